@@ -1,0 +1,3 @@
+#include "app/QuilloryApplication.h"
+
+START_JUCE_APPLICATION (QuilloryApplication)

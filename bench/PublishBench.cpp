@@ -1,0 +1,99 @@
+// Publishing (copy + crossfades + lanes) and undo-push cost of large sessions.
+
+#include "model/Project.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+
+using namespace vesk;
+
+namespace
+{
+// tracks × clipsPerTrack clips of 1 s every 0.9 s, so neighbours overlap by 0.1 s.
+void fillSession (Project& p, int tracks, int clipsPerTrack)
+{
+    p.newSession (false);
+    auto asset = std::make_shared<Asset>();
+    asset->missing = true;
+    asset->length = 48000LL * 3600;
+
+    for (int t = 0; t < tracks; ++t)
+    {
+        p.createTrack();
+        auto& track = p.session.tracks.back();
+        track.clips.reserve ((size_t) clipsPerTrack);
+        for (int c = 0; c < clipsPerTrack; ++c)
+        {
+            Clip clip;
+            clip.id = p.nextClipId++;
+            clip.asset = asset;
+            clip.start = (juce::int64) c * 43200;
+            clip.offset = clip.start;
+            clip.length = 48000;
+            clip.name = "Clip " + juce::String (c);
+            track.clips.push_back (clip);
+        }
+    }
+}
+
+void publishSession (benchmark::State& state)
+{
+    juce::AudioFormatManager formats;
+    Project p (formats, 48000.0);
+    std::shared_ptr<const Session> last;
+    p.onSessionPublished = [&] (std::shared_ptr<const Session> s) { last = std::move (s); };
+    fillSession (p, (int) state.range (0), (int) state.range (1));
+
+    for (auto _ : state)
+    {
+        p.publish();
+        benchmark::DoNotOptimize (last.get());
+    }
+    state.counters["clips"] = (double) (state.range (0) * state.range (1));
+}
+
+long residentKb()
+{
+    std::ifstream status ("/proc/self/status");
+    std::string key;
+    while (status >> key)
+    {
+        long value = 0;
+        if (key == "VmRSS:" && status >> value)
+            return value;
+    }
+    return 0;
+}
+
+void undoPush (benchmark::State& state)
+{
+    juce::AudioFormatManager formats;
+    Project p (formats, 48000.0);
+    fillSession (p, (int) state.range (0), (int) state.range (1));
+
+    double bytesPerStep = 0.0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        p.undoStack.clear();
+        p.undoStack.shrink_to_fit();
+        const auto before = residentKb();
+        state.ResumeTiming();
+
+        for (int i = 0; i < 10; ++i)
+            p.pushUndo();
+
+        state.PauseTiming();
+        bytesPerStep = (double) (residentKb() - before) * 1024.0 / 10.0;
+        state.ResumeTiming();
+    }
+    state.counters["MB_per_undo_step"] = bytesPerStep / (1024.0 * 1024.0);
+    state.counters["pushes_per_iteration"] = 10;
+}
+} // namespace
+
+BENCHMARK (publishSession)->Args ({ 64, 500 })->Args ({ 1, 2000 })->Unit (benchmark::kMillisecond);
+BENCHMARK (undoPush)->Args ({ 64, 500 })->Unit (benchmark::kMillisecond)->Iterations (3);
+
+

@@ -1,0 +1,253 @@
+#include "model/Project.h"
+
+#include "engine/Timecode.h"
+#include "ui/shell/Theme.h"
+
+#include <map>
+
+namespace vesk
+{
+
+Project::Project (juce::AudioFormatManager& fm, double rate)
+    : formatManager (fm), sampleRate (rate)
+{
+    session.sampleRate = rate;
+
+    for (int i = 0; i < 4; ++i)
+        createTrack();
+
+    currentTrack = session.tracks.front().id;
+}
+
+Project::~Project()
+{
+    alive->store (false);
+
+    std::unique_lock<std::mutex> lock (jobMutex);
+    jobsDone.wait (lock, [this] { return runningJobs == 0; });
+}
+
+//==============================================================================
+void Project::pushUndo()
+{
+    undoStack.push_back (session);
+    if ((int) undoStack.size() > maxUndoLevels)
+        undoStack.erase (undoStack.begin());
+    redoStack.clear();
+}
+
+void Project::commit()
+{
+    modified = true;
+    pruneSelection();
+    publish();
+    sendChangeMessage();
+}
+
+void Project::markModified()
+{
+    if (juce::Time::getMillisecondCounterHiRes() > quietUntil)
+        modified = true;
+    sendChangeMessage();
+}
+
+void Project::commitViewState()
+{
+    modified = true;
+    sendChangeMessage();
+}
+
+// Lock, hide and collapse flags are view state: undo and redo keep their present values.
+struct Project::ViewState
+{
+    std::map<int, std::pair<bool, bool>> tracks;   // id -> locked, hidden
+    std::map<int, bool> groups;                    // id -> collapsed
+};
+
+Project::ViewState Project::captureViewState() const
+{
+    ViewState state;
+    for (auto& t : session.tracks)
+        state.tracks[t.id] = { t.locked, t.hidden };
+    for (auto& g : session.trackGroups)
+        state.groups[g.id] = g.collapsed;
+    return state;
+}
+
+void Project::restoreViewState (const ViewState& state)
+{
+    for (auto& t : session.tracks)
+    {
+        auto it = state.tracks.find (t.id);
+        if (it != state.tracks.end())
+            std::tie (t.locked, t.hidden) = it->second;
+    }
+    for (auto& g : session.trackGroups)
+    {
+        auto it = state.groups.find (g.id);
+        if (it != state.groups.end())
+            g.collapsed = it->second;
+    }
+}
+
+void Project::undo()
+{
+    if (undoStack.empty())
+        return;
+
+    const auto view = captureViewState();
+    redoStack.push_back (session);
+    session = std::move (undoStack.back());
+    undoStack.pop_back();
+    restoreViewState (view);
+    commit();
+}
+
+void Project::redo()
+{
+    if (redoStack.empty())
+        return;
+
+    const auto view = captureViewState();
+    undoStack.push_back (session);
+    session = std::move (redoStack.back());
+    redoStack.pop_back();
+    restoreViewState (view);
+    commit();
+}
+
+void Project::pruneSelection()
+{
+    std::set<juce::int64> present;
+    for (auto& t : session.tracks)
+        for (auto& c : t.clips)
+            if (selectedClips.count (c.id) != 0)
+                present.insert (c.id);
+    selectedClips.swap (present);
+
+    if (findTrack (currentTrack) == nullptr && ! session.tracks.empty())
+        currentTrack = session.tracks.front().id;
+}
+
+void Project::publish()
+{
+    if (! onSessionPublished)
+        return;
+
+    session.sampleRate = sampleRate;
+    auto copy = std::make_shared<Session> (session);
+    copy->computeCrossfades();
+    copy->assignLanes();
+    onSessionPublished (std::shared_ptr<const Session> (std::move (copy)));
+}
+
+void Project::newSession (bool withTrack)
+{
+    session = Session();
+    missingVideoPath.clear();
+    missingVideoOffset = 0.0;
+    nextMarkerId = 1;
+    nextCueId = 1;
+    undoStack.clear();
+    redoStack.clear();
+    selectedClips.clear();
+    nextTrackId = 1;
+    rangeStart = rangeEnd = -1;
+    rangeFirstTrack = rangeLastTrack = -1;
+
+    if (withTrack)
+        createTrack();
+
+    currentTrack = session.tracks.empty() ? -1 : session.tracks.front().id;
+    adrNaming = defaultNaming;
+    notes.clear();
+    currentFile = juce::File();
+    publish();
+    modified = false;
+    sendChangeMessage();
+}
+
+//==============================================================================
+int Project::trackIndex (int id) const
+{
+    for (size_t i = 0; i < session.tracks.size(); ++i)
+        if (session.tracks[i].id == id)
+            return (int) i;
+    return -1;
+}
+
+Track* Project::findTrack (int id)
+{
+    const auto index = trackIndex (id);
+    return index >= 0 ? &session.tracks[(size_t) index] : nullptr;
+}
+
+const Track* Project::findTrack (int id) const
+{
+    const auto index = trackIndex (id);
+    return index >= 0 ? &session.tracks[(size_t) index] : nullptr;
+}
+
+Clip* Project::findClip (juce::int64 id, int* trackIndexOut)
+{
+    for (size_t t = 0; t < session.tracks.size(); ++t)
+        for (auto& c : session.tracks[t].clips)
+            if (c.id == id)
+            {
+                if (trackIndexOut != nullptr)
+                    *trackIndexOut = (int) t;
+                return &c;
+            }
+    return nullptr;
+}
+
+TrackGroup* Project::findGroup (int id)
+{
+    for (auto& g : session.trackGroups)
+        if (g.id == id)
+            return &g;
+    return nullptr;
+}
+
+juce::int64 Project::contentEndSample() const
+{
+    juce::int64 end = 0;
+    for (auto& t : session.tracks)
+        for (auto& c : t.clips)
+            end = std::max (end, c.start + c.length);
+    return end;
+}
+
+bool Project::hasMissingMedia() const
+{
+    if (missingVideoPath.isNotEmpty() && session.video == nullptr)
+        return true;
+
+    for (auto& t : session.tracks)
+        for (auto& c : t.clips)
+            if (c.asset != nullptr && c.asset->missing)
+                return true;
+
+    return false;
+}
+
+double Project::frameRate() const
+{
+    if (tcFormat < 0)
+        return 24000.0 / 1001.0;
+    return timecodeFormats[(size_t) std::min (tcFormat, 7)].fps;
+}
+
+//==============================================================================
+int Project::createTrack()
+{
+    Track track;
+    track.id = nextTrackId++;
+    track.name = "Audio " + juce::String ((int) session.tracks.size() + 1);
+    track.colour = theme::trackColours[(size_t) ((track.id - 1) % 8)];
+    track.live->limiter.store (false);
+    session.tracks.push_back (std::move (track));
+    return session.tracks.back().id;
+}
+
+} // namespace vesk

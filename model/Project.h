@@ -1,0 +1,175 @@
+#pragma once
+
+#include "model/EditMode.h"
+#include "model/Session.h"
+#include "model/Snapshot.h"
+#include "model/ViewSettings.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <vector>
+
+namespace vesk
+{
+
+/** Owns the session and is the only way to change it.
+
+    Every edit runs on the message thread: push an undo copy, change `session`, then end
+    the edit with commit() (modified, selection repaired, published, change message),
+    markModified() (mixer-only changes: modified outside the quiet period after a load)
+    or commitViewState() (view flags: modified, change message, nothing published).
+    Imports, loads, saves and renders run on job threads started by runAsync(); their
+    completions come back to the message thread and are dropped once the project is gone.
+
+    All members are message-thread only except the job members (jobStatus under jobLock,
+    jobProgress, pendingJobs), which any thread may touch. */
+class Project : public juce::ChangeBroadcaster
+{
+public:
+    Project (juce::AudioFormatManager& formatManager, double sampleRate);
+    ~Project() override;
+
+    //==============================================================================
+    // Connections made by the main window
+    std::function<void (std::shared_ptr<const Session>)> onSessionPublished;
+    std::function<void()> onSessionLoaded;
+
+    //==============================================================================
+    // Selection
+    std::set<juce::int64> selectedClips;
+    int currentTrack = -1;
+    std::set<int> selectedTracks;
+    int selectionAnchor = -1;
+
+    double quietUntil = 0.0;
+
+    bool snapZero = false;
+    int autoFadeMs = 0, takeFadeInMs = 0, takeFadeOutMs = 0;
+
+    std::function<bool()> queryPlaying;
+    std::function<juce::int64()> queryPosition;
+    std::function<void (std::function<void (int)>)> onAskDeleteAutomation;
+
+    int editMode = editNormal;
+
+    juce::int64 rangeStart = -1, rangeEnd = -1;
+    int rangeFirstTrack = -1, rangeLastTrack = -1;
+
+    //==============================================================================
+    // Per-session settings: saved with the session, never undone, never published
+    std::vector<ViewPreset> viewPresets;
+    std::vector<VisConfig> visConfigs;
+    bool directorMix = false;
+    std::vector<Snapshot> snapshots;
+    int tcFormat = 2;
+    double tcStart = 0.0;
+    bool rulerTimecode = true;
+    double adrPreRoll = 3.0;
+    double adrPostRoll = 1.0;
+    bool recPreRoll = true;
+    int adrBeeps = 3;
+    bool adrStreamer = true;
+    int adrOverlay = 31;
+    juce::int64 exportIn = -1, exportOut = -1;
+    int adrDialogueSize = 30;
+    juce::String adrNaming { defaultNaming };
+    Snapshot recallUndo;
+    bool recallUndoValid = false;
+    juce::String notes;
+    int currentCue = 0;
+    int adrTargetTrack = -1;
+    int loudnessStandard = 1;
+    juce::String missingVideoPath;
+    double missingVideoOffset = 0.0;
+
+    //==============================================================================
+    juce::AudioFormatManager& formatManager;
+    double sampleRate;
+    Session session;
+    std::vector<Session> undoStack, redoStack;
+
+    int nextTrackId = 1, nextMarkerId = 1, nextCueId = 1, nextPointId = 1;
+    int autoWriteTrack = -1;
+    int autoWriteLane = 0;
+    juce::int64 autoWriteTime = 0;
+    juce::int64 nextClipId = 1;
+
+    bool modified = false;
+    juce::File currentFile;
+
+    //==============================================================================
+    // Job state (any thread)
+    std::atomic<int> pendingJobs { 0 };
+    std::atomic<float> jobProgress { -1.0f };
+    juce::CriticalSection jobLock;
+    juce::String jobStatus;
+
+    /** The job status text, read under jobLock. */
+    juce::String getJobStatus() const;
+
+    //==============================================================================
+    static constexpr int maxUndoLevels = 100;
+    static constexpr double quietPeriodMs = 6000.0;
+    static constexpr const char* defaultNaming = "{personaggio}_{scena}_{cue}_T{take}";
+
+    // The edit frame
+    void pushUndo();
+    void commit();
+    void markModified();
+    void commitViewState();
+    void undo();
+    void redo();
+    void pruneSelection();
+    void publish();
+    void newSession (bool withTrack);
+
+    // Selection (not edits)
+    std::vector<int> selectedTrackIds() const;
+    bool isTrackSelected (int id) const;
+    void selectTrack (int id);
+    void toggleTrackSelection (int id);
+    void selectTrackRange (int id);
+
+    // Finders and queries
+    int trackIndex (int id) const;
+    Track* findTrack (int id);
+    const Track* findTrack (int id) const;
+    Clip* findClip (juce::int64 id, int* trackIndexOut = nullptr);
+    TrackGroup* findGroup (int id);
+    juce::int64 contentEndSample() const;
+    bool hasMissingMedia() const;
+    double frameRate() const;
+
+    // Tracks
+    /** Appends a new default track; no undo step, nothing published, no change message. */
+    int createTrack();
+
+    /** Number of job threads that have not ended yet. */
+    int getRunningJobs() const;
+
+protected:
+    /** Runs work on a new detached thread; the completion it returns is called on the
+        message thread unless the project has gone by then. */
+    void runAsync (std::function<std::function<void()>()> work);
+
+private:
+    struct ViewState;
+    ViewState captureViewState() const;
+    void restoreViewState (const ViewState&);
+
+    std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
+    mutable std::mutex jobMutex;
+    std::condition_variable jobsDone;
+    int runningJobs = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Project)
+};
+
+} // namespace vesk

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+
+namespace vesk
+{
+
+/** The four-band EQ of a strip. Settings are atomics written by the message thread;
+    each band's design and filter state belongs to the audio thread alone. */
+struct TrackEq
+{
+    enum BandType
+    {
+        peak = 0,
+        lowShelf = 1,
+        highShelf = 2,
+        highPass = 3,
+        lowPass = 4
+    };
+
+    struct Band
+    {
+        Band() = default;
+        Band (int typeIn, float freqIn, float qIn) noexcept : freq (freqIn), q (qIn), type (typeIn) {}
+
+        std::atomic<float> freq { 1000.0f };
+        std::atomic<float> gain { 0.0f };
+        std::atomic<float> q { 1.0f };
+        std::atomic<int> type { peak };
+        std::atomic<bool> on { true };
+    };
+
+    /** Audio-thread state of one band. */
+    struct BandState
+    {
+        double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+        double z1[2] = { 0.0, 0.0 };
+        double z2[2] = { 0.0, 0.0 };
+        float smoothFreq = 1000.0f, smoothGain = 0.0f, smoothQ = 1.0f;
+        float designedFreq = 0.0f, designedGain = 0.0f, designedQ = 0.0f;
+        double designedRate = 0.0;
+        int designedType = -1;
+        bool designed = false;
+    };
+
+    std::atomic<bool> enabled { false };
+    std::array<Band, 4> bands { { Band (lowShelf, 100.0f, 0.7f),
+                                  Band (peak, 500.0f, 1.0f),
+                                  Band (peak, 2500.0f, 1.0f),
+                                  Band (highShelf, 8000.0f, 0.7f) } };
+    std::array<BandState, 4> states;
+};
+
+} // namespace vesk

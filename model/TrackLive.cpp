@@ -1,0 +1,166 @@
+#include "model/TrackLive.h"
+
+#include "model/Retire.h"
+
+namespace vesk
+{
+
+TrackLive::TrackLive()
+    : delayLineL ((size_t) delayLineSize, 0.0f),
+      delayLineR ((size_t) delayLineSize, 0.0f)
+{
+}
+
+void TrackLive::setChain (std::shared_ptr<InsertChain> newChain)
+{
+    {
+        const juce::SpinLock::ScopedLockType lock (chainLock);
+        chain.swap (newChain);
+    }
+
+    // newChain now holds the replaced chain
+    if (newChain != nullptr)
+        retire (newChain);
+}
+
+void TrackLive::processChain (juce::AudioBuffer<float>& buffer, int numSamples, juce::MidiBuffer& midi) noexcept
+{
+    std::shared_ptr<InsertChain> current;
+    {
+        const juce::SpinLock::ScopedTryLockType lock (chainLock);
+        if (! lock.isLocked())
+            return;
+        current = chain;
+    }
+
+    if (current == nullptr || numSamples <= 0)
+        return;
+
+    const int channels = juce::jmin (2, buffer.getNumChannels());
+    juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), channels, 0,
+                                   juce::jmin (numSamples, buffer.getNumSamples()));
+
+    for (auto& slot : current->slots)
+    {
+        if (slot == nullptr || ! slot->sounding())
+            continue;
+
+        buffer.setNotClear();
+        midi.clear();
+        slot->processor->processBlock (view, midi);
+    }
+}
+
+int TrackLive::chainLatency (bool fromAudioThread) const noexcept
+{
+    std::shared_ptr<InsertChain> current;
+    auto& lock = const_cast<juce::SpinLock&> (chainLock);
+
+    if (fromAudioThread)
+    {
+        if (! lock.tryEnter())
+            return 0;
+        current = chain;
+        lock.exit();
+    }
+    else
+    {
+        const juce::SpinLock::ScopedLockType sl (lock);
+        current = chain;
+    }
+
+    if (current == nullptr)
+        return 0;
+
+    int total = 0;
+    for (auto& slot : current->slots)
+        if (slot != nullptr && slot->sounding())
+            total += juce::jmax (0, slot->processor->getLatencySamples());
+
+    return total;
+}
+
+void TrackLive::copySettingsFrom (const TrackLive& o) noexcept
+{
+    volumeDb.store (o.volumeDb.load());
+    pan.store (o.pan.load());
+    mute.store (o.mute.load());
+    solo.store (o.solo.load());
+    armed.store (o.armed.load());
+    monitor.store (o.monitor.load());
+    inputMode.store (o.inputMode.load());
+    height.store (o.height.load());
+    autoMode.store (o.autoMode.load());
+    autoParam.store (o.autoParam.load());
+    invert.store (o.invert.load());
+    outBus.store (o.outBus.load());
+    cueDb.store (o.cueDb.load());
+    delayMs.store (o.delayMs.load());
+    trim.store (o.trim.load());
+
+    eq.enabled.store (o.eq.enabled.load());
+    for (size_t b = 0; b < eq.bands.size(); ++b)
+    {
+        auto& dst = eq.bands[b];
+        const auto& src = o.eq.bands[b];
+        dst.freq.store (src.freq.load());
+        dst.gain.store (src.gain.load());
+        dst.q.store (src.q.load());
+        dst.type.store (src.type.load());
+        dst.on.store (src.on.load());
+    }
+
+    comp.on.store (o.comp.on.load());
+    comp.thr.store (o.comp.thr.load());
+    comp.ratio.store (o.comp.ratio.load());
+    comp.atk.store (o.comp.atk.load());
+    comp.rel.store (o.comp.rel.load());
+    comp.knee.store (o.comp.knee.load());
+    comp.makeup.store (o.comp.makeup.load());
+
+    trackType.store (o.trackType.load());
+    limiter.store (o.limiter.load());
+    ceiling.store (o.ceiling.load());
+    sendA.store (o.sendA.load());
+    sendB.store (o.sendB.load());
+}
+
+void TrackLive::raiseMeter (std::atomic<float>& meter, float value) noexcept
+{
+    auto current = meter.load();
+    while (value > current && ! meter.compare_exchange_weak (current, value))
+    {
+    }
+}
+
+float TrackLive::takeMeter (std::atomic<float>& meter) noexcept
+{
+    return meter.exchange (0.0f);
+}
+
+juce::String inputLabel (int choice, int fallback)
+{
+    if (choice < 0)
+        choice = juce::jmax (0, fallback);
+
+    int first = 1, second = 0;
+
+    if (choice == 1)
+        first = 2;
+    else if (choice == 2)
+        second = 2;
+    else if (choice >= 10 && choice < 50)
+        first = choice - 10 + 1;
+    else if (choice >= 50)
+    {
+        first = choice - 50 + 1;
+        second = first + 1;
+    }
+
+    juce::String label ("IN " + juce::String (first));
+    if (second > 0)
+        label << "+" << second;
+    return label;
+}
+
+} // namespace vesk

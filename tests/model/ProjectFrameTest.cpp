@@ -1,0 +1,279 @@
+#include "engine/Timecode.h"
+#include "support/MessageLoop.h"
+#include "support/SessionFixtures.h"
+#include "ui/shell/Theme.h"
+
+#include <gtest/gtest.h>
+
+using namespace vesk;
+
+TEST (Project, ConstructionMakesFourTracksWithRotatingColours)
+{
+    juce::AudioFormatManager formats;
+    Project p (formats, 44100.0);
+
+    EXPECT_EQ (p.session.sampleRate, 44100.0);
+    ASSERT_EQ (p.session.tracks.size(), 4u);
+    for (int i = 0; i < 4; ++i)
+    {
+        auto& t = p.session.tracks[(size_t) i];
+        EXPECT_EQ (t.id, i + 1);
+        EXPECT_EQ (t.name, "Audio " + juce::String (i + 1));
+        EXPECT_EQ (t.colour, theme::trackColours[(size_t) i]);
+        EXPECT_FALSE (t.live->limiter.load()) << "tracks start with their limiter off";
+    }
+    EXPECT_EQ (p.currentTrack, 1);
+    EXPECT_TRUE (p.session.master->limiter.load());
+    EXPECT_FALSE (p.modified);
+
+    // the ninth track takes the first colour again; names count the tracks before it
+    for (int i = 0; i < 5; ++i)
+        p.createTrack();
+    EXPECT_EQ (p.session.tracks[8].colour.getARGB(), 0xffe5584cu);
+    p.session.tracks.erase (p.session.tracks.begin());
+    const auto id = p.createTrack();
+    EXPECT_EQ (id, 10);
+    EXPECT_EQ (p.session.tracks.back().name, "Audio 9");
+    EXPECT_EQ (p.session.tracks.back().colour.getARGB(), 0xffe9944au);
+}
+
+TEST (Project, NewSessionResetsCountersExceptClipsAndPoints)
+{
+    test::PublishingProject fixture;
+    auto& p = *fixture.project;
+
+    p.nextClipId = 40;
+    p.nextPointId = 7;
+    p.nextMarkerId = 5;
+    p.nextCueId = 9;
+    p.tcFormat = 4;
+    p.notes = "appunti";
+    p.adrNaming = "{cue}";
+    p.exportIn = 10;
+    p.rangeStart = 3;
+    p.missingVideoPath = "/film.mov";
+    p.currentFile = juce::File ("/tmp/a.qly");
+    p.selectedClips = { 1, 2 };
+    p.pushUndo();
+    p.modified = true;
+
+    p.newSession (true);
+    EXPECT_EQ (p.session.tracks.size(), 1u);
+    EXPECT_EQ (p.session.tracks[0].id, 1);
+    EXPECT_EQ (p.currentTrack, 1);
+    EXPECT_EQ (p.nextTrackId, 2);
+    EXPECT_EQ (p.nextMarkerId, 1);
+    EXPECT_EQ (p.nextCueId, 1);
+    EXPECT_EQ (p.nextClipId, 40);
+    EXPECT_EQ (p.nextPointId, 7);
+    EXPECT_EQ (p.tcFormat, 4) << "other per-session settings stay";
+    EXPECT_EQ (p.exportIn, 10);
+    EXPECT_TRUE (p.notes.isEmpty());
+    EXPECT_EQ (p.adrNaming, "{personaggio}_{scena}_{cue}_T{take}");
+    EXPECT_EQ (p.rangeStart, -1);
+    EXPECT_TRUE (p.missingVideoPath.isEmpty());
+    EXPECT_EQ (p.currentFile, juce::File());
+    EXPECT_TRUE (p.selectedClips.empty());
+    EXPECT_TRUE (p.undoStack.empty());
+    EXPECT_FALSE (p.modified);
+    ASSERT_FALSE (fixture.published.empty());
+    EXPECT_EQ (fixture.published.back()->tracks.size(), 1u);
+
+    p.newSession (false);
+    EXPECT_TRUE (p.session.tracks.empty());
+    EXPECT_EQ (p.currentTrack, -1);
+}
+
+TEST (Project, PublishHandsOverAnIndependentDerivedCopy)
+{
+    test::PublishingProject fixture;
+    auto& p = *fixture.project;
+    auto a = test::makeAsset ("a", 96000);
+    auto b = test::makeAsset ("b", 96000);
+
+    p.sampleRate = 44100.0;
+    p.pushUndo();
+    auto& clips = p.session.tracks[0].clips;
+    clips.push_back (test::makeClip (p.nextClipId++, a, 0, 48000));
+    clips.push_back (test::makeClip (p.nextClipId++, b, 48000 - 4800, 48000));
+    p.commit();
+
+    ASSERT_EQ (fixture.published.size(), 1u);
+    auto copy = fixture.published.back();
+    EXPECT_EQ (copy->sampleRate, 44100.0);
+    EXPECT_EQ (p.session.sampleRate, 44100.0);
+    EXPECT_EQ (copy->tracks[0].clips[0].xfadeOut, 4800);
+    EXPECT_EQ (copy->tracks[0].clips[1].xfadeIn, 4800);
+    EXPECT_EQ (copy->tracks[0].clips[1].lane, 1);
+    EXPECT_EQ (p.session.tracks[0].clips[1].xfadeIn, 0) << "the project's own value is not derived";
+    EXPECT_EQ (p.session.tracks[0].clips[1].lane, 0);
+
+    p.session.tracks[0].clips[0].gainDb = -6.0f;
+    EXPECT_EQ (copy->tracks[0].clips[0].gainDb, 0.0f) << "the project keeps no reference to the copy";
+    EXPECT_EQ (copy.use_count(), 2) << "held only by the engine side (and this test)";
+}
+
+TEST (Project, PublishWithoutEngineDoesNothing)
+{
+    juce::AudioFormatManager formats;
+    Project p (formats, 48000.0);
+    p.sampleRate = 96000.0;
+    p.publish();
+    EXPECT_EQ (p.session.sampleRate, 48000.0) << "not even the rate is refreshed";
+}
+
+TEST (Project, MarkModifiedIsQuietAfterALoad)
+{
+    test::PublishingProject fixture;
+    auto& p = *fixture.project;
+    test::ChangeCounter changes (p);
+
+    p.quietUntil = juce::Time::getMillisecondCounterHiRes() + Project::quietPeriodMs;
+    p.markModified();
+    EXPECT_FALSE (p.modified);
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return changes.count == 1; }, 1000))
+        << "a change message is still sent";
+    EXPECT_TRUE (fixture.published.empty());
+
+    // a second after the quiet period
+    p.quietUntil = juce::Time::getMillisecondCounterHiRes() - 1000.0;
+    p.markModified();
+    EXPECT_TRUE (p.modified);
+    EXPECT_TRUE (fixture.published.empty()) << "the quiet end publishes nothing";
+}
+
+TEST (Project, ViewStateEndMarksModifiedWithoutPublishing)
+{
+    test::PublishingProject fixture;
+    auto& p = *fixture.project;
+    test::ChangeCounter changes (p);
+
+    p.session.tracks[0].hidden = true;
+    p.commitViewState();
+    EXPECT_TRUE (p.modified);
+    EXPECT_TRUE (fixture.published.empty());
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return changes.count == 1; }, 1000));
+}
+
+TEST (Project, PruneSelectionDropsGoneClipsAndMovesCurrentTrack)
+{
+    test::PublishingProject fixture;
+    auto& p = *fixture.project;
+    auto a = test::makeAsset ("a", 1000);
+    auto& t2 = p.session.tracks[1];
+    t2.clips.push_back (test::makeClip (p.nextClipId++, a, 0, 100));
+    t2.clips.push_back (test::makeClip (p.nextClipId++, a, 200, 100));
+    p.selectedClips = { t2.clips[0].id, t2.clips[1].id, 999 };
+    p.currentTrack = t2.id;
+
+    p.pruneSelection();
+    EXPECT_EQ (p.selectedClips.size(), 2u) << "only the unknown id goes";
+
+    p.pushUndo();
+    p.session.tracks.erase (p.session.tracks.begin() + 1);
+    p.commit();
+    EXPECT_TRUE (p.selectedClips.empty());
+    EXPECT_EQ (p.currentTrack, 1);
+
+    p.session.tracks.clear();
+    p.currentTrack = 42;
+    p.pruneSelection();
+    EXPECT_EQ (p.currentTrack, 42) << "with no tracks the current track stays";
+}
+
+TEST (Project, FindersAndQueries)
+{
+    juce::AudioFormatManager formats;
+    Project p (formats, 48000.0);
+    auto a = test::makeAsset ("a", 1000);
+    auto gone = test::makeAsset ("gone", 0);
+    gone->missing = true;
+    gone->length = 5000;
+
+    EXPECT_EQ (p.contentEndSample(), 0);
+    p.session.tracks[2].clips.push_back (test::makeClip (7, a, 100, 400));
+    auto mutedClip = test::makeClip (8, a, 1000, 500);
+    mutedClip.muted = true;
+    p.session.tracks[3].clips.push_back (mutedClip);
+    p.session.tracks[0].versions.push_back ({ 1, "V", { test::makeClip (9, a, 0, 10) } });
+    p.session.trackGroups.push_back ({ 3, "G", false });
+
+    EXPECT_EQ (p.contentEndSample(), 1500) << "muted clips count";
+    EXPECT_EQ (p.trackIndex (3), 2);
+    EXPECT_EQ (p.trackIndex (77), -1);
+    EXPECT_EQ (p.findTrack (77), nullptr);
+    EXPECT_EQ (p.findTrack (4)->id, 4);
+    int index = -1;
+    ASSERT_NE (p.findClip (7, &index), nullptr);
+    EXPECT_EQ (index, 2);
+    EXPECT_EQ (p.findClip (9), nullptr) << "stored versions are not searched";
+    EXPECT_EQ (p.findGroup (3)->name, "G");
+    EXPECT_EQ (p.findGroup (1), nullptr);
+
+    EXPECT_FALSE (p.hasMissingMedia());
+    p.session.tracks[1].clips.push_back (test::makeClip (10, gone, 0, 100));
+    EXPECT_TRUE (p.hasMissingMedia());
+    p.session.tracks[1].clips.clear();
+    p.missingVideoPath = "/film.mov";
+    EXPECT_TRUE (p.hasMissingMedia());
+    p.session.video = std::make_shared<VideoAsset>();
+    EXPECT_FALSE (p.hasMissingMedia()) << "a loaded video covers the missing path";
+
+    struct Case { int format; double fps; };
+    for (auto c : { Case { 2, 25.0 }, Case { 4, 30000.0 / 1001.0 }, Case { 12, 60.0 }, Case { -1, 24000.0 / 1001.0 } })
+    {
+        p.tcFormat = c.format;
+        EXPECT_DOUBLE_EQ (p.frameRate(), c.fps) << "format " << c.format;
+    }
+}
+
+TEST (ProjectSelection, TrackSelectionRules)
+{
+    juce::AudioFormatManager formats;
+    Project p (formats, 48000.0);
+    for (int i = 0; i < 2; ++i)
+        p.createTrack();   // ids 1..6
+
+    // a lone current track counts as the selection
+    p.selectedTracks.clear();
+    p.currentTrack = 3;
+    EXPECT_EQ (p.selectedTrackIds(), std::vector<int> { 3 });
+    EXPECT_TRUE (p.isTrackSelected (3));
+
+    // selected tracks without the current one: only the current track
+    p.selectedTracks = { 1, 2 };
+    EXPECT_EQ (p.selectedTrackIds(), std::vector<int> { 3 });
+
+    p.currentTrack = 77;
+    EXPECT_TRUE (p.selectedTrackIds().empty());
+
+    // toggling the only selected track leaves it selected and current
+    p.selectTrack (4);
+    p.toggleTrackSelection (4);
+    EXPECT_EQ (p.selectedTrackIds(), std::vector<int> { 4 });
+    EXPECT_EQ (p.currentTrack, 4);
+
+    p.toggleTrackSelection (2);
+    EXPECT_EQ (p.selectedTrackIds(), (std::vector<int> { 2, 4 }));
+    EXPECT_EQ (p.currentTrack, 2);
+    p.toggleTrackSelection (2);
+    EXPECT_EQ (p.selectedTrackIds(), std::vector<int> { 4 });
+    EXPECT_EQ (p.currentTrack, 4) << "the smallest remaining id becomes current";
+    EXPECT_EQ (p.selectionAnchor, 2);
+
+    // ranges by index, in either direction; the anchor stays
+    p.selectTrack (2);
+    p.selectTrackRange (5);
+    EXPECT_EQ (p.selectedTrackIds(), (std::vector<int> { 2, 3, 4, 5 }));
+    EXPECT_EQ (p.selectionAnchor, 2);
+    p.selectTrack (5);
+    p.selectTrackRange (2);
+    EXPECT_EQ (p.selectedTrackIds(), (std::vector<int> { 2, 3, 4, 5 }));
+    EXPECT_EQ (p.currentTrack, 2);
+    EXPECT_EQ (p.selectionAnchor, 5);
+
+    // an unknown end behaves as selecting the track alone
+    p.selectTrackRange (99);
+    EXPECT_EQ (p.selectedTracks, std::set<int> { 99 });
+    EXPECT_EQ (p.selectionAnchor, 99);
+}

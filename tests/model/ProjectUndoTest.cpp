@@ -1,0 +1,168 @@
+#include "support/MessageLoop.h"
+#include "support/SessionFixtures.h"
+
+#include <gtest/gtest.h>
+
+using namespace vesk;
+
+namespace
+{
+// Three tracks (one with two versions), clips, two cues and markers.
+void fill (Project& p)
+{
+    auto a = test::makeAsset ("a", 96000);
+    p.newSession (false);
+    for (int i = 0; i < 3; ++i)
+        p.createTrack();
+
+    auto& tracks = p.session.tracks;
+    tracks[0].clips.push_back (test::makeClip (p.nextClipId++, a, 0, 48000));
+    tracks[0].clips.push_back (test::makeClip (p.nextClipId++, a, 48000, 48000));
+    tracks[1].clips.push_back (test::makeClip (p.nextClipId++, a, 1000, 2000));
+    tracks[2].versions.push_back ({ 1, "Take A", { test::makeClip (p.nextClipId++, a, 0, 10) } });
+    tracks[2].versions.push_back ({ 2, "Take B", {} });
+    tracks[2].activeVersion = 2;
+
+    AdrCue c1, c2;
+    c1.id = p.nextCueId++;
+    c1.number = 1;
+    c2.id = p.nextCueId++;
+    c2.number = 2;
+    p.session.adrCues = { c1, c2 };
+
+    Marker m;
+    m.id = p.nextMarkerId++;
+    m.pos = 100;
+    p.session.markers.push_back (m);
+}
+} // namespace
+
+TEST (ProjectUndo, RestoresClipsCuesAndMarkersButNotFaders)
+{
+    test::PublishingProject fixture;
+    auto& p = *fixture.project;
+    fill (p);
+
+    p.pushUndo();
+    p.session.tracks[0].clips[0].gainDb = -9.0f;
+    p.session.tracks[1].clips.clear();
+    p.session.adrCues.pop_back();
+    p.session.markers[0].pos = 500;
+    p.session.tracks[0].live->volumeDb.store (-20.0f);
+    p.session.tracks[0].live->mute.store (true);
+    p.session.master->volumeDb.store (-3.0f);
+    p.commit();
+
+    p.undo();
+    auto& s = p.session;
+    EXPECT_EQ (s.tracks[0].clips[0].gainDb, 0.0f);
+    EXPECT_EQ (s.tracks[1].clips.size(), 1u);
+    EXPECT_EQ (s.adrCues.size(), 2u);
+    EXPECT_EQ (s.markers[0].pos, 100);
+    EXPECT_EQ (s.tracks[2].versions.size(), 2u);
+    EXPECT_EQ (s.tracks[0].live->volumeDb.load(), -20.0f) << "faders are not undone";
+    EXPECT_TRUE (s.tracks[0].live->mute.load());
+    EXPECT_EQ (s.master->volumeDb.load(), -3.0f);
+
+    p.redo();
+    EXPECT_EQ (p.session.tracks[0].clips[0].gainDb, -9.0f);
+    EXPECT_TRUE (p.session.tracks[1].clips.empty());
+    EXPECT_EQ (p.session.adrCues.size(), 1u);
+    EXPECT_EQ (p.undoStack.size(), 1u);
+    EXPECT_TRUE (p.redoStack.empty());
+}
+
+TEST (ProjectUndo, StackKeepsHundredLevelsAndPushClearsRedo)
+{
+    test::PublishingProject fixture;
+    auto& p = *fixture.project;
+    fill (p);
+
+    for (int i = 0; i < 101; ++i)
+    {
+        p.session.markers[0].pos = i;   // the copy pushed now holds pos i
+        p.pushUndo();
+    }
+    ASSERT_EQ (p.undoStack.size(), 100u);
+    EXPECT_EQ (p.undoStack.front().markers[0].pos, 1) << "the oldest copy (pos 0) is gone";
+    EXPECT_EQ (p.undoStack.back().markers[0].pos, 100);
+
+    p.undo();
+    p.undo();
+    EXPECT_EQ (p.redoStack.size(), 2u);
+    p.redo();
+    EXPECT_EQ (p.undoStack.size(), 99u);
+    p.pushUndo();
+    EXPECT_TRUE (p.redoStack.empty());
+}
+
+TEST (ProjectUndo, EmptyStacksChangeNothingAndSendNoMessage)
+{
+    test::PublishingProject fixture;
+    auto& p = *fixture.project;
+    fill (p);
+    p.modified = false;
+    test::runMessageLoopFor (20);
+
+    const auto publishedBefore = fixture.published.size();
+    test::ChangeCounter changes (p);
+    p.undo();
+    p.redo();
+    test::runMessageLoopFor (50);
+
+    EXPECT_EQ (changes.count, 0);
+    EXPECT_FALSE (p.modified);
+    EXPECT_EQ (fixture.published.size(), publishedBefore);
+    EXPECT_EQ (p.session.tracks.size(), 3u);
+}
+
+TEST (ProjectUndo, KeepsLockHideAndCollapseAsTheyAreNow)
+{
+    test::PublishingProject fixture;
+    auto& p = *fixture.project;
+    fill (p);
+    p.session.trackGroups.push_back ({ 1, "Dialoghi", false });
+
+    p.pushUndo();
+    p.session.tracks[0].name = "edited";
+    p.commit();
+
+    p.session.tracks[0].locked = true;
+    p.session.tracks[1].hidden = true;
+    p.session.trackGroups[0].collapsed = true;
+    p.commitViewState();
+
+    p.undo();
+    EXPECT_EQ (p.session.tracks[0].name, "Audio 1");
+    EXPECT_TRUE (p.session.tracks[0].locked);
+    EXPECT_TRUE (p.session.tracks[1].hidden);
+    EXPECT_TRUE (p.session.trackGroups[0].collapsed);
+
+    p.session.tracks[0].locked = false;
+    p.redo();
+    EXPECT_EQ (p.session.tracks[0].name, "edited");
+    EXPECT_FALSE (p.session.tracks[0].locked);
+}
+
+TEST (ProjectUndo, UndoEndsLikeCommit)
+{
+    test::PublishingProject fixture;
+    auto& p = *fixture.project;
+    fill (p);
+
+    p.pushUndo();
+    const auto removed = p.session.tracks[0].clips[1].id;
+    p.selectedClips = { removed };
+    p.session.tracks[0].clips.pop_back();
+    p.commit();
+    EXPECT_TRUE (p.selectedClips.empty()) << "commit prunes the selection";
+
+    p.modified = false;
+    const auto publishedBefore = fixture.published.size();
+    test::ChangeCounter changes (p);
+    p.undo();
+    EXPECT_TRUE (p.modified);
+    EXPECT_EQ (fixture.published.size(), publishedBefore + 1);
+    EXPECT_EQ (fixture.published.back()->tracks[0].clips.size(), 2u);
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return changes.count > 0; }, 1000));
+}

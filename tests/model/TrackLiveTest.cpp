@@ -1,0 +1,229 @@
+#include "model/Retire.h"
+#include "model/Session.h"
+#include "support/GainTestProcessor.h"
+#include "support/MessageLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace vesk;
+
+namespace
+{
+std::shared_ptr<InsertSlot> gainSlot (float gain, int latency = 0, bool ready = true)
+{
+    auto slot = std::make_shared<InsertSlot>();
+    slot->processor = std::make_unique<test::GainTestProcessor> (gain, latency);
+    slot->ready = ready;
+    return slot;
+}
+
+juce::AudioBuffer<float> ones (int channels, int samples)
+{
+    juce::AudioBuffer<float> b (channels, samples);
+    for (int ch = 0; ch < channels; ++ch)
+        juce::FloatVectorOperations::fill (b.getWritePointer (ch), 1.0f, samples);
+    return b;
+}
+} // namespace
+
+TEST (TrackLive, Defaults)
+{
+    TrackLive live;
+    EXPECT_EQ (live.delayLineL.size(), 32768u);
+    EXPECT_EQ (live.delayLineR.size(), 32768u);
+    EXPECT_TRUE (live.limiter.load());
+    EXPECT_EQ (live.ceiling.load(), -1.0f);
+    EXPECT_EQ (live.sendA.load(), -80.0f);
+    EXPECT_EQ (live.lastTrimGain.load(), -1.0f);
+    EXPECT_EQ (live.inputMode.load(), -1);
+    EXPECT_EQ (live.height.load(), 96);
+    EXPECT_EQ (live.chain, nullptr);
+
+    const int types[] = { TrackEq::lowShelf, TrackEq::peak, TrackEq::peak, TrackEq::highShelf };
+    const float freqs[] = { 100.0f, 500.0f, 2500.0f, 8000.0f };
+    const float qs[] = { 0.7f, 1.0f, 1.0f, 0.7f };
+    for (size_t b = 0; b < 4; ++b)
+    {
+        EXPECT_EQ (live.eq.bands[b].type.load(), types[b]) << "band " << b;
+        EXPECT_EQ (live.eq.bands[b].freq.load(), freqs[b]) << "band " << b;
+        EXPECT_EQ (live.eq.bands[b].q.load(), qs[b]) << "band " << b;
+        EXPECT_TRUE (live.eq.bands[b].on.load());
+        EXPECT_EQ (live.eq.states[b].b0, 1.0);
+        EXPECT_EQ (live.eq.states[b].designedType, -1);
+    }
+    EXPECT_FALSE (live.eq.enabled.load());
+    EXPECT_FALSE (live.comp.on.load());
+    EXPECT_EQ (live.comp.thr.load(), -18.0f);
+    EXPECT_EQ (live.comp.ratio.load(), 3.0f);
+    EXPECT_EQ (live.trackLimiter.lookahead, 144);
+}
+
+TEST (TrackLive, ProcessChainRunsOnlySoundingSlots)
+{
+    TrackLive live;
+    auto chain = std::make_shared<InsertChain>();
+    chain->slots.push_back (gainSlot (0.5f, 64));
+    chain->slots.push_back (gainSlot (0.1f, 32, false));             // not ready
+    auto bypassed = gainSlot (0.1f, 16);
+    bypassed->bypass = true;
+    chain->slots.push_back (bypassed);
+    auto noProcessor = std::make_shared<InsertSlot>();
+    noProcessor->ready = true;
+    chain->slots.push_back (noProcessor);
+    chain->slots.push_back (gainSlot (0.5f, -10));                   // negative latency adds nothing
+    live.setChain (chain);
+
+    auto buffer = ones (2, 256);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.5f), 0);
+
+    live.processChain (buffer, 128, midi);
+    EXPECT_FLOAT_EQ (buffer.getSample (0, 0), 0.25f);
+    EXPECT_FLOAT_EQ (buffer.getSample (1, 127), 0.25f);
+    EXPECT_FLOAT_EQ (buffer.getSample (0, 128), 1.0f) << "only the first sample-count samples";
+    EXPECT_TRUE (midi.isEmpty());
+
+    EXPECT_EQ (live.chainLatency (false), 64);
+    EXPECT_EQ (live.chainLatency (true), 64);
+}
+
+TEST (TrackLive, BusyChainLockPassesTheBlockDry)
+{
+    TrackLive live;
+    auto chain = std::make_shared<InsertChain>();
+    chain->slots.push_back (gainSlot (0.5f, 100));
+    live.setChain (chain);
+
+    auto buffer = ones (2, 64);
+    juce::MidiBuffer midi;
+    {
+        const juce::SpinLock::ScopedLockType held (live.chainLock);
+        live.processChain (buffer, 64, midi);
+        EXPECT_EQ (live.chainLatency (true), 0) << "the audio thread only try-locks";
+    }
+    EXPECT_FLOAT_EQ (buffer.getSample (0, 10), 1.0f);
+    EXPECT_FLOAT_EQ (buffer.getSample (1, 10), 1.0f);
+
+    live.processChain (buffer, 64, midi);
+    EXPECT_FLOAT_EQ (buffer.getSample (0, 10), 0.5f);
+}
+
+TEST (TrackLive, ReplacedChainDiesAfterTheRetireDelayOnTheMessageThread)
+{
+    TrackLive live;
+    const auto messageThread = std::this_thread::get_id();
+    double destroyedAt = 0.0;
+    std::thread::id destroyedOn;
+
+    auto old = std::shared_ptr<InsertChain> (new InsertChain(), [&] (InsertChain* c)
+    {
+        destroyedAt = juce::Time::getMillisecondCounterHiRes();
+        destroyedOn = std::this_thread::get_id();
+        delete c;
+    });
+    old->slots.push_back (gainSlot (0.5f));
+    live.setChain (std::move (old));
+
+    // a reader that is half-way through a block keeps its own reference
+    std::shared_ptr<InsertChain> audioThreadCopy = live.chain;
+
+    const auto replacedAt = juce::Time::getMillisecondCounterHiRes();
+    live.setChain (std::make_shared<InsertChain>());
+    audioThreadCopy.reset();
+
+    test::runMessageLoopFor (2500);
+    EXPECT_EQ (destroyedAt, 0.0) << "destroyed too early";
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return destroyedAt > 0.0; }, 3000));
+    EXPECT_GE (destroyedAt - replacedAt, (double) retireDelayMs);
+    EXPECT_EQ (destroyedOn, messageThread);
+}
+
+TEST (TrackLive, CopySettingsFromCopiesSettingsOnly)
+{
+    TrackLive a, b;
+    a.volumeDb = -6.0f;
+    a.pan = 0.25f;
+    a.mute = true;
+    a.armed = true;
+    a.inputMode = 51;
+    a.sendB = -12.0f;
+    a.eq.enabled = true;
+    a.eq.bands[2].gain = 4.5f;
+    a.eq.bands[3].type = TrackEq::lowPass;
+    a.comp.on = true;
+    a.comp.makeup = 3.0f;
+    a.trackType = 2;
+    a.limiter = false;
+    a.ceiling = -2.0f;
+    a.mono = true;
+    a.dim = true;
+    a.peakL = 0.9f;
+    a.pendingInserts.push_back ({ "<x/>", "", false });
+    a.setChain (std::make_shared<InsertChain>());
+
+    b.copySettingsFrom (a);
+    EXPECT_EQ (b.volumeDb.load(), -6.0f);
+    EXPECT_EQ (b.pan.load(), 0.25f);
+    EXPECT_TRUE (b.mute.load());
+    EXPECT_TRUE (b.armed.load());
+    EXPECT_EQ (b.inputMode.load(), 51);
+    EXPECT_EQ (b.sendB.load(), -12.0f);
+    EXPECT_TRUE (b.eq.enabled.load());
+    EXPECT_EQ (b.eq.bands[2].gain.load(), 4.5f);
+    EXPECT_EQ (b.eq.bands[3].type.load(), (int) TrackEq::lowPass);
+    EXPECT_TRUE (b.comp.on.load());
+    EXPECT_EQ (b.comp.makeup.load(), 3.0f);
+    EXPECT_EQ (b.trackType.load(), 2);
+    EXPECT_FALSE (b.limiter.load());
+    EXPECT_EQ (b.ceiling.load(), -2.0f);
+
+    EXPECT_FALSE (b.mono.load());
+    EXPECT_FALSE (b.dim.load());
+    EXPECT_EQ (b.peakL.load(), 0.0f);
+    EXPECT_TRUE (b.pendingInserts.empty());
+    EXPECT_EQ (b.chain, nullptr);
+}
+
+TEST (TrackLive, MetersRiseAndAreTakenOnce)
+{
+    std::atomic<float> meter { 0.0f };
+    TrackLive::raiseMeter (meter, 0.5f);
+    TrackLive::raiseMeter (meter, 0.3f);
+    EXPECT_EQ (meter.load(), 0.5f);
+    TrackLive::raiseMeter (meter, 0.8f);
+    EXPECT_EQ (TrackLive::takeMeter (meter), 0.8f);
+    EXPECT_EQ (TrackLive::takeMeter (meter), 0.0f);
+}
+
+TEST (TrackLive, InputLabels)
+{
+    struct Case { int choice, fallback; const char* label; };
+    const Case cases[] = {
+        { -1, 51, "IN 2+3" }, { -1, -4, "IN 1" }, { 0, 0, "IN 1" }, { 1, 0, "IN 2" }, { 2, 0, "IN 1+2" },
+        { 5, 0, "IN 1" }, { 10, 0, "IN 1" }, { 12, 0, "IN 3" }, { 49, 0, "IN 40" },
+        { 50, 0, "IN 1+2" }, { 51, 0, "IN 2+3" }, { 60, 0, "IN 11+12" },
+    };
+    for (auto& c : cases)
+        EXPECT_EQ (inputLabel (c.choice, c.fallback), c.label) << "choice " << c.choice << " fallback " << c.fallback;
+}
+
+TEST (TrackLive, UndoOfASessionLeavesStripsAlone)
+{
+    Session s;
+    Track t;
+    t.id = 1;
+    s.tracks.push_back (t);
+    const auto before = s;
+
+    s.tracks[0].live->volumeDb = -10.0f;
+    s.tracks[0].live->mute = true;
+    s.tracks[0].live->setChain (std::make_shared<InsertChain>());
+    auto chainNow = s.tracks[0].live->chain;
+
+    s = before;   // what undo does
+    EXPECT_EQ (s.tracks[0].live->volumeDb.load(), -10.0f);
+    EXPECT_TRUE (s.tracks[0].live->mute.load());
+    EXPECT_EQ (s.tracks[0].live->chain, chainNow);
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <functional>
+
+namespace vesk::test
+{
+
+/** Runs the message loop until condition() is true or timeoutMs have passed;
+    returns whether the condition was met. Call from the test's (message) thread. */
+bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMs);
+
+/** Runs the message loop for the given time, dispatching everything that arrives. */
+void runMessageLoopFor (int milliseconds);
+
+} // namespace vesk::test

@@ -1,0 +1,41 @@
+#include "support/SessionFixtures.h"
+
+#include <cmath>
+
+namespace vesk::test
+{
+
+std::shared_ptr<Asset> makeAsset (const juce::String& name, juce::int64 samples, int channels)
+{
+    auto asset = std::make_shared<Asset>();
+    asset->name = name;
+    asset->file = juce::File ("/tmp").getChildFile (name + ".wav");
+    asset->buffer.setSize (channels, (int) samples);
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        auto* data = asset->buffer.getWritePointer (ch);
+        for (int i = 0; i < (int) samples; ++i)
+            data[i] = 0.1f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * i / 48000.0);
+    }
+    return asset;
+}
+
+Clip makeClip (juce::int64 id, std::shared_ptr<Asset> asset, juce::int64 start, juce::int64 length, juce::int64 offset)
+{
+    Clip c;
+    c.id = id;
+    c.asset = std::move (asset);
+    c.start = start;
+    c.length = length;
+    c.offset = offset;
+    return c;
+}
+
+PublishingProject::PublishingProject()
+{
+    formats.registerBasicFormats();
+    project = std::make_unique<Project> (formats, 48000.0);
+    project->onSessionPublished = [this] (std::shared_ptr<const Session> s) { published.push_back (std::move (s)); };
+}
+
+} // namespace vesk::test

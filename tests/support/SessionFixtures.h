@@ -1,0 +1,38 @@
+#pragma once
+
+#include "model/Project.h"
+
+#include <memory>
+
+namespace vesk::test
+{
+
+/** An asset of the given length holding a quiet sine, so that it has real samples. */
+std::shared_ptr<Asset> makeAsset (const juce::String& name, juce::int64 samples, int channels = 1);
+
+/** A clip of asset placed at start, playing length samples from offset. */
+Clip makeClip (juce::int64 id, std::shared_ptr<Asset> asset, juce::int64 start, juce::int64 length,
+               juce::int64 offset = 0);
+
+/** A project at 48 kHz whose published copies are kept in `published`. */
+struct PublishingProject
+{
+    PublishingProject();
+
+    juce::AudioFormatManager formats;
+    std::unique_ptr<Project> project;
+    std::vector<std::shared_ptr<const Session>> published;
+};
+
+/** Counts the change messages a broadcaster delivers. */
+struct ChangeCounter : juce::ChangeListener
+{
+    explicit ChangeCounter (juce::ChangeBroadcaster& b) : broadcaster (b) { broadcaster.addChangeListener (this); }
+    ~ChangeCounter() override { broadcaster.removeChangeListener (this); }
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+
+    juce::ChangeBroadcaster& broadcaster;
+    int count = 0;
+};
+
+} // namespace vesk::test
