@@ -13,11 +13,13 @@ namespace vesk
     edited in place: a clip that needs other audio points at another asset. */
 struct Asset
 {
-    /** One level of the waveform overview (min/max per block of samples). */
+    /** One level of the peak overview: per bin of samplesPerBin samples, the smallest
+        (never above 0) and largest (never below 0) sample of each channel. The right
+        channel's vectors are empty for a mono buffer. */
     struct OverviewLevel
     {
-        int samplesPerPeak = 0;
-        std::vector<float> mins, maxs;   // interleaved by channel: [peak * channels + ch]
+        int samplesPerBin = 64;
+        std::vector<float> minL, maxL, minR, maxR;
     };
 
     juce::File file;

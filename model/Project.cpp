@@ -30,6 +30,8 @@ Project::~Project()
 //==============================================================================
 void Project::pushUndo()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     undoStack.push_back (session);
     if ((int) undoStack.size() > maxUndoLevels)
         undoStack.erase (undoStack.begin());
@@ -38,6 +40,8 @@ void Project::pushUndo()
 
 void Project::commit()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     modified = true;
     pruneSelection();
     publish();
@@ -92,6 +96,8 @@ void Project::restoreViewState (const ViewState& state)
 
 void Project::undo()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (undoStack.empty())
         return;
 
@@ -105,6 +111,8 @@ void Project::undo()
 
 void Project::redo()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (redoStack.empty())
         return;
 
@@ -131,6 +139,8 @@ void Project::pruneSelection()
 
 void Project::publish()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (! onSessionPublished)
         return;
 
@@ -143,6 +153,8 @@ void Project::publish()
 
 void Project::newSession (bool withTrack)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     session = Session();
     missingVideoPath.clear();
     missingVideoOffset = 0.0;

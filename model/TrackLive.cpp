@@ -13,6 +13,8 @@ TrackLive::TrackLive()
 
 void TrackLive::setChain (std::shared_ptr<InsertChain> newChain)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     {
         const juce::SpinLock::ScopedLockType lock (chainLock);
         chain.swap (newChain);
@@ -23,6 +25,8 @@ void TrackLive::setChain (std::shared_ptr<InsertChain> newChain)
         retire (newChain);
 }
 
+// Audio thread: one try-lock, a counted reference (no allocation), no waiting. The last
+// reference of a replaced chain is held by retire(), so this never frees it.
 void TrackLive::processChain (juce::AudioBuffer<float>& buffer, int numSamples, juce::MidiBuffer& midi) noexcept
 {
     std::shared_ptr<InsertChain> current;
@@ -36,6 +40,7 @@ void TrackLive::processChain (juce::AudioBuffer<float>& buffer, int numSamples, 
     if (current == nullptr || numSamples <= 0)
         return;
 
+    // A view of at most two channels uses the buffer's preallocated channel table.
     const int channels = juce::jmin (2, buffer.getNumChannels());
     juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), channels, 0,
                                    juce::jmin (numSamples, buffer.getNumSamples()));
