@@ -1,6 +1,5 @@
 #include "model/Project.h"
 
-#include "engine/Timecode.h"
 #include "ui/shell/Theme.h"
 
 #include <map>
@@ -245,9 +244,7 @@ bool Project::hasMissingMedia() const
 
 double Project::frameRate() const
 {
-    if (tcFormat < 0)
-        return 24000.0 / 1001.0;
-    return timecodeFormats[(size_t) std::min (tcFormat, 7)].fps;
+    return timecodeFormat().fps;
 }
 
 //==============================================================================

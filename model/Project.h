@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/Timecode.h"
 #include "model/EditMode.h"
 #include "model/Session.h"
 #include "model/Snapshot.h"
@@ -150,6 +151,31 @@ public:
     // Tracks
     /** Appends a new default track; no undo step, nothing published, no change message. */
     int createTrack();
+
+    // Markers and cycles (the list stays sorted by position)
+    int addMarker (juce::int64 position, const juce::String& name);
+    int addCycle (juce::int64 start, juce::int64 end, const juce::String& name);
+    void addMarkers (const std::vector<std::pair<juce::int64, juce::String>>& markers, juce::Colour colour);
+    void setMarkerEnd (int id, juce::int64 end);
+    void removeMarker (int id);
+    void renameMarker (int id, const juce::String& name);
+    void setMarkerColour (int id, juce::Colour colour);
+    Marker* findMarker (int id);
+    juce::int64 nextMarker (juce::int64 time) const;
+    juce::int64 previousMarker (juce::int64 time) const;
+
+    // Automation: add, remove, clear and move work on the lane the track's strip shows
+    // (autoParam); the touch write names its lane.
+    int addAutomationPoint (int trackId, juce::int64 time, float value);
+    void removeAutomationPoint (int trackId, int pointId);
+    void clearAutomation (int trackId);
+    void moveAutomationPoint (int trackId, int pointId, juce::int64 time, float value);
+    void writeAutomation (int trackId, int lane, juce::int64 time, float value);
+
+    // Time code of the session (tcFormat, tcStart)
+    const TimecodeFormat& timecodeFormat() const;
+    juce::String formatTimecode (double seconds) const;
+    bool parseTimecode (const juce::String& text, double& seconds) const;
 
     /** Number of job threads that have not ended yet. */
     int getRunningJobs() const;

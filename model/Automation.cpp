@@ -1,0 +1,58 @@
+#include "model/Automation.h"
+
+namespace vesk
+{
+
+std::vector<AutoPoint>& automationLane (Track& track, int lane)
+{
+    switch (juce::jlimit (0, 3, lane))
+    {
+        case lanePan:   return track.panAuto;
+        case laneSendA: return track.sendAAuto;
+        case laneSendB: return track.sendBAuto;
+        default:        return track.volAuto;
+    }
+}
+
+const std::vector<AutoPoint>& automationLane (const Track& track, int lane)
+{
+    return automationLane (const_cast<Track&> (track), lane);
+}
+
+float limitAutomationValue (int lane, float value)
+{
+    switch (juce::jlimit (0, 3, lane))
+    {
+        case lanePan:   return juce::jlimit (-1.0f, 1.0f, value);
+        case laneSendA:
+        case laneSendB: return juce::jlimit (-80.0f, 0.0f, value);
+        default:        return juce::jlimit (-80.0f, 12.0f, value);
+    }
+}
+
+float automationValueAt (const std::vector<AutoPoint>& lane, juce::int64 position) noexcept
+{
+    const auto n = lane.size();
+    if (n == 0)
+        return 0.0f;
+    if (position <= lane.front().time)
+        return lane.front().value;
+    if (position >= lane.back().time)
+        return lane.back().value;
+
+    size_t lo = 0, hi = n - 1;
+    while (hi - lo > 1)
+    {
+        const auto mid = (lo + hi) / 2;
+        if (lane[mid].time > position)
+            hi = mid;
+        else
+            lo = mid;
+    }
+
+    const auto span = (double) std::max<juce::int64> (1, lane[hi].time - lane[lo].time);
+    const float difference = lane[hi].value - lane[lo].value;
+    return (float) ((double) lane[lo].value + (double) (position - lane[lo].time) / span * (double) difference);
+}
+
+} // namespace vesk

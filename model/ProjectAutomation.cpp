@@ -1,0 +1,134 @@
+#include "model/Automation.h"
+#include "model/Project.h"
+
+#include <algorithm>
+
+namespace vesk
+{
+
+namespace
+{
+void sortByTime (std::vector<AutoPoint>& lane)
+{
+    std::stable_sort (lane.begin(), lane.end(), [] (const AutoPoint& a, const AutoPoint& b) { return a.time < b.time; });
+}
+
+int shownLane (const Track& track)
+{
+    return juce::jlimit (0, 3, track.live->autoParam.load());
+}
+} // namespace
+
+int Project::addAutomationPoint (int trackId, juce::int64 time, float value)
+{
+    if (findTrack (trackId) == nullptr)
+        return 0;
+
+    pushUndo();
+    auto& track = *findTrack (trackId);
+    const auto laneIndex = shownLane (track);
+
+    AutoPoint point;
+    point.id = nextPointId++;
+    point.time = std::max<juce::int64> (time, 0);
+    point.value = limitAutomationValue (laneIndex, value);
+
+    auto& lane = automationLane (track, laneIndex);
+    lane.push_back (point);
+    sortByTime (lane);
+
+    // The first point switches reading on; a live value, so undo keeps it.
+    int off = 0;
+    track.live->autoMode.compare_exchange_strong (off, 1);
+
+    commit();
+    return point.id;
+}
+
+void Project::removeAutomationPoint (int trackId, int pointId)
+{
+    if (findTrack (trackId) == nullptr)
+        return;
+
+    pushUndo();
+    auto& track = *findTrack (trackId);
+    auto& lane = automationLane (track, shownLane (track));
+    lane.erase (std::remove_if (lane.begin(), lane.end(), [pointId] (const AutoPoint& p) { return p.id == pointId; }),
+                lane.end());
+    commit();
+}
+
+void Project::clearAutomation (int trackId)
+{
+    auto* track = findTrack (trackId);
+    if (track == nullptr || automationLane (*track, shownLane (*track)).empty())
+        return;
+
+    pushUndo();
+    track = findTrack (trackId);
+    automationLane (*track, shownLane (*track)).clear();
+    commit();
+}
+
+void Project::moveAutomationPoint (int trackId, int pointId, juce::int64 time, float value)
+{
+    auto* track = findTrack (trackId);
+    if (track == nullptr)
+        return;
+
+    const auto laneIndex = shownLane (*track);
+    auto& lane = automationLane (*track, laneIndex);
+    for (auto& p : lane)
+        if (p.id == pointId)
+        {
+            p.time = time < 1 ? 0 : time;
+            p.value = limitAutomationValue (laneIndex, value);
+            break;
+        }
+
+    sortByTime (lane);
+    commit();
+}
+
+void Project::writeAutomation (int trackId, int lane, juce::int64 now, float value)
+{
+    if (findTrack (trackId) == nullptr)
+        return;
+
+    lane = juce::jlimit (0, 3, lane);
+    juce::int64 from = now;
+
+    if (autoWriteTrack == trackId && autoWriteLane == lane)
+    {
+        from = autoWriteTime;
+    }
+    else
+    {
+        pushUndo();
+        autoWriteTrack = trackId;
+        autoWriteLane = lane;
+    }
+
+    auto& points = automationLane (*findTrack (trackId), lane);
+    auto swept = [from, now] (const AutoPoint& p)
+    {
+        if (now > from)
+            return from < p.time && p.time <= now;
+        if (now < from)
+            return now <= p.time && p.time < from;
+        return p.time == now;
+    };
+    points.erase (std::remove_if (points.begin(), points.end(), swept), points.end());
+
+    AutoPoint point;
+    point.id = nextPointId++;
+    point.time = now;
+    point.value = limitAutomationValue (lane, value);
+    points.push_back (point);
+    sortByTime (points);
+
+    autoWriteTime = now;
+    commit();
+}
+
+} // namespace vesk

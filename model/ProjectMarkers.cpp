@@ -1,0 +1,134 @@
+#include "model/Project.h"
+
+#include <algorithm>
+
+namespace vesk
+{
+
+namespace
+{
+constexpr juce::uint32 defaultMarkerColour = 0xffffc94d;
+
+void sortByPosition (std::vector<Marker>& markers)
+{
+    std::stable_sort (markers.begin(), markers.end(), [] (const Marker& a, const Marker& b) { return a.pos < b.pos; });
+}
+
+juce::int64 cycleEnd (juce::int64 pos, juce::int64 end)
+{
+    return end > pos ? end : -1;
+}
+} // namespace
+
+int Project::addMarker (juce::int64 position, const juce::String& name)
+{
+    return addCycle (position, -1, name.isNotEmpty() ? name : "Marker " + juce::String ((int) session.markers.size() + 1));
+}
+
+int Project::addCycle (juce::int64 start, juce::int64 end, const juce::String& name)
+{
+    pushUndo();
+
+    Marker m;
+    m.id = nextMarkerId++;
+    m.pos = std::max<juce::int64> (start, 0);
+    m.end = cycleEnd (m.pos, end);
+    m.colour = juce::Colour (defaultMarkerColour);
+    m.name = name.isNotEmpty() ? name : "Ciclo " + juce::String ((int) session.markers.size() + 1);
+
+    session.markers.push_back (m);
+    sortByPosition (session.markers);
+    commit();
+    return m.id;
+}
+
+void Project::addMarkers (const std::vector<std::pair<juce::int64, juce::String>>& markers, juce::Colour colour)
+{
+    if (markers.empty())
+        return;
+
+    pushUndo();
+    for (auto& [position, name] : markers)
+    {
+        Marker m;
+        m.id = nextMarkerId++;
+        m.pos = std::max<juce::int64> (position, 0);
+        m.name = name;
+        m.colour = colour;
+        session.markers.push_back (m);
+    }
+    sortByPosition (session.markers);
+    commit();
+}
+
+Marker* Project::findMarker (int id)
+{
+    for (auto& m : session.markers)
+        if (m.id == id)
+            return &m;
+    return nullptr;
+}
+
+void Project::setMarkerEnd (int id, juce::int64 end)
+{
+    if (findMarker (id) == nullptr)
+        return;
+
+    pushUndo();
+    auto* m = findMarker (id);
+    m->end = cycleEnd (m->pos, end);
+    commit();
+}
+
+void Project::removeMarker (int id)
+{
+    if (findMarker (id) == nullptr)
+        return;
+
+    pushUndo();
+    auto& list = session.markers;
+    list.erase (std::remove_if (list.begin(), list.end(), [id] (const Marker& m) { return m.id == id; }), list.end());
+    commit();
+}
+
+void Project::renameMarker (int id, const juce::String& name)
+{
+    if (findMarker (id) == nullptr)
+        return;
+
+    pushUndo();
+    const auto trimmed = name.trim();
+    if (trimmed.isNotEmpty())
+        findMarker (id)->name = trimmed;
+    commit();
+}
+
+void Project::setMarkerColour (int id, juce::Colour colour)
+{
+    if (findMarker (id) == nullptr)
+        return;
+
+    pushUndo();
+    findMarker (id)->colour = colour;
+    commit();
+}
+
+juce::int64 Project::nextMarker (juce::int64 time) const
+{
+    juce::int64 best = -1;
+    for (auto& m : session.markers)
+        if (m.pos > time && (best < 0 || m.pos < best))
+            best = m.pos;
+    return best;
+}
+
+juce::int64 Project::previousMarker (juce::int64 time) const
+{
+    juce::int64 best = -1;
+    for (auto& m : session.markers)
+        if (m.pos < time && m.pos > best)
+            best = m.pos;
+    return best;
+}
+
+} // namespace vesk

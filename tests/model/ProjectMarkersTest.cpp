@@ -1,0 +1,131 @@
+#include "support/MessageLoop.h"
+#include "support/SessionFixtures.h"
+
+#include <gtest/gtest.h>
+
+using namespace vesk;
+
+namespace
+{
+constexpr juce::int64 sec = 48000;
+}
+
+TEST (Markers, AddedMarkersAreSortedWithDistinctIdsAndDefaultNames)
+{
+    test::PublishingProject fixture;
+    auto& p = *fixture.project;
+
+    const auto a = p.addMarker (3 * sec, {});
+    const auto b = p.addMarker (sec, {});
+    const auto c = p.addCycle (2 * sec, 4 * sec, {});
+    EXPECT_EQ (std::set<int> ({ a, b, c }).size(), 3u);
+
+    auto& list = p.session.markers;
+    ASSERT_EQ (list.size(), 3u);
+    EXPECT_EQ (list[0].pos, sec);
+    EXPECT_EQ (list[1].pos, 2 * sec);
+    EXPECT_EQ (list[2].pos, 3 * sec);
+    EXPECT_EQ (p.findMarker (a)->name, "Marker 1");
+    EXPECT_EQ (p.findMarker (b)->name, "Marker 2");
+    EXPECT_EQ (p.findMarker (c)->name, "Ciclo 3");
+    EXPECT_EQ (p.findMarker (c)->end, 4 * sec);
+    EXPECT_EQ (p.findMarker (a)->colour.getARGB(), 0xffffc94du);
+    EXPECT_EQ (p.undoStack.size(), 3u);
+    EXPECT_EQ (fixture.published.size(), 3u);
+
+    const auto d = p.addMarker (-500, "  Inizio ");
+    EXPECT_EQ (p.findMarker (d)->pos, 0);
+    EXPECT_EQ (p.findMarker (d)->name, "  Inizio ") << "given names are stored unchanged";
+    EXPECT_EQ (p.session.markers.front().id, d);
+
+    // a cycle whose end is not after its start is a plain marker
+    const auto e = p.addCycle (5 * sec, sec, {});
+    EXPECT_EQ (p.findMarker (e)->end, -1);
+    EXPECT_TRUE (p.findMarker (e)->name.startsWith ("Ciclo "));
+}
+
+TEST (Markers, AddManyInOneStep)
+{
+    test::PublishingProject fixture;
+    auto& p = *fixture.project;
+
+    p.addMarkers ({}, juce::Colours::red);
+    EXPECT_TRUE (p.undoStack.empty()) << "an empty list does nothing";
+
+    p.addMarkers ({ { 2 * sec, "Taglio" }, { -1, "" }, { sec, "B" } }, juce::Colours::red);
+    EXPECT_EQ (p.undoStack.size(), 1u);
+    auto& list = p.session.markers;
+    ASSERT_EQ (list.size(), 3u);
+    EXPECT_EQ (list[0].pos, 0);
+    EXPECT_TRUE (list[0].name.isEmpty()) << "no default name here";
+    EXPECT_EQ (list[1].name, "B");
+    EXPECT_EQ (list[2].name, "Taglio");
+    for (auto& m : list)
+    {
+        EXPECT_EQ (m.colour, juce::Colours::red);
+        EXPECT_EQ (m.end, -1);
+    }
+}
+
+TEST (Markers, StepByPositionOnly)
+{
+    test::PublishingProject fixture;
+    auto& p = *fixture.project;
+    EXPECT_EQ (p.nextMarker (0), -1);
+
+    p.addMarker (sec, {});
+    p.addCycle (2 * sec, 10 * sec, {});
+    p.addMarker (3 * sec, {});
+
+    EXPECT_EQ (p.nextMarker (2 * sec), 3 * sec);
+    EXPECT_EQ (p.previousMarker (2 * sec), sec);
+    EXPECT_EQ (p.nextMarker (3 * sec), -1) << "a cycle's end is never a stop";
+    EXPECT_EQ (p.previousMarker (0), -1);
+    EXPECT_EQ (p.previousMarker (sec), -1);
+    EXPECT_EQ (p.nextMarker (-100), sec);
+}
+
+TEST (Markers, EditsAndUndo)
+{
+    test::PublishingProject fixture;
+    auto& p = *fixture.project;
+    const auto id = p.addCycle (sec, 2 * sec, "Scena");
+    p.setMarkerColour (id, juce::Colours::blue);
+
+    p.renameMarker (id, "  Inizio  ");
+    EXPECT_EQ (p.findMarker (id)->name, "Inizio");
+    auto depth = p.undoStack.size();
+    p.renameMarker (id, "   ");
+    EXPECT_EQ (p.findMarker (id)->name, "Inizio");
+    EXPECT_EQ (p.undoStack.size(), depth + 1) << "an empty rename still records a step";
+
+    p.setMarkerEnd (id, sec);
+    EXPECT_EQ (p.findMarker (id)->end, -1) << "an end at its position makes a plain marker";
+    p.setMarkerEnd (id, 5 * sec);
+    EXPECT_EQ (p.findMarker (id)->end, 5 * sec);
+
+    const auto before = *p.findMarker (id);
+    p.removeMarker (id);
+    EXPECT_EQ (p.findMarker (id), nullptr);
+    p.undo();
+    auto* back = p.findMarker (id);
+    ASSERT_NE (back, nullptr);
+    EXPECT_EQ (back->pos, before.pos);
+    EXPECT_EQ (back->end, before.end);
+    EXPECT_EQ (back->name, before.name);
+    EXPECT_EQ (back->colour, juce::Colours::blue);
+
+    // unknown ids: no undo step, no change message
+    test::runMessageLoopFor (20);
+    depth = p.undoStack.size();
+    const auto published = fixture.published.size();
+    test::ChangeCounter changes (p);
+    p.removeMarker (999);
+    p.renameMarker (999, "x");
+    p.setMarkerEnd (999, 10);
+    p.setMarkerColour (999, juce::Colours::green);
+    test::runMessageLoopFor (50);
+    EXPECT_EQ (p.undoStack.size(), depth);
+    EXPECT_EQ (fixture.published.size(), published);
+    EXPECT_EQ (changes.count, 0);
+}
