@@ -135,18 +135,83 @@ inline double tick (SectionType& s, double x) noexcept
     return y;
 }
 
-// Largest of |p1|, |p2| and the Catmull-Rom cubic through p0..p3 at t = 1/4, 1/2, 3/4
-// of the segment between p1 and p2.
-inline float segmentPeak (float p0, float p1, float p2, float p3) noexcept
+// The Catmull-Rom cubic through p0..p3, v(t) = ((c3 t + c2) t + c1) t + p1 with
+// c1 = (p2 - p0) / 2, c2 = p0 - 2.5 p1 + 2 p2 - p3 / 2, c3 = (p3 - p0) / 2 + 1.5 (p1 - p2),
+// evaluated at t = 1/4, 1/2 and 3/4 of the segment between p1 and p2, written as fixed
+// weights of p0..p3 (all exact in binary) so that the loops below vectorise.
+constexpr float quarter[4] = { -0.0703125f, 0.8671875f, 0.2265625f, -0.0234375f };
+constexpr float half[4] = { -0.0625f, 0.5625f, 0.5625f, -0.0625f };
+constexpr float threeQuarters[4] = { -0.0234375f, 0.2265625f, 0.8671875f, -0.0703125f };
+
+// Largest of |p1|, |p2| and the three interpolated |v(t)| of one segment, raising m.
+inline void raiseBySegment (float p0, float p1, float p2, float p3, float& m) noexcept
 {
-    const float c1 = (p2 - p0) * 0.5f;
-    const float c2 = p0 - 2.5f * p1 + 2.0f * p2 - 0.5f * p3;
-    const float c3 = (p3 - p0) * 0.5f + (p1 - p2) * 1.5f;
-    const float v1 = ((c3 * 0.25f + c2) * 0.25f + c1) * 0.25f + p1;
-    const float v2 = ((c3 * 0.5f + c2) * 0.5f + c1) * 0.5f + p1;
-    const float v3 = ((c3 * 0.75f + c2) * 0.75f + c1) * 0.75f + p1;
-    return std::max (std::max (std::max (std::abs (p1), std::abs (p2)), std::abs (v1)),
-                     std::max (std::abs (v2), std::abs (v3)));
+    const float a = std::abs (quarter[0] * p0 + quarter[1] * p1 + quarter[2] * p2 + quarter[3] * p3);
+    const float b = std::abs (half[0] * p0 + half[1] * p1 + half[2] * p2 + half[3] * p3);
+    const float c = std::abs (threeQuarters[0] * p0 + threeQuarters[1] * p1 + threeQuarters[2] * p2
+                              + threeQuarters[3] * p3);
+    const float d = std::max (std::abs (p1), std::abs (p2));
+    const float e = std::max (std::max (a, b), std::max (c, d));
+    m = e > m ? e : m;
+}
+
+constexpr int lanes = 8;
+
+// The true peak of n samples of one channel: each sample closes the segment between the
+// two samples before it. history holds the three samples before x[0], oldest first, and
+// is advanced past x.
+float interpolatedPeak (float* history, const float* x, int n) noexcept
+{
+    float m[lanes] = {};
+    int i = 0;
+    for (; i < std::min (n, 3); ++i)
+    {
+        const float p0 = history[i];
+        const float p1 = i < 2 ? history[i + 1] : x[i - 2];
+        const float p2 = i < 1 ? history[2] : x[i - 1];
+        raiseBySegment (p0, p1, p2, x[i], m[0]);
+    }
+    for (; i + lanes <= n; i += lanes)
+        for (int k = 0; k < lanes; ++k)
+            raiseBySegment (x[i + k - 3], x[i + k - 2], x[i + k - 1], x[i + k], m[k]);
+    for (; i < n; ++i)
+        raiseBySegment (x[i - 3], x[i - 2], x[i - 1], x[i], m[0]);
+
+    if (n >= 3)
+    {
+        history[0] = x[n - 3];
+        history[1] = x[n - 2];
+        history[2] = x[n - 1];
+    }
+    else
+    {
+        for (int j = 0; j < n; ++j)
+        {
+            history[0] = history[1];
+            history[1] = history[2];
+            history[2] = x[j];
+        }
+    }
+    return *std::max_element (std::begin (m), std::end (m));
+}
+
+// Largest |sample| over both channels.
+float samplePeakOf (const float* left, const float* right, int n) noexcept
+{
+    float m[lanes] = {};
+    int i = 0;
+    for (; i + lanes <= n; i += lanes)
+        for (int k = 0; k < lanes; ++k)
+        {
+            const float a = std::max (std::abs (left[i + k]), std::abs (right[i + k]));
+            m[k] = a > m[k] ? a : m[k];
+        }
+    for (; i < n; ++i)
+    {
+        const float a = std::max (std::abs (left[i]), std::abs (right[i]));
+        m[0] = a > m[0] ? a : m[0];
+    }
+    return *std::max_element (std::begin (m), std::end (m));
 }
 
 void raiseTo (std::atomic<float>& reading, float value) noexcept
@@ -225,48 +290,39 @@ void Meter::process (const float* left, const float* right, int numSamples) noex
 }
 
 void Meter::runSegment (const float* left, const float* right, int numSamples,
-                        float& peak, float& interpolatedPeak) noexcept
+                        float& peak, float& interpolated) noexcept
 {
-    // Work on local copies so that the states stay in registers.
+    // The biquads run serially on local copies, so that the states stay in registers;
+    // the peaks are measured in separate passes that vectorise.
     auto sl = sections[shelfL], sr = sections[shelfR];
     auto hl = sections[highPassL], hr = sections[highPassR];
     auto sh = sections[speechHighPass], sp = sections[speechLowPass];
-    float lp = peakHistory[0][0], l0 = peakHistory[0][1], l1 = peakHistory[0][2], l2 = peakHistory[0][3];
-    float rp = peakHistory[1][0], r0 = peakHistory[1][1], r1 = peakHistory[1][2], r2 = peakHistory[1][3];
     double k = 0.0, mono = 0.0, speech = 0.0;
-    float maxSample = peak, maxInterpolated = interpolatedPeak;
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const float xl = left[i], xr = right[i];
+        const double xl = left[i], xr = right[i];
 
-        const double yl = tick (hl, tick (sl, (double) xl));
-        const double yr = tick (hr, tick (sr, (double) xr));
+        const double yl = tick (hl, tick (sl, xl));
+        const double yr = tick (hr, tick (sr, xr));
         k += yl * yl + yr * yr;
 
-        const double m = ((double) xl + (double) xr) * 0.5;
+        const double m = (xl + xr) * 0.5;
         mono += m * m;
         const double s = tick (sp, tick (sh, m));
         speech += s * s;
-
-        maxSample = std::max (maxSample, std::max (std::abs (xl), std::abs (xr)));
-        maxInterpolated = std::max (maxInterpolated,
-                                    std::max (segmentPeak (l0, l1, l2, xl), segmentPeak (r0, r1, r2, xr)));
-        lp = l0; l0 = l1; l1 = l2; l2 = xl;
-        rp = r0; r0 = r1; r1 = r2; r2 = xr;
     }
 
     sections[shelfL] = sl; sections[shelfR] = sr;
     sections[highPassL] = hl; sections[highPassR] = hr;
     sections[speechHighPass] = sh; sections[speechLowPass] = sp;
-    // p0 (oldest) .. p3 (newest), carried into the next call.
-    peakHistory[0][0] = lp; peakHistory[0][1] = l0; peakHistory[0][2] = l1; peakHistory[0][3] = l2;
-    peakHistory[1][0] = rp; peakHistory[1][1] = r0; peakHistory[1][2] = r1; peakHistory[1][3] = r2;
     kSum += k;
     monoSum += mono;
     speechSum += speech;
-    peak = maxSample;
-    interpolatedPeak = maxInterpolated;
+
+    peak = std::max (peak, samplePeakOf (left, right, numSamples));
+    interpolated = std::max (interpolated, std::max (interpolatedPeak (peakHistory[0], left, numSamples),
+                                                     interpolatedPeak (peakHistory[1], right, numSamples)));
 }
 
 void Meter::endBlock() noexcept

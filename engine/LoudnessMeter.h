@@ -62,7 +62,7 @@ private:
     using Histogram = std::array<uint32_t, histogramBins>;
 
     void runSegment (const float* left, const float* right, int numSamples,
-                     float& peak, float& interpolatedPeak) noexcept;
+                     float& peak, float& interpolated) noexcept;
     void endBlock() noexcept;
     void updateIntegrated (double momentaryLufs) noexcept;
     void updateRange (double shortTermLufs) noexcept;
@@ -77,7 +77,7 @@ private:
     std::array<double, ringSize> speechHistory {};
     double monoSum = 0.0, speechSum = 0.0;
     uint32_t speechBlocks = 0, countedBlocks = 0;
-    float peakHistory[2][4] {};
+    float peakHistory[2][3] {};                   // the last three samples of each side, oldest first
     std::array<double, ringSize> kHistory {};
     Histogram integratedHistogram {};
     Histogram shortTermHistogram {};
