@@ -52,15 +52,17 @@ bool belowNyquist (double frequency, double sampleRate) noexcept
     return frequency < 0.5 * sampleRate;
 }
 
-void makeBlocking (double& b0, double& b1, double& b2, double& a1, double& a2) noexcept
+template <typename SectionType>
+void makeBlocking (SectionType& s) noexcept
 {
-    b0 = b1 = b2 = a1 = a2 = 0.0;
+    s.b0 = s.b1 = s.b2 = s.a1 = s.a2 = 0.0;
 }
 
-void makeIdentity (double& b0, double& b1, double& b2, double& a1, double& a2) noexcept
+template <typename SectionType>
+void makeIdentity (SectionType& s) noexcept
 {
-    b0 = 1.0;
-    b1 = b2 = a1 = a2 = 0.0;
+    s.b0 = 1.0;
+    s.b1 = s.b2 = s.a1 = s.a2 = 0.0;
 }
 
 template <typename SectionType>
@@ -68,7 +70,7 @@ void designShelf (SectionType& s, double fs) noexcept
 {
     constexpr double f0 = 1681.974450955533;
     if (! belowNyquist (f0, fs))
-        return makeIdentity (s.b0, s.b1, s.b2, s.a1, s.a2);
+        return makeIdentity (s);
 
     const double k = std::tan (pi * f0 / fs);
     const double vh = std::pow (10.0, 3.999843853973347 / 20.0);
@@ -87,7 +89,7 @@ void designKHighPass (SectionType& s, double fs) noexcept
 {
     constexpr double f0 = 38.13547087602444;
     if (! belowNyquist (f0, fs))
-        return makeBlocking (s.b0, s.b1, s.b2, s.a1, s.a2);
+        return makeBlocking (s);
 
     const double k = std::tan (pi * f0 / fs);
     const double q = 0.5003270373238773;
@@ -105,8 +107,8 @@ void designSpeechBand (SectionType& s, double f0, double fs, bool highPass) noex
     if (! belowNyquist (f0, fs))
     {
         if (highPass)
-            return makeBlocking (s.b0, s.b1, s.b2, s.a1, s.a2);
-        return makeIdentity (s.b0, s.b1, s.b2, s.a1, s.a2);
+            return makeBlocking (s);
+        return makeIdentity (s);
     }
 
     const double w = 2.0 * pi * f0 / fs;
@@ -273,12 +275,12 @@ void Meter::process (const float* left, const float* right, int numSamples) noex
     if (numSamples <= 0 || left == nullptr || right == nullptr)
         return;
 
-    float peak = 0.0f, interpolatedPeak = 0.0f;
+    float peak = 0.0f, interpolated = 0.0f;
     int done = 0;
     while (done < numSamples)
     {
         const int n = std::min (numSamples - done, blockLength - blockSamples);
-        runSegment (left + done, right + done, n, peak, interpolatedPeak);
+        runSegment (left + done, right + done, n, peak, interpolated);
         done += n;
         blockSamples += n;
         if (blockSamples >= blockLength)
@@ -286,7 +288,7 @@ void Meter::process (const float* left, const float* right, int numSamples) noex
     }
 
     raiseTo (samplePeak, peak);
-    raiseTo (truePeak, interpolatedPeak);
+    raiseTo (truePeak, interpolated);
 }
 
 void Meter::runSegment (const float* left, const float* right, int numSamples,
