@@ -3,27 +3,46 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 namespace vesk
 {
 
 namespace
 {
-// Minimum of the whole window: a plain scan, four lanes at a time.
+// Minimum of the whole window: a full scan in independent lanes, so that the comparisons
+// do not wait on one another (eight vectors of four with SSE).
 inline float windowMinimum (const float* w, int n) noexcept
 {
-    float m0 = w[0], m1 = w[0], m2 = w[0], m3 = w[0];
     int i = 0;
-    for (; i + 4 <= n; i += 4)
+    float m = w[0];
+#if defined(__SSE2__)
+    if (n >= 32)
     {
-        m0 = std::min (m0, w[i]);
-        m1 = std::min (m1, w[i + 1]);
-        m2 = std::min (m2, w[i + 2]);
-        m3 = std::min (m3, w[i + 3]);
-    }
-    for (; i < n; ++i)
-        m0 = std::min (m0, w[i]);
+        __m128 v[8];
+        for (int k = 0; k < 8; ++k)
+            v[k] = _mm_loadu_ps (w + 4 * k);
 
-    return std::min (std::min (m0, m1), std::min (m2, m3));
+        for (i = 32; i + 32 <= n; i += 32)
+            for (int k = 0; k < 8; ++k)
+                v[k] = _mm_min_ps (v[k], _mm_loadu_ps (w + i + 4 * k));
+
+        for (; i + 4 <= n; i += 4)
+            v[0] = _mm_min_ps (v[0], _mm_loadu_ps (w + i));
+
+        __m128 r = _mm_min_ps (_mm_min_ps (_mm_min_ps (v[0], v[1]), _mm_min_ps (v[2], v[3])),
+                               _mm_min_ps (_mm_min_ps (v[4], v[5]), _mm_min_ps (v[6], v[7])));
+        r = _mm_min_ps (r, _mm_movehl_ps (r, r));
+        r = _mm_min_ss (r, _mm_shuffle_ps (r, r, 1));
+        m = _mm_cvtss_f32 (r);
+    }
+#endif
+    for (; i < n; ++i)
+        m = std::min (m, w[i]);
+
+    return m;
 }
 } // namespace
 

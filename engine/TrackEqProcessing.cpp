@@ -27,23 +27,32 @@ void clearFilter (TrackEq::BandState& s) noexcept
     s.z2[0] = s.z2[1] = 0.0;
 }
 
-// Transposed direct form II, 64-bit state and arithmetic.
-void runFilter (const TrackEq::BandState& s, double& z1, double& z2, float* data, int n) noexcept
+// Transposed direct form II, 64-bit state and arithmetic. Left and right run in the same
+// loop (their states are separate, so the result is that of one channel after the other)
+// so that the two recursions overlap in the processor.
+void runFilter (TrackEq::BandState& s, float* left, float* right, int n) noexcept
 {
     const double b0 = s.b0, b1 = s.b1, b2 = s.b2, a1 = s.a1, a2 = s.a2;
-    double s1 = z1, s2 = z2;
+    double l1 = s.z1[0], l2 = s.z2[0], r1 = s.z1[1], r2 = s.z2[1];
 
     for (int i = 0; i < n; ++i)
     {
-        const double x = data[i];
-        const double y = b0 * x + s1;
-        s1 = b1 * x - a1 * y + s2;
-        s2 = b2 * x - a2 * y;
-        data[i] = (float) y;
+        const double xl = left[i];
+        const double xr = right[i];
+        const double yl = b0 * xl + l1;
+        const double yr = b0 * xr + r1;
+        l1 = b1 * xl - a1 * yl + l2;
+        r1 = b1 * xr - a1 * yr + r2;
+        l2 = b2 * xl - a2 * yl;
+        r2 = b2 * xr - a2 * yr;
+        left[i] = (float) yl;
+        right[i] = (float) yr;
     }
 
-    z1 = s1;
-    z2 = s2;
+    s.z1[0] = l1;
+    s.z2[0] = l2;
+    s.z1[1] = r1;
+    s.z2[1] = r2;
 }
 } // namespace
 
@@ -153,8 +162,7 @@ void TrackEq::process (float* left, float* right, int numSamples, double sampleR
                 s.designed = true;
             }
 
-            runFilter (s, s.z1[0], s.z2[0], left + pos, n);
-            runFilter (s, s.z1[1], s.z2[1], right + pos, n);
+            runFilter (s, left + pos, right + pos, n);
         }
     }
 }
