@@ -1,14 +1,41 @@
 #pragma once
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <vector>
 
 namespace vesk
 {
 
-/** State of a look-ahead limiter: a delay line of n - 1 samples and two windows of n
-    gains. Owned by the audio thread once prepared. */
+/** The brick-wall look-ahead limiter of track and master strips: 3 ms of look-ahead
+    (n = lookahead samples, at least 16), an 80 ms release and a hard ceiling. Its
+    latency is n - 1 samples. State of a delay line of n - 1 samples and two windows of
+    n gains, owned by the audio thread once prepared. */
 struct Limiter
 {
+    /** Reserves room for rates up to maxReservedRate, so that preparing at such a rate
+        (also from the audio thread) allocates nothing. The state stays empty until
+        prepare or reset. */
+    Limiter();
+
+    static constexpr double maxReservedRate = 192000.0;
+
+    /** Look-ahead length n at a rate: lround(rate x 0.003), at least 16. */
+    static int lookaheadFor (double rate) noexcept;
+
+    /** Sets the rate, the look-ahead and the release coefficient, then resets. Allocates
+        only for rates above maxReservedRate. */
+    void prepare (double rate);
+
+    /** Empties the delay lines and fills both windows with unity gain. */
+    void reset();
+
+    /** Limits samples [start, start + count) of the first two channels (one for a mono
+        buffer) in place to +/- ceiling (linear) and returns the block's largest gain
+        reduction in dB, 0 when it did not reduce and at most 100. Marks the buffer not
+        clear. Audio thread: no allocation, no locks; an unprepared limiter does nothing. */
+    float process (juce::AudioBuffer<float>& buffer, int start, int count, float ceiling) noexcept;
+
     double sampleRate = 48000.0;
     int lookahead = 144;
     int delayPos = 0;

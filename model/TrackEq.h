@@ -50,6 +50,16 @@ struct TrackEq
                                   Band (peak, 2500.0f, 1.0f),
                                   Band (highShelf, 8000.0f, 0.7f) } };
     std::array<BandState, 4> states;
+
+    /** Filters a stereo block in place in sub-blocks of 64 samples; a band's changed
+        settings glide 30 % of the way per sub-block. A disabled or flat EQ leaves the
+        samples untouched and clears every band's state. Audio thread (or the thread of an
+        offline render that owns this strip); allocates nothing. */
+    void process (float* left, float* right, int numSamples, double sampleRate) noexcept;
+
+    /** Response in dB of the whole EQ from the bands' settings (not the gliding values):
+        0 while disabled. Any thread. */
+    double responseDb (double frequency, double sampleRate) const noexcept;
 };
 
 } // namespace vesk

@@ -77,6 +77,12 @@ struct TrackLive
         each with one atomic store. */
     void copySettingsFrom (const TrackLive& other) noexcept;
 
+    /** Applies the preset of a role (clamped to 0..4: none, dialogue, M&E, effects, guide):
+        the EQ bands and switch, the compressor, the limiter switch and ceiling, the fader
+        and trackType, each with one atomic store. Adds no undo step and marks nothing
+        modified. Message thread. */
+    void applyRolePreset (int role) noexcept;
+
     /** Raises a meter to value when value is larger (audio thread). */
     static void raiseMeter (std::atomic<float>& meter, float value) noexcept;
 

@@ -1,0 +1,66 @@
+#include "engine/Compressor.h"
+
+#include "model/TrackLive.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace vesk
+{
+
+void processCompressor (const CompressorSettings& settings, float* left, float* right, int numSamples,
+                        double sampleRate, std::atomic<float>& envelope, std::atomic<float>& reductionMeter) noexcept
+{
+    if (! settings.on.load (std::memory_order_relaxed))
+    {
+        envelope.store (0.0f);
+        return;
+    }
+
+    if (numSamples <= 0)
+        return;
+
+    const float thr = settings.thr.load (std::memory_order_relaxed);
+    const float ratio = settings.ratio.load (std::memory_order_relaxed);
+    const float knee = settings.knee.load (std::memory_order_relaxed);
+    const float makeup = settings.makeup.load (std::memory_order_relaxed);
+    const double atkMs = settings.atk.load (std::memory_order_relaxed);
+    const double relMs = settings.rel.load (std::memory_order_relaxed);
+
+    const float slope = 1.0f / std::max (ratio, 1.0f) - 1.0f;
+    const float kneeDiv = 2.0f * std::max (knee, 0.01f);
+    const float attack = (float) std::exp (-1.0 / std::max (1.0, atkMs * 0.001 * sampleRate));
+    const float releaseCoef = (float) std::exp (-1.0 / std::max (1.0, relMs * 0.001 * sampleRate));
+
+    float e = envelope.load (std::memory_order_relaxed);
+    float lowest = std::numeric_limits<float>::max();
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float x = std::max (std::abs (left[i]), std::abs (right[i]));
+        const float level = x > 0.000001f ? 20.0f * std::log10 (x) : -120.0f;
+        const float t = level - thr;
+
+        float change;
+        if (2.0f * t < -knee)
+            change = 0.0f;
+        else if (2.0f * std::abs (t) <= knee)
+            change = (knee * 0.5f + t) * (knee * 0.5f + t) * slope / kneeDiv;
+        else
+            change = t * slope;
+
+        const float coef = change < e ? attack : releaseCoef;
+        e = (1.0f - coef) * change + coef * e;
+        lowest = std::min (lowest, e);
+
+        const float g = std::exp ((makeup + e) * 0.11512925f);
+        left[i] *= g;
+        right[i] *= g;
+    }
+
+    envelope.store (e);
+    TrackLive::raiseMeter (reductionMeter, -lowest);
+}
+
+} // namespace vesk
