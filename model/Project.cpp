@@ -1,6 +1,5 @@
 #include "model/Project.h"
 
-#include "ui/shell/Theme.h"
 
 #include <map>
 
@@ -245,18 +244,6 @@ bool Project::hasMissingMedia() const
 double Project::frameRate() const
 {
     return timecodeFormat().fps;
-}
-
-//==============================================================================
-int Project::createTrack()
-{
-    Track track;
-    track.id = nextTrackId++;
-    track.name = "Audio " + juce::String ((int) session.tracks.size() + 1);
-    track.colour = theme::trackColours[(size_t) ((track.id - 1) % 8)];
-    track.live->limiter.store (false);
-    session.tracks.push_back (std::move (track));
-    return session.tracks.back().id;
 }
 
 } // namespace vesk

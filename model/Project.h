@@ -2,6 +2,7 @@
 
 #include "engine/Timecode.h"
 #include "model/EditMode.h"
+#include "processing/StemResult.h"
 #include "model/Session.h"
 #include "model/Snapshot.h"
 #include "model/ViewSettings.h"
@@ -151,6 +152,44 @@ public:
     // Tracks
     /** Appends a new default track; no undo step, nothing published, no change message. */
     int createTrack();
+    int addTrack();
+    int createCurrentTrack();
+    int addRoleTrack (const juce::String& name, int role, juce::Colour colour, int outBus);
+    void removeTrack (int id);
+    void moveTrack (int from, int to);
+    void duplicateTrack (int id);
+    void renameTrack (int id, const juce::String& name);
+    void setTrackRole (int id, int role);
+    void setTracksLocked (const std::vector<int>& ids, bool locked);
+    void setTracksHidden (const std::vector<int>& ids, bool hidden);
+    void setTracksReference (const std::vector<int>& ids, bool reference);
+
+    // Groups
+    int addGroup (const juce::String& name);
+    void groupTracks (const std::vector<int>& trackIds, int groupId);
+    void setTrackGroup (int trackId, int groupId);
+    void renameGroup (int id, const juce::String& name);
+    void removeGroup (int id);
+    void setGroupCollapsed (int id, bool collapsed);
+    void setGroupMuteSolo (int groupId, bool solo, bool on);
+
+    // Batch renaming; each returns how many items changed
+    int renameClips (const std::vector<std::pair<juce::int64, juce::String>>& names);
+    int renameTracks (const std::vector<std::pair<int, juce::String>>& names);
+    int renameMarkers (const std::vector<std::pair<int, juce::String>>& names);
+
+    // Tracks from analyses
+    struct VoiceSet
+    {
+        juce::int64 clipId = 0;
+        std::vector<voices::Segment> segments;   // over the clip's own range
+    };
+    int splitVoices (const std::vector<VoiceSet>& sets, bool muteOriginals);
+    int addStemTracks (const std::vector<stems::ClipResult>& results, bool twoStems, bool muteOriginals);
+
+    // Characters of the cue list
+    int addCharacterTracks (const std::vector<AdrCue>& cues);
+    int trackForCharacter (const AdrCue& cue) const;
 
     // Markers and cycles (the list stays sorted by position)
     int addMarker (juce::int64 position, const juce::String& name);

@@ -1,0 +1,374 @@
+#include "model/Project.h"
+#include "model/TrackRole.h"
+#include "ui/shell/Theme.h"
+
+#include <algorithm>
+
+namespace vesk
+{
+
+int Project::createTrack()
+{
+    Track track;
+    track.id = nextTrackId++;
+    track.name = "Audio " + juce::String ((int) session.tracks.size() + 1);
+    track.colour = theme::trackColours[(size_t) ((track.id - 1) % 8)];
+    track.live->limiter.store (false);
+    session.tracks.push_back (std::move (track));
+    return session.tracks.back().id;
+}
+
+int Project::addTrack()
+{
+    pushUndo();
+    const auto id = createTrack();
+    currentTrack = id;
+    commit();
+    return id;
+}
+
+int Project::createCurrentTrack()
+{
+    currentTrack = createTrack();
+    return currentTrack;
+}
+
+int Project::addRoleTrack (const juce::String& name, int role, juce::Colour colour, int outBus)
+{
+    pushUndo();
+    const auto id = createTrack();
+    auto& track = session.tracks.back();
+    track.name = name;
+    track.colour = colour;
+    track.live->applyRolePreset (role);
+    track.live->outBus.store (juce::jlimit (0, 4, outBus));
+    currentTrack = id;
+    commit();
+    return id;
+}
+
+void Project::removeTrack (int id)
+{
+    const auto index = trackIndex (id);
+    if (index < 0)
+        return;
+
+    pushUndo();
+    session.tracks.erase (session.tracks.begin() + index);
+    commit();
+}
+
+void Project::moveTrack (int from, int to)
+{
+    const int count = (int) session.tracks.size();
+    if (from < 0 || from >= count)
+        return;
+    to = juce::jlimit (0, count - 1, to);
+    if (from == to)
+        return;
+
+    pushUndo();
+    auto& tracks = session.tracks;
+    auto moved = std::move (tracks[(size_t) from]);
+    tracks.erase (tracks.begin() + from);
+    tracks.insert (tracks.begin() + to, std::move (moved));
+
+    // The moved track joins the group it now sits inside, or leaves one it was taken out of.
+    auto& track = tracks[(size_t) to];
+    const int above = to > 0 ? tracks[(size_t) to - 1].group : 0;
+    const int below = to + 1 < count ? tracks[(size_t) to + 1].group : 0;
+    if (above == below)
+        track.group = above;
+    else if (track.group != above && track.group != below)
+        track.group = 0;
+
+    commit();
+}
+
+void Project::duplicateTrack (int id)
+{
+    const auto index = trackIndex (id);
+    if (index < 0)
+        return;
+
+    pushUndo();
+    const auto& source = session.tracks[(size_t) index];
+    Track copy = source;
+    copy.id = nextTrackId++;
+    copy.name = source.name + " copia";
+    copy.live = std::make_shared<TrackLive>();
+    copy.live->copySettingsFrom (*source.live);
+    copy.live->armed.store (false);
+
+    for (auto& clip : copy.clips)
+        clip.id = nextClipId++;
+    for (auto& version : copy.versions)
+        for (auto& clip : version.clips)
+            clip.id = nextClipId++;
+
+    currentTrack = copy.id;
+    session.tracks.insert (session.tracks.begin() + index + 1, std::move (copy));
+    commit();
+}
+
+void Project::renameTrack (int id, const juce::String& name)
+{
+    if (findTrack (id) == nullptr)
+        return;
+
+    pushUndo();
+    const auto trimmed = name.trim();
+    if (trimmed.isNotEmpty())
+        findTrack (id)->name = trimmed;
+    commit();
+}
+
+void Project::setTrackRole (int id, int role)
+{
+    auto* track = findTrack (id);
+    if (track == nullptr)
+        return;
+
+    track->live->applyRolePreset (role);
+    markModified();
+}
+
+void Project::setTracksLocked (const std::vector<int>& ids, bool locked)
+{
+    for (auto id : ids)
+        if (auto* t = findTrack (id))
+            t->locked = locked;
+    commitViewState();
+}
+
+void Project::setTracksHidden (const std::vector<int>& ids, bool hidden)
+{
+    for (auto id : ids)
+        if (auto* t = findTrack (id))
+            t->hidden = hidden;
+    commitViewState();
+}
+
+void Project::setTracksReference (const std::vector<int>& ids, bool reference)
+{
+    pushUndo();
+    for (auto id : ids)
+        if (auto* t = findTrack (id))
+            t->reference = reference;
+    commit();
+}
+
+//==============================================================================
+int Project::addGroup (const juce::String& name)
+{
+    auto trimmed = name.trim();
+    if (trimmed.isEmpty())
+        trimmed = "Gruppo";
+
+    int largest = 0;
+    for (auto& g : session.trackGroups)
+    {
+        if (g.name.equalsIgnoreCase (trimmed))
+            return g.id;
+        largest = std::max (largest, g.id);
+    }
+
+    pushUndo();
+    TrackGroup group;
+    group.id = largest + 1;
+    group.name = trimmed;
+    session.trackGroups.push_back (group);
+    commit();
+    return group.id;
+}
+
+void Project::groupTracks (const std::vector<int>& trackIds, int groupId)
+{
+    if (groupId != 0 && findGroup (groupId) == nullptr)
+        return;
+
+    std::vector<int> toChange;
+    for (auto& t : session.tracks)
+        if (t.group != groupId && std::find (trackIds.begin(), trackIds.end(), t.id) != trackIds.end())
+            toChange.push_back (t.id);
+
+    if (toChange.empty())
+        return;
+
+    pushUndo();
+    auto& tracks = session.tracks;
+    for (auto id : toChange)
+    {
+        auto index = trackIndex (id);
+        tracks[(size_t) index].group = groupId;
+        if (groupId == 0)
+            continue;
+
+        // Keep the group together: move the track just after the group's last other member.
+        int lastMember = -1;
+        for (int i = 0; i < (int) tracks.size(); ++i)
+            if (i != index && tracks[(size_t) i].group == groupId)
+                lastMember = i;
+        if (lastMember < 0)
+            continue;
+
+        auto moved = std::move (tracks[(size_t) index]);
+        tracks.erase (tracks.begin() + index);
+        if (lastMember > index)
+            --lastMember;
+        tracks.insert (tracks.begin() + lastMember + 1, std::move (moved));
+    }
+
+    if (groupId != 0)
+        findGroup (groupId)->collapsed = false;
+    commit();
+}
+
+void Project::setTrackGroup (int trackId, int groupId)
+{
+    groupTracks ({ trackId }, groupId);
+}
+
+void Project::renameGroup (int id, const juce::String& name)
+{
+    const auto trimmed = name.trim();
+    if (findGroup (id) == nullptr || trimmed.isEmpty())
+        return;
+
+    pushUndo();
+    findGroup (id)->name = trimmed;
+    commit();
+}
+
+void Project::removeGroup (int id)
+{
+    pushUndo();
+    for (auto& t : session.tracks)
+        if (t.group == id)
+            t.group = 0;
+    auto& groups = session.trackGroups;
+    groups.erase (std::remove_if (groups.begin(), groups.end(), [id] (const TrackGroup& g) { return g.id == id; }),
+                  groups.end());
+    commit();
+}
+
+void Project::setGroupCollapsed (int id, bool collapsed)
+{
+    if (auto* g = findGroup (id))
+        g->collapsed = collapsed;
+    commitViewState();
+}
+
+void Project::setGroupMuteSolo (int groupId, bool solo, bool on)
+{
+    for (auto& t : session.tracks)
+        if (t.group == groupId)
+            (solo ? t.live->solo : t.live->mute).store (on);
+    markModified();
+}
+
+//==============================================================================
+int Project::renameClips (const std::vector<std::pair<juce::int64, juce::String>>& names)
+{
+    auto editable = [] (const Track& t) { return ! t.locked && t.frozen == nullptr; };
+    auto shownName = [] (const Clip& c)
+    {
+        if (c.name.isNotEmpty())
+            return c.name;
+        return c.asset != nullptr ? c.asset->name : juce::String();
+    };
+
+    std::vector<std::pair<juce::int64, juce::String>> counted;
+    for (auto& [id, name] : names)
+    {
+        int index = -1;
+        auto* clip = findClip (id, &index);
+        if (clip != nullptr && editable (session.tracks[(size_t) index]) && shownName (*clip) != name)
+            counted.emplace_back (id, name);
+    }
+
+    if (counted.empty())
+        return 0;
+
+    pushUndo();
+    for (auto& [id, name] : counted)
+        findClip (id)->name = name;
+    commit();
+    return (int) counted.size();
+}
+
+int Project::renameTracks (const std::vector<std::pair<int, juce::String>>& names)
+{
+    std::vector<std::pair<int, juce::String>> counted;
+    for (auto& [id, name] : names)
+        if (auto* t = findTrack (id); t != nullptr && t->name != name)
+            counted.emplace_back (id, name);
+
+    if (counted.empty())
+        return 0;
+
+    pushUndo();
+    for (auto& [id, name] : counted)
+        findTrack (id)->name = name;
+    commit();
+    return (int) counted.size();
+}
+
+int Project::renameMarkers (const std::vector<std::pair<int, juce::String>>& names)
+{
+    pushUndo();
+    int count = 0;
+    for (auto& m : session.markers)
+        for (auto& [id, name] : names)
+            if (m.id == id && m.name != name)
+            {
+                m.name = name;
+                ++count;
+                break;
+            }
+
+    if (count > 0)
+        commit();
+    return count;
+}
+
+//==============================================================================
+int Project::addCharacterTracks (const std::vector<AdrCue>& cues)
+{
+    juce::StringArray characters;
+    for (auto& cue : cues)
+    {
+        const auto name = cue.character.trim();
+        if (name.isNotEmpty() && ! characters.contains (name, true))
+            characters.add (name);
+    }
+
+    int created = 0;
+    for (auto& name : characters)
+    {
+        const bool exists = std::any_of (session.tracks.begin(), session.tracks.end(),
+                                         [&] (const Track& t) { return t.name.trim().equalsIgnoreCase (name); });
+        if (exists)
+            continue;
+
+        const auto colour = theme::trackColours[session.tracks.size() % 8];
+        const auto id = addRoleTrack (name, roleDialogue, colour, 1);
+        setTrackGroup (id, addGroup ("Dialoghi"));
+        ++created;
+    }
+    return created;
+}
+
+int Project::trackForCharacter (const AdrCue& cue) const
+{
+    const auto name = cue.character.trim();
+    if (name.isEmpty())
+        return -1;
+
+    for (auto& t : session.tracks)
+        if (t.name.trim().equalsIgnoreCase (name))
+            return t.id;
+    return -1;
+}
+
+} // namespace vesk

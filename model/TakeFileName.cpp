@@ -1,0 +1,31 @@
+#include "model/TakeFileName.h"
+
+namespace vesk
+{
+
+juce::String takeFileName (const juce::String& pattern, const AdrCue& cue, const juce::String& projectName)
+{
+    auto name = pattern.isNotEmpty() ? pattern : juce::String ("{personaggio}_{scena}_{cue}_T{take}");
+
+    name = name.replace ("{personaggio}", cue.character.isNotEmpty() ? cue.character : juce::String ("ZEV"))
+               .replace ("{scena}", cue.scene)
+               .replace ("{bobina}", cue.reel)
+               .replace ("{cue}", juce::String (cue.number))
+               .replace ("{data}", juce::Time::getCurrentTime().formatted ("%Y%m%d"))
+               .replace ("{progetto}", projectName);
+
+    // Control characters cannot stand in a file name either (Windows refuses them).
+    juce::String printable;
+    for (auto c : name)
+        if (c >= 0x20 && c != 0x7f)
+            printable += juce::String::charToString (c);
+
+    name = juce::File::createLegalFileName (printable);
+
+    while (name.contains ("__"))
+        name = name.replace ("__", "_");
+
+    return name.trimCharactersAtStart ("_ ").trimCharactersAtEnd ("_ ");
+}
+
+} // namespace vesk
