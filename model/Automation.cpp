@@ -30,6 +30,29 @@ float limitAutomationValue (int lane, float value)
     }
 }
 
+HandleSpan clipHandleSpan (const Track& track, const Clip& clip, juce::int64 second)
+{
+    return handleSpan (clip.start, clip.end(), second, track.clips,
+                       [&clip] (const Clip& n) -> std::optional<std::pair<juce::int64, juce::int64>>
+                       {
+                           if (&n == &clip || n.muted)
+                               return std::nullopt;
+                           return std::make_pair (n.start, n.end());
+                       });
+}
+
+bool laneHasPointIn (const std::vector<AutoPoint>& lane, const HandleSpan& span)
+{
+    auto it = std::lower_bound (lane.begin(), lane.end(), span.from,
+                                [] (const AutoPoint& p, juce::int64 t) { return p.time < t; });
+    return it != lane.end() && it->time <= span.to;
+}
+
+void sortLane (std::vector<AutoPoint>& lane)
+{
+    std::stable_sort (lane.begin(), lane.end(), [] (const AutoPoint& a, const AutoPoint& b) { return a.time < b.time; });
+}
+
 float automationValueAt (const std::vector<AutoPoint>& lane, juce::int64 position) noexcept
 {
     const auto n = lane.size();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_core/juce_core.h>
+
 namespace vesk
 {
 
@@ -10,5 +12,8 @@ enum EditMode : int
     editRipple = 1,
     editShuffle = 2
 };
+
+/** "NORMALE", "RIPPLE" or "SHUFFLE"; any unknown mode reads as normal. */
+juce::String editModeName (int mode);
 
 } // namespace vesk

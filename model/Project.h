@@ -187,6 +187,44 @@ public:
     int splitVoices (const std::vector<VoiceSet>& sets, bool muteOriginals);
     int addStemTracks (const std::vector<stems::ClipResult>& results, bool twoStems, bool muteOriginals);
 
+    // Automation that follows moved clips: pushUndo, captureAutoFollow, move clips,
+    // followAutomation, commit. Nothing here pushes an undo step or publishes.
+    struct AutoFollow
+    {
+        struct ClipSpan
+        {
+            juce::int64 id = 0;
+            int track = 0;
+            juce::int64 start = 0, end = 0;
+            bool muted = false;
+        };
+
+        std::vector<std::array<std::vector<AutoPoint>, 4>> trackLanes;   // volume, pan, send A, send B
+        std::vector<ClipSpan> clipSpans;
+    };
+
+    struct ClipMove
+    {
+        juce::int64 clipId = 0;
+        int fromTrack = 0;
+        juce::int64 fromStart = 0, fromEnd = 0;
+        int toTrack = 0;
+        juce::int64 toStart = 0;
+    };
+
+    AutoFollow captureAutoFollow() const;
+    void followAutomation (const AutoFollow& snapshot);
+    void moveAutomationWithClips (const AutoFollow& snapshot, const std::vector<ClipMove>& moves);
+    bool selectionHasAutomation() const;
+
+    // Deleting and duplicating clips
+    void requestDelete (bool ripple);
+    void deleteSelectedClips (bool withAutomation);
+    void rippleDeleteSelectedClips (bool withAutomation);
+    void deleteClip (juce::int64 id);
+    void duplicateSelectedClips();
+    void shuffleOverlaps();
+
     // Characters of the cue list
     int addCharacterTracks (const std::vector<AdrCue>& cues);
     int trackForCharacter (const AdrCue& cue) const;

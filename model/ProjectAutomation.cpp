@@ -8,11 +8,6 @@ namespace vesk
 
 namespace
 {
-void sortByTime (std::vector<AutoPoint>& lane)
-{
-    std::stable_sort (lane.begin(), lane.end(), [] (const AutoPoint& a, const AutoPoint& b) { return a.time < b.time; });
-}
-
 int shownLane (const Track& track)
 {
     return juce::jlimit (0, 3, track.live->autoParam.load());
@@ -35,7 +30,7 @@ int Project::addAutomationPoint (int trackId, juce::int64 time, float value)
 
     auto& lane = automationLane (track, laneIndex);
     lane.push_back (point);
-    sortByTime (lane);
+    sortLane (lane);
 
     // The first point switches reading on; a live value, so undo keeps it.
     int off = 0;
@@ -86,7 +81,7 @@ void Project::moveAutomationPoint (int trackId, int pointId, juce::int64 time, f
             break;
         }
 
-    sortByTime (lane);
+    sortLane (lane);
     commit();
 }
 
@@ -125,7 +120,7 @@ void Project::writeAutomation (int trackId, int lane, juce::int64 now, float val
     point.time = now;
     point.value = limitAutomationValue (lane, value);
     points.push_back (point);
-    sortByTime (points);
+    sortLane (points);
 
     autoWriteTime = now;
     commit();

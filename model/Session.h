@@ -7,6 +7,7 @@
 
 #include <array>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace vesk
@@ -38,6 +39,11 @@ struct Session
 
     /** Puts every clip of every track on the lowest lane free at its start. */
     void assignLanes();
+
+    /** Removes the automation inside the handle spans of the given clips on editable
+        tracks and pins each touched lane at the span edges; new point ids come from
+        nextPointId. */
+    void removeAutomationUnderClips (const std::set<juce::int64>& clipIds, double rate, int& nextPointId);
 };
 
 } // namespace vesk

@@ -1,0 +1,178 @@
+#include "model/Automation.h"
+#include "model/Project.h"
+
+#include <unordered_map>
+
+namespace vesk
+{
+
+Project::AutoFollow Project::captureAutoFollow() const
+{
+    AutoFollow snapshot;
+    snapshot.trackLanes.reserve (session.tracks.size());
+
+    for (size_t t = 0; t < session.tracks.size(); ++t)
+    {
+        const auto& track = session.tracks[t];
+        snapshot.trackLanes.push_back ({ track.volAuto, track.panAuto, track.sendAAuto, track.sendBAuto });
+        for (auto& c : track.clips)
+            snapshot.clipSpans.push_back ({ c.id, (int) t, c.start, c.end(), c.muted });
+    }
+    return snapshot;
+}
+
+void Project::followAutomation (const AutoFollow& snapshot)
+{
+    // Where every clip is now, first match in track order.
+    std::unordered_map<juce::int64, std::pair<int, const Clip*>> now;
+    now.reserve (snapshot.clipSpans.size());
+    for (size_t t = 0; t < session.tracks.size(); ++t)
+        for (auto& c : session.tracks[t].clips)
+            now.emplace (c.id, std::make_pair ((int) t, &c));
+
+    std::vector<ClipMove> moves;
+    for (auto& span : snapshot.clipSpans)
+    {
+        auto it = now.find (span.id);
+        if (it == now.end())
+            continue;
+
+        const auto [track, clip] = it->second;
+        const bool sameLength = clip->length == span.end - span.start;
+        if (sameLength && (track != span.track || clip->start != span.start))
+            moves.push_back ({ span.id, span.track, span.start, span.end, track, clip->start });
+    }
+
+    if (! moves.empty())
+        moveAutomationWithClips (snapshot, moves);
+}
+
+void Project::moveAutomationWithClips (const AutoFollow& snapshot, const std::vector<ClipMove>& moves)
+{
+    const int count = (int) std::min (session.tracks.size(), snapshot.trackLanes.size());
+    const auto second = (juce::int64) session.sampleRate;
+
+    struct Region
+    {
+        const ClipMove* move;
+        juce::int64 from, to;
+    };
+
+    // The handle span of each moved clip at its old place, measured on the snapshot.
+    std::vector<Region> regions;
+    for (auto& m : moves)
+    {
+        const bool inRange = m.fromTrack >= 0 && m.fromTrack < count && m.toTrack >= 0 && m.toTrack < count;
+        if (! inRange || (m.toStart == m.fromStart && m.toTrack == m.fromTrack))
+            continue;
+
+        const auto span = handleSpan (m.fromStart, m.fromEnd, second, snapshot.clipSpans,
+                                      [&m] (const AutoFollow::ClipSpan& n) -> std::optional<std::pair<juce::int64, juce::int64>>
+                                      {
+                                          if (n.track != m.fromTrack || n.id == m.clipId || n.muted)
+                                              return std::nullopt;
+                                          return std::make_pair (n.start, n.end);
+                                      });
+        regions.push_back ({ &m, span.from, span.to });
+    }
+
+    std::vector<std::vector<AutoPoint>> working ((size_t) count);
+    std::vector<bool> carries (regions.size());
+
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        for (int t = 0; t < count; ++t)
+            working[(size_t) t] = snapshot.trackLanes[(size_t) t][(size_t) lane];
+
+        // Lift the curve out of each old place, pinning the values at its edges.
+        for (size_t r = 0; r < regions.size(); ++r)
+        {
+            const auto& region = regions[r];
+            const auto& source = snapshot.trackLanes[(size_t) region.move->fromTrack][(size_t) lane];
+            carries[r] = laneHasPointIn (source, { region.from, region.to });
+            if (! carries[r])
+                continue;
+
+            auto& w = working[(size_t) region.move->fromTrack];
+            const auto h = automationValueAt (w, region.from);
+            const auto g = automationValueAt (w, region.to);
+            w.erase (std::remove_if (w.begin(), w.end(),
+                                     [&] (const AutoPoint& p) { return region.from <= p.time && p.time <= region.to; }),
+                     w.end());
+            if (! w.empty())
+            {
+                w.push_back ({ nextPointId++, region.from, h });
+                w.push_back ({ nextPointId++, region.to, g });
+                sortLane (w);
+            }
+        }
+
+        // Place each carried curve at the new place; the destination keeps its own
+        // values just outside.
+        for (size_t r = 0; r < regions.size(); ++r)
+        {
+            if (! carries[r])
+                continue;
+
+            const auto& region = regions[r];
+            const auto& m = *region.move;
+            const auto delta = m.toStart - m.fromStart;
+            const auto newFrom = std::max<juce::int64> (0, region.from + delta);
+            const auto newTo = region.to + delta;
+            auto& dest = working[(size_t) m.toTrack];
+            const auto& source = snapshot.trackLanes[(size_t) m.fromTrack][(size_t) lane];
+
+            std::vector<std::pair<juce::int64, float>> added;
+            if (! dest.empty())
+            {
+                const auto a = automationValueAt (dest, newFrom - 1);
+                const auto b = automationValueAt (dest, newTo + 1);
+                if (region.from + delta > 0 && std::abs (a - automationValueAt (source, region.from)) > 0.01f)
+                    added.emplace_back (newFrom - 1, a);
+                if (std::abs (b - automationValueAt (source, region.to)) > 0.01f)
+                    added.emplace_back (newTo + 1, b);
+                dest.erase (std::remove_if (dest.begin(), dest.end(),
+                                            [&] (const AutoPoint& p) { return newFrom <= p.time && p.time <= newTo; }),
+                            dest.end());
+            }
+
+            added.emplace_back (newFrom, automationValueAt (source, newFrom - delta));
+            for (auto& p : source)
+                if (newFrom < p.time + delta && p.time < region.to)
+                    added.emplace_back (p.time + delta, p.value);
+            added.emplace_back (newTo, automationValueAt (source, region.to));
+
+            for (auto& [time, value] : added)
+                dest.push_back ({ nextPointId++, time, value });
+            sortLane (dest);
+        }
+
+        for (int t = 0; t < count; ++t)
+            automationLane (session.tracks[(size_t) t], lane) = std::move (working[(size_t) t]);
+    }
+}
+
+bool Project::selectionHasAutomation() const
+{
+    const auto second = (juce::int64) session.sampleRate;
+
+    for (auto& track : session.tracks)
+    {
+        if (track.locked || track.frozen != nullptr)
+            continue;
+
+        for (auto& clip : track.clips)
+        {
+            if (selectedClips.count (clip.id) == 0)
+                continue;
+
+            const auto span = clipHandleSpan (track, clip, second);
+            for (int lane = 0; lane < 4; ++lane)
+                if (laneHasPointIn (automationLane (track, lane), span))
+                    return true;
+        }
+    }
+    return false;
+}
+
+} // namespace vesk

@@ -1,0 +1,215 @@
+#include "model/Automation.h"
+#include "model/Project.h"
+
+#include <algorithm>
+
+namespace vesk
+{
+
+namespace
+{
+bool isEditable (const Track& t) { return ! t.locked && t.frozen == nullptr; }
+}
+
+void Project::requestDelete (bool ripple)
+{
+    if (selectedClips.empty())
+        return;
+
+    const bool ripples = ripple || editMode != editNormal;
+    auto run = [this, ripples] (bool withAutomation)
+    {
+        if (ripples)
+            rippleDeleteSelectedClips (withAutomation);
+        else
+            deleteSelectedClips (withAutomation);
+    };
+
+    if (onAskDeleteAutomation && selectionHasAutomation())
+    {
+        // The answer may come after the project has gone (an asynchronous box).
+        std::weak_ptr<std::atomic<bool>> flag = alive;
+        onAskDeleteAutomation ([flag, run] (int answer)
+        {
+            auto stillAlive = flag.lock();
+            if (stillAlive == nullptr || ! stillAlive->load())
+                return;
+            if (answer == 1)
+                run (false);
+            else if (answer == 2)
+                run (true);
+        });
+        return;
+    }
+
+    run (false);
+}
+
+void Project::deleteSelectedClips (bool withAutomation)
+{
+    if (selectedClips.empty())
+        return;
+
+    if (editMode != editNormal)
+    {
+        rippleDeleteSelectedClips (withAutomation);
+        return;
+    }
+
+    pushUndo();
+    if (withAutomation)
+        session.removeAutomationUnderClips (selectedClips, session.sampleRate, nextPointId);
+
+    for (auto& track : session.tracks)
+        if (isEditable (track))
+            track.clips.erase (std::remove_if (track.clips.begin(), track.clips.end(),
+                                               [this] (const Clip& c) { return selectedClips.count (c.id) != 0; }),
+                               track.clips.end());
+
+    selectedClips.clear();
+    commit();
+}
+
+void Project::rippleDeleteSelectedClips (bool withAutomation)
+{
+    if (selectedClips.empty())
+        return;
+
+    pushUndo();
+    if (withAutomation)
+        session.removeAutomationUnderClips (selectedClips, session.sampleRate, nextPointId);
+    const auto snapshot = captureAutoFollow();
+
+    for (auto& track : session.tracks)
+    {
+        if (! isEditable (track))
+            continue;
+
+        std::vector<std::pair<juce::int64, juce::int64>> gaps;
+        for (auto& c : track.clips)
+            if (selectedClips.count (c.id) != 0)
+                gaps.emplace_back (c.start, c.end());
+
+        track.clips.erase (std::remove_if (track.clips.begin(), track.clips.end(),
+                                           [this] (const Clip& c) { return selectedClips.count (c.id) != 0; }),
+                           track.clips.end());
+
+        // From the last gap backwards: a clip after several gaps moves by all of them.
+        std::sort (gaps.begin(), gaps.end(), [] (auto& a, auto& b) { return a.first > b.first; });
+        for (auto& [gapStart, gapEnd] : gaps)
+            for (auto& c : track.clips)
+                if (c.start >= gapEnd)
+                    c.start -= gapEnd - gapStart;
+    }
+
+    followAutomation (snapshot);
+    selectedClips.clear();
+    commit();
+}
+
+void Project::deleteClip (juce::int64 id)
+{
+    int index = -1;
+    if (findClip (id, &index) == nullptr || ! isEditable (session.tracks[(size_t) index]))
+        return;
+
+    pushUndo();
+    const auto snapshot = captureAutoFollow();
+    auto& clips = session.tracks[(size_t) index].clips;
+    auto it = std::find_if (clips.begin(), clips.end(), [id] (const Clip& c) { return c.id == id; });
+    const auto removedEnd = it->end();
+    const auto removedLength = it->length;
+    clips.erase (it);
+
+    if (editMode != editNormal)
+    {
+        for (auto& c : clips)
+            if (c.start >= removedEnd)
+                c.start -= removedLength;
+        followAutomation (snapshot);
+    }
+
+    selectedClips.erase (id);
+    commit();
+}
+
+void Project::duplicateSelectedClips()
+{
+    if (selectedClips.empty())
+        return;
+
+    pushUndo();
+
+    juce::int64 spanStart = std::numeric_limits<juce::int64>::max();
+    juce::int64 spanEnd = std::numeric_limits<juce::int64>::min();
+    for (auto& track : session.tracks)
+        for (auto& c : track.clips)
+            if (selectedClips.count (c.id) != 0)
+            {
+                spanStart = std::min (spanStart, c.start);
+                spanEnd = std::max (spanEnd, c.end());
+            }
+
+    std::set<juce::int64> copies;
+    if (spanStart <= spanEnd)
+    {
+        const auto shift = spanEnd - spanStart;
+        for (auto& track : session.tracks)
+        {
+            if (! isEditable (track))
+                continue;
+
+            std::vector<Clip> added;
+            for (auto& c : track.clips)
+                if (selectedClips.count (c.id) != 0)
+                {
+                    Clip copy = c;
+                    copy.id = nextClipId++;
+                    copy.start = c.start + shift;
+                    copies.insert (copy.id);
+                    added.push_back (std::move (copy));
+                }
+            track.clips.insert (track.clips.end(), added.begin(), added.end());
+        }
+    }
+
+    selectedClips = copies;
+    commit();
+}
+
+void Project::shuffleOverlaps()
+{
+    const auto snapshot = captureAutoFollow();
+    bool moved = false;
+
+    for (auto& track : session.tracks)
+    {
+        if (! isEditable (track))
+            continue;
+
+        std::vector<Clip*> order;
+        for (auto& c : track.clips)
+            if (! c.muted)
+                order.push_back (&c);
+        std::stable_sort (order.begin(), order.end(), [] (const Clip* a, const Clip* b) { return a->start < b->start; });
+
+        juce::int64 cursor = 0;
+        for (auto* c : order)
+        {
+            if (c->start < cursor)
+            {
+                c->start = cursor;
+                moved = true;
+            }
+            cursor = c->start + c->length;
+        }
+    }
+
+    if (moved)
+    {
+        followAutomation (snapshot);
+        commit();
+    }
+}
+
+} // namespace vesk
