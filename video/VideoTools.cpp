@@ -105,6 +105,12 @@ bool startTool (juce::ChildProcess& process, const juce::String& name, const juc
 
     juce::StringArray command;
     command.add (exe);
+
+    // The child shares the terminal the program was started from; an ffmpeg that reads it
+    // for its key commands stops when the program runs in the background.
+    if (name == "ffmpeg")
+        command.add ("-nostdin");
+
     command.addArray (args);
     return process.start (command, streamFlags);
 }

@@ -45,7 +45,8 @@ int runTool (const juce::String& name, juce::StringArray args, juce::String& out
              bool includeStdErr, int timeoutMs);
 
 /** Starts a tool found with findTool() as a child process with the given streams
-    (juce::ChildProcess flags; 0 sends both to /dev/null). False when it cannot be started. */
+    (juce::ChildProcess flags; 0 sends both to /dev/null). ffmpeg is told not to read its
+    standard input. False when it cannot be started. */
 bool startTool (juce::ChildProcess& process, const juce::String& name, const juce::StringArray& args,
                 int streamFlags);
 
