@@ -30,6 +30,11 @@ struct Asset
     juce::int64 length = 0;     // meaningful only when missing
     int channels = 2;           // meaningful only when missing
 
+    /** Rebuilds `overview` from `buffer`: level 0 has one bin per 64 samples (one empty
+        bin for an empty buffer), each further level one bin per 8 bins of the level
+        before, until a level has at most 64 bins. */
+    void buildOverview();
+
     /** Samples the asset stands for: the stored length while missing, else the buffer's. */
     juce::int64 getLength() const noexcept
     {

@@ -254,6 +254,16 @@ public:
     juce::String formatTimecode (double seconds) const;
     bool parseTimecode (const juce::String& text, double& seconds) const;
 
+    // Import
+    /** Loads the files on a job thread and places each, in order, as one clip on its own
+        track: the first on the track with id trackId (a new track after the last when
+        there is none), the next ones on the following tracks, created as needed; all at
+        position, in one undo step, with the automatic fades, as the new clip selection.
+        done (may be empty) gets one error per file that failed, and a note when the
+        session rate changed meanwhile (nothing is placed then). Message thread. */
+    void importFiles (juce::Array<juce::File> files, int trackId, juce::int64 position,
+                      std::function<void (juce::StringArray)> done);
+
     /** Number of job threads that have not ended yet. */
     int getRunningJobs() const;
 

@@ -1,0 +1,106 @@
+// Decoding and resampling a feature-length file: a 90-minute stereo 44.1 kHz 16-bit WAV
+// loaded into a 48 kHz session. Reports seconds per load, the speed against real time
+// and the process's peak resident memory during the load.
+
+#include "model/AssetLoader.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <fstream>
+
+using namespace vesk;
+
+namespace
+{
+constexpr double fileRate = 44100.0;
+constexpr double minutes = 90.0;
+
+struct LongFile
+{
+    LongFile()
+    {
+        file = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                   .getNonexistentChildFile ("quillory-bench-90min", ".wav", false);
+
+        juce::WavAudioFormat wav;
+        auto* stream = new juce::FileOutputStream (file);
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream, fileRate, 2, 16, {}, 0));
+        if (writer == nullptr)
+        {
+            delete stream;
+            return;
+        }
+
+        // One second of two sines, written over and over.
+        juce::AudioBuffer<float> second (2, (int) fileRate);
+        for (int i = 0; i < second.getNumSamples(); ++i)
+        {
+            second.setSample (0, i, 0.4f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * i / fileRate));
+            second.setSample (1, i, 0.3f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * i / fileRate));
+        }
+        for (int s = 0; s < (int) (minutes * 60.0); ++s)
+            writer->writeFromAudioSampleBuffer (second, 0, second.getNumSamples());
+    }
+
+    ~LongFile() { file.deleteFile(); }
+
+    juce::File file;
+};
+
+long peakResidentKb()
+{
+    std::ifstream status ("/proc/self/status");
+    std::string key;
+    while (status >> key)
+    {
+        long value = 0;
+        if (key == "VmHWM:" && status >> value)
+            return value;
+    }
+    return 0;
+}
+
+void resetPeakResident()
+{
+    std::ofstream ("/proc/self/clear_refs") << "5";
+}
+
+void loadNinetyMinutes (benchmark::State& state)
+{
+    static LongFile source;
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+
+    long peakKb = 0;
+    double seconds = 0.0;
+    juce::int64 samples = 0;
+
+    for (auto _ : state)
+    {
+        resetPeakResident();
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+
+        juce::String error;
+        auto asset = loadAsset (formats, source.file, 48000.0, error, {});
+        if (asset == nullptr)
+        {
+            state.SkipWithError (error.toRawUTF8());
+            break;
+        }
+
+        seconds += (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+        peakKb = std::max (peakKb, peakResidentKb());
+        samples = asset->buffer.getNumSamples();
+        benchmark::DoNotOptimize (asset->overview.data());
+    }
+
+    const auto perLoad = seconds / (double) std::max<juce::int64> (1, state.iterations());
+    state.counters["seconds"] = perLoad;
+    state.counters["xRealTime"] = perLoad > 0.0 ? minutes * 60.0 / perLoad : 0.0;
+    state.counters["peakMB"] = (double) peakKb / 1024.0;
+    state.counters["assetMB"] = (double) samples * 2.0 * sizeof (float) / (1024.0 * 1024.0);
+}
+} // namespace
+
+BENCHMARK (loadNinetyMinutes)->Unit (benchmark::kSecond)->Iterations (3)->UseRealTime();

@@ -1,0 +1,170 @@
+#include "model/AssetLoader.h"
+
+#include "video/PrivateTempFolder.h"
+#include "video/VideoJobs.h"
+#include "video/VideoTools.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace vesk
+{
+
+namespace
+{
+constexpr int chunkSamples = 1 << 20;
+constexpr juce::int64 maxFileSamples = 2000000000;
+
+// ffmpeg decodes the file's first audio stream into a WAV in a private temporary folder,
+// which must outlive the reader it returns.
+std::unique_ptr<juce::AudioFormatReader> readThroughFfmpeg (juce::AudioFormatManager& formats, const juce::File& file,
+                                                           std::unique_ptr<video::PrivateTempFolder>& temp)
+{
+    temp = std::make_unique<video::PrivateTempFolder> ("adr_audio_");
+    if (! temp->exists())
+        return {};
+
+    const auto wav = temp->getFolder().getChildFile ("adr_audio.wav");
+    juce::String ignored;
+    if (! video::extractAudio (file, wav, ignored))
+        return {};
+
+    return std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (wav));
+}
+
+void readChunk (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& dest, int destStart, int channels,
+                juce::int64 filePos, int num)
+{
+    float* channelPointers[2] = { dest.getWritePointer (0, destStart),
+                                  channels > 1 ? dest.getWritePointer (1, destStart) : nullptr };
+    // Regions a reader cannot decode (the tail of some MP3s) come back as silence.
+    reader.read (channelPointers, channels, filePos, num);
+}
+} // namespace
+
+std::shared_ptr<Asset> loadAsset (juce::AudioFormatManager& formats, const juce::File& file, double sessionRate,
+                                  juce::String& error, const std::function<void (float)>& progress)
+{
+    const auto report = [&progress] (float fraction)
+    {
+        if (progress)
+            progress (fraction);
+    };
+
+    const auto fail = [&error, &file] (const juce::String& text)
+    {
+        error = text + file.getFileName();
+        return std::shared_ptr<Asset>();
+    };
+
+    // Declared first so that it goes after the reader, which may read from it.
+    std::unique_ptr<video::PrivateTempFolder> temp;
+    std::unique_ptr<juce::AudioFormatReader> reader;
+
+    const bool isVideo = video::isVideoFile (file);
+    if (isVideo)
+    {
+        report (0.1f);
+        reader = readThroughFfmpeg (formats, file, temp);
+        report (0.6f);
+    }
+
+    if (reader == nullptr)
+        reader.reset (formats.createReaderFor (file));
+
+    // What no registered reader takes (WMA, AAC...) goes through ffmpeg as well.
+    if (reader == nullptr && ! isVideo && file.existsAsFile())
+    {
+        report (0.1f);
+        reader = readThroughFfmpeg (formats, file, temp);
+        report (0.6f);
+    }
+
+    if (reader == nullptr || reader->lengthInSamples <= 0 || reader->numChannels <= 0 || reader->sampleRate <= 0.0)
+        return fail (TRANS ("Formato non supportato o file vuoto: "));
+
+    const auto length = reader->lengthInSamples;
+    if (length > maxFileSamples)
+        return fail (TRANS ("File troppo lungo: "));
+
+    const auto channels = (int) juce::jmin (reader->numChannels, 2u);
+    const auto fileRate = reader->sampleRate;
+    const bool resample = std::abs (fileRate - sessionRate) > 0.5;
+    const auto ratio = fileRate / sessionRate;
+    const auto outLength = resample ? (juce::int64) std::ceil ((double) length / ratio) : length;
+
+    // An asset buffer counts its samples in an int.
+    if (outLength > std::numeric_limits<int>::max())
+        return fail (TRANS ("File troppo lungo: "));
+
+    auto asset = std::make_shared<Asset>();
+    asset->file = file;
+    asset->name = file.getFileNameWithoutExtension();
+
+    juce::AudioBuffer<float> input;
+    const auto carryRoom = resample ? (int) std::ceil (ratio) + 8 : 0;
+
+    try
+    {
+        asset->buffer.setSize (channels, (int) outLength);
+        if (resample)
+            input.setSize (channels, chunkSamples + carryRoom);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return fail (TRANS ("Memoria insufficiente per caricare "));
+    }
+
+    // Read in chunks; when resampling, each chunk goes straight through one interpolator
+    // per channel that runs over the whole file, so only the result is held in full.
+    juce::LagrangeInterpolator interpolators[2];
+    juce::int64 filePos = 0, produced = 0;
+    int carry = 0;
+
+    while (filePos < length)
+    {
+        const auto num = (int) juce::jmin ((juce::int64) chunkSamples, length - filePos);
+
+        if (! resample)
+        {
+            readChunk (*reader, asset->buffer, (int) filePos, channels, filePos, num);
+            filePos += num;
+            report ((float) ((double) filePos / (double) length));
+            continue;
+        }
+
+        readChunk (*reader, input, carry, channels, filePos, num);
+        filePos += num;
+        report ((float) ((double) filePos / (double) length));
+
+        const auto available = carry + num;
+        const bool last = filePos >= length;
+
+        // Before the last chunk, make only as many samples as the chunk surely covers; the
+        // last call lets the interpolator run past the end on silence.
+        auto toMake = last ? outLength - produced
+                           : juce::jmax ((juce::int64) 0, (juce::int64) std::floor ((double) (available - 2) / ratio));
+        toMake = juce::jmin (toMake, outLength - produced);
+
+        int used = 0;
+        for (int ch = 0; ch < channels; ++ch)
+            used = interpolators[ch].process (ratio, input.getReadPointer (ch), asset->buffer.getWritePointer (ch, (int) produced),
+                                              (int) toMake, available, 0);
+        produced += toMake;
+
+        carry = available - used;
+        for (int ch = 0; ch < channels && carry > 0; ++ch)
+            std::memmove (input.getWritePointer (ch), input.getReadPointer (ch, used), (size_t) carry * sizeof (float));
+    }
+
+    reader.reset();
+    temp.reset();
+
+    asset->buildOverview();
+    report (1.0f);
+    return asset;
+}
+
+} // namespace vesk

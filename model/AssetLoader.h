@@ -1,0 +1,25 @@
+#pragma once
+
+#include "model/Asset.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <functional>
+#include <memory>
+
+namespace vesk
+{
+
+/** The one loader of audio files into assets. Decodes the whole file through `formats`
+    (the audio of a video file, and any file those readers refuse, through ffmpeg first),
+    keeps its first two channels, resamples it to `sessionRate` when the rates differ by
+    more than 0.5 Hz and builds the overview.
+
+    Returns the asset, or null with `error` set ("Formato non supportato o file vuoto: ",
+    "File troppo lungo: " followed by the file's name). `progress` (may be empty) gets
+    fractions 0..1. Runs on job threads, never on the audio or message thread; it touches
+    nothing but its arguments and, for ffmpeg's output, a private temporary folder. */
+std::shared_ptr<Asset> loadAsset (juce::AudioFormatManager& formats, const juce::File& file, double sessionRate,
+                                  juce::String& error, const std::function<void (float)>& progress);
+
+} // namespace vesk

@@ -1,0 +1,94 @@
+#include "model/Project.h"
+
+#include "media/JobStatus.h"
+#include "model/AssetLoader.h"
+
+namespace vesk
+{
+
+void Project::importFiles (juce::Array<juce::File> files, int trackId, juce::int64 position,
+                           std::function<void (juce::StringArray)> done)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    // The launch rate travels with the job: clips decoded at it are placed only if the
+    // session still runs at it.
+    const auto launchRate = sampleRate;
+    auto* formats = &formatManager;
+
+    runAsync ([this, files = std::move (files), formats, launchRate, trackId, position,
+               done = std::move (done)]() mutable -> std::function<void()>
+    {
+        std::vector<std::shared_ptr<Asset>> assets;
+        juce::StringArray errors;
+
+        const auto n = files.size();
+        const auto denominator = (float) juce::jmax (n, 1);
+
+        for (int i = 0; i < n; ++i)
+        {
+            const auto& file = files.getReference (i);
+            auto status = TRANS ("Carico l'audio: ") + file.getFileName();
+            if (n >= 2)
+                status << "  (" << (i + 1) << "/" << n << ")";
+
+            setJobStatus (*this, status, (float) i / denominator);
+
+            juce::String error;
+            auto asset = loadAsset (*formats, file, launchRate, error,
+                                    [this, &status, i, denominator] (float x)
+                                    { setJobStatus (*this, status, ((float) i + x) / denominator); });
+            if (asset != nullptr)
+                assets.push_back (std::move (asset));
+            else
+                errors.add (error);
+        }
+
+        setJobStatus (*this, {}, -1.0f);
+
+        return [this, assets = std::move (assets), errors, launchRate, trackId, position,
+                done = std::move (done)]() mutable
+        {
+            if (std::abs (sampleRate - launchRate) > 0.5)
+            {
+                errors.add (TRANS ("La frequenza di campionamento e' cambiata durante l'importazione."));
+            }
+            else if (! assets.empty())
+            {
+                pushUndo();
+
+                const auto targetIndex = trackId >= 0 ? trackIndex (trackId) : -1;
+                const auto first = targetIndex >= 0 ? targetIndex : (int) session.tracks.size();
+                const auto autoFade = autoFadeMs > 0 ? (juce::int64) ((double) autoFadeMs * sampleRate / 1000.0) : 0;
+
+                selectedClips.clear();
+
+                for (size_t k = 0; k < assets.size(); ++k)
+                {
+                    const auto index = (size_t) first + k;
+                    while (session.tracks.size() <= index)
+                        createTrack();
+
+                    Clip clip;
+                    clip.id = nextClipId++;
+                    clip.asset = assets[k];
+                    clip.start = juce::jmax ((juce::int64) 0, position);
+                    clip.offset = 0;
+                    clip.length = clip.asset->getLength();
+                    clip.fadeIn = clip.fadeOut = autoFadeMs > 0 ? juce::jmin (clip.length / 4, autoFade) : 0;
+                    clip.sync = -1;
+
+                    session.tracks[index].clips.push_back (clip);
+                    selectedClips.insert (clip.id);
+                }
+
+                commit();
+            }
+
+            if (done)
+                done (errors);
+        };
+    });
+}
+
+} // namespace vesk

@@ -1,0 +1,190 @@
+#include "support/MediaFiles.h"
+#include "video/VideoTools.h"
+
+#include <gtest/gtest.h>
+
+using namespace vesk;
+
+TEST (VideoTools, VideoFilesAreKnownByExtension)
+{
+    const struct { const char* name; bool video; } cases[] = {
+        { "a.mov", true }, { "a.MOV", true }, { "a.mp4", true }, { "a.m4v", true }, { "b.Qt", true },
+        { "a.mkv", true }, { "a.avi", true }, { "a.MXF", true },
+        { "a.mpg", false }, { "a.webm", false }, { "a.wav", false }, { "mov", false }, { "a.mov.txt", false },
+    };
+    for (auto& c : cases)
+        EXPECT_EQ (video::isVideoFile (juce::File ("/tmp").getChildFile (c.name)), c.video) << c.name;
+}
+
+TEST (VideoTools, RationalRates)
+{
+    const struct { const char* text; double value; } cases[] = {
+        { "30000/1001", 30000.0 / 1001.0 }, { "25/1", 25.0 }, { "0/0", 0.0 }, { "24", 24.0 },
+        { "5/0", 0.0 }, { "", 0.0 }, { "23.976", 23.976 },
+    };
+    for (auto& c : cases)
+        EXPECT_DOUBLE_EQ (video::parseRational (c.text), c.value) << c.text;
+}
+
+TEST (VideoTools, LookupTakesTheFirstFolderInOrder)
+{
+    const auto root = test::scratchFolder();
+    const auto program = root.getChildFile ("app");
+    const auto bin = program.getChildFile ("bin");
+    bin.createDirectory();
+    program.getChildFile ("ffmpeg").createDirectory();   // a folder, not the tool
+
+    const juce::Array<juce::File> folders { program, program.getChildFile ("ffmpeg"), bin };
+
+    EXPECT_EQ (video::findToolIn ("ffmpeg", folders), "ffmpeg") << "nothing anywhere: the bare name for the PATH";
+
+    ASSERT_TRUE (bin.getChildFile ("ffmpeg").replaceWithText ("x"));
+    EXPECT_EQ (video::findToolIn ("ffmpeg", folders), bin.getChildFile ("ffmpeg").getFullPathName());
+
+    ASSERT_TRUE (program.getChildFile ("ffmpeg").deleteRecursively());
+    ASSERT_TRUE (program.getChildFile ("ffmpeg").replaceWithText ("x"));
+    EXPECT_EQ (video::findToolIn ("ffmpeg", folders), program.getChildFile ("ffmpeg").getFullPathName())
+        << "the program's own folder wins over bin";
+
+    const auto defaults = video::toolFolders();
+    ASSERT_EQ (defaults.size(), 7);
+    const auto exeFolder = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
+    EXPECT_EQ (defaults[0], exeFolder);
+    EXPECT_EQ (defaults[2], exeFolder.getChildFile ("bin"));
+    EXPECT_EQ (defaults[3], exeFolder.getParentDirectory().getChildFile ("Resources"));
+    EXPECT_EQ (defaults[6], juce::File ("/usr/bin"));
+}
+
+TEST (VideoTools, LookupKeepsItsFirstAnswer)
+{
+    // A name no folder holds yet: the answer is the bare name, and stays so after the
+    // tool appears next to the program.
+    const auto name = "quillory-lookup-" + juce::String::toHexString (juce::Random().nextInt64());
+    const auto besideProgram = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                                   .getParentDirectory().getChildFile (name);
+
+    EXPECT_EQ (video::findTool (name), name);
+    ASSERT_TRUE (besideProgram.replaceWithText ("x"));
+    EXPECT_EQ (video::findTool (name), name);
+    EXPECT_EQ (video::findToolIn (name, video::toolFolders()), besideProgram.getFullPathName());
+    besideProgram.deleteFile();
+}
+
+TEST (VideoTools, RunToolCollectsOutputAndExitCode)
+{
+    juce::String output = "untouched";
+    EXPECT_EQ (video::runTool ("quillory-no-such-tool", { "-version" }, output, true, 5000), -1);
+    EXPECT_EQ (output, "untouched") << "a tool that cannot start leaves the output alone";
+
+    EXPECT_EQ (video::runTool ("ffprobe", { "-version" }, output, false, 20000), 0);
+    EXPECT_TRUE (output.startsWith ("ffprobe version")) << output;
+
+    // ffmpeg's complaint about a missing input goes to standard error.
+    const auto missing = test::scratchFolder().getChildFile ("none.mp4").getFullPathName();
+    EXPECT_NE (video::runTool ("ffmpeg", { "-v", "error", "-i", missing }, output, false, 20000), 0);
+    EXPECT_TRUE (output.trim().isEmpty()) << output;
+    EXPECT_NE (video::runTool ("ffmpeg", { "-v", "error", "-i", missing }, output, true, 20000), 0);
+    EXPECT_TRUE (output.contains ("none.mp4")) << output;
+}
+
+TEST (VideoTools, ProbeOutputIsRead)
+{
+    const auto file = juce::File ("/tmp/film.mov");
+    const juce::String format = R"("format": { "duration": "12.500000" })";
+
+    struct Case
+    {
+        const char* name;
+        juce::String json;
+        bool valid;
+        double duration, fps;
+        bool fpsKnown;
+        int width, height;
+        bool hasAudio;
+    };
+
+    const Case cases[] = {
+        { "plain film with sound",
+          R"({ "streams": [ { "codec_type": "video", "width": 1920, "height": 1080, "avg_frame_rate": "25/1", "duration": "12.48" },
+                            { "codec_type": "audio" } ], )" + format + "}",
+          true, 12.5, 25.0, true, 1920, 1080, true },
+        { "cover picture only",
+          R"({ "streams": [ { "codec_type": "audio" },
+                            { "codec_type": "video", "width": 600, "height": 600, "disposition": { "attached_pic": 1 } } ], )" + format + "}",
+          false, 0.0, 25.0, false, 0, 0, true },
+        { "avg rate 0/0, real rate 24000/1001",
+          R"({ "streams": [ { "codec_type": "video", "width": 640, "height": 360, "avg_frame_rate": "0/0", "r_frame_rate": "24000/1001" } ], )" + format + "}",
+          true, 12.5, 24000.0 / 1001.0, true, 640, 360, false },
+        { "no rate at all",
+          R"({ "streams": [ { "codec_type": "video", "width": 640, "height": 360, "avg_frame_rate": "0/0", "r_frame_rate": "0/0" } ], )" + format + "}",
+          true, 12.5, 25.0, false, 640, 360, false },
+        { "rotated -90",
+          R"({ "streams": [ { "codec_type": "video", "width": 1920, "height": 1080, "avg_frame_rate": "25/1",
+                              "side_data_list": [ { "rotation": -90 } ] } ], )" + format + "}",
+          true, 12.5, 25.0, true, 1080, 1920, false },
+        { "two rotations of 90",
+          R"({ "streams": [ { "codec_type": "video", "width": 1920, "height": 1080, "avg_frame_rate": "25/1",
+                              "side_data_list": [ { "rotation": 90 }, { "rotation": 90 } ] } ], )" + format + "}",
+          true, 12.5, 25.0, true, 1920, 1080, false },
+        { "stream longer than the container",
+          R"({ "streams": [ { "codec_type": "video", "width": 8, "height": 8, "avg_frame_rate": "25/1", "duration": "13.0" } ], )" + format + "}",
+          true, 13.0, 25.0, true, 8, 8, false },
+        { "no duration anywhere",
+          R"({ "streams": [ { "codec_type": "video", "width": 8, "height": 8, "avg_frame_rate": "25/1" } ], "format": {} })",
+          false, 0.0, 25.0, true, 8, 8, false },
+        { "codec type written Video",
+          R"({ "streams": [ { "codec_type": "Video", "width": 8, "height": 8, "avg_frame_rate": "25/1" } ], )" + format + "}",
+          false, 0.0, 25.0, false, 0, 0, false },
+        { "an unusable stream, then a good one",
+          R"({ "streams": [ { "codec_type": "video", "width": 0, "height": 0, "avg_frame_rate": "30/1" },
+                            { "codec_type": "video", "width": 320, "height": 240, "avg_frame_rate": "50/1" },
+                            { "codec_type": "video", "width": 999, "height": 999, "avg_frame_rate": "60/1" } ], )" + format + "}",
+          true, 12.5, 50.0, true, 320, 240, false },
+    };
+
+    for (auto& c : cases)
+    {
+        const auto info = video::readProbeOutput (0, c.json, file);
+        EXPECT_EQ (info.valid, c.valid) << c.name;
+        EXPECT_DOUBLE_EQ (info.duration, c.duration) << c.name;
+        EXPECT_DOUBLE_EQ (info.fps, c.fps) << c.name;
+        EXPECT_EQ (info.fpsKnown, c.fpsKnown) << c.name;
+        EXPECT_EQ (info.width, c.width) << c.name;
+        EXPECT_EQ (info.height, c.height) << c.name;
+        EXPECT_EQ (info.hasAudio, c.hasAudio) << c.name;
+        EXPECT_EQ (info.error, c.valid ? juce::String() : juce::String ("Nessuna traccia video valida in film.mov")) << c.name;
+    }
+
+    EXPECT_EQ (video::readProbeOutput (-1, {}, file).error, "Non trovo ffprobe: serve ffmpeg accanto all'app o nel PATH.");
+    EXPECT_EQ (video::readProbeOutput (1, R"({ "streams": [] })", file).error, "Impossibile leggere film.mov.");
+    EXPECT_EQ (video::readProbeOutput (0, R"({ "format": {} })", file).error, "Impossibile leggere film.mov.");
+    EXPECT_EQ (video::readProbeOutput (0, "not json", file).error, "Impossibile leggere film.mov.");
+}
+
+TEST (VideoTools, ProbeOfRealFiles)
+{
+    const auto folder = test::scratchFolder();
+    const auto film = folder.getChildFile ("film.mp4");
+    ASSERT_TRUE (test::makeTestVideo (film, 3.0, 2));
+
+    const auto info = video::probe (film);
+    EXPECT_TRUE (info.valid) << info.error;
+    EXPECT_NEAR (info.duration, 3.0, 0.1);
+    EXPECT_DOUBLE_EQ (info.fps, 25.0);
+    EXPECT_TRUE (info.fpsKnown);
+    EXPECT_EQ (info.width, 320);
+    EXPECT_EQ (info.height, 240);
+    EXPECT_TRUE (info.hasAudio);
+    EXPECT_TRUE (info.error.isEmpty());
+
+    const auto sound = folder.getChildFile ("sound.wav");
+    ASSERT_TRUE (test::writeAudioFile (sound, 48000.0, 1, 4800, test::sine (440.0, 48000.0)));
+    const auto soundInfo = video::probe (sound);
+    EXPECT_FALSE (soundInfo.valid);
+    EXPECT_TRUE (soundInfo.hasAudio);
+    EXPECT_EQ (soundInfo.error, "Nessuna traccia video valida in sound.wav");
+
+    const auto text = folder.getChildFile ("notes.mov");
+    ASSERT_TRUE (text.replaceWithText ("not a film"));
+    EXPECT_EQ (video::probe (text).error, "Impossibile leggere notes.mov.");
+}

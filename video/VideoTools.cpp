@@ -1,0 +1,224 @@
+#include "video/VideoTools.h"
+
+#include <map>
+#include <mutex>
+
+#include <unistd.h>
+
+namespace vesk::video
+{
+
+namespace
+{
+bool isExecutableFile (const juce::File& f)
+{
+    return f.existsAsFile() && ::access (f.getFullPathName().toRawUTF8(), X_OK) == 0;
+}
+
+// JUCE's child process reports a successful start even when exec fails, so the program
+// is resolved here first: a path must name an executable file, a bare name must be found
+// on the PATH. Returns the full path, or empty when there is nothing to run.
+juce::String resolveExecutable (const juce::String& path)
+{
+    if (path.containsChar ('/'))
+        return isExecutableFile (juce::File (path)) ? path : juce::String();
+
+    const auto dirs = juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("PATH", {}),
+                                                     ":", {});
+    for (auto& dir : dirs)
+    {
+        if (! juce::File::isAbsolutePath (dir))
+            continue;
+
+        const auto candidate = juce::File (dir).getChildFile (path);
+        if (isExecutableFile (candidate))
+            return candidate.getFullPathName();
+    }
+    return {};
+}
+
+std::mutex& toolCacheLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::map<juce::String, juce::String>& toolCache()
+{
+    static std::map<juce::String, juce::String> cache;
+    return cache;
+}
+} // namespace
+
+//==============================================================================
+bool isVideoFile (const juce::File& file)
+{
+    static const juce::StringArray extensions { ".mov", ".mp4", ".m4v", ".qt", ".mkv", ".avi", ".mxf" };
+    return extensions.contains (file.getFileExtension().toLowerCase());
+}
+
+juce::Array<juce::File> toolFolders()
+{
+    const auto exeFolder = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
+    return { exeFolder,
+             exeFolder.getChildFile ("ffmpeg"),
+             exeFolder.getChildFile ("bin"),
+             exeFolder.getParentDirectory().getChildFile ("Resources"),
+             juce::File ("/opt/homebrew/bin"),
+             juce::File ("/usr/local/bin"),
+             juce::File ("/usr/bin") };
+}
+
+juce::String findToolIn (const juce::String& fileName, const juce::Array<juce::File>& folders)
+{
+    for (auto& folder : folders)
+    {
+        const auto candidate = folder.getChildFile (fileName);
+        if (candidate.existsAsFile())
+            return candidate.getFullPathName();
+    }
+    return fileName;
+}
+
+juce::String findTool (const juce::String& name)
+{
+    // The lock covers the file-system checks too, so one lookup per name ever runs.
+    const std::lock_guard<std::mutex> lock (toolCacheLock());
+    auto& cache = toolCache();
+
+    const auto known = cache.find (name);
+    if (known != cache.end())
+        return known->second;
+
+    // Linux executables carry no ".exe".
+    const auto path = findToolIn (name, toolFolders());
+    cache[name] = path;
+    return path;
+}
+
+bool startTool (juce::ChildProcess& process, const juce::String& name, const juce::StringArray& args,
+                int streamFlags)
+{
+    const auto exe = resolveExecutable (findTool (name));
+    if (exe.isEmpty())
+        return false;
+
+    juce::StringArray command;
+    command.add (exe);
+
+    // The child shares the terminal the program was started from; an ffmpeg that reads it
+    // for its key commands stops when the program runs in the background.
+    if (name == "ffmpeg")
+        command.add ("-nostdin");
+
+    command.addArray (args);
+    return process.start (command, streamFlags);
+}
+
+int runTool (const juce::String& name, juce::StringArray args, juce::String& output, bool includeStdErr,
+             int timeoutMs)
+{
+    juce::ChildProcess process;
+    const int flags = juce::ChildProcess::wantStdOut | (includeStdErr ? juce::ChildProcess::wantStdErr : 0);
+
+    if (! startTool (process, name, args, flags))
+        return -1;
+
+    output = process.readAllProcessOutput();
+
+    if (! process.waitForProcessToFinish (timeoutMs))
+    {
+        process.kill();
+        process.waitForProcessToFinish (1000);   // reaps the killed child
+        return -1;
+    }
+    return (int) process.getExitCode();
+}
+
+//==============================================================================
+double parseRational (const juce::String& text)
+{
+    if (! text.containsChar ('/'))
+        return text.getDoubleValue();
+
+    const auto denominator = text.fromFirstOccurrenceOf ("/", false, false).getDoubleValue();
+    if (denominator > 0.0)
+        return text.upToFirstOccurrenceOf ("/", false, false).getDoubleValue() / denominator;
+    return 0.0;
+}
+
+VideoInfo readProbeOutput (int exitCode, const juce::String& output, const juce::File& file)
+{
+    VideoInfo info;
+
+    if (exitCode == -1)
+    {
+        info.error = TRANS ("Non trovo ffprobe: serve ffmpeg accanto all'app o nel PATH.");
+        return info;
+    }
+
+    const auto json = juce::JSON::parse (output);
+    const auto* streams = json.getProperty ("streams", {}).getArray();
+
+    if (exitCode != 0 || streams == nullptr)
+    {
+        info.error = TRANS ("Impossibile leggere ") + file.getFileName() + ".";
+        return info;
+    }
+
+    const auto formatDuration = json.getProperty ("format", {}).getProperty ("duration", "0").toString().getDoubleValue();
+
+    for (auto& stream : *streams)
+    {
+        const auto type = stream.getProperty ("codec_type", {}).toString();
+
+        if (type == "audio")
+            info.hasAudio = true;
+
+        if (type != "video" || info.valid)
+            continue;
+
+        if ((int) stream.getProperty ("disposition", {}).getProperty ("attached_pic", 0) == 1)
+            continue;   // a cover picture, not the film
+
+        info.width = (int) stream.getProperty ("width", 0);
+        info.height = (int) stream.getProperty ("height", 0);
+
+        auto rate = parseRational (stream.getProperty ("avg_frame_rate", "0").toString());
+        if (rate < 1.0)
+            rate = parseRational (stream.getProperty ("r_frame_rate", "0").toString());
+
+        info.fpsKnown = rate > 1.0;
+        info.fps = info.fpsKnown ? rate : 25.0;
+
+        const auto streamDuration = stream.getProperty ("duration", "0").toString().getDoubleValue();
+        info.duration = juce::jmax (formatDuration, streamDuration);
+
+        if (const auto* sideData = stream.getProperty ("side_data_list", {}).getArray())
+            for (auto& entry : *sideData)
+            {
+                const auto rotation = std::abs ((int) entry.getProperty ("rotation", 0));
+                if (rotation == 90 || rotation == 270)
+                    std::swap (info.width, info.height);
+            }
+
+        info.valid = info.width > 0 && info.height > 0 && info.duration > 0.0;
+    }
+
+    if (! info.valid)
+        info.error = TRANS ("Nessuna traccia video valida in ") + file.getFileName();
+
+    return info;
+}
+
+VideoInfo probe (const juce::File& file)
+{
+    juce::String output;
+    const auto exitCode = runTool ("ffprobe",
+                                   { "-v", "error", "-print_format", "json", "-show_streams", "-show_format",
+                                     file.getFullPathName() },
+                                   output, false, 120000);
+    return readProbeOutput (exitCode, output, file);
+}
+
+} // namespace vesk::video

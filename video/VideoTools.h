@@ -1,0 +1,64 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace vesk::video
+{
+
+/** What ffprobe found in a file. `error` is set whenever `valid` is false. */
+struct VideoInfo
+{
+    bool valid = false;
+    double duration = 0.0;      // seconds
+    double fps = 25.0;
+    bool fpsKnown = false;      // the rate came from the file
+    int width = 0;              // as displayed, after rotation
+    int height = 0;
+    bool hasAudio = false;
+    juce::String error;
+};
+
+/** True for the video extensions (.mov .mp4 .m4v .qt .mkv .avi .mxf, any case).
+    Looks at the name only. */
+bool isVideoFile (const juce::File& file);
+
+/** Full path of the executable "ffmpeg" or "ffprobe", looked up once per process in
+    toolFolders() order; the bare name (searched on the PATH when started) when no
+    folder has it. The first answer is kept for the life of the process. Any thread. */
+juce::String findTool (const juce::String& name);
+
+/** The folders findTool() searches, in order: the program's folder, its "ffmpeg" and
+    "bin" sub-folders, "Resources" beside the program's folder, then /opt/homebrew/bin,
+    /usr/local/bin and /usr/bin. */
+juce::Array<juce::File> toolFolders();
+
+/** The lookup itself, without the cache: the first folder holding `fileName` as a file
+    gives its full path, else `fileName` itself. */
+juce::String findToolIn (const juce::String& fileName, const juce::Array<juce::File>& folders);
+
+/** Runs a tool (found with findTool) with an argument list, never through a shell.
+    Collects standard output, and standard error too when asked, into `output` until the
+    tool closes it, then waits for it to end for at most timeoutMs. Returns the exit code,
+    or -1 when the tool cannot be started (`output` is then left as it was) or is still
+    running after the limit (it is then killed). Blocks the calling thread. */
+int runTool (const juce::String& name, juce::StringArray args, juce::String& output,
+             bool includeStdErr, int timeoutMs);
+
+/** Starts a tool found with findTool() as a child process with the given streams
+    (juce::ChildProcess flags; 0 sends both to /dev/null). ffmpeg is told not to read its
+    standard input. False when it cannot be started. */
+bool startTool (juce::ChildProcess& process, const juce::String& name, const juce::StringArray& args,
+                int streamFlags);
+
+/** Asks ffprobe what a file contains (time limit 120 s). Blocks the calling thread. */
+VideoInfo probe (const juce::File& file);
+
+/** Turns ffprobe's exit code and JSON output for `file` into a VideoInfo; the part of
+    probe() that reads the answer. An exit code of -1 means ffprobe could not start. */
+VideoInfo readProbeOutput (int exitCode, const juce::String& output, const juce::File& file);
+
+/** A rate written as "num/den" or as a plain number; a fraction whose denominator is not
+    above 0 gives 0. */
+double parseRational (const juce::String& text);
+
+} // namespace vesk::video
