@@ -46,8 +46,8 @@ std::vector<juce::Image> makeThumbnails (const juce::File& video, double interva
 
     // ffmpeg's messages go to /dev/null: nobody reads them here, and an unread pipe that
     // fills up would stall ffmpeg until the time limit.
-    juce::ChildProcess process;
-    if (startTool (process, "ffmpeg", args, 0))
+    ToolProcess process;
+    if (startTool (process, "ffmpeg", args, false, false))
     {
         const auto started = juce::Time::getMillisecondCounter();
 
@@ -64,13 +64,7 @@ std::vector<juce::Image> makeThumbnails (const juce::File& video, double interva
             juce::Thread::sleep (150);
         }
 
-        // Only a child that is still running is killed: once reaped its id may belong to
-        // another process.
-        if (process.isRunning())
-        {
-            process.kill();
-            process.waitForProcessToFinish (1000);
-        }
+        process.kill();
     }
 
     if (progress)

@@ -15,9 +15,9 @@ bool isExecutableFile (const juce::File& f)
     return f.existsAsFile() && ::access (f.getFullPathName().toRawUTF8(), X_OK) == 0;
 }
 
-// JUCE's child process reports a successful start even when exec fails, so the program
-// is resolved here first: a path must name an executable file, a bare name must be found
-// on the PATH. Returns the full path, or empty when there is nothing to run.
+// The program is resolved here: a path must name an executable file, a bare name must be
+// found on the PATH (absolute entries only). Returns the full path, or empty when there
+// is nothing to run.
 juce::String resolveExecutable (const juce::String& path)
 {
     if (path.containsChar ('/'))
@@ -96,8 +96,8 @@ juce::String findTool (const juce::String& name)
     return path;
 }
 
-bool startTool (juce::ChildProcess& process, const juce::String& name, const juce::StringArray& args,
-                int streamFlags)
+bool startTool (ToolProcess& process, const juce::String& name, const juce::StringArray& args,
+                bool captureStdOut, bool captureStdErr)
 {
     const auto exe = resolveExecutable (findTool (name));
     if (exe.isEmpty())
@@ -112,27 +112,29 @@ bool startTool (juce::ChildProcess& process, const juce::String& name, const juc
         command.add ("-nostdin");
 
     command.addArray (args);
-    return process.start (command, streamFlags);
+    return process.start (command, captureStdOut, captureStdErr);
 }
 
 int runTool (const juce::String& name, juce::StringArray args, juce::String& output, bool includeStdErr,
              int timeoutMs)
 {
-    juce::ChildProcess process;
-    const int flags = juce::ChildProcess::wantStdOut | (includeStdErr ? juce::ChildProcess::wantStdErr : 0);
-
-    if (! startTool (process, name, args, flags))
+    ToolProcess process;
+    if (! startTool (process, name, args, true, includeStdErr))
         return -1;
 
-    output = process.readAllProcessOutput();
+    // The limit covers the whole run: a tool that hangs with its output open is killed too.
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    juce::String collected;
+    const bool closed = process.readAll (collected, timeoutMs);
+    output = collected;
 
-    if (! process.waitForProcessToFinish (timeoutMs))
+    const auto left = (int) std::max (0.0, deadline - juce::Time::getMillisecondCounterHiRes());
+    if (! closed || ! process.waitForExit (left))
     {
         process.kill();
-        process.waitForProcessToFinish (1000);   // reaps the killed child
         return -1;
     }
-    return (int) process.getExitCode();
+    return process.getExitCode();
 }
 
 //==============================================================================

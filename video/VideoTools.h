@@ -1,5 +1,7 @@
 #pragma once
 
+#include "video/ToolProcess.h"
+
 #include <juce_core/juce_core.h>
 
 namespace vesk::video
@@ -38,17 +40,18 @@ juce::String findToolIn (const juce::String& fileName, const juce::Array<juce::F
 
 /** Runs a tool (found with findTool) with an argument list, never through a shell.
     Collects standard output, and standard error too when asked, into `output` until the
-    tool closes it, then waits for it to end for at most timeoutMs. Returns the exit code,
-    or -1 when the tool cannot be started (`output` is then left as it was) or is still
-    running after the limit (it is then killed). Blocks the calling thread. */
+    tool closes it and waits for it to end, all within timeoutMs. Returns the exit code
+    (128 + the signal for a tool killed by a signal), or -1 when the tool cannot be
+    started (`output` is then left as it was) or is still running after the limit (it is
+    then killed). Blocks the calling thread. */
 int runTool (const juce::String& name, juce::StringArray args, juce::String& output,
              bool includeStdErr, int timeoutMs);
 
-/** Starts a tool found with findTool() as a child process with the given streams
-    (juce::ChildProcess flags; 0 sends both to /dev/null). ffmpeg is told not to read its
-    standard input. False when it cannot be started. */
-bool startTool (juce::ChildProcess& process, const juce::String& name, const juce::StringArray& args,
-                int streamFlags);
+/** Starts a tool found with findTool() as a child process, capturing the streams asked
+    for (the others go to /dev/null). ffmpeg is told not to read its standard input.
+    False when it cannot be started. */
+bool startTool (ToolProcess& process, const juce::String& name, const juce::StringArray& args,
+                bool captureStdOut, bool captureStdErr);
 
 /** Asks ffprobe what a file contains (time limit 120 s). Blocks the calling thread. */
 VideoInfo probe (const juce::File& file);

@@ -1,0 +1,49 @@
+#include "video/ToolProcess.h"
+
+#include <gtest/gtest.h>
+
+using vesk::video::ToolProcess;
+
+TEST (ToolProcess, CapturesOutputAndExitCode)
+{
+    struct Case { const char* script; bool captureErr; const char* output; int code; };
+    const Case cases[] = {
+        { "echo uno; echo due >&2; exit 3", true, "uno\ndue\n", 3 },
+        { "echo uno; echo due >&2; exit 0", false, "uno\n", 0 },
+        { "kill -9 $$", true, "", 128 + 9 },   // a crash is never a success
+        { "read x; echo \"[$x]\"", true, "[]\n", 0 },   // standard input is empty, not the terminal
+    };
+    for (auto& c : cases)
+    {
+        ToolProcess p;
+        ASSERT_TRUE (p.start ({ "/bin/sh", "-c", c.script }, true, c.captureErr)) << c.script;
+        juce::String out;
+        EXPECT_TRUE (p.readAll (out, 10000)) << c.script;
+        EXPECT_TRUE (p.waitForExit (10000)) << c.script;
+        EXPECT_EQ (out, c.output) << c.script;
+        EXPECT_EQ (p.getExitCode(), c.code) << c.script;
+    }
+}
+
+TEST (ToolProcess, HangingChildIsStoppedAtTheDeadline)
+{
+    ToolProcess p;
+    ASSERT_TRUE (p.start ({ "/bin/sh", "-c", "echo partial; exec sleep 60" }, true, true));
+    juce::String out;
+    EXPECT_FALSE (p.readAll (out, 300)) << "the output never closes";
+    EXPECT_EQ (out, "partial\n") << "what came before the deadline is kept";
+    EXPECT_FALSE (p.waitForExit (50));
+    EXPECT_TRUE (p.isRunning());
+    p.kill();
+    EXPECT_FALSE (p.isRunning());
+    EXPECT_EQ (p.getExitCode(), 128 + 9);
+}
+
+TEST (ToolProcess, NothingToStart)
+{
+    ToolProcess p;
+    EXPECT_FALSE (p.start ({ "/nonexistent/ffprobe", "-version" }, true, true));
+    EXPECT_FALSE (p.start ({}, true, true));
+    EXPECT_FALSE (p.isRunning());
+    EXPECT_EQ (p.getExitCode(), -1);
+}

@@ -1,0 +1,164 @@
+#include "video/ToolProcess.h"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <vector>
+
+extern char** environ;
+
+namespace vesk::video
+{
+
+ToolProcess::~ToolProcess()
+{
+    kill();
+    if (readFd >= 0)
+        ::close (readFd);
+}
+
+bool ToolProcess::start (const juce::StringArray& argv, bool captureStdOut, bool captureStdErr)
+{
+    if (argv.isEmpty() || pid != 0)
+        return false;
+
+    int fds[2] = { -1, -1 };
+    const bool capture = captureStdOut || captureStdErr;
+    if (capture && ::pipe2 (fds, O_CLOEXEC) != 0)
+        return false;
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0);
+
+    if (captureStdOut)
+        posix_spawn_file_actions_adddup2 (&actions, fds[1], 1);
+    else
+        posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
+
+    if (captureStdErr)
+        posix_spawn_file_actions_adddup2 (&actions, fds[1], 2);
+    else
+        posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
+
+    std::vector<std::string> storage;
+    for (auto& a : argv)
+        storage.push_back (a.toStdString());
+    std::vector<char*> args;
+    for (auto& s : storage)
+        args.push_back (s.data());
+    args.push_back (nullptr);
+
+    const int result = ::posix_spawn (&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy (&actions);
+
+    if (capture)
+        ::close (fds[1]);
+
+    if (result != 0)
+    {
+        pid = 0;
+        if (capture)
+            ::close (fds[0]);
+        return false;
+    }
+
+    readFd = capture ? fds[0] : -1;
+    return true;
+}
+
+bool ToolProcess::readAll (juce::String& output, int timeoutMs)
+{
+    if (readFd < 0)
+        return true;
+
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    juce::MemoryOutputStream bytes;
+    char buffer[8192];
+    bool finished = false;
+
+    while (! finished)
+    {
+        const auto left = deadline - juce::Time::getMillisecondCounterHiRes();
+        if (left <= 0)
+            break;
+
+        pollfd p { readFd, POLLIN, 0 };
+        const int ready = ::poll (&p, 1, (int) std::min (left, 1000.0));
+        if (ready < 0 && errno != EINTR)
+            finished = true;
+        if (ready <= 0)
+            continue;
+
+        const auto n = ::read (readFd, buffer, sizeof (buffer));
+        if (n > 0)
+            bytes.write (buffer, (size_t) n);
+        else if (n == 0 || errno != EINTR)
+            finished = true;
+    }
+
+    output += bytes.toString();
+    if (finished)
+    {
+        ::close (readFd);
+        readFd = -1;
+    }
+    return finished;
+}
+
+bool ToolProcess::reap (bool block)
+{
+    if (pid == 0)
+        return true;
+
+    int status = 0;
+    const auto r = ::waitpid (pid, &status, block ? 0 : WNOHANG);
+    if (r == 0)
+        return false;
+
+    if (r == pid)
+    {
+        if (WIFEXITED (status))
+            exitCode = WEXITSTATUS (status);
+        else if (WIFSIGNALED (status))
+            exitCode = 128 + WTERMSIG (status);
+        else
+            return false;   // stopped or continued: still there
+    }
+    pid = 0;
+    return true;
+}
+
+bool ToolProcess::waitForExit (int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    while (! reap (false))
+    {
+        if (juce::Time::getMillisecondCounterHiRes() >= deadline)
+            return false;
+        juce::Thread::sleep (5);
+    }
+    return true;
+}
+
+bool ToolProcess::isRunning()
+{
+    return ! reap (false);
+}
+
+void ToolProcess::kill()
+{
+    // Only a child that has not been reaped is signalled: a reaped id may be reused.
+    if (pid != 0 && ! reap (false))
+    {
+        ::kill (pid, SIGKILL);
+        reap (true);
+    }
+}
+
+} // namespace vesk::video

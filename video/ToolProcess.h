@@ -1,0 +1,52 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <sys/types.h>
+
+namespace vesk::video
+{
+
+/** A child process started from an argument list (never a shell), with its output read
+    under a deadline and its end reported truthfully: juce::ChildProcess reads without a
+    time limit and reports a child killed by a signal as a success.
+
+    Standard input is /dev/null; standard output and error go to one pipe when captured,
+    else to /dev/null. One thread uses an object at a time. */
+class ToolProcess
+{
+public:
+    ToolProcess() = default;
+    ~ToolProcess();
+
+    /** Starts argv[0] (a full path) with the remaining arguments. False when it cannot be
+        started. */
+    bool start (const juce::StringArray& argv, bool captureStdOut, bool captureStdErr);
+
+    /** Appends the captured output to `output` until the child closes it or the deadline
+        passes; false when the deadline passed first. */
+    bool readAll (juce::String& output, int timeoutMs);
+
+    /** Waits for the child to end for at most timeoutMs; true when it has ended. */
+    bool waitForExit (int timeoutMs);
+
+    bool isRunning();
+
+    /** Kills the child if it still runs and reaps it. */
+    void kill();
+
+    /** The exit status once ended: the exit code, or 128 + the signal number for a child
+        killed by a signal (never 0 then); -1 while unknown. */
+    int getExitCode() const noexcept { return exitCode; }
+
+private:
+    bool reap (bool block);
+
+    pid_t pid = 0;
+    int readFd = -1;
+    int exitCode = -1;
+
+    JUCE_DECLARE_NON_COPYABLE (ToolProcess)
+};
+
+} // namespace vesk::video
