@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -224,6 +225,57 @@ public:
     void deleteClip (juce::int64 id);
     void duplicateSelectedClips();
     void shuffleOverlaps();
+
+    // Clip editing and clip level. Every changing operation is one undo step that ends
+    // in commit(); a refused one changes nothing and leaves no undo step. Only clips on
+    // editable tracks (not locked, not frozen) are changed. Positions are timeline samples.
+
+    /** The fields of a clip that the info line edits; absent ones stay as they are. */
+    struct ClipEdit
+    {
+        std::optional<juce::int64> start, length, offset, fadeIn, fadeOut;
+        std::optional<float> gainDb;
+        std::optional<bool> muted, invert;
+    };
+
+    /** Moves a clip during a drag: no undo step, nothing published (the timeline ends the gesture). */
+    void dragClip (juce::int64 id, int targetTrackIndex, juce::int64 start);
+    void nudgeSelectedClips (juce::int64 delta);
+    bool applyClipEdit (juce::int64 id, const ClipEdit& edit);
+    /** Returns the id of the new right piece, or 0 when nothing was cut. */
+    juce::int64 splitClip (juce::int64 id, juce::int64 position);
+    void splitAt (juce::int64 position, bool ignoreSelection);
+    void trimClipsAt (bool trimStart, juce::int64 position);
+    /** Returns the number of cuts made. */
+    int sliceClip (juce::int64 id, std::vector<juce::int64> positions);
+    /** Returns the number of clips cut. */
+    int stripSilence (const std::vector<juce::int64>& ids, float thresholdDb, double minPauseSeconds,
+                      double marginSeconds, bool removeSilence);
+    /** Where a cut asked at position lands: the nearest sign change of the first channel
+        within 5 ms when snapZero is on, kept more than 16 samples inside the clip. */
+    juce::int64 snapToZeroCrossing (const Clip& clip, juce::int64 position) const;
+    /** Gives a new take its fades from takeFadeInMs / takeFadeOutMs, else autoFadeMs. */
+    void applyDefaultFades (Clip& clip) const;
+    bool crossfadeClips (juce::int64 a, juce::int64 b, double seconds, int shape);
+    void toggleClipMute (juce::int64 id);
+    /** Selects every clip; only a change message. */
+    void selectAllClips();
+
+    void setClipGain (juce::int64 id, float gainDb);
+    /** As setClipGain without an undo step of its own (the gain drag opens one). */
+    void setClipGainLive (juce::int64 id, float gainDb);
+    /** Sets the clip gain so that its loudest sample reaches -1 dBFS. */
+    void normalizeClip (juce::int64 id);
+    /** Returns the point's index, or -1 when refused. */
+    int addEnvelopePoint (juce::int64 id, juce::int64 position, float valueDb);
+    /** Drag step of an envelope point: no undo step; the point stays between its neighbours. */
+    void moveEnvelopePoint (juce::int64 id, int index, juce::int64 position, float valueDb);
+    void removeEnvelopePoint (juce::int64 id, int index);
+    void clearEnvelope (juce::int64 id);
+    /** A negative position removes the sync point. */
+    bool setClipSyncPoint (juce::int64 id, juce::int64 position);
+    /** Moves the clip so that its sync point falls on target. */
+    bool alignClipSync (juce::int64 id, juce::int64 target);
 
     // Characters of the cue list
     int addCharacterTracks (const std::vector<AdrCue>& cues);

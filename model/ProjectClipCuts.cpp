@@ -1,0 +1,347 @@
+#include "model/Project.h"
+#include "processing/AudioAnalysis.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vesk
+{
+
+namespace
+{
+// No piece made by a cut is this long or shorter.
+constexpr juce::int64 edgeGuard = 16;
+
+bool isEditable (const Track& t) { return ! t.locked && t.frozen == nullptr; }
+
+juce::int64 msToSamples (int ms, double rate) { return (juce::int64) ((double) ms * rate / 1000.0); }
+
+bool cuts (const Clip& c, juce::int64 p) { return c.start + edgeGuard < p && p < c.end() - edgeGuard; }
+
+/** True when a selected clip on any track is cut at p: the position commands then work on
+    selected clips only. */
+bool selectionIsCut (const Project& project, juce::int64 p)
+{
+    for (auto& track : project.session.tracks)
+        for (auto& c : track.clips)
+            if (project.selectedClips.count (c.id) != 0 && cuts (c, p))
+                return true;
+    return false;
+}
+
+/** The clips on editable tracks cut at p (selected ones only when asked), in track and
+    clip order, as (track index, clip id). */
+std::vector<std::pair<size_t, juce::int64>> clipsCutAt (const Project& project, juce::int64 p, bool onlySelected)
+{
+    std::vector<std::pair<size_t, juce::int64>> found;
+    for (size_t t = 0; t < project.session.tracks.size(); ++t)
+    {
+        auto& track = project.session.tracks[t];
+        if (! isEditable (track))
+            continue;
+        for (auto& c : track.clips)
+            if (cuts (c, p) && (! onlySelected || project.selectedClips.count (c.id) != 0))
+                found.emplace_back (t, c.id);
+    }
+    return found;
+}
+
+Clip* clipIn (Track& track, juce::int64 id)
+{
+    for (auto& c : track.clips)
+        if (c.id == id)
+            return &c;
+    return nullptr;
+}
+
+/** Cuts a clip in two at p (snapped), appending the right piece; returns its id. */
+juce::int64 cutClip (Project& project, Track& track, juce::int64 id, juce::int64 p)
+{
+    auto& clip = *clipIn (track, id);
+    const auto fade = msToSamples (project.autoFadeMs, project.sampleRate);
+    const auto c = project.snapToZeroCrossing (clip, p);
+    const auto k = c - clip.start;
+
+    auto right = clip;
+    right.id = project.nextClipId++;
+    right.start = c;
+    right.offset = clip.offset + k;
+    right.length = clip.length - k;
+    right.fadeIn = fade <= 0 ? 0 : std::min (right.length / 2, fade);
+    right.fadeOut = std::min (right.length, clip.fadeOut);
+
+    clip.length = k;
+    clip.fadeOut = fade <= 0 ? 0 : std::min (k / 2, fade);
+    clip.fadeIn = std::min (k, clip.fadeIn);
+
+    const auto rightId = right.id;
+    track.clips.push_back (std::move (right));
+    return rightId;
+}
+} // namespace
+
+juce::int64 Project::snapToZeroCrossing (const Clip& clip, juce::int64 p) const
+{
+    if (! snapZero || clip.asset == nullptr || clip.asset->missing)
+        return p;
+
+    const auto& buffer = clip.asset->buffer;
+    const auto sourceLength = (juce::int64) buffer.getNumSamples();
+    const auto s = p + clip.offset - clip.start;
+    const auto w = (juce::int64) (sampleRate * 0.005);
+
+    if (s <= 0 || buffer.getNumChannels() == 0 || s + w + 2 >= sourceLength)
+        return p;
+
+    const auto* data = buffer.getReadPointer (0);
+    auto best = p;
+    auto bestDistance = w + 1;
+
+    for (auto i = -w; i <= w; ++i)
+    {
+        const auto at = s + i;
+        if (at < 0 || at + 1 >= sourceLength)
+            continue;
+
+        const auto x = data[at], next = data[at + 1];
+        const bool crossing = (x <= 0.0f && next > 0.0f) || (x >= 0.0f && next < 0.0f);
+        if (crossing && std::abs (i) < bestDistance)
+        {
+            best = p + i;
+            bestDistance = std::abs (i);
+        }
+    }
+
+    // Strictly inside the cut guard, so that no piece is 16 samples or shorter.
+    const auto lower = clip.start + edgeGuard + 1, upper = clip.end() - edgeGuard - 1;
+    return lower <= upper ? juce::jlimit (lower, upper, best) : p;
+}
+
+void Project::applyDefaultFades (Clip& clip) const
+{
+    auto fade = [this, &clip] (int takeMs)
+    {
+        if (takeMs >= 1)
+            return std::min (clip.length / 2, msToSamples (takeMs, sampleRate));
+        if (autoFadeMs >= 1)
+            return std::min (clip.length / 4, msToSamples (autoFadeMs, sampleRate));
+        return (juce::int64) 0;
+    };
+
+    clip.fadeIn = fade (takeFadeInMs);
+    clip.fadeOut = fade (takeFadeOutMs);
+}
+
+juce::int64 Project::splitClip (juce::int64 id, juce::int64 position)
+{
+    int index = -1;
+    auto* clip = findClip (id, &index);
+    if (clip == nullptr || ! isEditable (session.tracks[(size_t) index]) || ! cuts (*clip, position))
+        return 0;
+
+    pushUndo();
+    const auto rightId = cutClip (*this, session.tracks[(size_t) index], id, position);
+    selectedClips = { rightId };
+    commit();
+    return rightId;
+}
+
+void Project::splitAt (juce::int64 position, bool ignoreSelection)
+{
+    const bool onlySelected = ! ignoreSelection && selectionIsCut (*this, position);
+    const auto targets = clipsCutAt (*this, position, onlySelected);
+    if (targets.empty())
+        return;
+
+    pushUndo();
+    for (auto& [track, id] : targets)
+    {
+        const auto rightId = cutClip (*this, session.tracks[track], id, position);
+        if (selectedClips.count (id) != 0)
+            selectedClips.insert (rightId);
+    }
+    commit();
+}
+
+void Project::trimClipsAt (bool trimStart, juce::int64 position)
+{
+    const bool onlySelected = selectionIsCut (*this, position);
+    const auto targets = clipsCutAt (*this, position, onlySelected);
+    if (targets.empty())
+        return;
+
+    pushUndo();
+    for (auto& [track, id] : targets)
+    {
+        auto& clip = *clipIn (session.tracks[track], id);
+        const auto c = snapToZeroCrossing (clip, position);
+        const auto k = c - clip.start;
+
+        if (trimStart)
+        {
+            clip.start = c;
+            clip.offset += k;
+            clip.length -= k;
+            clip.fadeIn = 0;
+            clip.fadeOut = std::min (clip.length, clip.fadeOut);
+        }
+        else
+        {
+            clip.length = k;
+            clip.fadeOut = 0;
+            clip.fadeIn = std::min (k, clip.fadeIn);
+        }
+    }
+    commit();
+}
+
+int Project::sliceClip (juce::int64 id, std::vector<juce::int64> positions)
+{
+    int index = -1;
+    auto* clip = findClip (id, &index);
+    if (clip == nullptr || ! isEditable (session.tracks[(size_t) index]))
+        return 0;
+
+    std::sort (positions.begin(), positions.end());
+
+    std::vector<juce::int64> accepted;
+    for (auto p : positions)
+    {
+        const auto c = snapToZeroCrossing (*clip, p);
+        if (cuts (*clip, c) && (accepted.empty() || c > accepted.back() + edgeGuard))
+            accepted.push_back (c);
+    }
+
+    if (accepted.empty())
+        return 0;
+
+    pushUndo();
+    const auto fade = msToSamples (autoFadeMs, sampleRate);
+    auto autoFade = [fade] (juce::int64 length) { return fade <= 0 ? (juce::int64) 0 : std::min (length / 2, fade); };
+
+    const auto original = *findClip (id);
+    std::vector<juce::int64> bounds { original.start };
+    bounds.insert (bounds.end(), accepted.begin(), accepted.end());
+    bounds.push_back (original.end());
+
+    auto& track = session.tracks[(size_t) index];
+    selectedClips.clear();
+
+    const size_t last = bounds.size() - 2;
+    for (size_t j = 0; j <= last; ++j)
+    {
+        auto piece = original;
+        piece.start = bounds[j];
+        piece.offset = original.offset + (bounds[j] - original.start);
+        piece.length = bounds[j + 1] - bounds[j];
+        piece.fadeIn = j == 0 ? std::min (piece.length, original.fadeIn) : autoFade (piece.length);
+        piece.fadeOut = j == last ? std::min (piece.length, original.fadeOut) : autoFade (piece.length);
+
+        if (j == 0)
+        {
+            *clipIn (track, id) = piece;
+        }
+        else
+        {
+            piece.id = nextClipId++;
+            track.clips.push_back (piece);
+        }
+        selectedClips.insert (piece.id);
+    }
+
+    commit();
+    return (int) accepted.size();
+}
+
+int Project::stripSilence (const std::vector<juce::int64>& ids, float thresholdDb, double minPauseSeconds,
+                           double marginSeconds, bool removeSilence)
+{
+    struct Noted
+    {
+        size_t track;
+        juce::int64 id;
+        std::vector<std::pair<juce::int64, juce::int64>> stretches;
+    };
+
+    std::vector<Noted> noted;
+    std::set<juce::int64> seen;
+
+    for (auto id : ids)
+    {
+        int index = -1;
+        auto* clip = findClip (id, &index);
+        if (clip == nullptr || ! seen.insert (id).second || ! isEditable (session.tracks[(size_t) index])
+            || clip->muted || clip->asset == nullptr || clip->asset->missing)
+            continue;
+
+        auto stretches = findPhrases (clip->asset->buffer, clip->offset, clip->length, sampleRate, thresholdDb,
+                                      minPauseSeconds, marginSeconds);
+
+        const bool soundThroughout = stretches.size() == 1 && stretches[0].first == 0 && stretches[0].second == clip->length;
+        // Keeping the silence of a clip with no sound at all would rebuild the same clip.
+        const bool nothingToSplit = stretches.empty() && ! removeSilence;
+        if (soundThroughout || nothingToSplit)
+            continue;
+
+        noted.push_back ({ (size_t) index, id, std::move (stretches) });
+    }
+
+    if (noted.empty())
+        return 0;
+
+    pushUndo();
+    selectedClips.clear();
+    const auto shortFade = msToSamples (4, sampleRate);
+
+    for (auto& n : noted)
+    {
+        auto& clips = session.tracks[n.track].clips;
+        auto it = std::find_if (clips.begin(), clips.end(), [&n] (const Clip& c) { return c.id == n.id; });
+        const auto original = *it;
+        clips.erase (it);
+
+        std::vector<std::pair<juce::int64, juce::int64>> pieces;
+        if (removeSilence)
+        {
+            pieces = n.stretches;
+        }
+        else
+        {
+            juce::int64 previousEnd = 0;
+            for (auto& s : n.stretches)
+            {
+                if (s.first > previousEnd)
+                    pieces.emplace_back (previousEnd, s.first);
+                pieces.push_back (s);
+                previousEnd = s.second;
+            }
+            if (previousEnd < original.length)
+                pieces.emplace_back (previousEnd, original.length);
+        }
+
+        bool first = true;
+        for (auto [from, to] : pieces)
+        {
+            auto piece = original;
+            piece.start = original.start + from;
+            piece.offset = original.offset + from;
+            piece.length = to - from;
+
+            const auto inner = std::min ((to - from) / 2, shortFade);
+            piece.fadeIn = from == 0 ? original.fadeIn : inner;
+            piece.fadeOut = to == original.length ? original.fadeOut : inner;
+
+            if (! first)
+                piece.id = nextClipId++;
+            first = false;
+
+            clips.push_back (piece);
+            selectedClips.insert (piece.id);
+        }
+    }
+
+    commit();
+    return (int) noted.size();
+}
+
+} // namespace vesk

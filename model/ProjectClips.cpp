@@ -1,0 +1,181 @@
+#include "model/Project.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace vesk
+{
+
+namespace
+{
+constexpr juce::int64 minClipLength = 16;
+
+bool isEditable (const Track& t) { return ! t.locked && t.frozen == nullptr; }
+
+bool hasPresentAudio (const Clip& c) { return c.asset != nullptr && ! c.asset->missing; }
+} // namespace
+
+void Project::dragClip (juce::int64 id, int targetTrackIndex, juce::int64 start)
+{
+    int from = -1;
+    auto* clip = findClip (id, &from);
+    if (clip == nullptr || ! isEditable (session.tracks[(size_t) from]))
+        return;
+
+    const int to = juce::jlimit (0, (int) session.tracks.size() - 1, targetTrackIndex);
+    start = std::max ((juce::int64) 0, start);
+
+    if (to == from || ! isEditable (session.tracks[(size_t) to]))
+    {
+        clip->start = start;
+        return;
+    }
+
+    auto moved = *clip;
+    moved.start = start;
+    auto& source = session.tracks[(size_t) from].clips;
+    source.erase (std::find_if (source.begin(), source.end(), [id] (const Clip& c) { return c.id == id; }));
+    session.tracks[(size_t) to].clips.push_back (std::move (moved));
+}
+
+void Project::nudgeSelectedClips (juce::int64 delta)
+{
+    auto earliest = std::numeric_limits<juce::int64>::max();
+    for (auto& track : session.tracks)
+        if (isEditable (track))
+            for (auto& c : track.clips)
+                if (selectedClips.count (c.id) != 0)
+                    earliest = std::min (earliest, c.start);
+
+    if (earliest == std::numeric_limits<juce::int64>::max())
+        return;
+
+    delta = std::max (delta, -earliest);
+    if (delta == 0)
+        return;
+
+    pushUndo();
+    const auto snapshot = captureAutoFollow();
+
+    for (auto& track : session.tracks)
+        if (isEditable (track))
+            for (auto& c : track.clips)
+                if (selectedClips.count (c.id) != 0)
+                    c.start += delta;
+
+    followAutomation (snapshot);
+    if (editMode == editShuffle)
+        shuffleOverlaps();
+    commit();
+}
+
+bool Project::applyClipEdit (juce::int64 id, const ClipEdit& edit)
+{
+    int index = -1;
+    auto* clip = findClip (id, &index);
+    if (clip == nullptr || ! isEditable (session.tracks[(size_t) index]) || clip->asset == nullptr)
+        return false;
+
+    auto changed = *clip;
+    if (edit.start)
+        changed.start = std::max ((juce::int64) 0, *edit.start);
+    if (edit.offset)
+        changed.offset = std::max ((juce::int64) 0, *edit.offset);
+    if (edit.length)
+        changed.length = *edit.length;
+
+    if (changed.length < minClipLength || changed.offset + changed.length > changed.asset->getLength())
+        return false;
+
+    if (edit.gainDb)
+        changed.gainDb = juce::jlimit (-60.0f, 24.0f, *edit.gainDb);
+
+    changed.fadeIn = edit.fadeIn ? juce::jlimit ((juce::int64) 0, changed.length, *edit.fadeIn) : changed.fadeIn;
+    changed.fadeIn = std::min (changed.fadeIn, changed.length);
+    changed.fadeOut = edit.fadeOut ? juce::jlimit ((juce::int64) 0, changed.length, *edit.fadeOut) : changed.fadeOut;
+    changed.fadeOut = std::min (changed.fadeOut, changed.length);
+
+    if (edit.muted)
+        changed.muted = *edit.muted;
+    if (edit.invert)
+        changed.invert = *edit.invert;
+
+    pushUndo();
+    const auto snapshot = captureAutoFollow();
+    *findClip (id) = std::move (changed);
+    followAutomation (snapshot);
+    commit();
+    return true;
+}
+
+bool Project::crossfadeClips (juce::int64 a, juce::int64 b, double seconds, int shape)
+{
+    int trackA = -1, trackB = -1;
+    auto* clipA = findClip (a, &trackA);
+    auto* clipB = findClip (b, &trackB);
+    if (clipA == nullptr || clipB == nullptr || a == b || trackA != trackB
+        || ! isEditable (session.tracks[(size_t) trackA]) || ! hasPresentAudio (*clipA) || ! hasPresentAudio (*clipB))
+        return false;
+
+    auto& early = clipB->start < clipA->start ? *clipB : *clipA;
+    auto& late = &early == clipA ? *clipB : *clipA;
+
+    const auto overlap = std::max (minClipLength, (juce::int64) (seconds * sampleRate));
+    const auto half = overlap / 2;
+
+    const auto cut = std::max (early.start + minClipLength, std::min (early.end(), late.start));
+    const auto lateStart = std::min (cut, late.end() - minClipLength) - (overlap - half);
+    const auto earlyEnd = std::max (early.end(), cut) + half;
+
+    // A later clip pulled before the start of the timeline would be a clip at a negative position.
+    if (lateStart < 0
+        || early.asset->getLength() < early.offset + (earlyEnd - early.start)
+        || late.offset < late.start - lateStart)
+        return false;
+
+    const auto earlyId = early.id, lateId = late.id;
+
+    pushUndo();
+    auto& e = *findClip (earlyId);
+    auto& l = *findClip (lateId);
+    e.length = earlyEnd - e.start;
+    l.offset -= l.start - lateStart;
+    l.length += l.start - lateStart;
+    l.start = lateStart;
+    l.xShape = juce::jlimit (0, 2, shape);
+    commit();
+    return true;
+}
+
+void Project::toggleClipMute (juce::int64 id)
+{
+    int index = -1;
+    auto* clip = findClip (id, &index);
+    if (clip == nullptr || ! isEditable (session.tracks[(size_t) index]))
+        return;
+
+    pushUndo();
+    clip = findClip (id);
+    clip->muted = ! clip->muted;
+
+    if (clip->cueId != 0 && ! clip->muted)
+        for (auto& cue : session.adrCues)
+            if (cue.id == clip->cueId)
+            {
+                cue.activeTake = clip->takeNo;
+                break;
+            }
+
+    commit();
+}
+
+void Project::selectAllClips()
+{
+    selectedClips.clear();
+    for (auto& track : session.tracks)
+        for (auto& c : track.clips)
+            selectedClips.insert (c.id);
+    sendChangeMessage();
+}
+
+} // namespace vesk
