@@ -2,6 +2,7 @@
 // loaded into a 48 kHz session. Reports seconds per load, the speed against real time
 // and the process's peak resident memory during the load.
 
+#include "bench/ProcessMemory.h"
 #include "model/AssetLoader.h"
 
 #include <benchmark/benchmark.h>
@@ -48,19 +49,6 @@ struct LongFile
     juce::File file;
 };
 
-long peakResidentKb()
-{
-    std::ifstream status ("/proc/self/status");
-    std::string key;
-    while (status >> key)
-    {
-        long value = 0;
-        if (key == "VmHWM:" && status >> value)
-            return value;
-    }
-    return 0;
-}
-
 void resetPeakResident()
 {
     std::ofstream ("/proc/self/clear_refs") << "5";
@@ -90,7 +78,7 @@ void loadNinetyMinutes (benchmark::State& state)
         }
 
         seconds += (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
-        peakKb = std::max (peakKb, peakResidentKb());
+        peakKb = std::max (peakKb, bench::processStatusKb ("VmHWM:"));
         samples = asset->buffer.getNumSamples();
         benchmark::DoNotOptimize (asset->overview.data());
     }

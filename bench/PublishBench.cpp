@@ -1,10 +1,10 @@
 // Publishing (copy + crossfades + lanes) and undo-push cost of large sessions.
 
+#include "bench/ProcessMemory.h"
 #include "model/Project.h"
 
 #include <benchmark/benchmark.h>
 
-#include <fstream>
 
 using namespace vesk;
 
@@ -53,19 +53,6 @@ void publishSession (benchmark::State& state)
     state.counters["clips"] = (double) (state.range (0) * state.range (1));
 }
 
-long residentKb()
-{
-    std::ifstream status ("/proc/self/status");
-    std::string key;
-    while (status >> key)
-    {
-        long value = 0;
-        if (key == "VmRSS:" && status >> value)
-            return value;
-    }
-    return 0;
-}
-
 void undoPush (benchmark::State& state)
 {
     juce::AudioFormatManager formats;
@@ -78,14 +65,14 @@ void undoPush (benchmark::State& state)
         state.PauseTiming();
         p.undoStack.clear();
         p.undoStack.shrink_to_fit();
-        const auto before = residentKb();
+        const auto before = bench::processStatusKb ("VmRSS:");
         state.ResumeTiming();
 
         for (int i = 0; i < 10; ++i)
             p.pushUndo();
 
         state.PauseTiming();
-        bytesPerStep = (double) (residentKb() - before) * 1024.0 / 10.0;
+        bytesPerStep = (double) (bench::processStatusKb ("VmRSS:") - before) * 1024.0 / 10.0;
         state.ResumeTiming();
     }
     state.counters["MB_per_undo_step"] = bytesPerStep / (1024.0 * 1024.0);

@@ -319,6 +319,78 @@ public:
     /** Number of job threads that have not ended yet. */
     int getRunningJobs() const;
 
+    //==============================================================================
+    // Mixer snapshots, visibility configurations and track presets, with the small track
+    // operations that go with them. Snapshots, presets, mutes and solos write the live
+    // strips with one atomic store a value: no undo step, nothing published.
+
+    /** Stores every track's and bus's strip values; returns the new snapshot's id. */
+    int storeSnapshot (const juce::String& name);
+    /** Writes a snapshot into the strips after keeping the present values for one undo. */
+    bool recallSnapshot (int id);
+    /** Puts back the values from before the last recall, once. */
+    bool undoSnapshotRecall();
+    void removeSnapshot (int id);
+
+    /** Stores the tracks' hidden flags by position; returns the configuration's index. */
+    int storeVisConfig (const juce::String& name);
+    /** One undo step setting the hidden flags by position. */
+    void applyVisConfig (int index);
+    void showAllTracks();
+    void hideEmptyTracks();
+
+    /** The track's strip settings as a preset object, or void for an unknown track. */
+    juce::var trackPresetToVar (int trackId) const;
+    /** Writes a preset into the strips of the listed tracks; returns how many changed. */
+    int applyTrackPreset (const std::vector<int>& trackIds, const juce::var& preset);
+
+    bool isTrackLocked (int trackId) const;
+    bool anyMute() const;
+    bool anySolo() const;
+    void clearMutes();
+    void clearSolos();
+    void setTrackColour (int trackId, juce::Colour colour);
+    void setTracksIcon (const std::vector<int>& trackIds, int icon, const juce::Image& picture);
+
+    /** What the reader of a session file hands to the load completion. The settings are
+        as read (tcFormat not yet limited); the three arrays are the raw values. */
+    struct LoadResult
+    {
+        Project* project = nullptr;
+        bool ok = false;
+        double rateAtStart = 0.0;
+        std::shared_ptr<Session> session;
+        juce::File file;
+        int loudnessStandard = 1;
+        juce::String notes;
+        bool directorMix = false;
+        juce::var viewPresets, visConfigs, snapshots;
+        int tcFormat = defaultTimecodeFormat;
+        double tcStart = 0.0;
+        bool rulerTimecode = true;
+        bool recPreRoll = true;
+        double adrPreRoll = 3.0;
+        double adrPostRoll = 1.0;
+        int adrBeeps = 3;
+        bool adrStreamer = true;
+        int adrOverlay = 31;
+        int adrDialogueSize = 30;
+        juce::String adrNaming { defaultNaming };
+        juce::int64 exportIn = -1, exportOut = -1;
+        juce::String missingVideoPath;
+        double missingVideoOffset = 0.0;
+        int attempt = 0;
+        std::function<void (juce::String)> onDone;
+        juce::String messages;
+    };
+
+    /** Takes the per-session settings of a read into the project: loudness target, notes,
+        director's mix, view presets, visibility configurations, snapshots (bound to the
+        tracks of the present session by position; the recall undo is dropped), time code
+        (format limited to 0..7), ZEV options, take naming, export range and the missing
+        video. Called by the load completion once the read session is in place. */
+    void applyLoadedSettings (const LoadResult& result);
+
 protected:
     /** Runs work on a new detached thread; the completion it returns is called on the
         message thread unless the project has gone by then. */

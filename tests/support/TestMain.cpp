@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
 
@@ -39,9 +40,15 @@ void installXErrorHandler()
 // Settings and per-user folders must never touch the real home.
 void makePrivateHome()
 {
-    auto base = juce::File::getSpecialLocation (juce::File::tempDirectory);
-    auto folder = base.getNonexistentChildFile ("quillory-test-home", "", false);
-    folder.createDirectory();
+    // mkdtemp creates the folder atomically: test processes run in parallel.
+    auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                       .getChildFile ("quillory-test-home-XXXXXX").getFullPathName().toStdString();
+    if (::mkdtemp (pattern.data()) == nullptr)
+    {
+        std::perror ("mkdtemp");
+        std::exit (2);
+    }
+    const juce::File folder (pattern);
     homeFolder() = folder;
     setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
     setenv ("XDG_CONFIG_HOME", folder.getChildFile (".config").getFullPathName().toRawUTF8(), 1);

@@ -1,0 +1,153 @@
+#include "model/Project.h"
+
+#include <algorithm>
+
+namespace vesk
+{
+
+namespace
+{
+StripValues takeValues (const TrackLive& strip)
+{
+    StripValues v;
+    v.vol = strip.volumeDb.load();
+    v.pan = strip.pan.load();
+    v.trim = strip.trim.load();
+    v.s0 = strip.sendA.load();
+    v.s1 = strip.sendB.load();
+    v.delay = strip.delayMs.load();
+    v.mute = strip.mute.load();
+    v.solo = strip.solo.load();
+    v.out = strip.outBus.load();
+    return v;
+}
+
+// One atomic store a value: the audio thread may see part of a recall for one block.
+void writeValues (TrackLive& strip, const StripValues& v)
+{
+    strip.volumeDb.store (v.vol);
+    strip.pan.store (v.pan);
+    strip.trim.store (v.trim);
+    strip.sendA.store (v.s0);
+    strip.sendB.store (v.s1);
+    strip.delayMs.store (v.delay);
+    strip.mute.store (v.mute);
+    strip.solo.store (v.solo);
+    strip.outBus.store (v.out);
+}
+
+void takeBuses (const Session& session, Snapshot& snapshot)
+{
+    snapshot.master = takeValues (*session.master);
+    for (size_t i = 0; i < snapshot.aux.size(); ++i)
+        snapshot.aux[i] = takeValues (*session.aux[i]);
+    for (size_t i = 0; i < snapshot.groups.size(); ++i)
+        snapshot.groups[i] = takeValues (*session.groups[i]);
+}
+
+// Tracks the snapshot does not know (added after it was taken) keep their values.
+void writeSnapshot (Session& session, const Snapshot& snapshot)
+{
+    for (auto& track : session.tracks)
+    {
+        auto it = snapshot.strips.find (track.id);
+        if (it != snapshot.strips.end())
+            writeValues (*track.live, it->second);
+    }
+
+    writeValues (*session.master, snapshot.master);
+    for (size_t i = 0; i < snapshot.aux.size(); ++i)
+        writeValues (*session.aux[i], snapshot.aux[i]);
+    for (size_t i = 0; i < snapshot.groups.size(); ++i)
+        writeValues (*session.groups[i], snapshot.groups[i]);
+}
+} // namespace
+
+int Project::storeSnapshot (const juce::String& name)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    Snapshot snapshot;
+    snapshot.id = snapshots.empty() ? 1 : snapshots.back().id + 1;
+    snapshot.name = name.trim().isNotEmpty() ? name.trim() : "Snapshot " + juce::String (snapshot.id);
+
+    for (auto& track : session.tracks)
+        snapshot.strips[track.id] = takeValues (*track.live);
+    takeBuses (session, snapshot);
+
+    snapshots.push_back (std::move (snapshot));
+    commitViewState();
+    return snapshots.back().id;
+}
+
+bool Project::recallSnapshot (int id)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    auto it = std::find_if (snapshots.begin(), snapshots.end(), [id] (const Snapshot& s) { return s.id == id; });
+    if (it == snapshots.end())
+        return false;
+
+    recallUndo = Snapshot();
+    for (auto& track : session.tracks)
+        recallUndo.strips[track.id] = takeValues (*track.live);
+    takeBuses (session, recallUndo);
+    recallUndoValid = true;
+
+    writeSnapshot (session, *it);
+    markModified();
+    return true;
+}
+
+bool Project::undoSnapshotRecall()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (! recallUndoValid)
+        return false;
+
+    writeSnapshot (session, recallUndo);
+    recallUndoValid = false;
+    markModified();
+    return true;
+}
+
+void Project::removeSnapshot (int id)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    snapshots.erase (std::remove_if (snapshots.begin(), snapshots.end(), [id] (const Snapshot& s) { return s.id == id; }),
+                     snapshots.end());
+    commitViewState();
+}
+
+//==============================================================================
+bool Project::anyMute() const
+{
+    return std::any_of (session.tracks.begin(), session.tracks.end(), [] (const Track& t) { return t.live->mute.load(); });
+}
+
+bool Project::anySolo() const
+{
+    return std::any_of (session.tracks.begin(), session.tracks.end(), [] (const Track& t) { return t.live->solo.load(); });
+}
+
+void Project::clearMutes()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    for (auto& track : session.tracks)
+        track.live->mute.store (false);
+    markModified();
+}
+
+void Project::clearSolos()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    for (auto& track : session.tracks)
+        track.live->solo.store (false);
+    markModified();
+}
+
+} // namespace vesk

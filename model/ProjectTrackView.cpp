@@ -1,0 +1,88 @@
+#include "model/Project.h"
+
+namespace vesk
+{
+
+int Project::storeVisConfig (const juce::String& name)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    VisConfig config;
+    config.name = name.trim().isNotEmpty() ? name.trim()
+                                           : "Configurazione " + juce::String ((int) visConfigs.size() + 1);
+    for (auto& track : session.tracks)
+        config.hidden.push_back (track.hidden);
+
+    visConfigs.push_back (std::move (config));
+    commitViewState();
+    return (int) visConfigs.size() - 1;
+}
+
+// Flags go by position: after tracks were moved or inserted, whichever tracks now stand at
+// the stored positions take them; tracks beyond the stored count are shown.
+void Project::applyVisConfig (int index)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (index < 0 || index >= (int) visConfigs.size())
+        return;
+
+    pushUndo();
+    const auto& flags = visConfigs[(size_t) index].hidden;
+    for (size_t i = 0; i < session.tracks.size(); ++i)
+        session.tracks[i].hidden = i < flags.size() && flags[i];
+    commit();
+}
+
+void Project::showAllTracks()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    for (auto& track : session.tracks)
+        track.hidden = false;
+    commitViewState();
+}
+
+void Project::hideEmptyTracks()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    for (auto& track : session.tracks)
+        if (track.clips.empty())
+            track.hidden = true;
+    commitViewState();
+}
+
+bool Project::isTrackLocked (int trackId) const
+{
+    const auto* track = findTrack (trackId);
+    return track != nullptr && (track->locked || track->frozen != nullptr);
+}
+
+void Project::setTrackColour (int trackId, juce::Colour colour)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (findTrack (trackId) == nullptr)
+        return;
+
+    pushUndo();
+    findTrack (trackId)->colour = colour;
+    commit();
+}
+
+void Project::setTracksIcon (const std::vector<int>& trackIds, int icon, const juce::Image& picture)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    pushUndo();
+    for (auto id : trackIds)
+        if (auto* track = findTrack (id))
+        {
+            track->icon = icon;
+            track->image = picture;
+        }
+    commit();
+}
+
+} // namespace vesk

@@ -1,0 +1,447 @@
+#include "model/SessionFile.h"
+
+#include "model/StripRanges.h"
+#include "model/VarFields.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vesk
+{
+
+namespace
+{
+using R = StripRanges;
+
+constexpr const char* defaultMarkerColour = "ffffc94d";
+
+juce::var object (std::initializer_list<std::pair<const char*, juce::var>> properties)
+{
+    auto* o = new juce::DynamicObject();
+    for (auto& [key, value] : properties)
+        o->setProperty (key, value);
+    return juce::var (o);
+}
+
+juce::var insertObject (const juce::String& desc, bool bypass, const juce::String& state)
+{
+    return object ({ { "desc", desc }, { "bypass", bypass }, { "state", state } });
+}
+
+juce::var busToVar (TrackLive& bus)
+{
+    return object ({ { "volumeDb", (double) bus.volumeDb.load() },
+                     { "mute", bus.mute.load() },
+                     { "inserts", insertsToVar (bus) } });
+}
+
+juce::var cueToVar (const AdrCue& c)
+{
+    return object ({ { "id", c.id },
+                     { "number", c.number },
+                     { "character", c.character },
+                     { "scene", c.scene },
+                     { "reel", c.reel },
+                     { "dialogue", c.dialogue },
+                     { "notes", c.notes },
+                     { "in", c.in },
+                     { "out", c.out },
+                     { "status", c.status },
+                     { "activeTake", c.activeTake } });
+}
+
+juce::var markerToVar (const Marker& m)
+{
+    auto* o = new juce::DynamicObject();
+    o->setProperty ("pos", m.pos);
+    if (m.end > m.pos)
+        o->setProperty ("end", m.end);
+    o->setProperty ("name", m.name);
+    o->setProperty ("colour", m.colour.toString());
+    return juce::var (o);
+}
+
+juce::var snapshotToVar (const Snapshot& snapshot, const Session& session)
+{
+    // Track ids are not stored: values bind to tracks by position.
+    juce::Array<juce::var> tracks;
+    for (auto& track : session.tracks)
+    {
+        auto it = snapshot.strips.find (track.id);
+        tracks.add (it != snapshot.strips.end() ? StripValues::toVar (it->second) : juce::var());
+    }
+
+    juce::Array<juce::var> aux, groups;
+    for (auto& v : snapshot.aux)
+        aux.add (StripValues::toVar (v));
+    for (auto& v : snapshot.groups)
+        groups.add (StripValues::toVar (v));
+
+    return object ({ { "name", snapshot.name },
+                     { "tracks", tracks },
+                     { "master", StripValues::toVar (snapshot.master) },
+                     { "aux", aux },
+                     { "groups", groups } });
+}
+
+juce::var visConfigToVar (const VisConfig& config)
+{
+    juce::String flags;
+    for (bool hidden : config.hidden)
+        flags << (hidden ? "1" : "0");
+    return object ({ { "name", config.name }, { "hidden", flags } });
+}
+
+void readBus (const juce::var& element, TrackLive& bus)
+{
+    bus.volumeDb.store (levelField (element, "volumeDb", 0.0f, R::faderMin, R::faderMax));
+    bus.mute.store (boolField (element, "mute", false));
+    readInserts (fieldValue (element, "inserts"), bus);
+}
+
+// -1 (or any negative value) means no export range and is not rescaled.
+juce::int64 readExportPosition (const juce::var& tree, const juce::Identifier& key, double factor)
+{
+    const auto stored = positionField (tree, key, -1, 1.0);
+    return stored < 0 ? -1 : rescalePosition (stored, factor);
+}
+} // namespace
+
+//==============================================================================
+juce::String sessionFileText (const juce::var& tree)
+{
+    return juce::JSON::toString (tree, false, 15);
+}
+
+bool writeSessionFile (const juce::File& file, const juce::var& tree)
+{
+    return file.replaceWithText (sessionFileText (tree), false, false, "\r\n");
+}
+
+juce::var sessionToVar (const Project& p, const juce::var& tracks)
+{
+    const auto& s = p.session;
+    auto* o = new juce::DynamicObject();
+
+    o->setProperty ("version", 1);
+    o->setProperty ("sampleRate", p.sampleRate);
+    o->setProperty ("masterDb", (double) s.master->volumeDb.load());
+    o->setProperty ("loudnessStandard", p.loudnessStandard);
+    o->setProperty ("tcFormat", p.tcFormat);
+    o->setProperty ("tcStart", p.tcStart);
+    o->setProperty ("rulerTimecode", p.rulerTimecode);
+    o->setProperty ("adrPreRoll", p.adrPreRoll);
+    o->setProperty ("adrPostRoll", p.adrPostRoll);
+    o->setProperty ("recPreRoll", p.recPreRoll);
+    o->setProperty ("adrBeeps", p.adrBeeps);
+    o->setProperty ("adrStreamer", p.adrStreamer);
+    o->setProperty ("adrOverlay", p.adrOverlay);
+    o->setProperty ("adrDialogueSize", p.adrDialogueSize);
+    o->setProperty ("adrNaming", p.adrNaming);
+    o->setProperty ("exportIn", p.exportIn);
+    o->setProperty ("exportOut", p.exportOut);
+    o->setProperty ("limiterOn", s.master->limiter.load());
+    o->setProperty ("ceilingDb", (double) s.master->ceiling.load());
+    o->setProperty ("masterInserts", insertsToVar (*s.master));
+
+    juce::Array<juce::var> aux, groups, cues, markers;
+    for (auto& bus : s.aux)
+        aux.add (busToVar (*bus));
+    for (auto& bus : s.groups)
+        groups.add (busToVar (*bus));
+    for (auto& cue : s.adrCues)
+        cues.add (cueToVar (cue));
+    for (auto& marker : s.markers)
+        markers.add (markerToVar (marker));
+
+    o->setProperty ("aux", aux);
+    o->setProperty ("groups", groups);
+    o->setProperty ("adrCues", cues);
+    o->setProperty ("markers", markers);
+
+    if (p.notes.isNotEmpty())
+        o->setProperty ("notes", p.notes);
+    if (p.directorMix)
+        o->setProperty ("directorMix", true);
+
+    if (! p.viewPresets.empty())
+    {
+        juce::Array<juce::var> list;
+        for (auto& preset : p.viewPresets)
+            list.add (object ({ { "name", preset.name }, { "spp", preset.spp }, { "h", preset.h } }));
+        o->setProperty ("viewPresets", list);
+    }
+
+    if (! p.visConfigs.empty())
+    {
+        juce::Array<juce::var> list;
+        for (auto& config : p.visConfigs)
+            list.add (visConfigToVar (config));
+        o->setProperty ("visConfigs", list);
+    }
+
+    if (! p.snapshots.empty())
+    {
+        juce::Array<juce::var> list;
+        for (auto& snapshot : p.snapshots)
+            list.add (snapshotToVar (snapshot, s));
+        o->setProperty ("snapshots", list);
+    }
+
+    // A video that was not found at the last load keeps its path until it is relinked.
+    if (s.video != nullptr)
+    {
+        o->setProperty ("video", s.video->file.getFullPathName());
+        o->setProperty ("videoOffset", s.video->offset);
+    }
+    else if (p.missingVideoPath.isNotEmpty())
+    {
+        o->setProperty ("video", p.missingVideoPath);
+        o->setProperty ("videoOffset", p.missingVideoOffset);
+    }
+
+    o->setProperty ("tracks", tracks);
+
+    juce::Array<juce::var> trackGroups;
+    for (auto& g : s.trackGroups)
+        trackGroups.add (object ({ { "id", g.id }, { "name", g.name }, { "collapsed", g.collapsed } }));
+    o->setProperty ("trackGroups", trackGroups);
+
+    return juce::var (o);
+}
+
+//==============================================================================
+juce::var insertsToVar (TrackLive& strip)
+{
+    std::shared_ptr<InsertChain> chain;
+    {
+        const juce::SpinLock::ScopedLockType lock (strip.chainLock);
+        chain = strip.chain;
+    }
+
+    juce::Array<juce::var> list;
+
+    if (chain != nullptr)
+        for (auto& slot : chain->slots)
+        {
+            if (slot == nullptr)
+                continue;
+
+            juce::String desc;
+            if (auto xml = slot->description.createXml())
+                desc = xml->toString();
+
+            // A running plug-in gives its present state; otherwise the state read with it.
+            auto state = slot->pendingState;
+            if (slot->ready.load() && slot->processor != nullptr)
+            {
+                juce::MemoryBlock block;
+                slot->processor->getStateInformation (block);
+                state = block.toBase64Encoding();
+            }
+
+            list.add (insertObject (desc, slot->bypass.load(), state));
+        }
+
+    for (auto& pending : strip.pendingInserts)
+        list.add (insertObject (pending.desc, pending.bypass, pending.state));
+
+    return list;
+}
+
+void readInserts (const juce::var& array, TrackLive& strip)
+{
+    if (! array.isArray())
+        return;
+
+    for (auto& element : *array.getArray())
+    {
+        PendingInsert insert;
+        insert.desc = stringField (element, "desc", {});
+        insert.state = stringField (element, "state", {});
+        insert.bypass = boolField (element, "bypass", false);
+        strip.pendingInserts.push_back (std::move (insert));
+    }
+}
+
+//==============================================================================
+double loadRescaleFactor (const juce::var& tree, double sessionRate)
+{
+    const auto fileRate = doubleField (tree, "sampleRate", 0.0);
+    if (! (fileRate > 0.0) || ! (sessionRate > 0.0))
+        return 1.0;
+
+    const auto factor = sessionRate / fileRate;
+    return std::isfinite (factor) ? factor : 1.0;
+}
+
+void readSessionSettings (const juce::var& tree, double factor, Project::LoadResult& r)
+{
+    r.loudnessStandard = intField (tree, "loudnessStandard", 1);
+    r.notes = stringField (tree, "notes", {});
+    r.snapshots = fieldValue (tree, "snapshots");
+    r.directorMix = boolField (tree, "directorMix", false);
+    r.viewPresets = fieldValue (tree, "viewPresets");
+    r.visConfigs = fieldValue (tree, "visConfigs");
+    r.tcFormat = intField (tree, "tcFormat", defaultTimecodeFormat);
+    r.tcStart = doubleField (tree, "tcStart", 0.0);
+    r.rulerTimecode = boolField (tree, "rulerTimecode", true);
+    r.adrPreRoll = doubleField (tree, "adrPreRoll", 3.0);
+    r.adrPostRoll = doubleField (tree, "adrPostRoll", 1.0);
+    r.adrBeeps = intField (tree, "adrBeeps", 3);
+    r.recPreRoll = boolField (tree, "recPreRoll", true);
+    r.adrStreamer = boolField (tree, "adrStreamer", true);
+    r.adrOverlay = intField (tree, "adrOverlay", 31);
+    r.adrDialogueSize = intField (tree, "adrDialogueSize", 30, 12, 120);
+    r.adrNaming = stringField (tree, "adrNaming", Project::defaultNaming);
+    r.exportIn = readExportPosition (tree, "exportIn", factor);
+    r.exportOut = readExportPosition (tree, "exportOut", factor);
+}
+
+void readSessionTopLevel (const juce::var& tree, double factor, Session& session)
+{
+    auto& master = *session.master;
+    master.volumeDb.store (levelField (tree, "masterDb", 0.0f, R::faderMin, R::faderMax));
+    master.limiter.store (boolField (tree, "limiterOn", true));
+    master.ceiling.store (levelField (tree, "ceilingDb", -1.0f, R::masterCeilingMin, R::masterCeilingMax));
+    readInserts (fieldValue (tree, "masterInserts"), master);
+
+    // Further elements are ignored; a bus without an element keeps a new session's values.
+    const auto aux = fieldValue (tree, "aux");
+    if (aux.isArray())
+        for (int i = 0; i < juce::jmin ((int) session.aux.size(), aux.size()); ++i)
+            readBus (aux[i], *session.aux[(size_t) i]);
+
+    const auto groups = fieldValue (tree, "groups");
+    if (groups.isArray())
+        for (int i = 0; i < juce::jmin ((int) session.groups.size(), groups.size()); ++i)
+            readBus (groups[i], *session.groups[(size_t) i]);
+
+    // Every element is a cue, whatever it holds.
+    const auto cues = fieldValue (tree, "adrCues");
+    if (cues.isArray())
+        for (auto& e : *cues.getArray())
+        {
+            AdrCue c;
+            c.id = intField (e, "id", 0);
+            c.number = intField (e, "number", 0);
+            c.character = stringField (e, "character", {});
+            c.scene = stringField (e, "scene", {});
+            c.reel = stringField (e, "reel", {});
+            c.dialogue = stringField (e, "dialogue", {});
+            c.notes = stringField (e, "notes", {});
+            c.in = positionField (e, "in", 0, factor);
+            c.out = positionField (e, "out", 0, factor);
+            c.status = intField (e, "status", cueToRecord);
+            c.activeTake = intField (e, "activeTake", 0);
+            session.adrCues.push_back (std::move (c));
+        }
+
+    const auto markers = fieldValue (tree, "markers");
+    if (markers.isArray())
+        for (auto& e : *markers.getArray())
+        {
+            Marker m;
+            m.pos = positionField (e, "pos", 0, factor);
+            m.end = positionField (e, "end", -1, factor);
+            if (m.end <= m.pos)
+                m.end = -1;
+            m.name = stringField (e, "name", "Marker");
+            m.colour = juce::Colour::fromString (stringField (e, "colour", defaultMarkerColour));
+            session.markers.push_back (std::move (m));
+        }
+
+    const auto trackGroups = fieldValue (tree, "trackGroups");
+    if (trackGroups.isArray())
+        for (auto& e : *trackGroups.getArray())
+        {
+            TrackGroup g;
+            g.id = intField (e, "id", 0);
+            if (g.id <= 0)
+                continue;
+            g.name = stringField (e, "name", "Gruppo");
+            g.collapsed = boolField (e, "collapsed", false);
+            session.trackGroups.push_back (std::move (g));
+        }
+}
+
+void clearUnknownTrackGroups (Session& session)
+{
+    for (auto& track : session.tracks)
+    {
+        const auto known = std::any_of (session.trackGroups.begin(), session.trackGroups.end(),
+                                        [&track] (const TrackGroup& g) { return g.id == track.group; });
+        if (! known)
+            track.group = 0;
+    }
+}
+
+//==============================================================================
+std::vector<ViewPreset> readViewPresets (const juce::var& array)
+{
+    std::vector<ViewPreset> presets;
+    if (array.isArray())
+        for (auto& e : *array.getArray())
+        {
+            ViewPreset p;
+            p.name = stringField (e, "name", {});
+            p.spp = doubleField (e, "spp", 480.0);
+            p.h = intField (e, "h", 96);
+            presets.push_back (std::move (p));
+        }
+    return presets;
+}
+
+std::vector<VisConfig> readVisConfigs (const juce::var& array)
+{
+    std::vector<VisConfig> configs;
+    if (array.isArray())
+        for (auto& e : *array.getArray())
+        {
+            VisConfig c;
+            c.name = stringField (e, "name", {});
+            for (auto ch : stringField (e, "hidden", {}))
+                c.hidden.push_back (ch == '1');
+            configs.push_back (std::move (c));
+        }
+    return configs;
+}
+
+std::vector<Snapshot> readSnapshots (const juce::var& array, const Session& session)
+{
+    std::vector<Snapshot> snapshots;
+    if (! array.isArray())
+        return snapshots;
+
+    for (auto& e : *array.getArray())
+    {
+        Snapshot s;
+        s.id = (int) snapshots.size() + 1;
+        s.name = stringField (e, "name", {});
+
+        // Entries beyond the track list are ignored; one that is not an object leaves its
+        // track out of the snapshot.
+        const auto tracks = fieldValue (e, "tracks");
+        if (tracks.isArray())
+            for (int i = 0; i < juce::jmin (tracks.size(), (int) session.tracks.size()); ++i)
+                if (isObjectValue (tracks[i]))
+                    s.strips[session.tracks[(size_t) i].id] = StripValues::fromVar (tracks[i]);
+
+        s.master = StripValues::fromVar (fieldValue (e, "master"));
+
+        const auto aux = fieldValue (e, "aux");
+        if (aux.isArray())
+            for (int i = 0; i < juce::jmin ((int) s.aux.size(), aux.size()); ++i)
+                s.aux[(size_t) i] = StripValues::fromVar (aux[i]);
+
+        const auto groups = fieldValue (e, "groups");
+        if (groups.isArray())
+            for (int i = 0; i < juce::jmin ((int) s.groups.size(), groups.size()); ++i)
+                s.groups[(size_t) i] = StripValues::fromVar (groups[i]);
+
+        snapshots.push_back (std::move (s));
+    }
+    return snapshots;
+}
+
+} // namespace vesk

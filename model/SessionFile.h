@@ -1,0 +1,68 @@
+#pragma once
+
+#include "model/Project.h"
+
+#include <vector>
+
+namespace vesk
+{
+
+/** The session file's text form and its top-level object.
+
+    The file is one JSON object, written by JUCE's multi-line JSON writer as UTF-8 without
+    a byte-order mark and with CR LF line ends; keys are written in a fixed order and read
+    by name. This part writes and reads everything of the top level except the track
+    objects, which the track writer and reader supply (`tracks` is handed in ready-made
+    when writing and read after readSessionTopLevel()), and the video, which needs a probe.
+
+    Writing runs on the message thread. Reading runs on a job thread and fills a session
+    value that nothing else sees yet, plus a Project::LoadResult. */
+
+/** The text of a session file: multi-line JSON with at most 15 decimals. */
+juce::String sessionFileText (const juce::var& tree);
+
+/** Writes the tree as a session file through a temporary file beside the target, which
+    then replaces it. False when the file cannot be written; an old file stays intact. */
+bool writeSessionFile (const juce::File& file, const juce::var& tree);
+
+/** The top-level object of the project's session and settings, keys in file order, with
+    `tracks` (the array of track objects) in its place. Message thread. */
+juce::var sessionToVar (const Project& project, const juce::var& tracks);
+
+/** The insert array of a strip: each slot of its chain, then its pending inserts, so that
+    inserts not yet taken over by the plug-in host survive a save. Message thread. */
+juce::var insertsToVar (TrackLive& strip);
+
+/** Appends each element of an insert array to the strip's pending inserts; a value that
+    is not an array adds nothing. */
+void readInserts (const juce::var& array, TrackLive& strip);
+
+/** The rescaling factor of a load: the session's rate divided by the file's `sampleRate`;
+    1 when that is missing, not a finite number or not above 0. */
+double loadRescaleFactor (const juce::var& tree, double sessionRate);
+
+/** Reads the per-session settings of the top level into result: the settings with their
+    defaults and limits (dialogue size 12..120), the export range rescaled like every other
+    position (-1 stays "no range"), and the raw view preset, visibility configuration and
+    snapshot arrays. Any value is accepted; a non-object gives the defaults. */
+void readSessionSettings (const juce::var& tree, double factor, Project::LoadResult& result);
+
+/** Reads the master strip, the aux and group buses, the ZEV cues, the markers and the
+    track groups into session, which is a new session value. Positions are rescaled by
+    factor; levels are limited to the controls' ranges. */
+void readSessionTopLevel (const juce::var& tree, double factor, Session& session);
+
+/** Once the tracks are read: a track whose group names no group of the session goes to
+    group 0. */
+void clearUnknownTrackGroups (Session& session);
+
+/** Readers of the raw arrays that a load completion applies. Anything that is not an
+    array gives an empty list. */
+std::vector<ViewPreset> readViewPresets (const juce::var& array);
+std::vector<VisConfig> readVisConfigs (const juce::var& array);
+
+/** Snapshots numbered 1, 2, 3... in file order; entry i of an element's `tracks`, when it
+    is an object and i is below the session's track count, binds to the i-th track. */
+std::vector<Snapshot> readSnapshots (const juce::var& array, const Session& session);
+
+} // namespace vesk

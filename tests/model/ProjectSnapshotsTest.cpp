@@ -1,0 +1,178 @@
+#include "support/SessionFixtures.h"
+
+#include <gtest/gtest.h>
+
+using namespace vesk;
+
+namespace
+{
+// Nine distinct values derived from a seed, so that a value written to the wrong field shows.
+void setStrip (TrackLive& s, int seed)
+{
+    s.volumeDb.store (-(float) seed);
+    s.pan.store ((float) seed / 100.0f);
+    s.trim.store ((float) seed / 10.0f);
+    s.sendA.store (-20.0f - (float) seed);
+    s.sendB.store (-30.0f - (float) seed);
+    s.delayMs.store ((float) seed * 2.0f);
+    s.mute.store (seed % 2 == 1);
+    s.solo.store (seed % 3 == 1);
+    s.outBus.store (seed % 5);
+}
+
+void expectStrip (const TrackLive& s, int seed, const juce::String& what)
+{
+    SCOPED_TRACE (what.toStdString());
+    EXPECT_FLOAT_EQ (s.volumeDb.load(), -(float) seed);
+    EXPECT_FLOAT_EQ (s.pan.load(), (float) seed / 100.0f);
+    EXPECT_FLOAT_EQ (s.trim.load(), (float) seed / 10.0f);
+    EXPECT_FLOAT_EQ (s.sendA.load(), -20.0f - (float) seed);
+    EXPECT_FLOAT_EQ (s.sendB.load(), -30.0f - (float) seed);
+    EXPECT_FLOAT_EQ (s.delayMs.load(), (float) seed * 2.0f);
+    EXPECT_EQ (s.mute.load(), seed % 2 == 1);
+    EXPECT_EQ (s.solo.load(), seed % 3 == 1);
+    EXPECT_EQ (s.outBus.load(), seed % 5);
+}
+
+// The strips a snapshot covers: the first `tracks` tracks, the master, aux and group buses,
+// each from its own seed.
+std::vector<TrackLive*> strips (Session& s, size_t tracks)
+{
+    std::vector<TrackLive*> list;
+    for (size_t i = 0; i < tracks; ++i)
+        list.push_back (s.tracks[i].live.get());
+    list.push_back (s.master.get());
+    for (auto& b : s.aux)
+        list.push_back (b.get());
+    for (auto& b : s.groups)
+        list.push_back (b.get());
+    return list;
+}
+
+void setAll (Session& s, size_t tracks, int base)
+{
+    for (auto* strip : strips (s, tracks))
+        setStrip (*strip, base++);
+}
+
+void expectAll (Session& s, size_t tracks, int base)
+{
+    int i = 0;
+    for (auto* strip : strips (s, tracks))
+    {
+        expectStrip (*strip, base + i, "strip " + juce::String (i));
+        ++i;
+    }
+}
+} // namespace
+
+TEST (Snapshots, RecallRestoresEveryStripAndItsUndoWorksOnce)
+{
+    test::PublishingProject fixture;
+    auto& p = *fixture.project;
+    p.newSession (false);
+    p.createTrack();
+    p.createTrack();
+    const auto publishes = fixture.published.size();
+
+    setAll (p.session, 2, 1);
+    const auto id = p.storeSnapshot ("  Scena 1 ");
+    EXPECT_EQ (id, 1);
+    EXPECT_EQ (p.snapshots.back().name, "Scena 1");
+    EXPECT_TRUE (p.modified);
+
+    setAll (p.session, 2, 30);   // every control moved after storing
+    const auto late = p.createTrack();
+    setStrip (*p.findTrack (late)->live, 60);
+
+    ASSERT_TRUE (p.recallSnapshot (id));
+    expectAll (p.session, 2, 1);
+    expectStrip (*p.findTrack (late)->live, 60, "track added after the snapshot keeps its values");
+
+    setStrip (*p.findTrack (late)->live, 70);
+    const auto later = p.createTrack();
+    setStrip (*p.findTrack (later)->live, 80);
+    ASSERT_TRUE (p.undoSnapshotRecall());
+    expectAll (p.session, 2, 30);
+    expectStrip (*p.findTrack (late)->live, 60, "the undo holds every track present at the recall");
+    expectStrip (*p.findTrack (later)->live, 80, "a track added after the recall keeps its values");
+    EXPECT_FALSE (p.undoSnapshotRecall()) << "one recall is undone once";
+    expectAll (p.session, 2, 30);
+
+    EXPECT_TRUE (p.undoStack.empty());
+    EXPECT_EQ (fixture.published.size(), publishes) << "snapshots publish nothing";
+}
+
+TEST (Snapshots, UnknownIdLeavesTheRecallUndoAsItWas)
+{
+    test::PublishingProject fixture;
+    auto& p = *fixture.project;
+    setAll (p.session, 4, 1);
+    const auto id = p.storeSnapshot ({});
+    setAll (p.session, 4, 30);
+    ASSERT_TRUE (p.recallSnapshot (id));
+
+    EXPECT_FALSE (p.recallSnapshot (id + 1));
+    expectAll (p.session, 4, 1);
+    ASSERT_TRUE (p.undoSnapshotRecall()) << "the failed recall kept the earlier undo";
+    expectAll (p.session, 4, 30);
+}
+
+TEST (Snapshots, IdsFollowTheLastOneAndUnnamedOnesAreNumbered)
+{
+    test::PublishingProject fixture;
+    auto& p = *fixture.project;
+
+    EXPECT_EQ (p.storeSnapshot ({}), 1);
+    EXPECT_EQ (p.storeSnapshot ("Dialoghi"), 2);
+    EXPECT_EQ (p.storeSnapshot (" \t"), 3);
+    EXPECT_EQ (p.snapshots[0].name, "Snapshot 1");
+    EXPECT_EQ (p.snapshots[2].name, "Snapshot 3");
+
+    p.modified = false;
+    p.removeSnapshot (3);
+    EXPECT_TRUE (p.modified);
+    EXPECT_EQ (p.storeSnapshot ({}), 3) << "an id removed from the end is given again";
+    EXPECT_EQ (p.snapshots.back().name, "Snapshot 3");
+
+    p.removeSnapshot (1);
+    EXPECT_EQ (p.storeSnapshot ({}), 4);
+    p.removeSnapshot (99);
+    EXPECT_EQ (p.snapshots.size(), 3u);
+    EXPECT_EQ (p.snapshots.front().strips.size(), 4u) << "one entry per track";
+}
+
+TEST (Snapshots, MuteAndSoloQueriesAndClearsLookAtTracksOnly)
+{
+    test::PublishingProject fixture;
+    auto& p = *fixture.project;
+    auto& s = p.session;
+
+    for (auto* bus : strips (s, 0))
+    {
+        bus->mute.store (true);
+        bus->solo.store (true);
+    }
+    EXPECT_FALSE (p.anyMute());
+    EXPECT_FALSE (p.anySolo());
+
+    s.tracks[1].live->mute.store (true);
+    s.tracks[2].live->solo.store (true);
+    s.tracks[3].live->mute.store (true);
+    s.tracks[3].live->solo.store (true);
+    EXPECT_TRUE (p.anyMute());
+    EXPECT_TRUE (p.anySolo());
+
+    p.clearMutes();
+    EXPECT_FALSE (p.anyMute());
+    EXPECT_TRUE (p.anySolo());
+    p.clearSolos();
+    EXPECT_FALSE (p.anySolo());
+
+    for (auto* bus : strips (s, 0))
+    {
+        EXPECT_TRUE (bus->mute.load());
+        EXPECT_TRUE (bus->solo.load());
+    }
+    EXPECT_TRUE (p.undoStack.empty());
+}
