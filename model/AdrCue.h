@@ -5,13 +5,19 @@
 namespace vesk
 {
 
-/** Where a cue stands in the recording work. */
-enum CueStatus
+/** Where a cue stands in the recording work (the value of AdrCue::status). */
+struct CueStatus
 {
-    cueToRecord = 0,   // "Da registrare"
-    cueRecorded = 1,   // "Registrato"
-    cueApproved = 2,   // "Approvato"
-    cueRedo = 3        // "Da rifare"
+    enum : int
+    {
+        ToRecord = 0,   // "Da registrare"
+        Recorded = 1,   // "Registrato"
+        Approved = 2,   // "Approvato"
+        ToRedo = 3      // "Da rifare"
+    };
+
+    /** The label shown to the user for a status value. */
+    static juce::String label (int status);
 };
 
 /** One ZEV cue: a line of dialogue between an in and an out point. */
@@ -22,7 +28,7 @@ struct AdrCue
     juce::String character, scene, reel, dialogue, notes;
     juce::int64 in = 0;
     juce::int64 out = 0;
-    int status = cueToRecord;
+    int status = CueStatus::ToRecord;
     int activeTake = 0;
 };
 

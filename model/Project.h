@@ -277,6 +277,40 @@ public:
     /** Moves the clip so that its sync point falls on target. */
     bool alignClipSync (juce::int64 id, juce::int64 target);
 
+    // ZEV cues and takes. A take is a clip whose cueId names a cue and whose takeNo is 1
+    // or more; the takes of a cue may lie on any track.
+    struct TakeInfo
+    {
+        int take = 0;
+        juce::int64 clipId = 0;
+        int rating = 0;
+        bool rejected = false;
+        bool active = false;
+        double seconds = 0.0;
+    };
+
+    int addCue (const AdrCue& cue);
+    int setCues (std::vector<AdrCue> cues, bool replace);
+    void removeCues (const std::vector<int>& ids);
+    int mergeCues (const std::vector<int>& ids);
+    void editCue (int id, const std::function<void (AdrCue&)>& change);
+    int setCuesDone (const std::vector<int>& ids, bool approved);
+    AdrCue* findCue (int id);
+    const AdrCue* findCue (int id) const;
+    int countTakes (int cueId) const;
+    int nextTakeNumber (int cueId) const;
+    std::vector<TakeInfo> takesForCue (int cueId) const;
+    std::vector<juce::int64> takeClipIds (int cueId) const;
+    int countUndecidedCues() const;
+    void setActiveTake (int cueId, int take);
+    void setTakeApproved (int cueId, int take, bool approve);
+    void deleteTake (int cueId, int take);
+    void setTakeRating (int cueId, int take, int rating);
+    void setTakeRejected (int cueId, int take, bool rejected);
+    void keepTake (int cueId, int take);
+    int deleteRejectedTakes (int cueId);
+    int deleteMutedClips (int trackId);
+
     // Characters of the cue list
     int addCharacterTracks (const std::vector<AdrCue>& cues);
     int trackForCharacter (const AdrCue& cue) const;

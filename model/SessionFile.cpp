@@ -332,7 +332,7 @@ void readSessionTopLevel (const juce::var& tree, double factor, Session& session
             c.notes = stringField (e, "notes", {});
             c.in = positionField (e, "in", 0, factor);
             c.out = positionField (e, "out", 0, factor);
-            c.status = intField (e, "status", cueToRecord);
+            c.status = intField (e, "status", CueStatus::ToRecord);
             c.activeTake = intField (e, "activeTake", 0);
             session.adrCues.push_back (std::move (c));
         }

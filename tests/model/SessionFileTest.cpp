@@ -77,7 +77,7 @@ void fillSmallSession (Project& p)
     cue.dialogue = juce::String::fromUTF8 ("Perch\xc3\xa9 \"no\"?");
     cue.in = 48000;
     cue.out = 96000;
-    cue.status = cueRecorded;
+    cue.status = CueStatus::Recorded;
     cue.activeTake = 2;
     s.adrCues.push_back (cue);
 
@@ -383,7 +383,7 @@ TEST (SessionFile, CuesMarkersAndGroups)
     EXPECT_EQ (s.adrCues[1].id, 9);
     EXPECT_EQ (s.adrCues[1].character, "Bea");
     EXPECT_EQ (s.adrCues[1].dialogue, "Ciao");
-    EXPECT_EQ (s.adrCues[1].status, cueApproved);
+    EXPECT_EQ (s.adrCues[1].status, (int) CueStatus::Approved);
     EXPECT_EQ (s.adrCues[1].activeTake, 4);
 
     ASSERT_EQ (s.markers.size(), 4u);

@@ -1,0 +1,463 @@
+#include "model/Project.h"
+
+#include <algorithm>
+
+namespace vesk
+{
+
+namespace
+{
+void sortByIn (std::vector<AdrCue>& cues)
+{
+    std::stable_sort (cues.begin(), cues.end(), [] (const AdrCue& a, const AdrCue& b) { return a.in < b.in; });
+}
+
+// Trimmed values in order, without empty ones and without repeats (ignoring case).
+juce::String joinDistinct (const std::vector<juce::String>& values, const juce::String& separator)
+{
+    juce::StringArray kept;
+    for (auto& v : values)
+    {
+        const auto t = v.trim();
+        if (t.isNotEmpty() && ! kept.contains (t, true))
+            kept.add (t);
+    }
+    return kept.joinIntoString (separator);
+}
+
+template <typename Fn>
+void forEachClipOfCue (Session& session, int cueId, Fn&& fn)
+{
+    for (auto& track : session.tracks)
+        for (auto& clip : track.clips)
+            if (clip.cueId == cueId)
+                fn (clip);
+}
+
+bool anyClip (const Session& session, const std::function<bool (const Clip&)>& test)
+{
+    for (auto& track : session.tracks)
+        for (auto& clip : track.clips)
+            if (test (clip))
+                return true;
+    return false;
+}
+
+int removeClips (Session& session, const std::function<bool (const Clip&)>& test)
+{
+    int removed = 0;
+    for (auto& track : session.tracks)
+    {
+        const auto before = track.clips.size();
+        track.clips.erase (std::remove_if (track.clips.begin(), track.clips.end(), test), track.clips.end());
+        removed += (int) (before - track.clips.size());
+    }
+    return removed;
+}
+} // namespace
+
+// Only the active take sounds, and only when it is not rejected.
+static void applyPlayingTake (Session& session, const AdrCue& cue)
+{
+    forEachClipOfCue (session, cue.id, [&] (Clip& c) { c.muted = c.rejected || c.takeNo != cue.activeTake; });
+}
+
+// The take that best replaces one given up: highest rating, then the higher take number.
+static int bestRemainingTake (const std::vector<Project::TakeInfo>& rows, int givenUp)
+{
+    int best = 0, bestRating = -1;
+    for (auto& r : rows)
+    {
+        if (r.rejected || r.take == givenUp)
+            continue;
+        if (r.rating >= bestRating)
+        {
+            best = r.take;
+            bestRating = r.rating;
+        }
+    }
+    return best;
+}
+
+//==============================================================================
+int Project::addCue (const AdrCue& cue)
+{
+    pushUndo();
+
+    AdrCue added = cue;
+    added.id = nextCueId++;
+    if (added.number <= 0)
+    {
+        int highest = 0;
+        for (auto& c : session.adrCues)
+            highest = std::max (highest, c.number);
+        added.number = highest + 1;
+    }
+
+    session.adrCues.push_back (added);
+    sortByIn (session.adrCues);
+    commit();
+    return added.id;
+}
+
+int Project::setCues (std::vector<AdrCue> cues, bool replace)
+{
+    pushUndo();
+    if (replace)
+        session.adrCues.clear();
+
+    int highest = 0;
+    for (auto& c : session.adrCues)
+        highest = std::max (highest, c.number);
+
+    for (auto& cue : cues)
+    {
+        cue.id = nextCueId++;
+        if (cue.number <= 0)
+            cue.number = ++highest;
+        else
+            highest = std::max (highest, cue.number);
+        session.adrCues.push_back (cue);
+    }
+
+    sortByIn (session.adrCues);
+    commit();
+    return (int) cues.size();
+}
+
+void Project::removeCues (const std::vector<int>& ids)
+{
+    auto listed = [&ids] (const AdrCue& c) { return std::find (ids.begin(), ids.end(), c.id) != ids.end(); };
+    auto& cues = session.adrCues;
+    if (std::none_of (cues.begin(), cues.end(), listed))
+        return;
+
+    pushUndo();
+    cues.erase (std::remove_if (cues.begin(), cues.end(), listed), cues.end());
+    commit();
+}
+
+int Project::mergeCues (const std::vector<int>& ids)
+{
+    std::vector<AdrCue> merged;
+    for (auto& c : session.adrCues)
+        if (std::find (ids.begin(), ids.end(), c.id) != ids.end())
+            merged.push_back (c);
+
+    if (merged.size() < 2)
+        return 0;
+
+    std::stable_sort (merged.begin(), merged.end(), [] (const AdrCue& a, const AdrCue& b) { return a.in < b.in; });
+
+    auto field = [&merged] (juce::String AdrCue::*member, const char* separator)
+    {
+        std::vector<juce::String> values;
+        for (auto& c : merged)
+            values.push_back (c.*member);
+        return joinDistinct (values, separator);
+    };
+
+    AdrCue result = merged.front();
+    result.character = field (&AdrCue::character, " / ");
+    result.scene = field (&AdrCue::scene, " / ");
+    result.reel = field (&AdrCue::reel, " / ");
+    result.dialogue = field (&AdrCue::dialogue, " ");
+    result.notes = field (&AdrCue::notes, " | ");
+    for (auto& c : merged)
+    {
+        result.in = std::min (result.in, c.in);
+        result.out = std::max (result.out, c.out);
+        result.status = std::min (result.status, c.status);
+    }
+
+    std::set<int> removed;
+    for (size_t i = 1; i < merged.size(); ++i)
+        removed.insert (merged[i].id);
+
+    pushUndo();
+    auto& cues = session.adrCues;
+    cues.erase (std::remove_if (cues.begin(), cues.end(), [&] (const AdrCue& c) { return removed.count (c.id) != 0; }),
+                cues.end());
+    *findCue (result.id) = result;
+
+    for (auto& track : session.tracks)
+        for (auto& clip : track.clips)
+            if (removed.count (clip.cueId) != 0)
+            {
+                clip.cueId = 0;
+                clip.takeNo = 0;
+            }
+
+    if (removed.count (currentCue) != 0)
+        currentCue = result.id;
+
+    sortByIn (cues);
+    commit();
+    return result.id;
+}
+
+void Project::editCue (int id, const std::function<void (AdrCue&)>& change)
+{
+    if (findCue (id) == nullptr)
+        return;
+
+    pushUndo();
+    change (*findCue (id));
+    sortByIn (session.adrCues);
+    commit();
+}
+
+int Project::setCuesDone (const std::vector<int>& ids, bool approved)
+{
+    const int target = approved ? CueStatus::Approved : CueStatus::Recorded;
+
+    std::vector<int> noted;
+    for (auto id : ids)
+        if (auto* cue = findCue (id); cue != nullptr && cue->status != target && countTakes (id) > 0
+                                      && std::find (noted.begin(), noted.end(), id) == noted.end())
+            noted.push_back (id);
+
+    if (noted.empty())
+        return 0;
+
+    pushUndo();
+    for (auto id : noted)
+        findCue (id)->status = target;
+    commit();
+    return (int) noted.size();
+}
+
+AdrCue* Project::findCue (int id)
+{
+    for (auto& c : session.adrCues)
+        if (c.id == id)
+            return &c;
+    return nullptr;
+}
+
+const AdrCue* Project::findCue (int id) const
+{
+    return const_cast<Project*> (this)->findCue (id);
+}
+
+//==============================================================================
+int Project::countTakes (int cueId) const
+{
+    if (cueId == 0)
+        return 0;
+
+    int count = 0;
+    for (auto& track : session.tracks)
+        for (auto& clip : track.clips)
+            if (clip.cueId == cueId)
+                ++count;
+    return count;
+}
+
+int Project::nextTakeNumber (int cueId) const
+{
+    int highest = 0;
+    for (auto& track : session.tracks)
+        for (auto& clip : track.clips)
+            if (clip.cueId == cueId)
+                highest = std::max (highest, clip.takeNo);
+    return highest + 1;
+}
+
+std::vector<Project::TakeInfo> Project::takesForCue (int cueId) const
+{
+    std::vector<TakeInfo> rows;
+    if (cueId == 0)
+        return rows;
+
+    const auto* cue = findCue (cueId);
+    const auto rate = std::max (1.0, session.sampleRate);
+
+    for (auto& track : session.tracks)
+        for (auto& clip : track.clips)
+            if (clip.cueId == cueId)
+                rows.push_back ({ clip.takeNo, clip.id, clip.rating, clip.rejected,
+                                  cue != nullptr && clip.takeNo == cue->activeTake, (double) clip.length / rate });
+
+    std::stable_sort (rows.begin(), rows.end(), [] (const TakeInfo& a, const TakeInfo& b) { return a.take < b.take; });
+    return rows;
+}
+
+std::vector<juce::int64> Project::takeClipIds (int cueId) const
+{
+    std::vector<juce::int64> ids;
+    for (auto& row : takesForCue (cueId))
+        ids.push_back (row.clipId);
+    return ids;
+}
+
+int Project::countUndecidedCues() const
+{
+    int count = 0;
+    for (auto& cue : session.adrCues)
+    {
+        const auto rows = takesForCue (cue.id);
+        const auto open = std::count_if (rows.begin(), rows.end(), [] (const TakeInfo& r) { return ! r.rejected; });
+        if (open > 1)
+            ++count;
+    }
+    return count;
+}
+
+//==============================================================================
+void Project::setActiveTake (int cueId, int take)
+{
+    if (findCue (cueId) == nullptr)
+        return;
+
+    pushUndo();
+    forEachClipOfCue (session, cueId, [take] (Clip& c)
+    {
+        if (c.takeNo == take)
+            c.rejected = c.muted = false;
+        else
+            c.muted = true;
+    });
+    findCue (cueId)->activeTake = take;
+    commit();
+}
+
+void Project::setTakeApproved (int cueId, int take, bool approve)
+{
+    if (findCue (cueId) == nullptr || take < 1
+        || ! anyClip (session, [&] (const Clip& c) { return c.cueId == cueId && c.takeNo == take; }))
+        return;
+
+    pushUndo();
+    if (approve)
+    {
+        forEachClipOfCue (session, cueId, [take] (Clip& c)
+        {
+            if (c.takeNo == take)
+                c.rejected = c.muted = false;
+            else
+                c.muted = true;
+        });
+        findCue (cueId)->activeTake = take;
+    }
+    findCue (cueId)->status = approve ? CueStatus::Approved : CueStatus::Recorded;
+    commit();
+}
+
+void Project::deleteTake (int cueId, int take)
+{
+    if (findCue (cueId) == nullptr)
+        return;
+
+    pushUndo();
+    removeClips (session, [&] (const Clip& c) { return c.cueId == cueId && c.takeNo == take; });
+
+    auto& cue = *findCue (cueId);
+    if (cue.activeTake == take)
+    {
+        cue.activeTake = bestRemainingTake (takesForCue (cueId), take);
+        applyPlayingTake (session, cue);
+        if (cue.activeTake == 0 && cue.status == CueStatus::Recorded)
+            cue.status = CueStatus::ToRecord;
+    }
+    commit();
+}
+
+void Project::setTakeRating (int cueId, int take, int rating)
+{
+    if (! anyClip (session, [&] (const Clip& c) { return c.cueId == cueId && c.takeNo == take; }))
+        return;
+
+    pushUndo();
+    const int stored = rating < 0 ? 0 : std::min (rating, 5);
+    forEachClipOfCue (session, cueId, [&] (Clip& c)
+    {
+        if (c.takeNo == take)
+            c.rating = stored;
+    });
+    commit();
+}
+
+void Project::setTakeRejected (int cueId, int take, bool rejected)
+{
+    if (findCue (cueId) == nullptr)
+        return;
+
+    pushUndo();
+    forEachClipOfCue (session, cueId, [&] (Clip& c)
+    {
+        if (c.takeNo != take)
+            return;
+        c.rejected = rejected;
+        if (rejected)
+            c.muted = true;
+    });
+
+    auto& cue = *findCue (cueId);
+    if (rejected && cue.activeTake == take)
+    {
+        cue.activeTake = bestRemainingTake (takesForCue (cueId), take);
+        applyPlayingTake (session, cue);
+        if (cue.activeTake == 0 && cue.status == CueStatus::Recorded)
+            cue.status = CueStatus::ToRecord;
+    }
+    else if (! rejected && cue.activeTake == 0)
+    {
+        cue.activeTake = take;
+        applyPlayingTake (session, cue);
+        if (cue.status == CueStatus::ToRecord || cue.status == CueStatus::ToRedo)
+            cue.status = CueStatus::Recorded;
+    }
+    commit();
+}
+
+void Project::keepTake (int cueId, int take)
+{
+    if (findCue (cueId) == nullptr)
+        return;
+
+    pushUndo();
+    forEachClipOfCue (session, cueId, [take] (Clip& c)
+    {
+        const bool kept = c.takeNo == take;
+        c.rejected = ! kept;
+        c.muted = ! kept;
+    });
+
+    auto& cue = *findCue (cueId);
+    cue.activeTake = take;
+    if (cue.status == CueStatus::ToRecord || cue.status == CueStatus::ToRedo)
+        cue.status = CueStatus::Recorded;
+    commit();
+}
+
+int Project::deleteRejectedTakes (int cueId)
+{
+    auto doomed = [cueId] (const Clip& c) { return c.rejected && c.cueId != 0 && (cueId == 0 || c.cueId == cueId); };
+    if (! anyClip (session, doomed))
+        return 0;
+
+    pushUndo();
+    const auto removed = removeClips (session, doomed);
+    commit();
+    return removed;
+}
+
+int Project::deleteMutedClips (int trackId)
+{
+    auto* track = findTrack (trackId);
+    if (track == nullptr || track->locked || track->frozen != nullptr)
+        return 0;
+
+    const auto muted = std::count_if (track->clips.begin(), track->clips.end(), [] (const Clip& c) { return c.muted; });
+    if (muted == 0)
+        return 0;
+
+    pushUndo();
+    auto& clips = findTrack (trackId)->clips;
+    clips.erase (std::remove_if (clips.begin(), clips.end(), [] (const Clip& c) { return c.muted; }), clips.end());
+    commit();
+    return (int) muted;
+}
+
+} // namespace vesk
