@@ -18,4 +18,14 @@ bool displayAvailable();
 /** The name of the JACK server the test command started, empty when none. */
 juce::String jackServerName();
 
+/** Set in the environment of a second process started by runChildTest. */
+inline constexpr const char* childProcessVariable = "QUILLORY_TEST_CHILD";
+
+/** True in a second process started by runChildTest. */
+bool isChildProcess();
+
+/** Runs one test of this binary (a GoogleTest filter) as a second process that shares
+    this process's temporary HOME; returns what it printed on stdout. */
+juce::String runChildTest (const juce::String& testName);
+
 } // namespace vesk::test

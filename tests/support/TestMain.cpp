@@ -36,9 +36,24 @@ void installXErrorHandler()
     }
 }
 
-// Settings and per-user folders must never touch the real home.
+bool& keepHome()
+{
+    static bool keep = false;
+    return keep;
+}
+
+// Settings and per-user folders must never touch the real home. A test that starts this
+// binary again as a second process (vesk::test::runChildTest) hands its own temporary
+// HOME down, so that both processes share the same per-user files.
 void makePrivateHome()
 {
+    if (std::getenv (vesk::test::childProcessVariable) != nullptr)
+    {
+        homeFolder() = juce::File (juce::String (std::getenv ("HOME")));
+        keepHome() = true;
+        return;
+    }
+
     auto base = juce::File::getSpecialLocation (juce::File::tempDirectory);
     auto folder = base.getNonexistentChildFile ("quillory-test-home", "", false);
     folder.createDirectory();
@@ -68,6 +83,28 @@ juce::String jackServerName()
 {
     return juce::SystemStats::getEnvironmentVariable ("JACK_DEFAULT_SERVER", {});
 }
+
+bool isChildProcess()
+{
+    return std::getenv (childProcessVariable) != nullptr;
+}
+
+juce::String runChildTest (const juce::String& testName)
+{
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+
+    setenv (childProcessVariable, "1", 1);
+    juce::ChildProcess child;
+    const bool started = child.start (juce::StringArray { self.getFullPathName(), "--gtest_filter=" + testName },
+                                      juce::ChildProcess::wantStdOut);
+    unsetenv (childProcessVariable);
+
+    if (! started)
+        return {};
+    auto output = child.readAllProcessOutput();   // returns when the child ends
+    child.waitForProcessToFinish (10000);
+    return output;
+}
 } // namespace vesk::test
 
 int main (int argc, char** argv)
@@ -82,6 +119,7 @@ int main (int argc, char** argv)
         result = RUN_ALL_TESTS();
     }
 
-    homeFolder().deleteRecursively();
+    if (! keepHome())
+        homeFolder().deleteRecursively();
     return result;
 }

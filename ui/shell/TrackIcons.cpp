@@ -1,5 +1,7 @@
 #include "ui/shell/TrackIcons.h"
 
+#include "ui/shell/ImageDecoder.h"
+
 namespace vesk
 {
 
@@ -37,8 +39,7 @@ juce::Image imageFromBase64 (const juce::String& base64)
     if (! juce::Base64::convertFromBase64 (bytes, base64) || bytes.getDataSize() == 0)
         return {};
 
-    juce::MemoryInputStream input (bytes.getData(), bytes.getDataSize(), false);
-    return juce::ImageFileFormat::loadFrom (input);
+    return decodeImage (bytes.getData(), bytes.getDataSize());
 }
 
 } // namespace vesk

@@ -14,8 +14,8 @@ juce::String trackIconName (int icon);
     Any thread; touches no shared state. */
 juce::String imageToBase64Png (const juce::Image& image);
 
-/** The image held by Base64 text, in any format the graphics library reads; a null image
-    for an empty text or one that does not decode or load. Any thread. */
+/** The image held by Base64 text (a PNG or JPEG file); a null image for an empty text or
+    one that does not decode or load. Any thread. */
 juce::Image imageFromBase64 (const juce::String& base64);
 
 } // namespace vesk
