@@ -26,6 +26,14 @@ namespace vesk::test
         GTEST_SKIP() << "no JACK server for this run";                            \
     }
 
+/** Forgets every "card2.*" setting, so a test starts from the defaults even when an
+    earlier test of the same process stored some. */
+inline void forgetCardSettings()
+{
+    for (auto key : { "card2.out", "card2.in", "card2.pair", "card2.mic", "card2.xml" })
+        getSettings()->removeValue (key);
+}
+
 /** Stores "card2.xml" so that the card opens this JACK client as its device, with the
     given channel bits (for example "1111" for four channels). */
 inline void storeCardDevice (const juce::String& clientName, const juce::String& outputBits, const juce::String& inputBits)

@@ -33,6 +33,7 @@ TEST (SecondCard, TargetsFollowTheLargerBlock)
 
 TEST (SecondCard, WithoutDeviceAsksToChooseOne)
 {
+    test::forgetCardSettings();
     SecondCard card;
     EXPECT_EQ (card.statusText(), "Nessuna seconda scheda aperta.");
 
@@ -50,6 +51,7 @@ TEST (SecondCard, WithoutDeviceAsksToChooseOne)
 TEST (SecondCard, CarriesHeadphonesAndMicrophone)
 {
     QUILLORY_REQUIRE_JACK()
+    test::forgetCardSettings();
 
     SecondCard card;
     test::MainEngineStandIn engine (card);
@@ -113,6 +115,7 @@ TEST (SecondCard, CarriesHeadphonesAndMicrophone)
 TEST (SecondCard, StatusFollowsTheMainFormat)
 {
     QUILLORY_REQUIRE_JACK()
+    test::forgetCardSettings();
 
     test::JackProbe probe (test::uniqueJackClientName ("qcard"), 2, 1);
     ASSERT_TRUE (probe.isRunning());
