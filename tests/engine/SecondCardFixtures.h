@@ -17,14 +17,16 @@
 namespace vesk::test
 {
 
-/** Skips the test without a JACK server, or fails it when the run promised one. */
+/** Skips the test without a JACK server, or fails it when the run promised one; then
+    takes the run's JACK lock for the rest of the test. */
 #define QUILLORY_REQUIRE_JACK()                                                   \
     if (vesk::test::jackServerName().isEmpty())                                   \
     {                                                                             \
         if (vesk::test::servicesRequired())                                       \
             FAIL() << "the test command should have started a JACK server";       \
         GTEST_SKIP() << "no JACK server for this run";                            \
-    }
+    }                                                                             \
+    const vesk::test::JackTestLock jackLock;
 
 /** Forgets every "card2.*" setting, so a test starts from the defaults even when an
     earlier test of the same process stored some. */

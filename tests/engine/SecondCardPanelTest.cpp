@@ -156,6 +156,7 @@ TEST (SecondCardPanel, ChoosingOutputsThreeAndFourStoresPairOne)
 TEST (SecondCardPanel, PaintsWithTheCurrentPanelColour)
 {
     QUILLORY_REQUIRE_DISPLAY()
+    const test::JackTestLock jackLock;   // the panel opens the card, which lists JACK devices
     test::forgetCardSettings();
 
     const auto saved = theme::colourTable.panel;

@@ -33,6 +33,7 @@ TEST (SecondCard, TargetsFollowTheLargerBlock)
 
 TEST (SecondCard, WithoutDeviceAsksToChooseOne)
 {
+    const test::JackTestLock jackLock;   // opening lists the JACK devices when a server runs
     test::forgetCardSettings();
     SecondCard card;
     EXPECT_EQ (card.statusText(), "Nessuna seconda scheda aperta.");

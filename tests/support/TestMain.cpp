@@ -2,14 +2,17 @@
 // manager on this thread, then GoogleTest.
 
 #include "support/TestEnvironment.h"
+#include "ui/shell/Settings.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <string>
 
 namespace
 {
@@ -54,9 +57,16 @@ void makePrivateHome()
         return;
     }
 
+    // mkdtemp, because test processes start side by side and a name chosen by looking
+    // for a free one can be chosen twice (then one process deletes the other's home).
     auto base = juce::File::getSpecialLocation (juce::File::tempDirectory);
-    auto folder = base.getNonexistentChildFile ("quillory-test-home", "", false);
-    folder.createDirectory();
+    auto pattern = base.getChildFile ("quillory-test-home-XXXXXX").getFullPathName().toStdString();
+    if (mkdtemp (pattern.data()) == nullptr)
+    {
+        std::perror ("mkdtemp");
+        std::exit (2);
+    }
+    const juce::File folder { juce::String (pattern) };
     homeFolder() = folder;
     setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
     setenv ("XDG_CONFIG_HOME", folder.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
@@ -82,6 +92,18 @@ bool displayAvailable()
 juce::String jackServerName()
 {
     return juce::SystemStats::getEnvironmentVariable ("JACK_DEFAULT_SERVER", {});
+}
+
+JackTestLock::JackTestLock()
+    : lock ("quillory-jack-" + juce::File::createLegalFileName (jackServerName()))
+{
+    held = lock.enter (120000);
+}
+
+JackTestLock::~JackTestLock()
+{
+    if (held)
+        lock.exit();
 }
 
 bool isChildProcess()
@@ -118,6 +140,10 @@ int main (int argc, char** argv)
         juce::ScopedJuceInitialiser_GUI juce;
         result = RUN_ALL_TESTS();
     }
+
+    // The settings store outlives main; with nothing left to write it will not bring the
+    // deleted home back when it is destroyed.
+    vesk::getSettings()->saveIfNeeded();
 
     if (! keepHome())
         homeFolder().deleteRecursively();
