@@ -35,6 +35,7 @@ TEST (TestServices, JackDummyDeviceRuns)
             FAIL() << "the test command should have started a JACK server";
         GTEST_SKIP() << "no JACK server for this run";
     }
+    const vesk::test::JackTestLock jackLock;
 
     juce::AudioDeviceManager devices;
     devices.setCurrentAudioDeviceType ("JACK", true);

@@ -18,4 +18,29 @@ bool displayAvailable();
 /** The name of the JACK server the test command started, empty when none. */
 juce::String jackServerName();
 
+/** Held by a test while it opens and closes JACK clients, so that the test processes of
+    one run take turns: libjack 1.9.21 can hang for good in jack_client_close when other
+    clients come and go at the same moment (jack2 issue 395), and JUCE opens and closes a
+    client each time it lists JACK devices. The lock belongs to the run's JACK server. */
+class JackTestLock
+{
+public:
+    JackTestLock();
+    ~JackTestLock();
+
+private:
+    juce::InterProcessLock lock;
+    bool held = false;
+};
+
+/** Set in the environment of a second process started by runChildTest. */
+inline constexpr const char* childProcessVariable = "QUILLORY_TEST_CHILD";
+
+/** True in a second process started by runChildTest. */
+bool isChildProcess();
+
+/** Runs one test of this binary (a GoogleTest filter) as a second process that shares
+    this process's temporary HOME; returns what it printed on stdout. */
+juce::String runChildTest (const juce::String& testName);
+
 } // namespace vesk::test

@@ -2,6 +2,7 @@
 // manager on this thread, then GoogleTest.
 
 #include "support/TestEnvironment.h"
+#include "ui/shell/Settings.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <string>
 
 namespace
 {
@@ -37,18 +39,34 @@ void installXErrorHandler()
     }
 }
 
-// Settings and per-user folders must never touch the real home.
+bool& keepHome()
+{
+    static bool keep = false;
+    return keep;
+}
+
+// Settings and per-user folders must never touch the real home. A test that starts this
+// binary again as a second process (vesk::test::runChildTest) hands its own temporary
+// HOME down, so that both processes share the same per-user files.
 void makePrivateHome()
 {
-    // mkdtemp creates the folder atomically: test processes run in parallel.
-    auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                       .getChildFile ("quillory-test-home-XXXXXX").getFullPathName().toStdString();
-    if (::mkdtemp (pattern.data()) == nullptr)
+    if (std::getenv (vesk::test::childProcessVariable) != nullptr)
+    {
+        homeFolder() = juce::File (juce::String (std::getenv ("HOME")));
+        keepHome() = true;
+        return;
+    }
+
+    // mkdtemp, because test processes start side by side and a name chosen by looking
+    // for a free one can be chosen twice (then one process deletes the other's home).
+    auto base = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    auto pattern = base.getChildFile ("quillory-test-home-XXXXXX").getFullPathName().toStdString();
+    if (mkdtemp (pattern.data()) == nullptr)
     {
         std::perror ("mkdtemp");
         std::exit (2);
     }
-    const juce::File folder (pattern);
+    const juce::File folder { juce::String (pattern) };
     homeFolder() = folder;
     setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
     setenv ("XDG_CONFIG_HOME", folder.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
@@ -75,6 +93,40 @@ juce::String jackServerName()
 {
     return juce::SystemStats::getEnvironmentVariable ("JACK_DEFAULT_SERVER", {});
 }
+
+JackTestLock::JackTestLock()
+    : lock ("quillory-jack-" + juce::File::createLegalFileName (jackServerName()))
+{
+    held = lock.enter (120000);
+}
+
+JackTestLock::~JackTestLock()
+{
+    if (held)
+        lock.exit();
+}
+
+bool isChildProcess()
+{
+    return std::getenv (childProcessVariable) != nullptr;
+}
+
+juce::String runChildTest (const juce::String& testName)
+{
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+
+    setenv (childProcessVariable, "1", 1);
+    juce::ChildProcess child;
+    const bool started = child.start (juce::StringArray { self.getFullPathName(), "--gtest_filter=" + testName },
+                                      juce::ChildProcess::wantStdOut);
+    unsetenv (childProcessVariable);
+
+    if (! started)
+        return {};
+    auto output = child.readAllProcessOutput();   // returns when the child ends
+    child.waitForProcessToFinish (10000);
+    return output;
+}
 } // namespace vesk::test
 
 int main (int argc, char** argv)
@@ -89,6 +141,11 @@ int main (int argc, char** argv)
         result = RUN_ALL_TESTS();
     }
 
-    homeFolder().deleteRecursively();
+    // The settings store outlives main; with nothing left to write it will not bring the
+    // deleted home back when it is destroyed.
+    vesk::getSettings()->saveIfNeeded();
+
+    if (! keepHome())
+        homeFolder().deleteRecursively();
     return result;
 }

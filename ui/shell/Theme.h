@@ -7,7 +7,50 @@
 namespace vesk::theme
 {
 
-/** The colours given to new tracks in turn. */
+/** The theme colours that all painting code reads by entry name. The members are in
+    table order: 0..16 the palette roles, 17..31 the derived and fixed entries. The
+    values below are the ones the program starts with (the dark palette). Message thread. */
+struct ColourTable
+{
+    juce::Colour bg          { 0xff2b2e32u };
+    juce::Colour panel       { 0xff3a3d42u };
+    juce::Colour panelHi     { 0xff4c5057u };
+    juce::Colour panelTop    { 0xff44484eu };
+    juce::Colour lane        { 0xff303338u };
+    juce::Colour laneAlt     { 0xff35383du };
+    juce::Colour grid        { 0xff41454bu };
+    juce::Colour border      { 0xff1e2023u };
+    juce::Colour text        { 0xffe0e2e4u };
+    juce::Colour dim         { 0xff9a9ea5u };
+    juce::Colour accent      { 0xffff5a47u };
+    juce::Colour blue        { 0xff4a90d9u };
+    juce::Colour playhead    { 0xffff4136u };
+    juce::Colour green       { 0xff4cd27au };
+    juce::Colour yellow      { 0xfff2b53cu };
+    juce::Colour muteCol     { 0xff4a90d9u };
+    juce::Colour soloCol     { 0xfff2b53cu };
+
+    juce::Colour bgDeep      { 0xff08090bu };
+    juce::Colour panelHiAlt  { 0xff23262cu };
+    juce::Colour borderAlt   { 0xff2b2f37u };
+    juce::Colour knobFaceA   { 0xff3a3e46u };
+    juce::Colour knobFaceB   { 0xff1a1c20u };
+    juce::Colour sliderFaceA { 0xffeceef0u };
+    juce::Colour sliderFaceB { 0xff9ea2a7u };
+    juce::Colour stripFixedA { 0xffb2b2b2u };
+    juce::Colour stripFixedB { 0xff8c8c8cu };
+    juce::Colour stripFixedC { 0xffe6e7e9u };
+    juce::Colour controlDark { 0xff1f2124u };
+    juce::Colour scrollThumb { 0xff4a505bu };
+    juce::Colour popupBg     { 0xff1f2227u };
+    juce::Colour tooltipBg   { 0xff2a2e35u };
+    juce::Colour blueShade   { 0xff8ab4ffu };
+};
+
+/** The current theme colours. */
+inline ColourTable colourTable;
+
+/** The colours given to new tracks in turn; they do not change with the theme. */
 inline const std::array<juce::Colour, 8> trackColours { {
     juce::Colour (0xffe5584cu), juce::Colour (0xffe9944au), juce::Colour (0xffe7c44au), juce::Colour (0xff6fbf73u),
     juce::Colour (0xff4aa8c9u), juce::Colour (0xff6f7be0u), juce::Colour (0xffb36fd6u), juce::Colour (0xffd66fa3u),

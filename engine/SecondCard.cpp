@@ -1,0 +1,180 @@
+#include "engine/SecondCard.h"
+
+#include "ui/shell/Settings.h"
+
+namespace vesk
+{
+
+SecondCard::SecondCard()
+{
+    toCard.prepare (2, ResamplingFifo::defaultCapacity);
+    fromCard.prepare (1, ResamplingFifo::defaultCapacity);
+}
+
+SecondCard::~SecondCard()
+{
+    close();
+}
+
+void SecondCard::loadSettings()
+{
+    auto* settings = getSettings();
+    headphonesOnCard = settings->getBoolValue ("card2.out", false);
+    micOnCard = settings->getBoolValue ("card2.in", false);
+    headphonePair = juce::jmax (0, settings->getIntValue ("card2.pair", 0));
+    micChannel = juce::jmax (0, settings->getIntValue ("card2.mic", 0));
+}
+
+void SecondCard::saveSettings()
+{
+    auto* settings = getSettings();
+    settings->setValue ("card2.out", juce::var (headphonesOnCard.load()));
+    settings->setValue ("card2.in", juce::var (micOnCard.load()));
+    settings->setValue ("card2.pair", juce::var (headphonePair.load()));
+    settings->setValue ("card2.mic", juce::var (micChannel.load()));
+
+    if (opened)
+        if (auto state = deviceManager.createStateXml())
+            settings->setValue ("card2.xml", juce::var (state->toString()));
+
+    settings->saveIfNeeded();
+}
+
+juce::String SecondCard::open()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (! opened)
+    {
+        auto state = juce::parseXML (getSettings()->getValue ("card2.xml"));
+        if (state == nullptr)
+            state = std::make_unique<juce::XmlElement> ("DEVICESETUP");
+
+        deviceManager.initialise (2, 2, state.get(), false, {}, nullptr);
+        deviceManager.addAudioCallback (this);
+        deviceManager.addChangeListener (this);
+        opened = true;
+    }
+
+    if (deviceManager.getCurrentAudioDevice() != nullptr)
+        return {};
+
+    return TRANS ("Scegli la seconda scheda audio in Impostazioni > Scheda del direttore.");
+}
+
+void SecondCard::close()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (! opened)
+        return;
+
+    deviceManager.removeChangeListener (this);
+    deviceManager.removeAudioCallback (this);
+    deviceManager.closeAudioDevice();
+    opened = false;
+}
+
+void SecondCard::setMainFormat (double mainSampleRate, int mainBlockSize)
+{
+    mainRate = mainSampleRate;
+    mainBlock = mainBlockSize;
+    updateFifoTargets();
+}
+
+int SecondCard::fifoTarget (int mainBlockSize, int cardBlockSize, int capacity)
+{
+    const auto t = juce::jmax (512, juce::jmax (mainBlockSize, cardBlockSize) * 2 + 128);
+    return juce::jmin (t, capacity / 4);
+}
+
+void SecondCard::updateFifoTargets()
+{
+    const auto a = mainBlock.load(), b = cardBlock.load();
+    toCard.target = fifoTarget (a, b, toCard.getCapacity());
+    fromCard.target = fifoTarget (a, b, fromCard.getCapacity());
+}
+
+juce::String SecondCard::statusText() const
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    auto* device = deviceManager.getCurrentAudioDevice();
+    if (device == nullptr)
+        return TRANS ("Nessuna seconda scheda aperta.");
+
+    const auto rate = device->getCurrentSampleRate();
+    const auto main = mainRate.load();
+
+    auto format = device->getName() + ", " + juce::String (rate / 1000.0, 1) + " kHz, "
+                + juce::String (device->getCurrentBufferSizeSamples()) + " " + TRANS ("campioni");
+    if (std::abs (rate - main) > 1.0)
+        format << " (" << TRANS ("frequenza diversa dalla principale: ricampionata") << ")";
+
+    const auto delayMs = toCard.target.load() * 1000.0 / juce::jmax (main, 1.0);
+    const auto delay = TRANS ("Ritardo aggiunto dal collegamento fra le due schede: circa ")
+                     + juce::String (delayMs, 0) + " ms";
+
+    const auto interruptions = toCard.underruns.load() + toCard.resyncs.load()
+                             + fromCard.underruns.load() + fromCard.resyncs.load();
+    const auto health = interruptions > 0 ? TRANS ("Interruzioni dall'apertura: ") + juce::String (interruptions)
+                                          : TRANS ("Le due schede sono agganciate.");
+
+    return format + "\n" + delay + "\n" + health;
+}
+
+void SecondCard::pushHeadphones (const float* left, const float* right, int count) noexcept
+{
+    const float* pair[2] = { left, right };
+    toCard.write (pair, count);
+}
+
+void SecondCard::pullMic (float* output, int count) noexcept
+{
+    float* channels[1] = { output };
+    fromCard.read (channels, count, cardRate.load() / juce::jmax (mainRate.load(), 1.0));
+}
+
+void SecondCard::audioDeviceIOCallbackWithContext (const float* const* inputs, int numInputs,
+                                                   float* const* outputs, int numOutputs, int numSamples,
+                                                   const juce::AudioIODeviceCallbackContext&)
+{
+    for (int ch = 0; ch < numOutputs; ++ch)
+        if (outputs[ch] != nullptr)
+            juce::FloatVectorOperations::clear (outputs[ch], numSamples);
+
+    if (micOnCard.load())
+    {
+        const auto mic = micChannel.load();
+        if (mic >= 0 && mic < numInputs && inputs[mic] != nullptr)
+            fromCard.write (inputs + mic, numSamples);
+    }
+
+    if (headphonesOnCard.load())
+    {
+        const auto left = 2 * headphonePair.load();
+        if (left >= 0 && left + 1 < numOutputs && outputs[left] != nullptr && outputs[left + 1] != nullptr)
+            toCard.read (outputs + left, numSamples, mainRate.load() / juce::jmax (cardRate.load(), 1.0));
+    }
+}
+
+void SecondCard::audioDeviceAboutToStart (juce::AudioIODevice* device)
+{
+    cardRate = device->getCurrentSampleRate();
+    cardBlock = device->getCurrentBufferSizeSamples();
+    updateFifoTargets();
+
+    toCard.resetRequested = true;
+    fromCard.resetRequested = true;
+    toCard.underruns = 0;
+    toCard.resyncs = 0;
+    fromCard.underruns = 0;
+    fromCard.resyncs = 0;
+}
+
+void SecondCard::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    saveSettings();
+}
+
+} // namespace vesk

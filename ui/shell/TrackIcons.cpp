@@ -1,0 +1,45 @@
+#include "ui/shell/TrackIcons.h"
+
+#include "ui/shell/ImageDecoder.h"
+
+namespace vesk
+{
+
+juce::String trackIconName (int icon)
+{
+    switch (icon)
+    {
+        case 1: return TRANS ("Voice-over");
+        case 2: return TRANS ("Musica");
+        case 3: return TRANS ("Effetti");
+        case 4: return TRANS ("Cuffie");
+        default: return {};
+    }
+}
+
+juce::String imageToBase64Png (const juce::Image& image)
+{
+    if (! image.isValid())
+        return {};
+
+    juce::MemoryOutputStream png (256);
+    juce::PNGImageFormat format;
+    if (! format.writeImageToStream (image, png) || png.getDataSize() == 0)
+        return {};
+
+    return juce::Base64::toBase64 (png.getData(), png.getDataSize());
+}
+
+juce::Image imageFromBase64 (const juce::String& base64)
+{
+    if (base64.isEmpty())
+        return {};
+
+    juce::MemoryOutputStream bytes;
+    if (! juce::Base64::convertFromBase64 (bytes, base64) || bytes.getDataSize() == 0)
+        return {};
+
+    return decodeImage (bytes.getData(), bytes.getDataSize());
+}
+
+} // namespace vesk

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace vesk
+{
+
+/** The translated name of a track icon: 1 "Voice-over", 2 "Musica", 3 "Effetti",
+    4 "Cuffie"; empty for any other number (0 = no icon). */
+juce::String trackIconName (int icon);
+
+/** The image as a PNG file in standard Base64 (padded with "="); empty when the image
+    cannot be encoded (a null image). This is how the session file stores a track picture.
+    Any thread; touches no shared state. */
+juce::String imageToBase64Png (const juce::Image& image);
+
+/** The image held by Base64 text (a PNG or JPEG file); a null image for an empty text or
+    one that does not decode or load. Any thread. */
+juce::Image imageFromBase64 (const juce::String& base64);
+
+} // namespace vesk
