@@ -311,6 +311,36 @@ public:
     int deleteRejectedTakes (int cueId);
     int deleteMutedClips (int trackId);
 
+    // Recordings and take files become takes (background jobs, one undo step each).
+    struct RecItem
+    {
+        int trackId = 0;
+        juce::File file;
+        juce::int64 start = 0;      // transport position of the file's first sample
+        juce::int64 latency = 0;    // samples the recorded audio lags the transport
+        int cueId = 0;
+        juce::String name;          // take name with "{take}" still in it; empty for no cue
+    };
+
+    struct TakeFile
+    {
+        int trackId = -1;
+        juce::File file;
+        juce::int64 start = 0;
+        int cueId = 0;
+        int takeNo = 1;
+        bool best = false;
+    };
+
+    /** Places recorded files where they were recorded as the newest, active takes of their
+        cues. done (may be empty) gets one text for each file that could not be loaded or
+        placed. */
+    void addRecordings (std::vector<RecItem> items, std::function<void (juce::StringArray)> done);
+
+    /** Places take files found on disk with the take numbers their names carry and settles
+        which take of each cue plays. done gets the errors and the number of clips placed. */
+    void importTakes (std::vector<TakeFile> items, std::function<void (juce::StringArray, int)> done);
+
     // Characters of the cue list
     int addCharacterTracks (const std::vector<AdrCue>& cues);
     int trackForCharacter (const AdrCue& cue) const;

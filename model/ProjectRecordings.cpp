@@ -1,0 +1,241 @@
+#include "model/Project.h"
+
+#include "media/JobStatus.h"
+#include "model/AssetLoader.h"
+
+#include <algorithm>
+
+namespace vesk
+{
+
+namespace
+{
+int highestTake (const Session& session, int cueId)
+{
+    int highest = 0;
+    for (auto& t : session.tracks)
+        for (auto& c : t.clips)
+            if (c.cueId == cueId)
+                highest = std::max (highest, c.takeNo);
+    return highest;
+}
+
+bool takeExists (const Session& session, int cueId, int takeNo)
+{
+    for (auto& t : session.tracks)
+        for (auto& c : t.clips)
+            if (c.cueId == cueId && c.takeNo == takeNo)
+                return true;
+    return false;
+}
+
+juce::String takeAssetName (const juce::String& pattern, int takeNo)
+{
+    if (pattern.contains ("{take}"))
+        return pattern.replace ("{take}", juce::String (takeNo));
+    return pattern + "_T" + juce::String (takeNo);
+}
+} // namespace
+
+void Project::addRecordings (std::vector<RecItem> items, std::function<void (juce::StringArray)> done)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    const auto rate = session.sampleRate;
+    auto* formats = &formatManager;
+
+    runAsync ([this, items = std::move (items), formats, rate, done = std::move (done)]() mutable -> std::function<void()>
+    {
+        std::vector<std::shared_ptr<Asset>> assets;
+        juce::StringArray errors;
+        for (auto& item : items)
+        {
+            juce::String error;
+            assets.push_back (loadAsset (*formats, item.file, rate, error, nullptr));
+            if (assets.back() == nullptr)
+                errors.add (error);
+        }
+
+        return [this, items = std::move (items), assets = std::move (assets), errors, done = std::move (done)]() mutable
+        {
+            selectedClips.clear();
+            bool pushed = false;
+
+            for (size_t i = 0; i < items.size(); ++i)
+            {
+                const auto& item = items[i];
+                const auto& asset = assets[i];
+                if (asset == nullptr)
+                    continue;
+
+                // A recording must never vanish without a word: say where it went.
+                if (findTrack (item.trackId) == nullptr)
+                {
+                    errors.add (TRANS ("La traccia della registrazione non c'e' piu': il file resta in ")
+                                + item.file.getFullPathName());
+                    continue;
+                }
+
+                if (! pushed)
+                {
+                    pushUndo();
+                    pushed = true;
+                }
+
+                const auto trim = item.start < item.latency ? item.latency - item.start : (juce::int64) 0;
+                if (trim >= asset->getLength())
+                    continue;
+
+                Clip clip;
+                clip.id = nextClipId++;
+                clip.asset = asset;
+                clip.start = std::max<juce::int64> (0, item.start - item.latency);
+                clip.offset = trim;
+                clip.length = asset->getLength() - trim;
+                applyDefaultFades (clip);
+
+                if (item.cueId != 0)
+                {
+                    if (auto* cue = findCue (item.cueId))
+                    {
+                        clip.cueId = item.cueId;
+                        clip.takeNo = highestTake (session, item.cueId) + 1;
+
+                        for (auto& t : session.tracks)
+                            for (auto& c : t.clips)
+                                if (c.cueId == item.cueId)
+                                    c.muted = true;
+
+                        cue->activeTake = clip.takeNo;
+                        if (cue->status == CueStatus::ToRecord || cue->status == CueStatus::ToRedo)
+                            cue->status = CueStatus::Recorded;
+
+                        if (item.name.isNotEmpty())
+                            asset->name = takeAssetName (item.name, clip.takeNo);
+                    }
+                    else
+                    {
+                        errors.add (TRANS ("Il cue registrato non c'e' piu': la registrazione e' stata inserita come clip normale: ")
+                                    + item.file.getFileName());
+                    }
+                }
+
+                clip.muted = false;
+                selectedClips.insert (clip.id);
+                findTrack (item.trackId)->clips.push_back (std::move (clip));
+            }
+
+            if (pushed)
+                commit();
+            if (done)
+                done (errors);
+        };
+    });
+}
+
+void Project::importTakes (std::vector<TakeFile> items, std::function<void (juce::StringArray, int)> done)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    const auto rate = session.sampleRate;
+    auto* formats = &formatManager;
+
+    runAsync ([this, items = std::move (items), formats, rate, done = std::move (done)]() mutable -> std::function<void()>
+    {
+        std::vector<std::shared_ptr<Asset>> assets;
+        juce::StringArray errors;
+        const auto total = (float) std::max<size_t> (items.size(), 1);
+
+        for (size_t i = 0; i < items.size(); ++i)
+        {
+            setJobStatus (*this, TRANS ("Importo le take registrate"), (float) i / total);
+            juce::String error;
+            assets.push_back (loadAsset (*formats, items[i].file, rate, error, nullptr));
+            if (assets.back() == nullptr)
+                errors.add (error);
+        }
+        setJobStatus (*this, {}, -1.0f);
+
+        return [this, items = std::move (items), assets = std::move (assets), errors, done = std::move (done)]() mutable
+        {
+            selectedClips.clear();
+
+            // Items whose (cue, take) pair is new come first, so duplicates are numbered
+            // above every imported number.
+            std::set<std::pair<int, int>> taken;
+            for (auto& t : session.tracks)
+                for (auto& c : t.clips)
+                    if (c.cueId != 0)
+                        taken.insert ({ c.cueId, c.takeNo });
+
+            std::vector<size_t> fresh, repeated;
+            for (size_t i = 0; i < items.size(); ++i)
+                (taken.insert ({ items[i].cueId, items[i].takeNo }).second ? fresh : repeated).push_back (i);
+            fresh.insert (fresh.end(), repeated.begin(), repeated.end());
+
+            bool pushed = false;
+            int placed = 0;
+            std::map<int, int> bestTake;   // touched cue -> best take noted (0 = none)
+
+            for (auto i : fresh)
+            {
+                const auto& item = items[i];
+                const auto& asset = assets[i];
+                if (asset == nullptr || findTrack (item.trackId) == nullptr || findCue (item.cueId) == nullptr)
+                    continue;
+
+                if (! pushed)
+                {
+                    pushUndo();
+                    pushed = true;
+                }
+
+                const auto trim = item.start < 0 ? -item.start : (juce::int64) 0;
+                if (trim >= asset->getLength())
+                    continue;
+
+                Clip clip;
+                clip.id = nextClipId++;
+                clip.asset = asset;
+                clip.start = std::max<juce::int64> (0, item.start);
+                clip.offset = trim;
+                clip.length = asset->getLength() - trim;
+                applyDefaultFades (clip);
+                clip.cueId = item.cueId;
+                clip.takeNo = item.takeNo;
+                if (takeExists (session, item.cueId, item.takeNo))
+                    clip.takeNo = highestTake (session, item.cueId) + 1;
+                clip.muted = true;
+
+                auto& best = bestTake[item.cueId];
+                if (item.best)
+                    best = clip.takeNo;
+
+                findTrack (item.trackId)->clips.push_back (std::move (clip));
+                ++placed;
+            }
+
+            for (auto& [cueId, best] : bestTake)
+            {
+                auto* cue = findCue (cueId);
+                const int play = best != 0 ? best : (cue->activeTake != 0 ? cue->activeTake : highestTake (session, cueId));
+
+                for (auto& t : session.tracks)
+                    for (auto& c : t.clips)
+                        if (c.cueId == cueId)
+                            c.muted = c.takeNo != play;
+
+                cue->activeTake = play;
+                if (cue->status == CueStatus::ToRecord || cue->status == CueStatus::ToRedo)
+                    cue->status = CueStatus::Recorded;
+            }
+
+            if (pushed)
+                commit();
+            if (done)
+                done (errors, placed);
+        };
+    });
+}
+
+} // namespace vesk
