@@ -30,20 +30,20 @@ constexpr int maxNesting = 256;
 bool nestsTooDeep (const juce::String& text)
 {
     int depth = 0;
-    bool inString = false;
+    char quote = 0;   // the quote of the string being skipped (JUCE also reads '...')
     for (auto* p = text.toRawUTF8(); *p != 0; ++p)
     {
         const auto c = *p;
-        if (inString)
+        if (quote != 0)
         {
             if (c == '\\' && p[1] != 0)
                 ++p;
-            else if (c == '"')
-                inString = false;
+            else if (c == quote)
+                quote = 0;
         }
-        else if (c == '"')
+        else if (c == '"' || c == '\'')
         {
-            inString = true;
+            quote = c;
         }
         else if (c == '[' || c == '{')
         {

@@ -354,7 +354,8 @@ TEST (SessionReader, FilesThatAreNoSessionFailWithTheirText)
         { "cut short", R"({"tracks": [{"name": "Vo)", false, "File di sessione non valido." },
         { "nested beyond reason", juce::String::repeatedString ("[", 200000), false, "File di sessione non valido." },
         { "empty tracks", R"({"tracks": []})", true, "" },
-        { "deep but fine", R"({"tracks": [], "notes": ")" + juce::String::repeatedString ("[{", 1000) + "\"}", true, "" },
+        { "deep but fine", R"({"tracks": [], "notes": ")" + juce::String::repeatedString ("[{\\\"", 1000) + "\"}", true, "" },
+        { "single quotes", R"({"tracks": [], "notes": ')" + juce::String::repeatedString ("[\\'", 1000) + "'}", true, "" },
     };
 
     for (auto& c : cases)
