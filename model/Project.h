@@ -448,6 +448,20 @@ public:
         juce::String messages;
     };
 
+    /** The session file's object tree of the present session and settings, media paths
+        as full paths. Message thread. */
+    juce::var toVar() const;
+
+    /** Writes the session file and, once it is written, makes it the current file and
+        clears the modified flag. Creates no folder. False with "Impossibile scrivere "
+        and the full path in error when it cannot be written; the project and any old
+        file are then unchanged. Message thread. */
+    bool save (const juce::File& file, juce::String& error);
+
+    /** Writes the session file elsewhere (creating its folder first) without touching
+        the current file or the modified flag: autosaves and versions. Message thread. */
+    bool saveCopy (const juce::File& file, juce::String& error) const;
+
     /** Takes the per-session settings of a read into the project: loudness target, notes,
         director's mix, view presets, visibility configurations, snapshots (bound to the
         tracks of the present session by position; the recall undo is dropped), time code

@@ -6,6 +6,11 @@
 #include <algorithm>
 #include <cmath>
 
+#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+ #include <fcntl.h>
+ #include <unistd.h>
+#endif
+
 namespace vesk
 {
 
@@ -21,6 +26,21 @@ juce::var object (std::initializer_list<std::pair<const char*, juce::var>> prope
     for (auto& [key, value] : properties)
         o->setProperty (key, value);
     return juce::var (o);
+}
+
+// Waits until the file's data (or a folder's entries) are on the disk.
+bool syncToDisk (const juce::File& file)
+{
+   #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+    const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const auto ok = ::fsync (fd) == 0;
+    ::close (fd);
+    return ok;
+   #else
+    return file.exists();
+   #endif
 }
 
 juce::var insertObject (const juce::String& desc, bool bypass, const juce::String& state)
@@ -115,7 +135,27 @@ juce::String sessionFileText (const juce::var& tree)
 
 bool writeSessionFile (const juce::File& file, const juce::var& tree)
 {
-    return file.replaceWithText (sessionFileText (tree), false, false, "\r\n");
+    const auto text = sessionFileText (tree);
+
+    // The text goes to a hidden file beside the target and takes the target's name only
+    // once all of it is on the disk, so a failed or interrupted save leaves the old file
+    // whole. (File::replaceWithText would rename a half-written file over it.)
+    juce::TemporaryFile temp (file, juce::TemporaryFile::useHiddenFile);
+    {
+        juce::FileOutputStream out (temp.getFile());
+        if (out.failedToOpen() || ! out.writeText (text, false, false, "\r\n"))
+            return false;
+
+        out.flush();
+        if (out.getStatus().failed())
+            return false;
+    }
+
+    if (! syncToDisk (temp.getFile()) || ! temp.overwriteTargetFileWithTemporary())
+        return false;
+
+    syncToDisk (file.getParentDirectory());   // the new name; the text is safe either way
+    return true;
 }
 
 juce::var sessionToVar (const Project& p, const juce::var& tracks)

@@ -21,8 +21,9 @@ namespace vesk
 /** The text of a session file: multi-line JSON with at most 15 decimals. */
 juce::String sessionFileText (const juce::var& tree);
 
-/** Writes the tree as a session file through a temporary file beside the target, which
-    then replaces it. False when the file cannot be written; an old file stays intact. */
+/** Writes the tree as a session file: the text goes to a temporary file beside the
+    target, is flushed to the disk, and then renamed over the target. False when any step
+    fails; an old file then stays as it was and the temporary file is removed. */
 bool writeSessionFile (const juce::File& file, const juce::var& tree);
 
 /** The top-level object of the project's session and settings, keys in file order, with

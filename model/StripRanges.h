@@ -12,6 +12,8 @@ struct StripRanges
     static constexpr float trimMin = -24.0f, trimMax = 24.0f;            // input trim, dB
     static constexpr float sendMin = -80.0f, sendMax = 0.0f;             // sends, dB (-80 = off)
     static constexpr float delayMin = 0.0f, delayMax = 500.0f;           // track delay, ms
+    static constexpr float cueMin = -80.0f, cueMax = 6.0f;               // director's headphone mix level, dB
+    static constexpr int heightMin = 48, heightMax = 400;                // track height in the timeline, px
     static constexpr int outBusMin = 0, outBusMax = 4;                   // master, group buses 1 to 4
     static constexpr int roleMin = 0, roleMax = 4;                       // track role
     static constexpr float trackCeilingMin = -24.0f, trackCeilingMax = 0.0f;   // track limiter, dBFS

@@ -81,9 +81,8 @@ juce::String stringField (const juce::var& object, const juce::Identifier& key, 
     return present (value) ? value.toString() : fallback;
 }
 
-float levelField (const juce::var& object, const juce::Identifier& key, float fallback, float lo, float hi)
+float levelValue (const juce::var& value, float fallback, float lo, float hi)
 {
-    const auto value = fieldValue (object, key);
     if (! present (value))
         return fallback;
 
@@ -92,18 +91,25 @@ float levelField (const juce::var& object, const juce::Identifier& key, float fa
     return std::isnan (d) ? fallback : (float) juce::jlimit ((double) lo, (double) hi, d);
 }
 
-juce::int64 rescalePosition (juce::int64 stored, double factor)
+float levelField (const juce::var& object, const juce::Identifier& key, float fallback, float lo, float hi)
 {
-    if (factor == 1.0)
-        return stored;
-
-    const auto scaled = juce::jlimit (-positionLimit, positionLimit, (double) stored * factor);
-    return (juce::int64) std::llround (std::isfinite (scaled) ? scaled : 0.0);
+    return levelValue (fieldValue (object, key), fallback, lo, hi);
 }
 
-juce::int64 positionField (const juce::var& object, const juce::Identifier& key, juce::int64 fallback, double factor)
+juce::int64 rescalePosition (juce::int64 stored, double factor)
 {
-    const auto value = fieldValue (object, key);
+    // Below 2^62 in magnitude, so that the sum of two positions never overflows.
+    constexpr auto maxPosition = ((juce::int64) 1 << 62) - 1;
+
+    if (factor == 1.0)
+        return juce::jlimit (-maxPosition, maxPosition, stored);
+
+    const auto scaled = juce::jlimit (-positionLimit, positionLimit, (double) stored * factor);
+    return juce::jlimit (-maxPosition, maxPosition, (juce::int64) std::llround (std::isfinite (scaled) ? scaled : 0.0));
+}
+
+juce::int64 positionValue (const juce::var& value, juce::int64 fallback, double factor)
+{
     if (! present (value))
         return fallback;
 
@@ -119,6 +125,11 @@ juce::int64 positionField (const juce::var& object, const juce::Identifier& key,
     }
 
     return rescalePosition (stored, factor);
+}
+
+juce::int64 positionField (const juce::var& object, const juce::Identifier& key, juce::int64 fallback, double factor)
+{
+    return positionValue (fieldValue (object, key), fallback, factor);
 }
 
 } // namespace vesk

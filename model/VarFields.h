@@ -22,12 +22,18 @@ juce::String stringField (const juce::var& object, const juce::Identifier& key, 
     fallback. */
 float levelField (const juce::var& object, const juce::Identifier& key, float fallback, float lo, float hi);
 
+/** levelField() and positionField() for a value that is not under a key (an element of
+    an automation or envelope point). */
+float levelValue (const juce::var& value, float fallback, float lo, float hi);
+juce::int64 positionValue (const juce::var& value, juce::int64 fallback, double factor);
+
 /** A sample position or length stored at the file's rate, multiplied by factor and
     rounded to the nearest integer (halves away from zero). */
 juce::int64 positionField (const juce::var& object, const juce::Identifier& key, juce::int64 fallback, double factor);
 
-/** stored × factor, rounded halves away from zero; kept inside ±2^62 so that sums of
-    positions cannot overflow. A factor of exactly 1 returns stored unchanged. */
+/** stored × factor, rounded halves away from zero; kept below 2^62 in magnitude so that
+    the sum of two positions cannot overflow. A factor of exactly 1 changes no position
+    inside that range. */
 juce::int64 rescalePosition (juce::int64 stored, double factor);
 
 /** True for a JSON object (juce::var counts arrays as objects too). */

@@ -1,0 +1,160 @@
+// Writing and reading a large session file: 100 tracks, 5,000 clips on 20 source files,
+// 500 cues and four automation lanes of 250 points on every track. The write is
+// Project::save (tree, text, temporary file, rename); the read is readSessionFile with
+// its parse, every track and clip, and the decoding of the 20 short sources (once each).
+
+#include "model/AssetLoader.h"
+#include "model/Project.h"
+#include "model/SessionReader.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+using namespace vesk;
+
+namespace
+{
+constexpr int numTracks = 100, clipsPerTrack = 50, numSources = 20, numCues = 500, pointsPerLane = 250;
+constexpr double rate = 48000.0;
+constexpr int sourceSamples = 2 * 48000;
+
+struct LargeSession
+{
+    LargeSession()
+    {
+        formats.registerBasicFormats();
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quillory-bench-session", "", false);
+        folder.createDirectory();
+        file = folder.getChildFile ("Film.qly");
+
+        std::vector<std::shared_ptr<Asset>> sources;
+        for (int i = 0; i < numSources; ++i)
+        {
+            const auto wav = folder.getChildFile ("take_" + juce::String (i) + ".wav");
+            writeSource (wav, 100.0 + 20.0 * i);
+            juce::String error;
+            sources.push_back (loadAsset (formats, wav, rate, error, {}));
+        }
+
+        project = std::make_unique<Project> (formats, rate);
+        auto& p = *project;
+        p.newSession (false);
+
+        for (int t = 0; t < numTracks; ++t)
+        {
+            p.createTrack();
+            auto& track = p.session.tracks.back();
+            for (int c = 0; c < clipsPerTrack; ++c)
+            {
+                Clip clip;
+                clip.id = p.nextClipId++;
+                clip.asset = sources[(size_t) ((t + c) % numSources)];
+                clip.start = (juce::int64) c * 60000;
+                clip.offset = (c * 997) % (sourceSamples - 4800);
+                clip.length = 4800;
+                clip.fadeIn = clip.fadeOut = 240;
+                clip.gainDb = -1.5f;
+                clip.name = "Take " + juce::String (c);
+                clip.env = { { clip.offset + 100, -3.0f }, { clip.offset + 2000, 1.5f } };
+                clip.sync = clip.offset + 50;
+                clip.cueId = c % 3 == 0 ? 1 + c : 0;
+                clip.takeNo = clip.cueId != 0 ? 1 : 0;
+                track.clips.push_back (clip);
+            }
+
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                auto& points = lane == 0 ? track.volAuto : lane == 1 ? track.panAuto : lane == 2 ? track.sendAAuto : track.sendBAuto;
+                for (int k = 0; k < pointsPerLane; ++k)
+                    points.push_back ({ p.nextPointId++, (juce::int64) k * 12000, lane == 1 ? 0.5f : -6.0f });
+            }
+        }
+
+        for (int i = 0; i < numCues; ++i)
+        {
+            AdrCue cue;
+            cue.id = i + 1;
+            cue.number = i + 1;
+            cue.character = "Personaggio " + juce::String (i % 12);
+            cue.dialogue = "Battuta numero " + juce::String (i) + ", detta con calma.";
+            cue.in = (juce::int64) i * 48000;
+            cue.out = cue.in + 96000;
+            p.session.adrCues.push_back (cue);
+        }
+    }
+
+    ~LargeSession()
+    {
+        project.reset();
+        folder.deleteRecursively();
+    }
+
+    static void writeSource (const juce::File& wav, double frequency)
+    {
+        juce::AudioBuffer<float> buffer (1, sourceSamples);
+        for (int i = 0; i < sourceSamples; ++i)
+            buffer.setSample (0, i, 0.3f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * frequency * i / rate));
+
+        juce::WavAudioFormat format;
+        auto* stream = new juce::FileOutputStream (wav);
+        std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (stream, rate, 1, 24, {}, 0));
+        if (writer == nullptr)
+            delete stream;
+        else
+            writer->writeFromAudioSampleBuffer (buffer, 0, sourceSamples);
+    }
+
+    juce::AudioFormatManager formats;
+    juce::File folder, file;
+    std::unique_ptr<Project> project;
+};
+
+void sessionFileWrite (benchmark::State& state)
+{
+    LargeSession s;
+    for (auto _ : state)
+    {
+        juce::String error;
+        if (! s.project->save (s.file, error))
+            state.SkipWithError (error.toRawUTF8());
+    }
+    state.counters["file_MB"] = (double) s.file.getSize() / (1024.0 * 1024.0);
+}
+
+void sessionFileRead (benchmark::State& state)
+{
+    LargeSession s;
+    juce::String error;
+    s.project->save (s.file, error);
+
+    size_t clips = 0;
+    for (auto _ : state)
+    {
+        auto result = readSessionFile (*s.project, s.file, rate, s.formats, 0, {});
+        if (! result.ok)
+            state.SkipWithError (result.messages.toRawUTF8());
+        clips = 0;
+        for (auto& t : result.session->tracks)
+            clips += t.clips.size();
+    }
+    state.counters["clips"] = (double) clips;
+}
+
+void sessionFileWriteAndRead (benchmark::State& state)
+{
+    LargeSession s;
+    for (auto _ : state)
+    {
+        juce::String error;
+        if (! s.project->save (s.file, error))
+            state.SkipWithError (error.toRawUTF8());
+        auto result = readSessionFile (*s.project, s.file, rate, s.formats, 0, {});
+        benchmark::DoNotOptimize (result.session.get());
+    }
+}
+} // namespace
+
+BENCHMARK (sessionFileWrite)->Unit (benchmark::kMillisecond)->Iterations (10);
+BENCHMARK (sessionFileRead)->Unit (benchmark::kMillisecond)->Iterations (10);
+BENCHMARK (sessionFileWriteAndRead)->Unit (benchmark::kMillisecond)->Iterations (10);

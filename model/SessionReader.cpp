@@ -1,0 +1,389 @@
+#include "model/SessionReader.h"
+
+#include "media/JobStatus.h"
+#include "model/AssetLoader.h"
+#include "model/Automation.h"
+#include "model/SessionFile.h"
+#include "model/StripRanges.h"
+#include "model/StripVar.h"
+#include "model/VarFields.h"
+#include "ui/shell/TrackIcons.h"
+#include "video/VideoTools.h"
+
+#include <cmath>
+#include <limits>
+
+namespace vesk
+{
+
+namespace
+{
+using R = StripRanges;
+
+constexpr const char* defaultTrackColour = "ffe5584c";
+constexpr float envelopeMin = -60.0f, envelopeMax = 12.0f;
+
+// A session file nests seven levels deep; JUCE's parser recurses once a level, so text
+// nested far deeper would overflow the job thread's stack. Such text is no session.
+constexpr int maxNesting = 256;
+
+bool nestsTooDeep (const juce::String& text)
+{
+    int depth = 0;
+    char quote = 0;   // the quote of the string being skipped (JUCE also reads '...')
+    for (auto* p = text.toRawUTF8(); *p != 0; ++p)
+    {
+        const auto c = *p;
+        if (quote != 0)
+        {
+            if (c == '\\' && p[1] != 0)
+                ++p;
+            else if (c == quote)
+                quote = 0;
+        }
+        else if (c == '"' || c == '\'')
+        {
+            quote = c;
+        }
+        else if (c == '[' || c == '{')
+        {
+            if (++depth > maxNesting)
+                return true;
+        }
+        else if (c == ']' || c == '}')
+        {
+            depth = juce::jmax (0, depth - 1);
+        }
+    }
+    return false;
+}
+
+juce::var parseSessionFile (const juce::File& file)
+{
+    const auto text = file.loadFileAsString();
+    return nestsTooDeep (text) ? juce::var() : juce::JSON::parse (text);
+}
+
+// Elements that are not arrays of exactly two values are skipped.
+template <typename Add>
+void readPointPairs (const juce::var& array, Add add)
+{
+    if (! array.isArray())
+        return;
+
+    for (auto& e : *array.getArray())
+        if (e.isArray() && e.size() == 2)
+            add (e[0], e[1]);
+}
+
+void readLane (const juce::var& array, int lane, double factor, std::vector<AutoPoint>& out)
+{
+    readPointPairs (array, [&] (const juce::var& time, const juce::var& value)
+    {
+        AutoPoint p;
+        p.time = positionValue (time, 0, factor);
+        p.value = limitAutomationValue (lane, levelValue (value, 0.0f, std::numeric_limits<float>::lowest(),
+                                                          std::numeric_limits<float>::max()));
+        out.push_back (p);
+    });
+}
+
+std::shared_ptr<Asset> makePlaceholder (const juce::File& file)
+{
+    auto asset = std::make_shared<Asset>();
+    asset->file = file;
+    asset->name = file.getFileNameWithoutExtension();
+    asset->missing = true;
+    asset->length = 0;
+    asset->channels = 2;
+    return asset;
+}
+} // namespace
+
+//==============================================================================
+juce::File resolveSessionPath (const juce::File& sessionFile, const juce::String& stored)
+{
+    if (juce::File::isAbsolutePath (stored))
+        return juce::File (stored);
+
+   #if ! JUCE_WINDOWS
+    // Paths written on Windows separate folders with "\"; here that is an ordinary character.
+    return sessionFile.getParentDirectory().getChildFile (stored.replaceCharacter ('\\', '/'));
+   #else
+    return sessionFile.getParentDirectory().getChildFile (stored);
+   #endif
+}
+
+//==============================================================================
+SessionReader::SessionReader (Project& p, const juce::File& file, double rate, juce::AudioFormatManager& fm, double f)
+    : project (p), sessionFile (file), sampleRate (rate), formats (fm), factor (f)
+{
+}
+
+std::shared_ptr<Asset> SessionReader::sourceFor (const juce::String& stored)
+{
+    if (auto it = sources.find (stored); it != sources.end())
+        return it->second;
+
+    // An empty text names no file: its placeholder keeps an empty path, so that a later
+    // save writes it back as it was.
+    const auto file = stored.isNotEmpty() ? resolveSessionPath (sessionFile, stored) : juce::File();
+
+    std::shared_ptr<Asset> asset;
+    if (file.existsAsFile())
+    {
+        const auto status = TRANS ("Apro la sessione: ") + file.getFileName();
+        setJobStatus (project, status, 0.02f);
+
+        juce::String ignored;
+        asset = loadAsset (formats, file, sampleRate, ignored,
+                           [this, &status] (float x) { setJobStatus (project, status, 0.02f + 0.95f * x); });
+    }
+
+    if (asset == nullptr)
+    {
+        asset = makePlaceholder (file);
+        messages.add (TRANS ("File non trovato: ") + stored);
+    }
+
+    sources.emplace (stored, asset);
+    return asset;
+}
+
+std::shared_ptr<Asset> SessionReader::loadFrozen (const juce::String& stored)
+{
+    const auto file = resolveSessionPath (sessionFile, stored);
+
+    std::shared_ptr<Asset> asset;
+    if (file.existsAsFile())
+    {
+        juce::String ignored;
+        asset = loadAsset (formats, file, sampleRate, ignored, {});
+    }
+
+    if (asset == nullptr)
+        messages.add (TRANS ("File del Freeze non trovato (la traccia torna in tempo reale): ") + stored);
+
+    return asset;
+}
+
+bool SessionReader::readClip (const juce::var& e, Clip& c)
+{
+    c.asset = sourceFor (stringField (e, "file", {}));
+    c.start = positionField (e, "start", 0, factor);
+    c.offset = positionField (e, "offset", 0, factor);
+    c.length = positionField (e, "length", 0, factor);
+    // Clip gain has no range of its own (normalising may give any value); only finite.
+    c.gainDb = levelField (e, "gainDb", 0.0f, std::numeric_limits<float>::lowest(), std::numeric_limits<float>::max());
+    c.fadeIn = positionField (e, "fadeIn", 0, factor);
+    c.fadeOut = positionField (e, "fadeOut", 0, factor);
+    c.name = stringField (e, "name", {});
+    c.muted = boolField (e, "muted", false);
+    c.invert = boolField (e, "invert", false);
+    c.sync = positionField (e, "sync", -1, factor);
+
+    readPointPairs (fieldValue (e, "env"), [&] (const juce::var& time, const juce::var& value)
+    {
+        c.env.push_back ({ positionValue (time, 0, factor), levelValue (value, 0.0f, envelopeMin, envelopeMax) });
+    });
+
+    c.xShape = intField (e, "xShape", 0, 0, 2);
+    c.cueId = intField (e, "cueId", 0);
+    c.takeNo = intField (e, "takeNo", 0);
+    c.rating = intField (e, "rating", 0, 0, 5);
+    c.rejected = boolField (e, "rejected", false);
+
+    if (c.length < 0)
+        return false;
+
+    // A placeholder grows to cover every clip that uses it.
+    auto& asset = *c.asset;
+    if (asset.missing && c.length > 0)
+        asset.length = juce::jmax (asset.length, c.offset + c.length);
+
+    const auto bound = asset.getLength();
+    c.offset = juce::jlimit ((juce::int64) 0, bound, c.offset);
+    c.length = juce::jmin (c.length, bound - c.offset);
+    return c.length > 0;
+}
+
+void SessionReader::readClips (const juce::var& array, std::vector<Clip>& out)
+{
+    if (! array.isArray())
+        return;
+
+    out.reserve (out.size() + (size_t) array.size());
+    for (auto& e : *array.getArray())
+    {
+        Clip clip;
+        if (readClip (e, clip))
+            out.push_back (std::move (clip));
+    }
+}
+
+Track SessionReader::readTrack (const juce::var& e)
+{
+    Track t;
+    t.name = stringField (e, "name", "Audio");
+    t.group = intField (e, "group", 0);
+    t.locked = boolField (e, "locked", false);
+
+    const auto frozenPath = stringField (e, "frozenFile", {});
+    if (frozenPath.isNotEmpty())
+        t.frozen = loadFrozen (frozenPath);
+
+    t.hidden = boolField (e, "hidden", false);
+    t.reference = boolField (e, "reference", false);
+    t.lanes = boolField (e, "lanes", false);
+    t.colour = juce::Colour::fromString (stringField (e, "colour", defaultTrackColour));
+    t.icon = intField (e, "icon", 0, -1, 4);
+    t.image = imageFromBase64 (stringField (e, "image", {}));
+
+    auto& s = *t.live;
+    s.volumeDb.store (levelField (e, "volumeDb", 0.0f, R::faderMin, R::faderMax));
+    s.pan.store (levelField (e, "pan", 0.0f, R::panMin, R::panMax));
+    s.mute.store (boolField (e, "mute", false));
+    s.solo.store (boolField (e, "solo", false));
+    s.inputMode.store (intField (e, "inputMode", 0));
+    s.monitor.store (boolField (e, "monitor", false));
+    s.height.store (intField (e, "height", 96, R::heightMin, R::heightMax));
+    readInserts (fieldValue (e, "inserts"), s);
+    s.autoMode.store (intField (e, "autoMode", 0));
+    s.invert.store (boolField (e, "invert", false));
+    s.outBus.store (intField (e, "outBus", 0, R::outBusMin, R::outBusMax));
+    s.trim.store (levelField (e, "trim", 0.0f, R::trimMin, R::trimMax));
+    s.delayMs.store (levelField (e, "delayMs", 0.0f, R::delayMin, R::delayMax));
+    s.cueDb.store (levelField (e, "cueDb", 0.0f, R::cueMin, R::cueMax));
+    s.trackType.store (intField (e, "trackType", 0, R::roleMin, R::roleMax));
+
+    // Absent, the compressor and the EQ keep a new strip's settings.
+    const auto comp = fieldValue (e, "comp");
+    if (isObjectValue (comp))
+        readCompressor (comp, s.comp);
+
+    s.limiter.store (boolField (e, "limiter", false));
+    s.ceiling.store (levelField (e, "ceiling", -1.0f, R::trackCeilingMin, R::trackCeilingMax));
+
+    const auto eq = fieldValue (e, "eq");
+    if (isObjectValue (eq))
+        readEq (eq, s.eq);
+
+    readLane (fieldValue (e, "volAuto"), laneVolume, factor, t.volAuto);
+    readLane (fieldValue (e, "panAuto"), lanePan, factor, t.panAuto);
+    readLane (fieldValue (e, "sendAAuto"), laneSendA, factor, t.sendAAuto);
+    readLane (fieldValue (e, "sendBAuto"), laneSendB, factor, t.sendBAuto);
+
+    s.autoParam.store (intField (e, "autoParam", 0, 0, 3));
+    s.sendA.store (levelField (e, "sendA", -80.0f, R::sendMin, R::sendMax));
+    s.sendB.store (levelField (e, "sendB", -80.0f, R::sendMin, R::sendMax));
+
+    readClips (fieldValue (e, "clips"), t.clips);
+
+    const auto versions = fieldValue (e, "versions");
+    if (versions.isArray())
+    {
+        for (auto& v : *versions.getArray())
+        {
+            TrackVersion version;
+            version.id = intField (v, "id", 0);
+            if (version.id <= 0)
+                continue;
+            version.name = stringField (v, "name", {});
+            readClips (fieldValue (v, "clips"), version.clips);
+            t.versions.push_back (std::move (version));
+        }
+
+        t.activeVersion = intField (e, "activeVersion", t.versions.empty() ? 0 : t.versions.front().id);
+    }
+
+    return t;
+}
+
+//==============================================================================
+Project::LoadResult readSessionFile (Project& project, const juce::File& file, double sampleRate,
+                                     juce::AudioFormatManager& formats, int attempt,
+                                     std::function<void (juce::String)> onDone)
+{
+    Project::LoadResult r;
+    r.project = &project;
+    r.rateAtStart = sampleRate;
+    r.file = file;
+    r.attempt = attempt;
+    r.onDone = std::move (onDone);
+    r.session = std::make_shared<Session>();
+    r.session->sampleRate = sampleRate;
+
+    const auto tree = parseSessionFile (file);
+    const auto factor = loadRescaleFactor (tree, sampleRate);
+    readSessionSettings (tree, factor, r);
+
+    juce::StringArray messages;
+
+    if (! isObjectValue (tree))
+    {
+        messages.add (TRANS ("File di sessione non valido."));
+    }
+    else
+    {
+        auto& session = *r.session;
+        readSessionTopLevel (tree, factor, session);
+
+        SessionReader reader (project, file, sampleRate, formats, factor);
+        const auto tracks = fieldValue (tree, "tracks");
+        if (tracks.isArray())
+        {
+            session.tracks.reserve ((size_t) tracks.size());
+            for (auto& e : *tracks.getArray())
+                session.tracks.push_back (reader.readTrack (e));
+        }
+        messages = reader.getMessages();
+
+        // An empty `tracks` array is a session without tracks; no array at all is no session.
+        if (session.tracks.empty() && ! tracks.isArray())
+        {
+            messages = { TRANS ("La sessione non contiene tracce.") };
+        }
+        else
+        {
+            r.ok = true;
+            clearUnknownTrackGroups (session);
+
+            const auto videoText = stringField (tree, "video", {});
+            if (videoText.isNotEmpty())
+            {
+                const auto videoFile = resolveSessionPath (file, videoText);
+                const auto offset = doubleField (tree, "videoOffset", 0.0);
+
+                video::VideoInfo info;
+                if (videoFile.existsAsFile())
+                    info = video::probe (videoFile);
+
+                if (info.valid)
+                {
+                    auto v = std::make_shared<VideoAsset>();
+                    v->file = videoFile;
+                    v->duration = info.duration;
+                    v->fps = info.fps;
+                    v->width = info.width;
+                    v->height = info.height;
+                    v->thumbnailInterval = juce::jmax (1.0, std::ceil (info.duration / 240.0));
+                    v->offset = offset;
+                    session.video = std::move (v);
+                }
+                else
+                {
+                    // Kept so that a save writes them again and the video can be relinked.
+                    messages.add (TRANS ("Video non trovato: ") + videoFile.getFullPathName());
+                    r.missingVideoPath = videoText;
+                    r.missingVideoOffset = offset;
+                }
+            }
+        }
+    }
+
+    setJobStatus (project, {}, -1.0f);
+    r.messages = messages.joinIntoString ("\n");
+    return r;
+}
+
+} // namespace vesk

@@ -1,0 +1,162 @@
+#include "model/TrackVar.h"
+
+#include "model/SessionFile.h"
+#include "model/StripVar.h"
+#include "ui/shell/TrackIcons.h"
+
+namespace vesk
+{
+
+namespace
+{
+juce::String pathOf (const std::shared_ptr<Asset>& asset)
+{
+    return asset != nullptr ? asset->file.getFullPathName() : juce::String();
+}
+
+juce::var pointToVar (juce::int64 time, float value)
+{
+    return juce::Array<juce::var> { juce::var (time), juce::var ((double) value) };
+}
+
+juce::var laneToVar (const std::vector<AutoPoint>& lane)
+{
+    juce::Array<juce::var> points;
+    points.ensureStorageAllocated ((int) lane.size());
+    for (auto& p : lane)
+        points.add (pointToVar (p.time, p.value));
+    return points;
+}
+
+juce::var clipToVar (const Clip& c)
+{
+    auto* o = new juce::DynamicObject();
+    o->setProperty ("file", pathOf (c.asset));
+    o->setProperty ("start", c.start);
+    o->setProperty ("offset", c.offset);
+    o->setProperty ("length", c.length);
+    o->setProperty ("gainDb", (double) c.gainDb);
+    o->setProperty ("fadeIn", c.fadeIn);
+    o->setProperty ("fadeOut", c.fadeOut);
+
+    if (c.name.isNotEmpty())
+        o->setProperty ("name", c.name);
+    if (c.muted)
+        o->setProperty ("muted", true);
+    if (c.invert)
+        o->setProperty ("invert", true);
+    if (c.sync >= 0)
+        o->setProperty ("sync", c.sync);
+
+    if (! c.env.empty())
+    {
+        juce::Array<juce::var> env;
+        for (auto& p : c.env)
+            env.add (pointToVar (p.time, p.value));
+        o->setProperty ("env", env);
+    }
+
+    if (c.xShape != 0)
+        o->setProperty ("xShape", c.xShape);
+
+    // Take fields belong to takes only.
+    if (c.cueId != 0)
+    {
+        o->setProperty ("cueId", c.cueId);
+        o->setProperty ("takeNo", c.takeNo);
+        if (c.rating > 0)
+            o->setProperty ("rating", c.rating);
+        if (c.rejected)
+            o->setProperty ("rejected", true);
+    }
+
+    return juce::var (o);
+}
+} // namespace
+
+juce::var clipsToVar (const std::vector<Clip>& clips)
+{
+    juce::Array<juce::var> list;
+    list.ensureStorageAllocated ((int) clips.size());
+    for (auto& c : clips)
+        list.add (clipToVar (c));
+    return list;
+}
+
+juce::var trackToVar (const Track& t)
+{
+    auto& s = *t.live;
+    auto* o = new juce::DynamicObject();
+
+    o->setProperty ("name", t.name);
+    o->setProperty ("group", t.group);
+    if (t.locked)
+        o->setProperty ("locked", true);
+    if (t.frozen != nullptr)
+        o->setProperty ("frozenFile", pathOf (t.frozen));
+    if (t.hidden)
+        o->setProperty ("hidden", true);
+    if (t.reference)
+        o->setProperty ("reference", true);
+    if (t.lanes)
+        o->setProperty ("lanes", true);
+    o->setProperty ("colour", t.colour.toString());
+    if (t.icon != 0)
+        o->setProperty ("icon", t.icon);
+
+    const auto picture = imageToBase64Png (t.image);
+    if (picture.isNotEmpty())
+        o->setProperty ("image", picture);
+
+    o->setProperty ("volumeDb", (double) s.volumeDb.load());
+    o->setProperty ("pan", (double) s.pan.load());
+    o->setProperty ("mute", s.mute.load());
+    o->setProperty ("solo", s.solo.load());
+    o->setProperty ("inputMode", s.inputMode.load());
+    if (s.monitor.load())
+        o->setProperty ("monitor", true);
+    o->setProperty ("height", s.height.load());
+    o->setProperty ("inserts", insertsToVar (s));
+    o->setProperty ("autoMode", s.autoMode.load());
+    o->setProperty ("invert", s.invert.load());
+    o->setProperty ("outBus", s.outBus.load());
+    o->setProperty ("trim", (double) s.trim.load());
+    if (s.delayMs.load() != 0.0f)
+        o->setProperty ("delayMs", (double) s.delayMs.load());
+    if (s.cueDb.load() != 0.0f)
+        o->setProperty ("cueDb", (double) s.cueDb.load());
+    o->setProperty ("trackType", s.trackType.load());
+    o->setProperty ("comp", compressorToVar (s.comp));
+    o->setProperty ("limiter", s.limiter.load());
+    o->setProperty ("ceiling", (double) s.ceiling.load());
+    o->setProperty ("eq", eqToVar (s.eq));
+    o->setProperty ("volAuto", laneToVar (t.volAuto));
+    o->setProperty ("panAuto", laneToVar (t.panAuto));
+    o->setProperty ("sendAAuto", laneToVar (t.sendAAuto));
+    o->setProperty ("sendBAuto", laneToVar (t.sendBAuto));
+    o->setProperty ("autoParam", s.autoParam.load());
+    o->setProperty ("sendA", (double) s.sendA.load());
+    o->setProperty ("sendB", (double) s.sendB.load());
+    o->setProperty ("clips", clipsToVar (t.clips));
+
+    if (! t.versions.empty())
+    {
+        // The active version's clips are the track's own `clips`.
+        juce::Array<juce::var> versions;
+        for (auto& v : t.versions)
+        {
+            auto* version = new juce::DynamicObject();
+            version->setProperty ("id", v.id);
+            version->setProperty ("name", v.name);
+            if (v.id != t.activeVersion)
+                version->setProperty ("clips", clipsToVar (v.clips));
+            versions.add (juce::var (version));
+        }
+        o->setProperty ("versions", versions);
+        o->setProperty ("activeVersion", t.activeVersion);
+    }
+
+    return juce::var (o);
+}
+
+} // namespace vesk

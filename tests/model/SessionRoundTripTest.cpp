@@ -1,0 +1,547 @@
+#include "model/AssetLoader.h"
+#include "model/SessionFile.h"
+#include "model/SessionReader.h"
+#include "support/GainTestProcessor.h"
+#include "support/MediaFiles.h"
+#include "support/SessionFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <set>
+#include <thread>
+
+using namespace vesk;
+
+namespace
+{
+struct StatefulProcessor : test::GainTestProcessor
+{
+    StatefulProcessor() : GainTestProcessor (0.5f) {}
+    void getStateInformation (juce::MemoryBlock& block) override { block.append ("gain=0.5", 8); }
+};
+
+std::shared_ptr<Asset> load (Project& p, const juce::File& file)
+{
+    juce::String error;
+    auto asset = loadAsset (p.formatManager, file, p.sampleRate, error, {});
+    EXPECT_NE (asset, nullptr) << error;
+    return asset;
+}
+
+void setStrip (TrackLive& s, float base)
+{
+    s.volumeDb = base - 10.0f;
+    s.pan = -0.25f;
+    s.mute = true;
+    s.inputMode = 3;
+    s.monitor = true;
+    s.height = 140;
+    s.autoMode = 2;
+    s.invert = true;
+    s.outBus = 2;
+    s.trim = 4.5f;
+    s.delayMs = 12.5f;
+    s.cueDb = -9.0f;
+    s.trackType = 1;
+    s.comp.on = true;
+    s.comp.thr = -24.0f;
+    s.comp.ratio = 4.5f;
+    s.comp.atk = 3.0f;
+    s.comp.rel = 250.0f;
+    s.comp.knee = 2.0f;
+    s.comp.makeup = 3.5f;
+    s.limiter = true;
+    s.ceiling = -2.5f;
+    s.eq.enabled = true;
+    for (int b = 0; b < 4; ++b)
+    {
+        auto& band = s.eq.bands[(size_t) b];
+        band.type = (b + 1) % 5;
+        band.freq = 150.0f * (float) (b + 1) + base;
+        band.gain = -3.0f + (float) b;
+        band.q = 0.5f + 0.25f * (float) b;
+        band.on = b != 2;
+    }
+    s.autoParam = 1;
+    s.sendA = -12.0f;
+    s.sendB = -30.0f;
+}
+
+// Three tracks: a frozen one in a group with a picture, one with two versions and lanes,
+// one with four automated lanes, an envelope, a sync point, rated and rejected takes and
+// two inserts (one running, one still pending with its state); two cues, markers and a
+// cycle, snapshots, view presets and visibility configurations. Media in `folder`.
+void buildFullSession (Project& p, const juce::File& folder)
+{
+    test::writeAudioFile (folder.getChildFile ("voce.wav"), 48000.0, 2, 12000, test::sine (330.0, 48000.0));
+    test::writeAudioFile (folder.getChildFile ("fx.wav"), 48000.0, 1, 9000, test::sine (880.0, 48000.0, 0.25f));
+    test::writeAudioFile (folder.getChildFile ("freeze.wav"), 48000.0, 2, 6000, test::sine (110.0, 48000.0));
+    const auto voce = load (p, folder.getChildFile ("voce.wav"));
+    const auto fx = load (p, folder.getChildFile ("fx.wav"));
+
+    p.newSession (false);
+    auto& s = p.session;
+    s.trackGroups.push_back ({ 3, "Voci", true });
+
+    for (int i = 0; i < 3; ++i)
+        p.createTrack();
+
+    auto& frozen = s.tracks[0];
+    frozen.name = "Dialoghi";
+    frozen.group = 3;
+    frozen.locked = true;
+    frozen.frozen = load (p, folder.getChildFile ("freeze.wav"));
+    frozen.icon = 2;
+    frozen.image = juce::Image (juce::Image::ARGB, 8, 8, true);
+    frozen.image.setPixelAt (3, 4, juce::Colours::orange);
+    frozen.clips.push_back (test::makeClip (p.nextClipId++, voce, 0, 6000, 1000));
+    setStrip (*frozen.live, 0.0f);
+
+    auto& versions = s.tracks[1];
+    versions.name = "Ambiente";
+    versions.lanes = true;
+    versions.hidden = true;
+    versions.reference = true;
+    versions.colour = juce::Colour (0x806f7be0);
+    versions.icon = -1;
+    versions.clips.push_back (test::makeClip (p.nextClipId++, fx, 100, 4000));
+    versions.clips.push_back (test::makeClip (p.nextClipId++, fx, 2000, 5000, 3000));
+    versions.clips[1].xShape = 2;
+    versions.versions.push_back ({ 1, "Prima", { test::makeClip (p.nextClipId++, voce, 500, 700, 20) } });
+    versions.versions.push_back ({ 2, "Seconda", {} });
+    versions.activeVersion = 2;
+    setStrip (*versions.live, 7.0f);
+    versions.live->inputMode = -1;
+
+    auto& takes = s.tracks[2];
+    takes.name = juce::String::fromUTF8 ("Caf\xc3\xa9 \"A\"");
+    auto take1 = test::makeClip (p.nextClipId++, voce, 48000, 3000, 200);
+    take1.cueId = 9;
+    take1.takeNo = 1;
+    take1.rating = 4;
+    take1.gainDb = -3.25f;
+    take1.fadeIn = 64;
+    take1.fadeOut = 128;
+    take1.sync = 0;
+    take1.env = { { 300, -6.0f }, { 1200, 3.5f }, { 3100, -60.0f } };
+    take1.name = "Take 1";
+    auto take2 = test::makeClip (p.nextClipId++, voce, 60000, 2000, 5000);
+    take2.cueId = 9;
+    take2.takeNo = 2;
+    take2.rejected = true;
+    take2.muted = true;
+    take2.invert = true;
+    take2.sync = 5500;
+    auto plain = test::makeClip (p.nextClipId++, fx, 70000, 100);
+    plain.rating = 3;   // not a take: the rating is not written
+    takes.clips = { take1, take2, plain };
+    takes.volAuto = { { 1, 0, -6.0f }, { 2, 48000, 3.0f } };
+    takes.panAuto = { { 3, 10, -1.0f }, { 4, 20, 0.5f } };
+    takes.sendAAuto = { { 5, 0, -80.0f }, { 6, 96000, -20.0f } };
+    takes.sendBAuto = { { 7, 5, -10.0f } };
+    setStrip (*takes.live, -5.0f);
+
+    auto running = std::make_shared<InsertSlot>();
+    running->processor = std::make_unique<StatefulProcessor>();
+    running->processor->fillInPluginDescription (running->description);
+    running->ready = true;
+    running->bypass = true;
+    auto chain = std::make_shared<InsertChain>();
+    chain->slots = { running };
+    takes.live->setChain (chain);
+    takes.live->pendingInserts.push_back ({ "<PLUGIN name=\"Riverbero\" format=\"VST3\"/>", "12.QWxhZGRpbjpvcGVu", false });
+
+    s.master->volumeDb = -1.5f;
+    s.master->pendingInserts.push_back ({ "<PLUGIN name=\"Limite\"/>", "", true });
+    s.aux[0]->volumeDb = -4.0f;
+    s.groups[2]->mute = true;
+
+    AdrCue cue;
+    cue.id = 9;
+    cue.number = 101;
+    cue.character = "Anna";
+    cue.dialogue = "Dove sei?";
+    cue.in = 47000;
+    cue.out = 52000;
+    cue.status = CueStatus::Recorded;
+    cue.activeTake = 1;
+    s.adrCues.push_back (cue);
+    cue.id = 12;
+    cue.number = 102;
+    cue.character = "Bruno";
+    cue.in = 90000;
+    cue.out = 99000;
+    cue.status = CueStatus::ToRecord;
+    cue.activeTake = 0;
+    s.adrCues.push_back (cue);
+
+    p.addMarker (1000, "Inizio");
+    p.addCycle (20000, 40000, "Scena 2");
+    p.storeSnapshot ("Mix A");
+    s.tracks[1].live->volumeDb = -20.0f;
+    p.storeSnapshot ("Mix B");
+    p.viewPresets.push_back ({ "Vicino", 120.0, 64 });
+    p.viewPresets.push_back ({ "Lontano", 4096.0, 48 });
+    p.storeVisConfig ("Solo voci");
+    p.notes = "Revisione 2";
+    p.directorMix = true;
+    p.adrPreRoll = 2.5;
+    p.exportIn = 0;
+    p.exportOut = 96000;
+}
+
+// What the load completion does before it applies the settings: the read session with
+// fresh ids, as the next part of a load gives them.
+void adopt (Project& q, const Project::LoadResult& r)
+{
+    q.session = *r.session;
+    int trackId = 1;
+    juce::int64 clipId = 1;
+    for (auto& t : q.session.tracks)
+    {
+        t.id = trackId++;
+        for (auto& c : t.clips)
+            c.id = clipId++;
+    }
+    q.applyLoadedSettings (r);
+}
+
+Project::LoadResult readOnJobThread (Project& p, const juce::File& file, std::set<juce::String>* statuses = nullptr)
+{
+    Project::LoadResult result;
+    std::atomic<bool> done { false };
+    std::thread job ([&]
+    {
+        result = readSessionFile (p, file, p.sampleRate, p.formatManager, 0, {});
+        done = true;
+    });
+
+    while (! done)
+        if (statuses != nullptr)
+            statuses->insert (p.getJobStatus());
+    job.join();
+    return result;
+}
+
+void expectSameStrip (const TrackLive& a, const TrackLive& b, const juce::String& what)
+{
+    SCOPED_TRACE (what.toStdString());
+    EXPECT_EQ (a.volumeDb.load(), b.volumeDb.load());
+    EXPECT_EQ (a.pan.load(), b.pan.load());
+    EXPECT_EQ (a.mute.load(), b.mute.load());
+    EXPECT_EQ (a.solo.load(), b.solo.load());
+    EXPECT_EQ (a.inputMode.load(), b.inputMode.load());
+    EXPECT_EQ (a.monitor.load(), b.monitor.load());
+    EXPECT_EQ (a.height.load(), b.height.load());
+    EXPECT_EQ (a.autoMode.load(), b.autoMode.load());
+    EXPECT_EQ (a.invert.load(), b.invert.load());
+    EXPECT_EQ (a.outBus.load(), b.outBus.load());
+    EXPECT_EQ (a.trim.load(), b.trim.load());
+    EXPECT_EQ (a.delayMs.load(), b.delayMs.load());
+    EXPECT_EQ (a.cueDb.load(), b.cueDb.load());
+    EXPECT_EQ (a.trackType.load(), b.trackType.load());
+    EXPECT_EQ (a.limiter.load(), b.limiter.load());
+    EXPECT_EQ (a.ceiling.load(), b.ceiling.load());
+    EXPECT_EQ (a.autoParam.load(), b.autoParam.load());
+    EXPECT_EQ (a.sendA.load(), b.sendA.load());
+    EXPECT_EQ (a.sendB.load(), b.sendB.load());
+    EXPECT_EQ (a.comp.on.load(), b.comp.on.load());
+    EXPECT_EQ (a.comp.thr.load(), b.comp.thr.load());
+    EXPECT_EQ (a.comp.ratio.load(), b.comp.ratio.load());
+    EXPECT_EQ (a.comp.atk.load(), b.comp.atk.load());
+    EXPECT_EQ (a.comp.rel.load(), b.comp.rel.load());
+    EXPECT_EQ (a.comp.knee.load(), b.comp.knee.load());
+    EXPECT_EQ (a.comp.makeup.load(), b.comp.makeup.load());
+    EXPECT_EQ (a.eq.enabled.load(), b.eq.enabled.load());
+    for (size_t i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ (a.eq.bands[i].type.load(), b.eq.bands[i].type.load()) << "band " << i;
+        EXPECT_EQ (a.eq.bands[i].freq.load(), b.eq.bands[i].freq.load()) << "band " << i;
+        EXPECT_EQ (a.eq.bands[i].gain.load(), b.eq.bands[i].gain.load()) << "band " << i;
+        EXPECT_EQ (a.eq.bands[i].q.load(), b.eq.bands[i].q.load()) << "band " << i;
+        EXPECT_EQ (a.eq.bands[i].on.load(), b.eq.bands[i].on.load()) << "band " << i;
+    }
+}
+
+void expectSameClips (const std::vector<Clip>& a, const std::vector<Clip>& b, const juce::String& what)
+{
+    SCOPED_TRACE (what.toStdString());
+    ASSERT_EQ (a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        const auto& x = a[i];
+        const auto& y = b[i];
+        EXPECT_EQ (std::tie (x.start, x.offset, x.length, x.fadeIn, x.fadeOut, x.sync, x.cueId, x.takeNo, x.xShape),
+                   std::tie (y.start, y.offset, y.length, y.fadeIn, y.fadeOut, y.sync, y.cueId, y.takeNo, y.xShape))
+            << "clip " << i;
+        EXPECT_EQ (std::tie (x.gainDb, x.muted, x.invert, x.rejected, x.name), std::tie (y.gainDb, y.muted, y.invert, y.rejected, y.name))
+            << "clip " << i;
+        EXPECT_EQ (y.rating, x.cueId != 0 ? x.rating : 0) << "clip " << i;
+        ASSERT_EQ (x.env.size(), y.env.size()) << "clip " << i;
+        for (size_t k = 0; k < x.env.size(); ++k)
+            EXPECT_EQ (std::tie (x.env[k].time, x.env[k].value), std::tie (y.env[k].time, y.env[k].value)) << "clip " << i;
+        EXPECT_EQ (x.asset->file, y.asset->file) << "clip " << i;
+        EXPECT_FALSE (y.asset->missing) << "clip " << i;
+        ASSERT_EQ (x.asset->buffer.getNumSamples(), y.asset->buffer.getNumSamples()) << "clip " << i;
+        ASSERT_EQ (x.asset->buffer.getNumChannels(), y.asset->buffer.getNumChannels()) << "clip " << i;
+        for (int ch = 0; ch < x.asset->buffer.getNumChannels(); ++ch)
+            EXPECT_EQ (0, std::memcmp (x.asset->buffer.getReadPointer (ch), y.asset->buffer.getReadPointer (ch),
+                                       sizeof (float) * (size_t) x.asset->buffer.getNumSamples()))
+                << "clip " << i << " channel " << ch;
+    }
+}
+
+void expectSameLane (const std::vector<AutoPoint>& a, const std::vector<AutoPoint>& b, const char* lane)
+{
+    ASSERT_EQ (a.size(), b.size()) << lane;
+    for (size_t i = 0; i < a.size(); ++i)
+        EXPECT_EQ (std::tie (a[i].time, a[i].value), std::tie (b[i].time, b[i].value)) << lane << " " << i;
+}
+
+juce::String withLf (const juce::String& text)
+{
+    return text.replace ("\r\n", "\n");
+}
+} // namespace
+
+
+TEST (SessionRoundTrip, SavedSessionReadsBackEqual)
+{
+    test::PublishingProject original;
+    auto& p = *original.project;
+    const auto folder = test::scratchFolder();
+    buildFullSession (p, folder);
+
+    const auto file = folder.getChildFile ("Film.qly");
+    juce::String error;
+    ASSERT_TRUE (p.save (file, error)) << error;
+
+    test::PublishingProject reader;
+    auto& q = *reader.project;
+    std::set<juce::String> statuses;
+    const auto r = readOnJobThread (q, file, &statuses);
+    ASSERT_TRUE (r.ok) << r.messages;
+    EXPECT_TRUE (r.messages.isEmpty()) << r.messages;
+    EXPECT_EQ (q.getJobStatus(), "");
+    EXPECT_EQ (q.jobProgress.load(), -1.0f);
+    for (auto& status : statuses)
+        EXPECT_TRUE (status.isEmpty() || status.startsWith (TRANS ("Apro la sessione: "))) << status;
+
+    // Each distinct source once: the frozen render is loaded apart from the clips.
+    std::set<const Asset*> sources;
+    for (auto& t : r.session->tracks)
+    {
+        for (auto& c : t.clips)
+            sources.insert (c.asset.get());
+        for (auto& v : t.versions)
+            for (auto& c : v.clips)
+                sources.insert (c.asset.get());
+    }
+    EXPECT_EQ (sources.size(), 2u);
+
+    const auto& a = p.session;
+    const auto& b = *r.session;
+    ASSERT_EQ (b.tracks.size(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        const auto& x = a.tracks[i];
+        const auto& y = b.tracks[i];
+        const auto what = "track " + juce::String ((int) i);
+        SCOPED_TRACE (what.toStdString());
+        EXPECT_EQ (y.id, 0) << "the reader gives no ids";
+        EXPECT_EQ (std::tie (x.name, x.group, x.locked, x.hidden, x.reference, x.lanes, x.icon, x.activeVersion),
+                   std::tie (y.name, y.group, y.locked, y.hidden, y.reference, y.lanes, y.icon, y.activeVersion));
+        EXPECT_EQ (x.colour, y.colour);
+        expectSameStrip (*x.live, *y.live, what);
+        expectSameClips (x.clips, y.clips, what);
+        expectSameLane (x.volAuto, y.volAuto, "volume");
+        expectSameLane (x.panAuto, y.panAuto, "pan");
+        expectSameLane (x.sendAAuto, y.sendAAuto, "send A");
+        expectSameLane (x.sendBAuto, y.sendBAuto, "send B");
+        ASSERT_EQ (x.versions.size(), y.versions.size());
+        for (size_t v = 0; v < x.versions.size(); ++v)
+        {
+            EXPECT_EQ (x.versions[v].id, y.versions[v].id);
+            EXPECT_EQ (x.versions[v].name, y.versions[v].name);
+            if (x.versions[v].id != x.activeVersion)
+                expectSameClips (x.versions[v].clips, y.versions[v].clips, what + " version");
+        }
+    }
+
+    // The frozen render and the picture.
+    ASSERT_NE (b.tracks[0].frozen, nullptr);
+    EXPECT_EQ (b.tracks[0].frozen->file, a.tracks[0].frozen->file);
+    EXPECT_EQ (b.tracks[0].frozen->buffer.getNumSamples(), 6000);
+    EXPECT_EQ (b.tracks[1].frozen, nullptr);
+    ASSERT_TRUE (b.tracks[0].image.isValid());
+    EXPECT_EQ (b.tracks[0].image.getWidth(), 8);
+    EXPECT_EQ (b.tracks[0].image.getPixelAt (3, 4), juce::Colours::orange);
+    EXPECT_EQ (b.tracks[0].image.getPixelAt (0, 0).getAlpha(), 0);
+    EXPECT_FALSE (b.tracks[2].image.isValid());
+
+    // Inserts come back as pending inserts in chain order: the running plug-in with the
+    // state it had, then the one still waiting for the host.
+    const auto& pending = b.tracks[2].live->pendingInserts;
+    ASSERT_EQ (pending.size(), 2u);
+    juce::PluginDescription desc;
+    const auto xml = juce::parseXML (pending[0].desc);
+    ASSERT_NE (xml, nullptr);
+    ASSERT_TRUE (desc.loadFromXml (*xml));
+    EXPECT_EQ (desc.name, "GainTest");
+    EXPECT_TRUE (pending[0].bypass);
+    juce::MemoryBlock state;
+    ASSERT_TRUE (state.fromBase64Encoding (pending[0].state));
+    EXPECT_EQ (state.toString(), "gain=0.5");
+    EXPECT_EQ (pending[1].desc, "<PLUGIN name=\"Riverbero\" format=\"VST3\"/>");
+    EXPECT_EQ (pending[1].state, "12.QWxhZGRpbjpvcGVu");
+    EXPECT_FALSE (pending[1].bypass);
+    ASSERT_EQ (b.master->pendingInserts.size(), 1u);
+    EXPECT_TRUE (b.master->pendingInserts[0].bypass);
+    for (auto& strip : { b.tracks[0].live, b.tracks[1].live })
+        EXPECT_TRUE (strip->pendingInserts.empty());
+
+    // Cues, markers, buses and the settings, applied as a load applies them; the whole
+    // file written again from the loaded project is the file that was read.
+    adopt (q, r);
+    ASSERT_EQ (q.session.adrCues.size(), 2u);
+    EXPECT_EQ (q.session.adrCues[1].id, 12);
+    EXPECT_EQ (q.session.adrCues[0].character, "Anna");
+    ASSERT_EQ (q.session.markers.size(), 2u);
+    EXPECT_EQ (q.session.markers[1].end, 40000);
+    EXPECT_EQ (q.session.master->volumeDb.load(), -1.5f);
+    EXPECT_EQ (q.session.aux[0]->volumeDb.load(), -4.0f);
+    EXPECT_TRUE (q.session.groups[2]->mute.load());
+    EXPECT_EQ (q.notes, "Revisione 2");
+    EXPECT_EQ (q.adrPreRoll, 2.5);
+    ASSERT_EQ (q.snapshots.size(), 2u);
+    EXPECT_EQ (q.snapshots[0].strips.at (2).vol, -3.0f);
+    EXPECT_EQ (q.snapshots[1].strips.at (2).vol, -20.0f);
+    ASSERT_EQ (q.viewPresets.size(), 2u);
+    EXPECT_EQ (q.viewPresets[1].spp, 4096.0);
+    ASSERT_EQ (q.visConfigs.size(), 1u);
+    EXPECT_EQ (q.visConfigs[0].hidden, (std::vector<bool> { false, true, false }));
+
+    EXPECT_EQ (withLf (sessionFileText (q.toVar())), withLf (file.loadFileAsString()));
+}
+
+// Mutations of a real session file, to the bytes and to the values of its tree: every
+// input reads as a session or fails with one of the two texts, and every clip read lies
+// inside its source.
+TEST (SessionRoundTrip, MutatedFilesNeverBreakTheReader)
+{
+    test::PublishingProject original;
+    const auto folder = test::scratchFolder();
+    buildFullSession (*original.project, folder);
+    const auto seedFile = folder.getChildFile ("seme.qly");
+    juce::String error;
+    ASSERT_TRUE (original.project->save (seedFile, error)) << error;
+    const auto seed = seedFile.loadFileAsString().toStdString();
+
+    test::PublishingProject reader;
+    auto& q = *reader.project;
+    const auto target = folder.getChildFile ("mutato.qly");
+
+    juce::Random random (0x5e55105);
+    const char* tokens[] = { "{", "}", "[", "]", ",", ":", "\"", "null", "true", "-1", "0", "1e308", "-1e308",
+                             "9223372036854775807", "-9223372036854775808", "4.9e-324", "\"\\u0000\"", "[[1,2]]",
+                             "{\"file\":\"voce.wav\",\"length\":9e18}", "NaN", "\\" };
+    const juce::var values[] = { juce::var(), juce::var (true), juce::var (-1), juce::var ((juce::int64) 1 << 62),
+                                 juce::var (1.0e300), juce::var (-1.0e300), juce::var ("x"), juce::var (juce::Array<juce::var>()),
+                                 juce::var (new juce::DynamicObject()), juce::var ("../../voce.wav") };
+
+    const auto started = std::chrono::steady_clock::now();
+    int iteration = 0;
+    for (; iteration < 4000 && std::chrono::steady_clock::now() - started < std::chrono::seconds (4); ++iteration)
+    {
+        std::string text;
+        if (iteration % 2 == 0)
+        {
+            // Bytes: flip, cut, repeat or insert, a few times over.
+            text = seed;
+            for (int m = 1 + random.nextInt (4); --m >= 0;)
+            {
+                const auto at = (size_t) random.nextInt ((int) text.size());
+                const auto span = (size_t) juce::jmin ((int) (text.size() - at), 1 + random.nextInt (24));
+                switch (random.nextInt (4))
+                {
+                    case 0:  text[at] = (char) (1 + random.nextInt (255)); break;
+                    case 1:  text.erase (at, span); break;
+                    case 2:  text.insert (at, text.substr (at, span)); break;
+                    default: text.insert (at, tokens[random.nextInt ((int) std::size (tokens))]); break;
+                }
+                if (text.empty())
+                    text = "{";
+            }
+        }
+        else
+        {
+            // Values: one node of the tree becomes a value of another kind.
+            auto tree = juce::JSON::parse (juce::String (seed));
+            std::vector<juce::var*> nodes;
+            std::function<void (juce::var&)> collect = [&] (juce::var& v)
+            {
+                std::vector<juce::var*> children;
+                if (auto* o = v.getDynamicObject())
+                    for (auto& property : o->getProperties())
+                        children.push_back (o->getProperties().getVarPointer (property.name));
+                else if (auto* list = v.getArray())
+                    for (auto& element : *list)
+                        children.push_back (&element);
+
+                for (auto* child : children)
+                {
+                    nodes.push_back (child);
+                    collect (*child);
+                }
+            };
+            collect (tree);
+            *nodes[(size_t) random.nextInt ((int) nodes.size())] = values[random.nextInt ((int) std::size (values))];
+            text = juce::JSON::toString (tree).toStdString();
+        }
+
+        ASSERT_TRUE (target.replaceWithData (text.data(), text.size()));
+        const auto r = readSessionFile (q, target, 48000.0, q.formatManager, 0, {});
+
+        SCOPED_TRACE ("iteration " + std::to_string (iteration));
+        ASSERT_NE (r.session, nullptr);
+        if (! r.ok)
+        {
+            EXPECT_TRUE (r.messages == "File di sessione non valido." || r.messages == "La sessione non contiene tracce.")
+                << r.messages;
+            continue;
+        }
+
+        for (auto& t : r.session->tracks)
+        {
+            std::vector<const Clip*> clips;
+            for (auto& c : t.clips)
+                clips.push_back (&c);
+            for (auto& v : t.versions)
+                for (auto& c : v.clips)
+                    clips.push_back (&c);
+
+            for (auto* c : clips)
+            {
+                ASSERT_NE (c->asset, nullptr);
+                EXPECT_GE (c->offset, 0);
+                EXPECT_GT (c->length, 0);
+                EXPECT_LE (c->offset + c->length, c->asset->getLength());
+                EXPECT_TRUE (std::isfinite (c->gainDb));
+                for (auto& e : c->env)
+                    EXPECT_TRUE (e.value >= -60.0f && e.value <= 12.0f);
+            }
+
+            const auto& s = *t.live;
+            EXPECT_TRUE (s.volumeDb.load() >= -80.0f && s.volumeDb.load() <= 12.0f);
+            EXPECT_TRUE (s.pan.load() >= -1.0f && s.pan.load() <= 1.0f);
+            EXPECT_TRUE (s.height.load() >= 48 && s.height.load() <= 400);
+            for (auto* lane : { &t.volAuto, &t.panAuto, &t.sendAAuto, &t.sendBAuto })
+                for (auto& point : *lane)
+                    EXPECT_TRUE (std::isfinite (point.value));
+        }
+    }
+
+    EXPECT_EQ (q.getJobStatus(), "");
+}
