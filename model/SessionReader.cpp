@@ -86,6 +86,10 @@ void readLane (const juce::var& array, int lane, double factor, std::vector<Auto
                                                           std::numeric_limits<float>::max()));
         out.push_back (p);
     });
+
+    // Values are found by bisection: a hand-edited file with points out of order must
+    // still give a sorted lane.
+    sortLane (out);
 }
 
 std::shared_ptr<Asset> makePlaceholder (const juce::File& file)
@@ -186,6 +190,7 @@ bool SessionReader::readClip (const juce::var& e, Clip& c)
     {
         c.env.push_back ({ positionValue (time, 0, factor), levelValue (value, 0.0f, envelopeMin, envelopeMax) });
     });
+    std::stable_sort (c.env.begin(), c.env.end(), [] (const EnvPoint& a, const EnvPoint& b) { return a.time < b.time; });
 
     c.xShape = intField (e, "xShape", 0, 0, 2);
     c.cueId = intField (e, "cueId", 0);

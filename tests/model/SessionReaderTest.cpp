@@ -1,3 +1,4 @@
+#include "model/Automation.h"
 #include "model/SessionReader.h"
 #include "support/MediaFiles.h"
 #include "support/SessionFixtures.h"
@@ -437,4 +438,18 @@ TEST (SessionReader, ProbesTheVideo)
     EXPECT_EQ (v.thumbnailInterval, 1.0);
     EXPECT_EQ (v.offset, -1.25);
     EXPECT_TRUE (v.thumbnails.empty());
+}
+
+TEST (SessionReader, PointsOutOfOrderAreSortedOnReading)
+{
+    SessionOnDisk disk;
+    const auto r = disk.read (R"({"tracks": [
+        {"volAuto": [[3000, -6], [1000, -20], [2000, 0]]}
+    ]})");
+    ASSERT_TRUE (r.ok) << r.messages;
+    const auto& lane = r.session->tracks[0].volAuto;
+    ASSERT_EQ (lane.size(), 3u);
+    EXPECT_EQ (lane[0].time, 1000);
+    EXPECT_EQ (lane[2].time, 3000);
+    EXPECT_FLOAT_EQ (automationValueAt (lane, 1500), -10.0f) << "bisection needs the sorted lane";
 }
