@@ -3,13 +3,19 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
+#include <vector>
 
 namespace vesk::test
 {
 
 /** A minimal plug-in instance for insert tests: multiplies every sample by a gain,
-    reports a chosen latency, counts its blocks and can call back when destroyed. */
+    reports a chosen latency (and, with delayByLatency, really delays its output by it,
+    as a latent plug-in does), counts its blocks, notes how the host prepares, resets
+    and switches it, counts calls that overlap another call on a second thread, and can
+    call back when destroyed. */
 class GainTestProcessor : public juce::AudioPluginInstance
 {
 public:
@@ -20,6 +26,8 @@ public:
           gain (gainIn)
     {
         setLatencySamples (latency);
+        ringL.assign ((size_t) juce::jmax (1, latency), 0.0f);
+        ringR.assign ((size_t) juce::jmax (1, latency), 0.0f);
     }
 
     ~GainTestProcessor() override
@@ -31,6 +39,20 @@ public:
     std::function<void()> onDestroy;
     std::atomic<int> blocks { 0 };
 
+    /** Set before processing: delay the output by the reported latency. */
+    bool delayByLatency = false;
+
+    /** Set before processing: stay this long inside each block, so that two threads
+        calling at once would overlap. */
+    int busyMicroseconds = 0;
+
+    std::atomic<int> overlaps { 0 };          // calls that began while another was running
+    std::atomic<int> nonRealtimeBlocks { 0 }; // blocks processed in non-real-time mode
+    std::atomic<int> resets { 0 };
+    std::atomic<int> prepares { 0 };
+    std::atomic<double> preparedRate { 0.0 };
+    std::atomic<int> preparedBlockSize { 0 };
+
     void fillInPluginDescription (juce::PluginDescription& d) const override
     {
         d.name = "GainTest";
@@ -39,13 +61,48 @@ public:
     }
 
     const juce::String getName() const override { return "GainTest"; }
-    void prepareToPlay (double, int) override {}
+    void prepareToPlay (double rate, int blockSize) override
+    {
+        preparedRate = rate;
+        preparedBlockSize = blockSize;
+        ++prepares;
+    }
+
+    void reset() override { ++resets; }
     void releaseResources() override {}
 
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
     {
+        if (inside.fetch_add (1) != 0)
+            ++overlaps;
+
         ++blocks;
+        if (isNonRealtime())
+            ++nonRealtimeBlocks;
+
         buffer.applyGain (gain);
+
+        if (delayByLatency && getLatencySamples() > 0 && buffer.getNumChannels() >= 2)
+        {
+            const auto n = ringL.size();
+            float* l = buffer.getWritePointer (0);
+            float* r = buffer.getWritePointer (1);
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+            {
+                std::swap (l[i], ringL[ringPos]);
+                std::swap (r[i], ringR[ringPos]);
+                ringPos = (ringPos + 1) % n;
+            }
+        }
+
+        if (busyMicroseconds > 0)
+        {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds (busyMicroseconds);
+            while (std::chrono::steady_clock::now() < until)
+                std::this_thread::yield();
+        }
+
+        inside.fetch_sub (1);
     }
 
     double getTailLengthSeconds() const override { return 0.0; }
@@ -63,6 +120,9 @@ public:
 
 private:
     float gain;
+    std::atomic<int> inside { 0 };
+    std::vector<float> ringL, ringR;
+    size_t ringPos = 0;
 };
 
 } // namespace vesk::test
