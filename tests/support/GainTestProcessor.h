@@ -20,12 +20,23 @@ namespace vesk::test
 class GainTestProcessor : public juce::AudioPluginInstance
 {
 public:
+    using Buses = BusesProperties;
+
     explicit GainTestProcessor (float gainIn, int latency = 0)
-        : AudioPluginInstance (BusesProperties()
-                                   .withInput ("In", juce::AudioChannelSet::stereo())
-                                   .withOutput ("Out", juce::AudioChannelSet::stereo())),
+        : GainTestProcessor (gainIn, latency, BusesProperties()
+                                                  .withInput ("In", juce::AudioChannelSet::stereo())
+                                                  .withOutput ("Out", juce::AudioChannelSet::stereo()))
+    {
+    }
+
+    /** With buses of the test's choice; layouts other than the initial one are refused
+        when fixedLayout is set (a mono-only effect, say). */
+    GainTestProcessor (float gainIn, int latency, const BusesProperties& buses, bool fixedLayoutIn = false)
+        : AudioPluginInstance (buses),
+          fixedLayout (fixedLayoutIn),
           gain (gainIn)
     {
+        initialLayout = getBusesLayout();
         setLatencySamples (latency);
         ringL.assign ((size_t) juce::jmax (1, latency), 0.0f);
         ringR.assign ((size_t) juce::jmax (1, latency), 0.0f);
@@ -111,6 +122,11 @@ public:
         inside.fetch_sub (1);
     }
 
+    bool isBusesLayoutSupported (const BusesLayout& layout) const override
+    {
+        return ! fixedLayout || layout == initialLayout;
+    }
+
     double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return false; }
     bool producesMidi() const override { return false; }
@@ -125,6 +141,8 @@ public:
     void setStateInformation (const void*, int) override {}
 
 private:
+    bool fixedLayout = false;
+    BusesLayout initialLayout;
     float gain;
     std::atomic<int> inside { 0 };
     std::vector<float> ringL, ringR;
