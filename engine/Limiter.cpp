@@ -3,48 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#if defined(__SSE2__)
- #include <emmintrin.h>
-#endif
-
 namespace vesk
 {
 
-namespace
-{
-// Minimum of the whole window: a full scan in independent lanes, so that the comparisons
-// do not wait on one another (eight vectors of four with SSE).
-inline float windowMinimum (const float* w, int n) noexcept
-{
-    int i = 0;
-    float m = w[0];
-#if defined(__SSE2__)
-    if (n >= 32)
-    {
-        __m128 v[8];
-        for (int k = 0; k < 8; ++k)
-            v[k] = _mm_loadu_ps (w + 4 * k);
-
-        for (i = 32; i + 32 <= n; i += 32)
-            for (int k = 0; k < 8; ++k)
-                v[k] = _mm_min_ps (v[k], _mm_loadu_ps (w + i + 4 * k));
-
-        for (; i + 4 <= n; i += 4)
-            v[0] = _mm_min_ps (v[0], _mm_loadu_ps (w + i));
-
-        __m128 r = _mm_min_ps (_mm_min_ps (_mm_min_ps (v[0], v[1]), _mm_min_ps (v[2], v[3])),
-                               _mm_min_ps (_mm_min_ps (v[4], v[5]), _mm_min_ps (v[6], v[7])));
-        r = _mm_min_ps (r, _mm_movehl_ps (r, r));
-        r = _mm_min_ss (r, _mm_shuffle_ps (r, r, 1));
-        m = _mm_cvtss_f32 (r);
-    }
-#endif
-    for (; i < n; ++i)
-        m = std::min (m, w[i]);
-
-    return m;
-}
-} // namespace
 
 Limiter::Limiter()
 {
@@ -53,6 +14,8 @@ Limiter::Limiter()
     delayR.reserve (n - 1);
     targetWindow.reserve (n);
     averageWindow.reserve (n);
+    minimumAt.reserve (n + 1);
+    minimumValue.reserve (n + 1);
 }
 
 int Limiter::lookaheadFor (double rate) noexcept
@@ -79,13 +42,23 @@ void Limiter::reset()
     windowPos = 0;
     gain = 1.0f;
     sum = (double) n;
+
+    // The window of n ones is one queue entry: the latest of them, sample -1.
+    minimumAt.assign (n + 1, 0);
+    minimumValue.assign (n + 1, 1.0f);
+    minimumAt[0] = -1;
+    minimumHead = 0;
+    minimumCount = 1;
+    sampleCount = 0;
 }
 
 float Limiter::process (juce::AudioBuffer<float>& buffer, int start, int count, float ceiling) noexcept
 {
     const int n = lookahead;
     if (count <= 0 || n < 2 || targetWindow.size() != (size_t) n || averageWindow.size() != (size_t) n
-        || delayL.size() != (size_t) (n - 1) || delayR.size() != (size_t) (n - 1) || buffer.getNumChannels() < 1)
+        || delayL.size() != (size_t) (n - 1) || delayR.size() != (size_t) (n - 1)
+        || minimumAt.size() != (size_t) (n + 1) || minimumValue.size() != (size_t) (n + 1)
+        || buffer.getNumChannels() < 1)
         return 0.0f;
 
     count = std::min (count, buffer.getNumSamples() - start);
@@ -101,6 +74,9 @@ float Limiter::process (juce::AudioBuffer<float>& buffer, int start, int count, 
     float* averages = averageWindow.data();
     float* dl = delayL.data();
     float* dr = delayR.data();
+    juce::int64* queueAt = minimumAt.data();
+    float* queueValue = minimumValue.data();
+    const int capacity = n + 1;
     float smallest = 1.0f;
 
     for (int i = 0; i < count; ++i)
@@ -109,9 +85,30 @@ float Limiter::process (juce::AudioBuffer<float>& buffer, int start, int count, 
         const float inR = right != nullptr ? right[i] : 0.0f;
 
         const float peak = std::max (std::abs (inL), std::abs (inR));
-        targets[windowPos] = peak > c ? c / peak : 1.0f;
+        const float target = peak > c ? c / peak : 1.0f;
+        targets[windowPos] = target;
 
-        const float m = windowMinimum (targets, n);
+        // Window minimum: drop the entries the new target undercuts, append it, and let
+        // the front go once it has left the window of the last n samples.
+        const juce::int64 now = sampleCount++;
+        while (minimumCount > 0)
+        {
+            const int back = (minimumHead + minimumCount - 1) % capacity;
+            if (queueValue[back] < target)
+                break;
+            --minimumCount;
+        }
+        const int slot = (minimumHead + minimumCount) % capacity;
+        queueAt[slot] = now;
+        queueValue[slot] = target;
+        ++minimumCount;
+        if (queueAt[minimumHead] <= now - n)
+        {
+            minimumHead = (minimumHead + 1) % capacity;
+            --minimumCount;
+        }
+
+        const float m = queueValue[minimumHead];
         if (m >= gain)
             gain += (m - gain) * release;
         else

@@ -46,6 +46,15 @@ struct Limiter
     std::vector<float> delayL, delayR;
     std::vector<float> targetWindow;
     std::vector<float> averageWindow;
+
+    /** The minimum of targetWindow kept as a monotonic queue: a ring of n + 1 entries
+        (sample number, target) whose targets rise from front to back, so the window's
+        minimum is the front entry instead of a scan of n values. */
+    std::vector<juce::int64> minimumAt;
+    std::vector<float> minimumValue;
+    int minimumHead = 0;
+    int minimumCount = 0;
+    juce::int64 sampleCount = 0;
 };
 
 } // namespace vesk

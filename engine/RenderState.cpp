@@ -1,12 +1,449 @@
 #include "engine/RenderState.h"
 
+#include "engine/ClipPlayback.h"
+#include "engine/Compressor.h"
+#include "engine/DbLaw.h"
+#include "engine/InputChoice.h"
+#include "model/Automation.h"
+#include "model/Session.h"
+
+#include <algorithm>
+
 namespace vesk
 {
 
-RenderState::RenderState()
-    : work (2, maxPiece)
+namespace
 {
-    work.clear();
+constexpr int ringMask = RenderState::delayRingSize - 1;
+static_assert ((RenderState::delayRingSize & ringMask) == 0, "delay rings must be a power of two long");
+static_assert (TrackLive::delayLineSize == RenderState::delayRingSize, "strip delay lines are rings too");
+
+// Multiplies the first n samples of channels 0 and 1 by a linear ramp from g0 to g1:
+// sample i by g0 + i * (g1 - g0) / n, so that g1 is reached at the start of the next piece.
+void applyRamp (juce::AudioBuffer<float>& buffer, int n, float g0, float g1) noexcept
+{
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        float* d = buffer.getWritePointer (ch);
+        if (g0 == g1)
+        {
+            juce::FloatVectorOperations::multiply (d, g0, n);
+            continue;
+        }
+
+        const float step = (g1 - g0) / (float) n;
+        for (int i = 0; i < n; ++i)
+            d[i] *= g0 + (float) i * step;
+    }
+}
+
+// Per-channel variant for the balance law: left and right have their own ramps.
+void applyStereoRamp (juce::AudioBuffer<float>& buffer, int n, std::array<float, 2> from, std::array<float, 2> to) noexcept
+{
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        float* d = buffer.getWritePointer (ch);
+        const float g0 = from[(size_t) ch], g1 = to[(size_t) ch];
+        if (g0 == g1)
+        {
+            juce::FloatVectorOperations::multiply (d, g0, n);
+            continue;
+        }
+
+        const float step = (g1 - g0) / (float) n;
+        for (int i = 0; i < n; ++i)
+            d[i] *= g0 + (float) i * step;
+    }
+}
+
+// Adds the first n samples of src, times a ramp from g0 to g1, into dst at dstStart.
+// Adding into a clear buffer copies.
+void addRamped (const juce::AudioBuffer<float>& src, juce::AudioBuffer<float>& dst, int dstStart, int n, float g0,
+                float g1) noexcept
+{
+    if (src.hasBeenCleared() || (g0 == 0.0f && g1 == 0.0f))
+        return;
+
+    if (g0 == g1)
+    {
+        dst.addFrom (0, dstStart, src, 0, 0, n, g0);
+        dst.addFrom (1, dstStart, src, 1, 0, n, g0);
+        return;
+    }
+
+    const bool wasClear = dst.hasBeenCleared();
+    const float step = (g1 - g0) / (float) n;
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const float* s = src.getReadPointer (ch);
+        float* d = dst.getWritePointer (ch, dstStart);
+        if (wasClear)
+            for (int i = 0; i < n; ++i)
+                d[i] = s[i] * (g0 + (float) i * step);
+        else
+            for (int i = 0; i < n; ++i)
+                d[i] += s[i] * (g0 + (float) i * step);
+    }
+}
+
+// Delays both channels in place by delay samples (1..ringSize - 1) through two rings that
+// share one write position: each output sample is the one written delay samples earlier.
+void delayThroughRings (float* left, float* right, int n, float* ringL, float* ringR, int& pos, int delay) noexcept
+{
+    int w = pos;
+    for (int i = 0; i < n; ++i)
+    {
+        const int r = (w - delay) & ringMask;
+        ringL[w] = left[i];
+        ringR[w] = right[i];
+        left[i] = ringL[r];
+        right[i] = ringR[r];
+        w = (w + 1) & ringMask;
+    }
+    pos = w;
+}
+
+void delayStrip (juce::AudioBuffer<float>& buffer, int start, int n, TrackLive& strip, int delay) noexcept
+{
+    int pos = strip.delayLinePos.load (std::memory_order_relaxed) & ringMask;
+    delayThroughRings (buffer.getWritePointer (0, start), buffer.getWritePointer (1, start), n,
+                       strip.delayLineL.data(), strip.delayLineR.data(), pos, delay);
+    strip.delayLinePos.store (pos, std::memory_order_relaxed);
+}
+
+void raisePeaks (const juce::AudioBuffer<float>& buffer, int start, int n, std::atomic<float>& left,
+                 std::atomic<float>& right) noexcept
+{
+    if (buffer.hasBeenCleared())
+        return;
+    TrackLive::raiseMeter (left, buffer.getMagnitude (0, start, n));
+    TrackLive::raiseMeter (right, buffer.getMagnitude (1, start, n));
+}
+
+// A lane's value at the end of the piece while the track's automation is on.
+float automated (const TrackLive& live, const std::vector<AutoPoint>& lane, float setting, juce::int64 at) noexcept
+{
+    if (live.autoMode.load (std::memory_order_relaxed) > 0 && ! lane.empty())
+        return automationValueAt (lane, at);
+    return setting;
+}
+} // namespace
+
+RenderState::RenderState()
+    : workStorage (2, maxPiece)
+{
+    workStorage.clear();
+    pointAt (work, workStorage, maxPiece);
+
+    for (size_t b = 0; b < auxStorage.size(); ++b)
+    {
+        auxStorage[b].setSize (2, maxPiece);
+        auxStorage[b].clear();
+        pointAt (auxBuffers[b], auxStorage[b], maxPiece);
+    }
+    for (size_t b = 0; b < groupStorage.size(); ++b)
+    {
+        groupStorage[b].setSize (2, maxPiece);
+        groupStorage[b].clear();
+        pointAt (groupBuffers[b], groupStorage[b], maxPiece);
+    }
+
+    for (auto& line : masterDelay)
+        line.assign ((size_t) delayRingSize, 0.0f);
+
+    cueGains.reserve (reservedTracks);
+    trackLatency.reserve (reservedTracks);
+    sendGains.reserve (reservedTracks);
+    panGains.reserve (reservedTracks);
+}
+
+// Points a view at the first n samples of its storage and clears them: the view's clear
+// flag then tells exactly whether anything was written into it.
+void RenderState::pointAt (juce::AudioBuffer<float>& view, juce::AudioBuffer<float>& storage, int n) noexcept
+{
+    view.setDataToReferTo (storage.getArrayOfWritePointers(), 2, n);
+    view.clear();
+}
+
+void RenderState::render (const Session& session, juce::int64 position, juce::AudioBuffer<float>& out,
+                          int startSample, int numSamples) noexcept
+{
+    if (out.getNumChannels() < 2 || startSample < 0)
+        return;
+    numSamples = std::min (numSamples, out.getNumSamples() - startSample);
+
+    const auto numTracks = session.tracks.size();
+
+    // The per-track vectors grow only past the largest track count seen (reserved for
+    // reservedTracks at construction), so the audio thread normally allocates nothing.
+    while (panGains.size() < numTracks)
+        panGains.push_back ({ { -1.0f, -1.0f } });
+    while (sendGains.size() < numTracks)
+        sendGains.push_back ({ { -1.0f, -1.0f } });
+    if (cueTarget != nullptr)
+        while (cueGains.size() < numTracks)
+            cueGains.push_back (-1.0f);
+    trackLatency.resize (numTracks);
+
+    bool anySolo = false;
+    for (auto& track : session.tracks)
+        anySolo = anySolo || track.live->solo.load (std::memory_order_relaxed);
+
+    Latencies latencies;
+    for (size_t i = 0; i < numTracks; ++i)
+    {
+        trackLatency[i] = pdcEnabled ? Session::trackLatency (session.tracks[i], session.sampleRate, true) : 0;
+        latencies.tracks = std::max (latencies.tracks, trackLatency[i]);
+    }
+
+    if (pdcEnabled)
+    {
+        for (size_t b = 0; b < 2; ++b)
+            latencies.bus[b] = Session::busLatency (*session.aux[b], true);
+        for (size_t b = 0; b < 4; ++b)
+            latencies.bus[2 + b] = Session::busLatency (*session.groups[b], true);
+        latencies.buses = *std::max_element (latencies.bus.begin(), latencies.bus.end());
+    }
+
+    lastLatency = latencies.tracks + latencies.buses;
+
+    for (int p = 0; p < numSamples; p += maxPiece)
+        renderPiece (session, position + p, out, startSample + p, std::min (maxPiece, numSamples - p), latencies,
+                     anySolo);
+}
+
+void RenderState::renderPiece (const Session& session, juce::int64 position, juce::AudioBuffer<float>& out,
+                               int outStart, int n, const Latencies& latencies, bool anySolo) noexcept
+{
+    out.clear (outStart, n);
+    for (size_t b = 0; b < auxBuffers.size(); ++b)
+        pointAt (auxBuffers[b], auxStorage[b], n);
+    for (size_t b = 0; b < groupBuffers.size(); ++b)
+        pointAt (groupBuffers[b], groupStorage[b], n);
+
+    for (size_t i = 0; i < session.tracks.size(); ++i)
+        renderTrack (session, i, position, out, outStart, n, latencies, anySolo);
+
+    // Bus stage: the direct sum waits for the slowest bus, every bus for the others.
+    if (latencies.buses > 0)
+        delayThroughRings (out.getWritePointer (0, outStart), out.getWritePointer (1, outStart), n,
+                           masterDelay[0].data(), masterDelay[1].data(), masterDelayPos, latencies.buses);
+
+    for (size_t b = 0; b < 2; ++b)
+        renderBusStrip (*session.aux[b], auxBuffers[b], auxGains[b], latencies.bus[b], n, latencies.buses, out,
+                        outStart);
+    for (size_t b = 0; b < 4; ++b)
+        renderBusStrip (*session.groups[b], groupBuffers[b], groupGains[b], latencies.bus[2 + b], n,
+                        latencies.buses, out, outStart);
+}
+
+void RenderState::renderTrack (const Session& session, size_t index, juce::int64 position,
+                               juce::AudioBuffer<float>& out, int outStart, int n, const Latencies& latencies,
+                               bool anySolo) noexcept
+{
+    const Track& track = session.tracks[index];
+    TrackLive& live = *track.live;
+    const double rate = session.sampleRate;
+    const bool frozen = track.frozen != nullptr;
+    const juce::int64 pieceEnd = position + n;
+
+    bool audible = true;
+    if (auditionClipId <= 0)
+    {
+        const bool muted = live.mute.load (std::memory_order_relaxed);
+        if (abReference)
+            audible = track.reference && ! muted;
+        else
+            audible = ! track.reference && ! muted && (! anySolo || live.solo.load (std::memory_order_relaxed));
+    }
+
+    pointAt (work, workStorage, n);
+
+    if (audible)
+    {
+        addSources (track, live, position, outStart, n);
+
+        // Trim, then the meters before the dynamics.
+        const float trimGain = frozen ? 1.0f : dbToGain (live.trim.load (std::memory_order_relaxed));
+        const float lastTrim = live.lastTrimGain.load (std::memory_order_relaxed);
+        const float trimFrom = lastTrim < 0.0f ? trimGain : lastTrim;
+        if (! work.hasBeenCleared() && ! (trimFrom == 1.0f && trimGain == 1.0f))
+            applyRamp (work, n, trimFrom, trimGain);
+        live.lastTrimGain.store (trimGain, std::memory_order_relaxed);
+        raisePeaks (work, 0, n, live.inPeakL, live.inPeakR);
+
+        if (! frozen)
+        {
+            if (live.eq.enabled.load (std::memory_order_relaxed))
+                live.eq.process (work.getWritePointer (0), work.getWritePointer (1), n, rate);
+
+            if (live.comp.on.load (std::memory_order_relaxed))
+            {
+                // The envelope moves on through silence; silence stays silence.
+                const bool silent = work.hasBeenCleared();
+                processCompressor (live.comp, work.getWritePointer (0), work.getWritePointer (1), n, rate,
+                                   live.compEnvelope, live.compGainReduction);
+                if (silent)
+                    work.clear();
+            }
+            else
+            {
+                live.compEnvelope.store (0.0f, std::memory_order_relaxed);
+            }
+
+            live.processChain (work, n, midi);
+        }
+
+        // Delay compensation up to the slowest track, plus the track's own delay.
+        const int compensation = pdcEnabled ? latencies.tracks - trackLatency[index] : 0;
+        const int own = (int) (live.delayMs.load (std::memory_order_relaxed) * 0.001 * rate);
+        const int delay = std::min (compensation + std::max (own, 0), delayRingSize - 1);
+        if (delay > 0)
+            delayStrip (work, 0, n, live, delay);
+    }
+
+    // Fader and pan (balance law), gliding across the piece.
+    const float volume = automated (live, track.volAuto, live.volumeDb.load (std::memory_order_relaxed), pieceEnd);
+    float fader = audible ? dbToGain (volume) : 0.0f;
+    if (live.invert.load (std::memory_order_relaxed))
+        fader = -fader;
+
+    const float pan = juce::jlimit (-1.0f, 1.0f,
+                                    automated (live, track.panAuto, live.pan.load (std::memory_order_relaxed), pieceEnd));
+    const std::array<float, 2> panTo { { pan > 0.0f ? fader * (1.0f - pan) : fader,
+                                         pan < 0.0f ? fader * (1.0f + pan) : fader } };
+    // An inverted track has negative gains, so only the exact pair {-1, -1} means unset.
+    auto& panFrom = panGains[index];
+    if (panFrom[0] == -1.0f && panFrom[1] == -1.0f)
+        panFrom = panTo;
+    if (! work.hasBeenCleared())
+        applyStereoRamp (work, n, panFrom, panTo);
+    panFrom = panTo;
+
+    // Track limiter after the fader; switching it on starts from a reset limiter.
+    if (audible && live.limiter.load (std::memory_order_relaxed))
+    {
+        if (! live.limiterPrepared.load (std::memory_order_relaxed) || live.limiterRate.load() != rate)
+        {
+            live.trackLimiter.prepare (rate); // no allocation up to Limiter::maxReservedRate
+            live.limiterRate.store (rate);
+            live.limiterPrepared.store (true);
+        }
+        const float reduction = live.trackLimiter.process (work, 0, n, dbToGain (live.ceiling.load()));
+        TrackLive::raiseMeter (live.limiterGainReduction, reduction);
+    }
+    else
+    {
+        live.limiterPrepared.store (false);
+    }
+
+    raisePeaks (work, 0, n, live.peakL, live.peakR);
+
+    // Post-fader sends; they switch off below -59.5 dB.
+    const std::vector<AutoPoint>* sendLanes[2] = { &track.sendAAuto, &track.sendBAuto };
+    const std::atomic<float>* sendLevels[2] = { &live.sendA, &live.sendB };
+    for (size_t j = 0; j < 2; ++j)
+    {
+        const float level = automated (live, *sendLanes[j], sendLevels[j]->load (std::memory_order_relaxed), pieceEnd);
+        const float target = audible && level > -59.5f ? dbToGain (level) : 0.0f;
+        float& last = sendGains[index][j];
+        const float from = last < 0.0f ? target : last;
+        addRamped (work, auxBuffers[j], 0, n, from, target);
+        last = target;
+    }
+
+    if (cueTarget != nullptr && cueTarget->getNumChannels() >= 2 && outStart + n <= cueTarget->getNumSamples())
+    {
+        const float target = audible ? dbToGain (live.cueDb.load (std::memory_order_relaxed)) : 0.0f;
+        float& last = cueGains[index];
+        const float from = last < 0.0f ? target : last;
+        addRamped (work, *cueTarget, outStart, n, from, target);
+        last = target;
+    }
+
+    const int bus = live.outBus.load (std::memory_order_relaxed);
+    auto& destination = bus >= 1 && bus <= 4 ? groupBuffers[(size_t) (bus - 1)] : out;
+    const int destinationStart = bus >= 1 && bus <= 4 ? 0 : outStart;
+    destination.addFrom (0, destinationStart, work, 0, 0, n);
+    destination.addFrom (1, destinationStart, work, 1, 0, n);
+}
+
+void RenderState::addSources (const Track& track, TrackLive& live, juce::int64 position, int inputStart, int n) noexcept
+{
+    if (! monitorOnly)
+    {
+        if (track.frozen != nullptr && auditionClipId == 0 && ! takesMuted)
+        {
+            // The frozen render plays as one plain clip from the start of the timeline.
+            Clip whole;
+            whole.asset = track.frozen;
+            whole.length = track.frozen->getLength();
+            renderClip (*this, whole, position, n);
+        }
+        else
+        {
+            const bool skipTakes = takesMuted || auditionClipId < 0;
+            const juce::int64 end = position + n;
+            for (auto& clip : track.clips)
+            {
+                if (clip.start >= end || clip.end() <= position)
+                    continue;
+
+                if (auditionClipId > 0)
+                {
+                    if (clip.id != auditionClipId)
+                        continue;
+                }
+                else if (clip.muted || clip.rejected || (skipTakes && clip.cueId != 0))
+                {
+                    continue;
+                }
+
+                if (track.soloLane >= 0 && clip.lane != track.soloLane)
+                    continue;
+
+                renderClip (*this, clip, position, n);
+            }
+        }
+    }
+
+    if (inputs != nullptr && numInputs > 0 && live.armed.load (std::memory_order_relaxed)
+        && live.monitor.load (std::memory_order_relaxed))
+    {
+        auto [left, right] = resolveInputChoice (live.inputMode.load (std::memory_order_relaxed), defaultInput, numInputs);
+        if (right < 0)
+            right = left;
+
+        if (left >= 0 && left < numInputs && right < numInputs && inputs[left] != nullptr && inputs[right] != nullptr)
+        {
+            juce::FloatVectorOperations::add (work.getWritePointer (0), inputs[left] + inputStart, n);
+            juce::FloatVectorOperations::add (work.getWritePointer (1), inputs[right] + inputStart, n);
+        }
+    }
+}
+
+void RenderState::renderBusStrip (TrackLive& bus, juce::AudioBuffer<float>& busBuffer, float& lastGain, int busLatency,
+                                  int pieceLength, int largestBusLatency, juce::AudioBuffer<float>& out,
+                                  int outStart) noexcept
+{
+    const int n = pieceLength;
+    bus.processChain (busBuffer, n, midi);
+
+    const float target = bus.mute.load (std::memory_order_relaxed)
+                             ? 0.0f
+                             : dbToGain (bus.volumeDb.load (std::memory_order_relaxed));
+    const float from = lastGain < 0.0f ? target : lastGain;
+    if (! busBuffer.hasBeenCleared())
+        applyRamp (busBuffer, n, from, target);
+    lastGain = target;
+
+    raisePeaks (busBuffer, 0, n, bus.peakL, bus.peakR);
+
+    if (pdcEnabled && largestBusLatency - busLatency >= 1)
+        delayStrip (busBuffer, 0, n, bus, std::min (largestBusLatency - busLatency, delayRingSize - 1));
+
+    out.addFrom (0, outStart, busBuffer, 0, 0, n);
+    out.addFrom (1, outStart, busBuffer, 1, 0, n);
 }
 
 } // namespace vesk

@@ -2,24 +2,140 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
+#include <vector>
+
 namespace vesk
 {
 
+struct Session;
+struct Track;
+struct TrackLive;
+
 /** Working memory of one renderer of the session, created once per engine or offline
-    render and reused for every block; nothing in it is allocated while rendering. */
+    render and reused for every block. It holds no reference to a session: the session
+    is an argument of every call.
+
+    render() turns an immutable session into a stereo block: the sounding clips (or live
+    input) of every track through its strip (trim, EQ, compressor, inserts, delay
+    compensation, fader and pan with automation, limiter), the sends to the two aux
+    buses, the four group buses, and the sum with plug-in delay compensation. The master
+    strip is the caller's (renderMasterStrip).
+
+    Live calls run on the audio thread, offline calls on a job thread with their own state
+    and a clone of the session (Session::cloneForRender). A call allocates nothing for
+    sessions of up to reservedTracks tracks, takes no lock but the strips' chain try-locks
+    and does no I/O. */
 struct RenderState
 {
     /** Largest piece rendered at once, in samples. */
     static constexpr int maxPiece = 2048;
 
-    /** Allocates the work buffer (stereo, maxPiece samples, cleared). */
+    /** Length of every delay ring (a power of two); delays are at most one less. */
+    static constexpr int delayRingSize = 32768;
+
+    /** Track count for which the per-track vectors are reserved at construction. */
+    static constexpr int reservedTracks = 512;
+
+    /** Allocates every buffer, the master delay lines and the per-track reservations. */
     RenderState();
 
-    /** The track being rendered: clips are mixed into it. */
+    //==============================================================================
+    // Switches, set by the caller before each call
+
+    /** 0 = normal playback; a clip id above 0 = only that clip sounds (muted or not);
+        below 0 = clips carrying a ZEV cue are silent. */
+    juce::int64 auditionClipId = 0;
+
+    /** The separate actor-headphone mix: when set, every track adds its post-fader
+        signal at its cueDb level here (at the same positions as in `out`). */
+    juce::AudioBuffer<float>* cueTarget = nullptr;
+
+    /** A/B comparison: only tracks flagged `reference` sound. */
+    bool abReference = false;
+
+    /** Clips that carry a ZEV cue id are silent (while a cue is recorded). */
+    bool takesMuted = false;
+
+    /** Device input channels of this call (indexed at the call's start sample), for armed
+        and monitored tracks; null when there are none. */
+    const float* const* inputs = nullptr;
+    int numInputs = 0;
+
+    /** The engine's input choice for tracks whose inputMode is negative. */
+    int defaultInput = 0;
+
+    /** No clips are read: only live input passes the strips (stopped transport). */
+    bool monitorOnly = false;
+
+    /** Plug-in delay compensation on. */
+    bool pdcEnabled = true;
+
+    //==============================================================================
+    // Results and state carried from call to call
+
+    /** Compensation latency of the last call: largest track + largest bus latency. */
+    int lastLatency = 0;
+
+    /** Latency of each track position in the last call. */
+    std::vector<int> trackLatency;
+
+    /** The track being rendered (a view of the current piece's length). */
     juce::AudioBuffer<float> work;
 
     /** Always empty; handed to plug-ins. */
     juce::MidiBuffer midi;
+
+    /** Inputs of aux bus 1 and 2 (sends A and B) and of group bus 1 to 4. */
+    std::array<juce::AudioBuffer<float>, 2> auxBuffers;
+    std::array<juce::AudioBuffer<float>, 4> groupBuffers;
+
+    /** Last gains carried between pieces; -1 = no previous piece (start at the target).
+        The per-track vectors are indexed by track position and only grow. */
+    std::vector<float> cueGains;
+    std::vector<std::array<float, 2>> sendGains;
+    std::vector<std::array<float, 2>> panGains;
+    std::array<float, 2> auxGains { { -1.0f, -1.0f } };
+    std::array<float, 4> groupGains { { -1.0f, -1.0f, -1.0f, -1.0f } };
+
+    /** Delay lines that align the direct track sum with the slowest bus. */
+    std::array<std::vector<float>, 2> masterDelay;
+    int masterDelayPos = 0;
+
+    //==============================================================================
+    /** Renders numSamples samples of the session's timeline from position into out
+        (stereo) from startSample on, overwriting what was there, in pieces of at most
+        maxPiece samples. Audio thread or an offline render's thread. */
+    void render (const Session& session, juce::int64 position, juce::AudioBuffer<float>& out, int startSample,
+                 int numSamples) noexcept;
+
+    /** Runs one aux or group bus over the first pieceLength samples of busBuffer (inserts,
+        fader ramp from lastGain, meters, delay up to the slowest bus) and adds it to out
+        at outStart. */
+    void renderBusStrip (TrackLive& bus, juce::AudioBuffer<float>& busBuffer, float& lastGain, int busLatency,
+                         int pieceLength, int largestBusLatency, juce::AudioBuffer<float>& out, int outStart) noexcept;
+
+private:
+    struct Latencies
+    {
+        int tracks = 0;                      // D: largest track latency
+        int buses = 0;                       // W: largest bus latency
+        std::array<int, 6> bus {};           // aux 1, 2, then group 1 to 4
+    };
+
+    void renderPiece (const Session& session, juce::int64 position, juce::AudioBuffer<float>& out, int outStart,
+                      int n, const Latencies& latencies, bool anySolo) noexcept;
+
+    void renderTrack (const Session& session, size_t index, juce::int64 position, juce::AudioBuffer<float>& out,
+                      int outStart, int n, const Latencies& latencies, bool anySolo) noexcept;
+
+    void addSources (const Track& track, TrackLive& live, juce::int64 position, int inputStart, int n) noexcept;
+
+    static void pointAt (juce::AudioBuffer<float>& view, juce::AudioBuffer<float>& storage, int n) noexcept;
+
+    juce::AudioBuffer<float> workStorage;
+    std::array<juce::AudioBuffer<float>, 2> auxStorage;
+    std::array<juce::AudioBuffer<float>, 4> groupStorage;
 
     JUCE_DECLARE_NON_COPYABLE (RenderState)
 };

@@ -40,6 +40,30 @@ struct Session
     /** Puts every clip of every track on the lowest lane free at its start. */
     void assignLanes();
 
+    /** Largest delay, in samples, that delay compensation and track delays apply. */
+    static constexpr int maxCompensation = 32767;
+
+    /** Latency that delay compensation counts for a track: the latency of its sounding
+        inserts (none while a frozen render stands in for them) plus, with its limiter on,
+        the limiter's latency at rate; at most maxCompensation. From the audio thread the
+        chain is only try-locked (0 when busy). */
+    static int trackLatency (const Track& track, double rate, bool fromAudioThread) noexcept;
+
+    /** Latency of a bus strip's sounding inserts, at most maxCompensation. */
+    static int busLatency (const TrackLive& bus, bool fromAudioThread) noexcept;
+
+    /** The session's compensation latency: the largest track latency plus the largest
+        aux or group bus latency, as a render with compensation on would find it. Waits for
+        the chain locks, so never call it from the audio thread. */
+    int latencySamples() const;
+
+    /** Fills out with a copy for an offline render: the same rate, tracks, markers and
+        ZEV cues (no track groups, no video), each track and bus with a fresh strip holding
+        the same settings and sharing the same insert chain, crossfades and lanes
+        recomputed. Meters, ramps, limiters, compressors and delay lines of the copy start
+        fresh, while its plug-in instances are the live ones. Not for the audio thread. */
+    void cloneForRender (Session& out) const;
+
     /** Removes the automation inside the handle spans of the given clips on editable
         tracks and pins each touched lane at the span edges; new point ids come from
         nextPointId. */

@@ -26,7 +26,9 @@ void TrackLive::setChain (std::shared_ptr<InsertChain> newChain)
 }
 
 // Audio thread: one try-lock, a counted reference (no allocation), no waiting. The last
-// reference of a replaced chain is held by retire(), so this never frees it.
+// reference of a replaced chain is held by retire(), so this never frees it. A processor
+// that another thread is running (another render, or the host preparing it) is skipped
+// for this block, so no processor ever runs on two threads at once.
 void TrackLive::processChain (juce::AudioBuffer<float>& buffer, int numSamples, juce::MidiBuffer& midi) noexcept
 {
     std::shared_ptr<InsertChain> current;
@@ -37,22 +39,29 @@ void TrackLive::processChain (juce::AudioBuffer<float>& buffer, int numSamples, 
         current = chain;
     }
 
+    numSamples = juce::jmin (numSamples, buffer.getNumSamples());
     if (current == nullptr || numSamples <= 0)
         return;
-
-    // A view of at most two channels uses the buffer's preallocated channel table.
-    const int channels = juce::jmin (2, buffer.getNumChannels());
-    juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), channels, 0,
-                                   juce::jmin (numSamples, buffer.getNumSamples()));
 
     for (auto& slot : current->slots)
     {
         if (slot == nullptr || ! slot->sounding())
             continue;
 
+        // Kept by this thread for a whole render, or taken just for this block.
+        const bool keptHere = slot->takenByThisThread();
+        if (! keptHere && ! slot->tryTake())
+            continue;
+
+        // A view of at most two channels uses the buffer's preallocated channel table.
         buffer.setNotClear();
+        juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), juce::jmin (2, buffer.getNumChannels()), 0,
+                                       numSamples);
         midi.clear();
         slot->processor->processBlock (view, midi);
+
+        if (! keptHere)
+            slot->release();
     }
 }
 
@@ -77,9 +86,11 @@ int TrackLive::chainLatency (bool fromAudioThread) const noexcept
     if (current == nullptr)
         return 0;
 
+    // A slot that another thread keeps for a whole render is skipped by processChain on
+    // this thread, so it adds no latency here either.
     int total = 0;
     for (auto& slot : current->slots)
-        if (slot != nullptr && slot->sounding())
+        if (slot != nullptr && slot->sounding() && ! slot->heldElsewhere())
             total += juce::jmax (0, slot->processor->getLatencySamples());
 
     return total;

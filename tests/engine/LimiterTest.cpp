@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 using namespace vesk;
 
@@ -145,4 +147,62 @@ TEST (Limiter, UnpreparedLimiterLeavesTheBlockAlone)
     limiter.reset();
     limiter.process (buffer, 0, 64, 1.0f);
     EXPECT_EQ (buffer.getMagnitude (0, 64), 0.0f); // still inside the delay
+}
+
+// The window minimum must equal a plain scan of the last n targets, sample for sample,
+// also where the targets rise for longer than the window (a long decay above the
+// ceiling) or repeat exactly (a held level).
+TEST (Limiter, MatchesAPlainWindowScan)
+{
+    const double rate = 48000.0;
+    const float c = 0.5f;
+    juce::AudioBuffer<float> input (2, 12000);
+    juce::Random random (3);
+    for (int i = 0; i < input.getNumSamples(); ++i)
+    {
+        float v;
+        if (i < 3000)
+            v = 2.0f * std::exp (-i / 600.0f);                  // decaying from far above the ceiling
+        else if (i < 6000)
+            v = 0.9f;                                           // held level
+        else
+            v = (random.nextFloat() * 2.0f - 1.0f) * (i % 2000 < 500 ? 1.5f : 0.4f);
+        input.setSample (0, i, v);
+        input.setSample (1, i, -0.7f * v);
+    }
+
+    // Reference: the per-sample rule with the window's minimum found by a scan.
+    const int n = Limiter::lookaheadFor (rate);
+    const float release = (float) (1.0 - std::exp (-1.0 / (rate * 0.08)));
+    std::vector<float> targets ((size_t) n, 1.0f), averages ((size_t) n, 1.0f);
+    std::vector<float> delayL ((size_t) n - 1, 0.0f), delayR ((size_t) n - 1, 0.0f);
+    float gain = 1.0f;
+    double sum = n;
+    juce::AudioBuffer<float> expected (2, input.getNumSamples());
+    for (int i = 0, w = 0, d = 0; i < input.getNumSamples(); ++i)
+    {
+        const float l = input.getSample (0, i), r = input.getSample (1, i);
+        const float p = std::max (std::abs (l), std::abs (r));
+        targets[(size_t) w] = p > c ? c / p : 1.0f;
+        const float m = *std::min_element (targets.begin(), targets.end());
+        gain = m >= gain ? gain + (m - gain) * release : m;
+        sum += (double) gain - (double) averages[(size_t) w];
+        averages[(size_t) w] = gain;
+        w = (w + 1) % n;
+        const float a = (float) (sum / n);
+        expected.setSample (0, i, std::clamp (delayL[(size_t) d] * a, -c, c));
+        expected.setSample (1, i, std::clamp (delayR[(size_t) d] * a, -c, c));
+        delayL[(size_t) d] = l;
+        delayR[(size_t) d] = r;
+        d = (d + 1) % (n - 1);
+    }
+
+    Limiter limiter;
+    limiter.prepare (rate);
+    auto output = input;
+    limit (limiter, output, c);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < output.getNumSamples(); ++i)
+            ASSERT_EQ (output.getSample (ch, i), expected.getSample (ch, i)) << "channel " << ch << " sample " << i;
 }

@@ -1,0 +1,153 @@
+#include "engine/Mixdown.h"
+
+#include "engine/MasterStrip.h"
+#include "engine/ProcessorLease.h"
+#include "engine/RenderState.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vesk
+{
+
+namespace
+{
+juce::int64 lastClipEnd (const Session& session)
+{
+    juce::int64 end = 0;
+    for (auto& track : session.tracks)
+        for (auto& clip : track.clips)
+            end = std::max (end, clip.end());
+    return end;
+}
+
+juce::String peakReport (const juce::File& destination, float peak)
+{
+    const double peakDb = peak > 0.0f ? std::max (-120.0, 20.0 * std::log10 ((double) peak)) : -120.0;
+
+    auto report = TRANS ("Esportato in ") + destination.getFullPathName() + "\n" + TRANS ("Picco: ")
+                  + juce::String (peakDb, 1) + " dBFS";
+    if (peak > 1.0f)
+        report << TRANS (" (attenzione: sopra 0 dBFS, abbassa i fader o il master)");
+    return report;
+}
+} // namespace
+
+bool renderMixdown (const Session& session, double sampleRate, const juce::File& destination,
+                    const std::function<bool (double)>& progress, juce::String& message, juce::int64 rangeStart,
+                    juce::int64 rangeEnd)
+{
+    const juce::ScopedNoDenormals noDenormals;
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    auto* format = formats.findFormatForFileExtension (destination.getFileExtension());
+    if (format == nullptr)
+    {
+        message = TRANS ("Formato di esportazione non supportato.");
+        return false;
+    }
+
+    // Declared before the clone so that it outlives it: the lease hands the last
+    // references of the shared plug-ins back to the message thread.
+    ProcessorLease lease;
+
+    Session clone;
+    session.cloneForRender (clone);
+
+    juce::TemporaryFile temporary (destination);
+    auto stream = std::make_unique<juce::FileOutputStream> (temporary.getFile(), 32768);
+    if (! stream->openedOk())
+    {
+        message = TRANS ("Impossibile creare ") + destination.getFullPathName();
+        return false;
+    }
+
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        format->createWriterFor (stream.get(), sampleRate, 2, 24, {}, 0));
+    if (writer == nullptr)
+    {
+        message = TRANS ("Impossibile creare il writer audio.");
+        return false;
+    }
+    stream.release(); // the writer owns it now
+
+    bool cancelled = false;
+    if (! lease.take (clone, [&] { return ! progress || progress (0.0); }))
+        cancelled = true;
+
+    bool writeFailed = false;
+    float peak = 0.0f;
+
+    if (! cancelled)
+    {
+        RenderState state;
+        MasterStripState masterState;
+        masterState.limiter.prepare (sampleRate);
+        juce::AudioBuffer<float> block (2, RenderState::maxPiece);
+
+        const juce::int64 trim = clone.latencySamples() + masterLatency (*clone.master, sampleRate, false);
+
+        juce::int64 from = 0, length = 0;
+        if (rangeStart < rangeEnd)
+        {
+            from = std::max<juce::int64> (rangeStart, 0);
+            length = std::max<juce::int64> (rangeEnd - from, 0);
+        }
+        else
+        {
+            length = lastClipEnd (clone) + (juce::int64) (0.5 * sampleRate);
+        }
+
+        const juce::int64 total = length + trim;
+
+        for (juce::int64 k = 0; k < total; k += RenderState::maxPiece)
+        {
+            const int n = (int) std::min<juce::int64> (RenderState::maxPiece, total - k);
+            state.render (clone, from + k, block, 0, n);
+            renderMasterStrip (masterState, *clone.master, block, n);
+
+            // The first `trim` samples are the latency of the chain: never written.
+            const int skip = (int) std::clamp<juce::int64> (trim - k, 0, n);
+            if (skip < n)
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                    peak = std::max (peak, block.getMagnitude (ch, skip, n - skip));
+
+                if (! writer->writeFromAudioSampleBuffer (block, skip, n - skip))
+                {
+                    writeFailed = true;
+                    break;
+                }
+            }
+
+            if (progress && ! progress ((double) k / (double) total))
+            {
+                cancelled = true;
+                break;
+            }
+        }
+    }
+
+    writer.reset(); // completes and closes the file
+    lease.release();
+
+    if (cancelled)
+    {
+        message = TRANS ("Esportazione annullata.");
+        return false;
+    }
+
+    if (writeFailed || ! temporary.overwriteTargetFileWithTemporary())
+    {
+        message = TRANS ("Impossibile scrivere ") + destination.getFullPathName();
+        return false;
+    }
+
+    message = peakReport (destination, peak);
+    return true;
+}
+
+} // namespace vesk

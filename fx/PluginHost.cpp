@@ -1,0 +1,186 @@
+#include "fx/PluginHost.h"
+
+namespace vesk
+{
+
+namespace
+{
+// Every strip of a session, in the order the host walks them.
+template <typename Visit>
+void forEachStrip (const Session& session, Visit&& visit)
+{
+    for (auto& track : session.tracks)
+        visit (*track.live);
+    visit (*session.master);
+    for (auto& bus : session.aux)
+        visit (*bus);
+    for (auto& bus : session.groups)
+        visit (*bus);
+}
+
+std::shared_ptr<InsertChain> chainOf (TrackLive& strip)
+{
+    const juce::SpinLock::ScopedLockType lock (strip.chainLock);
+    return strip.chain;
+}
+} // namespace
+
+PluginHost::PluginHost (std::function<double()> rate)
+    : deviceRate (std::move (rate)),
+      alive (std::make_shared<bool> (true))
+{
+    formatManager.addFormat (new juce::VST3PluginFormat());
+}
+
+PluginHost::~PluginHost()
+{
+    *alive = false;
+}
+
+juce::String PluginHost::prepareStereo (juce::AudioPluginInstance& instance)
+{
+    auto layout = instance.getBusesLayout();
+    for (int i = 0; i < layout.inputBuses.size(); ++i)
+        layout.inputBuses.getReference (i) = i == 0 ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::disabled();
+    for (int i = 0; i < layout.outputBuses.size(); ++i)
+        layout.outputBuses.getReference (i) = i == 0 ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::disabled();
+    instance.setBusesLayout (layout);
+
+    if (instance.getTotalNumInputChannels() == 2 && instance.getTotalNumOutputChannels() == 2)
+    {
+        const double rate = deviceRate();
+        instance.setRateAndBufferSizeDetails (rate, blockSize);
+        instance.prepareToPlay (rate, blockSize);
+        return {};
+    }
+
+    return TRANS ("Il plug-in non supporta il layout stereo (e' uno strumento o un effetto mono?).");
+}
+
+void PluginHost::restoreAll (const Session& session)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    forEachStrip (session, [this] (TrackLive& strip)
+    {
+        if (strip.pendingInserts.empty())
+            return;
+
+        const auto stored = std::move (strip.pendingInserts);
+        strip.pendingInserts.clear();
+
+        auto chain = std::make_shared<InsertChain>();
+        for (auto& entry : stored)
+        {
+            auto slot = std::make_shared<InsertSlot>();
+            slot->pendingState = entry.state;
+            slot->bypass = entry.bypass;
+
+            const auto xml = juce::parseXML (entry.desc);
+            if (xml != nullptr && slot->description.loadFromXml (*xml))
+            {
+                slot->name = slot->description.name;
+            }
+            else
+            {
+                slot->description = {};
+                slot->name = "?";
+                slot->error = TRANS ("Descrizione del plug-in non valida.");
+            }
+            chain->slots.push_back (std::move (slot));
+        }
+
+        strip.setChain (chain);
+
+        for (auto& slot : chain->slots)
+        {
+            if (slot->error.isNotEmpty())
+                continue;
+
+            instantiate (slot, [this, name = slot->name] (const juce::String& error)
+            {
+                if (error.isNotEmpty() && onError)
+                    onError (TRANS ("Plug-in ") + name + TRANS (" non caricato: ") + error);
+            });
+        }
+
+        if (onChange)
+            onChange();
+    });
+}
+
+void PluginHost::prepareAll (const Session& session)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    const double rate = deviceRate();
+    forEachStrip (session, [rate] (TrackLive& strip)
+    {
+        const auto chain = chainOf (strip);
+        if (chain == nullptr)
+            return;
+
+        for (auto& slot : chain->slots)
+        {
+            if (slot == nullptr || ! slot->ready.load() || slot->processor == nullptr)
+                continue;
+
+            // The audio thread passes the slot dry while it is being prepared.
+            slot->take();
+            slot->processor->setRateAndBufferSizeDetails (rate, blockSize);
+            slot->processor->prepareToPlay (rate, blockSize);
+            slot->release();
+        }
+    });
+}
+
+void PluginHost::instantiate (std::shared_ptr<InsertSlot> slot, Completion completion)
+{
+    formatManager.createPluginInstanceAsync (
+        slot->description, deviceRate(), blockSize,
+        [this, keepAlive = alive, slot, completion = std::move (completion)] (
+            std::unique_ptr<juce::AudioPluginInstance> instance, const juce::String& error) mutable
+        {
+            if (! *keepAlive)
+                return; // the host is gone: the instance dies here
+
+            install (*slot, std::move (instance), error, completion);
+        });
+}
+
+void PluginHost::install (InsertSlot& slot, std::unique_ptr<juce::AudioPluginInstance> instance,
+                          const juce::String& error, const Completion& completion)
+{
+    juce::String message;
+    if (instance != nullptr)
+        message = prepareStereo (*instance);
+    else
+        message = error.isNotEmpty() ? error : TRANS ("Impossibile caricare il plug-in.");
+
+    if (message.isNotEmpty())
+    {
+        slot.error = message;
+        instance.reset();
+    }
+    else
+    {
+        if (slot.pendingState.isNotEmpty())
+        {
+            juce::MemoryBlock state;
+            if (state.fromBase64Encoding (slot.pendingState))
+                instance->setStateInformation (state.getData(), (int) state.getSize());
+            slot.pendingState.clear();
+        }
+
+        // The processor is in place before `ready` says so.
+        slot.processor = std::move (instance);
+        slot.ready.store (true);
+    }
+
+    if (onChange)
+        onChange();
+    if (completion)
+        completion (message);
+}
+
+} // namespace vesk

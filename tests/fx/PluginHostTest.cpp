@@ -1,0 +1,168 @@
+#include "fx/PluginHost.h"
+#include "support/MessageLoop.h"
+#include "support/RenderFixtures.h"
+
+#include <gtest/gtest.h>
+
+using namespace vesk;
+using namespace vesk::test;
+
+namespace
+{
+// A stored insert of a VST3 plug-in whose bundle does not exist on this computer.
+PendingInsert missingPlugin (const juce::String& name, const juce::String& state, bool bypass)
+{
+    juce::PluginDescription d;
+    d.name = name;
+    d.pluginFormatName = "VST3";
+    d.fileOrIdentifier = "/nonexistent/" + name + ".vst3";
+    d.uniqueId = 1234;
+    return { d.createXml()->toString(), state, bypass };
+}
+
+std::shared_ptr<InsertSlot> readySlot (float gain, bool bypass = false, bool ready = true)
+{
+    auto slot = std::make_shared<InsertSlot>();
+    slot->processor = std::make_unique<GainTestProcessor> (gain);
+    slot->bypass = bypass;
+    slot->ready = ready;
+    return slot;
+}
+
+GainTestProcessor& processorOf (const std::shared_ptr<InsertSlot>& slot)
+{
+    return static_cast<GainTestProcessor&> (*slot->processor);
+}
+} // namespace
+
+TEST (PluginHost, RestoreAllRebuildsStoredChainsAndReportsFailures)
+{
+    Session s;
+    addTrack (s, levelAsset (10, 0.5f));
+    auto& track = *s.tracks[0].live;
+    track.pendingInserts.push_back ({ "<not a description", "c3RhdGU=", true });
+    track.pendingInserts.push_back (missingPlugin ("Missing", "c3RhdGU=", false));
+    s.master->pendingInserts.push_back (missingPlugin ("Gone", "", true));
+    addInsert (*s.groups[1], 0.5f);
+    const auto groupChain = s.groups[1]->chain;
+
+    PluginHost host ([] { return 48000.0; });
+    int changes = 0;
+    juce::StringArray errors;
+    host.onChange = [&] { ++changes; };
+    host.onError = [&] (const juce::String& e) { errors.add (e); };
+
+    host.restoreAll (s);
+
+    EXPECT_TRUE (track.pendingInserts.empty());
+    EXPECT_TRUE (s.master->pendingInserts.empty());
+    EXPECT_EQ (s.groups[1]->chain, groupChain) << "a strip without stored inserts keeps its chain";
+    EXPECT_EQ (changes, 2) << "once per restored strip";
+
+    ASSERT_NE (track.chain, nullptr);
+    ASSERT_EQ (track.chain->slots.size(), 2u);
+    const auto& unreadable = *track.chain->slots[0];
+    EXPECT_EQ (unreadable.name, "?");
+    EXPECT_EQ (unreadable.error, "Descrizione del plug-in non valida.");
+    EXPECT_TRUE (unreadable.bypass.load());
+    EXPECT_EQ (unreadable.pendingState, "c3RhdGU=");
+
+    const auto& missing = *track.chain->slots[1];
+    EXPECT_EQ (missing.name, "Missing");
+    EXPECT_EQ (missing.description.fileOrIdentifier, "/nonexistent/Missing.vst3");
+    EXPECT_FALSE (missing.bypass.load());
+    EXPECT_FALSE (missing.ready.load()) << "loading: in the chain, not yet playing";
+
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return errors.size() == 2; }, 5000));
+    runMessageLoopFor (100);
+
+    EXPECT_EQ (errors.size(), 2) << "no message for the unreadable description";
+    EXPECT_TRUE (errors[0].startsWith ("Plug-in Missing non caricato: ")) << errors[0];
+    EXPECT_TRUE (errors[1].startsWith ("Plug-in Gone non caricato: ")) << errors[1];
+    EXPECT_GT (errors[0].length(), juce::String ("Plug-in Missing non caricato: ").length()) << "with the loader's reason";
+    EXPECT_FALSE (missing.error.isEmpty());
+    EXPECT_FALSE (missing.ready.load());
+    EXPECT_EQ (missing.processor, nullptr);
+    EXPECT_EQ (missing.pendingState, "c3RhdGU=") << "kept for saving while there is no processor";
+    EXPECT_TRUE (s.master->chain->slots[0]->bypass.load());
+    EXPECT_EQ (changes, 4) << "and once per finished creation";
+}
+
+TEST (PluginHost, CreationsArrivingAfterTheHostIsGoneDoNothing)
+{
+    Session s;
+    s.master->pendingInserts.push_back (missingPlugin ("Late", "", false));
+    int errors = 0;
+    {
+        PluginHost host ([] { return 48000.0; });
+        host.onError = [&] (const juce::String&) { ++errors; };
+        host.restoreAll (s);
+    }
+    runMessageLoopFor (300);
+    EXPECT_EQ (errors, 0);
+    EXPECT_TRUE (s.master->chain->slots[0]->error.isEmpty());
+}
+
+TEST (PluginHost, PrepareAllPreparesEveryReadyProcessorAtTheDeviceRate)
+{
+    Session s;
+    addTrack (s, levelAsset (10, 0.5f));
+    auto chain = std::make_shared<InsertChain>();
+    chain->slots = { readySlot (1.0f), readySlot (1.0f, true), readySlot (1.0f, false, false) };
+    s.tracks[0].live->setChain (chain);
+    auto busChain = std::make_shared<InsertChain>();
+    busChain->slots = { readySlot (1.0f) };
+    s.aux[1]->setChain (busChain);
+
+    double rate = 44100.0;
+    PluginHost host ([&] { return rate; });
+    host.prepareAll (s);
+
+    const struct { std::shared_ptr<InsertSlot> slot; int prepares; } expected[] = {
+        { chain->slots[0], 1 }, { chain->slots[1], 1 }, { chain->slots[2], 0 }, { busChain->slots[0], 1 },
+    };
+    for (size_t i = 0; i < std::size (expected); ++i)
+    {
+        auto& p = processorOf (expected[i].slot);
+        EXPECT_EQ (p.prepares.load(), expected[i].prepares) << "slot " << i;
+        if (expected[i].prepares > 0)
+        {
+            EXPECT_EQ (p.preparedRate.load(), 44100.0) << "slot " << i;
+            EXPECT_EQ (p.preparedBlockSize.load(), 2048) << "slot " << i;
+            EXPECT_EQ (p.getSampleRate(), 44100.0) << "slot " << i;
+            EXPECT_EQ (p.getBlockSize(), 2048) << "slot " << i;
+        }
+        EXPECT_FALSE (expected[i].slot->user.load() != std::thread::id()) << "slot " << i << " given back";
+    }
+}
+
+TEST (PluginHost, PrepareStereoForcesTwoChannelsOrExplains)
+{
+    PluginHost host ([] { return 96000.0; });
+
+    GainTestProcessor stereo (1.0f);
+    EXPECT_EQ (host.prepareStereo (stereo), "");
+    EXPECT_EQ (stereo.preparedRate.load(), 96000.0);
+    EXPECT_EQ (stereo.preparedBlockSize.load(), 2048);
+
+    // A side-chain input and a second output are switched off; the main buses go stereo.
+    GainTestProcessor extraBuses (1.0f, 0,
+                                  GainTestProcessor::Buses()
+                                      .withInput ("In", juce::AudioChannelSet::mono())
+                                      .withInput ("Side", juce::AudioChannelSet::stereo())
+                                      .withOutput ("Out", juce::AudioChannelSet::mono())
+                                      .withOutput ("Aux", juce::AudioChannelSet::stereo()));
+    EXPECT_EQ (host.prepareStereo (extraBuses), "");
+    EXPECT_EQ (extraBuses.getTotalNumInputChannels(), 2);
+    EXPECT_EQ (extraBuses.getChannelCountOfBus (true, 0), 2);
+    EXPECT_EQ (extraBuses.getChannelCountOfBus (true, 1), 0);
+
+    GainTestProcessor monoOnly (1.0f, 0,
+                                GainTestProcessor::Buses()
+                                    .withInput ("In", juce::AudioChannelSet::mono())
+                                    .withOutput ("Out", juce::AudioChannelSet::mono()),
+                                true);
+    EXPECT_EQ (host.prepareStereo (monoOnly),
+               "Il plug-in non supporta il layout stereo (e' uno strumento o un effetto mono?).");
+    EXPECT_EQ (monoOnly.prepares.load(), 0);
+}

@@ -1,0 +1,70 @@
+#include "support/RenderFixtures.h"
+
+namespace vesk::test
+{
+
+std::shared_ptr<Asset> impulseAsset (juce::int64 length, juce::int64 at, float value)
+{
+    auto asset = std::make_shared<Asset>();
+    asset->name = "impulse";
+    asset->buffer.setSize (1, (int) length);
+    asset->buffer.clear();
+    asset->buffer.setSample (0, (int) at, value);
+    return asset;
+}
+
+std::shared_ptr<Asset> levelAsset (juce::int64 length, float value)
+{
+    auto asset = std::make_shared<Asset>();
+    asset->name = "level";
+    asset->buffer.setSize (1, (int) length);
+    juce::FloatVectorOperations::fill (asset->buffer.getWritePointer (0), value, (int) length);
+    return asset;
+}
+
+Track& addTrack (Session& session, std::shared_ptr<Asset> asset, juce::int64 start)
+{
+    Track track;
+    track.id = (int) session.tracks.size() + 1;
+    track.live->limiter = false;
+
+    Clip clip;
+    clip.id = track.id * 100;
+    clip.start = start;
+    clip.length = asset->getLength();
+    clip.asset = std::move (asset);
+    track.clips.push_back (clip);
+
+    session.tracks.push_back (std::move (track));
+    return session.tracks.back();
+}
+
+GainTestProcessor& addInsert (TrackLive& strip, float gain, int latency, bool delayByLatency)
+{
+    auto processor = std::make_unique<GainTestProcessor> (gain, latency);
+    processor->delayByLatency = delayByLatency;
+    auto& result = *processor;
+
+    auto slot = std::make_shared<InsertSlot>();
+    slot->processor = std::move (processor);
+    slot->ready = true;
+
+    auto chain = std::make_shared<InsertChain>();
+    if (strip.chain != nullptr)
+        chain->slots = strip.chain->slots;
+    chain->slots.push_back (slot);
+    strip.setChain (chain);
+    return result;
+}
+
+juce::AudioBuffer<float> renderSession (RenderState& state, const Session& session, juce::int64 position, int length,
+                                        int block)
+{
+    juce::AudioBuffer<float> out (2, length);
+    out.clear();
+    for (int p = 0; p < length; p += block)
+        state.render (session, position + p, out, p, std::min (block, length - p));
+    return out;
+}
+
+} // namespace vesk::test

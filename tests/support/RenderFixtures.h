@@ -1,0 +1,32 @@
+#pragma once
+
+#include "engine/RenderState.h"
+#include "model/Session.h"
+#include "support/GainTestProcessor.h"
+
+#include <memory>
+
+namespace vesk::test
+{
+
+/** A mono asset of length samples, silent but for one sample of value at `at`. */
+std::shared_ptr<Asset> impulseAsset (juce::int64 length, juce::int64 at, float value);
+
+/** A mono asset whose every sample is value, so that an output reads its gains directly. */
+std::shared_ptr<Asset> levelAsset (juce::int64 length, float value);
+
+/** Appends a track (next id, limiter off as the project makes them) holding one clip that
+    plays the whole asset from start; returns it. */
+Track& addTrack (Session& session, std::shared_ptr<Asset> asset, juce::int64 start = 0);
+
+/** Appends a ready insert slot running a new GainTestProcessor to the strip's chain and
+    returns the processor; with delayByLatency it really delays by its latency.
+    Message thread (it installs a new chain). */
+GainTestProcessor& addInsert (TrackLive& strip, float gain, int latency = 0, bool delayByLatency = true);
+
+/** Renders length samples of the session from position with state, in calls of block
+    samples, and returns the output. */
+juce::AudioBuffer<float> renderSession (RenderState& state, const Session& session, juce::int64 position, int length,
+                                        int block = 512);
+
+} // namespace vesk::test
