@@ -336,3 +336,70 @@ TEST (ProjectCues, StatusLabels)
     EXPECT_EQ (CueStatus::label (2), "Approvato");
     EXPECT_EQ (CueStatus::label (3), "Da rifare");
 }
+
+namespace
+{
+// What a take operation can change: the cue's active take and status, and every take's flags.
+struct CueState
+{
+    int activeTake = 0, status = 0;
+    std::vector<std::tuple<int, bool, bool, int>> takes;   // take, muted, rejected, rating
+    bool operator== (const CueState& o) const { return activeTake == o.activeTake && status == o.status && takes == o.takes; }
+};
+
+CueState stateOf (Project& p, int cueId)
+{
+    CueState s;
+    if (auto* c = p.findCue (cueId))
+    {
+        s.activeTake = c->activeTake;
+        s.status = c->status;
+    }
+    for (auto& t : p.session.tracks)
+        for (auto& c : t.clips)
+            if (c.cueId == cueId)
+                s.takes.emplace_back (c.takeNo, c.muted, c.rejected, c.rating);
+    std::sort (s.takes.begin(), s.takes.end());
+    return s;
+}
+} // namespace
+
+TEST (ProjectCues, EveryTakeStepIsUndoneExactly)
+{
+    TakeFixture fx (3);
+    auto& p = *fx.f.project;
+    const int cue = fx.cueId;
+
+    struct Step { const char* name; std::function<void()> run; std::function<void (const CueState&)> check; };
+    const Step steps[] = {
+        { "rate take 1 with 9", [&] { p.setTakeRating (cue, 1, 9); },
+          [] (const CueState& s) { EXPECT_EQ (std::get<3> (s.takes[0]), 5); } },
+        { "rate take 2 with -1", [&] { p.setTakeRating (cue, 2, -1); },
+          [] (const CueState& s) { EXPECT_EQ (std::get<3> (s.takes[1]), 0); } },
+        { "reject the active take 3", [&] { p.setTakeRejected (cue, 3, true); },
+          [] (const CueState& s) { EXPECT_EQ (s.activeTake, 1) << "the best rated remaining plays"; } },
+        { "restore take 3", [&] { p.setTakeRejected (cue, 3, false); },
+          [] (const CueState& s) { EXPECT_EQ (s.activeTake, 1); EXPECT_TRUE (std::get<1> (s.takes[2])); } },
+        { "approve rejected-then-restored take 2", [&] { p.setTakeApproved (cue, 2, true); },
+          [] (const CueState& s) { EXPECT_EQ (s.activeTake, 2); EXPECT_EQ (s.status, (int) CueStatus::Approved); } },
+        { "keep take 3", [&] { p.keepTake (cue, 3); },
+          [] (const CueState& s) { EXPECT_EQ (s.activeTake, 3); EXPECT_TRUE (std::get<2> (s.takes[0])); } },
+        { "delete the active take", [&] { p.deleteTake (cue, 3); },
+          [] (const CueState& s) { EXPECT_EQ (s.takes.size(), 2u); EXPECT_EQ (s.activeTake, 0) << "the others are rejected"; } },
+    };
+
+    for (auto& step : steps)
+    {
+        const auto before = stateOf (p, cue);
+        const auto depth = p.undoStack.size();
+        step.run();
+        const auto after = stateOf (p, cue);
+        step.check (after);
+        EXPECT_EQ (p.undoStack.size(), depth + 1) << step.name;
+
+        p.undo();
+        EXPECT_TRUE (stateOf (p, cue) == before) << step.name << ": undo gives back the previous state";
+        p.redo();
+        EXPECT_TRUE (stateOf (p, cue) == after) << step.name << ": redo";
+    }
+}
