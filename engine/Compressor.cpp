@@ -36,27 +36,42 @@ void processCompressor (const CompressorSettings& settings, float* left, float* 
     float e = envelope.load (std::memory_order_relaxed);
     float lowest = std::numeric_limits<float>::max();
 
-    for (int i = 0; i < numSamples; ++i)
+    // Three passes over chunks on the stack: the level and gain curves have no
+    // dependence between samples (the compiler vectorises them, log and exp included);
+    // only the envelope's smoothing runs sample by sample.
+    constexpr int chunk = 256;
+    float curve[chunk];
+
+    for (int done = 0; done < numSamples; done += chunk)
     {
-        const float x = std::max (std::abs (left[i]), std::abs (right[i]));
-        const float level = x > 0.000001f ? 20.0f * std::log10 (x) : -120.0f;
-        const float t = level - thr;
+        const int n = std::min (chunk, numSamples - done);
+        float* l = left + done;
+        float* r = right + done;
 
-        float change;
-        if (2.0f * t < -knee)
-            change = 0.0f;
-        else if (2.0f * std::abs (t) <= knee)
-            change = (knee * 0.5f + t) * (knee * 0.5f + t) * slope / kneeDiv;
-        else
-            change = t * slope;
+        for (int i = 0; i < n; ++i)
+        {
+            const float x = std::max (std::abs (l[i]), std::abs (r[i]));
+            const float level = x > 0.000001f ? 20.0f * std::log10 (x) : -120.0f;
+            const float t = level - thr;
+            const float inKnee = (knee * 0.5f + t) * (knee * 0.5f + t) * slope / kneeDiv;
+            curve[i] = 2.0f * t < -knee ? 0.0f : (2.0f * std::abs (t) <= knee ? inKnee : t * slope);
+        }
 
-        const float coef = change < e ? attack : releaseCoef;
-        e = (1.0f - coef) * change + coef * e;
-        lowest = std::min (lowest, e);
+        for (int i = 0; i < n; ++i)
+        {
+            const float change = curve[i];
+            const float coef = change < e ? attack : releaseCoef;
+            e = (1.0f - coef) * change + coef * e;
+            lowest = std::min (lowest, e);
+            curve[i] = e;
+        }
 
-        const float g = std::exp ((makeup + e) * 0.11512925f);
-        left[i] *= g;
-        right[i] *= g;
+        for (int i = 0; i < n; ++i)
+        {
+            const float g = std::exp ((makeup + curve[i]) * 0.11512925f);
+            l[i] *= g;
+            r[i] *= g;
+        }
     }
 
     envelope.store (e);

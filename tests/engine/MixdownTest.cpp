@@ -255,6 +255,12 @@ TEST (Mixdown, LiveAndOfflineRendersNeverShareAProcessorAtOnce)
         juce::String message;
         ASSERT_EQ (render (s, file, 0, 24000, message), "ok") << message;
         ++mixdowns;
+
+        // Let live playback run a few blocks between mix-downs, however loaded the machine.
+        const auto seen = liveBlocks.load();
+        const auto patience = juce::Time::getMillisecondCounter() + 2000;
+        while (liveBlocks.load() < seen + 3 && juce::Time::getMillisecondCounter() < patience)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
     stop = true;
     live.join();
