@@ -54,6 +54,74 @@ void runFilter (TrackEq::BandState& s, float* left, float* right, int n) noexcep
     s.z1[1] = r1;
     s.z2[1] = r2;
 }
+// K bands in series over one stretch, skewed by one sample a band: at step t band j
+// filters sample t - j, so the K recursions run side by side instead of one after the
+// other. Each band still sees exactly the samples it would see alone (rounded to float
+// between bands, as a buffer pass stores them), so the output is identical.
+// Kept out of line: inlined into process() by GCC 12 at -O3 it gave results that differ
+// from the band-by-band form (caught by the EQ tests); out of line they are identical.
+template <int K>
+__attribute__ ((noinline)) void runFilterChain (TrackEq::BandState* const* chain, float* left, float* right, int n) noexcept
+{
+    double b0[K], b1[K], b2[K], a1[K], a2[K], l1[K], l2[K], r1[K], r2[K];
+    float inL[K] {}, inR[K] {};   // what each band receives, stored as float like a buffer
+
+    for (int j = 0; j < K; ++j)
+    {
+        const auto& s = *chain[j];
+        b0[j] = s.b0; b1[j] = s.b1; b2[j] = s.b2; a1[j] = s.a1; a2[j] = s.a2;
+        l1[j] = s.z1[0]; l2[j] = s.z2[0]; r1[j] = s.z1[1]; r2[j] = s.z2[1];
+    }
+
+    for (int t = 0; t < n + K - 1; ++t)
+    {
+        // Last band first: it takes what the band before it produced in the previous step.
+        for (int j = K - 1; j >= 0; --j)
+        {
+            const int i = t - j;
+            if (i < 0 || i >= n)
+                continue;
+
+            const double xl = (double) (j == 0 ? left[i] : inL[j]);
+            const double xr = (double) (j == 0 ? right[i] : inR[j]);
+            const double yl = b0[j] * xl + l1[j];
+            const double yr = b0[j] * xr + r1[j];
+            l1[j] = b1[j] * xl - a1[j] * yl + l2[j];
+            r1[j] = b1[j] * xr - a1[j] * yr + r2[j];
+            l2[j] = b2[j] * xl - a2[j] * yl;
+            r2[j] = b2[j] * xr - a2[j] * yr;
+
+            if (j == K - 1)
+            {
+                left[i] = (float) yl;
+                right[i] = (float) yr;
+            }
+            else
+            {
+                inL[j + 1] = (float) yl;
+                inR[j + 1] = (float) yr;
+            }
+        }
+    }
+
+    for (int j = 0; j < K; ++j)
+    {
+        auto& s = *chain[j];
+        s.z1[0] = l1[j]; s.z2[0] = l2[j]; s.z1[1] = r1[j]; s.z2[1] = r2[j];
+    }
+}
+
+void runFilters (TrackEq::BandState* const* chain, int count, float* left, float* right, int n) noexcept
+{
+    switch (count)
+    {
+        case 1: runFilter (*chain[0], left, right, n); break;
+        case 2: runFilterChain<2> (chain, left, right, n); break;
+        case 3: runFilterChain<3> (chain, left, right, n); break;
+        case 4: runFilterChain<4> (chain, left, right, n); break;
+        default: break;
+    }
+}
 } // namespace
 
 void TrackEq::process (float* left, float* right, int numSamples, double sampleRate) noexcept
@@ -88,6 +156,8 @@ void TrackEq::process (float* left, float* right, int numSamples, double sampleR
     for (int pos = 0; pos < numSamples; pos += subBlock)
     {
         const int n = std::min (subBlock, numSamples - pos);
+        BandState* chain[4];
+        int chainLength = 0;
 
         for (size_t b = 0; b < bands.size(); ++b)
         {
@@ -162,8 +232,10 @@ void TrackEq::process (float* left, float* right, int numSamples, double sampleR
                 s.designed = true;
             }
 
-            runFilter (s, left + pos, right + pos, n);
+            chain[chainLength++] = &s;
         }
+
+        runFilters (chain, chainLength, left + pos, right + pos, n);
     }
 }
 

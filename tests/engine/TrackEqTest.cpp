@@ -314,3 +314,55 @@ TEST (BiquadCoeffs, ResponseAtKnownPoints)
     broken.a1 = std::numeric_limits<double>::infinity();
     EXPECT_TRUE (std::isnan (broken.responseDb (1000.0, rate)));
 }
+
+TEST (TrackEq, ActiveBandsRunSideBySideWithTheSameResultAsOneAfterAnother)
+{
+    constexpr double rate = 48000.0;
+    constexpr int length = 4096 + 37;   // several sub-blocks and a short last one
+    juce::Random random (7);
+
+    for (int activeBands = 1; activeBands <= 4; ++activeBands)
+    {
+        TrackLive live;
+        live.applyRolePreset (1);
+        for (int b = activeBands; b < 4; ++b)
+            live.eq.bands[(size_t) b].on = false;
+
+        std::vector<float> left (length), right (length);
+        for (int i = 0; i < length; ++i)
+        {
+            left[(size_t) i] = random.nextFloat() * 2.0f - 1.0f;
+            right[(size_t) i] = random.nextFloat() * 2.0f - 1.0f;
+        }
+        auto refL = left, refR = right;
+
+        live.eq.process (left.data(), right.data(), length, rate);
+
+        // Reference: each band over the whole signal in turn, stored as float between bands.
+        for (int b = 0; b < activeBands; ++b)
+        {
+            const auto& band = live.eq.bands[(size_t) b];
+            const auto c = BiquadCoeffs::design (band.type.load(), band.freq.load(), band.gain.load(), band.q.load(), rate);
+            for (auto* channel : { &refL, &refR })
+            {
+                double z1 = 0.0, z2 = 0.0;
+                for (auto& x : *channel)
+                {
+                    const double in = x;
+                    const double y = c.b0 * in + z1;
+                    z1 = c.b1 * in - c.a1 * y + z2;
+                    z2 = c.b2 * in - c.a2 * y;
+                    x = (float) y;
+                }
+            }
+        }
+
+        int differences = 0;
+        for (int i = 0; i < length; ++i)
+            differences += (left[(size_t) i] != refL[(size_t) i]) + (right[(size_t) i] != refR[(size_t) i]);
+        int first = -1;
+        for (int i = 0; i < length && first < 0; ++i)
+            if (left[(size_t) i] != refL[(size_t) i]) first = i;
+        EXPECT_EQ (differences, 0) << activeBands << " active bands, first at " << first;
+    }
+}
