@@ -279,3 +279,21 @@ TEST_F (SessionLoad, ProjectClosedDuringTheReadAppliesNothing)
     test::runMessageLoopFor (100);
     EXPECT_EQ (calls, 0);
 }
+
+TEST_F (SessionLoad, VideoGetsThumbnailsAndAnEmptyTrackListOpens)
+{
+    const auto video = folder.getChildFile ("film.mp4");
+    ASSERT_TRUE (test::makeTestVideo (video, 2.0, 0));
+
+    const auto file = folder.getChildFile ("video.qly");
+    ASSERT_TRUE (file.replaceWithText ("{ \"tracks\": [], \"video\": \"" + video.getFullPathName() + "\" }"));
+
+    EXPECT_EQ (loadAndWait (file), juce::String());
+    EXPECT_TRUE (p.session.tracks.empty());
+    EXPECT_EQ (p.currentTrack, -1);
+    ASSERT_NE (p.session.video, nullptr);
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return p.pendingJobs.load() == 0 && ! p.session.video->thumbnails.empty(); }, 30000));
+    ASSERT_EQ (p.session.video->thumbnails.size(), 2u);
+    EXPECT_EQ (p.session.video->thumbnails[0].getHeight(), 56);
+    EXPECT_FALSE (p.modified);
+}
