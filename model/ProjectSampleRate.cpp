@@ -54,6 +54,31 @@ struct RateConversion
         return asset;
     }
 
+    // A frozen render plays as it is, so at the old rate it would play off pitch: it is
+    // read again too, and when that fails the track goes back to real time.
+    void reloadFrozen (Track& track)
+    {
+        if (track.frozen == nullptr)
+            return;
+
+        const auto path = track.frozen->file.getFullPathName();
+        std::shared_ptr<Asset> asset;
+        if (auto it = reloaded.find (path); it != reloaded.end() && ! it->second->missing)
+        {
+            asset = it->second;
+        }
+        else if (! track.frozen->missing)
+        {
+            juce::String ignored;
+            asset = loadAsset (formats, track.frozen->file, newRate, ignored, {});
+        }
+
+        if (asset == nullptr)
+            messages.add (TRANS ("File del Freeze non trovato (la traccia torna in tempo reale): ") + path);
+
+        track.frozen = std::move (asset);
+    }
+
     void convertClips (std::vector<Clip>& clips)
     {
         for (auto it = clips.begin(); it != clips.end();)
@@ -107,6 +132,9 @@ juce::String Project::setSampleRate (double newRate)
     for (auto& track : session.tracks)
         for (auto& version : track.versions)
             conversion.convertClips (version.clips);
+
+    for (auto& track : session.tracks)
+        conversion.reloadFrozen (track);
 
     for (auto& marker : session.markers)
     {

@@ -132,6 +132,11 @@ TEST_F (SampleRateChange, UnreadableAndMissingFilesKeepTheirClipsOnPlaceholders)
     placeholder->channels = 1;
     placeholder->length = 96000;
     auto shortened = loadWav ("corto.wav", 48000);
+    auto frozen = loadWav ("freeze.wav", 48000);
+    auto frozenGone = loadWav ("freeze_perso.wav", 4800);
+    p.session.tracks[0].frozen = frozen;
+    p.session.tracks[1].frozen = frozenGone;
+    ASSERT_TRUE (frozenGone->file.deleteFile());
 
     p.session.tracks[0].clips.push_back (test::makeClip (1, gone, 1000, 48000));
     p.session.tracks[1].clips.push_back (test::makeClip (2, placeholder, 0, 96000));
@@ -143,7 +148,14 @@ TEST_F (SampleRateChange, UnreadableAndMissingFilesKeepTheirClipsOnPlaceholders)
 
     const auto text = p.setSampleRate (44100.0);
 
-    EXPECT_EQ (text, "File non ricaricato alla nuova frequenza (resta segnaposto): " + gone->file.getFullPathName());
+    EXPECT_EQ (text, "File non ricaricato alla nuova frequenza (resta segnaposto): " + gone->file.getFullPathName()
+                     + "\nFile del Freeze non trovato (la traccia torna in tempo reale): " + frozenGone->file.getFullPathName());
+
+    // A frozen render is read again at the new rate; one that cannot be goes, as on a load.
+    ASSERT_NE (p.session.tracks[0].frozen, nullptr);
+    EXPECT_NE (p.session.tracks[0].frozen, frozen);
+    EXPECT_NEAR ((double) p.session.tracks[0].frozen->getLength(), 44100.0, 2.0);
+    EXPECT_EQ (p.session.tracks[1].frozen, nullptr);
 
     const auto& kept = p.session.tracks[0].clips.at (0);
     EXPECT_TRUE (kept.asset->missing);
