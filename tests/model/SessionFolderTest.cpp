@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 using namespace vesk;
 
 namespace
@@ -64,6 +67,30 @@ struct SessionFolder : ::testing::Test
     {
         return dir.getNumberOfChildFiles (juce::File::findFiles);
     }
+};
+
+// Files of this process cannot grow past `bytes` while it lives: writes beyond fail as on
+// a full disk.
+struct FileSizeLimit
+{
+    explicit FileSizeLimit (rlim_t bytes)
+    {
+        getrlimit (RLIMIT_FSIZE, &saved);
+        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+        rlimit limited = saved;
+        limited.rlim_cur = bytes;
+        active = setrlimit (RLIMIT_FSIZE, &limited) == 0;
+    }
+
+    ~FileSizeLimit()
+    {
+        setrlimit (RLIMIT_FSIZE, &saved);
+        std::signal (SIGXFSZ, previousHandler);
+    }
+
+    rlimit saved {};
+    void (*previousHandler) (int) = nullptr;
+    bool active = false;
 };
 } // namespace
 
@@ -257,4 +284,24 @@ TEST_F (SessionFolder, MovedFolderOpensWithEveryClipPlayingTheSameSamples)
         }
     }
     EXPECT_EQ (compared, 2);
+}
+
+TEST_F (SessionFolder, FailedCopyKeepsTheSourcePathAndLeavesNoPartialFile)
+{
+    const auto big = wav ("src/lungo.wav", 96000);   // 384 kB of float samples
+    addClip (0, load (big), 0);
+    const auto target = folder.getChildFile ("Scena");
+
+    juce::String text;
+    {
+        FileSizeLimit limit (128 * 1024);
+        ASSERT_TRUE (limit.active);
+        text = saveAndWait (target);
+    }
+
+    EXPECT_EQ (text, "Impossibile copiare " + big.getFullPathName());
+    EXPECT_TRUE (p.modified);
+    EXPECT_EQ (countFiles (target.getChildFile ("Media")), 0) << "no partial copy is left";
+    EXPECT_EQ (storedClipPaths (target.getChildFile ("Scena.qly")), juce::StringArray { big.getFullPathName() });
+    EXPECT_EQ (p.session.tracks[0].clips[0].asset->file, big);
 }
