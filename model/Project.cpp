@@ -41,6 +41,7 @@ void Project::commit()
     JUCE_ASSERT_MESSAGE_THREAD
 
     modified = true;
+    ++editCount;
     pruneSelection();
     publish();
     sendChangeMessage();
@@ -49,13 +50,17 @@ void Project::commit()
 void Project::markModified()
 {
     if (juce::Time::getMillisecondCounterHiRes() > quietUntil)
+    {
         modified = true;
+        ++editCount;
+    }
     sendChangeMessage();
 }
 
 void Project::commitViewState()
 {
     modified = true;
+    ++editCount;
     sendChangeMessage();
 }
 
@@ -154,6 +159,7 @@ void Project::newSession (bool withTrack)
     JUCE_ASSERT_MESSAGE_THREAD
 
     session = Session();
+    ++generation;
     missingVideoPath.clear();
     missingVideoOffset = 0.0;
     nextMarkerId = 1;

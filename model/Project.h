@@ -107,6 +107,15 @@ public:
     bool modified = false;
     juce::File currentFile;
 
+    /** Counts the sessions this project has held: newSession and every applied load add
+        one. Job completions that place things compare it with the value at their launch
+        and place nothing in a session that has replaced theirs. */
+    juce::uint64 generation = 0;
+
+    /** Counts the ends of edits (commit, a marking markModified, commitViewState), so that
+        a save can tell whether the session changed while it ran. */
+    juce::uint64 editCount = 0;
+
     //==============================================================================
     // Job state (any thread)
     std::atomic<int> pendingJobs { 0 };
@@ -462,6 +471,34 @@ public:
         the current file or the modified flag: autosaves and versions. Message thread. */
     bool saveCopy (const juce::File& file, juce::String& error) const;
 
+    /** Opens a session file: reads it on a job thread, then applies it on the message
+        thread (fresh ids, settings, a clean session with a quiet period, the plug-in
+        restore, the video thumbnails). onDone (may be empty) gets the reader's messages,
+        or the rate message after four reads spoilt by a device rate change; it is not
+        called when the project goes first. Callers pass attempt 0. Message thread. */
+    void loadSession (const juce::File& file, std::function<void (juce::String)> onDone, int attempt = 0);
+
+    /** Saves into a session folder: copies every media file not yet inside the media
+        folder into it, writes folder/name.qly with paths relative to the folder, then
+        points the assets at the copies and makes the file current. An empty name takes
+        the folder's name. onDone (may be empty) gets the failures, one a line. Message thread. */
+    void saveToFolder (const juce::File& folder, std::function<void (juce::String)> onDone, juce::String name = {});
+
+    /** The media folder beside a session file: "Media" when the file's folder bears the
+        file's name, else the file's name + "_media". Creates nothing. */
+    static juce::File mediaFolderFor (const juce::File& sessionFile);
+
+    /** Where new media of the session go, created when missing: the media folder of the
+        current file, or for a session without a file the music folder's "Quillory"/sub. */
+    juce::File mediaFolder (const juce::String& sub) const;
+
+    /** Moves the session to another device rate: reloads every audio file at newRate,
+        converts every sample count (clips, versions, markers, cues, automation, export
+        range), empties undo and redo and publishes. A change below 0.5 Hz does nothing.
+        A source that cannot be read again keeps its clips on a placeholder; the result
+        lists those files, one a line (empty when all went well). Message thread. */
+    juce::String setSampleRate (double newRate);
+
     /** Takes the per-session settings of a read into the project: loudness target, notes,
         director's mix, view presets, visibility configurations, snapshots (bound to the
         tracks of the present session by position; the recall undo is dropped), time code
@@ -478,6 +515,7 @@ private:
     struct ViewState;
     ViewState captureViewState() const;
     void restoreViewState (const ViewState&);
+    void startThumbnails (std::shared_ptr<VideoAsset> video);
 
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
     mutable std::mutex jobMutex;

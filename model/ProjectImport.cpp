@@ -14,9 +14,10 @@ void Project::importFiles (juce::Array<juce::File> files, int trackId, juce::int
     // The launch rate travels with the job: clips decoded at it are placed only if the
     // session still runs at it.
     const auto launchRate = sampleRate;
+    const auto launchGeneration = generation;
     auto* formats = &formatManager;
 
-    runAsync ([this, files = std::move (files), formats, launchRate, trackId, position,
+    runAsync ([this, files = std::move (files), formats, launchRate, launchGeneration, trackId, position,
                done = std::move (done)]() mutable -> std::function<void()>
     {
         std::vector<std::shared_ptr<Asset>> assets;
@@ -46,10 +47,14 @@ void Project::importFiles (juce::Array<juce::File> files, int trackId, juce::int
 
         setJobStatus (*this, {}, -1.0f);
 
-        return [this, assets = std::move (assets), errors, launchRate, trackId, position,
+        return [this, assets = std::move (assets), errors, launchRate, launchGeneration, trackId, position,
                 done = std::move (done)]() mutable
         {
-            if (std::abs (sampleRate - launchRate) > 0.5)
+            if (generation != launchGeneration)
+            {
+                errors.add (TRANS ("Un'altra sessione e' stata aperta durante l'importazione: non ho inserito nulla."));
+            }
+            else if (std::abs (sampleRate - launchRate) > 0.5)
             {
                 errors.add (TRANS ("La frequenza di campionamento e' cambiata durante l'importazione."));
             }

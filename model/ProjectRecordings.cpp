@@ -42,9 +42,10 @@ void Project::addRecordings (std::vector<RecItem> items, std::function<void (juc
     JUCE_ASSERT_MESSAGE_THREAD
 
     const auto rate = session.sampleRate;
+    const auto launchGeneration = generation;
     auto* formats = &formatManager;
 
-    runAsync ([this, items = std::move (items), formats, rate, done = std::move (done)]() mutable -> std::function<void()>
+    runAsync ([this, items = std::move (items), formats, rate, launchGeneration, done = std::move (done)]() mutable -> std::function<void()>
     {
         std::vector<std::shared_ptr<Asset>> assets;
         juce::StringArray errors;
@@ -56,8 +57,22 @@ void Project::addRecordings (std::vector<RecItem> items, std::function<void (juc
                 errors.add (error);
         }
 
-        return [this, items = std::move (items), assets = std::move (assets), errors, done = std::move (done)]() mutable
+        return [this, items = std::move (items), assets = std::move (assets), errors, launchGeneration,
+                done = std::move (done)]() mutable
         {
+            // Ids restart with every session: a recording of an earlier one is placed nowhere,
+            // and its file is named so that it is not lost.
+            if (generation != launchGeneration)
+            {
+                for (size_t i = 0; i < items.size(); ++i)
+                    if (assets[i] != nullptr)
+                        errors.add (TRANS ("La sessione e' cambiata durante il caricamento: il file resta in ")
+                                    + items[i].file.getFullPathName());
+                if (done)
+                    done (errors);
+                return;
+            }
+
             selectedClips.clear();
             bool pushed = false;
 
@@ -138,9 +153,10 @@ void Project::importTakes (std::vector<TakeFile> items, std::function<void (juce
     JUCE_ASSERT_MESSAGE_THREAD
 
     const auto rate = session.sampleRate;
+    const auto launchGeneration = generation;
     auto* formats = &formatManager;
 
-    runAsync ([this, items = std::move (items), formats, rate, done = std::move (done)]() mutable -> std::function<void()>
+    runAsync ([this, items = std::move (items), formats, rate, launchGeneration, done = std::move (done)]() mutable -> std::function<void()>
     {
         std::vector<std::shared_ptr<Asset>> assets;
         juce::StringArray errors;
@@ -156,8 +172,20 @@ void Project::importTakes (std::vector<TakeFile> items, std::function<void (juce
         }
         setJobStatus (*this, {}, -1.0f);
 
-        return [this, items = std::move (items), assets = std::move (assets), errors, done = std::move (done)]() mutable
+        return [this, items = std::move (items), assets = std::move (assets), errors, launchGeneration,
+                done = std::move (done)]() mutable
         {
+            if (generation != launchGeneration)
+            {
+                for (size_t i = 0; i < items.size(); ++i)
+                    if (assets[i] != nullptr)
+                        errors.add (TRANS ("La sessione e' cambiata durante il caricamento: il file resta in ")
+                                    + items[i].file.getFullPathName());
+                if (done)
+                    done (errors, 0);
+                return;
+            }
+
             selectedClips.clear();
 
             // Items whose (cue, take) pair is new come first, so duplicates are numbered

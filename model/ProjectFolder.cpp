@@ -1,0 +1,195 @@
+#include "model/Project.h"
+
+#include "media/JobStatus.h"
+#include "model/MediaPaths.h"
+#include "model/SessionFile.h"
+
+namespace vesk
+{
+
+namespace
+{
+// The first free name of the series name+ext, name2+ext, name3+ext... (name_2+ext when the
+// name ends in a digit), never with brackets.
+juce::File freeChildFile (const juce::File& folder, const juce::String& name, const juce::String& ext)
+{
+    auto file = folder.getChildFile (name + ext);
+    const auto separator = juce::CharacterFunctions::isDigit (name.getLastCharacter()) ? juce::String ("_") : juce::String();
+
+    for (int number = 2; file.exists(); ++number)
+        file = folder.getChildFile (name + separator + juce::String (number) + ext);
+
+    return file;
+}
+
+// juce::File::copyFileTo counts the bytes handed to its buffered stream, so a write that
+// fails on the final flush (a full disk) still reports success. This copy checks the flush
+// and the size on disk.
+bool copyMediaFile (const juce::File& source, const juce::File& target)
+{
+    juce::FileInputStream in (source);
+    if (! in.openedOk())
+        return false;
+
+    const auto size = source.getSize();
+    {
+        juce::FileOutputStream out (target);
+        if (out.failedToOpen())
+            return false;
+
+        if (out.writeFromInputStream (in, -1) != size)
+            return false;
+
+        out.flush();
+        if (out.getStatus().failed())
+            return false;
+    }
+
+    return target.getSize() == size;
+}
+
+// A stored path that is not absolute names no file the save can copy.
+juce::File fileOfPath (const juce::String& path)
+{
+    return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+}
+
+void repoint (const std::shared_ptr<Asset>& asset, const std::map<juce::String, juce::File>& places)
+{
+    if (asset == nullptr)
+        return;
+
+    auto it = places.find (asset->file.getFullPathName());
+    if (it != places.end())
+        asset->file = it->second;
+}
+} // namespace
+
+juce::File Project::mediaFolderFor (const juce::File& sessionFile)
+{
+    const auto folder = sessionFile.getParentDirectory();
+    const auto name = sessionFile.getFileNameWithoutExtension();
+
+    if (folder.getFileName() == name)
+        return folder.getChildFile ("Media");
+
+    return folder.getChildFile (name + "_media");
+}
+
+juce::File Project::mediaFolder (const juce::String& sub) const
+{
+    const auto folder = currentFile == juce::File()
+                            ? juce::File::getSpecialLocation (juce::File::userMusicDirectory).getChildFile ("Quillory").getChildFile (sub)
+                            : mediaFolderFor (currentFile);
+    folder.createDirectory();
+    return folder;
+}
+
+void Project::saveToFolder (const juce::File& folder, std::function<void (juce::String)> onDone, juce::String name)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (name.isEmpty())
+        name = folder.getFileName();
+
+    auto tree = toVar();
+    const auto launchGeneration = generation;
+    const auto launchEdits = editCount;
+
+    runAsync ([this, tree, folder, name, launchGeneration, launchEdits, onDone = std::move (onDone)]() mutable -> std::function<void()>
+    {
+        juce::StringArray lines;
+
+        std::set<juce::String> paths;
+        collectMediaPaths (tree, paths);
+
+        folder.createDirectory();
+        const auto sessionFile = folder.getChildFile (name + ".qly");
+        const auto media = mediaFolderFor (sessionFile);
+        media.createDirectory();
+
+        std::map<juce::String, juce::String> stored;
+        std::map<juce::String, juce::File> places;
+
+        const auto status = TRANS ("Salvo tutto nella cartella");
+        const auto total = (float) juce::jmax<size_t> (1, paths.size());
+        int count = 0;
+
+        for (auto& path : paths)
+        {
+            setJobStatus (*this, status, (float) count++ / total * 0.95f);
+
+            const auto source = fileOfPath (path);
+            if (! source.existsAsFile())
+            {
+                lines.add (TRANS ("File non trovato (non copiato): ") + path);
+                continue;
+            }
+
+            auto place = source;
+            if (! source.isAChildOf (media))
+            {
+                const auto legal = juce::File::createLegalFileName (source.getFileNameWithoutExtension());
+                place = freeChildFile (media, legal, source.getFileExtension());
+
+                if (! copyMediaFile (source, place))
+                {
+                    place.deleteFile();
+                    lines.add (TRANS ("Impossibile copiare ") + path);
+                    continue;
+                }
+            }
+
+            stored[path] = place.getRelativePathFrom (folder).replaceCharacter ('\\', '/');
+            places[path] = place;
+        }
+
+        rewriteMediaPaths (tree, stored);
+
+        if (! writeSessionFile (sessionFile, tree))
+            lines.add (TRANS ("Impossibile scrivere ") + sessionFile.getFullPathName());
+
+        setJobStatus (*this, {}, -1.0f);
+
+        return [this, places = std::move (places), sessionFile, text = lines.joinIntoString ("\n"),
+                launchGeneration, launchEdits, onDone = std::move (onDone)]
+        {
+            // The copies belong to the session that was saved: one opened since keeps its
+            // own file, assets and state.
+            if (generation == launchGeneration)
+            {
+                for (auto& track : session.tracks)
+                {
+                    for (auto& clip : track.clips)
+                        repoint (clip.asset, places);
+                    for (auto& version : track.versions)
+                        for (auto& clip : version.clips)
+                            repoint (clip.asset, places);
+                    repoint (track.frozen, places);
+                }
+
+                if (session.video != nullptr)
+                {
+                    auto it = places.find (session.video->file.getFullPathName());
+                    if (it != places.end())
+                        session.video->file = it->second;
+                }
+
+                currentFile = sessionFile;
+
+                // Edits made while the job ran are not in the file.
+                if (text.isNotEmpty() || editCount != launchEdits)
+                    modified = true;
+                else
+                    modified = false;
+
+                sendChangeMessage();
+            }
+
+            if (onDone)
+                onDone (text);
+        };
+    });
+}
+
+} // namespace vesk

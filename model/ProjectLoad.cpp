@@ -1,0 +1,144 @@
+#include "model/Project.h"
+
+#include "media/JobStatus.h"
+#include "model/SessionReader.h"
+#include "video/VideoJobs.h"
+
+#include <cmath>
+
+namespace vesk
+{
+
+namespace
+{
+constexpr int maxLoadAttempt = 3;
+constexpr int thumbnailHeight = 56;
+
+void renumberPoints (std::vector<AutoPoint>& lane, int& nextPointId)
+{
+    for (auto& point : lane)
+        point.id = nextPointId++;
+}
+} // namespace
+
+void Project::loadSession (const juce::File& file, std::function<void (juce::String)> onDone, int attempt)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    const auto rate = sampleRate;
+    auto* formats = &formatManager;
+
+    runAsync ([this, file, rate, formats, attempt, onDone = std::move (onDone)]() mutable -> std::function<void()>
+    {
+        auto result = std::make_shared<LoadResult> (readSessionFile (*this, file, rate, *formats, attempt, std::move (onDone)));
+        result->project = this;
+
+        return [this, result]
+        {
+            auto& r = *result;
+
+            if (r.ok)
+            {
+                // The positions read are in samples at the rate of the start: when the
+                // device moved meanwhile, read again, or give up after the last attempt.
+                if (std::abs (r.rateAtStart - sampleRate) >= 0.5)
+                {
+                    if (r.attempt < maxLoadAttempt)
+                    {
+                        loadSession (r.file, std::move (r.onDone), r.attempt + 1);
+                        return;
+                    }
+
+                    if (r.onDone)
+                    {
+                        auto text = r.messages;
+                        if (text.isNotEmpty())
+                            text << "\n";
+                        text << TRANS ("La frequenza della scheda audio e' cambiata durante il caricamento: riapri la sessione.");
+                        r.onDone (text);
+                    }
+                    return;
+                }
+
+                session = *r.session;
+                ++generation;
+
+                nextTrackId = 1;
+                nextClipId = 1;
+                nextPointId = 1;
+                for (auto& track : session.tracks)
+                {
+                    track.id = nextTrackId++;
+                    for (auto& clip : track.clips)
+                        clip.id = nextClipId++;
+                    for (auto& version : track.versions)
+                        for (auto& clip : version.clips)
+                            clip.id = nextClipId++;
+                    renumberPoints (track.volAuto, nextPointId);
+                    renumberPoints (track.panAuto, nextPointId);
+                    renumberPoints (track.sendAAuto, nextPointId);
+                    renumberPoints (track.sendBAuto, nextPointId);
+                }
+
+                nextMarkerId = 1;
+                for (auto& marker : session.markers)
+                    marker.id = nextMarkerId++;
+
+                nextCueId = 1;
+                for (auto& cue : session.adrCues)
+                    nextCueId = juce::jmax (nextCueId, cue.id + 1);
+
+                undoStack.clear();
+                redoStack.clear();
+                selectedClips.clear();
+                currentTrack = session.tracks.empty() ? -1 : session.tracks.front().id;
+
+                currentFile = r.file;
+                applyLoadedSettings (r);
+
+                publish();
+
+                modified = false;
+                quietUntil = juce::Time::getMillisecondCounterHiRes() + quietPeriodMs;
+                if (onSessionLoaded)
+                    onSessionLoaded();
+                modified = false;
+
+                if (auto video = session.video; video != nullptr && video->thumbnails.empty())
+                    startThumbnails (video);
+            }
+
+            if (r.onDone)
+                r.onDone (r.messages);
+        };
+    });
+}
+
+void Project::startThumbnails (std::shared_ptr<VideoAsset> video)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    auto flag = alive;
+
+    runAsync ([this, video, flag]() -> std::function<void()>
+    {
+        const auto status = TRANS ("Carico il video: miniature");
+        setJobStatus (*this, status, 0.02f);
+
+        const auto interval = juce::jmax (1.0e-3, video->thumbnailInterval);
+        const auto count = juce::jmax (0, (int) std::ceil (video->duration / interval));
+
+        auto images = video::makeThumbnails (video->file, interval, count, thumbnailHeight,
+                                             [this, status] (float x) { setJobStatus (*this, status, 0.02f + 0.9f * x); },
+                                             [flag] { return ! flag->load(); });
+
+        setJobStatus (*this, {}, -1.0f);
+
+        return [video, images = std::move (images)]() mutable
+        {
+            video->thumbnails = std::move (images);
+        };
+    });
+}
+
+} // namespace vesk

@@ -1,0 +1,174 @@
+#include "model/Project.h"
+
+#include "model/AssetLoader.h"
+
+#include <cmath>
+#include <map>
+
+namespace vesk
+{
+
+namespace
+{
+/** Converts the session's sample counts from one rate to another, reloading each source
+    file once for all the clips that play it. */
+struct RateConversion
+{
+    juce::AudioFormatManager& formats;
+    double newRate;
+    double ratio;
+    std::map<juce::String, std::shared_ptr<Asset>> reloaded;   // by full path
+    juce::StringArray messages;
+
+    juce::int64 convert (juce::int64 x) const { return (juce::int64) std::llround ((double) x * ratio); }
+
+    std::shared_ptr<Asset> reload (const Asset& old)
+    {
+        const auto path = old.file.getFullPathName();
+        if (auto it = reloaded.find (path); it != reloaded.end())
+            return it->second;
+
+        std::shared_ptr<Asset> asset;
+        if (! old.missing)
+        {
+            juce::String ignored;
+            asset = loadAsset (formats, old.file, newRate, ignored, {});
+        }
+
+        if (asset == nullptr)
+        {
+            // A file that cannot be read again keeps its clips on a placeholder, so that
+            // they can be relinked instead of vanishing.
+            if (! old.missing)
+                messages.add (TRANS ("File non ricaricato alla nuova frequenza (resta segnaposto): ") + path);
+
+            asset = std::make_shared<Asset>();
+            asset->file = old.file;
+            asset->name = old.name;
+            asset->missing = true;
+            asset->channels = old.missing ? old.channels : juce::jmax (1, old.buffer.getNumChannels());
+            asset->length = convert (old.getLength());
+        }
+
+        reloaded[path] = asset;
+        return asset;
+    }
+
+    // A frozen render plays as it is, so at the old rate it would play off pitch: it is
+    // read again too, and when that fails the track goes back to real time.
+    void reloadFrozen (Track& track)
+    {
+        if (track.frozen == nullptr)
+            return;
+
+        const auto path = track.frozen->file.getFullPathName();
+        std::shared_ptr<Asset> asset;
+        if (auto it = reloaded.find (path); it != reloaded.end() && ! it->second->missing)
+        {
+            asset = it->second;
+        }
+        else if (! track.frozen->missing)
+        {
+            juce::String ignored;
+            asset = loadAsset (formats, track.frozen->file, newRate, ignored, {});
+        }
+
+        if (asset == nullptr)
+            messages.add (TRANS ("File del Freeze non trovato (la traccia torna in tempo reale): ") + path);
+
+        track.frozen = std::move (asset);
+    }
+
+    void convertClips (std::vector<Clip>& clips)
+    {
+        for (auto it = clips.begin(); it != clips.end();)
+        {
+            auto& clip = *it;
+
+            if (clip.asset != nullptr)
+                clip.asset = reload (*clip.asset);
+
+            clip.start = convert (clip.start);
+            clip.offset = convert (clip.offset);
+            clip.length = convert (clip.length);
+            clip.fadeIn = convert (clip.fadeIn);
+            clip.fadeOut = convert (clip.fadeOut);
+            if (clip.sync != -1)
+                clip.sync = convert (clip.sync);
+            for (auto& point : clip.env)
+                point.time = convert (point.time);
+
+            if (clip.asset != nullptr)
+                clip.length = std::min (clip.length, clip.asset->getLength() - clip.offset);
+
+            // A file that became shorter on disk than the clip's offset leaves nothing to play.
+            if (clip.length <= 0)
+                it = clips.erase (it);
+            else
+                ++it;
+        }
+    }
+
+    void convertLane (std::vector<AutoPoint>& lane) const
+    {
+        for (auto& point : lane)
+            point.time = convert (point.time);
+    }
+};
+} // namespace
+
+juce::String Project::setSampleRate (double newRate)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (std::abs (newRate - sampleRate) < 0.5)
+        return {};
+
+    RateConversion conversion { formatManager, newRate, newRate / sampleRate, {}, {} };
+
+    for (auto& track : session.tracks)
+        conversion.convertClips (track.clips);
+
+    for (auto& track : session.tracks)
+        for (auto& version : track.versions)
+            conversion.convertClips (version.clips);
+
+    for (auto& track : session.tracks)
+        conversion.reloadFrozen (track);
+
+    for (auto& marker : session.markers)
+    {
+        marker.pos = conversion.convert (marker.pos);
+        if (marker.end != -1)
+            marker.end = conversion.convert (marker.end);
+    }
+
+    for (auto& cue : session.adrCues)
+    {
+        cue.in = conversion.convert (cue.in);
+        cue.out = conversion.convert (cue.out);
+    }
+
+    for (auto& track : session.tracks)
+    {
+        conversion.convertLane (track.volAuto);
+        conversion.convertLane (track.panAuto);
+        conversion.convertLane (track.sendAAuto);
+        conversion.convertLane (track.sendBAuto);
+    }
+
+    // The export range is a range of the timeline like any other.
+    if (exportIn != -1)
+        exportIn = conversion.convert (exportIn);
+    if (exportOut != -1)
+        exportOut = conversion.convert (exportOut);
+
+    sampleRate = newRate;
+    undoStack.clear();
+    redoStack.clear();
+    commit();
+
+    return conversion.messages.joinIntoString ("\n");
+}
+
+} // namespace vesk

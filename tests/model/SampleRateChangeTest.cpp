@@ -1,0 +1,178 @@
+#include "model/AssetLoader.h"
+#include "support/MediaFiles.h"
+#include "support/SessionFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace vesk;
+
+namespace
+{
+struct SampleRateChange : ::testing::Test
+{
+    test::PublishingProject fixture;
+    Project& p = *fixture.project;
+    juce::File folder = test::scratchFolder();
+
+    std::shared_ptr<Asset> loadWav (const juce::String& name, juce::int64 samples)
+    {
+        const auto file = folder.getChildFile (name);
+        EXPECT_TRUE (test::writeAudioFile (file, 48000.0, 1, samples, test::sine (440.0, 48000.0)));
+        juce::String error;
+        auto asset = loadAsset (fixture.formats, file, 48000.0, error, {});
+        EXPECT_NE (asset, nullptr) << error;
+        return asset;
+    }
+
+    static double rms (const juce::AudioBuffer<float>& b, int start, int length)
+    {
+        double sum = 0.0;
+        for (int i = start; i < start + length; ++i)
+            sum += (double) b.getSample (0, i) * b.getSample (0, i);
+        return std::sqrt (sum / length);
+    }
+};
+} // namespace
+
+TEST_F (SampleRateChange, ConvertsEverySampleCountAndReloadsEachFileOnce)
+{
+    auto asset = loadWav ("voce.wav", 144000);
+    auto copyOfAsset = std::make_shared<Asset> (*asset);   // another asset naming the same file
+
+    auto clip = test::makeClip (1, asset, 48000, 96000, 4800);
+    clip.fadeIn = 4800;
+    clip.fadeOut = 9600;
+    clip.sync = 4800;
+    clip.env = { { 4800, -6.0f }, { 96000, 0.0f } };
+    p.session.tracks[0].clips.push_back (clip);
+    p.session.tracks[1].clips.push_back (test::makeClip (2, copyOfAsset, 0, 1000));
+    p.session.tracks[1].versions.push_back ({ 1, "Prima", { test::makeClip (3, asset, 96000, 48000) } });
+    p.session.tracks[1].volAuto = { { 1, 48000, -3.0f } };
+    p.addCycle (48000, 96000, "ciclo");
+    p.addMarker (24000, "punto");
+    AdrCue cue;
+    cue.in = 48000;
+    cue.out = 72000;
+    p.addCue (cue);
+    p.exportIn = 48000;
+    p.exportOut = 96000;
+    ASSERT_FALSE (p.undoStack.empty());
+    p.modified = false;
+    const auto publishedBefore = fixture.published.size();
+
+    EXPECT_EQ (p.setSampleRate (44100.0), juce::String());
+
+    EXPECT_EQ (p.sampleRate, 44100.0);
+    const auto& c = p.session.tracks[0].clips.at (0);
+    EXPECT_EQ (c.start, 44100);
+    EXPECT_EQ (c.length, 88200);
+    EXPECT_EQ (c.offset, 4410);
+    EXPECT_EQ (c.fadeIn, 4410);
+    EXPECT_EQ (c.fadeOut, 8820);
+    EXPECT_EQ (c.sync, 4410);
+    EXPECT_EQ (c.env[0].time, 4410);
+    EXPECT_EQ (c.env[1].time, 88200);
+    EXPECT_EQ (p.session.tracks[1].clips.at (0).sync, -1);
+
+    // One reload for every clip of the file, versions included, audio at the new rate.
+    EXPECT_NE (c.asset, asset);
+    EXPECT_EQ (p.session.tracks[1].clips[0].asset, c.asset);
+    EXPECT_EQ (p.session.tracks[1].versions[0].clips[0].asset, c.asset);
+    EXPECT_NEAR ((double) c.asset->getLength(), 132300.0, 2.0);
+    EXPECT_NEAR (rms (c.asset->buffer, 10000, 44100), rms (asset->buffer, 10000, 48000), 0.01);
+    EXPECT_EQ (p.session.tracks[1].versions[0].clips[0].start, 88200);
+    EXPECT_EQ (p.session.tracks[1].versions[0].clips[0].length, 44100);
+
+    EXPECT_EQ (p.session.tracks[1].volAuto[0].time, 44100);
+    EXPECT_FLOAT_EQ (p.session.tracks[1].volAuto[0].value, -3.0f);
+    ASSERT_EQ (p.session.markers.size(), 2u);
+    EXPECT_EQ (p.session.markers[0].pos, 22050);
+    EXPECT_EQ (p.session.markers[0].end, -1);
+    EXPECT_EQ (p.session.markers[1].pos, 44100);
+    EXPECT_EQ (p.session.markers[1].end, 88200);
+    EXPECT_EQ (p.session.adrCues.at (0).in, 44100);
+    EXPECT_EQ (p.session.adrCues.at (0).out, 66150);
+    EXPECT_EQ (p.exportIn, 44100);
+    EXPECT_EQ (p.exportOut, 88200);
+
+    EXPECT_TRUE (p.undoStack.empty());
+    EXPECT_TRUE (p.redoStack.empty());
+    EXPECT_TRUE (p.modified);
+    ASSERT_EQ (fixture.published.size(), publishedBefore + 1);
+    EXPECT_EQ (fixture.published.back()->sampleRate, 44100.0);
+}
+
+TEST_F (SampleRateChange, BelowHalfAHertzNothingHappens)
+{
+    auto asset = loadWav ("voce.wav", 4800);
+    p.session.tracks[0].clips.push_back (test::makeClip (1, asset, 48000, 4800));
+    p.addMarker (100, "punto");
+    p.modified = false;
+    const auto publishedBefore = fixture.published.size();
+
+    EXPECT_EQ (p.setSampleRate (48000.4), juce::String());
+
+    EXPECT_EQ (p.sampleRate, 48000.0);
+    EXPECT_EQ (p.session.tracks[0].clips[0].asset, asset);
+    EXPECT_EQ (p.session.tracks[0].clips[0].start, 48000);
+    EXPECT_EQ (p.undoStack.size(), 1u);
+    EXPECT_FALSE (p.modified);
+    EXPECT_EQ (fixture.published.size(), publishedBefore);
+}
+
+TEST_F (SampleRateChange, UnreadableAndMissingFilesKeepTheirClipsOnPlaceholders)
+{
+    auto gone = loadWav ("perso.wav", 48000);
+    auto placeholder = std::make_shared<Asset>();
+    placeholder->file = folder.getChildFile ("mai_trovato.wav");
+    placeholder->name = "mai_trovato";
+    placeholder->missing = true;
+    placeholder->channels = 1;
+    placeholder->length = 96000;
+    auto shortened = loadWav ("corto.wav", 48000);
+    auto frozen = loadWav ("freeze.wav", 48000);
+    auto frozenGone = loadWav ("freeze_perso.wav", 4800);
+    p.session.tracks[0].frozen = frozen;
+    p.session.tracks[1].frozen = frozenGone;
+    ASSERT_TRUE (frozenGone->file.deleteFile());
+
+    p.session.tracks[0].clips.push_back (test::makeClip (1, gone, 1000, 48000));
+    p.session.tracks[1].clips.push_back (test::makeClip (2, placeholder, 0, 96000));
+    p.session.tracks[2].clips.push_back (test::makeClip (3, shortened, 0, 48000));
+    p.session.tracks[3].clips.push_back (test::makeClip (4, shortened, 0, 1000, 47000));
+    ASSERT_TRUE (gone->file.deleteFile());
+    // The file became shorter on disk since it was read.
+    ASSERT_TRUE (test::writeAudioFile (shortened->file, 48000.0, 1, 24000, test::sine (440.0, 48000.0)));
+
+    const auto text = p.setSampleRate (44100.0);
+
+    EXPECT_EQ (text, "File non ricaricato alla nuova frequenza (resta segnaposto): " + gone->file.getFullPathName()
+                     + "\nFile del Freeze non trovato (la traccia torna in tempo reale): " + frozenGone->file.getFullPathName());
+
+    // A frozen render is read again at the new rate; one that cannot be goes, as on a load.
+    ASSERT_NE (p.session.tracks[0].frozen, nullptr);
+    EXPECT_NE (p.session.tracks[0].frozen, frozen);
+    EXPECT_NEAR ((double) p.session.tracks[0].frozen->getLength(), 44100.0, 2.0);
+    EXPECT_EQ (p.session.tracks[1].frozen, nullptr);
+
+    const auto& kept = p.session.tracks[0].clips.at (0);
+    EXPECT_TRUE (kept.asset->missing);
+    EXPECT_EQ (kept.asset->file, gone->file);
+    EXPECT_EQ (kept.asset->getLength(), 44100);
+    EXPECT_EQ (kept.start, 919);
+    EXPECT_EQ (kept.length, 44100);
+
+    const auto& stillMissing = p.session.tracks[1].clips.at (0);
+    EXPECT_TRUE (stillMissing.asset->missing);
+    EXPECT_EQ (stillMissing.asset->getLength(), 88200);
+    EXPECT_EQ (stillMissing.asset->channels, 1);
+    EXPECT_EQ (stillMissing.length, 88200);
+
+    // Limited to the reloaded file's end; a clip wholly past it has nothing left to play.
+    const auto& limited = p.session.tracks[2].clips.at (0);
+    EXPECT_EQ (limited.length, limited.asset->getLength());
+    EXPECT_NEAR ((double) limited.length, 22050.0, 2.0);
+    EXPECT_TRUE (p.session.tracks[3].clips.empty());
+}

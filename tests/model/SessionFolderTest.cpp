@@ -1,0 +1,307 @@
+#include "model/AssetLoader.h"
+#include "model/MediaPaths.h"
+#include "support/MediaFiles.h"
+#include "support/MessageLoop.h"
+#include "support/SessionFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace vesk;
+
+namespace
+{
+struct SessionFolder : ::testing::Test
+{
+    test::PublishingProject fixture;
+    Project& p = *fixture.project;
+    juce::File folder = test::scratchFolder();
+
+    juce::File wav (const juce::String& path, juce::int64 samples, double frequency = 440.0)
+    {
+        const auto file = folder.getChildFile (path);
+        file.getParentDirectory().createDirectory();
+        EXPECT_TRUE (test::writeAudioFile (file, 48000.0, 1, samples, test::sine (frequency, 48000.0)));
+        return file;
+    }
+
+    std::shared_ptr<Asset> load (const juce::File& file)
+    {
+        juce::String error;
+        auto asset = loadAsset (fixture.formats, file, 48000.0, error, {});
+        EXPECT_NE (asset, nullptr) << error;
+        return asset;
+    }
+
+    void addClip (size_t track, std::shared_ptr<Asset> asset, juce::int64 start)
+    {
+        p.session.tracks[track].clips.push_back (test::makeClip (p.nextClipId++, asset, start, asset->getLength()));
+    }
+
+    juce::String saveAndWait (const juce::File& target, const juce::String& name = {})
+    {
+        int calls = 0;
+        juce::String text;
+        p.saveToFolder (target, [&] (juce::String t) { ++calls; text = t; }, name);
+        EXPECT_TRUE (test::runMessageLoopUntil ([&] { return calls > 0 && p.pendingJobs.load() == 0; }, 30000));
+        EXPECT_EQ (calls, 1);
+        return text;
+    }
+
+    // The "file" values of every clip in the written session file, in track order.
+    static juce::StringArray storedClipPaths (const juce::File& sessionFile)
+    {
+        juce::StringArray paths;
+        const auto tree = juce::JSON::parse (sessionFile);
+        if (auto* tracks = tree["tracks"].getArray())
+            for (auto& t : *tracks)
+                if (auto* clips = t["clips"].getArray())
+                    for (auto& c : *clips)
+                        paths.add (c["file"].toString());
+        return paths;
+    }
+
+    static int countFiles (const juce::File& dir)
+    {
+        return dir.getNumberOfChildFiles (juce::File::findFiles);
+    }
+};
+
+// Files of this process cannot grow past `bytes` while it lives: writes beyond fail as on
+// a full disk.
+struct FileSizeLimit
+{
+    explicit FileSizeLimit (rlim_t bytes)
+    {
+        getrlimit (RLIMIT_FSIZE, &saved);
+        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+        rlimit limited = saved;
+        limited.rlim_cur = bytes;
+        active = setrlimit (RLIMIT_FSIZE, &limited) == 0;
+    }
+
+    ~FileSizeLimit()
+    {
+        setrlimit (RLIMIT_FSIZE, &saved);
+        std::signal (SIGXFSZ, previousHandler);
+    }
+
+    rlimit saved {};
+    void (*previousHandler) (int) = nullptr;
+    bool active = false;
+};
+} // namespace
+
+TEST (MediaFolderFor, FolderNamedAfterTheSessionHoldsMedia)
+{
+    const auto root = juce::File ("/progetti");
+    EXPECT_EQ (Project::mediaFolderFor (root.getChildFile ("Scena/Scena.qly")), root.getChildFile ("Scena/Media"));
+    EXPECT_EQ (Project::mediaFolderFor (root.getChildFile ("Lavori/Scena.qly")), root.getChildFile ("Lavori/Scena_media"));
+    EXPECT_EQ (Project::mediaFolderFor (root.getChildFile ("scena/Scena.qly")), root.getChildFile ("scena/Scena_media"))
+        << "the names are compared case-sensitively";
+}
+
+TEST (MediaPaths, CollectsAndRewritesTheThreeKeysAtAnyDepth)
+{
+    const auto tree = juce::JSON::parse (R"({
+        "video": "/v/film.mp4",
+        "tracks": [
+            { "frozenFile": "/f/freeze.wav", "frozenFile2": "/x/not.wav",
+              "clips": [ { "file": "/a/voce.wav" }, { "file": "/a/voce.wav" }, { "file": "" }, { "file": 3 } ],
+              "versions": [ { "clips": [ { "file": "/b/Voce.wav" } ] } ] } ] })");
+
+    std::set<juce::String> paths;
+    collectMediaPaths (tree, paths);
+    EXPECT_EQ (std::vector<juce::String> (paths.begin(), paths.end()),
+               (std::vector<juce::String> { "/a/voce.wav", "/b/Voce.wav", "/f/freeze.wav", "/v/film.mp4" }));
+
+    auto rewritten = tree;
+    rewriteMediaPaths (rewritten, { { "/a/voce.wav", "Media/voce.wav" }, { "/v/film.mp4", "Media/film.mp4" },
+                                    { "/x/not.wav", "Media/not.wav" } });
+    EXPECT_EQ (rewritten["video"].toString(), "Media/film.mp4");
+    EXPECT_EQ (rewritten["tracks"][0]["clips"][1]["file"].toString(), "Media/voce.wav");
+    EXPECT_EQ (rewritten["tracks"][0]["versions"][0]["clips"][0]["file"].toString(), "/b/Voce.wav");
+    EXPECT_EQ (rewritten["tracks"][0]["frozenFile"].toString(), "/f/freeze.wav");
+    EXPECT_EQ (rewritten["tracks"][0]["frozenFile2"].toString(), "/x/not.wav") << "only the three keys are media paths";
+}
+
+TEST_F (SessionFolder, CopiesEveryMediaFileOnceWithFreeNames)
+{
+    const auto target = folder.getChildFile ("Scena");
+    const auto media = target.getChildFile ("Media");
+    ASSERT_TRUE (media.createDirectory());
+    ASSERT_TRUE (media.getChildFile ("take1.wav").replaceWithText ("una copia precedente"));
+
+    const auto voceA = wav ("a/voce.wav", 1000, 440.0);
+    const auto voceB = wav ("b/voce.wav", 2000, 880.0);
+    const auto take = wav ("rec/take1.wav", 3000);
+    const auto gone = wav ("rec/perso.wav", 500);
+
+    auto shared = load (voceA);
+    addClip (0, shared, 0);
+    addClip (0, shared, 5000);
+    addClip (1, shared, 0);
+    addClip (1, load (voceB), 0);
+    addClip (2, load (take), 0);
+    addClip (3, load (gone), 0);
+    p.session.tracks[2].versions.push_back ({ 1, "Versione", { test::makeClip (p.nextClipId++, shared, 0, 100) } });
+    ASSERT_TRUE (gone.deleteFile());
+    p.modified = true;
+
+    const auto text = saveAndWait (target);
+    const auto sessionFile = target.getChildFile ("Scena.qly");
+
+    EXPECT_EQ (text, "File non trovato (non copiato): " + gone.getFullPathName());
+    EXPECT_TRUE (p.modified) << "a save with a failure leaves the session modified";
+    EXPECT_EQ (p.currentFile, sessionFile);
+
+    EXPECT_EQ (countFiles (media), 4) << "three copies beside the earlier take1.wav";
+    EXPECT_TRUE (media.getChildFile ("voce.wav").hasIdenticalContentTo (voceA));
+    EXPECT_TRUE (media.getChildFile ("voce2.wav").hasIdenticalContentTo (voceB));
+    EXPECT_TRUE (media.getChildFile ("take1_2.wav").hasIdenticalContentTo (take));
+    EXPECT_EQ (media.getChildFile ("take1.wav").loadFileAsString(), "una copia precedente");
+    EXPECT_TRUE (voceA.existsAsFile() && voceB.existsAsFile() && take.existsAsFile()) << "sources are never moved";
+
+    EXPECT_EQ (storedClipPaths (sessionFile),
+               (juce::StringArray { "Media/voce.wav", "Media/voce.wav", "Media/voce.wav", "Media/voce2.wav",
+                                    "Media/take1_2.wav", gone.getFullPathName() }));
+
+    // The live assets, undo copies included, now play the copies.
+    EXPECT_EQ (shared->file, media.getChildFile ("voce.wav"));
+    EXPECT_EQ (p.session.tracks[1].clips[1].asset->file, media.getChildFile ("voce2.wav"));
+    EXPECT_EQ (p.session.tracks[3].clips[0].asset->file, gone);
+
+    // Once the missing clip is gone, a second save copies nothing and ends clean.
+    p.session.tracks[3].clips.clear();
+    EXPECT_EQ (saveAndWait (target), juce::String());
+    EXPECT_EQ (countFiles (media), 4);
+    EXPECT_FALSE (p.modified);
+    EXPECT_EQ (storedClipPaths (sessionFile)[4], "Media/take1_2.wav");
+}
+
+TEST_F (SessionFolder, MediaFolderFollowsTheSessionName)
+{
+    const auto source = wav ("src/voce.wav", 1000);
+    addClip (0, load (source), 0);
+
+    EXPECT_EQ (saveAndWait (folder.getChildFile ("Lavori"), "Scena"), juce::String());
+    EXPECT_EQ (p.currentFile, folder.getChildFile ("Lavori/Scena.qly"));
+    EXPECT_TRUE (folder.getChildFile ("Lavori/Scena_media/voce.wav").existsAsFile());
+    EXPECT_EQ (storedClipPaths (p.currentFile), juce::StringArray { "Scena_media/voce.wav" });
+
+    // Saving into another folder copies again and leaves the first one as it was.
+    EXPECT_EQ (saveAndWait (folder.getChildFile ("Scena")), juce::String());
+    EXPECT_TRUE (folder.getChildFile ("Scena/Media/voce.wav").existsAsFile());
+    EXPECT_EQ (countFiles (folder.getChildFile ("Lavori/Scena_media")), 1);
+    EXPECT_EQ (p.mediaFolder ("Registrazioni"), folder.getChildFile ("Scena/Media"));
+}
+
+TEST_F (SessionFolder, UnsavedSessionsWriteIntoTheMusicFolder)
+{
+    const auto expected = juce::File::getSpecialLocation (juce::File::userMusicDirectory)
+                              .getChildFile ("Quillory/Registrazioni");
+    expected.deleteRecursively();
+    EXPECT_EQ (p.mediaFolder ("Registrazioni"), expected);
+    EXPECT_TRUE (expected.isDirectory());
+}
+
+TEST_F (SessionFolder, EditsDuringTheSaveKeepTheSessionModified)
+{
+    addClip (0, load (wav ("src/voce.wav", 1000)), 0);
+    const auto target = folder.getChildFile ("Scena");
+
+    int calls = 0;
+    p.saveToFolder (target, [&] (juce::String) { ++calls; });
+    p.addMarker (1000, "durante il salvataggio");   // before the completion can run
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return calls == 1 && p.pendingJobs.load() == 0; }, 30000));
+
+    EXPECT_TRUE (p.modified);
+    EXPECT_EQ (p.currentFile, target.getChildFile ("Scena.qly"));
+    EXPECT_EQ (juce::JSON::parse (p.currentFile)["markers"].size(), 0) << "the file holds the session as it was at the start";
+
+    // A session opened (or begun) meanwhile is not the one that was saved.
+    calls = 0;
+    p.saveToFolder (folder.getChildFile ("Altro"), [&] (juce::String) { ++calls; });
+    p.newSession (true);
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return calls == 1 && p.pendingJobs.load() == 0; }, 30000));
+    EXPECT_EQ (p.currentFile, juce::File());
+    EXPECT_FALSE (p.modified);
+}
+
+TEST_F (SessionFolder, MovedFolderOpensWithEveryClipPlayingTheSameSamples)
+{
+    const auto takeFile = wav ("rec/Registrazioni/T1.wav", 24000, 330.0);
+    const auto importFile = wav ("import/dialogo.wav", 12000, 550.0);
+    const auto trackId = p.session.tracks[1].id;
+
+    int recorded = 0;
+    p.addRecordings ({ { trackId, takeFile, 48000, 256, 0, {} } }, [&] (juce::StringArray e) { ++recorded; EXPECT_TRUE (e.isEmpty()); });
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return recorded == 1 && p.pendingJobs.load() == 0; }, 30000));
+    addClip (0, load (importFile), 1000);
+    p.session.tracks[0].clips.back().offset = 100;
+    p.session.tracks[0].clips.back().length = 5000;
+
+    const auto original = folder.getChildFile ("Scena");
+    ASSERT_EQ (saveAndWait (original), juce::String());
+    ASSERT_FALSE (p.modified);
+
+    const auto moved = folder.getChildFile ("altrove/Scena");
+    moved.getParentDirectory().createDirectory();
+    ASSERT_TRUE (original.moveFileTo (moved));
+    ASSERT_TRUE (takeFile.deleteFile() && importFile.deleteFile()) << "only the copies are left";
+
+    test::PublishingProject reopened;
+    int calls = 0;
+    juce::String text;
+    reopened.project->loadSession (moved.getChildFile ("Scena.qly"), [&] (juce::String t) { ++calls; text = t; });
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return calls == 1 && reopened.project->pendingJobs.load() == 0; }, 30000));
+    EXPECT_EQ (text, juce::String());
+
+    auto& a = p.session;
+    auto& b = reopened.project->session;
+    ASSERT_EQ (a.tracks.size(), b.tracks.size());
+    int compared = 0;
+    for (size_t t = 0; t < a.tracks.size(); ++t)
+    {
+        ASSERT_EQ (a.tracks[t].clips.size(), b.tracks[t].clips.size());
+        for (size_t i = 0; i < a.tracks[t].clips.size(); ++i)
+        {
+            const auto& x = a.tracks[t].clips[i];
+            const auto& y = b.tracks[t].clips[i];
+            EXPECT_EQ (x.start, y.start);
+            EXPECT_EQ (x.offset, y.offset);
+            ASSERT_EQ (x.length, y.length);
+            ASSERT_FALSE (y.asset->missing);
+            EXPECT_TRUE (y.asset->file.isAChildOf (moved));
+            for (int ch = 0; ch < x.asset->buffer.getNumChannels(); ++ch)
+                for (juce::int64 s = 0; s < x.length; ++s)
+                    ASSERT_EQ (x.asset->buffer.getSample (ch, (int) (x.offset + s)),
+                               y.asset->buffer.getSample (ch, (int) (y.offset + s)))
+                        << "track " << t << " clip " << i << " sample " << s;
+            ++compared;
+        }
+    }
+    EXPECT_EQ (compared, 2);
+}
+
+TEST_F (SessionFolder, FailedCopyKeepsTheSourcePathAndLeavesNoPartialFile)
+{
+    const auto big = wav ("src/lungo.wav", 96000);   // 384 kB of float samples
+    addClip (0, load (big), 0);
+    const auto target = folder.getChildFile ("Scena");
+
+    juce::String text;
+    {
+        FileSizeLimit limit (128 * 1024);
+        ASSERT_TRUE (limit.active);
+        text = saveAndWait (target);
+    }
+
+    EXPECT_EQ (text, "Impossibile copiare " + big.getFullPathName());
+    EXPECT_TRUE (p.modified);
+    EXPECT_EQ (countFiles (target.getChildFile ("Media")), 0) << "no partial copy is left";
+    EXPECT_EQ (storedClipPaths (target.getChildFile ("Scena.qly")), juce::StringArray { big.getFullPathName() });
+    EXPECT_EQ (p.session.tracks[0].clips[0].asset->file, big);
+}
