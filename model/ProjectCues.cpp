@@ -62,6 +62,19 @@ static void applyPlayingTake (Session& session, const AdrCue& cue)
     forEachClipOfCue (session, cue.id, [&] (Clip& c) { c.muted = c.rejected || c.takeNo != cue.activeTake; });
 }
 
+// The chosen take is restored and sounds; every other take of the cue is muted.
+static void activateTake (Session& session, AdrCue& cue, int take)
+{
+    forEachClipOfCue (session, cue.id, [take] (Clip& c)
+    {
+        if (c.takeNo == take)
+            c.rejected = c.muted = false;
+        else
+            c.muted = true;
+    });
+    cue.activeTake = take;
+}
+
 // The take that best replaces one given up: highest rating, then the higher take number.
 static int bestRemainingTake (const std::vector<Project::TakeInfo>& rows, int givenUp)
 {
@@ -311,14 +324,7 @@ void Project::setActiveTake (int cueId, int take)
         return;
 
     pushUndo();
-    forEachClipOfCue (session, cueId, [take] (Clip& c)
-    {
-        if (c.takeNo == take)
-            c.rejected = c.muted = false;
-        else
-            c.muted = true;
-    });
-    findCue (cueId)->activeTake = take;
+    activateTake (session, *findCue (cueId), take);
     commit();
 }
 
@@ -331,14 +337,7 @@ void Project::setTakeApproved (int cueId, int take, bool approve)
     pushUndo();
     if (approve)
     {
-        forEachClipOfCue (session, cueId, [take] (Clip& c)
-        {
-            if (c.takeNo == take)
-                c.rejected = c.muted = false;
-            else
-                c.muted = true;
-        });
-        findCue (cueId)->activeTake = take;
+        activateTake (session, *findCue (cueId), take);
     }
     findCue (cueId)->status = approve ? CueStatus::Approved : CueStatus::Recorded;
     commit();

@@ -1,5 +1,7 @@
 #include "support/SessionFixtures.h"
 
+#include "support/VarHelpers.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,19 +11,8 @@ using namespace vesk;
 
 namespace
 {
-juce::var parse (const char* json)
-{
-    return juce::JSON::parse (juce::String (json));
-}
-
-juce::StringArray keysOf (const juce::var& object)
-{
-    juce::StringArray keys;
-    if (auto* o = object.getDynamicObject())
-        for (auto& p : o->getProperties())
-            keys.add (p.name.toString());
-    return keys;
-}
+using test::keysOf;
+using test::parse;
 
 // A strip far from every default, so that a key left alone or reset shows.
 void setUnusual (TrackLive& s)

@@ -3,6 +3,8 @@
 #include "support/SessionFixtures.h"
 #include "support/TestEnvironment.h"
 
+#include "support/VarHelpers.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,19 +14,8 @@ using namespace vesk;
 
 namespace
 {
-juce::var parse (const char* json)
-{
-    return juce::JSON::parse (juce::String (json));
-}
-
-juce::StringArray keysOf (const juce::var& object)
-{
-    juce::StringArray keys;
-    if (auto* o = object.getDynamicObject())
-        for (auto& p : o->getProperties())
-            keys.add (p.name.toString());
-    return keys;
-}
+using test::keysOf;
+using test::parse;
 
 // What a read gives: settings into a result that starts far from every default (so that a
 // field the reader forgets shows), buses, cues, markers and groups into a new session.

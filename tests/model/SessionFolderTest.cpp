@@ -4,6 +4,8 @@
 #include "support/MessageLoop.h"
 #include "support/SessionFixtures.h"
 
+#include "support/FileSizeLimit.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -71,27 +73,6 @@ struct SessionFolder : ::testing::Test
 
 // Files of this process cannot grow past `bytes` while it lives: writes beyond fail as on
 // a full disk.
-struct FileSizeLimit
-{
-    explicit FileSizeLimit (rlim_t bytes)
-    {
-        getrlimit (RLIMIT_FSIZE, &saved);
-        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-        rlimit limited = saved;
-        limited.rlim_cur = bytes;
-        active = setrlimit (RLIMIT_FSIZE, &limited) == 0;
-    }
-
-    ~FileSizeLimit()
-    {
-        setrlimit (RLIMIT_FSIZE, &saved);
-        std::signal (SIGXFSZ, previousHandler);
-    }
-
-    rlimit saved {};
-    void (*previousHandler) (int) = nullptr;
-    bool active = false;
-};
 } // namespace
 
 TEST (MediaFolderFor, FolderNamedAfterTheSessionHoldsMedia)
@@ -294,7 +275,7 @@ TEST_F (SessionFolder, FailedCopyKeepsTheSourcePathAndLeavesNoPartialFile)
 
     juce::String text;
     {
-        FileSizeLimit limit (128 * 1024);
+        test::FileSizeLimit limit (128 * 1024);
         ASSERT_TRUE (limit.active);
         text = saveAndWait (target);
     }

@@ -3,6 +3,8 @@
 #include "support/MessageLoop.h"
 #include "support/SessionFixtures.h"
 
+#include "support/FileSizeLimit.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -30,27 +32,6 @@ juce::String otherFiles (const juce::File& folder, const juce::File& except)
 
 // Files of this process cannot grow past `bytes` while it lives: writes beyond fail as
 // on a full disk.
-struct FileSizeLimit
-{
-    explicit FileSizeLimit (rlim_t bytes)
-    {
-        getrlimit (RLIMIT_FSIZE, &saved);
-        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-        rlimit limited = saved;
-        limited.rlim_cur = bytes;
-        active = setrlimit (RLIMIT_FSIZE, &limited) == 0;
-    }
-
-    ~FileSizeLimit()
-    {
-        setrlimit (RLIMIT_FSIZE, &saved);
-        std::signal (SIGXFSZ, previousHandler);
-    }
-
-    rlimit saved {};
-    void (*previousHandler) (int) = nullptr;
-    bool active = false;
-};
 } // namespace
 
 
@@ -116,7 +97,7 @@ TEST (SessionSave, AFailedWriteLeavesTheOldFileWhole)
         bool written = true;
         {
             // The disk fills up after the first 4 kB of the new text.
-            FileSizeLimit limit (4096);
+            test::FileSizeLimit limit (4096);
             ASSERT_TRUE (limit.active);
             written = c.copy ? p.saveCopy (file, error) : p.save (file, error);
         }
