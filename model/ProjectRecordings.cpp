@@ -29,6 +29,17 @@ bool takeExists (const Session& session, int cueId, int takeNo)
     return false;
 }
 
+// A file loaded for a session that has since been replaced is placed nowhere; say where it is.
+template <typename Item>
+void noteFilesLeftBehind (const std::vector<Item>& items, const std::vector<std::shared_ptr<Asset>>& assets,
+                          juce::StringArray& errors)
+{
+    for (size_t i = 0; i < items.size(); ++i)
+        if (assets[i] != nullptr)
+            errors.add (TRANS ("La sessione e' cambiata durante il caricamento: il file resta in ")
+                        + items[i].file.getFullPathName());
+}
+
 juce::String takeAssetName (const juce::String& pattern, int takeNo)
 {
     if (pattern.contains ("{take}"))
@@ -64,10 +75,7 @@ void Project::addRecordings (std::vector<RecItem> items, std::function<void (juc
             // and its file is named so that it is not lost.
             if (generation != launchGeneration)
             {
-                for (size_t i = 0; i < items.size(); ++i)
-                    if (assets[i] != nullptr)
-                        errors.add (TRANS ("La sessione e' cambiata durante il caricamento: il file resta in ")
-                                    + items[i].file.getFullPathName());
+                noteFilesLeftBehind (items, assets, errors);
                 if (done)
                     done (errors);
                 return;
@@ -177,10 +185,7 @@ void Project::importTakes (std::vector<TakeFile> items, std::function<void (juce
         {
             if (generation != launchGeneration)
             {
-                for (size_t i = 0; i < items.size(); ++i)
-                    if (assets[i] != nullptr)
-                        errors.add (TRANS ("La sessione e' cambiata durante il caricamento: il file resta in ")
-                                    + items[i].file.getFullPathName());
+                noteFilesLeftBehind (items, assets, errors);
                 if (done)
                     done (errors, 0);
                 return;
