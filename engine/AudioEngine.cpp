@@ -171,6 +171,7 @@ void AudioEngine::audioDeviceAboutToStart (juce::AudioIODevice* device)
     loudness.prepare (rate);
     masterNeedsReset = true;
     transportGain = 0.0f;
+    masterTail = 0;
 
     activeInputs = device->getActiveInputChannels().countNumberOfSetBits();
     numOutputs = device->getActiveOutputChannels().countNumberOfSetBits();

@@ -161,6 +161,7 @@ private:
     bool masterNeedsReset = true;
     std::array<const float*, 64> inputPointers {};
     float transportGain = 0.0f;
+    int masterTail = 0;   // samples the master strip still holds after a fade-out
 
     // Written by the audio thread, read by any thread.
     std::unique_ptr<std::atomic<float>[]> masterRing;

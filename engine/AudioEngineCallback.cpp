@@ -14,14 +14,19 @@ namespace
 {
 constexpr float fadeSamples = 256.0f;
 
-void multiplyByRamp (juce::AudioBuffer<float>& buffer, int n, float from, float to) noexcept
+// The de-click moves the gain by 1/256 per sample until it reaches its target and holds
+// it there, so a start or stop takes 256 samples whatever the sub-block length.
+void applyTransportRamp (juce::AudioBuffer<float>& buffer, int n, float from, float to) noexcept
 {
-    const float step = (to - from) / (float) n;
+    const int length = juce::jlimit (1, n, (int) std::lround (std::abs (to - from) * fadeSamples));
+    const float step = (to - from) / (float) length;
     for (int ch = 0; ch < 2; ++ch)
     {
         float* d = buffer.getWritePointer (ch);
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < length; ++i)
             d[i] *= from + (float) i * step;
+        if (to != 1.0f)
+            juce::FloatVectorOperations::multiply (d + length, to, n - length);
     }
 }
 } // namespace
@@ -179,7 +184,7 @@ void AudioEngine::renderBlock (int n, const float* const* inputs, int numInputs,
 
     const bool wasPlaying = playing.load();
 
-    if (! wasPlaying && transportGain <= 0.0f)
+    if (! wasPlaying && transportGain <= 0.0f && masterTail <= 0)
     {
         if (! master.hasBeenCleared())
             master.clear();
@@ -203,6 +208,17 @@ void AudioEngine::renderBlock (int n, const float* const* inputs, int numInputs,
         masterStrip.lastGain = -1.0f;
         masterStrip.limiterReady = false;
         masterNeedsReset = false;
+    }
+
+    if (! wasPlaying && transportGain <= 0.0f)
+    {
+        // Faded out: the master strip still plays out what its look-ahead holds, so that
+        // the fade is heard whole instead of being cut at its delayed middle.
+        master.clear();
+        renderState.inputs = nullptr;
+        renderMasterStrip (masterStrip, *session.master, master, n);
+        masterTail -= n;
+        return;
     }
 
     const float target = wasPlaying ? 1.0f : 0.0f;
@@ -240,15 +256,20 @@ void AudioEngine::renderBlock (int n, const float* const* inputs, int numInputs,
     playPosition = h;
 
     if (! master.hasBeenCleared() && ! (transportGain == 1.0f && newGain == 1.0f))
-        multiplyByRamp (master, n, transportGain, newGain);
+        applyTransportRamp (master, n, transportGain, newGain);
     transportGain = newGain;
     renderState.inputs = nullptr;
+    if (wasPlaying)
+        masterTail = 0;
 
     renderMasterStrip (masterStrip, *session.master, master, n);
 
     const bool masterLimiter = session.master->limiter.load();
-    outputLatency = (masterLimiter ? masterStrip.limiter.lookahead - 1 : 0) + session.master->chainLatency (true)
-                    + renderState.lastLatency;
+    const int masterChainLatency = (masterLimiter ? masterStrip.limiter.lookahead - 1 : 0)
+                                   + session.master->chainLatency (true);
+    outputLatency = masterChainLatency + renderState.lastLatency;
+    if (! wasPlaying && transportGain <= 0.0f)
+        masterTail = masterChainLatency;
 
     loudness.process (master.getReadPointer (0), master.getReadPointer (1), n);
 
