@@ -4,6 +4,7 @@
 #include "engine/AudioEngine.h"
 #include "support/MediaFiles.h"
 #include "support/MessageLoop.h"
+#include "ui/main/DeviceStateFile.h"
 #include "ui/main/TransportWrites.h"
 #include "AudioEngineFixtures.h"
 #include "SecondCardFixtures.h"
@@ -72,8 +73,28 @@ TEST (AudioEngineDevice, SavedInputOpensOutputOnlyThenOnDemand)
     EXPECT_EQ (engine.deviceManager.getAudioDeviceSetup().inputDeviceName, probe.getName());
     EXPECT_GT (engine.activeInputs.load(), 0);
 
+    // "audio.xml" keeps the device and the input in use as the preference; the next
+    // start opens output-only again.
+    const auto file = scratchFolder().getChildFile ("state/audio.xml");
+    ASSERT_EQ (writeDeviceState (engine, file), "");
+    const auto written = readDeviceState (file);
+    ASSERT_NE (written, nullptr);
+    EXPECT_EQ (written->getStringAttribute ("preferredInput"), probe.getName());
+    EXPECT_EQ (written->getStringAttribute ("audioOutputDeviceName"), probe.getName());
+
+    const auto blocked = scratchFolder().getChildFile ("blocker");
+    ASSERT_TRUE (blocked.replaceWithText ("a file where the folder should be"));
+    EXPECT_EQ (writeDeviceState (engine, blocked.getChildFile ("audio.xml")),
+               "Impossibile creare " + blocked.getFullPathName());
+
     engine.shutdown();
     EXPECT_EQ (engine.deviceManager.getCurrentAudioDevice(), nullptr);
+
+    AudioEngine again;
+    ASSERT_TRUE (again.initialise (written.get()));
+    EXPECT_TRUE (again.deviceManager.getAudioDeviceSetup().inputDeviceName.isEmpty());
+    EXPECT_EQ (again.preferredInput, probe.getName());
+    again.shutdown();
     engine.shutdown(); // a second call is harmless
 }
 
