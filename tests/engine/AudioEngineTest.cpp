@@ -98,7 +98,7 @@ TEST (AudioEngine, PlaybackMatchesTheMixdownForEveryBlockSize)
 
 TEST (AudioEngine, StopFadesOutOver256SamplesWithoutAClick)
 {
-    for (const int block : { 100, 512 })
+    for (const int block : { 100, 512, 4096 })
     {
         AudioEngine engine;
         start (engine, block);
