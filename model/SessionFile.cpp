@@ -232,7 +232,7 @@ juce::var sessionToVar (const Project& p, const juce::var& tracks)
     if (s.video != nullptr)
     {
         o->setProperty ("video", s.video->file.getFullPathName());
-        o->setProperty ("videoOffset", s.video->offset);
+        o->setProperty ("videoOffset", s.video->offset.load());
     }
     else if (p.missingVideoPath.isNotEmpty())
     {

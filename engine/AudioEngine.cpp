@@ -1,0 +1,190 @@
+#include "engine/AudioEngine.h"
+
+#include <cmath>
+
+namespace vesk
+{
+
+AudioEngine::AudioEngine()
+    : masterRing (new std::atomic<float>[masterRingSize])
+{
+    for (int i = 0; i < masterRingSize; ++i)
+        masterRing[i].store (0.0f, std::memory_order_relaxed);
+    master.clear();
+}
+
+AudioEngine::~AudioEngine()
+{
+    shutdown();
+    cancelPendingUpdate();
+}
+
+bool AudioEngine::initialise (const juce::XmlElement* savedState)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    juce::AudioDeviceManager::AudioDeviceSetup preferred;
+    preferred.sampleRate = 48000.0;
+    preferred.bufferSize = 512;
+
+    // The main device always opens without input: the input opens only when needed.
+    std::unique_ptr<juce::XmlElement> state;
+    if (savedState != nullptr)
+    {
+        state = std::make_unique<juce::XmlElement> (*savedState);
+        preferredInput = state->hasAttribute ("preferredInput") ? state->getStringAttribute ("preferredInput")
+                                                                : state->getStringAttribute ("audioInputDeviceName");
+        state->removeAttribute ("audioInputDeviceName");
+        state->removeAttribute ("audioDeviceInChans");
+    }
+
+    const auto error = deviceManager.initialise (0, 2, state.get(), true, {}, &preferred);
+    deviceManager.addAudioCallback (this);
+    isShutDown = false;
+    return error.isEmpty();
+}
+
+void AudioEngine::shutdown()
+{
+    if (isShutDown)
+        return;
+    isShutDown = true;
+
+    deviceManager.removeAudioCallback (this);
+    writerThread.stopThread (2000);
+    secondCard.close();
+    deviceManager.closeAudioDevice();
+}
+
+void AudioEngine::setSession (std::shared_ptr<const Session> session)
+{
+    // The end of the clips and cues is found here, once per snapshot, so that the audio
+    // thread's end-of-session rule does not scan every clip of every block.
+    const auto clipEnd = session != nullptr ? contentEnd (*session) : 0;
+    std::shared_ptr<const Session> released;
+    {
+        const juce::SpinLock::ScopedLockType lock (snapshotLock);
+        released = std::move (pending);
+        pending = std::move (session);
+        pendingClipEnd = clipEnd;
+        hasPending = true;
+    }
+    // `released` (never played, or swapped out by the audio thread) goes here.
+}
+
+juce::int64 AudioEngine::contentEnd (const Session& session) noexcept
+{
+    juce::int64 end = 0;
+    for (auto& track : session.tracks)
+        for (auto& clip : track.clips)
+            end = std::max (end, clip.end());
+    for (auto& cue : session.adrCues)
+        end = std::max (end, cue.out);
+    return end;
+}
+
+bool AudioEngine::ensureInputOpen()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (activeInputs.load() > 0)
+        return true;
+
+    auto setup = deviceManager.getAudioDeviceSetup();
+    auto* type = deviceManager.getCurrentDeviceTypeObject();
+    if (type == nullptr)
+        return false;
+
+    if (setup.inputDeviceName.isEmpty())
+    {
+        type->scanForDevices();
+        const auto names = type->getDeviceNames (true);
+
+        if (preferredInput.isNotEmpty() && preferredInput != closedInput && names.contains (preferredInput))
+            setup.inputDeviceName = preferredInput;
+        else if (names.contains (setup.outputDeviceName))
+            setup.inputDeviceName = setup.outputDeviceName;
+        else if (const int index = type->getDefaultDeviceIndex (true); juce::isPositiveAndBelow (index, names.size()))
+            setup.inputDeviceName = names[index];
+        else
+            return false;
+    }
+
+    setup.useDefaultInputChannels = false;
+    setup.inputChannels.clear();
+    setup.inputChannels.setRange (0, 64, true);
+
+    const auto error = deviceManager.setAudioDeviceSetup (setup, true);
+    return error.isEmpty() && deviceManager.getCurrentAudioDevice() != nullptr && activeInputs.load() > 0;
+}
+
+juce::String AudioEngine::closeInput()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    auto setup = deviceManager.getAudioDeviceSetup();
+    if (setup.inputDeviceName.isEmpty())
+        return {};
+
+    const auto name = setup.inputDeviceName;
+    closedInput = name;
+    setup.inputDeviceName = {};
+    setup.useDefaultInputChannels = false;
+    setup.inputChannels.clear();
+    deviceManager.setAudioDeviceSetup (setup, true);
+    return name;
+}
+
+void AudioEngine::storePreferredInput (juce::XmlElement& state) const
+{
+    auto name = deviceManager.getAudioDeviceSetup().inputDeviceName;
+    if (name.isEmpty())
+        name = preferredInput;
+    if (name.isNotEmpty() && name != closedInput)
+        state.setAttribute ("preferredInput", name);
+}
+
+int AudioEngine::copyLatestMaster (float* dest, int maxCount) const noexcept
+{
+    // The counter wraps after about 12 hours at 48 kHz; the ring is full long before.
+    const int written = masterRingPos.load();
+    const int available = written < 0 ? masterRingSize : juce::jmin (written, masterRingSize);
+    const int count = juce::jlimit (0, available, maxCount);
+    for (int i = 0; i < count; ++i)
+    {
+        const int index = (written - count + i) & (masterRingSize - 1);
+        dest[i] = masterRing[index].load (std::memory_order_relaxed);
+    }
+    return count;
+}
+
+//==============================================================================
+void AudioEngine::audioDeviceAboutToStart (juce::AudioIODevice* device)
+{
+    const double rate = device->getCurrentSampleRate();
+    sampleRate = rate;
+
+    masterStrip.limiter.prepare (rate);
+    masterStrip.limiter.reset();
+    masterStrip.lastGain = -1.0f;
+    masterStrip.limiterReady = false;
+    loudness.prepare (rate);
+    masterNeedsReset = true;
+    transportGain = 0.0f;
+    masterTail = 0;
+
+    activeInputs = device->getActiveInputChannels().countNumberOfSetBits();
+    numOutputs = device->getActiveOutputChannels().countNumberOfSetBits();
+
+    secondCard.setMainFormat (rate, device->getCurrentBufferSizeSamples());
+
+    triggerAsyncUpdate();
+}
+
+void AudioEngine::handleAsyncUpdate()
+{
+    if (onDeviceRate)
+        onDeviceRate (sampleRate.load());
+}
+
+} // namespace vesk

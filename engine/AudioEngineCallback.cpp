@@ -1,0 +1,324 @@
+// The audio thread of the main device: the device callback and the sub-block render.
+// Nothing here waits, allocates, frees or builds a string.
+
+#include "engine/AudioEngine.h"
+#include "engine/DbLaw.h"
+#include "engine/InputChoice.h"
+
+#include <cmath>
+
+namespace vesk
+{
+
+namespace
+{
+constexpr float fadeSamples = 256.0f;
+
+// The de-click moves the gain by 1/256 per sample until it reaches its target and holds
+// it there, so a start or stop takes 256 samples whatever the sub-block length.
+void applyTransportRamp (juce::AudioBuffer<float>& buffer, int n, float from, float to) noexcept
+{
+    const int length = juce::jlimit (1, n, (int) std::lround (std::abs (to - from) * fadeSamples));
+    const float step = (to - from) / (float) length;
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        float* d = buffer.getWritePointer (ch);
+        for (int i = 0; i < length; ++i)
+            d[i] *= from + (float) i * step;
+        if (to != 1.0f)
+            juce::FloatVectorOperations::multiply (d + length, to, n - length);
+    }
+}
+} // namespace
+
+void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, int numInputs, float* const* outputs,
+                                                    int numOutputChannels, int numSamples,
+                                                    const juce::AudioIODeviceCallbackContext&)
+{
+    const juce::ScopedNoDenormals noDenormals;
+
+    for (int ch = 0; ch < numOutputChannels; ++ch)
+        if (outputs[ch] != nullptr)
+            juce::FloatVectorOperations::clear (outputs[ch], numSamples);
+
+    // Swapping never drops a reference: the old snapshot waits in `pending` until the
+    // message thread's next setSession releases it.
+    if (snapshotLock.tryEnter())
+    {
+        if (hasPending)
+        {
+            std::swap (pending, current);
+            std::swap (pendingClipEnd, currentClipEnd);
+            hasPending = false;
+        }
+        snapshotLock.exit();
+    }
+
+    if (inputs == nullptr)
+        numInputs = 0;
+
+    meterDeviceInputs (inputs, numInputs, numSamples);
+    meterArmedTracks (inputs, numInputs, numSamples);
+
+    for (int offset = 0; offset < numSamples; offset += RenderState::maxPiece)
+    {
+        const int n = juce::jmin (RenderState::maxPiece, numSamples - offset);
+        renderBlock (n, inputs, numInputs, offset);
+
+        // The actor's headphone stage (headphone outputs, second card) comes here.
+
+        if (numOutputChannels == 1)
+        {
+            if (outputs[0] != nullptr)
+            {
+                juce::FloatVectorOperations::add (outputs[0] + offset, master.getReadPointer (0), n);
+                juce::FloatVectorOperations::add (outputs[0] + offset, master.getReadPointer (1), n);
+                juce::FloatVectorOperations::multiply (outputs[0] + offset, 0.5f, n);
+            }
+        }
+        else
+        {
+            for (int ch = 0; ch < juce::jmin (2, numOutputChannels); ++ch)
+                if (outputs[ch] != nullptr)
+                    juce::FloatVectorOperations::copy (outputs[ch] + offset, master.getReadPointer (ch), n);
+        }
+    }
+}
+
+void AudioEngine::meterDeviceInputs (const float* const* inputs, int numInputs, int numSamples) noexcept
+{
+    if (numInputs < 1 || inputs[0] == nullptr)
+        return;
+
+    const float* right = numInputs > 1 && inputs[1] != nullptr ? inputs[1] : inputs[0];
+    const auto l = juce::FloatVectorOperations::findMinAndMax (inputs[0], numSamples);
+    const auto r = juce::FloatVectorOperations::findMinAndMax (right, numSamples);
+    TrackLive::raiseMeter (inputPeakL, juce::jmax (std::abs (l.getStart()), std::abs (l.getEnd())));
+    TrackLive::raiseMeter (inputPeakR, juce::jmax (std::abs (r.getStart()), std::abs (r.getEnd())));
+}
+
+void AudioEngine::meterArmedTracks (const float* const* inputs, int numInputs, int numSamples) noexcept
+{
+    if (current == nullptr || numInputs < 1)
+        return;
+
+    for (auto& track : current->tracks)
+    {
+        auto& live = *track.live;
+        if (! live.armed.load())
+            continue;
+
+        auto [left, right] = resolveInputChoice (live.inputMode.load(), defaultInput.load(), numInputs);
+        if (right < 0)
+            right = left;
+        if (! juce::isPositiveAndBelow (left, numInputs) || ! juce::isPositiveAndBelow (right, numInputs)
+            || inputs[left] == nullptr || inputs[right] == nullptr)
+            continue;
+
+        const float gain = dbToGain (live.trim.load());
+        const auto l = juce::FloatVectorOperations::findMinAndMax (inputs[left], numSamples);
+        const auto r = juce::FloatVectorOperations::findMinAndMax (inputs[right], numSamples);
+        const float peakL = juce::jmax (std::abs (l.getStart()), std::abs (l.getEnd())) * gain;
+        const float peakR = juce::jmax (std::abs (r.getStart()), std::abs (r.getEnd())) * gain;
+        TrackLive::raiseMeter (live.inPeakL, peakL);
+        TrackLive::raiseMeter (live.inPeakR, peakR);
+        TrackLive::raiseMeter (live.peakL, peakL);
+        TrackLive::raiseMeter (live.peakR, peakR);
+    }
+}
+
+void AudioEngine::setRenderInputs (const float* const* inputs, int numInputs, int offset) noexcept
+{
+    if (numInputs < 1)
+    {
+        renderState.inputs = nullptr;
+        renderState.numInputs = 0;
+    }
+    else
+    {
+        const int count = juce::jmin (numInputs, (int) inputPointers.size());
+        for (int ch = 0; ch < count; ++ch)
+            inputPointers[(size_t) ch] = inputs[ch] != nullptr ? inputs[ch] + offset : nullptr;
+        renderState.inputs = inputPointers.data();
+        renderState.numInputs = count;
+    }
+    renderState.defaultInput = defaultInput.load();
+}
+
+bool AudioEngine::anyMonitoredTrack() const noexcept
+{
+    for (auto& track : current->tracks)
+        if (track.live->armed.load() && track.live->monitor.load())
+            return true;
+    return false;
+}
+
+juce::int64 AudioEngine::sessionEnd() const noexcept
+{
+    juce::int64 end = currentClipEnd;
+    if (const auto& video = current->video)
+    {
+        // The offset is moved in place by the message thread, so it is read live.
+        const double seconds = juce::jmax (video->offset.load(), 0.0) + video->duration;
+        end = juce::jmax (end, (juce::int64) std::llround (seconds * current->sampleRate));
+    }
+    return end;
+}
+
+void AudioEngine::renderBlock (int n, const float* const* inputs, int numInputs, int offset) noexcept
+{
+    const auto locate = pendingLocate.exchange (-1);
+    if (locate >= 0)
+        playPosition = locate;
+    const juce::int64 position = playPosition.load();
+
+    if (current == nullptr)
+    {
+        if (! master.hasBeenCleared())
+            master.clear();
+        return;
+    }
+
+    const Session& session = *current;
+    setRenderInputs (inputs, numInputs, offset);
+
+    const bool wasPlaying = playing.load();
+
+    if (! wasPlaying && transportGain <= 0.0f && masterTail <= 0)
+    {
+        if (! master.hasBeenCleared())
+            master.clear();
+
+        // Stopped: only monitored live input passes the strips, without the master strip.
+        if (renderState.inputs != nullptr && anyMonitoredTrack())
+        {
+            renderState.monitorOnly = true;
+            renderState.cueTarget = nullptr;
+            renderState.render (session, position, master, 0, n);
+            renderState.monitorOnly = false;
+        }
+        renderState.inputs = nullptr;
+        masterNeedsReset = true;
+        return;
+    }
+
+    if (masterNeedsReset)
+    {
+        masterStrip.limiter.reset();
+        masterStrip.lastGain = -1.0f;
+        masterStrip.limiterReady = false;
+        masterNeedsReset = false;
+    }
+
+    if (! wasPlaying && transportGain <= 0.0f)
+    {
+        // Faded out: the master strip still plays out what its look-ahead holds, so that
+        // the fade is heard whole instead of being cut at its delayed middle.
+        master.clear();
+        renderState.inputs = nullptr;
+        renderMasterStrip (masterStrip, *session.master, master, n);
+        masterTail -= n;
+        return;
+    }
+
+    const float target = wasPlaying ? 1.0f : 0.0f;
+    const float step = (float) n / fadeSamples;
+    const float newGain = target > transportGain ? juce::jmin (target, transportGain + step)
+                                                 : juce::jmax (target, transportGain - step);
+
+    // The recording hand-off of the block's unprocessed input comes here (while playing,
+    // not while fading out).
+
+    const bool looping = loopOn.load();
+    const juce::int64 loopFrom = loopStart.load();
+    const juce::int64 loopTo = loopEnd.load();
+
+    juce::int64 h = position;
+    int done = 0;
+    while (done < n)
+    {
+        renderState.pdcEnabled = pdcEnabled.load();
+        renderState.auditionClipId = auditionClipId.load();
+        renderState.abReference = abReference.load();
+        renderState.takesMuted = takesMuted.load();
+        renderState.cueTarget = nullptr;
+
+        int m = n - done;
+        if (looping && h < loopTo && loopTo - h < m)
+            m = (int) (loopTo - h);
+
+        renderState.render (session, h, master, done, m);
+        h += m;
+        done += m;
+        if (looping && h >= loopTo)
+            h = loopFrom;
+    }
+    playPosition = h;
+
+    if (! master.hasBeenCleared() && ! (transportGain == 1.0f && newGain == 1.0f))
+        applyTransportRamp (master, n, transportGain, newGain);
+    transportGain = newGain;
+    renderState.inputs = nullptr;
+    if (wasPlaying)
+        masterTail = 0;
+
+    renderMasterStrip (masterStrip, *session.master, master, n);
+
+    const bool masterLimiter = session.master->limiter.load();
+    const int masterChainLatency = (masterLimiter ? masterStrip.limiter.lookahead - 1 : 0)
+                                   + session.master->chainLatency (true);
+    outputLatency = masterChainLatency + renderState.lastLatency;
+    if (! wasPlaying && transportGain <= 0.0f)
+        masterTail = masterChainLatency;
+
+    loudness.process (master.getReadPointer (0), master.getReadPointer (1), n);
+
+    {
+        const float* l = master.getReadPointer (0);
+        const float* r = master.getReadPointer (1);
+        const int written = masterRingPos.load (std::memory_order_relaxed);
+        for (int i = 0; i < n; ++i)
+            masterRing[(written + i) & (masterRingSize - 1)].store ((l[i] + r[i]) * 0.5f, std::memory_order_relaxed);
+        masterRingPos.fetch_add (n);
+    }
+
+    // The actor's headphone mix is taken from the master here, before mono and dim.
+
+    // Mono and dim change only what the control-room outputs play.
+    auto& masterLive = *session.master;
+    if (! master.hasBeenCleared())
+    {
+        if (masterLive.mono.load())
+        {
+            float* l = master.getWritePointer (0);
+            float* r = master.getWritePointer (1);
+            juce::FloatVectorOperations::add (l, r, n);
+            juce::FloatVectorOperations::multiply (l, 0.5f, n);
+            juce::FloatVectorOperations::copy (r, l, n);
+        }
+        if (masterLive.dim.load())
+            master.applyGain (0, n, 0.1f);
+    }
+
+    // The countdown beeps are added here.
+
+    const int countdown = stopCountdown.load();
+    if (countdown > 0)
+    {
+        const int left = countdown - n;
+        if (left < 1)
+        {
+            stopCountdown = 0;
+            playing = false;
+        }
+        else
+        {
+            stopCountdown = left;
+        }
+    }
+
+    if (wasPlaying && ! looping && ! recording.load() && sessionEnd() + (juce::int64) sampleRate.load() < h)
+        playing = false;
+}
+
+} // namespace vesk

@@ -1,0 +1,162 @@
+// The engine's audio thread must neither allocate nor free: every allocation made on the
+// thread that drives the callback is counted through the C allocator, which operator new
+// and delete also go through.
+
+#include "engine/AudioEngine.h"
+#include "ui/main/TransportWrites.h"
+#include "AudioEngineFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <thread>
+
+extern "C"
+{
+void* __libc_malloc (size_t);
+void* __libc_calloc (size_t, size_t);
+void* __libc_realloc (void*, size_t);
+void* __libc_memalign (size_t, size_t);
+void __libc_free (void*);
+}
+
+namespace
+{
+__attribute__ ((tls_model ("initial-exec"))) thread_local bool countingHere = false;
+std::atomic<int> allocations { 0 };
+std::atomic<int> releases { 0 };
+
+inline void noteAllocation() noexcept
+{
+    if (countingHere)
+        allocations.fetch_add (1, std::memory_order_relaxed);
+}
+} // namespace
+
+extern "C"
+{
+void* malloc (size_t size)
+{
+    noteAllocation();
+    return __libc_malloc (size);
+}
+
+void* calloc (size_t count, size_t size)
+{
+    noteAllocation();
+    return __libc_calloc (count, size);
+}
+
+void* realloc (void* p, size_t size)
+{
+    noteAllocation();
+    return __libc_realloc (p, size);
+}
+
+void* memalign (size_t alignment, size_t size)
+{
+    noteAllocation();
+    return __libc_memalign (alignment, size);
+}
+
+void* aligned_alloc (size_t alignment, size_t size)
+{
+    noteAllocation();
+    return __libc_memalign (alignment, size);
+}
+
+int posix_memalign (void** out, size_t alignment, size_t size)
+{
+    noteAllocation();
+    *out = __libc_memalign (alignment, size);
+    return *out != nullptr ? 0 : ENOMEM;
+}
+
+void free (void* p)
+{
+    if (p != nullptr && countingHere)
+        releases.fetch_add (1, std::memory_order_relaxed);
+    __libc_free (p);
+}
+}
+
+using namespace vesk;
+using namespace vesk::test;
+
+namespace
+{
+std::shared_ptr<Session> busySession (int tracks)
+{
+    auto s = std::make_shared<Session>();
+    const auto asset = sineAsset (48000 * 12, 0.3f, 200.0);
+    for (int t = 0; t < tracks; ++t)
+    {
+        auto& track = addTrack (*s, asset, t * 100);
+        track.live->applyRolePreset (1); // EQ, compressor and limiter on
+        track.live->inputMode = t % 2;
+        track.live->armed = t < 4;
+        track.live->monitor = t < 4;
+        track.volAuto.push_back ({ 1, 0, -6.0f });
+        track.volAuto.push_back ({ 2, 48000 * 5, 0.0f });
+    }
+    s->master->limiter = true;
+    return s;
+}
+} // namespace
+
+TEST (AudioEngineAllocation, TenSecondsOf64TracksAllocateNothingOnTheAudioThread)
+{
+    {
+        // The hook sees allocations when the flag is set on this thread.
+        countingHere = true;
+        auto* probe = std::malloc (16);
+        countingHere = false;
+        std::free (probe);
+        ASSERT_EQ (allocations.load(), 1) << "the allocation hook does not see malloc";
+        allocations = 0;
+    }
+
+    AudioEngine engine;
+    SyntheticDevice device (48000.0, 512, 2, 2);
+    engine.audioDeviceAboutToStart (&device);
+    engine.setSession (busySession (64));
+
+    constexpr int block = 512;
+    constexpr int blocks = 48000 * 10 / block;
+    juce::AudioBuffer<float> out (2, block), in (2, block);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < block; ++i)
+            in.setSample (ch, i, 0.1f * (float) std::sin (i * 0.05));
+
+    std::atomic<int> done { 0 };
+    std::thread audio ([&] {
+        countingHere = true;
+        for (int b = 0; b < blocks; ++b)
+        {
+            engine.audioDeviceIOCallbackWithContext (in.getArrayOfReadPointers(), 2, out.getArrayOfWritePointers(), 2,
+                                                     block, {});
+            done = b + 1;
+        }
+        countingHere = false;
+    });
+
+    // The message thread plays, loops, stops, monitors and publishes while it runs.
+    auto waitFor = [&] (int b) { while (done.load() < b) std::this_thread::yield(); };
+    waitFor (10);
+    transport::play (engine);
+    waitFor (200);
+    transport::setLoop (engine, 48000, 96000, true);
+    engine.setSession (busySession (64));
+    waitFor (400);
+    transport::stop (engine);
+    waitFor (600);
+    transport::setLoop (engine, 0, 0, false);
+    transport::locate (engine, 48000);
+    transport::play (engine);
+    audio.join();
+
+    EXPECT_EQ (allocations.load(), 0) << "allocations on the audio thread";
+    EXPECT_EQ (releases.load(), 0) << "frees on the audio thread";
+    EXPECT_GT (engine.loudness.samplePeak.load(), 0.0f) << "the run really played";
+}

@@ -1,0 +1,200 @@
+// The engine on a real JACK server with the dummy driver: output-only start from a saved
+// state, the input on demand, closing a stalled input, and the device rate report.
+
+#include "engine/AudioEngine.h"
+#include "support/MediaFiles.h"
+#include "support/MessageLoop.h"
+#include "ui/main/DeviceStateFile.h"
+#include "ui/main/TransportWrites.h"
+#include "AudioEngineFixtures.h"
+#include "SecondCardFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+using namespace vesk;
+using namespace vesk::test;
+
+TEST (AudioEngineDevice, SavedInputOpensOutputOnlyThenOnDemand)
+{
+    QUILLORY_REQUIRE_JACK()
+
+    // The probe's inputs make an output device, its outputs an input device.
+    JackProbe probe (uniqueJackClientName ("qeng"), 2, 2);
+    ASSERT_TRUE (probe.isRunning());
+
+    juce::XmlElement saved ("DEVICESETUP");
+    saved.setAttribute ("deviceType", "JACK");
+    saved.setAttribute ("audioOutputDeviceName", probe.getName());
+    saved.setAttribute ("audioInputDeviceName", "system");
+    saved.setAttribute ("audioDeviceInChans", "11");
+
+    AudioEngine engine;
+    ASSERT_TRUE (engine.initialise (&saved));
+    ASSERT_NE (engine.deviceManager.getCurrentAudioDevice(), nullptr);
+    EXPECT_EQ (engine.deviceManager.getAudioDeviceSetup().outputDeviceName, probe.getName());
+    EXPECT_TRUE (engine.deviceManager.getAudioDeviceSetup().inputDeviceName.isEmpty()) << "opens output-only";
+    EXPECT_EQ (engine.activeInputs.load(), 0);
+    EXPECT_EQ (engine.preferredInput, "system");
+
+    // The engine plays into the device.
+    auto s = std::make_shared<Session>();
+    addTrack (*s, levelAsset (48000 * 20, 0.25f));
+    engine.setSession (s);
+    transport::play (engine);
+    probe.takeInputPeak (0);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return probe.takeInputPeak (0) > 0.2f; }, 5000))
+        << "the session does not reach the device's output";
+    transport::stop (engine);
+
+    ASSERT_TRUE (engine.ensureInputOpen());
+    EXPECT_EQ (engine.deviceManager.getAudioDeviceSetup().inputDeviceName, "system") << "the preferred input";
+    EXPECT_GT (engine.activeInputs.load(), 0);
+
+    juce::XmlElement state ("DEVICESETUP");
+    engine.storePreferredInput (state);
+    EXPECT_EQ (state.getStringAttribute ("preferredInput"), "system");
+
+    // Closed for stalling: the next request skips it and takes the device named like the output.
+    EXPECT_EQ (engine.closeInput(), "system");
+    EXPECT_EQ (engine.activeInputs.load(), 0);
+    EXPECT_EQ (engine.closeInput(), "") << "nothing left to close";
+    juce::XmlElement afterClose ("DEVICESETUP");
+    engine.storePreferredInput (afterClose);
+    EXPECT_FALSE (afterClose.hasAttribute ("preferredInput")) << "a stalled input is not kept as the preference";
+
+    ASSERT_TRUE (engine.ensureInputOpen());
+    EXPECT_EQ (engine.deviceManager.getAudioDeviceSetup().inputDeviceName, probe.getName());
+    EXPECT_GT (engine.activeInputs.load(), 0);
+
+    // "audio.xml" keeps the device and the input in use as the preference; the next
+    // start opens output-only again.
+    const auto file = scratchFolder().getChildFile ("state/audio.xml");
+    ASSERT_EQ (writeDeviceState (engine, file), "");
+    const auto written = readDeviceState (file);
+    ASSERT_NE (written, nullptr);
+    EXPECT_EQ (written->getStringAttribute ("preferredInput"), probe.getName());
+    EXPECT_EQ (written->getStringAttribute ("audioOutputDeviceName"), probe.getName());
+
+    const auto blocked = scratchFolder().getChildFile ("blocker");
+    ASSERT_TRUE (blocked.replaceWithText ("a file where the folder should be"));
+    EXPECT_EQ (writeDeviceState (engine, blocked.getChildFile ("audio.xml")),
+               "Impossibile creare " + blocked.getFullPathName());
+
+    engine.shutdown();
+    EXPECT_EQ (engine.deviceManager.getCurrentAudioDevice(), nullptr);
+
+    AudioEngine again;
+    ASSERT_TRUE (again.initialise (written.get()));
+    EXPECT_TRUE (again.deviceManager.getAudioDeviceSetup().inputDeviceName.isEmpty());
+    EXPECT_EQ (again.preferredInput, probe.getName());
+    again.shutdown();
+    engine.shutdown(); // a second call is harmless
+}
+
+namespace
+{
+/** A private JACK server of the test's own, stopped when the object goes. */
+struct PrivateJackServer
+{
+    explicit PrivateJackServer (double rate)
+        : name ("quillory-rate-" + juce::String (juce::Time::currentTimeMillis()) + "-"
+                + juce::String (juce::Random::getSystemRandom().nextInt (1000000)))
+    {
+        const auto rateText = juce::String ((int) rate).toStdString();
+        const auto nameText = name.toStdString();
+        std::vector<std::string> args { "jackd", "-n", nameText, "-r", "-d", "dummy", "-r", rateText,
+                                        "-p", "256", "-C", "2", "-P", "2" };
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back (a.data());
+        argv.push_back (nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init (&actions);
+        posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
+        if (posix_spawnp (&pid, "jackd", &actions, nullptr, argv.data(), environ) != 0)
+            pid = -1;
+        posix_spawn_file_actions_destroy (&actions);
+        running = pid > 0 && runProgram ({ "jack_wait", "-s", name, "-w", "-t", "15" });
+    }
+
+    ~PrivateJackServer()
+    {
+        if (pid > 0)
+        {
+            kill (pid, SIGTERM);
+            int status = 0;
+            waitpid (pid, &status, 0);
+        }
+    }
+
+    juce::String name;
+    pid_t pid = -1;
+    bool running = false;
+};
+
+/** Points JACK clients of this process at another server for the object's life. */
+struct JackServerSwitch
+{
+    explicit JackServerSwitch (const juce::String& server) : previous (jackServerName())
+    {
+        setenv ("JACK_DEFAULT_SERVER", server.toRawUTF8(), 1);
+    }
+    ~JackServerSwitch() { setenv ("JACK_DEFAULT_SERVER", previous.toRawUTF8(), 1); }
+    juce::String previous;
+};
+} // namespace
+
+TEST (AudioEngineDevice, RateOfA44kDeviceIsReportedOnTheMessageThread)
+{
+    QUILLORY_REQUIRE_JACK()
+
+    PrivateJackServer server (44100.0);
+    ASSERT_TRUE (server.running) << "jackd at 44100 did not start";
+    const JackServerSwitch useServer (server.name);
+
+    AudioEngine engine;
+    std::vector<double> reported;
+    bool onMessageThread = true;
+    double changedTo = 0.0;
+    engine.playPosition = 96000;
+    transport::setLoop (engine, 48000, 96000, true);
+    engine.onDeviceRate = [&] (double rate) {
+        onMessageThread = onMessageThread && juce::MessageManager::getInstance()->isThisTheMessageThread();
+        reported.push_back (rate);
+        transport::followDeviceRate (engine, rate, 48000.0, [&] (double r) { changedTo = r; });
+    };
+
+    ASSERT_TRUE (engine.initialise (nullptr));
+    ASSERT_NE (engine.deviceManager.getCurrentAudioDevice(), nullptr);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! reported.empty(); }, 5000)) << "no rate report";
+    EXPECT_EQ (reported.front(), 44100.0);
+    EXPECT_TRUE (onMessageThread);
+    EXPECT_EQ (engine.sampleRate.load(), 44100.0);
+
+    // The handler changed the session's rate and moved the transport with it.
+    EXPECT_EQ (changedTo, 44100.0);
+    EXPECT_EQ (engine.loopStart.load(), 44100);
+    EXPECT_EQ (engine.loopEnd.load(), 88200);
+    EXPECT_TRUE (engine.loopOn.load());
+
+    // The master limiter's look-ahead follows the device: 132 samples at 44.1 kHz.
+    transport::setLoop (engine, 0, 0, false);
+    auto s = std::make_shared<Session>();
+    s->sampleRate = 44100.0;
+    addTrack (*s, levelAsset (44100 * 20, 0.1f));
+    engine.setSession (s);
+    transport::play (engine);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return engine.outputLatency.load() == 131; }, 5000))
+        << "output latency " << engine.outputLatency.load();
+    EXPECT_GE (engine.playPosition.load(), 88200) << "the converted position is where playback went on";
+
+    engine.shutdown();
+}
