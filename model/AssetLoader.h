@@ -17,8 +17,9 @@ namespace vesk
 
     Returns the asset, or null with `error` set ("Formato non supportato o file vuoto: ",
     "File troppo lungo: " followed by the file's name). `progress` (may be empty) gets
-    fractions 0..1. Runs on job threads, never on the audio or message thread; it touches
-    nothing but its arguments and, for ffmpeg's output, a private temporary folder. */
+    fractions 0..1. Blocks while it decodes: job threads call it, and so does the
+    sample-rate change on the message thread; never the audio thread. It touches nothing
+    but its arguments and, for ffmpeg's output, a private temporary folder. */
 std::shared_ptr<Asset> loadAsset (juce::AudioFormatManager& formats, const juce::File& file, double sessionRate,
                                   juce::String& error, const std::function<void (float)>& progress);
 
