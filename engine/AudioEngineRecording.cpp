@@ -97,6 +97,18 @@ juce::String AudioEngine::startRecording (const std::vector<RecordTarget>& targe
     const double rate = sampleRate.load();
 
     std::vector<std::unique_ptr<RecordStream>> made;
+    // On a failure the files opened so far are closed and removed (they were all new).
+    const auto failWith = [&made] (const juce::String& message)
+    {
+        std::vector<juce::File> files;
+        for (auto& stream : made)
+            files.push_back (stream->file);
+        made.clear();
+        for (auto& file : files)
+            file.deleteFile();
+        return message;
+    };
+
     for (auto& target : targets)
     {
         auto stream = std::make_unique<RecordStream>();
@@ -109,7 +121,7 @@ juce::String AudioEngine::startRecording (const std::vector<RecordTarget>& targe
         stream->file.getParentDirectory().createDirectory();
         auto out = std::make_unique<juce::FileOutputStream> (stream->file, 32768);
         if (! out->openedOk())
-            return TRANS ("Impossibile creare ") + stream->file.getFullPathName();
+            return failWith (TRANS ("Impossibile creare ") + stream->file.getFullPathName());
 
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::AudioFormatWriter> wavWriter (
@@ -118,7 +130,7 @@ juce::String AudioEngine::startRecording (const std::vector<RecordTarget>& targe
         {
             out.reset();
             stream->file.deleteFile();
-            return TRANS ("Impossibile creare il file WAV di registrazione.");
+            return failWith (TRANS ("Impossibile creare il file WAV di registrazione."));
         }
         out.release(); // owned by the writer now
 
