@@ -12,6 +12,15 @@ namespace vesk
 
 namespace
 {
+std::unique_ptr<juce::AudioFormatReader> openWav (const juce::File& file)
+{
+    auto stream = file.createInputStream();
+    if (stream == nullptr)
+        return {};
+    juce::WavAudioFormat wav;
+    return std::unique_ptr<juce::AudioFormatReader> (wav.createReaderFor (stream.release(), true));
+}
+
 bool renameOnto (const juce::File& from, const juce::File& to)
 {
     return std::rename (from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0;
@@ -91,11 +100,10 @@ bool writeConverted (juce::AudioFormatReader& reader, const juce::File& sibling,
 
 bool convertRecordingRate (const juce::File& file, double targetRate, int bitDepth, const FileReplacer& replace)
 {
-    juce::WavAudioFormat wav;
     juce::int64 outLength = 0;
     const auto sibling = file.getSiblingFile (file.getFileNameWithoutExtension() + "_conv.wav");
     {
-        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+        auto reader = openWav (file);
         if (reader == nullptr)
             return false;
         if (targetRate <= 0.0 || std::abs (reader->sampleRate - targetRate) < 0.5)
@@ -114,7 +122,7 @@ bool convertRecordingRate (const juce::File& file, double targetRate, int bitDep
 
     // The recording is replaced only by a converted file that reads back whole.
     {
-        std::unique_ptr<juce::AudioFormatReader> check (wav.createReaderFor (sibling.createInputStream().release(), true));
+        auto check = openWav (sibling);
         if (check == nullptr || check->lengthInSamples != outLength || std::abs (check->sampleRate - targetRate) >= 0.5)
         {
             check.reset();
