@@ -147,9 +147,11 @@ public:
     /** Input plus output latency of the open device, plus `outputLatency`, in samples. */
     juce::int64 recordLatencySamples();
 
-    /** Guards `streams`; the audio thread only tries it. */
+    /** Guards `streams` and `streamGeneration` (counts the starts); the audio thread only
+        tries it. */
     juce::SpinLock streamLock;
     std::vector<std::unique_ptr<RecordStream>> streams;
+    int streamGeneration = 0;
 
     /** The waveforms of the running recording, for the timeline (message thread). */
     std::vector<std::shared_ptr<LivePeaks>> livePeaks;
@@ -279,6 +281,7 @@ private:
     struct MissedSpan { juce::int64 position = 0; int length = 0; };
     std::array<MissedSpan, 8> missedSpans {};
     int numMissedSpans = 0;
+    int seenGeneration = 0;   // streamGeneration at the last time the lock was taken
     std::vector<float> silence = std::vector<float> ((size_t) RenderState::maxPiece, 0.0f);
 
     // Headphones, audio thread only.

@@ -154,6 +154,7 @@ juce::String AudioEngine::startRecording (const std::vector<RecordTarget>& targe
     {
         const juce::SpinLock::ScopedLockType lock (streamLock);
         streams.swap (made);
+        ++streamGeneration;
     }
     recording = true;
     return {};
@@ -227,6 +228,12 @@ void AudioEngine::recordSubBlock (juce::int64 position, int n, const float* cons
         return;
     }
 
+    // Sub-blocks missed before another start belong to no stream of this recording.
+    if (seenGeneration != streamGeneration)
+    {
+        seenGeneration = streamGeneration;
+        numMissedSpans = 0;
+    }
     for (int i = 0; i < numMissedSpans; ++i)
         writeToStreams (missedSpans[(size_t) i].position, missedSpans[(size_t) i].length, nullptr, numInputs, 0);
     numMissedSpans = 0;

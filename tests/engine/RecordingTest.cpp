@@ -217,6 +217,26 @@ TEST (Recording, ASubBlockThatMissesTheLockIsPaddedWithSilence)
     }
 }
 
+TEST (Recording, ASubBlockMissedAtTheStopIsNotPutIntoTheNextRecording)
+{
+    Rig rig;
+    rig.feedRamp (4096);
+    ASSERT_EQ (rig.engine.startRecording ({ { 1, takeFile ("first.wav"), 0 } }), "");
+    transport::play (rig.engine);
+    rig.driver.run (512, 512);
+    rig.engine.streamLock.enter();
+    rig.driver.run (512, 512);
+    rig.engine.streamLock.exit();
+    ASSERT_EQ (rig.engine.stopRecording().size(), 1u);
+
+    ASSERT_EQ (rig.engine.startRecording ({ { 1, takeFile ("second.wav"), 0 } }), "");
+    rig.driver.run (512, 512);
+    const auto takes = rig.engine.stopRecording();
+    ASSERT_EQ (takes.size(), 1u);
+    EXPECT_EQ (takes[0].firstSample, 1024);
+    EXPECT_EQ (takes[0].samplesWritten, 512);
+}
+
 TEST (Recording, AFullWriterFifoCountsDroppedWrites)
 {
     Rig rig (2048);
