@@ -223,3 +223,41 @@ TEST (CueOutputs, OutputCheckOnTheDevice)
         engine.shutdown();
     }
 }
+
+TEST (CueOutputs, OnTheSecondCardTheHeadphonesAndTheMicrophoneUseItsRings)
+{
+    FourOutputRig rig (std::make_shared<Session>(), 0.1f);
+    auto& card = rig.engine.secondCard;
+    card.headphonesOnCard = true;
+    card.micOnCard = true;
+    rig.engine.cueEnabled = true;
+    rig.engine.talkbackInput = 0;   // the main input must not be used
+    rig.engine.talkbackHeld = true;
+
+    // The card's side: its microphone delivers 0.05, one block per main block.
+    std::vector<float> voice (1024, 0.05f);
+    const float* voiceChannels[1] = { voice.data() };
+    card.fromCard.write (voiceChannels, 1024);
+
+    const auto before = card.toCard.written.load();
+    juce::AudioBuffer<float> out;
+    for (int b = 0; b < 8; ++b)
+    {
+        card.fromCard.write (voiceChannels, 512);
+        out = rig.run (1);
+    }
+    EXPECT_EQ (card.toCard.written.load() - before, 8 * 512) << "every sub-block reaches the card's ring";
+    EXPECT_EQ (out.getMagnitude (2, 0, 512), 0.0f) << "the main device's pair stays silent";
+    EXPECT_EQ (out.getMagnitude (3, 0, 512), 0.0f);
+
+    // Both rings answer silence until they are primed; the voice follows.
+    std::vector<float> left (512), right (512);
+    float* heard[2] = { left.data(), right.data() };
+    float peak = 0.0f;
+    for (int r = 0; r < 8; ++r)
+    {
+        card.toCard.read (heard, 512, 1.0);
+        peak = std::max (peak, *std::max_element (left.begin(), left.end()));
+    }
+    EXPECT_NEAR (peak, 0.05f, 1e-4f) << "the card's microphone, not the main input";
+}
