@@ -1,21 +1,26 @@
 #pragma once
 
 #include "engine/LoudnessMeter.h"
+#include "engine/RecordedTake.h"
 #include "engine/MasterStrip.h"
 #include "engine/RenderState.h"
 #include "engine/SecondCard.h"
 #include "model/Session.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 
 #include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace vesk
 {
+
+class RecordingFileWriter;
 
 /** The real-time heart of the program: owns the main audio device, renders the published
     session into it, keeps the transport and measures the master.
@@ -82,6 +87,108 @@ public:
     juce::TimeSliceThread writerThread { "Velmora registrazione" };
 
     //==============================================================================
+    // Recording (AudioEngineRecording.cpp)
+
+    /** One track to record: its id, the WAV file to write and its input choice. */
+    struct RecordTarget
+    {
+        int trackId = 0;
+        juce::File file;
+        int inputChoice = 0;
+    };
+
+    /** The live waveform of one recording: the extremes of every 256-sample bucket,
+        scaled by 32767. The vectors are sized once at the start; the audio thread writes
+        them and the timeline reads them without a lock. */
+    struct LivePeaks
+    {
+        static constexpr int bucketSize = 256;
+
+        LivePeaks (int track, double rate);
+
+        /** Adds count samples (both sources; right may equal left). */
+        void push (const float* left, const float* right, int count) noexcept;
+
+        int trackId = 0;
+        std::atomic<juce::int64> firstSample { -1 };
+        std::vector<juce::int16> mins, maxs;
+        std::atomic<int> count { 0 };
+        float bucketMin = 0.0f, bucketMax = 0.0f;
+        int bucketFill = 0;
+    };
+
+    /** One file being recorded; owned by `streams` while recording. */
+    struct RecordStream
+    {
+        int trackId = 0;
+        juce::File file;
+        int leftChannel = 0;
+        int rightChannel = -1;
+        juce::int64 firstSample = -1;
+        juce::int64 latency = 0;
+        std::atomic<juce::int64> samplesWritten { 0 };
+        std::unique_ptr<juce::AudioFormatWriter::ThreadedWriter> writer;
+        std::shared_ptr<LivePeaks> peaks;
+        RecordingFileWriter* fileWriter = nullptr;   // owned by `writer`; counts what reached the file
+    };
+
+    /** Samples of the writer FIFO of each recorded file. */
+    static constexpr int recordFifoSamples = 262144;
+
+    /** Opens one mono WAV a target (a name already taken gets a free sibling, so that no
+        take is overwritten) and hands them to the audio thread. Empty on success, else
+        the reason. Message thread. */
+    juce::String startRecording (const std::vector<RecordTarget>& targets);
+
+    /** Closes the files and returns one take a file that holds samples, in target order;
+        files without samples are deleted. Message thread. */
+    std::vector<RecordedTake> stopRecording();
+
+    /** Input plus output latency of the open device, plus `outputLatency`, in samples. */
+    juce::int64 recordLatencySamples();
+
+    /** Guards `streams` and `streamGeneration` (counts the starts); the audio thread only
+        tries it. */
+    juce::SpinLock streamLock;
+    std::vector<std::unique_ptr<RecordStream>> streams;
+    int streamGeneration = 0;
+
+    /** The waveforms of the running recording, for the timeline (message thread). */
+    std::vector<std::shared_ptr<LivePeaks>> livePeaks;
+
+    /** Sub-blocks that found `streamLock` busy since the last start; they are written as
+        silence at the next sub-block so that the take keeps its place. */
+    std::atomic<int> lockedOutBlocks { 0 };
+
+    /** The largest number of samples waiting in any writer FIFO since the last start. */
+    std::atomic<int> writerFifoHighWater { 0 };
+
+    //==============================================================================
+    // Actor headphones, beeps and talkback (AudioEngineCue.cpp)
+    std::atomic<bool> cueEnabled { false };
+    std::atomic<bool> cueSeparateMix { false };
+    std::atomic<int> cuePair { 1 };
+    std::atomic<float> cueLevelDb { 0.0f };
+    std::atomic<float> beepLevelDb { 0.0f };
+    std::atomic<float> talkbackDb { 0.0f };
+    std::atomic<float> duckDb { -12.0f };
+    std::atomic<int> talkbackInput { 0 };
+    std::atomic<bool> talkbackHeld { false };
+    std::atomic<float> cuePeakL { 0.0f }, cuePeakR { 0.0f };
+
+    static constexpr int maxBeeps = 8;
+    std::array<std::atomic<juce::int64>, maxBeeps> beeps {};
+    std::atomic<int> beepCount { 0 };
+
+    /** Checks that the main device has output pair p (outputs 2p and 2p + 1) and enables
+        outputs 0 to 2p + 1. Empty on success. Message thread. */
+    juce::String enableCueOutputs (int pair);
+
+    /** The headphone stage of one sub-block: talkback, second card, meters. Audio thread,
+        right after renderBlock. */
+    void renderCueOutputs (int n, const float* const* inputs, int numInputs, int offset) noexcept;
+
+    //==============================================================================
     // Transport
     std::atomic<bool> playing { false };
     std::atomic<int> stopCountdown { 0 };
@@ -145,6 +252,12 @@ private:
     bool anyMonitoredTrack() const noexcept;
     juce::int64 sessionEnd() const noexcept;
 
+    void recordSubBlock (juce::int64 position, int n, const float* const* inputs, int numInputs, int offset) noexcept;
+    void writeToStreams (juce::int64 position, int n, const float* const* inputs, int numInputs, int offset) noexcept;
+    void takeHeadphoneProgramme (int n) noexcept;
+    void addBeeps (juce::int64 position, int n) noexcept;
+    void routeCueOutputs (float* const* outputs, int numOutputChannels, int offset, int n) noexcept;
+
     // Snapshot exchange: pending/hasPending (and the clip end computed with each snapshot)
     // are guarded by snapshotLock; the audio thread only tries it.
     juce::SpinLock snapshotLock;
@@ -162,6 +275,20 @@ private:
     std::array<const float*, 64> inputPointers {};
     float transportGain = 0.0f;
     int masterTail = 0;   // samples the master strip still holds after a fade-out
+
+    // Recording, audio thread only: sub-blocks that found streamLock busy, written as
+    // silence once the lock is free again.
+    struct MissedSpan { juce::int64 position = 0; int length = 0; };
+    std::array<MissedSpan, 8> missedSpans {};
+    int numMissedSpans = 0;
+    int seenGeneration = 0;   // streamGeneration at the last time the lock was taken
+    std::vector<float> silence = std::vector<float> ((size_t) RenderState::maxPiece, 0.0f);
+
+    // Headphones, audio thread only.
+    juce::AudioBuffer<float> cueBuffer { 2, RenderState::maxPiece };
+    juce::AudioBuffer<float> cueSource { 2, RenderState::maxPiece };
+    std::vector<float> talkbackScratch = std::vector<float> ((size_t) RenderState::maxPiece, 0.0f);
+    bool cueFilled = false;
 
     // Written by the audio thread, read by any thread.
     std::unique_ptr<std::atomic<float>[]> masterRing;

@@ -64,8 +64,7 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, 
     {
         const int n = juce::jmin (RenderState::maxPiece, numSamples - offset);
         renderBlock (n, inputs, numInputs, offset);
-
-        // The actor's headphone stage (headphone outputs, second card) comes here.
+        renderCueOutputs (n, inputs, numInputs, offset);
 
         if (numOutputChannels == 1)
         {
@@ -82,6 +81,8 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, 
                 if (outputs[ch] != nullptr)
                     juce::FloatVectorOperations::copy (outputs[ch] + offset, master.getReadPointer (ch), n);
         }
+
+        routeCueOutputs (outputs, numOutputChannels, offset, n);
     }
 }
 
@@ -171,6 +172,7 @@ void AudioEngine::renderBlock (int n, const float* const* inputs, int numInputs,
     if (locate >= 0)
         playPosition = locate;
     const juce::int64 position = playPosition.load();
+    cueFilled = false;
 
     if (current == nullptr)
     {
@@ -226,12 +228,18 @@ void AudioEngine::renderBlock (int n, const float* const* inputs, int numInputs,
     const float newGain = target > transportGain ? juce::jmin (target, transportGain + step)
                                                  : juce::jmax (target, transportGain - step);
 
-    // The recording hand-off of the block's unprocessed input comes here (while playing,
-    // not while fading out).
+    // The input reaches the recording before any processing, while playing (not while
+    // fading out).
+    if (wasPlaying)
+        recordSubBlock (position, n, inputs, numInputs, offset);
 
     const bool looping = loopOn.load();
     const juce::int64 loopFrom = loopStart.load();
     const juce::int64 loopTo = loopEnd.load();
+
+    const bool separateMix = cueSeparateMix.load();
+    if (separateMix)
+        cueSource.clear (0, n);
 
     juce::int64 h = position;
     int done = 0;
@@ -241,7 +249,7 @@ void AudioEngine::renderBlock (int n, const float* const* inputs, int numInputs,
         renderState.auditionClipId = auditionClipId.load();
         renderState.abReference = abReference.load();
         renderState.takesMuted = takesMuted.load();
-        renderState.cueTarget = nullptr;
+        renderState.cueTarget = separateMix ? &cueSource : nullptr;
 
         int m = n - done;
         if (looping && h < loopTo && loopTo - h < m)
@@ -282,7 +290,8 @@ void AudioEngine::renderBlock (int n, const float* const* inputs, int numInputs,
         masterRingPos.fetch_add (n);
     }
 
-    // The actor's headphone mix is taken from the master here, before mono and dim.
+    // The actor hears the master after its fader and limiter, before mono and dim.
+    takeHeadphoneProgramme (n);
 
     // Mono and dim change only what the control-room outputs play.
     auto& masterLive = *session.master;
@@ -300,7 +309,7 @@ void AudioEngine::renderBlock (int n, const float* const* inputs, int numInputs,
             master.applyGain (0, n, 0.1f);
     }
 
-    // The countdown beeps are added here.
+    addBeeps (position, n);
 
     const int countdown = stopCountdown.load();
     if (countdown > 0)

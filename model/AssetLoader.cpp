@@ -1,4 +1,5 @@
 #include "model/AssetLoader.h"
+#include "model/UnfinishedWav.h"
 
 #include "video/PrivateTempFolder.h"
 #include "video/VideoJobs.h"
@@ -70,6 +71,10 @@ std::shared_ptr<Asset> loadAsset (juce::AudioFormatManager& formats, const juce:
         reader = readThroughFfmpeg (formats, file, temp);
         report (0.6f);
     }
+
+    // A recording cut short by a crash still loads: its header never got its sizes.
+    if (reader == nullptr && ! isVideo)
+        reader = openUnfinishedWav (file);
 
     if (reader == nullptr)
         reader.reset (formats.createReaderFor (file));

@@ -160,3 +160,68 @@ TEST (AudioEngineAllocation, TenSecondsOf64TracksAllocateNothingOnTheAudioThread
     EXPECT_EQ (releases.load(), 0) << "frees on the audio thread";
     EXPECT_GT (engine.loudness.samplePeak.load(), 0.0f) << "the run really played";
 }
+
+TEST (AudioEngineAllocation, RecordingHeadphonesAndBeepsAllocateNothingOnTheAudioThread)
+{
+    AudioEngine engine;
+    SyntheticDevice device (48000.0, 512, 2, 4);
+    engine.audioDeviceAboutToStart (&device);
+    engine.setSession (busySession (16));
+    engine.cueEnabled = true;
+    engine.cueSeparateMix = true;
+    engine.talkbackHeld = true;
+    for (int b = 0; b < AudioEngine::maxBeeps; ++b)
+        engine.beeps[(size_t) b] = 24000 + b * 12000;
+    engine.beepCount = AudioEngine::maxBeeps;
+
+    const auto folder = juce::File::createTempFile ("alloc-rec");
+    std::vector<AudioEngine::RecordTarget> targets;
+    for (int t = 0; t < 4; ++t)
+        targets.push_back ({ t + 1, folder.getChildFile ("t" + juce::String (t) + ".wav"), t % 3 });
+
+    constexpr int block = 512;
+    juce::AudioBuffer<float> out (4, block), in (2, block);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < block; ++i)
+            in.setSample (ch, i, 0.1f * (float) std::sin (i * 0.05));
+
+    allocations = 0;
+    releases = 0;
+    std::atomic<int> done { 0 };
+    std::atomic<bool> finish { false };
+    ASSERT_EQ (engine.startRecording (targets), "");
+    transport::play (engine);
+    std::thread audio ([&] {
+        countingHere = true;
+        while (! finish.load())
+        {
+            engine.audioDeviceIOCallbackWithContext (in.getArrayOfReadPointers(), 2, out.getArrayOfWritePointers(), 4,
+                                                     block, {});
+            ++done;
+        }
+        countingHere = false;
+    });
+
+    // A second recording starts and stops while the callback runs.
+    auto waitFor = [&] (int b) { while (done.load() < b) std::this_thread::yield(); };
+    waitFor (100);
+    const auto first = engine.stopRecording();
+    for (auto& t : targets)
+        t.file = t.file.getSiblingFile ("second_" + t.file.getFileName());
+    const auto secondStart = engine.startRecording (targets);
+    const int mark = done.load();
+    waitFor (mark + 100);
+    engine.talkbackHeld = false;
+    waitFor (mark + 150);
+    finish = true;
+    audio.join();
+    EXPECT_EQ (secondStart, "");
+    const auto second = engine.stopRecording();
+
+    EXPECT_EQ (allocations.load(), 0) << "allocations on the audio thread";
+    EXPECT_EQ (releases.load(), 0) << "frees on the audio thread";
+    EXPECT_EQ (first.size(), 4u) << "the run really recorded";
+    EXPECT_EQ (second.size(), 4u);
+    EXPECT_GT (TrackLive::takeMeter (engine.cuePeakL), 0.0f);
+    folder.deleteRecursively();
+}

@@ -1,0 +1,231 @@
+// Recording with real parts: the JACK dummy server with the engine's output looped into
+// its own input (one period of latency), the take handed to the project, and a recording
+// process killed while it records.
+
+#include "engine/AudioEngine.h"
+#include "engine/Mixdown.h"
+#include "engine/RecordingFileWriter.h"
+#include "model/AssetLoader.h"
+#include "support/MediaFiles.h"
+#include "support/MessageLoop.h"
+#include "support/SessionFixtures.h"
+#include "support/TestEnvironment.h"
+#include "AudioEngineFixtures.h"
+#include "SecondCardFixtures.h"
+#include "ui/main/TransportWrites.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace vesk;
+using namespace vesk::test;
+
+namespace
+{
+// Exact in a 24-bit file, and quiet enough to pass the master limiter untouched.
+float ramp (juce::int64 i)
+{
+    return (float) ((i % 2000) - 1000) / 4096.0f;
+}
+
+std::shared_ptr<Asset> rampAsset (int length)
+{
+    auto asset = std::make_shared<Asset>();
+    asset->name = "ramp";
+    asset->buffer.setSize (1, length);
+    for (int i = 0; i < length; ++i)
+        asset->buffer.setSample (0, i, ramp (i));
+    return asset;
+}
+
+juce::AudioBuffer<float> readWav (const juce::File& file)
+{
+    juce::WavAudioFormat wav;
+    juce::AudioBuffer<float> b;
+    auto stream = file.createInputStream();
+    if (stream == nullptr)
+        return b;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (stream.release(), true));
+    if (reader == nullptr)
+        return b;
+    b.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&b, 0, (int) reader->lengthInSamples, 0, true, true);
+    return b;
+}
+
+juce::File crashTake() { return testHome().getChildFile ("crash").getChildFile ("take.wav"); }
+} // namespace
+
+TEST (RecordingDevice, LoopedOutputIsRecordedSampleExactAndPlacedByTheProject)
+{
+    QUILLORY_REQUIRE_JACK()
+
+    juce::XmlElement saved ("DEVICESETUP");
+    saved.setAttribute ("deviceType", "JACK");
+    saved.setAttribute ("audioOutputDeviceName", "system");
+    AudioEngine engine;
+    ASSERT_TRUE (engine.initialise (&saved));
+    ASSERT_TRUE (engine.ensureInputOpen());
+    ASSERT_EQ (engine.sampleRate.load(), 48000.0);
+    const int period = engine.deviceManager.getCurrentAudioDevice()->getCurrentBufferSizeSamples();
+    ASSERT_TRUE (runProgram ({ "jack_connect", "JUCEJack:out_1", "JUCEJack:in_1" }));
+
+    // What the engine plays, rendered offline for the comparison.
+    const int length = 48000 * 6;
+    auto session = std::make_shared<Session>();
+    addTrack (*session, rampAsset (length));
+    const auto referenceFile = scratchFolder().getChildFile ("reference.wav");
+    juce::String message;
+    ASSERT_TRUE (renderMixdown (*session, 48000.0, referenceFile, {}, message, 0, length)) << message;
+    const auto reference = readWav (referenceFile);
+    ASSERT_EQ (reference.getNumSamples(), length);
+
+    engine.setSession (session);
+    runMessageLoopFor (200);
+
+    const juce::int64 cueIn = 72000, cueOut = 120000;
+    engine.punchIn = cueIn - 24000;
+    engine.punchOut = cueOut + 24000 + engine.recordLatencySamples();
+    const auto file = scratchFolder().getChildFile ("Registrazioni/loop.wav");
+    ASSERT_EQ (engine.startRecording ({ { 1, file, 0 } }), "");
+    transport::play (engine);
+    const auto end = engine.punchOut.load() + 4 * period;
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return engine.playPosition.load() > end; }, 15000));
+    transport::stop (engine);
+    engine.punchIn = -1;
+    engine.punchOut = -1;
+    const int dropped = engine.droppedWrites.load();
+    const int outputLatency = engine.outputLatency.load();
+    const auto takes = engine.stopRecording();
+    engine.shutdown();
+
+    EXPECT_EQ (dropped, 0);
+    ASSERT_EQ (takes.size(), 1u);
+    const auto& take = takes[0];
+    EXPECT_EQ (take.firstSample, cueIn - 24000);
+    const auto expectedLength = cueOut + 24000 + take.latency - (cueIn - 24000);
+    EXPECT_EQ (take.samplesWritten, expectedLength);
+
+    // Sample k was heard at timeline firstSample + k - outputLatency and came back one
+    // period later.
+    const auto audio = readWav (take.file);
+    ASSERT_EQ (audio.getNumSamples(), (int) expectedLength);
+    const auto delay = (juce::int64) period + outputLatency;
+    float worst = 0.0f;
+    for (int k = 0; k < audio.getNumSamples(); ++k)
+    {
+        const auto at = take.firstSample + k - delay;
+        const float expected = at >= 0 && at < length ? reference.getSample (0, (int) at) : 0.0f;
+        worst = std::max (worst, std::abs (audio.getSample (0, k) - expected));
+    }
+    EXPECT_LT (worst, 1.0e-6f);
+
+    // The project places the take the recording latency before its first sample.
+    PublishingProject f;
+    auto& p = *f.project;
+    AdrCue cue;
+    cue.number = 7;
+    cue.character = "Sam";
+    cue.in = cueIn;
+    cue.out = cueOut;
+    const int cueId = p.addCue (cue);
+    const int trackId = p.session.tracks[0].id;
+    bool finished = false;
+    juce::StringArray errors;
+    p.addRecordings ({ { trackId, take.file, take.firstSample, take.latency, cueId, "Sam_7_T{take}" } },
+                     [&] (juce::StringArray e) { errors = e; finished = true; });
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return finished; }, 20000));
+    EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("\n");
+    ASSERT_EQ (p.session.tracks[0].clips.size(), 1u);
+    const auto& clip = p.session.tracks[0].clips[0];
+    EXPECT_EQ (clip.start, take.firstSample - take.latency);
+    EXPECT_EQ (clip.length, take.samplesWritten);
+    EXPECT_EQ (clip.takeNo, 1);
+    ASSERT_NE (clip.asset, nullptr);
+    for (int k = 0; k < (int) clip.length; k += 997)
+        ASSERT_EQ (clip.asset->buffer.getSample (0, (int) clip.offset + k), audio.getSample (0, k)) << k;
+}
+
+// Runs only as the second process of the test below: records, says how far it got and
+// waits to be killed.
+TEST (RecordingDevice, ChildRecordsUntilKilled)
+{
+    if (! isChildProcess())
+        GTEST_SKIP() << "the second process of KilledWhileRecordingTheTakeStillLoads";
+
+    AudioEngine engine;
+    SyntheticDevice device (48000.0, 512, 1, 2);
+    engine.audioDeviceAboutToStart (&device);
+    engine.setSession (std::make_shared<Session>());
+    const int total = 512 * 240;
+    CallbackDriver driver { engine };
+    driver.inputs = 1;
+    driver.inputData.assign (1, std::vector<float> ((size_t) total));
+    for (int i = 0; i < total; ++i)
+        driver.inputData[0][(size_t) i] = ramp (i);
+
+    ASSERT_EQ (engine.startRecording ({ { 1, crashTake(), 0 } }), "");
+    transport::play (engine);
+    // Paced like a device, so that the writer thread drains the FIFO as it fills.
+    for (int done = 0; done < total; done += 512)
+    {
+        driver.run (512, 512);
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+
+    // Wait until the writer thread has taken everything from the FIFO.
+    auto* fileWriter = engine.streams[0]->fileWriter;
+    while (fileWriter->drained.load() < total)
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    std::printf ("RECORDED %d\n", total);
+    std::fflush (stdout);
+    std::this_thread::sleep_for (std::chrono::seconds (60));
+}
+
+TEST (RecordingDevice, KilledWhileRecordingTheTakeStillLoads)
+{
+    if (isChildProcess())
+        GTEST_SKIP();
+
+    crashTake().getParentDirectory().createDirectory();
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+    setenv (childProcessVariable, "1", 1);
+    juce::ChildProcess child;
+    const bool started = child.start (juce::StringArray { self.getFullPathName(),
+                                                          "--gtest_filter=RecordingDevice.ChildRecordsUntilKilled" },
+                                      juce::ChildProcess::wantStdOut);
+    unsetenv (childProcessVariable);
+    ASSERT_TRUE (started);
+
+    juce::String said;
+    const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+    while (! said.contains ("RECORDED") && juce::Time::getMillisecondCounter() < deadline && child.isRunning())
+    {
+        // One byte a read: a larger read waits until it is filled.
+        char buffer[1];
+        const int got = child.readProcessOutput (buffer, sizeof (buffer));
+        if (got > 0)
+            said += juce::String (buffer, (size_t) got);
+    }
+    ASSERT_TRUE (said.contains ("RECORDED")) << said;
+    ASSERT_TRUE (child.kill());
+    child.waitForProcessToFinish (5000);
+
+    // The header still tells an older length; the loader takes every whole sample on disk.
+    const int recorded = 512 * 240;
+    const int headerLength = readWav (crashTake()).getNumSamples();
+    EXPECT_LT (headerLength, recorded);
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    juce::String error;
+    const auto asset = loadAsset (formats, crashTake(), 48000.0, error, {});
+    ASSERT_NE (asset, nullptr) << error;
+    const int loaded = asset->buffer.getNumSamples();
+    EXPECT_GT (loaded, headerLength);
+    EXPECT_GT (loaded, recorded - 32768 / 3) << "at most the file stream's buffer is lost";
+    EXPECT_LE (loaded, recorded);
+    for (int i = 0; i < loaded; ++i)
+        ASSERT_EQ (asset->buffer.getSample (0, i), ramp (i)) << i;
+}
