@@ -190,6 +190,9 @@ TEST (AudioEngineAllocation, RecordingHeadphonesAndBeepsAllocateNothingOnTheAudi
     std::atomic<int> done { 0 };
     std::atomic<bool> finish { false };
     ASSERT_EQ (engine.startRecording (targets), "");
+    // Looping keeps the transport from stopping at the session end, however many blocks
+    // run between the two recordings on a loaded machine.
+    transport::setLoop (engine, 0, 96000, true);
     transport::play (engine);
     std::thread audio ([&] {
         countingHere = true;
