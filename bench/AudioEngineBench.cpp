@@ -9,6 +9,8 @@
 
 #include "engine/AudioEngine.h"
 
+#include "tests/support/SyntheticDevice.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -20,30 +22,6 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int block = 512;
 
-class BenchDevice : public juce::AudioIODevice
-{
-public:
-    BenchDevice() : AudioIODevice ("bench", "bench") {}
-    juce::StringArray getOutputChannelNames() override { return { "1", "2" }; }
-    juce::StringArray getInputChannelNames() override { return {}; }
-    juce::Array<double> getAvailableSampleRates() override { return { rate }; }
-    juce::Array<int> getAvailableBufferSizes() override { return { block }; }
-    int getDefaultBufferSize() override { return block; }
-    juce::String open (const juce::BigInteger&, const juce::BigInteger&, double, int) override { return {}; }
-    void close() override {}
-    bool isOpen() override { return true; }
-    void start (juce::AudioIODeviceCallback*) override {}
-    void stop() override {}
-    bool isPlaying() override { return true; }
-    juce::String getLastError() override { return {}; }
-    int getCurrentBufferSizeSamples() override { return block; }
-    double getCurrentSampleRate() override { return rate; }
-    int getCurrentBitDepth() override { return 32; }
-    juce::BigInteger getActiveOutputChannels() const override { return 3; }
-    juce::BigInteger getActiveInputChannels() const override { return 0; }
-    int getOutputLatencyInSamples() override { return 0; }
-    int getInputLatencyInSamples() override { return 0; }
-};
 
 std::shared_ptr<Asset> noise()
 {
@@ -92,7 +70,7 @@ std::shared_ptr<Session> makeSession (int tracks, int clips)
 void runCallback (benchmark::State& state, int clips)
 {
     AudioEngine engine;
-    BenchDevice device;
+    test::SyntheticDevice device (rate, block, 0, 2);
     engine.audioDeviceAboutToStart (&device);
     engine.setSession (makeSession ((int) state.range (0), clips));
     engine.stopCountdown = 0;
