@@ -61,6 +61,7 @@ void AudioEngine::setSession (std::shared_ptr<const Session> session)
     // The end of the clips and cues is found here, once per snapshot, so that the audio
     // thread's end-of-session rule does not scan every clip of every block.
     const auto clipEnd = session != nullptr ? contentEnd (*session) : 0;
+    newest = session;
     std::shared_ptr<const Session> released;
     {
         const juce::SpinLock::ScopedLockType lock (snapshotLock);

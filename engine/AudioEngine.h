@@ -144,7 +144,9 @@ public:
         files without samples are deleted. Message thread. */
     std::vector<RecordedTake> stopRecording();
 
-    /** Input plus output latency of the open device, plus `outputLatency`, in samples. */
+    /** Input plus output latency of the open device, plus the latency the renderer and the
+        master strip give the newest snapshot (what `outputLatency` reads once that snapshot
+        has played), in samples. Message thread. */
     juce::int64 recordLatencySamples();
 
     /** Guards `streams` and `streamGeneration` (counts the starts); the audio thread only
@@ -264,6 +266,9 @@ private:
     std::shared_ptr<const Session> pending;
     juce::int64 pendingClipEnd = 0;
     bool hasPending = false;
+
+    // The newest snapshot given to setSession. Message thread only.
+    std::shared_ptr<const Session> newest;
 
     // Audio thread only.
     std::shared_ptr<const Session> current;

@@ -3,6 +3,7 @@
 
 #include "engine/AudioEngine.h"
 #include "engine/InputChoice.h"
+#include "engine/MasterStrip.h"
 #include "engine/RecordingFileWriter.h"
 
 #include <cmath>
@@ -75,7 +76,16 @@ void AudioEngine::LivePeaks::push (const float* left, const float* right, int nu
 //==============================================================================
 juce::int64 AudioEngine::recordLatencySamples()
 {
-    return deviceLatency (deviceManager) + outputLatency.load();
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    // outputLatency moves only while the transport plays, so before the first played block,
+    // or after a change made while stopped, it is out of date; the snapshot's own latency
+    // is what the recording will meet. Same terms as the render's.
+    juce::int64 render = outputLatency.load();
+    if (newest != nullptr)
+        render = (pdcEnabled.load() ? newest->latencySamples() : 0)
+                 + masterLatency (*newest->master, sampleRate.load(), false);
+    return deviceLatency (deviceManager) + render;
 }
 
 juce::String AudioEngine::startRecording (const std::vector<RecordTarget>& targets)

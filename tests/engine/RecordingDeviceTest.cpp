@@ -1,11 +1,13 @@
-// Recording with real parts: the JACK dummy server with the engine's output looped into
-// its own input (one period of latency), the take handed to the project, and a recording
+// Recording with real parts: a punch on the JACK dummy server through an interface whose
+// output comes back into its input, the take handed to the project, and a recording
 // process killed while it records.
 
 #include "engine/AudioEngine.h"
 #include "engine/Mixdown.h"
 #include "engine/RecordingFileWriter.h"
 #include "model/AssetLoader.h"
+#include "support/JackLoopback.h"
+#include "support/JackProbe.h"
 #include "support/MediaFiles.h"
 #include "support/MessageLoop.h"
 #include "support/SessionFixtures.h"
@@ -57,19 +59,25 @@ juce::AudioBuffer<float> readWav (const juce::File& file)
 juce::File crashTake() { return testHome().getChildFile ("crash").getChildFile ("take.wav"); }
 } // namespace
 
-TEST (RecordingDevice, LoopedOutputIsRecordedSampleExactAndPlacedByTheProject)
+TEST (RecordingDevice, PunchOnACueLandsWhereItWasPlayed)
 {
     QUILLORY_REQUIRE_JACK()
 
+    // An interface whose speaker the microphone hears, with uneven latencies so that no
+    // whole number of periods can stand in for them.
+    const int playLatency = 1000, micLatency = 300;
+    JackLoopback loop (uniqueJackClientName ("qloop"), playLatency, micLatency);
+    ASSERT_TRUE (loop.isRunning());
+
     juce::XmlElement saved ("DEVICESETUP");
     saved.setAttribute ("deviceType", "JACK");
-    saved.setAttribute ("audioOutputDeviceName", "system");
+    saved.setAttribute ("audioOutputDeviceName", loop.getName());
+    saved.setAttribute ("audioInputDeviceName", loop.getName());
     AudioEngine engine;
     ASSERT_TRUE (engine.initialise (&saved));
     ASSERT_TRUE (engine.ensureInputOpen());
     ASSERT_EQ (engine.sampleRate.load(), 48000.0);
     const int period = engine.deviceManager.getCurrentAudioDevice()->getCurrentBufferSizeSamples();
-    ASSERT_TRUE (runProgram ({ "jack_connect", "JUCEJack:out_1", "JUCEJack:in_1" }));
 
     // What the engine plays, rendered offline for the comparison.
     const int length = 48000 * 6;
@@ -81,9 +89,13 @@ TEST (RecordingDevice, LoopedOutputIsRecordedSampleExactAndPlacedByTheProject)
     const auto reference = readWav (referenceFile);
     ASSERT_EQ (reference.getNumSamples(), length);
 
+    // Nothing has played yet, so the latency comes from the snapshot (the master limiter's
+    // look-ahead) and the device's declared latencies.
     engine.setSession (session);
-    runMessageLoopFor (200);
+    const auto latencyBeforePlaying = engine.recordLatencySamples();
 
+    // The punch the main window sets for a cue: half a second either side, and the
+    // latency after it so that the cue's last sound still comes back in.
     const juce::int64 cueIn = 72000, cueOut = 120000;
     engine.punchIn = cueIn - 24000;
     engine.punchOut = cueOut + 24000 + engine.recordLatencySamples();
@@ -101,27 +113,15 @@ TEST (RecordingDevice, LoopedOutputIsRecordedSampleExactAndPlacedByTheProject)
     engine.shutdown();
 
     EXPECT_EQ (dropped, 0);
+    EXPECT_GT (outputLatency, 0);
+    EXPECT_EQ (latencyBeforePlaying, playLatency + micLatency + outputLatency);
     ASSERT_EQ (takes.size(), 1u);
     const auto& take = takes[0];
+    EXPECT_EQ (take.latency, latencyBeforePlaying);
     EXPECT_EQ (take.firstSample, cueIn - 24000);
-    const auto expectedLength = cueOut + 24000 + take.latency - (cueIn - 24000);
-    EXPECT_EQ (take.samplesWritten, expectedLength);
+    EXPECT_EQ (take.samplesWritten, cueOut + 24000 + take.latency - (cueIn - 24000));
 
-    // Sample k was heard at timeline firstSample + k - outputLatency and came back one
-    // period later.
-    const auto audio = readWav (take.file);
-    ASSERT_EQ (audio.getNumSamples(), (int) expectedLength);
-    const auto delay = (juce::int64) period + outputLatency;
-    float worst = 0.0f;
-    for (int k = 0; k < audio.getNumSamples(); ++k)
-    {
-        const auto at = take.firstSample + k - delay;
-        const float expected = at >= 0 && at < length ? reference.getSample (0, (int) at) : 0.0f;
-        worst = std::max (worst, std::abs (audio.getSample (0, k) - expected));
-    }
-    EXPECT_LT (worst, 1.0e-6f);
-
-    // The project places the take the recording latency before its first sample.
+    // The take joins the project on the cue.
     PublishingProject f;
     auto& p = *f.project;
     AdrCue cue;
@@ -137,14 +137,32 @@ TEST (RecordingDevice, LoopedOutputIsRecordedSampleExactAndPlacedByTheProject)
                      [&] (juce::StringArray e) { errors = e; finished = true; });
     ASSERT_TRUE (runMessageLoopUntil ([&] { return finished; }, 20000));
     EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("\n");
+
+    ASSERT_NE (p.findCue (cueId), nullptr);
+    EXPECT_EQ (p.findCue (cueId)->status, (int) CueStatus::Recorded);
+    EXPECT_EQ (p.findCue (cueId)->activeTake, 1);
     ASSERT_EQ (p.session.tracks[0].clips.size(), 1u);
     const auto& clip = p.session.tracks[0].clips[0];
-    EXPECT_EQ (clip.start, take.firstSample - take.latency);
-    EXPECT_EQ (clip.length, take.samplesWritten);
     EXPECT_EQ (clip.takeNo, 1);
+    EXPECT_FALSE (clip.muted);
+    EXPECT_EQ (clip.length, take.samplesWritten);
     ASSERT_NE (clip.asset, nullptr);
-    for (int k = 0; k < (int) clip.length; k += 997)
-        ASSERT_EQ (clip.asset->buffer.getSample (0, (int) clip.offset + k), audio.getSample (0, k)) << k;
+
+    // Every sample of the clip sits on the timeline where the engine played it.
+    float worst = 0.0f;
+    juce::int64 worstAt = -1;
+    for (juce::int64 k = 0; k < clip.length; ++k)
+    {
+        const auto at = clip.start + k;
+        const float expected = at >= 0 && at < length ? reference.getSample (0, (int) at) : 0.0f;
+        const float got = clip.asset->buffer.getSample (0, (int) (clip.offset + k));
+        if (std::abs (got - expected) > worst)
+        {
+            worst = std::abs (got - expected);
+            worstAt = at;
+        }
+    }
+    EXPECT_LT (worst, 1.0e-6f) << "at timeline sample " << worstAt;
 }
 
 // Runs only as the second process of the test below: records, says how far it got and

@@ -121,7 +121,8 @@ TEST (Recording, PunchRangeIsWrittenSampleExactFromTheChosenChannel)
         EXPECT_EQ (takes[t].file, targets[t].file);
         EXPECT_EQ (takes[t].firstSample, 48000);
         EXPECT_EQ (takes[t].samplesWritten, 48000);
-        EXPECT_EQ (takes[t].latency, 0) << "a device without latency, no plug-ins";
+        EXPECT_EQ (takes[t].latency, Limiter::lookaheadFor (48000.0) - 1)
+            << "a device without latency, no plug-ins: only the master limiter's look-ahead";
 
         const auto audio = readMono (takes[t].file);
         ASSERT_EQ (audio.getNumChannels(), 1) << "recordings are mono";
@@ -256,4 +257,46 @@ TEST (Recording, AFullWriterFifoCountsDroppedWrites)
     ASSERT_EQ (takes.size(), 1u);
     EXPECT_EQ (takes[0].samplesWritten, accepted * 2048);
     EXPECT_EQ (readMono (takes[0].file).getNumSamples(), accepted * 2048) << "what the FIFO held reaches the file";
+}
+
+// The latency a recording starts with is the one the engine will play with, even when the
+// transport has not played since the device opened or since the mix changed.
+TEST (Recording, LatencyIsTheSnapshotsBeforeItHasPlayed)
+{
+    Rig rig;
+    rig.feedRamp (48000);
+    auto session = std::make_shared<Session>();
+    addTrack (*session, sineAsset (48000 * 10, 0.1f, 100.0));
+    rig.engine.setSession (session);
+    auto& master = *session->master;
+    auto& track = *session->tracks[0].live;
+
+    struct Row
+    {
+        bool masterLimiter, trackLimiter, pdc;
+    };
+    const Row rows[] = {
+        { true, false, true },  // the first take after the device opened
+        { true, true, true },   // a track's limiter adds its compensation
+        { true, true, false },  // without compensation it does not
+        { false, false, true },
+        { false, true, true },
+        { true, false, true },
+    };
+
+    for (const auto& row : rows)
+    {
+        transport::stop (rig.engine);
+        rig.driver.run (2048, 512);
+        master.limiter = row.masterLimiter;
+        track.limiter = row.trackLimiter;
+        rig.engine.pdcEnabled = row.pdc;
+        rig.engine.setSession (session);
+
+        const auto before = rig.engine.recordLatencySamples();
+        transport::play (rig.engine);
+        rig.driver.run (2048, 512);
+        EXPECT_EQ (before, rig.engine.outputLatency.load())
+            << row.masterLimiter << row.trackLimiter << row.pdc;
+    }
 }
