@@ -95,22 +95,38 @@ TEST (RecordingDevice, PunchOnACueLandsWhereItWasPlayed)
     const auto latencyBeforePlaying = engine.recordLatencySamples();
 
     // The punch the main window sets for a cue: half a second either side, and the
-    // latency after it so that the cue's last sound still comes back in.
+    // latency after it so that the cue's last sound still comes back in. A take during
+    // which the server reported an xrun (a machine too loaded to keep up) no longer lines
+    // up with what was played, so that take is recorded again.
     const juce::int64 cueIn = 72000, cueOut = 120000;
-    engine.punchIn = cueIn - 24000;
-    engine.punchOut = cueOut + 24000 + engine.recordLatencySamples();
     const auto file = scratchFolder().getChildFile ("Registrazioni/loop.wav");
-    ASSERT_EQ (engine.startRecording ({ { 1, file, 0 } }), "");
-    transport::play (engine);
-    const auto end = engine.punchOut.load() + 4 * period;
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return engine.playPosition.load() > end; }, 15000));
-    transport::stop (engine);
-    engine.punchIn = -1;
-    engine.punchOut = -1;
-    const int dropped = engine.droppedWrites.load();
-    const int outputLatency = engine.outputLatency.load();
-    const auto takes = engine.stopRecording();
+    std::vector<RecordedTake> takes;
+    int dropped = 0, outputLatency = 0, xruns = 0;
+    for (int attempt = 0; attempt < 5; ++attempt)
+    {
+        for (auto& old : takes)
+            old.file.deleteFile();
+        transport::locate (engine, 0);
+        engine.punchIn = cueIn - 24000;
+        engine.punchOut = cueOut + 24000 + engine.recordLatencySamples();
+        ASSERT_EQ (engine.startRecording ({ { 1, file, 0 } }), "");
+        const int xrunsBefore = loop.getXruns();
+        transport::play (engine);
+        const auto end = engine.punchOut.load() + 4 * period;
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return engine.playPosition.load() > end; }, 15000));
+        transport::stop (engine);
+        engine.punchIn = -1;
+        engine.punchOut = -1;
+        dropped = engine.droppedWrites.load();
+        outputLatency = engine.outputLatency.load();
+        takes = engine.stopRecording();
+        xruns = loop.getXruns() - xrunsBefore;
+        if (xruns == 0)
+            break;
+        runMessageLoopFor (100);
+    }
     engine.shutdown();
+    ASSERT_EQ (xruns, 0) << "every attempt met an xrun";
 
     EXPECT_EQ (dropped, 0);
     EXPECT_GT (outputLatency, 0);

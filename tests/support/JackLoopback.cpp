@@ -41,6 +41,11 @@ JackLoopback::JackLoopback (const juce::String& clientName, int playbackLatency,
     jack_set_process_callback (c, processCallback, this);
     jack_set_latency_callback (c, [] (jack_latency_callback_mode_t mode, void* self)
                                { latencyCallback ((int) mode, self); }, this);
+    jack_set_xrun_callback (c, [] (void* self)
+                            {
+                                ++static_cast<JackLoopback*> (self)->xruns;
+                                return 0;
+                            }, this);
     if (jack_activate (c) != 0)
     {
         client = nullptr;

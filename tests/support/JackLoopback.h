@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <atomic>
 #include <vector>
 
 namespace vesk::test
@@ -31,6 +32,10 @@ public:
 
     juce::String getName() const;
 
+    /** How many times the server has reported an xrun (a period some client missed, after
+        which the streams no longer line up) since this client started. */
+    int getXruns() const noexcept { return xruns.load(); }
+
 private:
     static int processCallback (unsigned int numFrames, void* self);
     static void latencyCallback (int mode, void* self);
@@ -45,6 +50,7 @@ private:
     std::array<std::vector<float>, maxPorts> lines;
     int delay = 0;
     size_t writeAt = 0;
+    std::atomic<int> xruns { 0 };
 };
 
 } // namespace vesk::test
