@@ -120,3 +120,33 @@ TEST (PluginHostVst3, RestoresStoredInsertsWithTheirStateAndBypass)
     EXPECT_EQ (strip.chainLatency (false), 2 * testPluginLatency);
     expectStep (throughChain (strip, 1.0f), testPluginLatency, 0.25f * 0.8f, "both inserts");
 }
+
+TEST (PluginHostVst3, PrepareAllTellsThePlugInTheNewRate)
+{
+    Session session;
+    addTrack (session, levelAsset (10, 0.5f));
+    auto& strip = *session.tracks[0].live;
+
+    double rate = 48000.0;
+    PluginHost host ([&] { return rate; });
+    auto* instance = addTestPluginInsert (strip, host);
+    ASSERT_NE (instance, nullptr);
+    EXPECT_EQ (readTestPluginState (*instance).preparedRate, 48000.0);
+    expectStep (throughChain (strip, 1.0f), testPluginLatency, testPluginDefaultGain, "at 48000 Hz");
+
+    for (double newRate : { 44100.0, 96000.0 })
+    {
+        rate = newRate;
+        host.prepareAll (session);
+
+        const auto what = "at " + std::to_string ((int) newRate) + " Hz";
+        EXPECT_EQ (instance->getSampleRate(), newRate) << what;
+        EXPECT_EQ (instance->getBlockSize(), PluginHost::blockSize) << what;
+        EXPECT_EQ (readTestPluginState (*instance).preparedRate, newRate) << what << ", as the plug-in sees it";
+        EXPECT_EQ (instance->getLatencySamples(), testPluginLatency) << what;
+        EXPECT_TRUE (slotsOf (strip)[0]->user.load() == std::thread::id()) << what << ": given back";
+
+        // Prepared afresh: the delay line starts empty again, and the plug-in still plays.
+        expectStep (throughChain (strip, 1.0f), testPluginLatency, testPluginDefaultGain, what);
+    }
+}
