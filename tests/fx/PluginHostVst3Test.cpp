@@ -51,23 +51,23 @@ TEST (PluginHostVst3, RestoresStoredInsertsWithTheirStateAndBypass)
     juce::var file;
     {
         PluginHost host ([] { return 48000.0; });
-        TrackLive source;
+        auto chain = std::make_shared<InsertChain>();
         for (auto& s : stored)
         {
-            auto* instance = addTestPluginInsert (source, host);
-            ASSERT_NE (instance, nullptr);
-            ASSERT_TRUE (setTestPluginGain (*instance, s.gain));
-            source.chain->slots.back()->bypass = s.bypass;
-        }
-        // The knobs reach the plug-ins with the next block, as they do while playing.
-        for (auto& slot : slotsOf (source))
-        {
+            auto slot = testPluginSlot (host);
+            ASSERT_NE (slot, nullptr);
+            ASSERT_TRUE (setTestPluginGain (*slot->processor, s.gain));
+            slot->bypass = s.bypass;
+
+            // The knob reaches the plug-in with the next block, as it does while playing.
             juce::AudioBuffer<float> block (2, 64);
             juce::MidiBuffer midi;
             slot->processor->processBlock (block, midi);
+            chain->slots.push_back (slot);
         }
+        TrackLive source;
+        source.setChain (chain);   // replaces no chain: nothing is retired
         file = juce::JSON::parse (juce::JSON::toString (insertsToVar (source), false, 15));
-        source.chain = nullptr;
     }
     ASSERT_EQ (file.size(), 2);
 

@@ -27,7 +27,7 @@ juce::PluginDescription testPluginDescription()
     return *types[0];
 }
 
-juce::AudioPluginInstance* addTestPluginInsert (TrackLive& strip, PluginHost& host)
+std::shared_ptr<InsertSlot> testPluginSlot (PluginHost& host)
 {
     const auto description = testPluginDescription();
     if (description.name.isEmpty())
@@ -54,6 +54,14 @@ juce::AudioPluginInstance* addTestPluginInsert (TrackLive& strip, PluginHost& ho
     slot->name = description.name;
     slot->processor = std::move (instance);
     slot->ready = true;
+    return slot;
+}
+
+juce::AudioPluginInstance* addTestPluginInsert (TrackLive& strip, PluginHost& host)
+{
+    auto slot = testPluginSlot (host);
+    if (slot == nullptr)
+        return nullptr;
 
     auto chain = std::make_shared<InsertChain>();
     if (strip.chain != nullptr)

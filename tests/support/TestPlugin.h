@@ -23,10 +23,17 @@ juce::File testPluginBundle();
     an insert added from the file stores; fails the current test when there is none. */
 juce::PluginDescription testPluginDescription();
 
-/** Appends a ready insert slot running a new instance of the plug-in, made stereo and
-    prepared by host, to the strip's chain (the slot's description and name as an add
-    from the file gives them); returns the instance, or null after failing the test.
-    Message thread. */
+/** A ready insert slot, in no chain, running a new instance of the plug-in made stereo
+    and prepared by host; its description and name are those an add from the file gives.
+    Null after failing the test. Message thread.
+
+    Every instance must be gone before the test ends: one that outlives the unloading of
+    its module at exit (held by a retired chain, say) leaves the plug-in's own message
+    thread running in unmapped code. */
+std::shared_ptr<InsertSlot> testPluginSlot (PluginHost& host);
+
+/** Installs a chain of the strip's slots followed by a new testPluginSlot on the strip
+    and returns its instance, or null after failing the test. Message thread. */
 juce::AudioPluginInstance* addTestPluginInsert (TrackLive& strip, PluginHost& host);
 
 /** Sets the plug-in's "Gain" parameter; the plug-in's processing gets it with its next
