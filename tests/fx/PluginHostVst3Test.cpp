@@ -61,6 +61,7 @@ TEST (PluginHostVst3, RestoresStoredInsertsWithTheirStateAndBypass)
 
             // The knob reaches the plug-in with the next block, as it does while playing.
             juce::AudioBuffer<float> block (2, 64);
+            block.clear();
             juce::MidiBuffer midi;
             slot->processor->processBlock (block, midi);
             chain->slots.push_back (slot);
