@@ -125,8 +125,12 @@ void PluginHost::prepareAll (const Session& session)
             if (slot == nullptr || ! slot->ready.load() || slot->processor == nullptr)
                 continue;
 
-            // The audio thread passes the slot dry while it is being prepared.
+            // The audio thread passes the slot dry while it is being prepared. Released
+            // first, because JUCE's VST3 host skips a prepare while it is active at the
+            // rate it already holds, which the rate set below makes true: the plug-in
+            // itself would never hear of the new rate.
             slot->take();
+            slot->processor->releaseResources();
             slot->processor->setRateAndBufferSizeDetails (rate, blockSize);
             slot->processor->prepareToPlay (rate, blockSize);
             slot->release();

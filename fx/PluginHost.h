@@ -47,7 +47,8 @@ public:
     void restoreAll (const Session& session);
 
     /** Prepares every ready processor of every strip again at the device rate with
-        blockSize (bypassed ones included), each while no other thread runs it. */
+        blockSize (bypassed ones included), each released first and while no other
+        thread runs it. */
     void prepareAll (const Session& session);
 
 private:

@@ -1,0 +1,153 @@
+// The plug-in host with a real VST3: the plug-in the project builds for its tests.
+
+#include "fx/PluginHost.h"
+#include "model/SessionFile.h"
+#include "support/MessageLoop.h"
+#include "support/RenderFixtures.h"
+#include "support/TestPlugin.h"
+
+#include <gtest/gtest.h>
+
+using namespace vesk;
+using namespace vesk::test;
+
+namespace
+{
+// Runs one block of a constant level through the strip's chain and returns it.
+juce::AudioBuffer<float> throughChain (TrackLive& strip, float level, int length = 512)
+{
+    juce::AudioBuffer<float> buffer (2, length);
+    for (int ch = 0; ch < 2; ++ch)
+        juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), level, length);
+    juce::MidiBuffer midi;
+    strip.processChain (buffer, length, midi);
+    return buffer;
+}
+
+// Both channels: silent before `from`, then `level`.
+void expectStep (const juce::AudioBuffer<float>& b, int from, float level, const std::string& what)
+{
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        EXPECT_EQ (b.getMagnitude (ch, 0, from), 0.0f) << what << ", channel " << ch;
+        for (int i : { from, from + 1, b.getNumSamples() - 1 })
+            EXPECT_NEAR (b.getSample (ch, i), level, 1e-6f) << what << ", channel " << ch << ", sample " << i;
+    }
+}
+
+std::vector<std::shared_ptr<InsertSlot>> slotsOf (TrackLive& strip)
+{
+    return strip.chain != nullptr ? strip.chain->slots : std::vector<std::shared_ptr<InsertSlot>> {};
+}
+} // namespace
+
+// Two inserts stored as a session file stores them (description from the bundle, the
+// running plug-in's state, the bypass flag) come back playing with that state.
+TEST (PluginHostVst3, RestoresStoredInsertsWithTheirStateAndBypass)
+{
+    struct Stored { float gain; bool bypass; };
+    const Stored stored[] = { { 0.25f, false }, { 0.8f, true } };
+
+    juce::var file;
+    {
+        PluginHost host ([] { return 48000.0; });
+        auto chain = std::make_shared<InsertChain>();
+        for (auto& s : stored)
+        {
+            auto slot = testPluginSlot (host);
+            ASSERT_NE (slot, nullptr);
+            ASSERT_TRUE (setTestPluginGain (*slot->processor, s.gain));
+            slot->bypass = s.bypass;
+
+            // The knob reaches the plug-in with the next block, as it does while playing.
+            juce::AudioBuffer<float> block (2, 64);
+            block.clear();
+            juce::MidiBuffer midi;
+            slot->processor->processBlock (block, midi);
+            chain->slots.push_back (slot);
+        }
+        TrackLive source;
+        source.setChain (chain);   // replaces no chain: nothing is retired
+        file = juce::JSON::parse (juce::JSON::toString (insertsToVar (source), false, 15));
+    }
+    ASSERT_EQ (file.size(), 2);
+
+    Session session;
+    addTrack (session, levelAsset (10, 0.5f));
+    auto& strip = *session.tracks[0].live;
+    readInserts (file, strip);
+
+    PluginHost host ([] { return 44100.0; });
+    juce::StringArray errors;
+    int changes = 0;
+    host.onError = [&] (const juce::String& e) { errors.add (e); };
+    host.onChange = [&] { ++changes; };
+    host.restoreAll (session);
+
+    const auto slots = slotsOf (strip);
+    ASSERT_EQ (slots.size(), 2u);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return slots[0]->ready.load() && slots[1]->ready.load(); }, 10000))
+        << slots[0]->error << " / " << slots[1]->error;
+    EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("\n");
+    EXPECT_EQ (changes, 3) << "once for the strip, once per installed plug-in";
+
+    for (size_t i = 0; i < slots.size(); ++i)
+    {
+        const auto& slot = *slots[i];
+        auto& p = *slot.processor;
+        const auto what = "insert " + std::to_string (i);
+        EXPECT_EQ (slot.name, "QuilloryTestGain") << what;
+        EXPECT_EQ (slot.bypass.load(), stored[i].bypass) << what;
+        EXPECT_TRUE (slot.pendingState.isEmpty()) << what << ": applied, then dropped";
+        EXPECT_TRUE (slot.error.isEmpty()) << what;
+        EXPECT_EQ (p.getTotalNumInputChannels(), 2) << what;
+        EXPECT_EQ (p.getTotalNumOutputChannels(), 2) << what;
+        EXPECT_EQ (p.getSampleRate(), 44100.0) << what;
+        EXPECT_EQ (p.getBlockSize(), PluginHost::blockSize) << what;
+        EXPECT_EQ (p.getLatencySamples(), testPluginLatency) << what;
+
+        const auto report = readTestPluginState (p);
+        ASSERT_TRUE (report.read) << what;
+        EXPECT_NEAR (report.gain, stored[i].gain, 1e-6f) << what;
+        EXPECT_EQ (report.preparedRate, 44100.0) << what << ": the plug-in itself runs at the device rate";
+    }
+
+    // Only the first insert sounds: its gain, its latency.
+    EXPECT_EQ (strip.chainLatency (false), testPluginLatency);
+    expectStep (throughChain (strip, 1.0f), testPluginLatency, 0.25f, "second insert bypassed");
+
+    // Once the second one plays too, its stored gain and latency follow the first's.
+    slots[1]->bypass = false;
+    EXPECT_EQ (strip.chainLatency (false), 2 * testPluginLatency);
+    expectStep (throughChain (strip, 1.0f), testPluginLatency, 0.25f * 0.8f, "both inserts");
+}
+
+TEST (PluginHostVst3, PrepareAllTellsThePlugInTheNewRate)
+{
+    Session session;
+    addTrack (session, levelAsset (10, 0.5f));
+    auto& strip = *session.tracks[0].live;
+
+    double rate = 48000.0;
+    PluginHost host ([&] { return rate; });
+    auto* instance = addTestPluginInsert (strip, host);
+    ASSERT_NE (instance, nullptr);
+    EXPECT_EQ (readTestPluginState (*instance).preparedRate, 48000.0);
+    expectStep (throughChain (strip, 1.0f), testPluginLatency, testPluginDefaultGain, "at 48000 Hz");
+
+    for (double newRate : { 44100.0, 96000.0 })
+    {
+        rate = newRate;
+        host.prepareAll (session);
+
+        const auto what = "at " + std::to_string ((int) newRate) + " Hz";
+        EXPECT_EQ (instance->getSampleRate(), newRate) << what;
+        EXPECT_EQ (instance->getBlockSize(), PluginHost::blockSize) << what;
+        EXPECT_EQ (readTestPluginState (*instance).preparedRate, newRate) << what << ", as the plug-in sees it";
+        EXPECT_EQ (instance->getLatencySamples(), testPluginLatency) << what;
+        EXPECT_TRUE (slotsOf (strip)[0]->user.load() == std::thread::id()) << what << ": given back";
+
+        // Prepared afresh: the delay line starts empty again, and the plug-in still plays.
+        expectStep (throughChain (strip, 1.0f), testPluginLatency, testPluginDefaultGain, what);
+    }
+}
