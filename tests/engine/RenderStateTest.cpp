@@ -15,24 +15,6 @@ using namespace vesk::test;
 namespace
 {
 constexpr juce::int64 impulseAt = 1000;
-
-// The samples of one channel that are not zero, by index.
-std::map<int, float> nonZero (const juce::AudioBuffer<float>& b, int ch)
-{
-    std::map<int, float> found;
-    for (int i = 0; i < b.getNumSamples(); ++i)
-        if (b.getSample (ch, i) != 0.0f)
-            found[i] = b.getSample (ch, i);
-    return found;
-}
-
-std::string describe (const std::map<int, float>& samples)
-{
-    std::string s;
-    for (auto& [i, v] : samples)
-        s += std::to_string (i) + ":" + std::to_string (v) + " ";
-    return s;
-}
 } // namespace
 
 // Impulses of different heights tell the tracks apart in the sum.

@@ -22,23 +22,6 @@ using namespace vesk::test;
 
 namespace
 {
-std::map<int, float> nonZero (const juce::AudioBuffer<float>& b, int ch)
-{
-    std::map<int, float> found;
-    for (int i = 0; i < b.getNumSamples(); ++i)
-        if (b.getSample (ch, i) != 0.0f)
-            found[i] = b.getSample (ch, i);
-    return found;
-}
-
-std::string describe (const std::map<int, float>& samples)
-{
-    std::string s;
-    for (auto& [i, v] : samples)
-        s += std::to_string (i) + ":" + std::to_string (v) + " ";
-    return s;
-}
-
 // A mono asset of a sine, so that a shift of a few samples shows.
 std::shared_ptr<Asset> sineAsset (juce::int64 length, double frequency, float level)
 {

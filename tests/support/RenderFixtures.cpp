@@ -67,4 +67,21 @@ juce::AudioBuffer<float> renderSession (RenderState& state, const Session& sessi
     return out;
 }
 
+std::map<int, float> nonZero (const juce::AudioBuffer<float>& buffer, int channel)
+{
+    std::map<int, float> found;
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+        if (buffer.getSample (channel, i) != 0.0f)
+            found[i] = buffer.getSample (channel, i);
+    return found;
+}
+
+std::string describe (const std::map<int, float>& samples)
+{
+    std::string s;
+    for (auto& [i, v] : samples)
+        s += std::to_string (i) + ":" + std::to_string (v) + " ";
+    return s;
+}
+
 } // namespace vesk::test

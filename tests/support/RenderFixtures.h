@@ -4,7 +4,9 @@
 #include "model/Session.h"
 #include "support/GainTestProcessor.h"
 
+#include <map>
 #include <memory>
+#include <string>
 
 namespace vesk::test
 {
@@ -28,5 +30,11 @@ GainTestProcessor& addInsert (TrackLive& strip, float gain, int latency = 0, boo
     samples, and returns the output. */
 juce::AudioBuffer<float> renderSession (RenderState& state, const Session& session, juce::int64 position, int length,
                                         int block = 512);
+
+/** The samples of one channel that are not zero, by index. */
+std::map<int, float> nonZero (const juce::AudioBuffer<float>& buffer, int channel);
+
+/** "index:value " for each entry, for failure messages. */
+std::string describe (const std::map<int, float>& samples);
 
 } // namespace vesk::test
