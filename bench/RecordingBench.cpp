@@ -7,61 +7,14 @@
 //                      high-water mark in samples (the FIFO holds 262144).
 
 #include "engine/AudioEngine.h"
+#include "tests/support/PrivateJackServer.h"
 
 #include <benchmark/benchmark.h>
-
-#include <csignal>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
 
 using namespace vesk;
 
 namespace
 {
-struct BenchJackServer
-{
-    BenchJackServer()
-        : name ("quillory-bench-" + juce::String (juce::Time::currentTimeMillis()))
-    {
-        std::vector<std::string> args { "jackd", "-n", name.toStdString(), "-r", "-d", "dummy", "-r", "48000",
-                                        "-p", "512", "-C", "16", "-P", "2" };
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back (a.data());
-        argv.push_back (nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init (&actions);
-        posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
-        if (posix_spawnp (&pid, "jackd", &actions, nullptr, argv.data(), environ) != 0)
-            pid = -1;
-        posix_spawn_file_actions_destroy (&actions);
-
-        juce::ChildProcess wait;
-        running = pid > 0 && wait.start (juce::StringArray { "jack_wait", "-s", name, "-w", "-t", "15" })
-                  && wait.waitForProcessToFinish (20000) && wait.getExitCode() == 0;
-        if (running)
-            setenv ("JACK_DEFAULT_SERVER", name.toRawUTF8(), 1);
-    }
-
-    ~BenchJackServer()
-    {
-        if (pid > 0)
-        {
-            kill (pid, SIGTERM);
-            int status = 0;
-            waitpid (pid, &status, 0);
-        }
-    }
-
-    juce::String name;
-    pid_t pid = -1;
-    bool running = false;
-};
-
 void recording16Tracks (benchmark::State& state)
 {
     const int seconds = juce::jmax (1, juce::SystemStats::getEnvironmentVariable ("QUILLORY_BENCH_RECORD_SECONDS", "600").getIntValue());
@@ -69,12 +22,13 @@ void recording16Tracks (benchmark::State& state)
 
     for (auto _ : state)
     {
-        BenchJackServer server;
+        test::PrivateJackServer server ("quillory-bench", 48000, 512, 16, 2);
         if (! server.running)
         {
             state.SkipWithError ("jackd could not be started");
             return;
         }
+        setenv ("JACK_DEFAULT_SERVER", server.name.toRawUTF8(), 1);
 
         AudioEngine engine;
         juce::XmlElement saved ("DEVICESETUP");

@@ -4,6 +4,7 @@
 #include "engine/AudioEngine.h"
 #include "support/MediaFiles.h"
 #include "support/MessageLoop.h"
+#include "support/PrivateJackServer.h"
 #include "ui/main/DeviceStateFile.h"
 #include "ui/main/TransportWrites.h"
 #include "AudioEngineFixtures.h"
@@ -11,12 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
 
 using namespace vesk;
 using namespace vesk::test;
@@ -100,46 +95,6 @@ TEST (AudioEngineDevice, SavedInputOpensOutputOnlyThenOnDemand)
 
 namespace
 {
-/** A private JACK server of the test's own, stopped when the object goes. */
-struct PrivateJackServer
-{
-    explicit PrivateJackServer (double rate)
-        : name ("quillory-rate-" + juce::String (juce::Time::currentTimeMillis()) + "-"
-                + juce::String (juce::Random::getSystemRandom().nextInt (1000000)))
-    {
-        const auto rateText = juce::String ((int) rate).toStdString();
-        const auto nameText = name.toStdString();
-        std::vector<std::string> args { "jackd", "-n", nameText, "-r", "-d", "dummy", "-r", rateText,
-                                        "-p", "256", "-C", "2", "-P", "2" };
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back (a.data());
-        argv.push_back (nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init (&actions);
-        posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
-        if (posix_spawnp (&pid, "jackd", &actions, nullptr, argv.data(), environ) != 0)
-            pid = -1;
-        posix_spawn_file_actions_destroy (&actions);
-        running = pid > 0 && runProgram ({ "jack_wait", "-s", name, "-w", "-t", "15" });
-    }
-
-    ~PrivateJackServer()
-    {
-        if (pid > 0)
-        {
-            kill (pid, SIGTERM);
-            int status = 0;
-            waitpid (pid, &status, 0);
-        }
-    }
-
-    juce::String name;
-    pid_t pid = -1;
-    bool running = false;
-};
-
 /** Points JACK clients of this process at another server for the object's life. */
 struct JackServerSwitch
 {
@@ -156,7 +111,7 @@ TEST (AudioEngineDevice, RateOfA44kDeviceIsReportedOnTheMessageThread)
 {
     QUILLORY_REQUIRE_JACK()
 
-    PrivateJackServer server (44100.0);
+    PrivateJackServer server ("quillory-rate", 44100, 256, 2, 2);
     ASSERT_TRUE (server.running) << "jackd at 44100 did not start";
     const JackServerSwitch useServer (server.name);
 
