@@ -28,6 +28,8 @@ namespace vesk
     the edit with commit() (modified, selection repaired, published, change message),
     markModified() (mixer-only changes: modified outside the quiet period after a load)
     or commitViewState() (view flags: modified, change message, nothing published).
+    An undoable edit is written with an EditScope, which pushes the undo copy at the
+    first change and commits when it ends.
     Imports, loads, saves and renders run on job threads started by runAsync(); their
     completions come back to the message thread and are dropped once the project is gone.
 

@@ -1,3 +1,4 @@
+#include "model/EditScope.h"
 #include "model/Project.h"
 #include "model/TrackRole.h"
 
@@ -67,7 +68,8 @@ int Project::splitVoices (const std::vector<VoiceSet>& sets, bool muteOriginals)
     if (! anyMixed)
         return 0;
 
-    pushUndo();
+    EditScope edit (*this);
+    edit.change();
     std::map<int, std::pair<int, int>> voiceTracks;   // source track id -> male, female
     int created = 0;
 
@@ -103,7 +105,6 @@ int Project::splitVoices (const std::vector<VoiceSet>& sets, bool muteOriginals)
     if (! voiceTracks.empty())
         currentTrack = voiceTracks.begin()->second.first;
 
-    commit();
     return created;
 }
 
@@ -112,7 +113,8 @@ int Project::addStemTracks (const std::vector<stems::ClipResult>& results, bool 
     if (results.empty())
         return 0;
 
-    pushUndo();
+    EditScope edit (*this);
+    edit.change();
 
     auto sourceTrackOf = [this] (juce::int64 clipId) -> int
     {
@@ -214,7 +216,6 @@ int Project::addStemTracks (const std::vector<stems::ClipResult>& results, bool 
                 break;
             }
 
-    commit();
     return count;
 }
 

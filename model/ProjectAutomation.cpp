@@ -1,4 +1,5 @@
 #include "model/Automation.h"
+#include "model/EditScope.h"
 #include "model/Project.h"
 
 #include <algorithm>
@@ -19,7 +20,8 @@ int Project::addAutomationPoint (int trackId, juce::int64 time, float value)
     if (findTrack (trackId) == nullptr)
         return 0;
 
-    pushUndo();
+    EditScope edit (*this);
+    edit.change();
     auto& track = *findTrack (trackId);
     const auto laneIndex = shownLane (track);
 
@@ -36,7 +38,6 @@ int Project::addAutomationPoint (int trackId, juce::int64 time, float value)
     int off = 0;
     track.live->autoMode.compare_exchange_strong (off, 1);
 
-    commit();
     return point.id;
 }
 
@@ -45,12 +46,12 @@ void Project::removeAutomationPoint (int trackId, int pointId)
     if (findTrack (trackId) == nullptr)
         return;
 
-    pushUndo();
+    EditScope edit (*this);
+    edit.change();
     auto& track = *findTrack (trackId);
     auto& lane = automationLane (track, shownLane (track));
     lane.erase (std::remove_if (lane.begin(), lane.end(), [pointId] (const AutoPoint& p) { return p.id == pointId; }),
                 lane.end());
-    commit();
 }
 
 void Project::clearAutomation (int trackId)
@@ -59,10 +60,10 @@ void Project::clearAutomation (int trackId)
     if (track == nullptr || automationLane (*track, shownLane (*track)).empty())
         return;
 
-    pushUndo();
+    EditScope edit (*this);
+    edit.change();
     track = findTrack (trackId);
     automationLane (*track, shownLane (*track)).clear();
-    commit();
 }
 
 void Project::moveAutomationPoint (int trackId, int pointId, juce::int64 time, float value)

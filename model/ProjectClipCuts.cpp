@@ -1,3 +1,4 @@
+#include "model/EditScope.h"
 #include "model/Project.h"
 #include "processing/AudioAnalysis.h"
 
@@ -139,10 +140,10 @@ juce::int64 Project::splitClip (juce::int64 id, juce::int64 position)
     if (clip == nullptr || ! isEditable (session.tracks[(size_t) index]) || ! cuts (*clip, position))
         return 0;
 
-    pushUndo();
+    EditScope edit (*this);
+    edit.change();
     const auto rightId = cutClip (*this, session.tracks[(size_t) index], id, position);
     selectedClips = { rightId };
-    commit();
     return rightId;
 }
 
@@ -153,14 +154,14 @@ void Project::splitAt (juce::int64 position, bool ignoreSelection)
     if (targets.empty())
         return;
 
-    pushUndo();
+    EditScope edit (*this);
+    edit.change();
     for (auto& [track, id] : targets)
     {
         const auto rightId = cutClip (*this, session.tracks[track], id, position);
         if (selectedClips.count (id) != 0)
             selectedClips.insert (rightId);
     }
-    commit();
 }
 
 void Project::trimClipsAt (bool trimStart, juce::int64 position)
@@ -170,7 +171,8 @@ void Project::trimClipsAt (bool trimStart, juce::int64 position)
     if (targets.empty())
         return;
 
-    pushUndo();
+    EditScope edit (*this);
+    edit.change();
     for (auto& [track, id] : targets)
     {
         auto& clip = *clipIn (session.tracks[track], id);
@@ -192,7 +194,6 @@ void Project::trimClipsAt (bool trimStart, juce::int64 position)
             clip.fadeIn = std::min (k, clip.fadeIn);
         }
     }
-    commit();
 }
 
 int Project::sliceClip (juce::int64 id, std::vector<juce::int64> positions)
@@ -215,7 +216,8 @@ int Project::sliceClip (juce::int64 id, std::vector<juce::int64> positions)
     if (accepted.empty())
         return 0;
 
-    pushUndo();
+    EditScope edit (*this);
+    edit.change();
     const auto fade = msToSamples (autoFadeMs, sampleRate);
     auto autoFade = [fade] (juce::int64 length) { return fade <= 0 ? (juce::int64) 0 : std::min (length / 2, fade); };
 
@@ -249,7 +251,6 @@ int Project::sliceClip (juce::int64 id, std::vector<juce::int64> positions)
         selectedClips.insert (piece.id);
     }
 
-    commit();
     return (int) accepted.size();
 }
 
@@ -289,7 +290,8 @@ int Project::stripSilence (const std::vector<juce::int64>& ids, float thresholdD
     if (noted.empty())
         return 0;
 
-    pushUndo();
+    EditScope edit (*this);
+    edit.change();
     selectedClips.clear();
     const auto shortFade = msToSamples (4, sampleRate);
 
@@ -340,7 +342,6 @@ int Project::stripSilence (const std::vector<juce::int64>& ids, float thresholdD
         }
     }
 
-    commit();
     return (int) noted.size();
 }
 

@@ -1,5 +1,7 @@
 #include "model/Project.h"
 
+#include "model/EditScope.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -19,9 +21,9 @@ void Project::setClipGain (juce::int64 id, float gainDb)
     if (findClip (id, &index) == nullptr || ! isEditable (session.tracks[(size_t) index]))
         return;
 
-    pushUndo();
+    EditScope edit (*this);
+    edit.change();
     findClip (id)->gainDb = gainDb;
-    commit();
 }
 
 void Project::setClipGainLive (juce::int64 id, float gainDb)
@@ -57,9 +59,9 @@ void Project::normalizeClip (juce::int64 id)
     const auto ratio = std::pow (10.0, -0.05) / (double) peak;
     const auto gain = ratio > 0.0 ? std::max (-100.0, 20.0 * std::log10 (ratio)) : -100.0;
 
-    pushUndo();
+    EditScope edit (*this);
+    edit.change();
     findClip (id)->gainDb = (float) gain;
-    commit();
 }
 
 int Project::addEnvelopePoint (juce::int64 id, juce::int64 position, float valueDb)
@@ -69,7 +71,8 @@ int Project::addEnvelopePoint (juce::int64 id, juce::int64 position, float value
     if (clip == nullptr || ! isEditable (session.tracks[(size_t) index]) || clip->asset == nullptr)
         return -1;
 
-    pushUndo();
+    EditScope edit (*this);
+    edit.change();
     clip = findClip (id);
     auto& env = clip->env;
     const auto s = juce::jlimit (clip->offset, clip->offset + clip->length, position + clip->offset - clip->start);
@@ -86,7 +89,6 @@ int Project::addEnvelopePoint (juce::int64 id, juce::int64 position, float value
         it = env.insert (it, { s, value });
 
     const auto pointIndex = (int) std::distance (env.begin(), it);
-    commit();
     return pointIndex;
 }
 
@@ -116,14 +118,14 @@ void Project::removeEnvelopePoint (juce::int64 id, int index)
         || index >= (int) clip->env.size())
         return;
 
-    pushUndo();
+    EditScope edit (*this);
+    edit.change();
     auto& env = findClip (id)->env;
     env.erase (env.begin() + index);
 
     const bool flat = std::all_of (env.begin(), env.end(), [] (const EnvPoint& pt) { return std::abs (pt.value) < 0.05f; });
     if (flat)
         env.clear();
-    commit();
 }
 
 void Project::clearEnvelope (juce::int64 id)
@@ -133,9 +135,9 @@ void Project::clearEnvelope (juce::int64 id)
     if (clip == nullptr || clip->env.empty() || ! isEditable (session.tracks[(size_t) index]))
         return;
 
-    pushUndo();
+    EditScope edit (*this);
+    edit.change();
     findClip (id)->env.clear();
-    commit();
 }
 
 bool Project::setClipSyncPoint (juce::int64 id, juce::int64 position)
@@ -148,10 +150,10 @@ bool Project::setClipSyncPoint (juce::int64 id, juce::int64 position)
     if (position >= 0 && (position < clip->start || position >= clip->end()))
         return false;
 
-    pushUndo();
+    EditScope edit (*this);
+    edit.change();
     clip = findClip (id);
     clip->sync = position < 0 ? -1 : position + clip->offset - clip->start;
-    commit();
     return true;
 }
 
@@ -167,11 +169,11 @@ bool Project::alignClipSync (juce::int64 id, juce::int64 target)
     if (newStart < 0)
         return false;
 
-    pushUndo();
+    EditScope edit (*this);
+    edit.change();
     const auto snapshot = captureAutoFollow();
     findClip (id)->start = newStart;
     followAutomation (snapshot);
-    commit();
     return true;
 }
 

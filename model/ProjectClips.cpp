@@ -1,5 +1,7 @@
 #include "model/Project.h"
 
+#include "model/EditScope.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -54,7 +56,8 @@ void Project::nudgeSelectedClips (juce::int64 delta)
     if (delta == 0)
         return;
 
-    pushUndo();
+    EditScope edit (*this);
+    edit.change();
     const auto snapshot = captureAutoFollow();
 
     for (auto& track : session.tracks)
@@ -66,7 +69,6 @@ void Project::nudgeSelectedClips (juce::int64 delta)
     followAutomation (snapshot);
     if (editMode == editShuffle)
         shuffleOverlaps();
-    commit();
 }
 
 bool Project::applyClipEdit (juce::int64 id, const ClipEdit& edit)
@@ -100,11 +102,11 @@ bool Project::applyClipEdit (juce::int64 id, const ClipEdit& edit)
     if (edit.invert)
         changed.invert = *edit.invert;
 
-    pushUndo();
+    EditScope scope (*this);   // `edit` is the parameter
+    scope.change();
     const auto snapshot = captureAutoFollow();
     *findClip (id) = std::move (changed);
     followAutomation (snapshot);
-    commit();
     return true;
 }
 
@@ -135,7 +137,8 @@ bool Project::crossfadeClips (juce::int64 a, juce::int64 b, double seconds, int 
 
     const auto earlyId = early.id, lateId = late.id;
 
-    pushUndo();
+    EditScope edit (*this);
+    edit.change();
     auto& e = *findClip (earlyId);
     auto& l = *findClip (lateId);
     e.length = earlyEnd - e.start;
@@ -143,7 +146,6 @@ bool Project::crossfadeClips (juce::int64 a, juce::int64 b, double seconds, int 
     l.length += l.start - lateStart;
     l.start = lateStart;
     l.xShape = juce::jlimit (0, 2, shape);
-    commit();
     return true;
 }
 
@@ -154,7 +156,8 @@ void Project::toggleClipMute (juce::int64 id)
     if (clip == nullptr || ! isEditable (session.tracks[(size_t) index]))
         return;
 
-    pushUndo();
+    EditScope edit (*this);
+    edit.change();
     clip = findClip (id);
     clip->muted = ! clip->muted;
 
@@ -165,8 +168,6 @@ void Project::toggleClipMute (juce::int64 id)
                 cue.activeTake = clip->takeNo;
                 break;
             }
-
-    commit();
 }
 
 void Project::selectAllClips()

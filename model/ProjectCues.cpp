@@ -1,5 +1,7 @@
 #include "model/Project.h"
 
+#include "model/EditScope.h"
+
 #include <algorithm>
 
 namespace vesk
@@ -95,7 +97,8 @@ static int bestRemainingTake (const std::vector<Project::TakeInfo>& rows, int gi
 //==============================================================================
 int Project::addCue (const AdrCue& cue)
 {
-    pushUndo();
+    EditScope edit (*this);
+    edit.change();
 
     AdrCue added = cue;
     added.id = nextCueId++;
@@ -109,13 +112,13 @@ int Project::addCue (const AdrCue& cue)
 
     session.adrCues.push_back (added);
     sortByIn (session.adrCues);
-    commit();
     return added.id;
 }
 
 int Project::setCues (std::vector<AdrCue> cues, bool replace)
 {
-    pushUndo();
+    EditScope edit (*this);
+    edit.change();
     if (replace)
         session.adrCues.clear();
 
@@ -134,7 +137,6 @@ int Project::setCues (std::vector<AdrCue> cues, bool replace)
     }
 
     sortByIn (session.adrCues);
-    commit();
     return (int) cues.size();
 }
 
@@ -145,9 +147,9 @@ void Project::removeCues (const std::vector<int>& ids)
     if (std::none_of (cues.begin(), cues.end(), listed))
         return;
 
-    pushUndo();
+    EditScope edit (*this);
+    edit.change();
     cues.erase (std::remove_if (cues.begin(), cues.end(), listed), cues.end());
-    commit();
 }
 
 int Project::mergeCues (const std::vector<int>& ids)
@@ -187,7 +189,8 @@ int Project::mergeCues (const std::vector<int>& ids)
     for (size_t i = 1; i < merged.size(); ++i)
         removed.insert (merged[i].id);
 
-    pushUndo();
+    EditScope edit (*this);
+    edit.change();
     auto& cues = session.adrCues;
     cues.erase (std::remove_if (cues.begin(), cues.end(), [&] (const AdrCue& c) { return removed.count (c.id) != 0; }),
                 cues.end());
@@ -205,7 +208,6 @@ int Project::mergeCues (const std::vector<int>& ids)
         currentCue = result.id;
 
     sortByIn (cues);
-    commit();
     return result.id;
 }
 
@@ -214,10 +216,10 @@ void Project::editCue (int id, const std::function<void (AdrCue&)>& change)
     if (findCue (id) == nullptr)
         return;
 
-    pushUndo();
+    EditScope edit (*this);
+    edit.change();
     change (*findCue (id));
     sortByIn (session.adrCues);
-    commit();
 }
 
 int Project::setCuesDone (const std::vector<int>& ids, bool approved)
@@ -233,10 +235,10 @@ int Project::setCuesDone (const std::vector<int>& ids, bool approved)
     if (noted.empty())
         return 0;
 
-    pushUndo();
+    EditScope edit (*this);
+    edit.change();
     for (auto id : noted)
         findCue (id)->status = target;
-    commit();
     return (int) noted.size();
 }
 
@@ -323,9 +325,9 @@ void Project::setActiveTake (int cueId, int take)
     if (findCue (cueId) == nullptr)
         return;
 
-    pushUndo();
+    EditScope edit (*this);
+    edit.change();
     activateTake (session, *findCue (cueId), take);
-    commit();
 }
 
 void Project::setTakeApproved (int cueId, int take, bool approve)
@@ -334,13 +336,13 @@ void Project::setTakeApproved (int cueId, int take, bool approve)
         || ! anyClip (session, [&] (const Clip& c) { return c.cueId == cueId && c.takeNo == take; }))
         return;
 
-    pushUndo();
+    EditScope edit (*this);
+    edit.change();
     if (approve)
     {
         activateTake (session, *findCue (cueId), take);
     }
     findCue (cueId)->status = approve ? CueStatus::Approved : CueStatus::Recorded;
-    commit();
 }
 
 void Project::deleteTake (int cueId, int take)
@@ -348,7 +350,8 @@ void Project::deleteTake (int cueId, int take)
     if (findCue (cueId) == nullptr)
         return;
 
-    pushUndo();
+    EditScope edit (*this);
+    edit.change();
     removeClips (session, [&] (const Clip& c) { return c.cueId == cueId && c.takeNo == take; });
 
     auto& cue = *findCue (cueId);
@@ -359,7 +362,6 @@ void Project::deleteTake (int cueId, int take)
         if (cue.activeTake == 0 && cue.status == CueStatus::Recorded)
             cue.status = CueStatus::ToRecord;
     }
-    commit();
 }
 
 void Project::setTakeRating (int cueId, int take, int rating)
@@ -367,14 +369,14 @@ void Project::setTakeRating (int cueId, int take, int rating)
     if (! anyClip (session, [&] (const Clip& c) { return c.cueId == cueId && c.takeNo == take; }))
         return;
 
-    pushUndo();
+    EditScope edit (*this);
+    edit.change();
     const int stored = rating < 0 ? 0 : std::min (rating, 5);
     forEachClipOfCue (session, cueId, [&] (Clip& c)
     {
         if (c.takeNo == take)
             c.rating = stored;
     });
-    commit();
 }
 
 void Project::setTakeRejected (int cueId, int take, bool rejected)
@@ -382,7 +384,8 @@ void Project::setTakeRejected (int cueId, int take, bool rejected)
     if (findCue (cueId) == nullptr)
         return;
 
-    pushUndo();
+    EditScope edit (*this);
+    edit.change();
     forEachClipOfCue (session, cueId, [&] (Clip& c)
     {
         if (c.takeNo != take)
@@ -407,7 +410,6 @@ void Project::setTakeRejected (int cueId, int take, bool rejected)
         if (cue.status == CueStatus::ToRecord || cue.status == CueStatus::ToRedo)
             cue.status = CueStatus::Recorded;
     }
-    commit();
 }
 
 void Project::keepTake (int cueId, int take)
@@ -415,7 +417,8 @@ void Project::keepTake (int cueId, int take)
     if (findCue (cueId) == nullptr)
         return;
 
-    pushUndo();
+    EditScope edit (*this);
+    edit.change();
     forEachClipOfCue (session, cueId, [take] (Clip& c)
     {
         const bool kept = c.takeNo == take;
@@ -427,7 +430,6 @@ void Project::keepTake (int cueId, int take)
     cue.activeTake = take;
     if (cue.status == CueStatus::ToRecord || cue.status == CueStatus::ToRedo)
         cue.status = CueStatus::Recorded;
-    commit();
 }
 
 int Project::deleteRejectedTakes (int cueId)
@@ -436,9 +438,9 @@ int Project::deleteRejectedTakes (int cueId)
     if (! anyClip (session, doomed))
         return 0;
 
-    pushUndo();
+    EditScope edit (*this);
+    edit.change();
     const auto removed = removeClips (session, doomed);
-    commit();
     return removed;
 }
 
@@ -452,10 +454,10 @@ int Project::deleteMutedClips (int trackId)
     if (muted == 0)
         return 0;
 
-    pushUndo();
+    EditScope edit (*this);
+    edit.change();
     auto& clips = findTrack (trackId)->clips;
     clips.erase (std::remove_if (clips.begin(), clips.end(), [] (const Clip& c) { return c.muted; }), clips.end());
-    commit();
     return (int) muted;
 }
 

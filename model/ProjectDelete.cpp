@@ -1,4 +1,5 @@
 #include "model/Automation.h"
+#include "model/EditScope.h"
 #include "model/Project.h"
 
 #include <algorithm>
@@ -56,7 +57,8 @@ void Project::deleteSelectedClips (bool withAutomation)
         return;
     }
 
-    pushUndo();
+    EditScope edit (*this);
+    edit.change();
     if (withAutomation)
         session.removeAutomationUnderClips (selectedClips, session.sampleRate, nextPointId);
 
@@ -67,7 +69,6 @@ void Project::deleteSelectedClips (bool withAutomation)
                                track.clips.end());
 
     selectedClips.clear();
-    commit();
 }
 
 void Project::rippleDeleteSelectedClips (bool withAutomation)
@@ -75,7 +76,8 @@ void Project::rippleDeleteSelectedClips (bool withAutomation)
     if (selectedClips.empty())
         return;
 
-    pushUndo();
+    EditScope edit (*this);
+    edit.change();
     if (withAutomation)
         session.removeAutomationUnderClips (selectedClips, session.sampleRate, nextPointId);
     const auto snapshot = captureAutoFollow();
@@ -104,7 +106,6 @@ void Project::rippleDeleteSelectedClips (bool withAutomation)
 
     followAutomation (snapshot);
     selectedClips.clear();
-    commit();
 }
 
 void Project::deleteClip (juce::int64 id)
@@ -113,7 +114,8 @@ void Project::deleteClip (juce::int64 id)
     if (findClip (id, &index) == nullptr || ! isEditable (session.tracks[(size_t) index]))
         return;
 
-    pushUndo();
+    EditScope edit (*this);
+    edit.change();
     const auto snapshot = captureAutoFollow();
     auto& clips = session.tracks[(size_t) index].clips;
     auto it = std::find_if (clips.begin(), clips.end(), [id] (const Clip& c) { return c.id == id; });
@@ -130,7 +132,6 @@ void Project::deleteClip (juce::int64 id)
     }
 
     selectedClips.erase (id);
-    commit();
 }
 
 void Project::duplicateSelectedClips()
@@ -138,7 +139,8 @@ void Project::duplicateSelectedClips()
     if (selectedClips.empty())
         return;
 
-    pushUndo();
+    EditScope edit (*this);
+    edit.change();
 
     juce::int64 spanStart = std::numeric_limits<juce::int64>::max();
     juce::int64 spanEnd = std::numeric_limits<juce::int64>::min();
@@ -174,7 +176,6 @@ void Project::duplicateSelectedClips()
     }
 
     selectedClips = copies;
-    commit();
 }
 
 void Project::shuffleOverlaps()

@@ -2,6 +2,7 @@
 
 #include "media/JobStatus.h"
 #include "model/AssetLoader.h"
+#include "model/EditScope.h"
 
 namespace vesk
 {
@@ -60,7 +61,8 @@ void Project::importFiles (juce::Array<juce::File> files, int trackId, juce::int
             }
             else if (! assets.empty())
             {
-                pushUndo();
+                EditScope edit (*this);
+                edit.change();
 
                 const auto targetIndex = trackId >= 0 ? trackIndex (trackId) : -1;
                 const auto first = targetIndex >= 0 ? targetIndex : (int) session.tracks.size();
@@ -86,8 +88,6 @@ void Project::importFiles (juce::Array<juce::File> files, int trackId, juce::int
                     session.tracks[index].clips.push_back (clip);
                     selectedClips.insert (clip.id);
                 }
-
-                commit();
             }
 
             if (done)

@@ -1,5 +1,7 @@
 #include "model/Project.h"
 
+#include "model/EditScope.h"
+
 #include <algorithm>
 
 namespace vesk
@@ -27,7 +29,8 @@ int Project::addMarker (juce::int64 position, const juce::String& name)
 
 int Project::addCycle (juce::int64 start, juce::int64 end, const juce::String& name)
 {
-    pushUndo();
+    EditScope edit (*this);
+    edit.change();
 
     Marker m;
     m.id = nextMarkerId++;
@@ -38,7 +41,6 @@ int Project::addCycle (juce::int64 start, juce::int64 end, const juce::String& n
 
     session.markers.push_back (m);
     sortByPosition (session.markers);
-    commit();
     return m.id;
 }
 
@@ -47,7 +49,8 @@ void Project::addMarkers (const std::vector<std::pair<juce::int64, juce::String>
     if (markers.empty())
         return;
 
-    pushUndo();
+    EditScope edit (*this);
+    edit.change();
     for (auto& [position, name] : markers)
     {
         Marker m;
@@ -58,7 +61,6 @@ void Project::addMarkers (const std::vector<std::pair<juce::int64, juce::String>
         session.markers.push_back (m);
     }
     sortByPosition (session.markers);
-    commit();
 }
 
 Marker* Project::findMarker (int id)
@@ -74,10 +76,10 @@ void Project::setMarkerEnd (int id, juce::int64 end)
     if (findMarker (id) == nullptr)
         return;
 
-    pushUndo();
+    EditScope edit (*this);
+    edit.change();
     auto* m = findMarker (id);
     m->end = cycleEnd (m->pos, end);
-    commit();
 }
 
 void Project::removeMarker (int id)
@@ -85,10 +87,10 @@ void Project::removeMarker (int id)
     if (findMarker (id) == nullptr)
         return;
 
-    pushUndo();
+    EditScope edit (*this);
+    edit.change();
     auto& list = session.markers;
     list.erase (std::remove_if (list.begin(), list.end(), [id] (const Marker& m) { return m.id == id; }), list.end());
-    commit();
 }
 
 void Project::renameMarker (int id, const juce::String& name)
@@ -96,11 +98,11 @@ void Project::renameMarker (int id, const juce::String& name)
     if (findMarker (id) == nullptr)
         return;
 
-    pushUndo();
+    EditScope edit (*this);
+    edit.change();
     const auto trimmed = name.trim();
     if (trimmed.isNotEmpty())
         findMarker (id)->name = trimmed;
-    commit();
 }
 
 void Project::setMarkerColour (int id, juce::Colour colour)
@@ -108,9 +110,9 @@ void Project::setMarkerColour (int id, juce::Colour colour)
     if (findMarker (id) == nullptr)
         return;
 
-    pushUndo();
+    EditScope edit (*this);
+    edit.change();
     findMarker (id)->colour = colour;
-    commit();
 }
 
 juce::int64 Project::nextMarker (juce::int64 time) const

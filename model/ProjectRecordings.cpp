@@ -2,6 +2,7 @@
 
 #include "media/JobStatus.h"
 #include "model/AssetLoader.h"
+#include "model/EditScope.h"
 
 #include <algorithm>
 
@@ -82,74 +83,70 @@ void Project::addRecordings (std::vector<RecItem> items, std::function<void (juc
             }
 
             selectedClips.clear();
-            bool pushed = false;
-
-            for (size_t i = 0; i < items.size(); ++i)
             {
-                const auto& item = items[i];
-                const auto& asset = assets[i];
-                if (asset == nullptr)
-                    continue;
+                EditScope edit (*this);
 
-                // A recording must never vanish without a word: say where it went.
-                if (findTrack (item.trackId) == nullptr)
+                for (size_t i = 0; i < items.size(); ++i)
                 {
-                    errors.add (TRANS ("La traccia della registrazione non c'e' piu': il file resta in ")
-                                + item.file.getFullPathName());
-                    continue;
-                }
+                    const auto& item = items[i];
+                    const auto& asset = assets[i];
+                    if (asset == nullptr)
+                        continue;
 
-                if (! pushed)
-                {
-                    pushUndo();
-                    pushed = true;
-                }
-
-                const auto trim = item.start < item.latency ? item.latency - item.start : (juce::int64) 0;
-                if (trim >= asset->getLength())
-                    continue;
-
-                Clip clip;
-                clip.id = nextClipId++;
-                clip.asset = asset;
-                clip.start = std::max<juce::int64> (0, item.start - item.latency);
-                clip.offset = trim;
-                clip.length = asset->getLength() - trim;
-                applyDefaultFades (clip);
-
-                if (item.cueId != 0)
-                {
-                    if (auto* cue = findCue (item.cueId))
+                    // A recording must never vanish without a word: say where it went.
+                    if (findTrack (item.trackId) == nullptr)
                     {
-                        clip.cueId = item.cueId;
-                        clip.takeNo = highestTake (session, item.cueId) + 1;
-
-                        for (auto& t : session.tracks)
-                            for (auto& c : t.clips)
-                                if (c.cueId == item.cueId)
-                                    c.muted = true;
-
-                        cue->activeTake = clip.takeNo;
-                        if (cue->status == CueStatus::ToRecord || cue->status == CueStatus::ToRedo)
-                            cue->status = CueStatus::Recorded;
-
-                        if (item.name.isNotEmpty())
-                            asset->name = takeAssetName (item.name, clip.takeNo);
+                        errors.add (TRANS ("La traccia della registrazione non c'e' piu': il file resta in ")
+                                    + item.file.getFullPathName());
+                        continue;
                     }
-                    else
+
+                    edit.change();
+
+                    const auto trim = item.start < item.latency ? item.latency - item.start : (juce::int64) 0;
+                    if (trim >= asset->getLength())
+                        continue;
+
+                    Clip clip;
+                    clip.id = nextClipId++;
+                    clip.asset = asset;
+                    clip.start = std::max<juce::int64> (0, item.start - item.latency);
+                    clip.offset = trim;
+                    clip.length = asset->getLength() - trim;
+                    applyDefaultFades (clip);
+
+                    if (item.cueId != 0)
                     {
-                        errors.add (TRANS ("Il cue registrato non c'e' piu': la registrazione e' stata inserita come clip normale: ")
-                                    + item.file.getFileName());
-                    }
-                }
+                        if (auto* cue = findCue (item.cueId))
+                        {
+                            clip.cueId = item.cueId;
+                            clip.takeNo = highestTake (session, item.cueId) + 1;
 
-                clip.muted = false;
-                selectedClips.insert (clip.id);
-                findTrack (item.trackId)->clips.push_back (std::move (clip));
+                            for (auto& t : session.tracks)
+                                for (auto& c : t.clips)
+                                    if (c.cueId == item.cueId)
+                                        c.muted = true;
+
+                            cue->activeTake = clip.takeNo;
+                            if (cue->status == CueStatus::ToRecord || cue->status == CueStatus::ToRedo)
+                                cue->status = CueStatus::Recorded;
+
+                            if (item.name.isNotEmpty())
+                                asset->name = takeAssetName (item.name, clip.takeNo);
+                        }
+                        else
+                        {
+                            errors.add (TRANS ("Il cue registrato non c'e' piu': la registrazione e' stata inserita come clip normale: ")
+                                        + item.file.getFileName());
+                        }
+                    }
+
+                    clip.muted = false;
+                    selectedClips.insert (clip.id);
+                    findTrack (item.trackId)->clips.push_back (std::move (clip));
+                }
             }
 
-            if (pushed)
-                commit();
             if (done)
                 done (errors);
         };
@@ -206,65 +203,61 @@ void Project::importTakes (std::vector<TakeFile> items, std::function<void (juce
                 (taken.insert ({ items[i].cueId, items[i].takeNo }).second ? fresh : repeated).push_back (i);
             fresh.insert (fresh.end(), repeated.begin(), repeated.end());
 
-            bool pushed = false;
             int placed = 0;
-            std::map<int, int> bestTake;   // touched cue -> best take noted (0 = none)
-
-            for (auto i : fresh)
             {
-                const auto& item = items[i];
-                const auto& asset = assets[i];
-                if (asset == nullptr || findTrack (item.trackId) == nullptr || findCue (item.cueId) == nullptr)
-                    continue;
+                EditScope edit (*this);
+                std::map<int, int> bestTake;   // touched cue -> best take noted (0 = none)
 
-                if (! pushed)
+                for (auto i : fresh)
                 {
-                    pushUndo();
-                    pushed = true;
+                    const auto& item = items[i];
+                    const auto& asset = assets[i];
+                    if (asset == nullptr || findTrack (item.trackId) == nullptr || findCue (item.cueId) == nullptr)
+                        continue;
+
+                    edit.change();
+
+                    const auto trim = item.start < 0 ? -item.start : (juce::int64) 0;
+                    if (trim >= asset->getLength())
+                        continue;
+
+                    Clip clip;
+                    clip.id = nextClipId++;
+                    clip.asset = asset;
+                    clip.start = std::max<juce::int64> (0, item.start);
+                    clip.offset = trim;
+                    clip.length = asset->getLength() - trim;
+                    applyDefaultFades (clip);
+                    clip.cueId = item.cueId;
+                    clip.takeNo = item.takeNo;
+                    if (takeExists (session, item.cueId, item.takeNo))
+                        clip.takeNo = highestTake (session, item.cueId) + 1;
+                    clip.muted = true;
+
+                    auto& best = bestTake[item.cueId];
+                    if (item.best)
+                        best = clip.takeNo;
+
+                    findTrack (item.trackId)->clips.push_back (std::move (clip));
+                    ++placed;
                 }
 
-                const auto trim = item.start < 0 ? -item.start : (juce::int64) 0;
-                if (trim >= asset->getLength())
-                    continue;
+                for (auto& [cueId, best] : bestTake)
+                {
+                    auto* cue = findCue (cueId);
+                    const int play = best != 0 ? best : (cue->activeTake != 0 ? cue->activeTake : highestTake (session, cueId));
 
-                Clip clip;
-                clip.id = nextClipId++;
-                clip.asset = asset;
-                clip.start = std::max<juce::int64> (0, item.start);
-                clip.offset = trim;
-                clip.length = asset->getLength() - trim;
-                applyDefaultFades (clip);
-                clip.cueId = item.cueId;
-                clip.takeNo = item.takeNo;
-                if (takeExists (session, item.cueId, item.takeNo))
-                    clip.takeNo = highestTake (session, item.cueId) + 1;
-                clip.muted = true;
+                    for (auto& t : session.tracks)
+                        for (auto& c : t.clips)
+                            if (c.cueId == cueId)
+                                c.muted = c.takeNo != play;
 
-                auto& best = bestTake[item.cueId];
-                if (item.best)
-                    best = clip.takeNo;
-
-                findTrack (item.trackId)->clips.push_back (std::move (clip));
-                ++placed;
+                    cue->activeTake = play;
+                    if (cue->status == CueStatus::ToRecord || cue->status == CueStatus::ToRedo)
+                        cue->status = CueStatus::Recorded;
+                }
             }
 
-            for (auto& [cueId, best] : bestTake)
-            {
-                auto* cue = findCue (cueId);
-                const int play = best != 0 ? best : (cue->activeTake != 0 ? cue->activeTake : highestTake (session, cueId));
-
-                for (auto& t : session.tracks)
-                    for (auto& c : t.clips)
-                        if (c.cueId == cueId)
-                            c.muted = c.takeNo != play;
-
-                cue->activeTake = play;
-                if (cue->status == CueStatus::ToRecord || cue->status == CueStatus::ToRedo)
-                    cue->status = CueStatus::Recorded;
-            }
-
-            if (pushed)
-                commit();
             if (done)
                 done (errors, placed);
         };

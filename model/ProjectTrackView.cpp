@@ -1,5 +1,7 @@
 #include "model/Project.h"
 
+#include "model/EditScope.h"
+
 namespace vesk
 {
 
@@ -27,11 +29,11 @@ void Project::applyVisConfig (int index)
     if (index < 0 || index >= (int) visConfigs.size())
         return;
 
-    pushUndo();
+    EditScope edit (*this);
+    edit.change();
     const auto& flags = visConfigs[(size_t) index].hidden;
     for (size_t i = 0; i < session.tracks.size(); ++i)
         session.tracks[i].hidden = i < flags.size() && flags[i];
-    commit();
 }
 
 void Project::showAllTracks()
@@ -66,23 +68,23 @@ void Project::setTrackColour (int trackId, juce::Colour colour)
     if (findTrack (trackId) == nullptr)
         return;
 
-    pushUndo();
+    EditScope edit (*this);
+    edit.change();
     findTrack (trackId)->colour = colour;
-    commit();
 }
 
 void Project::setTracksIcon (const std::vector<int>& trackIds, int icon, const juce::Image& picture)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    pushUndo();
+    EditScope edit (*this);
+    edit.change();
     for (auto id : trackIds)
         if (auto* track = findTrack (id))
         {
             track->icon = icon;
             track->image = picture;
         }
-    commit();
 }
 
 } // namespace vesk

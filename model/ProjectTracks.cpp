@@ -1,3 +1,4 @@
+#include "model/EditScope.h"
 #include "model/Project.h"
 #include "model/TrackRole.h"
 #include "ui/shell/Theme.h"
@@ -20,10 +21,10 @@ int Project::createTrack()
 
 int Project::addTrack()
 {
-    pushUndo();
+    EditScope edit (*this);
+    edit.change();
     const auto id = createTrack();
     currentTrack = id;
-    commit();
     return id;
 }
 
@@ -35,7 +36,8 @@ int Project::createCurrentTrack()
 
 int Project::addRoleTrack (const juce::String& name, int role, juce::Colour colour, int outBus)
 {
-    pushUndo();
+    EditScope edit (*this);
+    edit.change();
     const auto id = createTrack();
     auto& track = session.tracks.back();
     track.name = name;
@@ -43,7 +45,6 @@ int Project::addRoleTrack (const juce::String& name, int role, juce::Colour colo
     track.live->applyRolePreset (role);
     track.live->outBus.store (juce::jlimit (0, 4, outBus));
     currentTrack = id;
-    commit();
     return id;
 }
 
@@ -53,9 +54,9 @@ void Project::removeTrack (int id)
     if (index < 0)
         return;
 
-    pushUndo();
+    EditScope edit (*this);
+    edit.change();
     session.tracks.erase (session.tracks.begin() + index);
-    commit();
 }
 
 void Project::moveTrack (int from, int to)
@@ -67,7 +68,8 @@ void Project::moveTrack (int from, int to)
     if (from == to)
         return;
 
-    pushUndo();
+    EditScope edit (*this);
+    edit.change();
     auto& tracks = session.tracks;
     auto moved = std::move (tracks[(size_t) from]);
     tracks.erase (tracks.begin() + from);
@@ -81,8 +83,6 @@ void Project::moveTrack (int from, int to)
         track.group = above;
     else if (track.group != above && track.group != below)
         track.group = 0;
-
-    commit();
 }
 
 void Project::duplicateTrack (int id)
@@ -91,7 +91,8 @@ void Project::duplicateTrack (int id)
     if (index < 0)
         return;
 
-    pushUndo();
+    EditScope edit (*this);
+    edit.change();
     const auto& source = session.tracks[(size_t) index];
     Track copy = source;
     copy.id = nextTrackId++;
@@ -108,7 +109,6 @@ void Project::duplicateTrack (int id)
 
     currentTrack = copy.id;
     session.tracks.insert (session.tracks.begin() + index + 1, std::move (copy));
-    commit();
 }
 
 void Project::renameTrack (int id, const juce::String& name)
@@ -116,11 +116,11 @@ void Project::renameTrack (int id, const juce::String& name)
     if (findTrack (id) == nullptr)
         return;
 
-    pushUndo();
+    EditScope edit (*this);
+    edit.change();
     const auto trimmed = name.trim();
     if (trimmed.isNotEmpty())
         findTrack (id)->name = trimmed;
-    commit();
 }
 
 void Project::setTrackRole (int id, int role)
@@ -151,11 +151,11 @@ void Project::setTracksHidden (const std::vector<int>& ids, bool hidden)
 
 void Project::setTracksReference (const std::vector<int>& ids, bool reference)
 {
-    pushUndo();
+    EditScope edit (*this);
+    edit.change();
     for (auto id : ids)
         if (auto* t = findTrack (id))
             t->reference = reference;
-    commit();
 }
 
 //==============================================================================
@@ -173,12 +173,12 @@ int Project::addGroup (const juce::String& name)
         largest = std::max (largest, g.id);
     }
 
-    pushUndo();
+    EditScope edit (*this);
+    edit.change();
     TrackGroup group;
     group.id = largest + 1;
     group.name = trimmed;
     session.trackGroups.push_back (group);
-    commit();
     return group.id;
 }
 
@@ -195,7 +195,8 @@ void Project::groupTracks (const std::vector<int>& trackIds, int groupId)
     if (toChange.empty())
         return;
 
-    pushUndo();
+    EditScope edit (*this);
+    edit.change();
     auto& tracks = session.tracks;
     for (auto id : toChange)
     {
@@ -221,7 +222,6 @@ void Project::groupTracks (const std::vector<int>& trackIds, int groupId)
 
     if (groupId != 0)
         findGroup (groupId)->collapsed = false;
-    commit();
 }
 
 void Project::setTrackGroup (int trackId, int groupId)
@@ -235,21 +235,21 @@ void Project::renameGroup (int id, const juce::String& name)
     if (findGroup (id) == nullptr || trimmed.isEmpty())
         return;
 
-    pushUndo();
+    EditScope edit (*this);
+    edit.change();
     findGroup (id)->name = trimmed;
-    commit();
 }
 
 void Project::removeGroup (int id)
 {
-    pushUndo();
+    EditScope edit (*this);
+    edit.change();
     for (auto& t : session.tracks)
         if (t.group == id)
             t.group = 0;
     auto& groups = session.trackGroups;
     groups.erase (std::remove_if (groups.begin(), groups.end(), [id] (const TrackGroup& g) { return g.id == id; }),
                   groups.end());
-    commit();
 }
 
 void Project::setGroupCollapsed (int id, bool collapsed)
@@ -290,10 +290,10 @@ int Project::renameClips (const std::vector<std::pair<juce::int64, juce::String>
     if (counted.empty())
         return 0;
 
-    pushUndo();
+    EditScope edit (*this);
+    edit.change();
     for (auto& [id, name] : counted)
         findClip (id)->name = name;
-    commit();
     return (int) counted.size();
 }
 
@@ -307,10 +307,10 @@ int Project::renameTracks (const std::vector<std::pair<int, juce::String>>& name
     if (counted.empty())
         return 0;
 
-    pushUndo();
+    EditScope edit (*this);
+    edit.change();
     for (auto& [id, name] : counted)
         findTrack (id)->name = name;
-    commit();
     return (int) counted.size();
 }
 
