@@ -4,6 +4,7 @@
 #include "model/EditMode.h"
 #include "processing/StemResult.h"
 #include "model/Session.h"
+#include "model/SessionSettings.h"
 #include "model/Snapshot.h"
 #include "model/ViewSettings.h"
 
@@ -35,7 +36,8 @@ namespace vesk
 
     All members are message-thread only except the job members (jobStatus under jobLock,
     jobProgress, pendingJobs), which any thread may touch. */
-class Project : public juce::ChangeBroadcaster
+class Project : public juce::ChangeBroadcaster,
+                public SessionSettings
 {
 public:
     Project (juce::AudioFormatManager& formatManager, double sampleRate);
@@ -69,28 +71,14 @@ public:
 
     //==============================================================================
     // Per-session settings: saved with the session, never undone, never published
+    // (with those of SessionSettings)
     std::vector<ViewPreset> viewPresets;
     std::vector<VisConfig> visConfigs;
-    bool directorMix = false;
     std::vector<Snapshot> snapshots;
-    int tcFormat = 2;
-    double tcStart = 0.0;
-    bool rulerTimecode = true;
-    double adrPreRoll = 3.0;
-    double adrPostRoll = 1.0;
-    bool recPreRoll = true;
-    int adrBeeps = 3;
-    bool adrStreamer = true;
-    int adrOverlay = 31;
-    juce::int64 exportIn = -1, exportOut = -1;
-    int adrDialogueSize = 30;
-    juce::String adrNaming { defaultNaming };
     Snapshot recallUndo;
     bool recallUndoValid = false;
-    juce::String notes;
     int currentCue = 0;
     int adrTargetTrack = -1;
-    int loudnessStandard = 1;
     juce::String missingVideoPath;
     double missingVideoOffset = 0.0;
 
@@ -131,7 +119,6 @@ public:
     //==============================================================================
     static constexpr int maxUndoLevels = 100;
     static constexpr double quietPeriodMs = 6000.0;
-    static constexpr const char* defaultNaming = "{personaggio}_{scena}_{cue}_T{take}";
 
     // The edit frame
     void pushUndo();
@@ -429,29 +416,14 @@ public:
 
     /** What the reader of a session file hands to the load completion. The settings are
         as read (tcFormat not yet limited); the three arrays are the raw values. */
-    struct LoadResult
+    struct LoadResult : SessionSettings
     {
         Project* project = nullptr;
         bool ok = false;
         double rateAtStart = 0.0;
         std::shared_ptr<Session> session;
         juce::File file;
-        int loudnessStandard = 1;
-        juce::String notes;
-        bool directorMix = false;
         juce::var viewPresets, visConfigs, snapshots;
-        int tcFormat = defaultTimecodeFormat;
-        double tcStart = 0.0;
-        bool rulerTimecode = true;
-        bool recPreRoll = true;
-        double adrPreRoll = 3.0;
-        double adrPostRoll = 1.0;
-        int adrBeeps = 3;
-        bool adrStreamer = true;
-        int adrOverlay = 31;
-        int adrDialogueSize = 30;
-        juce::String adrNaming { defaultNaming };
-        juce::int64 exportIn = -1, exportOut = -1;
         juce::String missingVideoPath;
         double missingVideoOffset = 0.0;
         int attempt = 0;

@@ -52,9 +52,9 @@ void Project::applyLoadedSettings (const LoadResult& r)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    loudnessStandard = r.loudnessStandard;
-    notes = r.notes;
-    directorMix = r.directorMix;
+    static_cast<SessionSettings&> (*this) = r;
+    tcFormat = juce::jlimit (0, (int) timecodeFormats.size() - 1, r.tcFormat);
+
     viewPresets = readViewPresets (r.viewPresets);
     visConfigs = readVisConfigs (r.visConfigs);
 
@@ -62,19 +62,6 @@ void Project::applyLoadedSettings (const LoadResult& r)
     recallUndoValid = false;
     snapshots = readSnapshots (r.snapshots, session);
 
-    tcFormat = juce::jlimit (0, (int) timecodeFormats.size() - 1, r.tcFormat);
-    tcStart = r.tcStart;
-    rulerTimecode = r.rulerTimecode;
-    recPreRoll = r.recPreRoll;
-    adrPreRoll = r.adrPreRoll;
-    adrPostRoll = r.adrPostRoll;
-    adrBeeps = r.adrBeeps;
-    adrStreamer = r.adrStreamer;
-    adrOverlay = r.adrOverlay;
-    adrDialogueSize = r.adrDialogueSize;
-    adrNaming = r.adrNaming;
-    exportIn = r.exportIn;
-    exportOut = r.exportOut;
     missingVideoPath = r.missingVideoPath;
     missingVideoOffset = r.missingVideoOffset;
 }

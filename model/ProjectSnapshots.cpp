@@ -1,5 +1,7 @@
 #include "model/Project.h"
 
+#include "model/StripFields.h"
+
 #include <algorithm>
 
 namespace vesk
@@ -10,30 +12,16 @@ namespace
 StripValues takeValues (const TrackLive& strip)
 {
     StripValues v;
-    v.vol = strip.volumeDb.load();
-    v.pan = strip.pan.load();
-    v.trim = strip.trim.load();
-    v.s0 = strip.sendA.load();
-    v.s1 = strip.sendB.load();
-    v.delay = strip.delayMs.load();
-    v.mute = strip.mute.load();
-    v.solo = strip.solo.load();
-    v.out = strip.outBus.load();
+    for (auto* f : snapshotStripFields())
+        f->snapshotMember.set (v, f->member.get (strip));
     return v;
 }
 
 // One atomic store a value: the audio thread may see part of a recall for one block.
 void writeValues (TrackLive& strip, const StripValues& v)
 {
-    strip.volumeDb.store (v.vol);
-    strip.pan.store (v.pan);
-    strip.trim.store (v.trim);
-    strip.sendA.store (v.s0);
-    strip.sendB.store (v.s1);
-    strip.delayMs.store (v.delay);
-    strip.mute.store (v.mute);
-    strip.solo.store (v.solo);
-    strip.outBus.store (v.out);
+    for (auto* f : snapshotStripFields())
+        f->member.set (strip, f->snapshotMember.get (v));
 }
 
 void takeBuses (const Session& session, Snapshot& snapshot)

@@ -119,12 +119,6 @@ void readBus (const juce::var& element, TrackLive& bus)
     readInserts (fieldValue (element, "inserts"), bus);
 }
 
-// -1 (or any negative value) means no export range and is not rescaled.
-juce::int64 readExportPosition (const juce::var& tree, const juce::Identifier& key, double factor)
-{
-    const auto stored = positionField (tree, key, -1, 1.0);
-    return stored < 0 ? -1 : rescalePosition (stored, factor);
-}
 } // namespace
 
 //==============================================================================
@@ -166,20 +160,7 @@ juce::var sessionToVar (const Project& p, const juce::var& tracks)
     o->setProperty ("version", 1);
     o->setProperty ("sampleRate", p.sampleRate);
     o->setProperty ("masterDb", (double) s.master->volumeDb.load());
-    o->setProperty ("loudnessStandard", p.loudnessStandard);
-    o->setProperty ("tcFormat", p.tcFormat);
-    o->setProperty ("tcStart", p.tcStart);
-    o->setProperty ("rulerTimecode", p.rulerTimecode);
-    o->setProperty ("adrPreRoll", p.adrPreRoll);
-    o->setProperty ("adrPostRoll", p.adrPostRoll);
-    o->setProperty ("recPreRoll", p.recPreRoll);
-    o->setProperty ("adrBeeps", p.adrBeeps);
-    o->setProperty ("adrStreamer", p.adrStreamer);
-    o->setProperty ("adrOverlay", p.adrOverlay);
-    o->setProperty ("adrDialogueSize", p.adrDialogueSize);
-    o->setProperty ("adrNaming", p.adrNaming);
-    o->setProperty ("exportIn", p.exportIn);
-    o->setProperty ("exportOut", p.exportOut);
+    writeSettingFields (*o, p, SessionSettingField::beforeMixer);
     o->setProperty ("limiterOn", s.master->limiter.load());
     o->setProperty ("ceilingDb", (double) s.master->ceiling.load());
     o->setProperty ("masterInserts", insertsToVar (*s.master));
@@ -199,10 +180,7 @@ juce::var sessionToVar (const Project& p, const juce::var& tracks)
     o->setProperty ("adrCues", cues);
     o->setProperty ("markers", markers);
 
-    if (p.notes.isNotEmpty())
-        o->setProperty ("notes", p.notes);
-    if (p.directorMix)
-        o->setProperty ("directorMix", true);
+    writeSettingFields (*o, p, SessionSettingField::afterMarkers);
 
     if (! p.viewPresets.empty())
     {
@@ -317,25 +295,10 @@ double loadRescaleFactor (const juce::var& tree, double sessionRate)
 
 void readSessionSettings (const juce::var& tree, double factor, Project::LoadResult& r)
 {
-    r.loudnessStandard = intField (tree, "loudnessStandard", 1);
-    r.notes = stringField (tree, "notes", {});
-    r.snapshots = fieldValue (tree, "snapshots");
-    r.directorMix = boolField (tree, "directorMix", false);
+    readSettingFields (tree, factor, r);
     r.viewPresets = fieldValue (tree, "viewPresets");
     r.visConfigs = fieldValue (tree, "visConfigs");
-    r.tcFormat = intField (tree, "tcFormat", defaultTimecodeFormat);
-    r.tcStart = doubleField (tree, "tcStart", 0.0);
-    r.rulerTimecode = boolField (tree, "rulerTimecode", true);
-    r.adrPreRoll = doubleField (tree, "adrPreRoll", 3.0);
-    r.adrPostRoll = doubleField (tree, "adrPostRoll", 1.0);
-    r.adrBeeps = intField (tree, "adrBeeps", 3);
-    r.recPreRoll = boolField (tree, "recPreRoll", true);
-    r.adrStreamer = boolField (tree, "adrStreamer", true);
-    r.adrOverlay = intField (tree, "adrOverlay", 31);
-    r.adrDialogueSize = intField (tree, "adrDialogueSize", 30, 12, 120);
-    r.adrNaming = stringField (tree, "adrNaming", Project::defaultNaming);
-    r.exportIn = readExportPosition (tree, "exportIn", factor);
-    r.exportOut = readExportPosition (tree, "exportOut", factor);
+    r.snapshots = fieldValue (tree, "snapshots");
 }
 
 void readSessionTopLevel (const juce::var& tree, double factor, Session& session)

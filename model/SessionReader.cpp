@@ -4,7 +4,6 @@
 #include "model/AssetLoader.h"
 #include "model/Automation.h"
 #include "model/SessionFile.h"
-#include "model/StripRanges.h"
 #include "model/StripVar.h"
 #include "model/VarFields.h"
 #include "ui/shell/TrackIcons.h"
@@ -18,8 +17,6 @@ namespace vesk
 
 namespace
 {
-using R = StripRanges;
-
 constexpr const char* defaultTrackColour = "ffe5584c";
 constexpr float envelopeMin = -60.0f, envelopeMax = 12.0f;
 
@@ -244,43 +241,11 @@ Track SessionReader::readTrack (const juce::var& e)
     t.icon = intField (e, "icon", 0, -1, 4);
     t.image = imageFromBase64 (stringField (e, "image", {}));
 
-    auto& s = *t.live;
-    s.volumeDb.store (levelField (e, "volumeDb", 0.0f, R::faderMin, R::faderMax));
-    s.pan.store (levelField (e, "pan", 0.0f, R::panMin, R::panMax));
-    s.mute.store (boolField (e, "mute", false));
-    s.solo.store (boolField (e, "solo", false));
-    s.inputMode.store (intField (e, "inputMode", 0));
-    s.monitor.store (boolField (e, "monitor", false));
-    s.height.store (intField (e, "height", 96, R::heightMin, R::heightMax));
-    readInserts (fieldValue (e, "inserts"), s);
-    s.autoMode.store (intField (e, "autoMode", 0));
-    s.invert.store (boolField (e, "invert", false));
-    s.outBus.store (intField (e, "outBus", 0, R::outBusMin, R::outBusMax));
-    s.trim.store (levelField (e, "trim", 0.0f, R::trimMin, R::trimMax));
-    s.delayMs.store (levelField (e, "delayMs", 0.0f, R::delayMin, R::delayMax));
-    s.cueDb.store (levelField (e, "cueDb", 0.0f, R::cueMin, R::cueMax));
-    s.trackType.store (intField (e, "trackType", 0, R::roleMin, R::roleMax));
-
-    // Absent, the compressor and the EQ keep a new strip's settings.
-    const auto comp = fieldValue (e, "comp");
-    if (isObjectValue (comp))
-        readCompressor (comp, s.comp);
-
-    s.limiter.store (boolField (e, "limiter", false));
-    s.ceiling.store (levelField (e, "ceiling", -1.0f, R::trackCeilingMin, R::trackCeilingMax));
-
-    const auto eq = fieldValue (e, "eq");
-    if (isObjectValue (eq))
-        readEq (eq, s.eq);
-
+    readStripKeys (e, *t.live);
     readLane (fieldValue (e, "volAuto"), laneVolume, factor, t.volAuto);
     readLane (fieldValue (e, "panAuto"), lanePan, factor, t.panAuto);
     readLane (fieldValue (e, "sendAAuto"), laneSendA, factor, t.sendAAuto);
     readLane (fieldValue (e, "sendBAuto"), laneSendB, factor, t.sendBAuto);
-
-    s.autoParam.store (intField (e, "autoParam", 0, 0, 3));
-    s.sendA.store (levelField (e, "sendA", -80.0f, R::sendMin, R::sendMax));
-    s.sendB.store (levelField (e, "sendB", -80.0f, R::sendMin, R::sendMax));
 
     readClips (fieldValue (e, "clips"), t.clips);
 

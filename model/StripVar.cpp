@@ -1,23 +1,77 @@
 #include "model/StripVar.h"
 
-#include "model/StripRanges.h"
+#include "model/SessionFile.h"
+#include "model/StripFields.h"
 #include "model/VarFields.h"
 
 namespace vesk
 {
 
-using R = StripRanges;
+namespace
+{
+template <typename Record, typename Roles>
+void writeFields (juce::DynamicObject& o, const RecordField<Record, Roles>* fields, size_t count, const Record& record)
+{
+    for (size_t i = 0; i < count; ++i)
+        o.setProperty (fields[i].key, valueToVar (fields[i].member, record));
+}
+
+template <typename Record, typename Roles>
+void readFields (const juce::var& object, const RecordField<Record, Roles>* fields, size_t count, Record& record)
+{
+    for (size_t i = 0; i < count; ++i)
+    {
+        const auto& f = fields[i];
+        f.member.set (record, readValue (f.member.kind(), object, f.key, f.fallback, f.lo, f.hi));
+    }
+}
+
+juce::var recordToVar (const StripField& f, const TrackLive& strip)
+{
+    switch (f.kind)
+    {
+        case StripField::value:      return valueToVar (f.member, strip);
+        case StripField::compressor: return compressorToVar (strip.comp);
+        case StripField::eq:         return eqToVar (strip.eq);
+        case StripField::inserts:
+        case StripField::automation: break;
+    }
+    return {};
+}
+
+// A value is read whatever it holds; the compressor and the EQ only from an object.
+void readRecord (const StripField& f, const juce::var& object, TrackLive& strip)
+{
+    switch (f.kind)
+    {
+        case StripField::value:
+            f.member.set (strip, readValue (f.member.kind(), object, f.key, f.fallback, f.lo, f.hi));
+            break;
+
+        case StripField::compressor:
+            if (const auto comp = fieldValue (object, f.key); isObjectValue (comp))
+                readCompressor (comp, strip.comp);
+            break;
+
+        case StripField::eq:
+            if (const auto eq = fieldValue (object, f.key); isObjectValue (eq))
+                readEq (eq, strip.eq);
+            break;
+
+        case StripField::inserts:
+            readInserts (fieldValue (object, f.key), strip);
+            break;
+
+        case StripField::automation:
+            break;
+    }
+}
+} // namespace
 
 juce::var compressorToVar (const CompressorSettings& c)
 {
     auto* o = new juce::DynamicObject();
-    o->setProperty ("on", c.on.load());
-    o->setProperty ("thr", (double) c.thr.load());
-    o->setProperty ("ratio", (double) c.ratio.load());
-    o->setProperty ("atk", (double) c.atk.load());
-    o->setProperty ("rel", (double) c.rel.load());
-    o->setProperty ("knee", (double) c.knee.load());
-    o->setProperty ("makeup", (double) c.makeup.load());
+    writeFields (*o, compressorFields, std::size (compressorFields), c);
     return juce::var (o);
 }
 
@@ -27,34 +81,24 @@ juce::var eqToVar (const TrackEq& eq)
     for (auto& b : eq.bands)
     {
         auto* band = new juce::DynamicObject();
-        band->setProperty ("type", b.type.load());
-        band->setProperty ("freq", (double) b.freq.load());
-        band->setProperty ("gain", (double) b.gain.load());
-        band->setProperty ("q", (double) b.q.load());
-        band->setProperty ("on", b.on.load());
+        writeFields (*band, eqBandFields, std::size (eqBandFields), b);
         bands.add (juce::var (band));
     }
 
     auto* o = new juce::DynamicObject();
-    o->setProperty ("on", eq.enabled.load());
+    o->setProperty (eqSwitch.key, valueToVar (eqSwitch.member, eq));
     o->setProperty ("bands", bands);
     return juce::var (o);
 }
 
 void readCompressor (const juce::var& c, CompressorSettings& comp)
 {
-    comp.on.store (boolField (c, "on", false));
-    comp.thr.store (levelField (c, "thr", -18.0f, R::thrMin, R::thrMax));
-    comp.ratio.store (levelField (c, "ratio", 3.0f, R::ratioMin, R::ratioMax));
-    comp.atk.store (levelField (c, "atk", 10.0f, R::atkMin, R::atkMax));
-    comp.rel.store (levelField (c, "rel", 120.0f, R::relMin, R::relMax));
-    comp.knee.store (levelField (c, "knee", 6.0f, R::kneeMin, R::kneeMax));
-    comp.makeup.store (levelField (c, "makeup", 0.0f, R::makeupMin, R::makeupMax));
+    readFields (c, compressorFields, std::size (compressorFields), comp);
 }
 
 void readEq (const juce::var& e, TrackEq& eq)
 {
-    eq.enabled.store (boolField (e, "on", false));
+    readFields (e, &eqSwitch, 1, eq);
 
     const auto bands = fieldValue (e, "bands");
     if (! bands.isArray())
@@ -62,15 +106,45 @@ void readEq (const juce::var& e, TrackEq& eq)
 
     const auto count = juce::jmin ((int) eq.bands.size(), bands.size());
     for (int i = 0; i < count; ++i)
+        readFields (bands[i], eqBandFields, std::size (eqBandFields), eq.bands[(size_t) i]);
+}
+
+void writeStripKeys (juce::DynamicObject& track, TrackLive& strip, const std::function<void()>& writeLanes)
+{
+    for (auto& f : stripFields)
     {
-        const auto& b = bands[i];
-        auto& band = eq.bands[(size_t) i];
-        band.type.store (intField (b, "type", 0, R::bandTypeMin, R::bandTypeMax));
-        band.freq.store (levelField (b, "freq", 1000.0f, R::freqMin, R::freqMax));
-        band.gain.store (levelField (b, "gain", 0.0f, R::bandGainMin, R::bandGainMax));
-        band.q.store (levelField (b, "q", 1.0f, R::qMin, R::qMax));
-        band.on.store (boolField (b, "on", true));
+        if (f.file == StripField::notSaved)
+            continue;
+
+        if (f.kind == StripField::automation)
+            writeLanes();
+        else if (f.kind == StripField::inserts)
+            track.setProperty (f.key, insertsToVar (strip));
+        else if (! (f.file == StripField::savedWhenSet && f.kind == StripField::value && f.member.get (strip) == f.fallback))
+            track.setProperty (f.key, recordToVar (f, strip));
     }
+}
+
+void readStripKeys (const juce::var& track, TrackLive& strip)
+{
+    for (auto& f : stripFields)
+        if (f.file != StripField::notSaved)
+            readRecord (f, track, strip);
+}
+
+juce::var stripPresetToVar (const juce::String& name, const TrackLive& strip)
+{
+    auto* o = new juce::DynamicObject();
+    o->setProperty ("name", name);
+    for (auto* f : presetStripFields())
+        o->setProperty (f->key, recordToVar (*f, strip));
+    return juce::var (o);
+}
+
+void applyStripPreset (const juce::var& preset, TrackLive& strip)
+{
+    for (auto* f : presetStripFields())
+        readRecord (*f, preset, strip);
 }
 
 } // namespace vesk

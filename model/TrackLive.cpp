@@ -1,6 +1,9 @@
 #include "model/TrackLive.h"
 
 #include "model/Retire.h"
+#include "model/StripFields.h"
+
+#include <algorithm>
 
 namespace vesk
 {
@@ -98,47 +101,45 @@ int TrackLive::chainLatency (bool fromAudioThread) const noexcept
 
 void TrackLive::copySettingsFrom (const TrackLive& o) noexcept
 {
-    volumeDb.store (o.volumeDb.load());
-    pan.store (o.pan.load());
-    mute.store (o.mute.load());
-    solo.store (o.solo.load());
-    armed.store (o.armed.load());
-    monitor.store (o.monitor.load());
-    inputMode.store (o.inputMode.load());
-    height.store (o.height.load());
-    autoMode.store (o.autoMode.load());
-    autoParam.store (o.autoParam.load());
-    invert.store (o.invert.load());
-    outBus.store (o.outBus.load());
-    cueDb.store (o.cueDb.load());
-    delayMs.store (o.delayMs.load());
-    trim.store (o.trim.load());
-
-    eq.enabled.store (o.eq.enabled.load());
-    for (size_t b = 0; b < eq.bands.size(); ++b)
+    for (auto& f : stripFields)
     {
-        auto& dst = eq.bands[b];
-        const auto& src = o.eq.bands[b];
-        dst.freq.store (src.freq.load());
-        dst.gain.store (src.gain.load());
-        dst.q.store (src.q.load());
-        dst.type.store (src.type.load());
-        dst.on.store (src.on.load());
+        if (! f.copied)
+            continue;
+
+        if (f.kind == StripField::value)
+        {
+            f.member.set (*this, f.member.get (o));
+        }
+        else if (f.kind == StripField::compressor)
+        {
+            for (auto& c : compressorFields)
+                c.member.set (comp, c.member.get (o.comp));
+        }
+        else if (f.kind == StripField::eq)
+        {
+            eqSwitch.member.set (eq, eqSwitch.member.get (o.eq));
+            for (size_t b = 0; b < eq.bands.size(); ++b)
+                for (auto& e : eqBandFields)
+                    e.member.set (eq.bands[b], e.member.get (o.eq.bands[b]));
+        }
     }
+}
 
-    comp.on.store (o.comp.on.load());
-    comp.thr.store (o.comp.thr.load());
-    comp.ratio.store (o.comp.ratio.load());
-    comp.atk.store (o.comp.atk.load());
-    comp.rel.store (o.comp.rel.load());
-    comp.knee.store (o.comp.knee.load());
-    comp.makeup.store (o.comp.makeup.load());
+void TrackLive::applyRolePreset (int role) noexcept
+{
+    const auto r = (size_t) std::clamp (role, 0, 4);
 
-    trackType.store (o.trackType.load());
-    limiter.store (o.limiter.load());
-    ceiling.store (o.ceiling.load());
-    sendA.store (o.sendA.load());
-    sendB.store (o.sendB.load());
+    for (auto& f : stripFields)
+        if (f.roles != nullptr)
+            f.member.set (*this, (*f.roles)[r]);
+
+    for (auto& c : compressorFields)
+        c.member.set (comp, c.roles[r]);
+
+    eqSwitch.member.set (eq, eqSwitch.roles[r]);
+    for (size_t b = 0; b < eq.bands.size(); ++b)
+        for (auto& e : eqBandFields)
+            e.member.set (eq.bands[b], e.roles[r][b]);
 }
 
 void TrackLive::raiseMeter (std::atomic<float>& meter, float value) noexcept

@@ -73,14 +73,14 @@ struct TrackLive
         try-locks and answers 0 when the chain is busy; elsewhere it waits. */
     int chainLatency (bool fromAudioThread) const noexcept;
 
-    /** Copies every setting (not mono/dim, meters, audio state, chain or pending inserts),
-        each with one atomic store. */
+    /** Copies the settings the strip table marks as copied (model/StripFields.h: not
+        mono/dim, meters, audio state, chain or pending inserts), each with one atomic store. */
     void copySettingsFrom (const TrackLive& other) noexcept;
 
     /** Applies the preset of a role (clamped to 0..4: none, dialogue, M&E, effects, guide):
-        the EQ bands and switch, the compressor, the limiter switch and ceiling, the fader
-        and trackType, each with one atomic store. Adds no undo step and marks nothing
-        modified. Message thread. */
+        the settings the strip table gives role values (the EQ bands and switch, the
+        compressor, the limiter switch and ceiling, the fader and trackType), each with one
+        atomic store. Adds no undo step and marks nothing modified. Message thread. */
     void applyRolePreset (int role) noexcept;
 
     /** Raises a meter to value when value is larger (audio thread). */

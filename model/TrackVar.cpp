@@ -108,35 +108,13 @@ juce::var trackToVar (const Track& t)
     if (picture.isNotEmpty())
         o->setProperty ("image", picture);
 
-    o->setProperty ("volumeDb", (double) s.volumeDb.load());
-    o->setProperty ("pan", (double) s.pan.load());
-    o->setProperty ("mute", s.mute.load());
-    o->setProperty ("solo", s.solo.load());
-    o->setProperty ("inputMode", s.inputMode.load());
-    if (s.monitor.load())
-        o->setProperty ("monitor", true);
-    o->setProperty ("height", s.height.load());
-    o->setProperty ("inserts", insertsToVar (s));
-    o->setProperty ("autoMode", s.autoMode.load());
-    o->setProperty ("invert", s.invert.load());
-    o->setProperty ("outBus", s.outBus.load());
-    o->setProperty ("trim", (double) s.trim.load());
-    if (s.delayMs.load() != 0.0f)
-        o->setProperty ("delayMs", (double) s.delayMs.load());
-    if (s.cueDb.load() != 0.0f)
-        o->setProperty ("cueDb", (double) s.cueDb.load());
-    o->setProperty ("trackType", s.trackType.load());
-    o->setProperty ("comp", compressorToVar (s.comp));
-    o->setProperty ("limiter", s.limiter.load());
-    o->setProperty ("ceiling", (double) s.ceiling.load());
-    o->setProperty ("eq", eqToVar (s.eq));
-    o->setProperty ("volAuto", laneToVar (t.volAuto));
-    o->setProperty ("panAuto", laneToVar (t.panAuto));
-    o->setProperty ("sendAAuto", laneToVar (t.sendAAuto));
-    o->setProperty ("sendBAuto", laneToVar (t.sendBAuto));
-    o->setProperty ("autoParam", s.autoParam.load());
-    o->setProperty ("sendA", (double) s.sendA.load());
-    o->setProperty ("sendB", (double) s.sendB.load());
+    writeStripKeys (*o, s, [&]
+    {
+        o->setProperty ("volAuto", laneToVar (t.volAuto));
+        o->setProperty ("panAuto", laneToVar (t.panAuto));
+        o->setProperty ("sendAAuto", laneToVar (t.sendAAuto));
+        o->setProperty ("sendBAuto", laneToVar (t.sendBAuto));
+    });
     o->setProperty ("clips", clipsToVar (t.clips));
 
     if (! t.versions.empty())

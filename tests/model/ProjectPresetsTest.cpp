@@ -1,4 +1,5 @@
 #include "support/SessionFixtures.h"
+#include "support/StripFieldValues.h"
 
 #include "support/VarHelpers.h"
 
@@ -13,6 +14,7 @@ namespace
 {
 using test::keysOf;
 using test::parse;
+using test::StripList;
 
 // A strip far from every default, so that a key left alone or reset shows.
 void setUnusual (TrackLive& s)
@@ -44,8 +46,8 @@ TEST (TrackPresets, TextRoundTripCopiesTheStripToAnotherTrack)
     auto& p = *fixture.project;
     auto& from = *p.session.tracks[0].live;
     auto& to = *p.session.tracks[1].live;
-    setUnusual (from);
-    to.comp.ratio.store (2.0f);
+    test::setStripFields (from, StripList::all, 1);
+    test::setStripFields (to, StripList::all, 2);
 
     const auto preset = p.trackPresetToVar (p.session.tracks[0].id);
     EXPECT_EQ (keysOf (preset).joinIntoString (","),
@@ -62,25 +64,8 @@ TEST (TrackPresets, TextRoundTripCopiesTheStripToAnotherTrack)
     EXPECT_EQ (p.applyTrackPreset ({ p.session.tracks[1].id }, reread), 1);
     EXPECT_TRUE (p.modified);
 
-    EXPECT_EQ (to.volumeDb.load(), -6.0f);
-    EXPECT_EQ (to.pan.load(), -0.25f);
-    EXPECT_EQ (to.trim.load(), 3.5f);
-    EXPECT_EQ (to.delayMs.load(), 12.0f);
-    EXPECT_TRUE (to.invert.load());
-    EXPECT_EQ (to.outBus.load(), 2);
-    EXPECT_EQ (to.trackType.load(), 1);
-    EXPECT_EQ (to.sendA.load(), -10.0f);
-    EXPECT_EQ (to.sendB.load(), -20.0f);
-    EXPECT_TRUE (to.limiter.load());
-    EXPECT_EQ (to.ceiling.load(), -3.0f);
-    EXPECT_TRUE (to.comp.on.load());
-    EXPECT_EQ (to.comp.ratio.load(), 6.0f);
-    EXPECT_EQ (to.comp.thr.load(), -30.0f);
-    EXPECT_TRUE (to.eq.enabled.load());
-    EXPECT_NEAR (to.eq.bands[1].gain.load(), 4.5f, 1e-4f);
-    EXPECT_EQ (to.eq.bands[3].type.load(), (int) TrackEq::lowPass);
-    EXPECT_FALSE (to.eq.bands[3].on.load());
-    EXPECT_EQ (to.eq.bands[0].freq.load(), from.eq.bands[0].freq.load());
+    EXPECT_EQ (test::differingStripFields (to, StripList::preset, 1), juce::StringArray());
+    EXPECT_EQ (test::differingStripFields (to, test::outside (StripList::preset), 2), juce::StringArray());
     EXPECT_TRUE (p.undoStack.empty());
 }
 

@@ -1,4 +1,5 @@
 #include "support/SessionFixtures.h"
+#include "support/StripFieldValues.h"
 
 #include <gtest/gtest.h>
 
@@ -6,32 +7,16 @@ using namespace vesk;
 
 namespace
 {
-// Nine distinct values derived from a seed, so that a value written to the wrong field shows.
+// Values of the snapshot's settings derived from a seed, so that a value written to the
+// wrong field or strip shows.
 void setStrip (TrackLive& s, int seed)
 {
-    s.volumeDb.store (-(float) seed);
-    s.pan.store ((float) seed / 100.0f);
-    s.trim.store ((float) seed / 10.0f);
-    s.sendA.store (-20.0f - (float) seed);
-    s.sendB.store (-30.0f - (float) seed);
-    s.delayMs.store ((float) seed * 2.0f);
-    s.mute.store (seed % 2 == 1);
-    s.solo.store (seed % 3 == 1);
-    s.outBus.store (seed % 5);
+    test::setStripFields (s, test::StripList::snapshot, seed);
 }
 
 void expectStrip (const TrackLive& s, int seed, const juce::String& what)
 {
-    SCOPED_TRACE (what.toStdString());
-    EXPECT_FLOAT_EQ (s.volumeDb.load(), -(float) seed);
-    EXPECT_FLOAT_EQ (s.pan.load(), (float) seed / 100.0f);
-    EXPECT_FLOAT_EQ (s.trim.load(), (float) seed / 10.0f);
-    EXPECT_FLOAT_EQ (s.sendA.load(), -20.0f - (float) seed);
-    EXPECT_FLOAT_EQ (s.sendB.load(), -30.0f - (float) seed);
-    EXPECT_FLOAT_EQ (s.delayMs.load(), (float) seed * 2.0f);
-    EXPECT_EQ (s.mute.load(), seed % 2 == 1);
-    EXPECT_EQ (s.solo.load(), seed % 3 == 1);
-    EXPECT_EQ (s.outBus.load(), seed % 5);
+    EXPECT_EQ (test::differingStripFields (s, test::StripList::snapshot, seed), juce::StringArray()) << what;
 }
 
 // The strips a snapshot covers: the first `tracks` tracks, the master, aux and group buses,

@@ -4,6 +4,7 @@
 #include "support/GainTestProcessor.h"
 #include "support/MediaFiles.h"
 #include "support/SessionFixtures.h"
+#include "support/StripFieldValues.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <thread>
 
 using namespace vesk;
+using test::StripList;
 
 namespace
 {
@@ -28,45 +30,6 @@ std::shared_ptr<Asset> load (Project& p, const juce::File& file)
     auto asset = loadAsset (p.formatManager, file, p.sampleRate, error, {});
     EXPECT_NE (asset, nullptr) << error;
     return asset;
-}
-
-void setStrip (TrackLive& s, float base)
-{
-    s.volumeDb = base - 10.0f;
-    s.pan = -0.25f;
-    s.mute = true;
-    s.inputMode = 3;
-    s.monitor = true;
-    s.height = 140;
-    s.autoMode = 2;
-    s.invert = true;
-    s.outBus = 2;
-    s.trim = 4.5f;
-    s.delayMs = 12.5f;
-    s.cueDb = -9.0f;
-    s.trackType = 1;
-    s.comp.on = true;
-    s.comp.thr = -24.0f;
-    s.comp.ratio = 4.5f;
-    s.comp.atk = 3.0f;
-    s.comp.rel = 250.0f;
-    s.comp.knee = 2.0f;
-    s.comp.makeup = 3.5f;
-    s.limiter = true;
-    s.ceiling = -2.5f;
-    s.eq.enabled = true;
-    for (int b = 0; b < 4; ++b)
-    {
-        auto& band = s.eq.bands[(size_t) b];
-        band.type = (b + 1) % 5;
-        band.freq = 150.0f * (float) (b + 1) + base;
-        band.gain = -3.0f + (float) b;
-        band.q = 0.5f + 0.25f * (float) b;
-        band.on = b != 2;
-    }
-    s.autoParam = 1;
-    s.sendA = -12.0f;
-    s.sendB = -30.0f;
 }
 
 // Three tracks: a frozen one in a group with a picture, one with two versions and lanes,
@@ -97,7 +60,7 @@ void buildFullSession (Project& p, const juce::File& folder)
     frozen.image = juce::Image (juce::Image::ARGB, 8, 8, true);
     frozen.image.setPixelAt (3, 4, juce::Colours::orange);
     frozen.clips.push_back (test::makeClip (p.nextClipId++, voce, 0, 6000, 1000));
-    setStrip (*frozen.live, 0.0f);
+    test::setStripFields (*frozen.live, StripList::all, 1);
 
     auto& versions = s.tracks[1];
     versions.name = "Ambiente";
@@ -112,7 +75,7 @@ void buildFullSession (Project& p, const juce::File& folder)
     versions.versions.push_back ({ 1, "Prima", { test::makeClip (p.nextClipId++, voce, 500, 700, 20) } });
     versions.versions.push_back ({ 2, "Seconda", {} });
     versions.activeVersion = 2;
-    setStrip (*versions.live, 7.0f);
+    test::setStripFields (*versions.live, StripList::all, 3);
     versions.live->inputMode = -1;
 
     auto& takes = s.tracks[2];
@@ -141,7 +104,7 @@ void buildFullSession (Project& p, const juce::File& folder)
     takes.panAuto = { { 3, 10, -1.0f }, { 4, 20, 0.5f } };
     takes.sendAAuto = { { 5, 0, -80.0f }, { 6, 96000, -20.0f } };
     takes.sendBAuto = { { 7, 5, -10.0f } };
-    setStrip (*takes.live, -5.0f);
+    test::setStripFields (*takes.live, StripList::all, 5);
 
     auto running = std::make_shared<InsertSlot>();
     running->processor = std::make_unique<StatefulProcessor>();
@@ -223,46 +186,6 @@ Project::LoadResult readOnJobThread (Project& p, const juce::File& file, std::se
             statuses->insert (p.getJobStatus());
     job.join();
     return result;
-}
-
-void expectSameStrip (const TrackLive& a, const TrackLive& b, const juce::String& what)
-{
-    SCOPED_TRACE (what.toStdString());
-    EXPECT_EQ (a.volumeDb.load(), b.volumeDb.load());
-    EXPECT_EQ (a.pan.load(), b.pan.load());
-    EXPECT_EQ (a.mute.load(), b.mute.load());
-    EXPECT_EQ (a.solo.load(), b.solo.load());
-    EXPECT_EQ (a.inputMode.load(), b.inputMode.load());
-    EXPECT_EQ (a.monitor.load(), b.monitor.load());
-    EXPECT_EQ (a.height.load(), b.height.load());
-    EXPECT_EQ (a.autoMode.load(), b.autoMode.load());
-    EXPECT_EQ (a.invert.load(), b.invert.load());
-    EXPECT_EQ (a.outBus.load(), b.outBus.load());
-    EXPECT_EQ (a.trim.load(), b.trim.load());
-    EXPECT_EQ (a.delayMs.load(), b.delayMs.load());
-    EXPECT_EQ (a.cueDb.load(), b.cueDb.load());
-    EXPECT_EQ (a.trackType.load(), b.trackType.load());
-    EXPECT_EQ (a.limiter.load(), b.limiter.load());
-    EXPECT_EQ (a.ceiling.load(), b.ceiling.load());
-    EXPECT_EQ (a.autoParam.load(), b.autoParam.load());
-    EXPECT_EQ (a.sendA.load(), b.sendA.load());
-    EXPECT_EQ (a.sendB.load(), b.sendB.load());
-    EXPECT_EQ (a.comp.on.load(), b.comp.on.load());
-    EXPECT_EQ (a.comp.thr.load(), b.comp.thr.load());
-    EXPECT_EQ (a.comp.ratio.load(), b.comp.ratio.load());
-    EXPECT_EQ (a.comp.atk.load(), b.comp.atk.load());
-    EXPECT_EQ (a.comp.rel.load(), b.comp.rel.load());
-    EXPECT_EQ (a.comp.knee.load(), b.comp.knee.load());
-    EXPECT_EQ (a.comp.makeup.load(), b.comp.makeup.load());
-    EXPECT_EQ (a.eq.enabled.load(), b.eq.enabled.load());
-    for (size_t i = 0; i < 4; ++i)
-    {
-        EXPECT_EQ (a.eq.bands[i].type.load(), b.eq.bands[i].type.load()) << "band " << i;
-        EXPECT_EQ (a.eq.bands[i].freq.load(), b.eq.bands[i].freq.load()) << "band " << i;
-        EXPECT_EQ (a.eq.bands[i].gain.load(), b.eq.bands[i].gain.load()) << "band " << i;
-        EXPECT_EQ (a.eq.bands[i].q.load(), b.eq.bands[i].q.load()) << "band " << i;
-        EXPECT_EQ (a.eq.bands[i].on.load(), b.eq.bands[i].on.load()) << "band " << i;
-    }
 }
 
 void expectSameClips (const std::vector<Clip>& a, const std::vector<Clip>& b, const juce::String& what)
@@ -354,7 +277,7 @@ TEST (SessionRoundTrip, SavedSessionReadsBackEqual)
         EXPECT_EQ (std::tie (x.name, x.group, x.locked, x.hidden, x.reference, x.lanes, x.icon, x.activeVersion),
                    std::tie (y.name, y.group, y.locked, y.hidden, y.reference, y.lanes, y.icon, y.activeVersion));
         EXPECT_EQ (x.colour, y.colour);
-        expectSameStrip (*x.live, *y.live, what);
+        EXPECT_EQ (test::differingStripFields (*y.live, StripList::file, *x.live), juce::StringArray());
         expectSameClips (x.clips, y.clips, what);
         expectSameLane (x.volAuto, y.volAuto, "volume");
         expectSameLane (x.panAuto, y.panAuto, "pan");
@@ -416,7 +339,7 @@ TEST (SessionRoundTrip, SavedSessionReadsBackEqual)
     EXPECT_EQ (q.notes, "Revisione 2");
     EXPECT_EQ (q.adrPreRoll, 2.5);
     ASSERT_EQ (q.snapshots.size(), 2u);
-    EXPECT_EQ (q.snapshots[0].strips.at (2).vol, -3.0f);
+    EXPECT_EQ (q.snapshots[0].strips.at (2).vol, p.snapshots[0].strips.at (2).vol);
     EXPECT_EQ (q.snapshots[1].strips.at (2).vol, -20.0f);
     ASSERT_EQ (q.viewPresets.size(), 2u);
     EXPECT_EQ (q.viewPresets[1].spp, 4096.0);

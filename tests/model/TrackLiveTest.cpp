@@ -2,6 +2,7 @@
 #include "model/Session.h"
 #include "support/GainTestProcessor.h"
 #include "support/MessageLoop.h"
+#include "support/StripFieldValues.h"
 
 #include <gtest/gtest.h>
 
@@ -143,20 +144,8 @@ TEST (TrackLive, ReplacedChainDiesAfterTheRetireDelayOnTheMessageThread)
 TEST (TrackLive, CopySettingsFromCopiesSettingsOnly)
 {
     TrackLive a, b;
-    a.volumeDb = -6.0f;
-    a.pan = 0.25f;
-    a.mute = true;
-    a.armed = true;
-    a.inputMode = 51;
-    a.sendB = -12.0f;
-    a.eq.enabled = true;
-    a.eq.bands[2].gain = 4.5f;
-    a.eq.bands[3].type = TrackEq::lowPass;
-    a.comp.on = true;
-    a.comp.makeup = 3.0f;
-    a.trackType = 2;
-    a.limiter = false;
-    a.ceiling = -2.0f;
+    test::setStripFields (a, test::StripList::copy, 1);
+    test::setStripFields (b, test::StripList::copy, 2);
     a.mono = true;
     a.dim = true;
     a.peakL = 0.9f;
@@ -164,20 +153,7 @@ TEST (TrackLive, CopySettingsFromCopiesSettingsOnly)
     a.setChain (std::make_shared<InsertChain>());
 
     b.copySettingsFrom (a);
-    EXPECT_EQ (b.volumeDb.load(), -6.0f);
-    EXPECT_EQ (b.pan.load(), 0.25f);
-    EXPECT_TRUE (b.mute.load());
-    EXPECT_TRUE (b.armed.load());
-    EXPECT_EQ (b.inputMode.load(), 51);
-    EXPECT_EQ (b.sendB.load(), -12.0f);
-    EXPECT_TRUE (b.eq.enabled.load());
-    EXPECT_EQ (b.eq.bands[2].gain.load(), 4.5f);
-    EXPECT_EQ (b.eq.bands[3].type.load(), (int) TrackEq::lowPass);
-    EXPECT_TRUE (b.comp.on.load());
-    EXPECT_EQ (b.comp.makeup.load(), 3.0f);
-    EXPECT_EQ (b.trackType.load(), 2);
-    EXPECT_FALSE (b.limiter.load());
-    EXPECT_EQ (b.ceiling.load(), -2.0f);
+    EXPECT_EQ (test::differingStripFields (b, test::StripList::copy, 1), juce::StringArray());
 
     EXPECT_FALSE (b.mono.load());
     EXPECT_FALSE (b.dim.load());
