@@ -64,8 +64,8 @@ TEST (TrackPresets, TextRoundTripCopiesTheStripToAnotherTrack)
     EXPECT_EQ (p.applyTrackPreset ({ p.session.tracks[1].id }, reread), 1);
     EXPECT_TRUE (p.modified);
 
-    EXPECT_EQ (test::differingStripFields (to, StripList::preset, 1), juce::StringArray());
-    EXPECT_EQ (test::differingStripFields (to, test::outside (StripList::preset), 2), juce::StringArray());
+    EXPECT_EQ (test::differingStripFields (to, StripList::preset, 1), "");
+    EXPECT_EQ (test::differingStripFields (to, test::outside (StripList::preset), 2), "");
     EXPECT_TRUE (p.undoStack.empty());
 }
 

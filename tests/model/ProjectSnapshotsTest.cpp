@@ -16,7 +16,7 @@ void setStrip (TrackLive& s, int seed)
 
 void expectStrip (const TrackLive& s, int seed, const juce::String& what)
 {
-    EXPECT_EQ (test::differingStripFields (s, test::StripList::snapshot, seed), juce::StringArray()) << what;
+    EXPECT_EQ (test::differingStripFields (s, test::StripList::snapshot, seed), "") << what;
 }
 
 // The strips a snapshot covers: the first `tracks` tracks, the master, aux and group buses,

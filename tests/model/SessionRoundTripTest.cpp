@@ -277,7 +277,7 @@ TEST (SessionRoundTrip, SavedSessionReadsBackEqual)
         EXPECT_EQ (std::tie (x.name, x.group, x.locked, x.hidden, x.reference, x.lanes, x.icon, x.activeVersion),
                    std::tie (y.name, y.group, y.locked, y.hidden, y.reference, y.lanes, y.icon, y.activeVersion));
         EXPECT_EQ (x.colour, y.colour);
-        EXPECT_EQ (test::differingStripFields (*y.live, StripList::file, *x.live), juce::StringArray());
+        EXPECT_EQ (test::differingStripFields (*y.live, StripList::file, *x.live), "");
         expectSameClips (x.clips, y.clips, what);
         expectSameLane (x.volAuto, y.volAuto, "volume");
         expectSameLane (x.panAuto, y.panAuto, "pan");

@@ -84,13 +84,13 @@ TEST (StripFields, EveryListCarriesEachOfItsFieldsAndNoOther)
 
         const auto target = c.send (p);
         ASSERT_NE (target, nullptr);
-        EXPECT_EQ (test::differingStripFields (*target, c.list, sent), juce::StringArray()) << "not carried";
+        EXPECT_EQ (test::differingStripFields (*target, c.list, sent), "") << "not carried";
 
         if (c.intoNewStrip)
-            EXPECT_EQ (test::differingStripFields (*target, test::outside (c.list), TrackLive()), juce::StringArray())
+            EXPECT_EQ (test::differingStripFields (*target, test::outside (c.list), TrackLive()), "")
                 << "not a new strip's";
         else
-            EXPECT_EQ (test::differingStripFields (*target, test::outside (c.list), held), juce::StringArray())
+            EXPECT_EQ (test::differingStripFields (*target, test::outside (c.list), held), "")
                 << "touched outside the list";
     }
 }

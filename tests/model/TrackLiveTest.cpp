@@ -153,7 +153,7 @@ TEST (TrackLive, CopySettingsFromCopiesSettingsOnly)
     a.setChain (std::make_shared<InsertChain>());
 
     b.copySettingsFrom (a);
-    EXPECT_EQ (test::differingStripFields (b, test::StripList::copy, 1), juce::StringArray());
+    EXPECT_EQ (test::differingStripFields (b, test::StripList::copy, 1), "");
 
     EXPECT_FALSE (b.mono.load());
     EXPECT_FALSE (b.dim.load());

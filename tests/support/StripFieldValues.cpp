@@ -136,7 +136,7 @@ void setStripFields (TrackLive& strip, StripSelection selection, int seed)
             all[i].set (strip, valueFor (all[i], (int) i, seed));
 }
 
-juce::StringArray differingStripFields (const TrackLive& strip, StripSelection selection, int seed)
+juce::String differingStripFields (const TrackLive& strip, StripSelection selection, int seed)
 {
     juce::StringArray differing;
     const auto& all = settings();
@@ -149,16 +149,16 @@ juce::StringArray differingStripFields (const TrackLive& strip, StripSelection s
         if (found != valueFor (all[i], (int) i, seed))
             differing.add (all[i].name + "=" + juce::String (found));
     }
-    return differing;
+    return differing.joinIntoString (", ");
 }
 
-juce::StringArray differingStripFields (const TrackLive& strip, StripSelection selection, const TrackLive& reference)
+juce::String differingStripFields (const TrackLive& strip, StripSelection selection, const TrackLive& reference)
 {
     juce::StringArray differing;
     for (auto& s : settings())
         if (selected (s, selection) && s.get (strip) != s.get (reference))
             differing.add (s.name + "=" + juce::String (s.get (strip)) + " not " + juce::String (s.get (reference)));
-    return differing;
+    return differing.joinIntoString (", ");
 }
 
 } // namespace vesk::test

@@ -37,11 +37,11 @@ inline StripSelection outside (StripList list)
     reads as. Different seeds give different numbers; a switch alternates with the seed. */
 void setStripFields (TrackLive& strip, StripSelection selection, int seed);
 
-/** The names of the settings of the list that do not hold what setStripFields gave them
-    for the seed, with the value found; empty when all do. */
-juce::StringArray differingStripFields (const TrackLive& strip, StripSelection selection, int seed);
+/** The settings of the list that do not hold what setStripFields gave them for the seed,
+    each as name=value found, joined by ", "; empty when all do. */
+juce::String differingStripFields (const TrackLive& strip, StripSelection selection, int seed);
 
-/** The names of the settings of the selection whose values differ between two strips. */
-juce::StringArray differingStripFields (const TrackLive& strip, StripSelection selection, const TrackLive& reference);
+/** The settings of the selection whose values differ between two strips, as above. */
+juce::String differingStripFields (const TrackLive& strip, StripSelection selection, const TrackLive& reference);
 
 } // namespace vesk::test
