@@ -1,9 +1,11 @@
 // Decoding and resampling a feature-length file: a 90-minute stereo 44.1 kHz 16-bit WAV
 // loaded into a 48 kHz session. Reports seconds per load, the speed against real time
-// and the process's peak resident memory during the load.
+// and the process's peak resident memory during the load. Then the same sound as a
+// 20-minute MP3 (lame, 192 kb/s), beside what ffmpeg alone takes to decode it to a WAV.
 
 #include "bench/ProcessMemory.h"
 #include "model/AssetLoader.h"
+#include "video/VideoTools.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,10 +21,10 @@ constexpr double minutes = 90.0;
 
 struct LongFile
 {
-    LongFile()
+    explicit LongFile (double lengthMinutes = minutes)
     {
         file = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getNonexistentChildFile ("quillory-bench-90min", ".wav", false);
+                   .getNonexistentChildFile ("quillory-bench-long", ".wav", false);
 
         juce::WavAudioFormat wav;
         auto* stream = new juce::FileOutputStream (file);
@@ -40,7 +42,7 @@ struct LongFile
             second.setSample (0, i, 0.4f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * i / fileRate));
             second.setSample (1, i, 0.3f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * i / fileRate));
         }
-        for (int s = 0; s < (int) (minutes * 60.0); ++s)
+        for (int s = 0; s < (int) (lengthMinutes * 60.0); ++s)
             writer->writeFromAudioSampleBuffer (second, 0, second.getNumSamples());
     }
 
@@ -89,6 +91,67 @@ void loadNinetyMinutes (benchmark::State& state)
     state.counters["peakMB"] = (double) peakKb / 1024.0;
     state.counters["assetMB"] = (double) samples * 2.0 * sizeof (float) / (1024.0 * 1024.0);
 }
+// Twenty minutes of the same sound encoded by lame. JUCE decodes it in the process and the
+// loader trims the encoder's delay and padding from the info tag; the alternative would be
+// ffmpeg decoding to a temporary WAV first, timed here on its own for comparison.
+void loadTwentyMinutesOfMp3 (benchmark::State& state)
+{
+    constexpr double mp3Minutes = 20.0;
+    struct Mp3File
+    {
+        Mp3File() : wav (mp3Minutes), file (wav.file.withFileExtension ("mp3"))
+        {
+            juce::String output;
+            encoded = video::runTool ("lame", { "--quiet", "-b", "192", wav.file.getFullPathName(), file.getFullPathName() },
+                                      output, true, 3600000) == 0;
+        }
+        ~Mp3File() { file.deleteFile(); }
+
+        LongFile wav;
+        juce::File file;
+        bool encoded = false;
+    };
+    static Mp3File source;
+    const auto& mp3 = source.file;
+    if (! source.encoded)
+    {
+        state.SkipWithError ("lame could not encode the test file");
+        return;
+    }
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    double seconds = 0.0, ffmpegSeconds = 0.0;
+
+    for (auto _ : state)
+    {
+        auto start = juce::Time::getMillisecondCounterHiRes();
+        juce::String error;
+        auto asset = loadAsset (formats, mp3, 48000.0, error, {});
+        if (asset == nullptr)
+        {
+            state.SkipWithError (error.toRawUTF8());
+            break;
+        }
+        seconds += (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+        benchmark::DoNotOptimize (asset->overview.data());
+        asset.reset();
+
+        const auto decoded = mp3.withFileExtension ("ffmpeg.wav");
+        start = juce::Time::getMillisecondCounterHiRes();
+        juce::String output;
+        video::runTool ("ffmpeg", { "-v", "error", "-y", "-i", mp3.getFullPathName(), "-c:a", "pcm_f32le",
+                                    decoded.getFullPathName() }, output, true, 3600000);
+        ffmpegSeconds += (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+        decoded.deleteFile();
+    }
+
+    const auto n = (double) std::max<juce::int64> (1, state.iterations());
+    state.counters["seconds"] = seconds / n;
+    state.counters["xRealTime"] = seconds > 0.0 ? mp3Minutes * 60.0 * n / seconds : 0.0;
+    state.counters["ffmpegToWavSeconds"] = ffmpegSeconds / n;
+}
 } // namespace
 
+BENCHMARK (loadTwentyMinutesOfMp3)->Unit (benchmark::kSecond)->Iterations (2)->UseRealTime();
 BENCHMARK (loadNinetyMinutes)->Unit (benchmark::kSecond)->Iterations (3)->UseRealTime();

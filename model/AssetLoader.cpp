@@ -1,4 +1,5 @@
 #include "model/AssetLoader.h"
+#include "model/Mp3Gapless.h"
 #include "model/UnfinishedWav.h"
 
 #include "video/PrivateTempFolder.h"
@@ -43,6 +44,27 @@ void readChunk (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& dest,
     // Regions a reader cannot decode (the tail of some MP3s) come back as silence.
     reader.read (channelPointers, channels, filePos, num);
 }
+
+// JUCE's MP3 reader hands over the encoder's delay and padding and its own decoder delay;
+// when the file's info tag counts them, only the music between them is read.
+std::unique_ptr<juce::AudioFormatReader> withoutMp3Padding (std::unique_ptr<juce::AudioFormatReader> reader,
+                                                            const juce::File& file)
+{
+    Mp3Gapless gapless;
+    if (reader == nullptr || reader->getFormatName() != juce::MP3AudioFormat().getFormatName()
+        || ! readMp3Gapless (file, gapless) || gapless.skip >= reader->lengthInSamples)
+        return reader;
+
+    auto available = reader->lengthInSamples - gapless.skip;
+    const auto length = gapless.length >= 0 ? juce::jmin (gapless.length, available) : available;
+    const auto skip = gapless.skip;
+    return std::make_unique<juce::AudioSubsectionReader> (reader.release(), skip, length, true);
+}
+
+// JUCE's Lagrange interpolator answers for a position two input samples back; feeding it
+// the first two samples before the first output makes output k the file at k * ratio.
+constexpr int lagrangeLead = 2;
+static_assert (juce::LagrangeInterpolator::getBaseLatency() == (float) lagrangeLead);
 } // namespace
 
 std::shared_ptr<Asset> loadAsset (juce::AudioFormatManager& formats, const juce::File& file, double sessionRate,
@@ -77,7 +99,7 @@ std::shared_ptr<Asset> loadAsset (juce::AudioFormatManager& formats, const juce:
         reader = openUnfinishedWav (file);
 
     if (reader == nullptr)
-        reader.reset (formats.createReaderFor (file));
+        reader = withoutMp3Padding (std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (file)), file);
 
     // What no registered reader takes (WMA, AAC...) goes through ffmpeg as well.
     if (reader == nullptr && ! isVideo && file.existsAsFile())
@@ -127,6 +149,7 @@ std::shared_ptr<Asset> loadAsset (juce::AudioFormatManager& formats, const juce:
     juce::LagrangeInterpolator interpolators[2];
     juce::int64 filePos = 0, produced = 0;
     int carry = 0;
+    bool primed = false;
 
     while (filePos < length)
     {
@@ -147,21 +170,36 @@ std::shared_ptr<Asset> loadAsset (juce::AudioFormatManager& formats, const juce:
         const auto available = carry + num;
         const bool last = filePos >= length;
 
+        int lead = 0;
+        if (! primed)
+        {
+            primed = true;
+            lead = juce::jmin (lagrangeLead, available);
+            float discarded[lagrangeLead];
+            for (int ch = 0; ch < channels; ++ch)
+                interpolators[ch].process (1.0, input.getReadPointer (ch), discarded, lead, available, 0);
+        }
+
         // Before the last chunk, make only as many samples as the chunk surely covers; the
         // last call lets the interpolator run past the end on silence.
         auto toMake = last ? outLength - produced
-                           : juce::jmax ((juce::int64) 0, (juce::int64) std::floor ((double) (available - 2) / ratio));
+                           : juce::jmax ((juce::int64) 0, (juce::int64) std::floor ((double) (available - lead - 2) / ratio));
         toMake = juce::jmin (toMake, outLength - produced);
 
+        // The interpolator reads one sample even when none is left (a file of two samples
+        // or fewer): give it silence then.
+        const float silence = 0.0f;
+        const bool anyLeft = available > lead;
         int used = 0;
         for (int ch = 0; ch < channels; ++ch)
-            used = interpolators[ch].process (ratio, input.getReadPointer (ch), asset->buffer.getWritePointer (ch, (int) produced),
-                                              (int) toMake, available, 0);
+            used = interpolators[ch].process (ratio, anyLeft ? input.getReadPointer (ch, lead) : &silence,
+                                              asset->buffer.getWritePointer (ch, (int) produced), (int) toMake,
+                                              anyLeft ? available - lead : 1, 0);
         produced += toMake;
 
-        carry = available - used;
+        carry = anyLeft ? available - lead - used : 0;
         for (int ch = 0; ch < channels && carry > 0; ++ch)
-            std::memmove (input.getWritePointer (ch), input.getReadPointer (ch, used), (size_t) carry * sizeof (float));
+            std::memmove (input.getWritePointer (ch), input.getReadPointer (ch, available - carry), (size_t) carry * sizeof (float));
     }
 
     reader.reset();

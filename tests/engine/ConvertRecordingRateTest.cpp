@@ -1,7 +1,7 @@
 // Rate conversion of a finished recording in place, with the real WAV reader and writer.
 
 #include "engine/ConvertRecordingRate.h"
-#include "support/MediaFiles.h"
+#include "support/Clicks.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -60,6 +60,27 @@ TEST (ConvertRecordingRate, A441TakeBecomes48kHzInPlaceWithItsToneInTime)
         worst = std::max (worst, std::abs (audio.getSample (0, i) - expected));
     }
     EXPECT_LT (worst, 0.02f);
+}
+
+TEST (ConvertRecordingRate, ClicksStayOnWholeSeconds)
+{
+    // Clicks at whole seconds, the first at the very start, are the loudest samples at
+    // whole seconds of the new rate: the interpolator's delay is taken out.
+    const struct { double from, to; } cases[] = { { 44100.0, 48000.0 }, { 48000.0, 44100.0 }, { 96000.0, 48000.0 } };
+    for (auto& c : cases)
+    {
+        const auto name = juce::String (c.from) + " to " + juce::String (c.to);
+        const auto file = scratchFolder().getChildFile ("clicks.wav");
+        ASSERT_TRUE (writeAudioFile (file, c.from, 1, (juce::int64) (3 * c.from), clicksAtWholeSeconds (c.from), 24));
+        ASSERT_TRUE (convertRecordingRate (file, c.to, 24)) << name;
+
+        double rate = 0.0;
+        const auto audio = readWav (file, rate);
+        ASSERT_EQ (rate, c.to) << name;
+        EXPECT_EQ (audio.getNumSamples(), (int) (3 * c.to)) << name;
+        for (int s = 0; s < 3; ++s)
+            EXPECT_EQ (loudestSample (audio, 0, s * c.to, c.to), (int) (s * c.to)) << name << ", second " << s;
+    }
 }
 
 TEST (ConvertRecordingRate, NothingToDoAndFailuresLeaveTheRecordingWhole)

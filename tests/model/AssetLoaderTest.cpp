@@ -80,11 +80,10 @@ TEST (AssetLoader, ResamplesToTheSessionRate)
         EXPECT_EQ (asset->file, file) << name;
         EXPECT_EQ (asset->name, file.getFileNameWithoutExtension()) << name;
 
-        // Still a 1 kHz sine, now counted at the session rate, late by the interpolator's
-        // own delay of a few source samples.
-        const auto delay = juce::LagrangeInterpolator::getBaseLatency() / c.fileRate;
+        // Still a 1 kHz sine, now counted at the session rate, and not late by the
+        // interpolator's own delay.
         const auto from = 256, num = (int) std::min<juce::int64> (20000, c.expected - 512);
-        EXPECT_LT (errorAgainstSine (asset->buffer, 1, from, num, 1000.0, c.sessionRate, 0.5, delay), 0.01) << name;
+        EXPECT_LT (errorAgainstSine (asset->buffer, 1, from, num, 1000.0, c.sessionRate, 0.5, 0.0), 0.01) << name;
     }
 }
 
@@ -113,8 +112,11 @@ TEST (AssetLoader, ChunkedResamplingMatchesOneRunOverTheWholeChannel)
     for (int ch = 0; ch < 2; ++ch)
     {
         std::vector<float> expected ((size_t) outLength);
+        // One run, led in by the interpolator's two samples of delay.
         juce::LagrangeInterpolator whole;
-        whole.process (ratio, source.getReadPointer (ch), expected.data(), outLength, (int) samples, 0);
+        float lead[2];
+        whole.process (1.0, source.getReadPointer (ch), lead, 2);
+        whole.process (ratio, source.getReadPointer (ch, 2), expected.data(), outLength, (int) samples - 2, 0);
 
         int mismatches = 0, first = -1;
         for (int i = 0; i < outLength; ++i)
@@ -183,11 +185,11 @@ TEST (AssetLoader, ReadsEveryFormat)
     {
         juce::String name;
         int bits;
-        int lengthTolerance;    // encoders with a start-up delay may add a frame or two
+        int lengthTolerance;    // WMA keeps its encoder's start-up delay
         double rmsTolerance;    // lame's encoding comes out about 0.3 dB lower
     };
     const Case cases[] = { { "take.wav", 24, 0, 0.002 }, { "take.aiff", 24, 0, 0.002 }, { "take.flac", 24, 0, 0.002 },
-                           { "take.ogg", 0, 0, 0.01 }, { "take.mp3", 0, 3000, 0.02 }, { "take.wma", 0, 4096, 0.02 } };
+                           { "take.ogg", 0, 0, 0.01 }, { "take.mp3", 0, 1, 0.02 }, { "take.wma", 0, 4096, 0.02 } };
 
     Loader loader;
     for (auto& c : cases)
