@@ -1,6 +1,7 @@
 #include "model/Project.h"
 
 #include "media/JobStatus.h"
+#include "model/EditScope.h"
 #include "model/MediaPaths.h"
 #include "model/SessionFile.h"
 #include "video/PrivateTempFolder.h"
@@ -251,33 +252,35 @@ void Project::mergeTracksFrom (Project& other)
     if (other.session.tracks.empty())
         return;
 
-    pushUndo();
-
-    int firstId = 0;
-    for (const auto& source : other.session.tracks)
     {
-        auto track = source;   // shares the live strip, which from now on is this track's
-        track.group = 0;
-        track.id = nextTrackId++;
-        for (auto& clip : track.clips)
-            clip.id = nextClipId++;
-        for (auto& version : track.versions)
-            for (auto& clip : version.clips)
+        EditScope edit (*this);
+        edit.change();
+
+        int firstId = 0;
+        for (const auto& source : other.session.tracks)
+        {
+            auto track = source;   // shares the live strip, which from now on is this track's
+            track.group = 0;
+            track.id = nextTrackId++;
+            for (auto& clip : track.clips)
                 clip.id = nextClipId++;
+            for (auto& version : track.versions)
+                for (auto& clip : version.clips)
+                    clip.id = nextClipId++;
 
-        // Point ids are this project's: the other project counted its own.
-        renumberPoints (track.volAuto, nextPointId);
-        renumberPoints (track.panAuto, nextPointId);
-        renumberPoints (track.sendAAuto, nextPointId);
-        renumberPoints (track.sendBAuto, nextPointId);
+            // Point ids are this project's: the other project counted its own.
+            renumberPoints (track.volAuto, nextPointId);
+            renumberPoints (track.panAuto, nextPointId);
+            renumberPoints (track.sendAAuto, nextPointId);
+            renumberPoints (track.sendBAuto, nextPointId);
 
-        if (firstId == 0)
-            firstId = track.id;
-        session.tracks.push_back (std::move (track));
+            if (firstId == 0)
+                firstId = track.id;
+            session.tracks.push_back (std::move (track));
+        }
+
+        currentTrack = firstId;
     }
-
-    currentTrack = firstId;
-    commit();
 
     if (onSessionLoaded)
         onSessionLoaded();

@@ -3,6 +3,7 @@
 #include "media/JobStatus.h"
 #include "media/RelinkResult.h"
 #include "model/AssetLoader.h"
+#include "model/EditScope.h"
 #include "video/VideoJobs.h"
 #include "video/VideoTools.h"
 
@@ -106,34 +107,35 @@ void Project::setVideo (const juce::File& file, std::function<void (juce::String
                 return;
             }
 
-            pushUndo();
-            session.video = video;
-
-            if (info.fpsKnown && std::abs (info.fps - timecodeFormat().fps) > 0.01)
-                tcFormat = timecodeFormatForFps (info.fps);
-
-            if (audio != nullptr)
             {
-                if (session.tracks.empty() || ! session.tracks.front().clips.empty())
+                EditScope edit (*this);
+                edit.change();
+                session.video = video;
+
+                if (info.fpsKnown && std::abs (info.fps - timecodeFormat().fps) > 0.01)
+                    tcFormat = timecodeFormatForFps (info.fps);
+
+                if (audio != nullptr)
                 {
-                    createTrack();
-                    std::rotate (session.tracks.rbegin(), session.tracks.rbegin() + 1, session.tracks.rend());
+                    if (session.tracks.empty() || ! session.tracks.front().clips.empty())
+                    {
+                        createTrack();
+                        std::rotate (session.tracks.rbegin(), session.tracks.rbegin() + 1, session.tracks.rend());
+                    }
+
+                    auto& track = session.tracks.front();
+                    currentTrack = track.id;
+                    track.name = "Audio video";
+                    track.live->applyRolePreset (4);
+                    track.colour = guideColour;
+
+                    Clip clip;
+                    clip.id = nextClipId++;
+                    clip.asset = audio;
+                    clip.length = audio->getLength();
+                    track.clips.push_back (std::move (clip));
                 }
-
-                auto& track = session.tracks.front();
-                currentTrack = track.id;
-                track.name = "Audio video";
-                track.live->applyRolePreset (4);
-                track.colour = guideColour;
-
-                Clip clip;
-                clip.id = nextClipId++;
-                clip.asset = audio;
-                clip.length = audio->getLength();
-                track.clips.push_back (std::move (clip));
             }
-
-            commit();
 
             if (done)
                 done (message);
@@ -148,9 +150,9 @@ void Project::removeVideo()
     if (session.video == nullptr)
         return;
 
-    pushUndo();
+    EditScope edit (*this);
+    edit.change();
     session.video = nullptr;
-    commit();
 }
 
 void Project::setVideoOffset (double seconds)
@@ -208,10 +210,12 @@ void Project::relinkVideo (const juce::File& file, std::function<void (juce::Str
                 return;
             }
 
-            pushUndo();
-            session.video = video;
-            missingVideoPath.clear();
-            commit();
+            {
+                EditScope edit (*this);
+                edit.change();
+                session.video = video;
+                missingVideoPath.clear();
+            }
 
             if (done)
                 done ({});
@@ -226,13 +230,13 @@ void Project::setClipAsset (juce::int64 clipId, std::shared_ptr<Asset> asset)
     if (asset == nullptr || findClip (clipId) == nullptr)
         return;
 
-    pushUndo();
+    EditScope edit (*this);
+    edit.change();
     auto& clip = *findClip (clipId);
     shiftSourcePositions (clip, clip.offset);
     clip.asset = std::move (asset);
     clip.offset = 0;
     clip.length = juce::jmin (clip.length, clip.asset->getLength());
-    commit();
 }
 
 void Project::replaceAssets (const relink::Result& result)
@@ -242,7 +246,8 @@ void Project::replaceAssets (const relink::Result& result)
     if (result.replacements.empty())
         return;
 
-    pushUndo();
+    EditScope edit (*this);
+    edit.change();
     for (auto& track : session.tracks)
         for (auto& clip : track.clips)
         {
@@ -255,7 +260,6 @@ void Project::replaceAssets (const relink::Result& result)
             clip.offset = juce::jlimit ((juce::int64) 0, length, clip.offset);
             clip.length = juce::jmin (clip.length, length - clip.offset);
         }
-    commit();
 }
 
 } // namespace vesk
