@@ -1,5 +1,9 @@
 #include "model/MediaPaths.h"
 
+#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+ #include <sys/stat.h>
+#endif
+
 namespace vesk
 {
 
@@ -67,6 +71,16 @@ void rewriteMediaPaths (juce::var& tree, const std::map<juce::String, juce::Stri
         for (auto& element : *array)
             rewriteMediaPaths (element, newPaths);
     }
+}
+
+bool isRegularFile (const juce::File& file)
+{
+   #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+    struct stat info;
+    return file != juce::File() && ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+   #else
+    return file.existsAsFile();
+   #endif
 }
 
 } // namespace vesk

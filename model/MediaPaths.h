@@ -18,4 +18,9 @@ void collectMediaPaths (const juce::var& tree, std::set<juce::String>& paths);
     value; other paths stay as they are. */
 void rewriteMediaPaths (juce::var& tree, const std::map<juce::String, juce::String>& newPaths);
 
+/** True when file is a regular file, following symbolic links. A FIFO, a device, a
+    socket or a folder is no media file: opening a FIFO or a device can block for ever,
+    so such paths are never opened or probed and count as missing. Any thread. */
+bool isRegularFile (const juce::File& file);
+
 } // namespace vesk
