@@ -5,15 +5,16 @@
 #include "model/AssetLoader.h"
 #include "support/MediaFiles.h"
 #include "support/PeakMemory.h"
+#include "support/TestFifo.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
-#include <fcntl.h>
 #include <limits>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <thread>
 
 using namespace vesk;
 
@@ -260,23 +261,20 @@ TEST (HostileAudio, NanAndInfinitySamplesLoadAsSilence)
 
 TEST (HostileAudio, AFifoIsNeverOpened)
 {
-    const auto fifo = test::scratchFolder().getChildFile ("voce.wav");
-    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    test::TestFifo fifo (test::scratchFolder().getChildFile ("voce.wav"));
+    ASSERT_TRUE (fifo.made);
 
-    // Without a writer, open() on it would wait for ever; a late writer frees a stuck reader.
-    struct Unblock
-    {
-        ~Unblock()
-        {
-            const auto fd = ::open (path.toRawUTF8(), O_WRONLY | O_NONBLOCK);
-            if (fd >= 0)
-                ::close (fd);
-        }
-        juce::String path;
-    } unblock { fifo.getFullPathName() };
-
+    // Loaded on a thread of its own, so that a load waiting in open() fails the test.
     Loader loader;
     juce::String error;
-    EXPECT_EQ (loader.load (fifo, 48000.0, error), nullptr);
+    std::atomic<bool> done { false };
+    std::thread loading ([&] { loader.load (fifo.file, 48000.0, error); done = true; });
+    for (int waited = 0; waited < 10000 && ! done; waited += 10)
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    const bool ended = done.load();
+    fifo.release();
+    loading.join();
+
+    EXPECT_TRUE (ended) << "the load waited on the FIFO";
     EXPECT_EQ (error, "Formato non supportato o file vuoto: voce.wav");
 }

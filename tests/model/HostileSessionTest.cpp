@@ -8,14 +8,12 @@
 #include "support/PeakMemory.h"
 #include "support/RenderFixtures.h"
 #include "support/SessionFixtures.h"
+#include "support/TestFifo.h"
 #include "ui/shell/TrackIcons.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
 using namespace vesk;
@@ -34,13 +32,13 @@ struct HostileSession : ::testing::Test
 
     // Writes the text as a session file and opens it; the load must finish (a read that
     // hangs fails here instead of waiting for ever).
-    juce::String load (const juce::String& text)
+    juce::String load (const juce::String& text, int timeoutMs = 60000)
     {
         EXPECT_TRUE (sessionFile.replaceWithText (text));
         int calls = 0;
         juce::String messages;
         p.loadSession (sessionFile, [&] (juce::String m) { ++calls; messages = m; });
-        EXPECT_TRUE (test::runMessageLoopUntil ([&] { return calls > 0 && p.pendingJobs.load() == 0; }, 60000))
+        EXPECT_TRUE (test::runMessageLoopUntil ([&] { return calls > 0 && p.pendingJobs.load() == 0; }, timeoutMs))
             << "the load did not end";
         return messages;
     }
@@ -66,29 +64,6 @@ struct HostileSession : ::testing::Test
     juce::File folder = test::scratchFolder();
     juce::File sessionFile = folder.getChildFile ("film.qly");
 };
-
-// Opens every FIFO for writing when the test ends, so that a reader stuck in open()
-// gets its end of file and the test fails instead of hanging.
-struct FifoUnblocker
-{
-    ~FifoUnblocker()
-    {
-        for (auto& f : fifos)
-        {
-            const auto fd = ::open (f.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
-            if (fd >= 0)
-                ::close (fd);
-        }
-    }
-
-    juce::Array<juce::File> fifos;
-};
-
-bool isFifo (const juce::File& f)
-{
-    struct stat info;
-    return ::lstat (f.getFullPathName().toRawUTF8(), &info) == 0 && S_ISFIFO (info.st_mode);
-}
 
 // A real PNG file whose header declares width x height: the pixel data is that of a 1 x 1
 // picture, which no decoder gets to before it has made room for the declared size.
@@ -125,19 +100,20 @@ TEST_F (HostileSession, NestingThatTheParserReadsAsANumberIsRefused)
 
 TEST_F (HostileSession, FifosAreMissingMediaAndAreNeverOpened)
 {
-    FifoUnblocker unblock;
-    for (auto name : { "fifo.wav", "Freeze/traccia.wav", "film.mov" })
-    {
-        const auto f = folder.getChildFile (name);
-        ASSERT_TRUE (f.getParentDirectory().createDirectory());
-        ASSERT_EQ (::mkfifo (f.getFullPathName().toRawUTF8(), 0600), 0) << name;
-        unblock.fifos.add (f);
-    }
+    test::TestFifo fifos[] = { test::TestFifo (folder.getChildFile ("fifo.wav")),
+                               test::TestFifo (folder.getChildFile ("Freeze/traccia.wav")),
+                               test::TestFifo (folder.getChildFile ("film.mov")) };
+    for (auto& f : fifos)
+        ASSERT_TRUE (f.made) << f.file.getFileName();
     ASSERT_TRUE (folder.getChildFile ("fifo.wav").createSymbolicLink (folder.getChildFile ("link.wav"), true));
 
     const auto messages = load (R"({"video": "film.mov", "videoOffset": 1.5, "tracks": [
         {"frozenFile": "Freeze/traccia.wav", "clips": [{"file": "fifo.wav", "length": 100}]},
-        {"clips": [{"file": "link.wav", "length": 200}, {"file": "voce.wav", "length": 300}]}]})");
+        {"clips": [{"file": "link.wav", "length": 200}, {"file": "voce.wav", "length": 300}]}]})", 20000);
+    for (auto& f : fifos)
+        EXPECT_TRUE (f.stillAFifo()) << f.file.getFileName();
+    for (auto& f : fifos)
+        f.release();   // frees a read that waits on one, should the test fail
 
     const juce::StringArray expected {
         "File del Freeze non trovato (la traccia torna in tempo reale): Freeze/traccia.wav",
@@ -156,9 +132,6 @@ TEST_F (HostileSession, FifosAreMissingMediaAndAreNeverOpened)
     EXPECT_FALSE (tracks[1].clips[1].asset->missing) << "the regular file beside them loads";
     EXPECT_EQ (p.session.video, nullptr);
     EXPECT_EQ (p.missingVideoPath, "film.mov");
-
-    for (auto& f : unblock.fifos)
-        EXPECT_TRUE (isFifo (f)) << f.getFileName();
 }
 
 TEST_F (HostileSession, ATrackPictureDeclaringAHugeSizeIsNoPicture)
