@@ -59,8 +59,11 @@ void AudioEngine::shutdown()
 void AudioEngine::setSession (std::shared_ptr<const Session> session)
 {
     // The end of the clips and cues is found here, once per snapshot, so that the audio
-    // thread's end-of-session rule does not scan every clip of every block.
+    // thread's end-of-session rule does not scan every clip of every block; and the strips
+    // that can sound get their render memory, which the audio thread cannot make.
     const auto clipEnd = session != nullptr ? contentEnd (*session) : 0;
+    if (session != nullptr)
+        session->prepareRenderMemory();
     newest = session;
     std::shared_ptr<const Session> released;
     {
@@ -87,6 +90,10 @@ juce::int64 AudioEngine::contentEnd (const Session& session) noexcept
 bool AudioEngine::ensureInputOpen()
 {
     JUCE_ASSERT_MESSAGE_THREAD
+
+    // Tracks armed or monitored since the last publish are about to hear the input.
+    if (newest != nullptr)
+        newest->prepareRenderMemory();
 
     if (activeInputs.load() > 0)
         return true;

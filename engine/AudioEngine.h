@@ -211,12 +211,15 @@ public:
         main device. A second call is harmless. */
     void shutdown();
 
-    /** Publishes a snapshot; the audio thread takes it at its next block. The snapshot it
-        replaces in the exchange is released here. */
+    /** Publishes a snapshot; the audio thread takes it at its next block. The strips of
+        the snapshot that can sound get their render memory here first
+        (Session::prepareRenderMemory). The snapshot it replaces in the exchange is released
+        here. */
     void setSession (std::shared_ptr<const Session> session);
 
     /** Opens an input on the main device when none is active; true when input channels
-        are active afterwards. */
+        are active afterwards. Tracks of the newest snapshot armed or monitored since it
+        was published get their render memory first. */
     bool ensureInputOpen();
 
     /** Closes the input side of the main device; returns the input's name (empty when

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace Loudness
 {
@@ -216,6 +217,26 @@ float samplePeakOf (const float* left, const float* right, int n) noexcept
     return *std::max_element (std::begin (m), std::end (m));
 }
 
+// NaN or an infinity, told by the exponent bits alone so that the test stays cheap and
+// vectorises.
+bool allFinite (const float* x, int n) noexcept
+{
+    uint32_t special = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        uint32_t bits;
+        std::memcpy (&bits, x + i, sizeof (bits));
+        special |= (uint32_t) ((bits & 0x7f800000u) == 0x7f800000u);
+    }
+    return special == 0;
+}
+
+void copyFinite (const float* x, float* out, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = std::isfinite (x[i]) ? x[i] : 0.0f;
+}
+
 void raiseTo (std::atomic<float>& reading, float value) noexcept
 {
     if (value > reading.load (std::memory_order_relaxed))
@@ -280,7 +301,7 @@ void Meter::process (const float* left, const float* right, int numSamples) noex
     while (done < numSamples)
     {
         const int n = std::min (numSamples - done, blockLength - blockSamples);
-        runSegment (left + done, right + done, n, peak, interpolated);
+        measure (left + done, right + done, n, peak, interpolated);
         done += n;
         blockSamples += n;
         if (blockSamples >= blockLength)
@@ -289,6 +310,24 @@ void Meter::process (const float* left, const float* right, int numSamples) noex
 
     raiseTo (samplePeak, peak);
     raiseTo (truePeak, interpolated);
+}
+
+void Meter::measure (const float* left, const float* right, int numSamples, float& peak, float& interpolated) noexcept
+{
+    if (allFinite (left, numSamples) && allFinite (right, numSamples))
+        return runSegment (left, right, numSamples, peak, interpolated);
+
+    // One NaN would stay in the filters and the histograms for good: such samples count
+    // as silence.
+    constexpr int scratchSize = 256;
+    float cleanLeft[scratchSize], cleanRight[scratchSize];
+    for (int done = 0; done < numSamples; done += scratchSize)
+    {
+        const int n = std::min (scratchSize, numSamples - done);
+        copyFinite (left + done, cleanLeft, n);
+        copyFinite (right + done, cleanRight, n);
+        runSegment (cleanLeft, cleanRight, n, peak, interpolated);
+    }
 }
 
 void Meter::runSegment (const float* left, const float* right, int numSamples,

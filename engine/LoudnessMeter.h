@@ -27,8 +27,8 @@ public:
     void prepare (double sampleRate);
 
     /** Feeds one stereo block; a mono signal is fed as the same samples on both sides.
-        Runs a reset first when one was requested. Processing thread; never allocates,
-        locks or waits. */
+        NaN and infinite samples count as silence in every reading. Runs a reset first
+        when one was requested. Processing thread; never allocates, locks or waits. */
     void process (const float* left, const float* right, int numSamples) noexcept;
 
     /** Starts a new measurement: clears every history, histogram and reading; keeps the
@@ -61,6 +61,8 @@ private:
 
     using Histogram = std::array<uint32_t, histogramBins>;
 
+    void measure (const float* left, const float* right, int numSamples,
+                  float& peak, float& interpolated) noexcept;
     void runSegment (const float* left, const float* right, int numSamples,
                      float& peak, float& interpolated) noexcept;
     void endBlock() noexcept;

@@ -103,12 +103,18 @@ void delayThroughRings (float* left, float* right, int n, float* ringL, float* r
     pos = w;
 }
 
+// A strip without render memory has never had anything to play: the delay of its silence
+// is silence.
 void delayStrip (juce::AudioBuffer<float>& buffer, int start, int n, TrackLive& strip, int delay) noexcept
 {
-    int pos = strip.delayLinePos.load (std::memory_order_relaxed) & ringMask;
+    auto* memory = strip.getRenderMemory();
+    if (memory == nullptr)
+        return;
+
+    int pos = memory->delayLinePos & ringMask;
     delayThroughRings (buffer.getWritePointer (0, start), buffer.getWritePointer (1, start), n,
-                       strip.delayLineL.data(), strip.delayLineR.data(), pos, delay);
-    strip.delayLinePos.store (pos, std::memory_order_relaxed);
+                       memory->delayLineL.data(), memory->delayLineR.data(), pos, delay);
+    memory->delayLinePos = pos;
 }
 
 void raisePeaks (const juce::AudioBuffer<float>& buffer, int start, int n, std::atomic<float>& left,
@@ -320,16 +326,18 @@ void RenderState::renderTrack (const Session& session, size_t index, juce::int64
         applyStereoRamp (work, n, panFrom, panTo);
     panFrom = panTo;
 
-    // Track limiter after the fader; switching it on starts from a reset limiter.
-    if (audible && live.limiter.load (std::memory_order_relaxed))
+    // Track limiter after the fader; switching it on starts from a reset limiter. Without
+    // render memory the track has never played: the limiter would only pass silence.
+    auto* memory = live.getRenderMemory();
+    if (audible && memory != nullptr && live.limiter.load (std::memory_order_relaxed))
     {
         if (! live.limiterPrepared.load (std::memory_order_relaxed) || live.limiterRate.load() != rate)
         {
-            live.trackLimiter.prepare (rate); // no allocation up to Limiter::maxReservedRate
+            memory->limiter.prepare (rate); // no allocation up to Limiter::maxReservedRate
             live.limiterRate.store (rate);
             live.limiterPrepared.store (true);
         }
-        const float reduction = live.trackLimiter.process (work, 0, n, dbToGain (live.ceiling.load()));
+        const float reduction = memory->limiter.process (work, 0, n, dbToGain (live.ceiling.load()));
         TrackLive::raiseMeter (live.limiterGainReduction, reduction);
     }
     else

@@ -1,5 +1,10 @@
 #include "fx/PluginHost.h"
 
+#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+ #include <climits>
+ #include <cstdlib>
+#endif
+
 namespace vesk
 {
 
@@ -22,6 +27,17 @@ std::shared_ptr<InsertChain> chainOf (TrackLive& strip)
 {
     const juce::SpinLock::ScopedLockType lock (strip.chainLock);
     return strip.chain;
+}
+
+// The path with every symbolic link and "." or ".." resolved; none for a missing file.
+juce::File realPath (const juce::File& file)
+{
+   #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+    char resolved[PATH_MAX];
+    if (::realpath (file.getFullPathName().toRawUTF8(), resolved) != nullptr)
+        return juce::File (juce::String::fromUTF8 (resolved));
+   #endif
+    return {};
 }
 } // namespace
 
@@ -57,6 +73,36 @@ juce::String PluginHost::prepareStereo (juce::AudioPluginInstance& instance)
     return TRANS ("Il plug-in non supporta il layout stereo (e' uno strumento o un effetto mono?).");
 }
 
+juce::Array<juce::File> PluginHost::vst3Folders()
+{
+    juce::Array<juce::File> folders;
+    const auto paths = juce::VST3PluginFormat().getDefaultLocationsToSearch();
+    for (int i = 0; i < paths.getNumPaths(); ++i)
+        folders.add (paths[i]);
+    return folders;
+}
+
+bool PluginHost::isInstalledPlugin (const juce::String& fileOrIdentifier)
+{
+    if (! juce::File::isAbsolutePath (fileOrIdentifier))
+        return false;
+
+    // The file the VST3 format opens: juce::File resolves "." and ".." in the text first.
+    const juce::File file (fileOrIdentifier);
+    const auto real = realPath (file);
+
+    for (const auto& folder : vst3Folders())
+    {
+        if (file.isAChildOf (folder))
+            return true;
+
+        const auto realFolder = realPath (folder);
+        if (real != juce::File() && realFolder != juce::File() && real.isAChildOf (realFolder))
+            return true;
+    }
+    return false;
+}
+
 void PluginHost::restoreAll (const Session& session)
 {
     JUCE_ASSERT_MESSAGE_THREAD
@@ -80,6 +126,11 @@ void PluginHost::restoreAll (const Session& session)
             if (xml != nullptr && slot->description.loadFromXml (*xml))
             {
                 slot->name = slot->description.name;
+
+                // Only code the user installed is loaded, never a file a session points at.
+                if (! isInstalledPlugin (slot->description.fileOrIdentifier))
+                    slot->error = TRANS ("File fuori dalle cartelle VST3 dell'utente e del sistema: ")
+                                  + slot->description.fileOrIdentifier;
             }
             else
             {
@@ -94,14 +145,18 @@ void PluginHost::restoreAll (const Session& session)
 
         for (auto& slot : chain->slots)
         {
-            if (slot->error.isNotEmpty())
-                continue;
-
-            instantiate (slot, [this, name = slot->name] (const juce::String& error)
+            const auto failed = [this, name = slot->name] (const juce::String& error)
             {
                 if (error.isNotEmpty() && onError)
                     onError (TRANS ("Plug-in ") + name + TRANS (" non caricato: ") + error);
-            });
+            };
+
+            // A description that does not parse says nothing; a plug-in outside the
+            // VST3 folders says why it did not load.
+            if (slot->error.isEmpty())
+                instantiate (slot, failed);
+            else if (slot->name != "?")
+                failed (slot->error);
         }
 
         if (onChange)

@@ -42,9 +42,20 @@ public:
     /** For every strip (tracks, master, aux, groups) with stored inserts: replaces its
         chain by one new slot per stored insert, in order, with its state and bypass, and
         starts creating the processors; a description that does not parse leaves the
-        slot named "?" with an error and is never instantiated. Strips without stored
-        inserts keep their chain. */
+        slot named "?" with an error and is never instantiated. A session names its
+        plug-ins but does not ship them: a plug-in whose file lies outside the VST3
+        folders (vst3Folders) is never loaded, and its slot fails with "Plug-in ... non
+        caricato: ...". Strips without stored inserts keep their chain. */
     void restoreAll (const Session& session);
+
+    /** The folders where VST3 plug-ins are installed: the user's and the system's. */
+    static juce::Array<juce::File> vst3Folders();
+
+    /** True when the plug-in file (a .vst3 bundle) named by a description lies inside
+        one of the VST3 folders: its absolute path (with "." and ".." resolved, as the
+        VST3 format reads it) is under one of them, or its real path is under the real
+        path of one of them. Links inside a VST3 folder are the user's own. */
+    static bool isInstalledPlugin (const juce::String& fileOrIdentifier);
 
     /** Prepares every ready processor of every strip again at the device rate with
         blockSize (bypassed ones included), each released first and while no other

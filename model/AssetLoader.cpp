@@ -1,4 +1,6 @@
 #include "model/AssetLoader.h"
+#include "model/AudioFileHeader.h"
+#include "model/MediaPaths.h"
 #include "model/Mp3Gapless.h"
 #include "model/UnfinishedWav.h"
 
@@ -36,6 +38,16 @@ std::unique_ptr<juce::AudioFormatReader> readThroughFfmpeg (juce::AudioFormatMan
     return std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (wav));
 }
 
+// NaN and infinite samples of a float file would poison every sum they enter (a mix, a
+// meter, the resampler's neighbours): they load as silence.
+void zeroNonFinite (float* const* channels, int numChannels, int num)
+{
+    for (int ch = 0; ch < numChannels; ++ch)
+        for (int i = 0; i < num; ++i)
+            if (! std::isfinite (channels[ch][i]))
+                channels[ch][i] = 0.0f;
+}
+
 void readChunk (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& dest, int destStart, int channels,
                 juce::int64 filePos, int num)
 {
@@ -43,6 +55,33 @@ void readChunk (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& dest,
                                   channels > 1 ? dest.getWritePointer (1, destStart) : nullptr };
     // Regions a reader cannot decode (the tail of some MP3s) come back as silence.
     reader.read (channelPointers, channels, filePos, num);
+    zeroNonFinite (channelPointers, channels, num);
+}
+
+// Only a regular file is opened (a FIFO or a device would block the job thread), and a
+// WAV or AIFF header reaches JUCE's readers only when it declares what a real file holds.
+bool headerAcceptable (const juce::File& file, bool isVideo, AudioFileHeader& header)
+{
+    if (! isRegularFile (file))
+        return false;
+    if (! isVideo)
+        header = readAudioFileHeader (file);
+    return header.kind != AudioFileHeader::Kind::refused;
+}
+
+// A PCM file holds no more frames than its bytes; a reader that believes its header's
+// data size would read silence past the end of the file.
+void limitToHeader (juce::AudioFormatReader& reader, const AudioFileHeader& header)
+{
+    if (header.maxFrames >= 0)
+        reader.lengthInSamples = juce::jmin (reader.lengthInSamples, header.maxFrames);
+}
+
+bool withinFileLimits (const juce::AudioFormatReader& reader)
+{
+    using L = AudioFileLimits;
+    return reader.numChannels >= 1 && reader.numChannels <= (unsigned int) L::maxChannels
+        && reader.sampleRate >= L::minRate && reader.sampleRate <= L::maxRate;
 }
 
 // JUCE's MP3 reader hands over the encoder's delay and padding and its own decoder delay;
@@ -87,6 +126,10 @@ std::shared_ptr<Asset> loadAsset (juce::AudioFormatManager& formats, const juce:
     std::unique_ptr<juce::AudioFormatReader> reader;
 
     const bool isVideo = video::isVideoFile (file);
+    AudioFileHeader header;
+    if (! headerAcceptable (file, isVideo, header))
+        return fail (TRANS ("Formato non supportato o file vuoto: "));
+
     if (isVideo)
     {
         report (0.1f);
@@ -109,7 +152,10 @@ std::shared_ptr<Asset> loadAsset (juce::AudioFormatManager& formats, const juce:
         report (0.6f);
     }
 
-    if (reader == nullptr || reader->lengthInSamples <= 0 || reader->numChannels <= 0 || reader->sampleRate <= 0.0)
+    if (reader != nullptr)
+        limitToHeader (*reader, header);
+
+    if (reader == nullptr || reader->lengthInSamples <= 0 || ! withinFileLimits (*reader))
         return fail (TRANS ("Formato non supportato o file vuoto: "));
 
     const auto length = reader->lengthInSamples;

@@ -15,6 +15,11 @@ namespace vesk
     keeps its first two channels, resamples it to `sessionRate` when the rates differ by
     more than 0.5 Hz and builds the overview.
 
+    Only a regular file is opened; a WAV or AIFF header is checked before any reader sees
+    it, and a file whose channels, bits or rate lie outside AudioFileLimits is refused like
+    an unreadable one. A PCM file is no longer than its bytes hold, and NaN or infinite
+    samples load as 0.
+
     Returns the asset, or null with `error` set ("Formato non supportato o file vuoto: ",
     "File troppo lungo: " followed by the file's name). `progress` (may be empty) gets
     fractions 0..1. Blocks while it decodes: job threads call it, and so does the

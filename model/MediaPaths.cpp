@@ -1,5 +1,9 @@
 #include "model/MediaPaths.h"
 
+#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+ #include <sys/stat.h>
+#endif
+
 namespace vesk
 {
 
@@ -92,6 +96,16 @@ bool copyMediaFile (const juce::File& source, const juce::File& target)
     }
 
     return target.getSize() == size;
+}
+
+bool isRegularFile (const juce::File& file)
+{
+   #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+    struct stat info;
+    return file != juce::File() && ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+   #else
+    return file.existsAsFile();
+   #endif
 }
 
 } // namespace vesk

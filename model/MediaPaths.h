@@ -22,4 +22,9 @@ void rewriteMediaPaths (juce::var& tree, const std::map<juce::String, juce::Stri
     fail only there). False when the copy is not whole; a partial target may be left. */
 bool copyMediaFile (const juce::File& source, const juce::File& target);
 
+/** True when file is a regular file, following symbolic links. A FIFO, a device, a
+    socket or a folder is no media file: opening a FIFO or a device can block for ever,
+    so such paths are never opened or probed and count as missing. Any thread. */
+bool isRegularFile (const juce::File& file);
+
 } // namespace vesk

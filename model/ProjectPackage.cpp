@@ -121,8 +121,9 @@ void Project::exportPackage (const juce::File& file, const std::vector<int>& tra
             setJobStatus (*this, status, (float) number / total * 0.8f);
             ++number;
 
+            // Only regular files: a FIFO or a device could block the copy for ever.
             const juce::File source = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
-            if (! source.existsAsFile())
+            if (! isRegularFile (source))
             {
                 lines.add (TRANS ("File non trovato (non incluso): ") + path);
                 continue;

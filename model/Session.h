@@ -57,11 +57,21 @@ struct Session
         the chain locks, so never call it from the audio thread. */
     int latencySamples() const;
 
+    /** Gives render memory (TrackLive::prepareRenderMemory) to the aux and group buses
+        and to every track that can sound: one with clips or a frozen render, or an armed
+        or monitored input. Tracks with nothing to play get none, so that memory follows
+        what the session holds. A strip keeps its memory once made. The renderers call it
+        before a session reaches them (AudioEngine::setSession, cloneForRender); a track
+        armed or monitored later is given its memory when the session is next published.
+        Not for the audio thread. */
+    void prepareRenderMemory() const;
+
     /** Fills out with a copy for an offline render: the same rate, tracks, markers and
         ZEV cues (no track groups, no video), each track and bus with a fresh strip holding
         the same settings and sharing the same insert chain, crossfades and lanes
-        recomputed. Meters, ramps, limiters, compressors and delay lines of the copy start
-        fresh, while its plug-in instances are the live ones. Not for the audio thread. */
+        recomputed, render memory prepared. Meters, ramps, limiters, compressors and delay
+        lines of the copy start fresh, while its plug-in instances are the live ones. Not
+        for the audio thread. */
     void cloneForRender (Session& out) const;
 
     /** Removes the automation inside the handle spans of the given clips on editable

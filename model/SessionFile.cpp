@@ -7,6 +7,7 @@
 #include <cmath>
 
 #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+ #include <cstdio>
  #include <fcntl.h>
  #include <unistd.h>
 #endif
@@ -41,6 +42,37 @@ bool syncToDisk (const juce::File& file)
    #else
     return file.exists();
    #endif
+}
+
+// Gives the temporary file the target's name in one step, or fails. JUCE's move would
+// fall back to deleting the target and copying (where rename is refused, as on some FUSE
+// and network mounts), and that copy ignores a full disk: the old session would be gone.
+bool renameOver (const juce::File& temporary, const juce::File& target)
+{
+   #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+    return std::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
+   #else
+    return temporary.moveFileTo (target);
+   #endif
+}
+
+// The hidden temporary files that earlier saves of target left when they were killed:
+// "." + name + "_temp" + up to eight hex digits + extension (TemporaryFile's names).
+void removeLeftoverTemporaries (const juce::File& target)
+{
+    const auto prefix = "." + target.getFileNameWithoutExtension() + "_temp";
+    const auto extension = target.getFileExtension();
+
+    for (const auto& entry : juce::RangedDirectoryIterator (target.getParentDirectory(), false, "*", juce::File::findFiles))
+    {
+        const auto name = entry.getFile().getFileName();
+        if (! name.startsWith (prefix) || ! name.endsWith (extension))
+            continue;
+
+        const auto digits = name.substring (prefix.length(), name.length() - extension.length());
+        if (digits.length() >= 1 && digits.length() <= 8 && digits.containsOnly ("0123456789abcdef"))
+            entry.getFile().deleteFile();
+    }
 }
 
 juce::var insertObject (const juce::String& desc, bool bypass, const juce::String& state)
@@ -145,10 +177,11 @@ bool writeSessionFile (const juce::File& file, const juce::var& tree)
             return false;
     }
 
-    if (! syncToDisk (temp.getFile()) || ! temp.overwriteTargetFileWithTemporary())
+    if (! syncToDisk (temp.getFile()) || ! renameOver (temp.getFile(), file))
         return false;
 
     syncToDisk (file.getParentDirectory());   // the new name; the text is safe either way
+    removeLeftoverTemporaries (file);
     return true;
 }
 

@@ -21,9 +21,12 @@ namespace vesk
 /** The text of a session file: multi-line JSON with at most 15 decimals. */
 juce::String sessionFileText (const juce::var& tree);
 
-/** Writes the tree as a session file: the text goes to a temporary file beside the
-    target, is flushed to the disk, and then renamed over the target. False when any step
-    fails; an old file then stays as it was and the temporary file is removed. */
+/** Writes the tree as a session file: the text goes to a hidden temporary file beside
+    the target, is flushed to the disk, and then renamed over the target in one step. False
+    when any step fails, the rename included (the old file is never deleted to make room
+    for a copy); an old file then stays as it was and the temporary file is removed. A
+    successful write also removes the hidden temporary files that killed writes of the
+    same target left behind. */
 bool writeSessionFile (const juce::File& file, const juce::var& tree);
 
 /** The top-level object of the project's session and settings, keys in file order, with

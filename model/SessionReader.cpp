@@ -3,7 +3,9 @@
 #include "media/JobStatus.h"
 #include "model/AssetLoader.h"
 #include "model/Automation.h"
+#include "model/MediaPaths.h"
 #include "model/SessionFile.h"
+#include "model/SessionJson.h"
 #include "model/StripVar.h"
 #include "model/VarFields.h"
 #include "ui/shell/TrackIcons.h"
@@ -20,45 +22,13 @@ namespace
 constexpr const char* defaultTrackColour = "ffe5584c";
 constexpr float envelopeMin = -60.0f, envelopeMax = 12.0f;
 
-// A session file nests seven levels deep; JUCE's parser recurses once a level, so text
-// nested far deeper would overflow the job thread's stack. Such text is no session.
-constexpr int maxNesting = 256;
-
-bool nestsTooDeep (const juce::String& text)
-{
-    int depth = 0;
-    char quote = 0;   // the quote of the string being skipped (JUCE also reads '...')
-    for (auto* p = text.toRawUTF8(); *p != 0; ++p)
-    {
-        const auto c = *p;
-        if (quote != 0)
-        {
-            if (c == '\\' && p[1] != 0)
-                ++p;
-            else if (c == quote)
-                quote = 0;
-        }
-        else if (c == '"' || c == '\'')
-        {
-            quote = c;
-        }
-        else if (c == '[' || c == '{')
-        {
-            if (++depth > maxNesting)
-                return true;
-        }
-        else if (c == ']' || c == '}')
-        {
-            depth = juce::jmax (0, depth - 1);
-        }
-    }
-    return false;
-}
+// Clip gain has no control of its own, but it must keep the mix finite (+800 dB is an
+// infinite gain in single precision) and hold what normalising gives: -100..+99 dB.
+constexpr float clipGainMin = -100.0f, clipGainMax = 100.0f;
 
 juce::var parseSessionFile (const juce::File& file)
 {
-    const auto text = file.loadFileAsString();
-    return nestsTooDeep (text) ? juce::var() : juce::JSON::parse (text);
+    return parseSessionJson (file.loadFileAsString());
 }
 
 // Elements that are not arrays of exactly two values are skipped.
@@ -131,7 +101,7 @@ std::shared_ptr<Asset> SessionReader::sourceFor (const juce::String& stored)
     const auto file = stored.isNotEmpty() ? resolveSessionPath (sessionFile, stored) : juce::File();
 
     std::shared_ptr<Asset> asset;
-    if (file.existsAsFile())
+    if (isRegularFile (file))
     {
         const auto status = TRANS ("Apro la sessione: ") + file.getFileName();
         setJobStatus (project, status, 0.02f);
@@ -156,7 +126,7 @@ std::shared_ptr<Asset> SessionReader::loadFrozen (const juce::String& stored)
     const auto file = resolveSessionPath (sessionFile, stored);
 
     std::shared_ptr<Asset> asset;
-    if (file.existsAsFile())
+    if (isRegularFile (file))
     {
         juce::String ignored;
         asset = loadAsset (formats, file, sampleRate, ignored, {});
@@ -174,8 +144,7 @@ bool SessionReader::readClip (const juce::var& e, Clip& c)
     c.start = positionField (e, "start", 0, factor);
     c.offset = positionField (e, "offset", 0, factor);
     c.length = positionField (e, "length", 0, factor);
-    // Clip gain has no range of its own (normalising may give any value); only finite.
-    c.gainDb = levelField (e, "gainDb", 0.0f, std::numeric_limits<float>::lowest(), std::numeric_limits<float>::max());
+    c.gainDb = levelField (e, "gainDb", 0.0f, clipGainMin, clipGainMax);
     c.fadeIn = positionField (e, "fadeIn", 0, factor);
     c.fadeOut = positionField (e, "fadeOut", 0, factor);
     c.name = stringField (e, "name", {});
@@ -239,7 +208,7 @@ Track SessionReader::readTrack (const juce::var& e)
     t.lanes = boolField (e, "lanes", false);
     t.colour = juce::Colour::fromString (stringField (e, "colour", defaultTrackColour));
     t.icon = intField (e, "icon", 0, -1, 4);
-    t.image = imageFromBase64 (stringField (e, "image", {}));
+    t.image = imageFromBase64 (stringField (e, "image", {}), maxTrackPictureSide);
 
     readStripKeys (e, *t.live);
     readLane (fieldValue (e, "volAuto"), laneVolume, factor, t.volAuto);
@@ -324,8 +293,9 @@ Project::LoadResult readSessionFile (Project& project, const juce::File& file, d
                 const auto videoFile = resolveSessionPath (file, videoText);
                 const auto offset = doubleField (tree, "videoOffset", 0.0);
 
+                // ffprobe would wait on a FIFO or a device up to its time limit.
                 video::VideoInfo info;
-                if (videoFile.existsAsFile())
+                if (isRegularFile (videoFile))
                     info = video::probe (videoFile);
 
                 if (info.valid)

@@ -69,6 +69,22 @@ void Session::cloneForRender (Session& out) const
 
     out.computeCrossfades();
     out.assignLanes();
+    out.prepareRenderMemory();
+}
+
+void Session::prepareRenderMemory() const
+{
+    for (auto& bus : aux)
+        bus->prepareRenderMemory();
+    for (auto& bus : groups)
+        bus->prepareRenderMemory();
+
+    for (auto& track : tracks)
+    {
+        auto& live = *track.live;
+        if (! track.clips.empty() || track.frozen != nullptr || live.armed.load() || live.monitor.load())
+            live.prepareRenderMemory();
+    }
 }
 
 } // namespace vesk

@@ -8,10 +8,29 @@
 namespace vesk
 {
 
-TrackLive::TrackLive()
+TrackLive::RenderMemory::RenderMemory()
     : delayLineL ((size_t) delayLineSize, 0.0f),
       delayLineR ((size_t) delayLineSize, 0.0f)
 {
+}
+
+TrackLive::TrackLive() = default;
+
+TrackLive::~TrackLive()
+{
+    delete renderMemory.load();
+}
+
+void TrackLive::prepareRenderMemory()
+{
+    if (renderMemory.load (std::memory_order_acquire) != nullptr)
+        return;
+
+    // Safe from any two threads but the audio thread: one memory wins.
+    auto made = std::make_unique<RenderMemory>();
+    RenderMemory* expected = nullptr;
+    if (renderMemory.compare_exchange_strong (expected, made.get(), std::memory_order_acq_rel))
+        made.release();
 }
 
 void TrackLive::setChain (std::shared_ptr<InsertChain> newChain)

@@ -24,7 +24,22 @@ struct TrackLive
 {
     static constexpr int delayLineSize = 32768;
 
+    /** What the audio thread works in for a strip that plays: the two delay rings of the
+        track delay and delay compensation, and the track limiter (a quarter of a megabyte
+        in all). A strip gets it only once it has something to play (see
+        prepareRenderMemory), so that a session of many empty tracks costs no more than it
+        holds. Written by the audio thread only, once made. */
+    struct RenderMemory
+    {
+        RenderMemory();
+
+        std::vector<float> delayLineL, delayLineR;   // delayLineSize samples each
+        int delayLinePos = 0;
+        Limiter limiter;
+    };
+
     TrackLive();
+    ~TrackLive();
 
     std::atomic<float> volumeDb { 0.0f };
     std::atomic<float> pan { 0.0f };
@@ -36,7 +51,6 @@ struct TrackLive
     std::atomic<float> compGainReduction { 0.0f };
     std::atomic<float> compEnvelope { 0.0f };
     std::atomic<int> trackType { 0 };
-    Limiter trackLimiter;
     std::atomic<double> limiterRate { 0.0 };
     std::atomic<bool> limiterPrepared { false };
     std::atomic<float> trim { 0.0f };
@@ -48,8 +62,6 @@ struct TrackLive
     std::atomic<int> height { 96 };
     std::atomic<float> cueDb { 0.0f };
     std::atomic<float> delayMs { 0.0f };
-    std::vector<float> delayLineL, delayLineR;
-    std::atomic<int> delayLinePos { 0 };
     std::atomic<float> sendA { -80.0f }, sendB { -80.0f };
     std::atomic<bool> limiter { true };
     std::atomic<float> ceiling { -1.0f };
@@ -60,6 +72,15 @@ struct TrackLive
     std::atomic<bool> armed { false };
     std::atomic<bool> monitor { false };
     std::atomic<int> inputMode { -1 };
+
+    /** Makes the strip's render memory unless it has it. Any thread but the audio thread
+        (it allocates); the renderers call it through Session::prepareRenderMemory before a
+        session reaches them. */
+    void prepareRenderMemory();
+
+    /** The render memory, or null while the strip has had nothing to play: its delays and
+        its limiter would then only pass silence, so the audio thread skips them. */
+    RenderMemory* getRenderMemory() const noexcept { return renderMemory.load (std::memory_order_acquire); }
 
     /** Installs a new insert chain; the replaced one is retired. Message thread. */
     void setChain (std::shared_ptr<InsertChain> newChain);
@@ -88,6 +109,9 @@ struct TrackLive
 
     /** Reads a meter and resets it to 0, so that each peak is seen once. */
     static float takeMeter (std::atomic<float>& meter) noexcept;
+
+private:
+    std::atomic<RenderMemory*> renderMemory { nullptr };   // owned
 
     JUCE_DECLARE_NON_COPYABLE (TrackLive)
 };

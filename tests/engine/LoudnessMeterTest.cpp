@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <thread>
 
 using vesk::test::feed;
@@ -279,4 +280,52 @@ TEST (LoudnessMeter, LoudnessRangeOfATenLuStep)
     steady.prepare (rate);
     feed (steady, sine (rate, 997.0, 20.0, 0.1, 0.1), 4800);
     EXPECT_LT (steady.loudnessRange.load(), 0.2f);
+}
+
+// A plug-in or a damaged file can hand the meter NaN or an infinity. Such samples count as
+// silence: every reading, peaks included, equals that of the signal with zeros there, and
+// one NaN no longer holds the integrated loudness at the level it had.
+TEST (LoudnessMeter, NonFiniteSamplesCountAsSilence)
+{
+    const double rate = 48000.0;
+    auto program = sine (rate, 997.0, 3.0, 0.1, 0.1);
+    program.append (sine (rate, 997.0, 12.0, 0.03, 0.03));
+    auto clean = program;
+
+    const float specials[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                               -std::numeric_limits<float>::infinity() };
+    const size_t at[] = { 100, 48000 * 3 + 7, 48000 * 3 + 8, 48000 * 9 };
+    for (size_t k = 0; k < std::size (at); ++k)
+    {
+        program.left[at[k]] = specials[k % 3];
+        program.right[at[k] + 1] = specials[(k + 1) % 3];
+        clean.left[at[k]] = 0.0f;
+        clean.right[at[k] + 1] = 0.0f;
+    }
+
+    for (int blockSize : { 512, 4800, 1 << 16 })
+    {
+        Loudness::Meter meter, reference;
+        meter.prepare (rate);
+        reference.prepare (rate);
+        feed (meter, program, blockSize);
+        feed (reference, clean, blockSize);
+
+        const auto a = read (meter), b = read (reference);
+        EXPECT_TRUE (a == b) << blockSize << ": integrated " << a.integrated << " / " << b.integrated
+                             << ", true peak " << a.truePeak << " / " << b.truePeak;
+        EXPECT_NEAR (a.integrated, -25.6f, 0.3f) << blockSize << ": the quieter part pulls it down";
+        EXPECT_TRUE (std::isfinite (a.samplePeak) && std::isfinite (a.truePeak)) << blockSize;
+    }
+
+    // Nothing but non-finite samples reads as silence.
+    Loudness::Meter meter;
+    meter.prepare (rate);
+    Stereo junk;
+    junk.left.assign (48000 * 2, std::numeric_limits<float>::quiet_NaN());
+    junk.right.assign (48000 * 2, std::numeric_limits<float>::infinity());
+    feed (meter, junk, 1000);
+    expectCleared (meter, "non-finite only");
+    EXPECT_EQ (meter.samplePeak.load(), 0.0f);
+    EXPECT_EQ (meter.truePeak.load(), 0.0f);
 }

@@ -1,6 +1,7 @@
 #include "fx/PluginHost.h"
 #include "support/MessageLoop.h"
 #include "support/RenderFixtures.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -9,13 +10,20 @@ using namespace vesk::test;
 
 namespace
 {
-// A stored insert of a VST3 plug-in whose bundle does not exist on this computer.
+// Where a plug-in installed for this user would be.
+juce::String userPluginPath (const juce::String& name)
+{
+    return testHome().getChildFile (".vst3/" + name + ".vst3").getFullPathName();
+}
+
+// A stored insert of a VST3 plug-in whose bundle does not exist on this computer, in the
+// user's VST3 folder where it would be installed.
 PendingInsert missingPlugin (const juce::String& name, const juce::String& state, bool bypass)
 {
     juce::PluginDescription d;
     d.name = name;
     d.pluginFormatName = "VST3";
-    d.fileOrIdentifier = "/nonexistent/" + name + ".vst3";
+    d.fileOrIdentifier = userPluginPath (name);
     d.uniqueId = 1234;
     return { d.createXml()->toString(), state, bypass };
 }
@@ -69,7 +77,7 @@ TEST (PluginHost, RestoreAllRebuildsStoredChainsAndReportsFailures)
 
     const auto& missing = *track.chain->slots[1];
     EXPECT_EQ (missing.name, "Missing");
-    EXPECT_EQ (missing.description.fileOrIdentifier, "/nonexistent/Missing.vst3");
+    EXPECT_EQ (missing.description.fileOrIdentifier, userPluginPath ("Missing"));
     EXPECT_FALSE (missing.bypass.load());
     EXPECT_FALSE (missing.ready.load()) << "loading: in the chain, not yet playing";
 
@@ -165,4 +173,74 @@ TEST (PluginHost, PrepareStereoForcesTwoChannelsOrExplains)
     EXPECT_EQ (host.prepareStereo (monoOnly),
                "Il plug-in non supporta il layout stereo (e' uno strumento o un effetto mono?).");
     EXPECT_EQ (monoOnly.prepares.load(), 0);
+}
+
+// A session names its plug-ins; only those installed in the VST3 folders are loaded.
+TEST (PluginHost, OnlyPlugInsInTheVst3FoldersCountAsInstalled)
+{
+    const auto home = testHome();
+    const auto outside = home.getChildFile ("Sessioni/Film/Evil.vst3");
+    ASSERT_TRUE (outside.createDirectory());
+    const auto linkedOut = home.getChildFile ("link.vst3");   // a link elsewhere to an installed one
+    const auto installed = home.getChildFile (".vst3/Buono.vst3");
+    ASSERT_TRUE (installed.createDirectory());
+    ASSERT_TRUE (installed.createSymbolicLink (linkedOut, true));
+
+    struct Case { juce::String path; bool installed; };
+    const Case cases[] = {
+        { installed.getFullPathName(), true },
+        { home.getFullPathName() + "/.vst3/Marca/Sotto/Qualsiasi.vst3", true },
+        { "/usr/lib/vst3/Sistema.vst3", true },
+        { "/usr/local/lib/vst3/Sistema.vst3", true },
+        { linkedOut.getFullPathName(), true },
+        { outside.getFullPathName(), false },
+        { home.getFullPathName() + "/.vst3/../Sessioni/Film/Evil.vst3", false },
+        { home.getFullPathName() + "/.vst3/./Buono.vst3", true },
+        { home.getFullPathName() + "/.vst3/Marca/../../Sessioni/Film/Evil.vst3", false },
+        { ".vst3/Buono.vst3", false },
+        { "/usr/lib/vst3", false },
+        { "/usr/lib/vst3x/Evil.vst3", false },
+        { "", false },
+    };
+    for (auto& c : cases)
+        EXPECT_EQ (PluginHost::isInstalledPlugin (c.path), c.installed) << c.path;
+
+    // The host names its folders: the user's and the system's.
+    const auto folders = PluginHost::vst3Folders();
+    EXPECT_TRUE (folders.contains (home.getChildFile (".vst3")));
+    EXPECT_TRUE (folders.contains (juce::File ("/usr/lib/vst3")));
+}
+
+TEST (PluginHost, AStoredPlugInOutsideTheVst3FoldersFailsItsSlot)
+{
+    const auto evil = testHome().getChildFile ("Sessioni/Evil.vst3").getFullPathName();
+    juce::PluginDescription d;
+    d.name = "Evil";
+    d.pluginFormatName = "VST3";
+    d.fileOrIdentifier = evil;
+
+    Session s;
+    addTrack (s, levelAsset (10, 0.5f));
+    auto& strip = *s.tracks[0].live;
+    strip.pendingInserts.push_back ({ d.createXml()->toString(), "c3RhdGU=", true });
+
+    PluginHost host ([] { return 48000.0; });
+    int changes = 0;
+    juce::StringArray errors;
+    host.onChange = [&] { ++changes; };
+    host.onError = [&] (const juce::String& e) { errors.add (e); };
+    host.restoreAll (s);
+    runMessageLoopFor (200);
+
+    ASSERT_EQ (errors.size(), 1);
+    EXPECT_EQ (errors[0], "Plug-in Evil non caricato: File fuori dalle cartelle VST3 dell'utente e del sistema: " + evil);
+    ASSERT_NE (strip.chain, nullptr);
+    ASSERT_EQ (strip.chain->slots.size(), 1u);
+    const auto& slot = *strip.chain->slots[0];
+    EXPECT_EQ (slot.name, "Evil");
+    EXPECT_FALSE (slot.ready.load());
+    EXPECT_EQ (slot.processor, nullptr);
+    EXPECT_EQ (slot.pendingState, "c3RhdGU=") << "kept, so that a save writes it back";
+    EXPECT_TRUE (slot.bypass.load());
+    EXPECT_EQ (changes, 1) << "no creation was started";
 }

@@ -2,8 +2,11 @@
 
 #include "fx/PluginHost.h"
 #include "model/SessionFile.h"
+#include "support/MediaFiles.h"
 #include "support/MessageLoop.h"
 #include "support/RenderFixtures.h"
+#include "support/SessionFixtures.h"
+#include "support/TestEnvironment.h"
 #include "support/TestPlugin.h"
 
 #include <gtest/gtest.h>
@@ -150,4 +153,71 @@ TEST (PluginHostVst3, PrepareAllTellsThePlugInTheNewRate)
         // Prepared afresh: the delay line starts empty again, and the plug-in still plays.
         expectStep (throughChain (strip, 1.0f), testPluginLatency, testPluginDefaultGain, what);
     }
+}
+
+// A session names its plug-ins but does not ship them. Opened through the project, with the
+// host restoring its inserts as the main window does, the installed plug-in plays; a copy
+// of the same bundle beside the session is never loaded into the process, and its slot
+// says why, keeping what the session stored.
+TEST (PluginHostVst3, ASessionLoadsOnlyInstalledPlugIns)
+{
+    const auto folder = test::scratchFolder();
+    const auto beside = folder.getChildFile (testPluginBundle().getFileName());
+    ASSERT_TRUE (testPluginBundle().copyDirectoryTo (beside));
+
+    const auto installed = testPluginDescription();
+    ASSERT_TRUE (installed.fileOrIdentifier.startsWith (testHome().getChildFile (".vst3").getFullPathName()));
+    auto outside = installed;
+    outside.fileOrIdentifier = beside.getFullPathName();
+
+    const auto insert = [] (const juce::PluginDescription& d, bool bypass)
+    {
+        auto* o = new juce::DynamicObject();
+        o->setProperty ("desc", d.createXml()->toString());
+        o->setProperty ("bypass", bypass);
+        o->setProperty ("state", "");
+        return juce::var (o);
+    };
+    auto* track = new juce::DynamicObject();
+    track->setProperty ("inserts", juce::Array<juce::var> { insert (installed, false), insert (outside, true) });
+    auto* tree = new juce::DynamicObject();
+    tree->setProperty ("tracks", juce::Array<juce::var> { juce::var (track) });
+    const auto sessionFile = folder.getChildFile ("film.qly");
+    ASSERT_TRUE (sessionFile.replaceWithText (juce::JSON::toString (juce::var (tree))));
+
+    test::PublishingProject fixture;
+    auto& p = *fixture.project;
+    PluginHost host ([] { return 48000.0; });
+    juce::StringArray errors;
+    host.onError = [&] (const juce::String& e) { errors.add (e); };
+    p.onSessionLoaded = [&] { host.restoreAll (p.session); };
+
+    bool loaded = false;
+    p.loadSession (sessionFile, [&] (juce::String) { loaded = true; });
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return loaded; }, 30000));
+    ASSERT_EQ (p.session.tracks.size(), 1u);
+
+    const auto slots = slotsOf (*p.session.tracks[0].live);
+    ASSERT_EQ (slots.size(), 2u);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return slots[0]->ready.load(); }, 10000)) << slots[0]->error;
+    runMessageLoopFor (200);
+
+    EXPECT_EQ (errors, juce::StringArray ("Plug-in QuilloryTestGain non caricato: "
+                                          "File fuori dalle cartelle VST3 dell'utente e del sistema: "
+                                          + beside.getFullPathName()));
+    EXPECT_FALSE (slots[1]->ready.load());
+    EXPECT_EQ (slots[1]->processor, nullptr);
+    EXPECT_TRUE (slots[1]->bypass.load());
+
+    const auto maps = juce::File ("/proc/self/maps").loadFileAsString();
+    EXPECT_TRUE (maps.contains (installedTestPlugin().getFullPathName())) << "the installed copy runs";
+    EXPECT_FALSE (maps.contains (beside.getFullPathName())) << "the copy beside the session is never loaded";
+
+    // Saved again, the refused insert is written back as the session stored it.
+    juce::String error;
+    ASSERT_TRUE (p.save (sessionFile, error)) << error;
+    const auto saved = juce::JSON::parse (sessionFile)["tracks"][0]["inserts"];
+    ASSERT_EQ (saved.size(), 2);
+    EXPECT_EQ (saved[1]["desc"].toString(), outside.createXml()->toString());
+    EXPECT_TRUE ((bool) saved[1]["bypass"]);
 }

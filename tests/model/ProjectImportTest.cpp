@@ -4,11 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace vesk;
 
@@ -42,33 +40,36 @@ struct ProjectImport : ::testing::Test
     int trackIdAt (size_t index) const { return p.session.tracks[index].id; }
 };
 
-// Keeps opening and closing a named pipe for writing, so that every reader that opens it
-// gets through and reads an empty stream.
-struct PipeOpener
+// A format of its own for ".hold" files whose reader waits until the test lets it go, so
+// that the status of every step can be read while the import job stands still. It reads
+// nothing: a held file is no audio.
+struct HeldFormat : juce::AudioFormat
 {
-    explicit PipeOpener (const juce::File& f) : path (f.getFullPathName().toStdString())
+    HeldFormat() : juce::AudioFormat ("Held", ".hold") {}
+
+    juce::Array<int> getPossibleSampleRates() override { return {}; }
+    juce::Array<int> getPossibleBitDepths() override { return {}; }
+    bool canDoStereo() override { return true; }
+    bool canDoMono() override { return true; }
+
+    juce::AudioFormatReader* createReaderFor (juce::InputStream* in, bool deleteStreamIfOpeningFails) override
     {
-        thread = std::thread ([this]
-        {
-            while (! done.load())
-            {
-                const auto fd = ::open (path.c_str(), O_WRONLY | O_NONBLOCK);
-                if (fd >= 0)
-                    ::close (fd);
-                std::this_thread::sleep_for (std::chrono::milliseconds (1));
-            }
-        });
+        const int turn = entered++;
+        for (int waited = 0; turn >= released.load() && waited < 30000; ++waited)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        if (deleteStreamIfOpeningFails)
+            delete in;
+        return nullptr;
     }
 
-    ~PipeOpener()
+    using juce::AudioFormat::createWriterFor;
+    juce::AudioFormatWriter* createWriterFor (juce::OutputStream*, double, unsigned int, int, const juce::StringPairArray&,
+                                              int) override
     {
-        done = true;
-        thread.join();
+        return nullptr;
     }
 
-    std::string path;
-    std::atomic<bool> done { false };
-    std::thread thread;
+    std::atomic<int> entered { 0 }, released { 0 };
 };
 } // namespace
 
@@ -216,26 +217,22 @@ TEST_F (ProjectImport, RateChangeDuringTheJobPlacesNothing)
 
 TEST_F (ProjectImport, StatusNamesTheFileAndCountsOnlyForSeveral)
 {
-    // Each file is a named pipe: its load waits in open() until the test lets it go, so
-    // the status of every step can be read while the job stands still.
-    std::vector<std::unique_ptr<PipeOpener>> openers;
-    const auto pipe = [&] (const juce::String& name)
-    {
-        const auto file = folder.getChildFile (name);
-        EXPECT_EQ (::mkfifo (file.getFullPathName().toRawUTF8(), 0600), 0);
-        return file;
-    };
+    auto* held = new HeldFormat();
+    fixture.formats.registerFormat (held, false);
 
     const struct { juce::StringArray names; juce::StringArray statuses; } cases[] = {
-        { { "one.wav", "two.wav" }, { "Carico l'audio: one.wav  (1/2)", "Carico l'audio: two.wav  (2/2)" } },
-        { { "solo take.wav" }, { "Carico l'audio: solo take.wav" } },
+        { { "one.hold", "two.hold" }, { "Carico l'audio: one.hold  (1/2)", "Carico l'audio: two.hold  (2/2)" } },
+        { { "solo take.hold" }, { "Carico l'audio: solo take.hold" } },
     };
 
     for (auto& c : cases)
     {
         juce::Array<juce::File> files;
         for (auto& name : c.names)
-            files.add (pipe (name));
+        {
+            files.add (folder.getChildFile (name));
+            EXPECT_TRUE (files.getLast().replaceWithText ("held"));
+        }
 
         int calls = 0;
         juce::StringArray errors;
@@ -246,11 +243,11 @@ TEST_F (ProjectImport, StatusNamesTheFileAndCountsOnlyForSeveral)
             EXPECT_TRUE (test::runMessageLoopUntil ([&] { return p.getJobStatus() == c.statuses[i]; }, 10000))
                 << "seen: " << p.getJobStatus();
             EXPECT_FLOAT_EQ (p.jobProgress.load(), (float) i / (float) files.size());
-            openers.push_back (std::make_unique<PipeOpener> (files[i]));
+            ++held->released;
         }
 
         ASSERT_TRUE (test::runMessageLoopUntil ([&] { return calls == 1; }, 30000));
-        EXPECT_EQ (errors.size(), files.size()) << "an empty pipe is no audio";
+        EXPECT_EQ (errors.size(), files.size()) << "a held file is no audio";
         EXPECT_TRUE (p.getJobStatus().isEmpty());
         EXPECT_EQ (p.jobProgress.load(), -1.0f);
     }

@@ -15,7 +15,8 @@ TEST (SessionRender, CloneHasFreshStripsWithTheSameSettingsAndChains)
     track.live->sendB = -3.0f;
     track.live->mono = true;
     track.live->peakL = 0.7f;
-    track.live->delayLineL[5] = 1.0f;
+    track.live->prepareRenderMemory();
+    track.live->getRenderMemory()->delayLineL[5] = 1.0f;
     track.live->pendingInserts.push_back ({ "<x/>", "", false });
     addInsert (*track.live, 0.5f, 10);
     Clip later = track.clips[0];
@@ -45,7 +46,8 @@ TEST (SessionRender, CloneHasFreshStripsWithTheSameSettingsAndChains)
     EXPECT_EQ (live.sendB.load(), -3.0f);
     EXPECT_FALSE (live.mono.load());
     EXPECT_EQ (live.peakL.load(), 0.0f);
-    EXPECT_EQ (live.delayLineL[5], 0.0f);
+    ASSERT_NE (live.getRenderMemory(), nullptr) << "a track with clips is ready to play";
+    EXPECT_EQ (live.getRenderMemory()->delayLineL[5], 0.0f);
     EXPECT_TRUE (live.pendingInserts.empty());
     EXPECT_EQ (live.chain, s.tracks[0].live->chain) << "the plug-in instances are the live ones";
     EXPECT_EQ (clone.tracks[0].clips[0].asset, s.tracks[0].clips[0].asset);

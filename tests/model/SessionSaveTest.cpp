@@ -4,11 +4,36 @@
 #include "support/SessionFixtures.h"
 
 #include "support/FileSizeLimit.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+// A stand-in for rename(2) for this test binary: while `refuseRename` is set it fails with
+// EPERM, as some FUSE and network mounts do when the target exists; otherwise it renames.
+namespace
+{
+std::atomic<bool> refuseRename { false };
+}
+
+extern "C" int rename (const char* from, const char* to) noexcept
+{
+    if (refuseRename.load())
+    {
+        errno = EPERM;
+        return -1;
+    }
+    return ::renameat (AT_FDCWD, from, AT_FDCWD, to);
+}
 
 using namespace vesk;
 
@@ -30,8 +55,48 @@ juce::String otherFiles (const juce::File& folder, const juce::File& except)
     return names.joinIntoString (",");
 }
 
-// Files of this process cannot grow past `bytes` while it lives: writes beyond fail as
-// on a full disk.
+// A small tmpfs mounted on a folder for as long as it lives; `mounted` is false where this
+// process may not mount.
+struct SmallDisk
+{
+    SmallDisk (const juce::File& where, const char* size) : folder (where)
+    {
+        folder.createDirectory();
+        const auto options = juce::String ("size=") + size + ",mode=0700";
+        mounted = ::mount ("tmpfs", folder.getFullPathName().toRawUTF8(), "tmpfs", MS_NOSUID | MS_NODEV,
+                           options.toRawUTF8()) == 0;
+    }
+
+    ~SmallDisk()
+    {
+        if (mounted)
+            ::umount2 (folder.getFullPathName().toRawUTF8(), MNT_DETACH);
+    }
+
+    // Fills the disk with a file of its own until `room` bytes are left.
+    bool fillLeaving (juce::int64 room)
+    {
+        struct statvfs info;
+        if (::statvfs (folder.getFullPathName().toRawUTF8(), &info) != 0)
+            return false;
+        const auto free = (juce::int64) info.f_bavail * (juce::int64) info.f_frsize;
+        const auto filler = free - room;
+        if (filler < 0)
+            return false;
+        juce::FileOutputStream out (folder.getChildFile ("riempitivo"));
+        return out.openedOk() && out.writeRepeatedByte ('x', (size_t) filler) && (out.flush(), out.getStatus().wasOk());
+    }
+
+    juce::File folder;
+    bool mounted = false;
+};
+
+const char* const killedSaveChild = "SessionSave.KilledSaveLeavesATemporaryFileTheNextSaveRemoves";
+
+juce::File killedSaveTarget()
+{
+    return test::testHome().getChildFile ("interrotto/Film.qly");
+}
 } // namespace
 
 
@@ -122,4 +187,103 @@ TEST (SessionSave, AFailedWriteLeavesTheOldFileWhole)
     // Without the limit the same save goes through and replaces the old text.
     ASSERT_TRUE (p.save (file, error)) << error;
     EXPECT_EQ (juce::JSON::parse (file)["tracks"].size(), 24);
+}
+
+// Where rename() is refused (EPERM), the save fails: the old session is never deleted to
+// make room for a copy, least of all on a disk too full to hold that copy.
+TEST (SessionSave, ARefusedRenameFailsTheSaveAndKeepsTheOldFile)
+{
+    test::PublishingProject fixture;
+    auto& p = *fixture.project;
+    for (int i = 0; i < 20; ++i)
+        p.createTrack();
+    const auto newText = sessionFileText (p.toVar());
+    const juce::String old ("{\"tracks\": [], \"notes\": \"la sessione di ieri\"}");
+
+    const auto scratch = test::scratchFolder();
+    SmallDisk disk (scratch.getChildFile ("disco"), "256k");
+
+    struct Case { const char* name; juce::File folder; bool full; };
+    for (auto c : { Case { "ordinary folder", scratch.getChildFile ("cartella"), false },
+                    Case { "small full disk", disk.folder, true } })
+    {
+        if (c.full && ! disk.mounted)
+        {
+            std::printf ("[  SKIPPED ] %s: this process may not mount a tmpfs\n", c.name);
+            continue;
+        }
+
+        ASSERT_TRUE (c.folder.createDirectory()) << c.name;
+        const auto file = c.folder.getChildFile ("Film.qly");
+        ASSERT_TRUE (file.replaceWithText (old)) << c.name;
+        if (c.full)
+            ASSERT_TRUE (disk.fillLeaving (((newText.getNumBytesAsUTF8() + 4095) / 4096) * 4096)) << c.name;
+
+        p.modified = true;
+        juce::String error;
+        refuseRename = true;
+        const bool written = p.save (file, error);
+        refuseRename = false;
+
+        EXPECT_FALSE (written) << c.name;
+        EXPECT_EQ (error, "Impossibile scrivere " + file.getFullPathName()) << c.name;
+        EXPECT_EQ (file.loadFileAsString(), old) << c.name;
+        EXPECT_EQ (otherFiles (c.folder, file), c.full ? "riempitivo" : "") << c.name << ": the temporary file is removed";
+        EXPECT_TRUE (p.modified) << c.name;
+        EXPECT_EQ (p.currentFile, juce::File()) << c.name;
+    }
+}
+
+// A save killed half-way (here by the file-size signal) leaves its hidden temporary file;
+// the next successful save of that session removes it, and nothing else.
+TEST (SessionSave, KilledSaveLeavesATemporaryFileTheNextSaveRemoves)
+{
+    const auto file = killedSaveTarget();
+
+    if (test::isChildProcess())
+    {
+        test::PublishingProject fixture;
+        for (int i = 0; i < 20; ++i)
+            fixture.project->createTrack();
+
+        // The first write of the text raises SIGXFSZ, whose default action ends the process
+        // (without a core file here).
+        rlimit noCore { 0, 0 };
+        setrlimit (RLIMIT_CORE, &noCore);
+        std::signal (SIGXFSZ, SIG_DFL);
+        rlimit none {};
+        getrlimit (RLIMIT_FSIZE, &none);
+        none.rlim_cur = 0;
+        setrlimit (RLIMIT_FSIZE, &none);
+
+        juce::String error;
+        fixture.project->save (file, error);
+        std::printf ("SAVE NOT KILLED\n");
+        return;
+    }
+
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    ASSERT_TRUE (file.replaceWithText ("{\"tracks\": []}"));
+    const auto folder = file.getParentDirectory();
+    const juce::StringArray others { ".Film_tempzz.qly", ".Altro_temp1234abcd.qly", "Film_temp1234abcd.qly",
+                                     ".Film_temp1234abcd.qlyx" };
+    for (auto& name : others)
+        ASSERT_TRUE (folder.getChildFile (name).replaceWithText ("altro"));
+
+    const auto said = test::runChildTest (killedSaveChild);
+    EXPECT_FALSE (said.contains ("SAVE NOT KILLED")) << said;
+
+    juce::StringArray left;
+    for (auto& f : folder.findChildFiles (juce::File::findFiles, false))
+        if (f.getFileName().startsWith (".Film_temp") && f.getFileExtension() == ".qly" && ! others.contains (f.getFileName()))
+            left.add (f.getFileName());
+    ASSERT_EQ (left.size(), 1) << "the killed save's temporary file: " << left.joinIntoString (", ");
+    EXPECT_EQ (file.loadFileAsString(), "{\"tracks\": []}") << "the session itself is whole";
+
+    test::PublishingProject fixture;
+    juce::String error;
+    ASSERT_TRUE (fixture.project->save (file, error)) << error;
+    EXPECT_FALSE (folder.getChildFile (left[0]).exists());
+    for (auto& name : others)
+        EXPECT_TRUE (folder.getChildFile (name).existsAsFile()) << name;
 }

@@ -32,8 +32,7 @@ juce::AudioBuffer<float> ones (int channels, int samples)
 TEST (TrackLive, Defaults)
 {
     TrackLive live;
-    EXPECT_EQ (live.delayLineL.size(), 32768u);
-    EXPECT_EQ (live.delayLineR.size(), 32768u);
+    EXPECT_EQ (live.getRenderMemory(), nullptr) << "made only once the strip has something to play";
     EXPECT_TRUE (live.limiter.load());
     EXPECT_EQ (live.ceiling.load(), -1.0f);
     EXPECT_EQ (live.sendA.load(), -80.0f);
@@ -58,7 +57,15 @@ TEST (TrackLive, Defaults)
     EXPECT_FALSE (live.comp.on.load());
     EXPECT_EQ (live.comp.thr.load(), -18.0f);
     EXPECT_EQ (live.comp.ratio.load(), 3.0f);
-    EXPECT_EQ (live.trackLimiter.lookahead, 144);
+
+    live.prepareRenderMemory();
+    auto* memory = live.getRenderMemory();
+    ASSERT_NE (memory, nullptr);
+    EXPECT_EQ (memory->delayLineL.size(), 32768u);
+    EXPECT_EQ (memory->delayLineR.size(), 32768u);
+    EXPECT_EQ (memory->limiter.lookahead, 144);
+    live.prepareRenderMemory();
+    EXPECT_EQ (live.getRenderMemory(), memory) << "made once";
 }
 
 TEST (TrackLive, ProcessChainRunsOnlySoundingSlots)

@@ -60,6 +60,9 @@ GainTestProcessor& addInsert (TrackLive& strip, float gain, int latency, bool de
 juce::AudioBuffer<float> renderSession (RenderState& state, const Session& session, juce::int64 position, int length,
                                         int block)
 {
+    // As the engine does before a session reaches the audio thread.
+    session.prepareRenderMemory();
+
     juce::AudioBuffer<float> out (2, length);
     out.clear();
     for (int p = 0; p < length; p += block)

@@ -27,7 +27,8 @@ Track& addTrack (Session& session, std::shared_ptr<Asset> asset, juce::int64 sta
 GainTestProcessor& addInsert (TrackLive& strip, float gain, int latency = 0, bool delayByLatency = true);
 
 /** Renders length samples of the session from position with state, in calls of block
-    samples, and returns the output. */
+    samples (after preparing the session's render memory, as the renderers do), and
+    returns the output. */
 juce::AudioBuffer<float> renderSession (RenderState& state, const Session& session, juce::int64 position, int length,
                                         int block = 512);
 

@@ -1,4 +1,5 @@
 #include "support/TestPlugin.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +12,20 @@ juce::File testPluginBundle()
     return juce::File (juce::String (QUILLORY_TEST_PLUGIN_BUNDLE));
 }
 
+juce::File installedTestPlugin()
+{
+    const auto bundle = testPluginBundle();
+    const auto installed = testHome().getChildFile (".vst3").getChildFile (bundle.getFileName());
+    if (! installed.isDirectory() && ! (installed.getParentDirectory().createDirectory() && bundle.copyDirectoryTo (installed)))
+        ADD_FAILURE() << "cannot install the test plug-in in " << installed.getFullPathName();
+    return installed;
+}
+
 juce::PluginDescription testPluginDescription()
 {
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> types;
-    const auto path = testPluginBundle().getFullPathName();
+    const auto path = installedTestPlugin().getFullPathName();
     if (format.fileMightContainThisPluginType (path))
         format.findAllTypesForFile (types, path);
 

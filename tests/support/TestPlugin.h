@@ -19,8 +19,13 @@ inline constexpr float testPluginDefaultGain = 0.5f;
 /** The plug-in's bundle in the build tree. */
 juce::File testPluginBundle();
 
-/** The plug-in's description as the VST3 format reads it from the bundle, which is what
-    an insert added from the file stores; fails the current test when there is none. */
+/** The plug-in installed as a user installs it: a copy of the bundle in the private
+    HOME's ~/.vst3, made on first use. The host loads stored inserts only from there. */
+juce::File installedTestPlugin();
+
+/** The installed plug-in's description as the VST3 format reads it from the bundle,
+    which is what an insert added from the file stores; fails the current test when there
+    is none. */
 juce::PluginDescription testPluginDescription();
 
 /** A ready insert slot, in no chain, running a new instance of the plug-in made stereo

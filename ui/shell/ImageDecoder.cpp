@@ -13,13 +13,14 @@ namespace vesk
 namespace
 {
 // Larger pictures are refused rather than risking an allocation that cannot succeed.
-bool sizeAcceptable (juce::uint64 width, juce::uint64 height)
+bool sizeAcceptable (juce::uint64 width, juce::uint64 height, int maxSide)
 {
-    constexpr juce::uint64 maxSide = 16384, maxPixels = (juce::uint64) 1 << 26;
-    return width > 0 && height > 0 && width <= maxSide && height <= maxSide && width * height <= maxPixels;
+    constexpr juce::uint64 maxPixels = (juce::uint64) 1 << 26;
+    const auto side = (juce::uint64) juce::jlimit (0, 16384, maxSide);
+    return width > 0 && height > 0 && width <= side && height <= side && width * height <= maxPixels;
 }
 
-juce::Image decodePng (const void* data, size_t size)
+juce::Image decodePng (const void* data, size_t size, int maxSide)
 {
     // libpng's simplified API catches its own errors and reports them as a 0 result.
     png_image png;
@@ -29,7 +30,7 @@ juce::Image decodePng (const void* data, size_t size)
     if (! png_image_begin_read_from_memory (&png, data, size))
         return {};
 
-    if (! sizeAcceptable (png.width, png.height))
+    if (! sizeAcceptable (png.width, png.height, maxSide))
     {
         png_image_free (&png);
         return {};
@@ -78,7 +79,7 @@ struct JpegResult
 };
 
 // Holds no C++ object between setjmp and longjmp; what it produces lives in the caller.
-bool decodeJpegInto (const void* data, size_t size, JpegResult& result)
+bool decodeJpegInto (const void* data, size_t size, int maxSide, JpegResult& result)
 {
     jpeg_decompress_struct info;
     JpegError error;
@@ -95,7 +96,7 @@ bool decodeJpegInto (const void* data, size_t size, JpegResult& result)
     jpeg_create_decompress (&info);
     jpeg_mem_src (&info, static_cast<const unsigned char*> (data), (unsigned long) size);
 
-    if (jpeg_read_header (&info, TRUE) != JPEG_HEADER_OK)
+    if (jpeg_read_header (&info, TRUE) != JPEG_HEADER_OK || ! sizeAcceptable (info.image_width, info.image_height, maxSide))
     {
         jpeg_destroy_decompress (&info);
         return false;
@@ -104,7 +105,7 @@ bool decodeJpegInto (const void* data, size_t size, JpegResult& result)
     info.out_color_space = JCS_RGB;
     jpeg_start_decompress (&info);
 
-    if (info.output_components != 3 || ! sizeAcceptable (info.output_width, info.output_height))
+    if (info.output_components != 3 || ! sizeAcceptable (info.output_width, info.output_height, maxSide))
     {
         jpeg_destroy_decompress (&info);
         return false;
@@ -125,10 +126,10 @@ bool decodeJpegInto (const void* data, size_t size, JpegResult& result)
     return true;
 }
 
-juce::Image decodeJpeg (const void* data, size_t size)
+juce::Image decodeJpeg (const void* data, size_t size, int maxSide)
 {
     JpegResult result;
-    if (! decodeJpegInto (data, size, result))
+    if (! decodeJpegInto (data, size, maxSide, result))
         return {};
 
     juce::Image image (juce::Image::RGB, result.width, result.height, false);
@@ -142,17 +143,17 @@ juce::Image decodeJpeg (const void* data, size_t size)
 }
 } // namespace
 
-juce::Image decodeImage (const void* data, size_t size)
+juce::Image decodeImage (const void* data, size_t size, int maxSide)
 {
     if (data == nullptr || size < 4)
         return {};
 
     const auto* bytes = static_cast<const unsigned char*> (data);
     if (bytes[0] == 0x89 && bytes[1] == 'P' && bytes[2] == 'N' && bytes[3] == 'G')
-        return decodePng (data, size);
+        return decodePng (data, size, maxSide);
 
     if (bytes[0] == 0xff && bytes[1] == 0xd8)
-        return decodeJpeg (data, size);
+        return decodeJpeg (data, size, maxSide);
 
     // JUCE's GIF loader, its only other format, crashes on damaged files as well.
     return {};

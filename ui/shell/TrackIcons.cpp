@@ -30,7 +30,7 @@ juce::String imageToBase64Png (const juce::Image& image)
     return juce::Base64::toBase64 (png.getData(), png.getDataSize());
 }
 
-juce::Image imageFromBase64 (const juce::String& base64)
+juce::Image imageFromBase64 (const juce::String& base64, int maxSide)
 {
     if (base64.isEmpty())
         return {};
@@ -39,7 +39,7 @@ juce::Image imageFromBase64 (const juce::String& base64)
     if (! juce::Base64::convertFromBase64 (bytes, base64) || bytes.getDataSize() == 0)
         return {};
 
-    return decodeImage (bytes.getData(), bytes.getDataSize());
+    return decodeImage (bytes.getData(), bytes.getDataSize(), maxSide);
 }
 
 } // namespace vesk

@@ -45,3 +45,20 @@ TEST (TrackPictureBase64, NoPictureAndBadTextGiveNothing)
     for (const auto& c : cases)
         EXPECT_FALSE (imageFromBase64 (c.text).isValid()) << c.name;
 }
+
+TEST (TrackPictureBase64, APictureLargerThanTheLimitIsNone)
+{
+    for (auto format : { "png", "jpeg" })
+    {
+        const juce::Image wide (juce::Image::RGB, maxTrackPictureSide + 1, 8, true);
+        juce::MemoryOutputStream file;
+        if (juce::String (format) == "png")
+            juce::PNGImageFormat().writeImageToStream (wide, file);
+        else
+            juce::JPEGImageFormat().writeImageToStream (wide, file);
+        const auto text = juce::Base64::toBase64 (file.getData(), file.getDataSize());
+
+        EXPECT_FALSE (imageFromBase64 (text, maxTrackPictureSide).isValid()) << format;
+        EXPECT_EQ (imageFromBase64 (text).getWidth(), maxTrackPictureSide + 1) << format << ": within the default limit";
+    }
+}

@@ -1,0 +1,270 @@
+#include "model/SessionJson.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace vesk
+{
+
+namespace
+{
+// Walks the text the way juce::JSON::parse (JUCE 7) reads it, keeping the open arrays and
+// objects on a stack instead of recursing. Whatever the parser would reject is refused
+// here at the same character, so a text that passes is one the parser reads to the end
+// of its top-level value within the nesting limit.
+class JsonWalk
+{
+public:
+    explicit JsonWalk (const juce::String& t) : start (t.getCharPointer()), p (start) {}
+
+    bool run()
+    {
+        skipWhitespace();
+        const auto c = *p;
+        if (c != '{' && c != '[')
+            return true;   // the parser returns void or fails at once: nothing nests
+
+        ++p;
+        if (! open (c))
+            return false;
+
+        bool expectingItem = true;   // just opened, or after a comma
+        while (! stack.empty())
+        {
+            skipWhitespace();
+
+            if (stack.back() == '[')
+            {
+                if (expectingItem)
+                {
+                    if (*p == ']')
+                    {
+                        ++p;
+                        close (expectingItem);
+                        continue;
+                    }
+                    if (*p == 0 || ! value (expectingItem))
+                        return false;
+                    continue;
+                }
+
+                const auto c = read();
+                if (c == ',')
+                    expectingItem = true;
+                else if (c == ']')
+                    close (expectingItem);
+                else
+                    return false;
+                continue;
+            }
+
+            if (expectingItem)
+            {
+                const auto c = read();
+                if (c == '}')
+                {
+                    close (expectingItem);
+                    continue;
+                }
+                if (c != '"' || ! string ('"', true))
+                    return false;
+                skipWhitespace();
+                if (read() != ':' || ! value (expectingItem))
+                    return false;
+                continue;
+            }
+
+            const auto c = read();
+            if (c == ',')
+                expectingItem = true;
+            else if (c == '}')
+                close (expectingItem);
+            else
+                return false;
+        }
+        return true;
+    }
+
+    /** Byte offsets just past the integer literals that do not fit in 64 bits. */
+    std::vector<size_t> wideIntegers;
+
+private:
+    juce::juce_wchar read()
+    {
+        const auto c = *p;
+        if (c != 0)
+            ++p;
+        return c;
+    }
+
+    void skipWhitespace() { p = p.findEndOfWhitespace(); }
+
+    size_t offset() const { return (size_t) (p.getAddress() - start.getAddress()); }
+
+    static bool isDigit (juce::juce_wchar c) { return c >= '0' && c <= '9'; }
+
+    bool open (juce::juce_wchar bracket)
+    {
+        stack.push_back ((char) bracket);
+        return (int) stack.size() <= maxSessionJsonNesting;
+    }
+
+    void close (bool& expectingItem)
+    {
+        stack.pop_back();
+        expectingItem = false;
+    }
+
+    // One value, after the whitespace before it. An array or object is only opened here;
+    // the loop of run() reads its contents.
+    bool value (bool& expectingItem)
+    {
+        skipWhitespace();
+        const auto c = *p;
+        expectingItem = false;
+
+        if (c == '{' || c == '[')
+        {
+            ++p;
+            expectingItem = true;
+            return open (c);
+        }
+
+        if (c == '"' || c == '\'')
+        {
+            ++p;
+            return string (c, false);
+        }
+
+        if (c == '-')
+        {
+            ++p;
+            skipWhitespace();
+            return isDigit (*p) && number();
+        }
+
+        if (isDigit (c))
+            return number();
+
+        ++p;
+        switch (c)
+        {
+            case 't': return literal ("rue");
+            case 'f': return literal ("alse");
+            case 'n': return literal ("ull");
+            default:  return false;
+        }
+    }
+
+    bool literal (const char* rest)
+    {
+        for (; *rest != 0; ++rest)
+            if (read() != (juce::juce_wchar) *rest)
+                return false;
+        return true;
+    }
+
+    // The parser reads digits; at '.', 'e' or 'E' it reads the whole number again as a
+    // double, which takes a part of the run of [0-9.eE+-] that follows; the next character
+    // must then end the value, or the parser stops there.
+    bool number()
+    {
+        const auto first = offset();
+        while (isDigit (*p))
+            ++p;
+
+        const auto c = *p;
+        if (c == '.' || c == 'e' || c == 'E')
+        {
+            while (isDigit (*p) || *p == '.' || *p == 'e' || *p == 'E' || *p == '+' || *p == '-')
+                ++p;
+            return true;
+        }
+
+        if (c != 0 && c != ',' && c != '}' && c != ']' && ! juce::CharacterFunctions::isWhitespace (c))
+            return false;
+
+        if (beyond64Bits (start.getAddress() + first, offset() - first))
+            wideIntegers.push_back (offset());
+        return true;
+    }
+
+    static bool beyond64Bits (const char* digits, size_t length)
+    {
+        while (length > 1 && *digits == '0')
+        {
+            ++digits;
+            --length;
+        }
+        static constexpr char largest[] = "9223372036854775807";
+        constexpr size_t largestLength = sizeof (largest) - 1;
+        return length > largestLength || (length == largestLength && std::memcmp (digits, largest, length) > 0);
+    }
+
+    // A string after its opening quote, as far as its closing one. A property name must
+    // not be empty.
+    bool string (juce::juce_wchar quote, bool isName)
+    {
+        size_t length = 0;
+        for (;;)
+        {
+            auto c = read();
+            if (c == quote)
+                break;
+
+            if (c == '\\')
+            {
+                c = read();
+                if (c == 'u')
+                {
+                    c = 0;
+                    for (int i = 0; i < 4; ++i)
+                    {
+                        const auto digit = juce::CharacterFunctions::getHexDigitValue (read());
+                        if (digit < 0)
+                            return false;
+                        c = (juce::juce_wchar) ((c << 4) + (juce::juce_wchar) digit);
+                    }
+                }
+            }
+
+            if (c == 0)
+                return false;
+            ++length;
+        }
+        return ! isName || length > 0;
+    }
+
+    const juce::String::CharPointerType start;
+    juce::String::CharPointerType p;
+    std::vector<char> stack;
+};
+} // namespace
+
+juce::var parseSessionJson (const juce::String& text)
+{
+    JsonWalk walk (text);
+    if (! walk.run())
+        return {};
+
+    if (walk.wideIntegers.empty())
+        return juce::JSON::parse (text);
+
+    // ".0" makes the parser read such an integer as a double.
+    const auto* raw = text.toRawUTF8();
+    const auto size = std::strlen (raw);
+    std::string patched;
+    patched.reserve (size + 2 * walk.wideIntegers.size());
+    size_t from = 0;
+    for (auto at : walk.wideIntegers)
+    {
+        patched.append (raw + from, at - from);
+        patched.append (".0");
+        from = at;
+    }
+    patched.append (raw + from, size - from);
+    return juce::JSON::parse (juce::String::fromUTF8 (patched.data(), (int) patched.size()));
+}
+
+} // namespace vesk

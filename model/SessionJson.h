@@ -1,0 +1,26 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace vesk
+{
+
+/** Parses the text of a session file with juce::JSON::parse, guarded against what that
+    parser does not survive or misreads.
+
+    Before parsing, the text is walked exactly as the parser will read it (its whitespace,
+    strings and escapes, numbers, literals, trailing commas), without recursion:
+    - nesting deeper than maxNesting levels is refused, because the parser recurses once a
+      level and such text would overflow the calling thread's stack;
+    - a '-' that is not followed by a digit is refused (the parser would read any
+      character there as the first digit of a number);
+    - an integer too large for 64 bits, which the parser wraps around, is read as the
+      decimal number it stands for, so that it clamps like any large value.
+
+    Returns a void var for text that is refused or does not parse. Any thread. */
+juce::var parseSessionJson (const juce::String& text);
+
+/** Session files nest seven levels deep; this leaves ample room for hand-made ones. */
+inline constexpr int maxSessionJsonNesting = 256;
+
+} // namespace vesk

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "engine/AudioEngine.h"
+#include "fx/PluginHost.h"
+#include "model/Project.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+/** The `--selftest` run: a private engine, plug-in host and session model, the audio files
+    named on the command line imported at 0 on consecutive tracks, then every check of the
+    program one after the other, one line each ("[ok]   " or "[FAIL] " and its text), and
+    the finish callback with the number of failed checks.
+
+    Message thread only. It continues from posted job completions and delayed calls, never
+    by waiting. The order of steps is one table (see SelfTest.cpp): the synchronous steps,
+    the harness's own checks of import, mix, editing, saving and reloading, then the chain. */
+class SelfTest
+{
+public:
+    explicit SelfTest (const juce::StringArray& tokens);
+    ~SelfTest();
+
+    /** Sorts the arguments, imports the audio files and runs everything from the import's
+        completion; finished (called once, with the failure count) ends the run. */
+    void run (std::function<void (int)> finished);
+
+    /** Splits the text after "--selftest" into tokens at blanks, tabs and line ends,
+        keeping double-quoted stretches together, without their quote marks. */
+    static juce::StringArray tokenise (const juce::String& text);
+
+private:
+    using Sync = void (SelfTest::*)();
+    using Async = void (SelfTest::*) (std::function<void()>);
+
+    /** One entry of the run order: its number in the order, its name, and the step. */
+    struct Step
+    {
+        int number;
+        const char* name;
+        Sync sync;
+        Async async;
+    };
+
+    static const std::vector<Step>& firstSteps();
+    static const std::vector<Step>& chainSteps();
+
+    void check (const juce::StringArray& importErrors);
+    void ownChecks (const juce::StringArray& importErrors);
+    void furnishAndSave();
+    void reloadChecks (const juce::String& error);
+    void runChain (size_t index);
+
+    void expect (bool ok, const juce::String& text);
+    void info (const juce::String& text);
+
+    /** Completions that a step starts and that must print before the finish: the finish
+        waits until every hold is released. */
+    void hold();
+    void release();
+    void finishWhenDone();
+
+    juce::AudioBuffer<float> renderProject (juce::int64 position, int length);
+
+    int failures = 0;
+    std::function<void (int)> onFinished;
+    bool chainEnded = false;
+    int holds = 0;
+
+    juce::File videoFile;
+    juce::File pluginFile;
+    juce::StringArray arguments;
+    juce::AudioFormatManager formatManager;
+    vesk::AudioEngine engine;
+    vesk::PluginHost pluginHost;
+    std::unique_ptr<vesk::Project> project;
+    std::unique_ptr<vesk::Project> reloadProject;
+    std::unique_ptr<vesk::Project> stepProjectA, stepProjectB, stepProjectC;
+    std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
+
+    JUCE_DECLARE_NON_COPYABLE (SelfTest)
+};

@@ -1,0 +1,233 @@
+// Damaged and hostile session files opened through Project::loadSession: each read ends,
+// in bounded memory, with the session's own texts or clamped values, the files on disk
+// untouched and a render without a NaN or an infinity.
+
+#include "engine/RenderState.h"
+#include "support/MediaFiles.h"
+#include "support/MessageLoop.h"
+#include "support/PeakMemory.h"
+#include "support/RenderFixtures.h"
+#include "support/SessionFixtures.h"
+#include "support/TestFifo.h"
+#include "ui/shell/TrackIcons.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <zlib.h>
+
+using namespace vesk;
+
+namespace
+{
+constexpr long long megabyte = 1024 * 1024;
+constexpr juce::int64 sourceSamples = 48000;
+
+struct HostileSession : ::testing::Test
+{
+    HostileSession()
+    {
+        test::writeAudioFile (folder.getChildFile ("voce.wav"), 48000.0, 1, sourceSamples, test::sine (440.0, 48000.0));
+    }
+
+    // Writes the text as a session file and opens it; the load must finish (a read that
+    // hangs fails here instead of waiting for ever).
+    juce::String load (const juce::String& text, int timeoutMs = 60000)
+    {
+        EXPECT_TRUE (sessionFile.replaceWithText (text));
+        int calls = 0;
+        juce::String messages;
+        p.loadSession (sessionFile, [&] (juce::String m) { ++calls; messages = m; });
+        EXPECT_TRUE (test::runMessageLoopUntil ([&] { return calls > 0 && p.pendingJobs.load() == 0; }, timeoutMs))
+            << "the load did not end";
+        return messages;
+    }
+
+    // Every sample of the last published session, rendered as the engine renders it.
+    juce::AudioBuffer<float> renderPublished (int length)
+    {
+        RenderState state;
+        return test::renderSession (state, *fixture.published.back(), 0, length);
+    }
+
+    static bool allFinite (const juce::AudioBuffer<float>& b)
+    {
+        for (int ch = 0; ch < b.getNumChannels(); ++ch)
+            for (int i = 0; i < b.getNumSamples(); ++i)
+                if (! std::isfinite (b.getSample (ch, i)))
+                    return false;
+        return true;
+    }
+
+    test::PublishingProject fixture;
+    Project& p = *fixture.project;
+    juce::File folder = test::scratchFolder();
+    juce::File sessionFile = folder.getChildFile ("film.qly");
+};
+
+// A real PNG file whose header declares width x height: the pixel data is that of a 1 x 1
+// picture, which no decoder gets to before it has made room for the declared size.
+juce::MemoryBlock pngDeclaring (juce::uint32 width, juce::uint32 height)
+{
+    juce::MemoryOutputStream bytes;
+    juce::Base64::convertFromBase64 (bytes, imageToBase64Png (juce::Image (juce::Image::RGB, 1, 1, true)));
+    juce::MemoryBlock png (bytes.getData(), bytes.getDataSize());
+
+    auto* data = static_cast<unsigned char*> (png.getData());
+    const auto putBigEndian = [] (unsigned char* at, juce::uint32 v)
+    {
+        for (int i = 0; i < 4; ++i)
+            at[i] = (unsigned char) (v >> (24 - 8 * i));
+    };
+    putBigEndian (data + 16, width);   // IHDR: length 8, type 12, width 16, height 20, CRC 29
+    putBigEndian (data + 20, height);
+    putBigEndian (data + 29, (juce::uint32) crc32 (0, data + 12, 17));
+    return png;
+}
+} // namespace
+
+TEST_F (HostileSession, NestingThatTheParserReadsAsANumberIsRefused)
+{
+    p.createTrack();
+    const auto tracksBefore = p.session.tracks.size();
+
+    const auto text = R"({"tracks": [-",)" + juce::String::repeatedString ("[", 1000000);
+    EXPECT_EQ (load (text), "File di sessione non valido.");
+    EXPECT_EQ (p.session.tracks.size(), tracksBefore);
+    EXPECT_EQ (p.currentFile, juce::File());
+    EXPECT_EQ (sessionFile.loadFileAsString(), text);
+}
+
+TEST_F (HostileSession, FifosAreMissingMediaAndAreNeverOpened)
+{
+    test::TestFifo fifos[] = { test::TestFifo (folder.getChildFile ("fifo.wav")),
+                               test::TestFifo (folder.getChildFile ("Freeze/traccia.wav")),
+                               test::TestFifo (folder.getChildFile ("film.mov")) };
+    for (auto& f : fifos)
+        ASSERT_TRUE (f.made) << f.file.getFileName();
+    ASSERT_TRUE (folder.getChildFile ("fifo.wav").createSymbolicLink (folder.getChildFile ("link.wav"), true));
+
+    const auto messages = load (R"({"video": "film.mov", "videoOffset": 1.5, "tracks": [
+        {"frozenFile": "Freeze/traccia.wav", "clips": [{"file": "fifo.wav", "length": 100}]},
+        {"clips": [{"file": "link.wav", "length": 200}, {"file": "voce.wav", "length": 300}]}]})", 20000);
+    for (auto& f : fifos)
+        EXPECT_TRUE (f.stillAFifo()) << f.file.getFileName();
+    for (auto& f : fifos)
+        f.release();   // frees a read that waits on one, should the test fail
+
+    const juce::StringArray expected {
+        "File del Freeze non trovato (la traccia torna in tempo reale): Freeze/traccia.wav",
+        "File non trovato: fifo.wav",
+        "File non trovato: link.wav",
+        "Video non trovato: " + folder.getChildFile ("film.mov").getFullPathName() };
+    EXPECT_EQ (messages, expected.joinIntoString ("\n"));
+
+    ASSERT_EQ (p.session.tracks.size(), 2u);
+    const auto& tracks = p.session.tracks;
+    EXPECT_EQ (tracks[0].frozen, nullptr);
+    ASSERT_EQ (tracks[0].clips.size(), 1u);
+    EXPECT_TRUE (tracks[0].clips[0].asset->missing);
+    EXPECT_EQ (tracks[0].clips[0].length, 100) << "kept on a placeholder for relinking";
+    EXPECT_TRUE (tracks[1].clips[0].asset->missing);
+    EXPECT_FALSE (tracks[1].clips[1].asset->missing) << "the regular file beside them loads";
+    EXPECT_EQ (p.session.video, nullptr);
+    EXPECT_EQ (p.missingVideoPath, "film.mov");
+}
+
+TEST_F (HostileSession, ATrackPictureDeclaringAHugeSizeIsNoPicture)
+{
+    const auto png = pngDeclaring (16384, 4096);
+    const auto hugeText = juce::Base64::toBase64 (png.getData(), png.getSize());
+    ASSERT_LT (png.getSize(), 200u) << "a tiny file";
+
+    juce::Image picture (juce::Image::ARGB, 96, 96, true);
+    picture.clear (picture.getBounds(), juce::Colours::orange);
+    const auto realText = imageToBase64Png (picture);
+
+    juce::StringArray tracks;
+    for (int i = 0; i < 20; ++i)
+        tracks.add (R"({"image": ")" + hugeText + R"("})");
+    tracks.add (R"({"image": ")" + realText + R"("})");
+
+    const bool measured = test::resetPeakMemory();
+    const auto start = test::peakMemoryBytes();
+    EXPECT_EQ (load (R"({"tracks": [)" + tracks.joinIntoString (",") + "]}"), "");
+
+    if (measured)
+        EXPECT_LT (test::peakMemoryBytes() - start, 64 * megabyte) << "decoded no declared picture";
+    ASSERT_EQ (p.session.tracks.size(), 21u);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_FALSE (p.session.tracks[(size_t) i].image.isValid()) << "track " << i;
+    const auto& kept = p.session.tracks.back().image;
+    ASSERT_TRUE (kept.isValid()) << "a real track picture still loads";
+    EXPECT_EQ (kept.getWidth(), 96);
+    EXPECT_EQ (kept.getPixelAt (40, 40).getARGB(), juce::Colours::orange.getARGB());
+}
+
+// 30 kB of empty tracks: memory follows what the file holds, not the engine's buffers.
+TEST_F (HostileSession, TenThousandEmptyTracksCostWhatTheyHold)
+{
+    constexpr int emptyTracks = 10000;
+    const auto text = R"({"tracks": [)" + juce::String::repeatedString ("{},", emptyTracks)
+                      + R"({"clips": [{"file": "voce.wav", "length": 4800}]}]})";
+    ASSERT_LT (text.length(), 32 * 1024);
+
+    const bool measured = test::resetPeakMemory();
+    const auto start = test::peakMemoryBytes();
+    EXPECT_EQ (load (text), "");
+    const auto out = renderPublished (4800);
+
+    if (measured)
+        EXPECT_LT (test::peakMemoryBytes() - start, 500 * megabyte);
+    ASSERT_EQ (p.session.tracks.size(), (size_t) emptyTracks + 1);
+    ASSERT_EQ (fixture.published.back()->tracks.size(), (size_t) emptyTracks + 1);
+
+    const auto& published = fixture.published.back()->tracks;
+    int withMemory = 0;
+    for (auto& track : published)
+        withMemory += track.live->getRenderMemory() != nullptr ? 1 : 0;
+    EXPECT_EQ (withMemory, 1) << "only the track that plays gets delay lines and a limiter";
+    EXPECT_NE (published.back().live->getRenderMemory(), nullptr);
+
+    EXPECT_TRUE (allFinite (out));
+    EXPECT_NEAR (out.getMagnitude (0, 0, 4800), 0.5f, 0.01f) << "the one clip plays";
+}
+
+TEST_F (HostileSession, ClipGainIsClampedAndTheRenderStaysFinite)
+{
+    struct Case { const char* stored; float gainDb; };
+    const Case cases[] = {
+        { "800", 100.0f },
+        { "1e30", 100.0f },
+        { "\"1e999\"", 100.0f },
+        { "1e999", 100.0f },
+        { "-1e30", -100.0f },
+        { "-10000000000000000000", -100.0f },   // wrapped, it reads as +8.4e18
+        { "10000000000000000000", 100.0f },     // wrapped, -8.4e18
+        { "-6", -6.0f },
+    };
+
+    juce::StringArray tracks;
+    for (auto& c : cases)
+        tracks.add (R"({"clips": [{"file": "voce.wav", "length": 4800, "gainDb": )" + juce::String (c.stored) + "}]}");
+    tracks.add (R"({"clips": [{"file": "voce.wav", "offset": -10000000000000000000, "length": 4800}]})");
+
+    EXPECT_EQ (load (R"({"tracks": [)" + tracks.joinIntoString (",") + "]}"), "");
+    ASSERT_EQ (p.session.tracks.size(), std::size (cases) + 1);
+
+    for (size_t i = 0; i < std::size (cases); ++i)
+    {
+        const auto& clips = p.session.tracks[i].clips;
+        ASSERT_EQ (clips.size(), 1u) << cases[i].stored;
+        EXPECT_EQ (clips[0].gainDb, cases[i].gainDb) << cases[i].stored;
+    }
+
+    const auto& clamped = p.session.tracks.back().clips;
+    ASSERT_EQ (clamped.size(), 1u) << "an offset far below zero is clamped, not wrapped past the source";
+    EXPECT_EQ (clamped[0].offset, 0);
+    EXPECT_EQ (clamped[0].length, 4800);
+
+    const auto out = renderPublished (4800);
+    EXPECT_TRUE (allFinite (out));
+    EXPECT_GT (out.getMagnitude (0, 0, 4800), 1000.0f) << "the +100 dB clips sound, finitely";
+}

@@ -1,0 +1,82 @@
+// The guarded parse of session-file text: what JUCE's parser reads, without its stack
+// overflow on deep nesting and without its wrap-around of integers beyond 64 bits.
+
+#include "model/SessionJson.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace vesk;
+
+namespace
+{
+juce::String deep (const juce::String& head, int levels)
+{
+    return head + juce::String::repeatedString ("[", levels);
+}
+} // namespace
+
+// Each of these once let a million '[' past a guard that took the quote for the start of
+// a string, while the parser read it as the first digit of a number.
+TEST (SessionJson, NestingCannotHideBehindWhatTheParserReadsAsANumber)
+{
+    constexpr int million = 1000000;
+    struct Case { const char* name; juce::String text; };
+    const Case refused[] = {
+        { "plain", deep ("", million) },
+        { "objects", juce::String::repeatedString ("{\"a\":", million) },
+        { "minus quote", deep ("[-\",", million) },
+        { "minus apostrophe", deep ("{\"tracks\": [-',", million) },
+        { "minus, blank, quote", deep ("[- \",", million) },
+        { "minus at the end", "[-" },
+        { "minus, bracket", deep ("[-", million) },
+        { "257 levels", deep ("", 257) + juce::String::repeatedString ("]", 257) },
+    };
+    for (auto& c : refused)
+        EXPECT_TRUE (parseSessionJson (c.text).isVoid()) << c.name;
+
+    struct Read { const char* name; juce::String text; int items; };
+    const Read read[] = {
+        { "256 levels", deep ("", 256) + juce::String::repeatedString ("]", 256), 1 },
+        { "brackets inside strings", R"({"notes": "[[[[{{{{", "x": '[[[\'[[', "tracks": []})", 3 },
+        { "escaped quotes", R"({"notes": "\"[[[[\\", "tracks": [1, -2, - 3, 4.5e3]})", 2 },
+        { "trailing commas", R"({"tracks": [1, 2, ], "a": {}, })", 2 },
+        { "text after the value", R"({"tracks": []} [[[[[)", 1 },
+    };
+    for (auto& c : read)
+    {
+        const auto value = parseSessionJson (c.text);
+        EXPECT_FALSE (value.isVoid()) << c.name;
+        EXPECT_EQ (value.isArray() ? value.size() : value.getDynamicObject()->getProperties().size(), c.items) << c.name;
+        EXPECT_TRUE (juce::JSON::toString (value) == juce::JSON::toString (juce::JSON::parse (c.text))) << c.name;
+    }
+}
+
+// Within 64 bits every value is JUCE's own; beyond, the number it stands for, as a double,
+// so that a clamp downstream sees the right sign and size.
+TEST (SessionJson, IntegersBeyond64BitsReadAsTheirValue)
+{
+    const auto value = parseSessionJson (R"({"a": -99999999999999999999, "b": 99999999999999999999, "i": -10000000000000000000,
+        "c": 9223372036854775807, "d": -9223372036854775807, "e": 00000000000000000000000042,
+        "f": [123456789012345678901234567890], "g": 1e999, "h": "-99999999999999999999"})");
+    ASSERT_TRUE (value.getDynamicObject() != nullptr);
+
+    EXPECT_TRUE (value["a"].isDouble());
+    EXPECT_EQ ((double) value["a"], -1.0e20);
+    EXPECT_EQ ((double) value["b"], 1.0e20);
+    EXPECT_EQ ((double) value["i"], -1.0e19) << "wrapped, it would be positive";
+    EXPECT_TRUE (value["c"].isInt64());
+    EXPECT_EQ ((juce::int64) value["c"], std::numeric_limits<juce::int64>::max());
+    EXPECT_EQ ((juce::int64) value["d"], -std::numeric_limits<juce::int64>::max());
+    EXPECT_TRUE (value["e"].isInt());
+    EXPECT_EQ ((int) value["e"], 42);
+    EXPECT_NEAR ((double) value["f"][0], 1.2345678901234568e29, 1.0e15);
+    EXPECT_TRUE (std::isinf ((double) value["g"]));
+    EXPECT_EQ (value["h"].toString(), "-99999999999999999999") << "strings are left alone";
+
+    // Texts that are no JSON stay so.
+    for (auto* text : { "", "{", "{\"a\" 1}", "{\"\": 1}", "[1 2]", "[tru]", "[\"\\u00zz\"]", "{\"a\": 1x}" })
+        EXPECT_TRUE (parseSessionJson (text).isVoid()) << text;
+}
