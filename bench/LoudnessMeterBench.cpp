@@ -1,7 +1,7 @@
 // Offline speed of the loudness meter: 600 s of stereo 48 kHz audio fed in blocks of
 // 4800 frames (the true peak is always measured). Reported as times real time.
 
-#include "engine/LoudnessMeter.h"
+#include "dsp/LoudnessMeter.h"
 
 #include <juce_core/juce_core.h>
 

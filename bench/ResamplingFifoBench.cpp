@@ -1,7 +1,7 @@
 // Cost of one audio block through the second card's headphone ring: a 512-sample stereo
 // write at 48 kHz and the matching read at 44.1 kHz (about 470 output samples).
 
-#include "engine/ResamplingFifo.h"
+#include "dsp/ResamplingFifo.h"
 
 #include <benchmark/benchmark.h>
 

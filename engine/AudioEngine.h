@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/LoudnessMeter.h"
-#include "engine/RecordedTake.h"
+#include "dsp/LoudnessMeter.h"
 #include "engine/MasterStrip.h"
+#include "engine/RecordedTake.h"
 #include "engine/RenderState.h"
 #include "engine/SecondCard.h"
 #include "model/Session.h"

@@ -1,8 +1,8 @@
 // The audio thread of the main device: the device callback and the sub-block render.
 // Nothing here waits, allocates, frees or builds a string.
 
+#include "dsp/DbLaw.h"
 #include "engine/AudioEngine.h"
-#include "engine/DbLaw.h"
 #include "engine/InputChoice.h"
 
 #include <cmath>

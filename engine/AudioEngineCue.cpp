@@ -2,8 +2,8 @@
 // director's talkback and the outputs that carry them. The audio-thread parts never wait,
 // allocate or build a string.
 
+#include "dsp/DbLaw.h"
 #include "engine/AudioEngine.h"
-#include "engine/DbLaw.h"
 
 #include <cmath>
 

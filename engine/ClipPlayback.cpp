@@ -1,6 +1,6 @@
 #include "engine/ClipPlayback.h"
 
-#include "engine/DbLaw.h"
+#include "dsp/DbLaw.h"
 #include "engine/RenderState.h"
 
 #include <algorithm>

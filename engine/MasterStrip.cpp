@@ -1,6 +1,6 @@
 #include "engine/MasterStrip.h"
 
-#include "engine/DbLaw.h"
+#include "dsp/DbLaw.h"
 #include "model/TrackLive.h"
 
 namespace vesk

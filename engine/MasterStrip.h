@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/Limiter.h"
+#include "dsp/Limiter.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

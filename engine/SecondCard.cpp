@@ -1,6 +1,6 @@
 #include "engine/SecondCard.h"
 
-#include "ui/shell/Settings.h"
+#include "engine/Settings.h"
 
 namespace vesk
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/ResamplingFifo.h"
+#include "dsp/ResamplingFifo.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_events/juce_events.h>

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "engine/Timecode.h"
+#include "dsp/Timecode.h"
 #include "model/EditMode.h"
-#include "processing/StemResult.h"
 #include "model/Session.h"
 #include "model/SessionSettings.h"
 #include "model/Snapshot.h"
+#include "model/StemResult.h"
 #include "model/ViewSettings.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>

@@ -1,6 +1,6 @@
+#include "dsp/AudioAnalysis.h"
 #include "model/EditScope.h"
 #include "model/Project.h"
-#include "processing/AudioAnalysis.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "model/Project.h"
 
-#include "media/JobStatus.h"
+#include "model/JobStatus.h"
 #include "model/MediaPaths.h"
 #include "model/SessionFile.h"
 

@@ -1,6 +1,6 @@
 #include "model/Project.h"
 
-#include "media/JobStatus.h"
+#include "model/JobStatus.h"
 #include "model/SessionReader.h"
 #include "video/VideoJobs.h"
 

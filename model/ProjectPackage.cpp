@@ -1,7 +1,7 @@
 #include "model/Project.h"
 
-#include "media/JobStatus.h"
 #include "model/EditScope.h"
+#include "model/JobStatus.h"
 #include "model/MediaPaths.h"
 #include "model/SessionFile.h"
 #include "video/PrivateTempFolder.h"

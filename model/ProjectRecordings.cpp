@@ -1,8 +1,8 @@
 #include "model/Project.h"
 
-#include "media/JobStatus.h"
 #include "model/AssetLoader.h"
 #include "model/EditScope.h"
+#include "model/JobStatus.h"
 
 #include <algorithm>
 

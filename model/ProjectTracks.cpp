@@ -1,7 +1,7 @@
 #include "model/EditScope.h"
 #include "model/Project.h"
+#include "model/TrackColours.h"
 #include "model/TrackRole.h"
-#include "ui/shell/Theme.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
 #include "model/Project.h"
 
-#include "media/JobStatus.h"
-#include "media/RelinkResult.h"
 #include "model/AssetLoader.h"
 #include "model/EditScope.h"
+#include "model/JobStatus.h"
+#include "model/RelinkResult.h"
 #include "video/VideoJobs.h"
 #include "video/VideoTools.h"
 

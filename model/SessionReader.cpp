@@ -1,14 +1,14 @@
 #include "model/SessionReader.h"
 
-#include "media/JobStatus.h"
 #include "model/AssetLoader.h"
 #include "model/Automation.h"
+#include "model/JobStatus.h"
 #include "model/MediaPaths.h"
 #include "model/SessionFile.h"
 #include "model/SessionJson.h"
 #include "model/StripVar.h"
+#include "model/TrackPicture.h"
 #include "model/VarFields.h"
-#include "ui/shell/TrackIcons.h"
 #include "video/VideoTools.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/Timecode.h"
+#include "dsp/Timecode.h"
 
 #include <juce_core/juce_core.h>
 

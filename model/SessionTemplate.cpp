@@ -1,8 +1,8 @@
 #include "model/SessionTemplate.h"
 
 #include "model/Project.h"
+#include "model/TrackColours.h"
 #include "model/TrackRole.h"
-#include "ui/shell/Theme.h"
 
 namespace vesk
 {

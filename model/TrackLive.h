@@ -1,9 +1,9 @@
 #pragma once
 
-#include "engine/Limiter.h"
+#include "dsp/Limiter.h"
+#include "dsp/TrackEq.h"
 #include "model/CompressorSettings.h"
 #include "model/InsertChain.h"
-#include "model/TrackEq.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -2,7 +2,7 @@
 
 #include "model/SessionFile.h"
 #include "model/StripVar.h"
-#include "ui/shell/TrackIcons.h"
+#include "model/TrackPicture.h"
 
 namespace vesk
 {

@@ -2,9 +2,9 @@
 // thread that drives the callback is counted through the C allocator, which operator new
 // and delete also go through.
 
-#include "engine/AudioEngine.h"
-#include "ui/main/TransportWrites.h"
 #include "AudioEngineFixtures.h"
+#include "engine/AudioEngine.h"
+#include "engine/TransportWrites.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // The engine on a real JACK server with the dummy driver: output-only start from a saved
 // state, the input on demand, closing a stalled input, and the device rate report.
 
+#include "AudioEngineFixtures.h"
 #include "engine/AudioEngine.h"
+#include "engine/TransportWrites.h"
 #include "support/MediaFiles.h"
 #include "support/MessageLoop.h"
 #include "support/PrivateJackServer.h"
+#include "support/SecondCardFixtures.h"
 #include "ui/main/DeviceStateFile.h"
-#include "ui/main/TransportWrites.h"
-#include "AudioEngineFixtures.h"
-#include "SecondCardFixtures.h"
 
 #include <gtest/gtest.h>
 

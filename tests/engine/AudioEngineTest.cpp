@@ -2,11 +2,11 @@
 // offline mix-down, fades, loop, locate, timed and automatic stop, snapshot exchange,
 // monitoring, meters and outputs.
 
+#include "AudioEngineFixtures.h"
 #include "engine/AudioEngine.h"
 #include "engine/Mixdown.h"
+#include "engine/TransportWrites.h"
 #include "support/MediaFiles.h"
-#include "AudioEngineFixtures.h"
-#include "ui/main/TransportWrites.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

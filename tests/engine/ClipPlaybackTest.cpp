@@ -1,5 +1,5 @@
+#include "dsp/DbLaw.h"
 #include "engine/ClipPlayback.h"
-#include "engine/DbLaw.h"
 #include "engine/RenderState.h"
 #include "model/Session.h"
 #include "support/SessionFixtures.h"

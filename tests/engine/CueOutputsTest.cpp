@@ -2,14 +2,14 @@
 // ducking under the talkback, the microphone alone while stopped, the director's mix, the
 // countdown beeps, and the output check on a real JACK device.
 
-#include "engine/AudioEngine.h"
-#include "engine/DbLaw.h"
-#include "support/MediaFiles.h"
 #include "AudioEngineFixtures.h"
-#include "SecondCardFixtures.h"
+#include "dsp/DbLaw.h"
+#include "engine/AudioEngine.h"
+#include "engine/TransportWrites.h"
 #include "support/JackProbe.h"
+#include "support/MediaFiles.h"
 #include "support/MessageLoop.h"
-#include "ui/main/TransportWrites.h"
+#include "support/SecondCardFixtures.h"
 
 #include <gtest/gtest.h>
 

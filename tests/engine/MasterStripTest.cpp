@@ -1,4 +1,4 @@
-#include "engine/DbLaw.h"
+#include "dsp/DbLaw.h"
 #include "engine/MasterStrip.h"
 #include "model/TrackLive.h"
 #include "support/RenderFixtures.h"

@@ -2,19 +2,19 @@
 // output comes back into its input, the take handed to the project, and a recording
 // process killed while it records.
 
+#include "AudioEngineFixtures.h"
 #include "engine/AudioEngine.h"
 #include "engine/Mixdown.h"
 #include "engine/RecordingFileWriter.h"
+#include "engine/TransportWrites.h"
 #include "model/AssetLoader.h"
 #include "support/JackLoopback.h"
 #include "support/JackProbe.h"
 #include "support/MediaFiles.h"
 #include "support/MessageLoop.h"
+#include "support/SecondCardFixtures.h"
 #include "support/SessionFixtures.h"
 #include "support/TestEnvironment.h"
-#include "AudioEngineFixtures.h"
-#include "SecondCardFixtures.h"
-#include "ui/main/TransportWrites.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // range, the input channel, the live waveform, the start and stop rules, blocks that miss
 // the stream lock, a full writer FIFO and takes that never overwrite each other.
 
-#include "engine/AudioEngine.h"
-#include "support/MediaFiles.h"
 #include "AudioEngineFixtures.h"
-#include "ui/main/TransportWrites.h"
+#include "engine/AudioEngine.h"
+#include "engine/TransportWrites.h"
+#include "support/MediaFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/DbLaw.h"
+#include "dsp/DbLaw.h"
 #include "engine/RenderState.h"
 #include "model/Session.h"
 #include "support/RenderFixtures.h"

@@ -1,8 +1,8 @@
 // The second card's settings ("card2.*") as a later run of the program reads them.
 
 #include "engine/SecondCard.h"
+#include "engine/Settings.h"
 #include "support/TestEnvironment.h"
-#include "ui/shell/Settings.h"
 
 #include <gtest/gtest.h>
 

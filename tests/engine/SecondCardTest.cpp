@@ -1,7 +1,7 @@
 // The second card on a real JACK server: a JACK client of the test's own is the second
 // device and, on its process thread, also stands in for the main engine.
 
-#include "SecondCardFixtures.h"
+#include "support/SecondCardFixtures.h"
 
 #include "support/MessageLoop.h"
 

@@ -3,13 +3,13 @@
 // untouched and a render without a NaN or an infinity.
 
 #include "engine/RenderState.h"
+#include "model/TrackPicture.h"
 #include "support/MediaFiles.h"
 #include "support/MessageLoop.h"
 #include "support/PeakMemory.h"
 #include "support/RenderFixtures.h"
 #include "support/SessionFixtures.h"
 #include "support/TestFifo.h"
-#include "ui/shell/TrackIcons.h"
 
 #include <gtest/gtest.h>
 

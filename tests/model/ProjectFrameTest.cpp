@@ -1,4 +1,4 @@
-#include "engine/Timecode.h"
+#include "dsp/Timecode.h"
 #include "support/MessageLoop.h"
 #include "support/SessionFixtures.h"
 #include "ui/shell/Theme.h"

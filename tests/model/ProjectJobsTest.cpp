@@ -1,4 +1,4 @@
-#include "media/JobStatus.h"
+#include "model/JobStatus.h"
 #include "support/MessageLoop.h"
 #include "support/SessionFixtures.h"
 

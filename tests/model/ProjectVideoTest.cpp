@@ -1,6 +1,6 @@
 // Attaching, moving, removing and relinking the picture, and swapping the audio behind clips.
 
-#include "media/RelinkResult.h"
+#include "model/RelinkResult.h"
 #include "support/MediaFiles.h"
 #include "support/MessageLoop.h"
 #include "support/SessionFixtures.h"

@@ -1,8 +1,8 @@
 // Main of every test binary: a private HOME, an X error handler, JUCE's message
 // manager on this thread, then GoogleTest.
 
+#include "engine/Settings.h"
 #include "support/TestEnvironment.h"
-#include "ui/shell/Settings.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -1,7 +1,7 @@
 #include "ui/main/DeviceStateFile.h"
 
 #include "engine/AudioEngine.h"
-#include "ui/shell/Settings.h"
+#include "engine/Settings.h"
 
 namespace vesk
 {

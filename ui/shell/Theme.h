@@ -1,8 +1,9 @@
 #pragma once
 
+#include "model/TrackColours.h"
+
 #include <juce_graphics/juce_graphics.h>
 
-#include <array>
 
 namespace vesk::theme
 {
@@ -49,11 +50,5 @@ struct ColourTable
 
 /** The current theme colours. */
 inline ColourTable colourTable;
-
-/** The colours given to new tracks in turn; they do not change with the theme. */
-inline const std::array<juce::Colour, 8> trackColours { {
-    juce::Colour (0xffe5584cu), juce::Colour (0xffe9944au), juce::Colour (0xffe7c44au), juce::Colour (0xff6fbf73u),
-    juce::Colour (0xff4aa8c9u), juce::Colour (0xff6f7be0u), juce::Colour (0xffb36fd6u), juce::Colour (0xffd66fa3u),
-} };
 
 } // namespace vesk::theme

@@ -1,0 +1,217 @@
+// The loudness meter against an independent one (libebur128) on the same signals.
+// The true peak is not compared: ours is the four-point cubic, libebur128 oversamples.
+
+#include "dsp/LoudnessMeter.h"
+#include "dsp/LoudnessTestSignals.h"
+#include "support/TestEnvironment.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <ebur128.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace vesk::test;
+
+namespace
+{
+struct Measure
+{
+    double integrated, range, momentary, shortTerm, samplePeak;
+};
+
+Measure measureOurs (const Stereo& s, double rate, int callSize)
+{
+    Loudness::Meter meter;
+    meter.prepare (rate);
+    feed (meter, s, callSize);
+    return { meter.integrated.load(), meter.loudnessRange.load(), meter.momentary.load(),
+             meter.shortTerm.load(), meter.samplePeak.load() };
+}
+
+Measure measureReference (const Stereo& s, double rate)
+{
+    auto* state = ebur128_init (2, (unsigned long) rate,
+                                EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_SAMPLE_PEAK);
+    std::vector<float> interleaved (2 * s.size());
+    for (size_t i = 0; i < s.size(); ++i)
+    {
+        interleaved[2 * i] = s.left[i];
+        interleaved[2 * i + 1] = s.right[i];
+    }
+    ebur128_add_frames_float (state, interleaved.data(), s.size());
+
+    Measure m {};
+    ebur128_loudness_global (state, &m.integrated);
+    ebur128_loudness_range (state, &m.range);
+    ebur128_loudness_momentary (state, &m.momentary);
+    ebur128_loudness_shortterm (state, &m.shortTerm);
+    double peakL = 0.0, peakR = 0.0;
+    ebur128_sample_peak (state, 0, &peakL);
+    ebur128_sample_peak (state, 1, &peakR);
+    m.samplePeak = std::max (peakL, peakR);
+    ebur128_destroy (&state);
+    return m;
+}
+
+void compare (const Stereo& s, double rate, const std::string& where, bool compareRange = true)
+{
+    const auto ours = measureOurs (s, rate, 1000);
+    const auto ref = measureReference (s, rate);
+    ASSERT_GT (ref.integrated, -70.0) << where << ": the signal must be measurable";
+
+    EXPECT_NEAR (ours.integrated, ref.integrated, 0.1) << where;
+    if (compareRange)
+        EXPECT_NEAR (ours.range, ref.range, 0.5) << where;
+    // libebur128 reads the last 400 ms and 3 s of samples; ours end at the last whole block.
+    if (s.size() % (size_t) std::lround (rate / 10.0) == 0)
+    {
+        if (ref.momentary > -70.0)
+            EXPECT_NEAR (ours.momentary, ref.momentary, 0.02) << where;
+        if (ref.shortTerm > -70.0)
+            EXPECT_NEAR (ours.shortTerm, ref.shortTerm, 0.02) << where;
+    }
+    EXPECT_NEAR (ours.samplePeak, ref.samplePeak, 1.0e-6) << where;
+}
+
+double dbToGain (double db) { return std::pow (10.0, db / 20.0); }
+
+// A 997 Hz tone at the given level in LUFS (peak 0.1 on both sides reads -20).
+Stereo toneAt (double rate, double lufs, double seconds)
+{
+    const double g = 0.1 * dbToGain (lufs + 20.0);
+    return sine (rate, 997.0, seconds, g, g);
+}
+
+// Noise whose level swings slowly by +-8 dB, so that the range is wide and uneven.
+Stereo swellingNoise (double rate, double seconds)
+{
+    auto s = noise (rate, seconds, 0.2, 11);
+    for (size_t i = 0; i < s.size(); ++i)
+    {
+        const double g = dbToGain (8.0 * std::sin (2.0 * juce::MathConstants<double>::pi * 0.07 * (double) i / rate));
+        s.left[i] *= (float) g;
+        s.right[i] *= (float) g;
+    }
+    return s;
+}
+
+const double rates[] = { 44100.0, 48000.0 };
+} // namespace
+
+TEST (LoudnessReference, AgreesWithLibebur128OnGeneratedSignals)
+{
+    // Around a gap of silence the short-term loudness sweeps through tens of LU within 3 s.
+    // libebur128 takes a short-term value for the range once a second, this meter ten
+    // times a second, so there the two ranges differ by design and only the integrated
+    // loudness is compared.
+    struct Case
+    {
+        const char* name;
+        std::function<Stereo (double)> make;
+        bool compareRange = true;
+    };
+    const Case cases[] = {
+        { "997 Hz at -20", [] (double r) { return toneAt (r, -20.0, 10.0); } },
+        { "100 Hz at -6 dBFS, left only", [] (double r) { return sine (r, 100.0, 10.0, 0.5, 0.0); } },
+        { "5 kHz at -40 dBFS, unequal sides", [] (double r) { return sine (r, 5000.0, 10.0, 0.01, 0.004); } },
+        { "12 kHz near full scale", [] (double r) { return sine (r, 12000.0, 8.0, 0.9, 0.9); } },
+        { "relative gate: -20, -40, -28",
+          [] (double r) { return toneAt (r, -20.0, 10.0).append (toneAt (r, -40.0, 10.0)).append (toneAt (r, -28.0, 10.0)); } },
+        { "absolute gate: -18, silence, -80, -25",
+          [] (double r) {
+              return toneAt (r, -18.0, 8.0).append (silence (r, 4.0)).append (toneAt (r, -80.0, 4.0)).append (toneAt (r, -25.0, 8.0));
+          },
+          false },
+        { "range: 20 s at -20, 20 s at -30",
+          [] (double r) { return toneAt (r, -20.0, 20.0).append (toneAt (r, -30.0, 20.0)); } },
+        { "white noise", [] (double r) { return noise (r, 15.0, 0.3, 7); } },
+        { "swelling noise", [] (double r) { return swellingNoise (r, 40.0); } },
+    };
+
+    for (double rate : rates)
+        for (const auto& c : cases)
+            compare (c.make (rate), rate, std::string (c.name) + " at " + std::to_string ((int) rate), c.compareRange);
+}
+
+namespace
+{
+// Italian speech from espeak-ng (22050 Hz mono), read back; empty with an error when the
+// synthesiser cannot run.
+juce::AudioBuffer<float> speak (const juce::String& text, juce::String& error)
+{
+    const auto file = testHome().getNonexistentChildFile ("speech", ".wav");
+    juce::ChildProcess process;
+    if (! process.start (juce::StringArray { "espeak-ng", "-v", "it", "-s", "150", "-w", file.getFullPathName(), text }))
+    {
+        error = "espeak-ng cannot be started";
+        return {};
+    }
+    const auto output = process.readAllProcessOutput();
+    if (process.getExitCode() != 0 || ! file.existsAsFile())
+    {
+        error = "espeak-ng failed: " + output;
+        return {};
+    }
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+    if (reader == nullptr)
+    {
+        error = "cannot read " + file.getFullPathName();
+        return {};
+    }
+    juce::AudioBuffer<float> buffer (1, (int) reader->lengthInSamples);
+    reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, false);
+    buffer.applyGain (1.0f / std::max (0.001f, buffer.getMagnitude (0, buffer.getNumSamples())));
+    return buffer;
+}
+
+std::vector<float> resample (const juce::AudioBuffer<float>& in, double fromRate, double toRate)
+{
+    const double ratio = fromRate / toRate;
+    std::vector<float> out ((size_t) std::floor (in.getNumSamples() / ratio) - 4);
+    juce::LagrangeInterpolator interpolator;
+    interpolator.process (ratio, in.getReadPointer (0), out.data(), (int) out.size());
+    return out;
+}
+} // namespace
+
+// Speech with pauses and level changes: the gates and the range see a real programme.
+TEST (LoudnessReference, AgreesWithLibebur128OnSpeech)
+{
+    juce::String error;
+    const auto speech = speak ("Buongiorno a tutti. Oggi registriamo le battute del secondo rullo, "
+                               "scena dodici. Il personaggio entra dalla porta, si ferma, guarda fuori "
+                               "dalla finestra e dice che la pioggia non smettera' prima di sera. "
+                               "Poi si volta, sorride e chiede se qualcuno ha visto le chiavi della macchina.",
+                               error);
+    if (speech.getNumSamples() == 0)
+    {
+        if (servicesRequired())
+            FAIL() << error;
+        GTEST_SKIP() << error;
+    }
+    ASSERT_GT (speech.getNumSamples(), 22050 * 8) << "the speech is too short to measure a range";
+
+    for (double rate : rates)
+    {
+        const auto voice = resample (speech, 22050.0, rate);
+        auto part = [&] (double gainDb, double rightDb) {
+            Stereo s;
+            s.left.assign (voice.begin(), voice.end());
+            s.right.assign (voice.begin(), voice.end());
+            for (auto& v : s.left) v *= (float) (0.5 * dbToGain (gainDb));
+            for (auto& v : s.right) v *= (float) (0.5 * dbToGain (gainDb + rightDb));
+            return s;
+        };
+
+        auto programme = part (0.0, -3.0);
+        programme.append (silence (rate, 2.0)).append (part (-12.0, 0.0)).append (silence (rate, 1.0)).append (part (-5.0, -1.0));
+        const auto block = (size_t) std::lround (rate / 10.0);
+        programme.append (silence (rate, (double) ((block - programme.size() % block) % block) / rate));
+        ASSERT_EQ (programme.size() % block, 0u);
+        compare (programme, rate, "speech at " + std::to_string ((int) rate));
+    }
+}
