@@ -22,6 +22,11 @@
 namespace vesk
 {
 
+namespace reconform
+{
+struct Plan;
+}
+
 namespace relink
 {
 struct Result;
@@ -370,6 +375,51 @@ public:
     Marker* findMarker (int id);
     juce::int64 nextMarker (juce::int64 time) const;
     juce::int64 previousMarker (juce::int64 time) const;
+
+    // Track versions and lanes. A locked or frozen track refuses every version operation
+    // but renaming; a refused one changes nothing and leaves no undo step.
+    /** Returns the new version's id, or 0 when refused. */
+    int newVersion (int trackId, const juce::String& name, bool copyClips);
+    void selectVersion (int trackId, int versionId);
+    void renameVersion (int trackId, int versionId, const juce::String& name);
+    void deleteVersion (int trackId, int versionId);
+    /** Returns the number of clips added to the track, or 0 when refused. */
+    int versionsToLanes (int trackId);
+    /** Returns the number of versions made beyond the first, or 0 when refused. */
+    int lanesToVersions (int trackId);
+    /** Solos a lane, or unsolos it when it is the soloed one: published, no undo step. */
+    void toggleSoloLane (int trackId, int lane);
+    /** Shows or hides the lanes of the tracks: view state, nothing published. */
+    void setTracksLanes (const std::vector<int>& trackIds, bool on);
+
+    // Time editing. The range commands work on the tracks of the range selection that are
+    // not locked, frozen or hidden, and do nothing when the range is empty.
+    void splitRange();
+    void deleteRange (bool closeGap);
+    void cropToRange();
+    /** Plays the chosen take over [from, to) and mutes every other clip there. */
+    void compRange (int trackId, juce::int64 clipId, juce::int64 from, juce::int64 to);
+    /** Insert and remove time across every track, cue, marker and the export range.
+        Return an empty string, or the error (nothing changed). */
+    juce::String insertTime (juce::int64 position, juce::int64 duration);
+    juce::String removeTime (juce::int64 from, juce::int64 to);
+
+    // ReConform
+    struct ReconformStats
+    {
+        int clipsTouched = 0;
+        int clipPieces = 0;
+        int clipsRemoved = 0;
+        int cuesMoved = 0;
+        int cuesOutOfCut = 0;
+        int markersMoved = 0;
+        int markersAdded = 0;
+        double removedSeconds = 0.0;
+    };
+
+    /** Moves clips, cues and markers to a new cut. With apply false it only counts and
+        changes nothing (no ids used); with apply true it is one undo step. */
+    ReconformStats reconform (const vesk::reconform::Plan& plan, bool apply);
 
     // Automation: add, remove, clear and move work on the lane the track's strip shows
     // (autoParam); the touch write names its lane.
