@@ -46,9 +46,10 @@ void realTime (benchmark::State& state)
 void wsola (benchmark::State& state)
 {
     const auto ratio = (double) state.range (0) / 100.0;
+    const auto& source = take();   // made before the timing starts
     for (auto _ : state)
     {
-        auto out = wsolaStretch (take(), 0, takeLength, ratio, rate);
+        auto out = wsolaStretch (source, 0, takeLength, ratio, rate);
         benchmark::DoNotOptimize (out.getReadPointer (0));
     }
     realTime (state);
@@ -64,12 +65,13 @@ void warpRender (benchmark::State& state)
         anchors.push_back ({ source, source + (k % 2 == 0 ? 7200 : -4800) + 300 * k });
     }
     const auto map = warp::buildMap (anchors, takeLength, rate);
+    const auto& source = take();
     if (map.size() != 20)
         state.SkipWithError ("the map lost anchors");
 
     for (auto _ : state)
     {
-        auto out = warp::render (take(), 0, takeLength, map, rate);
+        auto out = warp::render (source, 0, takeLength, map, rate);
         benchmark::DoNotOptimize (out.getReadPointer (0));
     }
     realTime (state);
