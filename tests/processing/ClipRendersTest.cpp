@@ -332,6 +332,15 @@ TEST_F (ClipRenders, JobFailuresAndVanishedClipsPlaceNothing)
     EXPECT_EQ (sessionText(), before);
     EXPECT_TRUE (out.getChildFile ("take_x150.wav").existsAsFile()) << "the render stays on disk";
 
+    // The session moved to another rate meanwhile: the file holds the old rate's samples.
+    calls = 0;
+    p.stretchClip (2, 1.5, true, out, [&] (juce::String t) { ++calls; text = t; }, -1);
+    EXPECT_EQ (p.setSampleRate (44100.0), "");
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return calls > 0 && p.pendingJobs.load() == 0; }, 30000));
+    EXPECT_EQ (text, "La frequenza di campionamento e' cambiata durante l'elaborazione.");
+    EXPECT_EQ (p.findClip (2)->asset->name, "quiet");
+    EXPECT_TRUE (p.undoStack.empty());
+
     // Another session opened meanwhile: its clip 2 is not the one rendered.
     calls = 0;
     p.stretchClip (2, 2.0, false, out, [&] (juce::String t) { ++calls; text = t; }, -1);
