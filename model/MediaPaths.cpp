@@ -69,4 +69,29 @@ void rewriteMediaPaths (juce::var& tree, const std::map<juce::String, juce::Stri
     }
 }
 
+// juce::File::copyFileTo counts the bytes handed to its buffered stream, so a write that
+// fails on the final flush (a full disk) would still report success.
+bool copyMediaFile (const juce::File& source, const juce::File& target)
+{
+    juce::FileInputStream in (source);
+    if (! in.openedOk())
+        return false;
+
+    const auto size = source.getSize();
+    {
+        juce::FileOutputStream out (target);
+        if (out.failedToOpen())
+            return false;
+
+        if (out.writeFromInputStream (in, -1) != size)
+            return false;
+
+        out.flush();
+        if (out.getStatus().failed())
+            return false;
+    }
+
+    return target.getSize() == size;
+}
+
 } // namespace vesk

@@ -18,4 +18,8 @@ void collectMediaPaths (const juce::var& tree, std::set<juce::String>& paths);
     value; other paths stay as they are. */
 void rewriteMediaPaths (juce::var& tree, const std::map<juce::String, juce::String>& newPaths);
 
+/** Copies a media file, checking the final flush and the size on disk (a full disk can
+    fail only there). False when the copy is not whole; a partial target may be left. */
+bool copyMediaFile (const juce::File& source, const juce::File& target);
+
 } // namespace vesk

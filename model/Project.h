@@ -22,6 +22,11 @@
 namespace vesk
 {
 
+namespace relink
+{
+struct Result;
+}
+
 namespace warp
 {
 struct Anchor;
@@ -516,6 +521,34 @@ public:
     /** Where new media of the session go, created when missing: the media folder of the
         current file, or for a session without a file the music folder's "Quillory"/sub. */
     juce::File mediaFolder (const juce::String& sub) const;
+
+    // Video attach and relink, and swapping the audio behind clips
+    /** Attaches a video on a job thread: probe, thumbnails and, when it has sound, its
+        audio as the guide track "Audio video" (the empty first track, else a new first
+        track); the time-code format follows a stated frame rate. One undo step. done (may
+        be empty) gets "" or the reason for a failure or a partial success. */
+    void setVideo (const juce::File& file, std::function<void (juce::String)> done);
+    /** Detaches the video (one undo step); the guide track stays. */
+    void removeVideo();
+    /** Moves the picture by seconds (-30..+30) in place: no undo step, nothing published. */
+    void setVideoOffset (double seconds);
+    /** Replaces a missing video by file, at the missing video's offset (job thread). */
+    void relinkVideo (const juce::File& file, std::function<void (juce::String)> done);
+    /** Gives one clip a new asset that starts where the clip's offset was: one undo step. */
+    void setClipAsset (juce::int64 clipId, std::shared_ptr<Asset> asset);
+    /** Points every clip of each replaced asset at its replacement: one undo step. */
+    void replaceAssets (const relink::Result& result);
+
+    // Session packages and track archives (ZIP files)
+    /** Packs the session (or only the tracks named, without cues, markers, groups, video
+        and notes) with a copy of each media file into a ZIP on a job thread. onDone (may
+        be empty) gets the problems, one a line. */
+    void exportPackage (const juce::File& file, const std::vector<int>& trackIds, std::function<void (juce::String)> onDone);
+    /** Unpacks an archive into folder and merges the tracks of its session into this one
+        (one undo step). onDone (may be empty) gets "" or the reason. */
+    void importTrackArchive (const juce::File& archive, const juce::File& folder, std::function<void (juce::String)> onDone);
+    /** Appends copies of the other project's tracks with new ids, no group: one undo step. */
+    void mergeTracksFrom (Project& other);
 
     /** Moves the session to another device rate: reloads every audio file at newRate,
         converts every sample count (clips, versions, markers, cues, automation, export

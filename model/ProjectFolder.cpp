@@ -22,32 +22,6 @@ juce::File freeChildFile (const juce::File& folder, const juce::String& name, co
     return file;
 }
 
-// juce::File::copyFileTo counts the bytes handed to its buffered stream, so a write that
-// fails on the final flush (a full disk) still reports success. This copy checks the flush
-// and the size on disk.
-bool copyMediaFile (const juce::File& source, const juce::File& target)
-{
-    juce::FileInputStream in (source);
-    if (! in.openedOk())
-        return false;
-
-    const auto size = source.getSize();
-    {
-        juce::FileOutputStream out (target);
-        if (out.failedToOpen())
-            return false;
-
-        if (out.writeFromInputStream (in, -1) != size)
-            return false;
-
-        out.flush();
-        if (out.getStatus().failed())
-            return false;
-    }
-
-    return target.getSize() == size;
-}
-
 // A stored path that is not absolute names no file the save can copy.
 juce::File fileOfPath (const juce::String& path)
 {

@@ -1,0 +1,261 @@
+#include "model/Project.h"
+
+#include "media/JobStatus.h"
+#include "media/RelinkResult.h"
+#include "model/AssetLoader.h"
+#include "video/VideoJobs.h"
+#include "video/VideoTools.h"
+
+#include <cmath>
+
+namespace vesk
+{
+
+namespace
+{
+constexpr int thumbnailHeight = 56;
+constexpr double maxVideoOffset = 30.0;
+const juce::Colour guideColour (0xff6fbf73);
+
+// A video record from a probe, with its thumbnails (progress x shown as from + span * x).
+std::shared_ptr<VideoAsset> makeVideoRecord (Project& project, const juce::File& file, const video::VideoInfo& info,
+                                             const juce::String& status, float from, float span,
+                                             const std::shared_ptr<std::atomic<bool>>& alive)
+{
+    auto video = std::make_shared<VideoAsset>();
+    video->file = file;
+    video->duration = info.duration;
+    video->fps = info.fps;
+    video->width = info.width;
+    video->height = info.height;
+    video->thumbnailInterval = juce::jmax (1.0, std::ceil (info.duration / 240.0));
+
+    setJobStatus (project, status, from);
+    const auto count = (int) std::ceil (info.duration / video->thumbnailInterval);
+    video->thumbnails = video::makeThumbnails (file, video->thumbnailInterval, count, thumbnailHeight,
+                                               [&project, status, from, span] (float x) { setJobStatus (project, status, from + span * x); },
+                                               [alive] { return ! alive->load(); });
+    return video;
+}
+
+// Source positions of a clip's envelope and sync point, moved to a file that starts where
+// the old offset was.
+void shiftSourcePositions (Clip& clip, juce::int64 by)
+{
+    for (auto& point : clip.env)
+        point.time -= by;
+    if (clip.sync >= 0)
+        clip.sync -= by;
+}
+} // namespace
+
+void Project::setVideo (const juce::File& file, std::function<void (juce::String)> done)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    const auto launchRate = sampleRate;
+    const auto launchGeneration = generation;
+    auto* formats = &formatManager;
+    auto flag = alive;
+
+    runAsync ([this, file, formats, launchRate, launchGeneration, flag, done = std::move (done)]() mutable -> std::function<void()>
+    {
+        setJobStatus (*this, TRANS ("Carico il video: lettura delle informazioni"), 0.01f);
+        const auto info = video::probe (file);
+
+        if (! info.valid)
+        {
+            setJobStatus (*this, {}, -1.0f);
+            return [error = info.error, done = std::move (done)]
+            {
+                if (done)
+                    done (error);
+            };
+        }
+
+        auto video = makeVideoRecord (*this, file, info, TRANS ("Carico il video: miniature"), 0.03f, 0.37f, flag);
+
+        std::shared_ptr<Asset> audio;
+        juce::String message;
+        if (info.hasAudio)
+        {
+            const auto status = TRANS ("Carico il video: audio");
+            setJobStatus (*this, status, 0.4f);
+            juce::String error;
+            audio = loadAsset (*formats, file, launchRate, error,
+                               [this, status] (float x) { setJobStatus (*this, status, 0.4f + 0.6f * x); });
+            if (audio == nullptr)
+                message = TRANS ("Il video e' stato caricato, ma non riesco a estrarne l'audio: ") + error;
+        }
+
+        setJobStatus (*this, {}, -1.0f);
+
+        return [this, video, audio, message, info, launchRate, launchGeneration, done = std::move (done)]
+        {
+            if (generation != launchGeneration)
+            {
+                if (done)
+                    done (TRANS ("Un'altra sessione e' stata aperta durante il caricamento del video: non l'ho collegato."));
+                return;
+            }
+
+            if (std::abs (sampleRate - launchRate) > 0.5)
+            {
+                if (done)
+                    done (TRANS ("La frequenza di campionamento e' cambiata."));
+                return;
+            }
+
+            pushUndo();
+            session.video = video;
+
+            if (info.fpsKnown && std::abs (info.fps - timecodeFormat().fps) > 0.01)
+                tcFormat = timecodeFormatForFps (info.fps);
+
+            if (audio != nullptr)
+            {
+                if (session.tracks.empty() || ! session.tracks.front().clips.empty())
+                {
+                    createTrack();
+                    std::rotate (session.tracks.rbegin(), session.tracks.rbegin() + 1, session.tracks.rend());
+                }
+
+                auto& track = session.tracks.front();
+                currentTrack = track.id;
+                track.name = "Audio video";
+                track.live->applyRolePreset (4);
+                track.colour = guideColour;
+
+                Clip clip;
+                clip.id = nextClipId++;
+                clip.asset = audio;
+                clip.length = audio->getLength();
+                track.clips.push_back (std::move (clip));
+            }
+
+            commit();
+
+            if (done)
+                done (message);
+        };
+    });
+}
+
+void Project::removeVideo()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (session.video == nullptr)
+        return;
+
+    pushUndo();
+    session.video = nullptr;
+    commit();
+}
+
+void Project::setVideoOffset (double seconds)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (session.video == nullptr)
+        return;
+
+    const auto value = juce::jlimit (-maxVideoOffset, maxVideoOffset, seconds);
+    if (std::abs (value - session.video->offset.load()) < 1.0e-9)
+        return;
+
+    // The record is shared with the undo copies and the engine's session: all see it at once.
+    session.video->offset.store (value);
+    markModified();
+}
+
+void Project::relinkVideo (const juce::File& file, std::function<void (juce::String)> done)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    const auto offset = missingVideoOffset;
+    const auto launchGeneration = generation;
+    auto flag = alive;
+
+    runAsync ([this, file, offset, launchGeneration, flag, done = std::move (done)]() mutable -> std::function<void()>
+    {
+        const auto status = TRANS ("Ricollego il video");
+        setJobStatus (*this, status, 0.01f);
+        const auto info = video::probe (file);
+
+        std::shared_ptr<VideoAsset> video;
+        if (info.valid)
+        {
+            video = makeVideoRecord (*this, file, info, TRANS ("Ricollego il video: miniature"), 0.02f, 0.95f, flag);
+            video->offset.store (offset);
+        }
+
+        setJobStatus (*this, {}, -1.0f);
+
+        return [this, video, error = info.error, launchGeneration, done = std::move (done)]
+        {
+            if (video == nullptr)
+            {
+                if (done)
+                    done (error);
+                return;
+            }
+
+            if (generation != launchGeneration)
+            {
+                if (done)
+                    done (TRANS ("Un'altra sessione e' stata aperta durante il caricamento del video: non l'ho collegato."));
+                return;
+            }
+
+            pushUndo();
+            session.video = video;
+            missingVideoPath.clear();
+            commit();
+
+            if (done)
+                done ({});
+        };
+    });
+}
+
+void Project::setClipAsset (juce::int64 clipId, std::shared_ptr<Asset> asset)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (asset == nullptr || findClip (clipId) == nullptr)
+        return;
+
+    pushUndo();
+    auto& clip = *findClip (clipId);
+    shiftSourcePositions (clip, clip.offset);
+    clip.asset = std::move (asset);
+    clip.offset = 0;
+    clip.length = juce::jmin (clip.length, clip.asset->getLength());
+    commit();
+}
+
+void Project::replaceAssets (const relink::Result& result)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (result.replacements.empty())
+        return;
+
+    pushUndo();
+    for (auto& track : session.tracks)
+        for (auto& clip : track.clips)
+        {
+            auto it = result.replacements.find (clip.asset.get());
+            if (it == result.replacements.end() || it->second == nullptr)
+                continue;
+
+            clip.asset = it->second;
+            const auto length = clip.asset->getLength();
+            clip.offset = juce::jlimit ((juce::int64) 0, length, clip.offset);
+            clip.length = juce::jmin (clip.length, length - clip.offset);
+        }
+    commit();
+}
+
+} // namespace vesk

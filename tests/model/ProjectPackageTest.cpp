@@ -1,0 +1,274 @@
+// Session packages and track archives: written, unpacked, opened and merged for real.
+
+#include "model/AssetLoader.h"
+#include "support/FileSizeLimit.h"
+#include "support/MediaFiles.h"
+#include "support/MessageLoop.h"
+#include "support/RenderFixtures.h"
+#include "support/SessionFixtures.h"
+
+#include <gtest/gtest.h>
+
+using namespace vesk;
+
+namespace
+{
+struct ProjectPackage : ::testing::Test
+{
+    test::PublishingProject fixture;
+    Project& p = *fixture.project;
+    juce::File folder = test::scratchFolder();
+
+    std::shared_ptr<Asset> wav (const juce::String& name, double frequency, juce::int64 samples = 24000)
+    {
+        const auto file = folder.getChildFile (name);
+        EXPECT_TRUE (test::writeAudioFile (file, 48000.0, 1, samples, test::sine (frequency, 48000.0, 0.3f)));
+        juce::String error;
+        auto asset = loadAsset (fixture.formats, file, 48000.0, error, {});
+        EXPECT_NE (asset, nullptr) << error;
+        return asset;
+    }
+
+    Clip& place (int trackIndex, std::shared_ptr<Asset> asset, juce::int64 start)
+    {
+        auto& clips = p.session.tracks[(size_t) trackIndex].clips;
+        clips.push_back (test::makeClip (p.nextClipId++, asset, start, asset->getLength()));
+        return clips.back();
+    }
+
+    // Runs a package job to its end; fails the test unless onDone is called once.
+    juce::String wait (const std::function<void (std::function<void (juce::String)>)>& start, Project* project = nullptr)
+    {
+        auto& target = project != nullptr ? *project : p;
+        int calls = 0;
+        juce::String text;
+        start ([&] (juce::String t) { ++calls; text = t; });
+        EXPECT_TRUE (test::runMessageLoopUntil ([&] { return calls > 0 && target.pendingJobs.load() == 0; }, 60000));
+        test::runMessageLoopFor (50);
+        EXPECT_EQ (calls, 1);
+        return text;
+    }
+
+    juce::String pack (const juce::File& zip, const std::vector<int>& ids = {})
+    {
+        return wait ([&] (auto done) { p.exportPackage (zip, ids, done); });
+    }
+
+    juce::String import (Project& into, const juce::File& zip, const juce::File& where)
+    {
+        return wait ([&] (auto done) { into.importTrackArchive (zip, where, done); }, &into);
+    }
+
+    static juce::StringArray entryNames (const juce::File& zip)
+    {
+        juce::ZipFile z (zip);
+        juce::StringArray names;
+        for (int i = 0; i < z.getNumEntries(); ++i)
+            names.add (z.getEntry (i)->filename);
+        return names;
+    }
+
+    static juce::var sessionInside (const juce::File& zip)
+    {
+        juce::ZipFile z (zip);
+        std::unique_ptr<juce::InputStream> in (z.createStreamForEntry (z.getIndexOfFileName ("session.qly")));
+        return in != nullptr ? juce::JSON::parse (in->readEntireStreamAsString()) : juce::var();
+    }
+
+    static int countFiles (const juce::File& dir)
+    {
+        return dir.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*");
+    }
+};
+
+juce::AudioBuffer<float> renderTrack (const Session& session, size_t index, int length)
+{
+    Session alone = session;
+    alone.tracks = { session.tracks[index] };
+    RenderState state;
+    return test::renderSession (state, alone, 0, length);
+}
+} // namespace
+
+TEST_F (ProjectPackage, PackageCarriesEachFileOnceAndOpensElsewhere)
+{
+    auto voice = wav ("voce.wav", 440.0);
+    auto music = wav ("musica.wav", 1000.0, 30000);
+    place (0, voice, 0);
+    place (0, voice, 48000).offset = 100;
+    place (1, music, 12000);
+    p.session.tracks[1].volAuto = { { 1, 0, -6.0f }, { 2, 30000, 0.0f } };
+    p.notes = "note di regia";
+
+    const auto zip = folder.getChildFile ("pacchetto.zip");
+    EXPECT_EQ (pack (zip), "");
+    EXPECT_EQ (entryNames (zip), juce::StringArray ({ "session.qly", "Media/001_musica.wav", "Media/002_voce.wav" }));
+    const auto tree = sessionInside (zip);
+    EXPECT_EQ (tree["tracks"][0]["clips"][0]["file"].toString(), "Media/002_voce.wav");
+    EXPECT_EQ (tree["notes"].toString(), "note di regia");
+
+    // Unpacked somewhere else and opened, every track plays the same samples.
+    const auto elsewhere = test::scratchFolder().getChildFile ("aperto");
+    ASSERT_TRUE (juce::ZipFile (zip).uncompressTo (elsewhere).wasOk());
+    test::PublishingProject reopened;
+    EXPECT_EQ (wait ([&] (auto done) { reopened.project->loadSession (elsewhere.getChildFile ("session.qly"), done); },
+                     reopened.project.get()), "");
+    auto& q = *reopened.project;
+    ASSERT_EQ (q.session.tracks.size(), p.session.tracks.size());
+    EXPECT_TRUE (q.session.tracks[0].clips[0].asset->file.isAChildOf (elsewhere));
+    for (size_t t = 0; t < p.session.tracks.size(); ++t)
+    {
+        const auto a = renderTrack (p.session, t, 96000), b = renderTrack (q.session, t, 96000);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 96000; ++i)
+                ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << "track " << t << " channel " << ch << " sample " << i;
+    }
+}
+
+TEST_F (ProjectPackage, MissingAndUncopyableFilesAreListed)
+{
+    place (0, wav ("a.wav", 440.0, 2000), 0);
+    auto gone = wav ("b.wav", 550.0, 2000);
+    place (0, gone, 30000);
+    auto big = wav ("c.wav", 660.0, 200000);
+    place (1, big, 0);
+    ASSERT_TRUE (gone->file.deleteFile());
+
+    const auto zip = folder.getChildFile ("con buco.zip");
+    const auto missingLine = "File non trovato (non incluso): " + gone->file.getFullPathName();
+    EXPECT_EQ (pack (zip), missingLine);
+    EXPECT_EQ (entryNames (zip), juce::StringArray ({ "session.qly", "Media/001_a.wav", "Media/003_c.wav" }));
+    EXPECT_EQ (sessionInside (zip)["tracks"][0]["clips"][1]["file"].toString(), gone->file.getFullPathName())
+        << "its path stays as it was";
+
+    // A file the disk has no room for is named too, not left out silently.
+    test::FileSizeLimit limit (100000);
+    ASSERT_TRUE (limit.active);
+    EXPECT_EQ (pack (zip), missingLine + "\nImpossibile copiare " + big->file.getFullPathName());
+    EXPECT_EQ (entryNames (zip), juce::StringArray ({ "session.qly", "Media/001_a.wav" }));
+    EXPECT_EQ (sessionInside (zip)["tracks"][1]["clips"][0]["file"].toString(), big->file.getFullPathName());
+}
+
+TEST_F (ProjectPackage, TrackArchiveMergesOnlyItsTracks)
+{
+    place (0, wav ("dialogo.wav", 440.0), 0);
+    place (1, wav ("effetti.wav", 880.0), 0);
+    p.session.tracks[0].volAuto = { { 7, 0, -3.0f } };
+    p.session.tracks[1].panAuto = { { 8, 100, 0.5f }, { 9, 200, -0.5f } };
+    p.session.tracks[0].group = p.addGroup ("Voci");
+    p.addMarker (1000, "inizio");
+    AdrCue cue;
+    cue.character = "Marco";
+    p.addCue (cue);
+    p.notes = "non esportate";
+    const std::vector<int> chosen { p.session.tracks[0].id, p.session.tracks[1].id, 9999 };
+
+    const auto zip = folder.getChildFile ("tracce.zip");
+    EXPECT_EQ (pack (zip, chosen), "");
+    const auto tree = sessionInside (zip);
+    EXPECT_EQ (tree["tracks"].size(), 2);
+    EXPECT_EQ (tree["adrCues"].size(), 0);
+    EXPECT_EQ (tree["markers"].size(), 0);
+    EXPECT_EQ (tree["trackGroups"].size(), 0);
+    EXPECT_FALSE (tree.hasProperty ("video"));
+    EXPECT_FALSE (tree.hasProperty ("notes"));
+
+    // Into another session that already has tracks and automation of its own.
+    test::PublishingProject target;
+    auto& q = *target.project;
+    q.session.tracks[0].volAuto = { { q.nextPointId++, 0, 0.0f }, { q.nextPointId++, 10, 1.0f } };
+    const auto tracksBefore = q.session.tracks.size();
+    const auto undoBefore = q.undoStack.size();
+    int loaded = 0;
+    q.onSessionLoaded = [&] { ++loaded; };
+
+    EXPECT_EQ (import (q, zip, test::scratchFolder().getChildFile ("tracce")), "");
+    ASSERT_EQ (q.session.tracks.size(), tracksBefore + 2);
+    EXPECT_EQ (q.undoStack.size(), undoBefore + 1);
+    EXPECT_EQ (loaded, 1) << "the new tracks' plug-ins are made";
+    std::set<int> trackIds, pointIds;
+    for (auto& track : q.session.tracks)
+    {
+        trackIds.insert (track.id);
+        for (auto* lane : { &track.volAuto, &track.panAuto, &track.sendAAuto, &track.sendBAuto })
+            for (auto& point : *lane)
+                EXPECT_TRUE (pointIds.insert (point.id).second) << "point id " << point.id << " twice";
+    }
+    EXPECT_EQ (trackIds.size(), q.session.tracks.size());
+    const auto& first = q.session.tracks[tracksBefore];
+    EXPECT_EQ (q.currentTrack, first.id);
+    EXPECT_EQ (first.group, 0);
+    EXPECT_EQ (first.clips.size(), 1u);
+    EXPECT_EQ (q.session.tracks[tracksBefore + 1].panAuto.size(), 2u);
+    EXPECT_TRUE (q.session.adrCues.empty());
+    EXPECT_TRUE (q.session.markers.empty());
+
+    q.undo();
+    EXPECT_EQ (q.session.tracks.size(), tracksBefore);
+
+    EXPECT_EQ (pack (folder.getChildFile ("vuoto.zip"), { 9999 }), "Non ci sono tracce da esportare.");
+    EXPECT_FALSE (folder.getChildFile ("vuoto.zip").exists());
+}
+
+TEST_F (ProjectPackage, BadArchivesMergeNothing)
+{
+    const auto work = test::scratchFolder();
+    auto zipOf = [&] (const juce::String& name, const std::function<void (juce::ZipFile::Builder&)>& fill)
+    {
+        const auto zip = work.getChildFile (name);
+        juce::ZipFile::Builder builder;
+        fill (builder);
+        juce::FileOutputStream out (zip);
+        EXPECT_TRUE (builder.writeToStream (out, nullptr));
+        return zip;
+    };
+    auto text = [] (const juce::String& s) { return new juce::MemoryInputStream (s.toRawUTF8(), s.getNumBytesAsUTF8(), true); };
+
+    const auto plain = work.getChildFile ("plain.txt");
+    ASSERT_TRUE (plain.replaceWithText ("not a zip"));
+    const auto link = work.getChildFile ("link");
+    ASSERT_TRUE (juce::File ("/etc/hostname").createSymbolicLink (link, true));
+
+    const auto session = juce::String ("{ \"version\": 1, \"tracks\": [] }");
+    struct Case
+    {
+        juce::String name;
+        juce::File zip;
+        juce::String expected;
+    };
+    const Case cases[] = {
+        { "not a zip", plain, "L'archivio e' vuoto o non e' valido." },
+        { "no session", zipOf ("nosession.zip", [&] (auto& b) { b.addEntry (text ("x"), 0, "altro.txt", {}); }),
+          "L'archivio non contiene una sessione." },
+        { "climbs out", zipOf ("climb.zip", [&] (auto& b) {
+              b.addEntry (text (session), 0, "session.qly", {});
+              b.addEntry (text ("fuori"), 0, "../x", {}); }),
+          "L'archivio e' vuoto o non e' valido." },
+        { "symbolic link", zipOf ("link.zip", [&] (auto& b) {
+              b.addEntry (text (session), 0, "session.qly", {});
+              b.addFile (link, 0, "Media/link"); }),
+          "L'archivio e' vuoto o non e' valido." },
+        { "absolute", zipOf ("absolute.zip", [&] (auto& b) {
+              b.addEntry (text (session), 0, "session.qly", {});
+              b.addEntry (text ("x"), 0, "/tmp/quillory-absolute-entry", {}); }),
+          "L'archivio e' vuoto o non e' valido." },
+        { "not json", zipOf ("notjson.zip", [&] (auto& b) { b.addEntry (text ("{ rotto"), 0, "session.qly", {}); }),
+          "File di sessione non valido." },
+    };
+    ASSERT_TRUE (juce::ZipFile (cases[3].zip).getEntry (1)->isSymbolicLink) << "the builder stored a real link";
+
+    for (auto& c : cases)
+    {
+        const auto target = work.getChildFile ("into").getChildFile (c.name.replaceCharacter (' ', '_'));
+        const auto tracks = p.session.tracks.size();
+        const auto depth = p.undoStack.size();
+        EXPECT_EQ (import (p, c.zip, target), c.expected) << c.name;
+        EXPECT_EQ (p.session.tracks.size(), tracks) << c.name;
+        EXPECT_EQ (p.undoStack.size(), depth) << c.name;
+        if (c.expected == "L'archivio e' vuoto o non e' valido.")
+            EXPECT_FALSE (target.exists()) << c.name << ": nothing unpacked";
+    }
+    EXPECT_FALSE (work.getChildFile ("into").getChildFile ("x").exists());
+    EXPECT_FALSE (work.getChildFile ("x").exists());
+    EXPECT_FALSE (juce::File ("/tmp/quillory-absolute-entry").exists());
+}
