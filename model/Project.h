@@ -32,6 +32,11 @@ namespace relink
 struct Result;
 }
 
+namespace warp
+{
+struct Anchor;
+}
+
 /** Owns the session and is the only way to change it.
 
     Every edit runs on the message thread: push an undo copy, change `session`, then end
@@ -295,6 +300,26 @@ public:
     bool setClipSyncPoint (juce::int64 id, juce::int64 position);
     /** Moves the clip so that its sync point falls on target. */
     bool alignClipSync (juce::int64 id, juce::int64 target);
+
+    // Clip renders: stretch, range operation and warp of one clip. Each checks the clip
+    // at once, renders a new 32-bit float WAV into folder on a job thread (no job status),
+    // and back on the message thread gives the clip the new file in one undo step. done
+    // (may be empty) is called once: with a refusal at once, else from the completion
+    // with an empty text on success or an error. newStart >= 0 also moves the clip there.
+
+    /** What processRange does to the range; value is a gain in dB for Gain and the target
+        peak in dBFS for Normalize, unused otherwise. */
+    enum class RangeOp : int { Gain, Normalize, FadeIn, FadeOut, Silence, Reverse, Invert, RemoveDc };
+
+    /** ratio = new length / old length, limited to 0.25..4; keepPitch false changes pitch
+        with speed like tape. */
+    void stretchClip (juce::int64 clipId, double ratio, bool keepPitch, const juce::File& folder,
+                      std::function<void (juce::String)> done, juce::int64 newStart = -1);
+    /** from and to are positions inside the clip (0 = its first sample). */
+    void processRange (juce::int64 clipId, juce::int64 from, juce::int64 to, RangeOp op, double value,
+                       const juce::File& folder, std::function<void (juce::String)> done);
+    void warpClip (juce::int64 clipId, std::vector<warp::Anchor> anchors, const juce::File& folder,
+                   std::function<void (juce::String)> done, juce::int64 newStart = -1);
 
     // ZEV cues and takes. A take is a clip whose cueId names a cue and whose takeNo is 1
     // or more; the takes of a cue may lie on any track.
@@ -599,6 +624,19 @@ private:
     ViewState captureViewState() const;
     void restoreViewState (const ViewState&);
     void startThumbnails (std::shared_ptr<VideoAsset> video);
+
+    /** The refusal text for rendering the clip (not found, no audio, on a locked or
+        frozen track, missing file), or empty when it may be rendered. */
+    juce::String clipRenderRefusal (juce::int64 clipId);
+
+    /** The frame of the clip renders: render (job thread) makes the audio or sets an error;
+        the audio is written under prefix into folder and loaded back; the completion finds
+        the clip by id in the session of the launch and calls apply (the clip, the new
+        asset) between pushUndo and commit. A failure, a vanished clip or another session
+        change nothing and reach done as text. */
+    void runClipRender (juce::int64 clipId, const juce::File& folder, const juce::String& prefix,
+                        std::function<juce::AudioBuffer<float> (juce::String& error)> render,
+                        std::function<void (Clip&, const Asset&)> apply, std::function<void (juce::String)> done);
 
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
     mutable std::mutex jobMutex;
