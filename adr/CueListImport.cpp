@@ -60,12 +60,46 @@ juce::StringArray wordsOf (const juce::String& line)
 
 bool looksLikeEdlEvent (const juce::String& line)
 {
-    auto first = line.trimStart()[0];
-    if (! isAsciiDigit (first))
+    // Cheap test first: more than seven pieces, the first starting with a digit.
+    int pieces = 0;
+    bool inPiece = false;
+    for (auto p = line.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const bool space = *p == ' ' || *p == '\t';
+        if (! space && ! inPiece)
+        {
+            if (pieces == 0 && ! isAsciiDigit (*p))
+                return false;
+            ++pieces;
+        }
+        inPiece = ! space;
+    }
+    if (pieces <= 7)
         return false;
-    auto pieces = wordsOf (line);
-    return pieces.size() > 7 && allDigits (pieces[0]) && looksLikeTimecode (pieces[pieces.size() - 1])
-           && looksLikeTimecode (pieces[pieces.size() - 4]);
+
+    const auto words = wordsOf (line);
+    return words.size() > 7 && allDigits (words[0]) && looksLikeTimecode (words[words.size() - 1])
+           && looksLikeTimecode (words[words.size() - 4]);
+}
+
+/** normaliseKey (line).contains ("markerslisting") without building the normalised text. */
+bool holdsMarkersListing (const juce::String& line)
+{
+    static constexpr char target[] = "markerslisting";
+    int matched = 0;
+    for (auto p = line.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        auto c = *p;
+        if (c >= 'A' && c <= 'Z')
+            c += 'a' - 'A';
+        if (! ((c >= 'a' && c <= 'z') || isAsciiDigit (c) || c == '#'))
+            continue;
+        // no proper prefix of the word recurs inside it, so a mismatch restarts cleanly
+        matched = c == (juce::juce_wchar) target[matched] ? matched + 1 : (c == 'm' ? 1 : 0);
+        if (matched == (int) sizeof (target) - 1)
+            return true;
+    }
+    return false;
 }
 } // namespace
 
@@ -105,9 +139,16 @@ juce::StringArray splitDelimited (const juce::String& line, juce::juce_wchar del
     juce::String cell;
     bool inQuotes = false;
 
-    for (auto p = line.getCharPointer(); ! p.isEmpty(); ++p)
+    // Plain runs are copied whole; only quotes and delimiters break them.
+    auto run = line.getCharPointer();
+    auto p = run;
+    for (; ! p.isEmpty(); ++p)
     {
-        auto c = *p;
+        const auto c = *p;
+        if (c != '"' && (c != delimiter || inQuotes))
+            continue;
+
+        cell += juce::String (run, p);
         if (c == '"')
         {
             auto next = p;
@@ -122,16 +163,15 @@ juce::StringArray splitDelimited (const juce::String& line, juce::juce_wchar del
                 inQuotes = ! inQuotes;
             }
         }
-        else if (c == delimiter && ! inQuotes)
+        else
         {
             cells.add (cell.trim());
             cell.clear();
         }
-        else
-        {
-            cell << c;
-        }
+        run = p;
+        ++run;
     }
+    cell += juce::String (run, p);
     cells.add (cell.trim());
     return cells;
 }
@@ -305,7 +345,7 @@ ImportResult parseAnyFormat (const juce::String& text)
         return {};
 
     for (auto& line : lines)
-        if (normaliseKey (line).contains ("markerslisting"))
+        if (holdsMarkersListing (line))
             return parseProToolsSessionInfo (lines);
 
     for (auto& line : lines)
