@@ -29,4 +29,25 @@ std::vector<std::pair<juce::int64, juce::int64>> findPhrases (const juce::AudioB
                                                                 double sampleRate, float thresholdDb,
                                                                 double minSilenceSeconds, double padSeconds);
 
+/** The attack points of the region, ascending: in 2.5 ms windows (at least 16 samples), a
+    window at least -50 dB that rises by 18 - 14 * sensitivity dB (sensitivity limited to
+    0..1) above the loudest of the eight windows 10 to 3 before it (at least -70 dB), at
+    least minSpacingSeconds after the previous attack. Each position lies one window before
+    the start of its rise, never before the previous attack's window. Nothing is found in
+    the first ten windows. */
+std::vector<juce::int64> detectAttacks (const juce::AudioBuffer<float>& buffer, juce::int64 start, juce::int64 length,
+                                        double sampleRate, double sensitivity, double minSpacingSeconds);
+
+/** Integrated loudness (BS.1770 gating) of the region in LUFS, fed to the meter as stereo
+    (the first channel twice for a mono buffer) in 400 ms chunks. With speechOnly, chunks
+    whose level is below -45 dB are left out. -100 when nothing could be integrated (an
+    empty or too short region, or every chunk left out). */
+double measureBufferLoudness (const juce::AudioBuffer<float>& buffer, juce::int64 start, juce::int64 length,
+                              double sampleRate, bool speechOnly);
+
+/** Percentage (0..100) of the region's 400 ms windows whose level is above -45 dB;
+    0 for an empty region. */
+double activityRatio (const juce::AudioBuffer<float>& buffer, juce::int64 start, juce::int64 length,
+                      double sampleRate);
+
 } // namespace vesk

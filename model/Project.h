@@ -23,9 +23,19 @@
 namespace vesk
 {
 
+namespace reconform
+{
+struct Plan;
+}
+
 namespace relink
 {
 struct Result;
+}
+
+namespace warp
+{
+struct Anchor;
 }
 
 /** Owns the session and is the only way to change it.
@@ -280,6 +290,26 @@ public:
     /** Moves the clip so that its sync point falls on target. */
     bool alignClipSync (juce::int64 id, juce::int64 target);
 
+    // Clip renders: stretch, range operation and warp of one clip. Each checks the clip
+    // at once, renders a new 32-bit float WAV into folder on a job thread (no job status),
+    // and back on the message thread gives the clip the new file in one undo step. done
+    // (may be empty) is called once: with a refusal at once, else from the completion
+    // with an empty text on success or an error. newStart >= 0 also moves the clip there.
+
+    /** What processRange does to the range; value is a gain in dB for Gain and the target
+        peak in dBFS for Normalize, unused otherwise. */
+    enum class RangeOp : int { Gain, Normalize, FadeIn, FadeOut, Silence, Reverse, Invert, RemoveDc };
+
+    /** ratio = new length / old length, limited to 0.25..4; keepPitch false changes pitch
+        with speed like tape. */
+    void stretchClip (juce::int64 clipId, double ratio, bool keepPitch, const juce::File& folder,
+                      std::function<void (juce::String)> done, juce::int64 newStart = -1);
+    /** from and to are positions inside the clip (0 = its first sample). */
+    void processRange (juce::int64 clipId, juce::int64 from, juce::int64 to, RangeOp op, double value,
+                       const juce::File& folder, std::function<void (juce::String)> done);
+    void warpClip (juce::int64 clipId, std::vector<warp::Anchor> anchors, const juce::File& folder,
+                   std::function<void (juce::String)> done, juce::int64 newStart = -1);
+
     // ZEV cues and takes. A take is a clip whose cueId names a cue and whose takeNo is 1
     // or more; the takes of a cue may lie on any track.
     struct TakeInfo
@@ -359,6 +389,51 @@ public:
     Marker* findMarker (int id);
     juce::int64 nextMarker (juce::int64 time) const;
     juce::int64 previousMarker (juce::int64 time) const;
+
+    // Track versions and lanes. A locked or frozen track refuses every version operation
+    // but renaming; a refused one changes nothing and leaves no undo step.
+    /** Returns the new version's id, or 0 when refused. */
+    int newVersion (int trackId, const juce::String& name, bool copyClips);
+    void selectVersion (int trackId, int versionId);
+    void renameVersion (int trackId, int versionId, const juce::String& name);
+    void deleteVersion (int trackId, int versionId);
+    /** Returns the number of clips added to the track, or 0 when refused. */
+    int versionsToLanes (int trackId);
+    /** Returns the number of versions made beyond the first, or 0 when refused. */
+    int lanesToVersions (int trackId);
+    /** Solos a lane, or unsolos it when it is the soloed one: published, no undo step. */
+    void toggleSoloLane (int trackId, int lane);
+    /** Shows or hides the lanes of the tracks: view state, nothing published. */
+    void setTracksLanes (const std::vector<int>& trackIds, bool on);
+
+    // Time editing. The range commands work on the tracks of the range selection that are
+    // not locked, frozen or hidden, and do nothing when the range is empty.
+    void splitRange();
+    void deleteRange (bool closeGap);
+    void cropToRange();
+    /** Plays the chosen take over [from, to) and mutes every other clip there. */
+    void compRange (int trackId, juce::int64 clipId, juce::int64 from, juce::int64 to);
+    /** Insert and remove time across every track, cue, marker and the export range.
+        Return an empty string, or the error (nothing changed). */
+    juce::String insertTime (juce::int64 position, juce::int64 duration);
+    juce::String removeTime (juce::int64 from, juce::int64 to);
+
+    // ReConform
+    struct ReconformStats
+    {
+        int clipsTouched = 0;
+        int clipPieces = 0;
+        int clipsRemoved = 0;
+        int cuesMoved = 0;
+        int cuesOutOfCut = 0;
+        int markersMoved = 0;
+        int markersAdded = 0;
+        double removedSeconds = 0.0;
+    };
+
+    /** Moves clips, cues and markers to a new cut. With apply false it only counts and
+        changes nothing (no ids used); with apply true it is one undo step. */
+    ReconformStats reconform (const vesk::reconform::Plan& plan, bool apply);
 
     // Automation: add, remove, clear and move work on the lane the track's strip shows
     // (autoParam); the touch write names its lane.
@@ -523,6 +598,19 @@ private:
     ViewState captureViewState() const;
     void restoreViewState (const ViewState&);
     void startThumbnails (std::shared_ptr<VideoAsset> video);
+
+    /** The refusal text for rendering the clip (not found, no audio, on a locked or
+        frozen track, missing file), or empty when it may be rendered. */
+    juce::String clipRenderRefusal (juce::int64 clipId);
+
+    /** The frame of the clip renders: render (job thread) makes the audio or sets an error;
+        the audio is written under prefix into folder and loaded back; the completion finds
+        the clip by id in the session of the launch and calls apply (the clip, the new
+        asset) between pushUndo and commit. A failure, a vanished clip or another session
+        change nothing and reach done as text. */
+    void runClipRender (juce::int64 clipId, const juce::File& folder, const juce::String& prefix,
+                        std::function<juce::AudioBuffer<float> (juce::String& error)> render,
+                        std::function<void (Clip&, const Asset&)> apply, std::function<void (juce::String)> done);
 
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
     mutable std::mutex jobMutex;

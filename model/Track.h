@@ -59,6 +59,11 @@ struct Track
     std::vector<AutoPoint> panAuto;
     std::vector<AutoPoint> sendAAuto;
     std::vector<AutoPoint> sendBAuto;
+
+    /** Cuts every clip that crosses position p by more than 16 samples on each side, hard
+        (no snap, no new fade): the right piece takes a new id from nextClipId and is
+        appended. Pieces made by this call are not cut again. True when something was cut. */
+    bool splitAt (juce::int64 p, juce::int64& nextClipId);
 };
 
 } // namespace vesk

@@ -101,3 +101,83 @@ TEST (AudioAnalysis, FindPhrasesEdgesAndRegions)
     const auto shortBuffer = sections ({ { 4800, 0.5f } });
     EXPECT_EQ (findPhrases (shortBuffer, 0, 48000, rate, -42.0f, 0.2, 0.0), (Phrases { { 0, 4800 } }));
 }
+
+namespace
+{
+juce::AudioBuffer<float> sineAt (int channels, int samples, double frequency, float amplitude)
+{
+    juce::AudioBuffer<float> b (channels, samples);
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < samples; ++i)
+            b.setSample (ch, i, amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * frequency * i / rate));
+    return b;
+}
+} // namespace
+
+TEST (AudioAnalysis, MeasureBufferLoudnessReadsLufs)
+{
+    // A 1 kHz sine peaking at -20 dBFS reads -20 LUFS, mono fed as both sides.
+    for (int channels : { 2, 1 })
+    {
+        const auto b = sineAt (channels, 10 * 48000, 1000.0, 0.1f);
+        EXPECT_NEAR (measureBufferLoudness (b, 0, b.getNumSamples(), rate, false), -20.0, 0.2) << channels << " channels";
+        EXPECT_EQ (measureBufferLoudness (b, 1000, 14400, rate, false), -100.0) << "300 ms cannot be integrated";
+    }
+
+    // Speech gate: chunks below -45 dB are left out. At -60 dBFS the relative gate drops
+    // them anyway; at -47 dBFS only the speech gate does.
+    struct Case
+    {
+        float quietPeak;
+        double ungated;   // expected without the speech gate
+    };
+    for (auto c : { Case { 0.001f, -40.0 }, Case { 0.0045f, -42.2 } })
+    {
+        auto b = sineAt (2, 20 * 48000, 1000.0, 0.01f);
+        for (int ch = 0; ch < 2; ++ch)
+            b.applyGain (ch, 10 * 48000, 10 * 48000, c.quietPeak / 0.01f);
+
+        EXPECT_NEAR (measureBufferLoudness (b, 0, b.getNumSamples(), rate, true), -40.0, 0.2) << "quiet half at " << c.quietPeak;
+        EXPECT_NEAR (measureBufferLoudness (b, 0, b.getNumSamples(), rate, false), c.ungated, 0.3) << "quiet half at " << c.quietPeak;
+    }
+
+    const auto silence = sections ({ { 96000, 0.0f } });
+    EXPECT_EQ (measureBufferLoudness (silence, 0, 96000, rate, true), -100.0);
+}
+
+TEST (AudioAnalysis, DetectAttacksFindsClapsJustBeforeTheirOnsets)
+{
+    juce::AudioBuffer<float> b (1, 2 * 48000);
+    b.clear();
+    juce::Random random (3);
+    const int onsets[] = { 12345, 12345 + 24000, 12345 + 48000 };
+    for (int onset : onsets)
+        for (int i = 0; i < 4800; ++i)
+            b.setSample (0, onset + i, 0.8f * std::exp (-(float) i / 600.0f) * (random.nextFloat() * 2.0f - 1.0f));
+
+    const auto attacks = detectAttacks (b, 0, b.getNumSamples(), rate, 0.5, 0.1);
+    ASSERT_EQ (attacks.size(), 3u);
+    for (size_t k = 0; k < 3; ++k)
+    {
+        EXPECT_LE (attacks[k], onsets[k]) << "clap " << k;
+        EXPECT_GE (attacks[k], onsets[k] - 240) << "clap " << k << " (5 ms)";
+    }
+
+    // A region starting later reports positions relative to its start.
+    const auto later = detectAttacks (b, 20000, 76000, rate, 0.5, 0.1);
+    ASSERT_EQ (later.size(), 2u);
+    for (size_t k = 0; k < 2; ++k)
+    {
+        EXPECT_LE (later[k], onsets[k + 1] - 20000) << "clap " << k + 1 << " from 20000";
+        EXPECT_GE (later[k], onsets[k + 1] - 20000 - 240) << "clap " << k + 1 << " from 20000";
+    }
+
+    EXPECT_TRUE (detectAttacks (sections ({ { 48000, 0.0f } }), 0, 48000, rate, 1.0, 0.1).empty());
+}
+
+TEST (AudioAnalysis, ActivityRatioCountsLoudWindows)
+{
+    EXPECT_NEAR (activityRatio (sections ({ { 96000, 0.5f }, { 96000, 0.0f } }), 0, 192000, rate), 50.0, 1e-9);
+    EXPECT_NEAR (activityRatio (sections ({ { 96000, 0.5f } }), 0, 96000, rate), 100.0, 1e-9);
+    EXPECT_EQ (activityRatio (sections ({ { 96000, 0.5f } }), 0, 0, rate), 0.0);
+}

@@ -70,6 +70,33 @@ juce::AudioBuffer<float> renderSession (RenderState& state, const Session& sessi
     return out;
 }
 
+juce::AudioBuffer<float> renderClone (const Session& session, juce::int64 position, int length, int block)
+{
+    Session clone;
+    session.cloneForRender (clone);
+    RenderState state;
+    return renderSession (state, clone, position, length, block);
+}
+
+int firstDifference (const juce::AudioBuffer<float>& a, int aStart, const juce::AudioBuffer<float>& b, int bStart,
+                     int length)
+{
+    for (int i = 0; i < length; ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            if (a.getSample (ch, aStart + i) != b.getSample (ch, bStart + i))
+                return i;
+    return -1;
+}
+
+bool soundsIn (const juce::AudioBuffer<float>& buffer, int from, int length)
+{
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = from; i < from + length; ++i)
+            if (buffer.getSample (ch, i) != 0.0f)
+                return true;
+    return false;
+}
+
 std::map<int, float> nonZero (const juce::AudioBuffer<float>& buffer, int channel)
 {
     std::map<int, float> found;

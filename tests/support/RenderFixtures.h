@@ -32,6 +32,18 @@ GainTestProcessor& addInsert (TrackLive& strip, float gain, int latency = 0, boo
 juce::AudioBuffer<float> renderSession (RenderState& state, const Session& session, juce::int64 position, int length,
                                         int block = 512);
 
+/** Renders length samples from position of a render clone of the session (fresh strips,
+    crossfades and lanes computed) with a fresh RenderState, in blocks of block samples. */
+juce::AudioBuffer<float> renderClone (const Session& session, juce::int64 position, int length, int block = 480);
+
+/** The first index i < length where a[aStart + i] and b[bStart + i] differ on either
+    channel, or -1 when every sample is equal. */
+int firstDifference (const juce::AudioBuffer<float>& a, int aStart, const juce::AudioBuffer<float>& b, int bStart,
+                     int length);
+
+/** True when the buffer holds a non-zero sample in [from, from + length). */
+bool soundsIn (const juce::AudioBuffer<float>& buffer, int from, int length);
+
 /** The samples of one channel that are not zero, by index. */
 std::map<int, float> nonZero (const juce::AudioBuffer<float>& buffer, int channel);
 

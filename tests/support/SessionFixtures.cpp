@@ -1,5 +1,10 @@
 #include "support/SessionFixtures.h"
 
+#include "model/AssetLoader.h"
+#include "support/MediaFiles.h"
+
+#include <gtest/gtest.h>
+
 #include <cmath>
 
 namespace vesk::test
@@ -17,6 +22,25 @@ std::shared_ptr<Asset> makeAsset (const juce::String& name, juce::int64 samples,
         for (int i = 0; i < (int) samples; ++i)
             data[i] = 0.1f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * i / 48000.0);
     }
+    return asset;
+}
+
+std::shared_ptr<Asset> wavAsset (juce::AudioFormatManager& formats, const juce::String& name, juce::int64 samples,
+                                 int seed)
+{
+    const auto file = scratchFolder().getChildFile (name + ".wav");
+    const auto noise = [seed] (int, juce::int64 i)
+    {
+        const auto h = ((juce::uint32) i + 1u) * 2654435761u + (juce::uint32) seed * 40503u;
+        return 0.5f * (float) ((int) ((h >> 8) % 20001u) - 10000) / 10000.0f;
+    };
+
+    if (! writeAudioFile (file, 48000.0, 1, samples, noise, 24))
+        return nullptr;
+
+    juce::String error;
+    auto asset = loadAsset (formats, file, 48000.0, error, {});
+    EXPECT_NE (asset, nullptr) << error;
     return asset;
 }
 

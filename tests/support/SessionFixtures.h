@@ -10,6 +10,12 @@ namespace vesk::test
 /** An asset of the given length holding a quiet sine, so that it has real samples. */
 std::shared_ptr<Asset> makeAsset (const juce::String& name, juce::int64 samples, int channels = 1);
 
+/** Writes a mono 48 kHz WAV of the given length holding noise that differs with seed (so
+    that a sample out of place shows) into the test's scratch folder and loads it with
+    loadAsset; fails the test and returns null when it cannot. */
+std::shared_ptr<Asset> wavAsset (juce::AudioFormatManager& formats, const juce::String& name, juce::int64 samples,
+                                 int seed);
+
 /** A clip of asset placed at start, playing length samples from offset. */
 Clip makeClip (juce::int64 id, std::shared_ptr<Asset> asset, juce::int64 start, juce::int64 length,
                juce::int64 offset = 0);

@@ -1,0 +1,59 @@
+#include "model/ClipRender.h"
+
+#include "model/AssetLoader.h"
+
+#include <mutex>
+
+namespace vesk
+{
+
+juce::File createRenderFile (const juce::File& folder, const juce::String& prefix)
+{
+    // Choosing and creating under one lock: two renders of the same asset at once would
+    // otherwise both see prefix.wav free.
+    static std::mutex choosing;
+    const std::lock_guard<std::mutex> lock (choosing);
+
+    if (! folder.createDirectory())
+        return {};
+
+    auto file = folder.getNonexistentChildFile (prefix, ".wav", false);
+    return file.create() ? file : juce::File();
+}
+
+std::shared_ptr<Asset> writeRender (const juce::AudioBuffer<float>& audio, const juce::File& folder,
+                                    const juce::String& prefix, double sampleRate, juce::AudioFormatManager& formats,
+                                    juce::String& error)
+{
+    auto file = createRenderFile (folder, prefix);
+    const auto cannotWrite = [&file, &folder, &prefix]
+    {
+        const auto path = file == juce::File() ? folder.getChildFile (prefix + ".wav") : file;
+        return TRANS ("Impossibile scrivere ") + path.getFullPathName();
+    };
+
+    {
+        std::unique_ptr<juce::AudioFormatWriter> writer;
+        if (file.existsAsFile())
+        {
+            auto stream = std::make_unique<juce::FileOutputStream> (file, 32768);
+            if (stream->openedOk() && stream->setPosition (0) && stream->truncate().wasOk())
+            {
+                juce::WavAudioFormat wav;
+                writer.reset (wav.createWriterFor (stream.get(), sampleRate, (unsigned int) audio.getNumChannels(), 32, {}, 0));
+                if (writer != nullptr)
+                    stream.release();   // owned by the writer now
+            }
+        }
+
+        if (writer == nullptr || ! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
+        {
+            error = cannotWrite();
+            return nullptr;
+        }
+    }
+
+    return loadAsset (formats, file, sampleRate, error, nullptr);
+}
+
+} // namespace vesk

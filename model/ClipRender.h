@@ -1,0 +1,27 @@
+#pragma once
+
+#include "model/Asset.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <memory>
+
+namespace vesk
+{
+
+/** The file a render named prefix goes to in folder (created when missing): prefix.wav,
+    else prefix2.wav, prefix3.wav... (prefix_2.wav when prefix ends in a digit). The file
+    is created empty before the call returns, so renders running at the same time never
+    pick the same name; an existing file is never reused. Returns a non-existent file
+    when the folder or the file cannot be created. Any thread. */
+juce::File createRenderFile (const juce::File& folder, const juce::String& prefix);
+
+/** Writes audio into a new file of folder named after prefix (see createRenderFile) as a
+    32-bit float WAV at sampleRate, then loads it back with loadAsset. Returns the asset,
+    or null with error set ("Impossibile scrivere " + the path, or the loader's text).
+    Job threads. */
+std::shared_ptr<Asset> writeRender (const juce::AudioBuffer<float>& audio, const juce::File& folder,
+                                    const juce::String& prefix, double sampleRate, juce::AudioFormatManager& formats,
+                                    juce::String& error);
+
+} // namespace vesk

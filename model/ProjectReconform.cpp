@@ -1,0 +1,221 @@
+#include "model/ReconformPlan.h"
+#include "model/Project.h"
+
+#include <algorithm>
+
+namespace vesk
+{
+
+namespace
+{
+using Plan = reconform::Plan;
+
+constexpr juce::int64 maxEdgeFade = 240;
+constexpr juce::uint32 addedMarkerColour = 0xff4cd27a;
+const char* const outOfCutNote = "Fuori dal nuovo montaggio";
+
+/** The first piece of the plan that holds p, or null. */
+const Plan::Piece* pieceAt (const Plan& plan, juce::int64 p)
+{
+    for (auto& piece : plan.pieces)
+        if (piece.oldStart <= p && p < piece.oldEnd)
+            return &piece;
+    return nullptr;
+}
+
+bool isRemoved (const Plan& plan, juce::int64 p)
+{
+    return std::any_of (plan.removed.begin(), plan.removed.end(),
+                        [p] (const Plan::Stretch& r) { return r.start <= p && p < r.end; });
+}
+
+juce::int64 shiftOf (const Plan::Piece& piece) { return piece.newStart - piece.oldStart; }
+
+/** Where an end point (a cue's out, a cycle's end) goes once its start has moved by d to
+    newStart: with the piece that holds its last sample, else with its start; always
+    after the new start. */
+juce::int64 movedEnd (const Plan& plan, juce::int64 end, juce::int64 d, juce::int64 newStart)
+{
+    if (auto* piece = pieceAt (plan, end - 1))
+    {
+        const auto moved = end + shiftOf (*piece);
+        return moved > newStart ? moved : end + d;
+    }
+    if (isRemoved (plan, end - 1))
+        return end + d;
+    return end > newStart ? end : end + d;
+}
+
+/** Cuts one clip at the plan's boundaries and places its pieces. Returns false when the
+    clip stays as it is; otherwise `out` holds the pieces that remain (ids not yet given). */
+bool reconformClip (const Plan& plan, const Clip& clip, double rate, std::vector<Clip>& out,
+                    Project::ReconformStats& stats)
+{
+    const auto s = clip.start, e = clip.end();
+
+    std::vector<juce::int64> cuts { s, e };
+    auto addCut = [&] (juce::int64 p) { if (s < p && p < e) cuts.push_back (p); };
+    for (auto& piece : plan.pieces)
+    {
+        addCut (piece.oldStart);
+        addCut (piece.oldEnd);
+    }
+    for (auto& r : plan.removed)
+    {
+        addCut (r.start);
+        addCut (r.end);
+    }
+    std::sort (cuts.begin(), cuts.end());
+    cuts.erase (std::unique (cuts.begin(), cuts.end()), cuts.end());
+
+    bool changed = false;
+    double removedSeconds = 0.0;
+    out.clear();
+
+    for (size_t i = 0; i + 1 < cuts.size(); ++i)
+    {
+        const auto a = cuts[i], b = cuts[i + 1];
+        auto piece = clip;
+        piece.offset = clip.offset + (a - s);
+        piece.length = b - a;
+        piece.fadeIn = a == s ? clip.fadeIn : 0;
+        piece.fadeOut = b == e ? clip.fadeOut : 0;
+
+        if (auto* planned = pieceAt (plan, a))
+        {
+            piece.start = a + shiftOf (*planned);
+            changed = changed || shiftOf (*planned) != 0;
+        }
+        else if (isRemoved (plan, a))
+        {
+            removedSeconds += (double) (b - a) / rate;
+            changed = true;
+            continue;
+        }
+        else
+        {
+            piece.start = a;
+        }
+
+        const auto edgeFade = std::min ((b - a) / 2, maxEdgeFade);
+        if (a != s)
+            piece.fadeIn = edgeFade;
+        if (b != e)
+            piece.fadeOut = edgeFade;
+        out.push_back (std::move (piece));
+    }
+
+    if (! changed)
+        return false;
+
+    stats.removedSeconds += removedSeconds;
+    ++stats.clipsTouched;
+    if (out.empty())
+        ++stats.clipsRemoved;
+    stats.clipPieces += (int) out.size();
+    return true;
+}
+} // namespace
+
+Project::ReconformStats Project::reconform (const vesk::reconform::Plan& plan, bool apply)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    ReconformStats stats;
+    auto work = session;
+    auto clipId = nextClipId;
+    std::vector<Clip> pieces;
+
+    for (auto& track : work.tracks)
+    {
+        std::vector<Clip> clips;
+        clips.reserve (track.clips.size());
+
+        for (auto& clip : track.clips)
+        {
+            if (! reconformClip (plan, clip, sampleRate, pieces, stats))
+            {
+                clips.push_back (clip);
+                continue;
+            }
+
+            for (size_t i = 0; i < pieces.size(); ++i)
+            {
+                pieces[i].id = i == 0 ? clip.id : clipId++;
+                clips.push_back (std::move (pieces[i]));
+            }
+        }
+
+        track.clips = std::move (clips);
+    }
+
+    for (auto& cue : work.adrCues)
+    {
+        juce::int64 d = 0;
+        if (auto* piece = pieceAt (plan, cue.in))
+        {
+            d = shiftOf (*piece);
+        }
+        else if (isRemoved (plan, cue.in))
+        {
+            cue.status = CueStatus::ToRedo;
+            if (! cue.notes.contains (outOfCutNote))
+                cue.notes = (cue.notes.isEmpty() ? juce::String() : cue.notes + " ") + "[" + outOfCutNote + "]";
+            ++stats.cuesOutOfCut;
+            continue;
+        }
+
+        const auto in = cue.in + d;
+        cue.out = movedEnd (plan, cue.out, d, in);
+        cue.in = in;
+        if (d != 0)
+            ++stats.cuesMoved;
+    }
+
+    for (auto& m : work.markers)
+    {
+        auto* piece = pieceAt (plan, m.pos);
+        const auto d = piece != nullptr ? shiftOf (*piece) : 0;
+        // A cycle's end follows its start as a cue's out point follows its in point.
+        if (m.isCycle())
+            m.end = movedEnd (plan, m.end, d, m.pos + d);
+        if (d != 0)
+        {
+            m.pos += d;
+            ++stats.markersMoved;
+        }
+    }
+
+    if (plan.addMarkers)
+    {
+        int k = 1;
+        for (auto& stretch : plan.added)
+        {
+            Marker m;
+            m.id = nextMarkerId + k - 1;
+            m.pos = stretch.start;
+            m.end = -1;
+            m.colour = juce::Colour (addedMarkerColour);
+            m.name = "Inserito " + juce::String (k) + " ("
+                     + juce::String ((double) (stretch.end - stretch.start) / sampleRate, 1) + " s)";
+            work.markers.push_back (m);
+            ++stats.markersAdded;
+            ++k;
+        }
+    }
+
+    std::stable_sort (work.markers.begin(), work.markers.end(), [] (const Marker& a, const Marker& b) { return a.pos < b.pos; });
+
+    if (! apply)
+        return stats;
+
+    pushUndo();
+    session = std::move (work);
+    nextClipId = clipId;
+    nextMarkerId += stats.markersAdded;
+    selectedClips.clear();
+    commit();
+    return stats;
+}
+
+} // namespace vesk

@@ -1,0 +1,315 @@
+#include "model/Automation.h"
+#include "model/Project.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vesk
+{
+
+namespace
+{
+bool anyFrozen (const Session& s)
+{
+    return std::any_of (s.tracks.begin(), s.tracks.end(), [] (const Track& t) { return t.frozen != nullptr; });
+}
+
+bool inside (const Clip& c, juce::int64 from, juce::int64 to) { return c.start >= from && c.end() <= to; }
+
+void removeClipsInside (Track& t, juce::int64 from, juce::int64 to)
+{
+    auto& clips = t.clips;
+    clips.erase (std::remove_if (clips.begin(), clips.end(), [=] (const Clip& c) { return inside (c, from, to); }),
+                 clips.end());
+}
+
+void removePoints (std::vector<AutoPoint>& lane, juce::int64 from, juce::int64 to)
+{
+    lane.erase (std::remove_if (lane.begin(), lane.end(), [=] (const AutoPoint& p) { return from <= p.time && p.time < to; }),
+                lane.end());
+}
+
+bool rangeIsSet (const Project& p)
+{
+    return p.rangeStart < p.rangeEnd && p.rangeFirstTrack >= 0 && p.rangeFirstTrack <= p.rangeLastTrack;
+}
+
+/** The indices of the tracks a range command works on, or nothing when the range is empty. */
+std::vector<size_t> rangeTracks (const Project& p)
+{
+    std::vector<size_t> found;
+    if (! rangeIsSet (p))
+        return found;
+
+    const auto last = std::min (p.rangeLastTrack, (int) p.session.tracks.size() - 1);
+    for (int i = p.rangeFirstTrack; i <= last; ++i)
+    {
+        auto& t = p.session.tracks[(size_t) i];
+        if (! t.locked && t.frozen == nullptr && ! t.hidden)
+            found.push_back ((size_t) i);
+    }
+    return found;
+}
+
+juce::String timeEditRefusal (const Session& s, bool valid)
+{
+    if (! valid)
+        return TRANS ("Posizione o durata non valide.");
+    if (anyFrozen (s))
+        return TRANS ("Ci sono tracce congelate: scongelale prima di cambiare il tempo.");
+    return {};
+}
+} // namespace
+
+//==============================================================================
+// The range commands
+
+void Project::splitRange()
+{
+    if (! rangeIsSet (*this))
+        return;
+
+    pushUndo();
+    selectedClips.clear();
+    for (auto i : rangeTracks (*this))
+    {
+        auto& t = session.tracks[i];
+        t.splitAt (rangeStart, nextClipId);
+        t.splitAt (rangeEnd, nextClipId);
+        for (auto& c : t.clips)
+            if (inside (c, rangeStart, rangeEnd))
+                selectedClips.insert (c.id);
+    }
+    commit();
+}
+
+void Project::deleteRange (bool closeGap)
+{
+    if (! rangeIsSet (*this))
+        return;
+
+    const auto s = rangeStart, e = rangeEnd, g = e - s;
+
+    pushUndo();
+    selectedClips.clear();
+    for (auto i : rangeTracks (*this))
+    {
+        auto& t = session.tracks[i];
+        t.splitAt (s, nextClipId);
+        t.splitAt (e, nextClipId);
+        removeClipsInside (t, s, e);
+
+        if (! closeGap)
+            continue;
+
+        for (auto& c : t.clips)
+            if (c.start >= e)
+                c.start -= g;
+
+        // The curve joins at s: the value from e goes on, and the value just before s is
+        // held one sample earlier when the join would change it.
+        for (int l = 0; l < 4; ++l)
+        {
+            auto& lane = automationLane (t, l);
+            if (lane.empty())
+                continue;
+
+            const auto w = automationValueAt (lane, s);
+            const auto a = automationValueAt (lane, e);
+            removePoints (lane, s, e);
+            for (auto& point : lane)
+                if (point.time >= e)
+                    point.time -= g;
+
+            lane.push_back ({ nextPointId++, s, a });
+            if (s > 0 && std::abs (w - a) > 0.01f)
+                lane.push_back ({ nextPointId++, s - 1, w });
+            sortLane (lane);
+        }
+    }
+    commit();
+}
+
+void Project::cropToRange()
+{
+    if (! rangeIsSet (*this))
+        return;
+
+    pushUndo();
+    selectedClips.clear();
+    for (auto i : rangeTracks (*this))
+    {
+        auto& t = session.tracks[i];
+        t.splitAt (rangeStart, nextClipId);
+        t.splitAt (rangeEnd, nextClipId);
+
+        auto& clips = t.clips;
+        clips.erase (std::remove_if (clips.begin(), clips.end(),
+                                     [this] (const Clip& c) { return c.end() <= rangeStart || c.start >= rangeEnd; }),
+                     clips.end());
+        for (auto& c : clips)
+            selectedClips.insert (c.id);
+    }
+    commit();
+}
+
+void Project::compRange (int trackId, juce::int64 clipId, juce::int64 from, juce::int64 to)
+{
+    constexpr juce::int64 shortest = 64;
+
+    auto* t = findTrack (trackId);
+    if (t == nullptr || to - from < shortest || t->locked || t->frozen != nullptr)
+        return;
+
+    const Clip* chosen = nullptr;
+    for (auto& c : t->clips)
+        if (c.id == clipId)
+            chosen = &c;
+    if (chosen == nullptr || chosen->asset == nullptr)
+        return;
+
+    from = std::max (from, chosen->start);
+    to = std::min (to, chosen->end());
+    if (to - from < shortest)
+        return;
+
+    const auto asset = chosen->asset;
+    const auto alignment = chosen->start - chosen->offset;
+
+    pushUndo();
+    t = findTrack (trackId);
+    t->splitAt (from, nextClipId);
+    t->splitAt (to, nextClipId);
+
+    const auto fade = std::min ((to - from) / 4, (juce::int64) (sampleRate * 0.005));
+    for (auto& c : t->clips)
+    {
+        if (! inside (c, from, to))
+            continue;
+
+        if (c.asset == asset && c.start - c.offset == alignment)
+        {
+            c.muted = false;
+            if (c.start == from)
+                c.fadeIn = std::max (c.fadeIn, fade);
+            if (c.end() == to)
+                c.fadeOut = std::max (c.fadeOut, fade);
+        }
+        else
+        {
+            c.muted = true;
+        }
+    }
+    commit();
+}
+
+//==============================================================================
+// Inserting and removing time
+
+juce::String Project::insertTime (juce::int64 p, juce::int64 d)
+{
+    const auto refusal = timeEditRefusal (session, d > 0 && p >= 0);
+    if (refusal.isNotEmpty())
+        return refusal;
+
+    auto shift = [p, d] (juce::int64& t) { if (t >= p) t += d; };
+
+    pushUndo();
+    selectedClips.clear();
+    rangeStart = rangeEnd = -1;
+    rangeFirstTrack = rangeLastTrack = -1;
+
+    for (auto& t : session.tracks)
+    {
+        t.splitAt (p, nextClipId);
+        for (auto& c : t.clips)
+            shift (c.start);
+        for (int l = 0; l < 4; ++l)
+            for (auto& point : automationLane (t, l))
+                shift (point.time);
+    }
+
+    for (auto& cue : session.adrCues)
+    {
+        shift (cue.in);
+        shift (cue.out);
+    }
+
+    for (auto& m : session.markers)
+    {
+        shift (m.pos);
+        if (m.end >= 0)
+            shift (m.end);
+    }
+
+    if (exportIn >= 0)
+    {
+        shift (exportIn);
+        shift (exportOut);
+    }
+
+    commit();
+    return {};
+}
+
+juce::String Project::removeTime (juce::int64 a, juce::int64 b)
+{
+    const auto refusal = timeEditRefusal (session, a < b && a >= 0);
+    if (refusal.isNotEmpty())
+        return refusal;
+
+    const auto g = b - a;
+    auto map = [a, b, g] (juce::int64& t) { t = t < a ? t : (t < b ? a : t - g); };
+
+    pushUndo();
+    selectedClips.clear();
+    rangeStart = rangeEnd = -1;
+    rangeFirstTrack = rangeLastTrack = -1;
+
+    for (auto& t : session.tracks)
+    {
+        t.splitAt (a, nextClipId);
+        t.splitAt (b, nextClipId);
+        removeClipsInside (t, a, b);
+        for (auto& c : t.clips)
+            if (c.start >= b)
+                c.start -= g;
+
+        for (int l = 0; l < 4; ++l)
+        {
+            auto& lane = automationLane (t, l);
+            removePoints (lane, a, b);
+            for (auto& point : lane)
+                map (point.time);
+        }
+    }
+
+    for (auto& cue : session.adrCues)
+    {
+        map (cue.in);
+        map (cue.out);
+    }
+
+    for (auto& m : session.markers)
+    {
+        map (m.pos);
+        if (m.end >= 0)
+        {
+            map (m.end);
+            // A cycle that lay wholly in the removed time has no length left: a plain marker.
+            if (m.end <= m.pos)
+                m.end = -1;
+        }
+    }
+
+    if (exportIn >= 0)
+    {
+        map (exportIn);
+        map (exportOut);
+    }
+
+    commit();
+    return {};
+}
+
+} // namespace vesk
