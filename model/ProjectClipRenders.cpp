@@ -2,9 +2,10 @@
 
 #include "model/Project.h"
 
-#include "model/ClipRender.h"
 #include "dsp/Warp.h"
 #include "dsp/Wsola.h"
+#include "model/ClipRender.h"
+#include "model/EditScope.h"
 
 #include <algorithm>
 #include <cmath>
@@ -149,10 +150,12 @@ void Project::runClipRender (juce::int64 clipId, const juce::File& folder, const
             if (std::abs (session.sampleRate - rate) > 0.5)
                 return finish (TRANS ("La frequenza di campionamento e' cambiata durante l'elaborazione."));
 
-            pushUndo();
-            apply (*findClip (clipId), *asset);
-            findClip (clipId)->asset = asset;
-            commit();
+            {
+                EditScope edit (*this);
+                edit.change();
+                apply (*findClip (clipId), *asset);
+                findClip (clipId)->asset = asset;
+            }
             finish ({});
         };
     });

@@ -1,5 +1,6 @@
-#include "model/ReconformPlan.h"
+#include "model/EditScope.h"
 #include "model/Project.h"
+#include "model/ReconformPlan.h"
 
 #include <algorithm>
 
@@ -209,12 +210,12 @@ Project::ReconformStats Project::reconform (const vesk::reconform::Plan& plan, b
     if (! apply)
         return stats;
 
-    pushUndo();
+    EditScope edit (*this);
+    edit.change();
     session = std::move (work);
     nextClipId = clipId;
     nextMarkerId += stats.markersAdded;
     selectedClips.clear();
-    commit();
     return stats;
 }
 

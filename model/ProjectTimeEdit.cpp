@@ -1,4 +1,5 @@
 #include "model/Automation.h"
+#include "model/EditScope.h"
 #include "model/Project.h"
 
 #include <algorithm>
@@ -69,7 +70,8 @@ void Project::splitRange()
     if (! rangeIsSet (*this))
         return;
 
-    pushUndo();
+    EditScope edit (*this);
+    edit.change();
     selectedClips.clear();
     for (auto i : rangeTracks (*this))
     {
@@ -80,7 +82,6 @@ void Project::splitRange()
             if (inside (c, rangeStart, rangeEnd))
                 selectedClips.insert (c.id);
     }
-    commit();
 }
 
 void Project::deleteRange (bool closeGap)
@@ -90,7 +91,8 @@ void Project::deleteRange (bool closeGap)
 
     const auto s = rangeStart, e = rangeEnd, g = e - s;
 
-    pushUndo();
+    EditScope edit (*this);
+    edit.change();
     selectedClips.clear();
     for (auto i : rangeTracks (*this))
     {
@@ -127,7 +129,6 @@ void Project::deleteRange (bool closeGap)
             sortLane (lane);
         }
     }
-    commit();
 }
 
 void Project::cropToRange()
@@ -135,7 +136,8 @@ void Project::cropToRange()
     if (! rangeIsSet (*this))
         return;
 
-    pushUndo();
+    EditScope edit (*this);
+    edit.change();
     selectedClips.clear();
     for (auto i : rangeTracks (*this))
     {
@@ -150,7 +152,6 @@ void Project::cropToRange()
         for (auto& c : clips)
             selectedClips.insert (c.id);
     }
-    commit();
 }
 
 void Project::compRange (int trackId, juce::int64 clipId, juce::int64 from, juce::int64 to)
@@ -176,7 +177,8 @@ void Project::compRange (int trackId, juce::int64 clipId, juce::int64 from, juce
     const auto asset = chosen->asset;
     const auto alignment = chosen->start - chosen->offset;
 
-    pushUndo();
+    EditScope edit (*this);
+    edit.change();
     t = findTrack (trackId);
     t->splitAt (from, nextClipId);
     t->splitAt (to, nextClipId);
@@ -200,7 +202,6 @@ void Project::compRange (int trackId, juce::int64 clipId, juce::int64 from, juce
             c.muted = true;
         }
     }
-    commit();
 }
 
 //==============================================================================
@@ -214,7 +215,8 @@ juce::String Project::insertTime (juce::int64 p, juce::int64 d)
 
     auto shift = [p, d] (juce::int64& t) { if (t >= p) t += d; };
 
-    pushUndo();
+    EditScope edit (*this);
+    edit.change();
     selectedClips.clear();
     rangeStart = rangeEnd = -1;
     rangeFirstTrack = rangeLastTrack = -1;
@@ -248,7 +250,6 @@ juce::String Project::insertTime (juce::int64 p, juce::int64 d)
         shift (exportOut);
     }
 
-    commit();
     return {};
 }
 
@@ -261,7 +262,8 @@ juce::String Project::removeTime (juce::int64 a, juce::int64 b)
     const auto g = b - a;
     auto map = [a, b, g] (juce::int64& t) { t = t < a ? t : (t < b ? a : t - g); };
 
-    pushUndo();
+    EditScope edit (*this);
+    edit.change();
     selectedClips.clear();
     rangeStart = rangeEnd = -1;
     rangeFirstTrack = rangeLastTrack = -1;
@@ -308,7 +310,6 @@ juce::String Project::removeTime (juce::int64 a, juce::int64 b)
         map (exportOut);
     }
 
-    commit();
     return {};
 }
 

@@ -1,5 +1,7 @@
 #include "model/Project.h"
 
+#include "model/EditScope.h"
+
 #include <algorithm>
 
 namespace vesk
@@ -31,7 +33,8 @@ int Project::newVersion (int trackId, const juce::String& name, bool copyClips)
     if (refusesVersions (t))
         return 0;
 
-    pushUndo();
+    EditScope edit (*this);
+    edit.change();
     t = findTrack (trackId);
 
     if (t->versions.empty())
@@ -61,7 +64,6 @@ int Project::newVersion (int trackId, const juce::String& name, bool copyClips)
     t->activeVersion = id;
 
     selectedClips.clear();
-    commit();
     return id;
 }
 
@@ -71,13 +73,13 @@ void Project::selectVersion (int trackId, int versionId)
     if (refusesVersions (t) || t->versions.empty() || t->activeVersion == versionId || findVersion (*t, versionId) == nullptr)
         return;
 
-    pushUndo();
+    EditScope edit (*this);
+    edit.change();
     t = findTrack (trackId);
     storeActiveClips (*t);
     t->clips = findVersion (*t, versionId)->clips;
     t->activeVersion = versionId;
     selectedClips.clear();
-    commit();
 }
 
 void Project::renameVersion (int trackId, int versionId, const juce::String& name)
@@ -86,11 +88,11 @@ void Project::renameVersion (int trackId, int versionId, const juce::String& nam
     if (findTrack (trackId) == nullptr || trimmed.isEmpty())
         return;
 
-    pushUndo();
+    EditScope edit (*this);
+    edit.change();
     for (auto& v : findTrack (trackId)->versions)
         if (v.id == versionId)
             v.name = trimmed;
-    commit();
 }
 
 void Project::deleteVersion (int trackId, int versionId)
@@ -99,7 +101,8 @@ void Project::deleteVersion (int trackId, int versionId)
     if (refusesVersions (t) || t->versions.size() < 2 || findVersion (*t, versionId) == nullptr)
         return;
 
-    pushUndo();
+    EditScope edit (*this);
+    edit.change();
     t = findTrack (trackId);
 
     if (versionId == t->activeVersion)
@@ -121,7 +124,6 @@ void Project::deleteVersion (int trackId, int versionId)
     }
 
     selectedClips.clear();
-    commit();
 }
 
 int Project::versionsToLanes (int trackId)
@@ -130,7 +132,8 @@ int Project::versionsToLanes (int trackId)
     if (refusesVersions (t) || t->versions.size() < 2)
         return 0;
 
-    pushUndo();
+    EditScope edit (*this);
+    edit.change();
     t = findTrack (trackId);
 
     int added = 0;
@@ -152,7 +155,6 @@ int Project::versionsToLanes (int trackId)
     t->lanes = true;
 
     selectedClips.clear();
-    commit();
     return added;
 }
 
@@ -170,7 +172,8 @@ int Project::lanesToVersions (int trackId)
     if (highest == 0)
         return 0;
 
-    pushUndo();
+    EditScope edit (*this);
+    edit.change();
     t = findTrack (trackId);
 
     const int count = highest + 1;
@@ -194,7 +197,6 @@ int Project::lanesToVersions (int trackId)
     t->lanes = false;
 
     selectedClips.clear();
-    commit();
     return count - 1;
 }
 

@@ -1,5 +1,5 @@
-#include "model/AssetLoader.h"
 #include "dsp/Warp.h"
+#include "model/AssetLoader.h"
 
 #include "support/MediaFiles.h"
 #include "support/MessageLoop.h"
