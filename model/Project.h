@@ -598,6 +598,9 @@ private:
     ViewState captureViewState() const;
     void restoreViewState (const ViewState&);
     void startThumbnails (std::shared_ptr<VideoAsset> video);
+    /** Gives a track, its clips (those of its versions too) and its automation points the
+        next ids of this project. */
+    void giveFreshIds (Track& track);
 
     /** The refusal text for rendering the clip (not found, no audio, on a locked or
         frozen track, missing file), or empty when it may be rendered. */

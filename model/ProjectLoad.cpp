@@ -21,6 +21,18 @@ void renumberPoints (std::vector<AutoPoint>& lane, int& nextPointId)
 }
 } // namespace
 
+void Project::giveFreshIds (Track& track)
+{
+    track.id = nextTrackId++;
+    for (auto& clip : track.clips)
+        clip.id = nextClipId++;
+    for (auto& version : track.versions)
+        for (auto& clip : version.clips)
+            clip.id = nextClipId++;
+    for (auto* lane : { &track.volAuto, &track.panAuto, &track.sendAAuto, &track.sendBAuto })
+        renumberPoints (*lane, nextPointId);
+}
+
 void Project::loadSession (const juce::File& file, std::function<void (juce::String)> onDone, int attempt)
 {
     JUCE_ASSERT_MESSAGE_THREAD
@@ -67,18 +79,7 @@ void Project::loadSession (const juce::File& file, std::function<void (juce::Str
                 nextClipId = 1;
                 nextPointId = 1;
                 for (auto& track : session.tracks)
-                {
-                    track.id = nextTrackId++;
-                    for (auto& clip : track.clips)
-                        clip.id = nextClipId++;
-                    for (auto& version : track.versions)
-                        for (auto& clip : version.clips)
-                            clip.id = nextClipId++;
-                    renumberPoints (track.volAuto, nextPointId);
-                    renumberPoints (track.panAuto, nextPointId);
-                    renumberPoints (track.sendAAuto, nextPointId);
-                    renumberPoints (track.sendBAuto, nextPointId);
-                }
+                    giveFreshIds (track);
 
                 nextMarkerId = 1;
                 for (auto& marker : session.markers)

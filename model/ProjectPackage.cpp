@@ -73,11 +73,6 @@ bool entriesStayInside (const juce::ZipFile& zip, const juce::File& folder)
     return true;
 }
 
-void renumberPoints (std::vector<AutoPoint>& lane, int& nextPointId)
-{
-    for (auto& point : lane)
-        point.id = nextPointId++;
-}
 } // namespace
 
 void Project::exportPackage (const juce::File& file, const std::vector<int>& trackIds, std::function<void (juce::String)> onDone)
@@ -262,18 +257,7 @@ void Project::mergeTracksFrom (Project& other)
         {
             auto track = source;   // shares the live strip, which from now on is this track's
             track.group = 0;
-            track.id = nextTrackId++;
-            for (auto& clip : track.clips)
-                clip.id = nextClipId++;
-            for (auto& version : track.versions)
-                for (auto& clip : version.clips)
-                    clip.id = nextClipId++;
-
-            // Point ids are this project's: the other project counted its own.
-            renumberPoints (track.volAuto, nextPointId);
-            renumberPoints (track.panAuto, nextPointId);
-            renumberPoints (track.sendAAuto, nextPointId);
-            renumberPoints (track.sendBAuto, nextPointId);
+            giveFreshIds (track);   // point ids too: the other project counted its own
 
             if (firstId == 0)
                 firstId = track.id;
