@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace vesk
 {
@@ -207,6 +208,33 @@ void Project::compRange (int trackId, juce::int64 clipId, juce::int64 from, juce
 //==============================================================================
 // Inserting and removing time
 
+namespace
+{
+// Moves the times the whole session holds outside its tracks: cue in and out points,
+// marker positions and cycle ends, and the export range.
+void mapSessionTimes (Project& p, const std::function<void (juce::int64&)>& map)
+{
+    for (auto& cue : p.session.adrCues)
+    {
+        map (cue.in);
+        map (cue.out);
+    }
+
+    for (auto& m : p.session.markers)
+    {
+        map (m.pos);
+        if (m.end >= 0)
+            map (m.end);
+    }
+
+    if (p.exportIn >= 0)
+    {
+        map (p.exportIn);
+        map (p.exportOut);
+    }
+}
+} // namespace
+
 juce::String Project::insertTime (juce::int64 p, juce::int64 d)
 {
     const auto refusal = timeEditRefusal (session, d > 0 && p >= 0);
@@ -231,25 +259,7 @@ juce::String Project::insertTime (juce::int64 p, juce::int64 d)
                 shift (point.time);
     }
 
-    for (auto& cue : session.adrCues)
-    {
-        shift (cue.in);
-        shift (cue.out);
-    }
-
-    for (auto& m : session.markers)
-    {
-        shift (m.pos);
-        if (m.end >= 0)
-            shift (m.end);
-    }
-
-    if (exportIn >= 0)
-    {
-        shift (exportIn);
-        shift (exportOut);
-    }
-
+    mapSessionTimes (*this, shift);
     return {};
 }
 
@@ -286,29 +296,12 @@ juce::String Project::removeTime (juce::int64 a, juce::int64 b)
         }
     }
 
-    for (auto& cue : session.adrCues)
-    {
-        map (cue.in);
-        map (cue.out);
-    }
+    mapSessionTimes (*this, map);
 
+    // A cycle that lay wholly in the removed time has no length left: a plain marker.
     for (auto& m : session.markers)
-    {
-        map (m.pos);
-        if (m.end >= 0)
-        {
-            map (m.end);
-            // A cycle that lay wholly in the removed time has no length left: a plain marker.
-            if (m.end <= m.pos)
-                m.end = -1;
-        }
-    }
-
-    if (exportIn >= 0)
-    {
-        map (exportIn);
-        map (exportOut);
-    }
+        if (m.end >= 0 && m.end <= m.pos)
+            m.end = -1;
 
     return {};
 }
