@@ -15,6 +15,21 @@ extern char** environ;
 namespace vesk::video
 {
 
+namespace
+{
+// Pipes are 64 KiB by default; a larger one lets the child write whole frames ahead.
+// Unprivileged processes may go up to the system's limit only.
+void enlargePipe (int fd, int bytes)
+{
+    if (::fcntl (fd, F_SETPIPE_SZ, bytes) >= 0)
+        return;
+
+    const auto limit = juce::File ("/proc/sys/fs/pipe-max-size").loadFileAsString().trim().getIntValue();
+    if (limit > 0 && limit < bytes)
+        ::fcntl (fd, F_SETPIPE_SZ, limit);
+}
+} // namespace
+
 ToolProcess::~ToolProcess()
 {
     kill();
@@ -22,7 +37,7 @@ ToolProcess::~ToolProcess()
         ::close (readFd);
 }
 
-bool ToolProcess::start (const juce::StringArray& argv, bool captureStdOut, bool captureStdErr)
+bool ToolProcess::start (const juce::StringArray& argv, bool captureStdOut, bool captureStdErr, int pipeBytes)
 {
     if (argv.isEmpty() || pid != 0)
         return false;
@@ -31,6 +46,8 @@ bool ToolProcess::start (const juce::StringArray& argv, bool captureStdOut, bool
     const bool capture = captureStdOut || captureStdErr;
     if (capture && ::pipe2 (fds, O_CLOEXEC) != 0)
         return false;
+    if (capture && pipeBytes > 0)
+        enlargePipe (fds[0], pipeBytes);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
@@ -111,6 +128,22 @@ bool ToolProcess::readAll (juce::String& output, int timeoutMs)
     return finished;
 }
 
+size_t ToolProcess::readFully (void* dest, size_t numBytes)
+{
+    auto* bytes = static_cast<char*> (dest);
+    size_t done = 0;
+
+    while (readFd >= 0 && done < numBytes)
+    {
+        const auto n = ::read (readFd, bytes + done, numBytes - done);
+        if (n > 0)
+            done += (size_t) n;
+        else if (n == 0 || errno != EINTR)
+            break;
+    }
+    return done;
+}
+
 bool ToolProcess::reap (bool block)
 {
     if (pid == 0)
@@ -159,6 +192,12 @@ void ToolProcess::kill()
         ::kill (pid, SIGKILL);
         reap (true);
     }
+}
+
+void ToolProcess::terminate()
+{
+    if (pid != 0 && ! reap (false))
+        ::kill (pid, SIGKILL);
 }
 
 } // namespace vesk::video

@@ -12,7 +12,8 @@ namespace vesk::video
     time limit and reports a child killed by a signal as a success.
 
     Standard input is /dev/null; standard output and error go to one pipe when captured,
-    else to /dev/null. One thread uses an object at a time. */
+    else to /dev/null. One thread uses an object at a time, except that terminate() may be
+    called from another thread while readFully() waits. */
 class ToolProcess
 {
 public:
@@ -20,12 +21,17 @@ public:
     ~ToolProcess();
 
     /** Starts argv[0] (a full path) with the remaining arguments. False when it cannot be
-        started. */
-    bool start (const juce::StringArray& argv, bool captureStdOut, bool captureStdErr);
+        started. A pipeBytes above 0 asks for a pipe that large, or as large as the system
+        allows an unprivileged process (/proc/sys/fs/pipe-max-size). */
+    bool start (const juce::StringArray& argv, bool captureStdOut, bool captureStdErr, int pipeBytes = 0);
 
     /** Appends the captured output to `output` until the child closes it or the deadline
         passes; false when the deadline passed first. */
     bool readAll (juce::String& output, int timeoutMs);
+
+    /** Reads exactly numBytes of the captured output, waiting as long as it takes, unless
+        the output ends first (the child ended or was killed). Returns the bytes read. */
+    size_t readFully (void* dest, size_t numBytes);
 
     /** Waits for the child to end for at most timeoutMs; true when it has ended. */
     bool waitForExit (int timeoutMs);
@@ -34,6 +40,11 @@ public:
 
     /** Kills the child if it still runs and reaps it. */
     void kill();
+
+    /** Sends the kill signal to a child that still runs and returns at once; the child is
+        reaped later by waitForExit(), kill() or the destructor. Ends a readFully() that
+        another thread is waiting in. */
+    void terminate();
 
     /** The exit status once ended: the exit code, or 128 + the signal number for a child
         killed by a signal (never 0 then); -1 while unknown. */

@@ -1,5 +1,6 @@
 #include "video/VideoTools.h"
 
+#include <cmath>
 #include <map>
 #include <mutex>
 
@@ -15,9 +16,45 @@ bool isExecutableFile (const juce::File& f)
     return f.existsAsFile() && ::access (f.getFullPathName().toRawUTF8(), X_OK) == 0;
 }
 
-// The program is resolved here: a path must name an executable file, a bare name must be
-// found on the PATH (absolute entries only). Returns the full path, or empty when there
-// is nothing to run.
+// Hours, minutes and seconds as Matroska writes a stream's length ("00:00:03.003000000").
+double readClockText (const juce::String& text)
+{
+    const auto fields = juce::StringArray::fromTokens (text, ":", {});
+    if (fields.size() != 3)
+        return 0.0;
+    return fields[0].getIntValue() * 3600.0 + fields[1].getIntValue() * 60.0 + fields[2].getDoubleValue();
+}
+
+// The frames of a picture stream from the stream's own figures: its frame count, else its
+// own length (as a number, or as Matroska's tag). The container's length is not used: it
+// covers the sound too.
+juce::int64 countFrames (const juce::var& stream, double fps)
+{
+    const auto counted = stream.getProperty ("nb_frames", "0").toString().getLargeIntValue();
+    if (counted > 0)
+        return counted;
+
+    auto length = stream.getProperty ("duration", "0").toString().getDoubleValue();
+    if (length <= 0.0)
+        length = readClockText (stream.getProperty ("tags", {}).getProperty ("DURATION", {}).toString());
+
+    return length > 0.0 ? (juce::int64) std::llround (length * fps) : 0;
+}
+
+std::mutex& toolCacheLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::map<juce::String, juce::String>& toolCache()
+{
+    static std::map<juce::String, juce::String> cache;
+    return cache;
+}
+} // namespace
+
+//==============================================================================
 juce::String resolveExecutable (const juce::String& path)
 {
     if (path.containsChar ('/'))
@@ -37,20 +74,6 @@ juce::String resolveExecutable (const juce::String& path)
     return {};
 }
 
-std::mutex& toolCacheLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-
-std::map<juce::String, juce::String>& toolCache()
-{
-    static std::map<juce::String, juce::String> cache;
-    return cache;
-}
-} // namespace
-
-//==============================================================================
 bool isVideoFile (const juce::File& file)
 {
     static const juce::StringArray extensions { ".mov", ".mp4", ".m4v", ".qt", ".mkv", ".avi", ".mxf" };
@@ -138,6 +161,13 @@ int runTool (const juce::String& name, juce::StringArray args, juce::String& out
 }
 
 //==============================================================================
+bool burnInAvailable() { return false; }
+
+bool canReadAudioNatively (const juce::File&) { return false; }
+
+bool canExtractAudio() { return true; }
+
+//==============================================================================
 double parseRational (const juce::String& text)
 {
     if (! text.containsChar ('/'))
@@ -195,6 +225,7 @@ VideoInfo readProbeOutput (int exitCode, const juce::String& output, const juce:
 
         const auto streamDuration = stream.getProperty ("duration", "0").toString().getDoubleValue();
         info.duration = juce::jmax (formatDuration, streamDuration);
+        info.frameCount = countFrames (stream, info.fps);
 
         if (const auto* sideData = stream.getProperty ("side_data_list", {}).getArray())
             for (auto& entry : *sideData)

@@ -18,6 +18,7 @@ struct VideoInfo
     int height = 0;
     bool hasAudio = false;
     juce::String error;
+    juce::int64 frameCount = 0; // frames of the picture stream as the stream counts them; 0 when unknown
 };
 
 /** True for the video extensions (.mov .mp4 .m4v .qt .mkv .avi .mxf, any case).
@@ -37,6 +38,11 @@ juce::Array<juce::File> toolFolders();
 /** The lookup itself, without the cache: the first folder holding `fileName` as a file
     gives its full path, else `fileName` itself. */
 juce::String findToolIn (const juce::String& fileName, const juce::Array<juce::File>& folders);
+
+/** What a program path names: a path with a '/' must be an executable file, a bare name
+    is looked up on the PATH (absolute entries only). The full path, or empty when there
+    is nothing to run. */
+juce::String resolveExecutable (const juce::String& path);
 
 /** Runs a tool (found with findTool) with an argument list, never through a shell.
     Collects standard output, and standard error too when asked, into `output` until the
@@ -59,6 +65,15 @@ VideoInfo probe (const juce::File& file);
 /** Turns ffprobe's exit code and JSON output for `file` into a VideoInfo; the part of
     probe() that reads the answer. An exit code of -1 means ffprobe could not start. */
 VideoInfo readProbeOutput (int exitCode, const juce::String& output, const juce::File& file);
+
+/** Burning time code into a review video is not available on this platform. */
+bool burnInAvailable();
+
+/** The sound of a video is never read without ffmpeg here: it is always extracted. */
+bool canReadAudioNatively (const juce::File& video);
+
+/** ffmpeg extracts a video's sound (see extractAudio). */
+bool canExtractAudio();
 
 /** A rate written as "num/den" or as a plain number; a fraction whose denominator is not
     above 0 gives 0. */

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using vesk::video::ToolProcess;
 
 TEST (ToolProcess, CapturesOutputAndExitCode)
@@ -46,4 +48,27 @@ TEST (ToolProcess, NothingToStart)
     EXPECT_FALSE (p.start ({}, true, true));
     EXPECT_FALSE (p.isRunning());
     EXPECT_EQ (p.getExitCode(), -1);
+}
+
+TEST (ToolProcess, ReadsWholeBlocksAndStopsWhenKilledFromAnotherThread)
+{
+    // 3 MiB through a pipe enlarged beyond its default, read back in blocks of 1 MiB.
+    ToolProcess p;
+    ASSERT_TRUE (p.start ({ "/bin/sh", "-c", "head -c 3145728 /dev/zero; exec sleep 60" }, true, false, 16 * 1024 * 1024));
+    std::vector<char> block (1024 * 1024, 'x');
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ (p.readFully (block.data(), block.size()), block.size()) << i;
+    EXPECT_EQ (std::count (block.begin(), block.end(), 0), (long) block.size());
+
+    // The writer now sleeps with its output open: a read waits until another thread kills it.
+    std::thread killer ([&p] { juce::Thread::sleep (200); p.terminate(); });
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    EXPECT_EQ (p.readFully (block.data(), block.size()), 0u);
+    const auto waited = juce::Time::getMillisecondCounterHiRes() - start;
+    killer.join();
+
+    EXPECT_GE (waited, 150.0);
+    EXPECT_LT (waited, 20000.0);
+    EXPECT_TRUE (p.waitForExit (2000));
+    EXPECT_EQ (p.getExitCode(), 128 + 9);
 }

@@ -161,6 +161,36 @@ TEST (VideoTools, ProbeOutputIsRead)
     EXPECT_EQ (video::readProbeOutput (0, "not json", file).error, "Impossibile leggere film.mov.");
 }
 
+TEST (VideoTools, FrameCountComesFromThePictureStream)
+{
+    const auto file = juce::File ("/tmp/film.mkv");
+    const struct { const char* name; const char* stream; juce::int64 frames; } cases[] = {
+        { "counted by the stream", R"("nb_frames": "75", "duration": "3.04")", 75 },
+        { "the stream's own length", R"("duration": "3.003000")", 72 },
+        { "Matroska's length tag", R"("tags": { "DURATION": "00:00:03.003000000" })", 72 },
+        { "an hour in the tag", R"("tags": { "DURATION": "01:00:00.000000000" })", 86314 },
+        { "nothing of its own", R"("tags": {})", 0 },
+    };
+    for (auto& c : cases)
+    {
+        const auto json = juce::String (R"({ "streams": [ { "codec_type": "video", "width": 256, "height": 144,
+                                                           "avg_frame_rate": "24000/1001", )") + c.stream + R"( },
+                                                         { "codec_type": "audio", "duration": "4.0" } ],
+                                            "format": { "duration": "4.000000" } })";
+        const auto info = video::readProbeOutput (0, json, file);
+        EXPECT_TRUE (info.valid) << c.name;
+        EXPECT_EQ (info.frameCount, c.frames) << c.name;
+        EXPECT_DOUBLE_EQ (info.duration, 4.0) << c.name << ": the length is still the longer one";
+    }
+}
+
+TEST (VideoTools, FixedAnswersOfThisPlatform)
+{
+    EXPECT_FALSE (video::burnInAvailable());
+    EXPECT_FALSE (video::canReadAudioNatively (juce::File ("/tmp/film.mov")));
+    EXPECT_TRUE (video::canExtractAudio());
+}
+
 TEST (VideoTools, ProbeOfRealFiles)
 {
     const auto folder = test::scratchFolder();
@@ -176,6 +206,7 @@ TEST (VideoTools, ProbeOfRealFiles)
     EXPECT_EQ (info.height, 240);
     EXPECT_TRUE (info.hasAudio);
     EXPECT_TRUE (info.error.isEmpty());
+    EXPECT_EQ (info.frameCount, 75);
 
     const auto sound = folder.getChildFile ("sound.wav");
     ASSERT_TRUE (test::writeAudioFile (sound, 48000.0, 1, 4800, test::sine (440.0, 48000.0)));

@@ -1,0 +1,172 @@
+// The frame player playing on the message loop while the test moves its clock as the
+// video viewer does (a seek about 30 times a second). These run alone: they keep time.
+
+#include "FilmFixtures.h"
+
+#include "support/MessageLoop.h"
+#include "video/FfmpegFramePlayer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace vesk;
+using test::FilmKind;
+
+namespace
+{
+double wallClock()
+{
+    return juce::Time::getMillisecondCounterHiRes() * 0.001;
+}
+
+// Records the clock and the picture at every tick of the player's timer.
+struct WatchedPlayer : FfmpegFramePlayer
+{
+    struct Tick
+    {
+        double time, position, shownPts;
+        int framesShown;
+    };
+
+    void timerCallback() override
+    {
+        FfmpegFramePlayer::timerCallback();
+        ticks.push_back ({ wallClock(), getPosition(), shownPts, framesShown });
+    }
+
+    std::vector<Tick> ticks;
+};
+
+struct Sample
+{
+    juce::Image picture;
+    double shownPts;
+};
+
+// Runs the message loop for `seconds`, seeking the player to `from` plus the wall-clock
+// time gone every 33 ms; calls `atSecond` once when each whole second has passed.
+void playAlong (FfmpegFramePlayer& player, double from, double seconds, const std::function<void (int)>& atSecond)
+{
+    const auto start = wallClock();
+    auto nextSeek = start;
+    int second = 0;
+    for (auto elapsed = 0.0; elapsed < seconds; elapsed = wallClock() - start)
+    {
+        if (wallClock() >= nextSeek)
+        {
+            player.seek (from + elapsed);
+            nextSeek += 1.0 / 30.0;
+        }
+        if (elapsed >= second + 1)
+            atSecond (++second);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+    }
+}
+} // namespace
+
+TEST (FramePlayerPlayback, PictureFollowsTheClock)
+{
+    const auto& film = test::film (FilmKind::hd25);
+    ASSERT_TRUE (film.file.existsAsFile());
+
+    WatchedPlayer player;
+    player.setSize (film.output().x, film.output().y);
+    ASSERT_TRUE (test::loadFilm (player, film.file).wasOk());
+    ASSERT_EQ (test::seekStill (player, film, 0.0, 0, test::referenceFrames (film, { 0 }, film.output()).at (0)), "");
+
+    std::vector<Sample> samples;
+    player.ticks.clear();
+    player.play();
+    playAlong (player, 0.0, 5.0, [&] (int second)
+    {
+        if (second <= 4)
+            samples.push_back ({ test::painted (player), player.shownPts });
+    });
+
+    // The first picture, then three seconds of frames: 75 at 25 fps, within 10 %.
+    const auto& ticks = player.ticks;
+    const auto firstShown = std::find_if (ticks.begin(), ticks.end(), [] (auto& t) { return t.framesShown > 0; });
+    ASSERT_NE (firstShown, ticks.end()) << "no frame was shown";
+    const auto threeLater = std::find_if (firstShown, ticks.end(), [&] (auto& t) { return t.time >= firstShown->time + 3.0; });
+    ASSERT_NE (threeLater, ticks.end());
+    EXPECT_NEAR (threeLater->framesShown - firstShown->framesShown, 75, 7.5);
+
+    // From 0.25 s after the first picture, the picture is the clock's to a tenth of a second.
+    int measured = 0;
+    for (auto& t : ticks)
+        if (t.time >= firstShown->time + 0.25)
+        {
+            EXPECT_LT (std::abs (t.position - t.shownPts), 0.1) << "at " << (t.time - firstShown->time) << " s after the first picture";
+            ++measured;
+        }
+    EXPECT_GT (measured, 200) << "the timer ran at 60 Hz";
+
+    // Each painted picture is ffmpeg's frame of its time stamp.
+    std::vector<juce::int64> frames;
+    for (auto& s : samples)
+        frames.push_back (FfmpegFramePlayer::frameAt (s.shownPts, film.fps));
+    const auto references = test::referenceFrames (film, frames, film.output());
+    ASSERT_EQ (samples.size(), 4u);
+    for (size_t i = 0; i < samples.size(); ++i)
+    {
+        EXPECT_DOUBLE_EQ (samples[i].shownPts, film.frameStart (frames[i])) << "stamps are frame starts";
+        EXPECT_EQ (test::pictureDifference (samples[i].picture, references.at (frames[i])), "")
+            << "sample " << i << ", frame " << frames[i];
+    }
+
+    // Pause: nothing queued comes later, the picture stays, the decode ends.
+    player.pause();
+    const auto pts = player.shownPts;
+    const auto picture = test::painted (player);
+    test::runMessageLoopFor (300);
+    EXPECT_EQ (player.shownPts, pts);
+    EXPECT_EQ (test::pictureDifference (test::painted (player), picture), "");
+    EXPECT_TRUE (test::childProcesses ("ffmpeg").empty());
+
+    // The next seek asks for one still, the frame of the clock.
+    test::OpenCounter opens (film.file);
+    const auto position = player.getPosition();
+    const auto frame = FfmpegFramePlayer::frameAt (position, film.fps);
+    const auto reference = test::referenceFrames (film, { frame }, film.output()).at (frame);
+    const auto referenceOpens = opens.count();
+    EXPECT_EQ (test::seekStill (player, film, position, frame, reference), "");
+    EXPECT_EQ (opens.count() - referenceOpens, 1);
+}
+
+TEST (FramePlayerPlayback, SmallMovesKeepTheRunningDecode)
+{
+    const auto& film = test::film (FilmKind::hd25);
+    FfmpegFramePlayer player;
+    player.setSize (film.output().x, film.output().y);
+    ASSERT_TRUE (test::loadFilm (player, film.file).wasOk());
+
+    test::OpenCounter opens (film.file);
+    player.play();
+
+    // Playing in step: a few new frames since `mark`, one decode running.
+    const auto inStep = [&player] (int mark)
+    {
+        return player.framesShown >= mark + 3 && std::abs (player.getPosition() - player.shownPts) < 0.1
+               && test::childProcesses ("ffmpeg").size() == 1;
+    };
+
+    const struct { double move; bool restarts; } cases[] = {
+        { -0.25, false }, { 0.9, false }, { -0.35, true }, { 1.1, true },
+    };
+    for (auto& c : cases)
+    {
+        // Each case starts from 1.5 s into the film, well before its end.
+        player.seek (1.5);
+        ASSERT_TRUE (test::runMessageLoopUntil ([&, mark = player.framesShown] { return inStep (mark); }, 60000)) << c.move;
+
+        const auto before = opens.count();
+        const auto running = test::childProcesses ("ffmpeg");
+        player.seek (player.getPosition() + c.move);
+        test::runMessageLoopFor (150);
+
+        EXPECT_EQ (opens.count() - before, c.restarts ? 1 : 0) << c.move;
+        if (! c.restarts)
+            EXPECT_EQ (test::childProcesses ("ffmpeg"), running) << c.move << ": the same ffmpeg goes on";
+    }
+}

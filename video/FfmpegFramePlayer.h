@@ -1,0 +1,195 @@
+#pragma once
+
+#include "video/ToolProcess.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <deque>
+#include <functional>
+#include <memory>
+
+namespace vesk
+{
+
+/** Shows a film's picture, decoded by ffmpeg in a child process.
+
+    A decoder thread runs ffmpeg from a given frame, reads raw BGRA frames from a pipe and
+    queues them with their presentation times; a 60 Hz timer shows each one when the
+    player's own clock reaches it. The owner keeps that clock on the session by seeking
+    about 30 times a second while the transport plays.
+
+    The picture for video time t is frame floor(t x fps), held to the film's last frame,
+    and each frame carries its own time (frame number / fps) as `shownPts`.
+
+    Message thread only, except where a method says otherwise. */
+class FfmpegFramePlayer : public juce::Component,
+                          public juce::Timer
+{
+public:
+    FfmpegFramePlayer();
+    ~FfmpegFramePlayer() override;
+
+    /** Probes the URL's local file on a thread of its own and calls back on the message
+        thread with the URL and an ok result, or a failure carrying the probe's error. A
+        player deleted meanwhile never calls back, nor does a load overtaken by a newer
+        load or by close(). Whatever was loaded is closed at once. */
+    void loadAsync (const juce::URL& url, std::function<void (const juce::URL&, juce::Result)> callback);
+
+    /** Stops everything and forgets the file. */
+    void close();
+
+    void play();
+    void pause();
+
+    /** Moves to a video time in seconds: while playing, small moves only re-anchor the
+        clock; while paused, a new frame number decodes one still. */
+    void seek (double seconds);
+
+    /** The clock's video time in seconds. */
+    double getPosition() const;
+
+    /** Black, with the frame on screen fitted inside and centred. */
+    void paint (juce::Graphics&) override;
+
+    /** 60 Hz: shows the queued frame that is due, and restarts a decode that lags. */
+    void timerCallback() override;
+
+    /** The size of the decoded frames for a film of that size: at most 1280 wide, aspect
+        kept, both sides even and at least 2. */
+    static juce::Point<int> outputSize (int width, int height);
+
+    /** The frame shown at a video time: floor(seconds x fps), with a margin for times
+        written as rounded decimals. Never below 0. */
+    static juce::int64 frameAt (double seconds, double fps);
+
+    /** Presentation time of the frame on screen (its frame number / fps). */
+    double shownPts = 0.0;
+
+    /** Frames taken from the queue for display while playing, over the player's life. */
+    int framesShown = 0;
+
+    //==============================================================================
+    /** A decoded frame and its times. */
+    struct Frame
+    {
+        juce::Image image;          // ARGB, the output size
+        double pts = 0.0;           // video time, seconds
+        double decodeTime = 0.0;    // wall clock when it was queued, seconds
+    };
+
+    /** The decoder's child process: ffmpeg writing frames to a large pipe that is read
+        whole frame by whole frame. */
+    class PipeProcess
+    {
+    public:
+        /** Starts argv[0] (a path or a name found on the PATH) with standard output to the
+            pipe, standard input and error to /dev/null. */
+        bool start (const juce::StringArray& argv);
+
+        /** Reads numBytes, fewer when the output ends first. Returns the bytes read. */
+        size_t readFully (void* buffer, size_t numBytes);
+
+        /** Kills the process; a readFully() waiting on another thread returns. */
+        void terminate();
+
+        /** Kills the process, waits at most 2000 ms for it to be reaped, closes the pipe. */
+        void close();
+
+    private:
+        std::unique_ptr<video::ToolProcess> process;
+    };
+
+    /** The ffmpeg command line that decodes from frame `first` of a film at `fps` into
+        width x height BGRA frames on standard output: one frame, or all to the end. */
+    static juce::StringArray decodeCommand (const juce::String& ffmpeg, const juce::File& film, int width, int height,
+                                            double fps, juce::int64 first, bool continuous);
+
+    /** The ffmpeg to run, looked up at every call: "ffmpeg" beside the program, in its
+        "ffmpeg" and "bin" folders, then in /opt/homebrew/bin, /usr/local/bin, /usr/bin;
+        else the bare name for the PATH. */
+    static juce::String locateFfmpeg();
+
+    /** An image of one raw BGRA frame (rows of width x 4 bytes). Any thread. */
+    static juce::Image imageFromBgra (const void* bytes, int width, int height);
+
+    //==============================================================================
+    /** The thread "ZEV video": runs one decode at a time, as the last request says. */
+    class Decoder : public juce::Thread
+    {
+    public:
+        Decoder (FfmpegFramePlayer& player, const juce::File& file, int width, int height, double fps);
+
+        /** Stops the thread, ending its decode, waiting up to 3000 ms. */
+        ~Decoder() override;
+
+        /** Replaces the request and stops the running ffmpeg. Generation 0 only stops.
+            Any thread; never called with the player's queue lock held. */
+        void request (bool continuous, double startTime, int generation);
+
+        void run() override;
+
+    private:
+        void decode (bool continuous, double startTime, int generation);
+        bool stillValid (int generation);
+
+        /** Queues a frame unless generation is outdated; false when the decode must end. */
+        bool deliver (bool continuous, Frame frame, int generation);
+
+        FfmpegFramePlayer& player;
+        const juce::File file;
+        const int width, height;
+        const double fps;
+
+        juce::CriticalSection lock;
+        juce::WaitableEvent wake;
+        bool continuousRequest = false;
+        bool pending = false;
+        double startRequest = -1.0;
+        int generationRequest = 0;
+        PipeProcess* running = nullptr;
+
+        JUCE_DECLARE_NON_COPYABLE (Decoder)
+    };
+
+private:
+    /** Empties the queue, raises the generation and asks the decoder for frames from the
+        frame at startTime (held to the last frame). */
+    void requestDecode (bool continuous, double startTime);
+
+    /** Empties the queue and raises the generation; returns the new generation. */
+    int dropQueued();
+
+    void forgetPicture();
+    juce::int64 frameOfTime (double seconds) const;
+    static double now();
+
+    juce::String filePath;
+    int outputWidth = 0, outputHeight = 0;
+    double frameRate = 25.0;
+    double duration = 0.0;
+    juce::int64 lastFrame = 0;          // counted from the picture stream
+    bool playing = false;
+    double basePosition = 0.0;
+    double anchorTime = 0.0;
+    juce::int64 lastStillFrame = -1;    // frame of the last still asked for while paused
+    double playRequestStart = -1.0;
+    double decodeLatency = 0.4;
+    double requestTime = 0.0;
+    bool awaitingFirstFrame = false;
+    juce::Image currentFrame;
+    double shownDecodeTime = 0.0;
+
+    juce::CriticalSection queueLock;
+    std::deque<Frame> queue;
+    std::unique_ptr<Decoder> decoder;
+    int generation = 0;
+    bool loaded = false;
+    double lagStart = 0.0;
+    double lastResync = 0.0;
+
+    int loadCount = 0;                  // completions of older loads are dropped
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FfmpegFramePlayer)
+};
+
+} // namespace vesk
