@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <cmath>
 #include <memory>
 
@@ -213,11 +213,12 @@ juce::String seekStill (FfmpegFramePlayer& player, const Film& film, double seco
         return difference.isEmpty();
     };
 
+    // A decode that starts late (the frame asked for was already on screen) ends too.
     player.seek (seconds);
     if (runMessageLoopUntil (settled, timeoutMs))
     {
         runMessageLoopFor (60);
-        settled();
+        runMessageLoopUntil (settled, timeoutMs);
     }
     return difference;
 }
@@ -269,15 +270,25 @@ std::vector<int> childProcesses (const juce::String& name)
     std::vector<int> pids;
     const auto self = getpid();
 
-    for (const auto& entry : std::filesystem::directory_iterator ("/proc"))
+    // Processes come and go while the list is read: one that is gone is skipped.
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator ("/proc", error))
     {
         const auto pid = std::atoi (entry.path().filename().c_str());
         if (pid <= 0)
             continue;
 
         // pid (comm) state ppid ...
-        std::ifstream in (entry.path() / "stat");
-        const std::string stat ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
+        char text[512] = {};
+        const int fd = ::open ((entry.path() / "stat").c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        const auto n = ::read (fd, text, sizeof (text) - 1);
+        ::close (fd);
+        if (n <= 0)
+            continue;
+
+        const std::string stat (text, (size_t) n);
         const auto open = stat.find ('('), close = stat.rfind (')');
         if (open == std::string::npos || close == std::string::npos)
             continue;

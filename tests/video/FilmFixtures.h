@@ -55,8 +55,8 @@ juce::Image painted (juce::Component& component);
 
 /** Seeks a paused player to `seconds` and runs the message loop until the frame
     `expectedFrame` is on screen (its time stamp and the reference's pixels) and no ffmpeg
-    runs, then a little longer so that a late frame would show. Empty when it is still
-    that frame, else what is wrong. */
+    runs; then again after a pause, so that a decode that started late has shown what it
+    brings. Empty when it is that frame, else what is wrong. */
 juce::String seekStill (FfmpegFramePlayer& player, const Film& film, double seconds, juce::int64 expectedFrame,
                         const juce::Image& reference, int timeoutMs = 60000);
 
