@@ -38,6 +38,43 @@ struct WatchedPlayer : FfmpegFramePlayer
     std::vector<Tick> ticks;
 };
 
+// Playing in real time needs a machine that can decode the film well ahead of its clock
+// at this moment: ffmpeg's first frame within the player's first latency estimate (0.4 s)
+// and the frames after it at twice the film's rate. Empty when it can, else why not.
+juce::String tooBusyToPlay (const test::Film& film)
+{
+    const auto size = film.output();
+    const auto frameBytes = (size_t) size.x * (size_t) size.y * 4;
+    std::vector<char> frame (frameBytes);
+
+    const auto start = wallClock();
+    FfmpegFramePlayer::PipeProcess process;
+    if (! process.start (FfmpegFramePlayer::decodeCommand (FfmpegFramePlayer::locateFfmpeg(), film.file, size.x, size.y,
+                                                           film.fps, 0, true)))
+        return "ffmpeg does not start";
+
+    if (process.readFully (frame.data(), frameBytes) != frameBytes)
+        return "ffmpeg decodes nothing";
+    const auto firstFrame = wallClock() - start;
+
+    constexpr int frames = 50;
+    for (int i = 0; i < frames; ++i)
+        if (process.readFully (frame.data(), frameBytes) != frameBytes)
+            return "ffmpeg stops early";
+    const auto rate = frames / (wallClock() - start - firstFrame);
+    process.close();
+
+    if (firstFrame < 0.35 && rate >= 2.0 * film.fps)
+        return {};
+    return "the machine is too busy to play " + juce::String (film.width) + "x" + juce::String (film.height)
+           + " in real time now: ffmpeg's first frame after " + juce::String (firstFrame, 2) + " s, then "
+           + juce::String (rate, 1) + " frames a second";
+}
+
+#define SKIP_WHEN_TOO_BUSY(film)                        \
+    if (const auto busy = tooBusyToPlay (film); busy.isNotEmpty()) \
+        GTEST_SKIP() << busy;
+
 struct Sample
 {
     juce::Image picture;
@@ -69,6 +106,8 @@ TEST (FramePlayerPlayback, PictureFollowsTheClock)
 {
     const auto& film = test::film (FilmKind::hd25);
     ASSERT_TRUE (film.file.existsAsFile());
+
+    SKIP_WHEN_TOO_BUSY (film)
 
     WatchedPlayer player;
     player.setSize (film.output().x, film.output().y);
@@ -137,6 +176,9 @@ TEST (FramePlayerPlayback, PictureFollowsTheClock)
 TEST (FramePlayerPlayback, SmallMovesKeepTheRunningDecode)
 {
     const auto& film = test::film (FilmKind::hd25);
+    ASSERT_TRUE (film.file.existsAsFile());
+    SKIP_WHEN_TOO_BUSY (film)
+
     FfmpegFramePlayer player;
     player.setSize (film.output().x, film.output().y);
     ASSERT_TRUE (test::loadFilm (player, film.file).wasOk());
@@ -144,11 +186,11 @@ TEST (FramePlayerPlayback, SmallMovesKeepTheRunningDecode)
     test::OpenCounter opens (film.file);
     player.play();
 
-    // Playing in step: a few new frames since `mark`, one decode running.
+    // Playing in step, well before the end: new frames since `mark`, one decode running.
     const auto inStep = [&player] (int mark)
     {
         return player.framesShown >= mark + 3 && std::abs (player.getPosition() - player.shownPts) < 0.1
-               && test::childProcesses ("ffmpeg").size() == 1;
+               && player.getPosition() < 4.0 && test::childProcesses ("ffmpeg").size() == 1;
     };
 
     const struct { double move; bool restarts; } cases[] = {
@@ -156,17 +198,22 @@ TEST (FramePlayerPlayback, SmallMovesKeepTheRunningDecode)
     };
     for (auto& c : cases)
     {
-        // Each case starts from 1.5 s into the film, well before its end.
         player.seek (1.5);
-        ASSERT_TRUE (test::runMessageLoopUntil ([&, mark = player.framesShown] { return inStep (mark); }, 60000)) << c.move;
+        ASSERT_TRUE (test::runMessageLoopUntil ([&, mark = player.framesShown] { return inStep (mark); }, 30000)) << c.move;
 
         const auto before = opens.count();
         const auto running = test::childProcesses ("ffmpeg");
         player.seek (player.getPosition() + c.move);
-        test::runMessageLoopFor (150);
 
-        EXPECT_EQ (opens.count() - before, c.restarts ? 1 : 0) << c.move;
-        if (! c.restarts)
+        if (c.restarts)
+        {
+            EXPECT_TRUE (test::runMessageLoopUntil ([&] { return opens.count() > before; }, 10000)) << c.move;
+        }
+        else
+        {
+            test::runMessageLoopFor (500);
             EXPECT_EQ (test::childProcesses ("ffmpeg"), running) << c.move << ": the same ffmpeg goes on";
+        }
+        EXPECT_EQ (opens.count() - before, c.restarts ? 1 : 0) << c.move;
     }
 }
