@@ -54,17 +54,7 @@ void FfmpegFramePlayer::loadAsync (const juce::URL& url, std::function<void (con
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    stopTimer();
-    decoder.reset();
-    dropQueued();
-    forgetPicture();
-    loaded = false;
-    playing = false;
-    basePosition = 0.0;
-    lastStillFrame = -1;
-    playRequestStart = -1.0;
-    repaint();
-
+    close();
     const auto load = ++loadCount;
     const auto file = url.getLocalFile();
     juce::Component::SafePointer<FfmpegFramePlayer> self (this);

@@ -71,10 +71,6 @@ juce::String tooBusyToPlay (const test::Film& film)
            + juce::String (rate, 1) + " frames a second";
 }
 
-#define SKIP_WHEN_TOO_BUSY(film)                        \
-    if (const auto busy = tooBusyToPlay (film); busy.isNotEmpty()) \
-        GTEST_SKIP() << busy;
-
 struct Sample
 {
     juce::Image picture;
@@ -100,18 +96,27 @@ void playAlong (FfmpegFramePlayer& player, double from, double seconds, const st
         juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
     }
 }
+// The 1080p film at 25 fps, loaded into a player of its frames' size.
+class FramePlayerPlayback : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (film.file.existsAsFile());
+        if (const auto busy = tooBusyToPlay (film); busy.isNotEmpty())
+            GTEST_SKIP() << busy;
+
+        player.setSize (film.output().x, film.output().y);
+        ASSERT_TRUE (test::loadFilm (player, film.file).wasOk());
+    }
+
+    const test::Film& film = test::film (FilmKind::hd25);
+    WatchedPlayer player;
+};
 } // namespace
 
-TEST (FramePlayerPlayback, PictureFollowsTheClock)
+TEST_F (FramePlayerPlayback, PictureFollowsTheClock)
 {
-    const auto& film = test::film (FilmKind::hd25);
-    ASSERT_TRUE (film.file.existsAsFile());
-
-    SKIP_WHEN_TOO_BUSY (film)
-
-    WatchedPlayer player;
-    player.setSize (film.output().x, film.output().y);
-    ASSERT_TRUE (test::loadFilm (player, film.file).wasOk());
     ASSERT_EQ (test::seekStill (player, film, 0.0, 0, test::referenceFrames (film, { 0 }, film.output()).at (0)), "");
 
     std::vector<Sample> samples;
@@ -173,21 +178,13 @@ TEST (FramePlayerPlayback, PictureFollowsTheClock)
     EXPECT_EQ (opens.count() - referenceOpens, 1);
 }
 
-TEST (FramePlayerPlayback, SmallMovesKeepTheRunningDecode)
+TEST_F (FramePlayerPlayback, SmallMovesKeepTheRunningDecode)
 {
-    const auto& film = test::film (FilmKind::hd25);
-    ASSERT_TRUE (film.file.existsAsFile());
-    SKIP_WHEN_TOO_BUSY (film)
-
-    FfmpegFramePlayer player;
-    player.setSize (film.output().x, film.output().y);
-    ASSERT_TRUE (test::loadFilm (player, film.file).wasOk());
-
     test::OpenCounter opens (film.file);
     player.play();
 
     // Playing in step, well before the end: new frames since `mark`, one decode running.
-    const auto inStep = [&player] (int mark)
+    const auto inStep = [this] (int mark)
     {
         return player.framesShown >= mark + 3 && std::abs (player.getPosition() - player.shownPts) < 0.1
                && player.getPosition() < 4.0 && test::childProcesses ("ffmpeg").size() == 1;
