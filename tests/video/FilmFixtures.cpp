@@ -2,6 +2,7 @@
 
 #include "support/MediaFiles.h"
 #include "support/MessageLoop.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -120,15 +121,23 @@ const Film& film (FilmKind kind)
                             .getParentDirectory().getChildFile ("player-films");
     folder.createDirectory();
 
-    Film made { recipe.name, folder.getChildFile (juce::String (recipe.name) + recipe.extension), recipe.fps,
-                recipe.width, recipe.height, 0 };
+    const auto shared = folder.getChildFile (juce::String (recipe.name) + recipe.extension);
+    Film made { recipe.name, {}, recipe.fps, recipe.width, recipe.height, 0 };
 
-    if (! made.file.existsAsFile() && ! makeFilm (recipe, made.file))
+    if (! shared.existsAsFile() && ! makeFilm (recipe, shared))
+        return films[kind] = made;
+
+    // This process's own copy: the opens of a file are counted, and other test processes
+    // play the shared one at the same time.
+    const auto own = testHome().getChildFile ("films").getChildFile (shared.getFileName());
+    own.getParentDirectory().createDirectory();
+    if (! shared.copyFileTo (own))
     {
-        made.file = juce::File();
+        ADD_FAILURE() << "cannot copy " << shared.getFullPathName();
         return films[kind] = made;
     }
 
+    made.file = own;
     made.frames = countPictureFrames (made.file);
     EXPECT_GT (made.frames, 0) << recipe.name;
     return films[kind] = made;

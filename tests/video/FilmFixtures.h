@@ -38,8 +38,8 @@ enum class FilmKind
 };
 
 /** A film made by ffmpeg. Each is made once per build tree, in a folder beside the test
-    binary, and reused by later test processes. Fails the test and returns an empty file
-    when ffmpeg cannot make it. */
+    binary, and reused by later test processes, each of which plays its own copy. Fails the
+    test and returns an empty file when ffmpeg cannot make it. */
 const Film& film (FilmKind kind);
 
 /** ffmpeg's frames n of a film, picked with select=eq(n\,N), scaled to `size` with the
