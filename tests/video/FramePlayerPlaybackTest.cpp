@@ -171,7 +171,7 @@ TEST_F (FramePlayerPlayback, PictureFollowsTheClock)
     // The next seek asks for one still, the frame of the clock.
     test::OpenCounter opens (film.file);
     const auto position = player.getPosition();
-    const auto frame = FfmpegFramePlayer::frameAt (position, film.fps);
+    const auto frame = juce::jmin (FfmpegFramePlayer::frameAt (position, film.fps), film.lastFrame());
     const auto reference = test::referenceFrames (film, { frame }, film.output()).at (frame);
     const auto referenceOpens = opens.count();
     EXPECT_EQ (test::seekStill (player, film, position, frame, reference), "");
