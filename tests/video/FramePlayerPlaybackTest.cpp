@@ -38,9 +38,11 @@ struct WatchedPlayer : FfmpegFramePlayer
     std::vector<Tick> ticks;
 };
 
-// Playing in real time needs a machine that can decode the film well ahead of its clock
-// at this moment: ffmpeg's first frame within the player's first latency estimate (0.4 s)
-// and the frames after it at twice the film's rate. Empty when it can, else why not.
+// Playing in real time needs a machine that decodes the film ahead of its clock at this
+// moment. The player asks for frames 0.4 s ahead (its first latency estimate): a first
+// frame later than that is shown late, and the faster frames come after it, the sooner the
+// picture catches up. Wanted: caught up within 0.2 s, and the first frame well before the
+// player gives a lagging decode up (after 1.4 s). Empty when the machine can, else why not.
 juce::String tooBusyToPlay (const test::Film& film)
 {
     const auto size = film.output();
@@ -64,7 +66,9 @@ juce::String tooBusyToPlay (const test::Film& film)
     const auto rate = frames / (wallClock() - start - firstFrame);
     process.close();
 
-    if (firstFrame < 0.35 && rate >= 2.0 * film.fps)
+    const auto late = juce::jmax (0.0, firstFrame + 0.1 - 0.4);
+    const auto catchUp = rate > film.fps ? late / (rate / film.fps - 1.0) : 1.0e9;
+    if (firstFrame < 1.2 && catchUp < 0.2)
         return {};
     return "the machine is too busy to play " + juce::String (film.width) + "x" + juce::String (film.height)
            + " in real time now: ffmpeg's first frame after " + juce::String (firstFrame, 2) + " s, then "
