@@ -192,7 +192,7 @@ void Project::stretchClip (juce::int64 clipId, double ratio, bool keepPitch, con
             const auto scaled = [r] (juce::int64 x) { return (juce::int64) std::llround ((double) x * r); };
 
             rebuildEnvelope (c, oldLength, newLength, scaled);
-            c.sync = c.sync >= c.offset && c.sync < c.offset + c.length ? scaled (c.sync - c.offset) : -1;
+            c.sync = c.syncPointInside() ? scaled (c.sync - c.offset) : -1;
             if (newStart >= 0)
                 c.start = newStart;
             c.offset = 0;
@@ -342,7 +342,7 @@ void Project::warpClip (juce::int64 clipId, std::vector<warp::Anchor> anchors, c
             const auto newLength = rendered.getLength();
             const auto mapped = [&map, oldLength] (juce::int64 x) { return warp::mapPosition (map, oldLength, x); };
 
-            c.sync = c.sync >= c.offset && c.sync < c.offset + c.length ? mapped (c.sync - c.offset) : -1;
+            c.sync = c.syncPointInside() ? mapped (c.sync - c.offset) : -1;
             rebuildEnvelope (c, oldLength, newLength, mapped);
             if (newStart >= 0)
                 c.start = newStart;

@@ -15,6 +15,16 @@ bool servicesRequired();
 /** True when DISPLAY names an X server. */
 bool displayAvailable();
 
+/** Skips a test that needs a window when there is no display, or fails it when the test
+    command should have started one. */
+#define QUILLORY_REQUIRE_DISPLAY()                                                \
+    if (! vesk::test::displayAvailable())                                         \
+    {                                                                             \
+        if (vesk::test::servicesRequired())                                       \
+            FAIL() << "the test command should have started Xvfb";                \
+        GTEST_SKIP() << "no display for this run";                                \
+    }
+
 /** The name of the JACK server the test command started, empty when none. */
 juce::String jackServerName();
 
