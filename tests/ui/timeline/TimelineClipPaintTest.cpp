@@ -383,15 +383,17 @@ TEST_F (TimelineClipPaint, StretchPreviewDrawsTheImageAtThePreviewedLength)
     const auto normal = paintTrackClip (clip);
     EXPECT_EQ (normal.getPixelAt (1000, 110), theme::colourTable.bg);   // no preview without the gesture
 
+    // The image is drawn with the waveform colour's opacity, 0.92
+    const auto green = [] (juce::Colour c) { return c.getGreen() > 220 && c.getRed() < 40 && c.getBlue() < 40; };
     view->dragMode = TimelineView::DragMode::stretch;
     const auto stretched = paintTrackClip (clip);
-    EXPECT_EQ (stretched.getPixelAt (1000, 110), juce::Colour (0xff00ff00));
-    EXPECT_EQ (stretched.getPixelAt (400, 110), juce::Colour (0xff00ff00));
+    EXPECT_TRUE (green (stretched.getPixelAt (1000, 110)));
+    EXPECT_TRUE (green (stretched.getPixelAt (400, 110)));
 
     // Once released, the preview stays while the render is in flight
     view->dragMode = TimelineView::DragMode::none;
     view->stretch.pendingClipId = clip.id;
-    EXPECT_EQ (paintTrackClip (clip).getPixelAt (1000, 110), juce::Colour (0xff00ff00));
+    EXPECT_TRUE (green (paintTrackClip (clip).getPixelAt (1000, 110)));
     view->stretch.preview = {};
     EXPECT_TRUE (sameRows (normal, paintTrackClip (clip), 264, 1428, 40, 140));
 }

@@ -128,6 +128,8 @@ TEST_F (TimelineGeometry, RulerStepsAndLabels)
     view->samplesPerPixel = 0.05;
     EXPECT_DOUBLE_EQ (view->rulerStep(), 0.001);
     view->samplesPerPixel = 400000.0;
+    EXPECT_DOUBLE_EQ (view->rulerStep(), 1800.0);
+    project->session.sampleRate = 8000.0;   // no step is 90 px wide
     EXPECT_DOUBLE_EQ (view->rulerStep(), 3600.0);
 
     struct Case { double seconds, step; const char* text; };
