@@ -382,28 +382,22 @@ void TimelineView::paintClipMarks (juce::Graphics& g, const Clip& clip, juce::Re
         }
     }
 
-    if (clip.fadeIn > 0)
+    // A fade shades the corner between the clip's edge and where the fade ends, under a line
+    // from the edge's foot to that point's top.
+    const auto paintFade = [&] (float edge, float inner)
     {
-        const auto fx = x + (float) (clip.fadeIn / samplesPerPixel);
         juce::Path shade;
-        shade.addTriangle (x, a.getY(), fx, a.getY(), x, a.getBottom());
+        shade.addTriangle (edge, a.getY(), inner, a.getY(), edge, a.getBottom());
         g.setColour (juce::Colours::black.withAlpha (0.58f));
         g.fillPath (shade);
         g.setColour (juce::Colours::white.withAlpha (0.85f));
-        g.drawLine (x, a.getBottom(), fx, a.getY(), 1.2f);
-    }
+        g.drawLine (edge, a.getBottom(), inner, a.getY(), 1.2f);
+    };
 
+    if (clip.fadeIn > 0)
+        paintFade (x, x + (float) (clip.fadeIn / samplesPerPixel));
     if (clip.fadeOut > 0)
-    {
-        const auto right = x + w;
-        const auto fo = right - (float) (clip.fadeOut / samplesPerPixel);
-        juce::Path shade;
-        shade.addTriangle (right, a.getY(), fo, a.getY(), right, a.getBottom());
-        g.setColour (juce::Colours::black.withAlpha (0.58f));
-        g.fillPath (shade);
-        g.setColour (juce::Colours::white.withAlpha (0.85f));
-        g.drawLine (fo, a.getY(), right, a.getBottom(), 1.2f);
-    }
+        paintFade (x + w, x + w - (float) (clip.fadeOut / samplesPerPixel));
 }
 
 //==============================================================================

@@ -384,17 +384,26 @@ float TimelineView::automationYToValue (int i, int lane, float y) const
     return t * -60.0f / silentBand;
 }
 
-bool TimelineView::automationPointAt (juce::Point<int> p, int& trackIndex, int& pointId) const
+const std::vector<AutoPoint>* TimelineView::shownAutomationAt (int y, int& i, int& lane) const
 {
-    const auto i = trackIndexAt (p.y);
+    i = trackIndexAt (y);
     const auto& tracks = project.session.tracks;
     if (! juce::isPositiveAndBelow (i, (int) tracks.size()))
-        return false;
+        return nullptr;
 
     const auto& track = tracks[(size_t) i];
-    const auto lane = track.live->autoParam.load();
+    lane = track.live->autoParam.load();
+    return &automationLane (track, lane);
+}
 
-    for (auto& point : automationLane (track, lane))
+bool TimelineView::automationPointAt (juce::Point<int> p, int& trackIndex, int& pointId) const
+{
+    int i = -1, lane = 0;
+    const auto* points = shownAutomationAt (p.y, i, lane);
+    if (points == nullptr)
+        return false;
+
+    for (auto& point : *points)
     {
         const auto x = sampleToX ((double) point.time);
         const auto y = automationValueToY (i, lane, point.value);
@@ -410,14 +419,12 @@ bool TimelineView::automationPointAt (juce::Point<int> p, int& trackIndex, int& 
 
 bool TimelineView::automationSegmentAt (juce::Point<int> p, int& trackIndex, int& pointA, int& pointB) const
 {
-    const auto i = trackIndexAt (p.y);
-    const auto& tracks = project.session.tracks;
-    if (! juce::isPositiveAndBelow (i, (int) tracks.size()))
+    int i = -1, lane = 0;
+    const auto* shown = shownAutomationAt (p.y, i, lane);
+    if (shown == nullptr)
         return false;
 
-    const auto& track = tracks[(size_t) i];
-    const auto lane = track.live->autoParam.load();
-    const auto& points = automationLane (track, lane);
+    const auto& points = *shown;
     const auto px = (float) p.x;
 
     for (size_t k = 0; k + 1 < points.size(); ++k)

@@ -447,6 +447,8 @@ private:
     int headerButtonRow (int i) const;
     int smallButtonRow (int i) const;
     bool isGroupCollapsed (int groupId) const;
+    /** The lane track i under y shows, with i and the lane's index; null outside the tracks. */
+    const std::vector<AutoPoint>* shownAutomationAt (int y, int& i, int& lane) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TimelineView)
 };
