@@ -15,8 +15,8 @@ bool servicesRequired();
 /** True when DISPLAY names an X server. */
 bool displayAvailable();
 
-/** Skips a test that needs a window when there is no display, or fails it when the test
-    command should have started one. */
+/** At the start of a test that needs the display: skips without one, fails when the test
+    command should have started Xvfb. */
 #define QUILLORY_REQUIRE_DISPLAY()                                                \
     if (! vesk::test::displayAvailable())                                         \
     {                                                                             \
