@@ -289,6 +289,46 @@ TEST (BuiltinFxDsp, ADelayTimeChangeGlidesToTheNewTime)
     EXPECT_LT (std::abs (b.getSample (0, 9600)), 1e-9f);
 }
 
+TEST (BuiltinFxDsp, TheGateHoldsItsStateBetweenTheThresholdAndFourDecibelsBelow)
+{
+    // A 1 kHz tone stepping through levels, 0.5 s each, through a gate at -50 dB with a
+    // 40 dB range, 1 ms attack and 50 ms release.
+    const float levelsDb[] = { -6.0f, -52.0f, -70.0f, -52.0f, -40.0f };
+    constexpr int segment = 24000;
+    constexpr int tail = segment - 4800;   // the last 0.1 s of a segment
+    juce::AudioBuffer<float> in (2, segment * 5);
+    for (int i = 0; i < in.getNumSamples(); ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            in.setSample (ch, i, std::pow (10.0f, levelsDb[i / segment] / 20.0f)
+                                     * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * i / 48000.0));
+    auto out = in;
+    auto fx = makeFx (Kind::gate, { { "thr", -50.0f }, { "range", 40.0f }, { "att", 1.0f }, { "rel", 50.0f } });
+    processInBlocks (*fx, out, 512);
+
+    auto gainDbOver = [&] (int from, int length) {
+        return 20.0 * std::log10 (out.getRMSLevel (0, from, length) / in.getRMSLevel (0, from, length));
+    };
+
+    struct Case { const char* name; int from, length; double lo, hi; };
+    const Case cases[] = {
+        { "loud: open", tail, 4800, -0.01, 0.01 },
+        { "-52 dB after an open gate: stays open", segment + tail, 4800, -0.01, 0.01 },
+        { "-70 dB: closed to the floor", 2 * segment + tail, 4800, -40.5, -39.5 },
+        { "-52 dB after a closed gate: stays closed", 3 * segment + tail, 4800, -40.5, -39.5 },
+        { "-40 dB: open again", 4 * segment + tail, 4800, -0.01, 0.01 },
+        // The release: 50 ms after the drop (about 5 ms of it for the detector to fall
+        // 2 dB) the gain has come down by about e: -7.5 dB, not all the way.
+        { "closing with the release time", 2 * segment + 2400, 480, -10.0, -5.0 },
+        // The attack: 5 ms after the rise the gate is open.
+        { "opening with the attack time", 4 * segment + 240, 240, -0.5, 0.0 },
+    };
+    for (auto& c : cases)
+    {
+        const double g = gainDbOver (c.from, c.length);
+        EXPECT_TRUE (g >= c.lo && g <= c.hi) << c.name << ": " << g << " dB";
+    }
+}
+
 TEST (BuiltinFxDsp, SignalsThatMustPassUntouched)
 {
     struct Case { const char* name; Kind kind; FxSettings settings; double rate; bool exactBits; };
