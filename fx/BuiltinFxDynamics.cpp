@@ -29,6 +29,16 @@ BiquadCoeffs lowPass (float frequency, double q, double rate) noexcept
     return BiquadCoeffs::design (TrackEq::lowPass, frequency, 0.0, q, rate);
 }
 
+// Four sections (left stage 1, left stage 2, right stage 1, right stage 2) as a
+// fourth-order Butterworth on each channel.
+void butterworth (Biquad* sections, const BiquadCoeffs& stage1, const BiquadCoeffs& stage2) noexcept
+{
+    sections[0].setCoefficients (stage1);
+    sections[1].setCoefficients (stage2);
+    sections[2].setCoefficients (stage1);
+    sections[3].setCoefficients (stage2);
+}
+
 // One-pole coefficient of a time constant, in single precision from the rate as float.
 float onePole (float seconds, float rate) noexcept
 {
@@ -44,20 +54,15 @@ void BuiltinFx::processFilter (juce::AudioBuffer<float>& buffer) noexcept
     if (hp != cutoffA)
     {
         cutoffA = hp;
-        filters[0].setCoefficients (highPass (hp, butterworthQ1, sampleRate));
-        filters[1].setCoefficients (highPass (hp, butterworthQ2, sampleRate));
-        filters[2].setCoefficients (highPass (hp, butterworthQ1, sampleRate));
-        filters[3].setCoefficients (highPass (hp, butterworthQ2, sampleRate));
+        butterworth (filters.data(), highPass (hp, butterworthQ1, sampleRate), highPass (hp, butterworthQ2, sampleRate));
     }
 
     const float lpFrequency = std::min (lp, 0.45f * (float) sampleRate);
     if (lpFrequency != cutoffB)
     {
         cutoffB = lpFrequency;
-        filters[4].setCoefficients (lowPass (lpFrequency, butterworthQ1, sampleRate));
-        filters[5].setCoefficients (lowPass (lpFrequency, butterworthQ2, sampleRate));
-        filters[6].setCoefficients (lowPass (lpFrequency, butterworthQ1, sampleRate));
-        filters[7].setCoefficients (lowPass (lpFrequency, butterworthQ2, sampleRate));
+        butterworth (filters.data() + 4, lowPass (lpFrequency, butterworthQ1, sampleRate),
+                     lowPass (lpFrequency, butterworthQ2, sampleRate));
     }
 
     // The defaults (20 Hz, 20000 Hz) leave the block as it is; an idle stage keeps its history.
