@@ -12,6 +12,7 @@ void StreamResampler::prepare (int numChannels, double newRatio)
     std::vector<juce::WindowedSincInterpolator> fresh ((size_t) numChannels);
     interpolators.swap (fresh);
     queues.assign ((size_t) numChannels, {});
+    consumed = 0;
     for (auto& queue : queues)
         queue.reserve (neededInput + 8192);
 }
@@ -36,20 +37,28 @@ void StreamResampler::push (const juce::AudioBuffer<float>& input, int start, in
 void StreamResampler::padWithSilence()
 {
     for (auto& queue : queues)
-        if (queue.size() < neededInput)
-            queue.resize (neededInput, 0.0f);
+        if (queue.size() - consumed < neededInput)
+            queue.resize (consumed + neededInput, 0.0f);
 }
 
 bool StreamResampler::nextBlock (juce::AudioBuffer<float>& output)
 {
-    if (queues.empty() || queues[0].size() < neededInput)
+    if (queued() < neededInput)
         return false;
 
+    int used = 0;
     for (size_t ch = 0; ch < queues.size(); ++ch)
+        used = interpolators[ch].process (ratio, queues[ch].data() + consumed, output.getWritePointer ((int) ch),
+                                          blockSize);
+    consumed = juce::jmin (consumed + (size_t) used, queues[0].size());
+
+    // The used front is removed once it outweighs what is left, so that a queue that
+    // was filled far ahead is drained in linear time.
+    if (consumed > queues[0].size() - consumed)
     {
-        auto& queue = queues[ch];
-        const int used = interpolators[ch].process (ratio, queue.data(), output.getWritePointer ((int) ch), blockSize);
-        queue.erase (queue.begin(), queue.begin() + juce::jmin ((size_t) used, queue.size()));
+        for (auto& queue : queues)
+            queue.erase (queue.begin(), queue.begin() + (std::ptrdiff_t) consumed);
+        consumed = 0;
     }
     return true;
 }

@@ -44,13 +44,14 @@ public:
     bool nextBlock (juce::AudioBuffer<float>& output);
 
     /** Samples waiting in the queues (the same for every channel). */
-    size_t queued() const noexcept { return queues.empty() ? 0 : queues[0].size(); }
+    size_t queued() const noexcept { return queues.empty() ? 0 : queues[0].size() - consumed; }
 
 private:
     double ratio = 1.0;
     size_t neededInput = 0;
     std::vector<juce::WindowedSincInterpolator> interpolators;
     std::vector<std::vector<float>> queues;
+    size_t consumed = 0;   // samples at the front of every queue already used
 };
 
 } // namespace vesk

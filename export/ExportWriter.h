@@ -14,16 +14,27 @@ namespace vesk
 class ExportWriter
 {
 public:
+    /** What the file stream under the format's writer did: the bytes it was given up to
+        the end of the file, and whether writing them failed. */
+    struct StreamRecord
+    {
+        juce::int64 end = 0;
+        bool failed = false;
+    };
+
     ExportWriter (const juce::File& target, std::unique_ptr<juce::TemporaryFile> temporary,
-                  std::unique_ptr<juce::AudioFormatWriter> writer);
+                  std::unique_ptr<juce::AudioFormatWriter> writer, std::shared_ptr<StreamRecord> record);
     ~ExportWriter();
 
-    /** Appends samples [start, start + numSamples) of the buffer's channels. False when
-        the file cannot take them (the disk is full); the writer is then unusable. */
+    /** Appends samples [start, start + numSamples) of the buffer's first channels (as
+        many as the file has). False when the file cannot take them (a full disk); the
+        writer is then unusable. */
     bool write (const juce::AudioBuffer<float>& buffer, int start, int numSamples);
 
     /** Completes the file and moves it over the target. False with "Impossibile
-        scrivere " + the target's path when a write failed or the move did not work. */
+        scrivere " + the target's path when a write failed, the file came out shorter
+        than what was written to it (a disk that filled up as it closed) or the move did
+        not work. */
     bool finish (juce::String& error);
 
     /** The format's writer: its rate, channels, depth and whether it writes floats. */
@@ -35,6 +46,7 @@ private:
     juce::File target;
     std::unique_ptr<juce::TemporaryFile> temporary;
     std::unique_ptr<juce::AudioFormatWriter> writer;
+    std::shared_ptr<StreamRecord> record;
     bool failed = false;
 
     JUCE_DECLARE_NON_COPYABLE (ExportWriter)

@@ -38,6 +38,16 @@ juce::StringArray mp3EncoderCommand (const juce::File& wav, const juce::File& mp
 bool encodeMp3 (const juce::File& wav, const juce::File& mp3, int kbps, juce::String& error,
                 const std::function<bool()>& keepGoing, const juce::File& programFolder)
 {
+    const auto cancelled = [&keepGoing, &error]
+    {
+        if (! keepGoing || keepGoing())
+            return false;
+        error = TRANS ("Esportazione annullata.");
+        return true;
+    };
+    if (cancelled())
+        return false;
+
     // The encoder writes a sibling of the MP3 (same extension, which ffmpeg reads the
     // format from); it replaces the MP3 only once it is whole.
     juce::TemporaryFile temporary (mp3);
@@ -50,8 +60,6 @@ bool encodeMp3 (const juce::File& wav, const juce::File& mp3, int kbps, juce::St
         return false;
     }
 
-    const auto cancelled = [&keepGoing] { return keepGoing && ! keepGoing(); };
-
     // The output is drained while the encoder runs, so a chatty one never blocks on a
     // full pipe; an encoder that has ended is not waited for beyond its last output.
     juce::String output;
@@ -60,7 +68,6 @@ bool encodeMp3 (const juce::File& wav, const juce::File& mp3, int kbps, juce::St
         if (cancelled())
         {
             process.kill();
-            error = TRANS ("Esportazione annullata.");
             return false;
         }
         if (! process.isRunning())
@@ -75,7 +82,6 @@ bool encodeMp3 (const juce::File& wav, const juce::File& mp3, int kbps, juce::St
         if (cancelled())
         {
             process.kill();
-            error = TRANS ("Esportazione annullata.");
             return false;
         }
     }
