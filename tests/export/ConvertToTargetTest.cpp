@@ -114,6 +114,7 @@ TEST (ConvertToTarget, RateConversionWritesTheExactLengthWithEveryImpulseInPlace
 
 TEST (ConvertToTarget, AnMp3IsAtMost48kHzWhileAWavKeepsTheSessionRate)
 {
+    const auto temp = usePrivateTempFolder();
     const auto folder = scratchFolder();
     const auto rendered = render (folder, 96000.0, 96000 * 2, sideSine (0.3f, 0.3f, 440.0, 96000.0));
 
@@ -127,6 +128,7 @@ TEST (ConvertToTarget, AnMp3IsAtMost48kHzWhileAWavKeepsTheSessionRate)
                              &output));
     EXPECT_TRUE (output.contains ("codec_name=mp3")) << output;
     EXPECT_TRUE (output.contains ("sample_rate=48000")) << output;
+    EXPECT_EQ (namesIn (temp), juce::StringArray()) << "the 16-bit WAV given to the encoder is gone";
 
     const auto wav = folder.getChildFile ("mix.wav");
     r = convert (rendered, 96000.0, optionsFor ("MP3 is not this", 24), wav);
