@@ -48,6 +48,12 @@ bool encodeMp3 (const juce::File& wav, const juce::File& mp3, int kbps, juce::St
     if (cancelled())
         return false;
 
+    if (! mp3.getParentDirectory().createDirectory())
+    {
+        error = TRANS ("Impossibile creare ") + mp3.getFullPathName();
+        return false;
+    }
+
     // The encoder writes a sibling of the MP3 (same extension, which ffmpeg reads the
     // format from); it replaces the MP3 only once it is whole.
     juce::TemporaryFile temporary (mp3);

@@ -20,9 +20,10 @@ juce::StringArray mp3EncoderCommand (const juce::File& wav, const juce::File& mp
     over it only when the encoder succeeded, so a file already there survives a failure.
 
     keepGoing (may be empty) is asked every 50 ms while the encoder runs; false kills the
-    encoder and ends with "Esportazione annullata.". Other errors: "Non trovo l'encoder
-    MP3 (lame o ffmpeg)." and "Codifica MP3 non riuscita: " + the encoder's output cut to
-    300 characters (also for an encoder that ends well but writes nothing). Blocks the
+    encoder and ends with "Esportazione annullata.". Other errors: "Impossibile creare "
+    + the MP3's path when its folder cannot be made, "Non trovo l'encoder MP3 (lame o
+    ffmpeg)." and "Codifica MP3 non riuscita: " + the encoder's output cut to 300
+    characters (also for an encoder that ends well but writes nothing). Blocks the
     calling thread, a job thread. */
 bool encodeMp3 (const juce::File& wav, const juce::File& mp3, int kbps, juce::String& error,
                 const std::function<bool()>& keepGoing = {}, const juce::File& programFolder = {});

@@ -181,6 +181,19 @@ TEST (Mp3Encoder, AFailedEncodingSaysWhyLeavesNoMp3AndKeepsAnEarlierOne)
     }
 }
 
+TEST (Mp3Encoder, AnMp3FolderThatCannotBeMadeIsReportedBeforeEncoding)
+{
+    const auto folder = scratchFolder();
+    const auto wav = twoSecondWav (folder);
+    const auto blocker = folder.getChildFile ("blocker");
+    ASSERT_TRUE (blocker.replaceWithText ("a file where a folder should be"));
+    const auto mp3 = blocker.getChildFile ("mix.mp3");
+
+    juce::String error;
+    EXPECT_FALSE (encodeMp3 (wav, mp3, 320, error));
+    EXPECT_EQ (error, "Impossibile creare " + mp3.getFullPathName());
+}
+
 TEST (Mp3Encoder, AChattyEncoderIsReadWhileItRuns)
 {
     // A megabyte on standard error before the MP3 is written: with the pipe not drained
