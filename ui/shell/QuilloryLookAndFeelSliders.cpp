@@ -100,7 +100,8 @@ void QuilloryLookAndFeel::drawDarkFader (juce::Graphics& g, int x, int y, int wi
         g.setColour (colour.withAlpha (mark.db == 0.0 ? 0.95f : 0.85f));
         drawScaleLines (g, (int) mark.row, cx, 5.5f, 12.0f);
         g.setColour (colour);
-        g.drawText (mark.label, (int) cx + 13, (int) mark.row - 6, 24, 12, juce::Justification::centredLeft, true);
+        g.drawText (mark.label, juce::Rectangle<float> ((float) ((int) cx + 13), mark.row - 6.0f, 24.0f, 12.0f),
+                    juce::Justification::centredLeft, true);
     }
 
     // Cap.
