@@ -24,15 +24,16 @@ for i in "${!folders[@]}"; do
     rank["${folders[$i]}"]=$i
 done
 
-# The listed folder a path lies in (the longest listed prefix), or nothing.
+# Sets `folder` to the listed folder a path lies in (the longest listed prefix), or to
+# nothing. A variable rather than output, so that no subshell is started for each of the
+# tree's includes.
 folderOf() {
-    local best=""
+    folder=""
     for f in "${folders[@]}"; do
-        if [[ "$1" == "$f"* && ${#f} -gt ${#best} ]]; then
-            best="$f"
+        if [[ "$1" == "$f"* && ${#f} -gt ${#folder} ]]; then
+            folder="$f"
         fi
     done
-    echo "$best"
 }
 
 # Every source file outside the tests, the benchmarks, the build and git.
@@ -41,29 +42,44 @@ mapfile -t files < <(find . \( -path ./build -o -path './build-*' -o -path ./tes
 
 failures=0
 for file in "${files[@]}"; do
-    own="$(folderOf "$file")"
-    if [ -z "$own" ]; then
+    folderOf "$file"
+    if [ -z "$folder" ]; then
         echo "$file: its folder is not in the layout table"
         failures=$((failures + 1))
-        continue
     fi
+done
 
-    while IFS= read -r included; do
-        # A path from the root, or else from the file's folder; one naming no file of the
-        # tree is a system header.
-        if [ ! -f "$included" ]; then
-            included="$(realpath -m --relative-to=. "$(dirname "$file")/$included")"
-            [ -f "$included" ] || continue
-        fi
-        target="$(folderOf "$included")"
-        if [ -z "$target" ]; then
-            echo "$file includes $included, whose folder is not in the layout table"
-            failures=$((failures + 1))
-        elif [ "${rank[$target]}" -lt "${rank[$own]}" ]; then
-            echo "$file includes $included: $target is above $own"
-            failures=$((failures + 1))
-        fi
-    done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
+# Every quoted include of the tree as "file<TAB>included", read by one process.
+mapfile -t includes < <(awk '
+    match ($0, /^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]*"/) {
+        line = substr ($0, RSTART, RLENGTH)
+        sub (/^[^"]*"/, "", line)
+        sub (/"$/, "", line)
+        print FILENAME "\t" line
+    }' "${files[@]}")
+
+for entry in "${includes[@]}"; do
+    file="${entry%%$'\t'*}"
+    included="${entry#*$'\t'}"
+    folderOf "$file"
+    own="$folder"
+    [ -n "$own" ] || continue
+
+    # A path from the root, or else from the file's folder; one naming no file of the
+    # tree is a system header.
+    if [ ! -f "$included" ]; then
+        included="$(realpath -m --relative-to=. "$(dirname "$file")/$included")"
+        [ -f "$included" ] || continue
+    fi
+    folderOf "$included"
+    target="$folder"
+    if [ -z "$target" ]; then
+        echo "$file includes $included, whose folder is not in the layout table"
+        failures=$((failures + 1))
+    elif [ "${rank[$target]}" -lt "${rank[$own]}" ]; then
+        echo "$file includes $included: $target is above $own"
+        failures=$((failures + 1))
+    fi
 done
 
 if [ "$failures" -gt 0 ]; then
