@@ -22,21 +22,24 @@ juce::var readWithPython (const juce::String& page)
     return parsed;
 }
 
-/** The cells' texts of a table row, joined by "|". */
+/** One field ("text" or "class") of every cell of a table row, joined by "|"; "-" stands
+    for a cell without a class. */
+juce::String cellsOf (const juce::var& row, const char* field)
+{
+    juce::StringArray values;
+    for (auto& c : *row.getArray())
+        values.add (c[field].isString() ? c[field].toString() : "-");
+    return values.joinIntoString ("|");
+}
+
 juce::String rowText (const juce::var& row)
 {
-    juce::StringArray cells;
-    for (auto& c : *row.getArray())
-        cells.add (c["text"].toString());
-    return cells.joinIntoString ("|");
+    return cellsOf (row, "text");
 }
 
 juce::String rowClasses (const juce::var& row)
 {
-    juce::StringArray classes;
-    for (auto& c : *row.getArray())
-        classes.add (c["class"].isString() ? c["class"].toString() : "-");
-    return classes.joinIntoString ("|");
+    return cellsOf (row, "class");
 }
 
 /** The meta line without its date and time, which must be now's. */
@@ -201,4 +204,23 @@ TEST (CueSheet, TimecodeFormatOfTheSession)
     const auto parsed = readWithPython (cueSheetHtml (p, "Foglio"));
     EXPECT_TRUE (metaWithoutDate (parsed).contains ("timecode 29,97 fps (drop frame)"));
     EXPECT_EQ (rowText (parsed["tables"][0]["rows"][1]), "1|01:00:00;00|01:01:01;00|61.0 s|ANNA|||Da registrare|0");
+}
+
+// The page is a document in Italian: an installed translation changes none of its texts.
+TEST (CueSheet, StatusTextsStayItalianUnderATranslation)
+{
+    juce::LocalisedStrings::setCurrentMappings (
+        new juce::LocalisedStrings ("language: English\n\"Da rifare\" = \"To redo\"\n\"Registrato\" = \"Recorded\"\n", false));
+    ASSERT_EQ (CueStatus::label (CueStatus::ToRedo), "To redo");
+
+    test::PublishingProject fixture;
+    auto& p = *fixture.project;
+    auto redo = test::cueAt (1, 0.0, 1.0, "ANNA");
+    redo.status = CueStatus::ToRedo;
+    p.addCue (redo);
+    const auto page = cueSheetHtml (p, "Foglio");
+    juce::LocalisedStrings::setCurrentMappings (nullptr);
+
+    EXPECT_TRUE (page.contains ("<td class=\"st3\">Da rifare</td>"));
+    EXPECT_FALSE (page.contains ("To redo"));
 }

@@ -1,6 +1,5 @@
 #include "adr/AdrExports.h"
 #include "ExportFixtures.h"
-#include "model/AssetLoader.h"
 #include "support/FileSizeLimit.h"
 #include "support/MediaFiles.h"
 #include "support/MessageLoop.h"
@@ -127,10 +126,7 @@ struct TakeExport : ::testing::Test
 
     std::shared_ptr<Asset> load (const juce::File& file)
     {
-        juce::String error;
-        auto asset = loadAsset (fixture.formats, file, 48000.0, error, {});
-        EXPECT_NE (asset, nullptr) << error;
-        return asset;
+        return test::loadTestAsset (fixture.formats, file);
     }
 
     Clip& addTake (Project& project, size_t track, int cueId, int take, std::shared_ptr<Asset> asset, juce::int64 start,
