@@ -1,9 +1,12 @@
 // Alignment of a 10 s take to the guide at 48 kHz, as the align commands run it on the
 // message thread: whole clip with a 10 s reach (a 30 s window) and with the dialog's
-// default 1.5 s, and phrase by phrase with the same reaches. Arguments: reach in ms.
+// default 1.5 s, and phrase by phrase with the same reaches. Arguments: reach in ms. The
+// take is a copy of ten seconds of the guide; in wholeClipSlower it is said 6 % slower, so
+// that the search tries other tempos too.
 
 #include "model/Project.h"
 #include "model/TrackRole.h"
+#include "dsp/Wsola.h"
 #include "processing/GuideAlignment.h"
 
 #include <benchmark/benchmark.h>
@@ -40,7 +43,7 @@ std::shared_ptr<Asset> speech (int seconds, int seed)
 
 struct Scene
 {
-    Scene()
+    explicit Scene (double slower = 1.0)
     {
         formats.registerBasicFormats();
         auto& tracks = project.session.tracks;
@@ -52,10 +55,9 @@ struct Scene
 
         // The take: ten seconds of the guide, 137 ms late.
         auto take = std::make_shared<Asset>();
-        take->buffer.setSize (1, 10 * second);
-        take->buffer.copyFrom (0, 0, guide->buffer, 0, 20 * second, 10 * second);
+        take->buffer = wsolaStretch (guide->buffer, 20 * second, (int) std::lround (10 * second / slower), slower, rate);
         take->buffer.applyGain (0.7f);
-        tracks[1].clips.push_back (clip (2, take, 20 * second + 6576, 0, 10 * second));
+        tracks[1].clips.push_back (clip (2, take, 20 * second + 6576, 0, take->buffer.getNumSamples()));
     }
 
     static Clip clip (juce::int64 id, std::shared_ptr<Asset> asset, juce::int64 start, juce::int64 offset, juce::int64 length)
@@ -73,14 +75,14 @@ struct Scene
     Project project { formats, rate };
 };
 
-void wholeClip (benchmark::State& state)
+void wholeClipAt (benchmark::State& state, double slower)
 {
-    Scene scene;
+    Scene scene (slower);
     const auto reach = (double) state.range (0) / 1000.0;
     std::vector<AlignResult> results;
     for (auto _ : state)
     {
-        alignClipsToGuide (results, scene.project, { 2 }, reach, 0.3, false);
+        alignClipsToGuide (results, scene.project, { 2 }, reach, 0.55, false);
         state.PauseTiming();
         scene.project.undo();
         state.ResumeTiming();
@@ -89,6 +91,9 @@ void wholeClip (benchmark::State& state)
         state.SkipWithError (("the take was not aligned: " + (results.empty() ? juce::String() : results[0].note)).toRawUTF8());
 }
 
+void wholeClip (benchmark::State& state) { wholeClipAt (state, 1.0); }
+void wholeClipSlower (benchmark::State& state) { wholeClipAt (state, 1.06); }
+
 void phrases (benchmark::State& state)
 {
     Scene scene;
@@ -96,7 +101,7 @@ void phrases (benchmark::State& state)
     std::vector<PhraseAlignResult> results;
     for (auto _ : state)
     {
-        alignPhrasesToGuide (results, scene.project, { 2 }, reach, 0.3);
+        alignPhrasesToGuide (results, scene.project, { 2 }, reach, 0.55);
         benchmark::DoNotOptimize (results.data());
     }
     if (results.size() != 1 || results[0].matched == 0)
@@ -105,4 +110,5 @@ void phrases (benchmark::State& state)
 } // namespace
 
 BENCHMARK (wholeClip)->Arg (10000)->Arg (1500)->Unit (benchmark::kMillisecond);
+BENCHMARK (wholeClipSlower)->Arg (10000)->Arg (1500)->Unit (benchmark::kMillisecond);
 BENCHMARK (phrases)->Arg (10000)->Arg (1500)->Unit (benchmark::kMillisecond);

@@ -23,7 +23,11 @@ struct AlignResult
     juce::String note;
 };
 
-/** What aligning one clip's phrases to the guide found, in the order of the ids asked for. */
+/** What aligning one clip's phrases to the guide found, in the order of the ids asked for.
+    The caller applies it: with anchors, Project::warpClip with them and newStart; without
+    anchors and with newStart >= 0 other than the clip's start, Project::applyClipEdit with
+    that start, one undo step in which the automation under the clip moves with it, as it
+    does in a whole-clip move. */
 struct PhraseAlignResult
 {
     juce::int64 clipId = 0;
@@ -36,19 +40,23 @@ struct PhraseAlignResult
     juce::String note;
 };
 
-/** Shifts each listed clip by the lag, within +-maxShiftSeconds, that lines its loudness up
-    with the guide's (the clips of the unmuted guide-role tracks). A clip matched with at
-    least minSimilarity is moved; with fitLength a clip whose speech is a little longer or
-    shorter than the guide's keeps its place and its result asks the caller to stretch it
-    and to put it at newStart. The moves are one undo step, automation under a moved clip
-    moving with it; nothing moved, no undo step. Refusals are notes of the results. No
-    guide clip at all leaves results empty. Message thread. */
+/** Shifts each listed clip by the lag, within +-maxShiftSeconds, that lines its speech up
+    with the guide's (the clips of the guide-role tracks, muted or not), judged by how its
+    loudness evolves. A clip matched with at least minSimilarity is moved; with fitLength
+    a clip whose speech is a little longer or shorter than the guide line it matches keeps
+    its place and its result asks the caller to stretch it and to put it at newStart. The
+    moves are one undo step, automation under a moved clip moving with it; a call that
+    changes no start leaves none. Refusals are notes of the results ("clip non valido" also
+    for a clip whose file is missing). No guide clip at all leaves results empty. Message
+    thread. */
 void alignClipsToGuide (std::vector<AlignResult>& results, Project& project, const std::vector<juce::int64>& clipIds,
                         double maxShiftSeconds, double minSimilarity, bool fitLength);
 
 /** Shifts each listed clip as alignClipsToGuide does and then snaps its phrases one by one
-    to the guide's phrases, as warp anchors for the caller's warp render. Changes nothing.
-    Message thread. */
+    to the guide's phrases, as warp anchors for the caller's warp render. Speech is found
+    above each signal's own background, so music under the guide is no phrase, and a
+    phrase counts as matched only when its own sound fits the guide where it is to start.
+    Changes nothing. Message thread. */
 void alignPhrasesToGuide (std::vector<PhraseAlignResult>& results, Project& project,
                           const std::vector<juce::int64>& clipIds, double maxShiftSeconds, double minSimilarity);
 

@@ -2,6 +2,7 @@
 
 #include "dsp/AudioAnalysis.h"
 #include "dsp/Wsola.h"
+#include "model/TrackRole.h"
 #include "processing/GuideAlignment.h"
 #include "support/MessageLoop.h"
 
@@ -144,7 +145,7 @@ TEST (GuideAlignment, RefusalsAreNotesAndMoveNothing)
         { scene.guideId, "e' sulla traccia Guida" },
         { unrelated, lowSimilarity (results[1].similarity) },
         { muted, "somiglianza troppo bassa (0.00)" },
-        { gone, "somiglianza troppo bassa (0.00)" },
+        { gone, "clip non valido" },
         { 4242, "clip non valido" },
         { far, "nessun dialogo di guida in questa posizione" },
     };
@@ -163,8 +164,18 @@ TEST (GuideAlignment, RefusalsAreNotesAndMoveNothing)
     EXPECT_EQ (scene.s.fixture.published.size(), published);
     EXPECT_EQ (p.findClip (unrelated)->start, 5 * second);
 
-    // With every guide muted there is nothing to align to.
-    scene.s.track (0).live->mute = true;
+    // Phrase mode gives the same notes.
+    std::vector<PhraseAlignResult> phrased;
+    alignPhrasesToGuide (phrased, p, { scene.guideId, unrelated, muted, gone, 4242, far }, 1.5, 0.6);
+    ASSERT_EQ (phrased.size(), results.size());
+    for (size_t i = 0; i < results.size(); ++i)
+    {
+        EXPECT_EQ (phrased[i].note, results[i].note);
+        EXPECT_EQ (phrased[i].newStart, -1);
+    }
+
+    // Without a guide track there is nothing to align to.
+    scene.s.track (0).live->trackType = roleNone;
     EXPECT_TRUE (scene.align ({ unrelated, muted }).empty());
 }
 
@@ -207,7 +218,7 @@ TEST (GuideAlignment, FitModeAsksForAStretchThatLandsTheSpeechOnTheGuide)
     EXPECT_NEAR (r.stretch, 1.0 / 1.1, 0.01);
     EXPECT_GE (r.newStart, 0);
     EXPECT_EQ (p.findClip (scene.take)->start, scene.placed);
-    EXPECT_EQ (p.undoStack.size(), 1u);
+    EXPECT_TRUE (p.undoStack.empty());   // nothing moved yet
 
     // The caller's part: the stretch render with that ratio, placed at newStart.
     int calls = 0;

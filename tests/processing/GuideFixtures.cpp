@@ -12,35 +12,190 @@
 namespace vesk::test
 {
 
-juce::int64 addSpeech (juce::AudioBuffer<float>& buffer, juce::int64 start, double seconds, int seed, float level)
+std::vector<Syllable> sentence (int seed, double seconds)
 {
     juce::Random random (seed);
-    const auto end = start + (juce::int64) (seconds * alignRate);
-    auto position = start, lastEnd = start;
-    float smooth = 0.0f;
+    std::vector<Syllable> words;
+    double length = 0.0;
 
     while (true)
     {
         const int syllables = 2 + random.nextInt (3);
         for (int s = 0; s < syllables; ++s)
         {
-            const auto length = (juce::int64) ((0.09 + 0.13 * random.nextDouble()) * alignRate);
-            if (position + length > end || position + length > buffer.getNumSamples())
-                return lastEnd;
-
-            const auto peak = level * (0.5f + 0.5f * random.nextFloat());
-            for (juce::int64 i = 0; i < length; ++i)
-            {
-                smooth += 0.35f * (2.0f * random.nextFloat() - 1.0f - smooth);
-                const auto swell = (float) std::sin (juce::MathConstants<double>::pi * (double) i / (double) length);
-                for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-                    buffer.addSample (ch, (int) (position + i), peak * swell * swell * 1.8f * smooth);
-            }
-            lastEnd = position + length;
-            position = lastEnd + (juce::int64) ((0.015 + 0.03 * random.nextDouble()) * alignRate);
+            Syllable syllable;
+            syllable.seconds = 0.09 + 0.13 * random.nextDouble();
+            syllable.pauseAfter = 0.015 + 0.03 * random.nextDouble();
+            syllable.loudness = 0.5f + 0.5f * random.nextFloat();
+            if (length + syllable.seconds > seconds)
+                return words;
+            length += syllable.seconds + syllable.pauseAfter;
+            words.push_back (syllable);
         }
-        position += (juce::int64) ((0.08 + 0.22 * random.nextDouble()) * alignRate);
+        const auto pause = random.nextInt (5) == 0 ? 0.3 + 0.3 * random.nextDouble() : 0.08 + 0.22 * random.nextDouble();
+        words.back().pauseAfter += pause;
+        length += pause;
     }
+}
+
+std::vector<std::pair<juce::int64, juce::int64>> speak (juce::AudioBuffer<float>& buffer, juce::int64 start,
+                                                        const std::vector<Syllable>& words, const Voice& voice,
+                                                        double jitter, int take)
+{
+    juce::Random random (take * 7919 + 17);
+    const auto vary = [&] (double seconds) { return seconds * voice.pace * (1.0 + jitter * (2.0 * random.nextDouble() - 1.0)); };
+
+    std::vector<std::pair<juce::int64, juce::int64>> said;
+    auto position = start;
+    float breath = 0.0f;
+    double phase = 0.0;
+
+    for (auto& w : words)
+    {
+        const auto length = (juce::int64) (vary (w.seconds) * alignRate);
+        if (position + length > buffer.getNumSamples())
+            break;
+
+        // A syllable starts with a quick rise (a consonant), holds and fades away.
+        const auto peak = voice.level * w.loudness;
+        const auto rise = std::min ((double) ms (25), 0.3 * (double) length), fall = 0.35 * (double) length;
+        const auto shape = [&] (double i)
+        {
+            const auto pi = juce::MathConstants<double>::pi;
+            if (i < rise)
+                return 0.5 - 0.5 * std::cos (pi * i / rise);
+            const auto hold = 1.0 - 0.3 * (i - rise) / ((double) length - rise);
+            const auto left = (double) length - i;
+            return left < fall ? hold * (0.5 - 0.5 * std::cos (pi * left / fall)) : hold;
+        };
+        for (juce::int64 i = 0; i < length; ++i)
+        {
+            breath += voice.brightness * (2.0f * random.nextFloat() - 1.0f - breath);
+            phase += juce::MathConstants<double>::twoPi * voice.pitch / alignRate;
+            const auto buzz = voice.pitch > 0.0 ? (float) (std::sin (phase) + 0.5 * std::sin (2.0 * phase) + 0.3 * std::sin (3.0 * phase)) : 0.0f;
+            const auto sound = voice.pitch > 0.0 ? 0.9f * breath + 0.35f * buzz : 1.8f * breath;
+            const auto level = peak * (float) shape ((double) i);
+            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                buffer.addSample (ch, (int) (position + i), level * sound);
+        }
+        said.emplace_back (position, position + length);
+        position += length + (juce::int64) (vary (w.pauseAfter) * alignRate);
+    }
+    return said;
+}
+
+juce::int64 addSpeech (juce::AudioBuffer<float>& buffer, juce::int64 start, double seconds, int seed, float level)
+{
+    Voice voice;
+    voice.level = level;
+    const auto said = speak (buffer, start, sentence (seed, seconds), voice);
+    return said.empty() ? start : said.back().second;
+}
+
+const Voice Dialogue::voices[3] = {
+    { 0.30f, 110.0, 0.50f, 1.00 },
+    { 0.60f, 220.0, 0.42f, 0.90 },
+    { 0.20f, 160.0, 0.46f, 1.12 },
+};
+
+std::vector<juce::int64> Dialogue::Line::wordStarts() const
+{
+    std::vector<juce::int64> starts { syllables.front().first };
+    for (size_t i = 1; i < syllables.size(); ++i)
+        if (syllables[i].first - syllables[i - 1].second >= ms (80))
+            starts.push_back (syllables[i].first);
+    return starts;
+}
+
+namespace
+{
+// Slow chords of three notes with soft beats, scaled to an RMS level.
+void addUnderscore (juce::AudioBuffer<float>& buffer, float rmsDb)
+{
+    const double notes[] = { 110.0, 130.81, 146.83, 164.81, 196.0, 220.0, 261.63, 293.66, 329.63 };
+    juce::AudioBuffer<float> music (1, buffer.getNumSamples());
+    juce::Random random (555);
+    const auto chord = (juce::int64) (2.4 * alignRate), beat = (juce::int64) (0.5 * alignRate);
+    double f[3] = {};
+    float tick = 0.0f;
+
+    for (int i = 0; i < music.getNumSamples(); ++i)
+    {
+        if (i % chord == 0)
+            for (auto& n : f)
+                n = notes[random.nextInt (9)];
+        const auto t = (double) (i % chord) / alignRate;
+        const auto swell = (float) (std::min (1.0, t / 0.3) * (0.6 + 0.4 * std::exp (-t)));
+        double tone = 0.0;
+        for (auto n : f)
+            tone += std::sin (juce::MathConstants<double>::twoPi * n * i / alignRate) + 0.3 * std::sin (juce::MathConstants<double>::twoPi * 2.0 * n * i / alignRate);
+        tick += 0.5f * (2.0f * random.nextFloat() - 1.0f - tick);
+        const auto beatEnvelope = (float) std::exp (-(double) (i % beat) / (0.04 * alignRate));
+        music.setSample (0, i, swell * (float) tone + 1.5f * beatEnvelope * tick);
+    }
+
+    const auto gain = juce::Decibels::decibelsToGain (rmsDb) / music.getRMSLevel (0, 0, music.getNumSamples());
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        buffer.addFrom (ch, 0, music, 0, 0, music.getNumSamples(), gain);
+}
+
+void addNoise (juce::AudioBuffer<float>& buffer, float rmsDb, int seed)
+{
+    juce::Random random (seed);
+    const auto level = juce::Decibels::decibelsToGain (rmsDb) * std::sqrt (3.0f);
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            buffer.addSample (ch, i, level * (2.0f * random.nextFloat() - 1.0f));
+}
+} // namespace
+
+Dialogue::Dialogue (float underscoreDb)
+{
+    struct Cue
+    {
+        int voice, seed;
+        double seconds, gapBefore;
+    };
+    const Cue script[] = {
+        { 0, 11, 2.4, 0.8 }, { 1, 12, 1.6, 0.9 }, { 2, 13, 3.0, 1.2 }, { 0, 14, 0.35, 0.7 },
+        { 1, 15, 2.2, 1.0 }, { 2, 16, 1.2, 0.6 }, { 0, 17, 2.8, 1.1 }, { 1, 18, 0.3, 0.25 },
+        { 2, 19, 2.0, 1.3 }, { 1, 20, 1.0, 0.8 }, { 0, 21, 2.6, 1.0 }, { 2, 22, 1.4, 0.9 },
+    };
+
+    stem.setSize (1, (int) (30 * alignRate));
+    stem.clear();
+    juce::int64 end = 0;
+    for (auto& cue : script)
+    {
+        Line line { cue.voice, cue.seed, cue.seconds, {} };
+        line.syllables = speak (stem, end + (juce::int64) (cue.gapBefore * alignRate), sentence (cue.seed, cue.seconds),
+                                voices[cue.voice], 0.0, cue.seed);
+        if (line.syllables.empty() || line.end() > stem.getNumSamples() - ms (300))
+            break;
+        end = line.end();
+        lines.push_back (std::move (line));
+    }
+
+    guide.makeCopyOf (stem);
+    addNoise (guide, -58.0f, 3);
+    if (underscoreDb > -100.0f)
+        addUnderscore (guide, underscoreDb);
+}
+
+juce::AudioBuffer<float> Dialogue::perform (size_t k, int v, double jitter, int take, juce::int64 lead,
+                                            std::vector<std::pair<juce::int64, juce::int64>>* said) const
+{
+    const auto& line = lines[k];
+    auto voice = voices[v];
+    voice.pace = voices[line.voice].pace;   // dubbing keeps the original's pace
+    const auto length = (double) (line.end() - line.start()) * (1.0 + jitter);
+    juce::AudioBuffer<float> audio (1, (int) (length + 2 * lead));
+    audio.clear();
+    const auto syllables = speak (audio, lead, sentence (line.seed, line.seconds), voice, jitter, take);
+    if (said != nullptr)
+        *said = syllables;
+    addNoise (audio, -60.0f, take + 1000);
+    return audio;
 }
 
 juce::AudioBuffer<float> takeOf (const juce::AudioBuffer<float>& source, juce::int64 from, juce::int64 length,

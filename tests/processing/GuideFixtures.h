@@ -13,11 +13,76 @@ constexpr double alignRate = 48000.0;
 
 inline juce::int64 ms (double milliseconds) { return (juce::int64) std::llround (milliseconds * alignRate / 1000.0); }
 
-/** Adds speech-like sound at `start` for about `seconds`: words of two to four syllables
-    (low-passed noise under a raised-sine swell of 90 to 220 ms, short dips between them)
-    with pauses of 80 to 300 ms between words. seed picks the words; level is the loudest
-    syllable's peak. Returns where the last syllable ends. */
+/** One syllable of a sentence at the pace of 1: its length, the pause after it (seconds)
+    and its loudness (0.5..1 of the voice's level). */
+struct Syllable
+{
+    double seconds = 0.0;
+    double pauseAfter = 0.0;
+    float loudness = 1.0f;
+};
+
+/** The syllables of a sentence of about `seconds` at the pace of 1: words of two to four
+    syllables of 90 to 220 ms, 15 to 45 ms dips between them, 80 to 300 ms pauses between
+    words and now and then a pause of 0.3 to 0.6 s that ends a phrase. seed picks the words. */
+std::vector<Syllable> sentence (int seed, double seconds);
+
+/** How a character sounds: the low-pass of its breath noise (higher is brighter), the pitch
+    of its voiced buzz (0: none), its loudest syllable's peak and its pace (2 takes twice as
+    long). */
+struct Voice
+{
+    float brightness = 0.35f;
+    double pitch = 0.0;
+    float level = 0.5f;
+    double pace = 1.0;
+};
+
+/** Says the sentence into buffer from start: each syllable the voice's sound rising in
+    25 ms (less for a short one), holding and fading over its last 35 %. jitter (a
+    fraction) varies every syllable's and pause's length; take picks that variation and the
+    breath noise, so that one sentence can be performed again. Returns each syllable's
+    (begin, end) in samples. */
+std::vector<std::pair<juce::int64, juce::int64>> speak (juce::AudioBuffer<float>& buffer, juce::int64 start,
+                                                        const std::vector<Syllable>& words, const Voice& voice,
+                                                        double jitter = 0.0, int take = 0);
+
+/** Speech-like sound of one plain voice at `start` for about `seconds`; returns where its
+    last syllable ends. */
 juce::int64 addSpeech (juce::AudioBuffer<float>& buffer, juce::int64 start, double seconds, int seed, float level = 0.5f);
+
+/** A scene of dubbing: 30 s of dialogue between three characters whose lines stand 0.25
+    to 1.3 s apart (two of them short answers), and the guide made of it: the dialogue over
+    room noise 58 dB down and, when underscoreDb is above -100, a music bed of chords and soft
+    beats at that RMS level. */
+struct Dialogue
+{
+    struct Line
+    {
+        int voice = 0;
+        int seed = 0;
+        double seconds = 0.0;
+        std::vector<std::pair<juce::int64, juce::int64>> syllables;
+
+        juce::int64 start() const { return syllables.front().first; }
+        juce::int64 end() const { return syllables.back().second; }
+        /** Where each word starts: the first syllable and each after a pause of 80 ms or more. */
+        std::vector<juce::int64> wordStarts() const;
+    };
+
+    explicit Dialogue (float underscoreDb = -35.0f);
+
+    static const Voice voices[3];
+    std::vector<Line> lines;
+    juce::AudioBuffer<float> stem;    // the dialogue alone
+    juce::AudioBuffer<float> guide;   // what the guide track plays
+
+    /** Line k said again: its sentence at its pace in the sound of voice v from `lead` into a buffer `lead` longer at
+        both ends, with jitter and the take's own breath, over noise 60 dB down. `said` gets
+        the syllables. */
+    juce::AudioBuffer<float> perform (size_t k, int v, double jitter, int take, juce::int64 lead,
+                                      std::vector<std::pair<juce::int64, juce::int64>>* said = nullptr) const;
+};
 
 /** A take made from [from, from + length) of source: gain times the source plus noise 60 dB
     under full scale. */

@@ -18,28 +18,32 @@ std::vector<float> bumpAt (int size, int at)
 }
 } // namespace
 
-TEST (GuideMatch, LagSearchSignTiesAndMean)
+TEST (GuideMatch, SpanMatchFindsTheShapeWhateverTheLevel)
 {
-    // b's bump at 40 lines up with a's at 50: lag +10, a perfect score.
-    const auto found = crossCorrelate (bumpAt (100, 50), bumpAt (100, 40), -20, 20);
+    // b's bump at 40 lines up with a's at 50: lag +10, a perfect score, at any level of a.
+    auto a = bumpAt (100, 50);
+    for (auto& v : a)
+        v = 3.0f * v - 20.0f;
+    const auto found = matchSpan (a, bumpAt (100, 40), 30, 50, -20, 20, 10, -20.0f);
+    EXPECT_TRUE (found.found);
     EXPECT_EQ (found.lag, 10);
     EXPECT_NEAR (found.best, 1.0, 1e-6);
+    EXPECT_EQ (found.second, 0.0);
 
-    // Two equally good places: the smaller lag wins.
+    // Two equally good places: the smaller lag wins and the other is the second peak.
     auto twice = bumpAt (100, 30);
     for (int k = -3; k <= 3; ++k)
         twice[(size_t) (70 + k)] = 4.0f - (float) std::abs (k);
-    EXPECT_EQ (crossCorrelate (twice, bumpAt (100, 50), -30, 30).lag, -20);
+    const auto tie = matchSpan (twice, bumpAt (100, 50), 40, 60, -30, 30, 10, 0.0f);
+    EXPECT_EQ (tie.lag, -20);
+    EXPECT_NEAR (tie.second, 1.0, 1e-6);
 
-    // Lags whose overlap is shorter than four values score 0 and still count in the mean.
-    const std::vector<float> a { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f };
-    const auto edge = crossCorrelate (a, a, 2, 4);
-    EXPECT_EQ (edge.lag, 2);
-    EXPECT_EQ (edge.best, 0.0);
-    EXPECT_EQ (edge.mean, 0.0);
-    const auto whole = crossCorrelate (a, a, 0, 1);
-    EXPECT_NEAR (whole.best, 1.0, 1e-6);
-    EXPECT_NEAR (whole.mean, (1.0 + 0.8) / 2.0, 1e-6);
+    // Lags that reach past a see the value given for outside it; a flat stretch of b
+    // matches nothing.
+    const auto edge = matchSpan (bumpAt (20, 4), bumpAt (100, 50), 40, 60, -60, -40, 5, 0.0f);
+    EXPECT_EQ (edge.lag, -46);
+    EXPECT_NEAR (edge.best, 1.0, 1e-6);
+    EXPECT_FALSE (matchSpan (a, std::vector<float> (100, 1.0f), 0, 100, -5, 5, 2, 0.0f).found);
 }
 
 TEST (GuideMatch, ActiveSpanFindsTheSpeechAboveTheFloor)
