@@ -85,6 +85,33 @@ Attempt matchClip (Project& project, const std::vector<const Clip*>& guideClips,
 
 double limitShift (double seconds) { return seconds >= 0.0 ? seconds : 0.0; }   // NaN too
 
+// The frame both modes share: one result per id, in order, whose note tells a refusal;
+// `aligned` goes on with each clip that matched. No guide clip at all: no result.
+template <typename Result, typename Aligned>
+void alignEach (std::vector<Result>& results, Project& project, const std::vector<juce::int64>& clipIds,
+                double maxShiftSeconds, double minSimilarity, Aligned aligned)
+{
+    results.clear();
+    const auto guideClips = guideClipsOf (project.session);
+    if (guideClips.empty())
+        return;
+
+    const auto rate = project.session.sampleRate;
+    for (auto id : clipIds)
+    {
+        auto& r = results.emplace_back();
+        r.clipId = id;
+
+        const auto attempt = matchClip (project, guideClips, id, limitShift (maxShiftSeconds), minSimilarity);
+        r.offsetMs = attempt.match.lag * 1000.0 / rate;
+        r.similarity = attempt.match.similarity;
+        if (attempt.note.isNotEmpty())
+            r.note = attempt.note;
+        else
+            aligned (r, attempt);
+    }
+}
+
 juce::int64 samplesOf (double rate, double seconds) { return (juce::int64) std::llround (rate * seconds); }
 
 // Where the guide holds the edge of a stretch [from, to) of the take, made `tempo` times as
@@ -136,29 +163,11 @@ void alignClipsToGuide (std::vector<AlignResult>& results, Project& project, con
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    results.clear();
-    const auto guideClips = guideClipsOf (project.session);
-    if (guideClips.empty())
-        return;
-
     const auto rate = project.session.sampleRate;
-    maxShiftSeconds = limitShift (maxShiftSeconds);
-    std::vector<std::pair<size_t, juce::int64>> placed;   // result index, new start
+    std::vector<std::pair<juce::int64, juce::int64>> placed;   // clip id, new start
 
-    for (auto id : clipIds)
+    alignEach (results, project, clipIds, maxShiftSeconds, minSimilarity, [&] (AlignResult& r, const Attempt& attempt)
     {
-        auto& r = results.emplace_back();
-        r.clipId = id;
-
-        const auto attempt = matchClip (project, guideClips, id, maxShiftSeconds, minSimilarity);
-        r.offsetMs = attempt.match.lag * 1000.0 / rate;
-        r.similarity = attempt.match.similarity;
-        if (attempt.note.isNotEmpty())
-        {
-            r.note = attempt.note;
-            continue;
-        }
-
         const auto& clip = *attempt.clip;
         auto position = std::max ((juce::int64) 0, (juce::int64) std::llround (attempt.match.lag) + clip.start);
 
@@ -181,20 +190,21 @@ void alignClipsToGuide (std::vector<AlignResult>& results, Project& project, con
 
         r.moved = true;
         r.note = r.stretch != 1.0 ? TRANS ("spostato e adattato") : TRANS ("spostato");
-        placed.emplace_back (results.size() - 1, position);
-    }
 
-    // Clips to be stretched keep their place: the caller's render puts them at newStart.
+        // Clips to be stretched keep their place: the caller's render puts them at newStart.
+        if (r.stretch == 1.0)
+            placed.emplace_back (r.clipId, position);
+    });
+
     // A call that changes no start leaves no undo step.
     const auto snapshot = project.captureAutoFollow();
     EditScope edit (project);
-    for (auto& [index, position] : placed)
-        if (results[index].stretch == 1.0)
-            if (auto* clip = project.findClip (results[index].clipId); clip != nullptr && clip->start != position)
-            {
-                edit.change();
-                clip->start = position;
-            }
+    for (auto& [id, position] : placed)
+        if (auto* clip = project.findClip (id); clip != nullptr && clip->start != position)
+        {
+            edit.change();
+            clip->start = position;
+        }
 
     if (edit.hasChanged())
         project.followAutomation (snapshot);
@@ -205,28 +215,9 @@ void alignPhrasesToGuide (std::vector<PhraseAlignResult>& results, Project& proj
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    results.clear();
-    const auto guideClips = guideClipsOf (project.session);
-    if (guideClips.empty())
-        return;
-
     const auto rate = project.session.sampleRate;
-    maxShiftSeconds = limitShift (maxShiftSeconds);
-
-    for (auto id : clipIds)
+    alignEach (results, project, clipIds, maxShiftSeconds, minSimilarity, [&] (PhraseAlignResult& r, const Attempt& attempt)
     {
-        auto& r = results.emplace_back();
-        r.clipId = id;
-
-        const auto attempt = matchClip (project, guideClips, id, maxShiftSeconds, minSimilarity);
-        r.offsetMs = attempt.match.lag * 1000.0 / rate;
-        r.similarity = attempt.match.similarity;
-        if (attempt.note.isNotEmpty())
-        {
-            r.note = attempt.note;
-            continue;
-        }
-
         const auto& clip = *attempt.clip;
         const auto& comparison = *attempt.comparison;
         const auto shift = (juce::int64) std::llround (attempt.match.lag);
@@ -293,7 +284,7 @@ void alignPhrasesToGuide (std::vector<PhraseAlignResult>& results, Project& proj
 
         r.anchors = warp::buildMap (std::move (anchors), clip.length, rate);
         r.note = juce::String (r.matched) + TRANS (" frasi su ") + juce::String (r.phrases) + TRANS (" agganciate alla guida");
-    }
+    });
 }
 
 } // namespace vesk

@@ -10,22 +10,6 @@ namespace vesk
 namespace
 {
 // Independent partial sums let the compiler keep several products in flight.
-double sumOfSquares (const float* x, int n)
-{
-    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
-    int i = 0;
-    for (; i + 4 <= n; i += 4)
-    {
-        s0 += (double) x[i] * (double) x[i];
-        s1 += (double) x[i + 1] * (double) x[i + 1];
-        s2 += (double) x[i + 2] * (double) x[i + 2];
-        s3 += (double) x[i + 3] * (double) x[i + 3];
-    }
-    for (; i < n; ++i)
-        s0 += (double) x[i] * (double) x[i];
-    return (s0 + s1) + (s2 + s3);
-}
-
 double dot (const float* a, const float* b, int n)
 {
     double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
@@ -107,7 +91,7 @@ std::vector<float> rmsWindows (const juce::AudioBuffer<float>& buffer, int windo
         const int n = (int) std::min ((juce::int64) window, samples - from);
         double sum = 0.0;
         for (int ch = 0; ch < channels; ++ch)
-            sum += sumOfSquares (buffer.getReadPointer (ch, (int) from), n);
+            sum += dot (buffer.getReadPointer (ch, (int) from), buffer.getReadPointer (ch, (int) from), n);
         envelope[(size_t) k] = (float) std::sqrt (sum / (double) std::max (1, n * channels));
     }
     return envelope;
