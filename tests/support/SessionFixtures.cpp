@@ -25,6 +25,14 @@ std::shared_ptr<Asset> makeAsset (const juce::String& name, juce::int64 samples,
     return asset;
 }
 
+std::shared_ptr<Asset> loadTestAsset (juce::AudioFormatManager& formats, const juce::File& file)
+{
+    juce::String error;
+    auto asset = loadAsset (formats, file, 48000.0, error, {});
+    EXPECT_NE (asset, nullptr) << error;
+    return asset;
+}
+
 std::shared_ptr<Asset> wavAsset (juce::AudioFormatManager& formats, const juce::String& name, juce::int64 samples,
                                  int seed)
 {
@@ -38,10 +46,7 @@ std::shared_ptr<Asset> wavAsset (juce::AudioFormatManager& formats, const juce::
     if (! writeAudioFile (file, 48000.0, 1, samples, noise, 24))
         return nullptr;
 
-    juce::String error;
-    auto asset = loadAsset (formats, file, 48000.0, error, {});
-    EXPECT_NE (asset, nullptr) << error;
-    return asset;
+    return loadTestAsset (formats, file);
 }
 
 Clip makeClip (juce::int64 id, std::shared_ptr<Asset> asset, juce::int64 start, juce::int64 length, juce::int64 offset)
