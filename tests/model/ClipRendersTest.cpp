@@ -1,6 +1,7 @@
 #include "dsp/Warp.h"
 #include "model/AssetLoader.h"
 
+#include "support/JobRuns.h"
 #include "support/MediaFiles.h"
 #include "support/MessageLoop.h"
 #include "support/SessionFixtures.h"
@@ -50,13 +51,7 @@ struct ClipRenders : ::testing::Test
     // Runs a launcher to its end; returns the one text its done callback got.
     juce::String run (const std::function<void (std::function<void (juce::String)>)>& launch)
     {
-        int calls = 0;
-        juce::String text;
-        launch ([&] (juce::String t) { ++calls; text = t; });
-        EXPECT_TRUE (test::runMessageLoopUntil ([&] { return calls > 0 && p.pendingJobs.load() == 0; }, 30000));
-        test::runMessageLoopFor (20);
-        EXPECT_EQ (calls, 1);
-        return text;
+        return test::runLauncher (p, launch);
     }
 
     // A file the renders wrote, read back with JUCE's reader.
