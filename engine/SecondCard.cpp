@@ -18,26 +18,22 @@ SecondCard::~SecondCard()
 
 void SecondCard::loadSettings()
 {
-    auto* settings = getSettings();
-    headphonesOnCard = settings->getBoolValue ("card2.out", false);
-    micOnCard = settings->getBoolValue ("card2.in", false);
-    headphonePair = juce::jmax (0, settings->getIntValue ("card2.pair", 0));
-    micChannel = juce::jmax (0, settings->getIntValue ("card2.mic", 0));
+    headphonesOnCard = settings::read (settings::card2Out);
+    micOnCard = settings::read (settings::card2In);
+    headphonePair = settings::read (settings::card2Pair);
+    micChannel = settings::read (settings::card2Mic);
 }
 
 void SecondCard::saveSettings()
 {
-    auto* settings = getSettings();
-    settings->setValue ("card2.out", juce::var (headphonesOnCard.load()));
-    settings->setValue ("card2.in", juce::var (micOnCard.load()));
-    settings->setValue ("card2.pair", juce::var (headphonePair.load()));
-    settings->setValue ("card2.mic", juce::var (micChannel.load()));
+    settings::write (settings::card2Out, headphonesOnCard.load());
+    settings::write (settings::card2In, micOnCard.load());
+    settings::write (settings::card2Pair, headphonePair.load());
+    settings::write (settings::card2Mic, micChannel.load());
 
     if (opened)
         if (auto state = deviceManager.createStateXml())
-            settings->setValue ("card2.xml", juce::var (state->toString()));
-
-    settings->saveIfNeeded();
+            settings::write (settings::card2Xml, state->toString());
 }
 
 juce::String SecondCard::open()
@@ -46,7 +42,7 @@ juce::String SecondCard::open()
 
     if (! opened)
     {
-        auto state = juce::parseXML (getSettings()->getValue ("card2.xml"));
+        auto state = juce::parseXML (settings::read (settings::card2Xml));
         if (state == nullptr)
             state = std::make_unique<juce::XmlElement> ("DEVICESETUP");
 

@@ -15,6 +15,16 @@ bool servicesRequired();
 /** True when DISPLAY names an X server. */
 bool displayAvailable();
 
+/** At the start of a test that needs the display: skips without one, fails when the test
+    command should have started Xvfb. */
+#define QUILLORY_REQUIRE_DISPLAY()                                                \
+    if (! vesk::test::displayAvailable())                                         \
+    {                                                                             \
+        if (vesk::test::servicesRequired())                                       \
+            FAIL() << "the test command should have started Xvfb";                \
+        GTEST_SKIP() << "no display for this run";                                \
+    }
+
 /** The name of the JACK server the test command started, empty when none. */
 juce::String jackServerName();
 

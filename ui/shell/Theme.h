@@ -4,13 +4,15 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <array>
 
 namespace vesk::theme
 {
 
 /** The theme colours that all painting code reads by entry name. The members are in
     table order: 0..16 the palette roles, 17..31 the derived and fixed entries. The
-    values below are the ones the program starts with (the dark palette). Message thread. */
+    values below are the ones the program starts with (the dark palette); only
+    Palette::apply writes them. Message thread. */
 struct ColourTable
 {
     juce::Colour bg          { 0xff2b2e32u };
@@ -46,6 +48,30 @@ struct ColourTable
     juce::Colour popupBg     { 0xff1f2227u };
     juce::Colour tooltipBg   { 0xff2a2e35u };
     juce::Colour blueShade   { 0xff8ab4ffu };
+
+    static constexpr int numEntries = 32;
+
+    /** The entry at a table position (0..31). */
+    juce::Colour& operator[] (int index)              { return this->*members()[(size_t) index]; }
+    const juce::Colour& operator[] (int index) const  { return this->*members()[(size_t) index]; }
+
+private:
+    using Member = juce::Colour ColourTable::*;
+
+    static const std::array<Member, numEntries>& members()
+    {
+        static const std::array<Member, numEntries> table { {
+            &ColourTable::bg, &ColourTable::panel, &ColourTable::panelHi, &ColourTable::panelTop,
+            &ColourTable::lane, &ColourTable::laneAlt, &ColourTable::grid, &ColourTable::border,
+            &ColourTable::text, &ColourTable::dim, &ColourTable::accent, &ColourTable::blue,
+            &ColourTable::playhead, &ColourTable::green, &ColourTable::yellow, &ColourTable::muteCol,
+            &ColourTable::soloCol, &ColourTable::bgDeep, &ColourTable::panelHiAlt, &ColourTable::borderAlt,
+            &ColourTable::knobFaceA, &ColourTable::knobFaceB, &ColourTable::sliderFaceA, &ColourTable::sliderFaceB,
+            &ColourTable::stripFixedA, &ColourTable::stripFixedB, &ColourTable::stripFixedC, &ColourTable::controlDark,
+            &ColourTable::scrollThumb, &ColourTable::popupBg, &ColourTable::tooltipBg, &ColourTable::blueShade,
+        } };
+        return table;
+    }
 };
 
 /** The current theme colours. */

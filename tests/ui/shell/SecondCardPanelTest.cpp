@@ -11,14 +11,6 @@ using namespace vesk;
 
 namespace
 {
-#define QUILLORY_REQUIRE_DISPLAY()                                                \
-    if (! vesk::test::displayAvailable())                                         \
-    {                                                                             \
-        if (vesk::test::servicesRequired())                                       \
-            FAIL() << "the test command should have started Xvfb";                \
-        GTEST_SKIP() << "no display for this run";                                \
-    }
-
 template <typename T>
 T* child (juce::Component& panel, const char* id)
 {
