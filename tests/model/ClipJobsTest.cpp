@@ -2,7 +2,6 @@
 
 #include "dsp/AudioAnalysis.h"
 #include "export/ProjectRenderers.h"
-#include "model/AssetLoader.h"
 
 #include "support/Clicks.h"
 #include "support/JobRuns.h"
@@ -56,12 +55,7 @@ struct ClipJobs : ::testing::Test
     std::shared_ptr<Asset> load (const juce::String& name, const test::Signal& signal, juce::int64 length,
                                  int channels = 1)
     {
-        const auto file = media.getChildFile (name + ".wav");
-        EXPECT_TRUE (test::writeAudioFile (file, rate, channels, length, signal));
-        juce::String error;
-        auto asset = loadAsset (fixture.formats, file, rate, error, nullptr);
-        EXPECT_NE (asset, nullptr) << error;
-        return asset;
+        return test::writtenAsset (fixture.formats, media.getChildFile (name + ".wav"), signal, length, channels);
     }
 
     Clip& addClip (size_t track, juce::int64 id, std::shared_ptr<Asset> asset, juce::int64 start, juce::int64 length,

@@ -1,5 +1,4 @@
 #include "dsp/Warp.h"
-#include "model/AssetLoader.h"
 
 #include "support/JobRuns.h"
 #include "support/MediaFiles.h"
@@ -30,12 +29,7 @@ struct ClipRenders : ::testing::Test
 
     std::shared_ptr<Asset> load (const juce::String& name, const test::Signal& signal, int channels = 1)
     {
-        const auto file = media.getChildFile (name + ".wav");
-        EXPECT_TRUE (test::writeAudioFile (file, rate, channels, clipLength, signal));
-        juce::String error;
-        auto asset = loadAsset (fixture.formats, file, rate, error, nullptr);
-        EXPECT_NE (asset, nullptr) << error;
-        return asset;
+        return test::writtenAsset (fixture.formats, media.getChildFile (name + ".wav"), signal, clipLength, channels);
     }
 
     Clip& addClip (juce::int64 id, const juce::String& name, const test::Signal& signal, int channels = 1)
