@@ -2,7 +2,7 @@
 
 #include "engine/ProcessorLease.h"
 #include "engine/RenderState.h"
-#include "export/ExportWriters.h"
+#include "export/ExportWriter.h"
 
 #include <juce_events/juce_events.h>
 
@@ -48,18 +48,14 @@ bool renderSessionToFile (const Session& session, double sampleRate, juce::int64
 
         // The first `latency` samples of the pass come before the start: never written.
         const int skip = (int) std::clamp<juce::int64> (latency - o, 0, n);
-        if (skip < n && ! writer->writeFromAudioSampleBuffer (block, skip, n - skip))
-        {
-            error = TRANS ("Impossibile scrivere ") + file.getFullPathName();
-            return false;
-        }
+        if (skip < n && ! writer->write (block, skip, n - skip))
+            break;   // finish() names the file that could not be written
 
         if (progress && ! progress ((double) o / (double) total))
             return cancelled();
     }
 
-    writer.reset();   // completes the file
-    return true;
+    return writer->finish (error);
 }
 
 bool renderTrackToFile (const Session& session, int trackId, double sampleRate, juce::int64 length,

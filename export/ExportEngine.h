@@ -16,8 +16,8 @@ namespace vesk
     is rendered too and dropped, so the file's first sample is the one at start.
     progress (may be empty) gets the fraction done after every block and while waiting
     for a plug-in that another thread runs; false stops with "Esportazione annullata.".
-    False with error set when the file cannot be written. Job threads: never the audio or
-    the message thread. */
+    The file is replaced only by a complete render (createExportWriter); false with error
+    set when it cannot be written. Job threads: never the audio or the message thread. */
 bool renderSessionToFile (const Session& session, double sampleRate, juce::int64 start, juce::int64 length,
                           const juce::File& file, const std::function<bool (double)>& progress, juce::String& error);
 

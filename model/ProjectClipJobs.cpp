@@ -109,6 +109,8 @@ void Project::freezeTrack (int trackId, const juce::File& folder, std::function<
 
             if (render (*copy, trackId, rate, length, file, progress, error))
                 asset = loadAsset (*formats, file, rate, error, nullptr);
+            else if (file.getSize() == 0)
+                file.deleteFile();   // the name was only held for this render
             setJobStatus (*this, {}, -1.0f);
         }
 

@@ -15,28 +15,6 @@ bool isExecutableFile (const juce::File& f)
     return f.existsAsFile() && ::access (f.getFullPathName().toRawUTF8(), X_OK) == 0;
 }
 
-// The program is resolved here: a path must name an executable file, a bare name must be
-// found on the PATH (absolute entries only). Returns the full path, or empty when there
-// is nothing to run.
-juce::String resolveExecutable (const juce::String& path)
-{
-    if (path.containsChar ('/'))
-        return isExecutableFile (juce::File (path)) ? path : juce::String();
-
-    const auto dirs = juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("PATH", {}),
-                                                     ":", {});
-    for (auto& dir : dirs)
-    {
-        if (! juce::File::isAbsolutePath (dir))
-            continue;
-
-        const auto candidate = juce::File (dir).getChildFile (path);
-        if (isExecutableFile (candidate))
-            return candidate.getFullPathName();
-    }
-    return {};
-}
-
 std::mutex& toolCacheLock()
 {
     static std::mutex lock;
@@ -55,6 +33,25 @@ bool isVideoFile (const juce::File& file)
 {
     static const juce::StringArray extensions { ".mov", ".mp4", ".m4v", ".qt", ".mkv", ".avi", ".mxf" };
     return extensions.contains (file.getFileExtension().toLowerCase());
+}
+
+juce::String resolveExecutable (const juce::String& path)
+{
+    if (path.containsChar ('/'))
+        return isExecutableFile (juce::File (path)) ? path : juce::String();
+
+    const auto dirs = juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("PATH", {}),
+                                                     ":", {});
+    for (auto& dir : dirs)
+    {
+        if (! juce::File::isAbsolutePath (dir))
+            continue;
+
+        const auto candidate = juce::File (dir).getChildFile (path);
+        if (isExecutableFile (candidate))
+            return candidate.getFullPathName();
+    }
+    return {};
 }
 
 juce::Array<juce::File> toolFolders()

@@ -38,6 +38,11 @@ juce::Array<juce::File> toolFolders();
     gives its full path, else `fileName` itself. */
 juce::String findToolIn (const juce::String& fileName, const juce::Array<juce::File>& folders);
 
+/** The program to start for `path`: a path with a '/' when it names an executable file,
+    a bare name through the PATH (absolute entries only); empty when there is nothing to
+    run. Any thread. */
+juce::String resolveExecutable (const juce::String& path);
+
 /** Runs a tool (found with findTool) with an argument list, never through a shell.
     Collects standard output, and standard error too when asked, into `output` until the
     tool closes it and waits for it to end, all within timeoutMs. Returns the exit code

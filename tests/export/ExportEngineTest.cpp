@@ -1,7 +1,6 @@
-// The export engine's render pass and one-track render, and the export file writers.
+// The export engine's render pass and its one-track render.
 
 #include "export/ExportEngine.h"
-#include "export/ExportWriters.h"
 
 #include "support/Clicks.h"
 #include "support/JobRuns.h"
@@ -138,69 +137,4 @@ TEST (ExportEngine, RenderPassWritesTheRangeAsPlaybackRendersIt)
     const auto written = readAudioFile (file, fileRate);
     ASSERT_EQ (written.getNumSamples(), count);
     EXPECT_EQ (firstDifference (written, 0, heard, from + 256, count), -1);
-}
-
-TEST (ExportEngine, ExportWritersFollowTheFormatKey)
-{
-    struct Case
-    {
-        const char* key;
-        const char* extension;
-        int bits;
-        int channels;
-        const char* format;   // the reader's format name
-        unsigned int bitsRead;
-        bool floating;
-    };
-
-    const Case cases[] = {
-        { "wav", ".wav", 32, 2, "WAV file", 32, true },
-        { "WAV", ".wav", 24, 1, "WAV file", 24, false },
-        { "aiff", ".aiff", 16, 2, "AIFF file", 16, false },
-        { "flac", ".flac", 32, 2, "FLAC file", 24, false },
-        { "mp3", ".wav", 16, 2, "WAV file", 16, false },
-    };
-
-    const auto folder = scratchFolder();
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-
-    for (auto& c : cases)
-    {
-        const auto file = folder.getChildFile (juce::String ("out_") + c.key + c.extension);
-        ASSERT_TRUE (file.replaceWithText ("an older file that is replaced"));
-
-        juce::String error;
-        {
-            auto writer = createExportWriter (c.key, file, rate, c.bits, error, c.channels);
-            ASSERT_NE (writer, nullptr) << c.key << ": " << error;
-            juce::AudioBuffer<float> half (c.channels, 100);
-            half.clear();
-            for (int ch = 0; ch < c.channels; ++ch)
-                half.setSample (ch, 10, 0.5f);
-            ASSERT_TRUE (writer->writeFromAudioSampleBuffer (half, 0, 100)) << c.key;
-        }
-
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-        ASSERT_NE (reader, nullptr) << c.key;
-        EXPECT_EQ (reader->getFormatName(), c.format) << c.key;
-        EXPECT_EQ (reader->bitsPerSample, c.bitsRead) << c.key;
-        EXPECT_EQ (reader->usesFloatingPointData, c.floating) << c.key;
-        EXPECT_EQ (reader->numChannels, (unsigned int) c.channels) << c.key;
-        EXPECT_EQ (reader->lengthInSamples, 100) << c.key;
-    }
-}
-
-TEST (ExportEngine, ExportWritersReportWhatTheyCannotOpen)
-{
-    const auto folder = scratchFolder();
-    juce::String error;
-
-    const auto inMissingFolder = folder.getChildFile ("missing").getChildFile ("out.wav");
-    EXPECT_EQ (createExportWriter ("wav", inMissingFolder, rate, 24, error, 2), nullptr);
-    EXPECT_EQ (error, "Impossibile creare " + inMissingFolder.getFullPathName());
-
-    error.clear();
-    EXPECT_EQ (createExportWriter ("wav", folder.getChildFile ("odd.wav"), rate, 12, error, 2), nullptr);
-    EXPECT_EQ (error, "Formato o profondita' di bit non supportati.");
 }

@@ -7,6 +7,7 @@
 #include "fx/PluginHost.h"
 
 #include "support/Clicks.h"
+#include "support/FileSizeLimit.h"
 #include "support/JobRuns.h"
 #include "support/MediaFiles.h"
 #include "support/RenderFixtures.h"
@@ -284,4 +285,23 @@ TEST_F (Freeze, TrackGoneOrSessionReplacedWhileRendering)
     }
 
     EXPECT_EQ (writtenFiles(), juce::StringArray ({ "Dialoghi_freeze.wav", "Dialoghi_freeze2.wav" }));
+}
+
+// A render that cannot be written changes nothing and leaves no file behind.
+TEST_F (Freeze, RenderThatCannotBeWritten)
+{
+    addClip (1, 0, voiceLength);
+    ASSERT_TRUE (out.createDirectory());
+
+    juce::String text;
+    {
+        const test::FileSizeLimit limit (100000);
+        ASSERT_TRUE (limit.active);
+        text = freeze();
+    }
+
+    EXPECT_EQ (text, "Impossibile scrivere " + out.getChildFile ("Dialoghi_freeze.wav").getFullPathName());
+    EXPECT_EQ (track().frozen, nullptr);
+    EXPECT_TRUE (p.undoStack.empty());
+    EXPECT_EQ (writtenFiles(), juce::StringArray());
 }
