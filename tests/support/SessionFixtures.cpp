@@ -25,16 +25,21 @@ std::shared_ptr<Asset> makeAsset (const juce::String& name, juce::int64 samples,
     return asset;
 }
 
+std::shared_ptr<Asset> loadTestAsset (juce::AudioFormatManager& formats, const juce::File& file)
+{
+    juce::String error;
+    auto asset = loadAsset (formats, file, 48000.0, error, {});
+    EXPECT_NE (asset, nullptr) << error;
+    return asset;
+}
+
 std::shared_ptr<Asset> writtenAsset (juce::AudioFormatManager& formats, const juce::File& file, const Signal& signal,
                                      juce::int64 length, int channels, int bits)
 {
     if (! writeAudioFile (file, 48000.0, channels, length, signal, bits))
         return nullptr;
 
-    juce::String error;
-    auto asset = loadAsset (formats, file, 48000.0, error, {});
-    EXPECT_NE (asset, nullptr) << error;
-    return asset;
+    return loadTestAsset (formats, file);
 }
 
 std::shared_ptr<Asset> wavAsset (juce::AudioFormatManager& formats, const juce::String& name, juce::int64 samples,

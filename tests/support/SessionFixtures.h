@@ -11,6 +11,10 @@ namespace vesk::test
 /** An asset of the given length holding a quiet sine, so that it has real samples. */
 std::shared_ptr<Asset> makeAsset (const juce::String& name, juce::int64 samples, int channels = 1);
 
+/** Loads an audio file at 48 kHz with loadAsset; fails the test and returns null when it
+    cannot. */
+std::shared_ptr<Asset> loadTestAsset (juce::AudioFormatManager& formats, const juce::File& file);
+
 /** Writes signal into file as a 48 kHz WAV of length samples (bits per sample as
     writeAudioFile takes them) and loads it with loadAsset; fails the test and returns
     null when it cannot. */
