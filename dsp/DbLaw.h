@@ -15,4 +15,11 @@ inline float dbToGain (float db) noexcept
     return std::pow (10.0f, db / 20.0f);
 }
 
+/** A detector's level in dB: 20 log10 (gain + 1e-9) in single precision, so that silence
+    reads about -180 dB instead of minus infinity. */
+inline float gainToDb (float gain) noexcept
+{
+    return 20.0f * std::log10 (gain + 1.0e-9f);
+}
+
 } // namespace vesk

@@ -169,4 +169,28 @@ void renderClip (RenderState& state, const Clip& clip, juce::int64 blockPosition
     }
 }
 
+void mixClips (const std::vector<Clip>& clips, juce::int64 start, juce::AudioBuffer<float>& audio)
+{
+    RenderState state;
+    auto& work = state.work;
+    const auto total = (juce::int64) audio.getNumSamples();
+
+    for (juce::int64 k = 0; k < total; k += RenderState::maxPiece)
+    {
+        const int n = (int) std::min<juce::int64> (RenderState::maxPiece, total - k);
+        const auto from = start + k;
+
+        work.clear();
+        for (auto& clip : clips)
+            if (clip.start < from + n && clip.end() > from)
+                renderClip (state, clip, from, n);
+
+        if (work.hasBeenCleared())
+            continue;
+
+        for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+            audio.addFrom (ch, (int) k, work, std::min (ch, 1), 0, n);
+    }
+}
+
 } // namespace vesk

@@ -24,4 +24,11 @@ void renderEnvelopeGains (const std::vector<EnvPoint>& points, juce::int64 first
     allocates nothing. */
 void renderClip (RenderState& state, const Clip& clip, juce::int64 blockPosition, int blockLength) noexcept;
 
+/** Adds the clips, as renderClip plays them (their crossfade fields set), into audio,
+    whose first sample stands for timeline position start: channel c of audio takes the
+    left (c = 0) or right channel of the playback, so a mono clip sounds on every channel
+    and one channel gets the left. For the join render on a job thread; never the audio
+    thread (it makes its own working memory). */
+void mixClips (const std::vector<Clip>& clips, juce::int64 start, juce::AudioBuffer<float>& audio);
+
 } // namespace vesk

@@ -1,11 +1,12 @@
 #include "engine/ConvertRecordingRate.h"
 
+#include "dsp/StreamResampler.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
 #include <cstdio>
-#include <vector>
 
 namespace vesk
 {
@@ -26,7 +27,6 @@ bool renameOnto (const juce::File& from, const juce::File& to)
     return std::rename (from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0;
 }
 
-constexpr int chunk = 2048;
 constexpr int readBlock = 4096;
 
 bool writeConverted (juce::AudioFormatReader& reader, const juce::File& sibling, double targetRate, int bitDepth,
@@ -46,19 +46,18 @@ bool writeConverted (juce::AudioFormatReader& reader, const juce::File& sibling,
         return false;
     stream.release();
 
-    std::vector<juce::WindowedSincInterpolator> interpolators ((size_t) channels);
-    std::vector<std::vector<float>> queues ((size_t) channels);
+    StreamResampler resampler;
+    resampler.prepare (channels, ratio);
     juce::AudioBuffer<float> block (channels, readBlock);
-    juce::AudioBuffer<float> produced (channels, chunk);
+    juce::AudioBuffer<float> produced (channels, StreamResampler::blockSize);
 
-    const auto needed = (size_t) std::ceil (ratio * chunk) + 8;
-    auto toSkip = (juce::int64) std::llround (100.0 / ratio);
+    auto toSkip = resampler.samplesToDrop();
     juce::int64 written = 0;
     juce::int64 readPosition = 0;
 
     while (written < outLength)
     {
-        while (queues[0].size() < needed)
+        while (! resampler.nextBlock (produced))
         {
             block.clear();
             if (readPosition < reader.lengthInSamples)
@@ -68,25 +67,16 @@ bool writeConverted (juce::AudioFormatReader& reader, const juce::File& sibling,
                     return false;
             }
             readPosition += readBlock;
-            for (int ch = 0; ch < channels; ++ch)
-                queues[(size_t) ch].insert (queues[(size_t) ch].end(), block.getReadPointer (ch),
-                                            block.getReadPointer (ch) + readBlock);
-        }
-
-        int used = 0;
-        for (int ch = 0; ch < channels; ++ch)
-        {
-            used = interpolators[(size_t) ch].process (ratio, queues[(size_t) ch].data(), produced.getWritePointer (ch), chunk);
-            queues[(size_t) ch].erase (queues[(size_t) ch].begin(), queues[(size_t) ch].begin() + used);
+            resampler.push (block, 0, readBlock);
         }
 
         int start = 0;
         if (toSkip > 0)
         {
-            start = (int) juce::jmin ((juce::int64) chunk, toSkip);
+            start = (int) juce::jmin ((juce::int64) StreamResampler::blockSize, toSkip);
             toSkip -= start;
         }
-        const int count = (int) juce::jmin ((juce::int64) (chunk - start), outLength - written);
+        const int count = (int) juce::jmin ((juce::int64) (StreamResampler::blockSize - start), outLength - written);
         if (count > 0)
         {
             if (! writer->writeFromAudioSampleBuffer (produced, start, count))

@@ -18,6 +18,10 @@ struct CueStatus
 
     /** The label shown to the user for a status value. */
     static juce::String label (int status);
+
+    /** The Italian label as files written for the recording room carry it, untranslated;
+        a status outside 0..3 takes the nearest of the four. */
+    static const char* text (int status);
 };
 
 /** One ZEV cue: a line of dialogue between an in and an out point. */

@@ -13,6 +13,8 @@
 #include <limits>
 #include <new>
 
+#include <sys/mman.h>
+
 namespace vesk
 {
 
@@ -46,6 +48,23 @@ void zeroNonFinite (float* const* channels, int numChannels, int num)
         for (int i = 0; i < num; ++i)
             if (! std::isfinite (channels[ch][i]))
                 channels[ch][i] = 0.0f;
+}
+
+// Asks the kernel to back the samples of a large buffer with huge pages before they are
+// first written: a feature-length file otherwise spends much of its load in page faults.
+void preferHugePages (juce::AudioBuffer<float>& buffer)
+{
+    constexpr std::uintptr_t hugePage = 2u << 20;
+    if (buffer.getNumChannels() < 1)
+        return;
+
+    const auto begin = reinterpret_cast<std::uintptr_t> (buffer.getWritePointer (0));
+    const auto end = reinterpret_cast<std::uintptr_t> (buffer.getWritePointer (buffer.getNumChannels() - 1)
+                                                       + buffer.getNumSamples());
+    const auto from = (begin + hugePage - 1) & ~(hugePage - 1);
+    const auto to = end & ~(hugePage - 1);
+    if (to > from)
+        madvise (reinterpret_cast<void*> (from), to - from, MADV_HUGEPAGE);
 }
 
 void readChunk (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& dest, int destStart, int channels,
@@ -182,6 +201,7 @@ std::shared_ptr<Asset> loadAsset (juce::AudioFormatManager& formats, const juce:
     try
     {
         asset->buffer.setSize (channels, (int) outLength);
+        preferHugePages (asset->buffer);
         if (resample)
             input.setSize (channels, chunkSamples + carryRoom);
     }

@@ -43,6 +43,9 @@ struct Clip
     bool xfadeLinear = false;
 
     juce::int64 end() const noexcept { return start + length; }
+
+    /** True when the sync point lies in the part of the asset the clip plays. */
+    bool syncPointInside() const noexcept { return offset <= sync && sync < offset + length; }
 };
 
 } // namespace vesk

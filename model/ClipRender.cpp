@@ -2,6 +2,7 @@
 
 #include "model/AssetLoader.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace vesk
@@ -21,16 +22,31 @@ juce::File createRenderFile (const juce::File& folder, const juce::String& prefi
     return file.create() ? file : juce::File();
 }
 
+juce::String cannotWriteRender (const juce::File& file, const juce::File& folder, const juce::String& prefix)
+{
+    const auto path = file == juce::File() ? folder.getChildFile (prefix + ".wav") : file;
+    return TRANS ("Impossibile scrivere ") + path.getFullPathName();
+}
+
+juce::AudioBuffer<float> clipAudio (const Asset& asset, int offset, int length)
+{
+    const auto& source = asset.buffer;
+    juce::AudioBuffer<float> audio (std::max (1, source.getNumChannels()), length);
+    audio.clear();
+
+    const auto from = std::max (0, offset), to = std::min (source.getNumSamples(), offset + length);
+    if (! source.hasBeenCleared() && to > from)
+        for (int ch = 0; ch < source.getNumChannels(); ++ch)
+            audio.copyFrom (ch, from - offset, source, ch, from, to - from);
+
+    return audio;
+}
+
 std::shared_ptr<Asset> writeRender (const juce::AudioBuffer<float>& audio, const juce::File& folder,
                                     const juce::String& prefix, double sampleRate, juce::AudioFormatManager& formats,
                                     juce::String& error)
 {
     auto file = createRenderFile (folder, prefix);
-    const auto cannotWrite = [&file, &folder, &prefix]
-    {
-        const auto path = file == juce::File() ? folder.getChildFile (prefix + ".wav") : file;
-        return TRANS ("Impossibile scrivere ") + path.getFullPathName();
-    };
 
     {
         std::unique_ptr<juce::AudioFormatWriter> writer;
@@ -48,7 +64,7 @@ std::shared_ptr<Asset> writeRender (const juce::AudioBuffer<float>& audio, const
 
         if (writer == nullptr || ! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
         {
-            error = cannotWrite();
+            error = cannotWriteRender (file, folder, prefix);
             return nullptr;
         }
     }

@@ -16,6 +16,15 @@ namespace vesk
     when the folder or the file cannot be created. Any thread. */
 juce::File createRenderFile (const juce::File& folder, const juce::String& prefix);
 
+/** The text for a render file that cannot be written: "Impossibile scrivere " and the
+    file's full path (the name it would have had when none could be chosen). */
+juce::String cannotWriteRender (const juce::File& file, const juce::File& folder, const juce::String& prefix);
+
+/** A clip's audio: length samples of the asset from offset, with the asset's channels
+    (at least one); silence where the range lies outside the file or the buffer is
+    marked clear. Any thread but the audio thread. */
+juce::AudioBuffer<float> clipAudio (const Asset& asset, int offset, int length);
+
 /** Writes audio into a new file of folder named after prefix (see createRenderFile) as a
     32-bit float WAV at sampleRate, then loads it back with loadAsset. Returns the asset,
     or null with error set ("Impossibile scrivere " + the path, or the loader's text).

@@ -310,6 +310,56 @@ public:
     void warpClip (juce::int64 clipId, std::vector<warp::Anchor> anchors, const juce::File& folder,
                    std::function<void (juce::String)> done, juce::int64 newStart = -1);
 
+    // Freeze, clip processing and join: renders of new files on job threads. Each checks
+    // at once; done (may be empty) is called once, with a refusal at once or from the
+    // completion with an empty text or an error. Completions find their tracks and clips
+    // again by id, place nothing in another session (or at another sample rate), and make
+    // all their changes one undo step.
+
+    /** The kinds of processClips. */
+    enum ClipProcess : int
+    {
+        processReverse = 0,       // new file, the clip's audio reversed
+        processRemoveDc = 1,      // new file, each channel less its mean (also any unknown kind)
+        processPolarity = 2,      // invert toggled at once, no file
+        processLoudness = 3,      // gain set so that the clip's integrated loudness is value LUFS
+        processSpeechLoudness = 4 // the same, measured on speech only
+    };
+
+    /** Renders the track alone with its strip and inserts (renderTrack) until two seconds
+        past its last clip (muted takes left out) into folder as "<name>_freeze.wav",
+        with the job status "Freeze della traccia"; the file then plays in place of the
+        track's clips and inserts. Locked tracks may be frozen. */
+    void freezeTrack (int trackId, const juce::File& folder, std::function<void (juce::String)> done);
+    /** Live playback again, in one undo step; the file stays. Nothing when not frozen. */
+    void unfreezeTrack (int trackId);
+    /** Processes the listed clips on editable tracks whose files are present (a
+        ClipProcess; value is the target LUFS of the loudness kinds), with the job status
+        "Elaboro i clip". When some clips change and others fail, done gets the last error. */
+    void processClips (const std::vector<juce::int64>& clipIds, int kind, double value, const juce::File& folder,
+                       std::function<void (juce::String)> done);
+    /** Mixes the listed clips of each editable track, as they sound, into one file
+        ("<first asset>_join.wav") and puts one new clip without fades in their place,
+        selected alone. Muted clips are left out and stay. */
+    void joinClips (const std::vector<juce::int64>& clipIds, const juce::File& folder,
+                    std::function<void (juce::String)> done);
+    /** The number of tracks on which joinClips would join clips of the set. */
+    int countJoinableTracks (const std::set<juce::int64>& clipIds) const;
+
+    // Renders that need the engine, which lies above the session model: the owner sets
+    // them (connectRenderers of export/ sets both). Called on job threads; freezeTrack and
+    // joinClips fail while theirs is empty.
+
+    /** Renders one track of a session alone into a stereo 32-bit WAV file
+        (renderTrackToFile); false with error when it cannot. */
+    std::function<bool (const Session& session, int trackId, double sampleRate, juce::int64 length,
+                        const juce::File& file, const std::function<bool (double)>& progress, juce::String& error)>
+        renderTrack;
+
+    /** Adds clips (crossfade fields set) as a track plays them into audio, whose first
+        sample is timeline position start. */
+    std::function<void (const std::vector<Clip>& clips, juce::int64 start, juce::AudioBuffer<float>& audio)> mixClips;
+
     // ZEV cues and takes. A take is a clip whose cueId names a cue and whose takeNo is 1
     // or more; the takes of a cue may lie on any track.
     struct TakeInfo
@@ -614,6 +664,14 @@ private:
     void runClipRender (juce::int64 clipId, const juce::File& folder, const juce::String& prefix,
                         std::function<juce::AudioBuffer<float> (juce::String& error)> render,
                         std::function<void (Clip&, const Asset&)> apply, std::function<void (juce::String)> done);
+
+    /** The text for a render launched at launchRate whose result cannot be placed since
+        the session rate has changed; empty while the rate is the same. */
+    juce::String rateChangedSince (double launchRate) const;
+
+    /** Copies of the clips of the set that a join takes from the track: not muted, with
+        audio whose file is present and a positive length. */
+    static std::vector<Clip> joinableClips (const Track& track, const std::set<juce::int64>& clipIds);
 
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
     mutable std::mutex jobMutex;

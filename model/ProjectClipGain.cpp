@@ -161,7 +161,7 @@ bool Project::alignClipSync (juce::int64 id, juce::int64 target)
 {
     int index = -1;
     auto* clip = findClip (id, &index);
-    if (clip == nullptr || clip->sync < clip->offset || clip->sync >= clip->offset + clip->length
+    if (clip == nullptr || ! clip->syncPointInside()
         || ! isEditable (session.tracks[(size_t) index]))
         return false;
 

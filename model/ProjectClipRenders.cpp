@@ -50,21 +50,6 @@ void rebuildEnvelope (Clip& clip, juce::int64 oldLength, juce::int64 newLength, 
     clip.env = std::move (rebuilt);
 }
 
-// The clip's audio: length samples of the asset from offset (silence outside the file).
-juce::AudioBuffer<float> clipAudio (const Asset& asset, int offset, int length)
-{
-    const auto& source = asset.buffer;
-    juce::AudioBuffer<float> audio (std::max (1, source.getNumChannels()), length);
-    audio.clear();
-
-    const auto from = std::max (0, offset), to = std::min (source.getNumSamples(), offset + length);
-    if (! source.hasBeenCleared() && to > from)
-        for (int ch = 0; ch < source.getNumChannels(); ++ch)
-            audio.copyFrom (ch, from - offset, source, ch, from, to - from);
-
-    return audio;
-}
-
 // Tape-like change of speed: length * ratio samples read at 1 / ratio input samples each.
 juce::AudioBuffer<float> varispeed (const Asset& asset, int offset, int length, double ratio)
 {
@@ -96,8 +81,14 @@ juce::AudioBuffer<float> varispeed (const Asset& asset, int offset, int length, 
     return out;
 }
 
-bool isEditable (const Track& t) { return ! t.locked && t.frozen == nullptr; }
 } // namespace
+
+juce::String Project::rateChangedSince (double launchRate) const
+{
+    return std::abs (session.sampleRate - launchRate) > 0.5
+               ? TRANS ("La frequenza di campionamento e' cambiata durante l'elaborazione.")
+               : juce::String();
+}
 
 juce::String Project::clipRenderRefusal (juce::int64 clipId)
 {
@@ -106,7 +97,7 @@ juce::String Project::clipRenderRefusal (juce::int64 clipId)
 
     if (clip == nullptr || clip->asset == nullptr || clip->length < 1)
         return TRANS ("Clip non valido.");
-    if (! isEditable (session.tracks[(size_t) index]))
+    if (! session.tracks[(size_t) index].isEditable())
         return TRANS ("La traccia e' bloccata: sbloccala per modificare i suoi clip.");
     if (clip->asset->missing)
         return TRANS ("Il file di questo clip non e' stato trovato: ricollegalo con File > Ricollega i media.");
@@ -147,8 +138,8 @@ void Project::runClipRender (juce::int64 clipId, const juce::File& folder, const
                 return finish (error.isNotEmpty() ? error : TRANS ("Il clip non c'e' piu'."));
 
             // The file holds samples at the launch rate.
-            if (std::abs (session.sampleRate - rate) > 0.5)
-                return finish (TRANS ("La frequenza di campionamento e' cambiata durante l'elaborazione."));
+            if (const auto moved = rateChangedSince (rate); moved.isNotEmpty())
+                return finish (moved);
 
             {
                 EditScope edit (*this);
@@ -192,7 +183,7 @@ void Project::stretchClip (juce::int64 clipId, double ratio, bool keepPitch, con
             const auto scaled = [r] (juce::int64 x) { return (juce::int64) std::llround ((double) x * r); };
 
             rebuildEnvelope (c, oldLength, newLength, scaled);
-            c.sync = c.sync >= c.offset && c.sync < c.offset + c.length ? scaled (c.sync - c.offset) : -1;
+            c.sync = c.syncPointInside() ? scaled (c.sync - c.offset) : -1;
             if (newStart >= 0)
                 c.start = newStart;
             c.offset = 0;
@@ -342,7 +333,7 @@ void Project::warpClip (juce::int64 clipId, std::vector<warp::Anchor> anchors, c
             const auto newLength = rendered.getLength();
             const auto mapped = [&map, oldLength] (juce::int64 x) { return warp::mapPosition (map, oldLength, x); };
 
-            c.sync = c.sync >= c.offset && c.sync < c.offset + c.length ? mapped (c.sync - c.offset) : -1;
+            c.sync = c.syncPointInside() ? mapped (c.sync - c.offset) : -1;
             rebuildEnvelope (c, oldLength, newLength, mapped);
             if (newStart >= 0)
                 c.start = newStart;

@@ -80,33 +80,41 @@ void Session::computeCrossfades()
     }
 }
 
+int assignClipLanes (const std::vector<Clip>& clips, std::vector<int>& lanes)
+{
+    std::vector<size_t> order (clips.size());
+    std::iota (order.begin(), order.end(), size_t { 0 });
+    std::stable_sort (order.begin(), order.end(), [&] (size_t a, size_t b) { return clips[a].start < clips[b].start; });
+
+    std::vector<juce::int64> laneEnds;
+    lanes.assign (clips.size(), 0);
+
+    for (auto index : order)
+    {
+        auto& clip = clips[index];
+        size_t lane = 0;
+        while (lane < laneEnds.size() && laneEnds[lane] > clip.start)
+            ++lane;
+
+        if (lane == laneEnds.size())
+            laneEnds.push_back (0);
+
+        laneEnds[lane] = clip.start + clip.length;
+        lanes[index] = (int) lane;
+    }
+
+    return (int) laneEnds.size();
+}
+
 void Session::assignLanes()
 {
-    std::vector<size_t> order;
-    std::vector<juce::int64> laneEnds;
+    std::vector<int> lanes;
 
     for (auto& track : tracks)
     {
-        auto& clips = track.clips;
-        order.resize (clips.size());
-        std::iota (order.begin(), order.end(), size_t { 0 });
-        std::stable_sort (order.begin(), order.end(),
-                          [&] (size_t a, size_t b) { return clips[a].start < clips[b].start; });
-
-        laneEnds.clear();
-        for (auto index : order)
-        {
-            auto& clip = clips[index];
-            size_t lane = 0;
-            while (lane < laneEnds.size() && laneEnds[lane] > clip.start)
-                ++lane;
-
-            if (lane == laneEnds.size())
-                laneEnds.push_back (0);
-
-            laneEnds[lane] = clip.start + clip.length;
-            clip.lane = (int) lane;
-        }
+        assignClipLanes (track.clips, lanes);
+        for (size_t i = 0; i < lanes.size(); ++i)
+            track.clips[i].lane = lanes[i];
     }
 }
 

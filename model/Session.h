@@ -13,6 +13,12 @@
 namespace vesk
 {
 
+/** The lanes of a track's clips by the first-free-lane rule: the clips taken by start
+    (stably), each on the lowest lane whose last clip ends at or before its start. Writes
+    one lane a clip, in the clips' order, into lanes and returns the number of lanes (0
+    without clips). The playback copy and the timeline both place takes with it. */
+int assignClipLanes (const std::vector<Clip>& clips, std::vector<int>& lanes);
+
 /** The whole session as one plain value. Copies share the picture, the seven bus strips
     and (through the tracks) the live strips, frozen renders and assets; everything
     else is copied deeply. The project edits one value; published copies are immutable. */

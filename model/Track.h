@@ -60,6 +60,9 @@ struct Track
     std::vector<AutoPoint> sendAAuto;
     std::vector<AutoPoint> sendBAuto;
 
+    /** Clip edits change only the clips of a track that is neither locked nor frozen. */
+    bool isEditable() const noexcept { return ! locked && frozen == nullptr; }
+
     /** Cuts every clip that crosses position p by more than 16 samples on each side, hard
         (no snap, no new fade): the right piece takes a new id from nextClipId and is
         appended. Pieces made by this call are not cut again. True when something was cut. */

@@ -55,6 +55,12 @@ std::map<juce::String, juce::String>& toolCache()
 } // namespace
 
 //==============================================================================
+bool isVideoFile (const juce::File& file)
+{
+    static const juce::StringArray extensions { ".mov", ".mp4", ".m4v", ".qt", ".mkv", ".avi", ".mxf" };
+    return extensions.contains (file.getFileExtension().toLowerCase());
+}
+
 juce::String resolveExecutable (const juce::String& path)
 {
     if (path.containsChar ('/'))
@@ -72,12 +78,6 @@ juce::String resolveExecutable (const juce::String& path)
             return candidate.getFullPathName();
     }
     return {};
-}
-
-bool isVideoFile (const juce::File& file)
-{
-    static const juce::StringArray extensions { ".mov", ".mp4", ".m4v", ".qt", ".mkv", ".avi", ".mxf" };
-    return extensions.contains (file.getFileExtension().toLowerCase());
 }
 
 juce::Array<juce::File> toolFolders()

@@ -39,9 +39,9 @@ juce::Array<juce::File> toolFolders();
     gives its full path, else `fileName` itself. */
 juce::String findToolIn (const juce::String& fileName, const juce::Array<juce::File>& folders);
 
-/** What a program path names: a path with a '/' must be an executable file, a bare name
-    is looked up on the PATH (absolute entries only). The full path, or empty when there
-    is nothing to run. */
+/** The program to start for `path`: a path with a '/' when it names an executable file,
+    a bare name through the PATH (absolute entries only); empty when there is nothing to
+    run. Any thread. */
 juce::String resolveExecutable (const juce::String& path);
 
 /** Runs a tool (found with findTool) with an argument list, never through a shell.

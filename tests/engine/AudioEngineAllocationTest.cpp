@@ -1,85 +1,15 @@
 // The engine's audio thread must neither allocate nor free: every allocation made on the
-// thread that drives the callback is counted through the C allocator, which operator new
-// and delete also go through.
+// thread that drives the callback is counted (support/AllocationCounter).
 
 #include "AudioEngineFixtures.h"
+#include "support/AllocationCounter.h"
 #include "engine/AudioEngine.h"
 #include "engine/TransportWrites.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <thread>
-
-extern "C"
-{
-void* __libc_malloc (size_t);
-void* __libc_calloc (size_t, size_t);
-void* __libc_realloc (void*, size_t);
-void* __libc_memalign (size_t, size_t);
-void __libc_free (void*);
-}
-
-namespace
-{
-__attribute__ ((tls_model ("initial-exec"))) thread_local bool countingHere = false;
-std::atomic<int> allocations { 0 };
-std::atomic<int> releases { 0 };
-
-inline void noteAllocation() noexcept
-{
-    if (countingHere)
-        allocations.fetch_add (1, std::memory_order_relaxed);
-}
-} // namespace
-
-extern "C"
-{
-void* malloc (size_t size)
-{
-    noteAllocation();
-    return __libc_malloc (size);
-}
-
-void* calloc (size_t count, size_t size)
-{
-    noteAllocation();
-    return __libc_calloc (count, size);
-}
-
-void* realloc (void* p, size_t size)
-{
-    noteAllocation();
-    return __libc_realloc (p, size);
-}
-
-void* memalign (size_t alignment, size_t size)
-{
-    noteAllocation();
-    return __libc_memalign (alignment, size);
-}
-
-void* aligned_alloc (size_t alignment, size_t size)
-{
-    noteAllocation();
-    return __libc_memalign (alignment, size);
-}
-
-int posix_memalign (void** out, size_t alignment, size_t size)
-{
-    noteAllocation();
-    *out = __libc_memalign (alignment, size);
-    return *out != nullptr ? 0 : ENOMEM;
-}
-
-void free (void* p)
-{
-    if (p != nullptr && countingHere)
-        releases.fetch_add (1, std::memory_order_relaxed);
-    __libc_free (p);
-}
-}
 
 using namespace vesk;
 using namespace vesk::test;
@@ -107,15 +37,8 @@ std::shared_ptr<Session> busySession (int tracks)
 
 TEST (AudioEngineAllocation, TenSecondsOf64TracksAllocateNothingOnTheAudioThread)
 {
-    {
-        // The hook sees allocations when the flag is set on this thread.
-        countingHere = true;
-        auto* probe = std::malloc (16);
-        countingHere = false;
-        std::free (probe);
-        ASSERT_EQ (allocations.load(), 1) << "the allocation hook does not see malloc";
-        allocations = 0;
-    }
+    ASSERT_TRUE (allocationCounterSeesMalloc());
+    resetAllocationCounts();
 
     AudioEngine engine;
     SyntheticDevice device (48000.0, 512, 2, 2);
@@ -131,14 +54,13 @@ TEST (AudioEngineAllocation, TenSecondsOf64TracksAllocateNothingOnTheAudioThread
 
     std::atomic<int> done { 0 };
     std::thread audio ([&] {
-        countingHere = true;
+        ScopedAllocationWatch watch;
         for (int b = 0; b < blocks; ++b)
         {
             engine.audioDeviceIOCallbackWithContext (in.getArrayOfReadPointers(), 2, out.getArrayOfWritePointers(), 2,
                                                      block, {});
             done = b + 1;
         }
-        countingHere = false;
     });
 
     // The message thread plays, loops, stops, monitors and publishes while it runs.
@@ -156,8 +78,8 @@ TEST (AudioEngineAllocation, TenSecondsOf64TracksAllocateNothingOnTheAudioThread
     transport::play (engine);
     audio.join();
 
-    EXPECT_EQ (allocations.load(), 0) << "allocations on the audio thread";
-    EXPECT_EQ (releases.load(), 0) << "frees on the audio thread";
+    EXPECT_EQ (allocationCount(), 0) << "allocations on the audio thread";
+    EXPECT_EQ (freeCount(), 0) << "frees on the audio thread";
     EXPECT_GT (engine.loudness.samplePeak.load(), 0.0f) << "the run really played";
 }
 
@@ -185,8 +107,7 @@ TEST (AudioEngineAllocation, RecordingHeadphonesAndBeepsAllocateNothingOnTheAudi
         for (int i = 0; i < block; ++i)
             in.setSample (ch, i, 0.1f * (float) std::sin (i * 0.05));
 
-    allocations = 0;
-    releases = 0;
+    resetAllocationCounts();
     std::atomic<int> done { 0 };
     std::atomic<bool> finish { false };
     ASSERT_EQ (engine.startRecording (targets), "");
@@ -195,14 +116,13 @@ TEST (AudioEngineAllocation, RecordingHeadphonesAndBeepsAllocateNothingOnTheAudi
     transport::setLoop (engine, 0, 96000, true);
     transport::play (engine);
     std::thread audio ([&] {
-        countingHere = true;
+        ScopedAllocationWatch watch;
         while (! finish.load())
         {
             engine.audioDeviceIOCallbackWithContext (in.getArrayOfReadPointers(), 2, out.getArrayOfWritePointers(), 4,
                                                      block, {});
             ++done;
         }
-        countingHere = false;
     });
 
     // A second recording starts and stops while the callback runs.
@@ -221,8 +141,8 @@ TEST (AudioEngineAllocation, RecordingHeadphonesAndBeepsAllocateNothingOnTheAudi
     EXPECT_EQ (secondStart, "");
     const auto second = engine.stopRecording();
 
-    EXPECT_EQ (allocations.load(), 0) << "allocations on the audio thread";
-    EXPECT_EQ (releases.load(), 0) << "frees on the audio thread";
+    EXPECT_EQ (allocationCount(), 0) << "allocations on the audio thread";
+    EXPECT_EQ (freeCount(), 0) << "frees on the audio thread";
     EXPECT_EQ (first.size(), 4u) << "the run really recorded";
     EXPECT_EQ (second.size(), 4u);
     EXPECT_GT (TrackLive::takeMeter (engine.cuePeakL), 0.0f);

@@ -56,15 +56,6 @@ std::string render (const Session& s, const juce::File& file, juce::int64 start,
 {
     return renderMixdown (s, 48000.0, file, progress, message, start, end) ? "ok" : "failed";
 }
-
-juce::StringArray filesIn (const juce::File& folder)
-{
-    juce::StringArray names;
-    for (auto& f : folder.findChildFiles (juce::File::findFiles, false, "*"))
-        names.add (f.getFileName());
-    names.sort (false);
-    return names;
-}
 } // namespace
 
 TEST (Mixdown, FileStartsExactlyAtTheRangeStart)
@@ -165,7 +156,7 @@ TEST (Mixdown, FailuresLeaveNothingBehind)
         juce::String message;
         EXPECT_EQ (render (s, c.file, 0, 4000, message), "failed") << c.name;
         EXPECT_EQ (message, c.message) << c.name;
-        EXPECT_EQ (filesIn (folder).joinIntoString (" "), "") << c.name;
+        EXPECT_EQ (namesIn (folder).joinIntoString (" "), "") << c.name;
     }
 }
 
@@ -190,7 +181,7 @@ TEST (Mixdown, CancelKeepsTheEarlierFile)
     EXPECT_EQ (message, "Esportazione annullata.");
     EXPECT_EQ (fractions.size(), 3u) << "stopped at the first refusal";
     EXPECT_EQ (file.loadFileAsString(), "an earlier export");
-    EXPECT_EQ (filesIn (folder).joinIntoString (" "), "mix.wav") << "the partial file is gone";
+    EXPECT_EQ (namesIn (folder).joinIntoString (" "), "mix.wav") << "the partial file is gone";
 
     fractions.clear();
     ASSERT_EQ (render (s, file, -1, -1, message, [&] (double f) { fractions.push_back (f); return true; }), "ok");
@@ -199,7 +190,7 @@ TEST (Mixdown, CancelKeepsTheEarlierFile)
     EXPECT_LT (fractions.back(), 1.0);
     EXPECT_TRUE (std::is_sorted (fractions.begin(), fractions.end()));
     EXPECT_EQ (readBack (file).samples.getNumSamples(), 48000 * 4 + 24000);
-    EXPECT_EQ (filesIn (folder).joinIntoString (" "), "mix.wav");
+    EXPECT_EQ (namesIn (folder).joinIntoString (" "), "mix.wav");
 }
 
 TEST (Mixdown, ListeningSwitchesDoNotReachTheFile)

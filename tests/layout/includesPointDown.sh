@@ -35,39 +35,64 @@ folderOf() {
     echo "$best"
 }
 
-# Every source file outside the tests, the benchmarks, the build and git.
-mapfile -t files < <(find . \( -path ./build -o -path './build-*' -o -path ./tests -o -path ./bench -o -path ./.git \) -prune \
-                          -o -type f \( -name '*.h' -o -name '*.cpp' \) -print | sed 's|^\./||' | sort)
+# Every file of the tree (to tell our headers from system ones) and the source files to check:
+# those outside the tests, the benchmarks, the build and git. One awk pass reads them all.
+tree="$(mktemp)"
+trap 'rm -f "$tree"' EXIT
+find . \( -path ./build -o -path './build-*' -o -path ./.git \) -prune -o -type f -print | sed 's|^\./||' | sort >"$tree"
 
-failures=0
-for file in "${files[@]}"; do
-    own="$(folderOf "$file")"
-    if [ -z "$own" ]; then
-        echo "$file: its folder is not in the layout table"
-        failures=$((failures + 1))
-        continue
-    fi
-
-    while IFS= read -r included; do
-        # A path from the root, or else from the file's folder; one naming no file of the
-        # tree is a system header.
-        if [ ! -f "$included" ]; then
-            included="$(realpath -m --relative-to=. "$(dirname "$file")/$included")"
-            [ -f "$included" ] || continue
-        fi
-        target="$(folderOf "$included")"
-        if [ -z "$target" ]; then
-            echo "$file includes $included, whose folder is not in the layout table"
-            failures=$((failures + 1))
-        elif [ "${rank[$target]}" -lt "${rank[$own]}" ]; then
-            echo "$file includes $included: $target is above $own"
-            failures=$((failures + 1))
-        fi
-    done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
-done
-
-if [ "$failures" -gt 0 ]; then
-    echo "$failures against the order: ${folders[*]}"
-    exit 1
-fi
-echo "includes point down through: ${folders[*]}"
+awk -v order="${folders[*]}" '
+    function folderOf(p,    i, best) {
+        best = ""
+        for (i = 1; i <= nFolders; i++)
+            if (index(p, folder[i]) == 1 && length(folder[i]) > length(best))
+                best = folder[i]
+        return best
+    }
+    # A relative path made plain: no ".", no "..", no doubled slashes.
+    function plain(p,    parts, n, i, k, out) {
+        n = split(p, parts, "/"); k = 0
+        for (i = 1; i <= n; i++) {
+            if (parts[i] == "" || parts[i] == ".") continue
+            if (parts[i] == "..") { if (k > 0) k--; continue }
+            kept[++k] = parts[i]
+        }
+        out = ""
+        for (i = 1; i <= k; i++) out = out (i > 1 ? "/" : "") kept[i]
+        return out
+    }
+    BEGIN {
+        nFolders = split(order, folder, " ")
+        for (i = 1; i <= nFolders; i++) rank[folder[i]] = i
+    }
+    { exists[$0] = 1; all[++nFiles] = $0 }
+    END {
+        failures = 0
+        for (f = 1; f <= nFiles; f++) {
+            file = all[f]
+            if (file ~ /^(tests|bench)\// || file !~ /\.(h|cpp)$/) continue
+            own = folderOf(file)
+            if (own == "") { print file ": its folder is not in the layout table"; failures++; continue }
+            dir = file; if (!sub(/\/[^\/]*$/, "", dir)) dir = "."
+            while ((getline line < file) > 0) {
+                if (line !~ /^[ \t]*#[ \t]*include[ \t]*"[^"]*"/) continue
+                included = line; sub(/^[^"]*"/, "", included); sub(/".*/, "", included)
+                # A path from the root, or else from the file folder; one naming no file of the
+                # tree is a system header.
+                if (!(included in exists)) {
+                    included = plain(dir "/" included)
+                    if (!(included in exists)) continue
+                }
+                target = folderOf(included)
+                if (target == "") {
+                    print file " includes " included ", whose folder is not in the layout table"; failures++
+                } else if (rank[target] < rank[own]) {
+                    print file " includes " included ": " target " is above " own; failures++
+                }
+            }
+            close(file)
+        }
+        if (failures > 0) { print failures " against the order: " order; exit 1 }
+        print "includes point down through: " order
+    }
+' "$tree"

@@ -1,6 +1,6 @@
 #include "dsp/Warp.h"
-#include "model/AssetLoader.h"
 
+#include "support/JobRuns.h"
 #include "support/MediaFiles.h"
 #include "support/MessageLoop.h"
 #include "support/SessionFixtures.h"
@@ -29,12 +29,7 @@ struct ClipRenders : ::testing::Test
 
     std::shared_ptr<Asset> load (const juce::String& name, const test::Signal& signal, int channels = 1)
     {
-        const auto file = media.getChildFile (name + ".wav");
-        EXPECT_TRUE (test::writeAudioFile (file, rate, channels, clipLength, signal));
-        juce::String error;
-        auto asset = loadAsset (fixture.formats, file, rate, error, nullptr);
-        EXPECT_NE (asset, nullptr) << error;
-        return asset;
+        return test::writtenAsset (fixture.formats, media.getChildFile (name + ".wav"), signal, clipLength, channels);
     }
 
     Clip& addClip (juce::int64 id, const juce::String& name, const test::Signal& signal, int channels = 1)
@@ -50,13 +45,7 @@ struct ClipRenders : ::testing::Test
     // Runs a launcher to its end; returns the one text its done callback got.
     juce::String run (const std::function<void (std::function<void (juce::String)>)>& launch)
     {
-        int calls = 0;
-        juce::String text;
-        launch ([&] (juce::String t) { ++calls; text = t; });
-        EXPECT_TRUE (test::runMessageLoopUntil ([&] { return calls > 0 && p.pendingJobs.load() == 0; }, 30000));
-        test::runMessageLoopFor (20);
-        EXPECT_EQ (calls, 1);
-        return text;
+        return test::runLauncher (p, launch);
     }
 
     // A file the renders wrote, read back with JUCE's reader.

@@ -1,6 +1,5 @@
 // Session packages and track archives: written, unpacked, opened and merged for real.
 
-#include "model/AssetLoader.h"
 #include "support/FileSizeLimit.h"
 #include "support/MediaFiles.h"
 #include "support/MessageLoop.h"
@@ -23,10 +22,7 @@ struct ProjectPackage : ::testing::Test
     {
         const auto file = folder.getChildFile (name);
         EXPECT_TRUE (test::writeAudioFile (file, 48000.0, 1, samples, test::sine (frequency, 48000.0, 0.3f)));
-        juce::String error;
-        auto asset = loadAsset (fixture.formats, file, 48000.0, error, {});
-        EXPECT_NE (asset, nullptr) << error;
-        return asset;
+        return test::loadTestAsset (fixture.formats, file);
     }
 
     Clip& place (int trackIndex, std::shared_ptr<Asset> asset, juce::int64 start)

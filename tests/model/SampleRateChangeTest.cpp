@@ -1,4 +1,3 @@
-#include "model/AssetLoader.h"
 #include "support/MediaFiles.h"
 #include "support/SessionFixtures.h"
 
@@ -20,10 +19,7 @@ struct SampleRateChange : ::testing::Test
     {
         const auto file = folder.getChildFile (name);
         EXPECT_TRUE (test::writeAudioFile (file, 48000.0, 1, samples, test::sine (440.0, 48000.0)));
-        juce::String error;
-        auto asset = loadAsset (fixture.formats, file, 48000.0, error, {});
-        EXPECT_NE (asset, nullptr) << error;
-        return asset;
+        return test::loadTestAsset (fixture.formats, file);
     }
 
     static double rms (const juce::AudioBuffer<float>& b, int start, int length)

@@ -1,4 +1,3 @@
-#include "model/AssetLoader.h"
 #include "model/MediaPaths.h"
 #include "support/MediaFiles.h"
 #include "support/MessageLoop.h"
@@ -31,10 +30,7 @@ struct SessionFolder : ::testing::Test
 
     std::shared_ptr<Asset> load (const juce::File& file)
     {
-        juce::String error;
-        auto asset = loadAsset (fixture.formats, file, 48000.0, error, {});
-        EXPECT_NE (asset, nullptr) << error;
-        return asset;
+        return test::loadTestAsset (fixture.formats, file);
     }
 
     void addClip (size_t track, std::shared_ptr<Asset> asset, juce::int64 start)

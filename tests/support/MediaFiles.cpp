@@ -111,6 +111,15 @@ juce::File scratchFolder()
     return folder;
 }
 
+juce::StringArray namesIn (const juce::File& folder)
+{
+    juce::StringArray names;
+    for (auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+        names.add (f.getFileName());
+    names.sort (false);
+    return names;
+}
+
 juce::File usePrivateTempFolder()
 {
     auto folder = testHome().getChildFile ("tmp").getNonexistentChildFile ("t", "", false);

@@ -29,6 +29,9 @@ bool makeTestVideo (const juce::File& file, double seconds, int audioChannels);
 /** A fresh folder for this test's files, inside the process's private HOME. */
 juce::File scratchFolder();
 
+/** The names of the files and folders in folder, hidden ones included, sorted. */
+juce::StringArray namesIn (const juce::File& folder);
+
 /** Points TMPDIR at a fresh folder of its own and returns it, so that a test can see
     every temporary file the code leaves behind. Call before starting any thread. */
 juce::File usePrivateTempFolder();

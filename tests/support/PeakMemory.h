@@ -7,18 +7,24 @@
 namespace vesk::test
 {
 
-/** The peak resident memory of this process, in bytes (Linux's VmHWM); 0 when unknown. */
-inline long long peakMemoryBytes()
+/** A size field of /proc/self/status ("VmHWM:", "VmSize:"...), in bytes; 0 when unknown. */
+inline long long processStatusBytes (const std::string& field)
 {
     std::ifstream status ("/proc/self/status");
     std::string key;
     while (status >> key)
     {
         long long kb = 0;
-        if (key == "VmHWM:" && status >> kb)
+        if (key == field && status >> kb)
             return kb * 1024;
     }
     return 0;
+}
+
+/** The peak resident memory of this process, in bytes (Linux's VmHWM); 0 when unknown. */
+inline long long peakMemoryBytes()
+{
+    return processStatusBytes ("VmHWM:");
 }
 
 /** Starts a new peak at the present resident size, so that peakMemoryBytes() measures

@@ -25,23 +25,33 @@ std::shared_ptr<Asset> makeAsset (const juce::String& name, juce::int64 samples,
     return asset;
 }
 
+std::shared_ptr<Asset> loadTestAsset (juce::AudioFormatManager& formats, const juce::File& file)
+{
+    juce::String error;
+    auto asset = loadAsset (formats, file, 48000.0, error, {});
+    EXPECT_NE (asset, nullptr) << error;
+    return asset;
+}
+
+std::shared_ptr<Asset> writtenAsset (juce::AudioFormatManager& formats, const juce::File& file, const Signal& signal,
+                                     juce::int64 length, int channels, int bits)
+{
+    if (! writeAudioFile (file, 48000.0, channels, length, signal, bits))
+        return nullptr;
+
+    return loadTestAsset (formats, file);
+}
+
 std::shared_ptr<Asset> wavAsset (juce::AudioFormatManager& formats, const juce::String& name, juce::int64 samples,
                                  int seed)
 {
-    const auto file = scratchFolder().getChildFile (name + ".wav");
     const auto noise = [seed] (int, juce::int64 i)
     {
         const auto h = ((juce::uint32) i + 1u) * 2654435761u + (juce::uint32) seed * 40503u;
         return 0.5f * (float) ((int) ((h >> 8) % 20001u) - 10000) / 10000.0f;
     };
 
-    if (! writeAudioFile (file, 48000.0, 1, samples, noise, 24))
-        return nullptr;
-
-    juce::String error;
-    auto asset = loadAsset (formats, file, 48000.0, error, {});
-    EXPECT_NE (asset, nullptr) << error;
-    return asset;
+    return writtenAsset (formats, scratchFolder().getChildFile (name + ".wav"), noise, samples, 1, 24);
 }
 
 Clip makeClip (juce::int64 id, std::shared_ptr<Asset> asset, juce::int64 start, juce::int64 length, juce::int64 offset)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Project.h"
+#include "support/MediaFiles.h"
 
 #include <memory>
 
@@ -9,6 +10,16 @@ namespace vesk::test
 
 /** An asset of the given length holding a quiet sine, so that it has real samples. */
 std::shared_ptr<Asset> makeAsset (const juce::String& name, juce::int64 samples, int channels = 1);
+
+/** Loads an audio file at 48 kHz with loadAsset; fails the test and returns null when it
+    cannot. */
+std::shared_ptr<Asset> loadTestAsset (juce::AudioFormatManager& formats, const juce::File& file);
+
+/** Writes signal into file as a 48 kHz WAV of length samples (bits per sample as
+    writeAudioFile takes them) and loads it with loadAsset; fails the test and returns
+    null when it cannot. */
+std::shared_ptr<Asset> writtenAsset (juce::AudioFormatManager& formats, const juce::File& file, const Signal& signal,
+                                     juce::int64 length, int channels = 1, int bits = 32);
 
 /** Writes a mono 48 kHz WAV of the given length holding noise that differs with seed (so
     that a sample out of place shows) into the test's scratch folder and loads it with

@@ -1,5 +1,6 @@
 #include "ui/shell/QuilloryLookAndFeel.h"
 
+#include "ui/shell/Painting.h"
 #include "ui/shell/Theme.h"
 
 namespace vesk::theme
@@ -10,6 +11,11 @@ QuilloryLookAndFeel* QuilloryLookAndFeel::instance = nullptr;
 QuilloryLookAndFeel::QuilloryLookAndFeel()
 {
     instance = this;
+    applyColourScheme();
+}
+
+QuilloryLookAndFeel::QuilloryLookAndFeel (Unregistered)
+{
     applyColourScheme();
 }
 
@@ -57,6 +63,62 @@ void QuilloryLookAndFeel::applyColourScheme()
 
     for (const auto& [id, colour] : ids)
         setColour (id, colour);
+}
+
+//==============================================================================
+void QuilloryLookAndFeel::drawScrollbar (juce::Graphics& g, juce::ScrollBar&, int x, int y, int width, int height,
+                                         bool isScrollbarVertical, int thumbStartPosition, int thumbSize,
+                                         bool isMouseOver, bool isMouseDown)
+{
+    g.setColour (colourTable.bgDeep);
+    g.fillRect (x, y, width, height);
+
+    const auto thumb = isScrollbarVertical ? juce::Rectangle<int> (x + 3, thumbStartPosition, width - 6, thumbSize)
+                                           : juce::Rectangle<int> (thumbStartPosition, y + 3, thumbSize, height - 6);
+    auto colour = colourTable.scrollThumb;
+    if (isMouseDown)
+        colour = colour.brighter (0.3f);
+    else if (isMouseOver)
+        colour = colour.brighter (0.15f);
+
+    g.setColour (colour);
+    g.fillRoundedRectangle (thumb.toFloat(), 3.0f);
+}
+
+int QuilloryLookAndFeel::getDefaultScrollbarWidth()
+{
+    return 12;
+}
+
+void QuilloryLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
+                                                bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
+{
+    const bool on = button.getToggleState();
+    auto base = button.findColour (on ? juce::TextButton::buttonOnColourId : juce::TextButton::buttonColourId);
+
+    if (! button.isEnabled())
+        base = base.withMultipliedSaturation (0.4f).darker (0.2f);
+    else if (shouldDrawButtonAsHighlighted && ! shouldDrawButtonAsDown)
+        base = base.brighter (0.1f);
+
+    const bool square = button.getProperties().getWithDefault ("square", false);
+    paintButtonFace (g, button.getLocalBounds().toFloat(), base, square ? 1.5f : 6.0f, on,
+                     shouldDrawButtonAsDown && button.isEnabled(), base.brighter (0.5f));
+}
+
+juce::Font QuilloryLookAndFeel::getTextButtonFont (juce::TextButton&, int buttonHeight)
+{
+    return juce::Font (juce::jmin ((float) buttonHeight * 0.36f, 12.0f), juce::Font::bold);
+}
+
+void QuilloryLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool shouldDrawButtonAsDown)
+{
+    g.setFont (getTextButtonFont (button, button.getHeight()));
+    g.setColour (button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId
+                                                            : juce::TextButton::textColourOffId)
+                     .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
+    g.drawFittedText (button.getButtonText(), 3, shouldDrawButtonAsDown ? 1 : 0, juce::jmax (button.getWidth() - 6, 0),
+                      juce::jmax (button.getHeight() - 2, 0), juce::Justification::centred, 1);
 }
 
 } // namespace vesk::theme

@@ -1,0 +1,305 @@
+#include "export/ConvertToTarget.h"
+
+#include "dsp/Limiter.h"
+#include "dsp/LoudnessMeter.h"
+#include "dsp/StreamResampler.h"
+#include "export/ExportWriter.h"
+#include "export/Mp3Encoder.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <climits>
+#include <cmath>
+
+namespace vesk
+{
+
+namespace
+{
+constexpr int chunkSize = 4096;
+constexpr int mp3Kbps = 320;
+constexpr int ditherSeed = 24301;
+constexpr float ditherStep = 1.0f / 32768.0f;
+constexpr int maxRetries = 2;
+
+/** The value a file holds for a sample: integer formats take JUCE's rounding to 32 bits
+    and keep the top bits, floating-point files keep the sample. */
+struct Quantiser
+{
+    bool floatingPoint = true;
+    int bits = 32;
+
+    float operator() (float x) const noexcept
+    {
+        if (floatingPoint)
+            return x;
+        if (! (x == x))
+            return 0.0f;
+
+        const int full = x <= -1.0f ? INT_MIN
+                       : x >= 1.0f  ? INT_MAX
+                                    : juce::roundToInt ((double) INT_MAX * (double) x);
+        return (float) (full >> (32 - bits)) / (float) (1 << (bits - 1));
+    }
+};
+
+/** One run of the pass from the rendered file into a writer, with a given ceiling. */
+class Conversion
+{
+public:
+    struct Setup
+    {
+        double sessionRate = 48000.0;
+        double outputRate = 48000.0;
+        bool convertRate = false;
+        bool mono = false;
+        bool dither = false;
+        juce::int64 inputLength = 0;
+        juce::int64 outputLength = 0;
+        double progressStart = 0.0;
+        double progressSpan = 1.0;
+    };
+
+    Conversion (juce::AudioFormatReader& source, const Setup& s, const std::function<bool (double)>& progressCallback)
+        : reader (source), setup (s), progress (progressCallback)
+    {
+    }
+
+    /** False with the error on a failure or a cancel. */
+    bool run (ExportWriter& writer, float gain, bool useLimiter, float ceiling, Measure& measured, float& reduction,
+              juce::String& error)
+    {
+        const auto& format = writer.getFormatWriter();
+        quantise = { format.isFloatingPoint(), (int) format.getBitsPerSample() };
+
+        Limiter limiter;
+        int limiterDelay = 0;
+        if (useLimiter)
+        {
+            limiter.prepare (setup.sessionRate);
+            limiterDelay = limiter.lookahead - 1;
+        }
+
+        StreamResampler resampler;
+        if (setup.convertRate)
+            resampler.prepare (2, setup.sessionRate / setup.outputRate);
+
+        meter = std::make_unique<Loudness::Meter>();
+        meter->prepare (setup.outputRate);
+        random.setSeed (ditherSeed);
+        outputToDrop = setup.convertRate ? resampler.samplesToDrop() : 0;
+        written = 0;
+        reduction = 0.0f;
+
+        juce::AudioBuffer<float> input (2, chunkSize);
+        juce::AudioBuffer<float> converted (2, StreamResampler::blockSize);
+        metered.setSize (2, chunkSize);
+
+        // The limiter's delay is read as silence past the end and dropped at the start.
+        const juce::int64 total = setup.inputLength + limiterDelay;
+        juce::int64 limiterToDrop = limiterDelay;
+
+        for (juce::int64 position = 0; position < total && written < setup.outputLength; position += chunkSize)
+        {
+            const int n = (int) juce::jmin ((juce::int64) chunkSize, total - position);
+            input.clear();
+            if (position < setup.inputLength
+                && ! reader.read (&input, 0, (int) juce::jmin ((juce::int64) n, setup.inputLength - position), position,
+                                  true, true))
+            {
+                error = TRANS ("File temporaneo non leggibile.");
+                return false;
+            }
+
+            input.applyGain (0, n, gain);
+            if (useLimiter)
+                reduction = juce::jmax (reduction, limiter.process (input, 0, n, ceiling));
+
+            const int drop = (int) juce::jmin ((juce::int64) n, limiterToDrop);
+            limiterToDrop -= drop;
+
+            if (! setup.convertRate)
+            {
+                if (! emit (writer, input, drop, n - drop, error))
+                    return false;
+                continue;
+            }
+
+            resampler.push (input, drop, n - drop);
+            while (written < setup.outputLength && resampler.nextBlock (converted))
+                if (! emit (writer, converted, 0, StreamResampler::blockSize, error))
+                    return false;
+        }
+
+        while (setup.convertRate && written < setup.outputLength)
+        {
+            resampler.padWithSilence();
+            resampler.nextBlock (converted);
+            if (! emit (writer, converted, 0, StreamResampler::blockSize, error))
+                return false;
+        }
+
+        measured.samplePeak = meter->samplePeak.load();
+        measured.truePeak = meter->truePeak.load();
+        measured.loudnessLufs = meter->integrated.load();
+        measured.lraLu = meter->loudnessRange.load();
+        return true;
+    }
+
+private:
+    /** Writes samples [start, start + n) of block as the file's next samples: drops the
+        resampler's delay, stops at the output length, folds to mono, dithers, measures
+        what the file holds and reports progress. */
+    bool emit (ExportWriter& writer, juce::AudioBuffer<float>& block, int start, int n, juce::String& error)
+    {
+        const int drop = (int) juce::jmin ((juce::int64) n, outputToDrop);
+        outputToDrop -= drop;
+        start += drop;
+        n = (int) juce::jmin ((juce::int64) (n - drop), setup.outputLength - written);
+        if (n <= 0)
+            return true;
+
+        float* left = block.getWritePointer (0, start);
+        float* right = block.getWritePointer (1, start);
+
+        if (setup.mono)
+            for (int i = 0; i < n; ++i)
+                left[i] = (left[i] + right[i]) * 0.5f;
+
+        const int channels = setup.mono ? 1 : 2;
+        if (setup.dither)
+        {
+            for (int ch = 0; ch < channels; ++ch)
+            {
+                float* data = block.getWritePointer (ch, start);
+                for (int i = 0; i < n; ++i)
+                {
+                    const float r1 = random.nextFloat();
+                    const float r2 = random.nextFloat();
+                    data[i] += (r1 - r2) * ditherStep;
+                }
+            }
+        }
+
+        if (! writer.write (block, start, n))
+        {
+            error = TRANS ("Impossibile scrivere ") + writer.getTarget().getFullPathName();
+            return false;
+        }
+
+        // A mono file is measured as the same signal on both sides.
+        float* heldLeft = metered.getWritePointer (0);
+        float* heldRight = metered.getWritePointer (1);
+        for (int i = 0; i < n; ++i)
+        {
+            heldLeft[i] = quantise (left[i]);
+            heldRight[i] = setup.mono ? heldLeft[i] : quantise (right[i]);
+        }
+        meter->process (heldLeft, heldRight, n);
+
+        written += n;
+        const double share = (double) juce::jmin (written, setup.outputLength)
+                             / (double) juce::jmax (setup.outputLength, (juce::int64) 1);
+        if (progress && ! progress (setup.progressStart + setup.progressSpan * share))
+        {
+            error = TRANS ("Esportazione annullata.");
+            return false;
+        }
+        return true;
+    }
+
+    juce::AudioFormatReader& reader;
+    const Setup setup;
+    const std::function<bool (double)>& progress;
+
+    Quantiser quantise;
+    std::unique_ptr<Loudness::Meter> meter;
+    juce::AudioBuffer<float> metered;
+    juce::Random random;
+    juce::int64 outputToDrop = 0;
+    juce::int64 written = 0;
+};
+} // namespace
+
+bool convertToTarget (const juce::File& rendered, double sessionRate, const ExportOptions& options, double gain,
+                      bool limiter, double ceiling, const juce::File& target, double progressStart,
+                      double progressSpan, const std::function<bool (double)>& progress, juce::String& error,
+                      double* limiterReductionDb, Measure* written)
+{
+    if (limiterReductionDb != nullptr)
+        *limiterReductionDb = 0.0;
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (rendered));
+    if (reader == nullptr)
+    {
+        error = TRANS ("File temporaneo non leggibile.");
+        return false;
+    }
+
+    const bool mp3 = options.format.equalsIgnoreCase ("mp3");
+
+    Conversion::Setup setup;
+    setup.sessionRate = sessionRate;
+    setup.outputRate = options.rate > 0.0 ? options.rate : sessionRate;
+    if (mp3)
+        setup.outputRate = juce::jmin (48000.0, setup.outputRate);
+    setup.convertRate = std::abs (setup.outputRate - sessionRate) > 0.5;
+    setup.mono = options.mono;
+    setup.dither = options.dither && (mp3 || options.depth == 16);
+    setup.inputLength = reader->lengthInSamples;
+    setup.outputLength = setup.convertRate
+                             ? (juce::int64) std::llround ((double) setup.inputLength / (sessionRate / setup.outputRate))
+                             : setup.inputLength;
+    setup.progressStart = progressStart;
+    setup.progressSpan = progressSpan;
+
+    const auto output = mp3 ? juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                  .getNonexistentChildFile ("velmora_mp3", ".wav", true)
+                            : target;
+
+    Conversion conversion (*reader, setup, progress);
+    std::unique_ptr<ExportWriter> writer;
+    Measure measured;
+    float reduction = 0.0f;
+    float runCeiling = (float) ceiling;
+
+    for (int attempt = 0;; ++attempt)
+    {
+        writer.reset();
+        writer = createExportWriter (mp3 ? juce::String ("wav") : options.format, output, setup.outputRate,
+                                     mp3 ? 16 : options.depth, error, options.mono ? 1 : 2);
+        if (writer == nullptr)
+            return false;
+
+        measured = {};
+        if (! conversion.run (*writer, (float) gain, limiter, runCeiling, measured, reduction, error))
+            return false;
+
+        // The limiter holds the samples at the session rate; what lies between them can
+        // still pass the ceiling once resampled, folded and dithered.
+        if (! limiter || measured.truePeak <= (float) ceiling || attempt == maxRetries)
+            break;
+        runCeiling *= (float) ceiling / measured.truePeak;
+    }
+
+    if (! writer->finish (error))
+        return false;
+    writer.reset();
+
+    if (limiterReductionDb != nullptr)
+        *limiterReductionDb = limiter ? (double) reduction : 0.0;
+    if (written != nullptr)
+        *written = measured;
+
+    if (! mp3)
+        return true;
+
+    const bool encoded = encodeMp3 (output, target, mp3Kbps, error,
+                                    [&] { return ! progress || progress (progressStart + progressSpan); });
+    output.deleteFile();
+    return encoded;
+}
+
+} // namespace vesk

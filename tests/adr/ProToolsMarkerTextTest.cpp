@@ -1,0 +1,97 @@
+#include "adr/AdrExports.h"
+#include "adr/CueListImport.h"
+#include "ExportFixtures.h"
+#include "support/SessionFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace vesk;
+
+namespace
+{
+const char* const header = "#   \tLOCATION     \tTIME REFERENCE      \tUNITS    \tNAME                             \tCOMMENTS";
+}
+
+TEST (ProToolsMarkerText, HeaderAndMarkerLines)
+{
+    test::PublishingProject fixture;
+    auto& p = *fixture.project;
+    p.tcStart = 3600.0;
+    p.addCue (test::cueAt (1, 2.0, 4.0, "ANNA", "12"));
+
+    auto full = test::cueAt (2, 10.0, 12.5, "MARCO", "14");
+    full.reel = "R3";
+    full.dialogue = "Uno\tdue\r\ntre|quattro";
+    full.notes = "piano|\nsussurrato";
+    p.addCue (full);
+
+    const auto text = proToolsMarkerText (p, "Il film");
+    const juce::String expected = juce::String ("SESSION NAME:\tIl film\n"
+                                                "SAMPLE RATE:\t48000.000000\n"
+                                                "BIT DEPTH:\t24-bit\n"
+                                                "SESSION START TIMECODE:\t01:00:00:00\n"
+                                                "TIMECODE FORMAT:\t25 Frame\n"
+                                                "\n"
+                                                "\n"
+                                                "M A R K E R S  L I S T I N G\n")
+                                  + header + "\n"
+                                  + "1\t01:00:02:00\t172896000\tSamples\tANNA\tCHARACTER: ANNA | SCENE: 12 | OUT: 01:00:04:00\n"
+                                  + "2\t01:00:10:00\t173280000\tSamples\tMARCO\tCHARACTER: MARCO | SCENE: 14 | OUT: 01:00:12:12"
+                                    " | REEL: R3 | DIALOGUE: Uno due  tre quattro | NOTES: piano  sussurrato\n";
+    EXPECT_EQ (text, expected);
+}
+
+TEST (ProToolsMarkerText, ReadsBackThroughTheCueImportInEveryFormat)
+{
+    for (int format = 0; format < (int) timecodeFormats.size(); ++format)
+    {
+        test::PublishingProject fixture;
+        auto& p = *fixture.project;
+        p.tcFormat = format;
+        p.tcStart = 3600.0;
+
+        auto first = test::cueAt (7, 0.0, 1.2, "ANNA", "12");
+        first.reel = "R1";
+        first.dialogue = "Dove vai: di qua,\no di la'?\t|\"sempre\"";
+        first.notes = "respiro; poi ride";
+        p.addCue (first);
+        auto second = test::cueAt (8, 61.37, 65.011);
+        second.dialogue = "Senza nome";
+        p.addCue (second);
+        p.addCue (test::cueAt (120, 3599.9, 3601.0, "DOTT. ROSSI", "3B"));
+
+        // The file is written with CR LF line ends.
+        const auto result = adr::parseCueList (proToolsMarkerText (p, "Prova").replace ("\n", "\r\n"));
+        const auto name = juce::String (timecodeFormats[(size_t) format].label);
+
+        EXPECT_EQ (result.format, adr::proToolsFormatName) << name;
+        EXPECT_EQ (result.declaredFormat, format) << name;
+        EXPECT_EQ (result.startTimecode, p.formatTimecode (0.0)) << name;
+        EXPECT_EQ (result.timeBase, 48000.0) << name;
+        EXPECT_TRUE (result.warnings.isEmpty()) << name << ": " << result.warnings.joinIntoString ("; ");
+        ASSERT_EQ (result.rows.size(), p.session.adrCues.size()) << name;
+
+        for (size_t i = 0; i < result.rows.size(); ++i)
+        {
+            const auto& row = result.rows[i];
+            const auto& cue = p.session.adrCues[i];
+            const auto where = name + ", cue " + juce::String (cue.number);
+            EXPECT_EQ (row.number, juce::String (cue.number)) << where;
+            EXPECT_EQ (row.tcIn, p.formatTimecode ((double) cue.in / 48000.0)) << where;
+            EXPECT_EQ (row.tcOut, p.formatTimecode ((double) cue.out / 48000.0)) << where;
+            EXPECT_EQ (row.character, cue.character) << where;
+            EXPECT_EQ (row.scene, cue.scene) << where;
+            EXPECT_EQ (row.reel, cue.reel) << where;
+            EXPECT_EQ (row.dialogue, cue.dialogue.replaceCharacters ("\n\t|", "   ")) << where;
+            EXPECT_EQ (row.notes, cue.notes) << where;
+        }
+
+        // The time codes read back in the declared format land on the frames of the cues.
+        juce::int64 frames = 0;
+        ASSERT_TRUE (parseTimecode (result.rows[1].tcIn, timecodeFormats[(size_t) format], frames)) << name;
+        const auto& fmt = timecodeFormats[(size_t) format];
+        EXPECT_EQ (frames, (juce::int64) std::floor ((3600.0 + 61.37) * fmt.fps + 0.0001)) << name;
+    }
+}

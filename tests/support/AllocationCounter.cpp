@@ -1,0 +1,116 @@
+// Replaces the C allocator's entry points with counting ones that forward to glibc's own.
+// Linked only into the test binaries that watch a thread for allocations.
+
+#include "support/AllocationCounter.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstddef>
+#include <cstdlib>
+
+extern "C"
+{
+void* __libc_malloc (size_t);
+void* __libc_calloc (size_t, size_t);
+void* __libc_realloc (void*, size_t);
+void* __libc_memalign (size_t, size_t);
+void __libc_free (void*);
+}
+
+namespace
+{
+__attribute__ ((tls_model ("initial-exec"))) thread_local bool countingHere = false;
+std::atomic<int> allocations { 0 };
+std::atomic<int> releases { 0 };
+
+inline void noteAllocation() noexcept
+{
+    if (countingHere)
+        allocations.fetch_add (1, std::memory_order_relaxed);
+}
+} // namespace
+
+extern "C"
+{
+void* malloc (size_t size)
+{
+    noteAllocation();
+    return __libc_malloc (size);
+}
+
+void* calloc (size_t count, size_t size)
+{
+    noteAllocation();
+    return __libc_calloc (count, size);
+}
+
+void* realloc (void* p, size_t size)
+{
+    noteAllocation();
+    return __libc_realloc (p, size);
+}
+
+void* memalign (size_t alignment, size_t size)
+{
+    noteAllocation();
+    return __libc_memalign (alignment, size);
+}
+
+void* aligned_alloc (size_t alignment, size_t size)
+{
+    noteAllocation();
+    return __libc_memalign (alignment, size);
+}
+
+int posix_memalign (void** out, size_t alignment, size_t size)
+{
+    noteAllocation();
+    *out = __libc_memalign (alignment, size);
+    return *out != nullptr ? 0 : ENOMEM;
+}
+
+void free (void* p)
+{
+    if (p != nullptr && countingHere)
+        releases.fetch_add (1, std::memory_order_relaxed);
+    __libc_free (p);
+}
+}
+
+namespace vesk::test
+{
+
+void watchAllocationsOnThisThread (bool watch) noexcept
+{
+    countingHere = watch;
+}
+
+int allocationCount() noexcept
+{
+    return allocations.load();
+}
+
+int freeCount() noexcept
+{
+    return releases.load();
+}
+
+void resetAllocationCounts() noexcept
+{
+    allocations = 0;
+    releases = 0;
+}
+
+bool allocationCounterSeesMalloc() noexcept
+{
+    const int before = allocations.load();
+    countingHere = true;
+    void* volatile probe = std::malloc (16);
+    countingHere = false;
+    std::free (probe);
+    const bool seen = allocations.load() == before + 1;
+    allocations = before;
+    return seen;
+}
+
+} // namespace vesk::test

@@ -1,0 +1,86 @@
+#include "support/Pixels.h"
+
+#include "support/MessageLoop.h"
+
+namespace vesk::test
+{
+
+juce::Image paintedImage (int width, int height, juce::Colour background,
+                          const std::function<void (juce::Graphics&)>& draw)
+{
+    juce::Image image (juce::Image::ARGB, width, height, true);
+    juce::Graphics g (image);
+    g.fillAll (background);
+    draw (g);
+    return image;
+}
+
+juce::Image paintedComponent (juce::Component& component, juce::Colour background)
+{
+    return paintedImage (component.getWidth(), component.getHeight(), background,
+                         [&] (juce::Graphics& g) { component.paintEntireComponent (g, true); });
+}
+
+std::string argb (juce::Colour colour)
+{
+    return colour.toDisplayString (true).toStdString();
+}
+
+float paintedAlpha (juce::Colour seen, juce::Colour under, juce::Colour colour)
+{
+    const int channels[3][3] = { { seen.getRed(), under.getRed(), colour.getRed() },
+                                 { seen.getGreen(), under.getGreen(), colour.getGreen() },
+                                 { seen.getBlue(), under.getBlue(), colour.getBlue() } };
+    int best = 0;
+    for (int c = 1; c < 3; ++c)
+        if (std::abs (channels[c][2] - channels[c][1]) > std::abs (channels[best][2] - channels[best][1]))
+            best = c;
+
+    const auto span = channels[best][2] - channels[best][1];
+    return span == 0 ? 0.0f : (float) (channels[best][0] - channels[best][1]) / (float) span;
+}
+
+bool samePixels (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+    return true;
+}
+
+void SyntheticMouse::moveTo (juce::Component& target, juce::Point<float> position)
+{
+    component = &target;
+    where = position;
+    send (juce::ModifierKeys::currentModifiers.withoutMouseButtons());
+}
+
+void SyntheticMouse::press()
+{
+    send (juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
+}
+
+void SyntheticMouse::release()
+{
+    send (juce::ModifierKeys());
+}
+
+void SyntheticMouse::send (juce::ModifierKeys buttons)
+{
+    if (component == nullptr)
+        return;
+
+    if (auto* peer = component->getPeer())
+    {
+        const auto inPeer = peer->getComponent().getLocalPoint (component.getComponent(), where);
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, inPeer, buttons,
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                juce::Time::currentTimeMillis());
+    }
+    runMessageLoopFor (30);
+}
+
+} // namespace vesk::test

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+namespace vesk::test
+{
+
+/** An ARGB image of the size filled with background, into which draw has painted. */
+juce::Image paintedImage (int width, int height, juce::Colour background,
+                          const std::function<void (juce::Graphics&)>& draw);
+
+/** A component and its children painted off screen over background. */
+juce::Image paintedComponent (juce::Component& component, juce::Colour background);
+
+/** A colour as 8 hex digits AARRGGBB, for messages. */
+std::string argb (juce::Colour colour);
+
+/** The alpha at which colour was painted over `under` to give `seen`, from the channel in
+    which colour and under differ most. */
+float paintedAlpha (juce::Colour seen, juce::Colour under, juce::Colour colour);
+
+/** Whether two images have the same size and the same pixels. */
+bool samePixels (const juce::Image& a, const juce::Image& b);
+
+/** Mouse events sent through a component's window, as the windowing system sends them:
+    hovering, pressing and releasing reach the component by JUCE's own dispatch. The
+    component must be on the desktop. */
+class SyntheticMouse
+{
+public:
+    void moveTo (juce::Component& target, juce::Point<float> position);
+    void press();
+    void release();
+
+private:
+    void send (juce::ModifierKeys buttons);
+
+    juce::Component::SafePointer<juce::Component> component;
+    juce::Point<float> where;
+};
+
+} // namespace vesk::test

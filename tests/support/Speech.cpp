@@ -1,0 +1,50 @@
+#include "support/Speech.h"
+
+#include "support/TestEnvironment.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+
+namespace vesk::test
+{
+
+juce::AudioBuffer<float> speak (const juce::String& text, juce::String& error)
+{
+    const auto file = testHome().getNonexistentChildFile ("speech", ".wav");
+    juce::ChildProcess process;
+    if (! process.start (juce::StringArray { "espeak-ng", "-v", "it", "-s", "150", "-w", file.getFullPathName(), text }))
+    {
+        error = "espeak-ng cannot be started";
+        return {};
+    }
+    const auto output = process.readAllProcessOutput();
+    if (process.getExitCode() != 0 || ! file.existsAsFile())
+    {
+        error = "espeak-ng failed: " + output;
+        return {};
+    }
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+    if (reader == nullptr)
+    {
+        error = "cannot read " + file.getFullPathName();
+        return {};
+    }
+    juce::AudioBuffer<float> buffer (1, (int) reader->lengthInSamples);
+    reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, false);
+    buffer.applyGain (1.0f / std::max (0.001f, buffer.getMagnitude (0, buffer.getNumSamples())));
+    return buffer;
+}
+
+std::vector<float> resample (const juce::AudioBuffer<float>& in, double fromRate, double toRate)
+{
+    const double ratio = fromRate / toRate;
+    std::vector<float> out ((size_t) std::floor (in.getNumSamples() / ratio) - 4);
+    juce::LagrangeInterpolator interpolator;
+    interpolator.process (ratio, in.getReadPointer (0), out.data(), (int) out.size());
+    return out;
+}
+
+} // namespace vesk::test

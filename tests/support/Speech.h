@@ -1,0 +1,20 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <vector>
+
+namespace vesk::test
+{
+
+/** Italian speech from espeak-ng (a test tool): 22050 Hz mono, normalised to a peak of
+    1. Empty with an error when the synthesiser cannot run. */
+juce::AudioBuffer<float> speak (const juce::String& text, juce::String& error);
+
+/** The sample rate of speak()'s audio. */
+inline constexpr double speechRate = 22050.0;
+
+/** Channel 0 of `in` resampled from fromRate to toRate (Lagrange, a few samples short). */
+std::vector<float> resample (const juce::AudioBuffer<float>& in, double fromRate, double toRate);
+
+} // namespace vesk::test

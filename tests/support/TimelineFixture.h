@@ -1,0 +1,82 @@
+#pragma once
+
+// A timeline view on a real project (48 kHz, the four tracks a new project has) and a real
+// engine without a device, 1440 x 900 with the standard header width.
+
+#include "model/AssetLoader.h"
+#include "support/MediaFiles.h"
+#include "ui/timeline/TimelineView.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace vesk::test
+{
+
+struct TimelineFixture : ::testing::Test
+{
+    TimelineFixture()
+    {
+        formats.registerBasicFormats();
+        project = std::make_unique<Project> (formats, 48000.0);
+        headerWidth = 264;
+        view = std::make_unique<TimelineView> (*project, engine);
+        view->setSize (1440, 900);
+    }
+
+    ~TimelineFixture() override
+    {
+        view.reset();
+        project.reset();
+        headerWidth = savedHeaderWidth;
+    }
+
+    Track& track (int i) { return project->session.tracks[(size_t) i]; }
+
+    /** Writes a WAV of the test's own (48 kHz, 24 bit) and loads it as the program does. */
+    std::shared_ptr<Asset> loadWav (const juce::String& name, juce::int64 samples, int channels, const Signal& signal)
+    {
+        const auto file = scratchFolder().getChildFile (name + ".wav");
+        if (! writeAudioFile (file, 48000.0, channels, samples, signal, 24))
+            return nullptr;
+
+        juce::String error;
+        auto asset = loadAsset (formats, file, 48000.0, error, {});
+        EXPECT_NE (asset, nullptr) << error;
+        return asset;
+    }
+
+    /** Appends a clip with a fresh id to track i and returns it. */
+    Clip& addClip (int i, std::shared_ptr<Asset> asset, juce::int64 start, juce::int64 length, juce::int64 offset = 0)
+    {
+        Clip clip;
+        clip.id = project->nextClipId++;
+        clip.asset = std::move (asset);
+        clip.start = start;
+        clip.length = length;
+        clip.offset = offset;
+        track (i).clips.push_back (clip);
+        return track (i).clips.back();
+    }
+
+    /** What draw paints into a transparent image of the view's size. */
+    juce::Image paint (const std::function<void (juce::Graphics&)>& draw) const
+    {
+        juce::Image image (juce::Image::ARGB, view->getWidth(), view->getHeight(), true);
+        juce::Graphics g (image);
+        draw (g);
+        return image;
+    }
+
+    juce::Rectangle<float> lanes() const { return view->laneArea().toFloat(); }
+
+    int savedHeaderWidth = headerWidth;
+    juce::AudioFormatManager formats;
+    AudioEngine engine;
+    std::unique_ptr<Project> project;
+    std::unique_ptr<TimelineView> view;
+};
+
+} // namespace vesk::test

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace vesk::theme
+{
+
+/** Paints a raised button face into area: a drop shadow (not when pressed), a vertical
+    gradient from a brightened top to a darkened bottom of faceColour, a gloss on the upper
+    half (not when pressed), a light-to-dark outline and, when on, a ring of ringColour.
+    Any corner radius above 1.5 is painted as 1.5. A pressed face sits 1 px lower.
+    Returns the inner area for the label or icon: one pixel in on every side and two more
+    off the bottom, where the shadow lies. Message thread. */
+juce::Rectangle<float> paintButtonFace (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour faceColour,
+                                        float cornerRadius, bool on, bool pressed, juce::Colour ringColour);
+
+} // namespace vesk::theme
+
+namespace vesk
+{
+
+/** Draws a caption in upper case, 10-point bold, cut with an ellipsis when it does not fit. */
+void drawSmallBoldText (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
+                        juce::Justification justification, juce::Colour colour);
+
+/** Draws a sunken display panel: an outer dark frame and a bezel 3 to 4 px around area,
+    then a body of a vertical gradient from top to bottom with inner shadows along its top
+    and left edges and a faint light line along its bottom. */
+void drawRaisedPanel (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour top, juce::Colour bottom);
+
+} // namespace vesk

@@ -1,0 +1,593 @@
+// The clip layer of the timeline: clip blocks with their title, waveform (or offline look,
+// or stretch preview), gain envelope, controls and marks; solo-lane dimming; crossfade marks.
+
+#include "ui/timeline/TimelineView.h"
+
+#include "dsp/DbLaw.h"
+#include "ui/shell/Theme.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace vesk
+{
+
+namespace
+{
+const juce::Colour envelopeYellow { 0xffffe27au };
+const juce::Colour gainBlue { 0xff7fd4ffu };
+const juce::Colour amber { 0xffffc94du };
+const juce::Colour cyan { 0xff4ad0ffu };
+
+constexpr float titleHeight = 17.0f;
+constexpr double firstOverviewSpp = 64.0;   // from here on the overview, below it the samples
+constexpr float pi = juce::MathConstants<float>::pi;
+
+/** The part of r between left and right: shapes of a clip far longer than the view are
+    drawn only where they can show, with the same pixels. */
+juce::Rectangle<float> across (juce::Rectangle<float> r, float left, float right)
+{
+    if (r.getX() < left)
+        r.setLeft (std::min (left, r.getRight()));
+    if (r.getRight() > right)
+        r.setRight (std::max (right, r.getX()));
+    return r;
+}
+
+/** Angle of a clip gain on the gain handle, clockwise from straight up. */
+float gainAngle (float db)
+{
+    return (juce::jlimit (-40.0f, 18.0f, db) + 40.0f) * 1.5f * pi / 58.0f - 0.75f * pi;
+}
+
+juce::Font clipFont()
+{
+    return juce::Font (11.0f, juce::Font::bold);
+}
+} // namespace
+
+float envelopeLevelDb (const Clip& clip, juce::int64 p)
+{
+    const auto& env = clip.env;
+    if (env.empty())
+        return 0.0f;
+    if (p <= env.front().time)
+        return env.front().value;
+    if (p >= env.back().time)
+        return env.back().value;
+
+    const auto next = std::upper_bound (env.begin(), env.end(), p,
+                                        [] (juce::int64 t, const EnvPoint& point) { return t < point.time; });
+    const auto& b = *next;
+    const auto& a = *(next - 1);
+    const auto gap = (double) std::max<juce::int64> (1, b.time - a.time);
+    return (float) (a.value + (b.value - a.value) * (double) (p - a.time) / gap);
+}
+
+//==============================================================================
+bool TimelineView::isStretchPreview (const Clip& clip) const
+{
+    return clip.id != 0 && clip.id == stretch.clipId
+           && (dragMode == DragMode::stretch || clip.id == stretch.pendingClipId) && stretch.preview.isValid();
+}
+
+juce::String TimelineView::clipTitle (const Clip& clip) const
+{
+    juce::String title;
+    if (clip.cueId != 0)
+        title << "T" << clip.takeNo << "  ";
+
+    title << (clip.name.isNotEmpty() ? clip.name : clip.asset != nullptr ? clip.asset->name : juce::String());
+
+    if (std::abs (clip.gainDb) > 0.05f)
+        title << "   " << juce::String (clip.gainDb, 1) << " dB";
+
+    if (clip.id == warpClipId)
+        title << "     " << TRANS ("WARP: Invio = applica, Esc = annulla, Alt + clic su un punto = elimina");
+
+    if (isStretchPreview (clip))
+    {
+        const auto base = stretch.lengthAtDown < 2 ? 1.0 : (double) stretch.lengthAtDown;
+        title << "     STRETCH " << juce::String ((double) stretch.previewLength * 100.0 / base, 1) << " %   "
+              << juce::String ((double) stretch.previewLength / project.session.sampleRate, 2) << " s";
+    }
+    return title;
+}
+
+//==============================================================================
+void TimelineView::paintClips (juce::Graphics& g, juce::Rectangle<float> visible)
+{
+    const auto& tracks = project.session.tracks;
+    const auto region = g.getClipBounds().toFloat();
+
+    for (int i = 0; i < (int) tracks.size(); ++i)
+    {
+        const auto h = trackHeight (i);
+        const auto top = trackTop (i);
+        if (h <= 0 || (float) (top + h) <= visible.getY() || (float) top >= visible.getBottom())
+            continue;
+
+        const auto& track = tracks[(size_t) i];
+        for (auto& clip : track.clips)
+        {
+            const auto r = clipBounds (i, clip);
+            if (! r.expanded (6.0f).intersects (region))
+                continue;
+
+            paintClip (g, track, i, clip, visible);
+
+            if (track.soloLane >= 0 && clipLane (i, clip.id) != track.soloLane)
+            {
+                g.setColour (juce::Colours::black.withAlpha (0.5f));
+                g.fillRect (across (r, visible.getX() - 8.0f, visible.getRight() + 8.0f));
+            }
+        }
+    }
+
+    paintCrossfadeMarks (g);
+}
+
+void TimelineView::paintClip (juce::Graphics& g, const Track& track, int trackIndex, const Clip& original,
+                              juce::Rectangle<float> visible)
+{
+    const bool selected = project.selectedClips.count (original.id) > 0;
+    const auto colour = track.colour;
+    const Clip* clipToDraw = &original;
+    Clip previewed;
+    auto r = clipBounds (trackIndex, original);
+    const bool preview = isStretchPreview (original);
+
+    if (preview)
+    {
+        juce::Path outline;
+        outline.addRectangle (across (r, visible.getX() - 8.0f, visible.getRight() + 8.0f));
+        juce::Path dashed;
+        const float dashes[] = { 4.0f, 3.0f };
+        juce::PathStrokeType (1.0f).createDashedStroke (dashed, outline, dashes, 2);
+        g.setColour (juce::Colours::white.withAlpha (0.45f));
+        g.fillPath (dashed);
+
+        previewed = original;
+        previewed.start = stretch.previewStart;
+        previewed.length = stretch.previewLength;
+        clipToDraw = &previewed;
+        r = clipBounds (trackIndex, previewed);
+    }
+
+    const auto& clip = *clipToDraw;
+    if (r.getRight() < visible.getX() || r.getX() > visible.getRight() || r.getBottom() < visible.getY()
+        || r.getY() > visible.getBottom())
+        return;
+
+    const auto x = r.getX(), y = r.getY(), w = r.getWidth(), hc = r.getHeight();
+    const auto shapeLeft = visible.getX() - 16.0f, shapeRight = visible.getRight() + 16.0f;
+    const auto shape = across (r, shapeLeft, shapeRight);
+
+    // Shadow, then everything inside the rounded block
+    g.setColour (juce::Colours::black.withAlpha (0.4f));
+    g.fillRoundedRectangle (shape.translated (0.0f, 1.5f), 5.0f);
+
+    g.saveState();
+    g.reduceClipRegion (visible.getSmallestIntegerContainer());
+    juce::Path block;
+    block.addRoundedRectangle (shape, 5.0f);
+    g.reduceClipRegion (block);
+
+    g.setGradientFill (juce::ColourGradient (colour.darker (0.62f), 0.0f, y, colour.darker (0.86f), 0.0f, y + hc, false));
+    g.fillRect (shape);
+
+    if (selected)
+        g.setGradientFill (juce::ColourGradient (colour.brighter (0.15f), 0.0f, y, colour, 0.0f, y + titleHeight, false));
+    else
+        g.setGradientFill (juce::ColourGradient (colour.withMultipliedBrightness (0.92f), 0.0f, y,
+                                                 colour.withMultipliedBrightness (0.72f), 0.0f, y + titleHeight, false));
+    g.fillRect (shape.withHeight (titleHeight));
+
+    {
+        auto left = std::round ((double) x) + 7.0;
+        auto right = left + std::max (0.0, std::round ((double) w) - 11.0);
+        left = std::max (left, (double) visible.getX() + 4.0);
+        right = std::min (right, (double) shapeRight + 2000.0);
+        g.setColour (juce::Colours::black.withAlpha (0.82f));
+        g.setFont (clipFont());
+        g.drawText (clipTitle (clip),
+                    juce::Rectangle<double> (left, std::round ((double) y), std::max (0.0, right - left), titleHeight)
+                        .toNearestInt(),
+                    juce::Justification::centredLeft, true);
+    }
+
+    const juce::Rectangle<float> a (x, y + 21.0f, std::max (w, 0.0f), std::max (hc - 24.0f, 0.0f));
+    g.setColour (colour.brighter (0.8f).withAlpha (0.92f));
+    if (preview)
+        g.drawImage (stretch.preview, a, juce::RectanglePlacement::stretchToFit);
+    else if (clip.asset != nullptr && clip.asset->missing)
+        paintOfflineClip (g, clip, a);
+    else
+        drawClipWaveform (g, clip, a, visible);
+
+    g.setColour (colour.brighter (0.4f).withAlpha (0.22f));
+    g.fillRect (juce::Rectangle<float> (shape.getX(), a.getY() + a.getHeight() / 2.0f - 0.5f, shape.getWidth(), 1.0f));
+
+    paintGainEnvelope (g, clip, r, a, selected);
+
+    const auto button = envelopeButtonBounds (trackIndex, clip);
+    if (! button.isEmpty())
+        paintEnvelopeButton (g, clip, button, selected);
+
+    const auto handle = gainHandleBounds (trackIndex, clip);
+    if (! handle.isEmpty())
+        paintGainHandle (g, clip, handle);
+
+    paintClipMarks (g, clip, r, a);
+
+    if (clip.muted)
+    {
+        g.setColour (juce::Colours::black.withAlpha (0.6f));
+        g.fillRect (shape.withTop (y + titleHeight).withHeight (std::max (0.0f, hc - titleHeight)));
+    }
+
+    if (selected && w > 30.0f)
+    {
+        for (auto hx : { x + (float) (clip.fadeIn / samplesPerPixel), x + w - (float) (clip.fadeOut / samplesPerPixel) })
+        {
+            g.setColour (juce::Colours::black.withAlpha (0.5f));
+            g.fillEllipse (hx - 5.0f, y + 19.5f, 10.0f, 10.0f);
+            g.setColour (juce::Colours::white);
+            g.fillEllipse (hx - 4.0f, y + 20.0f, 8.0f, 8.0f);
+        }
+    }
+    g.restoreState();
+
+    g.saveState();
+    g.reduceClipRegion (visible.getSmallestIntegerContainer());
+    const auto outline = across ({ x + 0.5f, y + 0.5f, w - 1.0f, hc - 1.0f }, shapeLeft, shapeRight);
+    if (selected)
+    {
+        g.setColour (colour.withAlpha (0.35f));
+        g.drawRoundedRectangle (across ({ x - 1.5f, y - 1.5f, w + 3.0f, hc + 3.0f }, shapeLeft, shapeRight), 6.0f, 3.0f);
+        g.setColour (juce::Colours::white);
+        g.drawRoundedRectangle (outline, 5.0f, 1.6f);
+    }
+    else
+    {
+        g.setColour (juce::Colours::black.withAlpha (0.65f));
+        g.drawRoundedRectangle (outline, 5.0f, 1.0f);
+    }
+    g.restoreState();
+}
+
+void TimelineView::paintGainEnvelope (juce::Graphics& g, const Clip& clip, juce::Rectangle<float> r,
+                                      juce::Rectangle<float> a, bool selected)
+{
+    const auto x = r.getX(), w = r.getWidth();
+    const auto yOf = [&a] (float db)
+    {
+        return a.getY() + a.getHeight() * std::pow (juce::jlimit (0.0f, 1.0f, (12.0f - db) / 72.0f), 0.55f);
+    };
+    const bool envelopeTool = tool == Tool::clipEnvelope;
+
+    if (envelopeTool && (! clip.env.empty() || selected))
+    {
+        g.setColour (juce::Colours::white.withAlpha (0.18f));
+        g.drawLine (x, yOf (0.0f), x + w, yOf (0.0f), 1.0f);
+    }
+
+    if (clip.env.empty())
+        return;
+
+    const auto pointX = [this, &clip] (const EnvPoint& p) { return sampleToX ((double) (clip.start + p.time - clip.offset)); };
+
+    juce::Path path;
+    path.startNewSubPath (x, yOf (envelopeLevelDb (clip, clip.offset)));
+    for (auto& p : clip.env)
+        path.lineTo (pointX (p), yOf (p.value));
+    path.lineTo (x + w, yOf (envelopeLevelDb (clip, clip.offset + clip.length)));
+
+    g.setColour (envelopeYellow.withAlpha (envelopeTool ? 0.95f : 0.6f));
+    g.strokePath (path, juce::PathStrokeType (1.6f));
+
+    if (! envelopeTool)
+        return;
+
+    for (auto& p : clip.env)
+    {
+        const auto disc = juce::Rectangle<float> (8.0f, 8.0f).withCentre ({ pointX (p), yOf (p.value) });
+        g.setColour (envelopeYellow);
+        g.fillEllipse (disc);
+        g.setColour (juce::Colours::black.withAlpha (0.7f));
+        g.drawEllipse (disc, 1.0f);
+    }
+}
+
+void TimelineView::paintEnvelopeButton (juce::Graphics& g, const Clip& clip, juce::Rectangle<float> b, bool selected)
+{
+    const bool lit = tool == Tool::clipEnvelope && selected;
+    g.setColour (juce::Colours::black.withAlpha (lit ? 0.8f : 0.5f));
+    g.fillRoundedRectangle (b, 3.5f);
+
+    const auto ink = lit ? envelopeYellow : envelopeYellow.withAlpha (clip.env.empty() ? 0.45f : 0.8f);
+    g.setColour (ink);
+    g.drawRoundedRectangle (b, 3.5f, 1.0f);
+
+    const juce::Point<float> lowLeft (b.getX() + 3.5f, b.getBottom() - 3.5f), topLeft (b.getX() + 7.5f, b.getY() + 4.0f),
+        topRight (b.getRight() - 7.5f, b.getY() + 4.0f), lowRight (b.getRight() - 3.5f, b.getBottom() - 3.5f);
+    juce::Path icon;
+    icon.startNewSubPath (lowLeft);
+    icon.lineTo (topLeft);
+    icon.lineTo (topRight);
+    icon.lineTo (lowRight);
+    g.strokePath (icon, juce::PathStrokeType (1.0f));
+    for (auto p : { topLeft, topRight })
+        g.fillEllipse (juce::Rectangle<float> (3.0f, 3.0f).withCentre (p));
+}
+
+void TimelineView::paintGainHandle (juce::Graphics& g, const Clip& clip, juce::Rectangle<float> b)
+{
+    const bool active = std::abs (clip.gainDb) > 0.05f
+                        || (dragMode == DragMode::clipGain && ! gainDrag.empty() && gainDrag.front().clipId == clip.id);
+    const auto centre = b.getCentre();
+    const auto angle = gainAngle (clip.gainDb);
+
+    g.setColour (juce::Colours::black.withAlpha (0.55f));
+    g.fillEllipse (b);
+
+    juce::Path ring;
+    ring.addCentredArc (centre.x, centre.y, 6.5f, 6.5f, 0.0f, -0.75f * pi, 0.75f * pi, true);
+    g.setColour (juce::Colours::white.withAlpha (0.25f));
+    g.strokePath (ring, juce::PathStrokeType (1.2f));
+
+    if (active)
+    {
+        const auto zero = gainAngle (0.0f);
+        juce::Path arc;
+        arc.addCentredArc (centre.x, centre.y, 6.5f, 6.5f, 0.0f, std::min (zero, angle), std::max (zero, angle), true);
+        g.setColour (gainBlue);
+        g.strokePath (arc, juce::PathStrokeType (1.8f));
+    }
+
+    g.setColour (active ? gainBlue : juce::Colours::white.withAlpha (0.8f));
+    g.drawLine ({ centre, centre.getPointOnCircumference (4.2f, angle) }, 1.6f);
+}
+
+void TimelineView::paintClipMarks (juce::Graphics& g, const Clip& clip, juce::Rectangle<float> r,
+                                   juce::Rectangle<float> a)
+{
+    const auto x = r.getX(), w = r.getWidth();
+
+    if (clip.syncPointInside())
+    {
+        const auto xs = sampleToX ((double) (clip.start + clip.sync - clip.offset));
+        g.setColour (cyan);
+        g.drawLine (xs, a.getY(), xs, a.getBottom(), 1.0f);
+        juce::Path flag;
+        flag.addTriangle (xs, a.getY(), xs + 9.0f, a.getY() + 4.5f, xs, a.getY() + 9.0f);
+        g.fillPath (flag);
+    }
+
+    if (clip.id == warpClipId)
+    {
+        for (auto& anchor : warpAnchors)
+        {
+            const auto xs = sampleToX ((double) (clip.start + anchor.source));
+            const auto xt = sampleToX ((double) (clip.start + anchor.target));
+            const auto ink = amber.withAlpha (anchor.source == anchor.target ? 0.5f : 0.9f);
+            g.setColour (ink);
+            g.drawLine (xs, a.getY(), xs, a.getBottom(), 1.0f);
+            g.drawLine (xs, a.getY(), xt, a.getBottom(), 1.4f);
+            const juce::Rectangle<float> disc (xt - 5.0f, a.getBottom() - 10.0f, 10.0f, 10.0f);
+            g.fillEllipse (disc);
+            g.setColour (juce::Colours::black.withAlpha (0.7f));
+            g.drawEllipse (disc, 1.0f);
+        }
+    }
+
+    // A fade shades the corner between the clip's edge and where the fade ends, under a line
+    // from the edge's foot to that point's top.
+    const auto paintFade = [&] (float edge, float inner)
+    {
+        juce::Path shade;
+        shade.addTriangle (edge, a.getY(), inner, a.getY(), edge, a.getBottom());
+        g.setColour (juce::Colours::black.withAlpha (0.58f));
+        g.fillPath (shade);
+        g.setColour (juce::Colours::white.withAlpha (0.85f));
+        g.drawLine (edge, a.getBottom(), inner, a.getY(), 1.2f);
+    };
+
+    if (clip.fadeIn > 0)
+        paintFade (x, x + (float) (clip.fadeIn / samplesPerPixel));
+    if (clip.fadeOut > 0)
+        paintFade (x + w, x + w - (float) (clip.fadeOut / samplesPerPixel));
+}
+
+//==============================================================================
+void TimelineView::drawClipWaveform (juce::Graphics& g, const Clip& clip, juce::Rectangle<float> area,
+                                     juce::Rectangle<float> visible)
+{
+    if (clip.asset == nullptr)
+        return;
+
+    const auto& asset = *clip.asset;
+    const auto channels = asset.missing ? asset.channels : asset.buffer.getNumChannels();
+
+    if (channels > 1 && area.getHeight() >= 40.0f)
+    {
+        const auto half = (area.getHeight() - 2.0f) / 2.0f;
+        paintWaveformColumns (g, clip, area.withHeight (half), visible, 0);
+        paintWaveformColumns (g, clip, area.withTrimmedTop (half + 2.0f).withHeight (half), visible, 1);
+        g.setColour (juce::Colours::black.withAlpha (0.35f));
+        g.fillRect (across ({ area.getX(), area.getY() + half, area.getWidth(), 2.0f }, visible.getX() - 1.0f,
+                            visible.getRight() + 1.0f));
+    }
+    else
+    {
+        paintWaveformColumns (g, clip, area, visible, -1);
+    }
+}
+
+void TimelineView::paintWaveformColumns (juce::Graphics& g, const Clip& clip, juce::Rectangle<float> a,
+                                         juce::Rectangle<float> v, int channel)
+{
+    if (clip.asset == nullptr)
+        return;
+
+    const auto region = g.getClipBounds();
+    if ((float) region.getY() >= a.getBottom() || (float) region.getBottom() <= a.getY())
+        return;
+
+    const auto& asset = *clip.asset;
+    const auto& buffer = asset.buffer;
+    const auto half = a.getHeight() / 2.0f;
+    const auto centre = a.getY() + half;
+    const auto k = half - 1.0f;
+    const auto clipGain = dbToGain (clip.gainDb);
+    const auto spp = samplesPerPixel;
+    const auto first = (int) std::floor (std::max ({ v.getX(), (float) region.getX() - 1.0f, a.getX() }));
+    const auto last = (int) std::ceil (std::min ({ (float) region.getRight() + 1.0f, v.getRight(), a.getRight() }));
+
+    // The overview level: the last whose bucket is at most one pixel, else the first.
+    const Asset::OverviewLevel* level = nullptr;
+    for (auto& candidate : asset.overview)
+        if (level == nullptr || candidate.samplesPerBin <= spp)
+            level = &candidate;
+
+    const auto readSampleRange = [&] (int ch, juce::int64 from, juce::int64 to, float& hi, float& lo)
+    {
+        const auto* data = buffer.getReadPointer (ch);
+        for (auto s = from; s <= to; ++s)
+        {
+            hi = std::max (hi, data[s]);
+            lo = std::min (lo, data[s]);
+        }
+    };
+
+    const auto readBins = [] (const std::vector<float>& mins, const std::vector<float>& maxs, juce::int64 from,
+                              juce::int64 to, float& hi, float& lo)
+    {
+        for (auto b = from; b <= to; ++b)
+        {
+            hi = std::max (hi, maxs[(size_t) b]);
+            lo = std::min (lo, mins[(size_t) b]);
+        }
+    };
+
+    for (int i = first; i < last; ++i)
+    {
+        const auto s0 = (i - headerWidth) * spp + viewStart - (double) clip.start + (double) clip.offset;
+        auto t = std::max ((double) clip.offset, s0);
+        auto u = std::min ((double) (clip.offset + clip.length), s0 + spp);
+        if (t >= u)
+            continue;
+
+        float hi = 0.0f, lo = 0.0f;
+
+        if (spp < firstOverviewSpp)
+        {
+            const auto from = (juce::int64) std::floor (t);
+            const auto count = (juce::int64) buffer.getNumSamples();
+            const auto to = std::min (std::max (from + 1, (juce::int64) std::ceil (u)), count - 1);
+            if (from >= 0 && from <= to)
+                for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                    if (channel < 0 || channel == ch)
+                        readSampleRange (ch, from, to, hi, lo);
+        }
+        else if (level != nullptr && ! level->minL.empty())
+        {
+            const auto bins = (juce::int64) level->minL.size();
+            const auto bucket = (double) level->samplesPerBin;
+            const auto from = juce::jlimit<juce::int64> (0, bins - 1, (juce::int64) std::floor (t / bucket));
+            const auto to = std::max (from, std::min ((juce::int64) std::floor ((u - 1.0) / bucket), bins - 1));
+            const auto stereo = level->minR.size() == level->minL.size();
+
+            if (channel <= 0)
+                readBins (level->minL, level->maxL, from, to, hi, lo);
+            if (channel != 0 && stereo)
+                readBins (level->minR, level->maxR, from, to, hi, lo);
+        }
+
+        auto gain = clipGain;
+        if (! clip.env.empty())
+            gain *= dbToGain (envelopeLevelDb (clip, clip.offset + (juce::int64) (s0 - (double) clip.offset + spp / 2.0)));
+
+        const auto y1 = centre - juce::jlimit (-1.0f, 1.0f, gain * hi) * k;
+        const auto y2 = centre - juce::jlimit (-1.0f, 1.0f, gain * lo) * k;
+        g.fillRect (juce::Rectangle<float> ((float) i, y1, 1.0f, std::max (y2 - y1, 1.0f)));
+    }
+}
+
+void TimelineView::paintOfflineClip (juce::Graphics& g, const Clip& clip, juce::Rectangle<float> a)
+{
+    const auto region = g.getClipBounds().toFloat();
+    const auto h = a.getHeight();
+    const auto shown = across (a, region.getX() - h - 16.0f, region.getRight() + 16.0f);
+    const auto& accent = theme::colourTable.accent;
+
+    g.saveState();
+    g.reduceClipRegion (shown.toNearestInt());
+
+    g.setColour (accent.withAlpha (0.16f));
+    g.fillRect (shown);
+
+    // Hatch lines every 10 px from a.x - h; only those that can meet the clip region.
+    g.setColour (accent.withAlpha (0.45f));
+    const auto start = a.getX() - h;
+    const auto skipped = std::max (0.0f, std::floor ((region.getX() - h - 10.0f - start) / 10.0f));
+    const auto end = std::min (a.getRight(), region.getRight() + 1.0f);
+    for (auto l = start + skipped * 10.0f; l < end; l += 10.0f)
+        g.drawLine (l, a.getBottom(), l + h, a.getY(), 1.0f);
+
+    const auto fileName = clip.asset != nullptr ? clip.asset->file.getFileName() : juce::String();
+    const auto left = std::max (0.0f, a.getX() + 6.0f);
+    const auto right = std::min (left + std::max (0.0f, a.getWidth() - 12.0f), region.getRight() + 2000.0f);
+    g.setColour (accent.brighter (0.4f));
+    g.setFont (clipFont());
+    g.drawText (TRANS ("OFFLINE - ") + fileName + TRANS (" (File > Ricollega i media)"),
+                juce::Rectangle<float> (left, a.getY(), std::max (0.0f, right - left), h),
+                juce::Justification::centredLeft, true);
+    g.restoreState();
+}
+
+void TimelineView::paintCrossfadeMarks (juce::Graphics& g)
+{
+    const auto& tracks = project.session.tracks;
+    const auto left = (float) headerWidth, right = (float) laneRight();
+    std::vector<size_t> order;
+
+    for (int i = 0; i < (int) tracks.size(); ++i)
+    {
+        const auto& track = tracks[(size_t) i];
+        const auto h = (float) trackHeight (i);
+        if (h <= 0.0f || track.lanes)
+            continue;
+
+        const auto& clips = track.clips;
+        order.resize (clips.size());
+        std::iota (order.begin(), order.end(), size_t { 0 });
+        std::stable_sort (order.begin(), order.end(), [&] (size_t x, size_t y) { return clips[x].start < clips[y].start; });
+        const auto top = (float) trackTop (i);
+
+        // B starts inside A and ends at or after A's end.
+        for (size_t m = 0; m < order.size(); ++m)
+        {
+            const auto& A = clips[order[m]];
+            for (size_t n = m + 1; n < order.size() && clips[order[n]].start < A.end(); ++n)
+            {
+                const auto& B = clips[order[n]];
+                if (B.start <= A.start || B.end() < A.end())
+                    continue;
+
+                const auto xs = sampleToX ((double) B.start), xe = sampleToX ((double) A.end());
+                if (xe < left || xs > right || xe - xs < 2.0f)
+                    continue;
+
+                g.setColour (juce::Colours::white.withAlpha (0.16f));
+                g.fillRect (across ({ xs, top + 4.0f, xe - xs, h - 8.0f }, left - 2.0f, right + 2.0f));
+                g.setColour (juce::Colours::white.withAlpha (0.85f));
+                g.drawLine (xs, top + h - 4.0f, xe, top + 4.0f, 1.4f);
+                g.drawLine (xs, top + 21.0f, xe, top + h - 4.0f, 1.4f);
+            }
+        }
+    }
+}
+
+} // namespace vesk

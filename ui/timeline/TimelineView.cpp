@@ -1,0 +1,258 @@
+#include "ui/timeline/TimelineView.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vesk
+{
+
+bool isSeparatedDialogue (const Clip& clip)
+{
+    return clip.asset != nullptr && clip.asset->file.getFileName().endsWithIgnoreCase ("_dialoghi.wav");
+}
+
+//==============================================================================
+TimelineView::TimelineView (Project& p, AudioEngine& e)
+    : project (p), engine (e)
+{
+    setWantsKeyboardFocus (true);
+
+    for (auto* bar : { &hScroll, &vScroll })
+    {
+        bar->setAutoHide (false);
+        bar->addListener (this);
+        addAndMakeVisible (*bar);
+    }
+
+    project.addChangeListener (this);
+    startTimerHz (30);
+}
+
+TimelineView::~TimelineView()
+{
+    project.removeChangeListener (this);
+}
+
+//==============================================================================
+void TimelineView::zoomBy (double factor, float anchorX)
+{
+    if (! (factor > 0.0) || ! std::isfinite (factor))
+        return;
+
+    const auto oldSpp = samplesPerPixel;
+    const auto newSpp = juce::jlimit (minSamplesPerPixel, maxSamplesPerPixel, oldSpp / factor);
+    const auto left = (double) headerWidth;
+
+    if (anchorX >= 0.0f)
+    {
+        const auto anchorSample = (anchorX - left) * oldSpp + viewStart;
+        viewStart = anchorSample - (anchorX - left) * newSpp;
+    }
+    else
+    {
+        viewStart = (double) playhead() - (laneWidth() / 2.0) * newSpp;
+    }
+
+    samplesPerPixel = newSpp;
+    updateScrollBars();
+    repaint();
+
+    if (onViewChanged)
+        onViewChanged();
+}
+
+void TimelineView::setSamplesPerPixel (double spp)
+{
+    zoomBy (samplesPerPixel / juce::jlimit (minSamplesPerPixel, maxSamplesPerPixel, spp), -1.0f);
+}
+
+void TimelineView::revealRange (juce::int64 start, juce::int64 end)
+{
+    start = std::max<juce::int64> (0, start);
+    end = std::max (end, start + 1);
+
+    const auto length = (double) (end - start);
+    const auto fitWidth = (double) std::max (laneWidth(), 100);
+    const auto margin = std::max (20.0 * samplesPerPixel, 0.08 * length);
+    const auto span = samplesPerPixel * fitWidth;
+
+    if (viewStart <= (double) start - margin / 2.0 && viewStart + span >= (double) end + margin / 2.0)
+    {
+        repaint();
+        return;
+    }
+
+    if (span < length + 2.0 * margin)
+        samplesPerPixel = juce::jlimit (minSamplesPerPixel, maxSamplesPerPixel, (length + 2.0 * margin) / fitWidth);
+
+    viewStart = std::max (0.0, (double) start - margin);
+    updateScrollBars();
+    repaint();
+
+    if (onViewChanged)
+        onViewChanged();
+}
+
+void TimelineView::zoomToFit()
+{
+    const auto rate = project.session.sampleRate;
+    auto end = std::max ((double) project.contentEndSample(), 5.0 * rate);
+
+    if (auto video = project.session.video)
+        end = std::max (end, (std::max (0.0, video->offset.load()) + video->duration) * rate);
+
+    samplesPerPixel = std::max (minSamplesPerPixel, end * 1.05 / std::max (laneWidth(), 100));
+    viewStart = 0.0;
+    updateScrollBars();
+    repaint();
+
+    if (onViewChanged)
+        onViewChanged();
+}
+
+void TimelineView::setAllTrackHeights (int px)
+{
+    const auto height = juce::jlimit (48, 400, px);
+    for (auto& track : project.session.tracks)
+        track.live->height.store (height);
+
+    project.markModified();
+    updateScrollBars();
+    repaint();
+}
+
+void TimelineView::fitTrackHeights()
+{
+    scrollY = 0;
+    const auto count = std::max (1, (int) project.session.tracks.size());
+    setAllTrackHeights (std::min (160, std::max (0, trackAreaHeight()) / count));
+}
+
+int TimelineView::averageTrackHeight() const
+{
+    const auto count = (int) project.session.tracks.size();
+    return count == 0 ? defaultTrackHeight : tracksHeight (count) / count;
+}
+
+void TimelineView::setTool (Tool newTool)
+{
+    if (newTool == tool)
+        return;
+
+    if (tool == Tool::timeWarp)
+    {
+        warpClipId = 0;
+        warpAnchors.clear();
+        warpSelected = -1;
+    }
+
+    tool = newTool;
+    bladeGuide = {};
+    setMouseCursor (juce::MouseCursor::NormalCursor);
+
+    if (onToolChanged)
+        onToolChanged (tool);
+
+    repaint();
+}
+
+void TimelineView::setHeaderControls (int mask)
+{
+    headerControls = (juce::uint8) (mask & 255);
+    repaint();
+
+    if (onTrackControlsChanged)
+        onTrackControlsChanged();
+}
+
+//==============================================================================
+void TimelineView::clampScroll()
+{
+    if (viewStart < 0.0)
+        viewStart = 0.0;
+    else
+        viewStart = std::min (viewStart, std::max (0.0, timelineLength() - laneWidth() * samplesPerPixel));
+
+    if (scrollY < 0)
+        scrollY = 0;
+    else
+        scrollY = std::min (scrollY, std::max (0, contentHeight() - trackAreaHeight()));
+}
+
+void TimelineView::updateScrollBars()
+{
+    clampScroll();
+
+    const auto areaHeight = trackAreaHeight();
+    hScroll.setBounds (headerWidth, getHeight() - scrollBarSize, laneWidth(), scrollBarSize);
+    hScroll.setRangeLimits (0.0, timelineLength(), juce::dontSendNotification);
+    hScroll.setCurrentRange (viewStart, laneWidth() * samplesPerPixel, juce::dontSendNotification);
+
+    vScroll.setBounds (getWidth() - scrollBarSize, trackAreaTop(), scrollBarSize, areaHeight);
+    vScroll.setRangeLimits (0.0, (double) std::max (contentHeight(), areaHeight), juce::dontSendNotification);
+    vScroll.setCurrentRange ((double) scrollY, (double) areaHeight, juce::dontSendNotification);
+}
+
+void TimelineView::resized()
+{
+    updateScrollBars();
+}
+
+void TimelineView::scrollBarMoved (juce::ScrollBar* bar, double newRangeStart)
+{
+    if (bar == &hScroll)
+        viewStart = newRangeStart;
+    else if (bar == &vScroll)
+        scrollY = (int) newRangeStart;
+
+    clampScroll();
+    repaint();
+}
+
+//==============================================================================
+void TimelineView::timerCallback()
+{
+    if (engine.recording.load())
+        repaint (laneArea());
+
+    const auto position = playhead();
+    if (position == lastPlayhead)
+        return;
+
+    lastPlayhead = position;
+    const auto x = sampleToX ((double) position);
+    const auto left = (float) headerWidth;
+
+    if (followPlayhead && dragMode == DragMode::none && (x > left + (float) laneWidth() - 30.0f || x < left))
+    {
+        viewStart = std::max (0.0, (double) position - laneWidth() * samplesPerPixel * 0.1);
+        updateScrollBars();
+        repaint();
+        lastPlayheadX = -100.0f;
+        return;
+    }
+
+    const auto column = [this] (float centre)
+    {
+        return juce::Rectangle<float> (centre - 10.0f, 0.0f, 20.0f, (float) getHeight()).getSmallestIntegerContainer();
+    };
+
+    repaint (column (lastPlayheadX));
+    repaint (column (x));
+    lastPlayheadX = x;
+}
+
+void TimelineView::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    if (stretch.pendingClipId != 0 && project.pendingJobs.load() == 0)
+    {
+        stretch.clipId = 0;
+        stretch.pendingClipId = 0;
+        stretch.preview = {};
+    }
+
+    updateScrollBars();
+    repaint();
+}
+
+} // namespace vesk

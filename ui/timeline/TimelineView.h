@@ -1,0 +1,456 @@
+#pragma once
+
+#include "dsp/Warp.h"
+#include "engine/AudioEngine.h"
+#include "model/Project.h"
+#include "ui/timeline/HeaderWidth.h"
+#include "ui/timeline/Tool.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <map>
+#include <set>
+#include <vector>
+
+namespace vesk
+{
+
+/** True when the clip plays an asset whose file name ends with "_dialoghi.wav" (any case):
+    the dialogue stem of a separation, which the voice split works on. */
+bool isSeparatedDialogue (const Clip& clip);
+
+/** The level of a clip's gain envelope, in dB, at a source position: the first point's
+    value up to the first point, the last one's from the last point on, linear in dB in
+    between. 0 dB for a clip without points. */
+float envelopeLevelDb (const Clip& clip, juce::int64 sourcePosition);
+
+/** The main editing surface: ruler, export-range bar, optional video lane, one row per
+    track (header at the left, lane with clips, take lanes and automation at the right), the
+    cue strip and two scroll bars.
+
+    The view keeps no session data between gestures: everything it shows is read from the
+    project at each paint, and it changes the session only through the project. Its view
+    state (zoom, scroll, tool, snapping, follow) and gesture state are its own. It reaches
+    the main window only through the callbacks below.
+
+    Message thread only. The engine's transport fields are read atomically once per use;
+    the view moves the playhead only by storing into the engine's pending locate. */
+class TimelineView : public juce::Component,
+                     public juce::ScrollBar::Listener,
+                     public juce::Timer,
+                     public juce::ChangeListener,
+                     public juce::FileDragAndDropTarget
+{
+public:
+    //==============================================================================
+    /** The gesture a mouse press starts. */
+    enum class DragMode : int
+    {
+        none = 0,
+        moveClips,
+        trimStart,
+        trimEnd,
+        fadeIn,
+        fadeOut,
+        marquee,
+        locate,
+        loopRegion,
+        exportRange,
+        stretch,
+        trimKnob,
+        automationSegment,
+        trackHeight,
+        videoOffset,
+        slip,
+        hand,
+        zoomArea,
+        trackReorder,
+        marker,
+        automationPoint,
+        cueIn,
+        cueOut,
+        cueMove,
+        range,
+        comp,
+        warpPoint,
+        scrub,
+        envelopePoint,
+        clipGain
+    };
+
+    /** What lies under a point of the view. */
+    enum class HitKind : int
+    {
+        none = 0,
+        exportBar,
+        ruler,
+        marker,
+        videoLane,
+        header,
+        headerBody,
+        automationMode,
+        automationLane,
+        trimKnob,
+        mute,
+        solo,
+        recordArm,
+        monitor,
+        input,
+        trackBorder,
+        clipBody,
+        clipStart,
+        clipEnd,
+        fadeInHandle,
+        fadeOutHandle,
+        emptyLane,
+        groupHeader,
+        lock,
+        clearMutes,
+        clearSolos,
+        visibilityMenu
+    };
+
+    struct Hit
+    {
+        HitKind kind = HitKind::none;
+        int trackId = -1;
+        int trackIndex = -1;
+        juce::int64 clipId = 0;
+        int markerId = 0;
+        int groupId = 0;
+        int part = 0;   // group header button: 0 none, 1 mute, 2 solo
+    };
+
+    /** One clip as it was at mouse-down. */
+    struct ClipOriginal
+    {
+        juce::int64 clipId = 0, start = 0, offset = 0, length = 0, fadeIn = 0, fadeOut = 0;
+        int trackIndex = 0;
+    };
+
+    /** The take lanes of one track, cached behind a signature of its clips. */
+    struct LaneLayout
+    {
+        juce::int64 signature = 0;
+        int laneCount = 1;
+        std::map<juce::int64, int> lanes;   // clip id -> lane
+    };
+
+    /** The header meter of one track, kept by the header painter. */
+    struct MeterState
+    {
+        float left = -100.0f, right = -100.0f, peakHold = -100.0f;
+        int holdTicks = 0;
+    };
+
+    struct StretchState
+    {
+        juce::int64 clipId = 0;
+        juce::int64 pendingClipId = 0;   // the clip whose stretch render is in flight
+        juce::int64 startAtDown = 0, lengthAtDown = 0;
+        juce::int64 previewStart = 0, previewLength = 0;
+        bool leftEdge = false;
+        juce::Image preview;
+    };
+
+    struct TrimDrag
+    {
+        int trackId = 0;
+        float trimAtDown = 0.0f;
+        int downY = 0;
+    };
+
+    struct SegmentDrag
+    {
+        int trackId = 0;
+        int pointA = 0, pointB = 0;
+        int downY = 0;
+        juce::int64 timeA = 0, timeB = 0;
+        float valueA = 0.0f, valueB = 0.0f;
+    };
+
+    struct ExportDrag
+    {
+        int handle = 0;   // 0 new range, 1 in edge, 2 out edge, 3 whole range
+        juce::int64 anchor = 0, grabOffset = 0;
+    };
+
+    struct HeightDrag
+    {
+        int trackIndex = -1;
+        int heightAtDown = 0;
+    };
+
+    struct HandStart
+    {
+        double viewStart = 0.0;
+        int scrollY = 0;
+    };
+
+    struct DragPoint
+    {
+        int trackId = 0, pointId = 0;
+    };
+
+    struct CueDrag
+    {
+        int cueId = 0;
+        juce::int64 inAtDown = 0, outAtDown = 0;
+    };
+
+    struct RangeAnchor
+    {
+        juce::int64 sample = 0;
+        int trackIndex = 0;
+    };
+
+    struct CompDrag
+    {
+        int trackId = 0;
+        juce::int64 takeClipId = 0, rangeStart = 0, rangeEnd = 0, anchor = 0;
+    };
+
+    struct GainStart
+    {
+        juce::int64 clipId = 0;
+        float gainAtDown = 0.0f;
+    };
+
+    struct BladeGuide
+    {
+        int x = 0, top = 0;
+        bool visible = false;
+        int height = 0;
+    };
+
+    //==============================================================================
+    /** Keeps both references for the view's whole life; registers with the project and
+        starts the 30 Hz timer. */
+    TimelineView (Project& project, AudioEngine& engine);
+    ~TimelineView() override;
+
+    //==============================================================================
+    // Callbacks to the main window; each is tested for emptiness before it is called.
+    std::function<void()> onViewChanged;
+    std::function<void (Tool)> onToolChanged;
+    std::function<void()> onImportAudio;
+    std::function<void (const juce::File&)> onCueListDropped;
+    std::function<void()> onTogglesChanged;
+    std::function<void()> onVideoOffsetChanged;
+    std::function<void (const juce::File&)> onVideoDropped;
+    std::function<void()> onJoinClips;
+    std::function<void (int operation)> onProcessClips;
+    std::function<void()> onStripSilence;
+    std::function<void()> onSeparateStems;
+    std::function<void()> onExportClips;
+    std::function<void()> onExportOriginals;
+    std::function<void()> onSplitVoices;
+    std::function<void()> onCrossfade;
+    std::function<void (const std::vector<int>& trackIds)> onLevelTracks;
+    std::function<void (const std::vector<int>& trackIds)> onFreezeTracks;
+    std::function<void (bool toCueLength)> onTimeStretch;
+    std::function<void (juce::int64 clipId, double ratio, juce::int64 newStart)> onStretchClip;
+    std::function<void (juce::int64 clipId, std::vector<warp::Anchor>)> onWarpClip;
+    std::function<void (juce::int64 clipId)> onOpenSampleEditor;
+    std::function<void()> onExport;
+
+    /** Called by setHeaderControls; the main window stores the mask as "trackControls". */
+    std::function<void()> onTrackControlsChanged;
+
+    //==============================================================================
+    static constexpr double minSamplesPerPixel = 0.05;
+    static constexpr double maxSamplesPerPixel = 400000.0;
+    static constexpr int scrollBarSize = 12;
+    static constexpr int rulerBottom = 44;          // export bar 0..12, ruler 12..44
+    static constexpr int videoLaneSize = 66;
+    static constexpr int groupHeaderSize = 24;
+    static constexpr int defaultTrackHeight = 96;
+
+    Project& project;
+    AudioEngine& engine;
+
+    juce::ScrollBar hScroll { false };
+    juce::ScrollBar vScroll { true };
+
+    // View state
+    double samplesPerPixel = 480.0;
+    double viewStart = 0.0;
+    int scrollY = 0;
+    Tool tool = Tool::select;
+    bool snapEnabled = true;
+    bool followPlayhead = true;
+    juce::uint8 headerControls = 255;
+
+    // Gesture state, reset by every mouse-up
+    DragMode dragMode = DragMode::none;
+    bool dragStarted = false;
+    juce::int64 dragClipId = 0;
+    std::vector<ClipOriginal> dragOriginals;
+    Project::AutoFollow autoFollow;
+    std::vector<juce::int64> snapPoints;
+    juce::Point<int> mouseDownPos;
+    juce::Rectangle<int> rubberBand;
+    std::set<juce::int64> marqueeBase;
+    bool fileDragOver = false;
+    bool newTrackHint = false;
+    juce::int64 loopAnchor = 0;
+    TrimDrag trimDrag;
+    SegmentDrag segmentDrag;
+    ExportDrag exportDrag;
+    StretchState stretch;
+    HeightDrag heightDrag;
+    int hoverBorderTrack = -1;
+    HandStart handStart;
+    int reorderFrom = -1, reorderTo = -1;
+    BladeGuide bladeGuide;
+    double videoOffsetStart = 0.0;
+    int dragMarkerId = 0;
+    DragPoint dragPoint;
+    CueDrag cueDrag;
+    RangeAnchor rangeAnchor;
+    CompDrag comp;
+    std::vector<GainStart> gainDrag;
+
+    // Warp and envelope editing, which outlive a gesture
+    juce::int64 warpClipId = 0;
+    std::vector<warp::Anchor> warpAnchors;   // sorted by source
+    int warpSelected = -1;
+    juce::int64 envelopeClipId = 0;
+    int envelopePoint = -1;
+
+    // Caches
+    mutable std::map<int, LaneLayout> laneLayouts;   // by track id
+    std::map<int, MeterState> meters;                // by track id
+    juce::int64 lastPlayhead = -1;
+    float lastPlayheadX = -100.0f;
+
+    //==============================================================================
+    // View operations
+
+    /** Divides the samples per pixel by factor (limited to 0.05..400000). The sample under
+        anchorX stays there; a negative anchorX puts the playhead at the lane area's centre. */
+    void zoomBy (double factor, float anchorX);
+    void setSamplesPerPixel (double spp);
+    /** Scrolls, and zooms out when needed, so that start..end shows with a margin. */
+    void revealRange (juce::int64 start, juce::int64 end);
+    void zoomToFit();
+    /** Every track's live height, limited to 48..400 px; view state, never undone. */
+    void setAllTrackHeights (int px);
+    void fitTrackHeights();
+    int averageTrackHeight() const;
+    void setTool (Tool newTool);
+    void setHeaderControls (int mask);
+
+    //==============================================================================
+    // Geometry
+
+    int videoLaneHeight() const;     // 66 with a video, else 0
+    int trackAreaTop() const;        // 44 + the video lane
+    int trackAreaHeight() const;
+    int laneWidth() const;
+    /** x of the right end of the lane area (the header width when the view is narrower). */
+    int laneRight() const;
+    juce::Rectangle<int> laneArea() const;
+
+    /** x of a sample position. */
+    float sampleToX (double sample) const;
+    juce::int64 sampleAtX (double x) const;
+    /** The engine's pending locate when there is one, else its play position. */
+    juce::int64 playhead() const;
+
+    int trackHeight (int i) const;
+    int laneHeight (int i) const;
+    int groupHeaderHeight (int i) const;
+    int tracksHeight (int count) const;
+    int contentHeight() const;
+    int trackTop (int i) const;
+    int trackIndexAt (int y) const;
+    /** The take lanes of track i; tracks without lanes shown get one lane and no map. */
+    const LaneLayout& laneLayout (int i) const;
+    /** The lane of a clip in its track's layout, 0 when the clip is not in it. */
+    int clipLane (int i, juce::int64 clipId) const;
+    juce::Rectangle<float> clipBounds (int i, const Clip& clip) const;
+    double timelineLength() const;
+    double rulerStep() const;
+    static juce::String formatRulerTime (double seconds, double step);
+
+    // Header controls of track i
+    juce::Rectangle<int> lockButtonBounds (int i) const;
+    juce::Rectangle<int> armButtonBounds (int i) const;
+    juce::Rectangle<int> muteButtonBounds (int i) const;
+    juce::Rectangle<int> soloButtonBounds (int i) const;
+    juce::Rectangle<int> trimKnobBounds (int i) const;
+    juce::Rectangle<int> autoModeButtonBounds (int i) const;
+    juce::Rectangle<int> autoLaneButtonBounds (int i) const;
+    juce::Rectangle<int> monitorButtonBounds (int i) const;
+    juce::Rectangle<int> inputButtonBounds (int i) const;
+    juce::Rectangle<int> meterBounds (int i) const;
+
+    // Clip controls
+    juce::Rectangle<float> envelopeButtonBounds (int i, const Clip& clip) const;
+    juce::Rectangle<float> gainHandleBounds (int i, const Clip& clip) const;
+
+    // Automation of track i: lane 0 volume (dB), 1 pan (-1..+1), 2 and 3 the sends (dB)
+    float automationValueToY (int i, int lane, float value) const;
+    float automationYToValue (int i, int lane, float y) const;
+    /** The first point of the shown lane within 8 px of p; false when none. */
+    bool automationPointAt (juce::Point<int> p, int& trackIndex, int& pointId) const;
+    /** The first segment of the shown lane whose line passes within 6 px of p. */
+    bool automationSegmentAt (juce::Point<int> p, int& trackIndex, int& pointA, int& pointB) const;
+
+    //==============================================================================
+    // Scrolling
+    void clampScroll();
+    void updateScrollBars();
+
+    //==============================================================================
+    // Clip painting
+
+    /** The clip layer: every clip of every shown row that meets the clip region, the
+        solo-lane dimming, then the crossfade marks. visible is the lane area. */
+    void paintClips (juce::Graphics& g, juce::Rectangle<float> visible);
+    void paintClip (juce::Graphics& g, const Track& track, int trackIndex, const Clip& clip,
+                    juce::Rectangle<float> visible);
+    /** Columns of channel 0 or 1, or of all channels for -1, in the current colour. */
+    void paintWaveformColumns (juce::Graphics& g, const Clip& clip, juce::Rectangle<float> area,
+                               juce::Rectangle<float> visible, int channel);
+    /** Two halves for a stereo asset in 40 px or more, else one summary. */
+    void drawClipWaveform (juce::Graphics& g, const Clip& clip, juce::Rectangle<float> area,
+                           juce::Rectangle<float> visible);
+    void paintOfflineClip (juce::Graphics& g, const Clip& clip, juce::Rectangle<float> area);
+    /** The X over each overlap of two clips on tracks without take lanes. */
+    void paintCrossfadeMarks (juce::Graphics& g);
+    /** The text of a clip's title bar. */
+    juce::String clipTitle (const Clip& clip) const;
+
+    //==============================================================================
+    void resized() override;
+    void scrollBarMoved (juce::ScrollBar* bar, double newRangeStart) override;
+    void timerCallback() override;
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void fileDragEnter (const juce::StringArray& files, int x, int y) override;
+    void fileDragExit (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+
+private:
+    bool isStretchPreview (const Clip& clip) const;
+    void paintGainEnvelope (juce::Graphics& g, const Clip& clip, juce::Rectangle<float> r,
+                            juce::Rectangle<float> a, bool selected);
+    void paintEnvelopeButton (juce::Graphics& g, const Clip& clip, juce::Rectangle<float> b, bool selected);
+    void paintGainHandle (juce::Graphics& g, const Clip& clip, juce::Rectangle<float> b);
+    /** Sync point, warp anchors and fades. */
+    void paintClipMarks (juce::Graphics& g, const Clip& clip, juce::Rectangle<float> r, juce::Rectangle<float> a);
+    /** Row of the lock, arm, mute and solo buttons, and the row of the small header buttons. */
+    int headerButtonRow (int i) const;
+    int smallButtonRow (int i) const;
+    bool isGroupCollapsed (int groupId) const;
+    /** The lane track i under y shows, with i and the lane's index; null outside the tracks. */
+    const std::vector<AutoPoint>* shownAutomationAt (int y, int& i, int& lane) const;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TimelineView)
+};
+
+} // namespace vesk
