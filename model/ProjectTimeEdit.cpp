@@ -53,6 +53,26 @@ std::vector<size_t> rangeTracks (const Project& p)
     return found;
 }
 
+/** A range command's common start: one undo step, the selection cleared, each range track
+    split at both ends of the range and handed to perTrack. Nothing when no range is set. */
+template <typename PerTrack>
+void editRangeTracks (Project& p, PerTrack&& perTrack)
+{
+    if (! rangeIsSet (p))
+        return;
+
+    EditScope edit (p);
+    edit.change();
+    p.selectedClips.clear();
+    for (auto i : rangeTracks (p))
+    {
+        auto& t = p.session.tracks[i];
+        t.splitAt (p.rangeStart, p.nextClipId);
+        t.splitAt (p.rangeEnd, p.nextClipId);
+        perTrack (t);
+    }
+}
+
 juce::String timeEditRefusal (const Session& s, bool valid)
 {
     if (! valid)
@@ -68,42 +88,24 @@ juce::String timeEditRefusal (const Session& s, bool valid)
 
 void Project::splitRange()
 {
-    if (! rangeIsSet (*this))
-        return;
-
-    EditScope edit (*this);
-    edit.change();
-    selectedClips.clear();
-    for (auto i : rangeTracks (*this))
+    editRangeTracks (*this, [this] (Track& t)
     {
-        auto& t = session.tracks[i];
-        t.splitAt (rangeStart, nextClipId);
-        t.splitAt (rangeEnd, nextClipId);
         for (auto& c : t.clips)
             if (inside (c, rangeStart, rangeEnd))
                 selectedClips.insert (c.id);
-    }
+    });
 }
 
 void Project::deleteRange (bool closeGap)
 {
-    if (! rangeIsSet (*this))
-        return;
-
     const auto s = rangeStart, e = rangeEnd, g = e - s;
 
-    EditScope edit (*this);
-    edit.change();
-    selectedClips.clear();
-    for (auto i : rangeTracks (*this))
+    editRangeTracks (*this, [&] (Track& t)
     {
-        auto& t = session.tracks[i];
-        t.splitAt (s, nextClipId);
-        t.splitAt (e, nextClipId);
         removeClipsInside (t, s, e);
 
         if (! closeGap)
-            continue;
+            return;
 
         for (auto& c : t.clips)
             if (c.start >= e)
@@ -129,30 +131,20 @@ void Project::deleteRange (bool closeGap)
                 lane.push_back ({ nextPointId++, s - 1, w });
             sortLane (lane);
         }
-    }
+    });
 }
 
 void Project::cropToRange()
 {
-    if (! rangeIsSet (*this))
-        return;
-
-    EditScope edit (*this);
-    edit.change();
-    selectedClips.clear();
-    for (auto i : rangeTracks (*this))
+    editRangeTracks (*this, [this] (Track& t)
     {
-        auto& t = session.tracks[i];
-        t.splitAt (rangeStart, nextClipId);
-        t.splitAt (rangeEnd, nextClipId);
-
         auto& clips = t.clips;
         clips.erase (std::remove_if (clips.begin(), clips.end(),
                                      [this] (const Clip& c) { return c.end() <= rangeStart || c.start >= rangeEnd; }),
                      clips.end());
         for (auto& c : clips)
             selectedClips.insert (c.id);
-    }
+    });
 }
 
 void Project::compRange (int trackId, juce::int64 clipId, juce::int64 from, juce::int64 to)
