@@ -1,7 +1,7 @@
 #include "export/ExportEngine.h"
 
 #include "engine/ProcessorLease.h"
-#include "engine/RenderState.h"
+#include "engine/OfflineRenderer.h"
 #include "export/ExportWriter.h"
 
 #include <juce_events/juce_events.h>
@@ -36,7 +36,7 @@ bool renderSessionToFile (const Session& session, double sampleRate, juce::int64
     if (! lease.take (copy, [&progress] { return ! progress || progress (0.0); }))
         return cancelled();
 
-    RenderState state;
+    OfflineRenderer renderer;   // the tracks of each block on every core
     juce::AudioBuffer<float> block (2, RenderState::maxPiece);
     const juce::int64 latency = copy.latencySamples();
     const juce::int64 total = length + latency;
@@ -44,7 +44,7 @@ bool renderSessionToFile (const Session& session, double sampleRate, juce::int64
     for (juce::int64 o = 0; o < total; o += RenderState::maxPiece)
     {
         const int n = (int) std::min<juce::int64> (RenderState::maxPiece, total - o);
-        state.render (copy, start + o, block, 0, n);
+        renderer.render (copy, start + o, block, 0, n);
 
         // The first `latency` samples of the pass come before the start: never written.
         const int skip = (int) std::clamp<juce::int64> (latency - o, 0, n);

@@ -10,7 +10,8 @@ namespace vesk
 {
 
 /** The export engine's render pass: plays a render copy of the session (cloneForRender)
-    offline from start, in blocks of 2048 samples, without the master strip, into a
+    offline from start, in blocks of 2048 samples (their tracks on every core, see
+    OfflineRenderer), without the master strip, into a
     stereo 32-bit float WAV file of length samples at sampleRate. The inserts of the copy
     are kept for this thread for the whole pass (ProcessorLease); the latency of the copy
     is rendered too and dropped, so the file's first sample is the one at start.
