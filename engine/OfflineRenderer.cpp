@@ -3,6 +3,7 @@
 #include "model/Session.h"
 
 #include <algorithm>
+#include <chrono>
 
 #if defined(__SSE__) || defined(__x86_64__)
  #include <xmmintrin.h>
@@ -32,6 +33,15 @@ void setFloatMode (unsigned int mode) noexcept
     juce::ignoreUnused (mode);
 #endif
 }
+// A ticket: the piece's number (24 bits), its track count (20 bits) and its next
+// unclaimed track (20 bits), changed only as a whole, so that a thread can claim a track
+// only of the piece that is running and only while one is left.
+constexpr unsigned long long pieceMask = (1ull << 24) - 1, fieldMask = (1ull << 20) - 1;
+constexpr size_t ticketTracks = (size_t) fieldMask;   // most tracks a ticket holds
+
+unsigned long long pieceOf (unsigned long long t) noexcept { return t >> 40; }
+unsigned long long tracksOf (unsigned long long t) noexcept { return (t >> 20) & fieldMask; }
+unsigned long long trackOf (unsigned long long t) noexcept { return t & fieldMask; }
 } // namespace
 
 // One track's strip output of the current piece, kept until it is mixed in track order.
@@ -76,7 +86,7 @@ void OfflineRenderer::render (const Session& session, juce::int64 position, juce
 {
     const size_t numTracks = session.tracks.size();
     const int useful = (int) std::min<size_t> ((size_t) threads, numTracks);
-    if (useful <= 1 || out.getNumChannels() < 2 || startSample < 0)
+    if (useful <= 1 || numTracks > ticketTracks || out.getNumChannels() < 2 || startSample < 0)
     {
         state.render (session, position, out, startSample, numSamples);
         return;
@@ -100,31 +110,37 @@ void OfflineRenderer::renderPiece (const Session& session, juce::int64 position,
 {
     state.beginPiece (out, outStart, n);
 
+    const size_t numTracks = session.tracks.size();
+    const unsigned long long piece = (pieceOf (ticket.load()) + 1) & pieceMask;
+    pieceSession = &session;
+    pieceCall = &call;
+    piecePosition = position;
+    pieceStart = outStart;
+    pieceLength = n;
+    owner = std::this_thread::get_id();
+    fpMode = floatMode();
+    remaining.store (numTracks);
     {
         const std::lock_guard<std::mutex> lock (mutex);
-        pieceSession = &session;
-        pieceCall = &call;
-        piecePosition = position;
-        pieceStart = outStart;
-        pieceLength = n;
-        pieceTracks = session.tracks.size();
-        owner = std::this_thread::get_id();
-        fpMode = floatMode();
-        nextTrack.store (0);
-        busyWorkers = (int) workers.size();
-        ++generation;
+        ticket.store ((piece << 40) | ((unsigned long long) numTracks << 20));
     }
     wake.notify_all();
 
-    runTracks();
-
-    // Every worker has finished the piece (not only every track): none still reads it.
+    while (runOneTrack (piece))
     {
-        std::unique_lock<std::mutex> lock (mutex);
-        idle.wait (lock, [this] { return busyWorkers == 0; });
     }
 
-    for (size_t i = 0; i < pieceTracks; ++i)
+    // The tracks that workers still run: a short spin, then sleep.
+    const auto spinUntil = std::chrono::steady_clock::now() + std::chrono::microseconds (200);
+    while (remaining.load() > 0 && std::chrono::steady_clock::now() < spinUntil)
+        std::this_thread::yield();
+    if (remaining.load() > 0)
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        finished.wait (lock, [this] { return remaining.load() == 0; });
+    }
+
+    for (size_t i = 0; i < numTracks; ++i)
         state.mixTrack (session, i, position, lanes[i]->work, lanes[i]->audible, out, outStart, n);
 
     state.finishPiece (session, out, outStart, n, call);
@@ -133,43 +149,53 @@ void OfflineRenderer::renderPiece (const Session& session, juce::int64 position,
 void OfflineRenderer::workerLoop()
 {
     unsigned long long seen = 0;
-    unsigned int mode = floatMode();
 
     for (;;)
     {
+        // A new piece: a short spin (pieces follow each other closely), then sleep.
+        const auto spinUntil = std::chrono::steady_clock::now() + std::chrono::microseconds (100);
+        while (pieceOf (ticket.load()) == seen && ! quitting.load() && std::chrono::steady_clock::now() < spinUntil)
+            std::this_thread::yield();
+
         {
             std::unique_lock<std::mutex> lock (mutex);
-            wake.wait (lock, [&] { return quitting || generation != seen; });
+            wake.wait (lock, [&] { return quitting || pieceOf (ticket.load()) != seen; });
             if (quitting)
                 return;
-            seen = generation;
         }
+        seen = pieceOf (ticket.load());
 
-        if (mode != fpMode)
+        while (runOneTrack (seen))
         {
-            setFloatMode (fpMode);
-            mode = fpMode;
-        }
-
-        runTracks();
-
-        {
-            const std::lock_guard<std::mutex> lock (mutex);
-            if (--busyWorkers == 0)
-                idle.notify_one();
         }
     }
 }
 
-void OfflineRenderer::runTracks() noexcept
+// Claims the next track of the given piece and runs it; false when the piece has no
+// unclaimed track left (or is over).
+bool OfflineRenderer::runOneTrack (unsigned long long piece) noexcept
 {
+    auto current = ticket.load();
     for (;;)
     {
-        const size_t i = nextTrack.fetch_add (1);
-        if (i >= pieceTracks)
-            return;
-        runTrack (i);
+        if (pieceOf (current) != piece || trackOf (current) >= tracksOf (current))
+            return false;
+        if (ticket.compare_exchange_weak (current, current + 1))
+            break;
     }
+
+    // Claimed: the piece cannot end before this track is done, so its fields hold.
+    if (floatMode() != fpMode)
+        setFloatMode (fpMode);
+
+    runTrack ((size_t) trackOf (current));
+
+    if (remaining.fetch_sub (1) == 1)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        finished.notify_one();
+    }
+    return true;
 }
 
 void OfflineRenderer::runTrack (size_t index) noexcept

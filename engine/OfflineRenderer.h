@@ -54,7 +54,7 @@ private:
 
     void renderPiece (const Session& session, juce::int64 position, juce::AudioBuffer<float>& out, int outStart,
                       int n, const RenderState::Call& call);
-    void runTracks() noexcept;
+    bool runOneTrack (unsigned long long piece) noexcept;
     void runTrack (size_t index) noexcept;
     void workerLoop();
 
@@ -62,21 +62,22 @@ private:
     std::vector<std::unique_ptr<TrackLane>> lanes;
     std::vector<std::thread> workers;
 
-    // The piece the pool works on; written under `mutex` while every worker is idle.
+    // The piece the pool works on. Written before its ticket is published and read only
+    // by a thread that has claimed one of its tracks, so never while it changes.
     const Session* pieceSession = nullptr;
     const RenderState::Call* pieceCall = nullptr;
     juce::int64 piecePosition = 0;
     int pieceStart = 0, pieceLength = 0;
-    size_t pieceTracks = 0;
     std::thread::id owner;
     unsigned int fpMode = 0;
 
-    std::atomic<size_t> nextTrack { 0 };
+    // The running piece and its next unclaimed track (see the .cpp).
+    std::atomic<unsigned long long> ticket { 0 };
+    std::atomic<size_t> remaining { 0 };   // tracks of the piece not finished
+
     std::mutex mutex;
-    std::condition_variable wake, idle;
-    unsigned long long generation = 0;
-    int busyWorkers = 0;
-    bool quitting = false;
+    std::condition_variable wake, finished;
+    std::atomic<bool> quitting { false };
 
     JUCE_DECLARE_NON_COPYABLE (OfflineRenderer)
 };
