@@ -33,6 +33,7 @@ void setFloatMode (unsigned int mode) noexcept
     juce::ignoreUnused (mode);
 #endif
 }
+
 // A ticket: the piece's number (24 bits), its track count (20 bits) and its next
 // unclaimed track (20 bits), changed only as a whole, so that a thread can claim a track
 // only of the piece that is running and only while one is left.
