@@ -157,6 +157,13 @@ void MainComponent::setUpEntries()
     markerEntry.setInputRestrictions (4, "0123456789");
     markerEntry.onReturnKey = [this] { markerNumberEntered(); };
     markerEntry.setTooltip (TRANS ("Scrivi il numero del marker (1 = il primo sulla timeline) e premi Invio"));
+
+    // Text set by an earlier layout keeps the look it was written with unless told.
+    for (auto* entry : { &timecodeEntry, &markerEntry })
+    {
+        entry->applyFontToAllText (entry->getFont());
+        entry->applyColourToAllText (theme::colourTable.playhead);
+    }
 }
 
 void MainComponent::setUpStrip()

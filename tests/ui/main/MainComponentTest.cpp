@@ -387,6 +387,12 @@ TEST (MainComponent, StatusBarTitleAndJobOverlay)
         for (int y = main.displayRect.getY() + 14; y < main.displayRect.getBottom() - 16 && ! timecodeDrawn; ++y)
             timecodeDrawn = image.getPixelAt (x, y).getRed() > 200 && image.getPixelAt (x, y).getGreen() < 120;
     EXPECT_TRUE (timecodeDrawn) << "the time code in the play-head colour";
+    bool entryRed = false;
+    const auto entry = main.timecodeEntry.getBounds() + main.transportStrip.getPosition();
+    for (int x = entry.getX(); x < entry.getRight() && ! entryRed; ++x)
+        for (int y = entry.getY(); y < entry.getBottom() && ! entryRed; ++y)
+            entryRed = image.getPixelAt (x, y).getRed() > 200 && image.getPixelAt (x, y).getGreen() < 120;
+    EXPECT_TRUE (entryRed) << "the strip's time-code field writes in the play-head colour";
 
     // The job overlay's bar: 14 px at 0, the whole 416 px at 1.3 with "130 %".
     struct Case
@@ -460,4 +466,36 @@ TEST (MainComponent, DestructionWritesTheDeviceState)
     ASSERT_NE (state, nullptr) << "audio.xml written again at destruction";
     EXPECT_EQ (state->getStringAttribute ("deviceType"), "JACK");
     EXPECT_EQ (state->getStringAttribute ("audioOutputDeviceName"), "system");
+}
+
+TEST (PanelResizer, GripLightsUpAndDragsReportTheDistance)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+    juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
+
+    PanelResizer resizer;
+    resizer.setSize (400, 7);
+    resizer.addToDesktop (0);
+    resizer.setVisible (true);
+    int starts = 0;
+    std::vector<int> drags;
+    resizer.onDragStart = [&] { ++starts; };
+    resizer.onDrag = [&] (int distance) { drags.push_back (distance); };
+
+    const auto& c = theme::colourTable;
+    EXPECT_EQ (paintedComponent (resizer, c.bg).getPixelAt (200, 3), c.border) << "grip at rest";
+
+    SyntheticMouse mouse;
+    mouse.moveTo (resizer, { 200.0f, 3.0f });
+    EXPECT_TRUE (resizer.hover);
+    EXPECT_EQ (paintedComponent (resizer, c.bg).getPixelAt (200, 3), c.blue) << "grip under the mouse";
+    EXPECT_EQ (paintedComponent (resizer, c.bg).getPixelAt (150, 3), c.bg);
+
+    mouse.press();
+    mouse.dragTo (resizer, { 200.0f, 33.0f });
+    mouse.dragTo (resizer, { 200.0f, -97.0f });
+    mouse.release();
+    EXPECT_EQ (starts, 1);
+    EXPECT_EQ (drags, (std::vector<int> { 30, -100 })) << "downwards positive, from the drag start";
+    EXPECT_EQ (resizer.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::UpDownResizeCursor));
 }
