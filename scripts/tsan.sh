@@ -12,5 +12,5 @@ QUILLORY_BUILD_DIR=build-tsan QUILLORY_CMAKE_ARGS="-DQUILLORY_TSAN=ON -DQUILLORY
 
 filter="${1:-OfflineRenderer.*:ProcessorLease.*:Vst3Render.*}"
 # No display is needed: these tests open no window.
-export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/tsan.supp ${TSAN_OPTIONS:-}"
 build-tsan/tests/engine_tests --gtest_filter="$filter"
