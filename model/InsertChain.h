@@ -10,6 +10,9 @@
 namespace vesk
 {
 
+/** The plug-in format name of the program's own built-in effects. */
+inline constexpr const char* builtinFormatName = "ZEV Built-in";
+
 /** An insert read from a session file whose plug-in has not been created yet. */
 struct PendingInsert
 {

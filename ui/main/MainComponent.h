@@ -2,6 +2,7 @@
 
 #include "engine/AudioEngine.h"
 #include "ui/main/BoothWindow.h"
+#include "ui/main/CueOverlayValues.h"
 #include "ui/main/ToolbarLayout.h"
 #include "ui/main/TransportStrip.h"
 #include "ui/shell/IconButton.h"
@@ -28,7 +29,8 @@ class Project;
     order the engine and the project need and then lets them go in reverse. Message
     thread only; nothing of it runs on the audio thread. */
 class MainComponent : public juce::Component,
-                      public juce::ChangeListener
+                      public juce::ChangeListener,
+                      private juce::Timer
 {
 public:
     MainComponent();
@@ -37,13 +39,20 @@ public:
     //==============================================================================
     std::function<void (const juce::String&)> onTitleChanged;
     juce::ApplicationCommandManager commandManager;
+    bool wasPlaying = false;
     juce::AudioFormatManager formatManager;
     AudioEngine engine;
     std::unique_ptr<PluginHost> pluginHost;
     std::unique_ptr<Project> project;
 
-    theme::IconButton homeButton;
+    theme::IconButton homeButton, playButton, pauseButton, stopButton, recordButton;
+    juce::int64 stallWatchPosition = -1;
+    int stallTicks = 0;
+    juce::int64 playStart = 0;
     bool returnToStart = true;
+    bool playStartValid = false;
+    bool paused = false;
+    juce::TextButton loopButton { "LOOP" }, monitorButton { "MON" }, preRollButton { "PRE" };
     juce::TextButton addTrackButton;
 
     juce::Rectangle<int> displayRect, statusBarRect, timecodeCaptionRect, markerCaptionRect, markerCountRect;
@@ -58,6 +67,27 @@ public:
 
     /** The toolbar's controls by slot; a slot stays empty until its control exists. */
     std::array<juce::Component*, ToolbarLayout::numSlots> toolbarControls {};
+
+    juce::int64 lastShownPosition = -1;
+    int lastProgressPercent = -1;
+    std::array<int, 3> tickCounters {};   // status bar ticks, autosave ticks, autosave steps
+
+    std::array<bool, 2> bufferAdviceGiven {};   // after a plug-in was inserted, for playback trouble
+    struct TroubleWatch
+    {
+        int ticks = 0;
+        int lastXruns = -1;
+        int streak = 0;
+    };
+    TroubleWatch troubleWatch;
+
+    int recordingCueId = 0;
+    juce::int64 stopPoint = 0;
+    juce::int64 auditionEnd = 0;
+
+    /** The cue overlay last worked out for the picture, and its values joined as one text. */
+    CueOverlayValues cueOverlay;
+    juce::String overlaySignature;
 
     juce::TooltipWindow tooltipWindow { this, 450 };
     std::unique_ptr<juce::FileChooser> chooser;
@@ -127,6 +157,39 @@ public:
     /** The right-hand text of the status bar. */
     juce::String statusDeviceText();
 
+    /** LOOP from the engine's loop flag, PRE from the session's pre-roll switch. */
+    void syncTransportToggles();
+
+    //==============================================================================
+    // Transport and recording
+    void recordCue (int cueId);
+    void startRecording();
+    void finishRecording();
+    void togglePlay();
+    void stop();
+    void stopPlayback();
+    void pauseResume();
+    void toggleLoop();
+    void loopFromSelection();
+    void setInputMonitoring (bool on);
+    void toggleArmCurrentTrack();
+
+    /** Where new takes go, named "<session>_ADR<n>_<track>_<stamp>.wav" for a cue
+        (cueNumber above 0) or "<session>_<track>_<stamp>.wav". */
+    juce::File takeFile (int cueNumber, const juce::String& trackName, const juce::String& stamp) const;
+
+    //==============================================================================
+    // The 30 Hz poll of the engine
+    void timerCallback() override;
+
+    void updateCueOverlay();
+    int cueAtPlayhead() const;
+
+    /** The one-time advice to raise the buffer size (kind 1 for playback trouble, 0 after
+        an external plug-in was inserted). */
+    void adviseBuffer (bool playbackTrouble);
+    void showAudioSettings();
+
 private:
     void createControls();
     void openAudioDevice();
@@ -135,6 +198,9 @@ private:
     void setUpEntries();
     void setUpStrip();
     void setUpToolbarButtons();
+    void setUpTransportButtons();
+    void endAudition();
+    void placeBeeps (const std::vector<juce::int64>& positions);
 
     void paintDisplay (juce::Graphics& g);
     void paintStatusBar (juce::Graphics& g);

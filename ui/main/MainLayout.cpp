@@ -61,6 +61,10 @@ void MainComponent::layoutTransportStrip()
 
     auto place = [&] (int offset, int width) { return juce::Rectangle<int> (x0 + offset, rowY, width, rowH); };
     homeButton.setBounds (place (0, 32));
+    playButton.setBounds (place (36, 38));
+    pauseButton.setBounds (place (78, 32));
+    stopButton.setBounds (place (114, 32));
+    recordButton.setBounds (place (150, 38));
     timecodeCaptionRect = place (204, 66);
     timecodeEntry.setBounds (place (270, 130));
     markerCaptionRect = place (416, 56);
