@@ -11,6 +11,7 @@
 //       "xRealTime" and "peakMB", the growth of the process's peak resident memory
 //       (goal: under 300 MB). Skipped with less than 8 GB free in the temporary folder.
 
+#include "BenchMaterial.h"
 #include "ProcessMemory.h"
 #include "dsp/LoudnessMeter.h"
 #include "engine/MasterStrip.h"
@@ -33,28 +34,6 @@ using namespace vesk;
 namespace
 {
 constexpr double rate = 48000.0;
-constexpr int assetSeconds = 61;
-
-// Noise under a slow swell with louder bursts: the dynamics keep working.
-std::shared_ptr<Asset> material()
-{
-    static const auto asset = []
-    {
-        auto a = std::make_shared<Asset>();
-        const int length = (int) rate * assetSeconds;
-        a->buffer.setSize (2, length);
-        juce::Random random (7);
-        for (int i = 0; i < length; ++i)
-        {
-            const float swell = 0.05f + 0.2f * (float) (0.5 + 0.5 * std::sin (i * 2.0 * 3.14159265 / 96000.0));
-            const float burst = (i % 24000) < 600 ? 3.0f : 1.0f;
-            for (int ch = 0; ch < 2; ++ch)
-                a->buffer.setSample (ch, i, (random.nextFloat() * 2.0f - 1.0f) * swell * burst);
-        }
-        return a;
-    }();
-    return asset;
-}
 
 /** tracks tracks of minutes minutes, one-minute clips back to back, track t on role bus
     1 + t % 3 (all on the master with roles false). */
@@ -75,7 +54,7 @@ void buildSession (Session& s, int tracks, int minutes, bool roles)
         {
             Clip clip;
             clip.id = t * 1000 + m + 1;
-            clip.asset = material();
+            clip.asset = bench::swellingNoise();
             clip.start = m * minute;
             clip.offset = (t * 4801 + m * 977) % 48000;
             clip.length = minute;
@@ -119,14 +98,20 @@ void setCounters (benchmark::State& state, double audioSeconds, double elapsed)
     state.counters["cores"] = (double) std::thread::hardware_concurrency();
 }
 
-void exportTenMinutes (benchmark::State& state, bool delivery)
+ExportOptions atMinus23 (bool delivery)
 {
-    Session s;
-    buildSession (s, 20, 10, delivery);
     ExportOptions options;
     options.norm = 2;
     options.value = -23.0;
     options.delivery = delivery;
+    return options;
+}
+
+void exportTenMinutes (benchmark::State& state, bool delivery)
+{
+    Session s;
+    buildSession (s, 20, 10, delivery);
+    const auto options = atMinus23 (delivery);
     const auto folder = benchFolder ("quillory-bench-export");
 
     double elapsed = 0.0;
@@ -247,10 +232,7 @@ void deliveryOnePassPrototype (benchmark::State& state)
 {
     Session s;
     buildSession (s, 20, 10, true);
-    ExportOptions options;
-    options.norm = 2;
-    options.value = -23.0;
-    options.delivery = true;
+    const auto options = atMinus23 (true);
     const auto engineFolder = benchFolder ("quillory-bench-engine");
     const auto prototypeFolder = benchFolder ("quillory-bench-onepass");
     prototypeFolder.createDirectory();

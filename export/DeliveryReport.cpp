@@ -66,6 +66,11 @@ juce::String buildDeliveryReport (const ExportOptions& options, const std::vecto
              << " tracce con clip non sono assegnate a un bus di ruolo (Dialoghi / M&amp;E / Effetti): compaiono solo "
                 "nel MIX.</div>";
 
+    for (auto& row : rows)
+        if (row.signalPeakDb > 0.0)
+            html << "<div class=\"warn\">" << htmlEscape (juce::File (row.file).getFileName()) << " supera 0 dBFS (picco +"
+                 << oneDecimal (row.signalPeakDb) << " dBFS): il file puo' distorcere.</div>";
+
     html << "</body></html>";
     return html;
 }

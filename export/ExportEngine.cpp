@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -23,6 +24,8 @@ namespace vesk
 namespace
 {
 constexpr int firstRoleBus = 1, lastRoleBus = 3;
+constexpr double maxLoudnessMiss = 0.05;   // LU
+constexpr int maxLoudnessCorrections = 2;
 const std::array<const char*, 4> roleSuffixes { { "", "DIA", "ME", "FX" } };
 
 /** Copies of the session share its plug-ins, and one of them may end up holding the last
@@ -94,10 +97,15 @@ double writtenLoudness (const Measure& written)
     return written.loudnessLufs > -99.0 ? written.loudnessLufs : -100.0;
 }
 
-ExportReportRow rowOf (const juce::File& file, const Measure& written)
+ExportReportRow rowOf (const juce::File& file, const Measure& written, float peakBeforeFile)
 {
     return { file.getFullPathName(), exportDb (written.samplePeak), exportDb (written.truePeak), writtenLoudness (written),
-             written.lraLu };
+             written.lraLu, exportDb (peakBeforeFile) };
+}
+
+juce::String signedDecimal (double value)
+{
+    return (value >= 0.0 ? "+" : "") + oneDecimal (value);
 }
 
 /** The options as the files were written: an MP3 is 16-bit at most 48 kHz, a FLAC at most
@@ -223,12 +231,34 @@ bool doMixdown (const Session& session, double sampleRate, const ExportOptions& 
                                mapped (progress, progressStart, progressSpan * 0.55), error))
         return false;
 
-    const auto decided = decideNormalisation (mix, options);
+    auto decided = decideNormalisation (mix, options);
     Measure measured;
-    if (! convertToTarget (rendered.file, sampleRate, options, decided.gain, decided.limiter, decided.ceiling, target,
-                           progressStart + 0.55 * progressSpan, 0.45 * progressSpan, progress, error,
-                           &mix.limiterReductionDb, &measured, peakBeforeFile))
-        return false;
+    double lastGainDb = 0.0, lastLoudness = 0.0;
+    for (int attempt = 0;; ++attempt)
+    {
+        if (! convertToTarget (rendered.file, sampleRate, options, decided.gain, decided.limiter, decided.ceiling, target,
+                               progressStart + 0.55 * progressSpan, 0.45 * progressSpan, progress, error,
+                               &mix.limiterReductionDb, &measured, peakBeforeFile))
+            return false;
+
+        // What the limiter takes from the peaks comes off the loudness, and the written
+        // file (resampled, folded, dithered) is not quite the render: a file that misses
+        // its loudness target is converted again with the gain corrected.
+        const bool onTarget = options.norm != 2 || mix.loudnessLufs <= -99.0 || measured.loudnessLufs <= -99.0
+                              || std::abs (measured.loudnessLufs - options.value) <= maxLoudnessMiss;
+        if (onTarget || attempt == maxLoudnessCorrections)
+            break;
+
+        // The loudness rises more slowly than the gain where the limiter works: from the
+        // second correction on, the step follows the slope the last one showed.
+        double slope = 1.0;
+        if (attempt > 0 && std::abs (mix.gainDb - lastGainDb) > 1.0e-6)
+            slope = std::clamp ((measured.loudnessLufs - lastLoudness) / (mix.gainDb - lastGainDb), 0.2, 1.0);
+        lastGainDb = mix.gainDb;
+        lastLoudness = measured.loudnessLufs;
+        mix.gainDb += (options.value - measured.loudnessLufs) / slope;
+        decided = normalisationFactors (mix, options);
+    }
 
     mix.loudnessAfterLufs = writtenLoudness (measured);
     if (written != nullptr)
@@ -370,13 +400,14 @@ struct ExportRun
 
         MixInfo info;
         Measure written;
+        float beforeFile = 0.0f;
         const auto mixFile = outputFile (target, baseName + "_MIX", options);
         if (! doMixdown (*work, sampleRate, options, start, length, mixFile, 0.0, span, progress, info, result.message,
-                         &written))
+                         &written, &beforeFile))
             return;
 
         result.files.add (mixFile.getFullPathName());
-        result.rows.push_back (rowOf (mixFile, written));
+        result.rows.push_back (rowOf (mixFile, written, beforeFile));
 
         // Every stem carries the MIX's gain, so that the stems still add up to it.
         const double gain = exportGain (info.gainDb);
@@ -390,13 +421,14 @@ struct ExportRun
             });
             const auto file = outputFile (target, baseName + "_" + roleSuffixes[(size_t) role], options);
             Measure stem;
+            float stemBeforeFile = 0.0f;
             const bool ok = doStem (*copy, sampleRate, options, start, length, gain, file, (double) (w + 1) * span,
-                                    span, progress, &stem, result.message);
+                                    span, progress, &stem, result.message, &stemBeforeFile);
             dropOnMessageThread (std::move (copy));
             if (! ok)
                 return;
             result.files.add (file.getFullPathName());
-            result.rows.push_back (rowOf (file, stem));
+            result.rows.push_back (rowOf (file, stem, stemBeforeFile));
         }
 
         takeMixNumbers (info, written);
@@ -419,6 +451,11 @@ struct ExportRun
         if (notOnRoleBus > 0)
             m << "\n" << TRANS ("ATTENZIONE: ") << notOnRoleBus
               << TRANS (" tracce non sono sul bus di un ruolo e sono solo nel MIX.");
+        // The stems take the MIX's gain without its limiter: one may pass full scale.
+        for (auto& row : result.rows)
+            if (row.signalPeakDb > 0.0)
+                m << "\n" << TRANS ("ATTENZIONE: ") << juce::File (row.file).getFileName() << TRANS (" supera 0 dBFS (picco ")
+                  << signedDecimal (row.signalPeakDb) << TRANS (" dBFS), il file puo' distorcere.");
         if (result.reportFile.isEmpty())
             m << "\n" << TRANS ("Impossibile creare ") << report.getFullPathName();
     }

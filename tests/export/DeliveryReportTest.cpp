@@ -13,9 +13,9 @@ namespace
 {
 std::vector<ExportReportRow> threeRows()
 {
-    return { { "/consegna/A&B <1>_MIX.wav", -3.04, -2.96, -23.0, 4.26 },
-             { "/consegna/A&B <1>_DIA.wav", -9.0, -8.9, -100.0, 0.0 },
-             { "/consegna/A&B <1>_FX.wav", -20.0, -19.95, -31.26, 0.0 } };
+    return { { "/consegna/A&B <1>_MIX.wav", -3.04, -2.96, -23.0, 4.26, -3.04 },
+             { "/consegna/A&B <1>_DIA.wav", -9.0, -8.9, -100.0, 0.0, -9.0 },
+             { "/consegna/A&B <1>_FX.wav", -20.0, -19.95, -31.26, 0.0, -20.0 } };
 }
 
 juce::StringArray cellTexts (const HtmlNode& row)

@@ -440,3 +440,153 @@ TEST (ExportAudio, PackageWhileLivePlaybackRunsTheSamePlugIns)
     live.reset();
     runMessageLoopFor (50);   // copies hand their last references back to this thread
 }
+
+namespace
+{
+/** A mono asset of seconds at rate: signal(i) faded in and out over 50 ms, so that its
+    start and end add nothing outside its band. */
+std::shared_ptr<Asset> fadedAsset (double assetRate, double seconds, const std::function<float (int)>& signal)
+{
+    auto asset = std::make_shared<Asset>();
+    asset->name = "faded";
+    const int length = (int) (assetRate * seconds);
+    const int fade = (int) (assetRate * 0.05);
+    asset->buffer.setSize (1, length);
+    for (int i = 0; i < length; ++i)
+    {
+        const int edge = std::min (i, length - 1 - i);
+        const float ramp = edge >= fade ? 1.0f
+                                        : 0.5f - 0.5f * (float) std::cos (juce::MathConstants<double>::pi * edge / fade);
+        asset->buffer.setSample (0, i, signal (i) * ramp);
+    }
+    return asset;
+}
+
+double rmsDb (const juce::AudioBuffer<float>& audio, int from, int count)
+{
+    double sum = 0.0;
+    for (int i = from; i < from + count; ++i)
+        sum += juce::square ((double) audio.getSample (0, i));
+    return 10.0 * std::log10 (sum / count);
+}
+} // namespace
+
+// A scene whose normalisation leans on the limiter: dialogue-like noise and door slams.
+// The written file lands on the target as an independent meter reads it.
+TEST (ExportAudio, LoudnessTargetIsMetWhenTheLimiterWorks)
+{
+    Session s;
+    juce::Random random (1234);
+    auto& dialogue = addTrack (s, fadedAsset (rate, 12.0, [&random] (int i)
+    {
+        const float syllables = (i / 9600) % 3 == 2 ? 0.1f : 1.0f;
+        return (random.nextFloat() * 2.0f - 1.0f) * 0.08f * syllables;
+    }));
+    auto& slams = addTrack (s, fadedAsset (rate, 12.0, [] (int i)
+    {
+        // A thump of 250 Hz that dies away in a few tens of milliseconds, every 4 s.
+        const int n = i % 192000 - 48000;
+        return n >= 0 && n < 4800 ? 1.5f * std::exp (-n / 480.0f) * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 250.0 * n / rate)
+                                  : 0.0f;
+    }));
+    juce::ignoreUnused (dialogue, slams);
+    s.master->limiter = false;
+
+    ExportOptions options;
+    options.norm = 2;
+    options.value = -23.0;
+    options.ceiling = -1.0;
+    const auto file = scratchFolder().getChildFile ("scena.wav");
+    const auto result = exportOnJobThread (s, options, file, "x");
+    ASSERT_TRUE (result.ok) << result.message;
+    EXPECT_GE (result.limiterReductionDb, 2.0) << "the scene leans on the limiter; gain " << result.gainDb;
+    EXPECT_LE (result.limiterReductionDb, 4.0);
+
+    const auto reading = measureWithLibebur128 (file);
+    EXPECT_NEAR (reading.loudnessLufs, -23.0, 0.1);
+    EXPECT_LE (reading.truePeakDb, -1.0 + 0.3);
+    EXPECT_NEAR (result.loudnessLufs, reading.loudnessLufs, 0.1);
+    EXPECT_TRUE (result.message.contains ("Loudness integrato: " + juce::String (result.loudnessLufs, 1) + " LUFS"));
+}
+
+// Downsampling keeps what lies above the new Nyquist frequency out of the file, and the
+// band below it as it was.
+TEST (ExportAudio, DownsamplingNeverAliases)
+{
+    constexpr double highRate = 96000.0;
+    for (auto [frequency, level] : { std::pair { 40000.0, 0.5f }, { 1000.0, 0.5f } })
+    {
+        Session s;
+        s.sampleRate = highRate;
+        addTrack (s, fadedAsset (highRate, 1.0, [frequency = frequency, level = level] (int i)
+        {
+            return level * (float) std::sin (2.0 * juce::MathConstants<double>::pi * frequency * i / highRate);
+        }));
+        s.master->limiter = false;
+
+        const auto exportAt = [&s] (double outputRate)
+        {
+            ExportOptions options;
+            options.rate = outputRate;
+            options.depth = 32;
+            options.mono = true;
+            const auto file = scratchFolder().getNonexistentChildFile ("giu", ".wav", false);
+            ExportResult result;
+            runOnJobThread ([&] { result = exportAudio (s, highRate, options, file, "x", {}); });
+            EXPECT_TRUE (result.ok) << result.message;
+            double fileRate = 0.0;
+            auto audio = readAudioFile (file, fileRate);
+            EXPECT_EQ (fileRate, outputRate);
+            return audio;
+        };
+
+        const auto audio = exportAt (48000.0);
+        ASSERT_EQ (audio.getNumSamples(), 72000);   // 1.5 s at 96 kHz
+        if (frequency > 24000.0)
+        {
+            EXPECT_LT (audio.getMagnitude (0, audio.getNumSamples()), std::pow (10.0f, -90.0f / 20.0f));
+        }
+        else
+        {
+            // The steady middle, in whole periods at both rates, against the file at the
+            // session's own rate.
+            const auto same = exportAt (highRate);
+            EXPECT_NEAR (rmsDb (audio, 4800, 38400), rmsDb (same, 9600, 76800), 0.01);
+        }
+    }
+}
+
+// In a package the stems take the MIX's gain and no limiter: one that passes full scale
+// is named, with its peak, in the message and the report.
+TEST (ExportAudio, StemsPastFullScaleAreNamed)
+{
+    Session s;
+    auto& dialogue = addTrack (s, toneAsset (0.1f));
+    dialogue.live->outBus = 1;
+    auto& effects = addTrack (s, toneAsset (std::pow (10.0f, 2.0f / 20.0f)));
+    effects.live->outBus = 3;
+    s.master->volumeDb = -10.0f;
+    s.master->limiter = false;
+
+    ExportOptions options;
+    options.delivery = true;
+    const auto folder = scratchFolder().getChildFile ("tagliato");
+    const auto result = exportOnJobThread (s, options, folder, "prova");
+    ASSERT_TRUE (result.ok) << result.message;
+    EXPECT_TRUE (result.message.endsWith ("\nATTENZIONE: prova_FX.wav supera 0 dBFS (picco +2.0 dBFS), il file puo' "
+                                          "distorcere."))
+        << result.message;
+    EXPECT_FALSE (result.message.contains ("prova_DIA.wav supera")) << result.message;
+    EXPECT_FALSE (result.message.contains ("prova_MIX.wav supera")) << result.message;
+    ASSERT_EQ (result.rows.size(), 3u);
+    EXPECT_NEAR (result.rows[2].signalPeakDb, 2.0, 0.01);
+    EXPECT_NEAR (result.rows[2].peakDb, 0.0, 0.01) << "the 24-bit file holds full scale";
+
+    const auto page = parseHtml (juce::File (result.reportFile).loadFileAsString());
+    ASSERT_TRUE (page.ok) << page.error;
+    juce::StringArray warnings;
+    for (auto* div : findAll (page.root, "div"))
+        if (div->attributes["class"] == "warn")
+            warnings.add (textOf (*div));
+    EXPECT_EQ (warnings.joinIntoString ("|"), "prova_FX.wav supera 0 dBFS (picco +2.0 dBFS): il file puo' distorcere.");
+}
