@@ -17,14 +17,6 @@ std::vector<ExportReportRow> threeRows()
              { "/consegna/A&B <1>_DIA.wav", -9.0, -8.9, -100.0, 0.0, -9.0 },
              { "/consegna/A&B <1>_FX.wav", -20.0, -19.95, -31.26, 0.0, -20.0 } };
 }
-
-juce::StringArray cellTexts (const HtmlNode& row)
-{
-    juce::StringArray texts;
-    for (auto* cell : findAll (row, "td"))
-        texts.add (textOf (*cell));
-    return texts;
-}
 } // namespace
 
 TEST (DeliveryReport, OnePageOfEscapedNamesAndOneRowPerFile)
@@ -57,17 +49,13 @@ TEST (DeliveryReport, OnePageOfEscapedNamesAndOneRowPerFile)
 
     const auto tables = findAll (page.root, "table");
     ASSERT_EQ (tables.size(), 1u);
-    const auto header = findAll (*tables[0], "th");
-    juce::StringArray headerTexts;
-    for (auto* th : header)
-        headerTexts.add (textOf (*th));
-    EXPECT_EQ (headerTexts.joinIntoString ("|"), "File|Picco (dBFS)|True peak (dBTP)|Loudness (LUFS)|LRA (LU)");
+    EXPECT_EQ (textsOf (*tables[0], "th").joinIntoString ("|"), "File|Picco (dBFS)|True peak (dBTP)|Loudness (LUFS)|LRA (LU)");
 
     const auto rows = findAll (*tables[0], "tr");
     ASSERT_EQ (rows.size(), 4u);
-    EXPECT_EQ (cellTexts (*rows[1]).joinIntoString ("|"), "A&B <1>_MIX.wav|-3.0|-3.0|-23.0|4.3");
-    EXPECT_EQ (cellTexts (*rows[2]).joinIntoString ("|"), "A&B <1>_DIA.wav|-9.0|-8.9|n/d|-");
-    EXPECT_EQ (cellTexts (*rows[3]).joinIntoString ("|"), "A&B <1>_FX.wav|-20.0|-19.9|-31.3|-");
+    EXPECT_EQ (textsOf (*rows[1], "td").joinIntoString ("|"), "A&B <1>_MIX.wav|-3.0|-3.0|-23.0|4.3");
+    EXPECT_EQ (textsOf (*rows[2], "td").joinIntoString ("|"), "A&B <1>_DIA.wav|-9.0|-8.9|n/d|-");
+    EXPECT_EQ (textsOf (*rows[3], "td").joinIntoString ("|"), "A&B <1>_FX.wav|-20.0|-19.9|-31.3|-");
 
     const auto paragraphs = findAll (page.root, "p");
     ASSERT_EQ (paragraphs.size(), 2u);

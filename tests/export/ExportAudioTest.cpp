@@ -72,14 +72,6 @@ float distanceFromTone (const juce::AudioBuffer<float>& audio, float amplitude)
     return largest;
 }
 
-juce::StringArray cellTexts (const HtmlNode& row)
-{
-    juce::StringArray texts;
-    for (auto* cell : findAll (row, "td"))
-        texts.add (textOf (*cell));
-    return texts;
-}
-
 /** The dubbing template's four tracks (guide, M&E, effects, dialogue on their buses) and
     one track on no role bus, each with a 2 s 1 kHz tone of its own level, every strip
     plain and the master limiter off. */
@@ -180,7 +172,7 @@ TEST_F (DeliverySession, PackageOfMixAndRoleStemsAsWrittenAndNormalisedAlike)
         const auto after = measureWithLibebur128 (file);
         EXPECT_NEAR (level (after.samplePeak) - level (before[f].samplePeak), norm.gainDb, 0.05) << names[f];
 
-        const auto cells = cellTexts (*rows[(size_t) f + 1]);
+        const auto cells = textsOf (*rows[(size_t) f + 1], "td");
         ASSERT_EQ (cells.size(), 5) << names[f];
         EXPECT_EQ (cells[0], names[f]);
         EXPECT_NEAR (cells[1].getDoubleValue(), level (after.samplePeak), 0.1) << names[f];

@@ -232,4 +232,12 @@ juce::String textOf (const HtmlNode& node)
     return text;
 }
 
+juce::StringArray textsOf (const HtmlNode& node, const juce::String& tag)
+{
+    juce::StringArray texts;
+    for (auto* element : findAll (node, tag))
+        texts.add (textOf (*element));
+    return texts;
+}
+
 } // namespace vesk::test

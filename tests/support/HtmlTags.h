@@ -37,4 +37,7 @@ std::vector<const HtmlNode*> findAll (const HtmlNode& node, const juce::String& 
 /** The text of a node and everything below it, concatenated. */
 juce::String textOf (const HtmlNode& node);
 
+/** The texts of every element below node with the tag (the cells of a row, say). */
+juce::StringArray textsOf (const HtmlNode& node, const juce::String& tag);
+
 } // namespace vesk::test
