@@ -20,6 +20,7 @@ MainComponent::MainComponent()
     openAudioDevice();
     createModel();
     engine.onDeviceRate = [this] (double rate) { deviceRateChanged (rate); };
+    createTimeline();
 
     createControls();
     readSettings();
@@ -40,6 +41,7 @@ MainComponent::MainComponent()
     setWantsKeyboardFocus (true);
     project->addChangeListener (this);
     setSize (1440, 900);
+    timeline->zoomToFit();
     updateWindowTitle();
 }
 

@@ -5,6 +5,7 @@
 #include "ui/main/ToolbarLayout.h"
 #include "ui/main/TransportStrip.h"
 #include "ui/shell/IconButton.h"
+#include "ui/timeline/TimelineView.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -41,6 +42,7 @@ public:
     AudioEngine engine;
     std::unique_ptr<PluginHost> pluginHost;
     std::unique_ptr<Project> project;
+    std::unique_ptr<TimelineView> timeline;
 
     theme::IconButton homeButton;
     bool returnToStart = true;
@@ -65,6 +67,7 @@ public:
     /** The actions of dynamic menu items; an item's id is 100000 plus its index here. */
     std::vector<std::function<void()>> menuCallbacks;
     int layoutPreset = 1;
+    bool fitHeightsPending = true;   // fit the track heights once the timeline is tall enough
 
     //==============================================================================
     struct LayoutPreset
@@ -131,6 +134,7 @@ private:
     void createControls();
     void openAudioDevice();
     void createModel();
+    void createTimeline();
     void readSettings();
     void setUpEntries();
     void setUpStrip();
