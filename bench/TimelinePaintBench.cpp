@@ -63,7 +63,13 @@ struct PaintRig
             project->session.adrCues.push_back (cue);
         }
         for (int m = 0; m < 100; ++m)
-            project->addMarker ((juce::int64) m * 480000 + 24000, "Scena " + juce::String (m + 1));
+        {
+            Marker marker;
+            marker.id = project->nextMarkerId++;
+            marker.pos = (juce::int64) m * 480000 + 24000;
+            marker.name = "Scena " + juce::String (m + 1);
+            project->session.markers.push_back (marker);
+        }
 
         headerWidth = 264;
         view = std::make_unique<TimelineView> (*project, engine);

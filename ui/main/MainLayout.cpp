@@ -46,7 +46,8 @@ void MainComponent::layoutContent()
         if (fitHeightsPending && timeline->getHeight() > 120)
         {
             fitHeightsPending = false;
-            timeline->fitTrackHeights();
+            if (! project->session.tracks.empty())   // fitting no track would only mark the session modified
+                timeline->fitTrackHeights();
         }
     }
 

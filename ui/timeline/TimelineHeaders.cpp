@@ -120,9 +120,7 @@ void TimelineView::paintTrackHeader (juce::Graphics& g, int i)
     const auto h = trackHeight (i);
     const auto selected = project.isTrackSelected (track.id);
     const auto compact = h < 88;
-    const auto narrow = wh < 250;
     const auto mask = (int) headerControls;
-    juce::ignoreUnused (narrow);
 
     // Background, strip, grip, number
     g.setGradientFill (juce::ColourGradient::horizontal (selected ? c.panelHi : c.panelTop, 0.0f,
@@ -567,11 +565,32 @@ void TimelineView::paintAutomationOverlays (juce::Graphics& g)
             continue;
         }
 
+        // The line from the left edge through every point to the right edge, cut to the
+        // visible columns: a path thousands of screens wide costs its whole width to fill.
+        const auto lo = wh - 8.0f, hi = right + 8.0f;
         juce::Path curve;
-        curve.startNewSubPath (wh, automationValueToY (i, lane, points.front().value));
+        juce::Point<float> a (wh, automationValueToY (i, lane, points.front().value));
+        bool joined = false;
+        const auto follow = [&] (juce::Point<float> b)
+        {
+            if (b.x > a.x && b.x >= lo && a.x <= hi)
+            {
+                const auto at = [&] (float px) { return juce::Point<float> (px, a.y + (b.y - a.y) * (px - a.x) / (b.x - a.x)); };
+                const auto from = a.x < lo ? at (lo) : a;
+                if (! joined)
+                    curve.startNewSubPath (from);
+                curve.lineTo (b.x > hi ? at (hi) : b);
+                joined = b.x <= hi;
+            }
+            else
+            {
+                joined = false;
+            }
+            a = b;
+        };
         for (auto& point : points)
-            curve.lineTo (sampleToX ((double) point.time), automationValueToY (i, lane, point.value));
-        curve.lineTo (right, automationValueToY (i, lane, points.back().value));
+            follow ({ sampleToX ((double) point.time), automationValueToY (i, lane, point.value) });
+        follow ({ right, automationValueToY (i, lane, points.back().value) });
 
         g.setColour (juce::Colours::black.withAlpha (0.55f));
         g.strokePath (curve, juce::PathStrokeType (3.2f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));

@@ -296,7 +296,7 @@ void TimelineView::paintContent (juce::Graphics& g)
         {
             const auto h = trackHeight (i);
             const auto y = trackTop (i);
-            if (h > 0 && (float) (y + h) > top && (float) y < bottom && region.intersects ({ 0, y, headerWidth, h }))
+            if (h > 0 && (float) (y + h) > top && (float) y < bottom && region.intersects (juce::Rectangle<int> (0, y, headerWidth, h)))
                 paintTrackHeader (g, i);
         }
     }
@@ -713,7 +713,10 @@ void TimelineView::moveDraggedClipsToNewTrack()
         moves.push_back ({ original.clipId, original.trackIndex, original.start, original.start + original.length, last, start });
     }
 
-    project.moveAutomationWithClips (autoFollow, moves);
+    // The snapshot was taken before the new track existed: at that time it had no lanes.
+    auto snapshot = autoFollow;
+    snapshot.trackLanes.resize (project.session.tracks.size());
+    project.moveAutomationWithClips (snapshot, moves);
     project.commit();
 }
 

@@ -96,6 +96,19 @@ TEST (MainTimeline, PlayingRepaintsTwoColumnsUntilThePageTurns)
     main.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
     main.setVisible (true);
 
+    // A silent clip of 10 s, so that playing goes on past the first second
+    auto silence = std::make_shared<Asset>();
+    silence->buffer.setSize (2, 48000 * 10);
+    silence->buffer.clear();
+    silence->buildOverview();
+    main.project->addTrack();
+    Clip clip;
+    clip.id = main.project->nextClipId++;
+    clip.asset = silence;
+    clip.length = 48000 * 10;
+    main.project->session.tracks[0].clips.push_back (clip);
+    main.project->commit();
+
     auto& view = *main.timeline;
     ASSERT_TRUE (view.followPlayhead);
     view.samplesPerPixel = 100.0;   // 16 px a tick; the page turns about 1.3 s after 1 s

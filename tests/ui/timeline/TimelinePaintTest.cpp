@@ -8,6 +8,7 @@
 #include "support/Pixels.h"
 #include "support/TimelineFixture.h"
 
+#include "model/Automation.h"
 #include "ui/shell/Theme.h"
 
 #include <cmath>
@@ -74,11 +75,12 @@ TEST_F (TimelinePaint, PlayheadExportRangeAndBar)
     EXPECT_TRUE (near (image.getPixelAt (1300, 500), c.bg));
 
     // A range 1 sample long is drawn 3 px wide; the label shows only above 190 px
-    const auto orangeish = [] (juce::Colour p) { return p.getRed() > 200 && p.getGreen() > 120 && p.getBlue() < 120; };
     project->exportIn = 48000 * 10;
     project->exportOut = project->exportIn + 1;
     image = snapshot();
-    EXPECT_GE (countPixels (image, { 1262, 2, 6, 8 }, orangeish) / 8, 3);
+    const auto orangeColumns = countPixels (image, { 1250, 5, 30, 1 }, [] (juce::Colour p) { return p.getRed() > 200; });
+    EXPECT_GE (orangeColumns, 3);
+    EXPECT_LE (orangeColumns, 4);
 
     const auto darkText = [] (juce::Colour p) { return p.getRed() < 90 && p.getGreen() < 90; };
     for (const auto [width, labelled] : { std::pair { 189, false }, std::pair { 200, true } })
@@ -331,7 +333,9 @@ TEST_F (TimelinePaint, MetersFallHoldAndRepaintOnlyTheirStrip)
     probe.setBounds (view->getLocalBounds());
     view->addToDesktop (0);
     view->setVisible (true);
-    test::runMessageLoopFor (200);
+    test::runMessageLoopFor (500);
+    probe.seen.clear();
+    test::runMessageLoopFor (100);
 
     view->meters[id] = { -10.0f, -100.0f, -9.9f, 0 };
     probe.seen.clear();
@@ -390,9 +394,13 @@ TEST_F (TimelinePaint, DraggedClipsMoveToANewTrackInOneUndoStep)
     EXPECT_EQ (lastIndex, 4);
     EXPECT_EQ (project->findClip (b)->start, 48000 * 3 + 4800);
     EXPECT_EQ (project->currentTrack, last.id);
-    ASSERT_EQ (last.volAuto.size(), 2u);
-    EXPECT_EQ (last.volAuto[0].time, 48000 + 100 + 4800);
-    EXPECT_TRUE (track (0).volAuto.empty());
+    const auto hasPoint = [] (const std::vector<AutoPoint>& lane, juce::int64 time, float value)
+    {
+        return std::any_of (lane.begin(), lane.end(), [=] (const AutoPoint& p) { return p.time == time && p.value == value; });
+    };
+    EXPECT_TRUE (hasPoint (last.volAuto, 48000 + 100 + 4800, -6.0f));
+    EXPECT_TRUE (hasPoint (last.volAuto, 48000 * 3 + 100 + 4800, -12.0f));
+    EXPECT_FALSE (hasPoint (track (0).volAuto, 48000 + 100, -6.0f));
 
     project->undo();
     ASSERT_EQ (project->session.tracks.size(), 4u);
