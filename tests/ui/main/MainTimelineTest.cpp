@@ -130,15 +130,20 @@ TEST (MainTimeline, PlayingRepaintsTwoColumnsUntilThePageTurns)
     ASSERT_GT (main.engine.playPosition.load(), 48000 + 48000);
     ASSERT_GT (view.viewStart, 0.0) << "the page turned";
 
+    // A late tick moves the playhead further and the window merges what is pending into
+    // one paint, so a column pair may span more than 40 px; never a large part of the view.
     int wholeViews = 0;
     double lastStart = 0.0;
     for (auto& s : probe.seen)
     {
-        if (s.area.getWidth() > 42)
+        if (s.area == view.getLocalBounds())
         {
             ++wholeViews;
-            EXPECT_EQ (s.area, view.getLocalBounds());
             EXPECT_NE (s.viewStart, lastStart) << "a whole repaint without a page turn";
+        }
+        else
+        {
+            EXPECT_LE (s.area.getWidth(), 120) << s.area.toString();
         }
         lastStart = s.viewStart;
     }
