@@ -24,6 +24,7 @@ MainComponent::MainComponent()
     openAudioDevice();
     createModel();
     engine.onDeviceRate = [this] (double rate) { deviceRateChanged (rate); };
+    createTimeline();
 
     createControls();
     readSettings();
@@ -46,6 +47,7 @@ MainComponent::MainComponent()
     project->addChangeListener (this);
     setSize (1440, 900);
     startTimerHz (30);
+    timeline->zoomToFit();
     updateWindowTitle();
 }
 

@@ -6,6 +6,7 @@
 #include "ui/main/ToolbarLayout.h"
 #include "ui/main/TransportStrip.h"
 #include "ui/shell/IconButton.h"
+#include "ui/timeline/TimelineView.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -44,6 +45,7 @@ public:
     AudioEngine engine;
     std::unique_ptr<PluginHost> pluginHost;
     std::unique_ptr<Project> project;
+    std::unique_ptr<TimelineView> timeline;
 
     theme::IconButton homeButton, playButton, pauseButton, stopButton, recordButton;
     juce::int64 stallWatchPosition = -1;
@@ -95,6 +97,7 @@ public:
     /** The actions of dynamic menu items; an item's id is 100000 plus its index here. */
     std::vector<std::function<void()>> menuCallbacks;
     int layoutPreset = 1;
+    bool fitHeightsPending = true;   // fit the track heights once the timeline is tall enough
 
     //==============================================================================
     struct LayoutPreset
@@ -194,6 +197,7 @@ private:
     void createControls();
     void openAudioDevice();
     void createModel();
+    void createTimeline();
     void readSettings();
     void setUpEntries();
     void setUpStrip();

@@ -40,6 +40,17 @@ void MainComponent::layoutContent()
     else if (stripPos == 2)
         transportStrip.setBounds (area.removeFromTop (juce::jmin (stripHeight, area.getHeight())));
 
+    if (timeline != nullptr)
+    {
+        timeline->setBounds (area);
+        if (fitHeightsPending && timeline->getHeight() > 120)
+        {
+            fitHeightsPending = false;
+            if (! project->session.tracks.empty())   // fitting no track would only mark the session modified
+                timeline->fitTrackHeights();
+        }
+    }
+
     repaint();
 }
 
@@ -138,7 +149,6 @@ void MainComponent::stripMenu()
 //==============================================================================
 void MainComponent::setLayout (int preset, bool applyTrackHeight)
 {
-    juce::ignoreUnused (applyTrackHeight);   // the tracks' height joins with the timeline
     preset = juce::jlimit (0, 2, preset);
     layoutPreset = preset;
     const auto& p = layoutPresets[(size_t) preset];
@@ -164,8 +174,13 @@ void MainComponent::setLayout (int preset, bool applyTrackHeight)
     trackHeaderWidth = p.trackHeaderWidth;
     mixerStripWidth = p.mixerStripWidth;
 
+    if (timeline != nullptr && applyTrackHeight)
+        timeline->setAllTrackHeights (p.trackHeight);
+
     settings::write (settings::layout, juce::String (p.id));
     resized();
+    if (timeline != nullptr)
+        timeline->resized();
     repaint();
 }
 
