@@ -46,10 +46,10 @@ void publish (TrackLive& strip, std::vector<std::shared_ptr<InsertSlot>> slots)
     strip.setChain (std::move (chain));
 }
 
-// True when index (compared unsigned, so negative ones fail) names a slot.
-bool inside (const std::vector<std::shared_ptr<InsertSlot>>& slots, int index)
+// True when index names a slot; negative ones never do.
+bool inside (const std::vector<std::shared_ptr<InsertSlot>>& slots, juce::int64 index)
 {
-    return (size_t) (unsigned int) index < slots.size();
+    return index >= 0 && (size_t) index < slots.size();
 }
 
 bool isBuiltin (const juce::PluginDescription& description)
@@ -374,7 +374,7 @@ void PluginHost::moveInsert (TrackLive& strip, int index, int delta)
     JUCE_ASSERT_MESSAGE_THREAD
 
     auto slots = slotsOf (strip);
-    if (! inside (slots, index) || ! inside (slots, index + delta))
+    if (! inside (slots, index) || ! inside (slots, (juce::int64) index + delta))
         return;
 
     std::swap (slots[(size_t) index], slots[(size_t) (index + delta)]);
