@@ -1,5 +1,8 @@
 #include "app/QuilloryApplication.h"
 #include "selftest/SelfTest.h"
+#include "ui/main/MainComponent.h"
+#include "ui/shell/Language.h"
+#include "ui/shell/Theme.h"
 
 #include <iostream>
 
@@ -33,14 +36,44 @@ void QuilloryApplication::initialise (const juce::String& commandLine)
         return;
     }
 
-    std::cout << "Quillory: la finestra principale non e' ancora disponibile in questa versione." << std::endl;
-    setApplicationReturnValue (0);
-    quit();
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    vesk::installTranslations (vesk::getLanguage());
+    mainWindow = std::make_unique<MainWindow>();
 }
 
 void QuilloryApplication::shutdown()
 {
+    mainWindow.reset();
     selfTest.reset();
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+}
+
+//==============================================================================
+QuilloryApplication::MainWindow::MainWindow()
+    : juce::DocumentWindow ("Quillory", vesk::theme::colourTable.bg, juce::DocumentWindow::allButtons, true)
+{
+    setUsingNativeTitleBar (true);
+    auto component = std::make_unique<vesk::MainComponent>();
+    component->onTitleChanged = [this] (const juce::String& title) { setName (title); };
+    component->updateWindowTitle();
+    setContentOwned (component.release(), true);
+    setResizable (true, true);
+    setResizeLimits (1400, 700, 6000, 4000);
+    centreWithSize (1440, 900);
+    setVisible (true);
+    setFullScreen (true);
+}
+
+QuilloryApplication::MainWindow::~MainWindow()
+{
+    clearContentComponent();
+}
+
+// Quitting with its questions joins with the session's life cycle; until then the
+// window's close button ends the program (there is no session file to lose yet).
+void QuilloryApplication::MainWindow::closeButtonPressed()
+{
+    juce::JUCEApplication::getInstance()->systemRequestedQuit();
 }
 
 void QuilloryApplication::startSelfTest (const juce::String& commandLine)

@@ -93,20 +93,6 @@ TEST (AudioEngineDevice, SavedInputOpensOutputOnlyThenOnDemand)
     engine.shutdown(); // a second call is harmless
 }
 
-namespace
-{
-/** Points JACK clients of this process at another server for the object's life. */
-struct JackServerSwitch
-{
-    explicit JackServerSwitch (const juce::String& server) : previous (jackServerName())
-    {
-        setenv ("JACK_DEFAULT_SERVER", server.toRawUTF8(), 1);
-    }
-    ~JackServerSwitch() { setenv ("JACK_DEFAULT_SERVER", previous.toRawUTF8(), 1); }
-    juce::String previous;
-};
-} // namespace
-
 TEST (AudioEngineDevice, RateOfA44kDeviceIsReportedOnTheMessageThread)
 {
     QUILLORY_REQUIRE_JACK()

@@ -63,6 +63,13 @@ void SyntheticMouse::press()
     send (juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
 }
 
+void SyntheticMouse::dragTo (juce::Component& target, juce::Point<float> position)
+{
+    component = &target;
+    where = position;
+    send (juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
+}
+
 void SyntheticMouse::release()
 {
     send (juce::ModifierKeys());

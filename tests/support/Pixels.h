@@ -34,6 +34,9 @@ public:
     void press();
     void release();
 
+    /** Moves with the left button held (after press()): a drag. */
+    void dragTo (juce::Component& target, juce::Point<float> position);
+
 private:
     void send (juce::ModifierKeys buttons);
 

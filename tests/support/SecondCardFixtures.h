@@ -28,6 +28,18 @@ namespace vesk::test
     }                                                                             \
     const vesk::test::JackTestLock jackLock;
 
+/** Points JACK clients of this process at another server (a name no server has: none)
+    for the object's life. */
+struct JackServerSwitch
+{
+    explicit JackServerSwitch (const juce::String& server) : previous (jackServerName())
+    {
+        setenv ("JACK_DEFAULT_SERVER", server.toRawUTF8(), 1);
+    }
+    ~JackServerSwitch() { setenv ("JACK_DEFAULT_SERVER", previous.toRawUTF8(), 1); }
+    juce::String previous;
+};
+
 /** Forgets every "card2.*" setting, so a test starts from the defaults even when an
     earlier test of the same process stored some. */
 inline void forgetCardSettings()

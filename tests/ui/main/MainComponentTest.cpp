@@ -1,0 +1,501 @@
+// The main component for real: on the test command's Xvfb and JACK dummy server (and once
+// with no server), settings in the private HOME, pictures probed by pixel, clicks and
+// keys sent through the window.
+
+#include "engine/Settings.h"
+#include "model/Project.h"
+#include "support/MessageLoop.h"
+#include "support/Pixels.h"
+#include "support/SecondCardFixtures.h"
+#include "support/TestEnvironment.h"
+#include "ui/main/DeviceStateFile.h"
+#include "ui/main/MainComponent.h"
+#include "ui/main/ToolbarLayout.h"
+#include "ui/mixer/MixerStripWidth.h"
+#include "ui/shell/Dialogs.h"
+#include "ui/shell/Theme.h"
+#include "ui/timeline/HeaderWidth.h"
+
+#include <gtest/gtest.h>
+
+using namespace vesk;
+using namespace vesk::test;
+
+namespace
+{
+/** Starts from empty settings and the standard widths; puts the global scale back after. */
+struct FreshStart
+{
+    FreshStart()
+    {
+        getSettings()->clear();
+        getSettings()->saveIfNeeded();
+        deviceStateFile().deleteFile();
+        headerWidth = 264;
+        mixerStripWidth = 108;
+    }
+    ~FreshStart() { juce::Desktop::getInstance().setGlobalScaleFactor (1.0f); }
+};
+
+/** The component in a window of its own, so that mouse and keys reach it. */
+struct OnScreen
+{
+    explicit OnScreen (MainComponent& c, int width = 1400, int height = 900) : component (c)
+    {
+        // The start-up layout scales the interface to fit this 1280 x 800 screen; the
+        // synthetic mouse speaks in unscaled window coordinates.
+        juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
+        component.setSize (width, height);
+        component.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        component.setVisible (true);
+        runMessageLoopFor (100);
+    }
+    ~OnScreen() { component.removeFromDesktop(); }
+    MainComponent& component;
+};
+
+struct CountingLookAndFeel : juce::LookAndFeel_V4
+{
+    void playAlertSound() override { ++alerts; }
+    int alerts = 0;
+};
+
+void pressReturn (juce::TextEditor& entry, const juce::String& text)
+{
+    entry.setText (text, juce::dontSendNotification);
+    entry.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+}
+
+int countTopLevelNamed (const juce::String& name)
+{
+    int n = 0;
+    for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+        if (juce::TopLevelWindow::getTopLevelWindow (i)->getName() == name)
+            ++n;
+    return n;
+}
+
+float brightness (juce::Colour c) { return c.getPerceivedBrightness(); }
+} // namespace
+
+//==============================================================================
+TEST (MainToolbar, GroupsDisplayAndMonitorFollowTheWidth)
+{
+    const auto at1400 = layoutToolbar (1400, 900);
+    const int lefts[] = { 12, 224, 376, 1328, 950 };
+    const int rights[] = { 214, 366, 530, 1388, 1318 };
+    for (int i = 0; i < 5; ++i)
+    {
+        EXPECT_EQ (at1400.groups[(size_t) i].getX(), lefts[i]) << "group " << i + 1;
+        EXPECT_EQ (at1400.groups[(size_t) i].getRight(), rights[i]) << "group " << i + 1;
+        EXPECT_EQ (at1400.groups[(size_t) i].getY(), 10);
+        EXPECT_EQ (at1400.groups[(size_t) i].getHeight(), 54);
+    }
+    EXPECT_EQ (at1400.display, juce::Rectangle<int> (590, 10, 220, 54));
+    EXPECT_TRUE (at1400.resourceMonitor.isEmpty()) << "590 + 466 > 940";
+    EXPECT_EQ (at1400.slots[ToolbarLayout::addTrack], juce::Rectangle<int> (958, 16, 84, 42));
+    EXPECT_EQ (at1400.slots[ToolbarLayout::mixer].getRight(), 1310);
+    EXPECT_EQ (at1400.slots[ToolbarLayout::inputMeter], juce::Rectangle<int> (232, 17, 16, 40));
+    EXPECT_EQ (at1400.slots[ToolbarLayout::monitor].getX(), 256) << "the meter is followed by 8 px";
+    EXPECT_EQ (at1400.slots[ToolbarLayout::quit], juce::Rectangle<int> (1336, 16, 44, 42));
+
+    const auto at1632 = layoutToolbar (1632, 900);
+    EXPECT_EQ (at1632.display.getX(), 706);
+    EXPECT_EQ (at1632.resourceMonitor, juce::Rectangle<int> (936, 10, 236, 54));
+    EXPECT_TRUE (layoutToolbar (1631, 900).resourceMonitor.isEmpty()) << "the display sits at 705.5";
+
+    // Too narrow: the last groups give way first, nothing goes below zero.
+    const auto narrow = layoutToolbar (600, 40);
+    EXPECT_EQ (narrow.groups[2].getWidth(), 154) << "group 3 keeps its width";
+    EXPECT_EQ (narrow.groups[3].getWidth(), 48) << "group 4 gets what is left";
+    EXPECT_EQ (narrow.groups[4].getWidth(), 0);
+    EXPECT_EQ (narrow.groups[0].getHeight(), 20);
+    EXPECT_EQ (narrow.slots[ToolbarLayout::loop].getHeight(), 8);
+    const auto tiny = layoutToolbar (10, 10);
+    for (const auto& g : tiny.groups)
+        EXPECT_TRUE (g.getWidth() >= 0 && g.getHeight() == 0);
+}
+
+//==============================================================================
+TEST (MainComponent, StripPositionsAndTheFloatingWindow)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+    QUILLORY_REQUIRE_JACK()
+    FreshStart fresh;
+
+    MainComponent main;
+    OnScreen screen (main);
+
+    EXPECT_EQ (main.transportStrip.getBounds(), juce::Rectangle<int> (0, 900 - 24 - 32, 1400, 32)) << "below, over the status bar";
+    EXPECT_EQ (main.statusBarRect, juce::Rectangle<int> (0, 876, 1400, 24));
+    EXPECT_EQ (main.homeButton.getBounds(), juce::Rectangle<int> (383, 4, 32, 24));
+    EXPECT_EQ (main.timecodeEntry.getBounds(), juce::Rectangle<int> (653, 4, 130, 24));
+    EXPECT_EQ (main.markerEntry.getBounds(), juce::Rectangle<int> (885, 4, 44, 24));
+    EXPECT_EQ (main.stripMenuButton.getBounds(), juce::Rectangle<int> (1366, 4, 26, 24));
+
+    main.setStripPos (2);
+    EXPECT_EQ (main.transportStrip.getY(), 74) << "at the top";
+    EXPECT_EQ (settings::read (settings::transportPos), 2);
+
+    main.setStripPos (3);
+    main.setStripPos (3);
+    EXPECT_EQ (countTopLevelNamed ("Trasporto - Quillory"), 1) << "Staccata twice makes one window";
+    ASSERT_NE (main.stripWindow, nullptr);
+    EXPECT_EQ (main.stripWindow->getContentComponent(), &main.transportStrip);
+    EXPECT_EQ (main.transportStrip.getWidth(), 684);
+    EXPECT_EQ (main.transportStrip.getHeight(), 32);
+    EXPECT_TRUE (main.stripWindow->isAlwaysOnTop());
+    EXPECT_EQ (main.homeButton.getX(), 8) << "the cluster starts 8 px in when the strip is narrow";
+
+    main.stripWindow->closeButtonPressed();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return main.stripWindow == nullptr; }, 2000)) << "closing posts the strip back";
+    EXPECT_EQ (main.stripPos, 0);
+    EXPECT_EQ (main.transportStrip.getParentComponent(), &main);
+    EXPECT_EQ (settings::read (settings::transportPos), 0);
+    EXPECT_EQ (countTopLevelNamed ("Trasporto - Quillory"), 0);
+
+    // From the floating state, "In alto" chosen in the strip's menu by right click and keys.
+    main.setStripPos (3);
+    const int before = juce::Desktop::getInstance().getNumComponents();
+    if (auto* peer = main.transportStrip.getPeer())
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, { 600.0f, 16.0f },
+                                juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier), 1.0f, 0.0f,
+                                juce::Time::currentTimeMillis());
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return juce::Desktop::getInstance().getNumComponents() > before; }, 2000))
+        << "a right click opens the position menu";
+    auto* menu = juce::Desktop::getInstance().getComponent (juce::Desktop::getInstance().getNumComponents() - 1);
+    for (int i = 0; i < 3; ++i)
+        menu->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::downKey));
+    menu->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return main.stripPos == 2; }, 2000));
+    EXPECT_EQ (main.stripWindow, nullptr);
+    EXPECT_EQ (main.transportStrip.getParentComponent(), &main);
+    EXPECT_EQ (main.transportStrip.getY(), 74);
+}
+
+TEST (MainComponent, TimecodeAndMarkerEntriesLocate)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+    QUILLORY_REQUIRE_JACK()
+    FreshStart fresh;
+
+    MainComponent main;
+    CountingLookAndFeel lookAndFeel;
+    main.setLookAndFeel (&lookAndFeel);
+    OnScreen screen (main, 1400, 760);
+    ASSERT_EQ (main.project->sampleRate, 48000.0);
+    ASSERT_EQ (main.project->tcFormat, 2) << "25 fps";
+
+    struct Case
+    {
+        const char* text;
+        double start;
+        juce::int64 expected;   // -1: refused
+    };
+    const Case cases[] = { { "1", 0.0, 1920 }, { "1220", 0.0, 614400 }, { "", 0.0, 0 }, { "12345678", 0.0, -1 },
+                           { "01:00:00:00", 0.0, 172800000 }, { "00:00:00:25", 0.0, -1 }, { "09595900", 36000.0, 0 },
+                           { "10:00:01:00", 36000.0, 48000 } };
+    for (const auto& c : cases)
+    {
+        main.project->tcStart = c.start;
+        main.engine.pendingLocate = 4242;
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return main.currentPosition() == 4242; }, 2000));
+        const int alertsBefore = lookAndFeel.alerts;
+
+        pressReturn (main.timecodeEntry, c.text);
+        runMessageLoopFor (50);
+        if (c.expected < 0)
+        {
+            EXPECT_EQ (main.currentPosition(), 4242) << c.text << " does not locate";
+            EXPECT_EQ (lookAndFeel.alerts, alertsBefore + 1) << c.text;
+            EXPECT_EQ (main.timecodeEntry.getHighlightedRegion().getLength(), (int) strlen (c.text)) << c.text << " selected";
+        }
+        else
+        {
+            EXPECT_EQ (main.currentPosition(), c.expected) << c.text;
+            EXPECT_EQ (lookAndFeel.alerts, alertsBefore) << c.text;
+        }
+    }
+    main.project->tcStart = 0.0;
+
+    EXPECT_EQ (main.markerCountCaption(), "nessuno");
+    main.project->session.markers = { { 1, 144000 }, { 2, 48000 }, { 3, 96000, 120000 } };
+    EXPECT_EQ (main.markerCountCaption(), "di 3");
+    pressReturn (main.markerEntry, "2");
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return main.currentPosition() == 96000; }, 2000)) << "the second marker";
+    EXPECT_EQ (main.markerEntry.getText(), "2");
+    EXPECT_EQ (main.timecodeEntry.getText(), "00:00:02:00");
+
+    for (const auto* text : { "0", "4" })
+    {
+        const int alertsBefore = lookAndFeel.alerts;
+        pressReturn (main.markerEntry, text);
+        runMessageLoopFor (30);
+        EXPECT_EQ (main.currentPosition(), 96000) << text;
+        EXPECT_EQ (lookAndFeel.alerts, alertsBefore + 1) << text;
+    }
+
+    // Home and + TRACCIA, clicked.
+    SyntheticMouse mouse;
+    mouse.moveTo (main.homeButton, { 16.0f, 12.0f });
+    mouse.press();
+    mouse.release();
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return main.currentPosition() == 0; }, 2000)) << "home locates 0";
+    mouse.moveTo (main.addTrackButton, { 40.0f, 20.0f });
+    mouse.press();
+    mouse.release();
+    EXPECT_EQ (main.project->session.tracks.size(), 1u);
+
+    main.setLookAndFeel (nullptr);
+}
+
+//==============================================================================
+TEST (MainComponent, SettingsReadAtStart)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+    FreshStart fresh;
+    const JackServerSwitch noServer ("quillory-no-server");
+
+    {
+        MainComponent main;
+        EXPECT_TRUE (main.returnToStart);
+        EXPECT_FALSE (main.project->snapZero);
+        EXPECT_EQ (main.project->autoFadeMs, 0);
+        EXPECT_EQ (main.project->takeFadeInMs, 0);
+        EXPECT_EQ (main.project->takeFadeOutMs, 0);
+        EXPECT_EQ (main.engine.defaultInput.load(), 0);
+        EXPECT_EQ (main.engine.recordBits.load(), 24);
+        EXPECT_EQ (main.engine.recordRate.load(), 48000);
+        EXPECT_EQ (main.layoutPreset, 1);
+        EXPECT_EQ (main.stripPos, 0);
+        EXPECT_EQ (main.stripWindow, nullptr);
+        EXPECT_EQ (main.project->session.tracks.size(), 0u) << "an empty session with no track";
+        EXPECT_TRUE (main.statusDeviceText().startsWith ("Nessun dispositivo audio")) << main.statusDeviceText();
+    }
+
+    struct BitsCase
+    {
+        int stored, expected;
+    };
+    for (const auto c : { BitsCase { 8, 16 }, BitsCase { 48, 32 }, BitsCase { 20, 20 } })
+    {
+        settings::write (settings::recBits, c.stored);
+        MainComponent main;
+        EXPECT_EQ (main.engine.recordBits.load(), c.expected) << c.stored;
+    }
+
+    struct LayoutCase
+    {
+        const char* stored;
+        int preset, header, strip;
+    };
+    for (const auto c : { LayoutCase { "compact", 0, 232, 96 }, LayoutCase { "Compact", 1, 264, 108 }, LayoutCase { "xyz", 1, 264, 108 } })
+    {
+        headerWidth = 264;
+        mixerStripWidth = 108;
+        settings::write (settings::layout, juce::String (c.stored));
+        MainComponent main;
+        EXPECT_EQ (main.layoutPreset, c.preset) << c.stored;
+        EXPECT_EQ (trackHeaderWidth, c.header) << c.stored;
+        EXPECT_EQ (mixerStripWidth, c.strip) << c.stored;
+        juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
+    }
+
+    // The layout menu: three presets, the current one ticked, each an action of the list.
+    MainComponent main;
+    main.menuCallbacks.clear();
+    auto menu = main.buildLayoutMenu();
+    juce::PopupMenu::MenuItemIterator it (menu);
+    juce::StringArray labels;
+    while (it.next())
+    {
+        labels.add (it.getItem().text);
+        EXPECT_EQ (it.getItem().isTicked, it.getItem().itemID == 100000 + main.layoutPreset);
+    }
+    EXPECT_EQ (labels, juce::StringArray ({ "Compatto", "Standard", "Ampio" }));
+    main.menuCallbacks[2]();
+    EXPECT_EQ (main.layoutPreset, 2);
+    EXPECT_EQ (trackHeaderWidth, 320);
+    EXPECT_EQ (settings::read (settings::layout), "large");
+}
+
+TEST (MainComponent, EliminaTakeQuestionAnswers)
+{
+    FreshStart fresh;
+    const JackServerSwitch noServer ("quillory-no-server");
+    MainComponent main;
+
+    struct Case
+    {
+        int pressed;   // -1: closed
+        int expected;
+    };
+    for (const auto c : { Case { 0, 1 }, Case { 1, 0 }, Case { 2, 2 }, Case { -1, 2 } })
+    {
+        dialogs::TestSeam seam;
+        if (c.pressed >= 0)
+            seam.answer = [c] (const dialogs::Question&) { return c.pressed; };
+        int answer = -99;
+        main.project->onAskDeleteAutomation ([&] (int a) { answer = a; });
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return answer != -99; }, 2000));
+        EXPECT_EQ (answer, c.expected) << c.pressed;
+        ASSERT_EQ (seam.questions.size(), 1u);
+        EXPECT_EQ (seam.questions[0].title, "Elimina take");
+        EXPECT_EQ (seam.questions[0].buttons, juce::StringArray ({ "Elimina anche l'automazione", "Solo le take", "Annulla" }));
+    }
+}
+
+//==============================================================================
+TEST (MainComponent, StatusBarTitleAndJobOverlay)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+    QUILLORY_REQUIRE_JACK()
+    FreshStart fresh;
+
+    MainComponent main;
+    main.setSize (1400, 900);
+
+    const auto status = main.statusDeviceText();
+    EXPECT_TRUE (status.startsWith ("Uscita: ")) << status;
+    EXPECT_TRUE (status.contains ("   48.0 kHz   512 spl")) << status;
+    EXPECT_TRUE (status.contains ("   CPU ")) << status;
+    EXPECT_FALSE (status.contains ("Latenza")) << status;
+
+    main.engine.outputLatency = 480;   // moves only while playing
+    EXPECT_TRUE (main.statusDeviceText().contains ("   Latenza plug-in 10.0 ms (compensata)   CPU ")) << main.statusDeviceText();
+    main.engine.pdcEnabled = false;
+    EXPECT_TRUE (main.statusDeviceText().contains (" ms (NON compensata)")) << main.statusDeviceText();
+    main.engine.pdcEnabled = true;
+    main.engine.outputLatency = 0;
+
+    juce::String title;
+    main.onTitleChanged = [&] (const juce::String& t) { title = t; };
+    main.updateWindowTitle();
+    EXPECT_EQ (title, "Senza titolo - Quillory");
+    main.project->currentFile = juce::File ("/tmp/scena12.qlyx");
+    main.project->modified = true;
+    main.project->sendSynchronousChangeMessage();
+    EXPECT_EQ (title, "scena12 * - Quillory") << "a project change renames the window";
+
+    // The toolbar: a group is painted once it holds a control (+ TRACCIA in group 5).
+    const auto& c = theme::colourTable;
+    auto image = paintedComponent (main, c.bg);
+    EXPECT_GT (brightness (image.getPixelAt (100, 40)), 0.15f) << "group 1 holds nothing yet: bare toolbar";
+    EXPECT_LT (brightness (image.getPixelAt (953, 40)), 0.08f) << "group 5 is a sunken panel";
+    bool timecodeDrawn = false;
+    for (int x = main.displayRect.getX(); x < main.displayRect.getRight() && ! timecodeDrawn; ++x)
+        for (int y = main.displayRect.getY() + 14; y < main.displayRect.getBottom() - 16 && ! timecodeDrawn; ++y)
+            timecodeDrawn = image.getPixelAt (x, y).getRed() > 200 && image.getPixelAt (x, y).getGreen() < 120;
+    EXPECT_TRUE (timecodeDrawn) << "the time code in the play-head colour";
+    bool entryRed = false;
+    const auto entry = main.timecodeEntry.getBounds() + main.transportStrip.getPosition();
+    for (int x = entry.getX(); x < entry.getRight() && ! entryRed; ++x)
+        for (int y = entry.getY(); y < entry.getBottom() && ! entryRed; ++y)
+            entryRed = image.getPixelAt (x, y).getRed() > 200 && image.getPixelAt (x, y).getGreen() < 120;
+    EXPECT_TRUE (entryRed) << "the strip's time-code field writes in the play-head colour";
+
+    // The job overlay's bar: 14 px at 0, the whole 416 px at 1.3 with "130 %".
+    struct Case
+    {
+        float progress;
+        int lo, hi;
+    };
+    for (const auto k : { Case { 0.0f, 12, 16 }, Case { 1.3f, 410, 417 } })
+    {
+        main.project->jobProgress = k.progress;
+        image = paintedComponent (main, c.bg);
+        const int cx = 700, cy = 450;
+        int barPixels = 0;
+        for (int x = cx - 210; x < cx + 210; ++x)
+        {
+            const auto p = image.getPixelAt (x, cy + 5);
+            if (p != c.bgDeep && std::abs (p.getBrightness() - c.panelHi.getBrightness()) > 0.05f)
+                ++barPixels;
+        }
+        EXPECT_GE (barPixels, k.lo) << k.progress;
+        EXPECT_LE (barPixels, k.hi) << k.progress;
+        EXPECT_EQ (image.getPixelAt (cx - 100, cy + 5) == c.bgDeep, k.progress == 0.0f) << "the empty track shows at 0";
+        EXPECT_LT (brightness (image.getPixelAt (5, 5)), 0.2f) << "the whole window is dimmed";
+    }
+    main.project->jobProgress = -1.0f;
+}
+
+TEST (MainComponent, DeviceRateConvertsSessionPositionAndLoop)
+{
+    FreshStart fresh;
+    const JackServerSwitch noServer ("quillory-no-server");
+    MainComponent main;
+    ASSERT_EQ (main.project->sampleRate, 48000.0);
+
+    main.engine.pendingLocate = 480000;
+    main.engine.loopStart = 96000;
+    main.engine.loopEnd = 192000;
+    main.engine.loopOn = true;
+
+    main.engine.onDeviceRate (48000.3);
+    EXPECT_EQ (main.project->sampleRate, 48000.0) << "within 0.5 Hz nothing changes";
+    EXPECT_EQ (main.currentPosition(), 480000);
+
+    main.engine.onDeviceRate (44100.0);
+    EXPECT_EQ (main.project->sampleRate, 44100.0);
+    EXPECT_EQ (main.currentPosition(), 441000);
+    EXPECT_EQ (main.engine.loopStart.load(), 88200);
+    EXPECT_EQ (main.engine.loopEnd.load(), 176400);
+    EXPECT_TRUE (main.engine.loopOn.load());
+}
+
+TEST (MainComponent, DestructionWritesTheDeviceState)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+    QUILLORY_REQUIRE_JACK()
+    FreshStart fresh;
+
+    juce::XmlElement saved ("DEVICESETUP");
+    saved.setAttribute ("deviceType", "JACK");
+    saved.setAttribute ("audioOutputDeviceName", "system");
+    ASSERT_TRUE (deviceStateFile().getParentDirectory().createDirectory());
+    ASSERT_TRUE (saved.writeTo (deviceStateFile()));
+
+    {
+        MainComponent main;
+        ASSERT_NE (main.engine.deviceManager.getCurrentAudioDevice(), nullptr);
+        EXPECT_EQ (main.engine.deviceManager.getCurrentAudioDeviceType(), "JACK");
+        ASSERT_TRUE (deviceStateFile().deleteFile());
+    }
+    const auto state = readDeviceState();
+    ASSERT_NE (state, nullptr) << "audio.xml written again at destruction";
+    EXPECT_EQ (state->getStringAttribute ("deviceType"), "JACK");
+    EXPECT_EQ (state->getStringAttribute ("audioOutputDeviceName"), "system");
+}
+
+TEST (PanelResizer, GripLightsUpAndDragsReportTheDistance)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+    juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
+
+    PanelResizer resizer;
+    resizer.setSize (400, 7);
+    resizer.addToDesktop (0);
+    resizer.setVisible (true);
+    int starts = 0;
+    std::vector<int> drags;
+    resizer.onDragStart = [&] { ++starts; };
+    resizer.onDrag = [&] (int distance) { drags.push_back (distance); };
+
+    const auto& c = theme::colourTable;
+    EXPECT_EQ (paintedComponent (resizer, c.bg).getPixelAt (200, 3), c.border) << "grip at rest";
+
+    SyntheticMouse mouse;
+    mouse.moveTo (resizer, { 200.0f, 3.0f });
+    EXPECT_TRUE (resizer.hover);
+    EXPECT_EQ (paintedComponent (resizer, c.bg).getPixelAt (200, 3), c.blue) << "grip under the mouse";
+    EXPECT_EQ (paintedComponent (resizer, c.bg).getPixelAt (150, 3), c.bg);
+
+    mouse.press();
+    mouse.dragTo (resizer, { 200.0f, 33.0f });
+    mouse.dragTo (resizer, { 200.0f, -97.0f });
+    mouse.release();
+    EXPECT_EQ (starts, 1);
+    EXPECT_EQ (drags, (std::vector<int> { 30, -100 })) << "downwards positive, from the drag start";
+    EXPECT_EQ (resizer.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::UpDownResizeCursor));
+}

@@ -1,0 +1,113 @@
+// The one helper for questions, boxes and choosers: the real box's buttons clicked by
+// mouse give the zero-based index in the order given, Escape the last one; the test seam
+// answers instead of showing anything.
+
+#include "support/MessageLoop.h"
+#include "support/Pixels.h"
+#include "support/TestEnvironment.h"
+#include "ui/shell/Dialogs.h"
+
+#include <gtest/gtest.h>
+
+using namespace vesk;
+using namespace vesk::test;
+
+namespace
+{
+juce::AlertWindow* openBox()
+{
+    juce::AlertWindow* box = nullptr;
+    runMessageLoopUntil ([&] {
+        box = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+        return box != nullptr && box->isShowing();
+    }, 3000);
+    return box;
+}
+
+juce::Button* buttonNamed (juce::Component& box, const juce::String& text)
+{
+    for (auto* child : box.getChildren())
+        if (auto* b = dynamic_cast<juce::Button*> (child); b != nullptr && b->getButtonText() == text)
+            return b;
+    return nullptr;
+}
+} // namespace
+
+TEST (Dialogs, RealBoxGivesTheIndexOfTheClickedButtonAndEscapeTheLast)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+
+    const juce::StringArray two { "Salva", "Annulla" };
+    const juce::StringArray three { "Elimina anche l'automazione", "Solo le take", "Annulla" };
+
+    struct Case
+    {
+        juce::StringArray buttons;
+        int press;   // index of the button clicked, -1 for Escape
+        int expected;
+    };
+    const Case cases[] = { { two, 0, 0 }, { two, 1, 1 }, { two, -1, 1 },
+                           { three, 0, 0 }, { three, 1, 1 }, { three, 2, 2 }, { three, -1, 2 } };
+
+    for (const auto& c : cases)
+    {
+        const auto name = c.buttons.joinIntoString ("/") + " press " + juce::String (c.press);
+        int answer = -99;
+        dialogs::ask ({ juce::MessageBoxIconType::QuestionIcon, "Domanda", "Testo", c.buttons }, nullptr,
+                      [&] (int index) { answer = index; });
+
+        auto* box = openBox();
+        ASSERT_NE (box, nullptr) << name;
+        if (c.press >= 0)
+        {
+            auto* button = buttonNamed (*box, c.buttons[c.press]);
+            ASSERT_NE (button, nullptr) << name;
+            SyntheticMouse mouse;
+            mouse.moveTo (*button, button->getLocalBounds().getCentre().toFloat());
+            mouse.press();
+            mouse.release();
+        }
+        else
+        {
+            box->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
+        }
+
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return answer != -99; }, 3000)) << name;
+        EXPECT_EQ (answer, c.expected) << name;
+        runMessageLoopUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }, 3000);
+    }
+}
+
+TEST (Dialogs, SeamAnswersAsynchronouslyAndRecordsWhatWasShown)
+{
+    dialogs::TestSeam seam;
+    seam.answer = [] (const dialogs::Question& q) { return q.buttons.indexOf ("No"); };
+    seam.choose = [] (const dialogs::FileRequest& r) { return juce::Array<juce::File> { r.initial.getChildFile ("a.wav") }; };
+
+    int answer = -1;
+    dialogs::ask ({ juce::MessageBoxIconType::QuestionIcon, "T", "M", { "Si", "No", "Annulla" } }, nullptr,
+                  [&] (int index) { answer = index; });
+    EXPECT_EQ (answer, -1) << "the answer comes later, as a user's would";
+
+    dialogs::tell (juce::MessageBoxIconType::WarningIcon, "Quillory", "Attenzione");
+
+    std::unique_ptr<juce::FileChooser> holder;
+    juce::Array<juce::File> chosen;
+    dialogs::chooseFiles (holder, { "Apri", juce::File ("/tmp"), "*.wav" }, [&] (const juce::Array<juce::File>& f) { chosen = f; });
+
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return answer != -1 && ! chosen.isEmpty(); }, 2000));
+    EXPECT_EQ (answer, 1);
+    EXPECT_EQ (chosen[0], juce::File ("/tmp/a.wav"));
+    EXPECT_EQ (holder, nullptr) << "no real chooser while the seam stands";
+    ASSERT_EQ (seam.boxes.size(), 1u);
+    EXPECT_EQ (seam.boxes[0].message, "Attenzione");
+    ASSERT_EQ (seam.questions.size(), 1u);
+    EXPECT_EQ (seam.questions[0].title, "T");
+
+    // Without an answer function a question gets its last button, as if closed.
+    seam.answer = nullptr;
+    dialogs::ask ({ juce::MessageBoxIconType::QuestionIcon, "T", "M", { "Si", "No" } }, nullptr, [&] (int index) { answer = index; });
+    answer = -1;
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return answer != -1; }, 2000));
+    EXPECT_EQ (answer, 1);
+}

@@ -1,0 +1,22 @@
+#include "ui/main/BoothWindow.h"
+#include "ui/shell/Theme.h"
+
+namespace vesk
+{
+
+BoothWindow::BoothWindow (const juce::String& title, std::function<void()> closeCallback, int titleBarButtons,
+                          bool nativeTitleBar)
+    : juce::DocumentWindow (title, theme::colourTable.bg, titleBarButtons, true),
+      onClose (std::move (closeCallback))
+{
+    setUsingNativeTitleBar (nativeTitleBar);
+    setResizable (true, true);
+}
+
+void BoothWindow::closeButtonPressed()
+{
+    if (onClose != nullptr)
+        onClose();
+}
+
+} // namespace vesk

@@ -1,0 +1,246 @@
+#include "ui/main/MainComponent.h"
+#include "ui/main/DeviceStateFile.h"
+
+#include "engine/Settings.h"
+#include "engine/TransportWrites.h"
+#include "export/ProjectRenderers.h"
+#include "fx/PluginHost.h"
+#include "model/Project.h"
+#include "ui/shell/Dialogs.h"
+#include "ui/shell/Theme.h"
+
+namespace vesk
+{
+
+MainComponent::MainComponent()
+    : homeButton (theme::IconButton::returnToStart, theme::colourTable.blue),
+      addTrackButton (TRANS ("+ TRACCIA")),
+      stripMenuButton (juce::String::fromUTF8 ("\xe2\x8b\xaf"))
+{
+    openAudioDevice();
+    createModel();
+    engine.onDeviceRate = [this] (double rate) { deviceRateChanged (rate); };
+
+    createControls();
+    readSettings();
+    setUpEntries();
+    setUpStrip();
+
+    if (const int pos = settings::read (settings::transportPos); pos != 0)
+    {
+        juce::Component::SafePointer<MainComponent> safe (this);
+        juce::MessageManager::callAsync ([safe, pos] {
+            if (safe != nullptr)
+                safe->setStripPos (pos);
+        });
+    }
+
+    setUpToolbarButtons();
+
+    setWantsKeyboardFocus (true);
+    project->addChangeListener (this);
+    setSize (1440, 900);
+    updateWindowTitle();
+}
+
+MainComponent::~MainComponent()
+{
+    project->removeChangeListener (this);
+    engine.onDeviceRate = nullptr;
+
+    if (engine.recording.load())
+    {
+        transport::stop (engine);
+        engine.stopRecording();   // the takes of an interrupted recording are dropped
+    }
+
+    if (stripWindow != nullptr)
+    {
+        stripWindow->clearContentComponent();
+        stripWindow.reset();
+    }
+
+    // At shutdown nobody is left to tell: the next start opens the default device.
+    writeDeviceState (engine);
+    engine.shutdown();
+
+    // The project goes before the plug-in host and the engine (reverse declaration order).
+}
+
+//==============================================================================
+void MainComponent::openAudioDevice()
+{
+    formatManager.registerBasicFormats();
+    const auto saved = readDeviceState();
+    engine.initialise (saved.get());
+}
+
+void MainComponent::createModel()
+{
+    pluginHost = std::make_unique<PluginHost> ([this] { return engine.sampleRate.load(); });
+    project = std::make_unique<Project> (formatManager, engine.sampleRate.load());
+    connectRenderers (*project);
+
+    project->onSessionPublished = [this] (std::shared_ptr<const Session> session) { engine.setSession (std::move (session)); };
+    project->onSessionLoaded = [this] { pluginHost->restoreAll (project->session); };
+    project->onAskDeleteAutomation = [] (std::function<void (int)> answer) {
+        dialogs::Question question;
+        question.icon = juce::MessageBoxIconType::QuestionIcon;
+        question.title = TRANS ("Elimina take");
+        question.message = TRANS ("Le take da eliminare hanno dei punti di automazione. Eliminare anche l'automazione relativa a queste take?");
+        question.buttons = { TRANS ("Elimina anche l'automazione"), TRANS ("Solo le take"), TRANS ("Annulla") };
+        dialogs::ask (question, nullptr, [answer = std::move (answer)] (int index) {
+            if (answer != nullptr)
+                answer (index == 0 ? 1 : index == 1 ? 0 : 2);
+        });
+    };
+    project->queryPlaying = [this] { return engine.playing.load(); };
+    project->queryPosition = [this] { return currentPosition(); };
+
+    pluginHost->onChange = [this] { project->markModified(); };
+    pluginHost->onError = [] (const juce::String& text) { showWarning (text); };
+
+    project->newSession (false);
+}
+
+void MainComponent::createControls()
+{
+    for (juce::Component* c : { static_cast<juce::Component*> (&homeButton), static_cast<juce::Component*> (&addTrackButton) })
+    {
+        c->setWantsKeyboardFocus (false);
+        addAndMakeVisible (c);
+    }
+    toolbarControls[ToolbarLayout::addTrack] = &addTrackButton;
+}
+
+void MainComponent::readSettings()
+{
+    returnToStart = settings::read (settings::returnToStart);
+    project->snapZero = settings::read (settings::snapZero);
+    project->autoFadeMs = settings::read (settings::autoFadeMs);
+    project->takeFadeInMs = settings::read (settings::takeFadeInMs);
+    project->takeFadeOutMs = settings::read (settings::takeFadeOutMs);
+    engine.defaultInput = settings::read (settings::defaultInput);
+    engine.recordBits = settings::read (settings::recBits);
+    engine.recordRate = settings::read (settings::recRate);
+
+    const auto layout = settings::read (settings::layout);
+    for (int i = 0; i < (int) layoutPresets.size(); ++i)
+        if (layout == layoutPresets[(size_t) i].id)
+            setLayout (i, false);
+}
+
+void MainComponent::setUpEntries()
+{
+    const auto mono = juce::Font::getDefaultMonospacedFontName();
+    for (auto* entry : { &timecodeEntry, &markerEntry })
+    {
+        entry->setJustification (juce::Justification::centred);
+        entry->setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xff101418));
+        entry->setColour (juce::TextEditor::textColourId, theme::colourTable.playhead);
+        entry->setColour (juce::TextEditor::outlineColourId, theme::colourTable.border);
+        entry->setColour (juce::TextEditor::focusedOutlineColourId, theme::colourTable.accent);
+        entry->setSelectAllWhenFocused (true);
+        entry->onEscapeKey = [this] {
+            returnFocus();
+            updateTransportFields (true);
+        };
+        entry->onFocusLost = [this] { updateTransportFields (true); };
+    }
+
+    timecodeEntry.setFont (juce::Font (mono, 15.0f, juce::Font::bold));
+    timecodeEntry.setInputRestrictions (16, "0123456789:;.,");
+    timecodeEntry.onReturnKey = [this] { timecodeEntered(); };
+    timecodeEntry.setTooltip (TRANS ("Scrivi il timecode (hh:mm:ss:ff, oppure solo le cifre) e premi Invio; Esc annulla"));
+
+    markerEntry.setFont (juce::Font (mono, 14.0f, juce::Font::bold));
+    markerEntry.setInputRestrictions (4, "0123456789");
+    markerEntry.onReturnKey = [this] { markerNumberEntered(); };
+    markerEntry.setTooltip (TRANS ("Scrivi il numero del marker (1 = il primo sulla timeline) e premi Invio"));
+
+    // Text set by an earlier layout keeps the look it was written with unless told.
+    for (auto* entry : { &timecodeEntry, &markerEntry })
+    {
+        entry->applyFontToAllText (entry->getFont());
+        entry->applyColourToAllText (theme::colourTable.playhead);
+    }
+}
+
+void MainComponent::setUpStrip()
+{
+    stripMenuButton.onClick = [this] { stripMenu(); };
+    stripMenuButton.getProperties().set ("square", true);
+    stripMenuButton.setTooltip (TRANS ("Posizione della barra: sotto o sopra il mixer, in alto, oppure staccata"));
+    for (juce::Button* b : { static_cast<juce::Button*> (&homeButton), static_cast<juce::Button*> (&stripMenuButton) })
+    {
+        b->setWantsKeyboardFocus (false);
+        b->setMouseClickGrabsKeyboardFocus (false);
+    }
+
+    for (juce::Component* c : { static_cast<juce::Component*> (&homeButton), static_cast<juce::Component*> (&timecodeEntry),
+                                static_cast<juce::Component*> (&markerEntry), static_cast<juce::Component*> (&stripMenuButton) })
+        transportStrip.addAndMakeVisible (c);
+
+    transportStrip.onPaint = [this] (juce::Graphics& g) { paintTransportStrip (g); };
+    transportStrip.onResized = [this] { layoutTransportStrip(); };
+    transportStrip.onRightClick = [this] { stripMenu(); };
+    addAndMakeVisible (transportStrip);
+}
+
+void MainComponent::setUpToolbarButtons()
+{
+    homeButton.onClick = [this] { transport::locate (engine, 0); };
+    homeButton.setTooltip (TRANS ("Vai all'inizio (Home)"));
+
+    addTrackButton.onClick = [this] { project->addTrack(); };
+    addTrackButton.setTooltip (TRANS ("Aggiunge una traccia (Maiusc + Ctrl + T)"));
+}
+
+//==============================================================================
+juce::int64 MainComponent::currentPosition() const
+{
+    const auto pending = engine.pendingLocate.load();
+    return pending >= 0 ? pending : engine.playPosition.load();
+}
+
+void MainComponent::deviceRateChanged (double newRate)
+{
+    transport::followDeviceRate (engine, newRate, project->sampleRate, [this] (double rate) {
+        project->setSampleRate (rate);
+        pluginHost->prepareAll (project->session);
+    });
+}
+
+void MainComponent::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    updateWindowTitle();
+    repaint (statusBarRect);
+    updateTransportFields (true);
+}
+
+void MainComponent::showWarning (const juce::String& message)
+{
+    dialogs::tell (juce::MessageBoxIconType::WarningIcon, TRANS ("Quillory"), message);
+}
+
+void MainComponent::updateWindowTitle()
+{
+    if (onTitleChanged == nullptr)
+        return;
+
+    auto title = project->currentFile == juce::File() ? TRANS ("Senza titolo")
+                                                      : project->currentFile.getFileNameWithoutExtension();
+    if (project->modified)
+        title << " *";
+    onTitleChanged (title + TRANS (" - Quillory"));
+}
+
+void MainComponent::returnFocus()
+{
+    if (isShowing())
+        grabKeyboardFocus();
+    else
+        giveAwayKeyboardFocus();
+}
+
+} // namespace vesk

@@ -1,0 +1,147 @@
+#pragma once
+
+#include "engine/AudioEngine.h"
+#include "ui/main/BoothWindow.h"
+#include "ui/main/ToolbarLayout.h"
+#include "ui/main/TransportStrip.h"
+#include "ui/shell/IconButton.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace vesk
+{
+
+class PluginHost;
+class Project;
+
+/** The content of the main window and the owner of everything it shows and runs: the
+    audio engine, the plug-in host, the project, the toolbar band with the time-code
+    display, the transport strip (below or above the content, at the top, or floating),
+    the status bar and the job overlay.
+
+    Members are declared in the order they are built; the destructor tears down in the
+    order the engine and the project need and then lets them go in reverse. Message
+    thread only; nothing of it runs on the audio thread. */
+class MainComponent : public juce::Component,
+                      public juce::ChangeListener
+{
+public:
+    MainComponent();
+    ~MainComponent() override;
+
+    //==============================================================================
+    std::function<void (const juce::String&)> onTitleChanged;
+    juce::ApplicationCommandManager commandManager;
+    juce::AudioFormatManager formatManager;
+    AudioEngine engine;
+    std::unique_ptr<PluginHost> pluginHost;
+    std::unique_ptr<Project> project;
+
+    theme::IconButton homeButton;
+    bool returnToStart = true;
+    juce::TextButton addTrackButton;
+
+    juce::Rectangle<int> displayRect, statusBarRect, timecodeCaptionRect, markerCaptionRect, markerCountRect;
+    juce::TextEditor timecodeEntry, markerEntry;
+    juce::TextButton stripMenuButton;
+    TransportStrip transportStrip;
+    std::unique_ptr<BoothWindow> stripWindow;
+    int stripPos = 0;
+
+    std::vector<juce::Rectangle<int>> groupRects;
+    juce::Rectangle<int> resourceMonitorRect;
+
+    /** The toolbar's controls by slot; a slot stays empty until its control exists. */
+    std::array<juce::Component*, ToolbarLayout::numSlots> toolbarControls {};
+
+    juce::TooltipWindow tooltipWindow { this, 450 };
+    std::unique_ptr<juce::FileChooser> chooser;
+
+    /** The actions of dynamic menu items; an item's id is 100000 plus its index here. */
+    std::vector<std::function<void()>> menuCallbacks;
+    int layoutPreset = 1;
+
+    //==============================================================================
+    struct LayoutPreset
+    {
+        const char* id;
+        const char* label;
+        int trackHeaderWidth;
+        int mixerStripWidth;
+        int trackHeight;
+        double scale;
+    };
+    static const std::array<LayoutPreset, 3> layoutPresets;
+
+    static constexpr int stripContentWidth = 684;
+    static constexpr int stripHeight = 32;
+
+    //==============================================================================
+    void paint (juce::Graphics& g) override;
+    void paintOverChildren (juce::Graphics& g) override;
+    void resized() override;
+
+    /** Lays out everything below the toolbar; called whenever what is shown changes. */
+    void layoutContent();
+    void layoutTransportStrip();
+    void paintTransportStrip (juce::Graphics& g);
+
+    /** Refreshes the time-code and marker fields (unless being typed in) from the play
+        position; repaints the strip when asked. */
+    void updateTransportFields (bool repaintStrip);
+    void timecodeEntered();
+    void markerNumberEntered();
+
+    /** The positions of all markers and cycles of the session, ascending. */
+    std::vector<juce::int64> markerPositions() const;
+
+    /** "di " and the number of markers, or "nessuno". */
+    juce::String markerCountCaption() const;
+
+    /** 0 below the content, 1 above the mixer, 2 at the top, 3 in a floating window. */
+    void setStripPos (int position);
+    void stripMenu();
+
+    void setLayout (int preset, bool applyTrackHeight);
+    juce::PopupMenu buildLayoutMenu();
+
+    void updateWindowTitle();
+
+    /** The asynchronous warning box titled "Quillory"; returns at once. */
+    static void showWarning (const juce::String& message);
+
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+
+    /** The engine's report of a started device's rate: a rate other than the session's
+        converts the session, the play position and the loop. */
+    void deviceRateChanged (double newRate);
+
+    /** The pending locate when there is one, else the play position. */
+    juce::int64 currentPosition() const;
+
+    /** The right-hand text of the status bar. */
+    juce::String statusDeviceText();
+
+private:
+    void createControls();
+    void openAudioDevice();
+    void createModel();
+    void readSettings();
+    void setUpEntries();
+    void setUpStrip();
+    void setUpToolbarButtons();
+
+    void paintDisplay (juce::Graphics& g);
+    void paintStatusBar (juce::Graphics& g);
+    void entryFailed (juce::TextEditor& entry);
+    void returnFocus();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
+};
+
+} // namespace vesk

@@ -1,0 +1,103 @@
+#include "ui/shell/Dialogs.h"
+
+namespace vesk::dialogs
+{
+
+namespace
+{
+TestSeam* seam = nullptr;
+}
+
+TestSeam::TestSeam() : previous (seam)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    seam = this;
+}
+
+TestSeam::~TestSeam()
+{
+    seam = previous;
+}
+
+TestSeam* TestSeam::current()
+{
+    return seam;
+}
+
+int indexForBoxCode (int code, int numButtons)
+{
+    if (numButtons <= 1)
+        return 0;
+    if (code <= 0 || code >= numButtons)
+        return numButtons - 1;
+    return code - 1;
+}
+
+void ask (const Question& question, juce::Component* associatedComponent, std::function<void (int)> onAnswer)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    jassert (question.buttons.size() >= 1 && question.buttons.size() <= 3);
+    const int numButtons = juce::jlimit (1, 3, question.buttons.size());
+
+    if (auto* s = TestSeam::current())
+    {
+        s->questions.push_back (question);
+        const int index = s->answer != nullptr ? juce::jlimit (0, numButtons - 1, s->answer (question))
+                                               : numButtons - 1;
+        juce::MessageManager::callAsync ([onAnswer = std::move (onAnswer), index] {
+            if (onAnswer != nullptr)
+                onAnswer (index);
+        });
+        return;
+    }
+
+    auto options = juce::MessageBoxOptions()
+                       .withIconType (question.icon)
+                       .withTitle (question.title)
+                       .withMessage (question.message)
+                       .withAssociatedComponent (associatedComponent);
+    for (int i = 0; i < numButtons; ++i)
+        options = options.withButton (question.buttons[i]);
+
+    juce::NativeMessageBox::showAsync (options, [onAnswer = std::move (onAnswer), numButtons] (int code) {
+        if (onAnswer != nullptr)
+            onAnswer (indexForBoxCode (code, numButtons));
+    });
+}
+
+void tell (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
+           juce::Component* associatedComponent)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (auto* s = TestSeam::current())
+    {
+        s->boxes.push_back ({ icon, title, message, {} });
+        return;
+    }
+
+    juce::AlertWindow::showMessageBoxAsync (icon, title, message, {}, associatedComponent);
+}
+
+void chooseFiles (std::unique_ptr<juce::FileChooser>& holder, const FileRequest& request,
+                  std::function<void (const juce::Array<juce::File>&)> done)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (auto* s = TestSeam::current())
+    {
+        s->requests.push_back (request);
+        auto files = s->choose != nullptr ? s->choose (request) : juce::Array<juce::File>();
+        juce::MessageManager::callAsync ([done = std::move (done), files] {
+            if (done != nullptr)
+                done (files);
+        });
+        return;
+    }
+
+    holder = std::make_unique<juce::FileChooser> (request.title, request.initial, request.patterns);
+    holder->launchAsync (request.flags, [done = std::move (done)] (const juce::FileChooser& chooser) {
+        if (done != nullptr)
+            done (chooser.getResults());
+    });
+}
+
+} // namespace vesk::dialogs

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace vesk::dialogs
+{
+
+/** A question with several answers, shown as the system's message box. */
+struct Question
+{
+    juce::MessageBoxIconType icon = juce::MessageBoxIconType::QuestionIcon;
+    juce::String title;
+    juce::String message;
+    juce::StringArray buttons;   // in the order shown; the last one is what Escape or closing gives
+};
+
+/** Shows the question asynchronously and calls onAnswer with the zero-based index of the
+    pressed button in the order given; closing the box or Escape counts as the last
+    button. At most three buttons (the box of this platform holds no more). The box JUCE
+    shows here hands back its own codes (first button 1, second 2, last button and Escape
+    0): this is the one place that turns them into indices. Message thread. */
+void ask (const Question& question, juce::Component* associatedComponent, std::function<void (int)> onAnswer);
+
+/** A one-button information or warning box, asynchronous, with the box's own button
+    text; returns at once. Message thread. */
+void tell (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
+           juce::Component* associatedComponent = nullptr);
+
+/** A file chooser request; flags are juce::FileBrowserComponent flags. */
+struct FileRequest
+{
+    juce::String title;
+    juce::File initial;
+    juce::String patterns;
+    int flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
+};
+
+/** Opens a chooser held by holder (a new chooser ends the one it held) and calls done with
+    the chosen files, empty when cancelled. Message thread. */
+void chooseFiles (std::unique_ptr<juce::FileChooser>& holder, const FileRequest& request,
+                  std::function<void (const juce::Array<juce::File>&)> done);
+
+/** While one exists, questions, boxes and choosers are not shown: each goes to the
+    seam's functions instead, and the answers arrive asynchronously as a user's would.
+    Tests install one on the message thread to answer what the program asks. */
+class TestSeam
+{
+public:
+    TestSeam();
+    ~TestSeam();
+
+    /** Returns the index of the button to press. Unset: every question gets its last
+        button, as if closed. */
+    std::function<int (const Question&)> answer;
+
+    /** Returns the files to choose. Unset: every chooser is cancelled. */
+    std::function<juce::Array<juce::File> (const FileRequest&)> choose;
+
+    /** Everything shown through the seam, in order. */
+    std::vector<Question> questions;
+    std::vector<Question> boxes;     // tell(): one button, empty button text
+    std::vector<FileRequest> requests;
+
+    /** The seam in place, or null. */
+    static TestSeam* current();
+
+private:
+    TestSeam* previous = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE (TestSeam)
+};
+
+/** The zero-based button index for a code handed back by the box (exposed for tests). */
+int indexForBoxCode (int code, int numButtons);
+
+} // namespace vesk::dialogs
