@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/AudioEngine.h"
+#include "ui/main/AdrWindow.h"
 #include "ui/main/BoothWindow.h"
 #include "ui/main/ToolbarLayout.h"
 #include "ui/main/TransportStrip.h"
@@ -16,6 +17,7 @@
 namespace vesk
 {
 
+class AdrPanel;
 class PluginHost;
 class Project;
 
@@ -66,6 +68,9 @@ public:
     std::vector<std::function<void()>> menuCallbacks;
     int layoutPreset = 1;
 
+    std::unique_ptr<AdrWindow> adrWindow;
+    AdrPanel* adrPanel = nullptr;   // the panel inside adrWindow, not owned
+
     //==============================================================================
     struct LayoutPreset
     {
@@ -111,6 +116,9 @@ public:
     juce::PopupMenu buildLayoutMenu();
 
     void updateWindowTitle();
+
+    /** Opens the ZEV window, or brings it to the front when it is open. */
+    void showAdrWindow();
 
     /** The asynchronous warning box titled "Quillory"; returns at once. */
     static void showWarning (const juce::String& message);
