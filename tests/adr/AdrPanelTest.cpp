@@ -9,6 +9,7 @@
 #include "support/SessionFixtures.h"
 #include "support/TestEnvironment.h"
 #include "ui/shell/Dialogs.h"
+#include "ui/shell/Theme.h"
 
 #include <gtest/gtest.h>
 
@@ -599,4 +600,46 @@ TEST (AdrPanel, RefusalsStepsRecordingAndRecordTrack)
     EXPECT_FALSE (panel.characterEditor.isEnabled());
     EXPECT_FALSE (panel.statusBox.isEnabled());
     EXPECT_TRUE (panel.characterEditor.getText().isEmpty());
+}
+
+TEST (AdrPanel, RowPaintingAndNarrowLayout)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+    PanelFixture t;
+    const int a = t.addCue (1, 1, 2, "Anna", CueStatus::Approved);
+    t.addCue (2, 3, 4, "Bruno");
+    t.addCue (3, 5, 6, "Carla");
+    t.p().currentCue = a;
+    t.open();
+    auto& panel = *t.panel;
+    const auto& colours = theme::colourTable;
+
+    // Backgrounds: the selected row blue at 0.35, then lane and laneAlt alternating.
+    const auto image = paintedComponent (panel.table, colours.bg);
+    auto backgroundOf = [&] (int row) {
+        const auto cell = panel.table.getCellPosition (AdrPanel::lengthColumn, row, true);
+        return image.getPixelAt (cell.getRight() - 3, cell.getY() + 2);
+    };
+    EXPECT_NEAR (paintedAlpha (backgroundOf (0), colours.lane, colours.blue), 0.35f, 0.02f);
+    EXPECT_EQ (argb (backgroundOf (1)), argb (colours.laneAlt));
+    EXPECT_EQ (argb (backgroundOf (2)), argb (colours.lane));
+
+    // The state name keeps its colour on a selected row; the other texts turn white.
+    auto brightest = [&] (int row, int column) {
+        const auto cell = panel.table.getCellPosition (column, row, true);
+        juce::Colour best = backgroundOf (row);
+        for (int y = cell.getY(); y < cell.getBottom(); ++y)
+            for (int x = cell.getX(); x < cell.getRight(); ++x)
+                if (const auto c = image.getPixelAt (x, y); c.getPerceivedBrightness() > best.getPerceivedBrightness())
+                    best = c;
+        return best;
+    };
+    EXPECT_EQ (argb (brightest (0, AdrPanel::lengthColumn)), argb (juce::Colours::white));
+    EXPECT_EQ (argb (brightest (0, AdrPanel::stateColumn)), argb (colours.green)) << "Approvato in green";
+
+    // Narrower than the toolbar: the last buttons shrink to nothing instead of overlapping.
+    panel.setSize (600, 640);
+    EXPECT_EQ (panel.bwfButton.getWidth(), 0);
+    EXPECT_LE (panel.settingsButton.getRight(), 590);
+    EXPECT_EQ (panel.detailsArea, juce::Rectangle<int> (0, 640 - 278, 600, 278));
 }
