@@ -124,26 +124,20 @@ void AdrPanel::setUpTable()
 
 void AdrPanel::setUpLabels()
 {
-    const juce::Font small (10.5f, juce::Font::bold);
-    for (auto* l : { &ratingLabel, &characterLabel, &sceneLabel, &reelLabel, &inLabel, &outLabel, &statusLabel,
-                     &dialogueLabel, &notesLabel, &recordTrackLabel, &takeLabel, &characterFilterLabel })
+    const std::pair<juce::Label*, juce::String> labels[] = {
+        { &ratingLabel, TRANS ("VALUTAZIONE") }, { &characterLabel, TRANS ("PERSONAGGIO") },
+        { &sceneLabel, TRANS ("SCENA") }, { &reelLabel, TRANS ("RULLO") }, { &inLabel, TRANS ("IN (TC)") },
+        { &outLabel, TRANS ("OUT (TC)") }, { &statusLabel, TRANS ("STATO") }, { &dialogueLabel, TRANS ("DIALOGO") },
+        { &notesLabel, TRANS ("NOTE") }, { &recordTrackLabel, TRANS ("REGISTRA SU") }, { &takeLabel, TRANS ("TAKE") },
+        { &characterFilterLabel, TRANS ("SOLO PERSONAGGIO") },
+    };
+    for (auto& [label, text] : labels)
     {
-        l->setFont (small);
-        l->setColour (juce::Label::textColourId, theme::colourTable.dim);
-        addAndMakeVisible (l);
+        label->setText (text, juce::dontSendNotification);
+        label->setFont (juce::Font (10.5f, juce::Font::bold));
+        label->setColour (juce::Label::textColourId, theme::colourTable.dim);
+        addAndMakeVisible (label);
     }
-    ratingLabel.setText (TRANS ("VALUTAZIONE"), juce::dontSendNotification);
-    characterLabel.setText (TRANS ("PERSONAGGIO"), juce::dontSendNotification);
-    sceneLabel.setText (TRANS ("SCENA"), juce::dontSendNotification);
-    reelLabel.setText (TRANS ("RULLO"), juce::dontSendNotification);
-    inLabel.setText (TRANS ("IN (TC)"), juce::dontSendNotification);
-    outLabel.setText (TRANS ("OUT (TC)"), juce::dontSendNotification);
-    statusLabel.setText (TRANS ("STATO"), juce::dontSendNotification);
-    dialogueLabel.setText (TRANS ("DIALOGO"), juce::dontSendNotification);
-    notesLabel.setText (TRANS ("NOTE"), juce::dontSendNotification);
-    recordTrackLabel.setText (TRANS ("REGISTRA SU"), juce::dontSendNotification);
-    takeLabel.setText (TRANS ("TAKE"), juce::dontSendNotification);
-    characterFilterLabel.setText (TRANS ("SOLO PERSONAGGIO"), juce::dontSendNotification);
 
     countLabel.setFont (juce::Font (11.5f));
     countLabel.setColour (juce::Label::textColourId, theme::colourTable.dim);
