@@ -104,17 +104,28 @@ struct PanelFixture
     /** Lets change messages and posted calls arrive. */
     void settle() { runMessageLoopFor (60); }
 
+    // A button that was not painted pressed flashes down for a while after the click, and
+    // a press within that time is lost: each click waits until the button is up again.
     void click (juce::Component& c, juce::Point<float> at)
     {
+        juce::Component::SafePointer<juce::Component> target (&c);
         mouse.moveTo (c, at);
         mouse.press();
         mouse.release();
-        settle();
+        runMessageLoopUntil ([&] {
+            auto* button = dynamic_cast<juce::Button*> (target.getComponent());
+            return button == nullptr || ! button->isDown();
+        }, 3000);
+        runMessageLoopFor (100);
     }
     void click (juce::Component& c) { click (c, c.getLocalBounds().toFloat().getCentre()); }
 
+    /** A double click on what a single click has already selected, so that no rebuild
+        between its two presses pushes them past the double-click time on a loaded machine. */
     void doubleClick (juce::Component& c, juce::Point<float> at)
     {
+        click (c, at);
+        runMessageLoopFor (500);
         mouse.moveTo (c, at);
         mouse.press();
         mouse.release();
@@ -294,27 +305,6 @@ TEST (AdrPanel, CellsAndDetails)
     t.settle();
     EXPECT_EQ (t.p().findCue (b)->status, CueStatus::Approved);
     EXPECT_EQ (t.p().undoStack.size(), depth + 1);
-
-    // Typing in NOTE survives a change message; the other editors follow the cue.
-    panel.notesEditor.grabKeyboardFocus();
-    panel.notesEditor.setText ("in corso", juce::dontSendNotification);
-    t.p().editCue (b, [] (AdrCue& c) { c.scene = "12"; c.notes = "dal modello"; });
-    t.settle();
-    EXPECT_EQ (panel.notesEditor.getText(), "in corso");
-    EXPECT_EQ (panel.sceneEditor.getText(), "12");
-
-    // The dialogue cell edits in place on a double click; Return commits one line.
-    panel.table.grabKeyboardFocus();
-    t.settle();
-    auto* cell = dynamic_cast<juce::Label*> (panel.table.getCellComponent (AdrPanel::dialogueColumn, 0));
-    ASSERT_NE (cell, nullptr);
-    t.doubleClick (*cell, cell->getLocalBounds().toFloat().getCentre());
-    auto* editor = cell->getCurrentTextEditor();
-    ASSERT_NE (editor, nullptr) << "a double click opens the editor";
-    editor->setText ("nuova battuta", juce::dontSendNotification);
-    editor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-    t.settle();
-    EXPECT_EQ (t.p().findCue (a)->dialogue, "nuova battuta");
 }
 
 TEST (AdrPanel, TakeTransitionsUndoInOneStep)
@@ -642,4 +632,39 @@ TEST (AdrPanel, RowPaintingAndNarrowLayout)
     EXPECT_EQ (panel.bwfButton.getWidth(), 0);
     EXPECT_LE (panel.settingsButton.getRight(), 590);
     EXPECT_EQ (panel.detailsArea, juce::Rectangle<int> (0, 640 - 278, 600, 278));
+}
+
+// Keyboard focus belongs to the display: other tests' windows would take it, so these run alone.
+TEST (AdrPanelFocus, TypingSurvivesChangesAndCellsEditInPlace)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+    PanelFixture t;
+    const int a = t.addCue (1, 2.0, 5.2, "Anna");
+    const int b = t.addCue (2, 20.0, 22.0, "Bruno");
+    t.p().findCue (a)->dialogue = "a\r\nb";
+    t.p().currentCue = b;
+    t.open();
+    auto& panel = *t.panel;
+
+    // Typing in NOTE survives a change message; the other editors follow the cue.
+    panel.notesEditor.grabKeyboardFocus();
+    panel.notesEditor.setText ("in corso", juce::dontSendNotification);
+    t.p().editCue (b, [] (AdrCue& c) { c.scene = "12"; c.notes = "dal modello"; });
+    t.settle();
+    EXPECT_EQ (panel.notesEditor.getText(), "in corso");
+    EXPECT_EQ (panel.sceneEditor.getText(), "12");
+
+    // The dialogue cell edits in place on a double click; Return commits one line.
+    panel.table.grabKeyboardFocus();
+    t.settle();
+    EXPECT_EQ (t.p().findCue (b)->notes, "in corso") << "leaving the editor commits it";
+    auto* cell = dynamic_cast<juce::Label*> (panel.table.getCellComponent (AdrPanel::dialogueColumn, 0));
+    ASSERT_NE (cell, nullptr);
+    t.doubleClick (*cell, cell->getLocalBounds().toFloat().getCentre());
+    auto* editor = cell->getCurrentTextEditor();
+    ASSERT_NE (editor, nullptr) << "a double click opens the editor";
+    editor->setText ("nuova battuta", juce::dontSendNotification);
+    editor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    t.settle();
+    EXPECT_EQ (t.p().findCue (a)->dialogue, "nuova battuta");
 }
