@@ -69,6 +69,9 @@ MainComponent::~MainComponent()
         stripWindow.reset();
     }
 
+    adrPanel = nullptr;
+    adrWindow.reset();
+
     // At shutdown nobody is left to tell: the next start opens the default device.
     writeDeviceState (engine);
     engine.shutdown();

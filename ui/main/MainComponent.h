@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/AudioEngine.h"
+#include "ui/main/AdrWindow.h"
 #include "ui/main/BoothWindow.h"
 #include "ui/main/CueOverlayValues.h"
 #include "ui/main/ToolbarLayout.h"
@@ -18,6 +19,7 @@
 namespace vesk
 {
 
+class AdrPanel;
 class PluginHost;
 class Project;
 
@@ -99,6 +101,9 @@ public:
     int layoutPreset = 1;
     bool fitHeightsPending = true;   // fit the track heights once the timeline is tall enough
 
+    std::unique_ptr<AdrWindow> adrWindow;
+    AdrPanel* adrPanel = nullptr;   // the panel inside adrWindow, not owned
+
     //==============================================================================
     struct LayoutPreset
     {
@@ -144,6 +149,9 @@ public:
     juce::PopupMenu buildLayoutMenu();
 
     void updateWindowTitle();
+
+    /** Opens the ZEV window, or brings it to the front when it is open. */
+    void showAdrWindow();
 
     /** The asynchronous warning box titled "Quillory"; returns at once. */
     static void showWarning (const juce::String& message);
