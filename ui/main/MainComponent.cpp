@@ -22,6 +22,7 @@ MainComponent::MainComponent()
     engine.onDeviceRate = [this] (double rate) { deviceRateChanged (rate); };
 
     createControls();
+    setUpViewer();
     readSettings();
     setUpEntries();
     setUpStrip();
@@ -58,6 +59,12 @@ MainComponent::~MainComponent()
     {
         stripWindow->clearContentComponent();
         stripWindow.reset();
+    }
+
+    if (videoWindow != nullptr)
+    {
+        videoWindow->clearContentComponent();
+        videoWindow.reset();
     }
 
     // At shutdown nobody is left to tell: the next start opens the default device.
@@ -213,6 +220,7 @@ void MainComponent::deviceRateChanged (double newRate)
 
 void MainComponent::changeListenerCallback (juce::ChangeBroadcaster*)
 {
+    showSessionVideo();
     updateWindowTitle();
     repaint (statusBarRect);
     updateTransportFields (true);

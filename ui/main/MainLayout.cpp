@@ -40,6 +40,8 @@ void MainComponent::layoutContent()
     else if (stripPos == 2)
         transportStrip.setBounds (area.removeFromTop (juce::jmin (stripHeight, area.getHeight())));
 
+    layoutVideo (area);
+
     repaint();
 }
 
