@@ -310,7 +310,9 @@ TEST (VideoViewer, PrerollCountdown)
             EXPECT_EQ (overlay->getScreenBounds().getCentre(), viewer.localPointToGlobal (viewer.pictureArea().getCentre()));
         }
         else if (overlay != nullptr)
+        {
             EXPECT_FALSE (overlay->isVisible()) << c.t;
+        }
     }
 
     viewer.setCountdown (-1.0, 3);
