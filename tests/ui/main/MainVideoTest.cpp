@@ -105,7 +105,7 @@ TEST (MainVideo, DockedPaneVideoButtonOffsetAndTimecode)
     EXPECT_NEAR (main.viewer.framePlayer().shownPts, 9.96, 1.0e-6) << "12.25 s of video is past the end: the last frame";
 }
 
-TEST (MainVideo, SameVideoKeepsItsPlayerAndANewOneWhilePlayingPlays)
+TEST (MainVideoPlayback, SameVideoKeepsItsPlayerAndANewOneWhilePlayingPlays)
 {
     const JackServerSwitch noServer ("quillory-no-server");
     MainOnScreen screen;

@@ -1,6 +1,7 @@
 // The video viewer with the real frame player and films made by ffmpeg: the picture it
 // shows for session times (compared by pixels with ffmpeg's own frames), the offset
-// controls, the countdown, the cue band and what each time step repaints.
+// controls, the countdown, the cue band and what each time step repaints. The playback
+// suites run alone: they keep time with a playing film.
 
 #include "support/MediaFiles.h"
 #include "support/MessageLoop.h"
@@ -168,7 +169,7 @@ TEST (VideoViewer, SessionTimeShowsTheFrameOfVideoTimeWhileStopped)
     EXPECT_EQ (viewer.timecodeText(), "00:00:30:00") << "the default time code counts session time";
 }
 
-TEST (VideoViewer, PlayingInsideTheFilmKeepsThePlayerOnTheSession)
+TEST (VideoViewerPlayback, PlayingInsideTheFilmKeepsThePlayerOnTheSession)
 {
     Viewer viewer;
     ASSERT_TRUE (viewer.loadAndWait (asset (10.0, 2.0)));
@@ -403,7 +404,7 @@ TEST (VideoViewer, LongDialogueShrinksToFitButNotBelowTenPixels)
     EXPECT_EQ (viewer.dialogueLayoutFontSize(), 10.0f) << "drawn at 10 px even when it overflows";
 }
 
-TEST (VideoViewer, PlayingWithACueRepaintsOnlyBandStripsAndBottomBar)
+TEST (VideoViewerPlayback, PlayingWithACueRepaintsOnlyBandStripsAndBottomBar)
 {
     Viewer viewer;
     viewer.setSize (640, 520);
