@@ -110,6 +110,9 @@ TEST (MainVideoPlayback, SameVideoKeepsItsPlayerAndANewOneWhilePlayingPlays)
     const JackServerSwitch noServer ("quillory-no-server");
     MainOnScreen screen;
     auto& main = *screen.main;
+    // Made before anything plays: a decoder's ffmpeg started meanwhile would inherit the
+    // maker's output pipe and hold it open.
+    const auto secondFilm = makeFilm ("film6.mp4", 6.0);
     ASSERT_TRUE (attach (main, makeFilm ("film10.mp4", 10.0)));
 
     main.engine.pendingLocate = (juce::int64) (4.0 * main.project->sampleRate);
@@ -128,7 +131,7 @@ TEST (MainVideoPlayback, SameVideoKeepsItsPlayerAndANewOneWhilePlayingPlays)
     main.engine.pendingLocate = (juce::int64) (1.0 * main.project->sampleRate);
     main.engine.playing = true;
     main.updateVideoTime();
-    ASSERT_TRUE (attach (main, makeFilm ("film6.mp4", 6.0)));
+    ASSERT_TRUE (attach (main, secondFilm));
     main.updateVideoTime();
     const double before = main.viewer.framePlayer().getPosition();
     runMessageLoopFor (300);
