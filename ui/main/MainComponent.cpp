@@ -27,6 +27,7 @@ MainComponent::MainComponent()
     createTimeline();
 
     createControls();
+    setUpViewer();
     readSettings();
     setUpEntries();
     setUpStrip();
@@ -69,6 +70,11 @@ MainComponent::~MainComponent()
         stripWindow.reset();
     }
 
+    if (videoWindow != nullptr)
+    {
+        videoWindow->clearContentComponent();
+        videoWindow.reset();
+    }
     adrPanel = nullptr;
     adrWindow.reset();
 
@@ -269,6 +275,7 @@ void MainComponent::deviceRateChanged (double newRate)
 
 void MainComponent::changeListenerCallback (juce::ChangeBroadcaster*)
 {
+    showSessionVideo();
     updateWindowTitle();
     repaint (statusBarRect);
     updateTransportFields (true);

@@ -6,8 +6,10 @@
 #include "ui/main/CueOverlayValues.h"
 #include "ui/main/ToolbarLayout.h"
 #include "ui/main/TransportStrip.h"
+#include "ui/main/VideoWindow.h"
 #include "ui/shell/IconButton.h"
 #include "ui/timeline/TimelineView.h"
+#include "ui/video/VideoViewer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -48,6 +50,7 @@ public:
     std::unique_ptr<PluginHost> pluginHost;
     std::unique_ptr<Project> project;
     std::unique_ptr<TimelineView> timeline;
+    VideoViewer viewer;
 
     theme::IconButton homeButton, playButton, pauseButton, stopButton, recordButton;
     juce::int64 stallWatchPosition = -1;
@@ -58,6 +61,7 @@ public:
     bool paused = false;
     juce::TextButton loopButton { "LOOP" }, monitorButton { "MON" }, preRollButton { "PRE" };
     juce::TextButton addTrackButton;
+    juce::TextButton videoButton { "VIDEO" };
 
     juce::Rectangle<int> displayRect, statusBarRect, timecodeCaptionRect, markerCaptionRect, markerCountRect;
     juce::TextEditor timecodeEntry, markerEntry;
@@ -68,6 +72,9 @@ public:
 
     std::vector<juce::Rectangle<int>> groupRects;
     juce::Rectangle<int> resourceMonitorRect;
+    bool videoShown = true;
+    std::shared_ptr<VideoAsset> shownVideo;
+    std::unique_ptr<VideoWindow> videoWindow;
 
     /** The toolbar's controls by slot; a slot stays empty until its control exists. */
     std::array<juce::Component*, ToolbarLayout::numSlots> toolbarControls {};
@@ -165,6 +172,24 @@ public:
     /** The pending locate when there is one, else the play position. */
     juce::int64 currentPosition() const;
 
+    //==============================================================================
+    // The video pane (MainVideo.cpp)
+
+    /** Wires the viewer's callbacks and the VIDEO button; the viewer starts hidden. */
+    void setUpViewer();
+    /** Gives the docked viewer its column at the right of area, or hides it. */
+    void layoutVideo (juce::Rectangle<int>& area);
+    /** Hands a changed session video to the viewer (docking it when the video is gone)
+        and refreshes the offset field. */
+    void showSessionVideo();
+    /** Moves the viewer into its own window or back. */
+    void setViewerDetached (bool detach);
+    /** Full screen of the detached viewer, detaching it first; nothing without a video. */
+    void toggleVideoFullScreen();
+    /** The main timer's picture step: the play position as session seconds, less the
+        reported plug-in latency while playing. */
+    void updateVideoTime();
+
     /** The right-hand text of the status bar. */
     juce::String statusDeviceText();
 
@@ -213,6 +238,7 @@ private:
     void setUpTransportButtons();
     void endAudition();
     void placeBeeps (const std::vector<juce::int64>& positions);
+    void showVideoPane();
 
     void paintDisplay (juce::Graphics& g);
     void paintStatusBar (juce::Graphics& g);

@@ -40,6 +40,8 @@ void MainComponent::layoutContent()
     else if (stripPos == 2)
         transportStrip.setBounds (area.removeFromTop (juce::jmin (stripHeight, area.getHeight())));
 
+    layoutVideo (area);
+
     if (timeline != nullptr)
     {
         timeline->setBounds (area);

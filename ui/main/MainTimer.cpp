@@ -52,6 +52,9 @@ void MainComponent::timerCallback()
     if ((playing || engine.recording.load()) && (timecodeEntry.hasKeyboardFocus (false) || markerEntry.hasKeyboardFocus (false)))
         grabKeyboardFocus();
 
+    // 5. The picture.
+    updateVideoTime();
+
     // 6. The cue overlay, every tick while playing and once after a stop.
     if (playing || wasPlaying)
         updateCueOverlay();
@@ -150,6 +153,18 @@ void MainComponent::updateCueOverlay()
 
     overlaySignature = signature;
     cueOverlay = values;
+
+    viewer.showCueOverlay = values.visible;
+    viewer.recordingCue = values.recording;
+    viewer.showStreamer = values.streamer;
+    viewer.streamerSeconds = values.beeps;
+    viewer.cueHeader = values.header;
+    viewer.cueDialogue = values.line;
+    viewer.cueInSeconds = values.in;
+    viewer.cueOutSeconds = values.out;
+    viewer.dialogueFontPx = values.lineSize;
+    viewer.resized();
+    viewer.repaint();
 }
 
 //==============================================================================

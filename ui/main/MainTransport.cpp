@@ -47,6 +47,15 @@ void MainComponent::endAudition()
     engine.auditionClipId = 0;
 }
 
+void MainComponent::showVideoPane()
+{
+    if (project->session.video == nullptr || videoShown)
+        return;
+    videoShown = true;
+    videoButton.setToggleState (true, juce::dontSendNotification);
+    layoutContent();
+}
+
 void MainComponent::placeBeeps (const std::vector<juce::int64>& positions)
 {
     const int count = juce::jmin ((int) positions.size(), AudioEngine::maxBeeps);
@@ -99,6 +108,7 @@ void MainComponent::recordCue (int cueId)
     const auto preRollStart = juce::jmax ((juce::int64) 0, cue->in - secondsToSamples (project->adrPreRoll, sr));
     const auto latency = engine.recordLatencySamples();
     const auto beeps = beepPositions (cue->in, preRollStart, project->adrBeeps, sr);
+    showVideoPane();
 
     const auto stamp = juce::Time::getCurrentTime().formatted ("%Y%m%d-%H%M%S");
     const std::vector<AudioEngine::RecordTarget> targets {
@@ -158,6 +168,7 @@ void MainComponent::startRecording()
     if (project->recPreRoll && head < pos)
     {
         const auto beeps = beepPositions (pos, head, project->adrBeeps, sr);
+        showVideoPane();
         transport::locate (engine, head);
         if (const auto error = engine.startRecording (targets); error.isNotEmpty())
         {
@@ -168,6 +179,7 @@ void MainComponent::startRecording()
         engine.punchOut = std::numeric_limits<juce::int64>::max();
         engine.punchIn = pos;
         placeBeeps (beeps);
+        viewer.setCountdown ((double) pos / sr, project->adrBeeps > 0 ? project->adrBeeps : 3);
         transport::play (engine);
         repaint();
         return;
@@ -189,6 +201,7 @@ void MainComponent::finishRecording()
     engine.punchIn = -1;
     engine.punchOut = -1;
     engine.beepCount = 0;
+    viewer.setCountdown (-1.0, 3);
 
     const int dropped = engine.droppedWrites.load();
     const auto takes = engine.stopRecording();
