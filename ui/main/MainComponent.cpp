@@ -78,6 +78,12 @@ MainComponent::~MainComponent()
     adrPanel = nullptr;
     adrWindow.reset();
 
+    if (auto* dialog = audioSettingsDialog.getComponent())
+    {
+        dialog->exitModalState (0);
+        delete dialog;
+    }
+
     // At shutdown nobody is left to tell: the next start opens the default device.
     writeDeviceState (engine);
     engine.shutdown();

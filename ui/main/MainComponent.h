@@ -100,6 +100,10 @@ public:
     CueOverlayValues cueOverlay;
     juce::String overlaySignature;
 
+    /** The open audio settings dialog: it works on the engine's device manager, so it
+        goes before the engine does. */
+    juce::Component::SafePointer<juce::DialogWindow> audioSettingsDialog;
+
     juce::TooltipWindow tooltipWindow { this, 450 };
     std::unique_ptr<juce::FileChooser> chooser;
 

@@ -227,7 +227,7 @@ void MainComponent::showAudioSettings()
     options.escapeKeyTriggersCloseButton = true;
     options.useNativeTitleBar = true;
     options.resizable = false;
-    options.launchAsync();
+    audioSettingsDialog = options.launchAsync();
 }
 
 } // namespace vesk

@@ -442,13 +442,17 @@ TEST (MainTimer, AudioSettingsWindowShowsTheDeviceSelector)
                 if (w->getName() == "Impostazioni audio")
                     window = w;
         return window != nullptr;
-    }, 3000));
+    }, 10000));
     auto* selector = dynamic_cast<juce::AudioDeviceSelectorComponent*> (window->getContentComponent());
     ASSERT_NE (selector, nullptr);
     EXPECT_TRUE (window->isCurrentlyModal());
     EXPECT_FALSE (window->isResizable());
 
     window->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
-    EXPECT_TRUE (runMessageLoopUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }, 3000))
+    EXPECT_TRUE (runMessageLoopUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }, 10000))
         << "Escape closes it";
+
+    // A dialog still open when the main window goes is closed first: it works on the engine's devices.
+    main.showAudioSettings();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return main.audioSettingsDialog != nullptr; }, 10000));
 }

@@ -134,7 +134,13 @@ TEST (MainVideoPlayback, SameVideoKeepsItsPlayerAndANewOneWhilePlayingPlays)
     ASSERT_TRUE (attach (main, secondFilm));
     main.updateVideoTime();
     const double before = main.viewer.framePlayer().getPosition();
-    runMessageLoopFor (300);
+    // No device runs here: the test moves the play position as a running transport would,
+    // and the main timer hands it to the picture.
+    for (int step = 0; step < 15; ++step)
+    {
+        main.engine.pendingLocate = main.engine.pendingLocate.load() + (juce::int64) (0.02 * main.project->sampleRate);
+        runMessageLoopFor (20);
+    }
     EXPECT_GT (main.viewer.framePlayer().getPosition() - before, 0.2) << "the new film plays";
     main.engine.playing = false;
 }
