@@ -216,6 +216,12 @@ void MainComponent::adviseBuffer (bool playbackTrouble)
 
 void MainComponent::showAudioSettings()
 {
+    if (auto* open = audioSettingsDialog.getComponent())
+    {
+        open->toFront (true);
+        return;
+    }
+
     auto selector = std::make_unique<juce::AudioDeviceSelectorComponent> (engine.deviceManager, 0, 8, 0, 2, false, false, true, false);
     selector->setSize (520, 440);
 

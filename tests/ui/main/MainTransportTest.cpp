@@ -449,8 +449,8 @@ TEST (MainTimer, AudioSettingsWindowShowsTheDeviceSelector)
     EXPECT_FALSE (window->isResizable());
 
     window->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
-    EXPECT_TRUE (runMessageLoopUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }, 10000))
-        << "Escape closes it";
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return main.audioSettingsDialog == nullptr; }, 10000))
+        << "Escape closes and deletes it";
 
     // A dialog still open when the main window goes is closed first: it works on the engine's devices.
     main.showAudioSettings();
