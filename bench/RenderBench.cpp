@@ -12,6 +12,7 @@
 //                  time from the refusing progress call to the return, "cancelMs"
 //                  (goal: under 100), and whether a file was left ("fileLeft").
 
+#include "BenchMaterial.h"
 #include "engine/MasterStrip.h"
 #include "engine/Mixdown.h"
 #include "engine/OfflineRenderer.h"
@@ -31,27 +32,6 @@ constexpr double rate = 48000.0;
 constexpr int seconds = 60;
 constexpr int block = 512;
 
-// Noise under a slow swell with louder bursts: the dynamics keep working.
-std::shared_ptr<Asset> material()
-{
-    static const auto asset = []
-    {
-        auto a = std::make_shared<Asset>();
-        const int length = (int) rate * (seconds + 1);
-        a->buffer.setSize (2, length);
-        juce::Random random (7);
-        for (int i = 0; i < length; ++i)
-        {
-            const float swell = 0.1f + 0.4f * (float) (0.5 + 0.5 * std::sin (i * 2.0 * 3.14159265 / 96000.0));
-            const float burst = (i % 24000) < 600 ? 3.0f : 1.0f;
-            for (int ch = 0; ch < 2; ++ch)
-                a->buffer.setSample (ch, i, (random.nextFloat() * 2.0f - 1.0f) * swell * burst);
-        }
-        return a;
-    }();
-    return asset;
-}
-
 void buildSession (Session& s, int tracks)
 {
     s.sampleRate = rate;
@@ -64,7 +44,7 @@ void buildSession (Session& s, int tracks)
 
         Clip clip;
         clip.id = t + 1;
-        clip.asset = material();
+        clip.asset = bench::swellingNoise();
         clip.offset = (t * 4801) % 48000;
         clip.length = (juce::int64) rate * seconds;
         track.clips.push_back (clip);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/SincKernel.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <vector>
@@ -7,17 +9,20 @@
 namespace vesk
 {
 
-/** Converts a stream of one or two channels to another sample rate with JUCE's
-    windowed-sinc interpolator, in blocks of `blockSize` output samples.
+/** Converts a stream of one or two channels to another sample rate, in blocks of
+    `blockSize` output samples. Upsampling uses JUCE's windowed-sinc interpolator;
+    downsampling a windowed sinc scaled to the output rate (SincKernel), which removes
+    what lies above the new Nyquist frequency instead of folding it back.
 
     Input is appended in pieces of any size; a block can be taken whenever the queues hold
     `needed()` samples, so a caller that takes every block it can after each piece keeps
     the queues below one piece plus one block, however long the stream. At the end of the
     input, padWithSilence() fills the queues up to a block's worth of zeros.
 
-    The interpolator delays its output by `latencyInputSamples` input samples; the caller
-    drops samplesToDrop() output samples at the start to keep the output aligned with the
-    input. One thread uses an object at a time. */
+    JUCE's interpolator delays its output by `latencyInputSamples` input samples; the
+    caller drops samplesToDrop() output samples at the start to keep the output aligned
+    with the input. The downsampler has no delay: its output k is the input at k x ratio.
+    One thread uses an object at a time. */
 class StreamResampler
 {
 public:
@@ -27,7 +32,8 @@ public:
     /** Starts a new stream; ratio is input rate / output rate. */
     void prepare (int numChannels, double ratio);
 
-    /** Output samples to drop at the start: the interpolator's delay at this ratio. */
+    /** Output samples to drop at the start: the interpolator's delay at this ratio (0
+        when downsampling). */
     juce::int64 samplesToDrop() const noexcept;
 
     /** Input samples the queues must hold before a block can be taken. */
@@ -47,7 +53,13 @@ public:
     size_t queued() const noexcept { return queues.empty() ? 0 : queues[0].size() - consumed; }
 
 private:
+    void downsample (juce::AudioBuffer<float>& output);
+
     double ratio = 1.0;
+    bool bandLimited = false;
+    SincKernel kernel;
+    juce::int64 produced = 0;   // output samples made so far
+    juce::int64 erased = 0;     // samples removed from the front of every queue
     size_t neededInput = 0;
     std::vector<juce::WindowedSincInterpolator> interpolators;
     std::vector<std::vector<float>> queues;

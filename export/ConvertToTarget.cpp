@@ -67,7 +67,7 @@ public:
 
     /** False with the error on a failure or a cancel. */
     bool run (ExportWriter& writer, float gain, bool useLimiter, float ceiling, Measure& measured, float& reduction,
-              juce::String& error)
+              float& peakBeforeFile, juce::String& error)
     {
         const auto& format = writer.getFormatWriter();
         quantise = { format.isFloatingPoint(), (int) format.getBitsPerSample() };
@@ -90,6 +90,7 @@ public:
         outputToDrop = setup.convertRate ? resampler.samplesToDrop() : 0;
         written = 0;
         reduction = 0.0f;
+        signalPeak = 0.0f;
 
         juce::AudioBuffer<float> input (2, chunkSize);
         juce::AudioBuffer<float> converted (2, StreamResampler::blockSize);
@@ -143,6 +144,7 @@ public:
         measured.truePeak = meter->truePeak.load();
         measured.loudnessLufs = meter->integrated.load();
         measured.lraLu = meter->loudnessRange.load();
+        peakBeforeFile = signalPeak;
         return true;
     }
 
@@ -192,6 +194,7 @@ private:
         float* heldRight = metered.getWritePointer (1);
         for (int i = 0; i < n; ++i)
         {
+            signalPeak = juce::jmax (signalPeak, std::abs (left[i]), setup.mono ? 0.0f : std::abs (right[i]));
             heldLeft[i] = quantise (left[i]);
             heldRight[i] = setup.mono ? heldLeft[i] : quantise (right[i]);
         }
@@ -218,13 +221,14 @@ private:
     juce::Random random;
     juce::int64 outputToDrop = 0;
     juce::int64 written = 0;
+    float signalPeak = 0.0f;
 };
 } // namespace
 
 bool convertToTarget (const juce::File& rendered, double sessionRate, const ExportOptions& options, double gain,
                       bool limiter, double ceiling, const juce::File& target, double progressStart,
                       double progressSpan, const std::function<bool (double)>& progress, juce::String& error,
-                      double* limiterReductionDb, Measure* written)
+                      double* limiterReductionDb, Measure* written, float* peakBeforeFile)
 {
     if (limiterReductionDb != nullptr)
         *limiterReductionDb = 0.0;
@@ -263,6 +267,7 @@ bool convertToTarget (const juce::File& rendered, double sessionRate, const Expo
     std::unique_ptr<ExportWriter> writer;
     Measure measured;
     float reduction = 0.0f;
+    float signalPeak = 0.0f;
     float runCeiling = (float) ceiling;
 
     for (int attempt = 0;; ++attempt)
@@ -274,7 +279,7 @@ bool convertToTarget (const juce::File& rendered, double sessionRate, const Expo
             return false;
 
         measured = {};
-        if (! conversion.run (*writer, (float) gain, limiter, runCeiling, measured, reduction, error))
+        if (! conversion.run (*writer, (float) gain, limiter, runCeiling, measured, reduction, signalPeak, error))
             return false;
 
         // The limiter holds the samples at the session rate; what lies between them can
@@ -292,6 +297,8 @@ bool convertToTarget (const juce::File& rendered, double sessionRate, const Expo
         *limiterReductionDb = limiter ? (double) reduction : 0.0;
     if (written != nullptr)
         *written = measured;
+    if (peakBeforeFile != nullptr)
+        *peakBeforeFile = signalPeak;
 
     if (! mp3)
         return true;

@@ -18,7 +18,9 @@ namespace vesk
     and the writer, or for MP3 a 16-bit WAV in the temporary folder encoded at 320 kbps.
 
     What it writes is measured at the output rate (for MP3 the 16-bit data given to the
-    encoder): sample peak, true peak, loudness and range go to `written` (may be null).
+    encoder): sample peak, true peak, loudness and range go to `written` (may be null);
+    the largest sample given to the file before its format clipped it (an integer file
+    holds at most full scale) goes to peakBeforeFile (may be null).
     When the limiter ran and that true peak is above the ceiling, the file is converted
     again with the ceiling lowered by the excess, at most twice.
 
@@ -32,6 +34,6 @@ namespace vesk
 bool convertToTarget (const juce::File& rendered, double sessionRate, const ExportOptions& options, double gain,
                       bool limiter, double ceiling, const juce::File& target, double progressStart,
                       double progressSpan, const std::function<bool (double)>& progress, juce::String& error,
-                      double* limiterReductionDb, Measure* written = nullptr);
+                      double* limiterReductionDb, Measure* written = nullptr, float* peakBeforeFile = nullptr);
 
 } // namespace vesk

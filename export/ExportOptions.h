@@ -37,6 +37,8 @@ struct ExportReportRow
     double truePeakDb = -120.0;     // true peak after gain, dBTP
     double loudnessLufs = -100.0;   // integrated loudness after gain; -100 = no reading
     double lraLu = 0.0;             // loudness range, LU
+    double signalPeakDb = -120.0;   // peak of the signal given to the file: above 0 dBFS it
+                                    // clipped (an integer file holds at most full scale)
 };
 
 /** What an export did: the text for the user and the numbers of the mix or MIX. */

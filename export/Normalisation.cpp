@@ -32,8 +32,12 @@ Normalisation decideNormalisation (MixInfo& mix, const ExportOptions& options)
         mix.gainDb = options.value - mix.loudnessLufs;
 
     mix.ceilingDb = std::min (-0.1, options.ceiling);
-    mix.limiterEngaged = options.norm == 2 && mix.truePeakDb + mix.gainDb > mix.ceilingDb;
+    return normalisationFactors (mix, options);
+}
 
+Normalisation normalisationFactors (MixInfo& mix, const ExportOptions& options)
+{
+    mix.limiterEngaged = options.norm == 2 && mix.truePeakDb + mix.gainDb > mix.ceilingDb;
     return { exportGain (mix.gainDb), exportGain (mix.ceilingDb), mix.limiterEngaged };
 }
 

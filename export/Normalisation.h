@@ -29,4 +29,8 @@ struct Normalisation
     - no normalisation, silence or no loudness reading: gain 0 dB. */
 Normalisation decideNormalisation (MixInfo& mix, const ExportOptions& options);
 
+/** The factors for the gain mix holds now (gainDb, after a correction): sets
+    limiterEngaged again as decideNormalisation does. */
+Normalisation normalisationFactors (MixInfo& mix, const ExportOptions& options);
+
 } // namespace vesk

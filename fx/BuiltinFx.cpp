@@ -2,6 +2,7 @@
 // state, preparation and the dispatch of each block to the kind's routine.
 
 #include "fx/BuiltinFx.h"
+#include "model/InsertChain.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +10,7 @@
 namespace vesk
 {
 
-const char* const BuiltinFx::formatName = "ZEV Built-in";
+const char* const BuiltinFx::formatName = builtinFormatName;
 
 namespace
 {

@@ -1,4 +1,7 @@
 #include "fx/PluginHost.h"
+#include "model/Retire.h"
+
+#include <algorithm>
 
 #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
  #include <climits>
@@ -29,6 +32,47 @@ std::shared_ptr<InsertChain> chainOf (TrackLive& strip)
     return strip.chain;
 }
 
+// The slots of the strip's chain, none when it has no chain.
+std::vector<std::shared_ptr<InsertSlot>> slotsOf (TrackLive& strip)
+{
+    const auto chain = chainOf (strip);
+    return chain != nullptr ? chain->slots : std::vector<std::shared_ptr<InsertSlot>> {};
+}
+
+void publish (TrackLive& strip, std::vector<std::shared_ptr<InsertSlot>> slots)
+{
+    auto chain = std::make_shared<InsertChain>();
+    chain->slots = std::move (slots);
+    strip.setChain (std::move (chain));
+}
+
+// True when index names a slot; negative ones never do.
+bool inside (const std::vector<std::shared_ptr<InsertSlot>>& slots, juce::int64 index)
+{
+    return index >= 0 && (size_t) index < slots.size();
+}
+
+bool isBuiltin (const juce::PluginDescription& description)
+{
+    return description.pluginFormatName == BuiltinFx::formatName;
+}
+
+void collectBundles (const juce::File& folder, int depth, juce::Array<juce::File>& found)
+{
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories,
+                                                            juce::File::FollowSymlinks::yes))
+    {
+        const auto file = entry.getFile();
+        if (file.getFileName().startsWithChar ('.'))
+            continue;
+
+        if (file.hasFileExtension ("vst3"))
+            found.add (file);
+        else if (entry.isDirectory() && depth < 2)
+            collectBundles (file, depth + 1, found);
+    }
+}
+
 // The path with every symbolic link and "." or ".." resolved; none for a missing file.
 juce::File realPath (const juce::File& file)
 {
@@ -53,7 +97,7 @@ PluginHost::~PluginHost()
     *alive = false;
 }
 
-juce::String PluginHost::prepareStereo (juce::AudioPluginInstance& instance)
+juce::String PluginHost::prepareStereo (juce::AudioProcessor& instance)
 {
     auto layout = instance.getBusesLayout();
     for (int i = 0; i < layout.inputBuses.size(); ++i)
@@ -128,7 +172,7 @@ void PluginHost::restoreAll (const Session& session)
                 slot->name = slot->description.name;
 
                 // Only code the user installed is loaded, never a file a session points at.
-                if (! isInstalledPlugin (slot->description.fileOrIdentifier))
+                if (! isBuiltin (slot->description) && ! isInstalledPlugin (slot->description.fileOrIdentifier))
                     slot->error = TRANS ("File fuori dalle cartelle VST3 dell'utente e del sistema: ")
                                   + slot->description.fileOrIdentifier;
             }
@@ -193,8 +237,176 @@ void PluginHost::prepareAll (const Session& session)
     });
 }
 
+juce::Array<juce::File> PluginHost::findInstalledVST3()
+{
+    return findInstalledVST3 (vst3Folders());
+}
+
+juce::Array<juce::File> PluginHost::findInstalledVST3 (const juce::Array<juce::File>& roots)
+{
+    juce::Array<juce::File> found;
+    for (const auto& root : roots)
+        if (root.isDirectory())
+            collectBundles (root, 0, found);
+
+    std::sort (found.begin(), found.end(), [] (const juce::File& a, const juce::File& b)
+    {
+        return a.getFileNameWithoutExtension().compareIgnoreCase (b.getFileNameWithoutExtension()) < 0;
+    });
+    return found;
+}
+
+void PluginHost::addBuiltin (std::shared_ptr<TrackLive> strip, BuiltinFx::Kind kind, Completion completion)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    auto slot = std::make_shared<InsertSlot>();
+    slot->description = BuiltinFx::describe (kind);
+    slot->name = slot->description.name;
+    addSlot (std::move (strip), std::move (slot), std::move (completion));
+}
+
+void PluginHost::addFromFile (std::shared_ptr<TrackLive> strip, const juce::File& file, Completion completion)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    juce::OwnedArray<juce::PluginDescription> found;
+    const auto path = file.getFullPathName();
+    for (auto* format : formatManager.getFormats())
+        if (format->fileMightContainThisPluginType (path))
+            format->findAllTypesForFile (found, path);
+
+    juce::Array<juce::PluginDescription> types;
+    for (auto* type : found)
+        if (! type->isInstrument)
+            types.add (*type);
+
+    if (types.isEmpty())
+    {
+        const auto message = TRANS ("Impossibile usare ") + file.getFileNameWithoutExtension()
+                             + TRANS (": plug-in non valido, non compatibile o strumento.");
+        if (onError)
+            onError (message);
+        if (completion)
+            completion (message);
+        return;
+    }
+
+    if (types.size() == 1)
+    {
+        addType (std::move (strip), types.getReference (0), std::move (completion));
+        return;
+    }
+
+    juce::PopupMenu menu;
+    for (int i = 0; i < types.size(); ++i)
+        menu.addItem (i + 1, types.getReference (i).name);
+
+    menu.showMenuAsync (juce::PopupMenu::Options(),
+                        [this, weakAlive = std::weak_ptr<bool> (alive), types, strip = std::move (strip),
+                         completion = std::move (completion)] (int chosen)
+                        {
+                            const auto keep = weakAlive.lock();
+                            if (keep == nullptr || ! *keep || chosen < 1 || chosen > types.size())
+                                return;
+                            addType (strip, types.getReference (chosen - 1), completion);
+                        });
+}
+
+void PluginHost::addType (std::shared_ptr<TrackLive> strip, const juce::PluginDescription& type, Completion completion)
+{
+    auto slot = std::make_shared<InsertSlot>();
+    slot->description = type;
+    slot->name = type.name;
+    addSlot (std::move (strip), std::move (slot), std::move (completion));
+}
+
+void PluginHost::addSlot (std::shared_ptr<TrackLive> strip, std::shared_ptr<InsertSlot> slot, Completion completion)
+{
+    instantiate (slot, [this, strip = std::move (strip), slot, completion = std::move (completion)] (const juce::String& error)
+    {
+        if (error.isEmpty())
+        {
+            appendInsert (*strip, slot);
+            if (onChange)
+                onChange();
+        }
+        else if (onError)
+        {
+            onError (TRANS ("Errore su ") + slot->name + ": " + error);
+        }
+
+        if (completion)
+            completion (error);
+    });
+}
+
+void PluginHost::appendInsert (TrackLive& strip, std::shared_ptr<InsertSlot> slot)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    auto slots = slotsOf (strip);
+    slots.push_back (std::move (slot));
+    publish (strip, std::move (slots));
+}
+
+void PluginHost::removeInsert (TrackLive& strip, int index)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    auto slots = slotsOf (strip);
+    if (! inside (slots, index))
+        return;
+
+    auto removed = slots[(size_t) index];
+    slots.erase (slots.begin() + index);
+    publish (strip, std::move (slots));
+
+    // The retired old chain holds it too; whichever lets go last frees it, never the audio thread.
+    retire (std::move (removed));
+
+    if (onChange)
+        onChange();
+}
+
+void PluginHost::moveInsert (TrackLive& strip, int index, int delta)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    auto slots = slotsOf (strip);
+    if (! inside (slots, index) || ! inside (slots, (juce::int64) index + delta))
+        return;
+
+    std::swap (slots[(size_t) index], slots[(size_t) (index + delta)]);
+    publish (strip, std::move (slots));
+
+    if (onChange)
+        onChange();
+}
+
+void PluginHost::setBypass (TrackLive& strip, int index, bool bypass)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    const auto chain = chainOf (strip);
+    if (chain == nullptr || ! inside (chain->slots, index))
+        return;
+
+    chain->slots[(size_t) index]->bypass.store (bypass);
+
+    if (onChange)
+        onChange();
+}
+
 void PluginHost::instantiate (std::shared_ptr<InsertSlot> slot, Completion completion)
 {
+    if (isBuiltin (slot->description))
+    {
+        install (*slot, BuiltinFx::createFromDescription (slot->description), TRANS ("Effetto integrato sconosciuto."),
+                 completion);
+        return;
+    }
+
     formatManager.createPluginInstanceAsync (
         slot->description, deviceRate(), blockSize,
         [this, keepAlive = alive, slot, completion = std::move (completion)] (
@@ -207,7 +419,7 @@ void PluginHost::instantiate (std::shared_ptr<InsertSlot> slot, Completion compl
         });
 }
 
-void PluginHost::install (InsertSlot& slot, std::unique_ptr<juce::AudioPluginInstance> instance,
+void PluginHost::install (InsertSlot& slot, std::unique_ptr<juce::AudioProcessor> instance,
                           const juce::String& error, const Completion& completion)
 {
     juce::String message;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fx/BuiltinFx.h"
 #include "model/Session.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -10,13 +11,16 @@
 namespace vesk
 {
 
-/** Owns the creation of every insert's processor: VST3 plug-ins through the format
-    manager, forced to a stereo layout and prepared at the device rate with blocks of
-    2048 samples. It re-creates a session's stored inserts after a load and prepares
-    every loaded processor again after a change of device rate.
+/** Owns the creation of every insert's processor: built-in effects at once, VST3
+    plug-ins through the format manager in a later turn of the message loop, each forced
+    to a stereo layout and prepared at the device rate with blocks of 2048 samples. It
+    adds, removes, moves and bypasses inserts, re-creates a session's stored inserts after
+    a load, prepares every loaded processor again after a change of device rate and lists
+    the installed VST3 bundles.
 
     Chains live in the strips (TrackLive): the host only builds new chains and installs
-    them with TrackLive::setChain. Message thread only. */
+    them with TrackLive::setChain; a slot enters a chain only once its processor runs.
+    Message thread only. */
 class PluginHost
 {
 public:
@@ -27,17 +31,47 @@ public:
     explicit PluginHost (std::function<double()> deviceRate);
     ~PluginHost();
 
-    /** Called after a processor was installed (or failed) and after a strip's inserts
-        were restored. May be empty. */
+    /** Called after a processor was installed (or failed), after an add, remove, move or
+        bypass and after a strip's inserts were restored. May be empty. */
     std::function<void()> onChange;
 
-    /** Called with a finished user message when a restore fails. May be empty. */
+    /** Called with a finished user message when an add or a restore fails. May be empty. */
     std::function<void (const juce::String&)> onError;
 
+    /** Told the error text of an add: empty on success. */
+    using Completion = std::function<void (const juce::String&)>;
+
+    /** Adds a built-in effect of the kind at the end of the strip's chain. The effect is
+        created, prepared and appended before this returns; completion (may be empty) is
+        called with the error text. */
+    void addBuiltin (std::shared_ptr<TrackLive> strip, BuiltinFx::Kind kind, Completion completion = {});
+
+    /** Adds the plug-in of a .vst3 file or bundle at the end of the strip's chain,
+        instruments left out: one effect type is added at once, several are offered in a
+        popup menu (dismissing it adds nothing and calls nothing). The plug-in is created in
+        a later turn of the message loop; completion (may be empty) then gets the error
+        text. A file with no usable type calls onError and completion at once. */
+    void addFromFile (std::shared_ptr<TrackLive> strip, const juce::File& file, Completion completion = {});
+
+    /** Publishes a copy of the strip's chain with the slot at its end; no onChange. */
+    void appendInsert (TrackLive& strip, std::shared_ptr<InsertSlot> slot);
+
+    /** Removes the slot at index; the slot and its processor are destroyed on the message
+        thread once the retire delay has passed. An index outside the chain does nothing. */
+    void removeInsert (TrackLive& strip, int index);
+
+    /** Swaps the slot at index with the one at index + delta; nothing when either lies
+        outside the chain. */
+    void moveInsert (TrackLive& strip, int index, int delta);
+
+    /** Sets the bypass flag of the slot at index in the published chain (a failed slot's
+        too, so that it is saved); nothing when the index lies outside the chain. */
+    void setBypass (TrackLive& strip, int index, bool bypass);
+
     /** Forces a stereo layout (first input and output bus stereo, the others disabled)
-        and prepares the instance at the device rate with blocksSize; "" on success,
+        and prepares the processor at the device rate with blocksSize; "" on success,
         else the message that the plug-in cannot work in stereo. */
-    juce::String prepareStereo (juce::AudioPluginInstance& instance);
+    juce::String prepareStereo (juce::AudioProcessor& instance);
 
     /** For every strip (tracks, master, aux, groups) with stored inserts: replaces its
         chain by one new slot per stored insert, in order, with its state and bypass, and
@@ -51,6 +85,14 @@ public:
     /** The folders where VST3 plug-ins are installed: the user's and the system's. */
     static juce::Array<juce::File> vst3Folders();
 
+    /** The .vst3 files and bundles in the VST3 folders, sorted by name ignoring case. */
+    static juce::Array<juce::File> findInstalledVST3();
+
+    /** The .vst3 files and bundles in these roots and up to two folder levels below them
+        (bundles are not entered, names beginning with '.' skipped, missing roots add
+        nothing), sorted by name without extension, ignoring case. */
+    static juce::Array<juce::File> findInstalledVST3 (const juce::Array<juce::File>& roots);
+
     /** True when the plug-in file (a .vst3 bundle) named by a description lies inside
         one of the VST3 folders: its absolute path (with "." and ".." resolved, as the
         VST3 format reads it) is under one of them, or its real path is under the real
@@ -63,10 +105,12 @@ public:
     void prepareAll (const Session& session);
 
 private:
-    using Completion = std::function<void (const juce::String&)>;
+    /** Creates the slot's processor and appends the slot to the strip, or reports why not. */
+    void addSlot (std::shared_ptr<TrackLive> strip, std::shared_ptr<InsertSlot> slot, Completion completion);
+    void addType (std::shared_ptr<TrackLive> strip, const juce::PluginDescription& type, Completion completion);
 
     void instantiate (std::shared_ptr<InsertSlot> slot, Completion completion);
-    void install (InsertSlot& slot, std::unique_ptr<juce::AudioPluginInstance> instance, const juce::String& error,
+    void install (InsertSlot& slot, std::unique_ptr<juce::AudioProcessor> instance, const juce::String& error,
                   const Completion& completion);
 
     std::function<double()> deviceRate;

@@ -1,4 +1,5 @@
 #include "model/AssetLoader.h"
+#include "dsp/StreamResampler.h"
 #include "model/AudioFileHeader.h"
 #include "model/MediaPaths.h"
 #include "model/Mp3Gapless.h"
@@ -216,6 +217,40 @@ std::shared_ptr<Asset> loadAsset (juce::AudioFormatManager& formats, const juce:
     juce::int64 filePos = 0, produced = 0;
     int carry = 0;
     bool primed = false;
+
+    // A file at a higher rate is low-passed below the session's Nyquist frequency as it
+    // is decimated, so that nothing above it folds back.
+    if (resample && ratio > 1.0)
+    {
+        StreamResampler resampler;
+        resampler.prepare (channels, ratio);
+        juce::AudioBuffer<float> block (channels, StreamResampler::blockSize);
+        const auto take = [&]
+        {
+            while (produced < outLength && resampler.nextBlock (block))
+            {
+                const auto n = (int) juce::jmin ((juce::int64) StreamResampler::blockSize, outLength - produced);
+                for (int ch = 0; ch < channels; ++ch)
+                    asset->buffer.copyFrom (ch, (int) produced, block, ch, 0, n);
+                produced += n;
+            }
+        };
+
+        while (filePos < length)
+        {
+            const auto num = (int) juce::jmin ((juce::int64) chunkSamples, length - filePos);
+            readChunk (*reader, input, 0, channels, filePos, num);
+            filePos += num;
+            report ((float) ((double) filePos / (double) length));
+            resampler.push (input, 0, num);
+            take();
+        }
+        while (produced < outLength)
+        {
+            resampler.padWithSilence();
+            take();
+        }
+    }
 
     while (filePos < length)
     {

@@ -10,6 +10,9 @@
 namespace vesk
 {
 
+/** The plug-in format name of the program's own built-in effects. */
+inline constexpr const char* builtinFormatName = "ZEV Built-in";
+
 /** An insert read from a session file whose plug-in has not been created yet. */
 struct PendingInsert
 {
@@ -20,6 +23,8 @@ struct PendingInsert
 
 /** One insert of a strip: a built-in effect or a VST3 plug-in. The processor is
     created and prepared by the plug-in host; the renderer runs it only once `ready`.
+    It is a plain processor, not a plug-in instance, because the built-in effects are the
+    program's own processors and come from no plug-in format.
 
     Live playback and offline renders share the processor, which must never run on two
     threads at once: `user` names the thread that is using it (for one block, or for a
@@ -33,7 +38,7 @@ struct InsertSlot
     juce::String error;
     std::atomic<bool> bypass { false };
     std::atomic<bool> ready { false };
-    std::unique_ptr<juce::AudioPluginInstance> processor;
+    std::unique_ptr<juce::AudioProcessor> processor;
 
     std::atomic<std::thread::id> user {};
     std::atomic<bool> held { false };

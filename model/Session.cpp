@@ -118,5 +118,23 @@ void Session::assignLanes()
     }
 }
 
-} // namespace vesk
 
+
+bool Session::hasExternalInserts() const
+{
+    auto busHas = [] (const std::shared_ptr<TrackLive>& bus) { return bus != nullptr && bus->hasExternalInsert(); };
+    if (busHas (master))
+        return true;
+    for (const auto& bus : aux)
+        if (busHas (bus))
+            return true;
+    for (const auto& bus : groups)
+        if (busHas (bus))
+            return true;
+    for (const auto& track : tracks)
+        if (busHas (track.live))
+            return true;
+    return false;
+}
+
+} // namespace vesk

@@ -63,6 +63,10 @@ struct Session
         the chain locks, so never call it from the audio thread. */
     int latencySamples() const;
 
+    /** True when any strip (master, aux buses, group buses, then the tracks) holds an
+        external plug-in that is not bypassed. Not for the audio thread. */
+    bool hasExternalInserts() const;
+
     /** Gives render memory (TrackLive::prepareRenderMemory) to the aux and group buses
         and to every track that can sound: one with clips or a frozen render, or an armed
         or monitored input. Tracks with nothing to play get none, so that memory follows

@@ -87,6 +87,22 @@ void TrackLive::processChain (juce::AudioBuffer<float>& buffer, int numSamples, 
     }
 }
 
+bool TrackLive::hasExternalInsert() const
+{
+    std::shared_ptr<InsertChain> current;
+    {
+        const juce::SpinLock::ScopedLockType sl (const_cast<juce::SpinLock&> (chainLock));
+        current = chain;
+    }
+    if (current == nullptr)
+        return false;
+
+    for (const auto& slot : current->slots)
+        if (slot != nullptr && ! slot->bypass.load() && slot->description.pluginFormatName != builtinFormatName)
+            return true;
+    return false;
+}
+
 int TrackLive::chainLatency (bool fromAudioThread) const noexcept
 {
     std::shared_ptr<InsertChain> current;

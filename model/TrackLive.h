@@ -94,6 +94,10 @@ struct TrackLive
         try-locks and answers 0 when the chain is busy; elsewhere it waits. */
     int chainLatency (bool fromAudioThread) const noexcept;
 
+    /** True when the chain holds an insert that is not bypassed and is not a built-in
+        effect. Message thread. */
+    bool hasExternalInsert() const;
+
     /** Copies the settings the strip table marks as copied (model/StripFields.h: not
         mono/dim, meters, audio state, chain or pending inserts), each with one atomic store. */
     void copySettingsFrom (const TrackLive& other) noexcept;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace vesk;
@@ -61,18 +62,70 @@ TEST (StreamResampler, QueuesStayBoundedHoweverLongTheStreamAndTheOutputIsTheSam
         StreamResampler probe;
         probe.prepare (2, ratio);
         EXPECT_LT (eagerQueue, probe.needed() + 4096) << ratio;
-        EXPECT_EQ (lazyQueue, (size_t) 50 * 4096) << ratio;
+        // All the input, and for downsampling the kernel's silence before the first sample.
+        EXPECT_GE (lazyQueue, (size_t) 50 * 4096) << ratio;
+        EXPECT_LT (lazyQueue, (size_t) 50 * 4096 + probe.needed()) << ratio;
         ASSERT_EQ (eager.size(), lazy.size()) << ratio;
         EXPECT_TRUE (eager == lazy) << ratio;
         EXPECT_NEAR ((double) eager.size(), 50.0 * 4096.0 / ratio, StreamResampler::blockSize + probe.needed()) << ratio;
     }
 }
 
-TEST (StreamResampler, TheDelayToDropIsTheInterpolatorsHundredInputSamples)
+TEST (StreamResampler, UpsamplingDropsTheInterpolatorsHundredInputSamplesDownsamplingNothing)
 {
     StreamResampler r;
-    r.prepare (1, 48000.0 / 44100.0);
-    EXPECT_EQ (r.samplesToDrop(), std::llround (100.0 * 44100.0 / 48000.0));
     r.prepare (1, 0.5);
     EXPECT_EQ (r.samplesToDrop(), 200);
+    r.prepare (1, 44100.0 / 48000.0);
+    EXPECT_EQ (r.samplesToDrop(), std::llround (100.0 * 48000.0 / 44100.0));
+    r.prepare (1, 48000.0 / 44100.0);
+    EXPECT_EQ (r.samplesToDrop(), 0);
+}
+
+// Downsampled, output k is the input at k x ratio: an impulse lands on the nearest output
+// sample, and a sine comes out as the same sine counted at the new rate, not a fraction
+// of a sample late.
+TEST (StreamResampler, DownsampledOutputIsTheInputAtTheSameTime)
+{
+    const auto resample = [] (double ratio, const juce::AudioBuffer<float>& input)
+    {
+        StreamResampler r;
+        r.prepare (1, ratio);
+        r.push (input, 0, input.getNumSamples());
+        std::vector<float> out;
+        juce::AudioBuffer<float> block (1, StreamResampler::blockSize);
+        while ((double) out.size() < input.getNumSamples() / ratio)
+        {
+            if (! r.nextBlock (block))
+            {
+                r.padWithSilence();
+                continue;
+            }
+            out.insert (out.end(), block.getReadPointer (0), block.getReadPointer (0) + StreamResampler::blockSize);
+        }
+        return out;
+    };
+
+    for (double ratio : { 48000.0 / 44100.0, 2.0 })
+    {
+        for (int at : { 0, 1000, 12345 })
+        {
+            juce::AudioBuffer<float> impulse (1, 16384);
+            impulse.clear();
+            impulse.setSample (0, at, 1.0f);
+            const auto out = resample (ratio, impulse);
+            const auto loudest = std::max_element (out.begin(), out.end()) - out.begin();
+            EXPECT_LE (std::abs ((double) loudest - at / ratio), 0.5) << ratio << " at " << at;
+        }
+
+        juce::AudioBuffer<float> sine (1, 48000);
+        const double step = 2.0 * juce::MathConstants<double>::pi * 1000.0 / 48000.0;
+        for (int i = 0; i < 48000; ++i)
+            sine.setSample (0, i, 0.5f * (float) std::sin (step * i));
+        const auto out = resample (ratio, sine);
+        double largest = 0.0;
+        for (int k = 1000; k < (int) (40000 / ratio); ++k)
+            largest = std::max (largest, std::abs (out[(size_t) k] - 0.5 * std::sin (step * k * ratio)));
+        EXPECT_LT (largest, 1.0e-4) << ratio;
+    }
 }

@@ -130,7 +130,7 @@ TEST (ExportEngine, RenderPassWritesTheRangeAsPlaybackRendersIt)
     const auto file = scratchFolder().getChildFile ("pass.wav");
     bool ok = false;
     juce::String error;
-    runOnJobThread ([&] { ok = renderSessionToFile (s, rate, from, count, file, {}, error); });
+    runOnJobThread ([&] { ok = renderSessionToFile (s, rate, from, count, false, file, nullptr, {}, error); });
     ASSERT_TRUE (ok) << error;
 
     double fileRate = 0.0;

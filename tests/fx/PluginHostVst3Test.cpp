@@ -221,3 +221,68 @@ TEST (PluginHostVst3, ASessionLoadsOnlyInstalledPlugIns)
     EXPECT_EQ (saved[1]["desc"].toString(), outside.createXml()->toString());
     EXPECT_TRUE ((bool) saved[1]["bypass"]);
 }
+
+// Adding from a file: the plug-in enters the chain once it runs, its latency counts until
+// it is bypassed; a mono-only effect and a bundle with no plug-in leave the chain alone.
+TEST (PluginHostVst3, AddsFromAFileOrSaysWhyNot)
+{
+    Session session;
+    auto& track = addTrack (session, levelAsset (10, 0.5f));
+    auto& strip = *track.live;
+    PluginHost host ([] { return 48000.0; });
+    int changes = 0;
+    juce::StringArray errors;
+    host.onChange = [&] { ++changes; };
+    host.onError = [&] (const juce::String& e) { errors.add (e); };
+
+    const auto empty = scratchFolder().getChildFile ("Nulla.vst3");
+    ASSERT_TRUE (empty.createDirectory());
+
+    struct Case
+    {
+        const char* what;
+        juce::File file;
+        juce::String message;
+        int changes;
+    };
+    const Case failures[] = {
+        { "mono only", testMonoPluginBundle(),
+          "Errore su QuilloryTestMono: Il plug-in non supporta il layout stereo (e' uno strumento o un effetto mono?).", 1 },
+        { "no plug-in", empty, "Impossibile usare Nulla: plug-in non valido, non compatibile o strumento.", 0 },
+    };
+    for (auto& c : failures)
+    {
+        changes = 0;
+        errors.clear();
+        juce::StringArray results;
+        host.addFromFile (track.live, c.file, [&] (const juce::String& e) { results.add (e); });
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return ! results.isEmpty(); }, 10000)) << c.what;
+        runMessageLoopFor (100);
+        EXPECT_EQ (errors, juce::StringArray (c.message)) << c.what;
+        EXPECT_EQ (results.size(), 1) << c.what;
+        EXPECT_TRUE (c.message.endsWith (results[0])) << c.what << ": " << results[0];
+        EXPECT_EQ (changes, c.changes) << c.what;
+        EXPECT_EQ (strip.chain, nullptr) << c.what << ": nothing added";
+    }
+
+    changes = 0;
+    errors.clear();
+    juce::String result = "none";
+    host.addFromFile (track.live, testPluginBundle(), [&] (const juce::String& e) { result = e; });
+    EXPECT_EQ (strip.chain, nullptr) << "created in a later turn of the message loop";
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return result != "none"; }, 10000));
+    EXPECT_EQ (result, "");
+    EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("\n");
+    EXPECT_EQ (changes, 2);
+
+    const auto slots = slotsOf (strip);
+    ASSERT_EQ (slots.size(), 1u);
+    EXPECT_EQ (slots[0]->name, "QuilloryTestGain");
+    EXPECT_TRUE (slots[0]->ready.load());
+    EXPECT_EQ (strip.chainLatency (false), testPluginLatency);
+    expectStep (throughChain (strip, 1.0f), testPluginLatency, testPluginDefaultGain, "added from its bundle");
+
+    host.setBypass (strip, 0, true);
+    EXPECT_EQ (strip.chainLatency (false), 0);
+    expectStep (throughChain (strip, 1.0f), 0, 1.0f, "bypassed");
+}

@@ -353,3 +353,36 @@ TEST (AssetLoader, VideoSoundThroughFfmpeg)
     EXPECT_EQ (results[2]->buffer.getNumSamples(), results[0]->buffer.getNumSamples());
     EXPECT_EQ (countChildren (temp), 0);
 }
+
+// A file at twice the session's rate is low-passed as it is decimated: a 40 kHz tone at
+// -6 dBFS leaves nothing, a 1 kHz tone keeps its level.
+TEST (AssetLoader, DownsamplingLeavesNothingAboveTheNewNyquist)
+{
+    Loader loader;
+    for (auto [frequency, expectSilence] : { std::pair { 40000.0, true }, { 1000.0, false } })
+    {
+        const auto file = test::scratchFolder().getChildFile ("tone" + juce::String ((int) frequency) + ".wav");
+        // One second, faded in and out over 50 ms so that the edges add nothing.
+        ASSERT_TRUE (test::writeAudioFile (file, 96000.0, 2, 96000, [frequency = frequency] (int, juce::int64 i)
+        {
+            const auto edge = (double) std::min<juce::int64> (i, 95999 - i);
+            const double ramp = edge >= 4800.0 ? 1.0 : 0.5 - 0.5 * std::cos (juce::MathConstants<double>::pi * edge / 4800.0);
+            return (float) (0.5 * ramp * std::sin (2.0 * juce::MathConstants<double>::pi * frequency * (double) i / 96000.0));
+        }));
+
+        auto asset = loader.load (file, 48000.0);
+        ASSERT_NE (asset, nullptr);
+        ASSERT_EQ (asset->buffer.getNumSamples(), 48000);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            if (expectSilence)
+            {
+                EXPECT_LT (asset->buffer.getMagnitude (ch, 0, 48000), std::pow (10.0f, -90.0f / 20.0f)) << ch;
+                continue;
+            }
+            // The steady middle holds whole periods: its RMS is that of a 0.5 sine.
+            const double rms = asset->buffer.getRMSLevel (ch, 4800, 38400);
+            EXPECT_NEAR (20.0 * std::log10 (rms), 20.0 * std::log10 (0.5 / std::sqrt (2.0)), 0.01) << ch;
+        }
+    }
+}

@@ -605,8 +605,9 @@ TEST (SessionFile, InsertsWriteChainThenPendingAndReadAsPending)
 {
     TrackLive strip;
     auto running = std::make_shared<InsertSlot>();
-    running->processor = std::make_unique<StatefulProcessor>();
-    running->processor->fillInPluginDescription (running->description);
+    auto processor = std::make_unique<StatefulProcessor>();
+    processor->fillInPluginDescription (running->description);
+    running->processor = std::move (processor);
     running->pendingState = "9.stale";
     running->ready = true;
 

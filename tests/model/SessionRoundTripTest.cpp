@@ -107,8 +107,9 @@ void buildFullSession (Project& p, const juce::File& folder)
     test::setStripFields (*takes.live, StripList::all, 5);
 
     auto running = std::make_shared<InsertSlot>();
-    running->processor = std::make_unique<StatefulProcessor>();
-    running->processor->fillInPluginDescription (running->description);
+    auto processor = std::make_unique<StatefulProcessor>();
+    processor->fillInPluginDescription (running->description);
+    running->processor = std::move (processor);
     running->ready = true;
     running->bypass = true;
     auto chain = std::make_shared<InsertChain>();

@@ -12,6 +12,11 @@ juce::File testPluginBundle()
     return juce::File (juce::String (QUILLORY_TEST_PLUGIN_BUNDLE));
 }
 
+juce::File testMonoPluginBundle()
+{
+    return juce::File (juce::String (QUILLORY_TEST_MONO_PLUGIN_BUNDLE));
+}
+
 juce::File installedTestPlugin()
 {
     const auto bundle = testPluginBundle();
@@ -67,7 +72,7 @@ std::shared_ptr<InsertSlot> testPluginSlot (PluginHost& host)
     return slot;
 }
 
-juce::AudioPluginInstance* addTestPluginInsert (TrackLive& strip, PluginHost& host)
+juce::AudioProcessor* addTestPluginInsert (TrackLive& strip, PluginHost& host)
 {
     auto slot = testPluginSlot (host);
     if (slot == nullptr)
@@ -81,7 +86,7 @@ juce::AudioPluginInstance* addTestPluginInsert (TrackLive& strip, PluginHost& ho
     return slot->processor.get();
 }
 
-bool setTestPluginGain (juce::AudioPluginInstance& instance, float gain)
+bool setTestPluginGain (juce::AudioProcessor& instance, float gain)
 {
     for (auto* parameter : instance.getParameters())
         if (parameter->getName (64) == "Gain")
@@ -92,7 +97,7 @@ bool setTestPluginGain (juce::AudioPluginInstance& instance, float gain)
     return false;
 }
 
-TestPluginReport readTestPluginState (juce::AudioPluginInstance& instance)
+TestPluginReport readTestPluginState (juce::AudioProcessor& instance)
 {
     // The host's state wraps the plug-in's own (the IComponent part) in its XML.
     juce::MemoryBlock hostState;

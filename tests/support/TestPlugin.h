@@ -19,6 +19,10 @@ inline constexpr float testPluginDefaultGain = 0.5f;
 /** The plug-in's bundle in the build tree. */
 juce::File testPluginBundle();
 
+/** The bundle of its mono-only build, "QuilloryTestMono" (mono in and out, nothing else),
+    in the build tree. */
+juce::File testMonoPluginBundle();
+
 /** The plug-in installed as a user installs it: a copy of the bundle in the private
     HOME's ~/.vst3, made on first use. The host loads stored inserts only from there. */
 juce::File installedTestPlugin();
@@ -39,11 +43,11 @@ std::shared_ptr<InsertSlot> testPluginSlot (PluginHost& host);
 
 /** Installs a chain of the strip's slots followed by a new testPluginSlot on the strip
     and returns its instance, or null after failing the test. Message thread. */
-juce::AudioPluginInstance* addTestPluginInsert (TrackLive& strip, PluginHost& host);
+juce::AudioProcessor* addTestPluginInsert (TrackLive& strip, PluginHost& host);
 
 /** Sets the plug-in's "Gain" parameter; the plug-in's processing gets it with its next
     block. False when the parameter is missing. */
-bool setTestPluginGain (juce::AudioPluginInstance& instance, float gain);
+bool setTestPluginGain (juce::AudioProcessor& instance, float gain);
 
 /** What the plug-in itself puts in its state: its gain and the rate it was last prepared
     at. `read` is false when the host's state does not hold the plug-in's. Message thread. */
@@ -54,6 +58,6 @@ struct TestPluginReport
     double preparedRate = 0.0;
 };
 
-TestPluginReport readTestPluginState (juce::AudioPluginInstance& instance);
+TestPluginReport readTestPluginState (juce::AudioProcessor& instance);
 
 } // namespace vesk::test

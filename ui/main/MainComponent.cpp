@@ -14,14 +14,20 @@ namespace vesk
 
 MainComponent::MainComponent()
     : homeButton (theme::IconButton::returnToStart, theme::colourTable.blue),
+      playButton (theme::IconButton::play, theme::colourTable.green),
+      pauseButton (theme::IconButton::pause, theme::colourTable.yellow),
+      stopButton (theme::IconButton::stop, theme::colourTable.blue),
+      recordButton (theme::IconButton::record, theme::colourTable.accent),
       addTrackButton (TRANS ("+ TRACCIA")),
       stripMenuButton (juce::String::fromUTF8 ("\xe2\x8b\xaf"))
 {
     openAudioDevice();
     createModel();
     engine.onDeviceRate = [this] (double rate) { deviceRateChanged (rate); };
+    createTimeline();
 
     createControls();
+    setUpViewer();
     readSettings();
     setUpEntries();
     setUpStrip();
@@ -36,15 +42,19 @@ MainComponent::MainComponent()
     }
 
     setUpToolbarButtons();
+    setUpTransportButtons();
 
     setWantsKeyboardFocus (true);
     project->addChangeListener (this);
     setSize (1440, 900);
+    startTimerHz (30);
+    timeline->zoomToFit();
     updateWindowTitle();
 }
 
 MainComponent::~MainComponent()
 {
+    stopTimer();
     project->removeChangeListener (this);
     engine.onDeviceRate = nullptr;
 
@@ -58,6 +68,20 @@ MainComponent::~MainComponent()
     {
         stripWindow->clearContentComponent();
         stripWindow.reset();
+    }
+
+    if (videoWindow != nullptr)
+    {
+        videoWindow->clearContentComponent();
+        videoWindow.reset();
+    }
+    adrPanel = nullptr;
+    adrWindow.reset();
+
+    if (auto* dialog = audioSettingsDialog.getComponent())
+    {
+        dialog->exitModalState (0);
+        delete dialog;
     }
 
     // At shutdown nobody is left to tell: the next start opens the default device.
@@ -97,7 +121,10 @@ void MainComponent::createModel()
     project->queryPlaying = [this] { return engine.playing.load(); };
     project->queryPosition = [this] { return currentPosition(); };
 
-    pluginHost->onChange = [this] { project->markModified(); };
+    pluginHost->onChange = [this] {
+        project->markModified();
+        adviseBuffer (false);
+    };
     pluginHost->onError = [] (const juce::String& text) { showWarning (text); };
 
     project->newSession (false);
@@ -105,12 +132,21 @@ void MainComponent::createModel()
 
 void MainComponent::createControls()
 {
-    for (juce::Component* c : { static_cast<juce::Component*> (&homeButton), static_cast<juce::Component*> (&addTrackButton) })
+    for (juce::Component* c : std::initializer_list<juce::Component*> { &homeButton, &playButton, &pauseButton, &stopButton,
+                                                                        &recordButton, &loopButton, &monitorButton,
+                                                                        &preRollButton, &addTrackButton })
     {
         c->setWantsKeyboardFocus (false);
         addAndMakeVisible (c);
     }
+    toolbarControls[ToolbarLayout::loop] = &loopButton;
+    toolbarControls[ToolbarLayout::monitor] = &monitorButton;
+    toolbarControls[ToolbarLayout::preRoll] = &preRollButton;
     toolbarControls[ToolbarLayout::addTrack] = &addTrackButton;
+
+    loopButton.setButtonText (TRANS ("LOOP"));
+    for (auto* b : { &loopButton, &monitorButton, &preRollButton })
+        b->setClickingTogglesState (true);
 }
 
 void MainComponent::readSettings()
@@ -171,14 +207,16 @@ void MainComponent::setUpStrip()
     stripMenuButton.onClick = [this] { stripMenu(); };
     stripMenuButton.getProperties().set ("square", true);
     stripMenuButton.setTooltip (TRANS ("Posizione della barra: sotto o sopra il mixer, in alto, oppure staccata"));
-    for (juce::Button* b : { static_cast<juce::Button*> (&homeButton), static_cast<juce::Button*> (&stripMenuButton) })
+    for (juce::Button* b : std::initializer_list<juce::Button*> { &homeButton, &playButton, &pauseButton, &stopButton,
+                                                                  &recordButton, &stripMenuButton })
     {
         b->setWantsKeyboardFocus (false);
         b->setMouseClickGrabsKeyboardFocus (false);
     }
 
-    for (juce::Component* c : { static_cast<juce::Component*> (&homeButton), static_cast<juce::Component*> (&timecodeEntry),
-                                static_cast<juce::Component*> (&markerEntry), static_cast<juce::Component*> (&stripMenuButton) })
+    for (juce::Component* c : std::initializer_list<juce::Component*> { &homeButton, &playButton, &pauseButton, &stopButton,
+                                                                        &recordButton, &timecodeEntry, &markerEntry,
+                                                                        &stripMenuButton })
         transportStrip.addAndMakeVisible (c);
 
     transportStrip.onPaint = [this] (juce::Graphics& g) { paintTransportStrip (g); };
@@ -194,6 +232,36 @@ void MainComponent::setUpToolbarButtons()
 
     addTrackButton.onClick = [this] { project->addTrack(); };
     addTrackButton.setTooltip (TRANS ("Aggiunge una traccia (Maiusc + Ctrl + T)"));
+}
+
+void MainComponent::setUpTransportButtons()
+{
+    recordButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff5a2420));
+    recordButton.setColour (juce::TextButton::buttonOnColourId, theme::colourTable.accent);
+    recordButton.setColour (juce::TextButton::textColourOffId, juce::Colour (0xffff8a7d));
+    playButton.setColour (juce::TextButton::buttonOnColourId, theme::colourTable.green.darker (0.3f));
+
+    playButton.onClick = [this] { togglePlay(); };
+    pauseButton.onClick = [this] { pauseResume(); };
+    stopButton.onClick = [this] { stop(); };
+    recordButton.onClick = [this] {
+        if (engine.recording.load())
+            finishRecording();
+        else
+            startRecording();
+    };
+    loopButton.onClick = [this] { toggleLoop(); };
+    monitorButton.onClick = [this] { setInputMonitoring (monitorButton.getToggleState()); };
+    preRollButton.onClick = [this] { project->recPreRoll = preRollButton.getToggleState(); };
+    preRollButton.setToggleState (project->recPreRoll, juce::dontSendNotification);
+
+    playButton.setTooltip (TRANS ("Play / Stop (barra spaziatrice)"));
+    pauseButton.setTooltip (TRANS ("Pausa: ferma la riproduzione lasciando la testina dov'e'. Un altro clic (o Maiusc + spazio) riprende da li'"));
+    stopButton.setTooltip (TRANS ("Stop"));
+    recordButton.setTooltip (TRANS ("Registra sulle tracce armate (R). Se nessuna e' armata usa la traccia selezionata"));
+    loopButton.setTooltip (TRANS ("Loop (L). Maiusc + trascina sul righello per definire la regione"));
+    monitorButton.setTooltip (TRANS ("Ascolta in cuffia l'ingresso delle tracce armate (I). Si puo' scegliere per traccia con il tasto I nell'intestazione. Usa le cuffie per evitare il feedback"));
+    preRollButton.setTooltip (TRANS ("Preroll nella registrazione libera: premendo Rec la testina torna indietro della durata del preroll (Impostazioni sessione) e parte il conto alla rovescia; si registra dal punto della testina"));
 }
 
 //==============================================================================
@@ -213,6 +281,7 @@ void MainComponent::deviceRateChanged (double newRate)
 
 void MainComponent::changeListenerCallback (juce::ChangeBroadcaster*)
 {
+    showSessionVideo();
     updateWindowTitle();
     repaint (statusBarRect);
     updateTransportFields (true);

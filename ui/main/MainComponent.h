@@ -1,10 +1,15 @@
 #pragma once
 
 #include "engine/AudioEngine.h"
+#include "ui/main/AdrWindow.h"
 #include "ui/main/BoothWindow.h"
+#include "ui/main/CueOverlayValues.h"
 #include "ui/main/ToolbarLayout.h"
 #include "ui/main/TransportStrip.h"
+#include "ui/main/VideoWindow.h"
 #include "ui/shell/IconButton.h"
+#include "ui/timeline/TimelineView.h"
+#include "ui/video/VideoViewer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -16,6 +21,7 @@
 namespace vesk
 {
 
+class AdrPanel;
 class PluginHost;
 class Project;
 
@@ -28,7 +34,8 @@ class Project;
     order the engine and the project need and then lets them go in reverse. Message
     thread only; nothing of it runs on the audio thread. */
 class MainComponent : public juce::Component,
-                      public juce::ChangeListener
+                      public juce::ChangeListener,
+                      private juce::Timer
 {
 public:
     MainComponent();
@@ -37,14 +44,24 @@ public:
     //==============================================================================
     std::function<void (const juce::String&)> onTitleChanged;
     juce::ApplicationCommandManager commandManager;
+    bool wasPlaying = false;
     juce::AudioFormatManager formatManager;
     AudioEngine engine;
     std::unique_ptr<PluginHost> pluginHost;
     std::unique_ptr<Project> project;
+    std::unique_ptr<TimelineView> timeline;
+    VideoViewer viewer;
 
-    theme::IconButton homeButton;
+    theme::IconButton homeButton, playButton, pauseButton, stopButton, recordButton;
+    juce::int64 stallWatchPosition = -1;
+    int stallTicks = 0;
+    juce::int64 playStart = 0;
     bool returnToStart = true;
+    bool playStartValid = false;
+    bool paused = false;
+    juce::TextButton loopButton { "LOOP" }, monitorButton { "MON" }, preRollButton { "PRE" };
     juce::TextButton addTrackButton;
+    juce::TextButton videoButton { "VIDEO" };
 
     juce::Rectangle<int> displayRect, statusBarRect, timecodeCaptionRect, markerCaptionRect, markerCountRect;
     juce::TextEditor timecodeEntry, markerEntry;
@@ -55,9 +72,37 @@ public:
 
     std::vector<juce::Rectangle<int>> groupRects;
     juce::Rectangle<int> resourceMonitorRect;
+    bool videoShown = true;
+    std::shared_ptr<VideoAsset> shownVideo;
+    std::unique_ptr<VideoWindow> videoWindow;
 
     /** The toolbar's controls by slot; a slot stays empty until its control exists. */
     std::array<juce::Component*, ToolbarLayout::numSlots> toolbarControls {};
+
+    juce::int64 lastShownPosition = -1;
+    int lastProgressPercent = -1;
+    std::array<int, 3> tickCounters {};   // status bar ticks, autosave ticks, autosave steps
+
+    std::array<bool, 2> bufferAdviceGiven {};   // after a plug-in was inserted, for playback trouble
+    struct TroubleWatch
+    {
+        int ticks = 0;
+        int lastXruns = -1;
+        int streak = 0;
+    };
+    TroubleWatch troubleWatch;
+
+    int recordingCueId = 0;
+    juce::int64 stopPoint = 0;
+    juce::int64 auditionEnd = 0;
+
+    /** The cue overlay last worked out for the picture, and its values joined as one text. */
+    CueOverlayValues cueOverlay;
+    juce::String overlaySignature;
+
+    /** The open audio settings dialog: it works on the engine's device manager, so it
+        goes before the engine does. */
+    juce::Component::SafePointer<juce::DialogWindow> audioSettingsDialog;
 
     juce::TooltipWindow tooltipWindow { this, 450 };
     std::unique_ptr<juce::FileChooser> chooser;
@@ -65,6 +110,10 @@ public:
     /** The actions of dynamic menu items; an item's id is 100000 plus its index here. */
     std::vector<std::function<void()>> menuCallbacks;
     int layoutPreset = 1;
+    bool fitHeightsPending = true;   // fit the track heights once the timeline is tall enough
+
+    std::unique_ptr<AdrWindow> adrWindow;
+    AdrPanel* adrPanel = nullptr;   // the panel inside adrWindow, not owned
 
     //==============================================================================
     struct LayoutPreset
@@ -112,6 +161,9 @@ public:
 
     void updateWindowTitle();
 
+    /** Opens the ZEV window, or brings it to the front when it is open. */
+    void showAdrWindow();
+
     /** The asynchronous warning box titled "Quillory"; returns at once. */
     static void showWarning (const juce::String& message);
 
@@ -124,17 +176,73 @@ public:
     /** The pending locate when there is one, else the play position. */
     juce::int64 currentPosition() const;
 
+    //==============================================================================
+    // The video pane (MainVideo.cpp)
+
+    /** Wires the viewer's callbacks and the VIDEO button; the viewer starts hidden. */
+    void setUpViewer();
+    /** Gives the docked viewer its column at the right of area, or hides it. */
+    void layoutVideo (juce::Rectangle<int>& area);
+    /** Hands a changed session video to the viewer (docking it when the video is gone)
+        and refreshes the offset field. */
+    void showSessionVideo();
+    /** Moves the viewer into its own window or back. */
+    void setViewerDetached (bool detach);
+    /** Full screen of the detached viewer, detaching it first; nothing without a video. */
+    void toggleVideoFullScreen();
+    /** The main timer's picture step: the play position as session seconds, less the
+        reported plug-in latency while playing. */
+    void updateVideoTime();
+
     /** The right-hand text of the status bar. */
     juce::String statusDeviceText();
+
+    /** LOOP from the engine's loop flag, PRE from the session's pre-roll switch. */
+    void syncTransportToggles();
+
+    //==============================================================================
+    // Transport and recording
+    void recordCue (int cueId);
+    void startRecording();
+    void finishRecording();
+    void togglePlay();
+    void stop();
+    void stopPlayback();
+    void pauseResume();
+    void toggleLoop();
+    void loopFromSelection();
+    void setInputMonitoring (bool on);
+    void toggleArmCurrentTrack();
+
+    /** Where new takes go, named "<session>_ADR<n>_<track>_<stamp>.wav" for a cue
+        (cueNumber above 0) or "<session>_<track>_<stamp>.wav". */
+    juce::File takeFile (int cueNumber, const juce::String& trackName, const juce::String& stamp) const;
+
+    //==============================================================================
+    // The 30 Hz poll of the engine
+    void timerCallback() override;
+
+    void updateCueOverlay();
+    int cueAtPlayhead() const;
+
+    /** The one-time advice to raise the buffer size (kind 1 for playback trouble, 0 after
+        an external plug-in was inserted). */
+    void adviseBuffer (bool playbackTrouble);
+    void showAudioSettings();
 
 private:
     void createControls();
     void openAudioDevice();
     void createModel();
+    void createTimeline();
     void readSettings();
     void setUpEntries();
     void setUpStrip();
     void setUpToolbarButtons();
+    void setUpTransportButtons();
+    void endAudition();
+    void placeBeeps (const std::vector<juce::int64>& positions);
+    void showVideoPane();
 
     void paintDisplay (juce::Graphics& g);
     void paintStatusBar (juce::Graphics& g);

@@ -40,6 +40,19 @@ void MainComponent::layoutContent()
     else if (stripPos == 2)
         transportStrip.setBounds (area.removeFromTop (juce::jmin (stripHeight, area.getHeight())));
 
+    layoutVideo (area);
+
+    if (timeline != nullptr)
+    {
+        timeline->setBounds (area);
+        if (fitHeightsPending && timeline->getHeight() > 120)
+        {
+            fitHeightsPending = false;
+            if (! project->session.tracks.empty())   // fitting no track would only mark the session modified
+                timeline->fitTrackHeights();
+        }
+    }
+
     repaint();
 }
 
@@ -61,6 +74,10 @@ void MainComponent::layoutTransportStrip()
 
     auto place = [&] (int offset, int width) { return juce::Rectangle<int> (x0 + offset, rowY, width, rowH); };
     homeButton.setBounds (place (0, 32));
+    playButton.setBounds (place (36, 38));
+    pauseButton.setBounds (place (78, 32));
+    stopButton.setBounds (place (114, 32));
+    recordButton.setBounds (place (150, 38));
     timecodeCaptionRect = place (204, 66);
     timecodeEntry.setBounds (place (270, 130));
     markerCaptionRect = place (416, 56);
@@ -134,7 +151,6 @@ void MainComponent::stripMenu()
 //==============================================================================
 void MainComponent::setLayout (int preset, bool applyTrackHeight)
 {
-    juce::ignoreUnused (applyTrackHeight);   // the tracks' height joins with the timeline
     preset = juce::jlimit (0, 2, preset);
     layoutPreset = preset;
     const auto& p = layoutPresets[(size_t) preset];
@@ -160,8 +176,13 @@ void MainComponent::setLayout (int preset, bool applyTrackHeight)
     trackHeaderWidth = p.trackHeaderWidth;
     mixerStripWidth = p.mixerStripWidth;
 
+    if (timeline != nullptr && applyTrackHeight)
+        timeline->setAllTrackHeights (p.trackHeight);
+
     settings::write (settings::layout, juce::String (p.id));
     resized();
+    if (timeline != nullptr)
+        timeline->resized();
     repaint();
 }
 

@@ -212,6 +212,8 @@ void TimelineView::scrollBarMoved (juce::ScrollBar* bar, double newRangeStart)
 //==============================================================================
 void TimelineView::timerCallback()
 {
+    updateMeters();
+
     if (engine.recording.load())
         repaint (laneArea());
 

@@ -425,6 +425,48 @@ public:
     juce::String clipTitle (const Clip& clip) const;
 
     //==============================================================================
+    // Painting of the frame, headers and overlays
+
+    void paint (juce::Graphics& g) override;
+    /** Everything but the A/B frame, layer by layer, each inside its own clip region. */
+    void paintContent (juce::Graphics& g);
+    void paintVideoLane (juce::Graphics& g);
+    void paintExportBar (juce::Graphics& g);
+    /** The export bar first, then the ruler with its ticks, loop, markers and cycles. */
+    void paintRuler (juce::Graphics& g);
+
+    void paintTrackHeader (juce::Graphics& g, int trackIndex);
+    void paintHeaderButton (juce::Graphics& g, juce::Rectangle<int> r, const juce::String& label,
+                            bool active, juce::Colour colour);
+    void paintGroupHeaders (juce::Graphics& g);
+    void paintCorner (juce::Graphics& g);
+    void paintAutomationOverlays (juce::Graphics& g);
+    void paintHeaderMeter (juce::Graphics& g, int trackIndex);
+
+    /** The timer's meter step: takes each track's peaks since the last tick, lets the bars
+        fall 2 dB a tick and the hold 1 dB a tick after 45 ticks, and repaints a header's
+        meter strip only when something moved by more than 0.2 dB. */
+    void updateMeters();
+
+    /** The trim knob's value text: "+3.0 dB", "0.0 dB" for +0.04, "-6.5 dB". */
+    static juce::String trimText (float db);
+    /** The video lane's offset pill: "+250 ms"; empty within 0.4 ms of no offset. */
+    static juce::String videoOffsetText (double offsetSeconds);
+    /** "VOL", "PAN", "SEND A" or "SEND B" (lane limited to 0..3). */
+    static juce::String automationLaneName (int lane);
+    /** A dragged automation point's label: "C", "L40", "R25" on the pan lane, else
+        "-6.0 dB" or "-∞" at -79.5 dB and below. */
+    static juce::String automationValueText (int lane, float value);
+
+    /** True when some track belongs to the group and all of them are muted (or soloed). */
+    bool groupAllFlag (int groupId, bool solo) const;
+
+    /** The end of a clip move over the new-track hint: the dragged clips go to a new last
+        track at their current starts, their automation with them, in the gesture's undo
+        step. */
+    void moveDraggedClipsToNewTrack();
+
+    //==============================================================================
     void resized() override;
     void scrollBarMoved (juce::ScrollBar* bar, double newRangeStart) override;
     void timerCallback() override;
@@ -436,6 +478,14 @@ public:
     void filesDropped (const juce::StringArray& files, int x, int y) override;
 
 private:
+    void paintCornerButton (juce::Graphics& g, int index, const juce::String& label, bool active, juce::Colour colour);
+    void paintTrimKnob (juce::Graphics& g, int trackIndex);
+    void paintLowerHeaderRow (juce::Graphics& g, int trackIndex, const Track& track);
+    void paintCueBands (juce::Graphics& g, float bandBottom);
+    void paintRecording (juce::Graphics& g);
+    void paintLivePeaks (juce::Graphics& g, const Track& track, juce::Rectangle<float> r);
+    /** The header area whose meter updateMeters repaints. */
+    juce::Rectangle<int> meterStripBounds (int trackIndex) const;
     bool isStretchPreview (const Clip& clip) const;
     void paintGainEnvelope (juce::Graphics& g, const Clip& clip, juce::Rectangle<float> r,
                             juce::Rectangle<float> a, bool selected);

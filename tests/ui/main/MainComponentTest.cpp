@@ -60,6 +60,7 @@ struct CountingLookAndFeel : juce::LookAndFeel_V4
     int alerts = 0;
 };
 
+/** Types into the field and presses Return (the field acts on it asynchronously). */
 void pressReturn (juce::TextEditor& entry, const juce::String& text)
 {
     entry.setText (text, juce::dontSendNotification);
@@ -199,7 +200,8 @@ TEST (MainComponent, TimecodeAndMarkerEntriesLocate)
     {
         main.project->tcStart = c.start;
         main.engine.pendingLocate = 4242;
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return main.currentPosition() == 4242; }, 2000));
+        // Once the main timer has shown this position it leaves the field's text alone.
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return main.lastShownPosition == 4242; }, 2000));
         const int alertsBefore = lookAndFeel.alerts;
 
         pressReturn (main.timecodeEntry, c.text);
@@ -380,7 +382,7 @@ TEST (MainComponent, StatusBarTitleAndJobOverlay)
     // The toolbar: a group is painted once it holds a control (+ TRACCIA in group 5).
     const auto& c = theme::colourTable;
     auto image = paintedComponent (main, c.bg);
-    EXPECT_GT (brightness (image.getPixelAt (100, 40)), 0.15f) << "group 1 holds nothing yet: bare toolbar";
+    EXPECT_GT (brightness (image.getPixelAt (400, 40)), 0.15f) << "group 3 holds nothing yet: bare toolbar";
     EXPECT_LT (brightness (image.getPixelAt (953, 40)), 0.08f) << "group 5 is a sunken panel";
     bool timecodeDrawn = false;
     for (int x = main.displayRect.getX(); x < main.displayRect.getRight() && ! timecodeDrawn; ++x)

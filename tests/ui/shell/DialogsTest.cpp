@@ -36,6 +36,7 @@ juce::Button* buttonNamed (juce::Component& box, const juce::String& text)
 TEST (Dialogs, RealBoxGivesTheIndexOfTheClickedButtonAndEscapeTheLast)
 {
     QUILLORY_REQUIRE_DISPLAY()
+    juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);   // the synthetic mouse speaks unscaled
 
     const juce::StringArray two { "Salva", "Annulla" };
     const juce::StringArray three { "Elimina anche l'automazione", "Solo le take", "Annulla" };
@@ -69,6 +70,7 @@ TEST (Dialogs, RealBoxGivesTheIndexOfTheClickedButtonAndEscapeTheLast)
         }
         else
         {
+            box->grabKeyboardFocus();
             box->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
         }
 

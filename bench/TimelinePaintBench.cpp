@@ -1,0 +1,149 @@
+// The timeline painted whole at 1920 x 1080: 64 tracks of 500 stereo clips with overview
+// levels, automation on 8 tracks, 200 cues and 100 markers; at 480 samples per pixel and
+// zoomed to fit. Also the timer's playhead repaint (two 20-px columns) and one scroll step
+// of a tenth of the lane width.
+
+#include "model/Project.h"
+#include "ui/timeline/TimelineView.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+using namespace vesk;
+
+namespace
+{
+struct PaintRig
+{
+    PaintRig()
+    {
+        formats.registerBasicFormats();
+        project = std::make_unique<Project> (formats, 48000.0);
+        project->newSession (false);
+
+        auto asset = std::make_shared<Asset>();
+        asset->name = "dialogo";
+        asset->buffer.setSize (2, 48000 * 4);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int n = 0; n < asset->buffer.getNumSamples(); ++n)
+                asset->buffer.setSample (ch, n, 0.5f * (float) std::sin (0.013 * n * (ch + 1)) * (float) std::sin (0.00007 * n));
+        asset->buildOverview();
+
+        project->session.tracks.clear();
+        for (int t = 0; t < 64; ++t)
+        {
+            project->createTrack();
+            auto& track = project->session.tracks.back();
+            for (int c = 0; c < 500; ++c)
+            {
+                Clip clip;
+                clip.id = project->nextClipId++;
+                clip.asset = asset;
+                clip.start = (juce::int64) c * 96000 + t * 4800;
+                clip.length = 48000 * 3 / 2;
+                track.clips.push_back (clip);
+            }
+            if (t < 8)
+            {
+                track.live->autoMode = 1;
+                for (int i = 0; i < 400; ++i)
+                    track.volAuto.push_back ({ project->nextPointId++, (juce::int64) i * 120000, (float) (i % 24) * -1.0f });
+            }
+        }
+
+        for (int k = 0; k < 200; ++k)
+        {
+            AdrCue cue;
+            cue.number = k + 1;
+            cue.character = "Marco";
+            cue.status = k % 4;
+            cue.in = (juce::int64) k * 240000;
+            cue.out = cue.in + 96000;
+            project->session.adrCues.push_back (cue);
+        }
+        for (int m = 0; m < 100; ++m)
+        {
+            Marker marker;
+            marker.id = project->nextMarkerId++;
+            marker.pos = (juce::int64) m * 480000 + 24000;
+            marker.name = "Scena " + juce::String (m + 1);
+            project->session.markers.push_back (marker);
+        }
+
+        headerWidth = 264;
+        view = std::make_unique<TimelineView> (*project, engine);
+        view->stopTimer();
+        view->setSize (1920, 1080);
+    }
+
+    void paint (juce::Graphics& g) { view->paint (g); }
+
+    juce::ScopedJuceInitialiser_GUI gui;
+    juce::AudioFormatManager formats;
+    AudioEngine engine;
+    std::unique_ptr<Project> project;
+    std::unique_ptr<TimelineView> view;
+    juce::Image image { juce::Image::ARGB, 1920, 1080, true };
+};
+
+PaintRig& rig()
+{
+    static PaintRig r;
+    return r;
+}
+
+void fullRepaint (benchmark::State& state)
+{
+    auto& r = rig();
+    r.view->viewStart = 48000.0 * 60.0;
+    r.view->samplesPerPixel = 480.0;
+    if (state.range (0) == 1)
+        r.view->zoomToFit();
+
+    for (auto _ : state)
+    {
+        juce::Graphics g (r.image);
+        r.paint (g);
+    }
+}
+
+void playheadRepaint (benchmark::State& state)
+{
+    auto& r = rig();
+    r.view->viewStart = 48000.0 * 60.0;
+    r.view->samplesPerPixel = 480.0;
+    float x = 800.0f;
+
+    for (auto _ : state)
+    {
+        juce::RectangleList<int> columns;
+        columns.add (juce::Rectangle<float> (x - 10.0f, 0.0f, 20.0f, 1080.0f).getSmallestIntegerContainer());
+        columns.add (juce::Rectangle<float> (x - 7.0f, 0.0f, 20.0f, 1080.0f).getSmallestIntegerContainer());
+        x = x > 1800.0f ? 800.0f : x + 3.0f;
+
+        juce::Graphics g (r.image);
+        g.reduceClipRegion (columns);
+        r.paint (g);
+    }
+}
+
+void scrollStep (benchmark::State& state)
+{
+    auto& r = rig();
+    r.view->viewStart = 48000.0 * 60.0;
+    r.view->samplesPerPixel = 480.0;
+    const auto step = r.view->laneWidth() * r.view->samplesPerPixel / 10.0;
+
+    for (auto _ : state)
+    {
+        r.view->viewStart = r.view->viewStart > 48000.0 * 900.0 ? 48000.0 * 60.0 : r.view->viewStart + step;
+        juce::Graphics g (r.image);
+        r.paint (g);
+    }
+}
+} // namespace
+
+BENCHMARK (fullRepaint)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->MinTime (1.0);
+BENCHMARK (playheadRepaint)->Unit (benchmark::kMillisecond)->MinTime (0.5);
+BENCHMARK (scrollStep)->Unit (benchmark::kMillisecond)->MinTime (1.0);

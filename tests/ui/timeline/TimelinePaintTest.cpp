@@ -1,0 +1,410 @@
+// The whole timeline painted by its own paint into 1440 x 600 snapshots and probed by pixel:
+// playhead, export shading and bar, cue bands, header buttons and masks, group rows, the
+// A/B frame, markers at the lane edge, the trim knob, the empty-session hint, the recording
+// block with live peaks; the header meters' ballistics and the areas they repaint; and the
+// move of dragged clips to a new track.
+
+#include "support/MessageLoop.h"
+#include "support/Pixels.h"
+#include "support/TimelineFixture.h"
+
+#include "model/Automation.h"
+#include "ui/shell/Theme.h"
+
+#include <cmath>
+
+using namespace vesk;
+
+namespace
+{
+const juce::Colour amber { 0xffffc94du };
+
+bool near (juce::Colour a, juce::Colour b, int tolerance = 3)
+{
+    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
+           && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
+}
+
+/** Pixels in a rectangle for which accept holds. */
+int countPixels (const juce::Image& image, juce::Rectangle<int> r, const std::function<bool (juce::Colour)>& accept)
+{
+    int n = 0;
+    for (int y = r.getY(); y < r.getBottom(); ++y)
+        for (int x = r.getX(); x < r.getRight(); ++x)
+            if (accept (image.getPixelAt (x, y)))
+                ++n;
+    return n;
+}
+
+/** A transparent child over the whole view that records the clip bounds of every paint. */
+struct PaintProbe : juce::Component
+{
+    PaintProbe() { setInterceptsMouseClicks (false, false); }
+    void paint (juce::Graphics& g) override { seen.push_back (g.getClipBounds()); }
+    std::vector<juce::Rectangle<int>> seen;
+};
+
+struct TimelinePaint : test::TimelineFixture
+{
+    TimelinePaint()
+    {
+        view->setSize (1440, 600);
+        view->stopTimer();
+    }
+
+    juce::Image snapshot() { return view->createComponentSnapshot (view->getLocalBounds(), true, 1.0f); }
+
+    float x (double seconds) const { return view->sampleToX (seconds * 48000.0); }
+};
+} // namespace
+
+//==============================================================================
+TEST_F (TimelinePaint, PlayheadExportRangeAndBar)
+{
+    const auto& c = theme::colourTable;
+    engine.playPosition = 48000 * 5;   // x 764
+    project->exportIn = 48000 * 10;    // x 1264
+    project->exportOut = 48000 * 12;   // beyond the lanes
+
+    auto image = snapshot();
+    EXPECT_EQ (image.getPixelAt (764, 3), c.playhead) << test::argb (image.getPixelAt (764, 3));
+    EXPECT_EQ (image.getPixelAt (764, 500), c.playhead);
+
+    // Below the tracks the lane area is bare: shaded black at 0.34 left of export in only
+    EXPECT_NEAR (test::paintedAlpha (image.getPixelAt (600, 500), c.bg, juce::Colours::black), 0.34f, 0.02f);
+    EXPECT_TRUE (near (image.getPixelAt (1300, 500), c.bg));
+
+    // A range 1 sample long is drawn 3 px wide; the label shows only above 190 px
+    project->exportIn = 48000 * 10;
+    project->exportOut = project->exportIn + 1;
+    image = snapshot();
+    const auto orangeColumns = countPixels (image, { 1250, 5, 30, 1 }, [] (juce::Colour p) { return p.getRed() > 200; });
+    EXPECT_GE (orangeColumns, 3);
+    EXPECT_LE (orangeColumns, 4);
+
+    const auto darkText = [] (juce::Colour p) { return p.getRed() < 90 && p.getGreen() < 90; };
+    for (const auto [width, labelled] : { std::pair { 189, false }, std::pair { 200, true } })
+    {
+        project->exportIn = 48000 * 2;
+        project->exportOut = project->exportIn + width * 480;
+        image = snapshot();
+        const juce::Rectangle<int> bar (juce::roundToInt (x (2.0)) + 6, 1, width - 12, 9);
+        EXPECT_EQ (countPixels (image, bar, darkText) > 0, labelled) << "range " << width << " px";
+    }
+
+    // Without a range the prompt fills the bar with dim text
+    project->exportIn = -1;
+    image = snapshot();
+    EXPECT_GT (countPixels (image, { 272, 0, 400, 11 }, [&] (juce::Colour p) { return p.getBrightness() > 0.3f; }), 50);
+}
+
+TEST_F (TimelinePaint, CueBandsByStatusAndCurrent)
+{
+    const auto& c = theme::colourTable;
+    const juce::Colour expected[] = { amber, c.blue, c.green, c.accent };
+
+    std::vector<int> ids;
+    for (int k = 0; k < 4; ++k)
+    {
+        AdrCue cue;
+        cue.number = k + 1;
+        cue.character = "A";
+        cue.status = k;
+        cue.in = (juce::int64) (48000 * (1.2 + 2.0 * k));
+        cue.out = cue.in + 72000;
+        ids.push_back (project->addCue (cue));
+    }
+
+    for (const auto current : { 0, 2 })
+    {
+        project->currentCue = ids[(size_t) current];
+        const auto image = snapshot();
+        for (int k = 0; k < 4; ++k)
+        {
+            const auto probeX = 514 + 200 * k;   // 20 px left of the cue's out
+            const auto strong = k == current;
+            const auto under = c.lane.overlaidWith (expected[k].withAlpha (strong ? 0.16f : 0.08f));
+            const auto seen = image.getPixelAt (probeX, 50);
+            EXPECT_NEAR (test::paintedAlpha (seen, under, expected[k]), strong ? 0.3f : 0.16f, 0.03f)
+                << "cue " << k << " current " << current << " " << test::argb (seen);
+            // Below the strip, the band alone
+            EXPECT_NEAR (test::paintedAlpha (image.getPixelAt (probeX, 100), c.lane, expected[k]), strong ? 0.16f : 0.08f, 0.03f);
+        }
+    }
+}
+
+TEST_F (TimelinePaint, HeaderMasksFrozenFaceAndGroupButtons)
+{
+    const auto& c = theme::colourTable;
+    const auto top = view->trackTop (1);
+    const juce::Rectangle<int> buttons (headerWidth - 176, top + 24, 110, 18);
+    const auto gradientAt = [&] (int px) { return c.panelTop.interpolatedWith (c.panel, (float) px / (float) headerWidth); };
+    const auto bare = [&] (const juce::Image& image)
+    {
+        for (int y = buttons.getY(); y < buttons.getBottom(); ++y)
+            for (int px = buttons.getX(); px < buttons.getRight(); ++px)
+                if (! near (image.getPixelAt (px, y), gradientAt (px), 4))
+                    return false;
+        return true;
+    };
+
+    EXPECT_FALSE (bare (snapshot()));
+    view->setHeaderControls (0);
+    EXPECT_TRUE (bare (snapshot()));
+    view->setHeaderControls (255);
+
+    // A frozen track shows the cyan F lit, locked or not
+    track (1).locked = true;
+    track (1).frozen = std::make_shared<Asset>();
+    const auto lock = view->lockButtonBounds (1);
+    const auto face = snapshot().getPixelAt (lock.getX() + 3, lock.getY() + 12);
+    EXPECT_TRUE (face.getBlue() > 150 && face.getBlue() > face.getGreen() && face.getGreen() > face.getRed() + 60)
+        << test::argb (face);
+    track (1).frozen = nullptr;
+    const auto amberFace = snapshot().getPixelAt (lock.getX() + 3, lock.getY() + 12);
+    EXPECT_TRUE (amberFace.getRed() > amberFace.getBlue() + 60) << test::argb (amberFace);
+
+    // A group of three with two muted: M dark until the third is muted
+    TrackGroup group;
+    group.id = 7;
+    group.name = "Dialoghi";
+    project->session.trackGroups.push_back (group);
+    for (int i = 0; i < 3; ++i)
+        track (i).group = 7;
+    track (0).live->mute = true;
+    track (1).live->mute = true;
+
+    const auto groupTop = view->trackTop (0);
+    ASSERT_EQ (groupTop, 44 + 24);
+    const juce::Point<int> m (headerWidth - 66 + 4, groupTop - 21 + 4);
+    EXPECT_FALSE (view->groupAllFlag (7, false));
+    EXPECT_TRUE (near (snapshot().getPixelAt (m.x, m.y), c.panel)) << test::argb (snapshot().getPixelAt (m.x, m.y));
+    track (2).live->mute = true;
+    EXPECT_TRUE (view->groupAllFlag (7, false));
+    EXPECT_TRUE (near (snapshot().getPixelAt (m.x, m.y), c.accent));
+    EXPECT_FALSE (view->groupAllFlag (8, false)) << "a group without tracks";
+}
+
+TEST_F (TimelinePaint, AbFrameMarkerAtTheEdgeAndEmptyHint)
+{
+    const auto& c = theme::colourTable;
+    auto image = snapshot();
+    const auto without = image.getPixelAt (1, 300);
+    engine.abReference = true;
+    image = snapshot();
+    EXPECT_NEAR (test::paintedAlpha (image.getPixelAt (1, 300), without, c.yellow), 0.9f, 0.03f);
+    EXPECT_NEAR (test::paintedAlpha (image.getPixelAt (900, 586), theme::colourTable.bg, c.yellow), 0.9f, 0.03f);
+    engine.abReference = false;
+
+    // A marker 12 px left of the lanes still draws (its name shows at the lane edge); 14 px does not
+    view->viewStart = 48000.0 * 10.0;
+    const auto amberText = [] (juce::Colour p) { return p.getRed() > 200 && p.getGreen() > 170 && p.getBlue() < 170; };
+    for (const auto [offset, drawn] : { std::pair { 12, true }, std::pair { 14, false } })
+    {
+        project->session.markers.clear();
+        project->addMarker ((juce::int64) view->viewStart - offset * 480, "Scena");
+        EXPECT_EQ (countPixels (snapshot(), { headerWidth, 29, 40, 12 }, amberText) > 0, drawn) << offset << " px left";
+    }
+    project->session.markers.clear();
+
+    // The hint shows in an empty session, not when the only clip is on a hidden track
+    const auto lanes = view->laneArea();
+    const juce::Rectangle<int> middle (lanes.getCentreX() - 150, lanes.getCentreY() - 10, 300, 20);
+    const auto hintText = [&] (juce::Colour p) { return near (p, c.dim, 40) && p.getBrightness() > 0.45f; };
+    EXPECT_GT (countPixels (snapshot(), middle, hintText), 20);
+
+    auto asset = loadWav ("hidden", 48000, 1, test::sine (220.0, 48000.0, 0.5f));
+    addClip (3, asset, 0, 48000);
+    track (3).hidden = true;
+    EXPECT_EQ (countPixels (snapshot(), middle, hintText), 0);
+}
+
+TEST_F (TimelinePaint, TrimKnobTextsAndAutomationLabels)
+{
+    EXPECT_EQ (TimelineView::trimText (3.0f), "+3.0 dB");
+    EXPECT_EQ (TimelineView::trimText (0.04f), "0.0 dB");
+    EXPECT_EQ (TimelineView::trimText (-6.5f), "-6.5 dB");
+    EXPECT_EQ (TimelineView::videoOffsetText (0.25), "+250 ms");
+    EXPECT_EQ (TimelineView::videoOffsetText (-0.04), "-40 ms");
+    EXPECT_EQ (TimelineView::videoOffsetText (0.0003), "");
+
+    struct Case { int lane; float value; const char* text; };
+    for (const auto& k : { Case { lanePan, 0.009f, "C" }, Case { lanePan, -0.009f, "C" }, Case { lanePan, -0.4f, "L40" },
+                           Case { lanePan, 0.25f, "R25" }, Case { laneVolume, -80.0f, "-\xe2\x88\x9e" },
+                           Case { laneSendB, -79.4f, "-79.4 dB" }, Case { laneVolume, 6.0f, "6.0 dB" } })
+        EXPECT_EQ (TimelineView::automationValueText (k.lane, k.value), juce::String::fromUTF8 (k.text)) << k.value;
+    EXPECT_EQ (TRANS ("AUTOMAZIONE: ") + TimelineView::automationLaneName (track (0).live->autoParam = 3), "AUTOMAZIONE: SEND B");
+
+    // The value arc: orange at +3 dB, none of it orange at +0.04 dB
+    const juce::Point<float> centre ((float) headerWidth - 26.0f, (float) view->trackTop (0) + 28.15f);
+    const auto a = 1.5f * juce::MathConstants<float>::pi / 48.0f * 1.5f;   // the angle of +1.5 dB
+    const juce::Point<int> onArc (juce::roundToInt (centre.x + 21.275f * std::sin (a)), juce::roundToInt (centre.y - 21.275f * std::cos (a)));
+    const auto orange = [] (juce::Colour p) { return p.getRed() > 190 && p.getGreen() > 100 && p.getGreen() < 190 && p.getBlue() < 110; };
+
+    track (0).live->trim = 3.0f;
+    EXPECT_TRUE (orange (snapshot().getPixelAt (onArc.x, onArc.y))) << test::argb (snapshot().getPixelAt (onArc.x, onArc.y));
+    track (0).live->trim = 0.04f;
+    EXPECT_EQ (countPixels (snapshot(), juce::Rectangle<int> (onArc.x - 8, onArc.y - 3, 16, 8), orange), 0);
+
+    // A read-mode lane writes its label in green over the lane
+    track (0).live->autoMode = 1;
+    const auto greenText = [] (juce::Colour p) { return p.getGreen() > 150 && p.getGreen() > p.getRed() + 60; };
+    EXPECT_GT (countPixels (snapshot(), { headerWidth + 6, view->trackTop (0) + 1, 120, 12 }, greenText), 10);
+}
+
+TEST_F (TimelinePaint, RecordingBlocksShowTheirOwnLivePeaks)
+{
+    const auto& c = theme::colourTable;
+    for (int i : { 0, 2 })
+        track (i).live->armed = true;
+
+    // Track 0 records a loud half second, track 2 a quiet one, both from 1 s
+    const juce::int64 first = 48000;
+    for (const auto [i, level] : { std::pair { 0, 0.9f }, std::pair { 2, 0.2f } })
+    {
+        auto peaks = std::make_shared<AudioEngine::LivePeaks> (track (i).id, 48000.0);
+        std::vector<float> samples (24000);
+        for (size_t n = 0; n < samples.size(); ++n)
+            samples[n] = level * (float) std::sin (0.05 * (double) n);
+        peaks->push (samples.data(), samples.data(), (int) samples.size());
+        peaks->firstSample = first;
+        engine.livePeaks.push_back (peaks);
+    }
+    engine.firstRecordedSample = first;
+    engine.playPosition = first + 48000;   // the block runs x 364..464
+    engine.recording = true;
+
+    const auto image = snapshot();
+    const auto peakColour = c.accent.brighter (0.3f);
+    const auto extent = [&] (int i)
+    {
+        // Rows of column 380 (inside the pushed half second) in the peak colour
+        int rows = 0;
+        for (int y = view->trackTop (i) + 4; y < view->trackTop (i) + view->trackHeight (i) - 4; ++y)
+            if (near (image.getPixelAt (380, y), peakColour, 40))
+                ++rows;
+        return rows;
+    };
+    const auto loud = extent (0), quiet = extent (2);
+    EXPECT_GT (loud, 60);
+    EXPECT_GT (quiet, 8);
+    EXPECT_LT (quiet, loud / 2);
+    EXPECT_EQ (extent (1), 0) << "not armed";
+
+    // After the peaks end (x 414) the block goes on to the playhead without them
+    const auto fill = image.getPixelAt (440, view->trackTop (0) + 48);
+    EXPECT_NEAR (test::paintedAlpha (fill, c.lane, c.accent), 0.26f, 0.04f) << test::argb (fill);
+    engine.recording = false;
+}
+
+//==============================================================================
+TEST_F (TimelinePaint, MetersFallHoldAndRepaintOnlyTheirStrip)
+{
+    auto& live = *track (1).live;
+    const auto id = track (1).id;
+
+    live.peakL = 1.0f;
+    view->updateMeters();
+    EXPECT_FLOAT_EQ (view->meters[id].left, 0.0f);
+    EXPECT_FLOAT_EQ (view->meters[id].peakHold, 0.0f);
+    EXPECT_FLOAT_EQ (view->meters[id].right, -100.0f);
+    EXPECT_FLOAT_EQ (live.peakL.load(), 0.0f) << "taken once";
+
+    for (int tick = 1; tick <= 45; ++tick)
+    {
+        view->updateMeters();
+        EXPECT_FLOAT_EQ (view->meters[id].left, -2.0f * (float) tick);
+        EXPECT_FLOAT_EQ (view->meters[id].peakHold, 0.0f) << "tick " << tick;
+    }
+    for (int tick = 1; tick <= 3; ++tick)
+    {
+        view->updateMeters();
+        EXPECT_FLOAT_EQ (view->meters[id].peakHold, -1.0f * (float) tick);
+    }
+
+    live.peakR = juce::Decibels::decibelsToGain (-1.5f);
+    view->updateMeters();
+    EXPECT_NEAR (view->meters[id].peakHold, -1.5f, 1.0e-4f) << "a higher peak resets the hold";
+    EXPECT_EQ (view->meters[id].holdTicks, 0);
+
+    // Repaints, seen by a probe over the whole view on the desktop
+    PaintProbe probe;
+    view->addAndMakeVisible (probe);
+    probe.setBounds (view->getLocalBounds());
+    view->addToDesktop (0);
+    view->setVisible (true);
+    test::runMessageLoopFor (500);
+    probe.seen.clear();
+    test::runMessageLoopFor (100);
+
+    view->meters[id] = { -10.0f, -100.0f, -9.9f, 0 };
+    probe.seen.clear();
+    live.peakL = juce::Decibels::decibelsToGain (-10.1f);
+    view->updateMeters();   // left -10.1: moved 0.1 dB
+    test::runMessageLoopFor (150);
+    EXPECT_TRUE (probe.seen.empty());
+
+    live.peakL = juce::Decibels::decibelsToGain (-9.7f);
+    view->updateMeters();   // moved 0.3 dB
+    test::runMessageLoopFor (150);
+    ASSERT_FALSE (probe.seen.empty());
+    const juce::Rectangle<int> strip (40, view->trackTop (1) + 68, headerWidth - 96, 24);
+    for (auto& r : probe.seen)
+        EXPECT_TRUE (strip.contains (r)) << r.toString();
+
+    // Stale ids pile up: more than tracks + 8 entries empties the map
+    for (int k = 0; k < 9; ++k)
+        view->meters[1000 + k] = {};
+    view->updateMeters();
+    EXPECT_TRUE (view->meters.empty());
+
+    view->removeFromDesktop();
+}
+
+//==============================================================================
+TEST_F (TimelinePaint, DraggedClipsMoveToANewTrackInOneUndoStep)
+{
+    auto asset = loadWav ("moved", 48000 * 2, 1, test::sine (330.0, 48000.0, 0.5f));
+    const auto a = addClip (0, asset, 48000, 48000).id;
+    const auto b = addClip (0, asset, 48000 * 3, 48000).id;
+    track (0).volAuto = { { 1, 48000 + 100, -6.0f }, { 2, 48000 * 3 + 100, -12.0f } };
+    project->nextPointId = 3;
+    project->commit();
+
+    // The gesture: its undo step, the snapshot, the originals, the clips moved in time
+    project->pushUndo();
+    view->autoFollow = project->captureAutoFollow();
+    for (auto id : { a, b })
+    {
+        const auto* clip = project->findClip (id);
+        view->dragOriginals.push_back ({ id, clip->start, clip->offset, clip->length, 0, 0, 0 });
+    }
+    project->findClip (a)->start += 4800;
+    project->findClip (b)->start += 4800;
+    view->newTrackHint = true;
+
+    view->moveDraggedClipsToNewTrack();
+
+    ASSERT_EQ (project->session.tracks.size(), 5u);
+    const auto& last = track (4);
+    ASSERT_EQ (last.clips.size(), 2u);
+    EXPECT_TRUE (track (0).clips.empty());
+    int lastIndex = -1;
+    EXPECT_EQ (project->findClip (a, &lastIndex)->start, 48000 + 4800);
+    EXPECT_EQ (lastIndex, 4);
+    EXPECT_EQ (project->findClip (b)->start, 48000 * 3 + 4800);
+    EXPECT_EQ (project->currentTrack, last.id);
+    const auto hasPoint = [] (const std::vector<AutoPoint>& lane, juce::int64 time, float value)
+    {
+        return std::any_of (lane.begin(), lane.end(), [=] (const AutoPoint& p) { return p.time == time && p.value == value; });
+    };
+    EXPECT_TRUE (hasPoint (last.volAuto, 48000 + 100 + 4800, -6.0f));
+    EXPECT_TRUE (hasPoint (last.volAuto, 48000 * 3 + 100 + 4800, -12.0f));
+    EXPECT_FALSE (hasPoint (track (0).volAuto, 48000 + 100, -6.0f));
+
+    project->undo();
+    ASSERT_EQ (project->session.tracks.size(), 4u);
+    ASSERT_EQ (track (0).clips.size(), 2u);
+    EXPECT_EQ (project->findClip (a)->start, 48000);
+    EXPECT_EQ (track (0).volAuto.size(), 2u);
+}
