@@ -164,15 +164,33 @@ void TimelineView::paintClip (juce::Graphics& g, const Track& track, int trackIn
     const auto shapeLeft = visible.getX() - 16.0f, shapeRight = visible.getRight() + 16.0f;
     const auto shape = across (r, shapeLeft, shapeRight);
 
+    // Every shape below is filled through an edge table as tall as the clip region: keep
+    // the region to this clip's neighbourhood, not the whole view.
+    const juce::Graphics::ScopedSaveState near (g);
+    g.reduceClipRegion (shape.expanded (6.0f).getSmallestIntegerContainer());
+
     // Shadow, then everything inside the rounded block
+    // A block narrower than its two corners shows no rounding: it is drawn with plain
+    // rectangles, which cost a fraction of the paths (a session zoomed out has thousands).
+    const bool rounded = selected || w >= 10.0f;
     g.setColour (juce::Colours::black.withAlpha (0.4f));
-    g.fillRoundedRectangle (shape.translated (0.0f, 1.5f), 5.0f);
+    if (rounded)
+        g.fillRoundedRectangle (shape.translated (0.0f, 1.5f), 5.0f);
+    else
+        g.fillRect (shape.translated (0.0f, 1.5f));
 
     g.saveState();
     g.reduceClipRegion (visible.getSmallestIntegerContainer());
-    juce::Path block;
-    block.addRoundedRectangle (shape, 5.0f);
-    g.reduceClipRegion (block);
+    if (rounded)
+    {
+        juce::Path block;
+        block.addRoundedRectangle (shape, 5.0f);
+        g.reduceClipRegion (block);
+    }
+    else
+    {
+        g.reduceClipRegion (shape.getSmallestIntegerContainer());
+    }
 
     g.setGradientFill (juce::ColourGradient (colour.darker (0.62f), 0.0f, y, colour.darker (0.86f), 0.0f, y + hc, false));
     g.fillRect (shape);
@@ -252,7 +270,12 @@ void TimelineView::paintClip (juce::Graphics& g, const Track& track, int trackIn
     else
     {
         g.setColour (juce::Colours::black.withAlpha (0.65f));
-        g.drawRoundedRectangle (outline, 5.0f, 1.0f);
+        if (rounded)
+            g.drawRoundedRectangle (outline, 5.0f, 1.0f);
+        else
+            for (auto edge : { outline.withWidth (1.0f), outline.withLeft (outline.getRight() - 1.0f),
+                               outline.withHeight (1.0f), outline.withTop (outline.getBottom() - 1.0f) })
+                g.fillRect (edge);
     }
     g.restoreState();
 }

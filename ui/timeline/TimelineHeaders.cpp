@@ -522,6 +522,25 @@ void TimelineView::paintCorner (juce::Graphics& g)
 }
 
 //==============================================================================
+// Strokes a line through the row in bands of a few pixel rows. A nearly flat line puts
+// hundreds of edges on the few scan lines it crosses, and the renderer's edge table,
+// as tall as the clip region, is copied whole each time a line outgrows it: short bands
+// keep those copies small.
+static void fillInBands (juce::Graphics& g, const juce::Path& line, float thickness, juce::Rectangle<int> row)
+{
+    juce::Path outline;
+    juce::PathStrokeType (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::butt).createStrokedPath (outline, line);
+    const auto bounds = outline.getBounds().getSmallestIntegerContainer().getIntersection (row.expanded (0, 8));
+
+    constexpr int band = 8;
+    for (int y = bounds.getY(); y < bounds.getBottom(); y += band)
+    {
+        const juce::Graphics::ScopedSaveState state (g);
+        if (g.reduceClipRegion (bounds.withY (y).withHeight (band)))
+            g.fillPath (outline);
+    }
+}
+
 void TimelineView::paintAutomationOverlays (juce::Graphics& g)
 {
     const auto& c = theme::colourTable;
@@ -543,6 +562,10 @@ void TimelineView::paintAutomationOverlays (juce::Graphics& g)
         const juce::Rectangle<int> row (headerWidth, top, lanes.getWidth(), h);
         if (! row.intersects (lanes) || ! row.intersects (region))
             continue;
+
+        // The curve's edge tables are as tall as the clip region: keep it to this row.
+        const juce::Graphics::ScopedSaveState near (g);
+        g.reduceClipRegion (row.expanded (0, 8));
 
         const auto lane = juce::jlimit (0, 3, track.live->autoParam.load());
         const auto& points = automationLane (track, lane);
@@ -593,9 +616,9 @@ void TimelineView::paintAutomationOverlays (juce::Graphics& g)
         follow ({ right, automationValueToY (i, lane, points.back().value) });
 
         g.setColour (juce::Colours::black.withAlpha (0.55f));
-        g.strokePath (curve, juce::PathStrokeType (3.2f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
+        fillInBands (g, curve, 3.2f, row);
         g.setColour (colour);
-        g.strokePath (curve, juce::PathStrokeType (1.6f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
+        fillInBands (g, curve, 1.6f, row);
 
         for (auto& point : points)
         {
@@ -604,6 +627,8 @@ void TimelineView::paintAutomationOverlays (juce::Graphics& g)
                 continue;
 
             const juce::Point<float> centre (x, automationValueToY (i, lane, point.value));
+            const juce::Graphics::ScopedSaveState dot (g);   // small edge tables for the dots
+            g.reduceClipRegion (juce::Rectangle<float> (80.0f, 16.0f).withPosition (x - 8.0f, centre.y - 8.0f).getSmallestIntegerContainer());
             g.setColour (juce::Colours::black.withAlpha (0.6f));
             g.fillEllipse (juce::Rectangle<float> (10.0f, 10.0f).withCentre (centre));
             g.setColour (colour);
