@@ -5,6 +5,9 @@
 #include "engine/Settings.h"
 #include "engine/TransportWrites.h"
 #include "model/Project.h"
+#include "support/JackDeviceState.h"
+#include "support/JackLoopback.h"
+#include "support/JackProbe.h"
 #include "support/MessageLoop.h"
 #include "support/SecondCardFixtures.h"
 #include "support/TestEnvironment.h"
@@ -12,9 +15,12 @@
 #include "ui/main/MainComponent.h"
 #include "ui/main/ToolbarLayout.h"
 #include "ui/mixer/MixerStripWidth.h"
+#include "ui/shell/Theme.h"
 #include "ui/timeline/HeaderWidth.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace vesk;
 using namespace vesk::test;
@@ -149,6 +155,108 @@ TEST (MainTimeline, PlayingRepaintsTwoColumnsUntilThePageTurns)
     }
     EXPECT_EQ (wholeViews, 1);
     EXPECT_GT (probe.seen.size(), 20u);
+
+    main.removeFromDesktop();
+}
+
+TEST (MainTimeline, RecordingTwoArmedTracksShowsEachRowItsGrowingBlockAndOwnPeaks)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+    QUILLORY_REQUIRE_JACK()
+    CleanSettings clean;
+    JackLoopback loop (uniqueJackClientName ("qrec"), 600, 300);
+    ASSERT_TRUE (loop.isRunning());
+    saveJackDeviceState (loop.getName());
+
+    MainComponent main;
+    juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
+    main.setSize (1400, 900);
+    main.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    main.setVisible (true);
+
+    // A guide loud on the left and quiet on the right: played out, it comes back into
+    // input 1 loud and into input 2 quiet.
+    auto guide = std::make_shared<Asset>();
+    guide->buffer.setSize (2, 48000 * 10);
+    for (int n = 0; n < guide->buffer.getNumSamples(); ++n)
+    {
+        const auto s = (float) std::sin (n * 2.0 * juce::MathConstants<double>::pi * 220.0 / 48000.0);
+        guide->buffer.setSample (0, n, 0.8f * s);
+        guide->buffer.setSample (1, n, 0.08f * s);
+    }
+    guide->buildOverview();
+    auto& p = *main.project;
+    p.addTrack();
+    Clip clip;
+    clip.id = p.nextClipId++;
+    clip.asset = guide;
+    clip.length = 48000 * 10;
+    p.session.tracks[0].clips.push_back (clip);
+    p.addTrack();
+    p.addTrack();
+    p.session.tracks[1].live->inputMode = 0;   // IN 1
+    p.session.tracks[2].live->inputMode = 1;   // IN 2
+    p.session.tracks[1].live->armed = true;
+    p.session.tracks[2].live->armed = true;
+    p.commit();
+
+    auto& view = *main.timeline;
+    view.followPlayhead = false;
+    view.samplesPerPixel = 100.0;
+    view.viewStart = 0.0;
+    view.updateScrollBars();
+    transport::locate (main.engine, 0);
+    runMessageLoopFor (300);
+
+    main.startRecording();
+    ASSERT_TRUE (main.engine.recording.load());
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return main.engine.playPosition.load() > 48000; }, 10000));
+    runMessageLoopFor (100);
+    const auto early = view.createComponentSnapshot (view.getLocalBounds(), true, 1.0f);
+    runMessageLoopFor (500);
+    const auto later = view.createComponentSnapshot (view.getLocalBounds(), true, 1.0f);
+    const auto first = main.engine.firstRecordedSample.load();
+    main.finishRecording();
+    ASSERT_GE (first, 0);
+
+    const auto accent = theme::colourTable.accent;
+    const auto near = [] (juce::Colour a, juce::Colour b, int tolerance)
+    {
+        return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
+            && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
+    };
+    // The block's outline (accent, 1.5 px) at the middle of a row: its rightmost column.
+    const auto blockRight = [&] (const juce::Image& image, int row)
+    {
+        const auto y = view.trackTop (row) + view.trackHeight (row) / 2;
+        for (int x = view.laneRight() - 1; x > headerWidth; --x)
+            if (near (image.getPixelAt (x, y), accent, 40))
+                return x;
+        return -1;
+    };
+    // The live peaks in one column: pixels of the row that differ from the block's fill.
+    const auto peakHeight = [&] (const juce::Image& image, int row, int x)
+    {
+        const auto top = view.trackTop (row) + 8;
+        const auto fill = image.getPixelAt (x, top);
+        int count = 0;
+        for (int y = top; y < view.trackTop (row) + view.trackHeight (row) - 6; ++y)
+            count += near (image.getPixelAt (x, y), fill, 30) ? 0 : 1;
+        return count;
+    };
+
+    for (int row : { 1, 2 })
+    {
+        const auto before = blockRight (early, row), after = blockRight (later, row);
+        EXPECT_GT (before, (int) view.sampleToX ((double) first) + 200) << row;
+        EXPECT_GT (after, before + 100) << "row " << row << " grows while recording";
+    }
+
+    const auto x = (int) view.sampleToX ((double) first) + 300;   // clear of the REC label
+    const auto loud = peakHeight (later, 1, x), quiet = peakHeight (later, 2, x);
+    EXPECT_GE (quiet, 1);
+    EXPECT_GT (loud, 4 * quiet) << "each row shows its own input's peaks";
+    EXPECT_GT (loud, view.trackHeight (1) / 3);
 
     main.removeFromDesktop();
 }

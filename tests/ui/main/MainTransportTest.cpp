@@ -5,6 +5,7 @@
 
 #include "engine/Settings.h"
 #include "model/Project.h"
+#include "support/JackDeviceState.h"
 #include "support/JackLoopback.h"
 #include "support/JackProbe.h"
 #include "support/MessageLoop.h"
@@ -29,17 +30,6 @@ void freshSettings()
     getSettings()->clear();
     getSettings()->saveIfNeeded();
     deviceStateFile().deleteFile();
-}
-
-/** The next start opens this JACK client for output and input. */
-void saveDeviceState (const juce::String& device)
-{
-    juce::XmlElement saved ("DEVICESETUP");
-    saved.setAttribute ("deviceType", "JACK");
-    saved.setAttribute ("audioOutputDeviceName", device);
-    saved.setAttribute ("audioInputDeviceName", device);
-    deviceStateFile().getParentDirectory().createDirectory();
-    saved.writeTo (deviceStateFile());
 }
 
 int addCue (Project& p, int number, double in, double out, const juce::String& character = "Sam")
@@ -78,7 +68,7 @@ TEST (MainRecording, CueRecordingPunchesAndEndsAtTheStopPoint)
     freshSettings();
     JackLoopback loop (uniqueJackClientName ("qmain"), 600, 300);
     ASSERT_TRUE (loop.isRunning());
-    saveDeviceState (loop.getName());
+    saveJackDeviceState (loop.getName());
 
     MainComponent main;
     dialogs::TestSeam seam;
@@ -137,7 +127,7 @@ TEST (MainRecording, FreeRecordingsInOneSecondKeepBothTakes)
     freshSettings();
     JackLoopback loop (uniqueJackClientName ("qfree"), 600, 300);
     ASSERT_TRUE (loop.isRunning());
-    saveDeviceState (loop.getName());
+    saveJackDeviceState (loop.getName());
 
     MainComponent main;
     dialogs::TestSeam seam;
