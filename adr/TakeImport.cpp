@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <regex>
 #include <set>
@@ -159,23 +160,30 @@ bool parseFileName (const juce::String& name, FoundFile& found)
 std::vector<FoundFile> scanFolder (juce::AudioFormatManager& formats, const juce::File& folder, int& merged, int maxDepth)
 {
     merged = 0;
-    const int folderComponents = pathComponents (folder);
     std::vector<FoundFile> found;
 
+    // std::filesystem reads the kind of each entry from the directory itself, where JUCE's
+    // iterator asks the file system about every file; links to folders are not followed.
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::recursive_directory_iterator walk (folder.getFullPathName().toStdString(), fs::directory_options::skip_permission_denied,
+                                           error);
     int looked = 0;
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles,
-                                                            juce::File::FollowSymlinks::noCycles))
+    for (; ! error && walk != fs::recursive_directory_iterator(); walk.increment (error))
     {
-        const auto file = entry.getFile();
+        std::error_code kindError;
+        if (! walk->is_regular_file (kindError))
+            continue;
+
+        const auto path = walk->path().string();
+        const juce::File file (juce::String::fromUTF8 (path.data(), (int) path.size()));
         // Extensions in any case, as on the systems whose file names ignore case.
         if (! file.hasFileExtension (audioExtensions))
             continue;
         if (++looked > maxFilesLooked)
             break;
 
-        if (file.getFileName().startsWith ("._"))
-            continue;
-        if (pathComponents (file) - folderComponents - 1 > maxDepth)
+        if (file.getFileName().startsWith ("._") || walk.depth() > maxDepth)
             continue;
 
         FoundFile take;
@@ -183,7 +191,10 @@ std::vector<FoundFile> scanFolder (juce::AudioFormatManager& formats, const juce
         if (! parseFileName (file.getFileNameWithoutExtension(), take))
             continue;
 
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+        // Buffered: the readers take the header in many small reads.
+        std::unique_ptr<juce::AudioFormatReader> reader;
+        if (auto stream = file.createInputStream())
+            reader.reset (formats.createReaderFor (std::make_unique<juce::BufferedInputStream> (stream.release(), 4096, true)));
         if (reader == nullptr)
             continue;
 

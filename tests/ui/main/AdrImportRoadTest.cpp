@@ -148,13 +148,14 @@ TEST (AdrImportRoad, MarkersOnlyCharacterTracksAndMessages)
     ASSERT_TRUE (list.replaceWithText ("Cue,Personaggio,In,Out,Battuta\n"
                                        "1,ANNA,01:00:10:00,01:00:12:29,\n"
                                        "2,,00:59:00:00,,\n"
-                                       "3,,01:00:20:00,,\"Dove\r\nvai?\"\n"
+                                       "3,,01:00:20:00,,\"Dove\r\nvai? Non lo so, forse a casa o forse da nessuna parte, dipende da te\"\n"
                                        "4,,01:00:30:00,,\n"
                                        "5,MARCO,01:00:40:00,,\n"));
 
     fx.importThroughDialog (list, [] (AdrImportDialog& d)
     {
         d.whatBox.setSelectedId (AdrImportDialog::markersOnly, juce::sendNotificationSync);
+        d.formatBox.setSelectedId (3, juce::sendNotificationSync);   // 25 fps, not the 30 proposed
         d.startEditor.setText ("01:00:00:00", false);
     });
 
@@ -163,7 +164,7 @@ TEST (AdrImportRoad, MarkersOnlyCharacterTracksAndMessages)
     juce::StringArray names;
     for (auto& m : p.session.markers)
         names.add (m.name);
-    EXPECT_EQ (names, juce::StringArray ({ "ANNA", "Dove  vai?", "Cue 4", "MARCO" }));
+    EXPECT_EQ (names.joinIntoString ("|"), "ANNA|Dove vai? Non lo so, forse a casa o forse da nessuna parte, |Cue 4|MARCO");
     EXPECT_EQ (fx.main->adrWindow, nullptr);
     ASSERT_EQ (fx.seam.boxes.size(), 1u);
     EXPECT_EQ (fx.seam.boxes[0].message,
@@ -180,6 +181,7 @@ TEST (AdrImportRoad, MarkersOnlyCharacterTracksAndMessages)
     {
         EXPECT_FALSE (d.replaceToggle.getToggleState());
         EXPECT_TRUE (d.characterTracksToggle.getToggleState());
+        d.formatBox.setSelectedId (3, juce::sendNotificationSync);
         d.startEditor.setText ("01:00:00:00", false);
     });
     EXPECT_EQ (p.session.adrCues.size(), 5u);
