@@ -133,12 +133,7 @@ struct DialogFixture
         auto dialog = std::make_unique<AdrImportDialog> (*f.project, adr::parseCueList (text),
                                                          [this] (const AdrImportDialog::Values& v) { ++calls; values = v; });
         dialog->setSize (560, 536);
-        juce::DialogWindow::LaunchOptions options;
-        options.content.setOwned (dialog.release());
-        options.dialogTitle = "Importa cue ZEV";
-        options.escapeKeyTriggersCloseButton = true;
-        options.resizable = false;
-        window = options.launchAsync();
+        window = dialogs::launchWindow (std::move (dialog), "Importa cue ZEV", nullptr);
         runMessageLoopFor (20);
     }
 

@@ -4,7 +4,6 @@
 #include "adr/TakeImport.h"
 #include "model/Project.h"
 #include "ui/shell/Dialogs.h"
-#include "ui/shell/Theme.h"
 
 namespace vesk
 {
@@ -144,15 +143,7 @@ void MainComponent::importAdrFile (const juce::File& file)
     auto dialog = std::make_unique<AdrImportDialog> (*project, std::move (result), std::move (callback));
     dialog->setSize (560, 536);
 
-    juce::DialogWindow::LaunchOptions options;
-    options.content.setOwned (dialog.release());
-    options.dialogTitle = TRANS ("Importa cue ZEV");
-    options.dialogBackgroundColour = theme::colourTable.panel;
-    options.componentToCentreAround = this;
-    options.escapeKeyTriggersCloseButton = true;
-    options.useNativeTitleBar = true;
-    options.resizable = false;
-    options.launchAsync();
+    dialogs::launchWindow (std::move (dialog), TRANS ("Importa cue ZEV"), this);
 }
 
 void MainComponent::importTakesFrom (const juce::File& folder, bool afterCueImport, const juce::String& message)
