@@ -164,6 +164,14 @@ public:
     /** Opens the ZEV window, or brings it to the front when it is open. */
     void showAdrWindow();
 
+    // Cue-list and take imports (MainAdrImport.cpp)
+    /** Reads a cue list, asks how to import it and places its cues and markers; then
+        offers the take files found beside it. */
+    void importAdrFile (const juce::File& file);
+    /** Imports the take files of folder whose names carry the number of a session cue;
+        after a cue import it asks first and puts message before its report. */
+    void importTakesFrom (const juce::File& folder, bool afterCueImport, const juce::String& message);
+
     /** The asynchronous warning box titled "Quillory"; returns at once. */
     static void showWarning (const juce::String& message);
 

@@ -225,15 +225,7 @@ void MainComponent::showAudioSettings()
     auto selector = std::make_unique<juce::AudioDeviceSelectorComponent> (engine.deviceManager, 0, 8, 0, 2, false, false, true, false);
     selector->setSize (520, 440);
 
-    juce::DialogWindow::LaunchOptions options;
-    options.content.setOwned (selector.release());
-    options.dialogTitle = TRANS ("Impostazioni audio");
-    options.dialogBackgroundColour = theme::colourTable.panel;
-    options.componentToCentreAround = this;
-    options.escapeKeyTriggersCloseButton = true;
-    options.useNativeTitleBar = true;
-    options.resizable = false;
-    audioSettingsDialog = options.launchAsync();
+    audioSettingsDialog = dialogs::launchWindow (std::move (selector), TRANS ("Impostazioni audio"), this);
 }
 
 } // namespace vesk

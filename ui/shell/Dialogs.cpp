@@ -1,5 +1,7 @@
 #include "ui/shell/Dialogs.h"
 
+#include "ui/shell/Theme.h"
+
 namespace vesk::dialogs
 {
 
@@ -22,6 +24,20 @@ TestSeam::~TestSeam()
 TestSeam* TestSeam::current()
 {
     return seam;
+}
+
+juce::DialogWindow* launchWindow (std::unique_ptr<juce::Component> content, const juce::String& title,
+                                  juce::Component* centreAround)
+{
+    juce::DialogWindow::LaunchOptions options;
+    options.content.setOwned (content.release());
+    options.dialogTitle = title;
+    options.dialogBackgroundColour = theme::colourTable.panel;
+    options.componentToCentreAround = centreAround;
+    options.escapeKeyTriggersCloseButton = true;
+    options.useNativeTitleBar = true;
+    options.resizable = false;
+    return options.launchAsync();
 }
 
 int indexForBoxCode (int code, int numButtons)

@@ -1,0 +1,329 @@
+// The main window's cue-list and take imports for real: a main component (no JACK server)
+// on the test display, cue lists and WAV / Broadcast-WAV takes written by the test, the
+// import dialog in its window, every box answered through the seam.
+
+#include "adr/AdrImportDialog.h"
+#include "engine/Settings.h"
+#include "model/Project.h"
+#include "support/MediaFiles.h"
+#include "support/MessageLoop.h"
+#include "support/SecondCardFixtures.h"
+#include "support/TakeFiles.h"
+#include "support/TestEnvironment.h"
+#include "ui/main/MainComponent.h"
+#include "ui/shell/Dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace vesk;
+using namespace vesk::test;
+
+namespace
+{
+constexpr juce::int64 sec = 48000;
+
+AdrImportDialog* openImportDialog()
+{
+    for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
+        if (auto* window = dynamic_cast<juce::DialogWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+            if (auto* dialog = dynamic_cast<AdrImportDialog*> (window->getContentComponent()))
+                return dialog;
+    return nullptr;
+}
+
+/** "hh:mm:ss:ff" at 25 fps from a count of seconds. */
+juce::String tc (int seconds)
+{
+    return juce::String::formatted ("%02d:%02d:%02d:00", seconds / 3600, seconds / 60 % 60, seconds % 60);
+}
+
+/** A table of cues at 01:00:00:00 + 10 s x number, alternating ANNA and MARCO. */
+juce::File writeCueTable (const juce::File& folder, int count)
+{
+    juce::String text = "Cue,Personaggio,Scena,In,Out,Battuta\n";
+    for (int i = 1; i <= count; ++i)
+        text << i << "," << (i % 2 != 0 ? "ANNA" : "MARCO") << ",S" << i << "," << tc (3600 + 10 * i) << ","
+             << tc (3600 + 10 * i + 2) << ",Battuta " << i << "\n";
+    auto file = folder.getChildFile ("cues.csv");
+    EXPECT_TRUE (file.replaceWithText (text));
+    return file;
+}
+
+struct MainFixture
+{
+    MainFixture()
+    {
+        getSettings()->clear();
+        main = std::make_unique<MainComponent>();
+    }
+
+    /** Imports file through the dialog, set up by prepare, and waits for the last box. */
+    void importThroughDialog (const juce::File& file, const std::function<void (AdrImportDialog&)>& prepare,
+                              bool endsInABox = true)
+    {
+        const auto shown = seam.boxes.size(), asked = seam.questions.size();
+        main->importAdrFile (file);
+        auto* dialog = openImportDialog();
+        ASSERT_NE (dialog, nullptr);
+        prepare (*dialog);
+        dialog->importButton.triggerClick();
+        EXPECT_TRUE (runMessageLoopUntil ([&]
+        {
+            const bool shownAll = endsInABox ? seam.boxes.size() > shown : seam.questions.size() > asked;
+            return shownAll && main->project->getRunningJobs() == 0;
+        }, 20000));
+    }
+
+    /** Runs the take import of folder without asking and returns its report. */
+    juce::String importTakes (const juce::File& folder)
+    {
+        const auto shown = seam.boxes.size();
+        main->importTakesFrom (folder, false, {});
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return seam.boxes.size() > shown; }, 20000));
+        return seam.boxes.empty() ? juce::String() : seam.boxes.back().message;
+    }
+
+    const JackServerSwitch noServer { "quillory-no-server" };
+    dialogs::TestSeam seam;
+    std::unique_ptr<MainComponent> main;
+};
+} // namespace
+
+TEST (AdrImportRoad, CuesAndMarkersFromALongListInTwoUndoSteps)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+    MainFixture fx;
+    auto& p = *fx.main->project;
+    const int earlierTrack = p.addTrack();
+    const auto stepsBefore = p.undoStack.size();
+
+    const auto folder = scratchFolder();
+    fx.importThroughDialog (writeCueTable (folder, 120), [] (AdrImportDialog& d)
+    {
+        d.whatBox.setSelectedId (AdrImportDialog::cuesAndMarkers, juce::sendNotificationSync);
+        d.startEditor.setText ("01:00:00:00", false);
+        d.characterTracksToggle.setToggleState (false, juce::dontSendNotification);
+    });
+
+    ASSERT_EQ (p.session.adrCues.size(), 120u);
+    ASSERT_EQ (p.session.markers.size(), 120u);
+    EXPECT_EQ (p.tcFormat, 2);
+    EXPECT_DOUBLE_EQ (p.tcStart, 3600.0);
+    EXPECT_EQ (p.session.adrCues[0].in, 10 * sec);
+    EXPECT_EQ (p.session.adrCues[0].out, 12 * sec);
+    EXPECT_EQ (p.session.markers[0].pos, 10 * sec);
+    EXPECT_EQ (p.session.markers[0].name, "ANNA S1");
+    EXPECT_EQ (p.session.markers[119].name, "MARCO S120");
+    EXPECT_EQ (p.session.markers[5].colour, juce::Colour (0xffffc94d));
+    EXPECT_EQ (p.currentCue, p.session.adrCues[0].id);
+    EXPECT_NE (fx.main->adrWindow, nullptr);
+
+    // No take files beside the list: the summary alone.
+    ASSERT_EQ (fx.seam.boxes.size(), 1u);
+    EXPECT_EQ (fx.seam.boxes[0].title, "Importazione ZEV");
+    EXPECT_EQ (fx.seam.boxes[0].message, "Importati 120 cue.");
+    EXPECT_TRUE (fx.seam.questions.empty());
+
+    // The markers are one step and the cues another, so the history before stays.
+    EXPECT_EQ (p.undoStack.size(), stepsBefore + 2);
+    p.undo();
+    EXPECT_TRUE (p.session.adrCues.empty());
+    EXPECT_EQ (p.session.markers.size(), 120u);
+    p.undo();
+    EXPECT_TRUE (p.session.markers.empty());
+    EXPECT_NE (p.findTrack (earlierTrack), nullptr);
+    EXPECT_EQ (p.undoStack.size(), stepsBefore);
+}
+
+TEST (AdrImportRoad, MarkersOnlyCharacterTracksAndMessages)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+    MainFixture fx;
+    auto& p = *fx.main->project;
+    const auto tracksBefore = p.session.tracks.size();
+    const auto folder = scratchFolder();
+    const auto list = folder.getChildFile ("list.csv");
+    ASSERT_TRUE (list.replaceWithText ("Cue,Personaggio,In,Out,Battuta\n"
+                                       "1,ANNA,01:00:10:00,01:00:12:29,\n"
+                                       "2,,00:59:00:00,,\n"
+                                       "3,,01:00:20:00,,\"Dove\r\nvai? Non lo so, forse a casa o forse da nessuna parte, dipende da te\"\n"
+                                       "4,,01:00:30:00,,\n"
+                                       "5,MARCO,01:00:40:00,,\n"));
+
+    fx.importThroughDialog (list, [] (AdrImportDialog& d)
+    {
+        d.whatBox.setSelectedId (AdrImportDialog::markersOnly, juce::sendNotificationSync);
+        d.formatBox.setSelectedId (3, juce::sendNotificationSync);   // 25 fps, not the 30 proposed
+        d.startEditor.setText ("01:00:00:00", false);
+    });
+
+    EXPECT_TRUE (p.session.adrCues.empty());
+    EXPECT_EQ (p.session.tracks.size(), tracksBefore) << "no character tracks for markers only";
+    juce::StringArray names;
+    for (auto& m : p.session.markers)
+        names.add (m.name);
+    EXPECT_EQ (names.joinIntoString ("|"), "ANNA|Dove vai? Non lo so, forse a casa o forse da nessuna parte, |Cue 4|MARCO");
+    EXPECT_EQ (fx.main->adrWindow, nullptr);
+    ASSERT_EQ (fx.seam.boxes.size(), 1u);
+    EXPECT_EQ (fx.seam.boxes[0].message,
+               "Importati 4 marker.\n\ncue 2: cade prima dell'inizio della sessione (controlla l'inizio timecode)\n"
+               "1 cue hanno un timecode di uscita non valido nel formato scelto (primo: cue 1 (01:00:12:29)): per quelli "
+               "e' stata usata la durata predefinita. Controlla il formato timecode: i fotogrammi del file potrebbero "
+               "superare quelli del formato.");
+    p.undo();
+    EXPECT_TRUE (p.session.markers.empty()) << "one undo takes every marker away";
+
+    // The same list as cues with one track per character, appended to the session's cues.
+    p.addCue ({});
+    fx.importThroughDialog (list, [] (AdrImportDialog& d)
+    {
+        EXPECT_FALSE (d.replaceToggle.getToggleState());
+        EXPECT_TRUE (d.characterTracksToggle.getToggleState());
+        d.formatBox.setSelectedId (3, juce::sendNotificationSync);
+        d.startEditor.setText ("01:00:00:00", false);
+    });
+    EXPECT_EQ (p.session.adrCues.size(), 5u);
+    EXPECT_NE (p.findTrack (p.trackForCharacter (p.session.adrCues.back())), nullptr);
+    EXPECT_TRUE (fx.seam.boxes.back().message.startsWith ("Importati 4 cue.\n\ncue 2: cade prima"));
+    EXPECT_TRUE (fx.seam.boxes.back().message.endsWith ("\n2 tracce Dialoghi create (una per personaggio)."));
+}
+
+TEST (AdrImportRoad, RefusalsAndCancelLeaveTheProjectAlone)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+    MainFixture fx;
+    auto& p = *fx.main->project;
+    const auto folder = scratchFolder();
+    const auto steps = p.undoStack.size();
+
+    const auto empty = folder.getChildFile ("empty.txt");
+    ASSERT_TRUE (empty.replaceWithText ("nothing to see\nhere\n"));
+    fx.main->importAdrFile (empty);
+    runMessageLoopFor (50);
+    EXPECT_EQ (openImportDialog(), nullptr);
+    ASSERT_EQ (fx.seam.boxes.size(), 1u);
+    EXPECT_EQ (fx.seam.boxes[0].icon, juce::MessageBoxIconType::WarningIcon);
+    EXPECT_TRUE (fx.seam.boxes[0].message.startsWith ("Non ho trovato cue in questo file.\n\nFormati letti: testo Session Info"));
+
+    // A huge file is refused before it is read (a sparse file: the refusal reads nothing).
+    const auto huge = folder.getChildFile ("huge.csv");
+    writeCueTable (folder, 3).moveFileTo (huge);
+    std::filesystem::resize_file (huge.getFullPathName().toStdString(), 65 * 1024 * 1024);
+    fx.main->importAdrFile (huge);
+    runMessageLoopFor (50);
+    EXPECT_EQ (openImportDialog(), nullptr);
+    ASSERT_EQ (fx.seam.boxes.size(), 2u);
+    EXPECT_TRUE (fx.seam.boxes[1].message.startsWith ("Questo file e' troppo grande per essere un elenco di cue (oltre 64 MB)"));
+
+    // Cancel, after changing every field.
+    fx.main->importAdrFile (writeCueTable (folder, 3));
+    auto* dialog = openImportDialog();
+    ASSERT_NE (dialog, nullptr);
+    dialog->formatBox.setSelectedId (8, juce::sendNotificationSync);
+    dialog->startEditor.setText ("01:00:00:00", false);
+    dialog->whatBox.setSelectedId (AdrImportDialog::cuesAndMarkers, juce::sendNotificationSync);
+    dialog->cancelButton.triggerClick();
+    runMessageLoopFor (100);
+    EXPECT_EQ (openImportDialog(), nullptr);
+    EXPECT_EQ (p.tcFormat, 2);
+    EXPECT_DOUBLE_EQ (p.tcStart, 0.0);
+    EXPECT_TRUE (p.session.adrCues.empty());
+    EXPECT_TRUE (p.session.markers.empty());
+    EXPECT_EQ (p.undoStack.size(), steps);
+    EXPECT_EQ (fx.seam.boxes.size(), 2u);
+}
+
+TEST (AdrImportRoad, TakesFoundBesideTheListAreOffered)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+    MainFixture fx;
+    auto& p = *fx.main->project;
+    const auto folder = scratchFolder();
+    ASSERT_TRUE (writeTakeWav (folder.getChildFile ("takes/Cue002_Marco_T1.wav")));
+    ASSERT_TRUE (writeTakeWav (folder.getChildFile ("takes/Cue002_Marco_T2_best.wav")));
+
+    // Declined: the cues stay, no take comes in, nothing more is shown.
+    fx.seam.answer = [] (const dialogs::Question&) { return 1; };
+    fx.importThroughDialog (writeCueTable (folder, 3), [] (AdrImportDialog& d) { d.startEditor.setText ("01:00:00:00", false); },
+                            false);
+    ASSERT_EQ (fx.seam.questions.size(), 1u);
+    EXPECT_EQ (fx.seam.questions[0].title, "Importazione ZEV");
+    EXPECT_EQ (fx.seam.questions[0].message, "Importati 3 cue.\n\n2 tracce Dialoghi create (una per personaggio).\n\n"
+                                             "Ho trovato 2 take registrate per questi cue in " + folder.getFileName() + ". Le importo?");
+    EXPECT_EQ (fx.seam.questions[0].buttons, juce::StringArray ({ "Importa le take", "No" }));
+    runMessageLoopFor (100);
+    EXPECT_TRUE (fx.seam.boxes.empty());
+    EXPECT_EQ (p.countTakes (p.session.adrCues[1].id), 0);
+
+    // Accepted: the takes land on MARCO's track at the cue's in, the best one playing.
+    fx.seam.answer = [] (const dialogs::Question&) { return 0; };
+    fx.importThroughDialog (writeCueTable (folder, 3), [] (AdrImportDialog& d)
+    {
+        d.startEditor.setText ("01:00:00:00", false);
+        d.replaceToggle.setToggleState (true, juce::dontSendNotification);
+    });
+    ASSERT_EQ (p.session.adrCues.size(), 3u);
+    const auto& cue = p.session.adrCues[1];
+    ASSERT_EQ (p.countTakes (cue.id), 2);
+    EXPECT_EQ (cue.activeTake, 2);
+    const auto* marco = p.findTrack (p.trackForCharacter (cue));
+    ASSERT_NE (marco, nullptr);
+    ASSERT_EQ (marco->clips.size(), 2u);
+    EXPECT_EQ (marco->clips[0].start, 20 * sec);
+    ASSERT_EQ (fx.seam.boxes.size(), 1u);
+    EXPECT_EQ (fx.seam.boxes[0].message, "Importati 3 cue.\n\n2 take importate su 1 cue. Le take indicate come BEST sono quelle attive.");
+}
+
+TEST (AdrImportRoad, TakeFolderReport)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+    MainFixture fx;
+    auto& p = *fx.main->project;
+    p.tcStart = 3600.0;
+    for (auto [number, in] : { std::pair<int, juce::int64> { 1, 5 * sec }, { 2, 20 * sec } })
+    {
+        AdrCue cue;
+        cue.number = number;
+        cue.character = "ANNA";
+        cue.in = in;
+        cue.out = in + sec;
+        p.addCue (cue);
+    }
+
+    const auto folder = scratchFolder().getChildFile ("Take");
+    const auto none = fx.importTakes (folder);
+    EXPECT_EQ (none, "Non ho trovato take registrate per i cue della sessione in " + folder.getFullPathName()
+                         + ".\n\nCerco file audio con il numero del cue nel nome, per esempio Cue012_Marco_Take2_BEST.wav o 12_Marco_T2.wav.");
+
+    ASSERT_TRUE (writeTakeWav (folder.getChildFile ("a/Cue001_Anna_T1.wav"), (3600 + 10) * sec));
+    ASSERT_TRUE (writeTakeWav (folder.getChildFile ("b/Cue001_Anna_T1.wav")));
+    ASSERT_TRUE (writeTakeWav (folder.getChildFile ("Cue002_anna_T1.wav")));
+    ASSERT_TRUE (writeTakeWav (folder.getChildFile ("Cue002_Anna_T2_BEST.wav")));
+    ASSERT_TRUE (writeTakeWav (folder.getChildFile ("Cue002_Marco_T3.wav")));
+    ASSERT_TRUE (writeTakeWav (folder.getChildFile ("Cue030_Piero.wav")));
+    ASSERT_TRUE (writeTakeWav (folder.getChildFile ("a/b/c/d/e/Cue001_Anna_T9.wav")));
+    ASSERT_TRUE (writeTakeWav (folder.getChildFile ("._Cue001_Anna_T8.wav")));
+
+    const juce::String left = "\n1 file uguali in altre cartelle sono stati ignorati."
+                              "\n1 file non hanno un cue con quel numero nella sessione (primo: Cue030_Piero.wav)."
+                              "\n1 file hanno un personaggio diverso da quello del cue e sono stati saltati.";
+    EXPECT_EQ (fx.importTakes (folder), "3 take importate su 2 cue. Le take indicate come BEST sono quelle attive." + left);
+    EXPECT_TRUE (fx.seam.questions.empty());
+    EXPECT_NE (fx.main->adrWindow, nullptr);
+
+    const auto* anna = p.findTrack (p.trackForCharacter (p.session.adrCues[0]));
+    ASSERT_NE (anna, nullptr);
+    ASSERT_EQ (anna->clips.size(), 3u);
+    EXPECT_EQ (anna->clips[0].start, 10 * sec) << "stamped 01:00:10:00 with the start at 01:00:00:00";
+    EXPECT_EQ (anna->clips[0].asset->file, folder.getChildFile ("a/Cue001_Anna_T1.wav"));
+    EXPECT_EQ (anna->clips[1].start, 20 * sec) << "unstamped: the cue's in";
+    EXPECT_EQ (p.session.adrCues[1].activeTake, 2) << "the BEST take plays";
+    EXPECT_TRUE (anna->clips[1].muted);
+    EXPECT_FALSE (anna->clips[2].muted);
+
+    EXPECT_EQ (fx.importTakes (folder), "0 take importate su 0 cue. Le take indicate come BEST sono quelle attive." + left
+                                            + "\n3 take erano gia' nella sessione.");
+    EXPECT_EQ (anna->clips.size(), 3u);
+}
