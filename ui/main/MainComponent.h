@@ -115,6 +115,9 @@ public:
     std::unique_ptr<AdrWindow> adrWindow;
     AdrPanel* adrPanel = nullptr;   // the panel inside adrWindow, not owned
 
+    // The booth's tool windows (MainBooth.cpp), null while closed.
+    std::unique_ptr<BoothWindow> scriptWindow, directorWindow, cueWindow;
+
     //==============================================================================
     struct LayoutPreset
     {
@@ -163,6 +166,11 @@ public:
 
     /** Opens the ZEV window, or brings it to the front when it is open. */
     void showAdrWindow();
+
+    /** Open or close the script reader, the director's mix and the actor's headphones. */
+    void toggleScriptWindow();
+    void toggleDirectorWindow();
+    void toggleCueWindow();
 
     /** The asynchronous warning box titled "Quillory"; returns at once. */
     static void showWarning (const juce::String& message);
