@@ -77,6 +77,9 @@ MainComponent::~MainComponent()
     }
     adrPanel = nullptr;
     adrWindow.reset();
+    scriptWindow.reset();
+    directorWindow.reset();
+    cueWindow.reset();
 
     if (auto* dialog = audioSettingsDialog.getComponent())
     {

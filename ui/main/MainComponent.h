@@ -115,6 +115,9 @@ public:
     std::unique_ptr<AdrWindow> adrWindow;
     AdrPanel* adrPanel = nullptr;   // the panel inside adrWindow, not owned
 
+    // The booth's tool windows (MainBooth.cpp), null while closed.
+    std::unique_ptr<BoothWindow> scriptWindow, directorWindow, cueWindow;
+
     //==============================================================================
     struct LayoutPreset
     {
@@ -171,6 +174,11 @@ public:
     /** Imports the take files of folder whose names carry the number of a session cue;
         after a cue import it asks first and puts message before its report. */
     void importTakesFrom (const juce::File& folder, bool afterCueImport, const juce::String& message);
+
+    /** Open or close the script reader, the director's mix and the actor's headphones. */
+    void toggleScriptWindow();
+    void toggleDirectorWindow();
+    void toggleCueWindow();
 
     /** The asynchronous warning box titled "Quillory"; returns at once. */
     static void showWarning (const juce::String& message);

@@ -1,0 +1,84 @@
+// The booth's tool windows opened and closed by a real main component (no JACK server) on
+// the test display.
+
+#include "adr/CueMixPanel.h"
+#include "adr/DirectorMixPanel.h"
+#include "adr/ScriptComponent.h"
+#include "engine/Settings.h"
+#include "support/MessageLoop.h"
+#include "support/SecondCardFixtures.h"
+#include "support/TestEnvironment.h"
+#include "ui/main/MainComponent.h"
+
+#include <gtest/gtest.h>
+
+using namespace vesk;
+using namespace vesk::test;
+
+TEST (MainBooth, ToggledWindowsCentredOnTheMainWindow)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+    getSettings()->clear();
+    const JackServerSwitch noServer ("quillory-no-server");
+    MainComponent main;
+    juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
+    main.setBounds (0, 0, 1200, 760);
+
+    struct Case
+    {
+        const char* title;
+        std::unique_ptr<BoothWindow> MainComponent::*slot;
+        void (MainComponent::*toggle)();
+        std::function<bool (juce::Component*)> holdsItsPanel;
+        int width, height;
+        bool resizable;
+        int minW, minH, maxW, maxH;
+    };
+    const Case cases[] = {
+        { "Lettore copione - Quillory", &MainComponent::scriptWindow, &MainComponent::toggleScriptWindow,
+          [] (juce::Component* c) { return dynamic_cast<ScriptComponent*> (c) != nullptr; }, 900, 520, true, 480, 320, 4000, 3000 },
+        { "Mix del direttore - Quillory", &MainComponent::directorWindow, &MainComponent::toggleDirectorWindow,
+          [] (juce::Component* c) { return dynamic_cast<DirectorMixPanel*> (c) != nullptr; }, 520, 420, true, 360, 240, 1200, 2000 },
+        { "Cuffie dell'attore - Quillory", &MainComponent::cueWindow, &MainComponent::toggleCueWindow,
+          [] (juce::Component* c) { return dynamic_cast<CueMixPanel*> (c) != nullptr; }, 520, 560, false, 0, 0, 0, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.title);
+        auto& window = main.*c.slot;
+        (main.*c.toggle)();
+        ASSERT_NE (window, nullptr);
+        EXPECT_EQ (window->getName(), c.title);
+        EXPECT_TRUE (c.holdsItsPanel (window->getContentComponent()));
+        EXPECT_TRUE (window->isVisible());
+        EXPECT_EQ (window->getWidth(), c.width);
+        EXPECT_EQ (window->getHeight(), c.height);
+        EXPECT_EQ (window->getScreenBounds().getCentre(), main.getScreenBounds().getCentre());
+        EXPECT_EQ (window->isResizable(), c.resizable);
+        if (c.resizable)
+        {
+            auto* limits = window->getConstrainer();
+            ASSERT_NE (limits, nullptr);
+            EXPECT_EQ (limits->getMinimumWidth(), c.minW);
+            EXPECT_EQ (limits->getMinimumHeight(), c.minH);
+            EXPECT_EQ (limits->getMaximumWidth(), c.maxW);
+            EXPECT_EQ (limits->getMaximumHeight(), c.maxH);
+        }
+
+        // The command again closes it at once.
+        (main.*c.toggle)();
+        EXPECT_EQ (window, nullptr);
+
+        // The close button deletes it on a posted message; the next opening builds anew.
+        (main.*c.toggle)();
+        window->closeButtonPressed();
+        EXPECT_NE (window, nullptr) << "not deleted inside the close button";
+        runMessageLoopFor (50);
+        EXPECT_EQ (window, nullptr);
+        (main.*c.toggle)();
+        ASSERT_NE (window, nullptr);
+        EXPECT_TRUE (c.holdsItsPanel (window->getContentComponent()));
+    }
+    // The main window goes with its booth windows open.
+}
