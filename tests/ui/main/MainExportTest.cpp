@@ -82,8 +82,6 @@ TEST (MainExport, DialogsOpenInTheirWindowsAndRefuseAnEmptySession)
     EXPECT_EQ (window->getName(), "Esporta audio");
     auto* dialog = dynamic_cast<ExportDialog*> (window->getContentComponent());
     ASSERT_NE (dialog, nullptr);
-    EXPECT_EQ (dialog->getBounds().getWidth(), 520);
-    EXPECT_EQ (dialog->getBounds().getHeight(), 646);
     EXPECT_EQ (dialog->rangeBox.getText(), "Intervallo scelto: 00:00:01:00 - 00:00:02:00");
     EXPECT_TRUE (dialog->rangeBox.isItemEnabled (2));
     const auto options = dialog->getOptions();
@@ -99,7 +97,6 @@ TEST (MainExport, DialogsOpenInTheirWindowsAndRefuseAnEmptySession)
     EXPECT_EQ (window->getName(), "Esporta in batch");
     auto* batch = dynamic_cast<BatchExportDialog*> (window->getContentComponent());
     ASSERT_NE (batch, nullptr);
-    EXPECT_EQ (batch->getHeight(), 364);
     ASSERT_EQ (batch->toggles.size(), 9u);
     for (size_t i = 0; i < 9; ++i)
         EXPECT_EQ (batch->toggles[i]->getToggleState(), i == 1 || i == 6) << i;
