@@ -43,6 +43,7 @@ MainComponent::MainComponent()
 
     setUpToolbarButtons();
     setUpTransportButtons();
+    setUpExportButton();
 
     setWantsKeyboardFocus (true);
     project->addChangeListener (this);

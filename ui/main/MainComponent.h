@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/AudioEngine.h"
+#include "export/BatchExport.h"
 #include "ui/main/AdrWindow.h"
 #include "ui/main/BoothWindow.h"
 #include "ui/main/CueOverlayValues.h"
@@ -117,6 +118,11 @@ public:
 
     // The booth's tool windows (MainBooth.cpp), null while closed.
     std::unique_ptr<BoothWindow> scriptWindow, directorWindow, cueWindow;
+
+    juce::TextButton exportButton;
+    std::unique_ptr<ExportJob> exportJob;             // the running export, until its result is shown
+    std::unique_ptr<BatchExportJob> batchExportJob;   // the running batch, until its summary is shown
+    bool deliveryExported = false;                    // a delivery package was exported
 
     //==============================================================================
     struct LayoutPreset
@@ -235,6 +241,18 @@ public:
     juce::File takeFile (int cueNumber, const juce::String& trackName, const juce::String& stamp) const;
 
     //==============================================================================
+    // Audio export (MainExport.cpp)
+
+    /** The export dialog; refused for an empty session, nothing while an export runs. */
+    void exportDialog();
+    /** The batch export dialog, with the same refusals. */
+    void batchExportDialog();
+    /** Asks for the file (mix) or folder (stems, delivery) and starts the export job. */
+    void runExport (const ExportOptions& options);
+    /** Asks for the batch's folder and starts the batch job with the presets' items. */
+    void runBatchExport (const std::vector<int>& indexes);
+
+    //==============================================================================
     // The 30 Hz poll of the engine
     void timerCallback() override;
 
@@ -255,6 +273,8 @@ private:
     void setUpEntries();
     void setUpStrip();
     void setUpToolbarButtons();
+    void setUpExportButton();
+    void showExportResult (const ExportResult& result, bool delivery);
     void setUpTransportButtons();
     void endAudition();
     void placeBeeps (const std::vector<juce::int64>& positions);

@@ -1,0 +1,259 @@
+// The main window's export commands for real: the dialogs in their windows, the chooser's
+// answer given through the dialogs' seam, real exports of a generated session into test
+// folders and the boxes that report them.
+
+#include "engine/Settings.h"
+#include "export/ExportDialog.h"
+#include "model/Project.h"
+#include "model/SessionTemplate.h"
+#include "support/MediaFiles.h"
+#include "support/MessageLoop.h"
+#include "support/SecondCardFixtures.h"
+#include "support/SessionFixtures.h"
+#include "ui/main/MainComponent.h"
+#include "ui/shell/Dialogs.h"
+
+#include <gtest/gtest.h>
+
+using namespace vesk;
+using namespace vesk::test;
+
+namespace
+{
+/** A main window without an audio server, its session the dubbing template with half a
+    second of tone on every track, saved (in name) as Film.qly. */
+struct ExportWindow
+{
+    ExportWindow()
+    {
+        getSettings()->clear();
+        getSettings()->saveIfNeeded();
+        auto& p = *main.project;
+        applySessionTemplate (p, sessionTemplates()[0]);
+        juce::int64 id = 1;
+        for (auto& track : p.session.tracks)
+            track.clips.push_back (makeClip (id++, makeAsset ("tone", 24000, 2), 0, 24000));
+        p.currentFile = scratchFolder().getChildFile ("Film.qly");
+    }
+    ~ExportWindow() { juce::Desktop::getInstance().setGlobalScaleFactor (1.0f); }
+
+    /** Runs until the job's result or summary has been shown. */
+    bool waitForTheBox (const dialogs::TestSeam& seam, size_t shown = 1)
+    {
+        return runMessageLoopUntil ([&] {
+            return seam.questions.size() + seam.boxes.size() >= shown && main.exportJob == nullptr
+                   && main.batchExportJob == nullptr;
+        }, 120000);
+    }
+
+    const JackServerSwitch noServer { "quillory-no-server" };
+    MainComponent main;
+};
+
+juce::DialogWindow* modalDialog()
+{
+    return dynamic_cast<juce::DialogWindow*> (juce::Component::getCurrentlyModalComponent());
+}
+
+void closeModalDialog()
+{
+    if (auto* window = modalDialog())
+        window->exitModalState (0);
+    runMessageLoopFor (50);
+}
+} // namespace
+
+TEST (MainExport, DialogsOpenInTheirWindowsAndRefuseAnEmptySession)
+{
+    ExportWindow w;
+    dialogs::TestSeam seam;
+    auto& p = *w.main.project;
+
+    EXPECT_EQ (w.main.toolbarControls[ToolbarLayout::exportSlot], &w.main.exportButton);
+    EXPECT_EQ (w.main.exportButton.getButtonText(), "ESPORTA");
+
+    p.exportIn = 48000;
+    p.exportOut = 96000;
+    w.main.engine.loopStart = 100;
+    w.main.engine.loopEnd = 4800;
+    w.main.exportButton.triggerClick();
+    ASSERT_TRUE (runMessageLoopUntil ([] { return modalDialog() != nullptr; }, 2000));
+    auto* window = modalDialog();
+    EXPECT_EQ (window->getName(), "Esporta audio");
+    auto* dialog = dynamic_cast<ExportDialog*> (window->getContentComponent());
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (dialog->rangeBox.getText(), "Intervallo scelto: 00:00:01:00 - 00:00:02:00");
+    EXPECT_TRUE (dialog->rangeBox.isItemEnabled (2));
+    const auto options = dialog->getOptions();
+    EXPECT_EQ (options.rangeStart, 48000);
+    EXPECT_EQ (options.rangeEnd, 96000);
+    closeModalDialog();
+    EXPECT_EQ (modalDialog(), nullptr);
+
+    w.main.batchExportDialog();
+    runMessageLoopFor (50);
+    window = modalDialog();
+    ASSERT_NE (window, nullptr);
+    EXPECT_EQ (window->getName(), "Esporta in batch");
+    auto* batch = dynamic_cast<BatchExportDialog*> (window->getContentComponent());
+    ASSERT_NE (batch, nullptr);
+    ASSERT_EQ (batch->toggles.size(), 9u);
+    for (size_t i = 0; i < 9; ++i)
+        EXPECT_EQ (batch->toggles[i]->getToggleState(), i == 1 || i == 6) << i;
+    closeModalDialog();
+
+    for (auto& track : p.session.tracks)
+        track.clips.clear();
+    w.main.exportDialog();
+    w.main.batchExportDialog();
+    runMessageLoopFor (50);
+    EXPECT_EQ (modalDialog(), nullptr);
+    ASSERT_EQ (seam.boxes.size(), 2u);
+    for (const auto& box : seam.boxes)
+        EXPECT_EQ (box.message, "La sessione e' vuota: importa prima dell'audio.");
+}
+
+// Each kind of export asks for its own target; the job writes there and the result box
+// follows; only a delivery package that succeeded counts as delivered.
+TEST (MainExport, TargetsJobsAndResultBoxes)
+{
+    ExportWindow w;
+    const auto d = scratchFolder().getChildFile ("Consegne");
+    ASSERT_TRUE (d.createDirectory());
+    const auto desktop = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
+
+    {
+        // A dismissed chooser does nothing.
+        dialogs::TestSeam seam;
+        ExportOptions delivery;
+        delivery.delivery = true;
+        w.main.runExport (delivery);
+        runMessageLoopFor (100);
+        ASSERT_EQ (seam.requests.size(), 1u);
+        EXPECT_EQ (seam.requests[0].title, "Cartella per la consegna");
+        EXPECT_EQ (seam.requests[0].initial, desktop);
+        EXPECT_NE (seam.requests[0].flags & juce::FileBrowserComponent::canSelectDirectories, 0);
+        EXPECT_EQ (w.main.exportJob, nullptr);
+        EXPECT_TRUE (seam.questions.empty() && seam.boxes.empty());
+    }
+    {
+        // A package that cannot be written: the warning, and the flag stays down.
+        ASSERT_TRUE (d.getChildFile ("Film_consegna").replaceWithText ("in the way"));
+        dialogs::TestSeam seam;
+        seam.choose = [d] (const dialogs::FileRequest&) { return juce::Array<juce::File> { d }; };
+        ExportOptions delivery;
+        delivery.delivery = true;
+        w.main.runExport (delivery);
+        ASSERT_TRUE (w.waitForTheBox (seam));
+        ASSERT_EQ (seam.boxes.size(), 1u);
+        EXPECT_EQ (seam.boxes[0].title, "Esportazione");
+        EXPECT_EQ (seam.boxes[0].icon, juce::MessageBoxIconType::WarningIcon);
+        EXPECT_FALSE (w.main.deliveryExported);
+        ASSERT_TRUE (d.getChildFile ("Film_consegna").deleteFile());
+    }
+    {
+        dialogs::TestSeam seam;
+        seam.choose = [d] (const dialogs::FileRequest&) { return juce::Array<juce::File> { d }; };
+        seam.answer = [] (const dialogs::Question&) { return 1; };
+        ExportOptions delivery;
+        delivery.delivery = true;
+        w.main.runExport (delivery);
+        ASSERT_TRUE (w.waitForTheBox (seam));
+        EXPECT_EQ (namesIn (d.getChildFile ("Film_consegna")).joinIntoString (" "),
+                   "Film_DIA.wav Film_FX.wav Film_ME.wav Film_MIX.wav Film_rapporto.html");
+        ASSERT_EQ (seam.questions.size(), 1u);
+        EXPECT_EQ (seam.questions[0].title, "Esportazione completata");
+        EXPECT_EQ (seam.questions[0].icon, juce::MessageBoxIconType::InfoIcon);
+        EXPECT_EQ (seam.questions[0].buttons, juce::StringArray ({ "Mostra nella cartella", "Chiudi" }));
+        EXPECT_TRUE (seam.questions[0].message.startsWith ("Consegna esportata in ")) << seam.questions[0].message;
+        EXPECT_TRUE (w.main.deliveryExported);
+    }
+    {
+        // "Finale.mp3" chosen for a WAV export.
+        dialogs::TestSeam seam;
+        seam.choose = [d] (const dialogs::FileRequest&) { return juce::Array<juce::File> { d.getChildFile ("Finale.mp3") }; };
+        w.main.runExport (ExportOptions());
+        ASSERT_TRUE (w.waitForTheBox (seam));
+        ASSERT_EQ (seam.requests.size(), 1u);
+        EXPECT_EQ (seam.requests[0].title, "Esporta audio");
+        EXPECT_EQ (seam.requests[0].initial, desktop.getChildFile ("Film.wav"));
+        EXPECT_EQ (seam.requests[0].patterns, "*.wav");
+        EXPECT_NE (seam.requests[0].flags & juce::FileBrowserComponent::warnAboutOverwriting, 0);
+        EXPECT_TRUE (d.getChildFile ("Finale.wav").existsAsFile());
+        EXPECT_FALSE (d.getChildFile ("Finale.mp3").exists());
+        ASSERT_EQ (seam.questions.size(), 1u);
+        EXPECT_EQ (seam.questions[0].title, "Esportazione completata");
+    }
+    {
+        // Per-track stems of a session never saved.
+        w.main.project->currentFile = juce::File();
+        dialogs::TestSeam seam;
+        seam.choose = [d] (const dialogs::FileRequest&) { return juce::Array<juce::File> { d }; };
+        ExportOptions stems;
+        stems.stems = true;
+        w.main.runExport (stems);
+        ASSERT_TRUE (w.waitForTheBox (seam));
+        EXPECT_EQ (seam.requests[0].title, "Cartella per gli stem");
+        EXPECT_EQ (namesIn (d.getChildFile ("Mixdown_stems")).size(), 3);   // the guide is left out
+        ASSERT_EQ (seam.questions.size(), 1u);
+        EXPECT_EQ (seam.questions[0].message,
+                   "3 stem esportati in " + d.getChildFile ("Mixdown_stems").getFullPathName());
+
+        // The mix's proposed name without a session file.
+        dialogs::TestSeam second;
+        w.main.runExport (ExportOptions());
+        runMessageLoopFor (50);
+        EXPECT_EQ (second.requests[0].initial, desktop.getChildFile ("Mixdown.wav"));
+    }
+}
+
+// A cancelled package: the warning reads the cancel, and the flag is not raised.
+TEST (MainExport, CancelledDeliveryIsNotDelivered)
+{
+    ExportWindow w;
+    const auto d = scratchFolder();
+    dialogs::TestSeam seam;
+    seam.choose = [d] (const dialogs::FileRequest&) { return juce::Array<juce::File> { d }; };
+    ExportOptions delivery;
+    delivery.delivery = true;
+    w.main.runExport (delivery);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return w.main.exportJob != nullptr; }, 5000));
+    w.main.exportJob->pressCancel();
+    ASSERT_TRUE (w.waitForTheBox (seam));
+    ASSERT_EQ (seam.boxes.size(), 1u);
+    EXPECT_EQ (seam.boxes[0].title, "Esportazione");
+    EXPECT_EQ (seam.boxes[0].message, "Esportazione annullata.");
+    EXPECT_FALSE (w.main.deliveryExported);
+}
+
+TEST (MainExport, BatchIntoAFolderEndsWithItsSummary)
+{
+    ExportWindow w;
+    w.main.project->currentFile = juce::File();
+    const auto f = scratchFolder();
+    {
+        dialogs::TestSeam seam;
+        seam.choose = [f] (const dialogs::FileRequest&) { return juce::Array<juce::File> { f }; };
+        w.main.runBatchExport ({ 0 });
+        ASSERT_TRUE (w.waitForTheBox (seam));
+        ASSERT_EQ (seam.requests.size(), 1u);
+        EXPECT_EQ (seam.requests[0].title, "Cartella per l'esportazione in batch");
+        EXPECT_EQ (namesIn (f).joinIntoString (" "), "Mixdown_Master.wav");
+        ASSERT_EQ (seam.boxes.size(), 1u);
+        EXPECT_EQ (seam.boxes[0].title, "Esportazione in batch");
+        EXPECT_EQ (seam.boxes[0].message, "1 file creati.");
+        EXPECT_EQ (seam.boxes[0].icon, juce::MessageBoxIconType::InfoIcon);
+    }
+    {
+        ASSERT_TRUE (f.getChildFile ("Stem").replaceWithText ("in the way"));
+        dialogs::TestSeam seam;
+        seam.choose = [f] (const dialogs::FileRequest&) { return juce::Array<juce::File> { f }; };
+        w.main.runBatchExport ({ 4, 5 });
+        ASSERT_TRUE (w.waitForTheBox (seam));
+        ASSERT_EQ (seam.boxes.size(), 1u);
+        EXPECT_TRUE (seam.boxes[0].message.startsWith ("1 file creati.\nStem: Impossibile creare "))
+            << seam.boxes[0].message;
+        EXPECT_EQ (seam.boxes[0].icon, juce::MessageBoxIconType::WarningIcon);
+        EXPECT_TRUE (f.getChildFile ("Mixdown_CD.wav").existsAsFile());
+    }
+}
