@@ -43,6 +43,7 @@ MainComponent::MainComponent()
 
     setUpToolbarButtons();
     setUpTransportButtons();
+    setUpQuitButton();
 
     setWantsKeyboardFocus (true);
     project->addChangeListener (this);

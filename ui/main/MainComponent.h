@@ -62,6 +62,7 @@ public:
     juce::TextButton loopButton { "LOOP" }, monitorButton { "MON" }, preRollButton { "PRE" };
     juce::TextButton addTrackButton;
     juce::TextButton videoButton { "VIDEO" };
+    juce::TextButton quitButton;
 
     juce::Rectangle<int> displayRect, statusBarRect, timecodeCaptionRect, markerCaptionRect, markerCountRect;
     juce::TextEditor timecodeEntry, markerEntry;
@@ -204,7 +205,9 @@ public:
     // Transport and recording
     void recordCue (int cueId);
     void startRecording();
-    void finishRecording();
+    /** Ends the recording and hands its takes to the session; afterTakes (may be empty)
+        runs once they are placed, or at once when there are none. */
+    void finishRecording (std::function<void()> afterTakes = {});
     void togglePlay();
     void stop();
     void stopPlayback();
@@ -217,6 +220,33 @@ public:
     /** Where new takes go, named "<session>_ADR<n>_<track>_<stamp>.wav" for a cue
         (cueNumber above 0) or "<session>_<track>_<stamp>.wav". */
     juce::File takeFile (int cueNumber, const juce::String& trackName, const juce::String& stamp) const;
+
+    //==============================================================================
+    // The session's life cycle: new, open, save, quit and files named at start
+    // (MainSession.cpp). A recording under way ends, its takes placed, before the
+    // question about unsaved changes.
+
+    /** Ends the program once saving is settled: the application's quit, unless a test
+        puts its own. */
+    std::function<void()> quitApplication = [] { juce::JUCEApplicationBase::quit(); };
+
+    void requestQuit();
+    /** Runs then at once when nothing would be lost, else after "Salva" (once saved) or
+        "Non salvare"; "Annulla", closing the box, a cancelled chooser or a failed save
+        drop it. */
+    void confirmDiscard (std::function<void()> then);
+    void openDialog();
+    void openFile (const juce::File& file);
+    void saveCurrent();
+    void saveAs();
+    void newSession();
+    void importFromCommandLine (const juce::StringArray& arguments);
+    /** Puts the session file first in the recent list of the settings (ten at most). */
+    void addRecentFile (const juce::File& file);
+    /** Attaches a video to the session and fits the timeline once it is there. */
+    void loadVideo (const juce::File& file);
+    /** No track holds a clip or a version, and no cue, marker, video or note. */
+    bool sessionIsEmpty() const;
 
     //==============================================================================
     // The 30 Hz poll of the engine
@@ -240,6 +270,9 @@ private:
     void setUpStrip();
     void setUpToolbarButtons();
     void setUpTransportButtons();
+    void setUpQuitButton();
+    void openSessionFile (const juce::File& file);
+    void saveUnder (const juce::File& chosen, std::function<void (const juce::File&)> saved);
     void endAudition();
     void placeBeeps (const std::vector<juce::int64>& positions);
     void showVideoPane();
