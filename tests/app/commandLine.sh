@@ -59,40 +59,48 @@ cp a.wav c.wav
 cp a.wav x--level.wav
 printf '{ "tracks": [] }' > b.qly
 
-# window_title ARGS...: starts the program, prints the title of its window once it is
-# "... - Quillory" and settled, then ends it with SIGINT; exit code in $code.
-window_title() {
-    "$app" "$@" >"$work/window.out" 2>&1 &
-    local pid=$! title="" id i
-    for i in $(seq 1 150); do
-        sleep 0.2
-        for id in $(xwininfo -root -tree 2>/dev/null | grep -F -- ' - Quillory"' | awk '{print $1}'); do
-            if xprop -id "$id" _NET_WM_PID 2>/dev/null | grep -q "= $pid\$"; then
-                title="$(xwininfo -id "$id" 2>/dev/null | sed -nE 's/^xwininfo: Window id: [^ ]+ "(.*)"$/\1/p')"
-            fi
-        done
-        # the title changes once what was named is in; wait for it to settle
-        if [ -n "$title" ] && [ "$i" -ge "${settle:-10}" ]; then break; fi
+# title_of PID: the title of that process's window ending in " - Quillory", or nothing.
+title_of() {
+    local id
+    for id in $(xwininfo -root -tree 2>/dev/null | grep -F -- ' - Quillory"' | awk '{print $1}'); do
+        if xprop -id "$id" _NET_WM_PID 2>/dev/null | grep -q "= $1\$"; then
+            xwininfo -id "$id" 2>/dev/null | sed -nE 's/^xwininfo: Window id: [^ ]+ "(.*)"$/\1/p'
+            return
+        fi
     done
-    kill -INT "$pid" 2>/dev/null
-    local waited=0
-    while kill -0 "$pid" 2>/dev/null && [ "$waited" -lt 100 ]; do sleep 0.1; waited=$((waited + 1)); done
-    if kill -0 "$pid" 2>/dev/null; then kill -KILL "$pid"; code=137; else wait "$pid"; code=$?; fi
-    echo "$title"
 }
 
+# check_window TITLE ARGS...: starts the program with ARGS and waits (30 s at most) for its
+# window to bear TITLE and keep it for a second; then ends it with SIGINT, which must end
+# the process cleanly.
 check_window() {
     local expected="$1"; shift
-    local title
-    title="$(window_title "$@")"
-    [ "$title" = "$expected" ] || { fail "'$*': window title '$title', expected '$expected'"; grep -v -E 'BadAtom|X_ChangeProperty|X_GetProperty|^ *(Major|Minor|Resource|Serial|Current)' "$work/window.out" | head -20; }
+    "$app" "$@" >"$work/window.out" 2>&1 &
+    local pid=$! title="" i code
+    for i in $(seq 1 150); do
+        sleep 0.2
+        title="$(title_of "$pid")"
+        if [ "$title" = "$expected" ]; then
+            sleep 1
+            title="$(title_of "$pid")"
+            break
+        fi
+    done
+    kill -INT "$pid" 2>/dev/null
+    for i in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    if kill -0 "$pid" 2>/dev/null; then kill -KILL "$pid"; wait "$pid"; code=137; else wait "$pid"; code=$?; fi
+
+    if [ "$title" != "$expected" ]; then
+        fail "'$*': window title '$title', expected '$expected'"
+        grep -v -E 'BadAtom|X_ChangeProperty|X_GetProperty|^ *(Major|Minor|Resource|Serial|Current)' "$work/window.out" | head -20
+    fi
     [ "$code" -eq 0 ] || fail "'$*': exit $code after SIGINT"
 }
 
-settle=10 check_window "Senza titolo - Quillory"
-settle=25 check_window "Senza titolo * - Quillory" a.wav c.wav
-settle=25 check_window "b - Quillory" a.wav b.qly c.wav
-settle=25 check_window "Senza titolo * - Quillory" x--level.wav
-settle=10 check_window "Senza titolo - Quillory" --ara-ui
+check_window "Senza titolo - Quillory"
+check_window "Senza titolo * - Quillory" a.wav c.wav
+check_window "b - Quillory" a.wav b.qly c.wav
+check_window "Senza titolo * - Quillory" x--level.wav
+check_window "Senza titolo - Quillory" --ara-ui
 
 exit $status

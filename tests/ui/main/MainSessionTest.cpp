@@ -7,11 +7,11 @@
 #include "model/Project.h"
 #include "support/JackLoopback.h"
 #include "support/JackProbe.h"
+#include "support/MainStart.h"
 #include "support/MediaFiles.h"
 #include "support/MessageLoop.h"
 #include "support/SecondCardFixtures.h"
 #include "support/TestEnvironment.h"
-#include "ui/main/DeviceStateFile.h"
 #include "ui/main/MainComponent.h"
 #include "ui/main/ToolbarLayout.h"
 #include "ui/shell/Dialogs.h"
@@ -23,13 +23,6 @@ using namespace vesk::test;
 
 namespace
 {
-void freshSettings()
-{
-    getSettings()->clear();
-    getSettings()->saveIfNeeded();
-    deviceStateFile().deleteFile();
-}
-
 juce::File writeWav (const juce::File& file)
 {
     EXPECT_TRUE (writeAudioFile (file, 48000.0, 1, 24000, sine (440.0, 48000.0)));
@@ -308,14 +301,7 @@ TEST (MainSession, QuitDuringARecordingPlacesTheTakeBeforeAskingAndSavesIt)
     freshSettings();
     JackLoopback loop (uniqueJackClientName ("qquit"), 600, 300);
     ASSERT_TRUE (loop.isRunning());
-    {
-        juce::XmlElement saved ("DEVICESETUP");
-        saved.setAttribute ("deviceType", "JACK");
-        saved.setAttribute ("audioOutputDeviceName", loop.getName());
-        saved.setAttribute ("audioInputDeviceName", loop.getName());
-        deviceStateFile().getParentDirectory().createDirectory();
-        saved.writeTo (deviceStateFile());
-    }
+    saveDeviceState (loop.getName());
 
     MainComponent main;
     auto& p = *main.project;

@@ -7,6 +7,7 @@
 #include "model/Project.h"
 #include "support/JackLoopback.h"
 #include "support/JackProbe.h"
+#include "support/MainStart.h"
 #include "support/MessageLoop.h"
 #include "support/SecondCardFixtures.h"
 #include "support/SyntheticDevice.h"
@@ -24,24 +25,6 @@ using namespace vesk::test;
 
 namespace
 {
-void freshSettings()
-{
-    getSettings()->clear();
-    getSettings()->saveIfNeeded();
-    deviceStateFile().deleteFile();
-}
-
-/** The next start opens this JACK client for output and input. */
-void saveDeviceState (const juce::String& device)
-{
-    juce::XmlElement saved ("DEVICESETUP");
-    saved.setAttribute ("deviceType", "JACK");
-    saved.setAttribute ("audioOutputDeviceName", device);
-    saved.setAttribute ("audioInputDeviceName", device);
-    deviceStateFile().getParentDirectory().createDirectory();
-    saved.writeTo (deviceStateFile());
-}
-
 int addCue (Project& p, int number, double in, double out, const juce::String& character = "Sam")
 {
     AdrCue cue;

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "engine/Settings.h"
+#include "ui/main/DeviceStateFile.h"
+
+#include <juce_core/juce_core.h>
+
+namespace vesk::test
+{
+
+/** Empty settings and no saved device: the main component starts as on a first run. */
+inline void freshSettings()
+{
+    getSettings()->clear();
+    getSettings()->saveIfNeeded();
+    deviceStateFile().deleteFile();
+}
+
+/** The next main component opens this JACK client for output and input. */
+inline void saveDeviceState (const juce::String& device)
+{
+    juce::XmlElement saved ("DEVICESETUP");
+    saved.setAttribute ("deviceType", "JACK");
+    saved.setAttribute ("audioOutputDeviceName", device);
+    saved.setAttribute ("audioInputDeviceName", device);
+    deviceStateFile().getParentDirectory().createDirectory();
+    saved.writeTo (deviceStateFile());
+}
+
+} // namespace vesk::test
