@@ -1,4 +1,5 @@
 #include "app/QuilloryApplication.h"
+#include "app/CommandLine.h"
 #include "selftest/SelfTest.h"
 #include "ui/main/MainComponent.h"
 #include "ui/shell/Language.h"
@@ -20,32 +21,102 @@ bool QuilloryApplication::displayAvailable()
 
 void QuilloryApplication::initialise (const juce::String& commandLine)
 {
+    const auto tokens = commandLine::tokenise (commandLine);
+    if (runConsoleMode (tokens))
+        return;
+
     if (! displayAvailable())
     {
         std::cerr << "Quillory: nessuno schermo disponibile (DISPLAY non impostato o non raggiungibile). "
                      "Avvia il programma da una sessione grafica."
                   << std::endl;
-        setApplicationReturnValue (2);
-        quit();
-        return;
-    }
-
-    if (commandLine.contains ("--selftest"))
-    {
-        startSelfTest (commandLine);
+        finish (2);
         return;
     }
 
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
     vesk::installTranslations (vesk::getLanguage());
+
+    if (const auto mode = commandLine::findMode (tokens).mode;
+        mode == commandLine::Mode::snapshotSettings || mode == commandLine::Mode::snapshotMain)
+    {
+        std::cout << "La modalita' " << commandLine::switchText (mode) << " non e' disponibile in questa versione." << std::endl;
+        finish (1);
+        return;
+    }
+
     mainWindow = std::make_unique<MainWindow>();
+    mainWindow->content().importFromCommandLine (tokens);
+}
+
+bool QuilloryApplication::runConsoleMode (const juce::StringArray& tokens)
+{
+    using commandLine::Mode;
+    const auto match = commandLine::findMode (tokens);
+
+    switch (match.mode)
+    {
+        case Mode::none:
+        case Mode::snapshotSettings:
+        case Mode::snapshotMain:
+            return false;
+
+        case Mode::iconsPng:
+            finish (commandLine::writeIconSheet (match.arguments (tokens, true)));
+            return true;
+
+        case Mode::selfTest:
+            startSelfTest (match.arguments (tokens, false));
+            return true;
+
+        case Mode::araUi:
+        case Mode::ara:
+            if (match.arguments (tokens, false).size() < 3)
+            {
+                finish (1);
+                return true;
+            }
+            break;
+
+        case Mode::separate:
+        case Mode::cues:
+        case Mode::level:
+        case Mode::midiListen:
+        case Mode::gender:
+        case Mode::videoBench:
+            break;
+    }
+
+    std::cout << "La modalita' " << commandLine::switchText (match.mode) << " non e' disponibile in questa versione." << std::endl;
+    finish (1);
+    return true;
+}
+
+void QuilloryApplication::finish (int returnValue)
+{
+    setApplicationReturnValue (returnValue);
+    quit();
 }
 
 void QuilloryApplication::shutdown()
 {
-    mainWindow.reset();
     selfTest.reset();
+    mainWindow.reset();
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+}
+
+void QuilloryApplication::anotherInstanceStarted (const juce::String& commandLine)
+{
+    if (mainWindow != nullptr)
+        mainWindow->content().importFromCommandLine (commandLine::tokenise (commandLine));
+}
+
+void QuilloryApplication::systemRequestedQuit()
+{
+    if (mainWindow != nullptr)
+        mainWindow->content().requestQuit();
+    else
+        quit();
 }
 
 //==============================================================================
@@ -66,27 +137,29 @@ QuilloryApplication::MainWindow::MainWindow()
 
 QuilloryApplication::MainWindow::~MainWindow()
 {
+    setMenuBar (nullptr);
     clearContentComponent();
 }
 
-// Quitting with its questions joins with the session's life cycle; until then the
-// window's close button ends the program (there is no session file to lose yet).
-void QuilloryApplication::MainWindow::closeButtonPressed()
+vesk::MainComponent& QuilloryApplication::MainWindow::content() const
 {
-    juce::JUCEApplication::getInstance()->systemRequestedQuit();
+    return *dynamic_cast<vesk::MainComponent*> (getContentComponent());
 }
 
-void QuilloryApplication::startSelfTest (const juce::String& commandLine)
+void QuilloryApplication::MainWindow::closeButtonPressed()
 {
-    const auto tokens = SelfTest::tokenise (commandLine.fromFirstOccurrenceOf ("--selftest", false, false));
-    selfTest = std::make_unique<SelfTest> (tokens);
+    content().requestQuit();
+}
+
+void QuilloryApplication::startSelfTest (const juce::StringArray& arguments)
+{
+    selfTest = std::make_unique<SelfTest> (SelfTest::tokenise (arguments.joinIntoString (" ")));
     selfTest->run ([this] (int failures)
     {
         if (failures == 0)
             std::cout << "TUTTO OK" << std::endl;
         else
             std::cout << "TEST FALLITI: " << failures << std::endl;
-        setApplicationReturnValue (failures == 0 ? 0 : 1);
-        quit();
+        finish (failures == 0 ? 0 : 1);
     });
 }

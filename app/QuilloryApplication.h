@@ -9,10 +9,16 @@
 
 class SelfTest;
 
-/** The application object. An interactive start installs the look-and-feel and the
-    interface language and opens the main window; a start without a display refuses
-    cleanly instead of letting the windowing layer crash. "--selftest" runs the built-in
-    self-test instead, prints one line a check and quits with 0 when all passed. */
+namespace vesk
+{
+class MainComponent;
+}
+
+/** The application object. A switch on the command line runs one console mode (the
+    icon sheet, the built-in self-test, ...) with or without a display and ends the
+    process with its return value; otherwise the start installs the look-and-feel and the
+    interface language, opens the main window and hands it the files named. A window
+    start without a display refuses cleanly instead of letting the windowing layer crash. */
 class QuilloryApplication : public juce::JUCEApplication
 {
 public:
@@ -25,25 +31,31 @@ public:
 
     void initialise (const juce::String& commandLine) override;
     void shutdown() override;
-    void systemRequestedQuit() override { quit(); }
+    void anotherInstanceStarted (const juce::String& commandLine) override;
+    void systemRequestedQuit() override;
 
     /** True when a screen can host the main window. Touching the desktop without an
         X display crashes JUCE's window code, so only the environment is read. */
     static bool displayAvailable();
 
-    /** The main window; its content is the main component. */
+    /** The main window; its content is the main component. Closing it asks the main
+        component to quit; the window never closes itself. */
     class MainWindow : public juce::DocumentWindow
     {
     public:
         MainWindow();
+        vesk::MainComponent& content() const;
         ~MainWindow() override;
         void closeButtonPressed() override;
     };
 
 private:
-    void startSelfTest (const juce::String& commandLine);
+    /** Runs the console mode a switch selects; false when there is none. */
+    bool runConsoleMode (const juce::StringArray& tokens);
+    void startSelfTest (const juce::StringArray& arguments);
+    void finish (int returnValue);
 
     vesk::theme::QuilloryLookAndFeel lookAndFeel;
-    std::unique_ptr<SelfTest> selfTest;
     std::unique_ptr<MainWindow> mainWindow;
+    std::unique_ptr<SelfTest> selfTest;
 };

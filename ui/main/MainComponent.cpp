@@ -44,6 +44,7 @@ MainComponent::MainComponent()
     setUpToolbarButtons();
     setUpTransportButtons();
     setUpExportButton();
+    setUpQuitButton();
 
     setWantsKeyboardFocus (true);
     project->addChangeListener (this);

@@ -63,6 +63,7 @@ public:
     juce::TextButton loopButton { "LOOP" }, monitorButton { "MON" }, preRollButton { "PRE" };
     juce::TextButton addTrackButton;
     juce::TextButton videoButton { "VIDEO" };
+    juce::TextButton quitButton;
 
     juce::Rectangle<int> displayRect, statusBarRect, timecodeCaptionRect, markerCaptionRect, markerCountRect;
     juce::TextEditor timecodeEntry, markerEntry;
@@ -226,7 +227,9 @@ public:
     // Transport and recording
     void recordCue (int cueId);
     void startRecording();
-    void finishRecording();
+    /** Ends the recording and hands its takes to the session; afterTakes (may be empty)
+        runs once they are placed, or at once when there are none. */
+    void finishRecording (std::function<void()> afterTakes = {});
     void togglePlay();
     void stop();
     void stopPlayback();
@@ -252,6 +255,32 @@ public:
     /** Asks for the batch's folder and starts the batch job with the presets' items. */
     void runBatchExport (const std::vector<int>& indexes);
 
+    // The session's life cycle: new, open, save, quit and files named at start
+    // (MainSession.cpp). A recording under way ends, its takes placed, before the
+    // question about unsaved changes.
+
+    /** Ends the program once saving is settled: the application's quit, unless a test
+        puts its own. */
+    std::function<void()> quitApplication = [] { juce::JUCEApplicationBase::quit(); };
+
+    void requestQuit();
+    /** Runs then at once when nothing would be lost, else after "Salva" (once saved) or
+        "Non salvare"; "Annulla", closing the box, a cancelled chooser or a failed save
+        drop it. */
+    void confirmDiscard (std::function<void()> then);
+    void openDialog();
+    void openFile (const juce::File& file);
+    void saveCurrent();
+    void saveAs();
+    void newSession();
+    void importFromCommandLine (const juce::StringArray& arguments);
+    /** Puts the session file first in the recent list of the settings (ten at most). */
+    void addRecentFile (const juce::File& file);
+    /** Attaches a video to the session and fits the timeline once it is there. */
+    void loadVideo (const juce::File& file);
+    /** No track holds a clip or a version, and no cue, marker, video or note. */
+    bool sessionIsEmpty() const;
+
     //==============================================================================
     // The 30 Hz poll of the engine
     void timerCallback() override;
@@ -276,6 +305,9 @@ private:
     void setUpExportButton();
     void showExportResult (const ExportResult& result, bool delivery);
     void setUpTransportButtons();
+    void setUpQuitButton();
+    void openSessionFile (const juce::File& file);
+    void saveUnder (const juce::File& chosen, std::function<void (const juce::File&)> saved);
     void endAudition();
     void placeBeeps (const std::vector<juce::int64>& positions);
     void showVideoPane();

@@ -194,7 +194,7 @@ void MainComponent::startRecording()
     repaint();
 }
 
-void MainComponent::finishRecording()
+void MainComponent::finishRecording (std::function<void()> afterTakes)
 {
     transport::stop (engine);
     engine.takesMuted = false;
@@ -212,7 +212,11 @@ void MainComponent::finishRecording()
     repaint();
 
     if (takes.empty())
+    {
+        if (afterTakes != nullptr)
+            afterTakes();
         return;
+    }
 
     const int rate = engine.recordRate.load();
     if (rate > 0)
@@ -229,13 +233,15 @@ void MainComponent::finishRecording()
         items.push_back ({ take.trackId, take.file, take.firstSample, take.latency, cueId, pattern });
 
     juce::Component::SafePointer<MainComponent> safe (this);
-    project->addRecordings (std::move (items), [safe, dropped] (juce::StringArray errors) {
+    project->addRecordings (std::move (items), [safe, dropped, afterTakes = std::move (afterTakes)] (juce::StringArray errors) {
         if (safe == nullptr)
             return;
         if (dropped > 0)
             errors.add (TRANS ("Durante la registrazione sono stati persi alcuni blocchi audio: il disco o il computer non reggevano il ritmo."));
         if (! errors.isEmpty())
             showWarning (errors.joinIntoString ("\n"));
+        if (afterTakes != nullptr)
+            afterTakes();
     });
 }
 

@@ -5,9 +5,9 @@
 #include "engine/Settings.h"
 #include "engine/TransportWrites.h"
 #include "model/Project.h"
-#include "support/JackDeviceState.h"
 #include "support/JackLoopback.h"
 #include "support/JackProbe.h"
+#include "support/MainStart.h"
 #include "support/MessageLoop.h"
 #include "support/SecondCardFixtures.h"
 #include "support/TestEnvironment.h"
@@ -166,7 +166,7 @@ TEST (MainTimeline, RecordingTwoArmedTracksShowsEachRowItsGrowingBlockAndOwnPeak
     CleanSettings clean;
     JackLoopback loop (uniqueJackClientName ("qrec"), 600, 300);
     ASSERT_TRUE (loop.isRunning());
-    saveJackDeviceState (loop.getName());
+    saveDeviceState (loop.getName());
 
     MainComponent main;
     juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);

@@ -5,9 +5,9 @@
 
 #include "engine/Settings.h"
 #include "model/Project.h"
-#include "support/JackDeviceState.h"
 #include "support/JackLoopback.h"
 #include "support/JackProbe.h"
+#include "support/MainStart.h"
 #include "support/MessageLoop.h"
 #include "support/SecondCardFixtures.h"
 #include "support/SyntheticDevice.h"
@@ -25,13 +25,6 @@ using namespace vesk::test;
 
 namespace
 {
-void freshSettings()
-{
-    getSettings()->clear();
-    getSettings()->saveIfNeeded();
-    deviceStateFile().deleteFile();
-}
-
 int addCue (Project& p, int number, double in, double out, const juce::String& character = "Sam")
 {
     AdrCue cue;
@@ -68,7 +61,7 @@ TEST (MainRecording, CueRecordingPunchesAndEndsAtTheStopPoint)
     freshSettings();
     JackLoopback loop (uniqueJackClientName ("qmain"), 600, 300);
     ASSERT_TRUE (loop.isRunning());
-    saveJackDeviceState (loop.getName());
+    saveDeviceState (loop.getName());
 
     MainComponent main;
     dialogs::TestSeam seam;
@@ -127,7 +120,7 @@ TEST (MainRecording, FreeRecordingsInOneSecondKeepBothTakes)
     freshSettings();
     JackLoopback loop (uniqueJackClientName ("qfree"), 600, 300);
     ASSERT_TRUE (loop.isRunning());
-    saveJackDeviceState (loop.getName());
+    saveDeviceState (loop.getName());
 
     MainComponent main;
     dialogs::TestSeam seam;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/Settings.h"
 #include "ui/main/DeviceStateFile.h"
 
 #include <juce_core/juce_core.h>
@@ -7,8 +8,16 @@
 namespace vesk::test
 {
 
-/** Makes the main window's next start open this JACK client for output and input. */
-inline void saveJackDeviceState (const juce::String& device)
+/** Empty settings and no saved device: the main component starts as on a first run. */
+inline void freshSettings()
+{
+    getSettings()->clear();
+    getSettings()->saveIfNeeded();
+    deviceStateFile().deleteFile();
+}
+
+/** The next main component opens this JACK client for output and input. */
+inline void saveDeviceState (const juce::String& device)
 {
     juce::XmlElement saved ("DEVICESETUP");
     saved.setAttribute ("deviceType", "JACK");

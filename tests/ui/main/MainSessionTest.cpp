@@ -1,0 +1,356 @@
+// The session's life cycle on a real main component: files named on the command line,
+// the question about unsaved changes, Save As and its folders, the recent list, the quit
+// button, and a quit asked during a recording on the JACK dummy server. Questions and
+// choosers are answered through the dialog seam; files are written by the test.
+
+#include "adr/AdrImportDialog.h"
+#include "engine/Settings.h"
+#include "model/Project.h"
+#include "support/JackLoopback.h"
+#include "support/JackProbe.h"
+#include "support/MainStart.h"
+#include "support/MediaFiles.h"
+#include "support/MessageLoop.h"
+#include "support/SecondCardFixtures.h"
+#include "support/TestEnvironment.h"
+#include "ui/main/MainComponent.h"
+#include "ui/main/ToolbarLayout.h"
+#include "ui/shell/Dialogs.h"
+
+#include <gtest/gtest.h>
+
+using namespace vesk;
+using namespace vesk::test;
+
+namespace
+{
+juce::File writeWav (const juce::File& file)
+{
+    EXPECT_TRUE (writeAudioFile (file, 48000.0, 1, 24000, sine (440.0, 48000.0)));
+    return file;
+}
+
+/** A session file of no tracks, as the reader takes it. */
+juce::File writeEmptySession (const juce::File& file)
+{
+    EXPECT_TRUE (file.replaceWithText ("{ \"tracks\": [] }"));
+    return file;
+}
+
+const Clip* clipOf (const Project& p, const juce::String& fileName, int* trackIndex)
+{
+    for (size_t t = 0; t < p.session.tracks.size(); ++t)
+        for (const auto& clip : p.session.tracks[t].clips)
+            if (clip.asset != nullptr && clip.asset->file.getFileName() == fileName)
+            {
+                *trackIndex = (int) t;
+                return &clip;
+            }
+    return nullptr;
+}
+
+int clipCount (const Project& p)
+{
+    int n = 0;
+    for (const auto& track : p.session.tracks)
+        n += (int) track.clips.size();
+    return n;
+}
+
+juce::StringArray recentFiles() { return juce::StringArray::fromLines (settings::read (settings::recent)); }
+} // namespace
+
+//==============================================================================
+TEST (MainSession, CommandLineImportsTheAudioFilesOrOpensTheSessionNamed)
+{
+    freshSettings();
+    const JackServerSwitch noServer ("quillory-no-server");
+    const auto folder = scratchFolder();
+    const auto a = writeWav (folder.getChildFile ("a.wav"));
+    const auto c = writeWav (folder.getChildFile ("c.wav"));
+    const auto b = writeEmptySession (folder.getChildFile ("b.qly"));
+
+    {
+        MainComponent main;
+        dialogs::TestSeam seam;
+        auto& p = *main.project;
+        main.importFromCommandLine ({ a.getFullPathName(), folder.getChildFile ("missing.wav").getFullPathName(),
+                                      "\"" + c.getFullPathName() + "\"" });
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return clipCount (p) == 2; }, 20000));
+        int ta = -1, tc = -1;
+        const auto* clipA = clipOf (p, "a.wav", &ta);
+        const auto* clipC = clipOf (p, "c.wav", &tc);
+        ASSERT_TRUE (clipA != nullptr && clipC != nullptr);
+        EXPECT_EQ (clipA->start, 0);
+        EXPECT_EQ (clipC->start, 0);
+        EXPECT_EQ (tc, ta + 1) << "the second file on the next track";
+        EXPECT_TRUE (seam.questions.empty());
+    }
+    {
+        MainComponent main;
+        dialogs::TestSeam seam;
+        auto& p = *main.project;
+        main.importFromCommandLine ({ a.getFullPathName(), b.getFullPathName(), c.getFullPathName() });
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return p.currentFile == b; }, 20000)) << "the session opens";
+        runMessageLoopFor (500);
+        EXPECT_EQ (clipCount (p), 0) << "neither audio file is imported";
+        EXPECT_EQ (recentFiles()[0], b.getFullPathName());
+    }
+    {
+        // A cue list goes to the cue import (its dialog opens), never to the audio import.
+        const auto cues = folder.getChildFile ("cues.srt");
+        ASSERT_TRUE (cues.replaceWithText ("1\n00:00:01,000 --> 00:00:02,000\nCiao\n"));
+        MainComponent main;
+        dialogs::TestSeam seam;
+        auto& p = *main.project;
+        main.importFromCommandLine ({ cues.getFullPathName(), a.getFullPathName() });
+        AdrImportDialog* dialog = nullptr;
+        for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
+            if (auto* window = dynamic_cast<juce::DialogWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+                if (auto* content = dynamic_cast<AdrImportDialog*> (window->getContentComponent()))
+                    dialog = content;
+        ASSERT_NE (dialog, nullptr) << "the cue import dialog is open";
+        dialog->cancelButton.triggerClick();
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return clipCount (p) == 1; }, 20000));
+        EXPECT_NE (clipOf (p, "a.wav", nullptr), nullptr);
+        EXPECT_TRUE (p.session.adrCues.empty()) << "cancelled";
+    }
+}
+
+TEST (MainSession, TheQuestionRunsTheContinuationOnlyWhenNothingIsLost)
+{
+    freshSettings();
+    const JackServerSwitch noServer ("quillory-no-server");
+    MainComponent main;
+    auto& p = *main.project;
+    const auto folder = scratchFolder();
+
+    enum Answer { save = 0, dontSave = 1, cancel = 2, closed = -1 };
+    struct Case
+    {
+        bool modified, empty;
+        int answer;
+        bool runs;
+    };
+    const Case cases[] = {
+        { false, false, closed, true },  { false, true, closed, true },   // no question at all
+        { true, true, closed, true },                                      // empty tracks count for nothing
+        { true, false, dontSave, true }, { true, false, save, true },
+        { true, false, cancel, false },  { true, false, closed, false },
+    };
+
+    int n = 0;
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE (juce::String ("case ") + juce::String (n));
+        dialogs::TestSeam seam;
+        if (k.answer != closed)
+            seam.answer = [&] (const dialogs::Question&) { return k.answer; };
+
+        p.newSession (false);
+        p.addTrack();
+        if (! k.empty)
+            p.addMarker (48000, "M");
+        const auto sessionFile = folder.getChildFile ("S" + juce::String (n)).getChildFile ("S" + juce::String (n) + ".qly");
+        sessionFile.getParentDirectory().createDirectory();
+        p.currentFile = sessionFile;
+        p.modified = k.modified;
+
+        bool ran = false;
+        main.confirmDiscard ([&] { ran = true; });
+        runMessageLoopUntil ([&] { return ran; }, k.runs ? 10000 : 300);
+        EXPECT_EQ (ran, k.runs);
+        EXPECT_EQ (seam.questions.size(), (size_t) (k.modified && ! k.empty ? 1 : 0));
+        if (! seam.questions.empty())
+        {
+            EXPECT_EQ (seam.questions[0].title, "Modifiche non salvate");
+            EXPECT_EQ (seam.questions[0].buttons, juce::StringArray ({ "Salva", "Non salvare", "Annulla" }));
+        }
+        EXPECT_EQ (sessionFile.existsAsFile(), k.answer == save);
+        ++n;
+    }
+
+    // Salva on an untitled session: the chooser is cancelled, and so is what was asked.
+    {
+        dialogs::TestSeam seam;
+        seam.answer = [] (const dialogs::Question&) { return 0; };
+        p.currentFile = juce::File();
+        p.modified = true;
+        bool ran = false;
+        main.confirmDiscard ([&] { ran = true; });
+        runMessageLoopFor (300);
+        EXPECT_FALSE (ran);
+        ASSERT_EQ (seam.requests.size(), 1u);
+        EXPECT_EQ (seam.requests[0].title, "Salva sessione");
+        EXPECT_TRUE (p.modified);
+    }
+
+    // A save that fails says why and drops the continuation; the session stays modified.
+    {
+        dialogs::TestSeam seam;
+        seam.answer = [] (const dialogs::Question&) { return 0; };
+        const auto blocker = folder.getChildFile ("un file");
+        blocker.replaceWithText ("x");
+        p.currentFile = blocker.getChildFile ("S").getChildFile ("S.qly");
+        p.modified = true;
+        bool ran = false;
+        main.confirmDiscard ([&] { ran = true; });
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.boxes.empty(); }, 10000));
+        runMessageLoopFor (200);
+        EXPECT_FALSE (ran);
+        EXPECT_TRUE (p.modified);
+    }
+
+    // New after "Non salvare": no tracks, untitled, stopped at the start.
+    {
+        dialogs::TestSeam seam;
+        seam.answer = [] (const dialogs::Question&) { return 1; };
+        p.currentFile = folder.getChildFile ("S0").getChildFile ("S0.qly");
+        p.modified = true;
+        main.engine.playPosition = 96000;
+        main.newSession();
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return p.session.tracks.empty(); }, 5000));
+        EXPECT_EQ (p.currentFile, juce::File());
+        EXPECT_FALSE (p.modified);
+        EXPECT_EQ (main.currentPosition(), 0);
+    }
+}
+
+TEST (MainSession, SaveAsPicksTheFolderByTheSessionNameAndRemembersTheFile)
+{
+    freshSettings();
+    const JackServerSwitch noServer ("quillory-no-server");
+    MainComponent main;
+    auto& p = *main.project;
+    const auto root = scratchFolder();
+
+    struct Case
+    {
+        const char* chosen;
+        const char* written;
+    };
+    const Case cases[] = {
+        { "Scena1/Scena1.qly", "Scena1/Scena1.qly" },
+        { "Progetti/Scena1.qly", "Progetti/Scena1/Scena1.qly" },
+        { "scena1/Scena1.qly", "scena1/Scena1/Scena1.qly" },
+    };
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE (k.chosen);
+        const auto chosen = root.getChildFile (k.chosen);
+        const auto written = root.getChildFile (k.written);
+        chosen.getParentDirectory().createDirectory();
+        dialogs::TestSeam seam;
+        seam.choose = [&] (const dialogs::FileRequest&) { return juce::Array<juce::File> { chosen }; };
+        p.addTrack();
+
+        main.saveAs();
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.boxes.empty(); }, 10000));
+        EXPECT_TRUE (written.existsAsFile());
+        EXPECT_EQ (p.currentFile, written);
+        EXPECT_EQ (seam.boxes[0].title, "Sessione salvata");
+        EXPECT_EQ (seam.boxes[0].message, "Tutto salvato nella cartella:\n" + written.getParentDirectory().getFullPathName());
+        EXPECT_EQ (recentFiles()[0], written.getFullPathName());
+        ASSERT_EQ (seam.requests.size(), 1u);
+        EXPECT_EQ (seam.requests[0].patterns, "*.qly");
+    }
+
+    // Save of a titled session writes in place and shows nothing.
+    dialogs::TestSeam seam;
+    const auto before = p.currentFile.getLastModificationTime();
+    p.addTrack();
+    juce::Thread::sleep (1100);
+    main.saveCurrent();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! p.modified; }, 10000));
+    runMessageLoopFor (200);
+    EXPECT_GT (p.currentFile.getLastModificationTime(), before);
+    EXPECT_TRUE (seam.boxes.empty() && seam.requests.empty());
+}
+
+TEST (MainSession, RecentListKeepsTenAndAMissingFileIsNotAskedAbout)
+{
+    freshSettings();
+    const JackServerSwitch noServer ("quillory-no-server");
+    MainComponent main;
+    const auto folder = scratchFolder();
+
+    for (int i = 0; i < 12; ++i)
+        main.addRecentFile (folder.getChildFile ("s" + juce::String (i) + ".qly"));
+    main.addRecentFile (folder.getChildFile ("s5.qly"));
+    main.addRecentFile (folder.getChildFile ("S5.qly"));
+    const auto recent = recentFiles();
+    ASSERT_EQ (recent.size(), 10);
+    EXPECT_EQ (recent[0], folder.getChildFile ("S5.qly").getFullPathName()) << "case counts";
+    EXPECT_EQ (recent[1], folder.getChildFile ("s5.qly").getFullPathName());
+    EXPECT_EQ (recent[2], folder.getChildFile ("s11.qly").getFullPathName());
+    EXPECT_EQ (recent.indexOf (folder.getChildFile ("s5.qly").getFullPathName(), false, 2), -1) << "no second entry";
+
+    // Deleted since: a warning with the path, no question though the session is modified.
+    dialogs::TestSeam seam;
+    auto& p = *main.project;
+    p.addMarker (48000, "M");
+    p.modified = true;
+    const auto gone = folder.getChildFile ("sparita.qly");
+    main.openFile (gone);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.boxes.empty(); }, 5000));
+    EXPECT_EQ (seam.boxes[0].message, "Il file non esiste piu': " + gone.getFullPathName());
+    EXPECT_TRUE (seam.questions.empty());
+}
+
+TEST (MainSession, QuitButtonSitsInItsSlotAndQuitsAnUnmodifiedSession)
+{
+    freshSettings();
+    const JackServerSwitch noServer ("quillory-no-server");
+    MainComponent main;
+    dialogs::TestSeam seam;
+    main.setSize (1600, 900);
+    EXPECT_EQ (main.quitButton.getBounds(), layoutToolbar (1600, 900).slots[ToolbarLayout::quit]);
+    EXPECT_EQ (main.quitButton.getButtonText(), "ESCI");
+
+    int quits = 0;
+    main.quitApplication = [&] { ++quits; };
+    main.project->modified = false;
+    main.quitButton.triggerClick();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return quits == 1; }, 5000));
+    EXPECT_TRUE (seam.questions.empty());
+}
+
+TEST (MainSession, QuitDuringARecordingPlacesTheTakeBeforeAskingAndSavesIt)
+{
+    QUILLORY_REQUIRE_JACK()
+    freshSettings();
+    JackLoopback loop (uniqueJackClientName ("qquit"), 600, 300);
+    ASSERT_TRUE (loop.isRunning());
+    saveDeviceState (loop.getName());
+
+    MainComponent main;
+    auto& p = *main.project;
+    p.currentTrack = p.addTrack();
+    p.recPreRoll = false;
+    ASSERT_TRUE (main.engine.ensureInputOpen());
+
+    const auto chosen = scratchFolder().getChildFile ("Presa.qly");
+    dialogs::TestSeam seam;
+    int clipsWhenAsked = -1;
+    seam.answer = [&] (const dialogs::Question&) {
+        clipsWhenAsked = clipCount (p);
+        return 0;
+    };
+    seam.choose = [&] (const dialogs::FileRequest&) { return juce::Array<juce::File> { chosen }; };
+    int quits = 0;
+    main.quitApplication = [&] { ++quits; };
+
+    main.startRecording();
+    ASSERT_TRUE (main.engine.recording.load());
+    runMessageLoopFor (500);
+    main.requestQuit();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return quits == 1; }, 20000));
+    EXPECT_FALSE (main.engine.recording.load());
+    EXPECT_EQ (clipsWhenAsked, 1) << "the take is in the session when the question comes";
+
+    const auto written = chosen.getParentDirectory().getChildFile ("Presa").getChildFile ("Presa.qly");
+    ASSERT_TRUE (written.existsAsFile());
+    ASSERT_EQ (p.session.tracks[0].clips.size(), 1u);
+    const auto takeName = p.session.tracks[0].clips[0].asset->file.getFileName();
+    EXPECT_TRUE (written.loadFileAsString().contains (takeName)) << "the saved session holds the take";
+}
