@@ -112,7 +112,8 @@ TEST (MainSession, CommandLineImportsTheAudioFilesOrOpensTheSessionNamed)
         ASSERT_NE (dialog, nullptr) << "the cue import dialog is open";
         dialog->cancelButton.triggerClick();
         ASSERT_TRUE (runMessageLoopUntil ([&] { return clipCount (p) == 1; }, 20000));
-        EXPECT_NE (clipOf (p, "a.wav", nullptr), nullptr);
+        int track = -1;
+        EXPECT_NE (clipOf (p, "a.wav", &track), nullptr);
         EXPECT_TRUE (p.session.adrCues.empty()) << "cancelled";
     }
 }
