@@ -77,6 +77,7 @@ MainComponent::~MainComponent()
     }
     adrPanel = nullptr;
     adrWindow.reset();
+    pluginHost->closeAllWindows();
 
     if (auto* dialog = audioSettingsDialog.getComponent())
     {
@@ -281,6 +282,7 @@ void MainComponent::deviceRateChanged (double newRate)
 
 void MainComponent::changeListenerCallback (juce::ChangeBroadcaster*)
 {
+    pluginHost->closeStaleWindows (project->session);
     showSessionVideo();
     updateWindowTitle();
     repaint (statusBarRect);
