@@ -28,9 +28,14 @@ struct EditorFixture
 
     juce::Image snapshot() { return editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f); }
 
-    /** Puts the editor in a window of its own, so that mouse and keys reach it. */
+    /** Puts the editor in a window of its own, so that mouse and keys reach it, clear of
+        the real pointer: events of the window system about it would land between the
+        synthetic ones. */
     void showOnScreen()
     {
+        const auto pointer = juce::Desktop::getMousePosition();
+        if (editor.getBounds().contains (pointer))
+            editor.setTopLeftPosition (pointer.x + 20, 0);
         editor.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
         editor.setVisible (true);
         runMessageLoopFor (100);
@@ -64,16 +69,35 @@ int countNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour
     return n;
 }
 
-void click (juce::Component& target)
+/** Mouse events (position in target, buttons and modifiers) sent one after the other
+    through the component's window, with no turn of the message loop in between: nothing
+    the window system reports meanwhile (another test's window taking the focus, which
+    releases a held button) can land between a press and its release. */
+void sendMouse (juce::Component& target, std::initializer_list<std::pair<juce::Point<float>, int>> events)
 {
-    SyntheticMouse mouse;
-    mouse.moveTo (target, target.getLocalBounds().getCentre().toFloat());
-    mouse.press();
-    mouse.release();
-    runMessageLoopFor (20);
+    auto* peer = target.getPeer();
+    ASSERT_NE (peer, nullptr) << "on screen";
+    for (auto& [position, modifiers] : events)
+    {
+        // As the window system's own events do, they set the keys held too.
+        juce::ModifierKeys::currentModifiers = juce::ModifierKeys (modifiers);
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse,
+                                peer->getComponent().getLocalPoint (&target, position), juce::ModifierKeys (modifiers),
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                juce::Time::currentTimeMillis());
+    }
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
 }
 
-/** Types into the knob's text box key by key and presses Return. */
+constexpr int leftButton = juce::ModifierKeys::leftButtonModifier;
+
+void click (juce::Component& target, int modifiers = 0)
+{
+    const auto centre = target.getLocalBounds().getCentre().toFloat();
+    sendMouse (target, { { centre, modifiers }, { centre, modifiers | leftButton }, { centre, modifiers } });
+}
+
+/** Clicks into the knob's text box, types key by key and presses Return. */
 void typeInto (juce::Slider& slider, const juce::String& typed)
 {
     juce::Label* box = nullptr;
@@ -82,13 +106,14 @@ void typeInto (juce::Slider& slider, const juce::String& typed)
             box = label;
     ASSERT_NE (box, nullptr);
 
-    box->showEditor();
+    click (*box);
     auto* field = box->getCurrentTextEditor();
-    ASSERT_NE (field, nullptr);
+    ASSERT_NE (field, nullptr) << "a click opens the box for typing";
     field->selectAll();
     for (auto c : typed)
         field->keyPressed (juce::KeyPress (0, juce::ModifierKeys(), c));
     field->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    runMessageLoopFor (30);   // the field reports typing and Return asynchronously
 }
 } // namespace
 
@@ -167,6 +192,7 @@ TEST (BuiltinEditor, TypedValuesKeepOnlyTheNumberAndClampToTheRange)
     for (const auto& c : cases)
     {
         EditorFixture f (c.kind);
+        f.showOnScreen();
         const auto what = std::string (c.id) + " <- " + c.typed;
         auto* knob = f.editor.findKnob (c.id);
         ASSERT_NE (knob, nullptr) << what;
@@ -190,22 +216,16 @@ TEST (BuiltinEditor, KnobsCarryTheLookAndFeelHintsAndReturnToTheirDefault)
         EXPECT_EQ ((bool) props.getWithDefault ("centered", false), centered) << id;
     }
 
-    // A full-range drag is 180 px; a double-click brings the default back.
+    // A full-range drag is 180 px; a click with Alt held brings the default back.
     f.showOnScreen();
     auto& slider = *f.editor.findKnob ("out")->slider;
-    SyntheticMouse mouse;
     const auto centre = slider.getLocalBounds().getCentre().toFloat().withY (30.0f);
-    mouse.moveTo (slider, centre);
-    mouse.press();
-    mouse.dragTo (slider, centre.translated (0.0f, -45.0f));
-    mouse.release();
+    const auto above = centre.translated (0.0f, -45.0f);
+    sendMouse (slider, { { centre, 0 }, { centre, leftButton }, { above, leftButton }, { above, 0 } });
+    runMessageLoopFor (30);
     EXPECT_NEAR (f.plain ("out"), 6.0f, 0.5f) << "a quarter of 180 px up from the middle";
 
-    for (int i = 0; i < 2; ++i)
-    {
-        mouse.press();
-        mouse.release();
-    }
+    click (slider, juce::ModifierKeys::altModifier);
     EXPECT_NEAR (f.plain ("out"), 0.0f, 1e-4f);
 }
 
@@ -285,6 +305,7 @@ TEST (BuiltinEditor, BypassShowsTheOverlayAndEachClickFlipsTheSlotFlagOnce)
     for (int i = 1; i <= 3; ++i)
     {
         click (f.editor.bypassButton);
+        runMessageLoopFor (20);
         const bool expected = i % 2 == 0;
         EXPECT_EQ (f.bypass.load(), expected) << "click " << i;
         EXPECT_EQ (f.changes, i) << "click " << i;
@@ -331,7 +352,7 @@ TEST (BuiltinEditor, TheFilterCurveFollowsTheActiveStages)
         { 20.0f, 20000.0f, 20.0, 0.0 },          // both stages idle: flat, even at their cutoffs
         { 20.0f, 20000.0f, 20000.0, 0.0 },
         { 100.0f, 20000.0f, 100.0, -3.0103 },    // half power at an active cutoff
-        { 100.0f, 20000.0f, 50.0, -24.065 },     // an octave below: 24 dB down (fourth order)
+        { 100.0f, 20000.0f, 50.0, -24.099 },     // an octave below: 24 dB down (fourth order)
         { 20.0f, 1000.0f, 1000.0, -3.0103 },
         { 100.0f, 1000.0f, 316.0, -0.0001 },     // between them, nearly flat
     };

@@ -6,7 +6,6 @@
 #include "fx/PluginHost.h"
 #include "fx/PluginWindow.h"
 #include "support/MessageLoop.h"
-#include "support/Pixels.h"
 #include "support/RenderFixtures.h"
 #include "support/TestEnvironment.h"
 #include "support/TestPlugin.h"
@@ -128,11 +127,11 @@ TEST (PluginWindow, BuiltinEditorsAreTitledWithTheTrackAndTheirBypassReachesTheH
     EXPECT_EQ (editor->getBounds().getHeight(), 236);
     EXPECT_FALSE (master->isResizable());
 
-    runMessageLoopFor (100);
-    SyntheticMouse mouse;
-    mouse.moveTo (editor->bypassButton, editor->bypassButton.getLocalBounds().getCentre().toFloat());
-    mouse.press();
-    mouse.release();
+    // A click through the button's own machinery: a mouse click on a window brings it to
+    // the front, which under Xvfb, with no window manager, re-reads the pointer that never
+    // moved there (the editor's tests click BYPASS with the mouse).
+    editor->bypassButton.triggerClick();
+    runMessageLoopFor (50);
     EXPECT_TRUE (onMaster->bypass.load());
     EXPECT_FALSE (onTrack->bypass.load());
     EXPECT_EQ (changes, 1) << "the host is told, so the session is marked modified";
