@@ -4,17 +4,24 @@
 //   renderBlock/N: one 512-sample block of N tracks plus the master strip; the share of
 //                  the block's 10.67 ms at 48 kHz is reported as "blockShare" (goal: 128
 //                  tracks under 25 %).
-//   mixdown32Tracks60s: the whole 60 s of 32 tracks to a 24-bit WAV on one thread,
-//                  reported as "xRealTime" (goal: 60 or more).
+//   mixdown32Tracks60s/T: the whole 60 s of 32 tracks to a 24-bit WAV with T threads
+//                  (0 = one per core), reported as "xRealTime" with the threads used
+//                  ("threads") and the machine's cores ("cores"). Goals: 30 or more on
+//                  one thread, 150 or more with every core of an 8-core machine.
+//   mixdownCancel10Minutes/T: a ten-minute mix-down of 32 tracks cancelled 5 % in; the
+//                  time from the refusing progress call to the return, "cancelMs"
+//                  (goal: under 100), and whether a file was left ("fileLeft").
 
 #include "BenchMaterial.h"
 #include "engine/MasterStrip.h"
 #include "engine/Mixdown.h"
+#include "engine/OfflineRenderer.h"
 #include "engine/RenderState.h"
 #include "model/Session.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace vesk;
@@ -82,13 +89,14 @@ void mixdown32Tracks60s (benchmark::State& state)
     Session s;
     buildSession (s, 32);
     const auto file = juce::File::createTempFile ("wav");
+    const int threads = (int) state.range (0);
 
     double elapsed = 0.0;
     for (auto _ : state)
     {
         juce::String message;
         const auto started = juce::Time::getMillisecondCounterHiRes();
-        if (! renderMixdown (s, rate, file, {}, message, 0, (juce::int64) rate * seconds))
+        if (! renderMixdown (s, rate, file, {}, message, 0, (juce::int64) rate * seconds, threads))
         {
             state.SkipWithError (message.toRawUTF8());
             break;
@@ -99,8 +107,58 @@ void mixdown32Tracks60s (benchmark::State& state)
 
     if (elapsed > 0.0)
         state.counters["xRealTime"] = (double) seconds * (double) state.iterations() / elapsed;
+    state.counters["threads"] = std::min (OfflineRenderer (threads).threadCount(), 32);
+    state.counters["cores"] = OfflineRenderer::coreCount();
+}
+
+void mixdownCancel10Minutes (benchmark::State& state)
+{
+    // 32 tracks whose one clip is the material played over and over for ten minutes.
+    Session s;
+    buildSession (s, 32);
+    const auto minutes10 = (juce::int64) rate * 600;
+    for (auto& track : s.tracks)
+    {
+        const auto first = track.clips.front();
+        track.clips.clear();
+        for (juce::int64 at = 0; at < minutes10; at += first.length)
+        {
+            auto clip = first;
+            clip.id = (int) (track.id * 1000 + at / first.length);
+            clip.start = at;
+            clip.length = std::min (first.length, minutes10 - at);
+            track.clips.push_back (clip);
+        }
+    }
+
+    const auto folder = juce::File::createTempFile ("cancel");
+    folder.createDirectory();
+    const auto file = folder.getChildFile ("mix.wav");
+
+    double cancelMs = 0.0;
+    bool fileLeft = false;
+    for (auto _ : state)
+    {
+        double refusedAt = 0.0;
+        juce::String message;
+        renderMixdown (s, rate, file, [&] (double f)
+        {
+            if (f < 0.05)
+                return true;
+            refusedAt = juce::Time::getMillisecondCounterHiRes();
+            return false;
+        }, message, 0, minutes10, (int) state.range (0));
+        cancelMs = std::max (cancelMs, juce::Time::getMillisecondCounterHiRes() - refusedAt);
+        fileLeft = fileLeft || folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories) > 0;
+    }
+    folder.deleteRecursively();
+
+    state.counters["cancelMs"] = cancelMs;
+    state.counters["fileLeft"] = fileLeft ? 1.0 : 0.0;
+    state.counters["cores"] = OfflineRenderer::coreCount();
 }
 } // namespace
 
 BENCHMARK (renderBlock)->Arg (16)->Arg (64)->Arg (128)->Unit (benchmark::kMicrosecond);
-BENCHMARK (mixdown32Tracks60s)->Unit (benchmark::kSecond)->Iterations (2);
+BENCHMARK (mixdown32Tracks60s)->Arg (1)->Arg (0)->Unit (benchmark::kSecond)->Iterations (2)->UseRealTime();
+BENCHMARK (mixdownCancel10Minutes)->Arg (1)->Arg (0)->Unit (benchmark::kSecond)->Iterations (2)->UseRealTime();

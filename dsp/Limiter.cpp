@@ -93,18 +93,23 @@ float Limiter::process (juce::AudioBuffer<float>& buffer, int start, int count, 
         const juce::int64 now = sampleCount++;
         while (minimumCount > 0)
         {
-            const int back = (minimumHead + minimumCount - 1) % capacity;
+            int back = minimumHead + minimumCount - 1;
+            if (back >= capacity)
+                back -= capacity;
             if (queueValue[back] < target)
                 break;
             --minimumCount;
         }
-        const int slot = (minimumHead + minimumCount) % capacity;
+        int slot = minimumHead + minimumCount;
+        if (slot >= capacity)
+            slot -= capacity;
         queueAt[slot] = now;
         queueValue[slot] = target;
         ++minimumCount;
         if (queueAt[minimumHead] <= now - n)
         {
-            minimumHead = (minimumHead + 1) % capacity;
+            if (++minimumHead == capacity)
+                minimumHead = 0;
             --minimumCount;
         }
 

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <emmintrin.h>
+
 namespace vesk
 {
 
@@ -27,51 +29,76 @@ void clearFilter (TrackEq::BandState& s) noexcept
     s.z2[0] = s.z2[1] = 0.0;
 }
 
-// Transposed direct form II, 64-bit state and arithmetic. Left and right run in the same
-// loop (their states are separate, so the result is that of one channel after the other)
-// so that the two recursions overlap in the processor.
-void runFilter (TrackEq::BandState& s, float* left, float* right, int n) noexcept
+// One biquad step for left and right at once, each in one lane of an SSE2 register:
+// transposed direct form II in 64-bit arithmetic, the operations in the order of the
+// scalar form (y = b0 x + z1; z1 = (b1 x - a1 y) + z2; z2 = b2 x - a2 y), so each lane
+// gives exactly the scalar result.
+struct StereoBiquad
 {
-    const double b0 = s.b0, b1 = s.b1, b2 = s.b2, a1 = s.a1, a2 = s.a2;
-    double l1 = s.z1[0], l2 = s.z2[0], r1 = s.z1[1], r2 = s.z2[1];
+    __m128d b0, b1, b2, a1, a2, z1, z2;
 
-    for (int i = 0; i < n; ++i)
+    StereoBiquad() = default;
+    explicit StereoBiquad (const TrackEq::BandState& s) noexcept
+        : b0 (_mm_set1_pd (s.b0)), b1 (_mm_set1_pd (s.b1)), b2 (_mm_set1_pd (s.b2)), a1 (_mm_set1_pd (s.a1)),
+          a2 (_mm_set1_pd (s.a2)), z1 (_mm_set_pd (s.z1[1], s.z1[0])), z2 (_mm_set_pd (s.z2[1], s.z2[0]))
     {
-        const double xl = left[i];
-        const double xr = right[i];
-        const double yl = b0 * xl + l1;
-        const double yr = b0 * xr + r1;
-        l1 = b1 * xl - a1 * yl + l2;
-        r1 = b1 * xr - a1 * yr + r2;
-        l2 = b2 * xl - a2 * yl;
-        r2 = b2 * xr - a2 * yr;
-        left[i] = (float) yl;
-        right[i] = (float) yr;
     }
 
-    s.z1[0] = l1;
-    s.z2[0] = l2;
-    s.z1[1] = r1;
-    s.z2[1] = r2;
+    __m128d step (__m128d x) noexcept
+    {
+        const __m128d y = _mm_add_pd (_mm_mul_pd (b0, x), z1);
+        z1 = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (b1, x), _mm_mul_pd (a1, y)), z2);
+        z2 = _mm_sub_pd (_mm_mul_pd (b2, x), _mm_mul_pd (a2, y));
+        return y;
+    }
+
+    void store (TrackEq::BandState& s) const noexcept
+    {
+        _mm_storel_pd (&s.z1[0], z1);
+        _mm_storeh_pd (&s.z1[1], z1);
+        _mm_storel_pd (&s.z2[0], z2);
+        _mm_storeh_pd (&s.z2[1], z2);
+    }
+};
+
+inline __m128d loadPair (const float* left, const float* right, int i) noexcept
+{
+    return _mm_set_pd ((double) right[i], (double) left[i]);
 }
+
+// The pair rounded to float, as a buffer stores it: lane 0 left, lane 1 right.
+inline __m128 roundPair (__m128d y) noexcept
+{
+    return _mm_cvtpd_ps (y);
+}
+
+inline void storePair (__m128 y, float* left, float* right, int i) noexcept
+{
+    left[i] = _mm_cvtss_f32 (y);
+    right[i] = _mm_cvtss_f32 (_mm_shuffle_ps (y, y, 1));
+}
+
+void runFilter (TrackEq::BandState& s, float* left, float* right, int n) noexcept
+{
+    StereoBiquad f (s);
+    for (int i = 0; i < n; ++i)
+        storePair (roundPair (f.step (loadPair (left, right, i))), left, right, i);
+    f.store (s);
+}
+
 // K bands in series over one stretch, skewed by one sample a band: at step t band j
 // filters sample t - j, so the K recursions run side by side instead of one after the
 // other. Each band still sees exactly the samples it would see alone (rounded to float
 // between bands, as a buffer pass stores them), so the output is identical.
-// Kept out of line: inlined into process() by GCC 12 at -O3 it gave results that differ
-// from the band-by-band form (caught by the EQ tests); out of line they are identical.
+// Kept out of line: inlined into process() by GCC 12 at -O3 the scalar form gave results
+// that differ from the band-by-band form (caught by the EQ tests).
 template <int K>
 __attribute__ ((noinline)) void runFilterChain (TrackEq::BandState* const* chain, float* left, float* right, int n) noexcept
 {
-    double b0[K], b1[K], b2[K], a1[K], a2[K], l1[K], l2[K], r1[K], r2[K];
-    float inL[K] {}, inR[K] {};   // what each band receives, stored as float like a buffer
-
+    StereoBiquad f[K];
     for (int j = 0; j < K; ++j)
-    {
-        const auto& s = *chain[j];
-        b0[j] = s.b0; b1[j] = s.b1; b2[j] = s.b2; a1[j] = s.a1; a2[j] = s.a2;
-        l1[j] = s.z1[0]; l2[j] = s.z2[0]; r1[j] = s.z1[1]; r2[j] = s.z2[1];
-    }
+        f[j] = StereoBiquad (*chain[j]);
+    __m128d in[K] {};   // what each band receives, float values held as double
 
     for (int t = 0; t < n + K - 1; ++t)
     {
@@ -82,33 +109,16 @@ __attribute__ ((noinline)) void runFilterChain (TrackEq::BandState* const* chain
             if (i < 0 || i >= n)
                 continue;
 
-            const double xl = (double) (j == 0 ? left[i] : inL[j]);
-            const double xr = (double) (j == 0 ? right[i] : inR[j]);
-            const double yl = b0[j] * xl + l1[j];
-            const double yr = b0[j] * xr + r1[j];
-            l1[j] = b1[j] * xl - a1[j] * yl + l2[j];
-            r1[j] = b1[j] * xr - a1[j] * yr + r2[j];
-            l2[j] = b2[j] * xl - a2[j] * yl;
-            r2[j] = b2[j] * xr - a2[j] * yr;
-
+            const __m128 y = roundPair (f[j].step (j == 0 ? loadPair (left, right, i) : in[j]));
             if (j == K - 1)
-            {
-                left[i] = (float) yl;
-                right[i] = (float) yr;
-            }
+                storePair (y, left, right, i);
             else
-            {
-                inL[j + 1] = (float) yl;
-                inR[j + 1] = (float) yr;
-            }
+                in[j + 1] = _mm_cvtps_pd (y);
         }
     }
 
     for (int j = 0; j < K; ++j)
-    {
-        auto& s = *chain[j];
-        s.z1[0] = l1[j]; s.z2[0] = l2[j]; s.z1[1] = r1[j]; s.z2[1] = r2[j];
-    }
+        f[j].store (*chain[j]);
 }
 
 void runFilters (TrackEq::BandState* const* chain, int count, float* left, float* right, int n) noexcept

@@ -76,11 +76,15 @@ void renderEnvelopeGains (const std::vector<EnvPoint>& points, juce::int64 first
 
 void renderClip (RenderState& state, const Clip& clip, juce::int64 blockPosition, int blockLength) noexcept
 {
+    renderClip (state.work, clip, blockPosition, blockLength);
+}
+
+void renderClip (juce::AudioBuffer<float>& work, const Clip& clip, juce::int64 blockPosition, int blockLength) noexcept
+{
     const Asset* asset = clip.asset.get();
     if (asset == nullptr || asset->missing)
         return;
 
-    auto& work = state.work;
     const auto& source = asset->buffer;
     blockLength = std::min ({ blockLength, work.getNumSamples(), RenderState::maxPiece });
     if (blockLength <= 0 || source.getNumChannels() < 1 || work.getNumChannels() < 2)

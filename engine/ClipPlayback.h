@@ -2,6 +2,8 @@
 
 #include "model/Clip.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <vector>
 
 namespace vesk
@@ -23,6 +25,9 @@ void renderEnvelopeGains (const std::vector<EnvPoint>& points, juce::int64 first
     length is at most RenderState::maxPiece. Audio thread or a render thread;
     allocates nothing. */
 void renderClip (RenderState& state, const Clip& clip, juce::int64 blockPosition, int blockLength) noexcept;
+
+/** The same into any stereo work buffer (a renderer's lane). */
+void renderClip (juce::AudioBuffer<float>& work, const Clip& clip, juce::int64 blockPosition, int blockLength) noexcept;
 
 /** Adds the clips, as renderClip plays them (their crossfade fields set), into audio,
     whose first sample stands for timeline position start: channel c of audio takes the

@@ -1,8 +1,8 @@
 #include "engine/Mixdown.h"
 
 #include "engine/MasterStrip.h"
+#include "engine/OfflineRenderer.h"
 #include "engine/ProcessorLease.h"
-#include "engine/RenderState.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -37,7 +37,7 @@ juce::String peakReport (const juce::File& destination, float peak)
 
 bool renderMixdown (const Session& session, double sampleRate, const juce::File& destination,
                     const std::function<bool (double)>& progress, juce::String& message, juce::int64 rangeStart,
-                    juce::int64 rangeEnd)
+                    juce::int64 rangeEnd, int threads)
 {
     const juce::ScopedNoDenormals noDenormals;
 
@@ -83,7 +83,7 @@ bool renderMixdown (const Session& session, double sampleRate, const juce::File&
 
     if (! cancelled)
     {
-        RenderState state;
+        OfflineRenderer renderer (threads);
         MasterStripState masterState;
         masterState.limiter.prepare (sampleRate);
         juce::AudioBuffer<float> block (2, RenderState::maxPiece);
@@ -106,7 +106,7 @@ bool renderMixdown (const Session& session, double sampleRate, const juce::File&
         for (juce::int64 k = 0; k < total; k += RenderState::maxPiece)
         {
             const int n = (int) std::min<juce::int64> (RenderState::maxPiece, total - k);
-            state.render (clone, from + k, block, 0, n);
+            renderer.render (clone, from + k, block, 0, n);
             renderMasterStrip (masterState, *clone.master, block, n);
 
             // The first `trim` samples are the latency of the chain: never written.

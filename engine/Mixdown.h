@@ -17,6 +17,8 @@ namespace vesk
     With rangeStart < rangeEnd it renders [max(rangeStart, 0), rangeEnd); otherwise from 0
     to half a second past the last clip end. sampleRate must be the session's rate.
     progress (may be empty) gets the fraction done after every block; false cancels.
+    The tracks of each block are rendered on `threads` threads (0: one per core; see
+    OfflineRenderer), which gives the same file whatever the count.
 
     The file is written beside the destination under a temporary name and moved over it
     only when complete, so a failed or cancelled mix-down leaves any earlier file alone.
@@ -24,6 +26,6 @@ namespace vesk
     the error. Job thread: never the audio or the message thread. */
 bool renderMixdown (const Session& session, double sampleRate, const juce::File& destination,
                     const std::function<bool (double)>& progress, juce::String& message, juce::int64 rangeStart,
-                    juce::int64 rangeEnd);
+                    juce::int64 rangeEnd, int threads = 0);
 
 } // namespace vesk

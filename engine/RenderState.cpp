@@ -178,6 +178,14 @@ void RenderState::render (const Session& session, juce::int64 position, juce::Au
         return;
     numSamples = std::min (numSamples, out.getNumSamples() - startSample);
 
+    const Call call = beginCall (session);
+
+    for (int p = 0; p < numSamples; p += maxPiece)
+        renderPiece (session, position + p, out, startSample + p, std::min (maxPiece, numSamples - p), call);
+}
+
+RenderState::Call RenderState::beginCall (const Session& session) noexcept
+{
     const auto numTracks = session.tracks.size();
 
     // The per-track vectors grow only past the largest track count seen (reserved for
@@ -191,67 +199,76 @@ void RenderState::render (const Session& session, juce::int64 position, juce::Au
             cueGains.push_back (-1.0f);
     trackLatency.resize (numTracks);
 
-    bool anySolo = false;
+    Call call;
     for (auto& track : session.tracks)
-        anySolo = anySolo || track.live->solo.load (std::memory_order_relaxed);
+        call.anySolo = call.anySolo || track.live->solo.load (std::memory_order_relaxed);
 
-    Latencies latencies;
     for (size_t i = 0; i < numTracks; ++i)
     {
         trackLatency[i] = pdcEnabled ? Session::trackLatency (session.tracks[i], session.sampleRate, true) : 0;
-        latencies.tracks = std::max (latencies.tracks, trackLatency[i]);
+        call.trackLatency = std::max (call.trackLatency, trackLatency[i]);
     }
 
     if (pdcEnabled)
     {
         for (size_t b = 0; b < 2; ++b)
-            latencies.bus[b] = Session::busLatency (*session.aux[b], true);
+            call.bus[b] = Session::busLatency (*session.aux[b], true);
         for (size_t b = 0; b < 4; ++b)
-            latencies.bus[2 + b] = Session::busLatency (*session.groups[b], true);
-        latencies.buses = *std::max_element (latencies.bus.begin(), latencies.bus.end());
+            call.bus[2 + b] = Session::busLatency (*session.groups[b], true);
+        call.busLatency = *std::max_element (call.bus.begin(), call.bus.end());
     }
 
-    lastLatency = latencies.tracks + latencies.buses;
-
-    for (int p = 0; p < numSamples; p += maxPiece)
-        renderPiece (session, position + p, out, startSample + p, std::min (maxPiece, numSamples - p), latencies,
-                     anySolo);
+    lastLatency = call.trackLatency + call.busLatency;
+    return call;
 }
 
-void RenderState::renderPiece (const Session& session, juce::int64 position, juce::AudioBuffer<float>& out,
-                               int outStart, int n, const Latencies& latencies, bool anySolo) noexcept
+void RenderState::beginPiece (juce::AudioBuffer<float>& out, int outStart, int n) noexcept
 {
     out.clear (outStart, n);
     for (size_t b = 0; b < auxBuffers.size(); ++b)
         pointAt (auxBuffers[b], auxStorage[b], n);
     for (size_t b = 0; b < groupBuffers.size(); ++b)
         pointAt (groupBuffers[b], groupStorage[b], n);
-
-    for (size_t i = 0; i < session.tracks.size(); ++i)
-        renderTrack (session, i, position, out, outStart, n, latencies, anySolo);
-
-    // Bus stage: the direct sum waits for the slowest bus, every bus for the others.
-    if (latencies.buses > 0)
-        delayThroughRings (out.getWritePointer (0, outStart), out.getWritePointer (1, outStart), n,
-                           masterDelay[0].data(), masterDelay[1].data(), masterDelayPos, latencies.buses);
-
-    for (size_t b = 0; b < 2; ++b)
-        renderBusStrip (*session.aux[b], auxBuffers[b], auxGains[b], latencies.bus[b], n, latencies.buses, out,
-                        outStart);
-    for (size_t b = 0; b < 4; ++b)
-        renderBusStrip (*session.groups[b], groupBuffers[b], groupGains[b], latencies.bus[2 + b], n,
-                        latencies.buses, out, outStart);
 }
 
-void RenderState::renderTrack (const Session& session, size_t index, juce::int64 position,
-                               juce::AudioBuffer<float>& out, int outStart, int n, const Latencies& latencies,
-                               bool anySolo) noexcept
+void RenderState::renderPiece (const Session& session, juce::int64 position, juce::AudioBuffer<float>& out,
+                               int outStart, int n, const Call& call) noexcept
+{
+    beginPiece (out, outStart, n);
+
+    for (size_t i = 0; i < session.tracks.size(); ++i)
+    {
+        const bool audible = runStrip (session, i, position, outStart, n, call, { work, workStorage, midi });
+        mixTrack (session, i, position, work, audible, out, outStart, n);
+    }
+
+    finishPiece (session, out, outStart, n, call);
+}
+
+void RenderState::finishPiece (const Session& session, juce::AudioBuffer<float>& out, int outStart, int n,
+                               const Call& call) noexcept
+{
+    // Bus stage: the direct sum waits for the slowest bus, every bus for the others.
+    if (call.busLatency > 0)
+        delayThroughRings (out.getWritePointer (0, outStart), out.getWritePointer (1, outStart), n,
+                           masterDelay[0].data(), masterDelay[1].data(), masterDelayPos, call.busLatency);
+
+    for (size_t b = 0; b < 2; ++b)
+        renderBusStrip (*session.aux[b], auxBuffers[b], auxGains[b], call.bus[b], n, call.busLatency, out, outStart);
+    for (size_t b = 0; b < 4; ++b)
+        renderBusStrip (*session.groups[b], groupBuffers[b], groupGains[b], call.bus[2 + b], n, call.busLatency, out,
+                        outStart);
+}
+
+bool RenderState::runStrip (const Session& session, size_t index, juce::int64 position, int inputStart, int n,
+                            const Call& call, Lane lane) noexcept
 {
     const Track& track = session.tracks[index];
     TrackLive& live = *track.live;
     const double rate = session.sampleRate;
     const bool frozen = track.frozen != nullptr;
     const juce::int64 pieceEnd = position + n;
+    auto& work = lane.work;
 
     bool audible = true;
     if (auditionClipId <= 0)
@@ -260,14 +277,14 @@ void RenderState::renderTrack (const Session& session, size_t index, juce::int64
         if (abReference)
             audible = track.reference && ! muted;
         else
-            audible = ! track.reference && ! muted && (! anySolo || live.solo.load (std::memory_order_relaxed));
+            audible = ! track.reference && ! muted && (! call.anySolo || live.solo.load (std::memory_order_relaxed));
     }
 
-    pointAt (work, workStorage, n);
+    pointAt (work, lane.storage, n);
 
     if (audible)
     {
-        addSources (track, live, position, outStart, n);
+        addSources (track, live, position, inputStart, n, work);
 
         // Trim, then the meters before the dynamics.
         const float trimGain = frozen ? 1.0f : dbToGain (live.trim.load (std::memory_order_relaxed));
@@ -297,11 +314,11 @@ void RenderState::renderTrack (const Session& session, size_t index, juce::int64
                 live.compEnvelope.store (0.0f, std::memory_order_relaxed);
             }
 
-            live.processChain (work, n, midi);
+            live.processChain (work, n, lane.midi);
         }
 
         // Delay compensation up to the slowest track, plus the track's own delay.
-        const int compensation = pdcEnabled ? latencies.tracks - trackLatency[index] : 0;
+        const int compensation = pdcEnabled ? call.trackLatency - trackLatency[index] : 0;
         const int own = (int) (live.delayMs.load (std::memory_order_relaxed) * 0.001 * rate);
         const int delay = std::min (compensation + std::max (own, 0), delayRingSize - 1);
         if (delay > 0)
@@ -346,6 +363,16 @@ void RenderState::renderTrack (const Session& session, size_t index, juce::int64
     }
 
     raisePeaks (work, 0, n, live.peakL, live.peakR);
+    return audible;
+}
+
+void RenderState::mixTrack (const Session& session, size_t index, juce::int64 position,
+                            const juce::AudioBuffer<float>& work, bool audible, juce::AudioBuffer<float>& out,
+                            int outStart, int n) noexcept
+{
+    const Track& track = session.tracks[index];
+    TrackLive& live = *track.live;
+    const juce::int64 pieceEnd = position + n;
 
     // Post-fader sends; they switch off below -59.5 dB.
     const std::vector<AutoPoint>* sendLanes[2] = { &track.sendAAuto, &track.sendBAuto };
@@ -376,7 +403,8 @@ void RenderState::renderTrack (const Session& session, size_t index, juce::int64
     destination.addFrom (1, destinationStart, work, 1, 0, n);
 }
 
-void RenderState::addSources (const Track& track, TrackLive& live, juce::int64 position, int inputStart, int n) noexcept
+void RenderState::addSources (const Track& track, TrackLive& live, juce::int64 position, int inputStart, int n,
+                              juce::AudioBuffer<float>& into) noexcept
 {
     if (! monitorOnly)
     {
@@ -386,7 +414,7 @@ void RenderState::addSources (const Track& track, TrackLive& live, juce::int64 p
             Clip whole;
             whole.asset = track.frozen;
             whole.length = track.frozen->getLength();
-            renderClip (*this, whole, position, n);
+            renderClip (into, whole, position, n);
         }
         else
         {
@@ -410,7 +438,7 @@ void RenderState::addSources (const Track& track, TrackLive& live, juce::int64 p
                 if (track.soloLane >= 0 && clip.lane != track.soloLane)
                     continue;
 
-                renderClip (*this, clip, position, n);
+                renderClip (into, clip, position, n);
             }
         }
     }
@@ -424,8 +452,8 @@ void RenderState::addSources (const Track& track, TrackLive& live, juce::int64 p
 
         if (left >= 0 && left < numInputs && right < numInputs && inputs[left] != nullptr && inputs[right] != nullptr)
         {
-            juce::FloatVectorOperations::add (work.getWritePointer (0), inputs[left] + inputStart, n);
-            juce::FloatVectorOperations::add (work.getWritePointer (1), inputs[right] + inputStart, n);
+            juce::FloatVectorOperations::add (into.getWritePointer (0), inputs[left] + inputStart, n);
+            juce::FloatVectorOperations::add (into.getWritePointer (1), inputs[right] + inputStart, n);
         }
     }
 }

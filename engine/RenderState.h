@@ -115,21 +115,61 @@ struct RenderState
     void renderBusStrip (TrackLive& bus, juce::AudioBuffer<float>& busBuffer, float& lastGain, int busLatency,
                          int pieceLength, int largestBusLatency, juce::AudioBuffer<float>& out, int outStart) noexcept;
 
-private:
-    struct Latencies
+    //==============================================================================
+    // The steps of render(), for a renderer that runs the tracks' strips of a piece on
+    // several threads (OfflineRenderer) and mixes them in track order, which gives the
+    // samples of the single-thread render.
+
+    /** What a call works out before any audio: the latencies and whether any track is
+        soloed. */
+    struct Call
     {
-        int tracks = 0;                      // D: largest track latency
-        int buses = 0;                       // W: largest bus latency
-        std::array<int, 6> bus {};           // aux 1, 2, then group 1 to 4
+        int trackLatency = 0;            // D: largest track latency
+        int busLatency = 0;              // W: largest bus latency
+        std::array<int, 6> bus {};       // aux 1, 2, then group 1 to 4
+        bool anySolo = false;
     };
 
+    /** Where a track's strip runs: its work buffer (a view of storage) and the MIDI
+        buffer handed to its inserts. */
+    struct Lane
+    {
+        juce::AudioBuffer<float>& work;
+        juce::AudioBuffer<float>& storage;
+        juce::MidiBuffer& midi;
+    };
+
+    /** Grows the per-track vectors, finds the solo state and the latencies and stores
+        lastLatency. Once per call. */
+    Call beginCall (const Session& session) noexcept;
+
+    /** Clears out over [outStart, +n) and the aux and group buffers over n samples. */
+    void beginPiece (juce::AudioBuffer<float>& out, int outStart, int n) noexcept;
+
+    /** Runs track `index` of a piece of n samples at position through its strip (sources,
+        trim, dynamics, inserts, delay, fader and pan, limiter, meters) into the lane's
+        work buffer; inputStart indexes `inputs`. True when the track is audible. Touches
+        only the track's own strip and its entries of the per-track vectors, so tracks
+        may run on different threads at once, each in its own lane. */
+    bool runStrip (const Session& session, size_t index, juce::int64 position, int inputStart, int n,
+                   const Call& call, Lane lane) noexcept;
+
+    /** Adds a track's work buffer (from runStrip) to the sends, the cue target and its
+        output (a group bus or out at outStart). Tracks in session order. */
+    void mixTrack (const Session& session, size_t index, juce::int64 position, const juce::AudioBuffer<float>& work,
+                   bool audible, juce::AudioBuffer<float>& out, int outStart, int n) noexcept;
+
+    /** The bus stage of a piece: the direct sum waits for the slowest bus, then the aux
+        and group buses run and are added to out. */
+    void finishPiece (const Session& session, juce::AudioBuffer<float>& out, int outStart, int n,
+                      const Call& call) noexcept;
+
+private:
     void renderPiece (const Session& session, juce::int64 position, juce::AudioBuffer<float>& out, int outStart,
-                      int n, const Latencies& latencies, bool anySolo) noexcept;
+                      int n, const Call& call) noexcept;
 
-    void renderTrack (const Session& session, size_t index, juce::int64 position, juce::AudioBuffer<float>& out,
-                      int outStart, int n, const Latencies& latencies, bool anySolo) noexcept;
-
-    void addSources (const Track& track, TrackLive& live, juce::int64 position, int inputStart, int n) noexcept;
+    void addSources (const Track& track, TrackLive& live, juce::int64 position, int inputStart, int n,
+                     juce::AudioBuffer<float>& into) noexcept;
 
     static void pointAt (juce::AudioBuffer<float>& view, juce::AudioBuffer<float>& storage, int n) noexcept;
 

@@ -3,6 +3,7 @@
 #include "dsp/LoudnessMeter.h"
 #include "engine/MasterStrip.h"
 #include "engine/ProcessorLease.h"
+#include "engine/OfflineRenderer.h"
 #include "engine/RenderState.h"
 #include "export/ConvertToTarget.h"
 #include "export/DeliveryReport.h"
@@ -167,7 +168,7 @@ bool renderSessionToFile (const Session& session, double sampleRate, juce::int64
     if (! lease.take (copy, [&progress] { return ! progress || progress (0.0); }))
         return cancelled();
 
-    RenderState state;
+    OfflineRenderer renderer;   // the tracks of each block on every core
     auto master = std::make_unique<MasterStripState>();
     master->limiter.prepare (sampleRate);
     std::unique_ptr<Loudness::Meter> meter;
@@ -185,7 +186,7 @@ bool renderSessionToFile (const Session& session, double sampleRate, juce::int64
     for (juce::int64 o = 0; o < total; o += RenderState::maxPiece)
     {
         const int n = (int) std::min<juce::int64> (RenderState::maxPiece, total - o);
-        state.render (copy, start + o, block, 0, n);
+        renderer.render (copy, start + o, block, 0, n);
         if (throughMaster)
             renderMasterStrip (*master, *copy.master, block, n);
 

@@ -51,7 +51,8 @@ bool doStem (const Session& session, double sampleRate, const ExportOptions& opt
              float* peakBeforeFile = nullptr);
 
 /** The export engine's render pass: plays a render copy of the session (cloneForRender)
-    offline from start, in blocks of 2048 samples, through the master strip (inserts,
+    offline from start, in blocks of 2048 samples (their tracks on every core, see
+    OfflineRenderer), through the master strip (inserts,
     fader, limiter) when throughMaster, into a stereo 32-bit float WAV file of length
     samples at sampleRate. The inserts of the copy are kept for this thread for the whole
     pass (ProcessorLease); the latency of the copy (and of the master strip) is rendered

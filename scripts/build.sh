@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Configures and builds everything (JUCE once, the program, the tests, the benchmarks)
 # in ./build, through ccache. Extra arguments go to ninja (for example a target name).
+# QUILLORY_BUILD_DIR names another build directory and QUILLORY_CMAKE_ARGS adds options
+# to its first configuration (scripts/tsan.sh uses both).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -13,8 +15,10 @@ export CCACHE_SLOPPINESS=time_macros,pch_defines,include_file_mtime,include_file
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
 
 jobs="${QUILLORY_JOBS:-$(nproc)}"
-if [ ! -f build/build.ninja ]; then
-    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release \
-        -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
+dir="${QUILLORY_BUILD_DIR:-build}"
+if [ ! -f "$dir/build.ninja" ]; then
+    # shellcheck disable=SC2086 # the extra options are separate words
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache ${QUILLORY_CMAKE_ARGS:-}
 fi
-ninja -C build -j "$jobs" "$@"
+ninja -C "$dir" -j "$jobs" "$@"

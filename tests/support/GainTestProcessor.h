@@ -6,6 +6,8 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -58,6 +60,15 @@ public:
         calling at once would overlap. */
     int busyMicroseconds = 0;
 
+    /** Set before processing: note every thread that calls processBlock (allocates). */
+    bool noteThreads = false;
+
+    std::set<std::thread::id> threadsSeen() const
+    {
+        const std::lock_guard<std::mutex> lock (seenLock);
+        return seen;
+    }
+
     std::atomic<int> overlaps { 0 };          // calls that began while another was running
     std::atomic<int> nonRealtimeBlocks { 0 }; // blocks processed in non-real-time mode
     std::atomic<int> resets { 0 };
@@ -94,6 +105,11 @@ public:
             ++overlaps;
 
         ++blocks;
+        if (noteThreads)
+        {
+            const std::lock_guard<std::mutex> lock (seenLock);
+            seen.insert (std::this_thread::get_id());
+        }
         if (isNonRealtime())
             ++nonRealtimeBlocks;
 
@@ -147,6 +163,8 @@ private:
     std::atomic<int> inside { 0 };
     std::vector<float> ringL, ringR;
     size_t ringPos = 0;
+    mutable std::mutex seenLock;
+    std::set<std::thread::id> seen;
 };
 
 } // namespace vesk::test

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#if QUILLORY_TSAN
+ #include <dlfcn.h>
+#endif
+
 namespace vesk::test
 {
 
@@ -23,6 +27,18 @@ juce::File installedTestPlugin()
     const auto installed = testHome().getChildFile (".vst3").getChildFile (bundle.getFileName());
     if (! installed.isDirectory() && ! (installed.getParentDirectory().createDirectory() && bundle.copyDirectoryTo (installed)))
         ADD_FAILURE() << "cannot install the test plug-in in " << installed.getFullPathName();
+
+   #if QUILLORY_TSAN
+    // ThreadSanitizer refuses the unloading of the uninstrumented plug-in: keep its module
+    // resident until exit (a second, never closed reference that is never unloaded).
+    static void* const resident = dlopen (installed.getChildFile ("Contents/x86_64-linux")
+                                              .getChildFile (bundle.getFileNameWithoutExtension() + ".so")
+                                              .getFullPathName()
+                                              .toRawUTF8(),
+                                          RTLD_NOW | RTLD_NODELETE);
+    if (resident == nullptr)
+        ADD_FAILURE() << "cannot keep the test plug-in loaded: " << dlerror();
+   #endif
     return installed;
 }
 

@@ -1,0 +1,319 @@
+// The offline renderer's worker threads: the same file whatever the thread count, the
+// inserts' leases under the pool, cancel and progress, and a parallel mix-down while the
+// live engine plays the same session (the test scripts/tsan.sh runs under ThreadSanitizer).
+
+#include "AudioEngineFixtures.h"
+#include "engine/AudioEngine.h"
+#include "engine/Mixdown.h"
+#include "engine/OfflineRenderer.h"
+#include "engine/TransportWrites.h"
+#include "fx/PluginHost.h"
+#include "model/AssetLoader.h"
+#include "support/MediaFiles.h"
+#include "support/MessageLoop.h"
+#include "support/RenderFixtures.h"
+#include "support/TestPlugin.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <set>
+#include <thread>
+
+using namespace vesk;
+using namespace vesk::test;
+
+namespace
+{
+constexpr double rate = 48000.0;
+
+// A deterministic noise sample in -1..1 for (channel, index).
+float noiseAt (int ch, juce::int64 i)
+{
+    auto x = (std::uint32_t) (i * 2654435761u) ^ (std::uint32_t) (ch * 0x9E3779B9u);
+    x ^= x >> 15;
+    x *= 0x2C1B3C6Du;
+    x ^= x >> 12;
+    return (float) (x & 0xffff) / 32768.0f - 1.0f;
+}
+
+// Generated WAV files loaded as a session loads them: sines and noise under swells and
+// bursts, so that every compressor and limiter keeps working.
+std::vector<std::shared_ptr<Asset>> sourceFiles (const juce::File& folder, int count, double seconds)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::vector<std::shared_ptr<Asset>> assets;
+    for (int f = 0; f < count; ++f)
+    {
+        const double frequency = 110.0 * (f + 1);
+        const Signal signal = [=] (int ch, juce::int64 i)
+        {
+            const double t = (double) i / rate;
+            const float swell = 0.15f + 0.35f * (float) (0.5 + 0.5 * std::sin (t * (1.3 + f)));
+            const float burst = (i % 12000) < 400 ? 2.5f : 1.0f;
+            const float tone = (float) std::sin (2.0 * juce::MathConstants<double>::pi * frequency * t);
+            return swell * burst * (0.6f * tone + 0.4f * noiseAt (ch + f, i));
+        };
+        const auto file = folder.getChildFile ("source" + juce::String (f) + ".wav");
+        if (! writeAudioFile (file, rate, 2, (juce::int64) (seconds * rate), signal, 24))
+            return {};
+
+        juce::String error;
+        auto asset = loadAsset (formats, file, rate, error, {});
+        EXPECT_NE (asset, nullptr) << error;
+        if (asset == nullptr)
+            return {};
+        assets.push_back (asset);
+    }
+    return assets;
+}
+
+struct MixSession
+{
+    std::shared_ptr<Session> session;
+    std::vector<GainTestProcessor*> inserts;   // the test inserts, which note their threads
+};
+
+// 32 tracks through the dialogue strip with volume, pan and send automation; sends to
+// both aux buses, eight tracks into group bus 1, a latent insert on aux 1, the VST3 test
+// plug-in on one track, latent and slow inserts on others; master limiter on.
+MixSession thirtyTwoTracks (PluginHost& host, const juce::File& folder)
+{
+    MixSession mix;
+    mix.session = std::make_shared<Session>();
+    auto& s = *mix.session;
+    s.sampleRate = rate;
+
+    const auto assets = sourceFiles (folder, 4, 2.5);
+    if (assets.empty())
+        return mix;
+
+    for (int t = 0; t < 32; ++t)
+    {
+        auto& track = addTrack (s, assets[(size_t) t % assets.size()], (t * 1237) % 9600);
+        track.clips.front().offset = (t * 331) % 4800;
+        track.clips.front().length -= 4800;
+        auto& live = *track.live;
+        live.applyRolePreset (1);
+        live.autoMode = 1;
+        for (int k = 0; k <= 12; ++k)
+        {
+            const auto at = (juce::int64) (k * rate / 4);
+            track.volAuto.push_back ({ 3 * k, at, (k + t) % 3 == 0 ? -9.0f : -2.0f });
+            track.panAuto.push_back ({ 3 * k + 1, at, (float) std::sin (k + t) * 0.6f });
+            if (t % 4 == 1)
+                track.sendAAuto.push_back ({ 3 * k + 2, at, k % 2 == 0 ? -6.0f : -20.0f });
+        }
+        if (t % 4 == 2)
+            live.sendB = -10.0f;
+        if (t >= 8 && t < 16)
+            live.outBus = 1;
+    }
+
+    s.groups[0]->volumeDb = -3.0f;
+    s.aux[1]->volumeDb = -2.0f;
+    mix.inserts.push_back (&addInsert (*s.aux[0], 0.7f, 480));
+    mix.inserts.push_back (&addInsert (*s.tracks[5].live, 0.9f, 100));
+
+    // A slow insert on the first track, so that the other threads take the tracks after it.
+    auto& slow = addInsert (*s.tracks[0].live, 1.0f);
+    slow.busyMicroseconds = 2000;
+    mix.inserts.push_back (&slow);
+
+    for (auto* insert : mix.inserts)
+        insert->noteThreads = true;
+
+    EXPECT_NE (addTestPluginInsert (*s.tracks[3].live, host), nullptr);
+    s.master->limiter = true;
+    return mix;
+}
+
+// A mix-down of the whole session on a job thread, as the program runs it, while this
+// (the message) thread runs its loop.
+bool mixOnJobThread (const Session& s, const juce::File& file, int threads, juce::String& message,
+                     const std::function<bool (double)>& progress = {})
+{
+    std::atomic<bool> done { false };
+    bool written = false;
+    std::thread job ([&]
+    {
+        written = renderMixdown (s, rate, file, progress, message, -1, -1, threads);
+        done = true;
+    });
+    const bool finished = runMessageLoopUntil ([&] { return done.load(); }, 300000);
+    job.join();
+    runMessageLoopFor (20);   // the mix-down hands its last references back to this thread
+    return finished && written;
+}
+
+std::set<std::thread::id> threadsOf (const MixSession& mix)
+{
+    std::set<std::thread::id> all;
+    for (auto* insert : mix.inserts)
+        for (auto& id : insert->threadsSeen())
+            all.insert (id);
+    return all;
+}
+} // namespace
+
+TEST (OfflineRenderer, EveryThreadCountGivesTheSameFile)
+{
+    const auto folder = scratchFolder();
+    PluginHost host ([] { return rate; });
+    auto mix = thirtyTwoTracks (host, folder);
+    ASSERT_EQ (mix.session->tracks.size(), 32u);
+
+    juce::MemoryBlock single;
+    for (const int threads : { 1, 2, 3, 8 })
+    {
+        for (auto* insert : mix.inserts)
+            insert->overlaps = 0;
+
+        const auto file = folder.getChildFile ("mix" + juce::String (threads) + ".wav");
+        juce::String message;
+        ASSERT_TRUE (mixOnJobThread (*mix.session, file, threads, message)) << threads << " threads: " << message;
+
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (file.loadFileAsData (bytes));
+        if (threads == 1)
+        {
+            single = bytes;
+            // Not a file of silence: the comparison below would prove nothing.
+            juce::AudioBuffer<float> check (2, 48000);
+            juce::AudioFormatManager formats;
+            formats.registerBasicFormats();
+            std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+            ASSERT_NE (reader, nullptr);
+            reader->read (&check, 0, 48000, 24000, true, true);
+            EXPECT_GT (check.getMagnitude (0, 0, 48000), 0.05f);
+            EXPECT_EQ (threadsOf (mix).size(), 1u) << "one thread ran every insert";
+        }
+        else
+        {
+            EXPECT_GE (threadsOf (mix).size(), 2u) << threads << " threads: inserts ran on the workers too";
+        }
+
+        EXPECT_EQ (bytes.getSize(), single.getSize()) << threads << " threads";
+        EXPECT_TRUE (bytes == single) << threads << " threads: the file differs from the single-thread one";
+        for (auto* insert : mix.inserts)
+        {
+            EXPECT_EQ (insert->overlaps.load(), 0) << threads << " threads: one thread at a time";
+            EXPECT_FALSE (insert->isNonRealtime()) << "back to real time";
+        }
+    }
+}
+
+TEST (OfflineRenderer, CancelDuringATenMinuteMixdownStopsAtOnceAndLeavesNoFile)
+{
+    const auto folder = scratchFolder();
+    const auto assets = sourceFiles (folder, 2, 10.0);
+    ASSERT_EQ (assets.size(), 2u);
+
+    // Eight tracks of 10 s clips end to end over ten minutes.
+    Session s;
+    s.sampleRate = rate;
+    for (int t = 0; t < 8; ++t)
+    {
+        auto& track = addTrack (s, assets[(size_t) t % 2]);
+        track.live->applyRolePreset (1);
+        auto first = track.clips.front();
+        track.clips.clear();
+        for (int k = 0; k < 60; ++k)
+        {
+            auto clip = first;
+            clip.id = (t + 1) * 1000 + k;
+            clip.start = (juce::int64) k * first.length;
+            track.clips.push_back (clip);
+        }
+    }
+
+    const auto out = folder.getChildFile ("out");
+    ASSERT_TRUE (out.createDirectory());
+    const auto file = out.getChildFile ("long.wav");
+
+    for (const int threads : { 1, 4 })
+    {
+        std::vector<double> fractions;
+        int callsAfterRefusal = 0;
+        bool refused = false;
+        juce::String message;
+        EXPECT_FALSE (mixOnJobThread (s, file, threads, message, [&] (double f)
+        {
+            if (refused)
+                ++callsAfterRefusal;
+            fractions.push_back (f);
+            refused = refused || f >= 0.05;
+            return ! refused;
+        }));
+
+        EXPECT_EQ (message, "Esportazione annullata.") << threads << " threads";
+        EXPECT_EQ (callsAfterRefusal, 0) << threads << " threads: no block after the cancel";
+        ASSERT_GE (fractions.size(), 2u);
+        EXPECT_GE (fractions.back(), 0.05);
+        EXPECT_TRUE (std::adjacent_find (fractions.begin(), fractions.end(), std::greater_equal<double>())
+                     == fractions.end())
+            << threads << " threads: progress rises";
+        EXPECT_EQ (namesIn (out).joinIntoString (" "), "") << threads << " threads: no file left";
+    }
+}
+
+// The mix-down on four threads while the engine's callback plays the same session on
+// another thread: the file is the one made while nothing plays, and the engine keeps
+// playing (the inserts the mix-down keeps pass dry there).
+TEST (OfflineRenderer, ParallelMixdownWhileTheEnginePlays)
+{
+    const auto folder = scratchFolder();
+    PluginHost host ([] { return rate; });
+    auto mix = thirtyTwoTracks (host, folder);
+    ASSERT_EQ (mix.session->tracks.size(), 32u);
+
+    const auto quietFile = folder.getChildFile ("quiet.wav");
+    juce::String message;
+    ASSERT_TRUE (mixOnJobThread (*mix.session, quietFile, 4, message)) << message;
+
+    {
+        AudioEngine engine;
+        SyntheticDevice device (rate, 512, 0, 2);
+        engine.audioDeviceAboutToStart (&device);
+        engine.setSession (mix.session);
+        transport::play (engine);
+
+        std::atomic<bool> stop { false };
+        std::atomic<int> blocks { 0 };
+        std::atomic<bool> finite { true };
+        std::thread audio ([&]
+        {
+            CallbackDriver driver { engine };
+            while (! stop.load())
+            {
+                const auto out = driver.run (512, 512);
+                for (int ch = 0; ch < out.getNumChannels(); ++ch)
+                    for (int i = 0; i < out.getNumSamples(); ++i)
+                        if (! std::isfinite (out.getSample (ch, i)))
+                            finite = false;
+                if (engine.playPosition.load() > (juce::int64) (2.0 * rate))
+                    transport::locate (engine, 0);
+                ++blocks;
+            }
+        });
+
+        const auto playingFile = folder.getChildFile ("playing.wav");
+        const bool written = mixOnJobThread (*mix.session, playingFile, 4, message);
+        const int blocksDuringMix = blocks.load();
+        stop = true;
+        audio.join();
+        engine.audioDeviceStopped();
+
+        ASSERT_TRUE (written) << message;
+        EXPECT_GT (blocksDuringMix, 0) << "the engine played during the mix-down";
+        EXPECT_TRUE (finite.load());
+
+        juce::MemoryBlock quiet, playing;
+        ASSERT_TRUE (quietFile.loadFileAsData (quiet));
+        ASSERT_TRUE (playingFile.loadFileAsData (playing));
+        EXPECT_TRUE (quiet == playing) << "the playing engine changed the mix-down";
+    }
+    runMessageLoopFor (20);
+}
