@@ -64,6 +64,12 @@ public:
     /** The kind's parameter with this id, or null. */
     juce::RangedAudioParameter* findParameter (const juce::String& parameterId) const;
 
+    /** The filter kind's magnitude in dB at a frequency in Hz, for its response curve:
+        the ideal fourth-order Butterworth magnitude of each active stage (high-pass above
+        20.5 Hz, low-pass below 19500 Hz) at the current cutoffs; 0 when neither is
+        active or the effect has no cutoffs. Message thread. */
+    double filterResponseDb (double frequency) const;
+
     /** Length of each delay line in samples: 0 before the first preparation. */
     int lineLength() const noexcept { return (int) lines[0].size(); }
 

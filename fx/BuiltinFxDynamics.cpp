@@ -46,6 +46,24 @@ float onePole (float seconds, float rate) noexcept
 }
 } // namespace
 
+double BuiltinFx::filterResponseDb (double frequency) const
+{
+    const auto plain = [this] (const char* id, double idle)
+    {
+        const auto* p = findParameter (id);
+        return p != nullptr ? (double) p->convertFrom0to1 (p->getValue()) : idle;
+    };
+    const double hp = plain ("hp", 0.0);
+    const double lp = plain ("lp", 20000.0);
+
+    double magnitude = 1.0;
+    if (hp > 20.5)
+        magnitude *= 1.0 / (1.0 + std::pow (hp / frequency, 8.0));
+    if (lp < 19500.0)
+        magnitude *= 1.0 / (1.0 + std::pow (frequency / lp, 8.0));
+    return 10.0 * std::log10 (magnitude);
+}
+
 void BuiltinFx::processFilter (juce::AudioBuffer<float>& buffer) noexcept
 {
     const float hp = value (0);

@@ -7,16 +7,19 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace vesk
 {
+
+class PluginWindow;
 
 /** Owns the creation of every insert's processor: built-in effects at once, VST3
     plug-ins through the format manager in a later turn of the message loop, each forced
     to a stereo layout and prepared at the device rate with blocks of 2048 samples. It
     adds, removes, moves and bypasses inserts, re-creates a session's stored inserts after
     a load, prepares every loaded processor again after a change of device rate and lists
-    the installed VST3 bundles.
+    the installed VST3 bundles. It owns the inserts' editor windows, at most one per slot.
 
     Chains live in the strips (TrackLive): the host only builds new chains and installs
     them with TrackLive::setChain; a slot enters a chain only once its processor runs.
@@ -56,7 +59,7 @@ public:
     /** Publishes a copy of the strip's chain with the slot at its end; no onChange. */
     void appendInsert (TrackLive& strip, std::shared_ptr<InsertSlot> slot);
 
-    /** Removes the slot at index; the slot and its processor are destroyed on the message
+    /** Removes the slot at index and closes its windows; the slot and its processor are destroyed on the message
         thread once the retire delay has passed. An index outside the chain does nothing. */
     void removeInsert (TrackLive& strip, int index);
 
@@ -104,6 +107,17 @@ public:
         thread runs it. */
     void prepareAll (const Session& session);
 
+    /** Opens the slot's editor window titled with the slot's name and, when trackName is
+        not empty, "  -  " and trackName; brings an open window of the slot to the front
+        instead. A slot that is null, loading or failed opens nothing. */
+    void openEditor (std::shared_ptr<InsertSlot> slot, const juce::String& trackName);
+
+    /** Closes every window whose slot is no longer in a chain of the session's strips. */
+    void closeStaleWindows (const Session& session);
+
+    /** Closes every window. */
+    void closeAllWindows();
+
 private:
     /** Creates the slot's processor and appends the slot to the strip, or reports why not. */
     void addSlot (std::shared_ptr<TrackLive> strip, std::shared_ptr<InsertSlot> slot, Completion completion);
@@ -115,6 +129,7 @@ private:
 
     std::function<double()> deviceRate;
     juce::AudioPluginFormatManager formatManager;
+    std::vector<std::unique_ptr<PluginWindow>> windows;
     std::shared_ptr<bool> alive;
 
     JUCE_DECLARE_NON_COPYABLE (PluginHost)

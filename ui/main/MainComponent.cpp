@@ -82,6 +82,7 @@ MainComponent::~MainComponent()
     scriptWindow.reset();
     directorWindow.reset();
     cueWindow.reset();
+    pluginHost->closeAllWindows();
 
     if (auto* dialog = audioSettingsDialog.getComponent())
     {
@@ -286,6 +287,7 @@ void MainComponent::deviceRateChanged (double newRate)
 
 void MainComponent::changeListenerCallback (juce::ChangeBroadcaster*)
 {
+    pluginHost->closeStaleWindows (project->session);
     showSessionVideo();
     updateWindowTitle();
     repaint (statusBarRect);

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "model/InsertChain.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+#include <memory>
+
+namespace vesk
+{
+
+/** The floating window of one loaded insert: its processor's editor (the built-in editor
+    for a built-in effect, the plug-in's own, or JUCE's generic editor when it has none).
+    The window keeps the slot, and so the processor, alive while it is open. The plug-in
+    host owns it and alone deletes it; the close button only tells the host. Message
+    thread. */
+class PluginWindow : public juce::DocumentWindow
+{
+public:
+    /** Smallest and largest size of a window around the generic editor. */
+    static constexpr int genericMinWidth = 360, genericMinHeight = 160;
+    static constexpr int genericMaxWidth = 700, genericMaxHeight = 1000;
+
+    /** Opens the window on the desktop, centred, showing the slot's editor. The slot must
+        be ready. onBypassChanged (may be empty) is called when a built-in editor's BYPASS
+        is clicked. */
+    PluginWindow (std::shared_ptr<InsertSlot> slot, const juce::String& title,
+                  std::function<void (PluginWindow*)> onClose, std::function<void()> onBypassChanged);
+    ~PluginWindow() override;
+
+    /** Calls onClose with this window, nothing else. */
+    void closeButtonPressed() override;
+
+    const std::shared_ptr<InsertSlot> slot;
+    std::function<void (PluginWindow*)> onClose;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginWindow)
+};
+
+} // namespace vesk

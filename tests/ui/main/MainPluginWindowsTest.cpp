@@ -1,0 +1,54 @@
+// The main window and the plug-in windows: a deleted track's editors close at the next
+// change message of the project, and the main window closes the rest when it goes.
+
+#include "engine/Settings.h"
+#include "fx/PluginHost.h"
+#include "fx/PluginWindow.h"
+#include "model/Project.h"
+#include "support/MessageLoop.h"
+#include "support/SecondCardFixtures.h"
+#include "support/TestEnvironment.h"
+#include "ui/main/MainComponent.h"
+
+#include <gtest/gtest.h>
+
+using namespace vesk;
+using namespace vesk::test;
+
+namespace
+{
+int countPluginWindows()
+{
+    int n = 0;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        n += dynamic_cast<PluginWindow*> (desktop.getComponent (i)) != nullptr ? 1 : 0;
+    return n;
+}
+} // namespace
+
+TEST (MainPluginWindows, ADeletedTracksEditorClosesAndTheRestGoWithTheMainWindow)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+    getSettings()->clear();
+    const JackServerSwitch noServer ("quillory-no-server");
+
+    auto main = std::make_unique<MainComponent>();
+    auto& project = *main->project;
+    auto& host = *main->pluginHost;
+
+    const int id = project.addTrack();
+    const auto strip = project.session.tracks.back().live;
+    host.addBuiltin (strip, BuiltinFx::Kind::gate);
+    host.addBuiltin (project.session.master, BuiltinFx::Kind::reverb);
+    host.openEditor (strip->chain->slots[0], project.session.tracks.back().name);
+    host.openEditor (project.session.master->chain->slots[0], "Master");
+    runMessageLoopFor (50);
+    ASSERT_EQ (countPluginWindows(), 2);
+
+    project.removeTrack (id);
+    EXPECT_TRUE (runMessageLoopUntil ([] { return countPluginWindows() == 1; }, 2000));
+
+    main.reset();
+    EXPECT_EQ (countPluginWindows(), 0);
+}
