@@ -4,27 +4,12 @@
 #include "export/ExportDialog.h"
 #include "model/Project.h"
 #include "ui/shell/Dialogs.h"
-#include "ui/shell/Theme.h"
 
 namespace vesk
 {
 
 namespace
 {
-/** Shows content in a modal dialog window that owns it and deletes itself when closed. */
-void launchDialog (juce::Component* content, const juce::String& title, juce::Component* centreAround)
-{
-    juce::DialogWindow::LaunchOptions options;
-    options.content.setOwned (content);
-    options.dialogTitle = title;
-    options.dialogBackgroundColour = theme::colourTable.panel;
-    options.componentToCentreAround = centreAround;
-    options.escapeKeyTriggersCloseButton = true;
-    options.useNativeTitleBar = true;
-    options.resizable = false;
-    options.launchAsync();
-}
-
 juce::File desktop()
 {
     return juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
@@ -76,7 +61,7 @@ void MainComponent::exportDialog()
                                              safe->runExport (options);
                                      });
     dialog->setSize (520, 646);
-    launchDialog (dialog, TRANS ("Esporta audio"), this);
+    dialogs::launchWindow (std::unique_ptr<juce::Component> (dialog), TRANS ("Esporta audio"), this);
 }
 
 void MainComponent::batchExportDialog()
@@ -90,7 +75,7 @@ void MainComponent::batchExportDialog()
             safe->runBatchExport (indexes);
     });
     dialog->setSize (520, exportPresetCount() * 26 + 130);
-    launchDialog (dialog, TRANS ("Esporta in batch"), this);
+    dialogs::launchWindow (std::unique_ptr<juce::Component> (dialog), TRANS ("Esporta in batch"), this);
 }
 
 void MainComponent::runExport (const ExportOptions& options)
