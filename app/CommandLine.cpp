@@ -1,10 +1,13 @@
 #include "app/CommandLine.h"
 
+#include "adr/CueListImport.h"
 #include "model/TrackColours.h"
 #include "ui/shell/TrackIcons.h"
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <algorithm>
+#include <cmath>
 #include <iostream>
 
 namespace commandLine
@@ -59,6 +62,32 @@ Match findMode (const juce::StringArray& tokens)
                 return { mode, i };
     }
     return {};
+}
+
+int listCues (const juce::StringArray& arguments, std::ostream& out)
+{
+    const auto path = arguments.isEmpty() ? juce::String() : arguments[0];
+    const auto file = path.isEmpty() ? juce::File() : juce::File::getCurrentWorkingDirectory().getChildFile (path);
+    const auto result = vesk::adr::parseCueList (file.loadFileAsString());
+
+    out << result.format << ": " << result.rows.size() << " cue";
+    if (result.timeBase > 0.0)
+        out << " (tempi a " << juce::String ((juce::int64) std::llround (result.timeBase)) << " Hz)";
+    out << "\n";
+
+    const auto unit = std::max (result.timeBase, 1.0);
+    const auto seconds = [unit] (double position) { return juce::String (position / unit, 3) + " s"; };
+    for (const auto& row : result.rows)
+    {
+        const auto in = row.tcIn.isNotEmpty() ? row.tcIn : seconds (row.inPos);
+        const auto outText = row.tcOut.isNotEmpty() ? row.tcOut : row.outPos >= 0.0 ? seconds (row.outPos) : juce::String ("(4 s)");
+        out << in << " - " << outText << "  [" << row.character << "] " << row.dialogue << "\n";
+    }
+    for (const auto& warning : result.warnings)
+        out << "avviso: " << warning << "\n";
+    out.flush();
+
+    return result.rows.empty() ? 1 : 0;
 }
 
 int writeIconSheet (const juce::StringArray& arguments)

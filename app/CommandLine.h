@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <ostream>
+
 /** The command line of the program: its tokens and the console modes a switch selects. */
 namespace commandLine
 {
@@ -40,5 +42,10 @@ Match findMode (const juce::StringArray& tokens);
     argument when there is one; 0, or 1 after printing "Impossibile scrivere " and the
     path when the file cannot be written. */
 int writeIconSheet (const juce::StringArray& arguments);
+
+/** Lists the cues of the cue-list file named by the first argument (a file that cannot be
+    read lists as empty) on out: the format and the count, a line a cue, the warnings.
+    1 when there is no cue, else 0. */
+int listCues (const juce::StringArray& arguments, std::ostream& out);
 
 } // namespace commandLine

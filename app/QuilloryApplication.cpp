@@ -65,6 +65,10 @@ bool QuilloryApplication::runConsoleMode (const juce::StringArray& tokens)
             finish (commandLine::writeIconSheet (match.arguments (tokens, true)));
             return true;
 
+        case Mode::cues:
+            finish (commandLine::listCues (match.arguments (tokens, true), std::cout));
+            return true;
+
         case Mode::selfTest:
             startSelfTest (match.arguments (tokens, false));
             return true;
@@ -79,7 +83,6 @@ bool QuilloryApplication::runConsoleMode (const juce::StringArray& tokens)
             break;
 
         case Mode::separate:
-        case Mode::cues:
         case Mode::level:
         case Mode::midiListen:
         case Mode::gender:

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The program for real: the icon sheet mode (also with no display), a mode not in this
-# build, and the main window opened on the test display for the files named, found by
-# its title with xwininfo and its process id with xprop, then ended with SIGINT.
+# The program for real: the icon sheet mode (also with no display), the cue list mode, a
+# mode not in this build, and the main window opened on the test display for the files
+# named, found by its title with xwininfo and its process id with xprop, then ended with
+# SIGINT.
 set -u
 app="$(readlink -f "$1")"
 status=0
@@ -52,6 +53,27 @@ grep -qxF "Impossibile scrivere $work/plain/out.png" <<<"$out" || fail "icons un
 out="$(env -u DISPLAY "$app" --level voce.wav 2>/dev/null)"; code=$?
 [ "$code" -eq 1 ] || fail "--level: exit $code"
 [ "$out" = "La modalita' --level non e' disponibile in questa versione." ] || fail "--level printed '$out'"
+
+# The cue list of a file, with no display: format, count and time base, a line a cue (time
+# codes as written, else seconds; "(4 s)" for a missing out), the warnings; 1 with no cue.
+printf '1\n00:00:01,000 --> 00:00:02,500\nCiao Marco\n\n2\n00:00:03,000 --> 00:00:04,000\nDove sei?\n' > subs.srt
+printf 'Cue,Personaggio,In,Out,Battuta\n1,ANNA,01:00:10:00,01:00:12:00,Ciao\n2,MARCO,01:00:20:00,,Dove\n' > cues.csv
+out="$(env -u DISPLAY "$app" --cues subs.srt 2>/dev/null)"; code=$?
+[ "$code" -eq 0 ] || fail "--cues srt: exit $code"
+expected="Sottotitoli (SRT / WebVTT): 2 cue (tempi a 1000 Hz)
+1.000 s - 2.500 s  [] Ciao Marco
+3.000 s - 4.000 s  [] Dove sei?
+avviso: I sottotitoli non indicano il personaggio: i cue restano senza personaggio."
+[ "$out" = "$expected" ] || fail "--cues srt printed '$out'"
+out="$(env -u DISPLAY "$app" --cues cues.csv 2>/dev/null)"; code=$?
+[ "$code" -eq 0 ] || fail "--cues csv: exit $code"
+expected="Tabella (CSV / testo): 2 cue
+01:00:10:00 - 01:00:12:00  [ANNA] Ciao
+01:00:20:00 - (4 s)  [MARCO] Dove"
+[ "$out" = "$expected" ] || fail "--cues csv printed '$out'"
+out="$(env -u DISPLAY "$app" --cues missing.txt 2>/dev/null)"; code=$?
+[ "$code" -eq 1 ] || fail "--cues of a missing file: exit $code"
+[ "$out" = ": 0 cue" ] || fail "--cues of a missing file printed '$out'"
 
 # The window.
 ffmpeg -v error -f lavfi -i "sine=frequency=440:duration=1" -ar 48000 a.wav
