@@ -46,6 +46,7 @@ MainComponent::MainComponent()
     setUpExportButton();
     setUpQuitButton();
 
+    registerCommands();
     setWantsKeyboardFocus (true);
     project->addChangeListener (this);
     setSize (1440, 900);

@@ -36,6 +36,7 @@ class Project;
     thread only; nothing of it runs on the audio thread. */
 class MainComponent : public juce::Component,
                       public juce::ChangeListener,
+                      public juce::ApplicationCommandTarget,
                       private juce::Timer
 {
 public:
@@ -190,6 +191,16 @@ public:
     /** The asynchronous warning box titled "Quillory"; returns at once. */
     static void showWarning (const juce::String& message);
 
+    // Commands (MainCommands.cpp): the table's commands whose action exists, their state,
+    // dispatch and the keyboard help.
+    juce::ApplicationCommandTarget* getNextCommandTarget() override;
+    void getAllCommands (juce::Array<juce::CommandID>& ids) override;
+    void getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info) override;
+    bool perform (const InvocationInfo& invocation) override;
+    /** The keyboard help: every registered command by category with its current keys, then the mouse help. */
+    juce::String quickHelpText();
+    void showQuickHelp();
+
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
     /** The engine's report of a started device's rate: a rate other than the session's
@@ -295,6 +306,7 @@ public:
 
 private:
     void createControls();
+    void registerCommands();
     void openAudioDevice();
     void createModel();
     void createTimeline();
