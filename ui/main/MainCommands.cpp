@@ -214,8 +214,9 @@ void MainComponent::registerCommands()
         commandManager.getKeyMappings()->restoreFromXml (*stored);
 
     commandManager.setFirstCommandTarget (this);
+    // Key presses of the timeline and the other children come up to this listener; a second
+    // listener on the timeline would sound the alert twice for a key of an inactive command.
     addKeyListener (commandManager.getKeyMappings());
-    timeline->addKeyListener (commandManager.getKeyMappings());
 }
 
 //==============================================================================

@@ -239,6 +239,16 @@ TEST (MainCommands, KeysRunTheFirstActiveCommandOrSoundTheAlert)
         EXPECT_EQ (lookAndFeel.alerts, 1);
         EXPECT_EQ (main.project->session.tracks.size(), before);
 
+        // From the focused timeline the same key sounds the alert once, and Space still plays.
+        main.timeline->grabKeyboardFocus();
+        ASSERT_TRUE (main.timeline->hasKeyboardFocus (false));
+        main.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::deleteKey));
+        EXPECT_EQ (lookAndFeel.alerts, 2);
+        main.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::spaceKey));
+        EXPECT_TRUE (main.engine.playing.load());
+        main.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::spaceKey));
+        EXPECT_FALSE (main.engine.playing.load());
+
         const auto file = scratchFolder().getChildFile ("titled.qly");
         file.deleteFile();
         main.project->currentFile = file;
