@@ -10,6 +10,7 @@
 #include "support/SecondCardFixtures.h"
 #include "ui/main/CommandTable.h"
 #include "ui/main/MainComponent.h"
+#include "ui/shell/Language.h"
 
 #include <gtest/gtest.h>
 
@@ -160,6 +161,13 @@ TEST (MainCommands, RegistrationDispatchAndStatusNotice)
         EXPECT_TRUE (ids.contains (id)) << id;
     EXPECT_FALSE (ids.contains (12300)) << "a command without its action is not registered";
     EXPECT_EQ (main.commandManager.getFirstCommandTarget (12290), &main);
+
+    // Names and categories pass through the translation from the table, so the catalogue
+    // needs them as well as the literals of the sources.
+    const juce::LocalisedStrings english (translationText ("en"), false);
+    for (const auto id : ids)
+        for (const auto* text : { commands::find (id)->name, commands::find (id)->category })
+            EXPECT_TRUE (english.getMappings().containsKey (juce::String::fromUTF8 (text))) << text;
 
     StatusListener listener;
     main.commandManager.addListener (&listener);
