@@ -11,9 +11,18 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace vesk::test
 {
+
+/** A transparent child over the whole view that records the clip bounds of every paint. */
+struct PaintProbe : juce::Component
+{
+    PaintProbe() { setInterceptsMouseClicks (false, false); }
+    void paint (juce::Graphics& g) override { seen.push_back (g.getClipBounds()); }
+    std::vector<juce::Rectangle<int>> seen;
+};
 
 struct TimelineFixture : ::testing::Test
 {

@@ -36,14 +36,6 @@ int countPixels (const juce::Image& image, juce::Rectangle<int> r, const std::fu
     return n;
 }
 
-/** A transparent child over the whole view that records the clip bounds of every paint. */
-struct PaintProbe : juce::Component
-{
-    PaintProbe() { setInterceptsMouseClicks (false, false); }
-    void paint (juce::Graphics& g) override { seen.push_back (g.getClipBounds()); }
-    std::vector<juce::Rectangle<int>> seen;
-};
-
 struct TimelinePaint : test::TimelineFixture
 {
     TimelinePaint()
@@ -328,7 +320,7 @@ TEST_F (TimelinePaint, MetersFallHoldAndRepaintOnlyTheirStrip)
     EXPECT_EQ (view->meters[id].holdTicks, 0);
 
     // Repaints, seen by a probe over the whole view on the desktop
-    PaintProbe probe;
+    test::PaintProbe probe;
     view->addAndMakeVisible (probe);
     probe.setBounds (view->getLocalBounds());
     view->addToDesktop (0);
