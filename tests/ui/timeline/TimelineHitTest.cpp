@@ -279,6 +279,8 @@ TEST_F (TimelineHit, BladeGuideFollowsTheSnappedTimeAndRepaintsTwoStrips)
             touchedBetween = touchedBetween || g.clipRegionIntersects (between);
         }
     } probe;
+    // The pointer away from the window, so that no real mouse move reaches the view
+    juce::Desktop::getInstance().setMousePosition ({ 1279, 799 });
     view->addAndMakeVisible (probe);
     probe.setBounds (view->getLocalBounds());
     view->addToDesktop (0);
