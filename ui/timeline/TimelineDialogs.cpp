@@ -13,14 +13,6 @@ namespace
 {
 using SafeView = juce::Component::SafePointer<TimelineView>;
 
-const Track* findTrack (const Session& session, int id)
-{
-    for (auto& t : session.tracks)
-        if (t.id == id)
-            return &t;
-    return nullptr;
-}
-
 /** A name prompt whose OK runs apply on the view, when the view still exists. */
 void namePrompt (TimelineView& view, const juce::String& title, const juce::String& message, const juce::String& text,
                  std::function<void (TimelineView&, const juce::String&)> apply)
@@ -39,7 +31,7 @@ void namePrompt (TimelineView& view, const juce::String& title, const juce::Stri
 
 void TimelineView::renameTrackDialog (int trackId)
 {
-    const auto* track = findTrack (project.session, trackId);
+    const auto* track = project.findTrack (trackId);
     if (track == nullptr)
         return;
 
@@ -93,7 +85,7 @@ void TimelineView::versionNameDialog (int trackId, bool duplicate)
 
 void TimelineView::versionRenameDialog (int trackId, int versionId)
 {
-    const auto* track = findTrack (project.session, trackId);
+    const auto* track = project.findTrack (trackId);
     if (track == nullptr)
         return;
 
@@ -114,7 +106,7 @@ float TimelineView::parseDelayMs (const juce::String& text)
 
 void TimelineView::trackDelayDialog (int trackId)
 {
-    const auto* track = findTrack (project.session, trackId);
+    const auto* track = project.findTrack (trackId);
     if (track == nullptr)
         return;
 
@@ -128,7 +120,7 @@ void TimelineView::trackDelayDialog (int trackId)
     dialogs::prompt (request, [safe = SafeView (this), trackId] (const juce::String& text) {
         if (safe == nullptr)
             return;
-        if (const auto* t = findTrack (safe->project.session, trackId))
+        if (const auto* t = safe->project.findTrack (trackId))
         {
             t->live->delayMs.store (parseDelayMs (text));
             safe->project.markModified();

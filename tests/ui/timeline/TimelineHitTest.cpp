@@ -281,18 +281,7 @@ TEST_F (TimelineHit, BladeGuideFollowsTheSnappedTimeAndRepaintsTwoStrips)
     } probe;
     // The pointer away from the window, so that no real mouse move reaches the view
     juce::Desktop::getInstance().setMousePosition ({ 1279, 799 });
-    view->addAndMakeVisible (probe);
-    probe.setBounds (view->getLocalBounds());
-    view->addToDesktop (0);
-    view->setVisible (true);
-    for (int wait = 0; wait < 25; ++wait)
-    {
-        probe.seen.clear();
-        test::runMessageLoopFor (200);
-        if (probe.seen.empty())
-            break;
-    }
-    ASSERT_TRUE (probe.seen.empty());
+    ASSERT_TRUE (showWithProbe (probe));
 
     addClip (1, nullptr, 480 * 300, 480 * 100);   // starts at x 564
     view->setTool (Tool::blade);

@@ -321,19 +321,7 @@ TEST_F (TimelinePaint, MetersFallHoldAndRepaintOnlyTheirStrip)
 
     // Repaints, seen by a probe over the whole view on the desktop
     test::PaintProbe probe;
-    view->addAndMakeVisible (probe);
-    probe.setBounds (view->getLocalBounds());
-    view->addToDesktop (0);
-    view->setVisible (true);
-    // Until the window's first paints are over (late on a busy machine): 200 ms without one.
-    for (int wait = 0; wait < 25; ++wait)
-    {
-        probe.seen.clear();
-        test::runMessageLoopFor (200);
-        if (probe.seen.empty())
-            break;
-    }
-    ASSERT_TRUE (probe.seen.empty()) << "the view keeps repainting by itself";
+    ASSERT_TRUE (showWithProbe (probe)) << "the view keeps repainting by itself";
 
     view->meters[id] = { -10.0f, -100.0f, -9.9f, 0 };
     probe.seen.clear();
