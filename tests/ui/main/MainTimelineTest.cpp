@@ -9,6 +9,7 @@
 #include "support/JackProbe.h"
 #include "support/MainStart.h"
 #include "support/MessageLoop.h"
+#include "support/Pixels.h"
 #include "support/SecondCardFixtures.h"
 #include "support/TestEnvironment.h"
 #include "ui/main/DeviceStateFile.h"
@@ -257,6 +258,52 @@ TEST (MainTimeline, RecordingTwoArmedTracksShowsEachRowItsGrowingBlockAndOwnPeak
     EXPECT_GE (quiet, 1);
     EXPECT_GT (loud, 4 * quiet) << "each row shows its own input's peaks";
     EXPECT_GT (loud, view.trackHeight (1) / 3);
+
+    main.removeFromDesktop();
+}
+
+TEST (MainTimeline, HoverOverTheTimelineShowsTheBladeGuideAndTheBorderCursor)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+    CleanSettings clean;
+    const JackServerSwitch noServer ("quillory-no-server");
+
+    MainComponent main;
+    juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
+    main.setSize (1280, 760);
+    main.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    main.setVisible (true);
+    runMessageLoopFor (100);
+
+    auto& view = *main.timeline;
+    main.project->addTrack();
+    main.project->addTrack();
+    for (auto& track : main.project->session.tracks)
+        track.live->height = 96;
+    view.setTool (Tool::blade);
+    const auto top = view.trackTop (0), height = view.trackHeight (0);
+    const auto x = (float) (headerWidth + 200);
+
+    SyntheticMouse mouse;
+    mouse.moveTo (view, { x, 20.0f });   // enters over the ruler
+    EXPECT_FALSE (view.bladeGuide.visible);
+    mouse.moveTo (view, { x, (float) (top + height / 2) });
+    EXPECT_TRUE (view.bladeGuide.visible);
+    EXPECT_NEAR (view.bladeGuide.x, headerWidth + 200, 10);
+    EXPECT_EQ (view.bladeGuide.top, top);
+    EXPECT_EQ (view.bladeGuide.height, height);
+
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
+    mouse.moveTo (view, { x + 5.0f, (float) (top + height / 2) });
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
+    EXPECT_EQ (view.bladeGuide.top, view.trackAreaTop());
+    EXPECT_EQ (view.bladeGuide.height, view.getHeight() - 12 - view.trackAreaTop());
+
+    view.setTool (Tool::select);
+    mouse.moveTo (view, { x, (float) (top + height + 2) });
+    EXPECT_FALSE (view.bladeGuide.visible);
+    EXPECT_EQ (view.hoverBorderTrack, 0);
+    EXPECT_EQ (view.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::UpDownResizeCursor));
 
     main.removeFromDesktop();
 }
