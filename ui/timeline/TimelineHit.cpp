@@ -111,6 +111,7 @@ TimelineView::Hit TimelineView::hitAt (juce::Point<int> p) const
         {
             hit.kind = HitKind::groupHeader;
             hit.trackIndex = j;
+            hit.trackId = tracks[(size_t) j].id;
             hit.groupId = tracks[(size_t) j].group;
             hit.part = (x >= hw - 66 && x < hw - 40) ? 1 : (x >= hw - 36 && x < hw - 10) ? 2 : 0;
             return hit;

@@ -127,6 +127,7 @@ TEST_F (TimelineHit, GroupHeaderButtons)
         EXPECT_EQ (hit.part, c.part) << c.x;
         EXPECT_EQ (hit.groupId, group);
         EXPECT_EQ (hit.trackIndex, 1);
+        EXPECT_EQ (hit.trackId, track (1).id);
     }
 }
 
