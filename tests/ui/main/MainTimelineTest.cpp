@@ -102,6 +102,9 @@ TEST (MainTimeline, PlayingRepaintsTwoColumnsUntilThePageTurns)
     main.setSize (1400, 900);
     main.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
     main.setVisible (true);
+    // The real pointer over the toolbar: a pointer resting on a track border would light
+    // it, which repaints the whole view.
+    juce::Desktop::getInstance().setMousePosition (main.localPointToGlobal (juce::Point<int> (700, 6)));
 
     // A silent clip of 10 s, so that playing goes on past the first second
     auto silence = std::make_shared<Asset>();
@@ -127,11 +130,23 @@ TEST (MainTimeline, PlayingRepaintsTwoColumnsUntilThePageTurns)
     PaintProbe probe (view);
     view.addAndMakeVisible (probe);
     probe.setBounds (view.getLocalBounds());
-    runMessageLoopFor (200);
-    probe.seen.clear();
+    // Until the paints of the probe's arrival are over (late on a busy machine): 200 ms
+    // without one.
+    for (int wait = 0; wait < 25; ++wait)
+    {
+        probe.seen.clear();
+        runMessageLoopFor (200);
+        if (probe.seen.empty())
+            break;
+    }
+    ASSERT_TRUE (probe.seen.empty()) << "the view keeps repainting by itself";
 
+    // Starting playback may repaint the whole view once (the window's own state changes);
+    // what follows is the timer's work.
     transport::play (main.engine);
-    runMessageLoopFor (2000);
+    runMessageLoopFor (150);
+    probe.seen.clear();
+    runMessageLoopFor (1850);
     transport::stop (main.engine);
 
     ASSERT_GT (main.engine.playPosition.load(), 48000 + 48000);
