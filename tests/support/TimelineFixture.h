@@ -5,15 +5,25 @@
 
 #include "model/AssetLoader.h"
 #include "support/MediaFiles.h"
+#include "support/MessageLoop.h"
 #include "ui/timeline/TimelineView.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace vesk::test
 {
+
+/** A transparent child over the whole view that records the clip bounds of every paint. */
+struct PaintProbe : juce::Component
+{
+    PaintProbe() { setInterceptsMouseClicks (false, false); }
+    void paint (juce::Graphics& g) override { seen.push_back (g.getClipBounds()); }
+    std::vector<juce::Rectangle<int>> seen;
+};
 
 struct TimelineFixture : ::testing::Test
 {
@@ -71,6 +81,25 @@ struct TimelineFixture : ::testing::Test
     }
 
     juce::Rectangle<float> lanes() const { return view->laneArea().toFloat(); }
+
+    /** Puts the view on the desktop with probe over it and waits until the window's first
+        paints are over (late on a busy machine): 200 ms without one. False when the view
+        keeps repainting by itself. */
+    bool showWithProbe (PaintProbe& probe)
+    {
+        view->addAndMakeVisible (probe);
+        probe.setBounds (view->getLocalBounds());
+        view->addToDesktop (0);
+        view->setVisible (true);
+        for (int wait = 0; wait < 25; ++wait)
+        {
+            probe.seen.clear();
+            runMessageLoopFor (200);
+            if (probe.seen.empty())
+                return true;
+        }
+        return false;
+    }
 
     int savedHeaderWidth = headerWidth;
     juce::AudioFormatManager formats;

@@ -94,6 +94,35 @@ void tell (juce::MessageBoxIconType icon, const juce::String& title, const juce:
     juce::AlertWindow::showMessageBoxAsync (icon, title, message, {}, associatedComponent);
 }
 
+void prompt (const Prompt& request, std::function<void (const juce::String&)> onOk)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (auto* s = TestSeam::current())
+    {
+        s->prompts.push_back (request);
+        juce::String text = request.text;
+        if (s->enter != nullptr && s->enter (request, text))
+            juce::MessageManager::callAsync ([onOk = std::move (onOk), text] {
+                if (onOk != nullptr)
+                    onOk (text);
+            });
+        return;
+    }
+
+    auto* window = new juce::AlertWindow (request.title, request.message, juce::MessageBoxIconType::NoIcon);
+    window->addTextEditor (request.editorName, request.text, request.editorLabel);
+    window->addButton (TRANS ("OK"), 1, juce::KeyPress (juce::KeyPress::returnKey));
+    window->addButton (TRANS ("Annulla"), 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+    // The modal machinery calls back before it deletes the window, so the editor is still there.
+    juce::Component::SafePointer<juce::AlertWindow> safe (window);
+    const auto name = request.editorName;
+    window->enterModalState (true, juce::ModalCallbackFunction::create ([safe, name, onOk = std::move (onOk)] (int result) {
+        if (result == 1 && safe != nullptr && onOk != nullptr)
+            onOk (safe->getTextEditorContents (name));
+    }), true);
+}
+
 void chooseFiles (std::unique_ptr<juce::FileChooser>& holder, const FileRequest& request,
                   std::function<void (const juce::Array<juce::File>&)> done)
 {

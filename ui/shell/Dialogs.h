@@ -30,6 +30,20 @@ void ask (const Question& question, juce::Component* associatedComponent, std::f
 void tell (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
            juce::Component* associatedComponent = nullptr);
 
+/** A text prompt: one editor and the buttons "OK" (Return) and "Annulla" (Escape). */
+struct Prompt
+{
+    juce::String title;
+    juce::String message;
+    juce::String editorName;     // the editor's component name
+    juce::String text;           // initial text
+    juce::String editorLabel;    // shown next to the editor; empty for none
+};
+
+/** Shows the prompt asynchronously, without icon, modal with focus; calls onOk with the
+    editor's text only when "OK" was pressed. Message thread. */
+void prompt (const Prompt& request, std::function<void (const juce::String&)> onOk);
+
 /** A file chooser request; flags are juce::FileBrowserComponent flags. */
 struct FileRequest
 {
@@ -66,10 +80,15 @@ public:
     /** Returns the files to choose. Unset: every chooser is cancelled. */
     std::function<juce::Array<juce::File> (const FileRequest&)> choose;
 
+    /** Returns true and sets the text to confirm a prompt with "OK"; unset or false:
+        every prompt is dismissed with Escape. */
+    std::function<bool (const Prompt&, juce::String&)> enter;
+
     /** Everything shown through the seam, in order. */
     std::vector<Question> questions;
     std::vector<Question> boxes;     // tell(): one button, empty button text
     std::vector<FileRequest> requests;
+    std::vector<Prompt> prompts;
 
     /** The seam in place, or null. */
     static TestSeam* current();

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -224,6 +225,14 @@ public:
         int height = 0;
     };
 
+    /** A cue part under a point: the cue's id and DragMode::cueIn, cueOut or cueMove for
+        its in edge, out edge or body; id 0 and none when there is no cue part. */
+    struct CueHit
+    {
+        int cueId = 0;
+        DragMode part = DragMode::none;
+    };
+
     //==============================================================================
     /** Keeps both references for the view's whole life; registers with the project and
         starts the 30 Hz timer. */
@@ -398,6 +407,50 @@ public:
     bool automationPointAt (juce::Point<int> p, int& trackIndex, int& pointId) const;
     /** The first segment of the shown lane whose line passes within 6 px of p. */
     bool automationSegmentAt (juce::Point<int> p, int& trackIndex, int& pointA, int& pointB) const;
+
+    //==============================================================================
+    // Hit testing, snapping and hover feedback
+
+    /** What lies under p (view pixels). */
+    Hit hitAt (juce::Point<int> p) const;
+    /** The cue edge or body under p. Bodies are found only in the cue strip; below it
+        edges only, and only when onEmptyLane (hitAt gave an empty lane). */
+    CueHit cueHitAt (juce::Point<int> p, bool onEmptyLane) const;
+    /** Fills snapPoints, sorted: 0, the playhead, loop, cue ins and outs, the export range
+        and every clip's start and end (without the selected clips' when asked). */
+    void buildSnapPoints (bool skipSelectedClips);
+    /** The snap point within 10 px of pos (the later one on a tie); false when snapping is
+        off or none is near. */
+    bool snapSample (juce::int64 pos, juce::int64& snapped) const;
+
+    void mouseMove (const juce::MouseEvent& e) override;
+    void mouseExit (const juce::MouseEvent& e) override;
+
+    //==============================================================================
+    // Name, delay and picture dialogs: asynchronous; each result comes back to a callback
+    // that does nothing when the view has gone.
+
+    /** The prompts for a track, marker or group open only when it exists. */
+    void renameTrackDialog (int trackId);
+    void renameMarkerDialog (int markerId);
+    void renameGroupDialog (int groupId);
+    /** Makes (or reuses, by name in any case) a group and puts the tracks in it. */
+    void newGroupDialog (const std::vector<int>& trackIds);
+    /** A new version of the track, empty or a copy of the current clips. */
+    void versionNameDialog (int trackId, bool duplicate);
+    void versionRenameDialog (int trackId, int versionId);
+    /** The track delay in ms, 0..500; live state, no undo step. */
+    void trackDelayDialog (int trackId);
+    /** A picture file made square (96 x 96) and set on every target in one undo step. */
+    void chooseTrackImage (const std::vector<int>& trackIds);
+    /** The "Importazione" box with the messages of an import, nothing when there are none. */
+    static void showImportReport (const juce::StringArray& messages);
+
+    /** The delay a prompt's text asks for: ',' read as '.', not a number as 0, within 0..500. */
+    static float parseDelayMs (const juce::String& text);
+
+    /** Holds the picture chooser while it is open. */
+    std::unique_ptr<juce::FileChooser> imageChooser;
 
     //==============================================================================
     // Scrolling

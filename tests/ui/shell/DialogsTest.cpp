@@ -80,6 +80,38 @@ TEST (Dialogs, RealBoxGivesTheIndexOfTheClickedButtonAndEscapeTheLast)
     }
 }
 
+TEST (Dialogs, RealPromptHandsBackTheTypedTextOnReturnAndNothingOnEscape)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+    juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
+
+    for (const bool confirm : { true, false })
+    {
+        int calls = 0;
+        juce::String got;
+        dialogs::prompt ({ "Ritardo della traccia", "Messaggio", "ms", "0.0", "Millisecondi" },
+                         [&] (const juce::String& text) { ++calls; got = text; });
+
+        auto* box = openBox();
+        ASSERT_NE (box, nullptr);
+        auto* editor = box->getTextEditor ("ms");
+        ASSERT_NE (editor, nullptr);
+        EXPECT_EQ (editor->getText(), "0.0");
+        EXPECT_NE (buttonNamed (*box, "OK"), nullptr);
+        EXPECT_NE (buttonNamed (*box, "Annulla"), nullptr);
+
+        editor->setText ("12,5");
+        box->grabKeyboardFocus();
+        box->getPeer()->handleKeyPress (juce::KeyPress (confirm ? juce::KeyPress::returnKey : juce::KeyPress::escapeKey));
+        runMessageLoopUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }, 3000);
+        runMessageLoopFor (50);
+
+        EXPECT_EQ (calls, confirm ? 1 : 0);
+        if (confirm)
+            EXPECT_EQ (got, "12,5");
+    }
+}
+
 TEST (Dialogs, SeamAnswersAsynchronouslyAndRecordsWhatWasShown)
 {
     dialogs::TestSeam seam;

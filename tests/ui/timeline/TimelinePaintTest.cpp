@@ -36,14 +36,6 @@ int countPixels (const juce::Image& image, juce::Rectangle<int> r, const std::fu
     return n;
 }
 
-/** A transparent child over the whole view that records the clip bounds of every paint. */
-struct PaintProbe : juce::Component
-{
-    PaintProbe() { setInterceptsMouseClicks (false, false); }
-    void paint (juce::Graphics& g) override { seen.push_back (g.getClipBounds()); }
-    std::vector<juce::Rectangle<int>> seen;
-};
-
 struct TimelinePaint : test::TimelineFixture
 {
     TimelinePaint()
@@ -328,20 +320,8 @@ TEST_F (TimelinePaint, MetersFallHoldAndRepaintOnlyTheirStrip)
     EXPECT_EQ (view->meters[id].holdTicks, 0);
 
     // Repaints, seen by a probe over the whole view on the desktop
-    PaintProbe probe;
-    view->addAndMakeVisible (probe);
-    probe.setBounds (view->getLocalBounds());
-    view->addToDesktop (0);
-    view->setVisible (true);
-    // Until the window's first paints are over (late on a busy machine): 200 ms without one.
-    for (int wait = 0; wait < 25; ++wait)
-    {
-        probe.seen.clear();
-        test::runMessageLoopFor (200);
-        if (probe.seen.empty())
-            break;
-    }
-    ASSERT_TRUE (probe.seen.empty()) << "the view keeps repainting by itself";
+    test::PaintProbe probe;
+    ASSERT_TRUE (showWithProbe (probe)) << "the view keeps repainting by itself";
 
     view->meters[id] = { -10.0f, -100.0f, -9.9f, 0 };
     probe.seen.clear();
