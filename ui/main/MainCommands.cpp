@@ -1,62 +1,85 @@
 #include "ui/main/MainComponent.h"
 
 #include "model/Project.h"
+#include "ui/main/CommandBindings.h"
 #include "ui/main/CommandTable.h"
 #include "ui/shell/Dialogs.h"
 #include "engine/Settings.h"
 #include "ui/shell/Theme.h"
 
+#include <map>
+
 namespace vesk
+{
+
+namespace commands
 {
 
 namespace
 {
 
-using Action = void (*) (MainComponent&);
+using C = CommandIds;
 
-struct Binding
-{
-    int id;
-    Action run;
-};
+template <int toolIndex>
+void selectTool (MainComponent& m) { m.timeline->setTool (Tool (toolIndex)); }
 
-/** The commands whose action exists, each with it. A command not listed here is not
-    registered, so no menu item or key of it exists. */
-const std::vector<Binding>& bindings()
+template <int toolIndex>
+void toolState (MainComponent& m, CommandState& s) { s.ticked = (int) m.timeline->tool == toolIndex; }
+
+void clipsSelected (MainComponent& m, CommandState& s) { s.active = ! m.project->selectedClips.empty(); }
+void hasVideo (MainComponent& m, CommandState& s) { s.active = m.project->session.video != nullptr; }
+
+} // namespace
+
+/** Shared by the range commands: a range spans some time on some tracks. */
+void rangeState (MainComponent& m, CommandState& s)
 {
-    using C = CommandIds;
-    static const std::vector<Binding> list {
+    const auto& p = *m.project;
+    s.active = p.rangeStart < p.rangeEnd && p.rangeFirstTrack >= 0 && p.rangeLastTrack >= p.rangeFirstTrack;
+}
+
+const BindingList& coreBindings()
+{
+    static const BindingList list {
         { C::newSession, [] (MainComponent& m) { m.newSession(); } },
         { C::openSession, [] (MainComponent& m) { m.openDialog(); } },
         { C::saveSession, [] (MainComponent& m) { m.saveCurrent(); } },
         { C::saveSessionAs, [] (MainComponent& m) { m.saveAs(); } },
         { C::exportAudio, [] (MainComponent& m) { m.exportDialog(); } },
         { C::audioSettings, [] (MainComponent& m) { m.showAudioSettings(); } },
-        { C::undo, [] (MainComponent& m) { m.project->undo(); } },
-        { C::redo, [] (MainComponent& m) { m.project->redo(); } },
+        { C::undo, [] (MainComponent& m) { m.project->undo(); },
+          [] (MainComponent& m, CommandState& s) { s.active = ! m.project->undoStack.empty(); } },
+        { C::redo, [] (MainComponent& m) { m.project->redo(); },
+          [] (MainComponent& m, CommandState& s) { s.active = ! m.project->redoStack.empty(); } },
         { C::selectAll, [] (MainComponent& m) { m.project->selectAllClips(); } },
-        { C::deleteSelection, [] (MainComponent& m) { m.project->requestDelete (false); } },
-        { C::duplicateSelection, [] (MainComponent& m) { m.project->duplicateSelectedClips(); } },
+        { C::deleteSelection, [] (MainComponent& m) { m.project->requestDelete (false); }, clipsSelected },
+        { C::duplicateSelection, [] (MainComponent& m) { m.project->duplicateSelectedClips(); }, clipsSelected },
         { C::newTrack, [] (MainComponent& m) { m.project->addTrack(); } },
         { C::deleteTrack, [] (MainComponent& m) { m.project->removeTrack (m.project->currentTrack); } },
-        { C::playStop, [] (MainComponent& m) { m.togglePlay(); } },
-        { C::toggleLoop, [] (MainComponent& m) { m.toggleLoop(); } },
+        { C::playStop, [] (MainComponent& m) { m.togglePlay(); },
+          [] (MainComponent& m, CommandState& s) { s.name = m.engine.playing.load() ? TRANS ("Stop") : TRANS ("Play"); } },
+        { C::toggleLoop, [] (MainComponent& m) { m.toggleLoop(); },
+          [] (MainComponent& m, CommandState& s) { s.ticked = m.engine.loopOn.load(); } },
         { C::loopFromSelection, [] (MainComponent& m) { m.loopFromSelection(); } },
         { C::zoomIn, [] (MainComponent& m) { m.timeline->zoomBy (1.5, -1.0f); } },
         { C::zoomOut, [] (MainComponent& m) { m.timeline->zoomBy (2.0 / 3.0, -1.0f); } },
         { C::zoomToFit, [] (MainComponent& m) { m.timeline->zoomToFit(); } },
         { C::armSelectedTrack, [] (MainComponent& m) { m.toggleArmCurrentTrack(); } },
-        { C::removeVideo, [] (MainComponent& m) { m.project->removeVideo(); } },
-        { C::toggleVideoDetached, [] (MainComponent& m) { m.setViewerDetached (m.videoWindow == nullptr); } },
+        { C::removeVideo, [] (MainComponent& m) { m.project->removeVideo(); }, hasVideo },
+        { C::toggleVideoDetached, [] (MainComponent& m) { m.setViewerDetached (m.videoWindow == nullptr); },
+          [] (MainComponent& m, CommandState& s) {
+              hasVideo (m, s);
+              s.name = m.videoWindow != nullptr ? TRANS ("Aggancia la finestra video") : TRANS ("Stacca la finestra video");
+          } },
         { C::fitTrackHeights, [] (MainComponent& m) { m.timeline->fitTrackHeights(); } },
-        { C::toolSelect, [] (MainComponent& m) { m.timeline->setTool (Tool::select); } },
-        { C::toolBlade, [] (MainComponent& m) { m.timeline->setTool (Tool (1)); } },
-        { C::toolSlip, [] (MainComponent& m) { m.timeline->setTool (Tool (2)); } },
-        { C::toolHand, [] (MainComponent& m) { m.timeline->setTool (Tool (3)); } },
-        { C::toolZoom, [] (MainComponent& m) { m.timeline->setTool (Tool (4)); } },
-        { C::rippleDelete, [] (MainComponent& m) { m.project->requestDelete (true); } },
+        { C::toolSelect, selectTool<0>, toolState<0> },
+        { C::toolBlade, selectTool<1>, toolState<1> },
+        { C::toolSlip, selectTool<2>, toolState<2> },
+        { C::toolHand, selectTool<3>, toolState<3> },
+        { C::toolZoom, selectTool<4>, toolState<4> },
+        { C::rippleDelete, [] (MainComponent& m) { m.project->requestDelete (true); }, clipsSelected },
         { C::duplicateTrack, [] (MainComponent& m) { m.project->duplicateTrack (m.project->currentTrack); } },
-        { C::toolAutomation, [] (MainComponent& m) { m.timeline->setTool (Tool (5)); } },
+        { C::toolAutomation, selectTool<5>, toolState<5> },
         { C::clearShownAutomation, [] (MainComponent& m) { m.project->clearAutomation (m.project->currentTrack); } },
         { C::quickHelp, [] (MainComponent& m) { m.showQuickHelp(); } },
         { C::showAdrWindow, [] (MainComponent& m) {
@@ -69,50 +92,65 @@ const std::vector<Binding>& bindings()
               {
                   m.showAdrWindow();
               }
-          } },
-        { C::toolStretch, [] (MainComponent& m) { m.timeline->setTool (Tool (6)); } },
+          },
+          [] (MainComponent& m, CommandState& s) { s.ticked = m.adrWindow != nullptr; } },
+        { C::toolStretch, selectTool<6>, toolState<6> },
         { C::quit, [] (MainComponent& m) { m.requestQuit(); } },
-        { C::toggleScriptReader, [] (MainComponent& m) { m.toggleScriptWindow(); } },
-        { C::toggleActorHeadphones, [] (MainComponent& m) { m.toggleCueWindow(); } },
-        { C::toolRange, [] (MainComponent& m) { m.timeline->setTool (Tool (7)); } },
-        { C::toolMute, [] (MainComponent& m) { m.timeline->setTool (Tool (8)); } },
-        { C::toolEraser, [] (MainComponent& m) { m.timeline->setTool (Tool (9)); } },
-        { C::toolComp, [] (MainComponent& m) { m.timeline->setTool (Tool (10)); } },
-        { C::rangeSplitAtEdges, [] (MainComponent& m) { m.project->splitRange(); } },
-        { C::rangeDelete, [] (MainComponent& m) { m.project->deleteRange (false); } },
-        { C::rangeRemove, [] (MainComponent& m) { m.project->deleteRange (true); } },
-        { C::rangeKeepOnly, [] (MainComponent& m) { m.project->cropToRange(); } },
+        { C::toggleScriptReader, [] (MainComponent& m) { m.toggleScriptWindow(); },
+          [] (MainComponent& m, CommandState& s) { s.ticked = m.scriptWindow != nullptr; } },
+        { C::toggleActorHeadphones, [] (MainComponent& m) { m.toggleCueWindow(); },
+          [] (MainComponent& m, CommandState& s) { s.ticked = m.cueWindow != nullptr; } },
+        { C::toolRange, selectTool<7>, toolState<7> },
+        { C::toolMute, selectTool<8>, toolState<8> },
+        { C::toolEraser, selectTool<9>, toolState<9> },
+        { C::toolComp, selectTool<10>, toolState<10> },
+        { C::rangeSplitAtEdges, [] (MainComponent& m) { m.project->splitRange(); }, rangeState },
+        { C::rangeDelete, [] (MainComponent& m) { m.project->deleteRange (false); }, rangeState },
+        { C::rangeRemove, [] (MainComponent& m) { m.project->deleteRange (true); }, rangeState },
+        { C::rangeKeepOnly, [] (MainComponent& m) { m.project->cropToRange(); }, rangeState },
         { C::batchExport, [] (MainComponent& m) { m.batchExportDialog(); } },
-        { C::toolTimeWarp, [] (MainComponent& m) { m.timeline->setTool (Tool (11)); } },
-        { C::toolScrub, [] (MainComponent& m) { m.timeline->setTool (Tool (12)); } },
-        { C::toolClipEnvelope, [] (MainComponent& m) { m.timeline->setTool (Tool (13)); } },
-        { C::toggleDirectorMix, [] (MainComponent& m) { m.toggleDirectorWindow(); } },
-        { C::pauseResume, [] (MainComponent& m) { m.pauseResume(); } },
+        { C::toolTimeWarp, selectTool<11>, toolState<11> },
+        { C::toolScrub, selectTool<12>, toolState<12> },
+        { C::toolClipEnvelope, selectTool<13>, toolState<13> },
+        { C::toggleDirectorMix, [] (MainComponent& m) { m.toggleDirectorWindow(); },
+          [] (MainComponent& m, CommandState& s) { s.ticked = m.directorWindow != nullptr; } },
+        { C::pauseResume, [] (MainComponent& m) { m.pauseResume(); },
+          [] (MainComponent& m, CommandState& s) {
+              s.ticked = m.paused;
+              s.name = m.paused ? TRANS ("Riprendi") : TRANS ("Pausa");
+          } },
     };
     return list;
 }
 
-Action findAction (int id)
+std::vector<const BindingList*> allBindingLists()
 {
-    for (const auto& b : bindings())
-        if (b.id == id)
-            return b.run;
-    return nullptr;
+    // One line per topic file that binds commands.
+    return {
+        &coreBindings(),
+    };
 }
 
-/** The tool a tool command selects, or -1 for any other command. */
-int toolOf (int id)
+const Binding* findBinding (int id)
 {
-    using C = CommandIds;
-    static const int tools[] { C::toolSelect, C::toolBlade, C::toolSlip, C::toolHand, C::toolZoom,
-                               C::toolAutomation, C::toolStretch, C::toolRange, C::toolMute,
-                               C::toolEraser, C::toolComp, C::toolTimeWarp, C::toolScrub,
-                               C::toolClipEnvelope };
-    for (int i = 0; i < (int) std::size (tools); ++i)
-        if (tools[i] == id)
-            return i;
-    return -1;
+    static const auto byId = [] {
+        std::map<int, const Binding*> map;
+        for (const auto* list : allBindingLists())
+            for (const auto& b : *list)
+            {
+                jassert (map.count (b.id) == 0); // a command is bound once
+                map[b.id] = &b;
+            }
+        return map;
+    }();
+    const auto found = byId.find (id);
+    return found != byId.end() ? found->second : nullptr;
 }
+
+} // namespace commands
+
+namespace
+{
 
 juce::String translated (const char* text)
 {
@@ -130,7 +168,7 @@ juce::ApplicationCommandTarget* MainComponent::getNextCommandTarget()
 void MainComponent::getAllCommands (juce::Array<juce::CommandID>& ids)
 {
     for (const int id : commands::registrationOrder())
-        if (findAction (id) != nullptr)
+        if (commands::findBinding (id) != nullptr)
             ids.add (id);
 }
 
@@ -140,57 +178,17 @@ void MainComponent::getCommandInfo (juce::CommandID id, juce::ApplicationCommand
     if (row == nullptr)
         return;
 
-    using C = CommandIds;
-    const auto& session = project->session;
-    const bool clipsSelected = ! project->selectedClips.empty();
-    const bool hasVideo = session.video != nullptr;
+    commands::CommandState state;
+    if (const auto* binding = commands::findBinding (id); binding != nullptr && binding->state != nullptr)
+        binding->state (*this, state);
 
-    juce::String name = translated (row->name);
-    bool active = true, ticked = false;
-
-    switch (id)
-    {
-        case C::undo: active = ! project->undoStack.empty(); break;
-        case C::redo: active = ! project->redoStack.empty(); break;
-        case C::deleteSelection:
-        case C::duplicateSelection:
-        case C::rippleDelete: active = clipsSelected; break;
-        case C::playStop: name = engine.playing.load() ? TRANS ("Stop") : TRANS ("Play"); break;
-        case C::toggleLoop: ticked = engine.loopOn.load(); break;
-        case C::removeVideo: active = hasVideo; break;
-        case C::toggleVideoDetached:
-            active = hasVideo;
-            name = videoWindow != nullptr ? TRANS ("Aggancia la finestra video") : TRANS ("Stacca la finestra video");
-            break;
-        case C::showAdrWindow: ticked = adrWindow != nullptr; break;
-        case C::toggleScriptReader: ticked = scriptWindow != nullptr; break;
-        case C::toggleActorHeadphones: ticked = cueWindow != nullptr; break;
-        case C::toggleDirectorMix: ticked = directorWindow != nullptr; break;
-        case C::rangeSplitAtEdges:
-        case C::rangeDelete:
-        case C::rangeRemove:
-        case C::rangeKeepOnly:
-        case C::rangeLoop:
-            active = project->rangeStart < project->rangeEnd && project->rangeFirstTrack >= 0
-                     && project->rangeLastTrack >= project->rangeFirstTrack;
-            break;
-        case C::pauseResume:
-            ticked = paused;
-            name = paused ? TRANS ("Riprendi") : TRANS ("Pausa");
-            break;
-        default:
-            if (const int tool = toolOf (id); tool >= 0)
-                ticked = (int) timeline->tool == tool;
-            break;
-    }
-
-    info.shortName = name;
+    info.shortName = state.name.isNotEmpty() ? state.name : translated (row->name);
     info.description = {};
     info.categoryName = translated (row->category);
     info.flags = 0;
     info.defaultKeypresses = commands::defaultKeys (*row);
-    info.setActive (active);
-    info.setTicked (ticked);
+    info.setActive (state.active);
+    info.setTicked (state.ticked);
 }
 
 bool MainComponent::perform (const InvocationInfo& invocation)
@@ -199,8 +197,8 @@ bool MainComponent::perform (const InvocationInfo& invocation)
     if (id < commands::firstId || id > commands::lastId)
         return false;
 
-    if (const auto action = findAction (id))
-        action (*this);
+    if (const auto* binding = commands::findBinding (id))
+        binding->run (*this);
 
     commandManager.commandStatusChanged();
     return true;

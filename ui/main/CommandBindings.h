@@ -1,0 +1,48 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+namespace vesk
+{
+
+class MainComponent;
+
+namespace commands
+{
+
+/** What a command's item shows now. An empty name keeps the table's (translated) name. */
+struct CommandState
+{
+    juce::String name;
+    bool active = true;
+    bool ticked = false;
+};
+
+/** A command whose action exists: what it does and, when it has one, its state rule. */
+struct Binding
+{
+    int id;
+    void (*run) (MainComponent&);
+    void (*state) (MainComponent&, CommandState&) = nullptr;
+};
+
+using BindingList = std::vector<Binding>;
+
+/** The bindings of one topic. Each file that binds commands defines its list and joins it to
+    `allBindingLists` in MainCommands.cpp. A command not bound by any list is not registered,
+    so no menu item or key of it exists. */
+const BindingList& coreBindings();
+
+/** The range commands' rule: active while a range spans some time on some tracks. */
+void rangeState (MainComponent&, CommandState&);
+
+/** Every binding list, in no particular order (registration follows the table's order). */
+std::vector<const BindingList*> allBindingLists();
+
+/** The binding of a command, or nullptr when it is not bound. */
+const Binding* findBinding (int id);
+
+} // namespace commands
+} // namespace vesk
