@@ -34,9 +34,14 @@ using BindingList = std::vector<Binding>;
     `allBindingLists` in MainCommands.cpp. A command not bound by any list is not registered,
     so no menu item or key of it exists. */
 const BindingList& coreBindings();
+/** The time and clip edit dialogs (MainEditDialogs.cpp). */
+const BindingList& editDialogBindings();
 
 /** The range commands' rule: active while a range spans some time on some tracks. */
 void rangeState (MainComponent&, CommandState&);
+
+/** The clip commands' rule: active while at least one clip is selected. */
+void clipsSelected (MainComponent&, CommandState&);
 
 /** Every binding list, in no particular order (registration follows the table's order). */
 std::vector<const BindingList*> allBindingLists();

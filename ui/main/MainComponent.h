@@ -293,6 +293,25 @@ public:
     bool sessionIsEmpty() const;
 
     //==============================================================================
+    // Time and clip edit dialogs, alignment to the guide (MainEditDialogs.cpp). Each
+    // captures the selected ids, folder and rate when it opens.
+
+    /** Inserts silence (false) or removes time (true) across the whole session. */
+    void timeEditDialog (bool remove);
+    void crossfadeDialog();
+    void silenceDialog();
+    /** 21 polarity, 22 reverse, 23 DC removal, 24 loudness (asks the target first). */
+    void processSelected (int operation);
+    /** Stretches by a percentage asked for, or each take to its cue's length. */
+    void timeStretchSelected (bool fitToCue);
+    /** Shifts the selected clips (or the current cue's active takes) onto the guide. */
+    void alignSelectedToGuide();
+    /** Warps the phrases of the same clips onto the guide's phrases. */
+    void alignPhrasesSelected();
+    /** The error callback of a render: shows a non-empty text while this exists. */
+    std::function<void (juce::String)> renderCallback();
+
+    //==============================================================================
     // The 30 Hz poll of the engine
     void timerCallback() override;
 
@@ -310,6 +329,8 @@ private:
     void openAudioDevice();
     void createModel();
     void createTimeline();
+    void connectEditDialogs();
+    std::vector<juce::int64> clipsToAlign();
     void readSettings();
     void setUpEntries();
     void setUpStrip();

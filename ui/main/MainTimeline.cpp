@@ -16,18 +16,13 @@ void MainComponent::createTimeline()
 
     timeline->onTrackControlsChanged = [this] { settings::write (settings::trackControls, (int) timeline->headerControls); };
 
-    juce::Component::SafePointer<MainComponent> safe (this);
-    const auto report = [safe] (const juce::String& error) {
-        if (safe != nullptr && error.isNotEmpty())
-            showWarning (error);
+    timeline->onStretchClip = [this] (juce::int64 clipId, double ratio, juce::int64 newStart) {
+        project->stretchClip (clipId, ratio, true, project->mediaFolder ("Elaborati"), renderCallback(), newStart);
     };
-
-    timeline->onStretchClip = [this, report] (juce::int64 clipId, double ratio, juce::int64 newStart) {
-        project->stretchClip (clipId, ratio, true, project->mediaFolder ("Elaborati"), report, newStart);
+    timeline->onWarpClip = [this] (juce::int64 clipId, std::vector<warp::Anchor> anchors) {
+        project->warpClip (clipId, std::move (anchors), project->mediaFolder ("Elaborati"), renderCallback(), -1);
     };
-    timeline->onWarpClip = [this, report] (juce::int64 clipId, std::vector<warp::Anchor> anchors) {
-        project->warpClip (clipId, std::move (anchors), project->mediaFolder ("Elaborati"), report, -1);
-    };
+    connectEditDialogs();
 
     timeline->headerControls = (juce::uint8) (settings::read (settings::trackControls) & 255);
     timeline->repaint();

@@ -123,6 +123,81 @@ void prompt (const Prompt& request, std::function<void (const juce::String&)> on
     }), true);
 }
 
+juce::String FormValues::text (const juce::String& name) const
+{
+    const auto found = texts.find (name);
+    return found != texts.end() ? found->second : juce::String();
+}
+
+int FormValues::index (const juce::String& name) const
+{
+    const auto found = indexes.find (name);
+    return found != indexes.end() ? found->second : -1;
+}
+
+double FormValues::number (const juce::String& name) const
+{
+    return text (name).replaceCharacter (',', '.').getDoubleValue();
+}
+
+FormValues FormValues::initial (const Form& form)
+{
+    FormValues values;
+    for (const auto& field : form.fields)
+    {
+        if (field.items.isEmpty())
+            values.texts[field.name] = field.text;
+        else
+            values.indexes[field.name] = 0;
+    }
+    return values;
+}
+
+void form (const Form& request, std::function<void (const FormValues&)> onConfirm)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (auto* s = TestSeam::current())
+    {
+        s->forms.push_back (request);
+        auto values = FormValues::initial (request);
+        if (s->fill != nullptr && s->fill (request, values))
+            juce::MessageManager::callAsync ([onConfirm = std::move (onConfirm), values] {
+                if (onConfirm != nullptr)
+                    onConfirm (values);
+            });
+        return;
+    }
+
+    auto* window = new juce::AlertWindow (request.title, request.message, juce::MessageBoxIconType::NoIcon);
+    for (const auto& field : request.fields)
+    {
+        if (field.items.isEmpty())
+        {
+            window->addTextEditor (field.name, field.text, field.label);
+        }
+        else
+        {
+            window->addComboBox (field.name, field.items, field.label);
+            window->getComboBoxComponent (field.name)->setSelectedItemIndex (0, juce::dontSendNotification);
+        }
+    }
+    window->addButton (request.confirm, 1, juce::KeyPress (juce::KeyPress::returnKey));
+    window->addButton (TRANS ("Annulla"), 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+    juce::Component::SafePointer<juce::AlertWindow> safe (window);
+    window->enterModalState (true, juce::ModalCallbackFunction::create ([safe, request, onConfirm = std::move (onConfirm)] (int result) {
+        if (result != 1 || safe == nullptr || onConfirm == nullptr)
+            return;
+        auto values = FormValues::initial (request);
+        for (auto& [name, text] : values.texts)
+            text = safe->getTextEditorContents (name);
+        for (auto& [name, index] : values.indexes)
+            if (auto* box = safe->getComboBoxComponent (name))
+                index = box->getSelectedItemIndex();
+        onConfirm (values);
+    }), true);
+}
+
 void chooseFiles (std::unique_ptr<juce::FileChooser>& holder, const FileRequest& request,
                   std::function<void (const juce::Array<juce::File>&)> done)
 {

@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -44,6 +45,47 @@ struct Prompt
     editor's text only when "OK" was pressed. Message thread. */
 void prompt (const Prompt& request, std::function<void (const juce::String&)> onOk);
 
+/** A field of a form: a text editor with its initial text, or a combo box (items not empty)
+    that opens on its first item. */
+struct FormField
+{
+    juce::String name;      // the component name the values are read by
+    juce::String label;
+    juce::String text;      // initial text of a text field
+    juce::StringArray items;
+};
+
+/** A quick parameter dialog: named fields and the buttons confirm (Return) and "Annulla" (Escape). */
+struct Form
+{
+    juce::String title;
+    juce::String message;
+    std::vector<FormField> fields;
+    juce::String confirm;
+};
+
+/** What a confirmed form holds, by field name: a text field's text, a combo box's
+    zero-based index. */
+struct FormValues
+{
+    std::map<juce::String, juce::String> texts;
+    std::map<juce::String, int> indexes;
+
+    juce::String text (const juce::String& name) const;
+    int index (const juce::String& name) const;   // -1 for no such combo box
+    /** The field's text read as a number, every ',' taken as '.': text that does not start
+        with a number reads as 0. */
+    double number (const juce::String& name) const;
+
+    /** The values a form opens with. */
+    static FormValues initial (const Form& form);
+};
+
+/** Shows the form asynchronously as an alert window without icon, modal, deleted when
+    dismissed; calls onConfirm with its values only when the confirm button (or Return) was
+    pressed. Message thread. */
+void form (const Form& request, std::function<void (const FormValues&)> onConfirm);
+
 /** A file chooser request; flags are juce::FileBrowserComponent flags. */
 struct FileRequest
 {
@@ -84,11 +126,16 @@ public:
         every prompt is dismissed with Escape. */
     std::function<bool (const Prompt&, juce::String&)> enter;
 
+    /** Returns true, having changed the values it is given (the form's initial ones), to
+        confirm a form; unset or false: every form is dismissed with Escape. */
+    std::function<bool (const Form&, FormValues&)> fill;
+
     /** Everything shown through the seam, in order. */
     std::vector<Question> questions;
     std::vector<Question> boxes;     // tell(): one button, empty button text
     std::vector<FileRequest> requests;
     std::vector<Prompt> prompts;
+    std::vector<Form> forms;
 
     /** The seam in place, or null. */
     static TestSeam* current();

@@ -112,6 +112,53 @@ TEST (Dialogs, RealPromptHandsBackTheTypedTextOnReturnAndNothingOnEscape)
     }
 }
 
+TEST (Dialogs, RealFormHandsBackItsFieldsByNameOnReturnAndNothingOnEscape)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+    juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
+
+    const dialogs::Form request { "Crossfade", "Messaggio",
+                                  { { "len", "Durata (ms)", "30", {} }, { "shape", "Forma", {}, { "Automatica", "Lineare", "Potenza" } } },
+                                  "Applica" };
+    for (const bool confirm : { true, false })
+    {
+        int calls = 0;
+        dialogs::FormValues got;
+        dialogs::form (request, [&] (const dialogs::FormValues& values) { ++calls; got = values; });
+
+        auto* box = openBox();
+        ASSERT_NE (box, nullptr);
+        auto* editor = box->getTextEditor ("len");
+        auto* combo = box->getComboBoxComponent ("shape");
+        ASSERT_NE (editor, nullptr);
+        ASSERT_NE (combo, nullptr);
+        EXPECT_EQ (editor->getText(), "30");
+        EXPECT_EQ (combo->getSelectedItemIndex(), 0);
+        EXPECT_NE (buttonNamed (*box, "Applica"), nullptr);
+        EXPECT_NE (buttonNamed (*box, "Annulla"), nullptr);
+
+        editor->setText ("2,5 ms");
+        combo->setSelectedItemIndex (2);
+        box->grabKeyboardFocus();
+        box->getPeer()->handleKeyPress (juce::KeyPress (confirm ? juce::KeyPress::returnKey : juce::KeyPress::escapeKey));
+        runMessageLoopUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }, 3000);
+        runMessageLoopFor (50);
+
+        EXPECT_EQ (calls, confirm ? 1 : 0);
+        if (confirm)
+        {
+            EXPECT_EQ (got.text ("len"), "2,5 ms");
+            EXPECT_DOUBLE_EQ (got.number ("len"), 2.5);
+            EXPECT_EQ (got.index ("shape"), 2);
+        }
+    }
+
+    // Text that does not start with a number reads as 0.
+    dialogs::FormValues typed;
+    typed.texts["len"] = "circa 30";
+    EXPECT_EQ (typed.number ("len"), 0.0);
+}
+
 TEST (Dialogs, SeamAnswersAsynchronouslyAndRecordsWhatWasShown)
 {
     dialogs::TestSeam seam;
