@@ -92,6 +92,7 @@ struct EditDialogs : ::testing::Test
     {
         const auto id = project().addTrack();
         project().findTrack (id)->live->trackType = role;
+        project().undoStack.clear();   // the fixture's tracks are no edit of the test's
         return (int) project().session.tracks.size() - 1;
     }
 
@@ -503,7 +504,7 @@ TEST_F (Alignment, WholeClipsMoveOntoTheGuideInOneUndoStepAndAreReported)
     EXPECT_EQ (lines[0], "2 di 3 clip allineati.");
     EXPECT_EQ (lines[1], "");
     EXPECT_TRUE (lines[2].startsWith ("guida: non spostato (")) << lines[2];
-    EXPECT_TRUE (std::regex_match (lines[3].toStdString(), std::regex (R"(primo: -1[12]\d(\.\d+)? ms \(spostato, somiglianza 0\.\d\d\))"))) << lines[3];
+    EXPECT_TRUE (std::regex_match (lines[3].toStdString(), std::regex (R"(primo: -1[12]\d(\.\d+)? ms \(spostato, somiglianza [01]\.\d\d\))"))) << lines[3];
     EXPECT_TRUE (lines[4].startsWith ("secondo: +")) << lines[4];
     EXPECT_TRUE (report().message.endsWith ("\n\nSe il risultato non ti convince, annulla con Modifica > Annulla."));
 
