@@ -286,9 +286,16 @@ TEST (MainTimeline, HoverOverTheTimelineShowsTheBladeGuideAndTheBorderCursor)
     CleanSettings clean;
     const JackServerSwitch noServer ("quillory-no-server");
 
+    // The real pointer away from where the window will be, before it appears: the window
+    // then gets no crossing events of the real pointer, which arrive late on a busy machine
+    // and would move the hover after the synthetic moves below.
+    const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea;
+    juce::Desktop::getInstance().setMousePosition (screen.getBottomRight() - juce::Point<int> (1, 1));
+    runMessageLoopFor (100);
+
     MainComponent main;
     juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
-    main.setSize (1280, 760);
+    main.setBounds (0, 0, 1280, 700);
     main.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
     main.setVisible (true);
     runMessageLoopFor (100);
