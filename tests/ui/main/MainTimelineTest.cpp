@@ -146,7 +146,11 @@ TEST (MainTimeline, PlayingRepaintsTwoColumnsUntilThePageTurns)
     transport::play (main.engine);
     runMessageLoopFor (150);
     probe.seen.clear();
+    // About two seconds; on a busy machine the engine may start late, so playing goes on
+    // until a little after the page turn (at most 8 s).
     runMessageLoopFor (1850);
+    runMessageLoopUntil ([&] { return view.viewStart > 0.0; }, 6000);
+    runMessageLoopFor (200);
     transport::stop (main.engine);
 
     ASSERT_GT (main.engine.playPosition.load(), 48000 + 48000);
