@@ -8,7 +8,35 @@ namespace vesk::dialogs
 namespace
 {
 TestSeam* seam = nullptr;
+
+/** The real alert window of a form: its fields, the confirm button on Return and "Annulla"
+    on Escape, modal without icon, deleted when dismissed; onConfirm reads it on confirm. */
+void showAlert (const Form& request, std::function<void (const juce::AlertWindow&)> onConfirm)
+{
+    auto* window = new juce::AlertWindow (request.title, request.message, juce::MessageBoxIconType::NoIcon);
+    for (const auto& field : request.fields)
+    {
+        if (field.items.isEmpty())
+        {
+            window->addTextEditor (field.name, field.text, field.label);
+        }
+        else
+        {
+            window->addComboBox (field.name, field.items, field.label);
+            window->getComboBoxComponent (field.name)->setSelectedItemIndex (0, juce::dontSendNotification);
+        }
+    }
+    window->addButton (request.confirm, 1, juce::KeyPress (juce::KeyPress::returnKey));
+    window->addButton (TRANS ("Annulla"), 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+    // The modal machinery calls back before it deletes the window, so the fields are still there.
+    juce::Component::SafePointer<juce::AlertWindow> safe (window);
+    window->enterModalState (true, juce::ModalCallbackFunction::create ([safe, onConfirm = std::move (onConfirm)] (int result) {
+        if (result == 1 && safe != nullptr)
+            onConfirm (*safe);
+    }), true);
 }
+} // namespace
 
 TestSeam::TestSeam() : previous (seam)
 {
@@ -109,18 +137,11 @@ void prompt (const Prompt& request, std::function<void (const juce::String&)> on
         return;
     }
 
-    auto* window = new juce::AlertWindow (request.title, request.message, juce::MessageBoxIconType::NoIcon);
-    window->addTextEditor (request.editorName, request.text, request.editorLabel);
-    window->addButton (TRANS ("OK"), 1, juce::KeyPress (juce::KeyPress::returnKey));
-    window->addButton (TRANS ("Annulla"), 0, juce::KeyPress (juce::KeyPress::escapeKey));
-
-    // The modal machinery calls back before it deletes the window, so the editor is still there.
-    juce::Component::SafePointer<juce::AlertWindow> safe (window);
-    const auto name = request.editorName;
-    window->enterModalState (true, juce::ModalCallbackFunction::create ([safe, name, onOk = std::move (onOk)] (int result) {
-        if (result == 1 && safe != nullptr && onOk != nullptr)
-            onOk (safe->getTextEditorContents (name));
-    }), true);
+    Form single { request.title, request.message, { { request.editorName, request.editorLabel, request.text, {} } }, TRANS ("OK") };
+    showAlert (single, [name = request.editorName, onOk = std::move (onOk)] (const juce::AlertWindow& window) {
+        if (onOk != nullptr)
+            onOk (window.getTextEditorContents (name));
+    });
 }
 
 juce::String FormValues::text (const juce::String& name) const
@@ -168,34 +189,17 @@ void form (const Form& request, std::function<void (const FormValues&)> onConfir
         return;
     }
 
-    auto* window = new juce::AlertWindow (request.title, request.message, juce::MessageBoxIconType::NoIcon);
-    for (const auto& field : request.fields)
-    {
-        if (field.items.isEmpty())
-        {
-            window->addTextEditor (field.name, field.text, field.label);
-        }
-        else
-        {
-            window->addComboBox (field.name, field.items, field.label);
-            window->getComboBoxComponent (field.name)->setSelectedItemIndex (0, juce::dontSendNotification);
-        }
-    }
-    window->addButton (request.confirm, 1, juce::KeyPress (juce::KeyPress::returnKey));
-    window->addButton (TRANS ("Annulla"), 0, juce::KeyPress (juce::KeyPress::escapeKey));
-
-    juce::Component::SafePointer<juce::AlertWindow> safe (window);
-    window->enterModalState (true, juce::ModalCallbackFunction::create ([safe, request, onConfirm = std::move (onConfirm)] (int result) {
-        if (result != 1 || safe == nullptr || onConfirm == nullptr)
+    showAlert (request, [request, onConfirm = std::move (onConfirm)] (const juce::AlertWindow& window) {
+        if (onConfirm == nullptr)
             return;
         auto values = FormValues::initial (request);
         for (auto& [name, text] : values.texts)
-            text = safe->getTextEditorContents (name);
+            text = window.getTextEditorContents (name);
         for (auto& [name, index] : values.indexes)
-            if (auto* box = safe->getComboBoxComponent (name))
+            if (auto* box = window.getComboBoxComponent (name))
                 index = box->getSelectedItemIndex();
         onConfirm (values);
-    }), true);
+    });
 }
 
 void chooseFiles (std::unique_ptr<juce::FileChooser>& holder, const FileRequest& request,

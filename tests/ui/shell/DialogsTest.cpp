@@ -24,6 +24,15 @@ juce::AlertWindow* openBox()
     return box;
 }
 
+/** Presses Return (confirm) or Escape in the box and lets it close. */
+void dismiss (juce::AlertWindow& box, bool confirm)
+{
+    box.grabKeyboardFocus();
+    box.getPeer()->handleKeyPress (juce::KeyPress (confirm ? juce::KeyPress::returnKey : juce::KeyPress::escapeKey));
+    runMessageLoopUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }, 3000);
+    runMessageLoopFor (50);
+}
+
 juce::Button* buttonNamed (juce::Component& box, const juce::String& text)
 {
     for (auto* child : box.getChildren())
@@ -101,10 +110,7 @@ TEST (Dialogs, RealPromptHandsBackTheTypedTextOnReturnAndNothingOnEscape)
         EXPECT_NE (buttonNamed (*box, "Annulla"), nullptr);
 
         editor->setText ("12,5");
-        box->grabKeyboardFocus();
-        box->getPeer()->handleKeyPress (juce::KeyPress (confirm ? juce::KeyPress::returnKey : juce::KeyPress::escapeKey));
-        runMessageLoopUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }, 3000);
-        runMessageLoopFor (50);
+        dismiss (*box, confirm);
 
         EXPECT_EQ (calls, confirm ? 1 : 0);
         if (confirm)
@@ -139,10 +145,7 @@ TEST (Dialogs, RealFormHandsBackItsFieldsByNameOnReturnAndNothingOnEscape)
 
         editor->setText ("2,5 ms");
         combo->setSelectedItemIndex (2);
-        box->grabKeyboardFocus();
-        box->getPeer()->handleKeyPress (juce::KeyPress (confirm ? juce::KeyPress::returnKey : juce::KeyPress::escapeKey));
-        runMessageLoopUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }, 3000);
-        runMessageLoopFor (50);
+        dismiss (*box, confirm);
 
         EXPECT_EQ (calls, confirm ? 1 : 0);
         if (confirm)
