@@ -419,6 +419,8 @@ const BindingList& editDialogBindings()
         { C::removeDcOffset, [] (MainComponent& m) { m.processSelected (23); }, clipsSelected },
         { C::normaliseLoudness, [] (MainComponent& m) { m.processSelected (24); }, clipsSelected },
         { C::timeStretchSelected, [] (MainComponent& m) { m.timeStretchSelected (false); }, clipsSelected },
+        { C::alignToGuide, [] (MainComponent& m) { m.alignSelectedToGuide(); } },
+        { C::alignPhrasesToGuide, [] (MainComponent& m) { m.alignPhrasesSelected(); } },
     };
     return list;
 }
