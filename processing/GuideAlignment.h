@@ -25,9 +25,9 @@ struct AlignResult
 
 /** What aligning one clip's phrases to the guide found, in the order of the ids asked for.
     The caller applies it: with anchors, Project::warpClip with them and newStart; without
-    anchors and with newStart >= 0 other than the clip's start, Project::applyClipEdit with
-    that start, one undo step in which the automation under the clip moves with it, as it
-    does in a whole-clip move. */
+    anchors and with newStart >= 0 other than the clip's start, the clip is moved to that
+    start in one undo step of its own (the alignment dialog leaves the automation where it
+    is). */
 struct PhraseAlignResult
 {
     juce::int64 clipId = 0;
