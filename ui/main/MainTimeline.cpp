@@ -15,6 +15,7 @@ void MainComponent::createTimeline()
     addAndMakeVisible (*timeline);
 
     timeline->onTrackControlsChanged = [this] { settings::write (settings::trackControls, (int) timeline->headerControls); };
+    timeline->onExport = [this] { exportDialog(); };
 
     juce::Component::SafePointer<MainComponent> safe (this);
     const auto report = [safe] (const juce::String& error) {
