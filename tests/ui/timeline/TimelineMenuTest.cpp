@@ -581,8 +581,7 @@ TEST_F (TimelineMenu, ShownMenusOpenAndADismissalChangesNothing)
     for (auto& open : opens)
     {
         open();
-        test::runMessageLoopFor (50);
-        EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
+        EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus()) << "menu " << (&open - opens);
         test::runMessageLoopFor (50);
     }
     EXPECT_EQ (undoSteps(), steps);
