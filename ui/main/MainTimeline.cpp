@@ -15,6 +15,7 @@ void MainComponent::createTimeline()
     addAndMakeVisible (*timeline);
 
     timeline->onTrackControlsChanged = [this] { settings::write (settings::trackControls, (int) timeline->headerControls); };
+    timeline->onExport = [this] { exportDialog(); };
 
     timeline->onStretchClip = [this] (juce::int64 clipId, double ratio, juce::int64 newStart) {
         project->stretchClip (clipId, ratio, true, project->mediaFolder ("Elaborati"), renderCallback(), newStart);

@@ -453,6 +453,71 @@ public:
     std::unique_ptr<juce::FileChooser> imageChooser;
 
     //==============================================================================
+    // Context menus. Each is built when it opens from what the session holds then and
+    // shown asynchronously; the choice comes back to applyMenuChoice with a safe pointer to
+    // the view and what the menu captured, and is applied only while the view exists, by
+    // looking every track, clip, marker, group and cue up again by id. Items that hand
+    // their work to the main window appear only while their callback is set.
+
+    enum class MenuKind : int { track, group, input, visibility, controls, clip, marker, exportBar };
+
+    /** What a menu captured when it opened. */
+    struct MenuContext
+    {
+        int trackId = -1;              // track, input: the track; -1 for none
+        std::vector<int> targets;      // track: the tracks the group-wide items act on
+        std::vector<int> groupIds;     // track: the groups listed, by item
+        std::vector<int> versionIds;   // track: the versions listed, by item
+        std::vector<int> trackIds;     // visibility: the tracks listed, by item
+        int groupId = 0;               // group menu
+        juce::int64 clipId = 0;        // clip menu
+        int markerId = 0;              // marker menu, 0 for the ruler
+        juce::int64 playhead = 0;      // marker menu: the playhead at opening
+        int cueId = 0;                 // export bar: the current cue at opening
+    };
+
+    /** A menu as it opens: its items and what it captured. Nothing opens when it is empty. */
+    struct ContextMenu
+    {
+        MenuKind kind = MenuKind::track;
+        juce::PopupMenu menu;
+        MenuContext context;
+    };
+
+    // Ids of the track menu's generated items, apart from its fixed ids (1..720): item
+    // base + n stands for the n-th group or version the menu listed.
+    static constexpr int groupItemBase = 10000;
+    static constexpr int versionItemBase = 20000;
+    static constexpr int generatedItemSpan = 10000;
+
+    /** The track menu of a track (-1: the area below the last track). */
+    ContextMenu trackMenu (int trackId) const;
+    /** Empty when the group does not exist. */
+    ContextMenu groupMenu (int groupId) const;
+    /** Opens an input on the engine first, so that the channel count is current. Empty
+        when the track does not exist. */
+    ContextMenu inputMenu (int trackId);
+    ContextMenu visibilityMenu() const;
+    ContextMenu controlsMenu() const;
+    /** Makes an unselected clip the only selected one first (with a change message). */
+    ContextMenu clipMenu (juce::int64 clipId);
+    ContextMenu markerMenu (int markerId) const;
+    ContextMenu exportBarMenu() const;
+
+    /** Applies a menu's result; nothing for 0 or when the view has gone. */
+    static void applyMenuChoice (juce::Component::SafePointer<TimelineView> view, MenuKind kind,
+                                 const MenuContext& context, int result);
+
+    void showTrackMenu (int trackId);
+    void showGroupMenu (int groupId);
+    void showInputMenu (int trackId);
+    void showVisibilityMenu();
+    void showControlsMenu();
+    void showClipMenu (juce::int64 clipId);
+    void showMarkerMenu (int markerId);
+    void showExportBarMenu();
+
+    //==============================================================================
     // Scrolling
     void clampScroll();
     void updateScrollBars();

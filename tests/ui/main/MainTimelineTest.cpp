@@ -76,6 +76,12 @@ TEST (MainTimeline, PlacedBelowTheToolbarWithItsControlsFromTheSettings)
     main.timeline->setHeaderControls (9);
     EXPECT_EQ (settings::read (settings::trackControls), 9);
 
+    // The header-controls menu stores its mask the same way; the export bar's item opens the export dialog
+    main.timeline->headerControls = 0;
+    TimelineView::applyMenuChoice (main.timeline.get(), TimelineView::MenuKind::controls, {}, 100 + 4);
+    EXPECT_EQ (settings::read (settings::trackControls), 4);
+    EXPECT_NE (main.timeline->onExport, nullptr);
+
     EXPECT_NE (main.timeline->onStretchClip, nullptr);
     EXPECT_NE (main.timeline->onWarpClip, nullptr);
 

@@ -1,0 +1,741 @@
+// The timeline's context menus: track, group, record input, track visibility, header
+// controls, clip, marker and export bar. Each builder reads the session as it is when the
+// menu opens; applyMenuChoice finds everything again by id when the choice arrives.
+
+#include "ui/timeline/TimelineView.h"
+
+#include "engine/InputChoice.h"
+#include "engine/TransportWrites.h"
+#include "model/TrackColours.h"
+#include "ui/shell/TrackIcons.h"
+
+#include <algorithm>
+
+namespace vesk
+{
+
+namespace
+{
+using Kind = TimelineView::MenuKind;
+using Context = TimelineView::MenuContext;
+
+bool listHas (const std::vector<int>& ids, int id)
+{
+    return std::find (ids.begin(), ids.end(), id) != ids.end();
+}
+
+const Clip* findClipIn (const Project& project, juce::int64 clipId, int& trackIndex)
+{
+    for (size_t t = 0; t < project.session.tracks.size(); ++t)
+        for (auto& clip : project.session.tracks[t].clips)
+            if (clip.id == clipId)
+            {
+                trackIndex = (int) t;
+                return &clip;
+            }
+    return nullptr;
+}
+
+const Marker* findMarkerIn (const Project& project, int markerId)
+{
+    for (auto& marker : project.session.markers)
+        if (marker.id == markerId)
+            return &marker;
+    return nullptr;
+}
+
+bool hasLoopRegion (const AudioEngine& engine)
+{
+    return engine.loopStart.load() < engine.loopEnd.load();
+}
+
+bool exportRangeSet (const Project& project)
+{
+    return project.exportIn >= 0 && project.exportIn < project.exportOut;
+}
+
+/** The eight palette colours as items firstId..firstId + 7, each drawn in its colour. */
+juce::PopupMenu colourMenu (int firstId, const juce::String& prefix)
+{
+    juce::PopupMenu menu;
+    for (int n = 0; n < (int) theme::trackColours.size(); ++n)
+        menu.addColouredItem (firstId + n, prefix + juce::String (n + 1), theme::trackColours[(size_t) n]);
+    return menu;
+}
+
+void addIfSet (juce::PopupMenu& menu, bool callbackSet, int id, const juce::String& text, bool enabled = true)
+{
+    if (callbackSet)
+        menu.addItem (id, text, enabled);
+}
+
+/** Tracks of the role "Dialoghi" and those named after a cue's character, in session order. */
+std::vector<int> dialogueTrackIds (const Project& project)
+{
+    juce::StringArray characters;
+    for (auto& cue : project.session.adrCues)
+        if (cue.character.trim().isNotEmpty())
+            characters.add (cue.character.trim());
+
+    std::vector<int> ids;
+    for (auto& track : project.session.tracks)
+    {
+        const auto name = track.name.trim();
+        const bool named = std::any_of (characters.begin(), characters.end(),
+                                        [&] (const juce::String& c) { return c.equalsIgnoreCase (name); });
+        if (track.live->trackType.load() == 1 || named)
+            ids.push_back (track.id);
+    }
+    return ids;
+}
+
+//==============================================================================
+void applyTrack (TimelineView& view, const Context& c, int result)
+{
+    auto& project = view.project;
+
+    switch (result)
+    {
+        case 3: project.addTrack(); return;
+        case 4: if (view.onImportAudio) view.onImportAudio(); return;
+        case 5: view.fitTrackHeights(); return;
+        default: break;
+    }
+
+    const auto* track = project.findTrack (c.trackId);
+    if (track == nullptr)
+        return;
+
+    const auto id = c.trackId;
+
+    if (result >= 100 && result < 108)
+    {
+        project.setTrackColour (id, theme::trackColours[(size_t) (result - 100)]);
+        return;
+    }
+    if (result >= 200 && result <= 204)
+    {
+        project.setTrackRole (id, result - 200);
+        return;
+    }
+    if (result >= TimelineView::groupItemBase && result < TimelineView::groupItemBase + TimelineView::generatedItemSpan)
+    {
+        const auto index = (size_t) (result - TimelineView::groupItemBase);
+        if (index < c.groupIds.size() && project.findGroup (c.groupIds[index]) != nullptr)
+            project.groupTracks (c.targets, c.groupIds[index]);
+        return;
+    }
+    if (result >= TimelineView::versionItemBase && result < TimelineView::versionItemBase + TimelineView::generatedItemSpan)
+    {
+        const auto index = (size_t) (result - TimelineView::versionItemBase);
+        if (index < c.versionIds.size())
+            project.selectVersion (id, c.versionIds[index]);
+        view.updateScrollBars();
+        return;
+    }
+
+    switch (result)
+    {
+        case 1: view.renameTrackDialog (id); break;
+        case 2: project.removeTrack (id); break;
+        case 6: project.clearAutomation (id); break;
+        case 13: project.setTracksLocked (c.targets, ! project.isTrackLocked (id)); break;
+        case 14: project.setTracksHidden (c.targets, true); view.updateScrollBars(); break;
+        case 15: if (view.onFreezeTracks) view.onFreezeTracks (c.targets); break;
+        case 16:
+            project.setTracksLanes (c.targets, ! track->lanes);
+            view.updateScrollBars();
+            view.repaint();
+            break;
+        case 17: if (view.onLevelTracks) view.onLevelTracks (c.targets); break;
+        case 380: view.trackDelayDialog (id); break;
+        case 397:
+        {
+            const auto ids = dialogueTrackIds (project);
+            project.groupTracks (ids, project.addGroup (TRANS ("Dialoghi")));
+            break;
+        }
+        case 398: view.newGroupDialog (c.targets); break;
+        case 399: project.groupTracks (c.targets, 0); break;
+        case 490: view.versionNameDialog (id, false); break;
+        case 491: view.versionNameDialog (id, true); break;
+        case 492: view.versionRenameDialog (id, track->activeVersion); break;
+        case 493: project.deleteVersion (id, track->activeVersion); view.updateScrollBars(); break;
+        case 494: project.versionsToLanes (id); view.updateScrollBars(); break;
+        case 495: project.lanesToVersions (id); view.updateScrollBars(); break;
+        case 700: project.setTracksIcon (c.targets, 0, {}); break;
+        case 701: project.setTracksIcon (c.targets, -1, {}); break;
+        case 702: project.setTracksIcon (c.targets, 1, {}); break;
+        case 704: project.setTracksIcon (c.targets, 3, {}); break;
+        case 720: view.chooseTrackImage (c.targets); break;
+        default: break;
+    }
+}
+
+void applyGroup (TimelineView& view, const Context& c, int result)
+{
+    auto& project = view.project;
+    const auto* group = project.findGroup (c.groupId);
+    if (group == nullptr)
+        return;
+
+    switch (result)
+    {
+        case 1: project.setGroupCollapsed (c.groupId, ! group->collapsed); view.updateScrollBars(); break;
+        case 2: view.renameGroupDialog (c.groupId); break;
+        case 3: project.removeGroup (c.groupId); view.updateScrollBars(); break;
+        default: break;
+    }
+}
+
+void applyInput (TimelineView& view, const Context& c, int result)
+{
+    const auto* track = view.project.findTrack (c.trackId);
+    if (track == nullptr)
+        return;
+
+    int code = 0;
+    if (result == 1)
+        code = -1;
+    else if (result >= 1000 && result < 2000)
+        code = 10 + (result - 1000);
+    else if (result >= 2000 && result < 3000)
+        code = 50 + (result - 2000);
+    else
+        return;
+
+    track->live->inputMode.store (code);
+    view.project.markModified();
+    view.repaint();
+}
+
+void applyVisibility (TimelineView& view, const Context& c, int result)
+{
+    auto& project = view.project;
+
+    if (result == 1)
+        project.showAllTracks();
+    else if (result == 2)
+        project.hideEmptyTracks();
+    else if (result >= 100 && (size_t) (result - 100) < c.trackIds.size())
+    {
+        const auto id = c.trackIds[(size_t) (result - 100)];
+        if (const auto* track = project.findTrack (id))
+            project.setTracksHidden ({ id }, ! track->hidden);
+    }
+    else
+        return;
+
+    view.updateScrollBars();
+    view.repaint();
+}
+
+void applyControls (TimelineView& view, int result)
+{
+    if (result == 1)
+        view.setHeaderControls (255);
+    else if (result == 2)
+        view.setHeaderControls (0);
+    else if (result > 100 && result <= 228 && juce::isPowerOfTwo (result - 100))
+        view.setHeaderControls (view.headerControls ^ (result - 100));
+}
+
+/** A clip that is not selected becomes the only selected one (no change message). */
+void ensureSelected (Project& project, juce::int64 clipId)
+{
+    if (project.selectedClips.count (clipId) == 0)
+        project.selectedClips = { clipId };
+}
+
+void applyClip (TimelineView& view, const Context& c, int result)
+{
+    auto& project = view.project;
+    const auto id = c.clipId;
+    int trackIndex = -1;
+    const auto* clip = findClipIn (project, id, trackIndex);
+
+    // Items that hand the selection to the main window.
+    const auto handOver = [&] (auto& callback, auto... args) {
+        if (! callback)
+            return;
+        ensureSelected (project, id);
+        callback (args...);
+    };
+
+    switch (result)
+    {
+        case 1: project.splitAt (view.playhead(), false); break;
+        case 2: project.duplicateSelectedClips(); break;
+        case 3: project.requestDelete (false); break;
+        case 4: project.normalizeClip (id); break;
+        case 5: if (clip != nullptr) project.setClipGain (id, clip->gainDb + 3.0f); break;
+        case 6: if (clip != nullptr) project.setClipGain (id, clip->gainDb - 3.0f); break;
+        case 7: project.setClipGain (id, 0.0f); break;
+        case 8: if (clip != nullptr && clip->cueId != 0) project.setActiveTake (clip->cueId, clip->takeNo); break;
+        case 9: if (clip != nullptr && clip->cueId != 0) project.deleteTake (clip->cueId, clip->takeNo); break;
+        case 10: handOver (view.onTimeStretch, false); break;
+        case 11: handOver (view.onTimeStretch, true); break;
+        case 12: if (view.onJoinClips) view.onJoinClips(); break;
+        case 17:
+            if (clip != nullptr)
+            {
+                project.toggleSoloLane (project.session.tracks[(size_t) trackIndex].id, view.clipLane (trackIndex, id));
+                view.repaint();
+            }
+            break;
+        case 20: if (view.onStripSilence) view.onStripSilence(); break;
+        case 21: case 22: case 23: case 24: handOver (view.onProcessClips, result); break;
+        case 25: if (view.onCrossfade) view.onCrossfade(); break;
+        case 30: if (clip != nullptr) project.clearEnvelope (id); break;
+        case 31: if (clip != nullptr) project.setClipSyncPoint (id, view.playhead()); break;
+        case 32: if (clip != nullptr) project.setClipSyncPoint (id, -1); break;
+        case 40: handOver (view.onSeparateStems); break;
+        case 41: handOver (view.onSplitVoices); break;
+        case 50: handOver (view.onExportClips); break;
+        case 51: handOver (view.onExportOriginals); break;
+        default: break;
+    }
+}
+
+void applyMarker (TimelineView& view, const Context& c, int result)
+{
+    auto& project = view.project;
+    auto& engine = view.engine;
+    const auto m = c.markerId;
+
+    if (result == 1)
+    {
+        project.addMarker (c.playhead, {});
+        return;
+    }
+    if (result == 4)
+    {
+        if (hasLoopRegion (engine))
+            project.addCycle (engine.loopStart.load(), engine.loopEnd.load(), {});
+        return;
+    }
+
+    const auto* marker = m != 0 ? findMarkerIn (project, m) : nullptr;
+    if (marker == nullptr)
+        return;
+
+    if (result >= 100 && result < 108)
+    {
+        project.setMarkerColour (m, theme::trackColours[(size_t) (result - 100)]);
+        return;
+    }
+
+    switch (result)
+    {
+        case 2: view.renameMarkerDialog (m); break;
+        case 3: project.removeMarker (m); break;
+        case 5:
+            if (marker->isCycle())
+            {
+                const auto start = marker->pos, end = marker->end;
+                transport::setLoop (engine, start, end, start < end);
+                transport::locate (engine, start);
+                if (view.onTogglesChanged)
+                    view.onTogglesChanged();
+                view.repaint();
+            }
+            break;
+        case 6: if (hasLoopRegion (engine)) project.setMarkerEnd (m, engine.loopEnd.load()); break;
+        case 7: project.setMarkerEnd (m, -1); break;
+        default: break;
+    }
+}
+
+void applyExportBar (TimelineView& view, const Context& c, int result)
+{
+    auto& project = view.project;
+    auto& engine = view.engine;
+
+    switch (result)
+    {
+        case 1:
+            if (view.onExport)
+                view.onExport();
+            return;
+        case 2:
+            if (! hasLoopRegion (engine))
+                return;
+            project.exportIn = engine.loopStart.load();
+            project.exportOut = engine.loopEnd.load();
+            break;
+        case 3:
+        {
+            const auto* cue = project.findCue (c.cueId);
+            if (cue == nullptr)
+                return;
+            project.exportIn = cue->in;
+            project.exportOut = cue->out;
+            break;
+        }
+        case 4: project.exportIn = project.exportOut = -1; break;
+        default: return;
+    }
+
+    project.commitViewState();
+    view.repaint();
+}
+} // namespace
+
+//==============================================================================
+TimelineView::ContextMenu TimelineView::trackMenu (int trackId) const
+{
+    ContextMenu result;
+    result.kind = MenuKind::track;
+    auto& c = result.context;
+    auto& menu = result.menu;
+    c.trackId = trackId;
+
+    if (const auto* track = project.findTrack (trackId))
+    {
+        const auto selection = project.selectedTrackIds();
+        const bool clickedSelected = listHas (selection, trackId);
+        c.targets = clickedSelected ? selection : std::vector<int> { trackId };
+        const bool hasPicture = track->image.isValid();
+        const bool frozen = track->frozen != nullptr;
+
+        menu.addItem (1, TRANS ("Rinomina..."));
+        menu.addSubMenu (TRANS ("Colore"), colourMenu (100, "Colore "));
+
+        juce::PopupMenu icons;
+        icons.addItem (700, TRANS ("Predefinita (dal tipo di traccia)"), true, track->icon == 0 && ! hasPicture);
+        icons.addItem (701, TRANS ("Nessuna"), true, track->icon == -1 && ! hasPicture);
+        icons.addSeparator();
+        icons.addItem (702, trackIconName (1), true, track->icon == 1 && ! hasPicture);
+        icons.addItem (704, trackIconName (3), true, track->icon == 3 && ! hasPicture);
+        icons.addSeparator();
+        icons.addItem (720, TRANS ("Carica un'immagine..."));
+        menu.addSubMenu (TRANS ("Icona"), icons);
+
+        menu.addItem (2, TRANS ("Elimina traccia"));
+        menu.addItem (13, TRANS ("Blocca la traccia (Lock)"), true, project.isTrackLocked (trackId));
+        menu.addItem (14, TRANS ("Nascondi la traccia"));
+        menu.addItem (380, TRANS ("Ritardo della traccia (Track Delay)..."));
+
+        const bool manyVersions = track->versions.size() > 1;
+        juce::PopupMenu versions;
+        for (auto& version : track->versions)
+        {
+            if ((int) c.versionIds.size() == generatedItemSpan)
+                break;
+            versions.addItem (versionItemBase + (int) c.versionIds.size(), version.name, true,
+                              version.id == track->activeVersion);
+            c.versionIds.push_back (version.id);
+        }
+        if (! track->versions.empty())
+            versions.addSeparator();
+        versions.addItem (490, TRANS ("Nuova versione (vuota)..."));
+        versions.addItem (491, TRANS ("Duplica la versione corrente..."));
+        versions.addItem (492, TRANS ("Rinomina la versione corrente..."), manyVersions);
+        versions.addItem (493, TRANS ("Elimina la versione corrente"), manyVersions);
+        versions.addSeparator();
+        versions.addItem (494, TRANS ("Corsie dalle versioni (le altre versioni diventano corsie)"), manyVersions);
+        versions.addItem (495, TRANS ("Versioni dalle corsie (ogni corsia diventa una versione)"));
+        menu.addSubMenu (TRANS ("Versioni della traccia"), versions);
+
+        menu.addItem (16, TRANS ("Mostra le corsie dei take (Lanes)"), true, track->lanes);
+        addIfSet (menu, onLevelTracks != nullptr, 17, TRANS ("Livella il volume (automazione)..."));
+        addIfSet (menu, onFreezeTracks != nullptr, 15,
+                  frozen ? TRANS ("Scongela la traccia (Unfreeze)")
+                         : TRANS ("Congela la traccia (Freeze: rende EQ, compressore e plug-in)"));
+
+        juce::PopupMenu groups;
+        for (auto& group : project.session.trackGroups)
+        {
+            if ((int) c.groupIds.size() == generatedItemSpan)
+                break;
+            groups.addItem (groupItemBase + (int) c.groupIds.size(), group.name, true, group.id == track->group);
+            c.groupIds.push_back (group.id);
+        }
+        if (! project.session.trackGroups.empty())
+            groups.addSeparator();
+        groups.addItem (398, clickedSelected && c.targets.size() >= 2
+                                 ? TRANS ("Nuovo gruppo con le ") + juce::String ((int) c.targets.size())
+                                       + TRANS (" tracce selezionate...")
+                                 : TRANS ("Nuovo gruppo con questa traccia..."));
+        groups.addItem (397, TRANS ("Gruppo Dialoghi con tutte le tracce Dialoghi"));
+        groups.addItem (399, TRANS ("Fuori dai gruppi"), track->group != 0);
+        menu.addSubMenu (TRANS ("Gruppo"), groups);
+
+        const juce::String roles[] = { TRANS ("Nessuno"), TRANS ("Dialoghi"), TRANS ("M&E"), TRANS ("Effetti"), TRANS ("Guida") };
+        juce::PopupMenu roleMenu;
+        const auto role = track->live->trackType.load();
+        for (int n = 0; n < 5; ++n)
+            roleMenu.addItem (200 + n, roles[n], true, role == n);
+        menu.addSubMenu (TRANS ("Tipo di traccia (preset)"), roleMenu);
+        menu.addSeparator();
+    }
+    else
+    {
+        c.trackId = -1;
+    }
+
+    menu.addItem (3, TRANS ("Nuova traccia"));
+    addIfSet (menu, onImportAudio != nullptr, 4, TRANS ("Importa audio..."));
+    menu.addSeparator();
+    menu.addItem (5, TRANS ("Adatta l'altezza delle tracce"));
+
+    if (const auto* track = project.findTrack (c.trackId))
+        menu.addItem (6, TRANS ("Cancella l'automazione: ") + automationLaneName (track->live->autoParam.load()));
+
+    return result;
+}
+
+TimelineView::ContextMenu TimelineView::groupMenu (int groupId) const
+{
+    ContextMenu result;
+    result.kind = MenuKind::group;
+    result.context.groupId = groupId;
+
+    for (auto& group : project.session.trackGroups)
+        if (group.id == groupId)
+        {
+            result.menu.addItem (1, group.collapsed ? TRANS ("Espandi il gruppo") : TRANS ("Comprimi il gruppo"));
+            result.menu.addItem (2, TRANS ("Rinomina il gruppo..."));
+            result.menu.addItem (3, TRANS ("Sciogli il gruppo (le tracce restano)"));
+        }
+    return result;
+}
+
+TimelineView::ContextMenu TimelineView::inputMenu (int trackId)
+{
+    ContextMenu result;
+    result.kind = MenuKind::input;
+    result.context.trackId = trackId;
+
+    const auto* track = project.findTrack (trackId);
+    if (track == nullptr)
+        return result;
+
+    engine.ensureInputOpen();
+    // Mono items 1000 + i and pairs 2000 + j keep apart up to 1000 channels.
+    const auto count = juce::jlimit (2, 1000, engine.activeInputs.load());
+    const auto code = track->live->inputMode.load();
+    const auto [left, right] = resolveInputChoice (code, 0, 0);
+
+    auto& menu = result.menu;
+    menu.addSectionHeader (TRANS ("Ingresso di registrazione"));
+    menu.addItem (1, TRANS ("Predefinito") + " (" + inputLabel (engine.defaultInput.load(), 0) + ")", true, code < 0);
+    menu.addSeparator();
+    for (int i = 0; i < count; ++i)
+        menu.addItem (1000 + i, "IN " + juce::String (i + 1), true, code >= 0 && right < 0 && left == i);
+    menu.addSeparator();
+    for (int j = 0; j + 2 <= count; j += 2)
+        menu.addItem (2000 + j, "IN " + juce::String (j + 1) + "+" + juce::String (j + 2) + " " + TRANS ("(stereo)"),
+                      true, code >= 0 && right >= 0 && left == j);
+    return result;
+}
+
+TimelineView::ContextMenu TimelineView::visibilityMenu() const
+{
+    ContextMenu result;
+    result.kind = MenuKind::visibility;
+    auto& menu = result.menu;
+
+    menu.addItem (1, TRANS ("Mostra tutte le tracce"));
+    menu.addItem (2, TRANS ("Nascondi le tracce vuote"));
+    menu.addSeparator();
+
+    int i = 0;
+    for (auto& track : project.session.tracks)
+    {
+        menu.addItem (100 + i, juce::String (i + 1) + "  " + track.name + (track.locked ? "  (Lock)" : ""), true, ! track.hidden);
+        result.context.trackIds.push_back (track.id);
+        ++i;
+    }
+    return result;
+}
+
+TimelineView::ContextMenu TimelineView::controlsMenu() const
+{
+    ContextMenu result;
+    result.kind = MenuKind::controls;
+    auto& menu = result.menu;
+
+    const std::pair<int, juce::String> bits[] = {
+        { 1, TRANS ("Lock / Freeze (L)") },
+        { 2, TRANS ("Registra (R)") },
+        { 4, TRANS ("Mute (M)") },
+        { 8, TRANS ("Solo (S)") },
+        { 16, TRANS ("Manopola del guadagno in ingresso") },
+        { 32, TRANS ("Misuratore di livello") },
+        { 64, TRANS ("Automazione (parametro e modo)") },
+        { 128, TRANS ("Ingresso di registrazione (IN)") },
+    };
+
+    menu.addSectionHeader (TRANS ("Controlli delle tracce"));
+    for (auto& [bit, text] : bits)
+        menu.addItem (100 + bit, text, true, (headerControls & bit) != 0);
+    menu.addSeparator();
+    menu.addItem (1, TRANS ("Mostra tutti i controlli"));
+    menu.addItem (2, TRANS ("Solo il nome (vista compatta)"));
+    return result;
+}
+
+TimelineView::ContextMenu TimelineView::clipMenu (juce::int64 clipId)
+{
+    ContextMenu result;
+    result.kind = MenuKind::clip;
+    result.context.clipId = clipId;
+    auto& menu = result.menu;
+
+    if (project.selectedClips.count (clipId) == 0)
+    {
+        project.selectedClips = { clipId };
+        project.sendChangeMessage();
+    }
+
+    int trackIndex = -1;
+    const auto* clip = findClipIn (project, clipId, trackIndex);
+    const auto* track = clip != nullptr ? &project.session.tracks[(size_t) trackIndex] : nullptr;
+    const bool take = clip != nullptr && clip->cueId != 0;
+    const bool several = project.selectedClips.size() > 1;
+
+    menu.addItem (1, TRANS ("Dividi alla testina"));
+    menu.addItem (2, TRANS ("Duplica"));
+    menu.addItem (3, TRANS ("Elimina"));
+    menu.addSeparator();
+    menu.addItem (4, TRANS ("Normalizza a -1 dBFS"));
+    menu.addItem (5, TRANS ("Guadagno +3 dB"));
+    menu.addItem (6, TRANS ("Guadagno -3 dB"));
+    menu.addItem (7, TRANS ("Azzera guadagno"));
+
+    if (take)
+    {
+        menu.addSeparator();
+        menu.addItem (8, TRANS ("ZEV: attiva il take ") + juce::String (clip->takeNo), clip->muted);
+        menu.addItem (9, TRANS ("ZEV: elimina il take ") + juce::String (clip->takeNo));
+        addIfSet (menu, onTimeStretch != nullptr, 11, TRANS ("ZEV: adatta alla durata del cue (time-stretch)"));
+    }
+
+    menu.addSeparator();
+    addIfSet (menu, onExportClips != nullptr, 50,
+              several ? TRANS ("Esporta i clip selezionati...")
+                      : take ? TRANS ("Esporta questa take...") : TRANS ("Esporta questo clip..."));
+    addIfSet (menu, onExportOriginals != nullptr, 51,
+              several ? TRANS ("Esporta i file originali...") : TRANS ("Esporta file originale..."));
+    addIfSet (menu, onJoinClips != nullptr, 12, TRANS ("Unisci i clip selezionati (JOIN)"),
+              project.countJoinableTracks (project.selectedClips) > 0);
+
+    const bool lanes = track != nullptr && track->lanes;
+    menu.addItem (17, lanes && track->soloLane >= 0 ? TRANS ("Solo Lane: ascolta tutte le corsie")
+                                                     : TRANS ("Solo Lane: ascolta solo la corsia di questo clip"),
+                  lanes);
+
+    juce::PopupMenu processing;
+    addIfSet (processing, onCrossfade != nullptr, 25, TRANS ("Crossfade con il clip vicino..."), project.selectedClips.size() >= 2);
+    addIfSet (processing, onStripSilence != nullptr, 20, TRANS ("Rileva / elimina i silenzi..."));
+    addIfSet (processing, onProcessClips != nullptr, 21, TRANS ("Inverti la fase"));
+    addIfSet (processing, onProcessClips != nullptr, 22, TRANS ("Reverse"));
+    addIfSet (processing, onProcessClips != nullptr, 23, TRANS ("Rimuovi il DC offset"));
+    addIfSet (processing, onProcessClips != nullptr, 24, TRANS ("Normalizza al loudness..."));
+    addIfSet (processing, onTimeStretch != nullptr, 10, TRANS ("Time-stretch..."));
+    addIfSet (processing, onSeparateStems != nullptr, 40, TRANS ("Separa dialoghi / musica / effetti..."));
+    addIfSet (processing, clip != nullptr && isSeparatedDialogue (*clip) && onSplitVoices != nullptr, 41,
+              TRANS ("Dividi le voci in maschile e femminile..."));
+    if (processing.getNumItems() > 0)
+        menu.addSubMenu (TRANS ("Elaborazione (offline)"), processing);
+
+    if (clip != nullptr)
+    {
+        menu.addSeparator();
+        menu.addItem (30, TRANS ("Cancella l'inviluppo di guadagno"), ! clip->env.empty());
+        menu.addItem (31, TRANS ("Punto di sincronia: imposta alla testina"));
+        menu.addItem (32, TRANS ("Punto di sincronia: togli"), clip->syncPointInside());
+    }
+    return result;
+}
+
+TimelineView::ContextMenu TimelineView::markerMenu (int markerId) const
+{
+    ContextMenu result;
+    result.kind = MenuKind::marker;
+    result.context.markerId = markerId;
+    result.context.playhead = playhead();
+    auto& menu = result.menu;
+
+    const bool loop = hasLoopRegion (engine);
+    menu.addItem (1, TRANS ("Aggiungi marker alla testina"));
+    menu.addItem (4, TRANS ("Marker di ciclo dalla regione di loop"), loop);
+
+    if (markerId != 0)
+    {
+        const auto* marker = findMarkerIn (project, markerId);
+        const bool cycle = marker != nullptr && marker->isCycle();
+        menu.addSeparator();
+        menu.addItem (5, TRANS ("Fai suonare in loop questo marker di ciclo"), cycle);
+        menu.addItem (6, TRANS ("Imposta la fine del ciclo sulla regione di loop"), loop);
+        menu.addItem (7, TRANS ("Trasforma in marker semplice"), cycle);
+        menu.addItem (2, TRANS ("Rinomina..."));
+        menu.addSubMenu (TRANS ("Colore"), colourMenu (100, TRANS ("Colore ")));
+        menu.addItem (3, TRANS ("Elimina marker"));
+    }
+    return result;
+}
+
+TimelineView::ContextMenu TimelineView::exportBarMenu() const
+{
+    ContextMenu result;
+    result.kind = MenuKind::exportBar;
+    result.context.cueId = project.currentCue;
+    auto& menu = result.menu;
+
+    const bool range = exportRangeSet (project);
+    addIfSet (menu, onExport != nullptr, 1, TRANS ("Esporta l'intervallo..."), range);
+    menu.addSeparator();
+    menu.addItem (2, TRANS ("Imposta dalla regione di loop"), hasLoopRegion (engine));
+    menu.addItem (3, TRANS ("Imposta dal cue ZEV selezionato"), project.findCue (project.currentCue) != nullptr);
+    menu.addItem (4, TRANS ("Cancella l'intervallo"), range);
+    return result;
+}
+
+//==============================================================================
+void TimelineView::applyMenuChoice (juce::Component::SafePointer<TimelineView> safe, MenuKind kind,
+                                    const MenuContext& context, int result)
+{
+    if (result == 0 || safe == nullptr)
+        return;
+
+    auto& view = *safe;
+    switch (kind)
+    {
+        case MenuKind::track: applyTrack (view, context, result); break;
+        case MenuKind::group: applyGroup (view, context, result); break;
+        case MenuKind::input: applyInput (view, context, result); break;
+        case MenuKind::visibility: applyVisibility (view, context, result); break;
+        case MenuKind::controls: applyControls (view, result); break;
+        case MenuKind::clip: applyClip (view, context, result); break;
+        case MenuKind::marker: applyMarker (view, context, result); break;
+        case MenuKind::exportBar: applyExportBar (view, context, result); break;
+    }
+}
+
+namespace
+{
+void show (TimelineView& view, TimelineView::ContextMenu built)
+{
+    if (built.menu.getNumItems() == 0)
+        return;
+
+    built.menu.showMenuAsync (juce::PopupMenu::Options(),
+                              [safe = juce::Component::SafePointer<TimelineView> (&view), kind = built.kind,
+                               context = std::move (built.context)] (int result) {
+                                  TimelineView::applyMenuChoice (safe, kind, context, result);
+                              });
+}
+} // namespace
+
+void TimelineView::showTrackMenu (int trackId) { show (*this, trackMenu (trackId)); }
+void TimelineView::showGroupMenu (int groupId) { show (*this, groupMenu (groupId)); }
+void TimelineView::showInputMenu (int trackId) { show (*this, inputMenu (trackId)); }
+void TimelineView::showVisibilityMenu() { show (*this, visibilityMenu()); }
+void TimelineView::showControlsMenu() { show (*this, controlsMenu()); }
+void TimelineView::showClipMenu (juce::int64 clipId) { show (*this, clipMenu (clipId)); }
+void TimelineView::showMarkerMenu (int markerId) { show (*this, markerMenu (markerId)); }
+void TimelineView::showExportBarMenu() { show (*this, exportBarMenu()); }
+
+} // namespace vesk
