@@ -34,9 +34,14 @@ using BindingList = std::vector<Binding>;
     `allBindingLists` in MainCommands.cpp. A command not bound by any list is not registered,
     so no menu item or key of it exists. */
 const BindingList& coreBindings();
+/** The commands with logic of their own: steps, toggles, sync points, notes (MainOwnCommands.cpp). */
+const BindingList& ownLogicBindings();
 
 /** The range commands' rule: active while a range spans some time on some tracks. */
 void rangeState (MainComponent&, CommandState&);
+
+/** The clip commands' rule: active while some clip is selected. */
+void clipsSelected (MainComponent&, CommandState&);
 
 /** Every binding list, in no particular order (registration follows the table's order). */
 std::vector<const BindingList*> allBindingLists();

@@ -26,10 +26,11 @@ void selectTool (MainComponent& m) { m.timeline->setTool (Tool (toolIndex)); }
 template <int toolIndex>
 void toolState (MainComponent& m, CommandState& s) { s.ticked = (int) m.timeline->tool == toolIndex; }
 
-void clipsSelected (MainComponent& m, CommandState& s) { s.active = ! m.project->selectedClips.empty(); }
 void hasVideo (MainComponent& m, CommandState& s) { s.active = m.project->session.video != nullptr; }
 
 } // namespace
+
+void clipsSelected (MainComponent& m, CommandState& s) { s.active = ! m.project->selectedClips.empty(); }
 
 /** Shared by the range commands: a range spans some time on some tracks. */
 void rangeState (MainComponent& m, CommandState& s)
@@ -128,6 +129,7 @@ std::vector<const BindingList*> allBindingLists()
     // One line per topic file that binds commands.
     return {
         &coreBindings(),
+        &ownLogicBindings(),
     };
 }
 
@@ -212,6 +214,7 @@ void MainComponent::registerCommands()
         commandManager.getKeyMappings()->restoreFromXml (*stored);
 
     commandManager.setFirstCommandTarget (this);
+    setApplicationCommandManagerToWatch (&commandManager);
     // Key presses of the timeline and the other children come up to this listener; a second
     // listener on the timeline would sound the alert twice for a key of an inactive command.
     addKeyListener (commandManager.getKeyMappings());

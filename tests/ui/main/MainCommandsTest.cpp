@@ -8,6 +8,7 @@
 #include "support/MediaFiles.h"
 #include "support/MessageLoop.h"
 #include "support/SecondCardFixtures.h"
+#include "ui/main/CommandBindings.h"
 #include "ui/main/CommandTable.h"
 #include "ui/main/MainComponent.h"
 #include "ui/shell/Language.h"
@@ -159,7 +160,8 @@ TEST (MainCommands, RegistrationDispatchAndStatusNotice)
     }
     for (const int id : { 12288, 12290, 12295, 12298, 12304, 12352, 12369, 12446 })
         EXPECT_TRUE (ids.contains (id)) << id;
-    EXPECT_FALSE (ids.contains (12300)) << "a command without its action is not registered";
+    for (const int id : order)
+        EXPECT_EQ (ids.contains (id), commands::findBinding (id) != nullptr) << id << ": registered exactly when bound";
     EXPECT_EQ (main.commandManager.getFirstCommandTarget (12290), &main);
 
     // Names and categories pass through the translation from the table, so the catalogue
