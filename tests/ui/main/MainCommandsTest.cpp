@@ -4,6 +4,7 @@
 
 #include "engine/Settings.h"
 #include "model/Project.h"
+#include "support/CommandProbe.h"
 #include "support/MainStart.h"
 #include "support/MediaFiles.h"
 #include "support/MessageLoop.h"
@@ -87,24 +88,6 @@ struct StatusListener : juce::ApplicationCommandManagerListener
     void applicationCommandInvoked (const juce::ApplicationCommandTarget::InvocationInfo&) override {}
     void applicationCommandListChanged() override { ++changes; }
 };
-
-juce::ApplicationCommandInfo infoOf (MainComponent& main, int id)
-{
-    juce::ApplicationCommandInfo info (id);
-    main.getCommandInfo (id, info);
-    return info;
-}
-
-bool isActive (MainComponent& main, int id) { return (infoOf (main, id).flags & juce::ApplicationCommandInfo::isDisabled) == 0; }
-bool isTicked (MainComponent& main, int id) { return (infoOf (main, id).flags & juce::ApplicationCommandInfo::isTicked) != 0; }
-
-/** Sends a key press to the focused component of the main window, as the window's peer does. */
-void press (MainComponent& main, const juce::KeyPress& key)
-{
-    main.grabKeyboardFocus();
-    ASSERT_NE (main.getPeer(), nullptr);
-    main.getPeer()->handleKeyPress (key);
-}
 } // namespace
 
 //==============================================================================

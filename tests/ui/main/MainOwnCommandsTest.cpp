@@ -6,6 +6,7 @@
 #include "engine/Settings.h"
 #include "model/EditMode.h"
 #include "model/Project.h"
+#include "support/CommandProbe.h"
 #include "support/MainStart.h"
 #include "support/MessageLoop.h"
 #include "support/Pixels.h"
@@ -25,23 +26,6 @@ namespace
 bool run (MainComponent& main, int id)
 {
     return main.perform (juce::ApplicationCommandTarget::InvocationInfo (id));
-}
-
-juce::ApplicationCommandInfo infoOf (MainComponent& main, int id)
-{
-    juce::ApplicationCommandInfo info (id);
-    main.getCommandInfo (id, info);
-    return info;
-}
-
-bool isActive (MainComponent& main, int id) { return (infoOf (main, id).flags & juce::ApplicationCommandInfo::isDisabled) == 0; }
-bool isTicked (MainComponent& main, int id) { return (infoOf (main, id).flags & juce::ApplicationCommandInfo::isTicked) != 0; }
-
-void press (MainComponent& main, const juce::KeyPress& key)
-{
-    main.grabKeyboardFocus();
-    ASSERT_NE (main.getPeer(), nullptr);
-    main.getPeer()->handleKeyPress (key);
 }
 
 /** A silent clip on the first track (created when missing); returns its id. */
