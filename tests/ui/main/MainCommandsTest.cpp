@@ -146,6 +146,7 @@ TEST (MainCommands, RegistrationDispatchAndStatusNotice)
         EXPECT_TRUE (ids.contains (id)) << id;
     for (const int id : order)
         EXPECT_EQ (ids.contains (id), commands::findBinding (id) != nullptr) << id << ": registered exactly when bound";
+    EXPECT_FALSE (ids.contains (CommandIds::editWithAraPlugin)) << "no ARA host in the Linux build";
     EXPECT_EQ (main.commandManager.getFirstCommandTarget (12290), &main);
 
     // Names and categories pass through the translation from the table, so the catalogue
