@@ -137,6 +137,7 @@ QuilloryApplication::MainWindow::MainWindow()
     setResizable (true, true);
     setResizeLimits (1400, 700, 6000, 4000);
     centreWithSize (1440, 900);
+    setMenuBar (&content());
     setVisible (true);
     setFullScreen (true);
 }

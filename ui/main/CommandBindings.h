@@ -36,6 +36,8 @@ using BindingList = std::vector<Binding>;
 const BindingList& coreBindings();
 /** The time and clip edit dialogs (MainEditDialogs.cpp). */
 const BindingList& editDialogBindings();
+/** The commands with logic of their own: steps, toggles, sync points, notes (MainOwnCommands.cpp). */
+const BindingList& ownLogicBindings();
 
 /** The range commands' rule: active while a range spans some time on some tracks. */
 void rangeState (MainComponent&, CommandState&);

@@ -132,6 +132,7 @@ std::vector<const BindingList*> allBindingLists()
     return {
         &coreBindings(),
         &editDialogBindings(),
+        &ownLogicBindings(),
     };
 }
 
@@ -216,6 +217,7 @@ void MainComponent::registerCommands()
         commandManager.getKeyMappings()->restoreFromXml (*stored);
 
     commandManager.setFirstCommandTarget (this);
+    setApplicationCommandManagerToWatch (&commandManager);
     // Key presses of the timeline and the other children come up to this listener; a second
     // listener on the timeline would sound the alert twice for a key of an inactive command.
     addKeyListener (commandManager.getKeyMappings());

@@ -1,4 +1,5 @@
 #include "ui/main/MainComponent.h"
+#include "ui/main/CommandTable.h"
 #include "ui/main/DeviceStateFile.h"
 
 #include "engine/Settings.h"
@@ -19,6 +20,8 @@ MainComponent::MainComponent()
       stopButton (theme::IconButton::stop, theme::colourTable.blue),
       recordButton (theme::IconButton::record, theme::colourTable.accent),
       addTrackButton (TRANS ("+ TRACCIA")),
+      prevMarkerButton (juce::String::fromUTF8 ("\xe2\x97\x80")),
+      nextMarkerButton (juce::String::fromUTF8 ("\xe2\x96\xb6")),
       stripMenuButton (juce::String::fromUTF8 ("\xe2\x8b\xaf"))
 {
     openAudioDevice();
@@ -58,6 +61,9 @@ MainComponent::MainComponent()
 MainComponent::~MainComponent()
 {
     stopTimer();
+    // The command manager is a member: it is gone before the menu bar model's own
+    // destructor would stop watching it.
+    setApplicationCommandManagerToWatch (nullptr);
     project->removeChangeListener (this);
     engine.onDeviceRate = nullptr;
 
@@ -80,6 +86,7 @@ MainComponent::~MainComponent()
     }
     adrPanel = nullptr;
     adrWindow.reset();
+    notesWindow.reset();
     scriptWindow.reset();
     directorWindow.reset();
     cueWindow.reset();
@@ -212,18 +219,30 @@ void MainComponent::setUpEntries()
 void MainComponent::setUpStrip()
 {
     stripMenuButton.onClick = [this] { stripMenu(); };
-    stripMenuButton.getProperties().set ("square", true);
     stripMenuButton.setTooltip (TRANS ("Posizione della barra: sotto o sopra il mixer, in alto, oppure staccata"));
+    for (auto [button, command] : { std::pair (&prevMarkerButton, (int) CommandIds::previousMarker),
+                                    std::pair (&nextMarkerButton, (int) CommandIds::nextMarker) })
+        button->onClick = [this, command = command] {
+            grabKeyboardFocus();
+            commandManager.invokeDirectly (command, false);
+            updateTransportFields (true);
+        };
+    prevMarkerButton.setTooltip (TRANS ("Marker precedente"));
+    nextMarkerButton.setTooltip (TRANS ("Marker successivo"));
+    for (auto* b : { &prevMarkerButton, &nextMarkerButton, &stripMenuButton })
+        b->getProperties().set ("square", true);
+
     for (juce::Button* b : std::initializer_list<juce::Button*> { &homeButton, &playButton, &pauseButton, &stopButton,
-                                                                  &recordButton, &stripMenuButton })
+                                                                  &recordButton, &prevMarkerButton, &nextMarkerButton,
+                                                                  &stripMenuButton })
     {
         b->setWantsKeyboardFocus (false);
         b->setMouseClickGrabsKeyboardFocus (false);
     }
 
     for (juce::Component* c : std::initializer_list<juce::Component*> { &homeButton, &playButton, &pauseButton, &stopButton,
-                                                                        &recordButton, &timecodeEntry, &markerEntry,
-                                                                        &stripMenuButton })
+                                                                        &recordButton, &timecodeEntry, &prevMarkerButton,
+                                                                        &markerEntry, &nextMarkerButton, &stripMenuButton })
         transportStrip.addAndMakeVisible (c);
 
     transportStrip.onPaint = [this] (juce::Graphics& g) { paintTransportStrip (g); };
@@ -291,6 +310,7 @@ void MainComponent::changeListenerCallback (juce::ChangeBroadcaster*)
     pluginHost->closeStaleWindows (project->session);
     showSessionVideo();
     updateWindowTitle();
+    menuItemsChanged();
     repaint (statusBarRect);
     updateTransportFields (true);
 }

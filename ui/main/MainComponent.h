@@ -37,6 +37,7 @@ class Project;
 class MainComponent : public juce::Component,
                       public juce::ChangeListener,
                       public juce::ApplicationCommandTarget,
+                      public juce::MenuBarModel,
                       private juce::Timer
 {
 public:
@@ -68,7 +69,7 @@ public:
 
     juce::Rectangle<int> displayRect, statusBarRect, timecodeCaptionRect, markerCaptionRect, markerCountRect;
     juce::TextEditor timecodeEntry, markerEntry;
-    juce::TextButton stripMenuButton;
+    juce::TextButton prevMarkerButton, nextMarkerButton, stripMenuButton;
     TransportStrip transportStrip;
     std::unique_ptr<BoothWindow> stripWindow;
     int stripPos = 0;
@@ -112,6 +113,8 @@ public:
 
     /** The actions of dynamic menu items; an item's id is 100000 plus its index here. */
     std::vector<std::function<void()>> menuCallbacks;
+    /** The language codes of the "Lingua / Language" items, refilled with the "Aiuto" menu. */
+    std::vector<juce::String> menuLanguages;
     int layoutPreset = 1;
     bool fitHeightsPending = true;   // fit the track heights once the timeline is tall enough
 
@@ -120,6 +123,8 @@ public:
 
     // The booth's tool windows (MainBooth.cpp), null while closed.
     std::unique_ptr<BoothWindow> scriptWindow, directorWindow, cueWindow;
+
+    std::unique_ptr<juce::DocumentWindow> notesWindow;   // the session notes, null while closed
 
     juce::TextButton exportButton;
     std::unique_ptr<ExportJob> exportJob;             // the running export, until its result is shown
@@ -200,6 +205,17 @@ public:
     /** The keyboard help: every registered command by category with its current keys, then the mouse help. */
     juce::String quickHelpText();
     void showQuickHelp();
+
+    // The menu bar (MainMenuBar.cpp): nine menus built afresh at every opening.
+    juce::StringArray getMenuBarNames() override;
+    juce::PopupMenu getMenuForIndex (int index, const juce::String& name) override;
+    void menuItemSelected (int itemId, int menuIndex) override;
+    /** Starts a new session from the template of that index, after the question about
+        unsaved changes; an index outside the list does nothing. */
+    void newFromTemplate (int index);
+
+    /** Opens the session notes window, or closes it when open (MainOwnCommands.cpp). */
+    void toggleSessionNotes();
 
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 

@@ -81,7 +81,9 @@ void MainComponent::layoutTransportStrip()
     timecodeCaptionRect = place (204, 66);
     timecodeEntry.setBounds (place (270, 130));
     markerCaptionRect = place (416, 56);
+    prevMarkerButton.setBounds (place (472, 26));
     markerEntry.setBounds (place (502, 44));
+    nextMarkerButton.setBounds (place (550, 26));
     markerCountRect = place (584, 50);
 }
 

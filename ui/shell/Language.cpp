@@ -2,6 +2,7 @@
 
 #include "engine/Settings.h"
 #include "ui/shell/BinaryData.h"
+#include "ui/shell/Dialogs.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -54,7 +55,7 @@ void changeLanguage (const juce::String& code)
 
     setLanguage (code);
     const auto notice = translateTo (code, TRANS ("Il cambio di lingua si applica al riavvio dell'app."));
-    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, "Quillory", notice);
+    dialogs::tell (juce::MessageBoxIconType::InfoIcon, "Quillory", notice);
 }
 
 } // namespace vesk

@@ -4,10 +4,12 @@
 
 #include "engine/Settings.h"
 #include "model/Project.h"
+#include "support/CommandProbe.h"
 #include "support/MainStart.h"
 #include "support/MediaFiles.h"
 #include "support/MessageLoop.h"
 #include "support/SecondCardFixtures.h"
+#include "ui/main/CommandBindings.h"
 #include "ui/main/CommandTable.h"
 #include "ui/shell/Dialogs.h"
 #include "ui/main/MainComponent.h"
@@ -86,24 +88,6 @@ struct StatusListener : juce::ApplicationCommandManagerListener
     void applicationCommandInvoked (const juce::ApplicationCommandTarget::InvocationInfo&) override {}
     void applicationCommandListChanged() override { ++changes; }
 };
-
-juce::ApplicationCommandInfo infoOf (MainComponent& main, int id)
-{
-    juce::ApplicationCommandInfo info (id);
-    main.getCommandInfo (id, info);
-    return info;
-}
-
-bool isActive (MainComponent& main, int id) { return (infoOf (main, id).flags & juce::ApplicationCommandInfo::isDisabled) == 0; }
-bool isTicked (MainComponent& main, int id) { return (infoOf (main, id).flags & juce::ApplicationCommandInfo::isTicked) != 0; }
-
-/** Sends a key press to the focused component of the main window, as the window's peer does. */
-void press (MainComponent& main, const juce::KeyPress& key)
-{
-    main.grabKeyboardFocus();
-    ASSERT_NE (main.getPeer(), nullptr);
-    main.getPeer()->handleKeyPress (key);
-}
 } // namespace
 
 //==============================================================================
@@ -160,7 +144,8 @@ TEST (MainCommands, RegistrationDispatchAndStatusNotice)
     }
     for (const int id : { 12288, 12290, 12295, 12298, 12304, 12352, 12369, 12446 })
         EXPECT_TRUE (ids.contains (id)) << id;
-    EXPECT_FALSE (ids.contains (12300)) << "a command without its action is not registered";
+    for (const int id : order)
+        EXPECT_EQ (ids.contains (id), commands::findBinding (id) != nullptr) << id << ": registered exactly when bound";
     EXPECT_FALSE (ids.contains (CommandIds::editWithAraPlugin)) << "no ARA host in the Linux build";
     EXPECT_EQ (main.commandManager.getFirstCommandTarget (12290), &main);
 

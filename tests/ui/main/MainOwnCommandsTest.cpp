@@ -1,0 +1,381 @@
+// The commands with logic of their own on a real main component: playhead steps through
+// real key presses (no audio device, so no block takes the pending locate), cycles and
+// toggles written to the settings, the range loop, A/B and the reference track, sync
+// points, the strip's marker buttons and the session notes window.
+
+#include "engine/Settings.h"
+#include "model/EditMode.h"
+#include "model/Project.h"
+#include "support/CommandProbe.h"
+#include "support/MainStart.h"
+#include "support/MessageLoop.h"
+#include "support/Pixels.h"
+#include "support/SecondCardFixtures.h"
+#include "support/TestEnvironment.h"
+#include "ui/main/CommandTable.h"
+#include "ui/main/MainComponent.h"
+#include "ui/shell/Dialogs.h"
+
+#include <gtest/gtest.h>
+
+using namespace vesk;
+using namespace vesk::test;
+
+namespace
+{
+bool run (MainComponent& main, int id)
+{
+    return main.perform (juce::ApplicationCommandTarget::InvocationInfo (id));
+}
+
+/** A silent clip on the first track (created when missing); returns its id. */
+juce::int64 addClip (Project& p, juce::int64 start, juce::int64 length)
+{
+    if (p.session.tracks.empty())
+        p.addTrack();
+    auto silence = std::make_shared<Asset>();
+    silence->buffer.setSize (1, (int) length);
+    silence->buffer.clear();
+    Clip clip;
+    clip.id = p.nextClipId++;
+    clip.asset = silence;
+    clip.start = start;
+    clip.length = length;
+    p.session.tracks[0].clips.push_back (clip);
+    p.commit();
+    return clip.id;
+}
+
+const char* const settingsChild = "OwnCommands.CyclesAndTogglesAreStoredAtOnce";
+} // namespace
+
+//==============================================================================
+TEST (OwnCommands, PlayheadStepsStartFromThePendingLocate)
+{
+    freshSettings();
+    const JackServerSwitch noServer ("quillory-no-server");
+    MainComponent main;
+    main.addToDesktop (0);
+    main.setVisible (true);
+    auto& p = *main.project;
+    ASSERT_EQ (p.sampleRate, 48000.0);
+
+    struct Case { int format; juce::int64 frame; };
+    for (const auto c : { Case { 2, 1920 }, Case { 3, 1601 }, Case { 0, 2002 } })   // 25, 29.97, 23.976 fps
+    {
+        p.tcFormat = c.format;
+        main.engine.playPosition.store (480000);
+        main.engine.pendingLocate.store (-1);
+        for (int i = 0; i < 3; ++i)
+            press (main, juce::KeyPress (juce::KeyPress::leftKey));
+        EXPECT_EQ (main.engine.pendingLocate.load(), 480000 - 3 * c.frame) << c.format;
+        press (main, juce::KeyPress (juce::KeyPress::rightKey));
+        EXPECT_EQ (main.engine.pendingLocate.load(), 480000 - 2 * c.frame) << c.format;
+    }
+
+    press (main, juce::KeyPress (juce::KeyPress::rightKey, juce::ModifierKeys::shiftModifier, 0));
+    press (main, juce::KeyPress (juce::KeyPress::rightKey, juce::ModifierKeys::shiftModifier, 0));
+    EXPECT_EQ (main.engine.pendingLocate.load(), 480000 - 2 * 2002 + 2 * 48000);
+
+    // At the start a step back stays at 0.
+    main.engine.pendingLocate.store (-1);
+    main.engine.playPosition.store (0);
+    press (main, juce::KeyPress (juce::KeyPress::leftKey));
+    EXPECT_EQ (main.engine.pendingLocate.load(), 0);
+    press (main, juce::KeyPress (juce::KeyPress::leftKey, juce::ModifierKeys::shiftModifier, 0));
+    EXPECT_EQ (main.engine.pendingLocate.load(), 0);
+
+    addClip (p, 96000, 48000);
+    press (main, juce::KeyPress (juce::KeyPress::endKey));
+    EXPECT_EQ (main.engine.pendingLocate.load(), p.contentEndSample());
+    press (main, juce::KeyPress (juce::KeyPress::homeKey));
+    EXPECT_EQ (main.engine.pendingLocate.load(), 0);
+}
+
+TEST (OwnCommands, MarkerStepsAndTheStripButtons)
+{
+    freshSettings();
+    const JackServerSwitch noServer ("quillory-no-server");
+    MainComponent main;
+    main.addToDesktop (0);
+    main.setVisible (true);
+    juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
+    main.setBounds (0, 0, 1440, 900);
+    auto& p = *main.project;
+
+    for (const juce::int64 at : { 48000, 96000, 144000 })
+    {
+        main.engine.pendingLocate.store (at);
+        run (main, CommandIds::addMarker);
+    }
+    ASSERT_EQ (p.session.markers.size(), 3u);
+    EXPECT_EQ (p.session.markers[1].name, "Marker 2");
+
+    struct Case { juce::int64 from; int command; juce::int64 expected; };
+    const Case cases[] = {
+        { 96000 + 1440, CommandIds::previousMarker, 48000 },   // 30 ms after a marker: the one before
+        { 96000, CommandIds::previousMarker, 48000 },          // exactly on it
+        { 96000 + 2401, CommandIds::previousMarker, 96000 },   // past 50 ms: that marker
+        { 96000, CommandIds::nextMarker, 144000 },
+        { 144000, CommandIds::nextMarker, -1 },                // none after: no locate
+        { 48000, CommandIds::previousMarker, -1 },
+    };
+    for (const auto& c : cases)
+    {
+        main.engine.pendingLocate.store (-1);
+        main.engine.playPosition.store (c.from);
+        run (main, c.command);
+        EXPECT_EQ (main.engine.pendingLocate.load(), c.expected) << c.from << " " << c.command;
+    }
+
+    // The strip's buttons run the same commands at once and refresh the marker field.
+    ASSERT_EQ (main.prevMarkerButton.getButtonText(), juce::String::fromUTF8 ("\xe2\x97\x80"));
+    ASSERT_TRUE (main.nextMarkerButton.isShowing());
+    main.engine.pendingLocate.store (-1);
+    main.engine.playPosition.store (100000);
+    SyntheticMouse mouse;
+    mouse.moveTo (main.nextMarkerButton, main.nextMarkerButton.getLocalBounds().getCentre().toFloat());
+    mouse.press();
+    mouse.release();
+    EXPECT_EQ (main.engine.pendingLocate.load(), 144000);
+    EXPECT_EQ (main.markerEntry.getText(), "3");
+    EXPECT_TRUE (main.hasKeyboardFocus (false));
+    mouse.moveTo (main.prevMarkerButton, main.prevMarkerButton.getLocalBounds().getCentre().toFloat());
+    mouse.press();
+    mouse.release();
+    EXPECT_EQ (main.engine.pendingLocate.load(), 96000);
+    EXPECT_GT (main.nextMarkerButton.getX(), main.markerEntry.getRight());
+    EXPECT_LT (main.prevMarkerButton.getRight(), main.markerEntry.getX());
+}
+
+TEST (OwnCommands, CyclesAndTogglesAreStoredAtOnce)
+{
+    if (isChildProcess())
+    {
+        std::cout << "keys:\n" << settings::read (settings::autoFadeMs) << " " << (int) settings::read (settings::snapZero)
+                  << " " << (int) settings::read (settings::returnToStart) << "\nend" << std::endl;
+        return;
+    }
+
+    freshSettings();
+    const JackServerSwitch noServer ("quillory-no-server");
+    MainComponent main;
+    auto& p = *main.project;
+
+    struct Step { int stored; const char* name; };
+    const Step fades[] = { { 5, "Dissolvenze automatiche: 5 ms (clic per cambiare)" },
+                           { 10, "Dissolvenze automatiche: 10 ms (clic per cambiare)" },
+                           { 25, "Dissolvenze automatiche: 25 ms (clic per cambiare)" },
+                           { 0, "Dissolvenze automatiche: spente (clic per cambiare)" } };
+    EXPECT_EQ (infoOf (main, CommandIds::cycleAutoFades).shortName, "Dissolvenze automatiche: spente (clic per cambiare)");
+    for (const auto& step : fades)
+    {
+        run (main, CommandIds::cycleAutoFades);
+        EXPECT_EQ (p.autoFadeMs, step.stored);
+        EXPECT_EQ (settings::read (settings::autoFadeMs), step.stored);
+        EXPECT_EQ (infoOf (main, CommandIds::cycleAutoFades).shortName, step.name);
+    }
+    p.autoFadeMs = 7;
+    run (main, CommandIds::cycleAutoFades);
+    EXPECT_EQ (settings::read (settings::autoFadeMs), 5) << "an odd length starts again at 5";
+
+    juce::StringArray modes;
+    for (int i = 0; i < 4; ++i)
+    {
+        modes.add (editModeName (p.editMode));
+        run (main, CommandIds::cycleEditMode);
+    }
+    EXPECT_EQ (modes.joinIntoString (" "), "NORMALE RIPPLE SHUFFLE NORMALE");
+    p.editMode = 9;
+    run (main, CommandIds::cycleEditMode);
+    EXPECT_EQ (p.editMode, 0);
+
+    run (main, CommandIds::toggleSnapToZero);
+    EXPECT_TRUE (p.snapZero && isTicked (main, CommandIds::toggleSnapToZero));
+    EXPECT_TRUE (main.returnToStart);
+    run (main, CommandIds::toggleReturnToStart);
+    EXPECT_FALSE (main.returnToStart || isTicked (main, CommandIds::toggleReturnToStart));
+
+    const bool pdc = main.engine.pdcEnabled.load();
+    run (main, CommandIds::togglePluginDelayCompensation);
+    EXPECT_NE (main.engine.pdcEnabled.load(), pdc);
+    EXPECT_EQ (isTicked (main, CommandIds::togglePluginDelayCompensation), ! pdc);
+
+    const bool ruler = p.rulerTimecode;
+    p.modified = false;
+    run (main, CommandIds::toggleTimecodeRuler);
+    EXPECT_NE (p.rulerTimecode, ruler);
+    EXPECT_TRUE (p.modified);
+
+    const auto read = runChildTest (settingsChild).fromFirstOccurrenceOf ("keys:", false, false)
+                                                   .upToFirstOccurrenceOf ("end", false, false).trim();
+    EXPECT_EQ (read, "5 1 0");
+}
+
+TEST (OwnCommands, RangeLoopAndCycleMarker)
+{
+    freshSettings();
+    const JackServerSwitch noServer ("quillory-no-server");
+    MainComponent main;
+    auto& p = *main.project;
+    p.addTrack();
+
+    main.engine.loopStart.store (10);
+    main.engine.loopEnd.store (20);
+    p.rangeStart = p.rangeEnd = 48000;   // empty
+    p.rangeFirstTrack = p.rangeLastTrack = 0;
+    EXPECT_FALSE (isActive (main, CommandIds::rangeLoop));
+    run (main, CommandIds::rangeLoop);
+    EXPECT_FALSE (main.engine.loopOn.load());
+    EXPECT_EQ (main.engine.loopStart.load(), 10);
+    EXPECT_EQ (main.engine.loopEnd.load(), 20);
+
+    p.rangeEnd = 96000;
+    ASSERT_TRUE (isActive (main, CommandIds::rangeLoop));
+    run (main, CommandIds::rangeLoop);
+    EXPECT_TRUE (main.engine.loopOn.load());
+    EXPECT_EQ (main.engine.loopStart.load(), 48000);
+    EXPECT_EQ (main.engine.loopEnd.load(), 96000);
+    EXPECT_TRUE (main.loopButton.getToggleState());
+
+    ASSERT_TRUE (isActive (main, CommandIds::cycleMarkerFromLoop));
+    run (main, CommandIds::cycleMarkerFromLoop);
+    ASSERT_EQ (p.session.markers.size(), 1u);
+    EXPECT_EQ (p.session.markers[0].pos, 48000);
+    EXPECT_EQ (p.session.markers[0].end, 96000);
+
+    main.engine.loopEnd.store (48000);
+    EXPECT_FALSE (isActive (main, CommandIds::cycleMarkerFromLoop));
+    run (main, CommandIds::cycleMarkerFromLoop);
+    EXPECT_EQ (p.session.markers.size(), 1u);
+}
+
+TEST (OwnCommands, AbCompareNeedsAReferenceTrack)
+{
+    freshSettings();
+    const JackServerSwitch noServer ("quillory-no-server");
+    const dialogs::TestSeam seam;
+    MainComponent main;
+    auto& p = *main.project;
+    p.addTrack();
+    p.addTrack();
+
+    run (main, CommandIds::toggleAbCompare);
+    EXPECT_FALSE (main.engine.abReference.load());
+    ASSERT_EQ (seam.boxes.size(), 1u);
+    EXPECT_EQ (seam.boxes[0].message, "Nessuna traccia di riferimento: importa il mix di confronto su una traccia e segnala con Traccia > Traccia di riferimento.");
+
+    // The reference flag goes on the current track, or on the selection holding it.
+    p.currentTrack = -1;
+    EXPECT_FALSE (isActive (main, CommandIds::toggleReferenceTrack));
+    p.currentTrack = p.session.tracks[1].id;
+    run (main, CommandIds::toggleReferenceTrack);
+    EXPECT_TRUE (p.session.tracks[1].reference && ! p.session.tracks[0].reference);
+    EXPECT_TRUE (isTicked (main, CommandIds::toggleReferenceTrack));
+
+    run (main, CommandIds::toggleAbCompare);
+    EXPECT_TRUE (main.engine.abReference.load());
+    EXPECT_TRUE (isTicked (main, CommandIds::toggleAbCompare));
+
+    p.selectedTracks = { p.session.tracks[0].id, p.session.tracks[1].id };
+    run (main, CommandIds::toggleReferenceTrack);
+    EXPECT_FALSE (p.session.tracks[0].reference || p.session.tracks[1].reference);
+
+    run (main, CommandIds::toggleAbCompare);   // no reference left, but it can always be switched off
+    EXPECT_FALSE (main.engine.abReference.load());
+    EXPECT_EQ (seam.boxes.size(), 1u);
+}
+
+TEST (OwnCommands, SyncPointsOfTheSingleSelectedClip)
+{
+    freshSettings();
+    const JackServerSwitch noServer ("quillory-no-server");
+    const dialogs::TestSeam seam;
+    MainComponent main;
+    auto& p = *main.project;
+    const auto id = addClip (p, 48000, 48000);
+    const auto other = addClip (p, 200000, 48000);
+
+    p.selectedClips = { id, other };
+    EXPECT_FALSE (isActive (main, CommandIds::moveSyncPointToCue)) << "two clips selected";
+    p.selectedClips = { id };
+    ASSERT_TRUE (isActive (main, CommandIds::moveSyncPointToCue));
+
+    run (main, CommandIds::moveSyncPointToCue);
+    ASSERT_EQ (seam.boxes.size(), 1u);
+    EXPECT_TRUE (seam.boxes[0].message.startsWith ("Prima imposta il punto di sincronia")) << seam.boxes[0].message;
+
+    main.engine.pendingLocate.store (10);   // outside the clip
+    run (main, CommandIds::setSyncPoint);
+    ASSERT_EQ (seam.boxes.size(), 2u);
+    EXPECT_EQ (seam.boxes[1].message, "Metti la testina dentro il clip, su una traccia non bloccata.");
+
+    main.engine.pendingLocate.store (48000 + 4800);
+    run (main, CommandIds::setSyncPoint);
+    EXPECT_EQ (p.findClip (id)->sync, 4800);
+
+    // A take whose cue is gone goes to the playhead; one with its cue to the cue's in point.
+    p.findClip (id)->cueId = 77;
+    main.engine.pendingLocate.store (120000);
+    run (main, CommandIds::moveSyncPointToCue);
+    EXPECT_EQ (p.findClip (id)->start, 120000 - 4800);
+
+    AdrCue cue;
+    cue.in = 300000;
+    cue.out = 400000;
+    const int cueId = p.addCue (cue);
+    p.findClip (id)->cueId = cueId;
+    run (main, CommandIds::moveSyncPointToCue);
+    EXPECT_EQ (p.findClip (id)->start, 300000 - 4800);
+    EXPECT_EQ (seam.boxes.size(), 2u);
+
+    run (main, CommandIds::removeSyncPoint);
+    EXPECT_EQ (p.findClip (id)->sync, -1);
+}
+
+TEST (OwnCommands, NotesWindowMarksTheSessionWhenLeftOrClosed)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+    freshSettings();
+    const JackServerSwitch noServer ("quillory-no-server");
+    MainComponent main;
+    main.addToDesktop (0);
+    main.setVisible (true);
+    auto& p = *main.project;
+    p.notes = "Scena 1";
+
+    run (main, CommandIds::toggleSessionNotes);
+    ASSERT_NE (main.notesWindow, nullptr);
+    EXPECT_TRUE (isTicked (main, CommandIds::toggleSessionNotes));
+    auto* editor = dynamic_cast<juce::TextEditor*> (main.notesWindow->getContentComponent()->getChildComponent (0));
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getText(), "Scena 1");
+
+    p.modified = false;
+    editor->grabKeyboardFocus();
+    editor->moveCaretToEnd();
+    ASSERT_TRUE (editor->hasKeyboardFocus (false));
+    for (const auto c : juce::String ("\nOK"))
+    {
+        const auto key = c == '\n' ? juce::KeyPress (juce::KeyPress::returnKey) : juce::KeyPress (c, {}, c);
+        main.notesWindow->getPeer()->handleKeyPress (key);
+    }
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return p.notes == "Scena 1\nOK"; }, 2000)) << p.notes;
+    EXPECT_FALSE (p.modified) << "typing alone does not mark the session";
+
+    main.grabKeyboardFocus();
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return p.modified; }, 2000)) << "leaving the editor does";
+
+    // Closing marks it too, once the posted close has run.
+    p.modified = false;
+    main.notesWindow->closeButtonPressed();
+    EXPECT_NE (main.notesWindow, nullptr);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return main.notesWindow == nullptr; }, 2000));
+    EXPECT_TRUE (p.modified);
+    EXPECT_FALSE (isTicked (main, CommandIds::toggleSessionNotes));
+
+    run (main, CommandIds::toggleSessionNotes);
+    ASSERT_NE (main.notesWindow, nullptr);
+    run (main, CommandIds::toggleSessionNotes);
+    EXPECT_EQ (main.notesWindow, nullptr);
+}
