@@ -2,6 +2,8 @@
 // 500 cues and four automation lanes of 250 points on every track. The write is
 // Project::save (tree, text, temporary file, rename); the read is readSessionFile with
 // its parse, every track and clip, and the decoding of the 20 short sources (once each).
+// The autosave's copy is Project::saveCopy of the same session, which the main timer runs
+// on the message thread (goal: under 50 ms, so the window never stalls).
 
 #include "model/AssetLoader.h"
 #include "model/Project.h"
@@ -141,6 +143,19 @@ void sessionFileRead (benchmark::State& state)
     state.counters["clips"] = (double) clips;
 }
 
+void sessionAutosaveCopy (benchmark::State& state)
+{
+    LargeSession s;
+    const auto copy = s.folder.getChildFile ("recovery").getChildFile ("autosave.qlyx");
+    for (auto _ : state)
+    {
+        juce::String error;
+        if (! s.project->saveCopy (copy, error))
+            state.SkipWithError (error.toRawUTF8());
+    }
+    state.counters["file_MB"] = (double) copy.getSize() / (1024.0 * 1024.0);
+}
+
 void sessionFileWriteAndRead (benchmark::State& state)
 {
     LargeSession s;
@@ -157,4 +172,5 @@ void sessionFileWriteAndRead (benchmark::State& state)
 
 BENCHMARK (sessionFileWrite)->Unit (benchmark::kMillisecond)->Iterations (10);
 BENCHMARK (sessionFileRead)->Unit (benchmark::kMillisecond)->Iterations (10);
+BENCHMARK (sessionAutosaveCopy)->Unit (benchmark::kMillisecond)->Iterations (10);
 BENCHMARK (sessionFileWriteAndRead)->Unit (benchmark::kMillisecond)->Iterations (10);

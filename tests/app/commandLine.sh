@@ -16,6 +16,9 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 export HOME="$work/home" TMPDIR="$work/tmp"
 mkdir -p "$HOME" "$TMPDIR" "$work/cwd"
+# shellcheck source=acceptTerms.sh
+source "$(dirname "$0")/acceptTerms.sh"
+accept_terms
 cd "$work/cwd"
 
 # pixel FILE X Y: the pixel as AARRGGBB, read through ffmpeg

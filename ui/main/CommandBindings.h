@@ -34,6 +34,8 @@ using BindingList = std::vector<Binding>;
     `allBindingLists` in MainCommands.cpp. A command not bound by any list is not registered,
     so no menu item or key of it exists. */
 const BindingList& coreBindings();
+/** The terms of use and the third-party notices (MainTerms.cpp). */
+const BindingList& termsBindings();
 
 /** The range commands' rule: active while a range spans some time on some tracks. */
 void rangeState (MainComponent&, CommandState&);
