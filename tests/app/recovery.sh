@@ -6,14 +6,9 @@
 # their process with xprop.
 set -u
 app="$(readlink -f "$1")"
-status=0
-fail() { echo "FAIL: $*"; status=1; }
-
-if [ -z "${DISPLAY:-}" ]; then
-    echo "no DISPLAY: the test command starts Xvfb for this test"; exit 1
-fi
-
-work="$(mktemp -d)"
+# shellcheck source=windowTest.sh
+source "$(dirname "$0")/windowTest.sh"
+private_home
 pids=()
 cleanup() {
     local pid
@@ -21,12 +16,6 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-export HOME="$work/home" TMPDIR="$work/tmp"
-mkdir -p "$HOME" "$TMPDIR" "$work/cwd"
-# shellcheck source=acceptTerms.sh
-source "$(dirname "$0")/acceptTerms.sh"
-accept_terms
-cd "$work/cwd"
 recovery="$HOME/.config/VelmoraQuillory"
 ffmpeg -v error -f lavfi -i "sine=frequency=440:duration=1" -ar 48000 a.wav
 
