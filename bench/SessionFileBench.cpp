@@ -2,6 +2,9 @@
 // 500 cues and four automation lanes of 250 points on every track. The write is
 // Project::save (tree, text, temporary file, rename); the read is readSessionFile with
 // its parse, every track and clip, and the decoding of the 20 short sources (once each).
+// The autosave's copy is Project::saveCopy of the same session, with and without the
+// automation lanes, which the main timer runs on the message thread (goal: under 50 ms for
+// 100 tracks, 5,000 clips and 500 cues, so the window never stalls).
 
 #include "model/AssetLoader.h"
 #include "model/Project.h"
@@ -21,7 +24,8 @@ constexpr int sourceSamples = 2 * 48000;
 
 struct LargeSession
 {
-    LargeSession()
+    /** withAutomation false: the session of the autosave's goal, without the lanes. */
+    explicit LargeSession (bool withAutomation = true)
     {
         formats.registerBasicFormats();
         folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quillory-bench-session", "", false);
@@ -63,7 +67,7 @@ struct LargeSession
                 track.clips.push_back (clip);
             }
 
-            for (int lane = 0; lane < 4; ++lane)
+            for (int lane = 0; lane < (withAutomation ? 4 : 0); ++lane)
             {
                 auto& points = lane == 0 ? track.volAuto : lane == 1 ? track.panAuto : lane == 2 ? track.sendAAuto : track.sendBAuto;
                 for (int k = 0; k < pointsPerLane; ++k)
@@ -141,6 +145,19 @@ void sessionFileRead (benchmark::State& state)
     state.counters["clips"] = (double) clips;
 }
 
+void sessionAutosaveCopy (benchmark::State& state)
+{
+    LargeSession s (state.range (0) != 0);
+    const auto copy = s.folder.getChildFile ("recovery").getChildFile ("autosave.qlyx");
+    for (auto _ : state)
+    {
+        juce::String error;
+        if (! s.project->saveCopy (copy, error))
+            state.SkipWithError (error.toRawUTF8());
+    }
+    state.counters["file_MB"] = (double) copy.getSize() / (1024.0 * 1024.0);
+}
+
 void sessionFileWriteAndRead (benchmark::State& state)
 {
     LargeSession s;
@@ -157,4 +174,5 @@ void sessionFileWriteAndRead (benchmark::State& state)
 
 BENCHMARK (sessionFileWrite)->Unit (benchmark::kMillisecond)->Iterations (10);
 BENCHMARK (sessionFileRead)->Unit (benchmark::kMillisecond)->Iterations (10);
+BENCHMARK (sessionAutosaveCopy)->Arg (0)->Arg (1)->ArgName ("automation")->Unit (benchmark::kMillisecond)->Iterations (10);
 BENCHMARK (sessionFileWriteAndRead)->Unit (benchmark::kMillisecond)->Iterations (10);

@@ -5,18 +5,10 @@
 # SIGINT.
 set -u
 app="$(readlink -f "$1")"
-status=0
-fail() { echo "FAIL: $*"; status=1; }
-
-if [ -z "${DISPLAY:-}" ]; then
-    echo "no DISPLAY: the test command starts Xvfb for this test"; exit 1
-fi
-
-work="$(mktemp -d)"
+# shellcheck source=windowTest.sh
+source "$(dirname "$0")/windowTest.sh"
+private_home
 trap 'rm -rf "$work"' EXIT
-export HOME="$work/home" TMPDIR="$work/tmp"
-mkdir -p "$HOME" "$TMPDIR" "$work/cwd"
-cd "$work/cwd"
 
 # pixel FILE X Y: the pixel as AARRGGBB, read through ffmpeg
 pixel() {

@@ -8,11 +8,18 @@
 namespace vesk::test
 {
 
-/** Empty settings and no saved device: the main component starts as on a first run. */
+/** The terms of use accepted, so that no must-accept dialog holds the main window. */
+inline void acceptTerms()
+{
+    settings::write (settings::eulaAccepted, "1");
+}
+
+/** Empty settings but the accepted terms, and no saved device: the main component starts
+    as on a first run after the terms were accepted. */
 inline void freshSettings()
 {
     getSettings()->clear();
-    getSettings()->saveIfNeeded();
+    acceptTerms();
     deviceStateFile().deleteFile();
 }
 

@@ -38,6 +38,8 @@ const BindingList& coreBindings();
 const BindingList& editDialogBindings();
 /** The commands with logic of their own: steps, toggles, sync points, notes (MainOwnCommands.cpp). */
 const BindingList& ownLogicBindings();
+/** The terms of use and the third-party notices (MainTerms.cpp). */
+const BindingList& termsBindings();
 
 /** The range commands' rule: active while a range spans some time on some tracks. */
 void rangeState (MainComponent&, CommandState&);

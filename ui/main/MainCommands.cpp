@@ -133,6 +133,7 @@ std::vector<const BindingList*> allBindingLists()
         &coreBindings(),
         &editDialogBindings(),
         &ownLogicBindings(),
+        &termsBindings(),
     };
 }
 

@@ -13,8 +13,9 @@
 namespace vesk
 {
 
-MainComponent::MainComponent()
-    : homeButton (theme::IconButton::returnToStart, theme::colourTable.blue),
+MainComponent::MainComponent (bool forSnapshot)
+    : snapshotOnly (forSnapshot),
+      homeButton (theme::IconButton::returnToStart, theme::colourTable.blue),
       playButton (theme::IconButton::play, theme::colourTable.green),
       pauseButton (theme::IconButton::pause, theme::colourTable.yellow),
       stopButton (theme::IconButton::stop, theme::colourTable.blue),
@@ -56,6 +57,12 @@ MainComponent::MainComponent()
     startTimerHz (30);
     timeline->zoomToFit();
     updateWindowTitle();
+
+    checkRecovery();
+    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<MainComponent> (this)] {
+        if (safe != nullptr)
+            safe->runStartupGate();
+    });
 }
 
 MainComponent::~MainComponent()
@@ -91,6 +98,7 @@ MainComponent::~MainComponent()
     directorWindow.reset();
     cueWindow.reset();
     pluginHost->closeAllWindows();
+    clearRecoveryFiles();
 
     if (auto* dialog = audioSettingsDialog.getComponent())
     {

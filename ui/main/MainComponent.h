@@ -5,6 +5,7 @@
 #include "ui/main/AdrWindow.h"
 #include "ui/main/BoothWindow.h"
 #include "ui/main/CueOverlayValues.h"
+#include "ui/main/RecoveryFiles.h"
 #include "ui/main/ToolbarLayout.h"
 #include "ui/main/TransportStrip.h"
 #include "ui/main/VideoWindow.h"
@@ -41,10 +42,13 @@ class MainComponent : public juce::Component,
                       private juce::Timer
 {
 public:
-    MainComponent();
+    /** A component built for an off-screen snapshot never touches the recovery files:
+        it neither offers nor writes a copy and deletes nothing at its end. */
+    explicit MainComponent (bool forSnapshot = false);
     ~MainComponent() override;
 
     //==============================================================================
+    const bool snapshotOnly;
     std::function<void (const juce::String&)> onTitleChanged;
     juce::ApplicationCommandManager commandManager;
     bool wasPlaying = false;
@@ -125,6 +129,11 @@ public:
     std::unique_ptr<BoothWindow> scriptWindow, directorWindow, cueWindow;
 
     std::unique_ptr<juce::DocumentWindow> notesWindow;   // the session notes, null while closed
+    /** The recovery files as this instance last wrote them or took them over from an
+        ended one; its clean exit deletes only those still unchanged. */
+    FileStamp autosaveWritten, autosaveInfoWritten;
+    /** The open terms-of-use dialog, null when none is open. */
+    juce::Component::SafePointer<juce::DialogWindow> termsDialog;
 
     juce::TextButton exportButton;
     std::unique_ptr<ExportJob> exportJob;             // the running export, until its result is shown
@@ -326,6 +335,29 @@ public:
     void alignPhrasesSelected();
     /** The error callback of a render: shows a non-empty text while this exists. */
     std::function<void (juce::String)> renderCallback();
+    // Crash recovery and autosave (MainRecovery.cpp)
+
+    /** Marks this instance as running and, when an earlier run ended without a clean exit
+        and left a copy, asks whether to restore it. Called once by the constructor. */
+    void checkRecovery();
+    /** Copies a modified session to the recovery folder with the path of its file, unless
+        a project job is pending or a recording runs. The main timer calls it every 3600 ticks. */
+    void autosave();
+    /** Loads the copy as a modified session carrying the file it was copied from. */
+    void restoreAutosave();
+    /** The clean exit's share of the recovery files: this instance's mark, and the copy and
+        note as this instance left them. */
+    void clearRecoveryFiles();
+
+    // Terms of use and notices (MainTerms.cpp)
+
+    /** The terms dialog; with mustAccept "Non accetto" or closing the window quits. An open
+        terms dialog is brought to the front instead. */
+    void showEulaDialog (bool mustAccept);
+    /** Shows the terms to accept until they are accepted. */
+    void runStartupGate();
+    /** A further notices dialog at every call. */
+    void showNoticesDialog();
 
     //==============================================================================
     // The 30 Hz poll of the engine

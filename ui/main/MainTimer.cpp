@@ -126,6 +126,17 @@ void MainComponent::timerCallback()
         repaint();
     }
 
+    // 13. The autosave, every 3600 ticks (two minutes).
+    if (++tickCounters[1] >= 30)
+    {
+        tickCounters[1] = 0;
+        if (++tickCounters[2] >= 120)
+        {
+            tickCounters[2] = 0;
+            autosave();
+        }
+    }
+
     // 14. The status bar, twice a second.
     if (++tickCounters[0] >= 15)
     {

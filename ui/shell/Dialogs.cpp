@@ -55,16 +55,16 @@ TestSeam* TestSeam::current()
 }
 
 juce::DialogWindow* launchWindow (std::unique_ptr<juce::Component> content, const juce::String& title,
-                                  juce::Component* centreAround)
+                                  juce::Component* centreAround, bool escapeCloses, bool resizable)
 {
     juce::DialogWindow::LaunchOptions options;
     options.content.setOwned (content.release());
     options.dialogTitle = title;
     options.dialogBackgroundColour = theme::colourTable.panel;
     options.componentToCentreAround = centreAround;
-    options.escapeKeyTriggersCloseButton = true;
+    options.escapeKeyTriggersCloseButton = escapeCloses;
     options.useNativeTitleBar = true;
-    options.resizable = false;
+    options.resizable = resizable;
     return options.launchAsync();
 }
 

@@ -101,10 +101,10 @@ void chooseFiles (std::unique_ptr<juce::FileChooser>& holder, const FileRequest&
                   std::function<void (const juce::Array<juce::File>&)> done);
 
 /** Shows content (owned by the window from now on) in a dialog window titled title, on the
-    panel colour, centred on centreAround, closed by Escape, not resizable, modal without
-    blocking; returns the window. Message thread. */
+    panel colour, centred on centreAround, closed by Escape unless told, not resizable unless
+    told, modal without blocking; returns the window. Message thread. */
 juce::DialogWindow* launchWindow (std::unique_ptr<juce::Component> content, const juce::String& title,
-                                  juce::Component* centreAround);
+                                  juce::Component* centreAround, bool escapeCloses = true, bool resizable = false);
 
 /** While one exists, questions, boxes and choosers are not shown: each goes to the
     seam's functions instead, and the answers arrive asynchronously as a user's would.

@@ -10,6 +10,7 @@
 #include "support/SecondCardFixtures.h"
 #include "support/TakeFiles.h"
 #include "support/TestEnvironment.h"
+#include "support/MainStart.h"
 #include "ui/main/MainComponent.h"
 #include "ui/shell/Dialogs.h"
 
@@ -56,6 +57,7 @@ struct MainFixture
     MainFixture()
     {
         getSettings()->clear();
+        acceptTerms();
         main = std::make_unique<MainComponent>();
     }
 

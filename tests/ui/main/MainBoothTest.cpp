@@ -8,6 +8,7 @@
 #include "support/MessageLoop.h"
 #include "support/SecondCardFixtures.h"
 #include "support/TestEnvironment.h"
+#include "support/MainStart.h"
 #include "ui/main/MainComponent.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@ TEST (MainBooth, ToggledWindowsCentredOnTheMainWindow)
 {
     QUILLORY_REQUIRE_DISPLAY()
     getSettings()->clear();
+    acceptTerms();
     const JackServerSwitch noServer ("quillory-no-server");
     MainComponent main;
     juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);

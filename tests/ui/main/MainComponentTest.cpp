@@ -8,6 +8,7 @@
 #include "support/Pixels.h"
 #include "support/SecondCardFixtures.h"
 #include "support/TestEnvironment.h"
+#include "support/MainStart.h"
 #include "ui/main/DeviceStateFile.h"
 #include "ui/main/MainComponent.h"
 #include "ui/main/ToolbarLayout.h"
@@ -30,6 +31,7 @@ struct FreshStart
     {
         getSettings()->clear();
         getSettings()->saveIfNeeded();
+        acceptTerms();
         deviceStateFile().deleteFile();
         headerWidth = 264;
         mixerStripWidth = 108;

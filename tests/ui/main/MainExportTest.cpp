@@ -10,6 +10,7 @@
 #include "support/MessageLoop.h"
 #include "support/SecondCardFixtures.h"
 #include "support/SessionFixtures.h"
+#include "support/MainStart.h"
 #include "ui/main/MainComponent.h"
 #include "ui/shell/Dialogs.h"
 
@@ -28,6 +29,7 @@ struct ExportWindow
     {
         getSettings()->clear();
         getSettings()->saveIfNeeded();
+        acceptTerms();
         auto& p = *main.project;
         applySessionTemplate (p, sessionTemplates()[0]);
         juce::int64 id = 1;

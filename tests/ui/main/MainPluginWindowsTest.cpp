@@ -8,6 +8,7 @@
 #include "support/MessageLoop.h"
 #include "support/SecondCardFixtures.h"
 #include "support/TestEnvironment.h"
+#include "support/MainStart.h"
 #include "ui/main/MainComponent.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +32,7 @@ TEST (MainPluginWindows, ADeletedTracksEditorClosesAndTheRestGoWithTheMainWindow
 {
     QUILLORY_REQUIRE_DISPLAY()
     getSettings()->clear();
+    acceptTerms();
     const JackServerSwitch noServer ("quillory-no-server");
 
     auto main = std::make_unique<MainComponent>();

@@ -34,6 +34,7 @@ struct CleanSettings
     {
         getSettings()->clear();
         getSettings()->saveIfNeeded();
+        acceptTerms();
         deviceStateFile().deleteFile();
         headerWidth = 264;
         mixerStripWidth = 108;

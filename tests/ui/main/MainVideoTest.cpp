@@ -6,6 +6,7 @@
 #include "support/MediaFiles.h"
 #include "support/MessageLoop.h"
 #include "support/SecondCardFixtures.h"
+#include "support/MainStart.h"
 #include "ui/main/MainComponent.h"
 #include "ui/main/ToolbarLayout.h"
 
@@ -44,6 +45,7 @@ struct MainOnScreen
     MainOnScreen()
     {
         getSettings()->clear();
+        acceptTerms();
         juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
         main = std::make_unique<MainComponent>();
         main->setSize (1400, 900);

@@ -1,0 +1,308 @@
+// Crash recovery and autosave on a real main component: the copy written by the real
+// saveCopy on the timer's clock, the recovery question answered through the dialog seam,
+// the copy read back by the real loader, and which files a clean exit removes. A killed
+// run is the files it leaves: a copy, its note and a marker naming a process that ended.
+
+#include "model/Project.h"
+#include "support/MainStart.h"
+#include "support/MediaFiles.h"
+#include "support/MessageLoop.h"
+#include "support/SecondCardFixtures.h"
+#include "ui/main/MainComponent.h"
+#include "ui/main/RecoveryFiles.h"
+#include "ui/shell/Dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace vesk;
+using namespace vesk::test;
+
+namespace
+{
+constexpr int endedProcess = 999999999;   // above any process id the kernel hands out
+
+int clipCount (const Project& p)
+{
+    int n = 0;
+    for (const auto& track : p.session.tracks)
+        n += (int) track.clips.size();
+    return n;
+}
+
+juce::String fileText (const juce::File& file) { return file.loadFileAsString(); }
+
+/** The folder also holds the settings, so only the three files go. */
+void removeRecoveryFiles()
+{
+    for (const auto& file : { runningFlagFile(), autosaveFile(), autosaveInfoFile() })
+        file.deleteFile();
+}
+
+/** The recovery files as a run killed after its autosave leaves them: the copy of a session
+    holding one clip of a.wav, the note naming sessionPath, a marker of an ended process. */
+void leaveKilledRun (const juce::String& sessionPath)
+{
+    const auto wav = scratchFolder().getChildFile ("a.wav");
+    ASSERT_TRUE (writeAudioFile (wav, 48000.0, 1, 24000, sine (440.0, 48000.0)));
+
+    juce::MemoryBlock copy;
+    {
+        MainComponent main;
+        auto& p = *main.project;
+        p.importFiles ({ wav }, p.currentTrack, 0, [] (juce::StringArray) {});
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return clipCount (p) == 1 && p.pendingJobs.load() == 0; }, 20000));
+        if (sessionPath.isNotEmpty())
+            p.currentFile = juce::File (sessionPath);
+        main.autosave();
+        ASSERT_TRUE (autosaveFile().loadFileAsData (copy));
+        ASSERT_EQ (fileText (autosaveInfoFile()), sessionPath);
+    }
+
+    ASSERT_TRUE (autosaveFile().replaceWithData (copy.getData(), copy.getSize()));
+    ASSERT_TRUE (autosaveInfoFile().replaceWithText (sessionPath));
+    ASSERT_TRUE (runningFlagFile().replaceWithText (runningFlagText (juce::Time::getCurrentTime(), { endedProcess })));
+}
+
+struct Recovery : ::testing::Test
+{
+    Recovery()
+    {
+        freshSettings();
+        removeRecoveryFiles();
+    }
+
+    /** A main component whose title the test reads; the seam must already exist, since
+        the constructor asks. */
+    std::unique_ptr<MainComponent> start (bool forSnapshot = false)
+    {
+        auto main = std::make_unique<MainComponent> (forSnapshot);
+        main->onTitleChanged = [this] (const juce::String& t) { title = t; };
+        main->updateWindowTitle();
+        return main;
+    }
+
+    const JackServerSwitch noServer { "quillory-no-server" };
+    juce::String title;
+};
+} // namespace
+
+//==============================================================================
+TEST_F (Recovery, AutosaveCopiesAModifiedIdleSessionOnTheTimersClock)
+{
+    auto main = start();
+    auto& p = *main->project;
+
+    // Not modified: never copied, however long it stays open.
+    for (int i = 0; i < 3 * 3600; ++i)
+        main->timerCallback();
+    EXPECT_FALSE (autosaveFile().exists());
+
+    p.addTrack();
+    ASSERT_TRUE (p.modified);
+
+    // Busy: a pending project job or a recording holds the copy back.
+    p.pendingJobs = 1;
+    main->autosave();
+    p.pendingJobs = 0;
+    main->engine.recording = true;
+    main->autosave();
+    main->engine.recording = false;
+    EXPECT_FALSE (autosaveFile().exists());
+
+    // Every 3600 ticks: not on the 3599th (3 x 3600 ticks have passed), on the 3600th.
+    for (int i = 0; i < 3599; ++i)
+        main->timerCallback();
+    EXPECT_FALSE (autosaveFile().exists());
+    main->timerCallback();
+    ASSERT_TRUE (autosaveFile().existsAsFile());
+    EXPECT_TRUE (autosaveInfoFile().existsAsFile());
+    EXPECT_EQ (autosaveInfoFile().getSize(), 0);
+
+    // The copy leaves the session's own state alone; a titled session's note is its path.
+    EXPECT_TRUE (p.modified);
+    EXPECT_EQ (p.currentFile, juce::File());
+    const auto session = scratchFolder().getChildFile ("scena12/scena12.qly");
+    p.currentFile = session;
+    main->autosave();
+    EXPECT_EQ (fileText (autosaveInfoFile()), session.getFullPathName());
+}
+
+TEST_F (Recovery, RestoreOfAKilledRunsCopy)
+{
+    struct Case
+    {
+        const char* note;   // the session the copy was made from, under the scratch folder
+        const char* title;
+    };
+    for (const Case c : { Case { "", "Senza titolo * - Quillory" }, Case { "scena12/scena12.qly", "scena12 * - Quillory" } })
+    {
+        SCOPED_TRACE (c.title);
+        const auto sessionFile = scratchFolder().getChildFile (c.note);
+        const auto note = juce::String (c.note).isEmpty() ? juce::String() : sessionFile.getFullPathName();
+        leaveKilledRun (note);
+        const auto copyTime = autosaveFile().getLastModificationTime();
+
+        dialogs::TestSeam seam;
+        seam.answer = [] (const dialogs::Question&) { return 0; };
+        auto main = start();
+        auto& p = *main->project;
+
+        ASSERT_EQ (seam.questions.size(), 1u);
+        const auto& q = seam.questions.front();
+        EXPECT_EQ (q.title, "Recupero della sessione");
+        EXPECT_EQ (q.message, "Quillory non e' stato chiuso correttamente.\n\nVuoi ripristinare la copia di sicurezza del "
+                                  + recoveryTimeText (copyTime) + "?");
+        EXPECT_EQ (q.buttons, juce::StringArray ({ "Ripristina", "Ignora" }));
+
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return clipCount (p) == 1 && title == c.title; }, 20000)) << title;
+        EXPECT_TRUE (p.modified);
+        EXPECT_TRUE (seam.boxes.empty());
+
+        // "Salva" goes where the copied session lives; an untitled one asks where.
+        main->saveCurrent();
+        if (note.isEmpty())
+        {
+            EXPECT_TRUE (runMessageLoopUntil ([&] { return ! seam.requests.empty(); }, 5000));
+        }
+        else
+        {
+            EXPECT_TRUE (runMessageLoopUntil ([&] { return sessionFile.existsAsFile() && ! p.modified; }, 20000));
+            EXPECT_EQ (p.currentFile, sessionFile);
+        }
+        main.reset();
+        removeRecoveryFiles();
+    }
+}
+
+TEST_F (Recovery, IgnoreKeepsTheEmptySessionAndTheCopyUntilTheCleanExit)
+{
+    leaveKilledRun ({});
+    juce::MemoryBlock copy;
+    ASSERT_TRUE (autosaveFile().loadFileAsData (copy));
+
+    dialogs::TestSeam seam;
+    seam.answer = [] (const dialogs::Question&) { return 1; };
+    auto main = start();
+    ASSERT_EQ (seam.questions.size(), 1u);
+    runMessageLoopFor (500);
+
+    EXPECT_EQ (clipCount (*main->project), 0);
+    EXPECT_FALSE (main->project->modified);
+    EXPECT_EQ (title, "Senza titolo - Quillory");
+    juce::MemoryBlock kept;
+    ASSERT_TRUE (autosaveFile().loadFileAsData (kept));
+    EXPECT_EQ (kept, copy);
+
+    // The marker now names this process alone; the ended one's copy is this run's to remove.
+    EXPECT_EQ (runningFlagProcesses (fileText (runningFlagFile())), std::vector<int> { (int) getpid() });
+    main.reset();
+    EXPECT_FALSE (runningFlagFile().exists());
+    EXPECT_FALSE (autosaveFile().exists());
+    EXPECT_FALSE (autosaveInfoFile().exists());
+
+    // An ended run that left no copy: nothing is offered, the marker is written again.
+    ASSERT_TRUE (runningFlagFile().replaceWithText (runningFlagText (juce::Time::getCurrentTime(), { endedProcess })));
+    main = start();
+    EXPECT_EQ (seam.questions.size(), 1u);
+    EXPECT_EQ (runningFlagProcesses (fileText (runningFlagFile())), std::vector<int> { (int) getpid() });
+}
+
+TEST_F (Recovery, ADamagedCopyLeavesTheSessionAsItWas)
+{
+    const auto session = scratchFolder().getChildFile ("scena12/scena12.qly");
+    ASSERT_TRUE (autosaveFile().replaceWithText ("{ \"tracks\": [ { \"name\": "));
+    ASSERT_TRUE (autosaveInfoFile().replaceWithText (session.getFullPathName()));
+    ASSERT_TRUE (runningFlagFile().replaceWithText (runningFlagText (juce::Time::getCurrentTime(), { endedProcess })));
+
+    dialogs::TestSeam seam;
+    seam.answer = [] (const dialogs::Question&) { return 0; };
+    auto main = start();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.boxes.empty(); }, 20000));
+
+    EXPECT_EQ (seam.boxes.front().message, "File di sessione non valido.");
+    EXPECT_EQ (title, "Senza titolo - Quillory");
+    EXPECT_FALSE (main->project->modified);
+    EXPECT_EQ (main->project->currentFile, juce::File());
+}
+
+TEST_F (Recovery, ASnapshotComponentLeavesTheFilesAlone)
+{
+    leaveKilledRun ({});
+    const auto marker = fileText (runningFlagFile());
+    juce::MemoryBlock copy;
+    ASSERT_TRUE (autosaveFile().loadFileAsData (copy));
+
+    {
+        dialogs::TestSeam seam;
+        auto snapshot = start (true);
+        snapshot->project->addTrack();
+        snapshot->autosave();
+        runMessageLoopFor (200);
+        EXPECT_TRUE (seam.questions.empty());
+    }
+
+    EXPECT_EQ (fileText (runningFlagFile()), marker);
+    juce::MemoryBlock after;
+    ASSERT_TRUE (autosaveFile().loadFileAsData (after));
+    EXPECT_EQ (after, copy);
+    EXPECT_TRUE (autosaveInfoFile().existsAsFile());
+}
+
+TEST_F (Recovery, ACleanExitRemovesOnlyWhatThisInstanceWrote)
+{
+    // Another instance runs (the process that started this test stands for it).
+    const int other = (int) getppid();
+    ASSERT_TRUE (processIsRunning (other));
+    ASSERT_TRUE (runningFlagFile().replaceWithText (runningFlagText (juce::Time::getCurrentTime(), { other })));
+    ASSERT_TRUE (autosaveFile().replaceWithText ("its copy"));
+
+    dialogs::TestSeam seam;   // the other instance's marker and copy: the question comes
+    auto main = start();
+    EXPECT_EQ (seam.questions.size(), 1u);
+    EXPECT_EQ (runningFlagProcesses (fileText (runningFlagFile())), (std::vector<int> { other, (int) getpid() }));
+
+    // Its copy is not this instance's: kept. The marker keeps the other instance's line.
+    main.reset();
+    EXPECT_EQ (fileText (autosaveFile()), "its copy");
+    EXPECT_EQ (runningFlagProcesses (fileText (runningFlagFile())), std::vector<int> { other });
+
+    // A copy this instance wrote goes, unless the other instance wrote over it since.
+    for (const bool overwritten : { false, true })
+    {
+        SCOPED_TRACE (overwritten ? "overwritten" : "own");
+        main = start();
+        main->project->addTrack();
+        main->autosave();
+        ASSERT_NE (fileText (autosaveFile()), "its copy");
+        if (overwritten)
+        {
+            ASSERT_TRUE (autosaveFile().replaceWithText ("its later copy"));
+            autosaveFile().setLastModificationTime (juce::Time::getCurrentTime() + juce::RelativeTime::seconds (2.0));
+        }
+        main.reset();
+        EXPECT_EQ (autosaveFile().existsAsFile(), overwritten);
+        EXPECT_TRUE (runningFlagFile().existsAsFile());
+    }
+}
+
+TEST (RecoveryFiles, MarkerNamesTheRunningInstances)
+{
+    const auto text = runningFlagText (juce::Time (2026, 11, 14, 21, 5, 3), { 12, 345 });
+    EXPECT_EQ (text, "14 Dec 2026 9:05:03pm\r\npid 12\r\npid 345\r\n");
+    EXPECT_EQ (runningFlagProcesses (text), (std::vector<int> { 12, 345 }));
+    EXPECT_TRUE (runningFlagProcesses ("14 Dec 2026 9:05:03pm\r\npid x\r\npid -4\r\n").empty());
+
+    EXPECT_TRUE (processIsRunning (currentProcessId()));
+    EXPECT_FALSE (processIsRunning (endedProcess));
+
+    // A child that ended but was not reaped yet has ended.
+    const pid_t child = fork();
+    if (child == 0)
+        _exit (0);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! processIsRunning ((int) child); }, 5000));
+    waitpid (child, nullptr, 0);
+    EXPECT_EQ (recoveryFolder(), juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".config/VelmoraQuillory"));
+}

@@ -1,0 +1,90 @@
+#include "ui/main/RecoveryFiles.h"
+
+#include "engine/Settings.h"
+
+#include <cerrno>
+#include <signal.h>
+#include <unistd.h>
+
+namespace vesk
+{
+
+juce::File recoveryFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile (settingsAppName);
+}
+
+juce::File autosaveFile()
+{
+    return recoveryFolder().getChildFile ("autosave.qlyx");
+}
+
+juce::File autosaveInfoFile()
+{
+    return recoveryFolder().getChildFile ("autosave.info");
+}
+
+juce::File runningFlagFile()
+{
+    return recoveryFolder().getChildFile ("running.flag");
+}
+
+juce::String recoveryTimeText (juce::Time time)
+{
+    return time.toString (true, true, true, false);
+}
+
+juce::String runningFlagText (juce::Time start, const std::vector<int>& processes)
+{
+    auto text = recoveryTimeText (start) + "\r\n";
+    for (const int id : processes)
+        text << "pid " << id << "\r\n";
+    return text;
+}
+
+std::vector<int> runningFlagProcesses (const juce::String& text)
+{
+    std::vector<int> ids;
+    for (const auto& line : juce::StringArray::fromLines (text))
+    {
+        const auto trimmed = line.trim();
+        if (! trimmed.startsWith ("pid "))
+            continue;
+        const auto number = trimmed.substring (4).trim();
+        if (number.containsOnly ("0123456789") && number.isNotEmpty() && number.length() <= 9)
+            ids.push_back (number.getIntValue());
+    }
+    return ids;
+}
+
+bool processIsRunning (int processId)
+{
+    if (processId <= 0)
+        return false;
+    if (::kill ((pid_t) processId, 0) != 0 && errno != EPERM)
+        return false;
+
+    // The state follows the command name in parentheses; "Z" is a process that ended.
+    const auto stat = juce::File ("/proc/" + juce::String (processId) + "/stat").loadFileAsString();
+    const auto state = stat.fromLastOccurrenceOf (")", false, false).trimStart();
+    return ! state.startsWith ("Z");
+}
+
+int currentProcessId()
+{
+    return (int) ::getpid();
+}
+
+FileStamp FileStamp::of (const juce::File& file)
+{
+    if (! file.existsAsFile())
+        return {};
+    return { file.getLastModificationTime(), file.getSize() };
+}
+
+bool FileStamp::matches (const juce::File& file) const
+{
+    return size >= 0 && file.existsAsFile() && file.getLastModificationTime() == modified && file.getSize() == size;
+}
+
+} // namespace vesk
