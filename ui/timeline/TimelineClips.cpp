@@ -98,34 +98,36 @@ juce::String TimelineView::clipTitle (const Clip& clip) const
 //==============================================================================
 void TimelineView::paintClips (juce::Graphics& g, juce::Rectangle<float> visible)
 {
-    const auto& tracks = project.session.tracks;
-    const auto region = g.getClipBounds().toFloat();
-
-    for (int i = 0; i < (int) tracks.size(); ++i)
-    {
-        const auto h = trackHeight (i);
-        const auto top = trackTop (i);
-        if (h <= 0 || (float) (top + h) <= visible.getY() || (float) top >= visible.getBottom())
-            continue;
-
-        const auto& track = tracks[(size_t) i];
-        for (auto& clip : track.clips)
-        {
-            const auto r = clipBounds (i, clip);
-            if (! r.expanded (6.0f).intersects (region))
-                continue;
-
-            paintClip (g, track, i, clip, visible);
-
-            if (track.soloLane >= 0 && clipLane (i, clip.id) != track.soloLane)
-            {
-                g.setColour (juce::Colours::black.withAlpha (0.5f));
-                g.fillRect (across (r, visible.getX() - 8.0f, visible.getRight() + 8.0f));
-            }
-        }
-    }
+    for (int i = 0; i < (int) project.session.tracks.size(); ++i)
+        paintRowClips (g, i, visible);
 
     paintCrossfadeMarks (g);
+}
+
+void TimelineView::paintRowClips (juce::Graphics& g, int i, juce::Rectangle<float> visible)
+{
+    const auto& tracks = project.session.tracks;
+    const auto region = g.getClipBounds().toFloat();
+    const auto h = trackHeight (i);
+    const auto top = trackTop (i);
+    if (h <= 0 || (float) (top + h) <= visible.getY() || (float) top >= visible.getBottom())
+        return;
+
+    const auto& track = tracks[(size_t) i];
+    for (auto& clip : track.clips)
+    {
+        const auto r = clipBounds (i, clip);
+        if (! r.expanded (6.0f).intersects (region))
+            continue;
+
+        paintClip (g, track, i, clip, visible);
+
+        if (track.soloLane >= 0 && clipLane (i, clip.id) != track.soloLane)
+        {
+            g.setColour (juce::Colours::black.withAlpha (0.5f));
+            g.fillRect (across (r, visible.getX() - 8.0f, visible.getRight() + 8.0f));
+        }
+    }
 }
 
 void TimelineView::paintClip (juce::Graphics& g, const Track& track, int trackIndex, const Clip& original,
@@ -570,17 +572,23 @@ void TimelineView::paintOfflineClip (juce::Graphics& g, const Clip& clip, juce::
     g.restoreState();
 }
 
-void TimelineView::paintCrossfadeMarks (juce::Graphics& g)
+void TimelineView::paintCrossfadeMarks (juce::Graphics& g, int onlyTrack)
 {
     const auto& tracks = project.session.tracks;
     const auto left = (float) headerWidth, right = (float) laneRight();
+    const auto region = g.getClipBounds();
     std::vector<size_t> order;
 
     for (int i = 0; i < (int) tracks.size(); ++i)
     {
         const auto& track = tracks[(size_t) i];
         const auto h = (float) trackHeight (i);
-        if (h <= 0.0f || track.lanes)
+        if (h <= 0.0f || track.lanes || (onlyTrack >= 0 && i != onlyTrack))
+            continue;
+
+        // Marks lie inside their row: rows outside the clip region have nothing to show.
+        const auto rowTop = trackTop (i);
+        if (rowTop >= region.getBottom() || rowTop + (int) h <= region.getY())
             continue;
 
         const auto& clips = track.clips;

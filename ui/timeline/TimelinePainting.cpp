@@ -15,7 +15,6 @@ namespace vesk
 namespace
 {
 const juce::Colour amber { 0xffffc94du };
-const juce::Colour cyan { 0xff4ad0ffu };
 const juce::Colour orange { 0xffff9f43u };
 
 juce::Font plainFont (float height) { return juce::Font (height, juce::Font::plain); }
@@ -70,7 +69,6 @@ void TimelineView::paintContent (juce::Graphics& g)
     const auto& session = project.session;
     const auto& tracks = session.tracks;
     const auto count = (int) tracks.size();
-    const auto rate = session.sampleRate;
 
     const auto wh = (float) headerWidth;
     const auto right = (float) laneRight();
@@ -92,55 +90,8 @@ void TimelineView::paintContent (juce::Graphics& g)
         juce::Graphics::ScopedSaveState lanesState (g);
         g.reduceClipRegion (lanes);
 
-        for (int i = 0; i < count; ++i)
-        {
-            const auto h = trackHeight (i);
-            const auto y = trackTop (i);
-            if (h <= 0 || (float) (y + h) <= top || (float) y >= bottom)
-                continue;
-
-            const auto& track = tracks[(size_t) i];
-            const juce::Rectangle<float> row (wh, (float) y, lanesF.getWidth(), (float) h);
-            g.setColour (i % 2 == 0 ? c.lane : c.laneAlt);
-            g.fillRect (row);
-
-            if (track.frozen != nullptr)
-            {
-                g.setColour (cyan.withAlpha (0.045f));
-                g.fillRect (row);
-            }
-            else if (track.locked)
-            {
-                g.setColour (amber.withAlpha (0.045f));
-                g.fillRect (row);
-            }
-
-            if (project.isTrackSelected (track.id))
-            {
-                g.setColour (juce::Colours::white.withAlpha (0.022f));
-                g.fillRect (row);
-            }
-
-            const auto laneCount = track.lanes ? laneLayout (i).laneCount : 1;
-            if (laneCount > 1)
-            {
-                g.setColour (c.border.withAlpha (0.7f));
-                for (int k = 1; k < laneCount; ++k)
-                    g.fillRect (juce::Rectangle<float> (wh, (float) (y + k * laneHeight (i)), lanesF.getWidth(), 1.0f));
-            }
-
-            g.setColour (c.border);
-            g.fillRect (juce::Rectangle<float> (wh, (float) (y + h - 1), lanesF.getWidth(), 1.0f));
-        }
-
-        // Time grid
-        const auto step = rulerStep();
-        const auto endTime = (double) sampleAtX (right) / rate;
-        g.setColour (c.grid.withAlpha (0.5f));
-        for (auto t = std::floor (viewStart / rate / step) * step; t <= endTime; t += step)
-            verticalLine (g, sampleToX ((double) std::llround (t * rate)), top, bottom);
-
-        paintClips (g, lanesF);
+        // Rows (background, grid, clips), then the grid where no row lies
+        paintLaneRows (g, lanes);
 
         // Empty-session hint: no clip anywhere, hidden tracks included
         const auto anyClip = std::any_of (tracks.begin(), tracks.end(), [] (const Track& t) { return ! t.clips.empty(); });

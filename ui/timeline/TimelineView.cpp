@@ -246,6 +246,8 @@ void TimelineView::timerCallback()
 
 void TimelineView::changeListenerCallback (juce::ChangeBroadcaster*)
 {
+    rowPictures.clear();
+
     if (stretch.pendingClipId != 0 && project.pendingJobs.load() == 0)
     {
         stretch.clipId = 0;

@@ -145,6 +145,14 @@ public:
         int holdTicks = 0;
     };
 
+    /** A track's lane row as last painted (background, grid, clips, crossfade marks) and
+        the key of everything it shows; painted again when the key changes. */
+    struct RowPicture
+    {
+        juce::uint64 key = 0;
+        juce::Image image;
+    };
+
     struct StretchState
     {
         juce::int64 clipId = 0;
@@ -331,6 +339,7 @@ public:
     // Caches
     mutable std::map<int, LaneLayout> laneLayouts;   // by track id
     std::map<int, MeterState> meters;                // by track id
+    std::map<int, RowPicture> rowPictures;           // by track id, only the rows on screen
     juce::int64 lastPlayhead = -1;
     float lastPlayheadX = -100.0f;
 
@@ -528,6 +537,8 @@ public:
     /** The clip layer: every clip of every shown row that meets the clip region, the
         solo-lane dimming, then the crossfade marks. visible is the lane area. */
     void paintClips (juce::Graphics& g, juce::Rectangle<float> visible);
+    /** The clips of track i and their solo-lane dimming. */
+    void paintRowClips (juce::Graphics& g, int trackIndex, juce::Rectangle<float> visible);
     void paintClip (juce::Graphics& g, const Track& track, int trackIndex, const Clip& clip,
                     juce::Rectangle<float> visible);
     /** Columns of channel 0 or 1, or of all channels for -1, in the current colour. */
@@ -537,8 +548,9 @@ public:
     void drawClipWaveform (juce::Graphics& g, const Clip& clip, juce::Rectangle<float> area,
                            juce::Rectangle<float> visible);
     void paintOfflineClip (juce::Graphics& g, const Clip& clip, juce::Rectangle<float> area);
-    /** The X over each overlap of two clips on tracks without take lanes. */
-    void paintCrossfadeMarks (juce::Graphics& g);
+    /** The X over each overlap of two clips on tracks without take lanes (only track
+        onlyTrack's when it is not negative). */
+    void paintCrossfadeMarks (juce::Graphics& g, int onlyTrack = -1);
     /** The text of a clip's title bar. */
     juce::String clipTitle (const Clip& clip) const;
 
@@ -600,6 +612,20 @@ private:
     void paintTrimKnob (juce::Graphics& g, int trackIndex);
     void paintLowerHeaderRow (juce::Graphics& g, int trackIndex, const Track& track);
     void paintCueBands (juce::Graphics& g, float bandBottom);
+    /** Row background of track i: stripe colour, frozen, locked and selected tints, take-lane
+        lines and the bottom border. */
+    void paintLaneBackground (juce::Graphics& g, int trackIndex);
+    /** The time grid's lines from top to bottom. */
+    void paintTimeGrid (juce::Graphics& g, float top, float bottom);
+    /** Lane rows of the tracks on screen, each from its picture, painted again when what it
+        shows changed; the grid where no row lies. */
+    void paintLaneRows (juce::Graphics& g, juce::Rectangle<int> lanes);
+    /** Everything a lane row shows, in view coordinates. */
+    void paintLaneRow (juce::Graphics& g, int trackIndex, juce::Rectangle<float> lanes);
+    /** A key of everything paintLaneRow reads for track i, whose shown part starts at the
+        view's y shownTop (the painter's rounding depends on where a picture is painted) and
+        ends shownBottom pixels below the row's top. */
+    juce::uint64 laneRowKey (int trackIndex, int shownTop, int shownBottom) const;
     void paintRecording (juce::Graphics& g);
     void paintLivePeaks (juce::Graphics& g, const Track& track, juce::Rectangle<float> r);
     /** The header area whose meter updateMeters repaints. */

@@ -1,0 +1,117 @@
+// The lane rows are drawn from pictures kept between paints: after each kind of edit the
+// view that painted before shows exactly what a view painting for the first time shows.
+
+#include "support/Pixels.h"
+#include "support/TimelineFixture.h"
+
+#include "ui/shell/Theme.h"
+
+using namespace vesk;
+
+namespace
+{
+struct TimelineRowPictures : test::TimelineFixture
+{
+    std::shared_ptr<Asset> stereo = loadWav ("dialogo", 48000 * 6, 2, test::sine (330.0, 48000.0, 0.7f));
+
+    TimelineRowPictures()
+    {
+        view->samplesPerPixel = 400.0;
+        auto& first = addClip (0, stereo, 48000, 48000 * 4);
+        first.fadeOut = 12000;
+        first.env = { { 0, 0.0f }, { 96000, -12.0f } };
+        addClip (0, stereo, 48000 * 4, 48000 * 2, 24000);
+        addClip (1, stereo, 24000, 48000 * 5);
+        project->selectedClips.insert (track (1).clips[0].id);
+    }
+
+    static juce::Image paintView (TimelineView& v)
+    {
+        juce::Image image (juce::Image::ARGB, v.getWidth(), v.getHeight(), true);
+        juce::Graphics g (image);
+        v.paint (g);
+        return image;
+    }
+
+    /** What a new view on the same project, at the same zoom and scroll, paints. */
+    juce::Image paintFresh()
+    {
+        TimelineView fresh (*project, engine);
+        fresh.stopTimer();
+        fresh.setSize (view->getWidth(), view->getHeight());
+        fresh.samplesPerPixel = view->samplesPerPixel;
+        fresh.viewStart = view->viewStart;
+        fresh.scrollY = view->scrollY;
+        fresh.tool = view->tool;
+        return paintView (fresh);
+    }
+};
+} // namespace
+
+TEST_F (TimelineRowPictures, EveryEditShowsAsAFreshViewPaintsIt)
+{
+    view->stopTimer();
+    auto clip = [this] (int t, int k) -> Clip& { return track (t).clips[(size_t) k]; };
+
+    // Edits made the way gestures make them: on the session, without a change message.
+    const std::vector<std::pair<const char*, std::function<void()>>> edits {
+        { "gain", [&] { clip (0, 0).gainDb = 6.0f; } },
+        { "fade in", [&] { clip (0, 0).fadeIn = 48000; } },
+        { "trim start", [&] { auto& c = clip (0, 1); c.start += 24000; c.offset += 24000; c.length -= 24000; } },
+        { "trim end", [&] { clip (1, 0).length -= 48000; } },
+        { "envelope point", [&] { clip (0, 0).env.push_back ({ 150000, 6.0f }); } },
+        { "mute", [&] { clip (1, 0).muted = true; } },
+        { "selection", [&] { project->selectedClips.insert (clip (0, 1).id); } },
+        { "clip name", [&] { clip (0, 0).name = "Battuta 12"; } },
+        { "other audio", [&] { clip (0, 1).asset = loadWav ("altro", 48000 * 6, 1, test::sine (90.0, 48000.0, 0.3f)); } },
+        { "track colour", [&] { track (1).colour = juce::Colour (0xff40a060u); } },
+        { "track locked", [&] { track (0).locked = true; } },
+        { "track height", [&] { track (0).live->height.store (150); } },
+        { "envelope tool", [&] { view->tool = Tool::clipEnvelope; } },
+        { "zoom", [&] { view->samplesPerPixel = 250.0; } },
+        { "scroll by a fraction of a pixel", [&] { view->viewStart += 100.3; } },
+        { "lane colour", [&] { theme::colourTable.lane = juce::Colour (0xff283040u); } },
+    };
+
+    const auto savedLane = theme::colourTable.lane;
+    auto before = paintView (*view);
+    for (auto& [name, edit] : edits)
+    {
+        edit();
+        const auto after = paintView (*view);
+        EXPECT_FALSE (test::samePixels (after, before)) << name << ": the edit shows";
+        EXPECT_TRUE (test::samePixels (after, paintFresh())) << name << ": nothing stale";
+        before = after;
+    }
+    theme::colourTable.lane = savedLane;
+}
+
+TEST_F (TimelineRowPictures, RowsOnScreenOnlyAndAPartialRepaintMatchesTheWhole)
+{
+    view->stopTimer();
+    for (int t = 0; t < 12; ++t)
+        project->createTrack();
+    addClip (14, stereo, 0, 48000 * 3);
+
+    const auto whole = paintView (*view);
+    const auto shown = (int) view->rowPictures.size();
+    EXPECT_GT (shown, 0);
+    EXPECT_LT (shown, (int) project->session.tracks.size()) << "rows below the view keep no picture";
+
+    // Scrolled to the bottom, and back: a column painted alone equals the same column of a
+    // whole paint.
+    view->scrollY = 100000;
+    view->clampScroll();
+    paintView (*view);
+    EXPECT_EQ (view->rowPictures.count (track (0).id), 0u);
+    view->scrollY = 0;
+
+    juce::Image column (juce::Image::ARGB, view->getWidth(), view->getHeight(), true);
+    {
+        juce::Graphics g (column);
+        g.reduceClipRegion (600, 0, 20, view->getHeight());
+        view->paint (g);
+    }
+    EXPECT_TRUE (test::samePixels (column.getClippedImage ({ 600, 0, 20, view->getHeight() }),
+                                   whole.getClippedImage ({ 600, 0, 20, view->getHeight() })));
+}
