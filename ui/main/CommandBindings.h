@@ -35,6 +35,9 @@ using BindingList = std::vector<Binding>;
     so no menu item or key of it exists. */
 const BindingList& coreBindings();
 
+/** Adding effects to the current track's and the master's inserts (MainPlugins.cpp). */
+const BindingList& pluginBindings();
+
 /** The range commands' rule: active while a range spans some time on some tracks. */
 void rangeState (MainComponent&, CommandState&);
 

@@ -128,6 +128,7 @@ std::vector<const BindingList*> allBindingLists()
     // One line per topic file that binds commands.
     return {
         &coreBindings(),
+        &pluginBindings(),
     };
 }
 
