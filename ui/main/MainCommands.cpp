@@ -56,6 +56,7 @@ const BindingList& coreBindings()
         { C::duplicateSelection, [] (MainComponent& m) { m.project->duplicateSelectedClips(); }, clipsSelected },
         { C::newTrack, [] (MainComponent& m) { m.project->addTrack(); } },
         { C::deleteTrack, [] (MainComponent& m) { m.project->removeTrack (m.project->currentTrack); } },
+        { C::renameTrack, [] (MainComponent& m) { m.timeline->renameTrackDialog (m.project->currentTrack); } },
         { C::playStop, [] (MainComponent& m) { m.togglePlay(); },
           [] (MainComponent& m, CommandState& s) { s.name = m.engine.playing.load() ? TRANS ("Stop") : TRANS ("Play"); } },
         { C::toggleLoop, [] (MainComponent& m) { m.toggleLoop(); },

@@ -9,6 +9,7 @@
 #include "support/MessageLoop.h"
 #include "support/SecondCardFixtures.h"
 #include "ui/main/CommandTable.h"
+#include "ui/shell/Dialogs.h"
 #include "ui/main/MainComponent.h"
 #include "ui/shell/Language.h"
 
@@ -180,6 +181,19 @@ TEST (MainCommands, RegistrationDispatchAndStatusNotice)
     const int tracks = (int) main.project->session.tracks.size();
     EXPECT_TRUE (main.perform (juce::ApplicationCommandTarget::InvocationInfo (CommandIds::newTrack)));
     EXPECT_EQ ((int) main.project->session.tracks.size(), tracks + 1);
+
+    // Rename asks for the current track's name through the prompt and renames that track.
+    {
+        dialogs::TestSeam seam;
+        seam.enter = [] (const dialogs::Prompt&, juce::String& text) { text = "Voce"; return true; };
+        main.project->currentTrack = main.project->session.tracks.back().id;
+        main.perform (juce::ApplicationCommandTarget::InvocationInfo (CommandIds::renameTrack));
+        runMessageLoopUntil ([&] { return main.project->session.tracks.back().name == "Voce"; }, 2000);
+        ASSERT_EQ (seam.prompts.size(), 1u);
+        EXPECT_EQ (main.project->session.tracks.back().name, "Voce");
+        EXPECT_EQ (std::count_if (main.project->session.tracks.begin(), main.project->session.tracks.end(),
+                                  [] (const auto& t) { return t.name == "Voce"; }), 1);
+    }
     main.perform (juce::ApplicationCommandTarget::InvocationInfo (CommandIds::toolZoom));
     EXPECT_EQ (main.timeline->tool, Tool (4));
     EXPECT_TRUE (isTicked (main, CommandIds::toolZoom));

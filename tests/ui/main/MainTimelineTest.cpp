@@ -146,7 +146,11 @@ TEST (MainTimeline, PlayingRepaintsTwoColumnsUntilThePageTurns)
     transport::play (main.engine);
     runMessageLoopFor (150);
     probe.seen.clear();
+    // About two seconds; on a busy machine the engine may start late, so playing goes on
+    // until a little after the page turn (at most 8 s).
     runMessageLoopFor (1850);
+    runMessageLoopUntil ([&] { return view.viewStart > 0.0; }, 6000);
+    runMessageLoopFor (200);
     transport::stop (main.engine);
 
     ASSERT_GT (main.engine.playPosition.load(), 48000 + 48000);
@@ -286,9 +290,16 @@ TEST (MainTimeline, HoverOverTheTimelineShowsTheBladeGuideAndTheBorderCursor)
     CleanSettings clean;
     const JackServerSwitch noServer ("quillory-no-server");
 
+    // The real pointer away from where the window will be, before it appears: the window
+    // then gets no crossing events of the real pointer, which arrive late on a busy machine
+    // and would move the hover after the synthetic moves below.
+    const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea;
+    juce::Desktop::getInstance().setMousePosition (screen.getBottomRight() - juce::Point<int> (1, 1));
+    runMessageLoopFor (100);
+
     MainComponent main;
     juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
-    main.setSize (1280, 760);
+    main.setBounds (0, 0, 1280, 700);
     main.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
     main.setVisible (true);
     runMessageLoopFor (100);
