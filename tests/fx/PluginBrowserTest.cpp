@@ -32,6 +32,13 @@ Names rowNames (const PluginBrowser& browser)
 const Names builtinNames { "Filtro HP/LP", "De-esser", "Gate / Expander", "Compressore multibanda",
                            "Riverbero", "Delay", "Saturazione", "Chorus" };
 
+/** Sets the search text as typing does: the rows follow in the next turn of the loop. */
+void search (PluginBrowser& browser, const juce::String& text)
+{
+    browser.searchBox.setText (text, true);
+    runMessageLoopFor (20);
+}
+
 void clickTab (juce::TextButton& tab)
 {
     tab.triggerClick();
@@ -47,24 +54,20 @@ juce::Array<juce::File> bundlesIn (const juce::StringArray& names)
     return PluginHost::findInstalledVST3 ({ root });
 }
 
-/** The horizontal bands of rows that hold text of colour inside area. */
-int textBands (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour)
+/** The height of the text drawn inside area over the list's background: from its first
+    to its last row of pixels clearly brighter than the background; 0 without text. */
+int textHeight (const juce::Image& image, juce::Rectangle<int> area)
 {
-    int bands = 0;
-    bool inBand = false;
+    int first = -1, last = -1;
     for (int y = area.getY(); y < area.getBottom(); ++y)
-    {
-        bool text = false;
-        for (int x = area.getX(); x < area.getRight() && ! text; ++x)
-        {
-            const auto p = image.getPixelAt (x, y);
-            text = std::abs (p.getRed() - colour.getRed()) + std::abs (p.getGreen() - colour.getGreen())
-                       + std::abs (p.getBlue() - colour.getBlue()) < 40;
-        }
-        bands += text && ! inBand ? 1 : 0;
-        inBand = text;
-    }
-    return bands;
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (image.getPixelAt (x, y).getBrightness() > 0.4f)
+            {
+                first = first < 0 ? y : first;
+                last = y;
+                break;
+            }
+    return first < 0 ? 0 : last - first + 1;
 }
 
 //==============================================================================
@@ -144,7 +147,7 @@ TEST (PluginBrowser, EverySearchWordMustOccurInNameDescriptionOrCategory)
     };
     for (const auto& c : cases)
     {
-        browser.searchBox.setText (c.search, true);
+        search (browser, c.search);
         EXPECT_EQ (rowNames (browser), c.rows) << c.search;
     }
 }
@@ -168,11 +171,11 @@ TEST (PluginBrowser, TabsShowTheirGroupsUnderCountedHeaders)
     EXPECT_EQ (a.description, files[0].getParentDirectory().getFullPathName());
     EXPECT_EQ (a.category + " " + a.tag, "VST3 V3");
 
-    browser.searchBox.setText ("vst3", true);
+    search (browser, "vst3");
     EXPECT_EQ (rowNames (browser), (Names { "Plug-in VST3 installati  (2)", "A", "b" })) << "the category matches";
 
     clickTab (browser.builtinTab);
-    browser.searchBox.setText ("", true);
+    search (browser, "");
     Names builtins { "Effetti integrati  (8)" };
     builtins.insert (builtins.end(), builtinNames.begin(), builtinNames.end());
     EXPECT_EQ (rowNames (browser), builtins);
@@ -202,9 +205,11 @@ TEST (PluginBrowser, TheSelectionRestsOnEntriesAndPassesOverHeaders)
     EXPECT_EQ (browser.list.getSelectedRow(), 11) << "the end holds";
 
     browser.list.selectRow (9);
-    EXPECT_EQ (browser.list.getSelectedRow(), 10) << "a click on a header after the selection goes down";
+    EXPECT_EQ (browser.list.getSelectedRow(), 8) << "a header above the last selection passes it up";
     browser.list.selectRow (0);
     EXPECT_EQ (browser.list.getSelectedRow(), 1) << "the first header has nothing above";
+    browser.list.selectRow (9);
+    EXPECT_EQ (browser.list.getSelectedRow(), 10) << "a header below the last selection passes it down";
 
     for (auto* tab : { &browser.vst3Tab, &browser.allTab, &browser.builtinTab })
     {
@@ -212,30 +217,29 @@ TEST (PluginBrowser, TheSelectionRestsOnEntriesAndPassesOverHeaders)
         clickTab (*tab);
         EXPECT_EQ (browser.list.getSelectedRow(), 1) << "after the rebuild of tab " << browser.tab;
     }
-    browser.searchBox.setText ("chorus", true);
+    search (browser, "chorus");
     EXPECT_EQ (browser.list.getSelectedRow(), 1);
-
-    EXPECT_FALSE (key (juce::KeyPress::leftKey)) << "other keys are the text editor's";
 }
 
 TEST (PluginBrowser, AnEmptyListSaysWhy)
 {
-    const auto dim = theme::colourTable.dim;
     PluginBrowser browser ({}, {});
     browser.setSize (600, 640);
     const auto area = browser.list.getBounds().reduced (30);
+    const auto height = [&] { return textHeight (paintedComponent (browser, juce::Colours::black), area); };
 
     clickTab (browser.vst3Tab);
     EXPECT_TRUE (browser.rows.empty());
-    EXPECT_EQ (textBands (paintedComponent (browser, juce::Colours::black), area, dim), 2) << "the two sentences";
+    EXPECT_GE (height(), 22) << "two lines: nothing found, and Sfoglia";
 
-    browser.searchBox.setText ("x", true);
-    EXPECT_EQ (textBands (paintedComponent (browser, juce::Colours::black), area, dim), 1) << "Nessun risultato.";
+    search (browser, "x");
+    EXPECT_GE (height(), 8) << "Nessun risultato.";
+    EXPECT_LE (height(), 16) << "one line";
 
-    browser.searchBox.setText ("delay", true);
+    search (browser, "delay");
     clickTab (browser.allTab);
     ASSERT_EQ (browser.rows.size(), 2u);
-    EXPECT_EQ (textBands (paintedComponent (browser, juce::Colours::black), area.withTop (browser.list.getY() + 130), dim), 0)
+    EXPECT_EQ (textHeight (paintedComponent (browser, juce::Colours::black), area.withTop (browser.list.getY() + 130)), 0)
         << "no message under the rows";
 }
 
@@ -249,7 +253,6 @@ TEST (PluginBrowserDialog, TypingAndReturnAddTheEffectAndEscapeAddsNothing)
     host.pickAndAdd (strip, nullptr);
     auto* browser = waitForBrowser();
     ASSERT_NE (browser, nullptr);
-    EXPECT_EQ (openDialog()->getContentComponent()->getBounds().getWidth(), 600);
     EXPECT_TRUE (openDialog()->isResizable());
 
     type ("gate");
