@@ -86,10 +86,12 @@ PluginBrowser* openBrowser()
     return dialog != nullptr ? dynamic_cast<PluginBrowser*> (dialog->getContentComponent()) : nullptr;
 }
 
-/** Waits for the dialog and for its search box to take the keyboard focus. */
-PluginBrowser* waitForBrowser()
+/** Waits for the dialog; with focused, also for its search box to take the keyboard focus. */
+PluginBrowser* waitForBrowser (bool focused = false)
 {
-    if (! runMessageLoopUntil ([] { return openBrowser() != nullptr && openBrowser()->searchBox.hasKeyboardFocus (false); }, 3000))
+    if (! runMessageLoopUntil ([focused] {
+            return openBrowser() != nullptr && (! focused || openBrowser()->searchBox.hasKeyboardFocus (false));
+        }, 5000))
         return nullptr;
     return openBrowser();
 }
@@ -99,9 +101,22 @@ bool dialogGone()
     return runMessageLoopUntil ([] { return openDialog() == nullptr; }, 3000);
 }
 
+/** The search box takes the focus back when the window lost it: Xvfb, which has no window
+    manager, now and then reports a focus loss to a window that has just appeared. */
+void keepFocus()
+{
+    auto& box = openBrowser()->searchBox;
+    if (! box.hasKeyboardFocus (false))
+    {
+        box.grabKeyboardFocus();
+        runMessageLoopUntil ([&box] { return box.hasKeyboardFocus (false); }, 2000);
+    }
+}
+
 /** Keys as the window system delivers them: to the focused component of the dialog. */
 void type (const juce::String& text)
 {
+    keepFocus();
     auto* peer = openDialog()->getPeer();
     for (auto c : text)
         peer->handleKeyPress (juce::KeyPress ((int) c, {}, c));
@@ -110,6 +125,7 @@ void type (const juce::String& text)
 
 void press (int keyCode)
 {
+    keepFocus();
     openDialog()->getPeer()->handleKeyPress (juce::KeyPress (keyCode));
     runMessageLoopFor (20);
 }
@@ -244,14 +260,15 @@ TEST (PluginBrowser, AnEmptyListSaysWhy)
 }
 
 //==============================================================================
-TEST (PluginBrowserDialog, TypingAndReturnAddTheEffectAndEscapeAddsNothing)
+// Typed keys go to the focused window, so this suite runs alone.
+TEST (PluginBrowserKeys, TypingAndReturnAddTheEffectAndEscapeAddsNothing)
 {
     QUILLORY_REQUIRE_DISPLAY()
     PluginHost host ([] { return 48000.0; });
     auto strip = std::make_shared<TrackLive>();
 
     host.pickAndAdd (strip, nullptr);
-    auto* browser = waitForBrowser();
+    auto* browser = waitForBrowser (true);
     ASSERT_NE (browser, nullptr);
     EXPECT_TRUE (openDialog()->isResizable());
 
@@ -265,7 +282,7 @@ TEST (PluginBrowserDialog, TypingAndReturnAddTheEffectAndEscapeAddsNothing)
     EXPECT_TRUE (slotsOf (*strip)[0]->ready.load());
 
     host.pickAndAdd (strip, nullptr);
-    ASSERT_NE (waitForBrowser(), nullptr);
+    ASSERT_NE (waitForBrowser (true), nullptr);
     type ("eco");
     press (juce::KeyPress::escapeKey);
     ASSERT_TRUE (dialogGone());

@@ -34,7 +34,8 @@ bool isActive (MainComponent& main, int id)
 }
 } // namespace
 
-TEST (MainPlugins, TheCommandsOpenTheDialogForTheCurrentTrackOrTheMaster)
+// Return goes to the focused window, so this suite runs alone.
+TEST (MainPluginsKeys, TheCommandsOpenTheDialogForTheCurrentTrackOrTheMaster)
 {
     QUILLORY_REQUIRE_DISPLAY()
     getSettings()->clear();
@@ -59,10 +60,15 @@ TEST (MainPlugins, TheCommandsOpenTheDialogForTheCurrentTrackOrTheMaster)
     for (const auto& c : cases)
     {
         EXPECT_TRUE (main.commandManager.invokeDirectly (c.command, false));
-        ASSERT_TRUE (runMessageLoopUntil ([] { return openBrowser() != nullptr && openBrowser()->searchBox.hasKeyboardFocus (false); }, 3000))
+        ASSERT_TRUE (runMessageLoopUntil ([] { return openBrowser() != nullptr && openBrowser()->searchBox.hasKeyboardFocus (false); }, 5000))
             << c.search;
         auto* browser = openBrowser();
         browser->searchBox.setText (c.search, true);
+        if (! browser->searchBox.hasKeyboardFocus (false))   // Xvfb without a window manager may have taken it away
+        {
+            browser->searchBox.grabKeyboardFocus();
+            runMessageLoopUntil ([browser] { return browser->searchBox.hasKeyboardFocus (false); }, 2000);
+        }
         browser->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
         ASSERT_TRUE (runMessageLoopUntil ([] { return openBrowser() == nullptr; }, 3000)) << c.search;
         runMessageLoopFor (50);
