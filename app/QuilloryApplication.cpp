@@ -80,7 +80,10 @@ bool QuilloryApplication::runConsoleMode (const juce::StringArray& tokens)
                 finish (1);
                 return true;
             }
-            break;
+            // No ARA host in the Linux build: the SDK is not available here.
+            std::cout << "ARA non disponibile: " << "questa versione per Linux non include l'host ARA" << std::endl;
+            finish (2);
+            return true;
 
         case Mode::separate:
         case Mode::level:

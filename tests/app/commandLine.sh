@@ -54,6 +54,17 @@ out="$(env -u DISPLAY "$app" --level voce.wav 2>/dev/null)"; code=$?
 [ "$code" -eq 1 ] || fail "--level: exit $code"
 [ "$out" = "La modalita' --level non e' disponibile in questa versione." ] || fail "--level printed '$out'"
 
+# No ARA host in this build: with its three words the switch says so and exits 2; with
+# fewer it exits 1 and prints nothing.
+out="$(env -u DISPLAY "$app" --ara a.vst3 b.wav c.wav 2>/dev/null)"; code=$?
+[ "$code" -eq 2 ] || fail "--ara with three words: exit $code"
+[ "$out" = "ARA non disponibile: questa versione per Linux non include l'host ARA" ] || fail "--ara printed '$out'"
+out="$(env -u DISPLAY "$app" --ara-ui a.vst3 b.wav c.wav 2>/dev/null)"; code=$?
+[ "$code" -eq 2 ] || fail "--ara-ui with three words: exit $code"
+out="$(env -u DISPLAY "$app" --ara a b 2>/dev/null)"; code=$?
+[ "$code" -eq 1 ] || fail "--ara with two words: exit $code"
+[ -z "$out" ] || fail "--ara with two words printed '$out'"
+
 # The cue list of a file, with no display: format, count and time base, a line a cue (time
 # codes as written, else seconds; "(4 s)" for a missing out), the warnings; 1 with no cue.
 printf '1\n00:00:01,000 --> 00:00:02,500\nCiao Marco\n\n2\n00:00:03,000 --> 00:00:04,000\nDove sei?\n' > subs.srt

@@ -126,7 +126,8 @@ const BindingList& coreBindings()
 
 std::vector<const BindingList*> allBindingLists()
 {
-    // One line per topic file that binds commands.
+    // One line per topic file that binds commands. `editWithAraPlugin` (12440) is never
+    // bound: the Linux build has no ARA host.
     return {
         &coreBindings(),
         &pluginBindings(),

@@ -161,6 +161,7 @@ TEST (MainCommands, RegistrationDispatchAndStatusNotice)
     for (const int id : { 12288, 12290, 12295, 12298, 12304, 12352, 12369, 12446 })
         EXPECT_TRUE (ids.contains (id)) << id;
     EXPECT_FALSE (ids.contains (12300)) << "a command without its action is not registered";
+    EXPECT_FALSE (ids.contains (CommandIds::editWithAraPlugin)) << "no ARA host in the Linux build";
     EXPECT_EQ (main.commandManager.getFirstCommandTarget (12290), &main);
 
     // Names and categories pass through the translation from the table, so the catalogue
