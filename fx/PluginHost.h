@@ -56,6 +56,12 @@ public:
         text. A file with no usable type calls onError and completion at once. */
     void addFromFile (std::shared_ptr<TrackLive> strip, const juce::File& file, Completion completion = {});
 
+    /** Opens the add-effect dialog for the strip, centred on parent (may be null), and
+        returns at once. The built-in effect or VST3 file picked there, or chosen through
+        its "Sfoglia..." file chooser, is added to the strip in a later turn of the message
+        loop, and only while this host exists. */
+    void pickAndAdd (std::shared_ptr<TrackLive> strip, juce::Component* parent);
+
     /** Publishes a copy of the strip's chain with the slot at its end; no onChange. */
     void appendInsert (TrackLive& strip, std::shared_ptr<InsertSlot> slot);
 
@@ -131,6 +137,7 @@ private:
     juce::AudioPluginFormatManager formatManager;
     std::vector<std::unique_ptr<PluginWindow>> windows;
     std::shared_ptr<bool> alive;
+    std::unique_ptr<juce::FileChooser> chooser;   // the add-effect dialog's "Sfoglia..."
 
     JUCE_DECLARE_NON_COPYABLE (PluginHost)
 };

@@ -41,6 +41,9 @@ const BindingList& ownLogicBindings();
 /** The terms of use and the third-party notices (MainTerms.cpp). */
 const BindingList& termsBindings();
 
+/** Adding effects to the current track's and the master's inserts (MainPlugins.cpp). */
+const BindingList& pluginBindings();
+
 /** The range commands' rule: active while a range spans some time on some tracks. */
 void rangeState (MainComponent&, CommandState&);
 

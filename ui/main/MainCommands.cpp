@@ -134,6 +134,7 @@ std::vector<const BindingList*> allBindingLists()
         &editDialogBindings(),
         &ownLogicBindings(),
         &termsBindings(),
+        &pluginBindings(),
     };
 }
 

@@ -266,6 +266,10 @@ void MainComponent::setUpToolbarButtons()
 
     addTrackButton.onClick = [this] { project->addTrack(); };
     addTrackButton.setTooltip (TRANS ("Aggiunge una traccia (Maiusc + Ctrl + T)"));
+
+    inputMeter.setTooltip (TRANS ("Livello dell'ingresso audio"));
+    addAndMakeVisible (inputMeter);
+    toolbarControls[ToolbarLayout::inputMeter] = &inputMeter;
 }
 
 void MainComponent::setUpTransportButtons()

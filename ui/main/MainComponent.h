@@ -9,6 +9,7 @@
 #include "ui/main/ToolbarLayout.h"
 #include "ui/main/TransportStrip.h"
 #include "ui/main/VideoWindow.h"
+#include "ui/mixer/LevelMeter.h"
 #include "ui/shell/IconButton.h"
 #include "ui/timeline/TimelineView.h"
 #include "ui/video/VideoViewer.h"
@@ -58,6 +59,7 @@ public:
     std::unique_ptr<Project> project;
     std::unique_ptr<TimelineView> timeline;
     VideoViewer viewer;
+    LevelMeter inputMeter;   // the audio input's level, plain look, fed by the timer
 
     theme::IconButton homeButton, playButton, pauseButton, stopButton, recordButton;
     juce::int64 stallWatchPosition = -1;

@@ -60,6 +60,9 @@ void MainComponent::timerCallback()
         updateCueOverlay();
     wasPlaying = playing;
 
+    // 7. The input meter: the peaks since the previous tick.
+    inputMeter.setLevels (engine.inputPeakL.exchange (0.0f), engine.inputPeakR.exchange (0.0f));
+
     // 8. An input that stopped delivering blocks stops the transport: close it once.
     if (playing && ! engine.recording.load() && engine.activeInputs.load() > 0)
     {

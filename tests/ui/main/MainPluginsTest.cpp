@@ -1,0 +1,108 @@
+// The main window's add-effect commands and its input meter.
+
+#include "engine/Settings.h"
+#include "fx/PluginBrowser.h"
+#include "fx/PluginHost.h"
+#include "model/Project.h"
+#include "support/MessageLoop.h"
+#include "support/SecondCardFixtures.h"
+#include "support/TestEnvironment.h"
+#include "ui/main/CommandTable.h"
+#include "ui/main/MainComponent.h"
+
+#include <gtest/gtest.h>
+
+using namespace vesk;
+using namespace vesk::test;
+
+namespace
+{
+PluginBrowser* openBrowser()
+{
+    for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+        if (auto* dialog = dynamic_cast<juce::DialogWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+            if (dialog->getName() == "Aggiungi effetto o plug-in")
+                return dynamic_cast<PluginBrowser*> (dialog->getContentComponent());
+    return nullptr;
+}
+
+bool isActive (MainComponent& main, int id)
+{
+    juce::ApplicationCommandInfo info (id);
+    main.getCommandInfo (id, info);
+    return (info.flags & juce::ApplicationCommandInfo::isDisabled) == 0;
+}
+} // namespace
+
+// Return goes to the focused window, so this suite runs alone.
+TEST (MainPluginsKeys, TheCommandsOpenTheDialogForTheCurrentTrackOrTheMaster)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+    getSettings()->clear();
+    const JackServerSwitch noServer ("quillory-no-server");
+    MainComponent main;
+    auto& project = *main.project;
+
+    project.currentTrack = -1;
+    EXPECT_FALSE (isActive (main, CommandIds::addTrackPlugin)) << "no current track";
+    main.perform (juce::ApplicationCommandTarget::InvocationInfo (CommandIds::addTrackPlugin));
+    runMessageLoopFor (200);
+    EXPECT_EQ (openBrowser(), nullptr);
+    EXPECT_TRUE (isActive (main, CommandIds::addMasterPlugin));
+
+    struct Case { int command; const char* search; const char* effect; };
+    const Case cases[] = { { CommandIds::addMasterPlugin, "gate", "Gate / Expander" },
+                           { CommandIds::addTrackPlugin, "chorus", "Chorus" } };
+    project.currentTrack = project.addTrack();
+    const auto track = project.findTrack (project.currentTrack)->live;
+    EXPECT_TRUE (isActive (main, CommandIds::addTrackPlugin));
+
+    for (const auto& c : cases)
+    {
+        EXPECT_TRUE (main.commandManager.invokeDirectly (c.command, false));
+        ASSERT_TRUE (runMessageLoopUntil ([] { return openBrowser() != nullptr && openBrowser()->searchBox.hasKeyboardFocus (false); }, 5000))
+            << c.search;
+        auto* browser = openBrowser();
+        browser->searchBox.setText (c.search, true);
+        if (! browser->searchBox.hasKeyboardFocus (false))   // Xvfb without a window manager may have taken it away
+        {
+            browser->searchBox.grabKeyboardFocus();
+            runMessageLoopUntil ([browser] { return browser->searchBox.hasKeyboardFocus (false); }, 2000);
+        }
+        browser->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+        ASSERT_TRUE (runMessageLoopUntil ([] { return openBrowser() == nullptr; }, 3000)) << c.search;
+        runMessageLoopFor (50);
+    }
+
+    for (const auto& [strip, effect] : { std::pair { project.session.master, "Gate / Expander" }, std::pair { track, "Chorus" } })
+    {
+        ASSERT_NE (strip->chain, nullptr) << effect;
+        ASSERT_EQ (strip->chain->slots.size(), 1u) << effect;
+        EXPECT_EQ (strip->chain->slots[0]->name, effect);
+        EXPECT_TRUE (strip->chain->slots[0]->ready.load()) << effect;
+    }
+}
+
+TEST (MainPlugins, TheToolbarsInputMeterTakesTheInputPeaksOnEveryTick)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+    getSettings()->clear();
+    const JackServerSwitch noServer ("quillory-no-server");
+    MainComponent main;
+
+    EXPECT_TRUE (main.inputMeter.isVisible());
+    EXPECT_FALSE (main.inputMeter.classicLook);
+    EXPECT_EQ (main.inputMeter.getBounds(), layoutToolbar (main.getWidth(), main.getHeight()).slots[ToolbarLayout::inputMeter]);
+    EXPECT_FALSE (main.inputMeter.getBounds().isEmpty());
+
+    main.engine.inputPeakL = 0.5f;
+    main.engine.inputPeakR = 0.25f;
+    main.timerCallback();
+    EXPECT_NEAR (main.inputMeter.levelDb[0], -6.02f, 0.01f);
+    EXPECT_NEAR (main.inputMeter.levelDb[1], -12.04f, 0.01f);
+    EXPECT_EQ (main.engine.inputPeakL.load(), 0.0f) << "taken";
+    EXPECT_EQ (main.engine.inputPeakR.load(), 0.0f) << "taken";
+
+    main.timerCallback();
+    EXPECT_NEAR (main.inputMeter.levelDb[0], -6.02f - 1.6f, 0.01f) << "no new peak: the bar falls";
+}
