@@ -4,6 +4,7 @@
 #include "fx/PluginBrowser.h"
 #include "fx/PluginHost.h"
 #include "model/Project.h"
+#include "support/MainStart.h"
 #include "support/MessageLoop.h"
 #include "support/SecondCardFixtures.h"
 #include "support/TestEnvironment.h"
@@ -39,6 +40,7 @@ TEST (MainPluginsKeys, TheCommandsOpenTheDialogForTheCurrentTrackOrTheMaster)
 {
     QUILLORY_REQUIRE_DISPLAY()
     getSettings()->clear();
+    acceptTerms();
     const JackServerSwitch noServer ("quillory-no-server");
     MainComponent main;
     auto& project = *main.project;
@@ -87,6 +89,7 @@ TEST (MainPlugins, TheToolbarsInputMeterTakesTheInputPeaksOnEveryTick)
 {
     QUILLORY_REQUIRE_DISPLAY()
     getSettings()->clear();
+    acceptTerms();
     const JackServerSwitch noServer ("quillory-no-server");
     MainComponent main;
 
