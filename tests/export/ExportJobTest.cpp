@@ -182,7 +182,7 @@ TEST (BatchExportJob, FailedPresetIsListedAndTheOthersComplete)
     audioOnDisk.sort (false);
     EXPECT_EQ (sortedCreated, audioOnDisk);
 
-    ASSERT_EQ (errors.size(), 1);
+    ASSERT_EQ (errors.size(), 1) << errors.joinIntoString ("\n");
     EXPECT_TRUE (errors[0].startsWith ("Stem: Impossibile creare " + folder.getChildFile ("Stem").getFullPathName()))
         << errors[0];
     EXPECT_EQ (batchSummary (created, errors), juce::String (created.size()) + " file creati.\n" + errors[0]);
