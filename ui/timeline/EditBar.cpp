@@ -76,30 +76,24 @@ void ToolButton::paintIcon (juce::Graphics& g, Tool tool, juce::Rectangle<float>
         const auto p = at (fx, fy);
         g.fillEllipse (p.x - r * w, p.y - r * w, 2.0f * r * w, 2.0f * r * w);
     };
-    const auto triangle = [&] (juce::Point<float> a, juce::Point<float> b, juce::Point<float> c) {
-        juce::Path t;
-        t.addTriangle (a, b, c);
-        g.fillPath (t);
+    const auto polygon = [&] (std::initializer_list<juce::Point<float>> corners) {
+        juce::Path shape;
+        shape.startNewSubPath (*corners.begin());
+        for (auto corner = corners.begin() + 1; corner != corners.end(); ++corner)
+            shape.lineTo (*corner);
+        shape.closeSubPath();
+        g.fillPath (shape);
     };
+    const auto triangle = [&] (juce::Point<float> a, juce::Point<float> b, juce::Point<float> c) { polygon ({ a, b, c }); };
 
     g.setColour (colour);
 
     switch (tool)
     {
         case Tool::select:
-        {
-            juce::Path arrow;
-            arrow.startNewSubPath (at (0.22f, 0.05f));
-            arrow.lineTo (at (0.22f, 0.85f));
-            arrow.lineTo (at (0.42f, 0.66f));
-            arrow.lineTo (at (0.56f, 0.95f));
-            arrow.lineTo (at (0.68f, 0.89f));
-            arrow.lineTo (at (0.54f, 0.61f));
-            arrow.lineTo (at (0.80f, 0.59f));
-            arrow.closeSubPath();
-            g.fillPath (arrow);
+            polygon ({ at (0.22f, 0.05f), at (0.22f, 0.85f), at (0.42f, 0.66f), at (0.56f, 0.95f), at (0.68f, 0.89f),
+                       at (0.54f, 0.61f), at (0.80f, 0.59f) });
             break;
-        }
         case Tool::blade:
             line (0.5f, 0.2f, 0.5f, 1.0f);
             triangle (at (0.2f, 0.0f), at (0.5f, 0.22f), at (0.2f, 0.44f));
@@ -170,17 +164,9 @@ void ToolButton::paintIcon (juce::Graphics& g, Tool tool, juce::Rectangle<float>
             line (0.0f, 1.0f, 1.0f, 0.0f);
             break;
         case Tool::erase:
-        {
-            juce::Path block;
-            block.startNewSubPath (at (0.35f, 0.1f));
-            block.lineTo (at (0.9f, 0.1f));
-            block.lineTo (at (0.65f, 0.8f));
-            block.lineTo (at (0.1f, 0.8f));
-            block.closeSubPath();
-            g.fillPath (block);
+            polygon ({ at (0.35f, 0.1f), at (0.9f, 0.1f), at (0.65f, 0.8f), at (0.1f, 0.8f) });
             line (0.0f, 0.95f, 1.0f, 0.95f);
             break;
-        }
         case Tool::comp:
             for (int i = 0; i < 3; ++i)
                 g.fillRoundedRectangle (juce::Rectangle<float> (at (0.05f + 0.1f * (float) i, 0.08f + 0.32f * (float) i),

@@ -32,15 +32,24 @@ ToolButton& toolButton (MainComponent& main, Tool tool)
             return *button;
     throw std::logic_error ("no tool");
 }
+
+/** A main component without an audio server, on the desktop, started as after a first run. */
+struct MainEditBar : ::testing::Test
+{
+    MainEditBar()
+    {
+        main.addToDesktop (0);
+        main.setVisible (true);
+    }
+
+    const bool settingsCleared = (freshSettings(), true);
+    const JackServerSwitch noServer { "quillory-no-server" };
+    MainComponent main;
+};
 } // namespace
 
-TEST (MainEditBar, SitsAboveTheTimelineAndFollowsIt)
+TEST_F (MainEditBar, SitsAboveTheTimelineAndFollowsIt)
 {
-    freshSettings();
-    const JackServerSwitch noServer ("quillory-no-server");
-    MainComponent main;
-    main.addToDesktop (0);
-    main.setVisible (true);
     main.setSize (1600, 900);
 
     auto& bar = *main.editBar;
@@ -76,13 +85,8 @@ TEST (MainEditBar, SitsAboveTheTimelineAndFollowsIt)
     EXPECT_EQ ((int) bar.heightSlider.getValue(), timeline.averageTrackHeight());
 }
 
-TEST (MainEditBar, CommandButtonsInvokeTheirCommands)
+TEST_F (MainEditBar, CommandButtonsInvokeTheirCommands)
 {
-    freshSettings();
-    const JackServerSwitch noServer ("quillory-no-server");
-    MainComponent main;
-    main.addToDesktop (0);
-    main.setVisible (true);
     auto& project = *main.project;
     project.addTrack();
 
@@ -108,13 +112,8 @@ TEST (MainEditBar, CommandButtonsInvokeTheirCommands)
     EXPECT_EQ (mode.getButtonText(), "RIPPLE");
 }
 
-TEST (MainEditBar, ReturnAndEscapeEndAPendingWarp)
+TEST_F (MainEditBar, ReturnAndEscapeEndAPendingWarp)
 {
-    freshSettings();
-    const JackServerSwitch noServer ("quillory-no-server");
-    MainComponent main;
-    main.addToDesktop (0);
-    main.setVisible (true);
     auto& timeline = *main.timeline;
 
     EXPECT_FALSE (isActive (main, CommandIds::timeWarpApply));

@@ -140,3 +140,33 @@ TEST (EditBar, ToolsAreOneRadioGroupAndTheLitFaceIsBlue)
     EXPECT_EQ (bar.editModeButton->getButtonText(), "SHUFFLE");
     EXPECT_EQ (bar.editModeButton, bar.commandButtons.back().button.get());
 }
+
+TEST (EditBar, EveryToolIconDrawsItsOwnShape)
+{
+    // Each icon, painted white into a transparent 40 px square, covers a fair part of it and
+    // differs from every other icon.
+    std::vector<juce::Image> icons;
+    for (int t = 0; t <= (int) Tool::clipEnvelope; ++t)
+    {
+        juce::Image image (juce::Image::ARGB, 40, 40, true);
+        {
+            juce::Graphics g (image);
+            ToolButton::paintIcon (g, Tool (t), { 0.0f, 0.0f, 40.0f, 40.0f }, juce::Colours::white);
+        }
+        int covered = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x)
+                covered += image.getPixelAt (x, y).getAlpha() > 128 ? 1 : 0;
+        EXPECT_GT (covered, 60) << "tool " << t;
+
+        for (size_t other = 0; other < icons.size(); ++other)
+        {
+            int differing = 0;
+            for (int y = 0; y < 40; ++y)
+                for (int x = 0; x < 40; ++x)
+                    differing += (image.getPixelAt (x, y).getAlpha() > 128) != (icons[other].getPixelAt (x, y).getAlpha() > 128) ? 1 : 0;
+            EXPECT_GT (differing, 40) << "tools " << t << " and " << other;
+        }
+        icons.push_back (image);
+    }
+}
