@@ -76,13 +76,20 @@ void ToolButton::paintIcon (juce::Graphics& g, Tool tool, juce::Rectangle<float>
         const auto p = at (fx, fy);
         g.fillEllipse (p.x - r * w, p.y - r * w, 2.0f * r * w, 2.0f * r * w);
     };
-    const auto polygon = [&] (std::initializer_list<juce::Point<float>> corners) {
+    const auto pathThrough = [] (std::initializer_list<juce::Point<float>> corners) {
         juce::Path shape;
         shape.startNewSubPath (*corners.begin());
         for (auto corner = corners.begin() + 1; corner != corners.end(); ++corner)
             shape.lineTo (*corner);
+        return shape;
+    };
+    const auto polygon = [&] (std::initializer_list<juce::Point<float>> corners) {
+        auto shape = pathThrough (corners);
         shape.closeSubPath();
         g.fillPath (shape);
+    };
+    const auto polyline = [&] (std::initializer_list<juce::Point<float>> corners) {
+        g.strokePath (pathThrough (corners), juce::PathStrokeType (stroke));
     };
     const auto triangle = [&] (juce::Point<float> a, juce::Point<float> b, juce::Point<float> c) { polygon ({ a, b, c }); };
 
@@ -121,12 +128,7 @@ void ToolButton::paintIcon (juce::Graphics& g, Tool tool, juce::Rectangle<float>
             break;
         case Tool::automation:
         {
-            juce::Path curve;
-            curve.startNewSubPath (at (0.05f, 0.8f));
-            curve.lineTo (at (0.35f, 0.3f));
-            curve.lineTo (at (0.65f, 0.55f));
-            curve.lineTo (at (0.95f, 0.15f));
-            g.strokePath (curve, juce::PathStrokeType (stroke));
+            polyline ({ at (0.05f, 0.8f), at (0.35f, 0.3f), at (0.65f, 0.55f), at (0.95f, 0.15f) });
             for (auto [fx, fy] : { std::pair { 0.05f, 0.8f }, { 0.35f, 0.3f }, { 0.65f, 0.55f }, { 0.95f, 0.15f } })
                 dot (fx, fy, 0.09f);
             break;
@@ -175,14 +177,8 @@ void ToolButton::paintIcon (juce::Graphics& g, Tool tool, juce::Rectangle<float>
             break;
         case Tool::timeWarp:
         {
-            juce::Path steps;
-            steps.startNewSubPath (at (0.05f, 0.75f));
-            steps.lineTo (at (0.35f, 0.75f));
-            steps.lineTo (at (0.35f, 0.35f));
-            steps.lineTo (at (0.65f, 0.35f));
-            steps.lineTo (at (0.65f, 0.15f));
-            steps.lineTo (at (0.95f, 0.15f));
-            g.strokePath (steps, juce::PathStrokeType (stroke));
+            polyline ({ at (0.05f, 0.75f), at (0.35f, 0.75f), at (0.35f, 0.35f), at (0.65f, 0.35f), at (0.65f, 0.15f),
+                        at (0.95f, 0.15f) });
             dot (0.35f, 0.55f, 0.09f);
             dot (0.65f, 0.25f, 0.09f);
             line (0.0f, 0.95f, 1.0f, 0.95f);
