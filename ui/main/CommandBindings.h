@@ -41,6 +41,9 @@ const BindingList& ownLogicBindings();
 /** The terms of use and the third-party notices (MainTerms.cpp). */
 const BindingList& termsBindings();
 
+/** The Time Warp edit's Return and Escape (MainEditBar.cpp). */
+const BindingList& editBarBindings();
+
 /** Adding effects to the current track's and the master's inserts (MainPlugins.cpp). */
 const BindingList& pluginBindings();
 

@@ -29,6 +29,7 @@ MainComponent::MainComponent (bool forSnapshot)
     createModel();
     engine.onDeviceRate = [this] (double rate) { deviceRateChanged (rate); };
     createTimeline();
+    createEditBar();
 
     createControls();
     setUpViewer();
@@ -322,6 +323,7 @@ void MainComponent::changeListenerCallback (juce::ChangeBroadcaster*)
     pluginHost->closeStaleWindows (project->session);
     showSessionVideo();
     updateWindowTitle();
+    editBar->showTrackHeight (timeline->averageTrackHeight());
     menuItemsChanged();
     repaint (statusBarRect);
     updateTransportFields (true);

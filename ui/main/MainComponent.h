@@ -11,6 +11,7 @@
 #include "ui/main/VideoWindow.h"
 #include "ui/mixer/LevelMeter.h"
 #include "ui/shell/IconButton.h"
+#include "ui/timeline/EditBar.h"
 #include "ui/timeline/TimelineView.h"
 #include "ui/video/VideoViewer.h"
 
@@ -58,6 +59,7 @@ public:
     std::unique_ptr<PluginHost> pluginHost;
     std::unique_ptr<Project> project;
     std::unique_ptr<TimelineView> timeline;
+    std::unique_ptr<EditBar> editBar;
     VideoViewer viewer;
     LevelMeter inputMeter;   // the audio input's level, plain look, fed by the timer
 
@@ -379,6 +381,7 @@ private:
     void openAudioDevice();
     void createModel();
     void createTimeline();
+    void createEditBar();
     void connectEditDialogs();
     std::vector<juce::int64> clipsToAlign();
     void readSettings();
