@@ -48,6 +48,7 @@ MainComponent::MainComponent (bool forSnapshot)
     setUpToolbarButtons();
     setUpTransportButtons();
     setUpExportButton();
+    setUpImportButton();
     setUpQuitButton();
 
     registerCommands();
