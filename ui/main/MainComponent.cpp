@@ -49,6 +49,7 @@ MainComponent::MainComponent (bool forSnapshot)
     setUpToolbarButtons();
     setUpTransportButtons();
     setUpExportButton();
+    setUpImportButton();
     setUpQuitButton();
 
     registerCommands();
