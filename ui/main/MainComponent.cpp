@@ -9,6 +9,7 @@
 #include "model/Project.h"
 #include "ui/shell/Dialogs.h"
 #include "ui/shell/Theme.h"
+#include "ui/shell/ThemeList.h"
 
 namespace vesk
 {
@@ -44,6 +45,8 @@ MainComponent::MainComponent (bool forSnapshot)
                 safe->setStripPos (pos);
         });
     }
+
+    theme::themeChangedHook = [this] { menuItemsChanged(); };
 
     setUpToolbarButtons();
     setUpTransportButtons();
@@ -97,6 +100,8 @@ MainComponent::~MainComponent()
     scriptWindow.reset();
     directorWindow.reset();
     cueWindow.reset();
+    themeEditorWindow.reset();
+    theme::themeChangedHook = nullptr;
     pluginHost->closeAllWindows();
     clearRecoveryFiles();
 

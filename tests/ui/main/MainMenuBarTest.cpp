@@ -42,7 +42,7 @@ const std::vector<std::pair<const char*, const char*>> menuFixture {
 };
 
 /** The submenus whose builders exist. */
-const juce::StringArray builtSubmenus { "Nuovo da modello", "Apri recente", "Layout", "Lingua / Language" };
+const juce::StringArray builtSubmenus { "Nuovo da modello", "Apri recente", "Tema", "Layout", "Lingua / Language" };
 
 /** A menu as the same kind of text: registered commands by id, "|", "title" quoted, and
     "item:<text>" for plain items. */
