@@ -149,14 +149,20 @@ ThemeEditor::~ThemeEditor()
 
 Palette ThemeEditor::derivePalette (const Palette& source, float degrees, float saturationFactor, float brightnessOffset)
 {
+    // Worked in HSB and rounded to 8-bit channels once, so that a change and its inverse
+    // come back as close as the channels allow.
     auto result = source;
     for (int i = 0; i < Palette::numColours; ++i)
-        result[i] = result[i].withRotatedHue (degrees / 360.0f).withMultipliedSaturation (saturationFactor);
-
-    for (auto role : backgroundRoles)
     {
-        auto& colour = result.*role;
-        colour = colour.withBrightness (juce::jlimit (0.0f, 1.0f, colour.getBrightness() + brightnessOffset));
+        const bool background = std::find_if (backgroundRoles.begin(), backgroundRoles.end(),
+                                              [&result, i] (auto role) { return &(result.*role) == &result[i]; })
+                                != backgroundRoles.end();
+        float hue, saturation, brightness;
+        source[i].getHSB (hue, saturation, brightness);
+        saturation = juce::jmin (1.0f, saturation * saturationFactor);
+        if (background)
+            brightness = juce::jlimit (0.0f, 1.0f, brightness + brightnessOffset);
+        result[i] = juce::Colour (hue + degrees / 360.0f, saturation, brightness, source[i].getAlpha());
     }
     return result;
 }

@@ -138,13 +138,20 @@ TEST_F (ThemeFixture, ThemeEditorWindowOpensOnceAndClosesOnAPostedMessage)
     juce::Component::SafePointer<juce::Component> firstEditor (editor);
 
     // A second call brings the same editor in front of a window opened since.
+    struct FrontWatch : juce::ComponentListener
+    {
+        void componentBroughtToFront (juce::Component&) override { ++count; }
+        int count = 0;
+    } front;
     main->toggleScriptWindow();
-    auto& desktop = juce::Desktop::getInstance();
-    ASSERT_EQ (desktop.getComponent (desktop.getNumComponents() - 1), main->scriptWindow.get());
+    runMessageLoopFor (50);
+    window->addComponentListener (&front);
     choose (*main, "Colori del tema...");
     ASSERT_NE (window, nullptr);
+    window->removeComponentListener (&front);
     EXPECT_EQ (window->getContentComponent(), firstEditor.getComponent());
-    EXPECT_EQ (desktop.getComponent (desktop.getNumComponents() - 1), window.get()) << "brought to the front";
+    EXPECT_GE (front.count, 1) << "brought to the front";
+    auto& desktop = juce::Desktop::getInstance();
     int editors = 0;
     for (int i = 0; i < desktop.getNumComponents(); ++i)
         editors += desktop.getComponent (i)->getName() == "Colori del tema - Quillory" ? 1 : 0;

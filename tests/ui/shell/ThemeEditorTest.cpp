@@ -135,8 +135,9 @@ TEST_F (ThemeEditorTest, OpensOnTheCurrentColoursAndStoresNothing)
     EXPECT_EQ (editor.selector->getBounds(), juce::Rectangle<int> (16, 260, 408, 288));
 
     // Every role can be named in English.
+    const auto catalogue = translationText ("en");
     for (const auto& role : ThemeEditor::colourRoles())
-        EXPECT_NE (translateTo ("en", role.name), role.name) << role.name;
+        EXPECT_TRUE (catalogue.contains ("\"" + juce::String (role.name) + "\" = ")) << role.name;
 }
 
 TEST_F (ThemeEditorTest, SlidersFoldOnlyTheirChangeAndSaveTheCustomTheme)
@@ -156,16 +157,22 @@ TEST_F (ThemeEditorTest, SlidersFoldOnlyTheirChangeAndSaveTheCustomTheme)
     editor.brightnessSlider.setValue (0.0, juce::sendNotificationSync);
     EXPECT_LE (largestChannelDifference (editor.edited, start), 1);
 
-    // 0 % counts as 2 %, and raising it again multiplies by 50.
+    // 0 % counts as 2 %, and raising it again multiplies by 50: the bright colours come
+    // back (dark ones lose their tint in the 8-bit channels at 2 %).
+    const auto full = editor.edited;
     editor.saturationSlider.setValue (0.0, juce::sendNotificationSync);
     const auto greyish = editor.edited;
-    for (int i = 0; i < Palette::numColours; ++i)
-        EXPECT_LE (greyish[i].getSaturation(), 0.02f + 1.5f / 255.0f) << i;
+    expectSameColours (greyish, ThemeEditor::derivePalette (full, 0.0f, 0.02f, 0.0f), "at 0 %");
     editor.saturationSlider.setValue (100.0, juce::sendNotificationSync);
     expectSameColours (editor.edited, ThemeEditor::derivePalette (greyish, 0.0f, 50.0f, 0.0f), "back to 100 %");
     for (int i = 0; i < Palette::numColours; ++i)
-        if (start[i].getSaturation() > 0.5f)
-            EXPECT_GT (editor.edited[i].getSaturation(), 0.5f) << "colour " << i << " " << hex (editor.edited[i]);
+    {
+        if (full[i].getSaturation() < 0.5f || full[i].getBrightness() < 0.5f)
+            continue;
+        EXPECT_NEAR (editor.edited[i].getSaturation(), full[i].getSaturation(), 0.15f) << "colour " << i;
+        const float hueDifference = std::abs (editor.edited[i].getHue() - full[i].getHue());
+        EXPECT_LT (juce::jmin (hueDifference, 1.0f - hueDifference), 0.06f) << "colour " << i;
+    }
     EXPECT_EQ (editor.appliedSaturation, 1.0f);
 }
 
