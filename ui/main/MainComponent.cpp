@@ -9,6 +9,7 @@
 #include "model/Project.h"
 #include "ui/shell/Dialogs.h"
 #include "ui/shell/Theme.h"
+#include "ui/shell/ThemeList.h"
 
 namespace vesk
 {
@@ -45,6 +46,8 @@ MainComponent::MainComponent (bool forSnapshot)
                 safe->setStripPos (pos);
         });
     }
+
+    theme::themeChangedHook = [this] { menuItemsChanged(); };
 
     setUpToolbarButtons();
     setUpTransportButtons();
@@ -99,6 +102,8 @@ MainComponent::~MainComponent()
     scriptWindow.reset();
     directorWindow.reset();
     cueWindow.reset();
+    themeEditorWindow.reset();
+    theme::themeChangedHook = nullptr;
     pluginHost->closeAllWindows();
     clearRecoveryFiles();
 

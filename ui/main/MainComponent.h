@@ -131,6 +131,7 @@ public:
 
     // The booth's tool windows (MainBooth.cpp), null while closed.
     std::unique_ptr<BoothWindow> scriptWindow, directorWindow, cueWindow;
+    std::unique_ptr<BoothWindow> themeEditorWindow;   // the theme colour editor (MainThemes.cpp)
 
     std::unique_ptr<juce::DocumentWindow> notesWindow;   // the session notes, null while closed
     /** The recovery files as this instance last wrote them or took them over from an
@@ -238,6 +239,12 @@ public:
     void toggleScriptWindow();
     void toggleDirectorWindow();
     void toggleCueWindow();
+
+    // Themes (MainThemes.cpp)
+    /** The "Tema" submenu: the listed themes, the current one ticked, and "Colori del tema...". */
+    juce::PopupMenu buildThemeMenu();
+    /** Opens the theme colour editor, or brings the open one to the front. */
+    void toggleThemeEditor();
 
     /** The asynchronous warning box titled "Quillory"; returns at once. */
     static void showWarning (const juce::String& message);
