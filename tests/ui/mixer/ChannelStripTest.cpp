@@ -603,3 +603,50 @@ TEST (ChannelStrip, OnlyTheFirstFourOfALongChainAreShown)
     for (const auto& button : strip->insertButtons)
         EXPECT_EQ (button.slot, nullptr);
 }
+
+TEST (ChannelStrip, AutomationFollowUpLeavesAHeldControlAlone)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+
+    StripFixture f;
+    auto live = std::make_shared<TrackLive>();
+    auto strip = f.track (live);
+    strip->setSize (108, 500);
+    OnDesktop desktop (*strip);
+
+    strip->setFaderValue (-79.6f);
+    EXPECT_EQ (strip->meter.caption, juce::String (juce::CharPointer_UTF8 ("-\xe2\x88\x9e")));
+    strip->setFaderValue (-6.0f);
+    EXPECT_EQ (strip->meter.caption, "-6.0");
+    strip->setPanValue (-0.5f);
+    EXPECT_EQ (strip->panKnob.getValue(), -0.5);
+    strip->setSendValue (0, -59.6f);
+    strip->setSendValue (1, -20.0f);
+    EXPECT_EQ (strip->sendKnob[0].getValue(), -60.0);
+    EXPECT_EQ (strip->sendKnob[1].getValue(), -20.0);
+
+    // The mouse held on the fader keeps it where the user has it.
+    SyntheticMouse mouse;
+    mouse.moveTo (strip->fader, strip->fader.getLocalBounds().getCentre().toFloat());
+    mouse.press();
+    runMessageLoopFor (30);
+    const double held = strip->fader.getValue();
+    strip->setFaderValue (-40.0f);
+    EXPECT_EQ (strip->fader.getValue(), held);
+    strip->setPanValue (0.25f);
+    EXPECT_EQ (strip->panKnob.getValue(), 0.25) << "another control follows";
+    mouse.release();
+    runMessageLoopFor (30);
+    strip->setFaderValue (-40.0f);
+    EXPECT_NEAR (strip->fader.getValue(), -40.0, 1e-6);
+
+    // The send that is the automation lane is marked.
+    for (int param : { 0, 2, 3 })
+    {
+        live->autoParam = param;
+        strip->updateSendHighlight();
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ ((bool) strip->sendKnob[(size_t) i].getProperties().getWithDefault ("selected", false), param == i + 2)
+                << "lane " << param << " send " << i;
+    }
+}
