@@ -59,6 +59,17 @@ void ChannelStrip::resized()
         cursor += 14;
     };
 
+    // A knob centred over its read-out; both absent in the minimal tier.
+    auto knobWithReadout = [&] (juce::Slider& knob, int left, int width, int height, juce::Rectangle<int>& readout,
+                                int readoutHeight) {
+        place (knob, area (left, cursor, width, height), ! minimal);
+        if (minimal)
+            return;
+        cursor += height;
+        readout = area (x0, cursor, o, readoutHeight);
+        cursor += readoutHeight;
+    };
+
     if (isTrack())
     {
         if (full)
@@ -89,17 +100,7 @@ void ChannelStrip::resized()
         place (monoButton, area (x0, cursor, monoWidth, 20));
         place (dimButton, area (x0 + monoWidth + 4, cursor, o - monoWidth - 4, 20));
         cursor += 22;
-        if (! minimal)
-        {
-            place (ceilingKnob, area (x + (w - 52) / 2 + 4, cursor, 44, 44));
-            cursor += 44;
-            ceilingTextArea = area (x0, cursor, o, 13);
-            cursor += 13;
-        }
-        else
-        {
-            place (ceilingKnob, {}, false);
-        }
+        knobWithReadout (ceilingKnob, x + (w - 52) / 2 + 4, 44, 44, ceilingTextArea, 13);
         cursor += 2;
     }
 
@@ -148,17 +149,7 @@ void ChannelStrip::resized()
 
     if (isTrack())
     {
-        if (! minimal)
-        {
-            place (panKnob, area (x + (w - 60) / 2 + 4, cursor, 52, 48));
-            cursor += 48;
-            panTextArea = area (x0, cursor, o, 10);
-            cursor += 10;
-        }
-        else
-        {
-            place (panKnob, {}, false);
-        }
+        knobWithReadout (panKnob, x + (w - 60) / 2 + 4, 52, 48, panTextArea, 10);
         const int buttonWidth = juce::jmax (0, juce::jmin (o, (o - 8) / 3));
         place (muteButton, area (x0, cursor + 1, buttonWidth, 20));
         place (soloButton, area (x0 + buttonWidth + 4, cursor + 1, buttonWidth, 20));

@@ -17,13 +17,6 @@ using namespace vesk::test;
 
 namespace
 {
-bool near (juce::Colour seen, juce::Colour expected, int tolerance = 16)
-{
-    return std::abs (seen.getRed() - expected.getRed()) <= tolerance
-        && std::abs (seen.getGreen() - expected.getGreen()) <= tolerance
-        && std::abs (seen.getBlue() - expected.getBlue()) <= tolerance;
-}
-
 /** A project, a plug-in host and the strips made on them. */
 struct StripFixture
 {
@@ -98,19 +91,6 @@ void click (juce::Component& c, juce::Point<float> where)
     mouse.release();
     runMessageLoopFor (50);
 }
-
-struct OnDesktop
-{
-    explicit OnDesktop (juce::Component& c) : component (c)
-    {
-        juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
-        component.addToDesktop (0);
-        component.setVisible (true);
-        runMessageLoopFor (100);
-    }
-    ~OnDesktop() { component.removeFromDesktop(); }
-    juce::Component& component;
-};
 } // namespace
 
 //==============================================================================
@@ -351,21 +331,32 @@ TEST (ChannelStrip, HeaderAndIconRepaintOnlyWhenTheyChange)
     strip.setHeader ("Dialoghi", juce::Colours::orange, false);
     strip.setIcon ({}, 1);
     OnDesktop desktop (strip);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return strip.paints > 0; }, 3000)) << "never shown";
+    runMessageLoopFor (150);   // the window's first exposures
 
+    // Whether a change painted: waited for up to 2 s, or 150 ms for no paint.
     auto paintsAfter = [&] (const std::function<void()>& change) {
         strip.paints = 0;
         change();
-        runMessageLoopFor (60);
+        runMessageLoopUntil ([&] { return strip.paints > 0; }, 150);
+        if (strip.paints == 0)
+            return 0;
+        runMessageLoopFor (30);
         return strip.paints;
+    };
+    auto painted = [&] (const std::function<void()>& change) {
+        strip.paints = 0;
+        change();
+        return runMessageLoopUntil ([&] { return strip.paints > 0; }, 2000);
     };
     EXPECT_EQ (paintsAfter ([&] { strip.setHeader ("Dialoghi", juce::Colours::orange, false); }), 0);
     EXPECT_EQ (paintsAfter ([&] { strip.setIcon ({}, 1); }), 0);
-    EXPECT_GT (paintsAfter ([&] { strip.setHeader ("Dialoghi", juce::Colours::orange, true); }), 0);
-    EXPECT_GT (paintsAfter ([&] { strip.setHeader ("ZEV", juce::Colours::orange, true); }), 0);
-    EXPECT_GT (paintsAfter ([&] { strip.setIcon ({}, 2); }), 0);
+    EXPECT_TRUE (painted ([&] { strip.setHeader ("Dialoghi", juce::Colours::orange, true); }));
+    EXPECT_TRUE (painted ([&] { strip.setHeader ("ZEV", juce::Colours::orange, true); }));
+    EXPECT_TRUE (painted ([&] { strip.setIcon ({}, 2); }));
 
     juce::Image picture (juce::Image::ARGB, 8, 8, true);
-    EXPECT_GT (paintsAfter ([&] { strip.setIcon (picture, 2); }), 0);
+    EXPECT_TRUE (painted ([&] { strip.setIcon (picture, 2); }));
     EXPECT_EQ (paintsAfter ([&] { strip.setIcon (picture, 2); }), 0);
     EXPECT_EQ (strip.picture, picture);
 }
@@ -380,14 +371,14 @@ TEST (ChannelStrip, TheCurrentStripAndTheMasterArePaintedApart)
     strip->setHeader ("", juce::Colours::orange, false);
 
     auto plain = paintedComponent (*strip, juce::Colours::black);
-    EXPECT_TRUE (near (plain.getPixelAt (50, 10), colours.panel, 3)) << argb (plain.getPixelAt (50, 10));
-    EXPECT_TRUE (near (plain.getPixelAt (1, 250), colours.border, 6)) << argb (plain.getPixelAt (1, 250));
-    EXPECT_TRUE (near (plain.getPixelAt (50, 1), juce::Colours::orange, 3)) << "top bar " << argb (plain.getPixelAt (50, 1));
+    EXPECT_TRUE (coloursNear (plain.getPixelAt (50, 10), colours.panel, 3)) << argb (plain.getPixelAt (50, 10));
+    EXPECT_TRUE (coloursNear (plain.getPixelAt (1, 250), colours.border, 6)) << argb (plain.getPixelAt (1, 250));
+    EXPECT_TRUE (coloursNear (plain.getPixelAt (50, 1), juce::Colours::orange, 3)) << "top bar " << argb (plain.getPixelAt (50, 1));
 
     strip->setHeader ("", juce::Colours::orange, true);
     auto current = paintedComponent (*strip, juce::Colours::black);
-    EXPECT_TRUE (near (current.getPixelAt (50, 10), colours.panelTop, 3)) << argb (current.getPixelAt (50, 10));
-    EXPECT_TRUE (near (current.getPixelAt (1, 250), colours.blue, 30)) << "blue outline " << argb (current.getPixelAt (1, 250));
+    EXPECT_TRUE (coloursNear (current.getPixelAt (50, 10), colours.panelTop, 3)) << argb (current.getPixelAt (50, 10));
+    EXPECT_TRUE (coloursNear (current.getPixelAt (1, 250), colours.blue, 30)) << "blue outline " << argb (current.getPixelAt (1, 250));
 
     // The master's top bar is the accent colour and its plate reads MASTER whatever its name.
     auto darkInPlate = [] (const juce::Image& image, juce::Rectangle<int> plate) {
@@ -400,8 +391,8 @@ TEST (ChannelStrip, TheCurrentStripAndTheMasterArePaintedApart)
     auto master = f.master();
     master->setSize (108, 500);
     const auto image = paintedComponent (*master, juce::Colours::black);
-    EXPECT_TRUE (near (image.getPixelAt (50, 1), colours.accent, 3)) << argb (image.getPixelAt (50, 1));
-    EXPECT_TRUE (near (image.getPixelAt (8, master->namePlate.getY() + 2), colours.stripFixedC, 3));
+    EXPECT_TRUE (coloursNear (image.getPixelAt (50, 1), colours.accent, 3)) << argb (image.getPixelAt (50, 1));
+    EXPECT_TRUE (coloursNear (image.getPixelAt (8, master->namePlate.getY() + 2), colours.stripFixedC, 3));
     EXPECT_GT (darkInPlate (image, master->namePlate), 30) << "MASTER on the plate";
     EXPECT_EQ (darkInPlate (current, strip->namePlate), 0) << "a track without a name has an empty plate";
 }
@@ -425,10 +416,10 @@ TEST (ChannelStrip, TheHeaderShowsTheRoleTagAndTheIcon)
             for (int x = 3; x < 104; ++x)
             {
                 const auto pixel = image.getPixelAt (x, y);
-                if (near (pixel, colours.panel, 3))
+                if (coloursNear (pixel, colours.panel, 3))
                     continue;
                 (x < 19 ? n.iconBox : n.tagArea)++;
-                n.roleColoured += near (pixel, juce::Colour (0xff4aa8ffu), 40) ? 1 : 0;
+                n.roleColoured += coloursNear (pixel, juce::Colour (0xff4aa8ffu), 40) ? 1 : 0;
             }
         return n;
     };
