@@ -2,8 +2,8 @@
 // the clicks on its header and inserts.
 
 #include "fx/PluginHost.h"
-#include "fx/PluginWindow.h"
 #include "support/MessageLoop.h"
+#include "support/PluginWindows.h"
 #include "support/Pixels.h"
 #include "support/SessionFixtures.h"
 #include "support/TestEnvironment.h"
@@ -51,17 +51,6 @@ std::shared_ptr<InsertSlot> addEffect (PluginHost& host, const std::shared_ptr<T
 {
     host.addBuiltin (live, kind);
     return live->chain->slots.back();
-}
-
-/** The plug-in windows on the desktop. */
-std::vector<PluginWindow*> pluginWindows()
-{
-    std::vector<PluginWindow*> found;
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* window = dynamic_cast<PluginWindow*> (desktop.getComponent (i)))
-            found.push_back (window);
-    return found;
 }
 
 juce::DialogWindow* addEffectDialog()
@@ -477,7 +466,7 @@ TEST (ChannelStrip, InsertClicksOpenTheEditorOrTheAddDialog)
     EXPECT_EQ (strip->insertButtons[1].slot, nullptr);
 
     click (strip->insertButtons[0], { 40.0f, 8.0f });
-    auto windows = pluginWindows();
+    auto windows = openPluginWindows();
     ASSERT_EQ (windows.size(), 1u);
     EXPECT_EQ (windows[0]->getName(), "Delay  -  Dialoghi");
     EXPECT_EQ (windows[0]->slot, ready);
@@ -497,7 +486,7 @@ TEST (ChannelStrip, InsertClicksOpenTheEditorOrTheAddDialog)
     const auto onMaster = addEffect (f.host, f.project.session.master, BuiltinFx::Kind::reverb);
     master->updateInserts();
     master->onInsert (0, pressOn (master->insertButtons[0], juce::ModifierKeys::leftButtonModifier));
-    windows = pluginWindows();
+    windows = openPluginWindows();
     ASSERT_EQ (windows.size(), 1u);
     EXPECT_EQ (windows[0]->getName(), "Riverbero  -  Master");
     f.host.closeAllWindows();
@@ -525,7 +514,7 @@ TEST (ChannelStrip, AFailedInsertOpensNothingAndOffersNoEditor)
     EXPECT_EQ (strip->insertButtons[1].getTooltip(), "Clic per aggiungere un effetto o un plug-in VST3");
 
     click (strip->insertButtons[0], { 40.0f, 8.0f });
-    EXPECT_TRUE (pluginWindows().empty());
+    EXPECT_TRUE (openPluginWindows().empty());
     EXPECT_EQ (addEffectDialog(), nullptr);
 
     // Its menu: no editor, but bypass and remove; a lone slot moves nowhere.
@@ -551,7 +540,7 @@ TEST (ChannelStrip, AFailedInsertOpensNothingAndOffersNoEditor)
     runMessageLoopFor (50);
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus()) << "a menu was open";
     runMessageLoopFor (50);
-    EXPECT_TRUE (pluginWindows().empty());
+    EXPECT_TRUE (openPluginWindows().empty());
     strip->insertMenuResult (ChannelStrip::bypassItem, 0, failed);
     EXPECT_TRUE (track.live->chain->slots[0]->bypass.load());
 }
