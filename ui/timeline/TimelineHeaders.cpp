@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 namespace vesk
 {
@@ -106,7 +107,7 @@ void TimelineView::paintCornerButton (juce::Graphics& g, int index, const juce::
     paintFace (g, { (float) (headerWidth - 104 + 32 * index), 7.0f, 28.0f, 30.0f }, label, active, colour, 11.0f);
 }
 
-void TimelineView::paintTrackHeader (juce::Graphics& g, int i)
+void TimelineView::paintTrackHeader (juce::Graphics& g, int i, bool meterLevels)
 {
     const auto& tracks = project.session.tracks;
     if (! juce::isPositiveAndBelow (i, (int) tracks.size()))
@@ -213,7 +214,7 @@ void TimelineView::paintTrackHeader (juce::Graphics& g, int i)
         paintHeaderButton (g, soloButtonBounds (i), "S", live.solo.load(), c.soloCol);
 
     if ((mask & meterBit) != 0)
-        paintHeaderMeter (g, i);
+        paintHeaderMeter (g, i, true, meterLevels);
 
     if ((mask & trimBit) != 0 && h >= 52)
         paintTrimKnob (g, i);
@@ -230,6 +231,69 @@ void TimelineView::paintTrackHeader (juce::Graphics& g, int i)
         for (auto dx : { -7.0f, 0.0f, 7.0f })
             g.fillRect (juce::Rectangle<float> ((float) wh / 2.0f + dx - 1.5f, (float) (top + h) - 2.5f, 3.0f, 3.0f));
     }
+}
+
+void TimelineView::paintTrackHeaders (juce::Graphics& g)
+{
+    const auto& c = theme::colourTable;
+    const auto& tracks = project.session.tracks;
+    const auto lanes = laneArea();
+    const auto column = juce::Rectangle<int> (0, lanes.getY(), headerWidth, lanes.getHeight());
+
+    const juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (column);
+    const auto region = g.getClipBounds();
+
+    // The header's gradient covers the whole picture only when its colours are opaque.
+    const auto pictures = c.panelHi.isOpaque() && c.panelTop.isOpaque() && c.panel.isOpaque();
+    std::set<int> onScreen;
+
+    for (int i = 0; i < (int) tracks.size(); ++i)
+    {
+        const auto h = trackHeight (i);
+        const auto y = trackTop (i);
+        const auto shown = juce::Rectangle<int> (0, y, headerWidth, std::max (h, 0)).getIntersection (column);
+        if (h <= 0 || shown.isEmpty() || ! region.intersects (shown))
+            continue;
+
+        if (! pictures)
+        {
+            paintTrackHeader (g, i);
+            continue;
+        }
+
+        // The meter's levels go over the picture, unless the lower row of small buttons,
+        // painted after the meter, overlaps its frame (rows 66 to 70 px tall).
+        const auto meterShown = (headerControls & meterBit) != 0;
+        const auto meter = meterBounds (i);
+        const auto frame = juce::Rectangle<int> (meter.getX() - 1, meter.getY() - 1, meter.getWidth() + 2,
+                                                 meter.getHeight() >= 20 ? 13 : 10);
+        const auto levelsInPicture = meterShown && h >= 66 && frame.intersects (juce::Rectangle<int> (0, smallButtonRow (i) - 1, headerWidth, 20));
+
+        const auto id = tracks[(size_t) i].id;
+        onScreen.insert (id);
+        const auto key = headerKey (i, shown.getY(), shown.getBottom() - y, levelsInPicture);
+
+        auto& picture = headerPictures[id];
+        if (key != picture.key || picture.image.getBounds() != shown.withZeroOrigin())
+        {
+            if (picture.image.getBounds() != shown.withZeroOrigin())
+                picture.image = juce::Image (juce::Image::RGB, shown.getWidth(), shown.getHeight(), false);
+
+            juce::Graphics pictureGraphics (picture.image);
+            pictureGraphics.setOrigin (-shown.getPosition());
+            pictureGraphics.reduceClipRegion (shown);
+            paintTrackHeader (pictureGraphics, i, levelsInPicture);
+            picture.key = key;
+        }
+        g.drawImageAt (picture.image, shown.getX(), shown.getY());
+
+        if (meterShown && ! levelsInPicture)
+            paintHeaderMeter (g, i, false, true);
+    }
+
+    for (auto it = headerPictures.begin(); it != headerPictures.end();)
+        it = onScreen.count (it->first) > 0 ? std::next (it) : headerPictures.erase (it);
 }
 
 void TimelineView::paintTrimKnob (juce::Graphics& g, int i)
@@ -314,7 +378,7 @@ void TimelineView::paintLowerHeaderRow (juce::Graphics& g, int i, const Track& t
 }
 
 //==============================================================================
-void TimelineView::paintHeaderMeter (juce::Graphics& g, int i)
+void TimelineView::paintHeaderMeter (juce::Graphics& g, int i, bool frame, bool levels)
 {
     const auto& c = theme::colourTable;
     const auto r = meterBounds (i).toFloat();
@@ -336,30 +400,37 @@ void TimelineView::paintHeaderMeter (juce::Graphics& g, int i)
     const auto b = mh >= 20.0f ? 5.0f : 3.5f;
     const auto full = 2.0f * b + 3.0f;
 
-    g.setColour (c.bgDeep);
-    g.fillRoundedRectangle (x - 1.0f, y - 1.0f, w + 2.0f, full, 2.5f);
-
-    juce::ColourGradient levels (juce::Colour (0xff3fbf6au), x, 0.0f, juce::Colour (0xffe8473cu), x + w, 0.0f, false);
-    levels.addColour (0.7, juce::Colour (0xff3fbf6au));
-    levels.addColour (0.9, amber);
-    g.setGradientFill (levels);
-    if (left > -59.5f)
-        g.fillRect (juce::Rectangle<float> (x, y, w * pos (left), b));
-    if (right > -59.5f)
-        g.fillRect (juce::Rectangle<float> (x, y + b + 1.0f, w * pos (right), b));
-
-    if (hold > -59.0f)
+    if (frame)
     {
-        g.setColour (hold >= -0.5f ? c.accent : juce::Colours::white.withAlpha (0.9f));
-        g.fillRect (juce::Rectangle<float> (x + w * pos (hold) - 1.0f, y - 1.0f, 1.5f, full));
-    }
-    if (hold >= -0.5f)
-    {
-        g.setColour (c.accent);
-        g.fillRect (juce::Rectangle<float> (x + w - 3.0f, y - 1.0f, 4.0f, full));
+        g.setColour (c.bgDeep);
+        g.fillRoundedRectangle (x - 1.0f, y - 1.0f, w + 2.0f, full, 2.5f);
     }
 
-    if (mh >= 20.0f)
+    // The bars and marks lie inside the frame.
+    if (levels)
+    {
+        juce::ColourGradient gradient (juce::Colour (0xff3fbf6au), x, 0.0f, juce::Colour (0xffe8473cu), x + w, 0.0f, false);
+        gradient.addColour (0.7, juce::Colour (0xff3fbf6au));
+        gradient.addColour (0.9, amber);
+        g.setGradientFill (gradient);
+        if (left > -59.5f)
+            g.fillRect (juce::Rectangle<float> (x, y, w * pos (left), b));
+        if (right > -59.5f)
+            g.fillRect (juce::Rectangle<float> (x, y + b + 1.0f, w * pos (right), b));
+
+        if (hold > -59.0f)
+        {
+            g.setColour (hold >= -0.5f ? c.accent : juce::Colours::white.withAlpha (0.9f));
+            g.fillRect (juce::Rectangle<float> (x + w * pos (hold) - 1.0f, y - 1.0f, 1.5f, full));
+        }
+        if (hold >= -0.5f)
+        {
+            g.setColour (c.accent);
+            g.fillRect (juce::Rectangle<float> (x + w - 3.0f, y - 1.0f, 4.0f, full));
+        }
+    }
+
+    if (frame && mh >= 20.0f)
     {
         g.setColour (c.dim.withAlpha (0.75f));
         g.setFont (monoBoldFont (7.5f));
@@ -541,7 +612,47 @@ static void fillInBands (juce::Graphics& g, const juce::Path& line, float thickn
     }
 }
 
+// A point's discs, 10 px in black at 0.6 under 7 px in its colour, stamped from pictures
+// made once per colour and quarter-pixel position: zoomed out, a lane shows thousands.
+void TimelineView::paintAutomationDot (juce::Graphics& g, juce::Point<float> centre, juce::Colour colour)
+{
+    constexpr int size = 12, half = size / 2;
+    const auto qx = (int) std::lround (centre.x * 4.0f), qy = (int) std::lround (centre.y * 4.0f);
+    const auto fx = qx & 3, fy = qy & 3;
+    const auto key = ((juce::uint64) colour.getARGB() << 4) | (juce::uint64) (fx << 2 | fy);
+
+    auto found = dotStamps.find (key);
+    if (found == dotStamps.end())
+    {
+        if (dotStamps.size() >= 64)
+            dotStamps.clear();
+
+        juce::Image stamp (juce::Image::ARGB, size, size, true);
+        juce::Graphics sg (stamp);
+        const juce::Point<float> at ((float) half + (float) fx * 0.25f, (float) half + (float) fy * 0.25f);
+        sg.setColour (juce::Colours::black.withAlpha (0.6f));
+        sg.fillEllipse (juce::Rectangle<float> (10.0f, 10.0f).withCentre (at));
+        sg.setColour (colour);
+        sg.fillEllipse (juce::Rectangle<float> (7.0f, 7.0f).withCentre (at));
+        found = dotStamps.emplace (key, stamp).first;
+    }
+    g.drawImageAt (found->second, (qx >> 2) - half, (qy >> 2) - half);
+}
+
 void TimelineView::paintAutomationOverlays (juce::Graphics& g)
+{
+    for (int i = 0; i < (int) project.session.tracks.size(); ++i)
+        paintAutomationOverlay (g, i);
+}
+
+bool TimelineView::showsAutomation (int i) const
+{
+    const auto& track = project.session.tracks[(size_t) i];
+    return trackHeight (i) > 0
+        && (track.live->autoMode.load() != 0 || (track.id == project.currentTrack && tool == Tool::automation));
+}
+
+void TimelineView::paintAutomationOverlay (juce::Graphics& g, int i)
 {
     const auto& c = theme::colourTable;
     const auto& tracks = project.session.tracks;
@@ -550,18 +661,17 @@ void TimelineView::paintAutomationOverlays (juce::Graphics& g)
     const auto wh = (float) headerWidth;
     const auto right = (float) laneRight();
 
-    for (int i = 0; i < (int) tracks.size(); ++i)
     {
+        if (! showsAutomation (i))
+            return;
+
         const auto& track = tracks[(size_t) i];
         const auto h = trackHeight (i);
         const auto mode = track.live->autoMode.load();
-        if (h <= 0 || (mode == 0 && ! (track.id == project.currentTrack && tool == Tool::automation)))
-            continue;
-
         const auto top = trackTop (i);
         const juce::Rectangle<int> row (headerWidth, top, lanes.getWidth(), h);
         if (! row.intersects (lanes) || ! row.intersects (region))
-            continue;
+            return;
 
         // The curve's edge tables are as tall as the clip region: keep it to this row.
         const juce::Graphics::ScopedSaveState near (g);
@@ -585,7 +695,7 @@ void TimelineView::paintAutomationOverlays (juce::Graphics& g)
                                                   : live.sendB.load();
             g.setColour (colour.withAlpha (0.45f));
             g.fillRect (juce::Rectangle<float> (wh, automationValueToY (i, lane, value), right - wh, 1.0f));
-            continue;
+            return;
         }
 
         // The line from the left edge through every point to the right edge, cut to the
@@ -627,15 +737,12 @@ void TimelineView::paintAutomationOverlays (juce::Graphics& g)
                 continue;
 
             const juce::Point<float> centre (x, automationValueToY (i, lane, point.value));
-            const juce::Graphics::ScopedSaveState dot (g);   // small edge tables for the dots
-            g.reduceClipRegion (juce::Rectangle<float> (80.0f, 16.0f).withPosition (x - 8.0f, centre.y - 8.0f).getSmallestIntegerContainer());
-            g.setColour (juce::Colours::black.withAlpha (0.6f));
-            g.fillEllipse (juce::Rectangle<float> (10.0f, 10.0f).withCentre (centre));
-            g.setColour (colour);
-            g.fillEllipse (juce::Rectangle<float> (7.0f, 7.0f).withCentre (centre));
+            paintAutomationDot (g, centre, colour);
 
             if (dragMode == DragMode::automationPoint && dragPoint.trackId == track.id && dragPoint.pointId == point.id)
             {
+                const juce::Graphics::ScopedSaveState dot (g);   // a small edge table for the disc
+                g.reduceClipRegion (juce::Rectangle<float> (80.0f, 16.0f).withPosition (x - 8.0f, centre.y - 8.0f).getSmallestIntegerContainer());
                 g.setColour (juce::Colours::white);
                 g.fillEllipse (juce::Rectangle<float> (3.5f, 3.5f).withCentre (centre));
 

@@ -104,42 +104,12 @@ void TimelineView::paintContent (juce::Graphics& g)
                         lanes, juce::Justification::centred, true);
         }
 
-        paintAutomationOverlays (g);
-
-        // Loop region
-        if (loopStart < loopEnd)
+        if (! overlaysInRowPictures())
         {
-            const auto xs = sampleToX ((double) loopStart), xe = sampleToX ((double) loopEnd);
-            const auto x1 = std::max (xs, wh), x2 = std::min (xe, right);
-            if (x2 > x1)
-            {
-                g.setColour (c.blue.withAlpha (loopOn ? 0.13f : 0.06f));
-                g.fillRect (juce::Rectangle<float> (x1, top, x2 - x1, lanesF.getHeight()));
-            }
-            g.setColour (c.blue.withAlpha (loopOn ? 0.8f : 0.4f));
-            for (auto x : { xs, xe })
-                if (x >= wh && x <= right)
-                    verticalLine (g, x, top, bottom);
+            paintAutomationOverlays (g);
+            paintTimeRanges (g);
         }
-
-        // Export range
-        if (project.exportIn >= 0 && project.exportIn < project.exportOut)
-        {
-            const auto xi = sampleToX ((double) project.exportIn), xo = sampleToX ((double) project.exportOut);
-            g.setColour (juce::Colours::black.withAlpha (0.34f));
-            if (xi > wh)
-                g.fillRect (juce::Rectangle<float> (wh, top, std::min (xi, right) - wh, lanesF.getHeight()));
-            if (xo < right)
-                g.fillRect (juce::Rectangle<float> (std::max (xo, wh), top, right - std::max (xo, wh), lanesF.getHeight()));
-
-            g.setColour (orange.withAlpha (0.85f));
-            for (auto x : { xi, xo })
-                if (x >= wh && x <= right)
-                    verticalLine (g, x, top, bottom);
-        }
-
         const auto bandBottom = std::max (top + 14.0f, std::min (bottom, tracksEnd));
-        paintCueBands (g, bandBottom);
 
         // Range selection
         if (project.rangeStart < project.rangeEnd && project.rangeFirstTrack >= 0)
@@ -238,19 +208,7 @@ void TimelineView::paintContent (juce::Graphics& g)
     }
 
     // 3. Track headers
-    {
-        juce::Graphics::ScopedSaveState headersState (g);
-        g.reduceClipRegion (0, lanes.getY(), headerWidth, lanes.getHeight());
-        const auto region = g.getClipBounds();
-
-        for (int i = 0; i < count; ++i)
-        {
-            const auto h = trackHeight (i);
-            const auto y = trackTop (i);
-            if (h > 0 && (float) (y + h) > top && (float) y < bottom && region.intersects (juce::Rectangle<int> (0, y, headerWidth, h)))
-                paintTrackHeader (g, i);
-        }
-    }
+    paintTrackHeaders (g);
 
     // 4. - 7.
     paintGroupHeaders (g);
@@ -295,6 +253,55 @@ void TimelineView::paintContent (juce::Graphics& g)
 }
 
 //==============================================================================
+void TimelineView::paintTimeRanges (juce::Graphics& g)
+{
+    const auto& c = theme::colourTable;
+    const auto wh = (float) headerWidth;
+    const auto right = (float) laneRight();
+    const auto top = (float) trackAreaTop();
+    const auto bottom = (float) (getHeight() - scrollBarSize);
+    const auto lanesF = laneArea().toFloat();
+    const auto tracksEnd = (float) trackTop ((int) project.session.tracks.size());
+    const auto loopStart = engine.loopStart.load();
+    const auto loopEnd = engine.loopEnd.load();
+    const auto loopOn = engine.loopOn.load();
+
+    // Loop region
+    if (loopStart < loopEnd)
+    {
+        const auto xs = sampleToX ((double) loopStart), xe = sampleToX ((double) loopEnd);
+        const auto x1 = std::max (xs, wh), x2 = std::min (xe, right);
+        if (x2 > x1)
+        {
+            g.setColour (c.blue.withAlpha (loopOn ? 0.13f : 0.06f));
+            g.fillRect (juce::Rectangle<float> (x1, top, x2 - x1, lanesF.getHeight()));
+        }
+        g.setColour (c.blue.withAlpha (loopOn ? 0.8f : 0.4f));
+        for (auto x : { xs, xe })
+            if (x >= wh && x <= right)
+                verticalLine (g, x, top, bottom);
+    }
+
+    // Export range
+    if (project.exportIn >= 0 && project.exportIn < project.exportOut)
+    {
+        const auto xi = sampleToX ((double) project.exportIn), xo = sampleToX ((double) project.exportOut);
+        g.setColour (juce::Colours::black.withAlpha (0.34f));
+        if (xi > wh)
+            g.fillRect (juce::Rectangle<float> (wh, top, std::min (xi, right) - wh, lanesF.getHeight()));
+        if (xo < right)
+            g.fillRect (juce::Rectangle<float> (std::max (xo, wh), top, right - std::max (xo, wh), lanesF.getHeight()));
+
+        g.setColour (orange.withAlpha (0.85f));
+        for (auto x : { xi, xo })
+            if (x >= wh && x <= right)
+                verticalLine (g, x, top, bottom);
+    }
+
+    const auto bandBottom = std::max (top + 14.0f, std::min (bottom, tracksEnd));
+    paintCueBands (g, bandBottom);
+}
+
 void TimelineView::paintCueBands (juce::Graphics& g, float bandBottom)
 {
     const auto wh = (float) headerWidth;

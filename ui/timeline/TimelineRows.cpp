@@ -1,11 +1,13 @@
-// The lane rows of the timeline: each track's row (background, time grid, clips, crossfade
-// marks) is painted once into a picture and drawn from it until something it shows changes,
-// so that a repaint of an unchanged view costs a copy per row.
+// The lane rows and track headers of the timeline: each track's row (background, time grid,
+// clips, crossfade marks) and header are painted once into pictures and drawn from them until
+// something they show changes, so that a repaint of an unchanged view costs a copy per row.
 
 #include "ui/timeline/TimelineView.h"
 
+#include "model/Automation.h"
 #include "ui/shell/Theme.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -138,6 +140,7 @@ void TimelineView::paintLaneRows (juce::Graphics& g, juce::Rectangle<int> lanes)
     }
 
     const auto region = g.getClipBounds();
+    const auto withOverlays = overlaysInRowPictures();
     juce::RectangleList<int> rows;
     std::set<int> onScreen;
 
@@ -159,17 +162,22 @@ void TimelineView::paintLaneRows (juce::Graphics& g, juce::Rectangle<int> lanes)
             continue;
 
         auto& picture = rowPictures[id];
-        const auto key = laneRowKey (i, shown.getY(), shown.getBottom() - y);
+        const auto key = laneRowKey (i, shown.getY(), shown.getBottom() - y, withOverlays);
         if (key != picture.key || picture.image.getBounds() != shown.withZeroOrigin())
         {
             if (picture.image.getBounds() != shown.withZeroOrigin())
-                picture.image = juce::Image (juce::Image::ARGB, shown.getWidth(), shown.getHeight(), true);
+                picture.image = juce::Image (juce::Image::RGB, shown.getWidth(), shown.getHeight(), false);
 
             // The row's background covers the whole picture, so nothing of the last one stays.
             juce::Graphics pictureGraphics (picture.image);
             pictureGraphics.setOrigin (-shown.getPosition());
             pictureGraphics.reduceClipRegion (shown);
             paintLaneRow (pictureGraphics, i, lanes.toFloat());
+            if (withOverlays)
+            {
+                paintAutomationOverlay (pictureGraphics, i);
+                paintTimeRanges (pictureGraphics);
+            }
             picture.key = key;
         }
         g.drawImageAt (picture.image, shown.getX(), shown.getY());
@@ -182,9 +190,71 @@ void TimelineView::paintLaneRows (juce::Graphics& g, juce::Rectangle<int> lanes)
     for (auto& row : rows)
         g.excludeClipRegion (row);
     paintTimeGrid (g, top, bottom);
+    if (withOverlays)
+        paintTimeRanges (g);
 }
 
-juce::uint64 TimelineView::laneRowKey (int i, int shownTop, int shownBottom) const
+juce::uint64 TimelineView::headerKey (int i, int shownTop, int shownBottom, bool meterLevels) const
+{
+    KeyBuilder k;
+    const auto& c = theme::colourTable;
+    for (int n = 0; n < theme::ColourTable::numEntries; ++n)
+        k.add (c[n]);
+    k.add (juce::LocalisedStrings::getCurrentMappings());
+
+    k.add (headerWidth);
+    k.add ((int) headerControls);
+    k.add (shownTop);
+    k.add (shownBottom);
+    k.add (i);
+    k.add (trackHeight (i));
+    k.add (hoverBorderTrack == i || (dragMode == DragMode::trackHeight && heightDrag.trackIndex == i));
+    k.add (engine.defaultInput.load());
+
+    const auto& track = project.session.tracks[(size_t) i];
+    const auto& live = *track.live;
+    k.add (project.isTrackSelected (track.id));
+    k.add (track.colour);
+    k.add (track.name);
+    k.add (track.reference);
+    k.add ((int) track.versions.size());
+    k.add (track.activeVersion);
+    for (auto& version : track.versions)
+        k.add (version.name);
+    k.add (track.image.getPixelData());
+    k.add (track.icon);
+    k.add (track.frozen != nullptr);
+    k.add (track.locked);
+    k.add (live.trackType.load());
+    k.add (live.armed.load());
+    k.add (live.mute.load());
+    k.add (live.solo.load());
+    k.add (live.trim.load());
+    k.add (live.autoMode.load());
+    k.add (live.autoParam.load());
+    k.add (live.inputMode.load());
+    k.add (live.monitor.load());
+
+    if (meterLevels)
+    {
+        const auto found = meters.find (track.id);
+        const auto state = found != meters.end() ? found->second : MeterState {};
+        k.add (state.left);
+        k.add (state.right);
+        k.add (state.peakHold);
+    }
+    return k.value;
+}
+
+bool TimelineView::overlaysInRowPictures() const
+{
+    const auto& c = theme::colourTable;
+    const auto& tracks = project.session.tracks;
+    return c.lane.isOpaque() && c.laneAlt.isOpaque()
+        && std::any_of (tracks.begin(), tracks.end(), [] (const Track& t) { return ! t.clips.empty(); });
+}
+
+juce::uint64 TimelineView::laneRowKey (int i, int shownTop, int shownBottom, bool withOverlays) const
 {
     KeyBuilder k;
     const auto& c = theme::colourTable;
@@ -286,6 +356,47 @@ juce::uint64 TimelineView::laneRowKey (int i, int shownTop, int shownBottom) con
                 k.add ((int) level.minL.size());
                 k.add ((int) level.minR.size());
             }
+        }
+    }
+
+    // The automation overlay and the time ranges
+    if (withOverlays)
+    {
+        k.add (trackAreaTop());
+        k.add (trackTop ((int) project.session.tracks.size()));
+        k.add (getHeight());
+        k.add (engine.loopStart.load());
+        k.add (engine.loopEnd.load());
+        k.add (engine.loopOn.load());
+        k.add (project.exportIn);
+        k.add (project.exportOut);
+        k.add (project.currentCue);
+        for (auto& cue : project.session.adrCues)
+        {
+            k.add (cue.id);
+            k.add (cue.in);
+            k.add (cue.out);
+            k.add (cue.status);
+            k.add (cue.number);
+            k.add (cue.character);
+        }
+    }
+    if (withOverlays && showsAutomation (i))
+    {
+        const auto& live = *track.live;
+        const auto lane = juce::jlimit (0, 3, live.autoParam.load());
+        k.add (live.autoMode.load());
+        k.add (lane);
+        k.add (live.volumeDb.load());
+        k.add (live.pan.load());
+        k.add (live.sendA.load());
+        k.add (live.sendB.load());
+        k.add (dragMode == DragMode::automationPoint && dragPoint.trackId == track.id ? dragPoint.pointId : -1);
+        for (auto& point : automationLane (track, lane))
+        {
+            k.add (point.id);
+            k.add (point.time);
+            k.add (point.value);
         }
     }
     return k.value;

@@ -340,6 +340,8 @@ public:
     mutable std::map<int, LaneLayout> laneLayouts;   // by track id
     std::map<int, MeterState> meters;                // by track id
     std::map<int, RowPicture> rowPictures;           // by track id, only the rows on screen
+    std::map<int, RowPicture> headerPictures;        // by track id, only the headers on screen
+    std::map<juce::uint64, juce::Image> dotStamps;   // automation points by colour and position
     juce::int64 lastPlayhead = -1;
     float lastPlayheadX = -100.0f;
 
@@ -583,13 +585,27 @@ public:
     /** The export bar first, then the ruler with its ticks, loop, markers and cycles. */
     void paintRuler (juce::Graphics& g);
 
-    void paintTrackHeader (juce::Graphics& g, int trackIndex);
+    /** A track's header; without meterLevels the meter shows its frame and scale only. */
+    void paintTrackHeader (juce::Graphics& g, int trackIndex, bool meterLevels = true);
+    /** The headers of the tracks on screen, each from its picture (painted again when what
+        it shows changed) with the meter's levels painted live over it. */
+    void paintTrackHeaders (juce::Graphics& g);
     void paintHeaderButton (juce::Graphics& g, juce::Rectangle<int> r, const juce::String& label,
                             bool active, juce::Colour colour);
     void paintGroupHeaders (juce::Graphics& g);
     void paintCorner (juce::Graphics& g);
     void paintAutomationOverlays (juce::Graphics& g);
-    void paintHeaderMeter (juce::Graphics& g, int trackIndex);
+    /** Track i's automation lane; it stays inside the row (the curve 8 px from its edges). */
+    void paintAutomationOverlay (juce::Graphics& g, int trackIndex);
+    bool showsAutomation (int trackIndex) const;
+    /** The loop region, the export range and the cue bands over the lanes. */
+    void paintTimeRanges (juce::Graphics& g);
+    /** Whether the lane row pictures hold the automation overlays and the time ranges over
+        them: not while the empty-session hint, painted between rows and overlays, shows. */
+    bool overlaysInRowPictures() const;
+    void paintAutomationDot (juce::Graphics& g, juce::Point<float> centre, juce::Colour colour);
+    /** The meter's frame and scale, its bars and marks, or both. */
+    void paintHeaderMeter (juce::Graphics& g, int trackIndex, bool frame = true, bool levels = true);
 
     /** The timer's meter step: takes each track's peaks since the last tick, lets the bars
         fall 2 dB a tick and the hold 1 dB a tick after 45 ticks, and repaints a header's
@@ -650,10 +666,14 @@ private:
     void paintLaneRows (juce::Graphics& g, juce::Rectangle<int> lanes);
     /** Everything a lane row shows, in view coordinates. */
     void paintLaneRow (juce::Graphics& g, int trackIndex, juce::Rectangle<float> lanes);
-    /** A key of everything paintLaneRow reads for track i, whose shown part starts at the
+    /** A key of everything paintLaneRow (and, withOverlays, the track's automation
+        overlay and the time ranges) reads for track i, whose shown part starts at the
         view's y shownTop (the painter's rounding depends on where a picture is painted) and
         ends shownBottom pixels below the row's top. */
-    juce::uint64 laneRowKey (int trackIndex, int shownTop, int shownBottom) const;
+    juce::uint64 laneRowKey (int trackIndex, int shownTop, int shownBottom, bool withOverlays) const;
+    /** A key of everything paintTrackHeader reads for track i, the meter's levels only
+        when they are painted into the picture. */
+    juce::uint64 headerKey (int trackIndex, int shownTop, int shownBottom, bool meterLevels) const;
     void paintRecording (juce::Graphics& g);
     void paintLivePeaks (juce::Graphics& g, const Track& track, juce::Rectangle<float> r);
     /** The header area whose meter updateMeters repaints. */

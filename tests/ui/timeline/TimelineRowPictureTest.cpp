@@ -1,5 +1,6 @@
-// The lane rows are drawn from pictures kept between paints: after each kind of edit the
-// view that painted before shows exactly what a view painting for the first time shows.
+// The lane rows (with their automation and the time ranges over them) and the track headers
+// are drawn from pictures kept between paints: after each kind of edit the view that painted
+// before shows exactly what a view painting for the first time shows.
 
 #include "support/Pixels.h"
 #include "support/TimelineFixture.h"
@@ -43,6 +44,9 @@ struct TimelineRowPictures : test::TimelineFixture
         fresh.viewStart = view->viewStart;
         fresh.scrollY = view->scrollY;
         fresh.tool = view->tool;
+        fresh.meters = view->meters;
+        fresh.hoverBorderTrack = view->hoverBorderTrack;
+        fresh.headerControls = view->headerControls;
         return paintView (fresh);
     }
 };
@@ -114,4 +118,76 @@ TEST_F (TimelineRowPictures, RowsOnScreenOnlyAndAPartialRepaintMatchesTheWhole)
     }
     EXPECT_TRUE (test::samePixels (column.getClippedImage ({ 600, 0, 20, view->getHeight() }),
                                    whole.getClippedImage ({ 600, 0, 20, view->getHeight() })));
+}
+
+TEST_F (TimelineRowPictures, HeadersOverlaysAndTimeRangesShowEveryChange)
+{
+    view->stopTimer();
+    track (1).live->autoMode.store (1);
+    track (1).volAuto = { { 1, 0, 0.0f }, { 2, 96000, -12.0f } };
+    AdrCue cue;
+    cue.id = 1;
+    cue.number = 7;
+    cue.character = "Marco";
+    cue.in = 24000;
+    cue.out = 120000;
+    project->session.adrCues.push_back (cue);
+
+    const std::vector<std::pair<const char*, std::function<void()>>> edits {
+        { "mute", [&] { track (0).live->mute.store (true); } },
+        { "solo", [&] { track (1).live->solo.store (true); } },
+        { "arm", [&] { track (0).live->armed.store (true); } },
+        { "trim", [&] { track (1).live->trim.store (6.0f); } },
+        { "name", [&] { track (0).name = "Voce Marco"; } },
+        { "track selected", [&] { project->selectTrack (track (1).id); } },
+        { "border hover", [&] { view->hoverBorderTrack = 0; } },
+        { "header controls", [&] { view->headerControls = 0; } },
+        { "panel colour", [&] { theme::colourTable.panel = juce::Colour (0xff30343cu); } },
+        { "meter levels", [&] { view->meters[track (0).id] = { -6.0f, -12.0f, -3.0f, 0 }; } },
+        { "automation point", [&] { track (1).volAuto.push_back ({ 3, 200000, 6.0f }); } },
+        { "automation lane", [&] { track (1).live->autoParam.store (1); } },
+        { "automation off", [&] { track (1).live->autoMode.store (0); } },
+        { "loop", [&] { engine.loopStart.store (48000); engine.loopEnd.store (144000); } },
+        { "loop on", [&] { engine.loopOn.store (true); } },
+        { "export range", [&] { project->exportIn = 96000; project->exportOut = 192000; } },
+        { "cue status", [&] { project->session.adrCues[0].status = CueStatus::Approved; } },
+        { "current cue", [&] { project->currentCue = 1; } },
+    };
+
+    const auto savedPanel = theme::colourTable.panel;
+    auto before = paintView (*view);
+    for (auto& [name, edit] : edits)
+    {
+        if (std::string (name) == "meter levels")
+            view->headerControls = 255;
+        edit();
+        const auto after = paintView (*view);
+        EXPECT_FALSE (test::samePixels (after, before)) << name << ": the edit shows";
+        EXPECT_TRUE (test::samePixels (after, paintFresh())) << name << ": nothing stale";
+        before = after;
+    }
+    theme::colourTable.panel = savedPanel;
+}
+
+TEST_F (TimelineRowPictures, AHeaderRepaintAfterAMeterStepMatchesTheWholePaintAtEveryHeight)
+{
+    view->stopTimer();
+    // 68 px: the lower button row overlaps the meter, whose levels then live in the picture.
+    for (const auto height : { 60, 68, 80, 120 })
+    {
+        track (0).live->height.store (height);
+        view->meters[track (0).id] = { -30.0f, -40.0f, -20.0f, 0 };
+        paintView (*view);
+
+        view->meters[track (0).id] = { -3.0f, -9.0f, -1.0f, 0 };
+        const juce::Rectangle<int> strip (0, view->trackTop (0), headerWidth, view->trackHeight (0));
+        juce::Image part (juce::Image::ARGB, view->getWidth(), view->getHeight(), true);
+        {
+            juce::Graphics g (part);
+            g.reduceClipRegion (strip);
+            view->paint (g);
+        }
+        const auto whole = paintFresh();
+        EXPECT_TRUE (test::samePixels (part.getClippedImage (strip), whole.getClippedImage (strip))) << "height " << height;
+    }
 }
