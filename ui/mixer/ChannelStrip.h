@@ -169,8 +169,8 @@ private:
     void sendTouched (int index);
     void endGesture();
     void markModified();
-    void showOutBusMenu();
-    void showCeilingMenu();
+    /** Shows a menu at a control; its result goes to onResult while the strip exists. */
+    void showMenuAt (juce::PopupMenu menu, juce::Component& target, void (ChannelStrip::*onResult) (int));
     void showFaderText (float db);
     void paintMasterReadouts (juce::Graphics& g);
     void paintTrackReadouts (juce::Graphics& g);

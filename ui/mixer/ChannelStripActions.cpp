@@ -39,8 +39,10 @@ void ChannelStrip::installHandlers()
         live->limiter = ! live->limiter.load();
         markModified();
     };
-    ceilingButton.onClick = [this] { showCeilingMenu(); };
-    outButton.onClick = [this] { showOutBusMenu(); };
+    ceilingButton.onClick = [this] {
+        showMenuAt (ceilingMenu (live->ceiling.load()), ceilingButton, &ChannelStrip::ceilingMenuResult);
+    };
+    outButton.onClick = [this] { showMenuAt (outBusMenu (live->outBus.load()), outButton, &ChannelStrip::outBusMenuResult); };
 
     for (int i = 0; i < (int) sendKnob.size(); ++i)
     {
@@ -165,24 +167,13 @@ void ChannelStrip::ceilingMenuResult (int result)
     updateFromTrack();
 }
 
-void ChannelStrip::showOutBusMenu()
+void ChannelStrip::showMenuAt (juce::PopupMenu menu, juce::Component& target, void (ChannelStrip::*onResult) (int))
 {
     juce::Component::SafePointer<ChannelStrip> safe (this);
-    outBusMenu (live->outBus.load())
-        .showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&outButton), [safe] (int result) {
-            if (auto* strip = safe.getComponent())
-                strip->outBusMenuResult (result);
-        });
-}
-
-void ChannelStrip::showCeilingMenu()
-{
-    juce::Component::SafePointer<ChannelStrip> safe (this);
-    ceilingMenu (live->ceiling.load())
-        .showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&ceilingButton), [safe] (int result) {
-            if (auto* strip = safe.getComponent())
-                strip->ceilingMenuResult (result);
-        });
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&target), [safe, onResult] (int result) {
+        if (auto* strip = safe.getComponent())
+            (strip->*onResult) (result);
+    });
 }
 
 //==============================================================================
