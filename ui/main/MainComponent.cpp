@@ -9,6 +9,7 @@
 #include "model/Project.h"
 #include "ui/shell/Dialogs.h"
 #include "ui/shell/Theme.h"
+#include "ui/shell/ThemeList.h"
 
 namespace vesk
 {
@@ -29,6 +30,7 @@ MainComponent::MainComponent (bool forSnapshot)
     createModel();
     engine.onDeviceRate = [this] (double rate) { deviceRateChanged (rate); };
     createTimeline();
+    createEditBar();
 
     createControls();
     setUpViewer();
@@ -45,9 +47,12 @@ MainComponent::MainComponent (bool forSnapshot)
         });
     }
 
+    theme::themeChangedHook = [this] { menuItemsChanged(); };
+
     setUpToolbarButtons();
     setUpTransportButtons();
     setUpExportButton();
+    setUpImportButton();
     setUpQuitButton();
 
     registerCommands();
@@ -97,6 +102,8 @@ MainComponent::~MainComponent()
     scriptWindow.reset();
     directorWindow.reset();
     cueWindow.reset();
+    themeEditorWindow.reset();
+    theme::themeChangedHook = nullptr;
     pluginHost->closeAllWindows();
     clearRecoveryFiles();
 
@@ -322,6 +329,7 @@ void MainComponent::changeListenerCallback (juce::ChangeBroadcaster*)
     pluginHost->closeStaleWindows (project->session);
     showSessionVideo();
     updateWindowTitle();
+    editBar->showTrackHeight (timeline->averageTrackHeight());
     menuItemsChanged();
     repaint (statusBarRect);
     updateTransportFields (true);
