@@ -9,6 +9,7 @@
 #include "model/Project.h"
 #include "ui/shell/Dialogs.h"
 #include "ui/shell/Theme.h"
+#include "ui/shell/ThemeList.h"
 
 namespace vesk
 {
@@ -46,9 +47,12 @@ MainComponent::MainComponent (bool forSnapshot)
         });
     }
 
+    theme::themeChangedHook = [this] { menuItemsChanged(); };
+
     setUpToolbarButtons();
     setUpTransportButtons();
     setUpExportButton();
+    setUpImportButton();
     setUpQuitButton();
 
     registerCommands();
@@ -98,6 +102,8 @@ MainComponent::~MainComponent()
     scriptWindow.reset();
     directorWindow.reset();
     cueWindow.reset();
+    themeEditorWindow.reset();
+    theme::themeChangedHook = nullptr;
     pluginHost->closeAllWindows();
     clearRecoveryFiles();
 

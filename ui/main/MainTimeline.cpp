@@ -16,8 +16,6 @@ void MainComponent::createTimeline()
 
     timeline->onTrackControlsChanged = [this] { settings::write (settings::trackControls, (int) timeline->headerControls); };
     timeline->onExport = [this] { exportDialog(); };
-    timeline->onVideoDropped = [this] (const juce::File& file) { loadVideo (file); };
-    timeline->onCueListDropped = [this] (const juce::File& file) { importAdrFile (file); };
 
     timeline->onStretchClip = [this] (juce::int64 clipId, double ratio, juce::int64 newStart) {
         project->stretchClip (clipId, ratio, true, project->mediaFolder ("Elaborati"), renderCallback(), newStart);
