@@ -317,6 +317,56 @@ TEST_F (TimelineDrag, WarpAnchorsEnvelopePointsAndClipGain)
     EXPECT_TRUE (view->gainDrag.empty());
 }
 
+TEST_F (TimelineDrag, MarkersTrackOrderHeightsRangeAndSlip)
+{
+    // A marker dragged past another: the list is sorted again on release, one undo step.
+    const auto m1 = project->addMarker (2 * second, "uno"), m2 = project->addMarker (5 * second, "due");
+    const auto depth = undoDepth();
+    gesture ({ xAt (2.0), 35 }, { { xAt (4.0), 35 }, { xAt (7.0), 35 } });
+    ASSERT_EQ (project->session.markers.size(), 2u);
+    EXPECT_EQ (project->session.markers[0].id, m2);
+    EXPECT_EQ (project->session.markers[1].id, m1);
+    EXPECT_EQ (project->session.markers[1].pos, 7 * second);
+    EXPECT_EQ (undoDepth(), depth + 1);
+
+    // A header dragged two rows down moves its track there on release.
+    const auto firstId = track (0).id;
+    gesture ({ 40, view->trackTop (0) + 80 }, { { 40, view->trackTop (2) + 50 } });
+    EXPECT_EQ (project->trackIndex (firstId), 2);
+    EXPECT_EQ (view->reorderFrom, -1);
+
+    // A border dragged with Shift sets every height; without, only its track's.
+    gesture ({ 700, view->trackTop (1) + 96 }, { { 700, view->trackTop (1) + 126 } }, left (shift));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ (track (i).live->height.load(), 126) << i;
+    gesture ({ 700, view->trackTop (0) + 126 }, { { 700, view->trackTop (0) + 1000 } });
+    EXPECT_EQ (track (0).live->height.load(), 400);
+    EXPECT_EQ (track (1).live->height.load(), 126);
+
+    // Range: under 4 px it is cleared, else it spans the rows and times dragged over.
+    view->setTool (Tool::range);
+    const auto y0 = view->trackTop (0) + 50, y2 = view->trackTop (2) + 50;
+    gesture ({ xAt (1.0), y0 }, { { xAt (1.0) + 3, y2 } });
+    EXPECT_EQ (project->rangeStart, -1);
+    EXPECT_EQ (project->rangeFirstTrack, -1);
+    gesture ({ xAt (3.0), y2 }, { { xAt (1.0), y0 } });
+    EXPECT_EQ (project->rangeStart, 1 * second);
+    EXPECT_EQ (project->rangeEnd, 3 * second);
+    EXPECT_EQ (project->rangeFirstTrack, 0);
+    EXPECT_EQ (project->rangeLastTrack, 2);
+
+    // Slip: the content follows the pointer, within the source (12 s).
+    const auto a = clip (3, 2.0, 2.0);
+    project->findClip (a)->offset = second;
+    view->setTool (Tool::slip);
+    const auto from = body (a);
+    gesture (from, { shifted (from, 50) });
+    EXPECT_EQ (find (a).offset, second / 2);
+    EXPECT_EQ (find (a).start, 2 * second);
+    gesture (from, { shifted (from, -2000) });
+    EXPECT_EQ (find (a).offset, 10 * second);
+}
+
 TEST_F (TimelineDrag, MouseUpPutsTheGestureToRest)
 {
     const auto a = clip (0, 1.0, 1.0);
