@@ -1,7 +1,10 @@
 // One clip dragged over many steps: each step rebuilds the lanes from the drag's snapshot
-// and publishes, as the timeline does while the mouse moves.
+// and publishes, as the timeline does while the mouse moves. And one drag event of the
+// timeline itself moving three selected clips of three tracks (snapping, the moves, the
+// automation that follows them, commit and publish).
 
 #include "model/Project.h"
+#include "ui/timeline/TimelineView.h"
 
 #include <benchmark/benchmark.h>
 
@@ -9,14 +12,10 @@ using namespace vesk;
 
 namespace
 {
-void dragStep (benchmark::State& state)
+/** 64 tracks of 500 clips, four automation lanes of 1000 points on each. */
+void fillSession (Project& p)
 {
-    juce::AudioFormatManager formats;
-    Project p (formats, 48000.0);
-    std::shared_ptr<const Session> published;
-    p.onSessionPublished = [&] (std::shared_ptr<const Session> s) { published = std::move (s); };
     p.newSession (false);
-
     auto asset = std::make_shared<Asset>();
     asset->missing = true;
     asset->length = 48000LL * 3600;
@@ -38,6 +37,15 @@ void dragStep (benchmark::State& state)
             for (int i = 0; i < 1000; ++i)
                 lane->push_back ({ p.nextPointId++, (juce::int64) i * 48000, (float) (i % 20) * -1.0f });
     }
+}
+
+void dragStep (benchmark::State& state)
+{
+    juce::AudioFormatManager formats;
+    Project p (formats, 48000.0);
+    std::shared_ptr<const Session> published;
+    p.onSessionPublished = [&] (std::shared_ptr<const Session> s) { published = std::move (s); };
+    fillSession (p);
 
     const auto snapshot = p.captureAutoFollow();
     auto& clip = p.session.tracks[10].clips[100];
@@ -52,6 +60,48 @@ void dragStep (benchmark::State& state)
         p.commit();
     }
 }
+
+juce::MouseEvent eventAt (TimelineView& view, juce::Point<int> p)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p.toFloat(),
+                             juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                             &view, &view, now, p.toFloat(), now, 1, false);
+}
+
+void timelineDragEvent (benchmark::State& state)
+{
+    juce::AudioFormatManager formats;
+    AudioEngine engine;
+    Project p (formats, 48000.0);
+    std::shared_ptr<const Session> published;
+    p.onSessionPublished = [&] (std::shared_ptr<const Session> s) { published = std::move (s); };
+    fillSession (p);
+
+    headerWidth = 264;
+    TimelineView view (p, engine);
+    view.stopTimer();
+    view.setSize (1920, 1080);
+    for (auto& track : p.session.tracks)
+        track.live->height = 60;
+    view.viewStart = 48000.0 * 200;
+
+    // Clips 101 of tracks 1, 2 and 3, the one on track 2 grabbed
+    const auto& grabbed = p.session.tracks[2].clips[101];
+    p.selectedClips = { p.session.tracks[1].clips[101].id, grabbed.id, p.session.tracks[3].clips[101].id };
+    const auto r = view.clipBounds (2, grabbed);
+    const auto from = r.getCentre().roundToInt();
+    view.mouseDown (eventAt (view, from));
+
+    int step = 0;
+    for (auto _ : state)
+    {
+        view.mouseDrag (eventAt (view, from.translated (4 + (step++ % 200), 0)));
+        benchmark::DoNotOptimize (published);
+    }
+    view.mouseUp (eventAt (view, from));
+}
 } // namespace
 
 BENCHMARK (dragStep)->Unit (benchmark::kMillisecond)->Iterations (1000);
+BENCHMARK (timelineDragEvent)->Unit (benchmark::kMicrosecond)->Iterations (500);

@@ -430,11 +430,6 @@ bool TimelineView::toolMouseDown (const juce::MouseEvent& e, const Hit& h)
     const auto locked = onRow && project.isTrackLocked (h.trackId);
     const auto t = sampleAtX (p.x);
 
-    const auto snapped = [this] (juce::int64 position) {
-        snapSample (position, position);
-        return position;
-    };
-
     switch (tool)
     {
         case Tool::blade:

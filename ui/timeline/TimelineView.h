@@ -451,6 +451,24 @@ public:
     void applyWarp();
     /** Leaves Time Warp editing without applying anything. */
     void cancelWarp();
+    //==============================================================================
+    // Drags and releases of the gesture a press started
+
+    /** Auto-scroll at the lane edges where the mode asks for it, then the mode's step. */
+    void mouseDrag (const juce::MouseEvent& e) override;
+    /** The mode's release work, then every gesture member back to rest. */
+    void mouseUp (const juce::MouseEvent& e) override;
+    /** The gesture's one undo step, pushed only by its first call; true for that call. */
+    bool beginGesture();
+
+    //==============================================================================
+    // Wheel and pinch
+
+    /** Trim knob, Ctrl zoom on the playhead, Alt track heights, Shift and plain scrolling. */
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+    /** Zoom by the pinch's scale around the playhead. */
+    void mouseMagnify (const juce::MouseEvent& e, float scaleFactor) override;
+
     /** A demonstration state for window snapshots: 1 a range, 2 Time Warp anchors,
         3 an envelope (2 and 3 on the first clip with audio that is no ZEV take). */
     void showDemoState (int which);
@@ -650,6 +668,23 @@ private:
     void dispatchPress (const juce::MouseEvent& e, const Hit& h);
     bool warpPress (const juce::MouseEvent& e, const Hit& h, const Clip& clip);
     bool envelopePress (const juce::MouseEvent& e, const Hit& h, const Clip& clip);
+    // Drag steps of the gesture modes (e is the drag event, dist its whole-pixel distance)
+    void dragClipsStep (const juce::MouseEvent& e, int dist);
+    void moveClipsStep (const juce::MouseEvent& e, const ClipOriginal& grabbed, juce::int64 delta);
+    void marqueeStep (const juce::MouseEvent& e, int dist);
+    void exportRangeStep (const juce::MouseEvent& e);
+    void stretchStep (const juce::MouseEvent& e);
+    void videoOffsetStep (const juce::MouseEvent& e, int dist);
+    void markerStep (const juce::MouseEvent& e, int dist);
+    void cueStep (const juce::MouseEvent& e, int dist);
+    void warpPointStep (const juce::MouseEvent& e);
+    void envelopePointStep (const juce::MouseEvent& e, int dist);
+    /** The mode's own release work; mouseUp resets the rest. */
+    void releaseGesture (const juce::MouseEvent& e);
+    /** The rubber band between the press and p, cut to the lane area. */
+    juce::Rectangle<int> bandTo (juce::Point<int> p) const;
+    /** snapSample's result when it snaps, else pos. */
+    juce::int64 snapped (juce::int64 pos) const;
     /** The clip's waveform, as wide as the clip on screen, for the stretch gesture's preview. */
     juce::Image makeStretchPreview (const Track& track, int trackIndex, const Clip& clip);
     void paintCornerButton (juce::Graphics& g, int index, const juce::String& label, bool active, juce::Colour colour);

@@ -5,76 +5,14 @@
 
 #include "model/Automation.h"
 #include "support/MessageLoop.h"
-#include "support/TimelineFixture.h"
+#include "support/TimelineMouseFixture.h"
 #include "ui/shell/Dialogs.h"
 
 using namespace vesk;
 using Mode = TimelineView::DragMode;
 using namespace vesk::test;
 
-namespace
-{
-constexpr juce::int64 second = 48000;
-
-juce::ModifierKeys left (int extra = 0) { return juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | extra); }
-const juce::ModifierKeys right { juce::ModifierKeys::rightButtonModifier };
-
-struct TimelineMouse : test::TimelineFixture
-{
-    TimelineMouse()
-    {
-        view->stopTimer();
-        for (auto& t : project->session.tracks)
-            t.live->height = 96;
-        asset = loadWav ("mouse", 12 * second, 1, test::sine (440.0, 48000.0));
-    }
-
-    ~TimelineMouse() override { juce::PopupMenu::dismissAllActiveMenus(); }
-
-    juce::MouseEvent event (juce::Point<int> p, juce::ModifierKeys mods, int clicks = 1) const
-    {
-        auto source = juce::Desktop::getInstance().getMainMouseSource();
-        const auto now = juce::Time::getCurrentTime();
-        return juce::MouseEvent (source, p.toFloat(), mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, view.get(), view.get(), now,
-                                 p.toFloat(), now, clicks, false);
-    }
-
-    void press (juce::Point<int> p, juce::ModifierKeys mods = left()) { view->mouseDown (event (p, mods)); }
-    void doubleClick (juce::Point<int> p) { view->mouseDoubleClick (event (p, left(), 2)); }
-
-    /** A clip of the test WAV on track i, start and length in seconds. */
-    juce::int64 clip (int i, double start, double length)
-    {
-        return addClip (i, asset, (juce::int64) (start * second), (juce::int64) (length * second)).id;
-    }
-
-    const Clip& find (juce::int64 id) { return *project->findClip (id); }
-    int rowOf (juce::int64 id)
-    {
-        int index = -1;
-        project->findClip (id, &index);
-        return index;
-    }
-    juce::Rectangle<float> bounds (juce::int64 id) { return view->clipBounds (rowOf (id), find (id)); }
-    /** A point of a clip's body, away from its edges and controls. */
-    juce::Point<int> body (juce::int64 id, float fraction = 0.5f)
-    {
-        const auto r = bounds (id);
-        return { juce::roundToInt (r.getX() + r.getWidth() * fraction), juce::roundToInt (r.getY() + 40.0f) };
-    }
-    int xAt (double seconds) const { return juce::roundToInt (view->sampleToX (seconds * second)); }
-
-    /** Closes the open menus and waits until their windows are gone. */
-    static bool menuWasOpen()
-    {
-        const auto open = juce::PopupMenu::dismissAllActiveMenus();
-        runMessageLoopUntil ([] { return ! juce::PopupMenu::dismissAllActiveMenus(); }, 2000);
-        return open;
-    }
-
-    std::shared_ptr<Asset> asset;
-};
-} // namespace
+using TimelineMouse = test::TimelineMouseFixture;
 
 //==============================================================================
 TEST_F (TimelineMouse, RightClickSelectsAnUnselectedClipAloneAndRemovesAutomationPoints)

@@ -1,0 +1,71 @@
+// Files dropped on the timeline of the real main component: a video made by ffmpeg is
+// attached as the session's picture, a cue list opens the cue import dialog.
+
+#include "adr/AdrImportDialog.h"
+#include "model/Project.h"
+#include "support/MainStart.h"
+#include "support/MediaFiles.h"
+#include "support/MessageLoop.h"
+#include "support/SecondCardFixtures.h"
+#include "support/TestEnvironment.h"
+#include "ui/main/MainComponent.h"
+#include "ui/shell/Dialogs.h"
+
+#include <gtest/gtest.h>
+
+using namespace vesk;
+using namespace vesk::test;
+
+namespace
+{
+AdrImportDialog* openImportDialog()
+{
+    for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
+        if (auto* window = dynamic_cast<juce::DialogWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+            if (auto* dialog = dynamic_cast<AdrImportDialog*> (window->getContentComponent()))
+                return dialog;
+    return nullptr;
+}
+
+int clipCount (const Project& p)
+{
+    int n = 0;
+    for (auto& t : p.session.tracks)
+        n += (int) t.clips.size();
+    return n;
+}
+} // namespace
+
+TEST (MainTimelineDrop, AVideoIsAttachedAndACueListOpensTheCueImport)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+    freshSettings();
+    const JackServerSwitch noServer ("quillory-no-server");
+    const auto folder = scratchFolder();
+    const auto film = folder.getChildFile ("film.mp4");
+    ASSERT_TRUE (makeTestVideo (film, 2.0, 0));
+    const auto voice = folder.getChildFile ("voce.wav");
+    ASSERT_TRUE (writeAudioFile (voice, 48000.0, 1, 24000, sine (330.0, 48000.0), 24));
+    const auto cues = folder.getChildFile ("cue.srt");
+    ASSERT_TRUE (cues.replaceWithText ("1\n00:00:01,000 --> 00:00:02,000\nCiao\n"));
+
+    MainComponent main;
+    dialogs::TestSeam seam;
+    auto& timeline = *main.timeline;
+    const auto y = timeline.trackTop (0) + 10;
+
+    // The video wins: attached, and the WAV beside it is not imported.
+    timeline.filesDropped ({ voice.getFullPathName(), film.getFullPathName() }, 600, y);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return main.project->session.video != nullptr && main.project->getRunningJobs() == 0; }, 30000));
+    EXPECT_EQ (main.project->session.video->file, film);
+    EXPECT_NEAR (main.project->session.video->fps, 25.0, 1.0e-6);
+    EXPECT_EQ (clipCount (*main.project), 0);
+
+    // A cue list alone opens the import dialog.
+    timeline.filesDropped ({ cues.getFullPathName() }, 600, y);
+    auto* dialog = openImportDialog();
+    ASSERT_NE (dialog, nullptr);
+    dialog->cancelButton.triggerClick();
+    runMessageLoopFor (100);
+    EXPECT_TRUE (main.project->session.adrCues.empty());
+}

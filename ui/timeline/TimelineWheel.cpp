@@ -1,0 +1,53 @@
+// The mouse wheel and the trackpad pinch: trim knob, zoom, track heights and scrolling.
+
+#include "ui/timeline/TimelineView.h"
+
+#include <cmath>
+
+namespace vesk
+{
+
+void TimelineView::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    const auto h = hitAt (e.getPosition());
+    const auto& tracks = project.session.tracks;
+
+    if (h.kind == HitKind::trimKnob && juce::isPositiveAndBelow (h.trackIndex, (int) tracks.size()))
+    {
+        auto& trim = tracks[(size_t) h.trackIndex].live->trim;
+        const auto db = std::round ((wheel.deltaY * 8.0f + trim.load()) * 10.0f) / 10.0f;
+        trim.store (juce::jlimit (-24.0f, 24.0f, db));
+        project.markModified();
+    }
+    else if (e.mods.isCtrlDown() || e.mods.isCommandDown())
+    {
+        zoomBy (std::exp (wheel.deltaY * 1.6), -1.0f);
+    }
+    else if (e.mods.isAltDown())
+    {
+        setAllTrackHeights (averageTrackHeight() - (int) (wheel.deltaY * -120.0f));
+    }
+    else if (e.mods.isShiftDown())
+    {
+        const auto s = wheel.deltaX != 0.0f ? wheel.deltaX : wheel.deltaY;
+        viewStart -= s * 700.0 * samplesPerPixel;
+        updateScrollBars();
+    }
+    else
+    {
+        if (std::abs (wheel.deltaX) > std::abs (wheel.deltaY))
+            viewStart -= wheel.deltaX * 700.0 * samplesPerPixel;
+        else
+            scrollY += (int) (wheel.deltaY * -600.0f);
+        updateScrollBars();
+    }
+
+    repaint();
+}
+
+void TimelineView::mouseMagnify (const juce::MouseEvent&, float scaleFactor)
+{
+    zoomBy (scaleFactor, -1.0f);
+}
+
+} // namespace vesk
