@@ -43,6 +43,8 @@ const BindingList& termsBindings();
 
 /** Adding effects to the current track's and the master's inserts (MainPlugins.cpp). */
 const BindingList& pluginBindings();
+/** Showing the mixer (MainMixer.cpp). */
+const BindingList& mixerBindings();
 
 /** The range commands' rule: active while a range spans some time on some tracks. */
 void rangeState (MainComponent&, CommandState&);

@@ -1,6 +1,7 @@
 #include "ui/main/MainComponent.h"
 #include "ui/main/CommandTable.h"
 #include "ui/main/DeviceStateFile.h"
+#include "ui/mixer/MixerView.h"
 
 #include "engine/Settings.h"
 #include "engine/TransportWrites.h"
@@ -29,6 +30,7 @@ MainComponent::MainComponent (bool forSnapshot)
     createModel();
     engine.onDeviceRate = [this] (double rate) { deviceRateChanged (rate); };
     createTimeline();
+    setUpMixer();
 
     createControls();
     setUpViewer();
