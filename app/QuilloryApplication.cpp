@@ -4,6 +4,7 @@
 #include "ui/main/MainComponent.h"
 #include "ui/shell/Language.h"
 #include "ui/shell/Theme.h"
+#include "ui/shell/ThemeList.h"
 
 #include <iostream>
 
@@ -36,6 +37,7 @@ void QuilloryApplication::initialise (const juce::String& commandLine)
 
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
     vesk::installTranslations (vesk::getLanguage());
+    vesk::theme::applyStartupTheme();
 
     if (const auto mode = commandLine::findMode (tokens).mode;
         mode == commandLine::Mode::snapshotSettings || mode == commandLine::Mode::snapshotMain)

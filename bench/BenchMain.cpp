@@ -4,8 +4,26 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <dlfcn.h>
+
+namespace
+{
+// Benchmarks that open windows need an X error handler: JUCE sets one only for a real
+// application, and Xlib's default ends the process at a harmless missing atom under Xvfb.
+void ignoreXErrors()
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        return;
+    if (auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_GLOBAL))
+        if (auto setHandler = (void* (*) (int (*) (void*, void*))) dlsym (x11, "XSetErrorHandler"))
+            setHandler ([] (void*, void*) { return 0; });
+}
+} // namespace
+
 int main (int argc, char** argv)
 {
+    ignoreXErrors();
     juce::ScopedJuceInitialiser_GUI juce;
     benchmark::Initialize (&argc, argv);
     if (benchmark::ReportUnrecognizedArguments (argc, argv))

@@ -41,10 +41,23 @@ const BindingList& ownLogicBindings();
 /** The terms of use and the third-party notices (MainTerms.cpp). */
 const BindingList& termsBindings();
 
+/** The Time Warp edit's Return and Escape (MainEditBar.cpp). */
+const BindingList& editBarBindings();
+
 /** Adding effects to the current track's and the master's inserts (MainPlugins.cpp). */
 const BindingList& pluginBindings();
 /** Showing the mixer (MainMixer.cpp). */
 const BindingList& mixerBindings();
+
+/** The ZEV exports (MainAdrExport.cpp). */
+const BindingList& adrExportBindings();
+/** The ZEV window's cue commands (MainAdr.cpp). */
+const BindingList& adrBindings();
+/** The import commands (MainImport.cpp). */
+const BindingList& importBindings();
+
+/** The cue commands' rule: active while the session has a ZEV cue. */
+void hasCues (MainComponent&, CommandState&);
 
 /** The range commands' rule: active while a range spans some time on some tracks. */
 void rangeState (MainComponent&, CommandState&);

@@ -10,6 +10,7 @@
 #include "model/Project.h"
 #include "ui/shell/Dialogs.h"
 #include "ui/shell/Theme.h"
+#include "ui/shell/ThemeList.h"
 
 namespace vesk
 {
@@ -30,6 +31,7 @@ MainComponent::MainComponent (bool forSnapshot)
     createModel();
     engine.onDeviceRate = [this] (double rate) { deviceRateChanged (rate); };
     createTimeline();
+    createEditBar();
     setUpMixer();
 
     createControls();
@@ -47,9 +49,12 @@ MainComponent::MainComponent (bool forSnapshot)
         });
     }
 
+    theme::themeChangedHook = [this] { menuItemsChanged(); };
+
     setUpToolbarButtons();
     setUpTransportButtons();
     setUpExportButton();
+    setUpImportButton();
     setUpQuitButton();
 
     registerCommands();
@@ -99,6 +104,8 @@ MainComponent::~MainComponent()
     scriptWindow.reset();
     directorWindow.reset();
     cueWindow.reset();
+    themeEditorWindow.reset();
+    theme::themeChangedHook = nullptr;
     pluginHost->closeAllWindows();
     clearRecoveryFiles();
 
@@ -324,6 +331,7 @@ void MainComponent::changeListenerCallback (juce::ChangeBroadcaster*)
     pluginHost->closeStaleWindows (project->session);
     showSessionVideo();
     updateWindowTitle();
+    editBar->showTrackHeight (timeline->averageTrackHeight());
     menuItemsChanged();
     repaint (statusBarRect);
     updateTransportFields (true);

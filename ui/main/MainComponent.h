@@ -11,6 +11,7 @@
 #include "ui/main/VideoWindow.h"
 #include "ui/mixer/LevelMeter.h"
 #include "ui/shell/IconButton.h"
+#include "ui/timeline/EditBar.h"
 #include "ui/timeline/TimelineView.h"
 #include "ui/video/VideoViewer.h"
 
@@ -59,6 +60,7 @@ public:
     std::unique_ptr<PluginHost> pluginHost;
     std::unique_ptr<Project> project;
     std::unique_ptr<TimelineView> timeline;
+    std::unique_ptr<EditBar> editBar;
     std::unique_ptr<MixerView> mixer;   // under the timeline, with its splitter (MainMixer.cpp)
     VideoViewer viewer;
     LevelMeter inputMeter;   // the audio input's level, plain look, fed by the timer
@@ -131,6 +133,7 @@ public:
 
     // The booth's tool windows (MainBooth.cpp), null while closed.
     std::unique_ptr<BoothWindow> scriptWindow, directorWindow, cueWindow;
+    std::unique_ptr<BoothWindow> themeEditorWindow;   // the theme colour editor (MainThemes.cpp)
 
     std::unique_ptr<juce::DocumentWindow> notesWindow;   // the session notes, null while closed
     /** The recovery files as this instance last wrote them or took them over from an
@@ -140,6 +143,7 @@ public:
     juce::Component::SafePointer<juce::DialogWindow> termsDialog;
 
     juce::TextButton exportButton;
+    juce::TextButton importButton;
 
     // The mixer's toolbar button, its splitter and its height (MainMixer.cpp)
     juce::TextButton mixerButton { "MIXER" };
@@ -201,6 +205,38 @@ public:
     /** Opens the ZEV window, or brings it to the front when it is open. */
     void showAdrWindow();
 
+    // The ZEV window's cue actions (MainAdr.cpp)
+    /** Deletes the ZEV window with its panel. */
+    void closeAdrWindow();
+    /** A cue over the stored loop range, else 4 s from the play position; then the window. */
+    void newCue();
+    /** Makes the cue current and moves the playhead to its pre-roll start. */
+    void goToCue (int cueId);
+    /** Plays only the clip of that take (the last one found), from 0.7 s before it. */
+    void listenTake (int cueId, int take);
+    /** Plays the cue's range with every take silent, from 1 s before it. */
+    void listenOriginal (int cueId);
+    /** Ends an audition, or ordinary playback. */
+    void stopListening();
+
+    // The ZEV exports (MainAdrExport.cpp): each asks for the file or folder first.
+    void exportAdrCsv();
+    void exportAdrProTools();
+    void exportAdrBwf();
+    /** The printable cue sheet, opened in the browser once written. */
+    void exportCueSheet();
+    /** Opens a written page in the system's browser; tests put their own. */
+    std::function<void (const juce::File&)> openInBrowser = [] (const juce::File& file) { juce::URL (file).launchInDefaultBrowser(); };
+
+    // Imports started from a chooser (MainImport.cpp)
+    void importDialog();
+    void importVideoDialog();
+    void importAdrDialog();
+    void importTakesDialog();
+    void importTrackArchiveDialog();
+    /** The video whose loading runs; empty when none. */
+    juce::File pendingVideoFile;
+
     // Cue-list and take imports (MainAdrImport.cpp)
     /** Reads a cue list, asks how to import it and places its cues and markers; then
         offers the take files found beside it. */
@@ -213,6 +249,12 @@ public:
     void toggleScriptWindow();
     void toggleDirectorWindow();
     void toggleCueWindow();
+
+    // Themes (MainThemes.cpp)
+    /** The "Tema" submenu: the listed themes, the current one ticked, and "Colori del tema...". */
+    juce::PopupMenu buildThemeMenu();
+    /** Opens the theme colour editor, or brings the open one to the front. */
+    void toggleThemeEditor();
 
     /** The asynchronous warning box titled "Quillory"; returns at once. */
     static void showWarning (const juce::String& message);
@@ -331,7 +373,8 @@ public:
     void importFromCommandLine (const juce::StringArray& arguments);
     /** Puts the session file first in the recent list of the settings (ten at most). */
     void addRecentFile (const juce::File& file);
-    /** Attaches a video to the session and fits the timeline once it is there. */
+    /** Attaches a video to the session (nothing when that file is attached or loading),
+        tells when its rate changed the time code and fits the timeline (MainImport.cpp). */
     void loadVideo (const juce::File& file);
     /** No track holds a clip or a version, and no cue, marker, video or note. */
     bool sessionIsEmpty() const;
@@ -396,6 +439,7 @@ private:
     void openAudioDevice();
     void createModel();
     void createTimeline();
+    void createEditBar();
     void connectEditDialogs();
     std::vector<juce::int64> clipsToAlign();
     void readSettings();
@@ -403,6 +447,8 @@ private:
     void setUpStrip();
     void setUpToolbarButtons();
     void setUpExportButton();
+    void setUpImportButton();
+    void startAudition (juce::int64 clipId, juce::int64 from, juce::int64 to);
     void showExportResult (const ExportResult& result, bool delivery);
     void setUpTransportButtons();
     void setUpQuitButton();

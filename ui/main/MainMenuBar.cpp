@@ -127,6 +127,9 @@ juce::PopupMenu MainComponent::getMenuForIndex (int index, const juce::String&)
                 addSubmenu (title, std::move (submenu), any);
                 break;
             }
+            case menus::Dynamic::theme:
+                addSubmenu (title, buildThemeMenu(), true);
+                break;
             case menus::Dynamic::layout:
                 addSubmenu (title, buildLayoutMenu(), true);
                 break;

@@ -67,8 +67,8 @@ void MainComponent::showMixer (bool shown)
 
 void MainComponent::layoutMixer (juce::Rectangle<int>& area)
 {
-    panelResizer.setVisible (mixerShown);
-    if (! mixerShown)
+    panelResizer.setVisible (mixerShown && mixer != nullptr);
+    if (! mixerShown || mixer == nullptr)
         return;
 
     if (! mixerUserSized)

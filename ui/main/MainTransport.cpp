@@ -261,7 +261,8 @@ void MainComponent::togglePlay()
     }
     playStart = currentPosition();
     playStartValid = true;
-    mixer->resetPeakHolds();
+    if (mixer != nullptr)
+        mixer->resetPeakHolds();
     transport::play (engine);
 }
 

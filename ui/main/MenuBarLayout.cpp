@@ -78,7 +78,7 @@ const std::vector<Menu>& menuBar()
             { C::zoomIn }, { C::zoomOut }, { C::zoomToFit }, separator,
             { C::tallerTracks }, { C::shorterTracks }, { C::fitTrackHeights }, separator,
             { C::toggleTimecodeRuler }, { C::toggleVideo }, { C::toggleVideoDetached }, { C::toggleMixer }, separator,
-            sub (Dynamic::layout) } },
+            sub (Dynamic::theme), sub (Dynamic::layout) } },
         { "Aiuto", {
             { C::userManual }, { C::userManualOtherLanguage }, separator,
             { C::dubbingWorkflow }, { C::quickHelp }, { C::customiseShortcuts }, separator,
@@ -94,6 +94,7 @@ const char* submenuTitle (Dynamic dynamic)
     {
         case Dynamic::templates: return "Nuovo da modello";
         case Dynamic::recent:    return "Apri recente";
+        case Dynamic::theme:     return "Tema";
         case Dynamic::layout:    return "Layout";
         case Dynamic::language:  return "Lingua / Language";
         case Dynamic::markers:

@@ -11,6 +11,7 @@ enum class Dynamic
     none,
     templates,   // "Nuovo da modello"
     recent,      // "Apri recente"
+    theme,       // "Tema"
     layout,      // "Layout"
     language,    // "Lingua / Language"
     markers      // the session's markers, after a separator

@@ -35,6 +35,10 @@ struct Palette
         keep the dark palette's values and other keys are ignored. A colour text is read
         as hex digits whose low 32 bits are AARRGGBB, so six digits give alpha 00. */
     static Palette fromVar (const juce::var& value);
+
+    /** Stores this palette as the user's own theme ("theme.custom") and switches to the
+        theme "custom", which applies it (with the theme list, ThemeList.cpp). Message thread. */
+    void saveAsCustom() const;
 };
 
 /** The built-in palettes: "Scuro", "Chiaro", "Alto contrasto", "Alto contrasto

@@ -42,7 +42,7 @@ const std::vector<std::pair<const char*, const char*>> menuFixture {
 };
 
 /** The submenus whose builders exist. */
-const juce::StringArray builtSubmenus { "Nuovo da modello", "Apri recente", "Layout", "Lingua / Language" };
+const juce::StringArray builtSubmenus { "Nuovo da modello", "Apri recente", "Tema", "Layout", "Lingua / Language" };
 
 /** A menu as the same kind of text: registered commands by id, "|", "title" quoted, and
     "item:<text>" for plain items. */
@@ -278,14 +278,15 @@ TEST (MenuBar, DynamicItemsAndTemplates)
     std::vector<int> ids;
     for (juce::PopupMenu::MenuItemIterator it (*layout->subMenu); it.next();)
         ids.push_back (it.getItem().itemID);
-    EXPECT_EQ (ids, (std::vector<int> { 100000, 100001, 100002 }));
-    EXPECT_EQ (main.menuCallbacks.size(), 3u);
+    // "Tema" comes first: its five themes and "Colori del tema..." take 100000 to 100005.
+    EXPECT_EQ (ids, (std::vector<int> { 100006, 100007, 100008 }));
+    EXPECT_EQ (main.menuCallbacks.size(), 9u);
 
     // A chosen dynamic item runs after the menu has closed.
-    main.menuItemSelected (100000, 7);
+    main.menuItemSelected (100006, 7);
     EXPECT_EQ (main.layoutPreset, 1);
     EXPECT_TRUE (runMessageLoopUntil ([&] { return main.layoutPreset == 0; }, 2000));
-    main.menuItemSelected (100003, 7);   // gone since the menu was built: nothing
+    main.menuItemSelected (100009, 7);   // gone since the menu was built: nothing
 
     // "Nuovo da modello": one item per template; choosing one starts that session.
     const auto file = main.getMenuForIndex (0, "File");

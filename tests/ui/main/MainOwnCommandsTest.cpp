@@ -101,6 +101,10 @@ TEST (OwnCommands, MarkerStepsAndTheStripButtons)
     main.setVisible (true);
     juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
     main.setBounds (0, 0, 1440, 900);
+    // A component takes the keyboard focus only inside the focused window; the window system
+    // gives it late on a busy machine.
+    main.getPeer()->grabFocus();
+    runMessageLoopUntil ([&] { return main.getPeer()->isFocused(); }, 5000);
     auto& p = *main.project;
 
     for (const juce::int64 at : { 48000, 96000, 144000 })

@@ -47,12 +47,29 @@ struct CleanSettings
 struct PaintProbe : juce::Component
 {
     explicit PaintProbe (TimelineView& v) : view (v) { setInterceptsMouseClicks (false, false); }
-    void paint (juce::Graphics& g) override { seen.push_back ({ g.getClipBounds(), view.viewStart }); }
+    void paint (juce::Graphics& g) override
+    {
+        // The clip region may be several areas: its bounds alone would make a column near the
+        // left edge and the scroll bar along the bottom look like the whole view. A column
+        // counts when the region covers at least half of its height.
+        constexpr int bands = 16;
+        const int bandHeight = juce::jmax (1, getHeight() / bands);
+        int painted = 0;
+        for (int x = 0; x < getWidth(); x += 2)
+        {
+            int covered = 0;
+            for (int b = 0; b < bands; ++b)
+                covered += g.clipRegionIntersects ({ x, b * bandHeight, 2, bandHeight }) ? 1 : 0;
+            painted += covered >= bands / 2 ? 2 : 0;
+        }
+        seen.push_back ({ g.getClipBounds(), view.viewStart, painted });
+    }
 
     struct Seen
     {
         juce::Rectangle<int> area;
         double viewStart;
+        int paintedWidth;   // of the columns the clip region covers
     };
     TimelineView& view;
     std::vector<Seen> seen;
@@ -71,7 +88,8 @@ TEST (MainTimeline, PlacedBelowTheToolbarWithItsControlsFromTheSettings)
     main.setSize (1400, 900);
     ASSERT_NE (main.timeline, nullptr);
     EXPECT_EQ (main.timeline->getParentComponent(), &main);
-    EXPECT_EQ (main.timeline->getBounds(), juce::Rectangle<int> (0, ToolbarLayout::height, 1400, 900 - ToolbarLayout::height - 24 - 32));
+    // Below the toolbar and the 40-px edit bar, above the status bar and the transport strip
+    EXPECT_EQ (main.timeline->getBounds(), juce::Rectangle<int> (0, ToolbarLayout::height + 40, 1400, 900 - ToolbarLayout::height - 40 - 24 - 32));
     EXPECT_EQ (main.timeline->headerControls, 5) << "the low 8 bits";
 
     main.timeline->setHeaderControls (9);
@@ -165,20 +183,22 @@ TEST (MainTimeline, PlayingRepaintsTwoColumnsUntilThePageTurns)
 
     // A late tick moves the playhead further and the window merges what is pending into
     // one paint, so a column pair may span more than 40 px; never a large part of the view.
-    // One whole repaint without a page turn still comes, now and then, early in playback
-    // (its cause is not found yet); more than that fails.
+    // Only the page turn asks for the whole view. Now and then the window system paints the
+    // whole window once more, early in playback, with no repaint asked for by any component
+    // (traced: after play starts, the only wide repaint requests are the page turn and the
+    // status bar's strip), so one such paint is allowed besides the page turn.
     int wholeViews = 0, turns = 0;
     double lastStart = 0.0;
     for (auto& s : probe.seen)
     {
-        if (s.area == view.getLocalBounds())
+        if (s.paintedWidth >= view.getWidth() - 2)
         {
             ++wholeViews;
             turns += s.viewStart != lastStart ? 1 : 0;
         }
         else
         {
-            EXPECT_LE (s.area.getWidth(), 120) << s.area.toString();
+            EXPECT_LE (s.paintedWidth, 120) << s.area.toString();
         }
         lastStart = s.viewStart;
     }

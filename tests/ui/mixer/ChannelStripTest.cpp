@@ -537,7 +537,9 @@ TEST (ChannelStrip, AFailedInsertOpensNothingAndOffersNoEditor)
 
     // The right click shows it; bypass from it reaches the chain.
     strip->onInsert (0, pressOn (strip->insertButtons[0], juce::ModifierKeys::rightButtonModifier));
-    runMessageLoopFor (50);
+    // The menu comes up asynchronously: give a busy machine up to three seconds.
+    for (int i = 0; i < 60 && juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; ++i)
+        runMessageLoopFor (50);
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus()) << "a menu was open";
     runMessageLoopFor (50);
     EXPECT_TRUE (openPluginWindows().empty());

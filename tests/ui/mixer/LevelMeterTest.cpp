@@ -34,7 +34,15 @@ struct CountingMeter : LevelMeter
         setSize (40, 300);
         addToDesktop (0);
         setVisible (true);
-        runMessageLoopFor (100);
+        // Until the window's own first paints are over (late on a busy machine): 200 ms
+        // without one, 5 s at most.
+        for (int wait = 0; wait < 25; ++wait)
+        {
+            paints = 0;
+            runMessageLoopFor (200);
+            if (paints == 0)
+                break;
+        }
         paints = 0;
     }
     ~CountingMeter() override { removeFromDesktop(); }
