@@ -129,6 +129,7 @@ ChannelStrip::ChannelStrip (Project& projectIn, PluginHost& hostIn, std::shared_
                           &ceilingButton, &outButton, &masterLimiterButton })
         button->getProperties().set ("square", true);
 
+    installHandlers();
     updateFromTrack();
 }
 
@@ -339,13 +340,15 @@ void ChannelStrip::updateSendHighlight()
 }
 
 //==============================================================================
+std::shared_ptr<InsertChain> ChannelStrip::currentChain() const
+{
+    const juce::SpinLock::ScopedLockType lock (live->chainLock);
+    return live->chain;
+}
+
 void ChannelStrip::updateInserts()
 {
-    std::shared_ptr<InsertChain> chain;
-    {
-        const juce::SpinLock::ScopedLockType lock (live->chainLock);
-        chain = live->chain;
-    }
+    const auto chain = currentChain();
 
     const double rate = project.session.sampleRate;
     for (size_t i = 0; i < insertButtons.size(); ++i)
@@ -370,26 +373,10 @@ juce::PopupMenu ChannelStrip::insertMenu (const InsertSlot& slot, int index, int
     return menu;
 }
 
-void ChannelStrip::insertMenuResult (int result, int index, const std::shared_ptr<InsertSlot>& slot)
-{
-    switch (result)
-    {
-        case openEditorItem: host.openEditor (slot, isMaster ? juce::String ("Master") : name); break;
-        case bypassItem:     host.setBypass (*live, index, ! slot->bypass.load()); break;
-        case moveUpItem:     host.moveInsert (*live, index, -1); break;
-        case moveDownItem:   host.moveInsert (*live, index, 1); break;
-        case removeItem:     host.removeInsert (*live, index); break;
-        default: break;
-    }
-}
 
 void ChannelStrip::onInsert (int index, const juce::MouseEvent& e)
 {
-    std::shared_ptr<InsertChain> chain;
-    {
-        const juce::SpinLock::ScopedLockType lock (live->chainLock);
-        chain = live->chain;
-    }
+    const auto chain = currentChain();
     const int chainSize = chain != nullptr ? (int) chain->slots.size() : 0;
     const auto slot = juce::isPositiveAndBelow (index, chainSize) ? chain->slots[(size_t) index] : nullptr;
 
@@ -402,9 +389,9 @@ void ChannelStrip::onInsert (int index, const juce::MouseEvent& e)
     if (e.mods.isRightButtonDown())
     {
         juce::Component::SafePointer<ChannelStrip> safe (this);
-        insertMenu (*slot, index, chainSize).showMenuAsync (juce::PopupMenu::Options(), [safe, index, slot] (int result) {
+        insertMenu (*slot, index, chainSize).showMenuAsync (juce::PopupMenu::Options(), [safe, slot] (int result) {
             if (auto* strip = safe.getComponent(); strip != nullptr && result != 0)
-                strip->insertMenuResult (result, index, slot);
+                strip->insertMenuResult (result, slot);
         });
         return;
     }

@@ -77,8 +77,25 @@ public:
     /** The insert menu of a slot at index in a chain of chainSize slots. */
     static juce::PopupMenu insertMenu (const InsertSlot& slot, int index, int chainSize);
 
-    /** Carries out an insert menu result for the slot at index; 0 does nothing. */
-    void insertMenuResult (int result, int index, const std::shared_ptr<InsertSlot>& slot);
+    /** Carries out an insert menu result for a slot, wherever the slot stands in the
+        chain by now; nothing for 0 or a slot no longer in the chain. */
+    void insertMenuResult (int result, const std::shared_ptr<InsertSlot>& slot);
+
+    /** The output-bus menu: "Master" (id 1) and the four group buses (ids 2..5), the
+        current one ticked. */
+    static juce::PopupMenu outBusMenu (int outBus);
+    /** Routes the strip to the menu's choice; 0 does nothing. */
+    void outBusMenuResult (int result);
+
+    /** The ceilings the ceiling menu offers, dBFS, ids 1..7. */
+    static constexpr std::array<float, 7> ceilingChoices { -0.1f, -1.0f, -3.0f, -6.0f, -9.0f, -12.0f, -18.0f };
+    /** The ceiling menu: "Tetto -0.1 dB" .. "Tetto -18.0 dB", the current one ticked. */
+    static juce::PopupMenu ceilingMenu (float ceiling);
+    /** Sets the chosen ceiling and switches the limiter on; 0 does nothing. */
+    void ceilingMenuResult (int result);
+
+    /** A send knob's tooltip for the stored level (-80 = off). */
+    static juce::String sendTooltip (int index, float stored);
 
     /** The fader's text: "-∞" at -79.5 dB and below, else one decimal. */
     static juce::String faderText (float db);
@@ -136,6 +153,24 @@ public:
 
 private:
     bool isTrack() const noexcept { return ! isMaster && ! isReturn; }
+
+    /** The chain as it stands, copied under its lock. */
+    std::shared_ptr<InsertChain> currentChain() const;
+
+    // What the controls do (ChannelStripActions.cpp).
+    void installHandlers();
+    /** True when a move of the control writes automation: a track in write mode, the
+        mouse held on the control and the transport playing. */
+    bool writesAutomation (const juce::Component& control) const;
+    void writeAutomation (int lane, float value);
+    void faderMoved();
+    void panMoved();
+    void sendMoved (int index);
+    void sendTouched (int index);
+    void endGesture();
+    void markModified();
+    /** Shows a menu at a control; its result goes to onResult while the strip exists. */
+    void showMenuAt (juce::PopupMenu menu, juce::Component& target, void (ChannelStrip::*onResult) (int));
     void showFaderText (float db);
     void paintMasterReadouts (juce::Graphics& g);
     void paintTrackReadouts (juce::Graphics& g);

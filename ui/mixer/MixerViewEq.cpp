@@ -1,10 +1,7 @@
 #include "ui/mixer/MixerView.h"
 
-#if __has_include("ui/mixer/EqEditor.h") // TEMPORARY until the editor lands
-#include "ui/mixer/EqEditor.h"
-#define HAVE_EQ_EDITOR 1
-#endif
 #include "model/Project.h"
+#include "ui/mixer/EqEditor.h"
 #include "ui/shell/Theme.h"
 
 #include <algorithm>
@@ -36,11 +33,7 @@ void MixerView::openEq (int trackId)
                 safe->closeEqWindows (live);
         });
     };
-#if HAVE_EQ_EDITOR
     window->setContentOwned (new EqEditor (project, live, [&p = project] { return p.sampleRate; }), true);
-#else
-    window->setContentOwned (new juce::Component(), true);
-#endif
     window->centreAroundComponent (this, window->getWidth(), window->getHeight());
     window->setVisible (true);
     eqWindows.push_back ({ live, std::move (window) });

@@ -6,6 +6,7 @@
 #include "support/PluginWindows.h"
 #include "support/Pixels.h"
 #include "support/SessionFixtures.h"
+#include "support/StripFixture.h"
 #include "support/TestEnvironment.h"
 #include "ui/mixer/ChannelStrip.h"
 #include "ui/shell/Theme.h"
@@ -17,40 +18,9 @@ using namespace vesk::test;
 
 namespace
 {
-/** A project, a plug-in host and the strips made on them. */
-struct StripFixture
-{
-    StripFixture() : project (formats, 48000.0) {}
-
-    std::unique_ptr<ChannelStrip> track (std::shared_ptr<TrackLive> live = std::make_shared<TrackLive>(), int id = 7)
-    {
-        return std::make_unique<ChannelStrip> (project, host, std::move (live), id, false, false);
-    }
-    std::unique_ptr<ChannelStrip> master()
-    {
-        return std::make_unique<ChannelStrip> (project, host, project.session.master, -1, true, false);
-    }
-    std::unique_ptr<ChannelStrip> bus()
-    {
-        return std::make_unique<ChannelStrip> (project, host, project.session.groups[0], -10, false, true);
-    }
-
-    juce::AudioFormatManager formats;
-    Project project;
-    PluginHost host { [] { return 48000.0; } };
-};
-
 bool shown (const juce::Component& c)
 {
     return c.isVisible() && c.getParentComponent() != nullptr && ! c.getBounds().isEmpty();
-}
-
-/** A built-in effect appended to the strip. */
-std::shared_ptr<InsertSlot> addEffect (PluginHost& host, const std::shared_ptr<TrackLive>& live,
-                                       BuiltinFx::Kind kind = BuiltinFx::Kind::delay)
-{
-    host.addBuiltin (live, kind);
-    return live->chain->slots.back();
 }
 
 juce::DialogWindow* addEffectDialog()
@@ -69,16 +39,6 @@ juce::MouseEvent pressOn (juce::Component& c, juce::ModifierKeys buttons)
     const auto now = juce::Time::getCurrentTime();
     return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), centre, buttons, 1.0f, 0.0f, 0.0f, 0.0f,
                              0.0f, &c, &c, now, centre, now, 1, false);
-}
-
-/** A click through the window system at a point of a component on the desktop. */
-void click (juce::Component& c, juce::Point<float> where)
-{
-    SyntheticMouse mouse;
-    mouse.moveTo (c, where);
-    mouse.press();
-    mouse.release();
-    runMessageLoopFor (50);
 }
 } // namespace
 
@@ -543,7 +503,7 @@ TEST (ChannelStrip, AFailedInsertOpensNothingAndOffersNoEditor)
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus()) << "a menu was open";
     runMessageLoopFor (50);
     EXPECT_TRUE (openPluginWindows().empty());
-    strip->insertMenuResult (ChannelStrip::bypassItem, 0, failed);
+    strip->insertMenuResult (ChannelStrip::bypassItem, failed);
     EXPECT_TRUE (track.live->chain->slots[0]->bypass.load());
 }
 
@@ -570,10 +530,10 @@ TEST (ChannelStrip, OnlyTheFirstFourOfALongChainAreShown)
     EXPECT_TRUE (downEnabled && upEnabled && editorEnabled);
 
     // Moving the fourth down brings the fifth into view; removing the first shifts all.
-    strip->insertMenuResult (ChannelStrip::moveDownItem, 3, slots[3]);
+    strip->insertMenuResult (ChannelStrip::moveDownItem, slots[3]);
     strip->updateInserts();
     EXPECT_EQ (strip->insertButtons[3].slot, slots[4]);
-    strip->insertMenuResult (ChannelStrip::removeItem, 0, slots[0]);
+    strip->insertMenuResult (ChannelStrip::removeItem, slots[0]);
     strip->updateInserts();
     EXPECT_EQ (strip->insertButtons[0].slot, slots[1]);
     EXPECT_EQ (strip->insertButtons[3].slot, slots[3]);

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "fx/PluginHost.h"
+#include "model/Project.h"
+#include "support/MessageLoop.h"
+#include "support/Pixels.h"
+#include "ui/mixer/ChannelStrip.h"
+
+#include <memory>
+
+namespace vesk::test
+{
+
+/** A project, a plug-in host and the channel strips made on them. */
+struct StripFixture
+{
+    StripFixture() : project (formats, 48000.0) {}
+
+    std::unique_ptr<ChannelStrip> track (std::shared_ptr<TrackLive> live = std::make_shared<TrackLive>(), int id = 7)
+    {
+        return std::make_unique<ChannelStrip> (project, host, std::move (live), id, false, false);
+    }
+    std::unique_ptr<ChannelStrip> master()
+    {
+        return std::make_unique<ChannelStrip> (project, host, project.session.master, -1, true, false);
+    }
+    std::unique_ptr<ChannelStrip> bus (int index = 0)
+    {
+        return std::make_unique<ChannelStrip> (project, host, project.session.groups[(size_t) index], -10 - index, false, true);
+    }
+
+    juce::AudioFormatManager formats;
+    Project project;
+    PluginHost host { [] { return 48000.0; } };
+};
+
+/** A built-in effect appended to the strip. */
+inline std::shared_ptr<InsertSlot> addEffect (PluginHost& host, const std::shared_ptr<TrackLive>& live,
+                                              BuiltinFx::Kind kind = BuiltinFx::Kind::delay)
+{
+    host.addBuiltin (live, kind);
+    return live->chain->slots.back();
+}
+
+/** A click through the window system at a point of a component on the desktop. */
+inline void click (juce::Component& c, juce::Point<float> where)
+{
+    SyntheticMouse mouse;
+    mouse.moveTo (c, where);
+    mouse.press();
+    mouse.release();
+    runMessageLoopFor (50);
+}
+
+} // namespace vesk::test
