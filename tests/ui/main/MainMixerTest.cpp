@@ -4,7 +4,7 @@
 
 #include "model/Project.h"
 #include "support/CommandProbe.h"
-#include "support/MainStart.h"
+#include "support/MainOnScreen.h"
 #include "support/MessageLoop.h"
 #include "support/Pixels.h"
 #include "support/SecondCardFixtures.h"
@@ -12,7 +12,6 @@
 #include "ui/main/CommandTable.h"
 #include "ui/main/MainComponent.h"
 #include "ui/main/ToolbarLayout.h"
-#include "ui/mixer/MixerStripWidth.h"
 #include "ui/mixer/MixerView.h"
 #include "ui/shell/Theme.h"
 
@@ -23,30 +22,6 @@ using namespace vesk::test;
 
 namespace
 {
-struct MainOnScreen
-{
-    explicit MainOnScreen (int height = 900)
-    {
-        freshSettings();
-        mixerStripWidth = 108;
-        main = std::make_unique<MainComponent>();
-        // The start-up layout scales the interface to fit the screen; the synthetic mouse
-        // speaks in unscaled window coordinates.
-        juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
-        main->setSize (1400, height);
-        main->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
-        main->setVisible (true);
-        runMessageLoopFor (100);
-    }
-    ~MainOnScreen()
-    {
-        main->removeFromDesktop();
-        main.reset();
-        juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
-    }
-    std::unique_ptr<MainComponent> main;
-};
-
 void click (juce::Component& c)
 {
     SyntheticMouse mouse;
