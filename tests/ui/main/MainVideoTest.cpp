@@ -58,7 +58,7 @@ TEST (MainVideo, DockedPaneVideoButtonOffsetAndTimecode)
     EXPECT_EQ (main.viewer.getWidth(), 504) << "0.36 of 1400";
     EXPECT_EQ (main.viewer.getRight(), 1400);
     EXPECT_EQ (main.viewer.getY(), ToolbarLayout::height);
-    EXPECT_EQ (main.viewer.getBottom(), main.transportStrip.getY());
+    EXPECT_EQ (main.viewer.getBottom(), main.panelResizer.getY()) << "down to the mixer's splitter";
 
     main.videoButton.triggerClick();
     runMessageLoopUntil ([&] { return ! main.viewer.isVisible(); }, 2000);

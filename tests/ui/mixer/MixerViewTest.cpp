@@ -265,9 +265,11 @@ TEST (MixerView, AutomationMovesTheFadersWhilePlayingUnlessHeld)
 
     // Held by the mouse, the fader stays where the user has it.
     OnDesktop shown (*f.mixer);
+    runMessageLoopFor (500);   // past the double-click time of any earlier click
     SyntheticMouse mouse;
     mouse.moveTo (strip.fader, strip.fader.getLocalBounds().getCentre().toFloat());
     mouse.press();
+    ASSERT_TRUE (strip.fader.isMouseButtonDown());
     const double held = strip.fader.getValue();
     position = 0;
     f.mixer->timerCallback();
