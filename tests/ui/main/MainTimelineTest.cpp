@@ -223,6 +223,7 @@ TEST (MainTimeline, RecordingTwoArmedTracksShowsEachRowItsGrowingBlockAndOwnPeak
     MainComponent main;
     juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
     main.setSize (1400, 900);
+    main.showMixer (false);   // the whole content height for the two rows
     main.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
     main.setVisible (true);
 
