@@ -46,6 +46,8 @@ const BindingList& editBarBindings();
 
 /** Adding effects to the current track's and the master's inserts (MainPlugins.cpp). */
 const BindingList& pluginBindings();
+/** Showing the mixer (MainMixer.cpp). */
+const BindingList& mixerBindings();
 
 /** The ZEV exports (MainAdrExport.cpp). */
 const BindingList& adrExportBindings();

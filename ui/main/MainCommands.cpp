@@ -134,6 +134,7 @@ std::vector<const BindingList*> allBindingLists()
         &adrBindings(),
         &adrExportBindings(),
         &importBindings(),
+        &mixerBindings(),
     };
 }
 

@@ -1,6 +1,7 @@
 #include "ui/main/MainComponent.h"
 #include "ui/main/CommandTable.h"
 #include "ui/main/DeviceStateFile.h"
+#include "ui/mixer/MixerView.h"
 
 #include "engine/Settings.h"
 #include "engine/TransportWrites.h"
@@ -31,6 +32,7 @@ MainComponent::MainComponent (bool forSnapshot)
     engine.onDeviceRate = [this] (double rate) { deviceRateChanged (rate); };
     createTimeline();
     createEditBar();
+    setUpMixer();
 
     createControls();
     setUpViewer();

@@ -26,6 +26,7 @@ namespace vesk
 {
 
 class AdrPanel;
+class MixerView;
 class PluginHost;
 class Project;
 
@@ -60,6 +61,7 @@ public:
     std::unique_ptr<Project> project;
     std::unique_ptr<TimelineView> timeline;
     std::unique_ptr<EditBar> editBar;
+    std::unique_ptr<MixerView> mixer;   // under the timeline, with its splitter (MainMixer.cpp)
     VideoViewer viewer;
     LevelMeter inputMeter;   // the audio input's level, plain look, fed by the timer
 
@@ -142,6 +144,14 @@ public:
 
     juce::TextButton exportButton;
     juce::TextButton importButton;
+
+    // The mixer's toolbar button, its splitter and its height (MainMixer.cpp)
+    juce::TextButton mixerButton { "MIXER" };
+    PanelResizer panelResizer;
+    bool mixerShown = true;
+    int mixerHeight = 420;
+    bool mixerUserSized = false;
+    int dragStartMixerHeight = 0;
     std::unique_ptr<ExportJob> exportJob;             // the running export, until its result is shown
     std::unique_ptr<BatchExportJob> batchExportJob;   // the running batch, until its summary is shown
     bool deliveryExported = false;                    // a delivery package was exported
@@ -284,6 +294,13 @@ public:
 
     /** Wires the viewer's callbacks and the VIDEO button; the viewer starts hidden. */
     void setUpViewer();
+    /** Creates the mixer with the engine's meter and master ring, its splitter and the MIXER button. */
+    void setUpMixer();
+    /** Gives the mixer and its splitter the bottom of area, or hides them. */
+    void layoutMixer (juce::Rectangle<int>& area);
+    /** MIXER and "Mostra mixer": shows or hides the mixer. */
+    void showMixer (bool shown);
+
     /** Gives the docked viewer its column at the right of area, or hides it. */
     void layoutVideo (juce::Rectangle<int>& area);
     /** Hands a changed session video to the viewer (docking it when the video is gone)

@@ -1,6 +1,7 @@
 #include "ui/main/MainComponent.h"
 
 #include "engine/Settings.h"
+#include "ui/mixer/MixerView.h"
 #include "ui/mixer/MixerStripWidth.h"
 #include "ui/timeline/HeaderWidth.h"
 
@@ -34,11 +35,13 @@ void MainComponent::layoutContent()
     statusBarRect = area.removeFromBottom (juce::jmin (24, area.getHeight()));
     updateTransportFields (false);
 
-    // Without a mixer "below" and "above the mixer" are the same place.
-    if (stripPos == 0 || stripPos == 1)
+    if (stripPos == 0)
         transportStrip.setBounds (area.removeFromBottom (juce::jmin (stripHeight, area.getHeight())));
     else if (stripPos == 2)
         transportStrip.setBounds (area.removeFromTop (juce::jmin (stripHeight, area.getHeight())));
+    layoutMixer (area);
+    if (stripPos == 1)
+        transportStrip.setBounds (area.removeFromBottom (juce::jmin (stripHeight, area.getHeight())));
 
     layoutVideo (area);
 
@@ -188,6 +191,8 @@ void MainComponent::setLayout (int preset, bool applyTrackHeight)
     resized();
     if (timeline != nullptr)
         timeline->resized();
+    if (mixer != nullptr)
+        mixer->resized();
     repaint();
 }
 

@@ -10,6 +10,7 @@
 #include "engine/TransportWrites.h"
 #include "model/Project.h"
 #include "model/TakeFileName.h"
+#include "ui/mixer/MixerView.h"
 
 namespace vesk
 {
@@ -260,6 +261,8 @@ void MainComponent::togglePlay()
     }
     playStart = currentPosition();
     playStartValid = true;
+    if (mixer != nullptr)
+        mixer->resetPeakHolds();
     transport::play (engine);
 }
 

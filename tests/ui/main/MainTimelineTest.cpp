@@ -88,8 +88,10 @@ TEST (MainTimeline, PlacedBelowTheToolbarWithItsControlsFromTheSettings)
     main.setSize (1400, 900);
     ASSERT_NE (main.timeline, nullptr);
     EXPECT_EQ (main.timeline->getParentComponent(), &main);
-    // Below the toolbar and the 40-px edit bar, above the status bar and the transport strip
-    EXPECT_EQ (main.timeline->getBounds(), juce::Rectangle<int> (0, ToolbarLayout::height + 40, 1400, 900 - ToolbarLayout::height - 40 - 24 - 32));
+    // Below the toolbar and the 40-px edit bar, above the status bar, the transport strip and
+    // the mixer (0.47 of the height) with its 7-px splitter
+    EXPECT_EQ (main.timeline->getBounds(),
+               juce::Rectangle<int> (0, ToolbarLayout::height + 40, 1400, 900 - ToolbarLayout::height - 40 - 24 - 32 - 423 - 7));
     EXPECT_EQ (main.timeline->headerControls, 5) << "the low 8 bits";
 
     main.timeline->setHeaderControls (9);
@@ -221,6 +223,7 @@ TEST (MainTimeline, RecordingTwoArmedTracksShowsEachRowItsGrowingBlockAndOwnPeak
     MainComponent main;
     juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
     main.setSize (1400, 900);
+    main.showMixer (false);   // the whole content height for the two rows
     main.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
     main.setVisible (true);
 
@@ -327,6 +330,7 @@ TEST (MainTimeline, HoverOverTheTimelineShowsTheBladeGuideAndTheBorderCursor)
     MainComponent main;
     juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
     main.setBounds (0, 0, 1280, 700);
+    main.showMixer (false);   // the whole content height for the timeline's rows
     main.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
     main.setVisible (true);
     runMessageLoopFor (100);

@@ -6,7 +6,7 @@
 #include "support/MediaFiles.h"
 #include "support/MessageLoop.h"
 #include "support/SecondCardFixtures.h"
-#include "support/MainStart.h"
+#include "support/MainOnScreen.h"
 #include "ui/main/MainComponent.h"
 #include "ui/main/ToolbarLayout.h"
 
@@ -40,27 +40,6 @@ bool attach (MainComponent& main, const juce::File& file)
                                60000);
 }
 
-struct MainOnScreen
-{
-    MainOnScreen()
-    {
-        getSettings()->clear();
-        acceptTerms();
-        juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
-        main = std::make_unique<MainComponent>();
-        main->setSize (1400, 900);
-        main->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
-        main->setVisible (true);
-        runMessageLoopFor (100);
-    }
-    ~MainOnScreen()
-    {
-        main->removeFromDesktop();
-        main.reset();
-        juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
-    }
-    std::unique_ptr<MainComponent> main;
-};
 } // namespace
 
 TEST (MainVideo, DockedPaneVideoButtonOffsetAndTimecode)
@@ -79,7 +58,7 @@ TEST (MainVideo, DockedPaneVideoButtonOffsetAndTimecode)
     EXPECT_EQ (main.viewer.getWidth(), 504) << "0.36 of 1400";
     EXPECT_EQ (main.viewer.getRight(), 1400);
     EXPECT_EQ (main.viewer.getY(), ToolbarLayout::height);
-    EXPECT_EQ (main.viewer.getBottom(), main.transportStrip.getY());
+    EXPECT_EQ (main.viewer.getBottom(), main.panelResizer.getY()) << "down to the mixer's splitter";
 
     main.videoButton.triggerClick();
     runMessageLoopUntil ([&] { return ! main.viewer.isVisible(); }, 2000);

@@ -1,0 +1,174 @@
+// The mixer in the real main window (no audio server): its place under the timeline, the
+// MIXER button and the command that show it, the splitter, a snapshot of it, and play
+// resetting its peak holds.
+
+#include "model/Project.h"
+#include "support/CommandProbe.h"
+#include "support/MainOnScreen.h"
+#include "support/MessageLoop.h"
+#include "support/Pixels.h"
+#include "support/SecondCardFixtures.h"
+#include "support/TestEnvironment.h"
+#include "ui/main/CommandTable.h"
+#include "ui/main/MainComponent.h"
+#include "ui/main/ToolbarLayout.h"
+#include "ui/mixer/MixerView.h"
+#include "ui/shell/Theme.h"
+
+#include <gtest/gtest.h>
+
+using namespace vesk;
+using namespace vesk::test;
+
+namespace
+{
+void click (juce::Component& c)
+{
+    SyntheticMouse mouse;
+    mouse.moveTo (c, c.getLocalBounds().getCentre().toFloat());
+    mouse.press();
+    mouse.release();
+    runMessageLoopFor (30);
+}
+} // namespace
+
+TEST (MainMixer, MixerUnderTheTimelineShownByItsButtonAndCommand)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+    const JackServerSwitch noServer ("quillory-no-server");
+    MainOnScreen screen;
+    auto& main = *screen.main;
+    ASSERT_NE (main.mixer, nullptr);
+    auto& mixer = *main.mixer;
+
+    EXPECT_EQ (main.toolbarControls[ToolbarLayout::mixer], &main.mixerButton);
+    EXPECT_TRUE (main.mixerButton.getToggleState());
+    EXPECT_TRUE (mixer.isVisible());
+
+    // 0.47 of 900 px, over the transport strip and the status bar, the splitter above it.
+    EXPECT_EQ (mixer.getBounds(), juce::Rectangle<int> (0, 844 - 423, 1400, 423));
+    EXPECT_EQ (main.panelResizer.getBounds(), juce::Rectangle<int> (0, 844 - 423 - 7, 1400, 7));
+    EXPECT_EQ (main.timeline->getBottom(), main.panelResizer.getY());
+
+    // One strip per track.
+    for (int i = 0; i < 3; ++i)
+        main.project->addTrack();
+    runMessageLoopFor (50);
+    EXPECT_EQ (mixer.trackStrips.size(), 3u);
+
+    click (main.mixerButton);
+    EXPECT_FALSE (main.mixerShown);
+    EXPECT_FALSE (mixer.isVisible());
+    EXPECT_FALSE (main.panelResizer.isVisible());
+    EXPECT_EQ (main.timeline->getBottom(), main.transportStrip.getY()) << "the timeline takes the room";
+    EXPECT_FALSE (isTicked (main, CommandIds::toggleMixer));
+
+    ASSERT_TRUE (main.commandManager.invokeDirectly (CommandIds::toggleMixer, false));
+    EXPECT_TRUE (main.mixerShown);
+    EXPECT_TRUE (main.mixerButton.getToggleState());
+    EXPECT_TRUE (mixer.isVisible());
+    EXPECT_TRUE (isTicked (main, CommandIds::toggleMixer));
+    EXPECT_EQ (mixer.getHeight(), 423);
+
+    // Above the mixer the strip sits right over the splitter.
+    main.setStripPos (1);
+    EXPECT_EQ (mixer.getBottom(), 876);
+    EXPECT_EQ (main.transportStrip.getBottom(), main.panelResizer.getY());
+    main.setStripPos (0);
+}
+
+TEST (MainMixer, SplitterDragsBetweenItsLimitsAndTheHeightFollowsTheWindowUntilThen)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+    const JackServerSwitch noServer ("quillory-no-server");
+    MainOnScreen screen;
+    auto& main = *screen.main;
+
+    struct Case { int height; int mixer; };
+    for (const auto c : { Case { 700, 370 }, Case { 1000, 470 }, Case { 1200, 500 } })
+    {
+        main.setSize (1400, c.height);
+        EXPECT_EQ (main.mixer->getHeight(), c.mixer) << c.height;
+    }
+    main.setSize (1400, 900);
+
+    // The splitter's drag, as it reports it: the distance from the drag start, down positive.
+    auto& splitter = main.panelResizer;
+    ASSERT_TRUE (splitter.onDragStart != nullptr && splitter.onDrag != nullptr);
+    splitter.onDragStart();
+    splitter.onDrag (-1000);
+    EXPECT_EQ (main.mixerHeight, 700);
+    EXPECT_EQ (main.mixer->getHeight(), 700);
+    splitter.onDrag (500);
+    EXPECT_EQ (main.mixerHeight, 240);
+    splitter.onDrag (-30);
+    EXPECT_EQ (main.mixerHeight, 423 + 30);
+    EXPECT_EQ (main.timeline->getBottom(), splitter.getY());
+    EXPECT_TRUE (main.mixerUserSized);
+
+    main.setSize (1400, 1000);
+    EXPECT_EQ (main.mixer->getHeight(), 453) << "a dragged height stays";
+}
+
+TEST (MainMixer, SnapshotShowsTheMasterAtTheRightAndTheLoudnessTab)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+    const JackServerSwitch noServer ("quillory-no-server");
+    MainOnScreen screen;
+    auto& main = *screen.main;
+    main.project->addTrack();
+    main.project->addTrack();
+    runMessageLoopFor (50);
+
+    const auto& colours = theme::colourTable;
+    const auto image = main.createComponentSnapshot (main.getLocalBounds(), true, 1.0f);
+    const auto mixer = main.mixer->getBounds();
+
+    // The master's accent bar runs along the top of the last column.
+    const int barY = mixer.getY() + 3 + 1;
+    int accentFrom = -1, accentTo = -1;
+    for (int x = 0; x < image.getWidth(); ++x)
+        if (coloursNear (image.getPixelAt (x, barY), colours.accent, 3))
+        {
+            accentFrom = accentFrom < 0 ? x : accentFrom;
+            accentTo = x;
+        }
+    EXPECT_GE (accentFrom, 1400 - 132);
+    EXPECT_GE (accentTo, 1400 - 6);
+
+    // The track strips' bars in the track colours at the left (the viewport starts 1 px lower;
+    // the current strip's outline covers the bar's first rows).
+    const auto& strips = main.mixer->trackStrips;
+    ASSERT_EQ (strips.size(), 2u);
+    for (size_t i = 0; i < strips.size(); ++i)
+    {
+        const auto at = strips[i]->getScreenBounds().getCentre().x - main.getScreenX();
+        EXPECT_TRUE (coloursNear (image.getPixelAt (at, barY - 1), main.project->session.tracks[i].colour, 3))
+            << i << ": " << argb (image.getPixelAt (at, barY - 1));
+    }
+
+    // The LOUDNESS tab is on (yellow), SPETTRO is not.
+    const auto yellowIn = [&] (const juce::Component& tab) {
+        const auto r = tab.getBounds().translated (mixer.getX(), mixer.getY());
+        int n = 0;
+        for (int y = r.getY(); y < r.getBottom(); ++y)
+            for (int x = r.getX(); x < r.getRight(); ++x)
+                n += coloursNear (image.getPixelAt (x, y), colours.yellow, 40) ? 1 : 0;
+        return n;
+    };
+    EXPECT_GT (yellowIn (main.mixer->loudnessTab), main.mixer->loudnessTab.getWidth() * 5);
+    EXPECT_EQ (yellowIn (main.mixer->spectrumTab), 0);
+}
+
+TEST (MainMixer, PlayResetsThePeakHolds)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+    const JackServerSwitch noServer ("quillory-no-server");
+    MainOnScreen screen;
+    auto& main = *screen.main;
+    auto& meter = main.mixer->masterStrip->meter;
+    meter.maxDb = -3.0f;
+    main.togglePlay();
+    EXPECT_EQ (meter.maxDb, -80.0f);
+    main.stop();
+}
