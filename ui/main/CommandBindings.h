@@ -41,6 +41,9 @@ const BindingList& ownLogicBindings();
 /** The terms of use and the third-party notices (MainTerms.cpp). */
 const BindingList& termsBindings();
 
+/** The settings, session settings and shortcut editor dialogs (MainSettings.cpp). */
+const BindingList& settingsBindings();
+
 /** Adding effects to the current track's and the master's inserts (MainPlugins.cpp). */
 const BindingList& pluginBindings();
 

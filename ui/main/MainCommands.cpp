@@ -135,6 +135,7 @@ std::vector<const BindingList*> allBindingLists()
         &ownLogicBindings(),
         &termsBindings(),
         &pluginBindings(),
+        &settingsBindings(),
     };
 }
 

@@ -104,6 +104,7 @@ MainComponent::~MainComponent()
     theme::themeChangedHook = nullptr;
     pluginHost->closeAllWindows();
     clearRecoveryFiles();
+    closeSettingsDialogs();
 
     if (auto* dialog = audioSettingsDialog.getComponent())
     {
