@@ -15,4 +15,16 @@ juce::String escapeHtml (const juce::String& text);
     Message thread. */
 juce::String cueSheetHtml (const Project& project, const juce::String& title);
 
+/** One free-text field of a semicolon-separated table: double quotes doubled, each carriage
+    return and line feed turned into a blank, the whole wrapped in double quotes. */
+juce::String csvQuote (const juce::String& text);
+
+/** The session's cues as a semicolon-separated cue sheet: a translated header line, then one
+    line per cue in cue-list order (number, status, character, scene, reel, time code in and
+    out, duration in seconds, active take, its rating, takes, rejected takes, dialogue,
+    notes). Numbers and time codes are bare, but a drop-frame time code (";" before its
+    frames) is quoted so that it stays one field. Every line ends with a line feed. Reads
+    the project only. Message thread. */
+juce::String cueSheetCsv (const Project& project);
+
 } // namespace vesk

@@ -4,8 +4,8 @@
 
 #include "fx/BuiltinEditor.h"
 #include "fx/PluginHost.h"
-#include "fx/PluginWindow.h"
 #include "support/MessageLoop.h"
+#include "support/PluginWindows.h"
 #include "support/RenderFixtures.h"
 #include "support/TestEnvironment.h"
 #include "support/TestPlugin.h"
@@ -18,20 +18,9 @@ using Kind = BuiltinFx::Kind;
 
 namespace
 {
-/** The plug-in windows on the desktop. */
-std::vector<PluginWindow*> openWindows()
-{
-    std::vector<PluginWindow*> found;
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* window = dynamic_cast<PluginWindow*> (desktop.getComponent (i)))
-            found.push_back (window);
-    return found;
-}
-
 PluginWindow* windowOf (const std::shared_ptr<InsertSlot>& slot)
 {
-    for (auto* window : openWindows())
+    for (auto* window : openPluginWindows())
         if (window->slot == slot)
             return window;
     return nullptr;
@@ -68,19 +57,19 @@ TEST (PluginWindow, OnlyLoadedInsertsOpenAndEachOnlyOnce)
     host.openEditor (loading, "Dialoghi");
     host.openEditor (failed, "Master");
     host.openEditor (nullptr, "Master");
-    EXPECT_TRUE (openWindows().empty());
+    EXPECT_TRUE (openPluginWindows().empty());
 
     ASSERT_TRUE (runMessageLoopUntil ([&] { return loading->ready.load(); }, 10000)) << loading->error;
     host.openEditor (failed, "Master");
     host.openEditor (loading, "Dialoghi");
-    ASSERT_EQ (openWindows().size(), 1u);
+    ASSERT_EQ (openPluginWindows().size(), 1u);
     auto* window = windowOf (loading);
     ASSERT_NE (window, nullptr);
     EXPECT_EQ (window->getName(), "QuilloryTestGain  -  Dialoghi");
     EXPECT_TRUE (window->isVisible());
 
     host.openEditor (loading, "Dialoghi");
-    EXPECT_EQ (openWindows(), std::vector<PluginWindow*> { window }) << "brought forward, not opened again";
+    EXPECT_EQ (openPluginWindows(), std::vector<PluginWindow*> { window }) << "brought forward, not opened again";
 
     // No editor of its own: JUCE's generic one, in a window resizable within limits.
     EXPECT_NE (dynamic_cast<juce::GenericAudioProcessorEditor*> (window->getContentComponent()), nullptr);
@@ -150,24 +139,24 @@ TEST (PluginWindow, WindowsCloseWithTheirInsertOrTrackAndAllAtOnce)
     const auto removed = addEffect (host, session.master, Kind::chorus);
     for (auto& slot : { deleted.lock(), kept, removed })
         host.openEditor (slot, "");
-    ASSERT_EQ (openWindows().size(), 3u);
+    ASSERT_EQ (openPluginWindows().size(), 3u);
 
     // The track goes: its insert lives on in its window until the next check.
     session.tracks.erase (session.tracks.begin());
     host.closeStaleWindows (session);
     EXPECT_TRUE (deleted.expired()) << "its window, the last holder, is gone";
-    EXPECT_EQ (openWindows().size(), 2u);
+    EXPECT_EQ (openPluginWindows().size(), 2u);
     EXPECT_NE (windowOf (kept), nullptr);
 
     host.removeInsert (*session.master, 0);
     EXPECT_EQ (windowOf (removed), nullptr) << "at once";
-    EXPECT_EQ (openWindows().size(), 1u);
+    EXPECT_EQ (openPluginWindows().size(), 1u);
 
     host.closeStaleWindows (session);
     EXPECT_NE (windowOf (kept), nullptr) << "an insert still in a chain keeps its window";
 
     host.closeAllWindows();
-    EXPECT_TRUE (openWindows().empty());
+    EXPECT_TRUE (openPluginWindows().empty());
 }
 
 TEST (PluginWindow, TheCloseButtonDeletesLaterAndNothingOnceTheHostIsGone)
@@ -183,17 +172,17 @@ TEST (PluginWindow, TheCloseButtonDeletesLaterAndNothingOnceTheHostIsGone)
     ASSERT_NE (window, nullptr);
     window->closeButtonPressed();
     EXPECT_EQ (windowOf (slot), window) << "still open until the posted message arrives";
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return openWindows().empty(); }, 2000));
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return openPluginWindows().empty(); }, 2000));
 
     host->openEditor (slot, "Master");
     window = windowOf (slot);
     ASSERT_NE (window, nullptr);
     window->closeButtonPressed();
     host.reset();
-    EXPECT_TRUE (openWindows().empty()) << "the host's end closes its windows";
+    EXPECT_TRUE (openPluginWindows().empty()) << "the host's end closes its windows";
 
     // The posted deletion arrives with the host gone and does nothing.
     runMessageLoopFor (100);
-    EXPECT_TRUE (openWindows().empty());
+    EXPECT_TRUE (openPluginWindows().empty());
     EXPECT_EQ (slot.use_count(), 2) << "the chain and this test";
 }

@@ -90,4 +90,24 @@ void SyntheticMouse::send (juce::ModifierKeys buttons)
     runMessageLoopFor (30);
 }
 
+bool coloursNear (juce::Colour seen, juce::Colour expected, int tolerance)
+{
+    return std::abs (seen.getRed() - expected.getRed()) <= tolerance
+        && std::abs (seen.getGreen() - expected.getGreen()) <= tolerance
+        && std::abs (seen.getBlue() - expected.getBlue()) <= tolerance;
+}
+
+OnDesktop::OnDesktop (juce::Component& c) : component (c)
+{
+    juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
+    component.addToDesktop (0);
+    component.setVisible (true);
+    runMessageLoopFor (100);
+}
+
+OnDesktop::~OnDesktop()
+{
+    component.removeFromDesktop();
+}
+
 } // namespace vesk::test

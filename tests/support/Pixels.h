@@ -21,6 +21,9 @@ std::string argb (juce::Colour colour);
     which colour and under differ most. */
 float paintedAlpha (juce::Colour seen, juce::Colour under, juce::Colour colour);
 
+/** Whether each of the red, green and blue channels of seen lies within tolerance of expected. */
+bool coloursNear (juce::Colour seen, juce::Colour expected, int tolerance = 16);
+
 /** Whether two images have the same size and the same pixels. */
 bool samePixels (const juce::Image& a, const juce::Image& b);
 
@@ -42,6 +45,18 @@ private:
 
     juce::Component::SafePointer<juce::Component> component;
     juce::Point<float> where;
+};
+
+/** Puts a component in a window of its own at scale 1 (after 100 ms of the message loop)
+    and takes it away again. */
+struct OnDesktop
+{
+    explicit OnDesktop (juce::Component& c);
+    ~OnDesktop();
+
+    juce::Component& component;
+
+    JUCE_DECLARE_NON_COPYABLE (OnDesktop)
 };
 
 } // namespace vesk::test

@@ -44,8 +44,21 @@ const BindingList& termsBindings();
 /** The settings, session settings and shortcut editor dialogs (MainSettings.cpp). */
 const BindingList& settingsBindings();
 
+/** The Time Warp edit's Return and Escape (MainEditBar.cpp). */
+const BindingList& editBarBindings();
+
 /** Adding effects to the current track's and the master's inserts (MainPlugins.cpp). */
 const BindingList& pluginBindings();
+
+/** The ZEV exports (MainAdrExport.cpp). */
+const BindingList& adrExportBindings();
+/** The ZEV window's cue commands (MainAdr.cpp). */
+const BindingList& adrBindings();
+/** The import commands (MainImport.cpp). */
+const BindingList& importBindings();
+
+/** The cue commands' rule: active while the session has a ZEV cue. */
+void hasCues (MainComponent&, CommandState&);
 
 /** The range commands' rule: active while a range spans some time on some tracks. */
 void rangeState (MainComponent&, CommandState&);

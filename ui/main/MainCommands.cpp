@@ -86,14 +86,9 @@ const BindingList& coreBindings()
         { C::quickHelp, [] (MainComponent& m) { m.showQuickHelp(); } },
         { C::showAdrWindow, [] (MainComponent& m) {
               if (m.adrWindow != nullptr)
-              {
-                  m.adrPanel = nullptr;
-                  m.adrWindow.reset();
-              }
+                  m.closeAdrWindow();
               else
-              {
                   m.showAdrWindow();
-              }
           },
           [] (MainComponent& m, CommandState& s) { s.ticked = m.adrWindow != nullptr; } },
         { C::toolStretch, selectTool<6>, toolState<6> },
@@ -135,6 +130,10 @@ std::vector<const BindingList*> allBindingLists()
         &ownLogicBindings(),
         &termsBindings(),
         &pluginBindings(),
+        &editBarBindings(),
+        &adrBindings(),
+        &adrExportBindings(),
+        &importBindings(),
         &settingsBindings(),
     };
 }

@@ -30,6 +30,7 @@ MainComponent::MainComponent (bool forSnapshot)
     createModel();
     engine.onDeviceRate = [this] (double rate) { deviceRateChanged (rate); };
     createTimeline();
+    createEditBar();
 
     createControls();
     setUpViewer();
@@ -51,6 +52,7 @@ MainComponent::MainComponent (bool forSnapshot)
     setUpToolbarButtons();
     setUpTransportButtons();
     setUpExportButton();
+    setUpImportButton();
     setUpQuitButton();
 
     registerCommands();
@@ -328,6 +330,7 @@ void MainComponent::changeListenerCallback (juce::ChangeBroadcaster*)
     pluginHost->closeStaleWindows (project->session);
     showSessionVideo();
     updateWindowTitle();
+    editBar->showTrackHeight (timeline->averageTrackHeight());
     menuItemsChanged();
     repaint (statusBarRect);
     updateTransportFields (true);

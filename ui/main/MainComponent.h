@@ -11,6 +11,7 @@
 #include "ui/main/VideoWindow.h"
 #include "ui/mixer/LevelMeter.h"
 #include "ui/shell/IconButton.h"
+#include "ui/timeline/EditBar.h"
 #include "ui/timeline/TimelineView.h"
 #include "ui/video/VideoViewer.h"
 
@@ -58,6 +59,7 @@ public:
     std::unique_ptr<PluginHost> pluginHost;
     std::unique_ptr<Project> project;
     std::unique_ptr<TimelineView> timeline;
+    std::unique_ptr<EditBar> editBar;
     VideoViewer viewer;
     LevelMeter inputMeter;   // the audio input's level, plain look, fed by the timer
 
@@ -142,6 +144,7 @@ public:
     juce::Component::SafePointer<juce::DialogWindow> termsDialog;
 
     juce::TextButton exportButton;
+    juce::TextButton importButton;
     std::unique_ptr<ExportJob> exportJob;             // the running export, until its result is shown
     std::unique_ptr<BatchExportJob> batchExportJob;   // the running batch, until its summary is shown
     bool deliveryExported = false;                    // a delivery package was exported
@@ -194,6 +197,38 @@ public:
 
     /** Opens the ZEV window, or brings it to the front when it is open. */
     void showAdrWindow();
+
+    // The ZEV window's cue actions (MainAdr.cpp)
+    /** Deletes the ZEV window with its panel. */
+    void closeAdrWindow();
+    /** A cue over the stored loop range, else 4 s from the play position; then the window. */
+    void newCue();
+    /** Makes the cue current and moves the playhead to its pre-roll start. */
+    void goToCue (int cueId);
+    /** Plays only the clip of that take (the last one found), from 0.7 s before it. */
+    void listenTake (int cueId, int take);
+    /** Plays the cue's range with every take silent, from 1 s before it. */
+    void listenOriginal (int cueId);
+    /** Ends an audition, or ordinary playback. */
+    void stopListening();
+
+    // The ZEV exports (MainAdrExport.cpp): each asks for the file or folder first.
+    void exportAdrCsv();
+    void exportAdrProTools();
+    void exportAdrBwf();
+    /** The printable cue sheet, opened in the browser once written. */
+    void exportCueSheet();
+    /** Opens a written page in the system's browser; tests put their own. */
+    std::function<void (const juce::File&)> openInBrowser = [] (const juce::File& file) { juce::URL (file).launchInDefaultBrowser(); };
+
+    // Imports started from a chooser (MainImport.cpp)
+    void importDialog();
+    void importVideoDialog();
+    void importAdrDialog();
+    void importTakesDialog();
+    void importTrackArchiveDialog();
+    /** The video whose loading runs; empty when none. */
+    juce::File pendingVideoFile;
 
     // Cue-list and take imports (MainAdrImport.cpp)
     /** Reads a cue list, asks how to import it and places its cues and markers; then
@@ -333,7 +368,8 @@ public:
     void importFromCommandLine (const juce::StringArray& arguments);
     /** Puts the session file first in the recent list of the settings (ten at most). */
     void addRecentFile (const juce::File& file);
-    /** Attaches a video to the session and fits the timeline once it is there. */
+    /** Attaches a video to the session (nothing when that file is attached or loading),
+        tells when its rate changed the time code and fits the timeline (MainImport.cpp). */
     void loadVideo (const juce::File& file);
     /** No track holds a clip or a version, and no cue, marker, video or note. */
     bool sessionIsEmpty() const;
@@ -398,6 +434,7 @@ private:
     void openAudioDevice();
     void createModel();
     void createTimeline();
+    void createEditBar();
     void connectEditDialogs();
     std::vector<juce::int64> clipsToAlign();
     void readSettings();
@@ -405,6 +442,8 @@ private:
     void setUpStrip();
     void setUpToolbarButtons();
     void setUpExportButton();
+    void setUpImportButton();
+    void startAudition (juce::int64 clipId, juce::int64 from, juce::int64 to);
     void showExportResult (const ExportResult& result, bool delivery);
     void setUpTransportButtons();
     void setUpQuitButton();

@@ -42,6 +42,9 @@ void MainComponent::layoutContent()
 
     layoutVideo (area);
 
+    if (editBar != nullptr)
+        editBar->setBounds (area.removeFromTop (juce::jmin (40, area.getHeight())));
+
     if (timeline != nullptr)
     {
         timeline->setBounds (area);

@@ -196,6 +196,7 @@ const BindingList& ownLogicBindings()
         { C::cycleEditMode, [] (MainComponent& m) {
               auto& mode = m.project->editMode;
               mode = mode == 0 ? 1 : mode == 1 ? 2 : 0;
+              m.editBar->setEditModeText (editModeName (mode));
           } },
         { C::toggleSnapToZero, [] (MainComponent& m) {
               m.project->snapZero = ! m.project->snapZero;

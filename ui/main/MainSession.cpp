@@ -246,21 +246,6 @@ void MainComponent::addRecentFile (const juce::File& file)
 }
 
 //==============================================================================
-void MainComponent::loadVideo (const juce::File& file)
-{
-    if (const auto video = project->session.video; video != nullptr && video->file == file)
-        return;
-
-    Safe safe (this);
-    project->setVideo (file, [safe] (juce::String error) {
-        if (safe == nullptr)
-            return;
-        if (error.isNotEmpty())
-            showWarning (error);
-        safe->timeline->zoomToFit();
-    });
-}
-
 void MainComponent::importFromCommandLine (const juce::StringArray& arguments)
 {
     juce::Array<juce::File> audioFiles;

@@ -436,6 +436,24 @@ public:
     void mouseExit (const juce::MouseEvent& e) override;
 
     //==============================================================================
+    // Mouse press, tools and double click
+
+    /** Right-click menus, header and clip controls, the active tool's press, then what the
+        press lies on; sets dragMode and the state its gesture needs. */
+    void mouseDown (const juce::MouseEvent& e) override;
+    /** The press of the active tool (not Selezione); false when the tool does nothing there,
+        so that the press reaches what lies under it. */
+    bool toolMouseDown (const juce::MouseEvent& e, const Hit& h);
+    void mouseDoubleClick (const juce::MouseEvent& e) override;
+    /** Leaves Time Warp editing; calls onWarpClip when some anchor has moved. */
+    void applyWarp();
+    /** Leaves Time Warp editing without applying anything. */
+    void cancelWarp();
+    /** A demonstration state for window snapshots: 1 a range, 2 Time Warp anchors,
+        3 an envelope (2 and 3 on the first clip with audio that is no ZEV take). */
+    void showDemoState (int which);
+
+    //==============================================================================
     // Name, delay and picture dialogs: asynchronous; each result comes back to a callback
     // that does nothing when the view has gone.
 
@@ -608,6 +626,16 @@ public:
     void filesDropped (const juce::StringArray& files, int x, int y) override;
 
 private:
+    /** The project's selected clips become exactly this one. */
+    void selectClipAlone (juce::int64 clipId);
+    /** Sets the tool without the checks of setTool: normal cursor, onToolChanged. */
+    void showTool (Tool newTool);
+    void clipPress (const juce::MouseEvent& e, const Hit& h);
+    void dispatchPress (const juce::MouseEvent& e, const Hit& h);
+    bool warpPress (const juce::MouseEvent& e, const Hit& h, const Clip& clip);
+    bool envelopePress (const juce::MouseEvent& e, const Hit& h, const Clip& clip);
+    /** The clip's waveform, as wide as the clip on screen, for the stretch gesture's preview. */
+    juce::Image makeStretchPreview (const Track& track, int trackIndex, const Clip& clip);
     void paintCornerButton (juce::Graphics& g, int index, const juce::String& label, bool active, juce::Colour colour);
     void paintTrimKnob (juce::Graphics& g, int trackIndex);
     void paintLowerHeaderRow (juce::Graphics& g, int trackIndex, const Track& track);

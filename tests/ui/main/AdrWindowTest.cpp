@@ -2,11 +2,14 @@
 
 #include "adr/AdrPanel.h"
 #include "engine/Settings.h"
+#include "engine/TransportWrites.h"
 #include "model/Project.h"
 #include "support/MessageLoop.h"
 #include "support/SecondCardFixtures.h"
+#include "support/SessionFixtures.h"
 #include "support/TestEnvironment.h"
 #include "support/MainStart.h"
+#include "ui/main/CommandTable.h"
 #include "ui/main/MainComponent.h"
 
 #include <gtest/gtest.h>
@@ -70,4 +73,213 @@ TEST (AdrWindow, OpensOnceAndClosesOnAPostedMessage)
     main.showAdrWindow();
     ASSERT_NE (main.adrPanel, nullptr);
     EXPECT_EQ (main.adrPanel->stateFilter, -1);
+}
+
+namespace
+{
+struct CueActions : ::testing::Test
+{
+    CueActions()
+    {
+        getSettings()->clear();
+        acceptTerms();
+        main = std::make_unique<MainComponent>();
+        juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
+        main->project->addTrack();
+        main->project->addTrack();
+    }
+
+    ~CueActions() override
+    {
+        main->engine.recording = false;
+    }
+
+    int addCue (int number, double in, double out)
+    {
+        AdrCue cue;
+        cue.number = number;
+        cue.in = (juce::int64) (in * rate);
+        cue.out = (juce::int64) (out * rate);
+        return main->project->addCue (cue);
+    }
+
+    juce::int64 addTake (size_t track, int cueId, int take, double start)
+    {
+        auto& p = *main->project;
+        auto clip = makeClip (p.nextClipId++, makeAsset ("take", (juce::int64) rate), (juce::int64) (start * rate), (juce::int64) rate);
+        clip.cueId = cueId;
+        clip.takeNo = take;
+        p.session.tracks[track].clips.push_back (clip);
+        return clip.id;
+    }
+
+    void invoke (int command)
+    {
+        EXPECT_TRUE (main->commandManager.invokeDirectly (command, false)) << command;
+    }
+
+    const JackServerSwitch noServer { "quillory-no-server" };
+    std::unique_ptr<MainComponent> main;
+    const double rate = 48000.0;
+};
+} // namespace
+
+TEST_F (CueActions, TheCommandTogglesTheWindowAtOnce)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+    invoke (CommandIds::showAdrWindow);
+    ASSERT_NE (main->adrWindow, nullptr);
+    EXPECT_NE (main->adrPanel, nullptr);
+    invoke (CommandIds::showAdrWindow);
+    EXPECT_EQ (main->adrWindow, nullptr) << "closed without waiting for a message";
+    EXPECT_EQ (main->adrPanel, nullptr);
+}
+
+TEST_F (CueActions, NewCueFromThePlayheadOrTheStoredLoop)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+    auto& p = *main->project;
+    transport::locate (main->engine, (juce::int64) (10 * rate));
+    invoke (CommandIds::newCue);
+    ASSERT_EQ (p.session.adrCues.size(), 1u);
+    const auto& first = p.session.adrCues[0];
+    EXPECT_EQ (first.in, 10 * 48000);
+    EXPECT_EQ (first.out, 14 * 48000);
+    EXPECT_EQ (first.character, "Personaggio");
+    EXPECT_EQ (first.status, CueStatus::ToRecord);
+    EXPECT_EQ (first.number, 1);
+    EXPECT_EQ (p.currentCue, first.id);
+    EXPECT_NE (main->adrWindow, nullptr);
+
+    // A loop range stored but switched off still gives the range.
+    transport::setLoop (main->engine, 20 * 48000, 22 * 48000, true);
+    main->engine.loopOn = false;
+    main->newCue();
+    ASSERT_EQ (p.session.adrCues.size(), 2u);
+    EXPECT_EQ (p.session.adrCues[1].in, 20 * 48000);
+    EXPECT_EQ (p.session.adrCues[1].out, 22 * 48000);
+    EXPECT_EQ (p.currentCue, p.session.adrCues[1].id);
+}
+
+TEST_F (CueActions, GoToCueLocatesThePreRollAndRevealsTheRange)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+    auto& p = *main->project;
+    p.adrPreRoll = 3.0;
+    p.adrPostRoll = 1.0;
+    const int early = addCue (1, 2.0, 4.0);
+    const int late = addCue (2, 300.0, 302.0);
+    main->timeline->setSize (1000, 400);
+
+    main->goToCue (late);
+    EXPECT_EQ (p.currentCue, late);
+    EXPECT_EQ (main->currentPosition(), 297 * 48000);
+    EXPECT_GT (main->timeline->viewStart, 200.0 * rate);
+
+    // A running audition ends; the start before 0 puts the playhead at 0 and shows from 0.
+    main->listenOriginal (late);
+    ASSERT_EQ (main->engine.auditionClipId.load(), -1);
+    main->goToCue (early);
+    EXPECT_EQ (main->engine.auditionClipId.load(), 0);
+    EXPECT_FALSE (main->engine.playing.load());
+    EXPECT_EQ (main->currentPosition(), 0);
+    EXPECT_EQ (main->timeline->viewStart, 0.0);
+
+    // An unknown id does nothing; during a recording the cue is only selected.
+    main->goToCue (9999);
+    EXPECT_EQ (p.currentCue, early);
+    main->engine.recording = true;
+    main->goToCue (late);
+    EXPECT_EQ (p.currentCue, late);
+    EXPECT_EQ (main->currentPosition(), 0);
+}
+
+TEST_F (CueActions, CueSteppingIsClampedToTheList)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+    auto& p = *main->project;
+    const int a = addCue (1, 10.0, 11.0), b = addCue (2, 20.0, 21.0), c = addCue (3, 30.0, 31.0);
+    struct Step { int command; int expected; };
+    const Step steps[] = {
+        { CommandIds::previousCue, a },   // no current cue: the first
+        { CommandIds::nextCue, b },
+        { CommandIds::nextCue, c },
+        { CommandIds::nextCue, c },
+        { CommandIds::previousCue, b },
+    };
+    for (auto& step : steps)
+    {
+        invoke (step.command);
+        EXPECT_EQ (p.currentCue, step.expected);
+    }
+    p.currentCue = 0;
+    invoke (CommandIds::nextCue);
+    EXPECT_EQ (p.currentCue, a) << "with no current cue the next is the first";
+}
+
+TEST_F (CueActions, AuditionsOfATakeAndOfTheScene)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+    auto& e = main->engine;
+    const int cue = addCue (1, 10.0, 12.0);
+    addTake (0, cue, 1, 10.0);
+    addTake (0, cue, 2, 10.5);
+    const auto later = addTake (1, cue, 2, 11.0);
+    main->project->session.tracks[1].clips.back().muted = true;
+
+    main->listenTake (cue, 2);
+    EXPECT_EQ (e.auditionClipId.load(), later) << "the last match in track order";
+    EXPECT_TRUE (e.playing.load());
+    EXPECT_EQ (main->currentPosition(), (juce::int64) (10.3 * rate));
+    EXPECT_EQ (main->auditionEnd, (juce::int64) (12.0 * rate) + (juce::int64) (0.3 * rate));
+
+    main->listenTake (cue, 7);
+    EXPECT_EQ (e.auditionClipId.load(), later) << "no such take: nothing changes";
+
+    main->listenOriginal (cue);
+    EXPECT_EQ (e.auditionClipId.load(), -1);
+    EXPECT_EQ (main->currentPosition(), 9 * 48000);
+    EXPECT_EQ (main->auditionEnd, 12 * 48000 + (juce::int64) (0.3 * rate));
+
+    main->stopListening();
+    EXPECT_FALSE (e.playing.load());
+    EXPECT_EQ (e.auditionClipId.load(), 0);
+
+    // Ordinary playback stops too; during a recording nothing is auditioned.
+    transport::play (e);
+    main->stopListening();
+    EXPECT_FALSE (e.playing.load());
+    e.recording = true;
+    main->listenTake (cue, 1);
+    main->listenOriginal (cue);
+    EXPECT_EQ (e.auditionClipId.load(), 0);
+}
+
+TEST_F (CueActions, ThePanelsActionsReachTheMainWindow)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+    const int cue = addCue (1, 10.0, 12.0);
+    const auto take = addTake (0, cue, 1, 10.0);
+    main->showAdrWindow();
+    ASSERT_NE (main->adrPanel, nullptr);
+    auto& actions = main->adrPanel->actions;
+
+    EXPECT_FALSE (actions.isListening());
+    actions.listenTake (cue, 1);
+    EXPECT_EQ (main->engine.auditionClipId.load(), take);
+    EXPECT_TRUE (actions.isListening());
+    actions.stopListening();
+    EXPECT_FALSE (actions.isListening());
+
+    actions.locateCue (cue);
+    EXPECT_EQ (main->project->currentCue, cue);
+
+    // A free recording is neither reported nor stopped by the panel.
+    main->engine.recording = true;
+    EXPECT_FALSE (actions.isRecording());
+    actions.stopRecording();
+    EXPECT_TRUE (main->engine.recording.load());
+
+    actions.newCue();
+    EXPECT_EQ (main->project->session.adrCues.size(), 2u);
 }

@@ -2,6 +2,7 @@
 // server (four capture ports): the settings panel, the session settings dialog and the
 // keyboard shortcut editor, with what a later start of the program reads back.
 
+#include "adr/AdrPanel.h"
 #include "engine/Settings.h"
 #include "model/Project.h"
 #include "support/MainStart.h"
@@ -498,6 +499,19 @@ TEST_F (SettingsFixture, CancelAndEscapeLeaveTheSessionUnmodifiedButOkMarksIt)
     dialog->okButton.triggerClick();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return main->project->modified; }, 2000)) << "OK marks the session changed";
     EXPECT_EQ (main->project->adrPreRoll, 3.0);
+}
+
+TEST_F (SettingsFixture, TheZevWindowsSettingsButtonOpensTheSessionSettings)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+    QUILLORY_REQUIRE_JACK()
+    start();
+    main->showAdrWindow();
+    ASSERT_NE (main->adrPanel, nullptr);
+    main->adrPanel->settingsButton.triggerClick();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return main->sessionSettingsDialog != nullptr; }, 2000));
+    EXPECT_NE (contentOf<SessionSettingsDialog> (main->sessionSettingsDialog), nullptr);
+    closeDialog (main->sessionSettingsDialog);
 }
 
 //==============================================================================

@@ -88,7 +88,8 @@ TEST (MainTimeline, PlacedBelowTheToolbarWithItsControlsFromTheSettings)
     main.setSize (1400, 900);
     ASSERT_NE (main.timeline, nullptr);
     EXPECT_EQ (main.timeline->getParentComponent(), &main);
-    EXPECT_EQ (main.timeline->getBounds(), juce::Rectangle<int> (0, ToolbarLayout::height, 1400, 900 - ToolbarLayout::height - 24 - 32));
+    // Below the toolbar and the 40-px edit bar, above the status bar and the transport strip
+    EXPECT_EQ (main.timeline->getBounds(), juce::Rectangle<int> (0, ToolbarLayout::height + 40, 1400, 900 - ToolbarLayout::height - 40 - 24 - 32));
     EXPECT_EQ (main.timeline->headerControls, 5) << "the low 8 bits";
 
     main.timeline->setHeaderControls (9);

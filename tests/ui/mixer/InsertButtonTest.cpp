@@ -12,13 +12,6 @@ using namespace vesk::test;
 
 namespace
 {
-bool near (juce::Colour seen, juce::Colour expected, int tolerance = 16)
-{
-    return std::abs (seen.getRed() - expected.getRed()) <= tolerance
-        && std::abs (seen.getGreen() - expected.getGreen()) <= tolerance
-        && std::abs (seen.getBlue() - expected.getBlue()) <= tolerance;
-}
-
 std::shared_ptr<InsertSlot> makeSlot (bool ready, bool bypass, const juce::String& error)
 {
     auto slot = std::make_shared<InsertSlot>();
@@ -49,8 +42,8 @@ TEST (InsertButton, EachStateHasItsLampOutlineAndFace)
         button.slot = makeSlot (c.ready, c.bypass, c.error);
         const auto image = paintedComponent (button, juce::Colours::black);
 
-        EXPECT_TRUE (near (image.getPixelAt (9, 10), c.lamp)) << c.what << ": lamp " << argb (image.getPixelAt (9, 10));
-        EXPECT_TRUE (near (image.getPixelAt (90, 12), c.face, 24)) << c.what << ": face " << argb (image.getPixelAt (90, 12));
+        EXPECT_TRUE (coloursNear (image.getPixelAt (9, 10), c.lamp)) << c.what << ": lamp " << argb (image.getPixelAt (9, 10));
+        EXPECT_TRUE (coloursNear (image.getPixelAt (90, 12), c.face, 24)) << c.what << ": face " << argb (image.getPixelAt (90, 12));
         const auto outline = image.getPixelAt (1, 10);
         const bool accentOutline = outline.getRed() > outline.getGreen() + 60;
         EXPECT_EQ (accentOutline, c.accentOutline) << c.what << ": outline " << argb (outline);
@@ -63,7 +56,7 @@ TEST (InsertButton, AFreePositionShowsAPlus)
     button.setSize (100, 20);
     const auto image = paintedComponent (button, juce::Colours::black);
     const auto& colours = theme::colourTable;
-    EXPECT_TRUE (near (image.getPixelAt (20, 10), colours.bgDeep, 4)) << argb (image.getPixelAt (20, 10));
+    EXPECT_TRUE (coloursNear (image.getPixelAt (20, 10), colours.bgDeep, 4)) << argb (image.getPixelAt (20, 10));
 
     int plus = 0;   // pixels of the "+" drawn near the centre in the dim colour
     for (int y = 4; y < 16; ++y)

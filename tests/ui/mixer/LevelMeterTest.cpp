@@ -22,9 +22,7 @@ float linear (float db)
 
 bool near (juce::Colour seen, juce::Colour expected, int tolerance = 12)
 {
-    return std::abs (seen.getRed() - expected.getRed()) <= tolerance
-        && std::abs (seen.getGreen() - expected.getGreen()) <= tolerance
-        && std::abs (seen.getBlue() - expected.getBlue()) <= tolerance;
+    return coloursNear (seen, expected, tolerance);
 }
 
 /** A meter that counts its paints, in a window of its own. */

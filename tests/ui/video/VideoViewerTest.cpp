@@ -100,20 +100,6 @@ struct Viewer : VideoViewer
     int paints = 0;
 };
 
-/** Puts a component in a window of its own and takes it away again. */
-struct OnDesktop
-{
-    explicit OnDesktop (juce::Component& c) : component (c)
-    {
-        juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
-        component.addToDesktop (0);
-        component.setVisible (true);
-        runMessageLoopFor (100);
-    }
-    ~OnDesktop() { component.removeFromDesktop(); }
-    juce::Component& component;
-};
-
 bool stillAt (Viewer& viewer, double pts)
 {
     return runMessageLoopUntil ([&] { return std::abs (viewer.framePlayer().shownPts - pts) < 1.0e-6; }, 60000);

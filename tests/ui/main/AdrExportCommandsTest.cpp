@@ -1,0 +1,200 @@
+// The ZEV export commands of a real main component (no JACK server): the chooser answered
+// through the dialogs' seam, the files written into test folders and read back by bytes.
+
+#include "engine/Settings.h"
+#include "model/Project.h"
+#include "support/MediaFiles.h"
+#include "support/MessageLoop.h"
+#include "support/SecondCardFixtures.h"
+#include "support/SessionFixtures.h"
+#include "support/MainStart.h"
+#include "ui/main/CommandTable.h"
+#include "ui/main/MainComponent.h"
+#include "ui/shell/Dialogs.h"
+
+#include <gtest/gtest.h>
+
+using namespace vesk;
+using namespace vesk::test;
+
+namespace
+{
+struct AdrExports : ::testing::Test
+{
+    AdrExports()
+    {
+        getSettings()->clear();
+        acceptTerms();
+        main = std::make_unique<MainComponent>();
+        main->openInBrowser = [this] (const juce::File& file) { opened.add (file); };
+    }
+
+    /** Runs command with the chooser answering chosen; returns once its callback has run. */
+    void run (int command, const juce::File& chosen)
+    {
+        seam.choose = [chosen] (const dialogs::FileRequest&) { return juce::Array<juce::File> { chosen }; };
+        const auto asked = seam.requests.size();
+        ASSERT_TRUE (main->commandManager.invokeDirectly (command, false));
+        ASSERT_EQ (seam.requests.size(), asked + 1);
+        runMessageLoopFor (50);
+    }
+
+    static juce::MemoryBlock bytesOf (const juce::File& file)
+    {
+        juce::MemoryBlock block;
+        EXPECT_TRUE (file.loadFileAsData (block)) << file.getFullPathName();
+        return block;
+    }
+
+    const JackServerSwitch noServer { "quillory-no-server" };
+    dialogs::TestSeam seam;
+    std::unique_ptr<MainComponent> main;
+    juce::Array<juce::File> opened;
+    juce::File folder = scratchFolder();
+};
+} // namespace
+
+TEST_F (AdrExports, CommandsNeedACueAndNameTheirFilesAfterTheSession)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+    const int commands[] = { CommandIds::exportCueSheetCsv, CommandIds::exportCuesProTools, CommandIds::exportActiveTakes,
+                             CommandIds::printCueSheetByCharacter };
+    juce::ApplicationCommandInfo info (0);
+    for (int id : commands)
+    {
+        main->getCommandInfo (id, info);
+        EXPECT_TRUE ((info.flags & juce::ApplicationCommandInfo::isDisabled) != 0) << id << " without cues";
+    }
+    main->project->addCue ({});
+    for (int id : commands)
+    {
+        main->getCommandInfo (id, info);
+        EXPECT_FALSE ((info.flags & juce::ApplicationCommandInfo::isDisabled) != 0) << id << " with a cue";
+    }
+
+    // Every chooser cancelled: the requests say what was offered.
+    using Command = void (MainComponent::*)();
+    for (Command call : { &MainComponent::exportAdrCsv, &MainComponent::exportAdrProTools, &MainComponent::exportCueSheet,
+                        &MainComponent::exportAdrBwf })
+        (main.get()->*call)();
+    main->project->currentFile = folder.getChildFile ("Il film.qly");
+    main->exportAdrCsv();
+    runMessageLoopFor (50);
+
+    const auto desktop = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
+    ASSERT_EQ (seam.requests.size(), 5u);
+    struct Expected { const char* title; juce::File initial; const char* patterns; bool save; };
+    const Expected expected[] = {
+        { "Esporta cue sheet ZEV", desktop.getChildFile ("ZEV_cue_sheet.csv"), "*.csv", true },
+        { "Esporta cue come testo Pro Tools", desktop.getChildFile ("ZEV_ADR_markers.txt"), "*.txt", true },
+        { "Salva il foglio cue (si apre nel browser: stampa o salva come PDF)", desktop.getChildFile ("ZEV_foglio_cue.html"),
+          "*.html", true },
+        { "Cartella di destinazione dei take ZEV", desktop, "", false },
+        { "Esporta cue sheet ZEV", desktop.getChildFile ("Il film_cue_sheet.csv"), "*.csv", true },
+    };
+    for (size_t i = 0; i < 5; ++i)
+    {
+        const auto& r = seam.requests[i];
+        EXPECT_EQ (r.title, expected[i].title);
+        EXPECT_EQ (r.initial, expected[i].initial);
+        EXPECT_EQ (r.patterns, expected[i].patterns);
+        const bool save = (r.flags & juce::FileBrowserComponent::saveMode) != 0;
+        EXPECT_EQ (save, expected[i].save) << r.title;
+        EXPECT_EQ ((r.flags & juce::FileBrowserComponent::warnAboutOverwriting) != 0, expected[i].save) << r.title;
+        EXPECT_EQ ((r.flags & juce::FileBrowserComponent::canSelectDirectories) != 0, ! expected[i].save) << r.title;
+    }
+    EXPECT_TRUE (seam.boxes.empty());
+    EXPECT_TRUE (folder.findChildFiles (juce::File::findFiles, true).isEmpty()) << "cancelled: nothing written";
+}
+
+TEST_F (AdrExports, TextFilesGetTheirExtensionUtf8AndCrLf)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+    AdrCue cue;
+    cue.character = juce::CharPointer_UTF8 ("Nicol\xc3\xb2");
+    cue.dialogue = "riga uno\nriga due";
+    cue.in = 48000;
+    cue.out = 96000;
+
+    // With no cue the CSV is the header alone (the command is off; the method still writes).
+    seam.choose = [this] (const dialogs::FileRequest&) { return juce::Array<juce::File> { folder.getChildFile ("vuoto") }; };
+    main->exportAdrCsv();
+    runMessageLoopFor (50);
+    const auto empty = folder.getChildFile ("vuoto.csv");
+    ASSERT_TRUE (empty.existsAsFile());
+    EXPECT_EQ (empty.loadFileAsString(), "Cue;Stato;Personaggio;Scena;Rullo;TC In;TC Out;Durata (s);Take attivo;Valutazione;"
+                                         "Take totali;Take scartati;Dialogo;Note\r\n");
+
+    main->project->addCue (cue);
+    run (CommandIds::exportCueSheetCsv, folder.getChildFile ("x.txt"));
+    EXPECT_FALSE (folder.getChildFile ("x.txt").exists());
+    const auto csv = bytesOf (folder.getChildFile ("x.csv"));
+    const auto text = juce::String::fromUTF8 ((const char*) csv.getData(), (int) csv.getSize());
+    EXPECT_NE ((juce::uint8) csv[0], 0xef) << "no byte-order mark";
+    EXPECT_TRUE (text.contains (juce::CharPointer_UTF8 ("\"Nicol\xc3\xb2\"")));
+    EXPECT_TRUE (text.contains ("\"riga uno riga due\""));
+    EXPECT_EQ (text.upToFirstOccurrenceOf ("\n", true, false).getLastCharacters (2), "\r\n");
+    EXPECT_EQ (text.removeCharacters ("\r").length() + 2, text.length()) << "two lines, each ending in CR LF";
+
+    // Pro Tools text of an unsaved session: named "Sessione" inside.
+    run (CommandIds::exportCuesProTools, folder.getChildFile ("marker.csv"));
+    const auto markers = folder.getChildFile ("marker.txt").loadFileAsString();
+    EXPECT_TRUE (markers.contains ("Sessione")) << markers;
+    EXPECT_TRUE (markers.contains ("\r\n"));
+    EXPECT_FALSE (markers.replace ("\r\n", "").containsChar ('\n')) << "every line ends in CR LF";
+
+    // An unwritable file: the warning, and no page opened.
+    // (Its folder is a plain file, which no user can write into.)
+    const auto locked = folder.getChildFile ("chiusa");
+    ASSERT_TRUE (locked.replaceWithText ("un file"));
+    run (CommandIds::exportCueSheetCsv, locked.getChildFile ("foglio.csv"));
+    run (CommandIds::printCueSheetByCharacter, locked.getChildFile ("foglio"));
+    ASSERT_EQ (seam.boxes.size(), 2u);
+    for (auto& box : seam.boxes)
+    {
+        EXPECT_EQ (box.icon, juce::MessageBoxIconType::WarningIcon);
+        EXPECT_EQ (box.message, "Impossibile scrivere il file.");
+    }
+    EXPECT_TRUE (opened.isEmpty());
+
+    // The page is written, then opened; its title names the session.
+    run (CommandIds::printCueSheetByCharacter, folder.getChildFile ("foglio.htm"));
+    const auto page = folder.getChildFile ("foglio.html");
+    ASSERT_EQ (opened, juce::Array<juce::File> { page });
+    EXPECT_TRUE (page.loadFileAsString().contains ("<title>Foglio cue - ZEV</title>"));
+    EXPECT_EQ (seam.boxes.size(), 2u);
+}
+
+TEST_F (AdrExports, ActiveTakesReportTheirCount)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+    auto& p = *main->project;
+    p.addTrack();
+    AdrCue cue;
+    cue.character = "Anna";
+    cue.in = 48000;
+    cue.out = 96000;
+    const int cueId = p.addCue (cue);
+    const auto take = folder.getChildFile ("take.wav");
+    ASSERT_TRUE (writeAudioFile (take, 48000.0, 1, 48000, sine (440.0, 48000.0)));
+    auto clip = makeClip (p.nextClipId++, loadTestAsset (main->formatManager, take), 48000, 48000);
+    clip.cueId = cueId;
+    clip.takeNo = 1;
+    p.session.tracks[0].clips.push_back (clip);
+
+    const auto out = folder.getChildFile ("bwf");
+    run (CommandIds::exportActiveTakes, out);
+    ASSERT_EQ (seam.boxes.size(), 1u);
+    EXPECT_EQ (seam.boxes[0].title, "Esporta take ZEV");
+    EXPECT_EQ (seam.boxes[0].icon, juce::MessageBoxIconType::InfoIcon);
+    EXPECT_EQ (seam.boxes[0].message, "Nessun take attivo da esportare.");
+    EXPECT_TRUE (out.findChildFiles (juce::File::findFiles, false).isEmpty());
+
+    p.setActiveTake (cueId, 1);
+    run (CommandIds::exportActiveTakes, out);
+    ASSERT_EQ (seam.boxes.size(), 2u);
+    EXPECT_EQ (seam.boxes[1].message, "Esportati 1 file BWF (24 bit) in " + out.getFullPathName()
+                                          + ".\n\nOgni file porta il timecode della posizione sulla timeline: in Pro Tools "
+                                            "si importano con Spot e \"Timecode\" oppure \"Original Time Stamp\".");
+    EXPECT_EQ (out.findChildFiles (juce::File::findFiles, false).size(), 1);
+}

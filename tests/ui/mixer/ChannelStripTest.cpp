@@ -1,0 +1,634 @@
+// The channel strip: its tiers of layout, the texts it shows, its meters, its painting and
+// the clicks on its header and inserts.
+
+#include "fx/PluginHost.h"
+#include "support/MessageLoop.h"
+#include "support/PluginWindows.h"
+#include "support/Pixels.h"
+#include "support/SessionFixtures.h"
+#include "support/TestEnvironment.h"
+#include "ui/mixer/ChannelStrip.h"
+#include "ui/shell/Theme.h"
+
+#include <gtest/gtest.h>
+
+using namespace vesk;
+using namespace vesk::test;
+
+namespace
+{
+/** A project, a plug-in host and the strips made on them. */
+struct StripFixture
+{
+    StripFixture() : project (formats, 48000.0) {}
+
+    std::unique_ptr<ChannelStrip> track (std::shared_ptr<TrackLive> live = std::make_shared<TrackLive>(), int id = 7)
+    {
+        return std::make_unique<ChannelStrip> (project, host, std::move (live), id, false, false);
+    }
+    std::unique_ptr<ChannelStrip> master()
+    {
+        return std::make_unique<ChannelStrip> (project, host, project.session.master, -1, true, false);
+    }
+    std::unique_ptr<ChannelStrip> bus()
+    {
+        return std::make_unique<ChannelStrip> (project, host, project.session.groups[0], -10, false, true);
+    }
+
+    juce::AudioFormatManager formats;
+    Project project;
+    PluginHost host { [] { return 48000.0; } };
+};
+
+bool shown (const juce::Component& c)
+{
+    return c.isVisible() && c.getParentComponent() != nullptr && ! c.getBounds().isEmpty();
+}
+
+/** A built-in effect appended to the strip. */
+std::shared_ptr<InsertSlot> addEffect (PluginHost& host, const std::shared_ptr<TrackLive>& live,
+                                       BuiltinFx::Kind kind = BuiltinFx::Kind::delay)
+{
+    host.addBuiltin (live, kind);
+    return live->chain->slots.back();
+}
+
+juce::DialogWindow* addEffectDialog()
+{
+    for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+        if (auto* dialog = dynamic_cast<juce::DialogWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+            if (dialog->getName() == "Aggiungi effetto o plug-in")
+                return dialog;
+    return nullptr;
+}
+
+/** A mouse-down of the given buttons on a component, as JUCE hands it to mouseDown. */
+juce::MouseEvent pressOn (juce::Component& c, juce::ModifierKeys buttons)
+{
+    const auto centre = c.getLocalBounds().getCentre().toFloat();
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), centre, buttons, 1.0f, 0.0f, 0.0f, 0.0f,
+                             0.0f, &c, &c, now, centre, now, 1, false);
+}
+
+/** A click through the window system at a point of a component on the desktop. */
+void click (juce::Component& c, juce::Point<float> where)
+{
+    SyntheticMouse mouse;
+    mouse.moveTo (c, where);
+    mouse.press();
+    mouse.release();
+    runMessageLoopFor (50);
+}
+} // namespace
+
+//==============================================================================
+TEST (ChannelStrip, TiersShowAndHideTheSectionsByHeight)
+{
+    StripFixture f;
+    auto strip = f.track();
+    struct Case { int height; bool inserts; bool input; bool knobs; };
+    for (const auto c : { Case { 480, true, true, true }, Case { 479, false, false, true }, Case { 350, false, false, true },
+                          Case { 349, false, false, false } })
+    {
+        strip->setSize (108, c.height);
+        const auto at = juce::String (c.height) + " px";
+        EXPECT_EQ (shown (strip->insertButtons[0]), c.inserts) << at;
+        EXPECT_EQ (shown (strip->insertButtons[3]), c.inserts) << at;
+        EXPECT_EQ (strip->sectionTitle[1] == "INSERTI", c.inserts) << at;
+        EXPECT_EQ (strip->sectionArea[1].isEmpty(), ! c.inserts) << at;
+        for (auto* b : { &strip->eqButton, &strip->outButton, &strip->limButton, &strip->ceilingButton })
+            EXPECT_EQ (shown (*b), c.input) << at << " " << b->getButtonText();
+        EXPECT_EQ (strip->sectionTitle[0] == "INGRESSO", c.input) << at;
+        EXPECT_EQ (shown (strip->panKnob), c.knobs) << at;
+        EXPECT_EQ (shown (strip->sendKnob[0]) && shown (strip->sendKnob[1]), c.knobs) << at;
+        EXPECT_EQ (strip->sectionTitle[2] == "MANDATE", c.knobs) << at;
+        EXPECT_EQ (strip->panTextArea.isEmpty(), ! c.knobs) << at;
+        for (auto* b : { &strip->muteButton, &strip->soloButton, &strip->phaseButton })
+            EXPECT_TRUE (shown (*b)) << at << " " << b->getButtonText();
+        EXPECT_TRUE (shown (strip->fader)) << at;
+
+        // The meter sits 4 px from the right edge, 46 px wide, in the fader panel.
+        EXPECT_EQ (strip->meter.getWidth(), 46) << at;
+        EXPECT_EQ (strip->meter.getRight(), 104) << at;
+        EXPECT_TRUE (strip->faderPanel.contains (strip->meter.getBounds())) << at;
+        EXPECT_EQ (strip->fader.getRight(), strip->meter.getX() - 2) << at;
+        EXPECT_EQ (strip->namePlate, juce::Rectangle<int> (2, c.height - 20, 104, 18)) << at;
+    }
+
+    auto master = f.master();
+    for (const auto c : { Case { 480, true, true, true }, Case { 350, false, true, true }, Case { 349, false, true, false } })
+    {
+        master->setSize (108, c.height);
+        const auto at = "master " + juce::String (c.height) + " px";
+        EXPECT_EQ (master->sectionTitle[0], "LIMITER") << at;
+        for (auto* b : { &master->masterLimiterButton, &master->monoButton, &master->dimButton })
+            EXPECT_TRUE (shown (*b)) << at << " " << b->getButtonText();
+        EXPECT_EQ (shown (master->ceilingKnob), c.knobs) << at;
+        EXPECT_EQ (master->ceilingTextArea.isEmpty(), ! c.knobs) << at;
+        EXPECT_EQ (shown (master->insertButtons[0]), c.inserts) << at;
+        EXPECT_FALSE (master->grArea.isEmpty()) << at;
+        EXPECT_EQ (master->fader.getX(), master->grArea.getX() + 14) << at;
+        EXPECT_FALSE (master->panKnob.getParentComponent() != nullptr) << at;
+    }
+}
+
+TEST (ChannelStrip, AStripNarrowerThanNinePixelsHasNoWidthInside)
+{
+    StripFixture f;
+    std::vector<std::unique_ptr<ChannelStrip>> strips;
+    strips.push_back (f.track());
+    strips.push_back (f.master());
+    strips.push_back (f.bus());
+    for (auto& strip : strips)
+    {
+        strip->setSize (8, 600);
+        for (auto* child : strip->getChildren())
+            EXPECT_EQ (child->getWidth(), 0) << child->getName() << " at x " << child->getX();
+    }
+}
+
+//==============================================================================
+TEST (ChannelStrip, TextsFollowTheLiveState)
+{
+    EXPECT_EQ (ChannelStrip::faderText (-79.5f), juce::String (juce::CharPointer_UTF8 ("-\xe2\x88\x9e")));
+    EXPECT_EQ (ChannelStrip::faderText (-79.4f), "-79.4");
+    EXPECT_EQ (ChannelStrip::faderText (6.0f), "6.0");
+    struct Pan { float value; const char* text; };
+    for (const auto p : { Pan { -0.37f, "L37" }, Pan { 0.004f, "C" }, Pan { -0.009f, "C" }, Pan { 1.0f, "R100" } })
+        EXPECT_EQ (ChannelStrip::panText (p.value), p.text) << p.value;
+    struct Send { int index; float value; const char* text; };
+    for (const auto s : { Send { 0, -60.0f, "A off" }, Send { 1, -59.5f, "B off" }, Send { 0, -6.5f, "A -6.5" },
+                          Send { 1, -3.0f, "B -3.0" }, Send { 0, -12.0f, "A -12" }, Send { 1, -12.5f, "B -12.5" } })
+        EXPECT_EQ (ChannelStrip::sendText (s.index, s.value), s.text) << s.value;
+
+    StripFixture f;
+    auto live = std::make_shared<TrackLive>();
+    auto strip = f.track (live);
+    auto master = f.master();
+
+    struct Case { float volume; int outBus; bool limiter; float ceiling; const char* caption; const char* out; const char* lim; };
+    for (const auto c : { Case { -79.5f, 0, true, -1.0f, "-\xe2\x88\x9e", "MASTER", "LIM -1" },
+                          Case { -79.4f, 2, true, -0.1f, "-79.4", "M&E", "LIM -0.1" },
+                          Case { 0.0f, 9, false, -1.0f, "0.0", "GUIDA", "LIM" },
+                          Case { -3.0f, 1, true, -12.5f, "-3.0", "DIALOGHI", "LIM -12.5" } })
+    {
+        live->volumeDb = c.volume;
+        live->outBus = c.outBus;
+        live->limiter = c.limiter;
+        live->ceiling = c.ceiling;
+        f.project.session.master->limiter = c.limiter;
+        strip->updateFromTrack();
+        master->updateFromTrack();
+        EXPECT_EQ (strip->meter.caption, juce::String (juce::CharPointer_UTF8 (c.caption))) << c.volume;
+        EXPECT_NEAR (strip->fader.getValue(), c.volume, 1e-4) << c.volume;
+        EXPECT_EQ (strip->outButton.getButtonText(), c.out) << c.outBus;
+        EXPECT_EQ (strip->limButton.getButtonText(), c.lim) << c.ceiling;
+        EXPECT_EQ (strip->limButton.getToggleState(), c.limiter);
+        EXPECT_EQ (master->ceilingKnob.isEnabled(), c.limiter) << "master ceiling knob";
+    }
+
+    // A send stored as off sits at the knob's bottom and reads off.
+    live->sendA = -80.0f;
+    live->sendB = -12.5f;
+    strip->updateFromTrack();
+    EXPECT_EQ (strip->sendKnob[0].getValue(), -60.0);
+    EXPECT_EQ (strip->sendKnob[1].getValue(), -12.5);
+    EXPECT_EQ (ChannelStrip::sendText (0, (float) strip->sendKnob[0].getValue()), "A off");
+}
+
+TEST (ChannelStrip, TheEqButtonLightsOnlyForAnEqThatShapesOrTheCompressor)
+{
+    StripFixture f;
+    auto live = std::make_shared<TrackLive>();
+    auto strip = f.track (live);
+    struct Case { const char* what; bool enabled; int band0Type; float band1Gain; bool band1On; bool comp; bool lit; };
+    const Case cases[] = {
+        { "flat peaks and shelves", true, TrackEq::lowShelf, 0.0f, true, false, false },
+        { "one high-pass at 0 dB", true, TrackEq::highPass, 0.0f, true, false, true },
+        { "one low-pass at 0 dB", true, TrackEq::lowPass, 0.0f, true, false, true },
+        { "a boosted peak", true, TrackEq::peak, 3.0f, true, false, true },
+        { "a gain within 0.01 dB", true, TrackEq::peak, 0.01f, true, false, false },
+        { "the boosted band off", true, TrackEq::peak, 3.0f, false, false, false },
+        { "the EQ disabled", false, TrackEq::highPass, 3.0f, true, false, false },
+        { "the compressor on", false, TrackEq::peak, 0.0f, true, true, true },
+    };
+    for (const auto& c : cases)
+    {
+        live->eq.enabled = c.enabled;
+        live->eq.bands[0].type = c.band0Type;
+        live->eq.bands[1].gain = c.band1Gain;
+        live->eq.bands[1].on = c.band1On;
+        live->comp.on = c.comp;
+        strip->updateFromTrack();
+        EXPECT_EQ (strip->eqButton.getToggleState(), c.lit) << c.what;
+    }
+
+    // Clicking it calls the owner, and never toggles it by itself.
+    int opened = 0;
+    strip->onEq = [&] { ++opened; };
+    live->comp.on = false;
+    strip->updateFromTrack();
+    strip->eqButton.triggerClick();
+    runMessageLoopFor (20);
+    EXPECT_EQ (opened, 1);
+    EXPECT_FALSE (strip->eqButton.getToggleState());
+}
+
+//==============================================================================
+TEST (ChannelStrip, MetersTakeThePeaksAndTheLimiterLampFollowsItsReduction)
+{
+    StripFixture f;
+    auto live = std::make_shared<TrackLive>();
+    auto strip = f.track (live);
+    live->peakL = 0.5f;
+    live->peakR = 1.0f;
+    live->limiter = true;
+    live->limiterGainReduction = 0.3f;
+    strip->updateMeters();
+    EXPECT_EQ (live->peakL.load(), 0.0f);
+    EXPECT_EQ (live->peakR.load(), 0.0f);
+    EXPECT_EQ (live->limiterGainReduction.load(), 0.0f);
+    EXPECT_NEAR (strip->meter.levelDb[0], -6.02f, 0.01f);
+    EXPECT_NEAR (strip->meter.levelDb[1], 0.0f, 0.01f);
+
+    const auto& colours = theme::colourTable;
+    auto onColour = [&] { return strip->limButton.findColour (juce::TextButton::buttonOnColourId); };
+    EXPECT_TRUE (strip->limLit);
+    EXPECT_EQ (onColour(), colours.yellow);
+
+    struct Step { bool limiter; float reduction; bool lit; };
+    for (const auto s : { Step { true, 0.2f, false }, Step { true, 0.25f, true }, Step { false, 6.0f, false }, Step { true, 0.0f, false } })
+    {
+        live->limiter = s.limiter;
+        live->limiterGainReduction = s.reduction;
+        strip->updateMeters();
+        EXPECT_EQ (strip->limLit, s.lit) << s.reduction << (s.limiter ? " on" : " off");
+        EXPECT_EQ (onColour(), s.lit ? colours.yellow : colours.green.darker (0.15f)) << s.reduction;
+        EXPECT_EQ (strip->limButton.findColour (juce::TextButton::textColourOnId),
+                   s.lit ? juce::Colours::black : juce::Colours::white);
+    }
+}
+
+TEST (ChannelStrip, TheMasterGainReductionFallsAtItsOwnPace)
+{
+    StripFixture f;
+    auto master = f.master();
+    master->setSize (108, 500);
+    f.project.session.master->limiterGainReduction = 12.0f;
+    master->updateMeters();
+    EXPECT_FLOAT_EQ (master->grShown, 12.0f);
+    EXPECT_FLOAT_EQ (master->grReadout, 12.0f);
+
+    for (int tick = 1; tick <= 18; ++tick)
+    {
+        master->updateMeters();
+        EXPECT_NEAR (master->grReadout, 12.0f - 0.04f * (float) tick, 1e-3f) << tick;
+        if (tick == 17)
+            EXPECT_GT (master->grShown, 0.0f) << "still falling after 17 ticks";
+    }
+    EXPECT_EQ (master->grShown, 0.0f) << "down from 12 dB in 18 ticks";
+
+    // A new reduction shows at once; the track's reading is not the master's.
+    f.project.session.master->limiterGainReduction = 3.0f;
+    master->updateMeters();
+    EXPECT_FLOAT_EQ (master->grShown, 3.0f);
+    EXPECT_NEAR (master->grReadout, 12.0f - 0.04f * 19.0f, 1e-3f);
+}
+
+namespace
+{
+struct CountingStrip : ChannelStrip
+{
+    using ChannelStrip::ChannelStrip;
+    void paint (juce::Graphics& g) override
+    {
+        ++paints;
+        ChannelStrip::paint (g);
+    }
+    int paints = 0;
+};
+} // namespace
+
+TEST (ChannelStrip, HeaderAndIconRepaintOnlyWhenTheyChange)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+
+    StripFixture f;
+    CountingStrip strip (f.project, f.host, std::make_shared<TrackLive>(), 7, false, false);
+    strip.setSize (108, 500);
+    strip.setHeader ("Dialoghi", juce::Colours::orange, false);
+    strip.setIcon ({}, 1);
+    OnDesktop desktop (strip);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return strip.paints > 0; }, 3000)) << "never shown";
+    runMessageLoopFor (150);   // the window's first exposures
+
+    // Whether a change painted: waited for up to 2 s, or 150 ms for no paint.
+    auto paintsAfter = [&] (const std::function<void()>& change) {
+        strip.paints = 0;
+        change();
+        runMessageLoopUntil ([&] { return strip.paints > 0; }, 150);
+        if (strip.paints == 0)
+            return 0;
+        runMessageLoopFor (30);
+        return strip.paints;
+    };
+    auto painted = [&] (const std::function<void()>& change) {
+        strip.paints = 0;
+        change();
+        return runMessageLoopUntil ([&] { return strip.paints > 0; }, 2000);
+    };
+    EXPECT_EQ (paintsAfter ([&] { strip.setHeader ("Dialoghi", juce::Colours::orange, false); }), 0);
+    EXPECT_EQ (paintsAfter ([&] { strip.setIcon ({}, 1); }), 0);
+    EXPECT_TRUE (painted ([&] { strip.setHeader ("Dialoghi", juce::Colours::orange, true); }));
+    EXPECT_TRUE (painted ([&] { strip.setHeader ("ZEV", juce::Colours::orange, true); }));
+    EXPECT_TRUE (painted ([&] { strip.setIcon ({}, 2); }));
+
+    juce::Image picture (juce::Image::ARGB, 8, 8, true);
+    EXPECT_TRUE (painted ([&] { strip.setIcon (picture, 2); }));
+    EXPECT_EQ (paintsAfter ([&] { strip.setIcon (picture, 2); }), 0);
+    EXPECT_EQ (strip.picture, picture);
+}
+
+//==============================================================================
+TEST (ChannelStrip, TheCurrentStripAndTheMasterArePaintedApart)
+{
+    StripFixture f;
+    const auto& colours = theme::colourTable;
+    auto strip = f.track();
+    strip->setSize (108, 500);
+    strip->setHeader ("", juce::Colours::orange, false);
+
+    auto plain = paintedComponent (*strip, juce::Colours::black);
+    EXPECT_TRUE (coloursNear (plain.getPixelAt (50, 10), colours.panel, 3)) << argb (plain.getPixelAt (50, 10));
+    EXPECT_TRUE (coloursNear (plain.getPixelAt (1, 250), colours.border, 6)) << argb (plain.getPixelAt (1, 250));
+    EXPECT_TRUE (coloursNear (plain.getPixelAt (50, 1), juce::Colours::orange, 3)) << "top bar " << argb (plain.getPixelAt (50, 1));
+
+    strip->setHeader ("", juce::Colours::orange, true);
+    auto current = paintedComponent (*strip, juce::Colours::black);
+    EXPECT_TRUE (coloursNear (current.getPixelAt (50, 10), colours.panelTop, 3)) << argb (current.getPixelAt (50, 10));
+    EXPECT_TRUE (coloursNear (current.getPixelAt (1, 250), colours.blue, 30)) << "blue outline " << argb (current.getPixelAt (1, 250));
+
+    // The master's top bar is the accent colour and its plate reads MASTER whatever its name.
+    auto darkInPlate = [] (const juce::Image& image, juce::Rectangle<int> plate) {
+        int dark = 0;
+        for (int y = plate.getY(); y < plate.getBottom(); ++y)
+            for (int x = plate.getX(); x < plate.getRight(); ++x)
+                dark += image.getPixelAt (x, y).getBrightness() < 0.4f ? 1 : 0;
+        return dark;
+    };
+    auto master = f.master();
+    master->setSize (108, 500);
+    const auto image = paintedComponent (*master, juce::Colours::black);
+    EXPECT_TRUE (coloursNear (image.getPixelAt (50, 1), colours.accent, 3)) << argb (image.getPixelAt (50, 1));
+    EXPECT_TRUE (coloursNear (image.getPixelAt (8, master->namePlate.getY() + 2), colours.stripFixedC, 3));
+    EXPECT_GT (darkInPlate (image, master->namePlate), 30) << "MASTER on the plate";
+    EXPECT_EQ (darkInPlate (current, strip->namePlate), 0) << "a track without a name has an empty plate";
+}
+
+TEST (ChannelStrip, TheHeaderShowsTheRoleTagAndTheIcon)
+{
+    StripFixture f;
+    const auto& colours = theme::colourTable;
+    const juce::Colour trackColour (0xff00ff00u);
+    auto live = std::make_shared<TrackLive>();
+    auto strip = f.track (live);
+    strip->setSize (108, 500);
+    strip->setHeader ("", trackColour, false);
+
+    // Pixels of the header below the top bar that are not the panel, left and right of x 20.
+    struct Count { int iconBox; int tagArea; int roleColoured; };
+    auto count = [&] {
+        const auto image = paintedComponent (*strip, juce::Colours::black);
+        Count n { 0, 0, 0 };
+        for (int y = 4; y < 18; ++y)
+            for (int x = 3; x < 104; ++x)
+            {
+                const auto pixel = image.getPixelAt (x, y);
+                if (coloursNear (pixel, colours.panel, 3))
+                    continue;
+                (x < 19 ? n.iconBox : n.tagArea)++;
+                n.roleColoured += coloursNear (pixel, juce::Colour (0xff4aa8ffu), 40) ? 1 : 0;
+            }
+        return n;
+    };
+
+    live->trackType = 0;
+    strip->setIcon ({}, 0);
+    auto n = count();
+    EXPECT_EQ (n.iconBox + n.tagArea, 0) << "role 0 without icon: no tag, no icon";
+
+    strip->setIcon ({}, 1);
+    n = count();
+    EXPECT_GT (n.iconBox, 10) << "the icon at (5, 4.5)";
+    EXPECT_EQ (n.tagArea, 0) << "role 0 has no tag";
+
+    live->trackType = 1;
+    strip->setIcon ({}, 0);
+    n = count();
+    EXPECT_GT (n.iconBox, 10) << "the role's icon";
+    EXPECT_GT (n.roleColoured, 10) << "the dialogue tag in its colour";
+}
+
+//==============================================================================
+TEST (ChannelStrip, AHeaderClickMakesTheTrackCurrent)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+
+    StripFixture f;
+    ChangeCounter changes (f.project);
+    struct Case { bool master; float y; bool current; };
+    for (const auto c : { Case { false, 22.0f, false }, Case { false, 21.0f, true }, Case { true, 5.0f, false } })
+    {
+        f.project.currentTrack = -5;
+        changes.count = 0;
+        auto strip = c.master ? f.master() : f.track();
+        strip->setSize (108, 500);
+        OnDesktop desktop (*strip);
+        click (*strip, { 50.0f, c.y });
+        EXPECT_EQ (f.project.currentTrack, c.current ? 7 : -5) << c.y;
+        EXPECT_EQ (changes.count > 0, c.current) << c.y;
+    }
+}
+
+TEST (ChannelStrip, InsertClicksOpenTheEditorOrTheAddDialog)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+
+    StripFixture f;
+    auto live = std::make_shared<TrackLive>();
+    const auto ready = addEffect (f.host, live);
+    auto strip = f.track (live);
+    strip->setSize (108, 500);
+    strip->setHeader ("Dialoghi", juce::Colours::orange, false);
+    OnDesktop desktop (*strip);
+    EXPECT_EQ (strip->insertButtons[0].slot, ready);
+    EXPECT_EQ (strip->insertButtons[1].slot, nullptr);
+
+    click (strip->insertButtons[0], { 40.0f, 8.0f });
+    auto windows = openPluginWindows();
+    ASSERT_EQ (windows.size(), 1u);
+    EXPECT_EQ (windows[0]->getName(), "Delay  -  Dialoghi");
+    EXPECT_EQ (windows[0]->slot, ready);
+    f.host.closeAllWindows();
+
+    ASSERT_EQ (addEffectDialog(), nullptr);
+    click (strip->insertButtons[1], { 40.0f, 8.0f });
+    auto* dialog = addEffectDialog();
+    ASSERT_NE (dialog, nullptr);
+    dialog->exitModalState (0);
+    runMessageLoopFor (100);
+    EXPECT_EQ (addEffectDialog(), nullptr);
+    EXPECT_EQ (live->chain->slots.size(), 1u) << "closing the dialog adds nothing";
+
+    // The master's editors are titled Master.
+    auto master = f.master();
+    const auto onMaster = addEffect (f.host, f.project.session.master, BuiltinFx::Kind::reverb);
+    master->updateInserts();
+    master->onInsert (0, pressOn (master->insertButtons[0], juce::ModifierKeys::leftButtonModifier));
+    windows = openPluginWindows();
+    ASSERT_EQ (windows.size(), 1u);
+    EXPECT_EQ (windows[0]->getName(), "Riverbero  -  Master");
+    f.host.closeAllWindows();
+}
+
+TEST (ChannelStrip, AFailedInsertOpensNothingAndOffersNoEditor)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+
+    StripFixture f;
+    juce::PluginDescription unknown;
+    unknown.name = "Eco";
+    unknown.pluginFormatName = BuiltinFx::formatName;
+    unknown.fileOrIdentifier = "builtin:nothing";
+    auto& track = f.project.session.tracks.emplace_back();
+    track.live->pendingInserts.push_back ({ unknown.createXml()->toString(), "", false });
+    f.host.restoreAll (f.project.session);
+    const auto failed = track.live->chain->slots[0];
+    ASSERT_EQ (failed->error, "Effetto integrato sconosciuto.");
+
+    auto strip = f.track (track.live);
+    strip->setSize (108, 500);
+    OnDesktop desktop (*strip);
+    EXPECT_EQ (strip->insertButtons[0].getTooltip(), "Effetto integrato sconosciuto.");
+    EXPECT_EQ (strip->insertButtons[1].getTooltip(), "Clic per aggiungere un effetto o un plug-in VST3");
+
+    click (strip->insertButtons[0], { 40.0f, 8.0f });
+    EXPECT_TRUE (openPluginWindows().empty());
+    EXPECT_EQ (addEffectDialog(), nullptr);
+
+    // Its menu: no editor, but bypass and remove; a lone slot moves nowhere.
+    struct Item { int id; bool enabled; };
+    auto items = [] (const juce::PopupMenu& menu) {
+        std::vector<Item> found;
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            if (! it.getItem().isSeparator)
+                found.push_back ({ it.getItem().itemID, it.getItem().isEnabled });
+        return found;
+    };
+    const auto menu = items (ChannelStrip::insertMenu (*failed, 0, 1));
+    ASSERT_EQ (menu.size(), 5u);
+    const bool expected[] = { false, true, false, false, true };
+    for (size_t i = 0; i < menu.size(); ++i)
+    {
+        EXPECT_EQ (menu[i].id, (int) i + 1);
+        EXPECT_EQ (menu[i].enabled, expected[i]) << "item " << menu[i].id;
+    }
+
+    // The right click shows it; bypass from it reaches the chain.
+    strip->onInsert (0, pressOn (strip->insertButtons[0], juce::ModifierKeys::rightButtonModifier));
+    // The menu comes up asynchronously: give a busy machine up to three seconds.
+    for (int i = 0; i < 60 && juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; ++i)
+        runMessageLoopFor (50);
+    EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus()) << "a menu was open";
+    runMessageLoopFor (50);
+    EXPECT_TRUE (openPluginWindows().empty());
+    strip->insertMenuResult (ChannelStrip::bypassItem, 0, failed);
+    EXPECT_TRUE (track.live->chain->slots[0]->bypass.load());
+}
+
+TEST (ChannelStrip, OnlyTheFirstFourOfALongChainAreShown)
+{
+    StripFixture f;
+    auto live = std::make_shared<TrackLive>();
+    std::vector<std::shared_ptr<InsertSlot>> slots;
+    for (int i = 0; i < 6; ++i)
+        slots.push_back (addEffect (f.host, live, (BuiltinFx::Kind) (i % 4)));
+    auto strip = f.track (live);
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ (strip->insertButtons[i].slot, slots[i]) << i;
+
+    const auto menu = ChannelStrip::insertMenu (*slots[3], 3, 6);
+    bool downEnabled = false, upEnabled = false, editorEnabled = false;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        const auto& item = it.getItem();
+        downEnabled |= item.itemID == ChannelStrip::moveDownItem && item.isEnabled;
+        upEnabled |= item.itemID == ChannelStrip::moveUpItem && item.isEnabled;
+        editorEnabled |= item.itemID == ChannelStrip::openEditorItem && item.isEnabled;
+    }
+    EXPECT_TRUE (downEnabled && upEnabled && editorEnabled);
+
+    // Moving the fourth down brings the fifth into view; removing the first shifts all.
+    strip->insertMenuResult (ChannelStrip::moveDownItem, 3, slots[3]);
+    strip->updateInserts();
+    EXPECT_EQ (strip->insertButtons[3].slot, slots[4]);
+    strip->insertMenuResult (ChannelStrip::removeItem, 0, slots[0]);
+    strip->updateInserts();
+    EXPECT_EQ (strip->insertButtons[0].slot, slots[1]);
+    EXPECT_EQ (strip->insertButtons[3].slot, slots[3]);
+    EXPECT_EQ (live->chain->slots.size(), 5u);
+
+    // A chain gone empty frees every position.
+    live->setChain (nullptr);
+    strip->updateInserts();
+    for (const auto& button : strip->insertButtons)
+        EXPECT_EQ (button.slot, nullptr);
+}
+
+TEST (ChannelStrip, AutomationFollowUpLeavesAHeldControlAlone)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+
+    StripFixture f;
+    auto live = std::make_shared<TrackLive>();
+    auto strip = f.track (live);
+    strip->setSize (108, 500);
+    OnDesktop desktop (*strip);
+
+    strip->setFaderValue (-79.6f);
+    EXPECT_EQ (strip->meter.caption, juce::String (juce::CharPointer_UTF8 ("-\xe2\x88\x9e")));
+    strip->setFaderValue (-6.0f);
+    EXPECT_EQ (strip->meter.caption, "-6.0");
+    strip->setPanValue (-0.5f);
+    EXPECT_EQ (strip->panKnob.getValue(), -0.5);
+    strip->setSendValue (0, -59.6f);
+    strip->setSendValue (1, -20.0f);
+    EXPECT_EQ (strip->sendKnob[0].getValue(), -60.0);
+    EXPECT_EQ (strip->sendKnob[1].getValue(), -20.0);
+
+    // The mouse held on the fader keeps it where the user has it.
+    SyntheticMouse mouse;
+    mouse.moveTo (strip->fader, strip->fader.getLocalBounds().getCentre().toFloat());
+    mouse.press();
+    runMessageLoopFor (30);
+    const double held = strip->fader.getValue();
+    strip->setFaderValue (-40.0f);
+    EXPECT_EQ (strip->fader.getValue(), held);
+    strip->setPanValue (0.25f);
+    EXPECT_EQ (strip->panKnob.getValue(), 0.25) << "another control follows";
+    mouse.release();
+    runMessageLoopFor (30);
+    strip->setFaderValue (-40.0f);
+    EXPECT_NEAR (strip->fader.getValue(), -40.0, 1e-6);
+
+    // The send that is the automation lane is marked.
+    for (int param : { 0, 2, 3 })
+    {
+        live->autoParam = param;
+        strip->updateSendHighlight();
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ ((bool) strip->sendKnob[(size_t) i].getProperties().getWithDefault ("selected", false), param == i + 2)
+                << "lane " << param << " send " << i;
+    }
+}

@@ -1,0 +1,434 @@
+// Presses and double clicks on the timeline, as mouse events from the desktop's mouse
+// source, on a real project with WAV clips: what each press selects, edits and which
+// gesture it starts; the Time Warp anchors; menus seen as the pop-up windows they open and
+// prompts through the dialog test seam.
+
+#include "model/Automation.h"
+#include "support/MessageLoop.h"
+#include "support/TimelineFixture.h"
+#include "ui/shell/Dialogs.h"
+
+using namespace vesk;
+using Mode = TimelineView::DragMode;
+using namespace vesk::test;
+
+namespace
+{
+constexpr juce::int64 second = 48000;
+
+juce::ModifierKeys left (int extra = 0) { return juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | extra); }
+const juce::ModifierKeys right { juce::ModifierKeys::rightButtonModifier };
+
+struct TimelineMouse : test::TimelineFixture
+{
+    TimelineMouse()
+    {
+        view->stopTimer();
+        for (auto& t : project->session.tracks)
+            t.live->height = 96;
+        asset = loadWav ("mouse", 12 * second, 1, test::sine (440.0, 48000.0));
+    }
+
+    ~TimelineMouse() override { juce::PopupMenu::dismissAllActiveMenus(); }
+
+    juce::MouseEvent event (juce::Point<int> p, juce::ModifierKeys mods, int clicks = 1) const
+    {
+        auto source = juce::Desktop::getInstance().getMainMouseSource();
+        const auto now = juce::Time::getCurrentTime();
+        return juce::MouseEvent (source, p.toFloat(), mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, view.get(), view.get(), now,
+                                 p.toFloat(), now, clicks, false);
+    }
+
+    void press (juce::Point<int> p, juce::ModifierKeys mods = left()) { view->mouseDown (event (p, mods)); }
+    void doubleClick (juce::Point<int> p) { view->mouseDoubleClick (event (p, left(), 2)); }
+
+    /** A clip of the test WAV on track i, start and length in seconds. */
+    juce::int64 clip (int i, double start, double length)
+    {
+        return addClip (i, asset, (juce::int64) (start * second), (juce::int64) (length * second)).id;
+    }
+
+    const Clip& find (juce::int64 id) { return *project->findClip (id); }
+    int rowOf (juce::int64 id)
+    {
+        int index = -1;
+        project->findClip (id, &index);
+        return index;
+    }
+    juce::Rectangle<float> bounds (juce::int64 id) { return view->clipBounds (rowOf (id), find (id)); }
+    /** A point of a clip's body, away from its edges and controls. */
+    juce::Point<int> body (juce::int64 id, float fraction = 0.5f)
+    {
+        const auto r = bounds (id);
+        return { juce::roundToInt (r.getX() + r.getWidth() * fraction), juce::roundToInt (r.getY() + 40.0f) };
+    }
+    int xAt (double seconds) const { return juce::roundToInt (view->sampleToX (seconds * second)); }
+
+    /** Closes the open menus and waits until their windows are gone. */
+    static bool menuWasOpen()
+    {
+        const auto open = juce::PopupMenu::dismissAllActiveMenus();
+        runMessageLoopUntil ([] { return ! juce::PopupMenu::dismissAllActiveMenus(); }, 2000);
+        return open;
+    }
+
+    std::shared_ptr<Asset> asset;
+};
+} // namespace
+
+//==============================================================================
+TEST_F (TimelineMouse, RightClickSelectsAnUnselectedClipAloneAndRemovesAutomationPoints)
+{
+    const auto a = clip (0, 1.0, 1.5), b = clip (0, 3.0, 1.5), c = clip (0, 5.0, 1.5), d = clip (0, 7.0, 1.5);
+    project->selectedClips = { a, b, c };
+
+    press (body (d), right);
+    EXPECT_EQ (project->selectedClips, (std::set<juce::int64> { d }));
+    EXPECT_TRUE (menuWasOpen());
+
+    project->selectedClips = { a, b };
+    press (body (b), right);
+    EXPECT_EQ (project->selectedClips, (std::set<juce::int64> { a, b }));
+    EXPECT_TRUE (menuWasOpen());
+
+    // With Lama active a right click on a point of the shown curve removes it and opens nothing.
+    view->setTool (Tool::blade);
+    const auto id = project->addAutomationPoint (track (1).id, 4 * second, -6.0f);
+    const auto undoDepth = project->undoStack.size();
+    const juce::Point<int> point (xAt (4.0), juce::roundToInt (view->automationValueToY (1, 0, -6.0f)));
+    press (point, right);
+    EXPECT_TRUE (automationLane (track (1), 0).empty()) << id;
+    EXPECT_EQ (project->undoStack.size(), undoDepth + 1);
+    EXPECT_FALSE (menuWasOpen());
+
+    // Elsewhere a right click opens the track menu, below the tracks too.
+    press ({ 700, 44 + 4 * 96 + 50 }, right);
+    EXPECT_TRUE (menuWasOpen());
+}
+
+TEST_F (TimelineMouse, SelezionePressesSelectStartGesturesAndDefineLoops)
+{
+    const auto a = clip (0, 1.0, 2.0), b = clip (1, 1.0, 2.0);
+
+    press (body (a));
+    EXPECT_EQ (project->selectedClips, (std::set<juce::int64> { a }));
+    EXPECT_EQ (view->dragMode, Mode::moveClips);
+    EXPECT_EQ (project->currentTrack, track (0).id);
+
+    // Shift adds; Shift on a selected clip's body takes it out and starts nothing.
+    press (body (b), left (juce::ModifierKeys::shiftModifier));
+    EXPECT_EQ (project->selectedClips, (std::set<juce::int64> { a, b }));
+    ASSERT_EQ (view->dragOriginals.size(), 2u);
+    press (body (b), left (juce::ModifierKeys::shiftModifier));
+    EXPECT_EQ (project->selectedClips, (std::set<juce::int64> { a }));
+    EXPECT_EQ (view->dragMode, Mode::none);
+
+    // Edges trim.
+    const auto r = bounds (a);
+    press ({ juce::roundToInt (r.getX()) + 2, juce::roundToInt (r.getCentreY()) });
+    EXPECT_EQ (view->dragMode, Mode::trimStart);
+    press ({ juce::roundToInt (r.getRight()) - 2, juce::roundToInt (r.getCentreY()) });
+    EXPECT_EQ (view->dragMode, Mode::trimEnd);
+
+    // Ctrl on a clip defines the loop from the press and moves nothing.
+    const auto startBefore = find (a).start;
+    press (body (a), left (juce::ModifierKeys::commandModifier));
+    EXPECT_EQ (view->dragMode, Mode::loopRegion);
+    EXPECT_NEAR ((double) view->loopAnchor, (double) view->sampleAtX (body (a).x), 1.0);
+    EXPECT_EQ (find (a).start, startBefore);
+
+    // An empty lane starts a marquee and empties the selection; the ruler locates.
+    press ({ 1200, 44 + 60 });
+    EXPECT_EQ (view->dragMode, Mode::marquee);
+    EXPECT_TRUE (project->selectedClips.empty());
+    press ({ xAt (5.0), 30 });
+    EXPECT_EQ (view->dragMode, Mode::locate);
+    EXPECT_NEAR ((double) engine.pendingLocate.load(), 5.0 * second, 480.0);
+    press ({ xAt (2.0), 30 }, left (juce::ModifierKeys::shiftModifier));
+    EXPECT_EQ (view->dragMode, Mode::loopRegion);
+}
+
+TEST_F (TimelineMouse, ToolPressesEditOrFallThroughToWhatLiesBelow)
+{
+    const auto a = clip (0, 1.0, 4.0);
+
+    // Lama cuts at the press; Gomma deletes; Mute mutes.
+    view->setTool (Tool::blade);
+    press (body (a, 0.25f));
+    ASSERT_EQ (track (0).clips.size(), 2u);
+    EXPECT_NEAR ((double) track (0).clips[0].length, 1.0 * second, 480.0);
+
+    const auto second_ = track (0).clips[1].id;
+    view->setTool (Tool::mute);
+    press (body (second_));
+    EXPECT_TRUE (find (second_).muted);
+    view->setTool (Tool::erase);
+    press (body (second_));
+    EXPECT_EQ (track (0).clips.size(), 1u);
+
+    // A tool on the ruler still locates: the press reaches the kind dispatch.
+    press ({ xAt (3.0), 30 });
+    EXPECT_EQ (view->dragMode, Mode::locate);
+
+    // Comp: the first press on a track without lanes only opens them, the next starts the range.
+    view->setTool (Tool::comp);
+    press (body (a));
+    EXPECT_TRUE (track (0).lanes);
+    EXPECT_EQ (view->dragMode, Mode::none);
+    press (body (a));
+    EXPECT_EQ (view->dragMode, Mode::comp);
+    EXPECT_EQ (view->comp.takeClipId, a);
+
+    // Scrub plays a 90 ms burst; while recording it refuses and the press moves the clip.
+    view->setTool (Tool::scrub);
+    press ({ xAt (8.0), 44 + 96 + 40 });
+    EXPECT_EQ (view->dragMode, Mode::scrub);
+    EXPECT_TRUE (engine.playing.load());
+    EXPECT_EQ (engine.stopCountdown.load(), 4320);
+    engine.playing = false;
+    engine.recording = true;
+    press (body (a));
+    EXPECT_FALSE (engine.playing.load());
+    EXPECT_EQ (view->dragMode, Mode::moveClips);
+    engine.recording = false;
+
+    // Range anchors on the press and the row.
+    view->setTool (Tool::range);
+    press ({ xAt (2.0), 44 + 96 + 40 });
+    EXPECT_EQ (view->dragMode, Mode::range);
+    EXPECT_EQ (project->rangeFirstTrack, 1);
+    EXPECT_EQ (project->rangeStart, project->rangeEnd);
+}
+
+TEST_F (TimelineMouse, EnvelopeAndAutomationPressesAddPointsWhereThePointerIs)
+{
+    const auto a = clip (0, 1.0, 4.0);
+    view->setTool (Tool::clipEnvelope);
+    const auto r = bounds (a);
+
+    // The top of the band is +12 dB, its bottom -60 dB.
+    press ({ xAt (2.0), juce::roundToInt (r.getY() + 21.0f) });
+    EXPECT_EQ (view->dragMode, Mode::envelopePoint);
+    EXPECT_EQ (view->envelopeClipId, a);
+    ASSERT_FALSE (find (a).env.empty());
+    const auto& added = find (a).env[(size_t) view->envelopePoint];
+    EXPECT_NEAR (added.value, 12.0f, 0.01f);
+    EXPECT_NEAR ((double) added.time, 1.0 * second, 480.0);   // a source position
+
+    // Alt + click on it removes it and starts nothing.
+    press ({ xAt (2.0), juce::roundToInt (r.getY() + 21.0f) }, left (juce::ModifierKeys::altModifier));
+    for (auto& point : find (a).env)
+        EXPECT_LT (point.value, 11.0f);
+    EXPECT_EQ (view->dragMode, Mode::none);
+
+    // Automazione: a click on an empty place adds a point of the shown lane at the value under it.
+    view->setTool (Tool::automation);
+    const auto y = juce::roundToInt (view->automationValueToY (1, 0, -12.0f));
+    press ({ xAt (3.0), y });
+    EXPECT_EQ (view->dragMode, Mode::automationPoint);
+    const auto& lane = automationLane (track (1), 0);
+    ASSERT_EQ (lane.size(), 1u);
+    EXPECT_NEAR (lane[0].value, view->automationYToValue (1, 0, (float) y), 0.01f);
+    EXPECT_EQ (view->dragPoint.pointId, lane[0].id);
+}
+
+TEST_F (TimelineMouse, TimeWarpAnchorsComeAndGoAndApplyOnlyWhenMoved)
+{
+    const auto a = clip (0, 1.0, 1.0);
+    std::vector<std::vector<warp::Anchor>> applied;
+    view->onWarpClip = [&] (juce::int64 id, std::vector<warp::Anchor> anchors) {
+        EXPECT_EQ (id, a);
+        applied.push_back (anchors);
+    };
+    view->setSamplesPerPixel (48.0);   // 1 px = 1 ms, the clip from x 364 to 1364
+    view->viewStart = 0.9 * second;
+    const auto y = body (a).y;
+
+    view->setTool (Tool::timeWarp);
+    press ({ xAt (1.05), y });   // 50 ms from the start
+    EXPECT_TRUE (view->warpAnchors.empty());
+    EXPECT_EQ (view->dragMode, Mode::none);
+    press ({ xAt (1.95), y });   // 50 ms from the end
+    EXPECT_TRUE (view->warpAnchors.empty());
+
+    press ({ xAt (1.5), y });
+    press ({ xAt (1.2), y });
+    ASSERT_EQ (view->warpAnchors.size(), 2u);
+    EXPECT_LT (view->warpAnchors[0].source, view->warpAnchors[1].source);
+    EXPECT_EQ (view->warpSelected, 0);
+    EXPECT_EQ (view->dragMode, Mode::warpPoint);
+
+    // Alt + click on an anchor removes it.
+    press ({ xAt (1.2), y }, left (juce::ModifierKeys::altModifier));
+    ASSERT_EQ (view->warpAnchors.size(), 1u);
+    EXPECT_EQ (view->dragMode, Mode::none);
+    press ({ xAt (1.2), y });
+
+    // Unmoved anchors: Enter and Esc both end editing and call nothing.
+    view->applyWarp();
+    EXPECT_EQ (view->warpClipId, 0);
+    EXPECT_TRUE (view->warpAnchors.empty());
+    press ({ xAt (1.7), y });
+    view->cancelWarp();
+    EXPECT_EQ (view->warpClipId, 0);
+    EXPECT_TRUE (applied.empty());
+
+    // Leaving the tool drops pending anchors; a moved anchor is applied.
+    press ({ xAt (1.7), y });
+    view->setTool (Tool::select);
+    EXPECT_TRUE (view->warpAnchors.empty());
+    view->setTool (Tool::timeWarp);
+    press ({ xAt (1.7), y });
+    view->warpAnchors[0].target += second / 10;
+    view->applyWarp();
+    ASSERT_EQ (applied.size(), 1u);
+    EXPECT_EQ (applied[0][0].target - applied[0][0].source, second / 10);
+}
+
+TEST_F (TimelineMouse, LockedTracksSelectButEditNothing)
+{
+    const auto a = clip (0, 1.0, 4.0);
+    track (0).locked = true;
+    project->commit();
+    const auto undoDepth = project->undoStack.size();
+    const auto before = track (0).clips;
+
+    for (auto tool : { Tool::erase, Tool::blade, Tool::slip, Tool::stretch, Tool::comp, Tool::timeWarp, Tool::clipEnvelope })
+    {
+        view->setTool (tool);
+        press (body (a));
+        EXPECT_EQ (view->dragMode, Mode::none) << (int) tool;
+        ASSERT_EQ (track (0).clips.size(), 1u) << (int) tool;
+        EXPECT_EQ (track (0).clips[0].start, before[0].start);
+        EXPECT_EQ (track (0).clips[0].length, before[0].length);
+        EXPECT_TRUE (track (0).clips[0].env.empty()) << (int) tool;
+    }
+    EXPECT_EQ (project->undoStack.size(), undoDepth);
+    EXPECT_FALSE (track (0).lanes);
+    EXPECT_TRUE (view->warpAnchors.empty());
+
+    view->setTool (Tool::select);
+    project->selectedClips.clear();
+    press (body (a));
+    EXPECT_EQ (project->selectedClips, (std::set<juce::int64> { a }));
+    EXPECT_EQ (view->dragMode, Mode::none);
+
+    // The gain handle and the envelope button do nothing either.
+    press (view->gainHandleBounds (0, find (a)).getCentre().roundToInt());
+    EXPECT_EQ (view->dragMode, Mode::none);
+    press (view->envelopeButtonBounds (0, find (a)).getCentre().roundToInt());
+    EXPECT_EQ (view->tool, Tool::select);
+}
+
+TEST_F (TimelineMouse, ClipControlsStartTheGainDragAndSwitchTheEnvelopeTool)
+{
+    const auto a = clip (0, 1.0, 4.0), b = clip (1, 1.0, 4.0);
+    project->findClip (b)->gainDb = -3.0f;
+    project->selectedClips = { a, b };
+
+    press (view->gainHandleBounds (0, find (a)).getCentre().roundToInt());
+    EXPECT_EQ (view->dragMode, Mode::clipGain);
+    ASSERT_EQ (view->gainDrag.size(), 2u);
+    EXPECT_EQ (view->gainDrag[0].clipId, a);
+    EXPECT_EQ (view->gainDrag[1].clipId, b);
+    EXPECT_EQ (view->gainDrag[1].gainAtDown, -3.0f);
+
+    // The envelope button: on, and off again on the selected clip.
+    press (view->envelopeButtonBounds (0, find (a)).getCentre().roundToInt());
+    EXPECT_EQ (view->tool, Tool::clipEnvelope);
+    EXPECT_EQ (project->selectedClips, (std::set<juce::int64> { a }));
+    press (view->envelopeButtonBounds (0, find (a)).getCentre().roundToInt());
+    EXPECT_EQ (view->tool, Tool::select);
+}
+
+TEST_F (TimelineMouse, DoubleClicks)
+{
+    dialogs::TestSeam seam;
+    const auto a = clip (0, 1.0, 4.0);
+    int toggles = 0, imports = 0;
+    juce::int64 opened = 0;
+    view->onTogglesChanged = [&] { ++toggles; };
+    view->onImportAudio = [&] { ++imports; };
+    view->onOpenSampleEditor = [&] (juce::int64 id) { opened = id; };
+
+    track (1).live->height = 150;
+    doubleClick ({ 700, view->trackTop (1) + 150 });
+    EXPECT_EQ (track (1).live->height.load(), 96);
+
+    track (0).live->trim = 6.0f;
+    doubleClick (view->trimKnobBounds (0).getCentre());
+    EXPECT_EQ (track (0).live->trim.load(), 0.0f);
+
+    project->findClip (a)->gainDb = 4.0f;
+    doubleClick (view->gainHandleBounds (0, find (a)).getCentre().roundToInt());
+    EXPECT_EQ (find (a).gainDb, 0.0f);
+
+    doubleClick ({ 20, view->trackTop (2) + 80 });
+    runMessageLoopFor (50);
+    EXPECT_TRUE (seam.prompts.empty());
+    doubleClick ({ 40, view->trackTop (2) + 80 });
+    runMessageLoopUntil ([&] { return ! seam.prompts.empty(); }, 1000);
+    EXPECT_EQ (seam.prompts.size(), 1u);
+
+    project->exportIn = 2 * second;
+    project->exportOut = 5 * second;
+    doubleClick ({ xAt (3.0), 6 });
+    EXPECT_EQ (project->exportIn, -1);
+    EXPECT_EQ (project->exportOut, -1);
+
+    engine.loopStart = second;
+    engine.loopEnd = 3 * second;
+    engine.loopOn = true;
+    doubleClick ({ xAt (8.0), 30 });
+    EXPECT_EQ (engine.loopEnd.load(), 0);
+    EXPECT_FALSE (engine.loopOn.load());
+    EXPECT_EQ (toggles, 1);
+
+    auto video = std::make_shared<VideoAsset>();
+    video->duration = 20.0;
+    video->offset = 1.5;
+    project->session.video = video;
+    view->resized();
+    doubleClick ({ xAt (4.0), 44 + 30 });
+    EXPECT_EQ (video->offset.load(), 0.0);
+
+    doubleClick ({ 700, view->trackTop (3) + 96 + 40 });
+    EXPECT_EQ (imports, 1);
+
+    doubleClick (body (a));
+    EXPECT_EQ (opened, a);
+    opened = 0;
+    view->setTool (Tool::blade);
+    doubleClick (body (a));
+    EXPECT_EQ (opened, 0);
+}
+
+TEST_F (TimelineMouse, DemoStatesShowARangeAnchorsAndAnEnvelope)
+{
+    std::vector<Tool> shown;
+    view->onToolChanged = [&] (Tool t) { shown.push_back (t); };
+    const auto longAsset = loadWav ("demo", 60 * second, 1, test::sine (220.0, 48000.0));
+    const auto a = addClip (1, longAsset, 2 * second, 60 * second).id;
+
+    view->showDemoState (1);
+    EXPECT_EQ (view->tool, Tool::range);
+    EXPECT_EQ (shown, std::vector<Tool> { Tool::range });
+    EXPECT_EQ (project->rangeStart, 6 * second);
+    EXPECT_EQ (project->rangeEnd, 15 * second);
+    EXPECT_EQ (project->rangeFirstTrack, 1);
+    EXPECT_EQ (project->rangeLastTrack, 2);
+
+    view->showDemoState (2);
+    EXPECT_EQ (view->tool, Tool::timeWarp);
+    EXPECT_EQ (project->rangeStart, -1);
+    EXPECT_EQ (view->warpClipId, a);
+    ASSERT_EQ (view->warpAnchors.size(), 2u);
+    EXPECT_EQ (view->warpAnchors[1].target, 48 * second + second / 2);
+
+    view->showDemoState (3);
+    EXPECT_EQ (view->tool, Tool::clipEnvelope);
+    EXPECT_EQ (view->warpClipId, 0);
+    EXPECT_EQ (view->envelopeClipId, a);
+    EXPECT_EQ (project->selectedClips, (std::set<juce::int64> { a }));
+    EXPECT_EQ (find (a).env.size(), 4u);   // the two ends and the two points
+}
