@@ -41,6 +41,9 @@ const BindingList& ownLogicBindings();
 /** The terms of use and the third-party notices (MainTerms.cpp). */
 const BindingList& termsBindings();
 
+/** The settings, session settings and shortcut editor dialogs (MainSettings.cpp). */
+const BindingList& settingsBindings();
+
 /** The Time Warp edit's Return and Escape (MainEditBar.cpp). */
 const BindingList& editBarBindings();
 

@@ -37,6 +37,7 @@ void MainComponent::showAdrWindow()
     actions.exportCsv = [this] { exportAdrCsv(); };
     actions.exportProTools = [this] { exportAdrProTools(); };
     actions.exportBwf = [this] { exportAdrBwf(); };
+    actions.openSettings = [this] { showSessionSettings(); };
     actions.stopRecording = [this] {
         if (recordingCueId != 0)
             finishRecording();

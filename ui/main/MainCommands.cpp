@@ -135,6 +135,7 @@ std::vector<const BindingList*> allBindingLists()
         &adrExportBindings(),
         &importBindings(),
         &mixerBindings(),
+        &settingsBindings(),
     };
 }
 

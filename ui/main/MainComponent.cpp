@@ -108,6 +108,7 @@ MainComponent::~MainComponent()
     theme::themeChangedHook = nullptr;
     pluginHost->closeAllWindows();
     clearRecoveryFiles();
+    closeSettingsDialogs();
 
     if (auto* dialog = audioSettingsDialog.getComponent())
     {

@@ -117,6 +117,9 @@ public:
     /** The open audio settings dialog: it works on the engine's device manager, so it
         goes before the engine does. */
     juce::Component::SafePointer<juce::DialogWindow> audioSettingsDialog;
+    /** The open preference dialogs (MainSettings.cpp), which work on the engine, the project
+        and the commands: closed before those go. */
+    juce::Component::SafePointer<juce::DialogWindow> settingsDialog, sessionSettingsDialog, keyEditorDialog;
 
     juce::TooltipWindow tooltipWindow { this, 450 };
     std::unique_ptr<juce::FileChooser> chooser;
@@ -255,6 +258,15 @@ public:
     juce::PopupMenu buildThemeMenu();
     /** Opens the theme colour editor, or brings the open one to the front. */
     void toggleThemeEditor();
+
+    // Preference dialogs (MainSettings.cpp); each brings an open one to the front.
+    /** The settings panel in the dialog "Impostazioni". */
+    void showSettingsWindow();
+    /** The session's time code and ZEV settings; "OK" writes them into the project. */
+    void showSessionSettings();
+    /** The keyboard shortcut editor; the changed keys are stored when it closes. */
+    void showKeyEditor();
+    void closeSettingsDialogs();
 
     /** The asynchronous warning box titled "Quillory"; returns at once. */
     static void showWarning (const juce::String& message);
