@@ -8,6 +8,7 @@
 #include "model/Project.h"
 #include "ui/main/CommandBindings.h"
 #include "ui/main/CommandTable.h"
+#include "ui/mixer/MixerView.h"
 
 #include <algorithm>
 
@@ -132,6 +133,8 @@ void MainComponent::startAudition (juce::int64 clipId, juce::int64 from, juce::i
     // A clip's audition starts 0.7 s early, the scene's 1 s early.
     transport::locate (engine, std::max<juce::int64> (0, from - samplesOf (clipId > 0 ? 0.7 : 1.0, rate)));
     timeline->revealRange (from, to);
+    if (mixer != nullptr)
+        mixer->resetPeakHolds();
     transport::play (engine);
     if (adrPanel != nullptr)
         adrPanel->refresh();

@@ -274,19 +274,7 @@ void TimelineView::paintTrackHeaders (juce::Graphics& g)
         onScreen.insert (id);
         const auto key = headerKey (i, shown.getY(), shown.getBottom() - y, levelsInPicture);
 
-        auto& picture = headerPictures[id];
-        if (key != picture.key || picture.image.getBounds() != shown.withZeroOrigin())
-        {
-            if (picture.image.getBounds() != shown.withZeroOrigin())
-                picture.image = juce::Image (juce::Image::RGB, shown.getWidth(), shown.getHeight(), false);
-
-            juce::Graphics pictureGraphics (picture.image);
-            pictureGraphics.setOrigin (-shown.getPosition());
-            pictureGraphics.reduceClipRegion (shown);
-            paintTrackHeader (pictureGraphics, i, levelsInPicture);
-            picture.key = key;
-        }
-        g.drawImageAt (picture.image, shown.getX(), shown.getY());
+        headerPictures[id].drawAt (g, shown, key, [&] (juce::Graphics& pg) { paintTrackHeader (pg, i, levelsInPicture); });
 
         if (meterShown && ! levelsInPicture)
             paintHeaderMeter (g, i, false, true);

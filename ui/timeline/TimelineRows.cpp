@@ -161,26 +161,17 @@ void TimelineView::paintLaneRows (juce::Graphics& g, juce::Rectangle<int> lanes)
         if (! region.intersects (shown))
             continue;
 
-        auto& picture = rowPictures[id];
+        // The row's background covers the whole picture.
         const auto key = laneRowKey (i, shown.getY(), shown.getBottom() - y, withOverlays);
-        if (key != picture.key || picture.image.getBounds() != shown.withZeroOrigin())
+        rowPictures[id].drawAt (g, shown, key, [&] (juce::Graphics& pg)
         {
-            if (picture.image.getBounds() != shown.withZeroOrigin())
-                picture.image = juce::Image (juce::Image::RGB, shown.getWidth(), shown.getHeight(), false);
-
-            // The row's background covers the whole picture, so nothing of the last one stays.
-            juce::Graphics pictureGraphics (picture.image);
-            pictureGraphics.setOrigin (-shown.getPosition());
-            pictureGraphics.reduceClipRegion (shown);
-            paintLaneRow (pictureGraphics, i, lanes.toFloat());
+            paintLaneRow (pg, i, lanes.toFloat());
             if (withOverlays)
             {
-                paintAutomationOverlay (pictureGraphics, i);
-                paintTimeRanges (pictureGraphics);
+                paintAutomationOverlay (pg, i);
+                paintTimeRanges (pg);
             }
-            picture.key = key;
-        }
-        g.drawImageAt (picture.image, shown.getX(), shown.getY());
+        });
     }
 
     for (auto it = rowPictures.begin(); it != rowPictures.end();)

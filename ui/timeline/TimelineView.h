@@ -151,6 +151,26 @@ public:
     {
         juce::uint64 key = 0;
         juce::Image image;
+
+        /** Paints the picture again, through paint in view coordinates, when the key or the
+            shown area's size changed; then draws it at the shown area. What paint draws must
+            cover the whole area (the picture is opaque and not cleared). */
+        template <typename Paint>
+        void drawAt (juce::Graphics& g, juce::Rectangle<int> shown, juce::uint64 newKey, Paint&& paint)
+        {
+            if (newKey != key || image.getBounds() != shown.withZeroOrigin())
+            {
+                if (image.getBounds() != shown.withZeroOrigin())
+                    image = juce::Image (juce::Image::RGB, shown.getWidth(), shown.getHeight(), false);
+
+                juce::Graphics pictureGraphics (image);
+                pictureGraphics.setOrigin (-shown.getPosition());
+                pictureGraphics.reduceClipRegion (shown);
+                paint (pictureGraphics);
+                key = newKey;
+            }
+            g.drawImageAt (image, shown.getX(), shown.getY());
+        }
     };
 
     struct StretchState

@@ -10,6 +10,7 @@
 #include "support/TestEnvironment.h"
 #include "support/MainStart.h"
 #include "ui/main/CommandTable.h"
+#include "ui/mixer/MixerView.h"
 #include "ui/main/MainComponent.h"
 
 #include <gtest/gtest.h>
@@ -227,7 +228,15 @@ TEST_F (CueActions, AuditionsOfATakeAndOfTheScene)
     const auto later = addTake (1, cue, 2, 11.0);
     main->project->session.tracks[1].clips.back().muted = true;
 
+    // An audition starts with the mixer's peak holds cleared.
+    ASSERT_NE (main->mixer, nullptr);
+    auto& master = *main->mixer->masterStrip;
+    master.live->peakL = 0.5f;
+    main->mixer->timerCallback();
+    ASSERT_GT (master.meter.maxDb, -10.0f);
+
     main->listenTake (cue, 2);
+    EXPECT_EQ (master.meter.maxDb, -80.0f);
     EXPECT_EQ (e.auditionClipId.load(), later) << "the last match in track order";
     EXPECT_TRUE (e.playing.load());
     EXPECT_EQ (main->currentPosition(), (juce::int64) (10.3 * rate));
