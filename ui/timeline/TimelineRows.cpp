@@ -51,6 +51,15 @@ struct KeyBuilder
     }
 
     void add (float v) { add ((double) v); }
+
+    /** The colour table and the translations, which everything painted shows. */
+    void addTheme()
+    {
+        const auto& c = theme::colourTable;
+        for (int n = 0; n < theme::ColourTable::numEntries; ++n)
+            add (c[n]);
+        add (juce::LocalisedStrings::getCurrentMappings());
+    }
 };
 } // namespace
 
@@ -188,10 +197,7 @@ void TimelineView::paintLaneRows (juce::Graphics& g, juce::Rectangle<int> lanes)
 juce::uint64 TimelineView::headerKey (int i, int shownTop, int shownBottom, bool meterLevels) const
 {
     KeyBuilder k;
-    const auto& c = theme::colourTable;
-    for (int n = 0; n < theme::ColourTable::numEntries; ++n)
-        k.add (c[n]);
-    k.add (juce::LocalisedStrings::getCurrentMappings());
+    k.addTheme();
 
     k.add (headerWidth);
     k.add ((int) headerControls);
@@ -248,10 +254,7 @@ bool TimelineView::overlaysInRowPictures() const
 juce::uint64 TimelineView::laneRowKey (int i, int shownTop, int shownBottom, bool withOverlays) const
 {
     KeyBuilder k;
-    const auto& c = theme::colourTable;
-    for (int n = 0; n < theme::ColourTable::numEntries; ++n)
-        k.add (c[n]);
-    k.add (juce::LocalisedStrings::getCurrentMappings());
+    k.addTheme();
 
     // View and geometry
     k.add (samplesPerPixel);

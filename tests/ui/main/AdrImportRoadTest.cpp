@@ -2,7 +2,7 @@
 // on the test display, cue lists and WAV / Broadcast-WAV takes written by the test, the
 // import dialog in its window, every box answered through the seam.
 
-#include "adr/AdrImportDialog.h"
+#include "support/AdrImportWindow.h"
 #include "engine/Settings.h"
 #include "model/Project.h"
 #include "support/MediaFiles.h"
@@ -24,15 +24,6 @@ using namespace vesk::test;
 namespace
 {
 constexpr juce::int64 sec = 48000;
-
-AdrImportDialog* openImportDialog()
-{
-    for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
-        if (auto* window = dynamic_cast<juce::DialogWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
-            if (auto* dialog = dynamic_cast<AdrImportDialog*> (window->getContentComponent()))
-                return dialog;
-    return nullptr;
-}
 
 /** "hh:mm:ss:ff" at 25 fps from a count of seconds. */
 juce::String tc (int seconds)

@@ -1,7 +1,7 @@
 // Files dropped on the timeline of the real main component: a video made by ffmpeg is
 // attached as the session's picture, a cue list opens the cue import dialog.
 
-#include "adr/AdrImportDialog.h"
+#include "support/AdrImportWindow.h"
 #include "model/Project.h"
 #include "support/MainStart.h"
 #include "support/MediaFiles.h"
@@ -18,15 +18,6 @@ using namespace vesk::test;
 
 namespace
 {
-AdrImportDialog* openImportDialog()
-{
-    for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
-        if (auto* window = dynamic_cast<juce::DialogWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
-            if (auto* dialog = dynamic_cast<AdrImportDialog*> (window->getContentComponent()))
-                return dialog;
-    return nullptr;
-}
-
 int clipCount (const Project& p)
 {
     int n = 0;
