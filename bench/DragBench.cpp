@@ -1,7 +1,8 @@
 // One clip dragged over many steps: each step rebuilds the lanes from the drag's snapshot
 // and publishes, as the timeline does while the mouse moves. And one drag event of the
 // timeline itself moving three selected clips of three tracks (snapping, the moves, the
-// automation that follows them, commit and publish).
+// automation that follows them, commit and publish to the engine, which holds the newest
+// copies as it does in the program).
 
 #include "model/Project.h"
 #include "ui/timeline/TimelineView.h"
@@ -74,8 +75,7 @@ void timelineDragEvent (benchmark::State& state)
     juce::AudioFormatManager formats;
     AudioEngine engine;
     Project p (formats, 48000.0);
-    std::shared_ptr<const Session> published;
-    p.onSessionPublished = [&] (std::shared_ptr<const Session> s) { published = std::move (s); };
+    p.onSessionPublished = [&] (std::shared_ptr<const Session> s) { engine.setSession (std::move (s)); };
     fillSession (p);
 
     headerWidth = 264;
@@ -97,7 +97,6 @@ void timelineDragEvent (benchmark::State& state)
     for (auto _ : state)
     {
         view.mouseDrag (eventAt (view, from.translated (4 + (step++ % 200), 0)));
-        benchmark::DoNotOptimize (published);
     }
     view.mouseUp (eventAt (view, from));
 }

@@ -1,4 +1,4 @@
-// Publishing (copy + crossfades + lanes) and undo-push cost of large sessions.
+// Publishing (copy or rewrite, crossfades, lanes) and undo-push cost of large sessions.
 
 #include "bench/ProcessMemory.h"
 #include "model/Project.h"
@@ -37,21 +37,34 @@ void fillSession (Project& p, int tracks, int clipsPerTrack)
     }
 }
 
-void publishSession (benchmark::State& state)
+// Publishes with the newest `held` copies kept alive. Two are held as the engine holds them,
+// so the copy the engine let go is rewritten with what changed (one clip moved per publish);
+// with four held none is free and every publish copies the whole session.
+void publish (benchmark::State& state, size_t held)
 {
     juce::AudioFormatManager formats;
     Project p (formats, 48000.0);
-    std::shared_ptr<const Session> last;
-    p.onSessionPublished = [&] (std::shared_ptr<const Session> s) { last = std::move (s); };
+    std::vector<std::shared_ptr<const Session>> kept;
+    p.onSessionPublished = [&] (std::shared_ptr<const Session> s)
+    {
+        kept.push_back (std::move (s));
+        if (kept.size() > held)
+            kept.erase (kept.begin());
+    };
     fillSession (p, (int) state.range (0), (int) state.range (1));
 
+    auto& moved = p.session.tracks.front().clips.front();
     for (auto _ : state)
     {
+        moved.start = (moved.start + 480) % 48000;
         p.publish();
-        benchmark::DoNotOptimize (last.get());
+        benchmark::DoNotOptimize (kept.back().get());
     }
     state.counters["clips"] = (double) (state.range (0) * state.range (1));
 }
+
+void publishSession (benchmark::State& state) { publish (state, 2); }
+void publishSessionWhole (benchmark::State& state) { publish (state, 4); }
 
 void undoPush (benchmark::State& state)
 {
@@ -81,6 +94,7 @@ void undoPush (benchmark::State& state)
 } // namespace
 
 BENCHMARK (publishSession)->Args ({ 64, 500 })->Args ({ 1, 2000 })->Unit (benchmark::kMillisecond);
+BENCHMARK (publishSessionWhole)->Args ({ 64, 500 })->Args ({ 1, 2000 })->Unit (benchmark::kMillisecond);
 BENCHMARK (undoPush)->Args ({ 64, 500 })->Unit (benchmark::kMillisecond)->Iterations (3);
 
 

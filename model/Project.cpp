@@ -1,6 +1,7 @@
 #include "model/Project.h"
 
 
+#include <atomic>
 #include <map>
 
 namespace vesk
@@ -148,9 +149,37 @@ void Project::publish()
         return;
 
     session.sampleRate = sampleRate;
-    auto copy = std::make_shared<Session> (session);
-    copy->computeCrossfades();
-    copy->assignLanes();
+
+    // The engine lets a copy go on the message thread one or two publishes later; a copy
+    // held by nobody but this list can be rewritten in place with only what changed.
+    std::shared_ptr<Session> copy;
+    for (auto it = recentCopies.begin(); it != recentCopies.end(); ++it)
+    {
+        if (it->use_count() == 1)
+        {
+            copy = std::move (*it);
+            recentCopies.erase (it);
+            break;
+        }
+    }
+
+    if (copy != nullptr)
+    {
+        // Whatever another thread did with the copy happens before the rewrite.
+        std::atomic_thread_fence (std::memory_order_acquire);
+        copy->refreshFrom (session);
+    }
+    else
+    {
+        copy = std::make_shared<Session> (session);
+        copy->computeCrossfades();
+        copy->assignLanes();
+    }
+
+    recentCopies.push_back (copy);
+    if (recentCopies.size() > maxRecentCopies)
+        recentCopies.erase (recentCopies.begin());
+
     onSessionPublished (std::shared_ptr<const Session> (std::move (copy)));
 }
 

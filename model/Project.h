@@ -673,6 +673,11 @@ private:
         audio whose file is present and a positive length. */
     static std::vector<Clip> joinableClips (const Track& track, const std::set<juce::int64>& clipIds);
 
+    /** The last published copies, oldest first. Publishing rewrites one that nobody else
+        holds any more instead of copying the whole session again. */
+    std::vector<std::shared_ptr<Session>> recentCopies;
+    static constexpr size_t maxRecentCopies = 3;
+
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
     mutable std::mutex jobMutex;
     std::condition_variable jobsDone;

@@ -1,6 +1,7 @@
 #include "model/Session.h"
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 
 namespace vesk
@@ -15,69 +16,82 @@ Session::Session()
         bus = std::make_shared<TrackLive>();
 }
 
+namespace
+{
+// Rewrites xfadeIn, xfadeOut and xfadeLinear of one track's clips.
+void computeTrackCrossfades (std::vector<Clip>& clips, std::vector<size_t>& order,
+                             std::vector<std::pair<size_t, size_t>>& pairs)
+{
+    for (auto& c : clips)
+    {
+        c.xfadeIn = 0;
+        c.xfadeOut = 0;
+        c.xfadeLinear = false;
+    }
+
+    // Sweep the clips by start: a later clip can only overlap i while it starts before
+    // i's end, so a track without overlaps costs one pass.
+    order.resize (clips.size());
+    std::iota (order.begin(), order.end(), size_t { 0 });
+    std::stable_sort (order.begin(), order.end(),
+                      [&] (size_t a, size_t b) { return clips[a].start < clips[b].start; });
+
+    pairs.clear();
+    for (size_t oi = 0; oi < order.size(); ++oi)
+    {
+        auto& ci = clips[order[oi]];
+        if (ci.muted)
+            continue;
+
+        const auto endI = ci.end();
+        for (size_t oj = oi + 1; oj < order.size(); ++oj)
+        {
+            auto& cj = clips[order[oj]];
+            if (cj.start >= endI)
+                break;
+            if (cj.muted || cj.start <= ci.start || cj.end() < endI)
+                continue;
+
+            const auto overlap = endI - cj.start;
+            cj.xfadeIn = std::max (cj.xfadeIn, overlap);
+            ci.xfadeOut = std::max (ci.xfadeOut, overlap);
+            pairs.emplace_back (order[oi], order[oj]);
+        }
+    }
+
+    // The linear flags are decided pair by pair in the order of the track's list,
+    // where a later pair may overwrite what an earlier one set.
+    std::sort (pairs.begin(), pairs.end());
+    for (auto [i, j] : pairs)
+    {
+        auto& ci = clips[i];
+        auto& cj = clips[j];
+
+        if (ci.asset != nullptr && ci.asset == cj.asset && cj.start - ci.start + ci.offset == cj.offset)
+            ci.xfadeLinear = cj.xfadeLinear = true;
+
+        if (cj.xShape == 1)
+            ci.xfadeLinear = cj.xfadeLinear = true;
+        else if (cj.xShape == 2)
+            ci.xfadeLinear = cj.xfadeLinear = false;
+    }
+}
+
+void assignTrackLanes (std::vector<Clip>& clips, std::vector<int>& lanes)
+{
+    assignClipLanes (clips, lanes);
+    for (size_t i = 0; i < lanes.size(); ++i)
+        clips[i].lane = lanes[i];
+}
+} // namespace
+
 void Session::computeCrossfades()
 {
     std::vector<size_t> order;
     std::vector<std::pair<size_t, size_t>> pairs;
 
     for (auto& track : tracks)
-    {
-        auto& clips = track.clips;
-
-        for (auto& c : clips)
-        {
-            c.xfadeIn = 0;
-            c.xfadeOut = 0;
-            c.xfadeLinear = false;
-        }
-
-        // Sweep the clips by start: a later clip can only overlap i while it starts before
-        // i's end, so a track without overlaps costs one pass.
-        order.resize (clips.size());
-        std::iota (order.begin(), order.end(), size_t { 0 });
-        std::stable_sort (order.begin(), order.end(),
-                          [&] (size_t a, size_t b) { return clips[a].start < clips[b].start; });
-
-        pairs.clear();
-        for (size_t oi = 0; oi < order.size(); ++oi)
-        {
-            auto& ci = clips[order[oi]];
-            if (ci.muted)
-                continue;
-
-            const auto endI = ci.end();
-            for (size_t oj = oi + 1; oj < order.size(); ++oj)
-            {
-                auto& cj = clips[order[oj]];
-                if (cj.start >= endI)
-                    break;
-                if (cj.muted || cj.start <= ci.start || cj.end() < endI)
-                    continue;
-
-                const auto overlap = endI - cj.start;
-                cj.xfadeIn = std::max (cj.xfadeIn, overlap);
-                ci.xfadeOut = std::max (ci.xfadeOut, overlap);
-                pairs.emplace_back (order[oi], order[oj]);
-            }
-        }
-
-        // The linear flags are decided pair by pair in the order of the track's list,
-        // where a later pair may overwrite what an earlier one set.
-        std::sort (pairs.begin(), pairs.end());
-        for (auto [i, j] : pairs)
-        {
-            auto& ci = clips[i];
-            auto& cj = clips[j];
-
-            if (ci.asset != nullptr && ci.asset == cj.asset && cj.start - ci.start + ci.offset == cj.offset)
-                ci.xfadeLinear = cj.xfadeLinear = true;
-
-            if (cj.xShape == 1)
-                ci.xfadeLinear = cj.xfadeLinear = true;
-            else if (cj.xShape == 2)
-                ci.xfadeLinear = cj.xfadeLinear = false;
-        }
-    }
+        computeTrackCrossfades (track.clips, order, pairs);
 }
 
 int assignClipLanes (const std::vector<Clip>& clips, std::vector<int>& lanes)
@@ -111,14 +125,8 @@ void Session::assignLanes()
     std::vector<int> lanes;
 
     for (auto& track : tracks)
-    {
-        assignClipLanes (track.clips, lanes);
-        for (size_t i = 0; i < lanes.size(); ++i)
-            track.clips[i].lane = lanes[i];
-    }
+        assignTrackLanes (track.clips, lanes);
 }
-
-
 
 bool Session::hasExternalInserts() const
 {
@@ -135,6 +143,115 @@ bool Session::hasExternalInserts() const
         if (busHas (track.live))
             return true;
     return false;
+}
+
+//==============================================================================
+namespace
+{
+bool sameBits (float a, float b) noexcept
+{
+    return std::memcmp (&a, &b, sizeof (float)) == 0;
+}
+
+// Every field of a clip that an edit sets; lane and the crossfades are derived from them.
+static_assert (sizeof (Clip) == 168, "a new field of Clip must be compared in sameClip");
+
+bool sameClip (const Clip& a, const Clip& b) noexcept
+{
+    return a.id == b.id && a.start == b.start && a.offset == b.offset && a.length == b.length
+        && a.asset == b.asset && sameBits (a.gainDb, b.gainDb) && a.fadeIn == b.fadeIn
+        && a.fadeOut == b.fadeOut && a.cueId == b.cueId && a.takeNo == b.takeNo
+        && a.muted == b.muted && a.invert == b.invert && a.xShape == b.xShape
+        && a.sync == b.sync && a.rating == b.rating && a.rejected == b.rejected
+        && std::equal (a.env.begin(), a.env.end(), b.env.begin(), b.env.end(),
+                       [] (const EnvPoint& x, const EnvPoint& y) { return x.time == y.time && sameBits (x.value, y.value); })
+        && a.name == b.name;
+}
+
+bool sameClips (const std::vector<Clip>& a, const std::vector<Clip>& b) noexcept
+{
+    return std::equal (a.begin(), a.end(), b.begin(), b.end(), sameClip);
+}
+
+bool sameVersions (const std::vector<TrackVersion>& a, const std::vector<TrackVersion>& b) noexcept
+{
+    return std::equal (a.begin(), a.end(), b.begin(), b.end(), [] (const TrackVersion& x, const TrackVersion& y)
+                       { return x.id == y.id && x.name == y.name && sameClips (x.clips, y.clips); });
+}
+
+void assignPoints (std::vector<AutoPoint>& to, const std::vector<AutoPoint>& from)
+{
+    const auto same = std::equal (to.begin(), to.end(), from.begin(), from.end(), [] (const AutoPoint& x, const AutoPoint& y)
+                                  { return x.id == y.id && x.time == y.time && sameBits (x.value, y.value); });
+    if (! same)
+        to = from;
+}
+
+static_assert (sizeof (Track) == 224, "a new field of Track must be copied in refreshTrack");
+
+// Makes `to` a copy of `from` with derived clip fields; unchanged lists are left alone.
+void refreshTrack (Track& to, const Track& from, std::vector<size_t>& order,
+                   std::vector<std::pair<size_t, size_t>>& pairs, std::vector<int>& lanes)
+{
+    to.id = from.id;
+    to.group = from.group;
+    if (! sameVersions (to.versions, from.versions))
+        to.versions = from.versions;
+    to.activeVersion = from.activeVersion;
+    to.soloLane = from.soloLane;
+    to.frozen = from.frozen;
+    to.locked = from.locked;
+    to.lanes = from.lanes;
+    to.reference = from.reference;
+    to.hidden = from.hidden;
+    to.name = from.name;
+    to.colour = from.colour;
+    to.icon = from.icon;
+    to.image = from.image;
+    to.live = from.live;
+    if (! sameClips (to.clips, from.clips))
+    {
+        to.clips = from.clips;
+        computeTrackCrossfades (to.clips, order, pairs);
+        assignTrackLanes (to.clips, lanes);
+    }
+    assignPoints (to.volAuto, from.volAuto);
+    assignPoints (to.panAuto, from.panAuto);
+    assignPoints (to.sendAAuto, from.sendAAuto);
+    assignPoints (to.sendBAuto, from.sendBAuto);
+}
+} // namespace
+
+static_assert (sizeof (Session) == 232, "a new field of Session must be copied in refreshFrom");
+
+void Session::refreshFrom (const Session& source)
+{
+    sampleRate = source.sampleRate;
+    trackGroups = source.trackGroups;
+    markers = source.markers;
+    adrCues = source.adrCues;
+    video = source.video;
+    master = source.master;
+    aux = source.aux;
+    groups = source.groups;
+
+    std::vector<size_t> order;
+    std::vector<std::pair<size_t, size_t>> pairs;
+    std::vector<int> lanes;
+
+    const auto count = source.tracks.size();
+    if (tracks.size() > count)
+        tracks.erase (tracks.begin() + (std::ptrdiff_t) count, tracks.end());
+
+    for (size_t i = 0; i < tracks.size(); ++i)
+        refreshTrack (tracks[i], source.tracks[i], order, pairs, lanes);
+
+    for (auto i = tracks.size(); i < count; ++i)
+    {
+        tracks.push_back (source.tracks[i]);
+        computeTrackCrossfades (tracks.back().clips, order, pairs);
+        assignTrackLanes (tracks.back().clips, lanes);
+    }
 }
 
 } // namespace vesk

@@ -46,6 +46,12 @@ struct Session
     /** Puts every clip of every track on the lowest lane free at its start. */
     void assignLanes();
 
+    /** Makes this session what a copy of source with crossfades and lanes computed would
+        be, rewriting only what differs: a track whose clips are unchanged keeps its clip
+        list with their lanes and crossfades. For the project's recycled published copies,
+        which nobody else holds. */
+    void refreshFrom (const Session& source);
+
     /** Largest delay, in samples, that delay compensation and track delays apply. */
     static constexpr int maxCompensation = 32767;
 

@@ -109,8 +109,10 @@ TEST (Project, PublishHandsOverAnIndependentDerivedCopy)
     EXPECT_EQ (p.session.tracks[0].clips[1].lane, 0);
 
     p.session.tracks[0].clips[0].gainDb = -6.0f;
-    EXPECT_EQ (copy->tracks[0].clips[0].gainDb, 0.0f) << "the project keeps no reference to the copy";
-    EXPECT_EQ (copy.use_count(), 2) << "held only by the engine side (and this test)";
+    EXPECT_EQ (copy->tracks[0].clips[0].gainDb, 0.0f) << "the copy shares no clip with the project";
+    p.commit();
+    EXPECT_EQ (copy->tracks[0].clips[0].gainDb, 0.0f) << "a copy still held is never rewritten";
+    EXPECT_EQ (fixture.published.back()->tracks[0].clips[0].gainDb, -6.0f);
 }
 
 TEST (Project, PublishWithoutEngineDoesNothing)
