@@ -195,6 +195,7 @@ void Project::newSession (bool withTrack)
     nextCueId = 1;
     undoStack.clear();
     redoStack.clear();
+    recentCopies.clear();   // the old session's audio goes with its copies
     selectedClips.clear();
     nextTrackId = 1;
     rangeStart = rangeEnd = -1;

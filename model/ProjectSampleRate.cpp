@@ -166,6 +166,7 @@ juce::String Project::setSampleRate (double newRate)
     sampleRate = newRate;
     undoStack.clear();
     redoStack.clear();
+    recentCopies.clear();   // their audio is at the old rate
     commit();
 
     return conversion.messages.joinIntoString ("\n");

@@ -278,3 +278,25 @@ TEST (PublishRecycle, DerivedFieldsFollowEveryTrackThatChanged)
     }
     EXPECT_GT (fixture.rewritten, 0);
 }
+
+TEST (PublishRecycle, ANewSessionKeepsNoCopyOfTheOldOne)
+{
+    // The copies kept for rewriting must not hold the old session's audio once a new
+    // session has begun and the engine has let its copies go.
+    EngineLikeProject fixture;
+    auto& p = fixture.project;
+    std::weak_ptr<Asset> oldAudio;
+    {
+        auto a = test::makeAsset ("a", 48000);
+        oldAudio = a;
+        p.pushUndo();
+        addClips (p, p.session.tracks[0], a, 3, 48000);
+        p.commit();
+    }
+    for (int i = 0; i < 3; ++i)
+        p.publish();
+
+    p.newSession (true);
+    p.publish();
+    EXPECT_TRUE (oldAudio.expired());
+}
