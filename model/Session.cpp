@@ -189,9 +189,22 @@ void assignPoints (std::vector<AutoPoint>& to, const std::vector<AutoPoint>& fro
 
 static_assert (sizeof (Track) == 224, "a new field of Track must be copied in refreshTrack");
 
+// Working memory of the crossfade and lane passes, kept over the tracks of one refresh.
+struct DeriveScratch
+{
+    std::vector<size_t> order;
+    std::vector<std::pair<size_t, size_t>> pairs;
+    std::vector<int> lanes;
+
+    void derive (std::vector<Clip>& clips)
+    {
+        computeTrackCrossfades (clips, order, pairs);
+        assignTrackLanes (clips, lanes);
+    }
+};
+
 // Makes `to` a copy of `from` with derived clip fields; unchanged lists are left alone.
-void refreshTrack (Track& to, const Track& from, std::vector<size_t>& order,
-                   std::vector<std::pair<size_t, size_t>>& pairs, std::vector<int>& lanes)
+void refreshTrack (Track& to, const Track& from, DeriveScratch& scratch)
 {
     to.id = from.id;
     to.group = from.group;
@@ -212,8 +225,7 @@ void refreshTrack (Track& to, const Track& from, std::vector<size_t>& order,
     if (! sameClips (to.clips, from.clips))
     {
         to.clips = from.clips;
-        computeTrackCrossfades (to.clips, order, pairs);
-        assignTrackLanes (to.clips, lanes);
+        scratch.derive (to.clips);
     }
     assignPoints (to.volAuto, from.volAuto);
     assignPoints (to.panAuto, from.panAuto);
@@ -235,22 +247,18 @@ void Session::refreshFrom (const Session& source)
     aux = source.aux;
     groups = source.groups;
 
-    std::vector<size_t> order;
-    std::vector<std::pair<size_t, size_t>> pairs;
-    std::vector<int> lanes;
-
+    DeriveScratch scratch;
     const auto count = source.tracks.size();
     if (tracks.size() > count)
         tracks.erase (tracks.begin() + (std::ptrdiff_t) count, tracks.end());
 
     for (size_t i = 0; i < tracks.size(); ++i)
-        refreshTrack (tracks[i], source.tracks[i], order, pairs, lanes);
+        refreshTrack (tracks[i], source.tracks[i], scratch);
 
     for (auto i = tracks.size(); i < count; ++i)
     {
         tracks.push_back (source.tracks[i]);
-        computeTrackCrossfades (tracks.back().clips, order, pairs);
-        assignTrackLanes (tracks.back().clips, lanes);
+        scratch.derive (tracks.back().clips);
     }
 }
 
