@@ -5,6 +5,7 @@
 #include "dsp/StreamResampler.h"
 #include "export/ExportWriter.h"
 #include "export/Mp3Encoder.h"
+#include "export/TemporaryRender.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -259,9 +260,17 @@ bool convertToTarget (const juce::File& rendered, double sessionRate, const Expo
     setup.progressStart = progressStart;
     setup.progressSpan = progressSpan;
 
-    const auto output = mp3 ? juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                  .getNonexistentChildFile ("velmora_mp3", ".wav", true)
-                            : target;
+    std::unique_ptr<TemporaryRender> encoderInput;
+    if (mp3)
+    {
+        encoderInput = std::make_unique<TemporaryRender> ("velmora_mp3");
+        if (encoderInput->getFile() == juce::File())
+        {
+            error = TRANS ("Impossibile creare un file temporaneo.");
+            return false;
+        }
+    }
+    const auto output = mp3 ? encoderInput->getFile() : target;
 
     Conversion conversion (*reader, setup, progress);
     std::unique_ptr<ExportWriter> writer;
@@ -303,10 +312,8 @@ bool convertToTarget (const juce::File& rendered, double sessionRate, const Expo
     if (! mp3)
         return true;
 
-    const bool encoded = encodeMp3 (output, target, mp3Kbps, error,
-                                    [&] { return ! progress || progress (progressStart + progressSpan); });
-    output.deleteFile();
-    return encoded;
+    return encodeMp3 (output, target, mp3Kbps, error,
+                      [&] { return ! progress || progress (progressStart + progressSpan); });
 }
 
 } // namespace vesk

@@ -9,6 +9,7 @@
 #include "export/DeliveryReport.h"
 #include "export/ExportWriter.h"
 #include "export/Normalisation.h"
+#include "export/TemporaryRender.h"
 #include "model/TrackRole.h"
 
 #include <juce_events/juce_events.h>
@@ -44,22 +45,6 @@ std::shared_ptr<Session> renderCopy (const Session& session)
     session.cloneForRender (*copy);
     return copy;
 }
-
-/** A temporary render file of its own: the name is taken by creating the file, so that
-    two exports never pick the same one. Deleted when the object goes. */
-struct TemporaryRender
-{
-    explicit TemporaryRender (const char* prefix)
-        : file (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile (prefix, ".wav", true))
-    {
-        file.create();
-    }
-    ~TemporaryRender() { file.deleteFile(); }
-
-    const juce::File file;
-
-    JUCE_DECLARE_NON_COPYABLE (TemporaryRender)
-};
 
 /** Progress of a part of the work: from start over span of the whole. */
 std::function<bool (double)> mapped (const std::function<bool (double)>& progress, double start, double span)
@@ -228,7 +213,12 @@ bool doMixdown (const Session& session, double sampleRate, const ExportOptions& 
                 float* peakBeforeFile)
 {
     const TemporaryRender rendered ("velmora_mix");
-    if (! renderSessionToFile (session, sampleRate, start, length, true, rendered.file, &mix,
+    if (rendered.getFile() == juce::File())
+    {
+        error = TRANS ("Impossibile creare un file temporaneo.");
+        return false;
+    }
+    if (! renderSessionToFile (session, sampleRate, start, length, true, rendered.getFile(), &mix,
                                mapped (progress, progressStart, progressSpan * 0.55), error))
         return false;
 
@@ -237,7 +227,7 @@ bool doMixdown (const Session& session, double sampleRate, const ExportOptions& 
     double lastGainDb = 0.0, lastLoudness = 0.0;
     for (int attempt = 0;; ++attempt)
     {
-        if (! convertToTarget (rendered.file, sampleRate, options, decided.gain, decided.limiter, decided.ceiling, target,
+        if (! convertToTarget (rendered.getFile(), sampleRate, options, decided.gain, decided.limiter, decided.ceiling, target,
                                progressStart + 0.55 * progressSpan, 0.45 * progressSpan, progress, error,
                                &mix.limiterReductionDb, &measured, peakBeforeFile))
             return false;
@@ -274,11 +264,16 @@ bool doStem (const Session& session, double sampleRate, const ExportOptions& opt
 {
     // The stem's numbers are measured as it is written, so the render measures nothing.
     const TemporaryRender rendered ("velmora_stem");
-    if (! renderSessionToFile (session, sampleRate, start, length, false, rendered.file, nullptr,
+    if (rendered.getFile() == juce::File())
+    {
+        error = TRANS ("Impossibile creare un file temporaneo.");
+        return false;
+    }
+    if (! renderSessionToFile (session, sampleRate, start, length, false, rendered.getFile(), nullptr,
                                mapped (progress, progressStart, progressSpan * 0.6), error))
         return false;
 
-    return convertToTarget (rendered.file, sampleRate, options, gain, false, 1.0, target,
+    return convertToTarget (rendered.getFile(), sampleRate, options, gain, false, 1.0, target,
                             progressStart + 0.6 * progressSpan, 0.4 * progressSpan, progress, error, nullptr, written,
                             peakBeforeFile);
 }

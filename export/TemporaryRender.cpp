@@ -1,0 +1,39 @@
+#include "export/TemporaryRender.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace vesk
+{
+
+namespace
+{
+constexpr int maxNumber = 10000;
+}
+
+TemporaryRender::TemporaryRender (const juce::String& stem, const juce::String& extension, const juce::File& folder)
+{
+    for (int number = 1; number <= maxNumber; ++number)
+    {
+        const auto name = number == 1 ? stem + extension : stem + " (" + juce::String (number) + ")" + extension;
+        const auto candidate = folder.getChildFile (name);
+        const int fd = ::open (candidate.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0)
+        {
+            ::close (fd);
+            file = candidate;
+            return;
+        }
+        if (errno != EEXIST)
+            return;
+    }
+}
+
+TemporaryRender::~TemporaryRender()
+{
+    if (file != juce::File())
+        file.deleteFile();
+}
+
+} // namespace vesk
