@@ -264,11 +264,8 @@ bool convertToTarget (const juce::File& rendered, double sessionRate, const Expo
     if (mp3)
     {
         encoderInput = std::make_unique<TemporaryRender> ("velmora_mp3");
-        if (encoderInput->getFile() == juce::File())
-        {
-            error = TRANS ("Impossibile creare un file temporaneo.");
+        if (! encoderInput->claimed (error))
             return false;
-        }
     }
     const auto output = mp3 ? encoderInput->getFile() : target;
 

@@ -213,11 +213,8 @@ bool doMixdown (const Session& session, double sampleRate, const ExportOptions& 
                 float* peakBeforeFile)
 {
     const TemporaryRender rendered ("velmora_mix");
-    if (rendered.getFile() == juce::File())
-    {
-        error = TRANS ("Impossibile creare un file temporaneo.");
+    if (! rendered.claimed (error))
         return false;
-    }
     if (! renderSessionToFile (session, sampleRate, start, length, true, rendered.getFile(), &mix,
                                mapped (progress, progressStart, progressSpan * 0.55), error))
         return false;
@@ -264,11 +261,8 @@ bool doStem (const Session& session, double sampleRate, const ExportOptions& opt
 {
     // The stem's numbers are measured as it is written, so the render measures nothing.
     const TemporaryRender rendered ("velmora_stem");
-    if (rendered.getFile() == juce::File())
-    {
-        error = TRANS ("Impossibile creare un file temporaneo.");
+    if (! rendered.claimed (error))
         return false;
-    }
     if (! renderSessionToFile (session, sampleRate, start, length, false, rendered.getFile(), nullptr,
                                mapped (progress, progressStart, progressSpan * 0.6), error))
         return false;

@@ -12,11 +12,11 @@ namespace
 constexpr int maxNumber = 10000;
 }
 
-TemporaryRender::TemporaryRender (const juce::String& stem, const juce::String& extension, const juce::File& folder)
+TemporaryRender::TemporaryRender (const juce::String& stem, const juce::File& folder)
 {
     for (int number = 1; number <= maxNumber; ++number)
     {
-        const auto name = number == 1 ? stem + extension : stem + " (" + juce::String (number) + ")" + extension;
+        const auto name = (number == 1 ? stem : stem + " (" + juce::String (number) + ")") + ".wav";
         const auto candidate = folder.getChildFile (name);
         const int fd = ::open (candidate.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0)
@@ -28,6 +28,14 @@ TemporaryRender::TemporaryRender (const juce::String& stem, const juce::String& 
         if (errno != EEXIST)
             return;
     }
+}
+
+bool TemporaryRender::claimed (juce::String& error) const
+{
+    if (file != juce::File())
+        return true;
+    error = TRANS ("Impossibile creare un file temporaneo.");
+    return false;
 }
 
 TemporaryRender::~TemporaryRender()

@@ -20,8 +20,8 @@ TEST (TemporaryRender, FirstFreeNameIsCreatedAndDeletedByItsOwner)
     const auto folder = scratchFolder();
     ASSERT_TRUE (folder.getChildFile ("velmora_mix (2).wav").replaceWithText ("someone else's"));
 
-    auto first = std::make_unique<TemporaryRender> ("velmora_mix", ".wav", folder);
-    auto third = std::make_unique<TemporaryRender> ("velmora_mix", ".wav", folder);
+    auto first = std::make_unique<TemporaryRender> ("velmora_mix", folder);
+    auto third = std::make_unique<TemporaryRender> ("velmora_mix", folder);
     EXPECT_EQ (first->getFile(), folder.getChildFile ("velmora_mix.wav"));
     EXPECT_EQ (third->getFile(), folder.getChildFile ("velmora_mix (3).wav"));
     EXPECT_TRUE (first->getFile().existsAsFile());
@@ -32,8 +32,12 @@ TEST (TemporaryRender, FirstFreeNameIsCreatedAndDeletedByItsOwner)
     EXPECT_TRUE (third->getFile().existsAsFile());
     EXPECT_EQ (folder.getChildFile ("velmora_mix (2).wav").loadFileAsString(), "someone else's");
 
-    const TemporaryRender nowhere ("velmora_mix", ".wav", folder.getChildFile ("missing"));
+    const TemporaryRender nowhere ("velmora_mix", folder.getChildFile ("missing"));
     EXPECT_EQ (nowhere.getFile(), juce::File());
+    juce::String error;
+    EXPECT_FALSE (nowhere.claimed (error));
+    EXPECT_EQ (error, "Impossibile creare un file temporaneo.");
+    EXPECT_TRUE (third->claimed (error));
 }
 
 // Many exports starting together in one folder never share a file.
@@ -46,7 +50,7 @@ TEST (TemporaryRender, ExportsStartingTogetherNeverShareAName)
     for (int t = 0; t < threads; ++t)
         workers.emplace_back ([&, t] {
             for (int i = 0; i < each; ++i)
-                claimed[(size_t) t].push_back (std::make_unique<TemporaryRender> ("velmora_stem", ".wav", folder));
+                claimed[(size_t) t].push_back (std::make_unique<TemporaryRender> ("velmora_stem", folder));
         });
     for (auto& w : workers)
         w.join();
