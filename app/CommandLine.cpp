@@ -2,7 +2,7 @@
 
 #include "adr/CueListImport.h"
 #include "model/TrackColours.h"
-#include "ui/shell/TrackIcons.h"
+#include "ui/look/TrackIcons.h"
 
 #include <juce_graphics/juce_graphics.h>
 

@@ -2,9 +2,9 @@
 #include "app/CommandLine.h"
 #include "selftest/SelfTest.h"
 #include "ui/main/MainComponent.h"
-#include "ui/shell/Language.h"
-#include "ui/shell/Theme.h"
-#include "ui/shell/ThemeList.h"
+#include "ui/dialogs/Language.h"
+#include "ui/look/Theme.h"
+#include "ui/look/ThemeList.h"
 
 #include <iostream>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/shell/QuilloryLookAndFeel.h"
-#include "ui/shell/Version.h"
+#include "ui/look/QuilloryLookAndFeel.h"
+#include "base/Version.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

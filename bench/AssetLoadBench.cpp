@@ -4,7 +4,7 @@
 // 20-minute MP3 (lame, 192 kb/s), beside what ffmpeg alone takes to decode it to a WAV.
 
 #include "bench/ProcessMemory.h"
-#include "model/AssetLoader.h"
+#include "media/AssetLoader.h"
 #include "video/VideoTools.h"
 
 #include <benchmark/benchmark.h>

@@ -3,7 +3,7 @@
 // queue; LimiterTest checks it against a plain scan).
 
 #include "dsp/Limiter.h"
-#include "engine/Compressor.h"
+#include "dsp/Compressor.h"
 #include "model/TrackLive.h"
 
 #include <benchmark/benchmark.h>

@@ -3,7 +3,7 @@
 // second (three times real time is 75); and the time from a still request on a paused
 // player to its frame on screen, in milliseconds.
 
-#include "video/FfmpegFramePlayer.h"
+#include "ui/video/FfmpegFramePlayer.h"
 
 #include <benchmark/benchmark.h>
 

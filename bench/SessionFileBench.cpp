@@ -6,7 +6,7 @@
 // automation lanes, which the main timer runs on the message thread (goal: under 50 ms for
 // 100 tracks, 5,000 clips and 500 cues, so the window never stalls).
 
-#include "model/AssetLoader.h"
+#include "media/AssetLoader.h"
 #include "model/Project.h"
 #include "model/SessionReader.h"
 

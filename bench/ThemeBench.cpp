@@ -2,11 +2,11 @@
 // theme-editor slider (the switch plus the custom theme saved). Goal: well under 16 ms
 // each, one frame at 60 Hz. Needs a display (the test command's Xvfb).
 
-#include "engine/Settings.h"
+#include "base/Settings.h"
 #include "ui/main/MainComponent.h"
-#include "ui/shell/Palette.h"
-#include "ui/shell/ThemeEditor.h"
-#include "ui/shell/ThemeList.h"
+#include "ui/look/Palette.h"
+#include "ui/look/ThemeEditor.h"
+#include "ui/look/ThemeList.h"
 
 #include <benchmark/benchmark.h>
 

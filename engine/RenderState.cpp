@@ -2,7 +2,7 @@
 
 #include "dsp/DbLaw.h"
 #include "engine/ClipPlayback.h"
-#include "engine/Compressor.h"
+#include "dsp/Compressor.h"
 #include "engine/InputChoice.h"
 #include "model/Automation.h"
 #include "model/Session.h"

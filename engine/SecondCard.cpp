@@ -1,6 +1,6 @@
 #include "engine/SecondCard.h"
 
-#include "engine/Settings.h"
+#include "base/Settings.h"
 
 namespace vesk
 {

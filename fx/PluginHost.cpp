@@ -1,5 +1,5 @@
 #include "fx/PluginHost.h"
-#include "fx/PluginWindow.h"
+#include "ui/fx/PluginWindow.h"
 #include "model/Retire.h"
 
 #include <algorithm>

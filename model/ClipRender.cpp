@@ -1,6 +1,6 @@
 #include "model/ClipRender.h"
 
-#include "model/AssetLoader.h"
+#include "media/AssetLoader.h"
 
 #include <algorithm>
 #include <mutex>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/Asset.h"
+#include "media/Asset.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

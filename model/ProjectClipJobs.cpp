@@ -3,7 +3,7 @@
 #include "model/Project.h"
 
 #include "dsp/AudioAnalysis.h"
-#include "model/AssetLoader.h"
+#include "media/AssetLoader.h"
 #include "model/ClipRender.h"
 #include "model/EditScope.h"
 #include "model/JobStatus.h"

@@ -1,6 +1,6 @@
 #include "model/Project.h"
 
-#include "model/AssetLoader.h"
+#include "media/AssetLoader.h"
 #include "model/EditScope.h"
 #include "model/JobStatus.h"
 

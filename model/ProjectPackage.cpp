@@ -2,7 +2,7 @@
 
 #include "model/EditScope.h"
 #include "model/JobStatus.h"
-#include "model/MediaPaths.h"
+#include "media/MediaPaths.h"
 #include "model/SessionFile.h"
 #include "video/PrivateTempFolder.h"
 

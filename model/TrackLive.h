@@ -2,7 +2,7 @@
 
 #include "dsp/Limiter.h"
 #include "dsp/TrackEq.h"
-#include "model/CompressorSettings.h"
+#include "dsp/CompressorSettings.h"
 #include "model/InsertChain.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>

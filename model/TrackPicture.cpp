@@ -1,6 +1,6 @@
 #include "model/TrackPicture.h"
 
-#include "model/ImageDecoder.h"
+#include "media/ImageDecoder.h"
 
 namespace vesk
 {

@@ -8,7 +8,7 @@
 #include "engine/OfflineRenderer.h"
 #include "engine/TransportWrites.h"
 #include "fx/PluginHost.h"
-#include "model/AssetLoader.h"
+#include "media/AssetLoader.h"
 #include "support/MediaFiles.h"
 #include "support/MessageLoop.h"
 #include "support/RenderFixtures.h"

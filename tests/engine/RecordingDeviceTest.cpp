@@ -7,7 +7,7 @@
 #include "engine/Mixdown.h"
 #include "engine/RecordingFileWriter.h"
 #include "engine/TransportWrites.h"
-#include "model/AssetLoader.h"
+#include "media/AssetLoader.h"
 #include "support/JackLoopback.h"
 #include "support/JackProbe.h"
 #include "support/MediaFiles.h"

@@ -1,7 +1,7 @@
 #include "dsp/Timecode.h"
 #include "support/MessageLoop.h"
 #include "support/SessionFixtures.h"
-#include "ui/shell/Theme.h"
+#include "ui/look/Theme.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "model/MediaPaths.h"
+#include "media/MediaPaths.h"
 #include "support/MediaFiles.h"
 #include "support/MessageLoop.h"
 #include "support/SessionFixtures.h"

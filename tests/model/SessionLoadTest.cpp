@@ -1,4 +1,4 @@
-#include "model/AssetLoader.h"
+#include "media/AssetLoader.h"
 #include "model/SessionFile.h"
 #include "support/MediaFiles.h"
 #include "support/MessageLoop.h"

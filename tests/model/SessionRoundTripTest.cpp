@@ -1,4 +1,4 @@
-#include "model/AssetLoader.h"
+#include "media/AssetLoader.h"
 #include "model/SessionFile.h"
 #include "model/SessionReader.h"
 #include "support/GainTestProcessor.h"

@@ -1,7 +1,7 @@
 #include "model/SessionTemplate.h"
 #include "model/TakeFileName.h"
 #include "model/TrackRole.h"
-#include "ui/shell/Theme.h"
+#include "ui/look/Theme.h"
 #include "support/SessionFixtures.h"
 
 #include <gtest/gtest.h>

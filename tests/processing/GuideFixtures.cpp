@@ -1,6 +1,6 @@
 #include "GuideFixtures.h"
 
-#include "model/AssetLoader.h"
+#include "media/AssetLoader.h"
 #include "model/TrackRole.h"
 #include "support/MediaFiles.h"
 #include "support/RenderFixtures.h"

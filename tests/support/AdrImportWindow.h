@@ -2,7 +2,7 @@
 
 // The cue-list import dialog the main window opened, found among the top-level windows.
 
-#include "adr/AdrImportDialog.h"
+#include "ui/adr/AdrImportDialog.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

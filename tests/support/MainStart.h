@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/Settings.h"
+#include "base/Settings.h"
 #include "ui/main/DeviceStateFile.h"
 
 #include <juce_core/juce_core.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "fx/PluginWindow.h"
+#include "ui/fx/PluginWindow.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -4,7 +4,7 @@
 // plays the second device, and a stand-in for the main engine's audio thread.
 
 #include "engine/SecondCard.h"
-#include "engine/Settings.h"
+#include "base/Settings.h"
 #include "support/JackProbe.h"
 #include "support/TestEnvironment.h"
 

@@ -1,6 +1,6 @@
 #include "support/SessionFixtures.h"
 
-#include "model/AssetLoader.h"
+#include "media/AssetLoader.h"
 #include "support/MediaFiles.h"
 
 #include <gtest/gtest.h>

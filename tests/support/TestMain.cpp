@@ -1,7 +1,7 @@
 // Main of every test binary: a private HOME, an X error handler, JUCE's message
 // manager on this thread, then GoogleTest.
 
-#include "engine/Settings.h"
+#include "base/Settings.h"
 #include "support/TestEnvironment.h"
 
 #include <juce_events/juce_events.h>

@@ -3,7 +3,7 @@
 // A timeline view on a real project (48 kHz, the four tracks a new project has) and a real
 // engine without a device, 1440 x 900 with the standard header width.
 
-#include "model/AssetLoader.h"
+#include "media/AssetLoader.h"
 #include "support/MediaFiles.h"
 #include "support/MessageLoop.h"
 #include "ui/timeline/TimelineView.h"

@@ -1,5 +1,5 @@
 #include "ui/main/BoothWindow.h"
-#include "ui/shell/Theme.h"
+#include "ui/look/Theme.h"
 
 namespace vesk
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/shell/CommandIds.h"
+#include "ui/main/CommandIds.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,7 +1,7 @@
 #include "ui/main/DeviceStateFile.h"
 
 #include "engine/AudioEngine.h"
-#include "engine/Settings.h"
+#include "base/Settings.h"
 
 namespace vesk
 {

@@ -3,7 +3,7 @@
 
 #include "ui/main/MainComponent.h"
 
-#include "adr/AdrPanel.h"
+#include "ui/adr/AdrPanel.h"
 #include "engine/TransportWrites.h"
 #include "model/Project.h"
 #include "ui/main/CommandBindings.h"

@@ -1,9 +1,9 @@
 #include "ui/main/MainComponent.h"
 
-#include "adr/AdrImportDialog.h"
+#include "ui/adr/AdrImportDialog.h"
 #include "adr/TakeImport.h"
 #include "model/Project.h"
-#include "ui/shell/Dialogs.h"
+#include "ui/dialogs/Dialogs.h"
 
 namespace vesk
 {

@@ -4,9 +4,9 @@
 
 #include "ui/main/MainComponent.h"
 
-#include "adr/CueMixPanel.h"
-#include "adr/DirectorMixPanel.h"
-#include "adr/ScriptComponent.h"
+#include "ui/adr/CueMixPanel.h"
+#include "ui/adr/DirectorMixPanel.h"
+#include "ui/adr/ScriptComponent.h"
 #include "model/Project.h"
 
 namespace vesk

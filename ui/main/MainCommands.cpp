@@ -3,9 +3,9 @@
 #include "model/Project.h"
 #include "ui/main/CommandBindings.h"
 #include "ui/main/CommandTable.h"
-#include "ui/shell/Dialogs.h"
-#include "engine/Settings.h"
-#include "ui/shell/Theme.h"
+#include "ui/dialogs/Dialogs.h"
+#include "base/Settings.h"
+#include "ui/look/Theme.h"
 
 #include <map>
 

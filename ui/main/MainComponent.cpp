@@ -3,14 +3,14 @@
 #include "ui/main/DeviceStateFile.h"
 #include "ui/mixer/MixerView.h"
 
-#include "engine/Settings.h"
+#include "base/Settings.h"
 #include "engine/TransportWrites.h"
 #include "export/ProjectRenderers.h"
 #include "fx/PluginHost.h"
 #include "model/Project.h"
-#include "ui/shell/Dialogs.h"
-#include "ui/shell/Theme.h"
-#include "ui/shell/ThemeList.h"
+#include "ui/dialogs/Dialogs.h"
+#include "ui/look/Theme.h"
+#include "ui/look/ThemeList.h"
 
 namespace vesk
 {

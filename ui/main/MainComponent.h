@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/AudioEngine.h"
-#include "export/BatchExport.h"
+#include "ui/export/BatchExport.h"
 #include "ui/main/AdrWindow.h"
 #include "ui/main/BoothWindow.h"
 #include "ui/main/CueOverlayValues.h"
@@ -10,8 +10,8 @@
 #include "ui/main/TransportStrip.h"
 #include "ui/main/VideoWindow.h"
 #include "ui/mixer/LevelMeter.h"
-#include "ui/shell/IconButton.h"
-#include "ui/timeline/EditBar.h"
+#include "ui/look/IconButton.h"
+#include "ui/main/EditBar.h"
 #include "ui/timeline/TimelineView.h"
 #include "ui/video/VideoViewer.h"
 

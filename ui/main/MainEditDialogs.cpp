@@ -9,7 +9,7 @@
 #include "processing/GuideAlignment.h"
 #include "ui/main/CommandBindings.h"
 #include "ui/main/CommandTable.h"
-#include "ui/shell/Dialogs.h"
+#include "ui/dialogs/Dialogs.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,9 +1,9 @@
 #include "ui/main/MainComponent.h"
 
 #include "dsp/Timecode.h"
-#include "export/ExportDialog.h"
+#include "ui/export/ExportDialog.h"
 #include "model/Project.h"
-#include "ui/shell/Dialogs.h"
+#include "ui/dialogs/Dialogs.h"
 
 namespace vesk
 {

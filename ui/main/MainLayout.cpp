@@ -1,6 +1,6 @@
 #include "ui/main/MainComponent.h"
 
-#include "engine/Settings.h"
+#include "base/Settings.h"
 #include "ui/mixer/MixerView.h"
 #include "ui/mixer/MixerStripWidth.h"
 #include "ui/timeline/HeaderWidth.h"

@@ -4,13 +4,13 @@
 
 #include "ui/main/MainComponent.h"
 
-#include "engine/Settings.h"
+#include "base/Settings.h"
 #include "engine/TransportWrites.h"
 #include "model/Project.h"
 #include "model/SessionTemplate.h"
 #include "ui/main/CommandTable.h"
 #include "ui/main/MenuBarLayout.h"
-#include "ui/shell/Language.h"
+#include "ui/dialogs/Language.h"
 
 namespace vesk
 {

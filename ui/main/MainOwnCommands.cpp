@@ -5,13 +5,13 @@
 
 #include "ui/main/MainComponent.h"
 
-#include "engine/Settings.h"
+#include "base/Settings.h"
 #include "engine/TransportWrites.h"
 #include "model/EditMode.h"
 #include "model/Project.h"
 #include "ui/main/CommandBindings.h"
 #include "ui/main/CommandTable.h"
-#include "ui/shell/Theme.h"
+#include "ui/look/Theme.h"
 
 namespace vesk
 {

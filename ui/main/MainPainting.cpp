@@ -3,9 +3,9 @@
 #include "dsp/Timecode.h"
 #include "engine/TransportWrites.h"
 #include "model/Project.h"
-#include "ui/shell/Painting.h"
-#include "ui/shell/Theme.h"
-#include "ui/shell/Version.h"
+#include "ui/look/Painting.h"
+#include "ui/look/Theme.h"
+#include "base/Version.h"
 
 namespace vesk
 {

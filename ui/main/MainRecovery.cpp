@@ -5,7 +5,7 @@
 #include "ui/main/MainComponent.h"
 
 #include "model/Project.h"
-#include "ui/shell/Dialogs.h"
+#include "ui/dialogs/Dialogs.h"
 
 #include <algorithm>
 

@@ -4,10 +4,10 @@
 
 #include "ui/main/MainComponent.h"
 
-#include "engine/Settings.h"
+#include "base/Settings.h"
 #include "engine/TransportWrites.h"
 #include "model/Project.h"
-#include "ui/shell/Dialogs.h"
+#include "ui/dialogs/Dialogs.h"
 #include "video/VideoTools.h"
 
 namespace vesk

@@ -6,10 +6,10 @@
 #include "model/Project.h"
 #include "ui/main/CommandBindings.h"
 #include "ui/main/CommandTable.h"
-#include "ui/shell/Dialogs.h"
-#include "ui/shell/KeyEditorPanel.h"
-#include "ui/shell/SessionSettingsDialog.h"
-#include "ui/shell/SettingsPanel.h"
+#include "ui/dialogs/Dialogs.h"
+#include "ui/dialogs/KeyEditorPanel.h"
+#include "ui/dialogs/SessionSettingsDialog.h"
+#include "ui/dialogs/SettingsPanel.h"
 
 namespace vesk
 {

@@ -5,9 +5,9 @@
 
 #include "ui/main/CommandBindings.h"
 #include "ui/main/CommandTable.h"
-#include "ui/shell/Dialogs.h"
-#include "ui/shell/EulaPanel.h"
-#include "ui/shell/TermsOfUse.h"
+#include "ui/dialogs/Dialogs.h"
+#include "ui/dialogs/EulaPanel.h"
+#include "ui/dialogs/TermsOfUse.h"
 
 namespace vesk
 {

@@ -2,8 +2,8 @@
 
 #include "ui/main/MainComponent.h"
 
-#include "ui/shell/ThemeEditor.h"
-#include "ui/shell/ThemeList.h"
+#include "ui/look/ThemeEditor.h"
+#include "ui/look/ThemeList.h"
 
 namespace vesk
 {

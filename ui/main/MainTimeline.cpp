@@ -3,7 +3,7 @@
 
 #include "ui/main/MainComponent.h"
 
-#include "engine/Settings.h"
+#include "base/Settings.h"
 #include "model/Project.h"
 
 namespace vesk

@@ -5,8 +5,8 @@
 
 #include "engine/TransportWrites.h"
 #include "model/Project.h"
-#include "ui/shell/Dialogs.h"
-#include "ui/shell/Theme.h"
+#include "ui/dialogs/Dialogs.h"
+#include "ui/look/Theme.h"
 
 namespace vesk
 {

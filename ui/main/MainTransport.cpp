@@ -6,7 +6,7 @@
 #include "ui/main/MainComponent.h"
 
 #include "engine/BeepPositions.h"
-#include "engine/ConvertRecordingRate.h"
+#include "media/ConvertRecordingRate.h"
 #include "engine/TransportWrites.h"
 #include "model/Project.h"
 #include "model/TakeFileName.h"

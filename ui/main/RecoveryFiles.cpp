@@ -1,6 +1,6 @@
 #include "ui/main/RecoveryFiles.h"
 
-#include "engine/Settings.h"
+#include "base/Settings.h"
 
 #include <cerrno>
 #include <signal.h>

@@ -2,7 +2,7 @@
 
 #include "fx/PluginHost.h"
 #include "model/Project.h"
-#include "ui/shell/Theme.h"
+#include "ui/look/Theme.h"
 
 #include <cmath>
 

@@ -1,9 +1,9 @@
 #include "ui/mixer/ChannelStrip.h"
 
 #include "model/TrackLive.h"
-#include "ui/shell/Painting.h"
-#include "ui/shell/Theme.h"
-#include "ui/shell/TrackIcons.h"
+#include "ui/look/Painting.h"
+#include "ui/look/Theme.h"
+#include "ui/look/TrackIcons.h"
 
 namespace vesk
 {

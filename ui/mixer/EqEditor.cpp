@@ -2,7 +2,7 @@
 
 #include "model/Project.h"
 #include "model/TrackLive.h"
-#include "ui/shell/Theme.h"
+#include "ui/look/Theme.h"
 
 #include <cmath>
 

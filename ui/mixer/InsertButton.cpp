@@ -1,6 +1,6 @@
 #include "ui/mixer/InsertButton.h"
 
-#include "ui/shell/Theme.h"
+#include "ui/look/Theme.h"
 
 namespace vesk
 {

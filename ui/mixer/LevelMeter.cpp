@@ -1,6 +1,6 @@
 #include "ui/mixer/LevelMeter.h"
 
-#include "ui/shell/Theme.h"
+#include "ui/look/Theme.h"
 
 #include <cmath>
 

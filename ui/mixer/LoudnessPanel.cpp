@@ -3,8 +3,8 @@
 #include "dsp/LoudnessMeter.h"
 #include "model/Project.h"
 #include "ui/mixer/LoudnessTargets.h"
-#include "ui/shell/Painting.h"
-#include "ui/shell/Theme.h"
+#include "ui/look/Painting.h"
+#include "ui/look/Theme.h"
 
 #include <cmath>
 

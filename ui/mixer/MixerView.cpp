@@ -3,7 +3,7 @@
 #include "model/Automation.h"
 #include "model/Project.h"
 #include "ui/mixer/MixerStripWidth.h"
-#include "ui/shell/Theme.h"
+#include "ui/look/Theme.h"
 
 #include <algorithm>
 #include <cmath>

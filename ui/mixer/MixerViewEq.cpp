@@ -2,7 +2,7 @@
 
 #include "model/Project.h"
 #include "ui/mixer/EqEditor.h"
-#include "ui/shell/Theme.h"
+#include "ui/look/Theme.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 #include "ui/timeline/TimelineView.h"
 
 #include "dsp/DbLaw.h"
-#include "ui/shell/Theme.h"
+#include "ui/look/Theme.h"
 
 #include <algorithm>
 #include <cmath>

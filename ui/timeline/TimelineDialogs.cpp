@@ -3,8 +3,8 @@
 
 #include "ui/timeline/TimelineView.h"
 
-#include "ui/shell/Dialogs.h"
-#include "ui/shell/TrackIcons.h"
+#include "ui/dialogs/Dialogs.h"
+#include "ui/look/TrackIcons.h"
 
 namespace vesk
 {

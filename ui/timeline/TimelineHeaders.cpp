@@ -5,9 +5,9 @@
 #include "ui/timeline/TimelineView.h"
 
 #include "model/Automation.h"
-#include "ui/shell/Painting.h"
-#include "ui/shell/Theme.h"
-#include "ui/shell/TrackIcons.h"
+#include "ui/look/Painting.h"
+#include "ui/look/Theme.h"
+#include "ui/look/TrackIcons.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,7 +7,7 @@
 #include "engine/InputChoice.h"
 #include "engine/TransportWrites.h"
 #include "model/TrackColours.h"
-#include "ui/shell/TrackIcons.h"
+#include "ui/look/TrackIcons.h"
 
 #include <algorithm>
 

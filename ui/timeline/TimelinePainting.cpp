@@ -4,7 +4,7 @@
 
 #include "ui/timeline/TimelineView.h"
 
-#include "ui/shell/Theme.h"
+#include "ui/look/Theme.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 #include "ui/timeline/TimelineView.h"
 
 #include "model/Automation.h"
-#include "ui/shell/Theme.h"
+#include "ui/look/Theme.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 #include "ui/video/VideoViewer.h"
-#include "ui/shell/Theme.h"
+#include "ui/look/Theme.h"
 
 #include <cmath>
 

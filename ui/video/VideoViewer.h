@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/VideoAsset.h"
-#include "video/FfmpegFramePlayer.h"
+#include "ui/video/FfmpegFramePlayer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

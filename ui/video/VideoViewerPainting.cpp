@@ -1,6 +1,6 @@
 #include "ui/video/VideoViewer.h"
-#include "ui/shell/Painting.h"
-#include "ui/shell/Theme.h"
+#include "ui/look/Painting.h"
+#include "ui/look/Theme.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 // The ZEV export commands of a real main component (no JACK server): the chooser answered
 // through the dialogs' seam, the files written into test folders and read back by bytes.
 
-#include "engine/Settings.h"
+#include "base/Settings.h"
 #include "model/Project.h"
 #include "support/MediaFiles.h"
 #include "support/MessageLoop.h"
@@ -10,7 +10,7 @@
 #include "support/MainStart.h"
 #include "ui/main/CommandTable.h"
 #include "ui/main/MainComponent.h"
-#include "ui/shell/Dialogs.h"
+#include "ui/dialogs/Dialogs.h"
 
 #include <gtest/gtest.h>
 

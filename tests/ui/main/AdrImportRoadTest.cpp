@@ -3,7 +3,7 @@
 // import dialog in its window, every box answered through the seam.
 
 #include "support/AdrImportWindow.h"
-#include "engine/Settings.h"
+#include "base/Settings.h"
 #include "model/Project.h"
 #include "support/MediaFiles.h"
 #include "support/MessageLoop.h"
@@ -12,7 +12,7 @@
 #include "support/TestEnvironment.h"
 #include "support/MainStart.h"
 #include "ui/main/MainComponent.h"
-#include "ui/shell/Dialogs.h"
+#include "ui/dialogs/Dialogs.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The ZEV window opened by a real main component (no JACK server) on the test display.
 
-#include "adr/AdrPanel.h"
-#include "engine/Settings.h"
+#include "ui/adr/AdrPanel.h"
+#include "base/Settings.h"
 #include "engine/TransportWrites.h"
 #include "model/Project.h"
 #include "support/MessageLoop.h"

@@ -1,10 +1,10 @@
 // The booth's tool windows opened and closed by a real main component (no JACK server) on
 // the test display.
 
-#include "adr/CueMixPanel.h"
-#include "adr/DirectorMixPanel.h"
-#include "adr/ScriptComponent.h"
-#include "engine/Settings.h"
+#include "ui/adr/CueMixPanel.h"
+#include "ui/adr/DirectorMixPanel.h"
+#include "ui/adr/ScriptComponent.h"
+#include "base/Settings.h"
 #include "support/MessageLoop.h"
 #include "support/SecondCardFixtures.h"
 #include "support/TestEnvironment.h"

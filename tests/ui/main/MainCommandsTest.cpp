@@ -2,7 +2,7 @@
 // dispatch, state rules, key presses sent through the window's peer, the stored key map
 // across two main components, and the keyboard help text.
 
-#include "engine/Settings.h"
+#include "base/Settings.h"
 #include "model/Project.h"
 #include "support/CommandProbe.h"
 #include "support/MainStart.h"
@@ -11,9 +11,9 @@
 #include "support/SecondCardFixtures.h"
 #include "ui/main/CommandBindings.h"
 #include "ui/main/CommandTable.h"
-#include "ui/shell/Dialogs.h"
+#include "ui/dialogs/Dialogs.h"
 #include "ui/main/MainComponent.h"
-#include "ui/shell/Language.h"
+#include "ui/dialogs/Language.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // with no server), settings in the private HOME, pictures probed by pixel, clicks and
 // keys sent through the window.
 
-#include "engine/Settings.h"
+#include "base/Settings.h"
 #include "model/Project.h"
 #include "support/MessageLoop.h"
 #include "support/Pixels.h"
@@ -13,8 +13,8 @@
 #include "ui/main/MainComponent.h"
 #include "ui/main/ToolbarLayout.h"
 #include "ui/mixer/MixerStripWidth.h"
-#include "ui/shell/Dialogs.h"
-#include "ui/shell/Theme.h"
+#include "ui/dialogs/Dialogs.h"
+#include "ui/look/Theme.h"
 #include "ui/timeline/HeaderWidth.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // answer given through the dialogs' seam, real exports of a generated session into test
 // folders and the boxes that report them.
 
-#include "engine/Settings.h"
-#include "export/ExportDialog.h"
+#include "base/Settings.h"
+#include "ui/export/ExportDialog.h"
 #include "model/Project.h"
 #include "model/SessionTemplate.h"
 #include "support/MediaFiles.h"
@@ -12,7 +12,7 @@
 #include "support/SessionFixtures.h"
 #include "support/MainStart.h"
 #include "ui/main/MainComponent.h"
-#include "ui/shell/Dialogs.h"
+#include "ui/dialogs/Dialogs.h"
 
 #include <gtest/gtest.h>
 

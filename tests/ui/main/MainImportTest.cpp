@@ -2,7 +2,7 @@
 // through the dialogs' seam, audio, a 25 fps video made by ffmpeg and track archives
 // written by the test.
 
-#include "engine/Settings.h"
+#include "base/Settings.h"
 #include "model/Project.h"
 #include "support/MediaFiles.h"
 #include "support/MessageLoop.h"
@@ -11,7 +11,7 @@
 #include "support/MainStart.h"
 #include "ui/main/CommandTable.h"
 #include "ui/main/MainComponent.h"
-#include "ui/shell/Dialogs.h"
+#include "ui/dialogs/Dialogs.h"
 
 #include <gtest/gtest.h>
 

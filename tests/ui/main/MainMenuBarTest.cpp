@@ -2,7 +2,7 @@
 // transcription of their layout, the recent sessions, the markers, the languages, the
 // session templates and the ids of the dynamic submenus.
 
-#include "engine/Settings.h"
+#include "base/Settings.h"
 #include "model/Project.h"
 #include "model/SessionTemplate.h"
 #include "support/MainStart.h"
@@ -12,7 +12,7 @@
 #include "support/TestEnvironment.h"
 #include "ui/main/CommandTable.h"
 #include "ui/main/MainComponent.h"
-#include "ui/shell/Dialogs.h"
+#include "ui/dialogs/Dialogs.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include "ui/main/MainComponent.h"
 #include "ui/main/ToolbarLayout.h"
 #include "ui/mixer/MixerView.h"
-#include "ui/shell/Theme.h"
+#include "ui/look/Theme.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // toggles written to the settings, the range loop, A/B and the reference track, sync
 // points, the strip's marker buttons and the session notes window.
 
-#include "engine/Settings.h"
+#include "base/Settings.h"
 #include "model/EditMode.h"
 #include "model/Project.h"
 #include "support/CommandProbe.h"
@@ -14,7 +14,7 @@
 #include "support/TestEnvironment.h"
 #include "ui/main/CommandTable.h"
 #include "ui/main/MainComponent.h"
-#include "ui/shell/Dialogs.h"
+#include "ui/dialogs/Dialogs.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The main window and the plug-in windows: a deleted track's editors close at the next
 // change message of the project, and the main window closes the rest when it goes.
 
-#include "engine/Settings.h"
+#include "base/Settings.h"
 #include "fx/PluginHost.h"
-#include "fx/PluginWindow.h"
+#include "ui/fx/PluginWindow.h"
 #include "model/Project.h"
 #include "support/MessageLoop.h"
 #include "support/SecondCardFixtures.h"

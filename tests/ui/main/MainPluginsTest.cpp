@@ -1,7 +1,7 @@
 // The main window's add-effect commands and its input meter.
 
-#include "engine/Settings.h"
-#include "fx/PluginBrowser.h"
+#include "base/Settings.h"
+#include "ui/fx/PluginBrowser.h"
 #include "fx/PluginHost.h"
 #include "model/Project.h"
 #include "support/MainStart.h"

@@ -10,7 +10,7 @@
 #include "support/SecondCardFixtures.h"
 #include "ui/main/MainComponent.h"
 #include "ui/main/RecoveryFiles.h"
-#include "ui/shell/Dialogs.h"
+#include "ui/dialogs/Dialogs.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // button, and a quit asked during a recording on the JACK dummy server. Questions and
 // choosers are answered through the dialog seam; files are written by the test.
 
-#include "adr/AdrImportDialog.h"
-#include "engine/Settings.h"
+#include "ui/adr/AdrImportDialog.h"
+#include "base/Settings.h"
 #include "model/Project.h"
 #include "support/JackLoopback.h"
 #include "support/JackProbe.h"
@@ -15,7 +15,7 @@
 #include "support/TestEnvironment.h"
 #include "ui/main/MainComponent.h"
 #include "ui/main/ToolbarLayout.h"
-#include "ui/shell/Dialogs.h"
+#include "ui/dialogs/Dialogs.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // server (four capture ports): the settings panel, the session settings dialog and the
 // keyboard shortcut editor, with what a later start of the program reads back.
 
-#include "adr/AdrPanel.h"
-#include "engine/Settings.h"
+#include "ui/adr/AdrPanel.h"
+#include "base/Settings.h"
 #include "model/Project.h"
 #include "support/MainStart.h"
 #include "support/MessageLoop.h"
@@ -11,12 +11,12 @@
 #include "support/TestEnvironment.h"
 #include "ui/main/CommandTable.h"
 #include "ui/main/MainComponent.h"
-#include "ui/shell/Dialogs.h"
-#include "ui/shell/KeyEditorPanel.h"
-#include "ui/shell/SessionSettingsDialog.h"
-#include "ui/shell/SettingsPanel.h"
-#include "ui/shell/Theme.h"
-#include "ui/shell/ThemeList.h"
+#include "ui/dialogs/Dialogs.h"
+#include "ui/dialogs/KeyEditorPanel.h"
+#include "ui/dialogs/SessionSettingsDialog.h"
+#include "ui/dialogs/SettingsPanel.h"
+#include "ui/look/Theme.h"
+#include "ui/look/ThemeList.h"
 
 #include <gtest/gtest.h>
 

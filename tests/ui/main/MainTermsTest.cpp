@@ -2,15 +2,15 @@
 // (accept, decline, the window's close button, Escape), the "Aiuto" commands that open the
 // terms again or a further notices dialog. Dialogs are real windows on the test display.
 
-#include "engine/Settings.h"
+#include "base/Settings.h"
 #include "support/MainStart.h"
 #include "support/MessageLoop.h"
 #include "support/SecondCardFixtures.h"
 #include "support/TestEnvironment.h"
 #include "ui/main/CommandTable.h"
 #include "ui/main/MainComponent.h"
-#include "ui/shell/EulaPanel.h"
-#include "ui/shell/TermsOfUse.h"
+#include "ui/dialogs/EulaPanel.h"
+#include "ui/dialogs/TermsOfUse.h"
 
 #include <gtest/gtest.h>
 

@@ -1,16 +1,16 @@
 // The "Tema" submenu of a real main component on the test display, the repaint of the open
 // window after a switch, and the theme colour editor's window.
 
-#include "engine/Settings.h"
+#include "base/Settings.h"
 #include "support/MainStart.h"
 #include "support/MessageLoop.h"
 #include "support/Pixels.h"
 #include "support/SecondCardFixtures.h"
 #include "support/TestEnvironment.h"
 #include "ui/main/MainComponent.h"
-#include "ui/shell/Theme.h"
-#include "ui/shell/ThemeEditor.h"
-#include "ui/shell/ThemeList.h"
+#include "ui/look/Theme.h"
+#include "ui/look/ThemeEditor.h"
+#include "ui/look/ThemeList.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "support/SecondCardFixtures.h"
 #include "support/TestEnvironment.h"
 #include "ui/main/MainComponent.h"
-#include "ui/shell/Dialogs.h"
+#include "ui/dialogs/Dialogs.h"
 
 #include <gtest/gtest.h>
 

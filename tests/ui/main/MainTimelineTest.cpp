@@ -2,7 +2,7 @@
 // the settings, the layout presets reaching it, and what the playhead repaints while the
 // engine plays on the JACK dummy server.
 
-#include "engine/Settings.h"
+#include "base/Settings.h"
 #include "engine/TransportWrites.h"
 #include "model/Project.h"
 #include "support/JackLoopback.h"
@@ -16,7 +16,7 @@
 #include "ui/main/MainComponent.h"
 #include "ui/main/ToolbarLayout.h"
 #include "ui/mixer/MixerStripWidth.h"
-#include "ui/shell/Theme.h"
+#include "ui/look/Theme.h"
 #include "ui/timeline/HeaderWidth.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // back into the input, the timer on a device of the test's own that reports xruns and
 // buffer sizes, boxes answered through the dialog seam.
 
-#include "engine/Settings.h"
+#include "base/Settings.h"
 #include "model/Project.h"
 #include "support/JackLoopback.h"
 #include "support/JackProbe.h"
@@ -16,7 +16,7 @@
 #include "ui/main/CueOverlayValues.h"
 #include "ui/main/DeviceStateFile.h"
 #include "ui/main/MainComponent.h"
-#include "ui/shell/Dialogs.h"
+#include "ui/dialogs/Dialogs.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "support/StripFixture.h"
 #include "support/TestEnvironment.h"
 #include "ui/mixer/ChannelStrip.h"
-#include "ui/shell/Theme.h"
+#include "ui/look/Theme.h"
 
 #include <gtest/gtest.h>
 

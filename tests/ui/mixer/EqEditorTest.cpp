@@ -5,7 +5,7 @@
 #include "support/MessageLoop.h"
 #include "support/Pixels.h"
 #include "ui/mixer/EqEditor.h"
-#include "ui/shell/Theme.h"
+#include "ui/look/Theme.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "support/GainTestProcessor.h"
 #include "support/Pixels.h"
 #include "ui/mixer/InsertButton.h"
-#include "ui/shell/Theme.h"
+#include "ui/look/Theme.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "support/Pixels.h"
 #include "support/TestEnvironment.h"
 #include "ui/mixer/LevelMeter.h"
-#include "ui/shell/Theme.h"
+#include "ui/look/Theme.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "support/MessageLoop.h"
 #include "support/TimelineFixture.h"
 
-#include "ui/shell/Dialogs.h"
+#include "ui/dialogs/Dialogs.h"
 
 using namespace vesk;
 

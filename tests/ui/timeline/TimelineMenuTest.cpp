@@ -8,7 +8,7 @@
 #include "support/TimelineFixture.h"
 
 #include "model/TrackColours.h"
-#include "ui/shell/Dialogs.h"
+#include "ui/dialogs/Dialogs.h"
 
 using namespace vesk;
 

@@ -6,7 +6,7 @@
 #include "model/Automation.h"
 #include "support/MessageLoop.h"
 #include "support/TimelineMouseFixture.h"
-#include "ui/shell/Dialogs.h"
+#include "ui/dialogs/Dialogs.h"
 
 using namespace vesk;
 using Mode = TimelineView::DragMode;

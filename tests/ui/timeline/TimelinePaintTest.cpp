@@ -9,7 +9,7 @@
 #include "support/TimelineFixture.h"
 
 #include "model/Automation.h"
-#include "ui/shell/Theme.h"
+#include "ui/look/Theme.h"
 
 #include <cmath>
 

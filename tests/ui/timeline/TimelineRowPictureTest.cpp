@@ -5,7 +5,7 @@
 #include "support/Pixels.h"
 #include "support/TimelineFixture.h"
 
-#include "ui/shell/Theme.h"
+#include "ui/look/Theme.h"
 
 using namespace vesk;
 

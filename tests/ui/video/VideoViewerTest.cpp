@@ -6,7 +6,7 @@
 #include "support/MediaFiles.h"
 #include "support/MessageLoop.h"
 #include "support/Pixels.h"
-#include "ui/shell/Theme.h"
+#include "ui/look/Theme.h"
 #include "ui/video/VideoViewer.h"
 
 #include <gtest/gtest.h>

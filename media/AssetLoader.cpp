@@ -1,0 +1,314 @@
+#include "media/AssetLoader.h"
+#include "dsp/StreamResampler.h"
+#include "media/AudioFileHeader.h"
+#include "media/MediaPaths.h"
+#include "media/Mp3Gapless.h"
+#include "media/UnfinishedWav.h"
+
+#include "video/PrivateTempFolder.h"
+#include "video/VideoJobs.h"
+#include "video/VideoTools.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include <sys/mman.h>
+
+namespace vesk
+{
+
+namespace
+{
+constexpr int chunkSamples = 1 << 20;
+constexpr juce::int64 maxFileSamples = 2000000000;
+
+// ffmpeg decodes the file's first audio stream into a WAV in a private temporary folder,
+// which must outlive the reader it returns.
+std::unique_ptr<juce::AudioFormatReader> readThroughFfmpeg (juce::AudioFormatManager& formats, const juce::File& file,
+                                                           std::unique_ptr<video::PrivateTempFolder>& temp)
+{
+    temp = std::make_unique<video::PrivateTempFolder> ("adr_audio_");
+    if (! temp->exists())
+        return {};
+
+    const auto wav = temp->getFolder().getChildFile ("adr_audio.wav");
+    juce::String ignored;
+    if (! video::extractAudio (file, wav, ignored))
+        return {};
+
+    return std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (wav));
+}
+
+// NaN and infinite samples of a float file would poison every sum they enter (a mix, a
+// meter, the resampler's neighbours): they load as silence.
+void zeroNonFinite (float* const* channels, int numChannels, int num)
+{
+    for (int ch = 0; ch < numChannels; ++ch)
+        for (int i = 0; i < num; ++i)
+            if (! std::isfinite (channels[ch][i]))
+                channels[ch][i] = 0.0f;
+}
+
+// Asks the kernel to back the samples of a large buffer with huge pages before they are
+// first written: a feature-length file otherwise spends much of its load in page faults.
+void preferHugePages (juce::AudioBuffer<float>& buffer)
+{
+    constexpr std::uintptr_t hugePage = 2u << 20;
+    if (buffer.getNumChannels() < 1)
+        return;
+
+    const auto begin = reinterpret_cast<std::uintptr_t> (buffer.getWritePointer (0));
+    const auto end = reinterpret_cast<std::uintptr_t> (buffer.getWritePointer (buffer.getNumChannels() - 1)
+                                                       + buffer.getNumSamples());
+    const auto from = (begin + hugePage - 1) & ~(hugePage - 1);
+    const auto to = end & ~(hugePage - 1);
+    if (to > from)
+        madvise (reinterpret_cast<void*> (from), to - from, MADV_HUGEPAGE);
+}
+
+void readChunk (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& dest, int destStart, int channels,
+                juce::int64 filePos, int num)
+{
+    float* channelPointers[2] = { dest.getWritePointer (0, destStart),
+                                  channels > 1 ? dest.getWritePointer (1, destStart) : nullptr };
+    // Regions a reader cannot decode (the tail of some MP3s) come back as silence.
+    reader.read (channelPointers, channels, filePos, num);
+    zeroNonFinite (channelPointers, channels, num);
+}
+
+// Only a regular file is opened (a FIFO or a device would block the job thread), and a
+// WAV or AIFF header reaches JUCE's readers only when it declares what a real file holds.
+bool headerAcceptable (const juce::File& file, bool isVideo, AudioFileHeader& header)
+{
+    if (! isRegularFile (file))
+        return false;
+    if (! isVideo)
+        header = readAudioFileHeader (file);
+    return header.kind != AudioFileHeader::Kind::refused;
+}
+
+// A PCM file holds no more frames than its bytes; a reader that believes its header's
+// data size would read silence past the end of the file.
+void limitToHeader (juce::AudioFormatReader& reader, const AudioFileHeader& header)
+{
+    if (header.maxFrames >= 0)
+        reader.lengthInSamples = juce::jmin (reader.lengthInSamples, header.maxFrames);
+}
+
+bool withinFileLimits (const juce::AudioFormatReader& reader)
+{
+    using L = AudioFileLimits;
+    return reader.numChannels >= 1 && reader.numChannels <= (unsigned int) L::maxChannels
+        && reader.sampleRate >= L::minRate && reader.sampleRate <= L::maxRate;
+}
+
+// JUCE's MP3 reader hands over the encoder's delay and padding and its own decoder delay;
+// when the file's info tag counts them, only the music between them is read.
+std::unique_ptr<juce::AudioFormatReader> withoutMp3Padding (std::unique_ptr<juce::AudioFormatReader> reader,
+                                                            const juce::File& file)
+{
+    Mp3Gapless gapless;
+    if (reader == nullptr || reader->getFormatName() != juce::MP3AudioFormat().getFormatName()
+        || ! readMp3Gapless (file, gapless) || gapless.skip >= reader->lengthInSamples)
+        return reader;
+
+    auto available = reader->lengthInSamples - gapless.skip;
+    const auto length = gapless.length >= 0 ? juce::jmin (gapless.length, available) : available;
+    const auto skip = gapless.skip;
+    return std::make_unique<juce::AudioSubsectionReader> (reader.release(), skip, length, true);
+}
+
+// JUCE's Lagrange interpolator answers for a position two input samples back; feeding it
+// the first two samples before the first output makes output k the file at k * ratio.
+constexpr int lagrangeLead = 2;
+static_assert (juce::LagrangeInterpolator::getBaseLatency() == (float) lagrangeLead);
+} // namespace
+
+std::shared_ptr<Asset> loadAsset (juce::AudioFormatManager& formats, const juce::File& file, double sessionRate,
+                                  juce::String& error, const std::function<void (float)>& progress)
+{
+    const auto report = [&progress] (float fraction)
+    {
+        if (progress)
+            progress (fraction);
+    };
+
+    const auto fail = [&error, &file] (const juce::String& text)
+    {
+        error = text + file.getFileName();
+        return std::shared_ptr<Asset>();
+    };
+
+    // Declared first so that it goes after the reader, which may read from it.
+    std::unique_ptr<video::PrivateTempFolder> temp;
+    std::unique_ptr<juce::AudioFormatReader> reader;
+
+    const bool isVideo = video::isVideoFile (file);
+    AudioFileHeader header;
+    if (! headerAcceptable (file, isVideo, header))
+        return fail (TRANS ("Formato non supportato o file vuoto: "));
+
+    if (isVideo)
+    {
+        report (0.1f);
+        reader = readThroughFfmpeg (formats, file, temp);
+        report (0.6f);
+    }
+
+    // A recording cut short by a crash still loads: its header never got its sizes.
+    if (reader == nullptr && ! isVideo)
+        reader = openUnfinishedWav (file);
+
+    if (reader == nullptr)
+        reader = withoutMp3Padding (std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (file)), file);
+
+    // What no registered reader takes (WMA, AAC...) goes through ffmpeg as well.
+    if (reader == nullptr && ! isVideo && file.existsAsFile())
+    {
+        report (0.1f);
+        reader = readThroughFfmpeg (formats, file, temp);
+        report (0.6f);
+    }
+
+    if (reader != nullptr)
+        limitToHeader (*reader, header);
+
+    if (reader == nullptr || reader->lengthInSamples <= 0 || ! withinFileLimits (*reader))
+        return fail (TRANS ("Formato non supportato o file vuoto: "));
+
+    const auto length = reader->lengthInSamples;
+    if (length > maxFileSamples)
+        return fail (TRANS ("File troppo lungo: "));
+
+    const auto channels = (int) juce::jmin (reader->numChannels, 2u);
+    const auto fileRate = reader->sampleRate;
+    const bool resample = std::abs (fileRate - sessionRate) > 0.5;
+    const auto ratio = fileRate / sessionRate;
+    const auto outLength = resample ? (juce::int64) std::ceil ((double) length / ratio) : length;
+
+    // An asset buffer counts its samples in an int.
+    if (outLength > std::numeric_limits<int>::max())
+        return fail (TRANS ("File troppo lungo: "));
+
+    auto asset = std::make_shared<Asset>();
+    asset->file = file;
+    asset->name = file.getFileNameWithoutExtension();
+
+    juce::AudioBuffer<float> input;
+    const auto carryRoom = resample ? (int) std::ceil (ratio) + 8 : 0;
+
+    try
+    {
+        asset->buffer.setSize (channels, (int) outLength);
+        preferHugePages (asset->buffer);
+        if (resample)
+            input.setSize (channels, chunkSamples + carryRoom);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return fail (TRANS ("Memoria insufficiente per caricare "));
+    }
+
+    // Read in chunks; when resampling, each chunk goes straight through one interpolator
+    // per channel that runs over the whole file, so only the result is held in full.
+    juce::LagrangeInterpolator interpolators[2];
+    juce::int64 filePos = 0, produced = 0;
+    int carry = 0;
+    bool primed = false;
+
+    // A file at a higher rate is low-passed below the session's Nyquist frequency as it
+    // is decimated, so that nothing above it folds back.
+    if (resample && ratio > 1.0)
+    {
+        StreamResampler resampler;
+        resampler.prepare (channels, ratio);
+        juce::AudioBuffer<float> block (channels, StreamResampler::blockSize);
+        const auto take = [&]
+        {
+            while (produced < outLength && resampler.nextBlock (block))
+            {
+                const auto n = (int) juce::jmin ((juce::int64) StreamResampler::blockSize, outLength - produced);
+                for (int ch = 0; ch < channels; ++ch)
+                    asset->buffer.copyFrom (ch, (int) produced, block, ch, 0, n);
+                produced += n;
+            }
+        };
+
+        while (filePos < length)
+        {
+            const auto num = (int) juce::jmin ((juce::int64) chunkSamples, length - filePos);
+            readChunk (*reader, input, 0, channels, filePos, num);
+            filePos += num;
+            report ((float) ((double) filePos / (double) length));
+            resampler.push (input, 0, num);
+            take();
+        }
+        while (produced < outLength)
+        {
+            resampler.padWithSilence();
+            take();
+        }
+    }
+
+    while (filePos < length)
+    {
+        const auto num = (int) juce::jmin ((juce::int64) chunkSamples, length - filePos);
+
+        if (! resample)
+        {
+            readChunk (*reader, asset->buffer, (int) filePos, channels, filePos, num);
+            filePos += num;
+            report ((float) ((double) filePos / (double) length));
+            continue;
+        }
+
+        readChunk (*reader, input, carry, channels, filePos, num);
+        filePos += num;
+        report ((float) ((double) filePos / (double) length));
+
+        const auto available = carry + num;
+        const bool last = filePos >= length;
+
+        int lead = 0;
+        if (! primed)
+        {
+            primed = true;
+            lead = juce::jmin (lagrangeLead, available);
+            float discarded[lagrangeLead];
+            for (int ch = 0; ch < channels; ++ch)
+                interpolators[ch].process (1.0, input.getReadPointer (ch), discarded, lead, available, 0);
+        }
+
+        // Before the last chunk, make only as many samples as the chunk surely covers; the
+        // last call lets the interpolator run past the end on silence.
+        auto toMake = last ? outLength - produced
+                           : juce::jmax ((juce::int64) 0, (juce::int64) std::floor ((double) (available - lead - 2) / ratio));
+        toMake = juce::jmin (toMake, outLength - produced);
+
+        // The interpolator reads one sample even when none is left (a file of two samples
+        // or fewer): give it silence then.
+        const float silence = 0.0f;
+        const bool anyLeft = available > lead;
+        int used = 0;
+        for (int ch = 0; ch < channels; ++ch)
+            used = interpolators[ch].process (ratio, anyLeft ? input.getReadPointer (ch, lead) : &silence,
+                                              asset->buffer.getWritePointer (ch, (int) produced), (int) toMake,
+                                              anyLeft ? available - lead : 1, 0);
+        produced += toMake;
+
+        carry = anyLeft ? available - lead - used : 0;
+        for (int ch = 0; ch < channels && carry > 0; ++ch)
+            std::memmove (input.getWritePointer (ch), input.getReadPointer (ch, available - carry), (size_t) carry * sizeof (float));
+    }
+
+    reader.reset();
+    temp.reset();
+
+    asset->buildOverview();
+    report (1.0f);
+    return asset;
+}
+
+} // namespace vesk

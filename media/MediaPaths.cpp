@@ -1,0 +1,111 @@
+#include "media/MediaPaths.h"
+
+#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+ #include <sys/stat.h>
+#endif
+
+namespace vesk
+{
+
+namespace
+{
+bool isMediaKey (const juce::Identifier& name)
+{
+    return name == juce::Identifier ("file") || name == juce::Identifier ("frozenFile")
+        || name == juce::Identifier ("video");
+}
+} // namespace
+
+void collectMediaPaths (const juce::var& tree, std::set<juce::String>& paths)
+{
+    if (auto* object = tree.getDynamicObject())
+    {
+        for (auto& property : object->getProperties())
+        {
+            if (isMediaKey (property.name) && property.value.isString())
+            {
+                if (auto text = property.value.toString(); text.isNotEmpty())
+                    paths.insert (text);
+            }
+            else
+            {
+                collectMediaPaths (property.value, paths);
+            }
+        }
+    }
+    else if (auto* array = tree.getArray())
+    {
+        for (auto& element : *array)
+            collectMediaPaths (element, paths);
+    }
+}
+
+void rewriteMediaPaths (juce::var& tree, const std::map<juce::String, juce::String>& newPaths)
+{
+    if (auto* object = tree.getDynamicObject())
+    {
+        // Names first: the object changes while it is walked.
+        juce::Array<juce::Identifier> names;
+        for (auto& property : object->getProperties())
+            names.add (property.name);
+
+        for (auto& name : names)
+        {
+            auto value = object->getProperty (name);
+
+            if (isMediaKey (name) && value.isString())
+            {
+                auto it = newPaths.find (value.toString());
+                if (it != newPaths.end())
+                    object->setProperty (name, it->second);
+            }
+            else if (value.getDynamicObject() != nullptr || value.isArray())
+            {
+                // vars share objects and arrays by reference, so the change lands in the tree
+                rewriteMediaPaths (value, newPaths);
+            }
+        }
+    }
+    else if (auto* array = tree.getArray())
+    {
+        for (auto& element : *array)
+            rewriteMediaPaths (element, newPaths);
+    }
+}
+
+// juce::File::copyFileTo counts the bytes handed to its buffered stream, so a write that
+// fails on the final flush (a full disk) would still report success.
+bool copyMediaFile (const juce::File& source, const juce::File& target)
+{
+    juce::FileInputStream in (source);
+    if (! in.openedOk())
+        return false;
+
+    const auto size = source.getSize();
+    {
+        juce::FileOutputStream out (target);
+        if (out.failedToOpen())
+            return false;
+
+        if (out.writeFromInputStream (in, -1) != size)
+            return false;
+
+        out.flush();
+        if (out.getStatus().failed())
+            return false;
+    }
+
+    return target.getSize() == size;
+}
+
+bool isRegularFile (const juce::File& file)
+{
+   #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+    struct stat info;
+    return file != juce::File() && ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+   #else
+    return file.existsAsFile();
+   #endif
+}
+
+} // namespace vesk

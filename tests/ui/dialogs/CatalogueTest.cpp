@@ -1,0 +1,225 @@
+// The English catalogue: its syntax, and an entry for every literal the sources pass
+// to TRANS().
+
+#include "support/TestEnvironment.h"
+#include "support/TransLiterals.h"
+#include "ui/dialogs/Language.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace vesk;
+
+namespace
+{
+struct Entry
+{
+    juce::String key, value;
+};
+
+struct ReadCatalogue
+{
+    std::vector<Entry> entries;
+    juce::StringArray problems;
+};
+
+// Inside quotes the file escapes a quotation mark, a line break, a tab and a carriage return.
+juce::String unescape (const juce::String& s)
+{
+    return s.replace ("\\\"", "\"").replace ("\\'", "'").replace ("\\t", "\t").replace ("\\r", "\r").replace ("\\n", "\n");
+}
+
+// The end of a quoted text that starts after position `from` (its closing quote), or -1.
+int closingQuote (const juce::String& line, int from)
+{
+    for (int i = from; i < line.length(); ++i)
+    {
+        if (line[i] == '\\')
+            ++i;
+        else if (line[i] == '"')
+            return i;
+    }
+    return -1;
+}
+
+// Reads the catalogue strictly by its syntax: "language: English", an empty line, then
+// one `"source" = "translation"` a line, every line ended by CR LF.
+ReadCatalogue readCatalogue (const juce::String& text)
+{
+    ReadCatalogue result;
+    if (! text.endsWith ("\r\n"))
+        result.problems.add ("the last line does not end with CR LF");
+
+    juce::StringArray lines;
+    for (int start = 0; start < text.length();)
+    {
+        auto end = text.indexOf (start, "\r\n");
+        if (end < 0)
+            end = text.length();
+        lines.add (text.substring (start, end));
+        start = end + 2;
+    }
+
+    std::set<juce::String> keys;
+    for (int i = 0; i < lines.size(); ++i)
+    {
+        const auto& line = lines[i];
+        const auto where = "line " + juce::String (i + 1) + ": ";
+        if (line.containsAnyOf ("\r\n"))
+            result.problems.add (where + "a line end that is not CR LF");
+        else if (i == 0 && line != "language: English")
+            result.problems.add (where + "the first line is not \"language: English\"");
+        else if (i == 1 && line.isNotEmpty())
+            result.problems.add (where + "the second line is not empty");
+        else if (line.startsWithIgnoreCase ("countries:"))
+            result.problems.add (where + "a \"countries:\" line");
+        else if (i >= 2)
+        {
+            const auto keyEnd = line.startsWithChar ('"') ? closingQuote (line, 1) : -1;
+            const auto valueEnd = keyEnd > 0 && line.substring (keyEnd + 1).startsWith (" = \"") ? closingQuote (line, keyEnd + 5) : -1;
+            if (valueEnd != line.length() - 1)
+            {
+                result.problems.add (where + "not an entry: " + line);
+                continue;
+            }
+            const Entry entry { unescape (line.substring (1, keyEnd)), unescape (line.substring (keyEnd + 5, valueEnd)) };
+            if (entry.key.isEmpty())
+                result.problems.add (where + "an empty source text");
+            else if (entry.value.isEmpty())
+                result.problems.add (where + "an empty translation: " + entry.key);
+            else if (! keys.insert (entry.key).second)
+                result.problems.add (where + "a second entry for " + entry.key);
+            else
+                result.entries.push_back (entry);
+        }
+    }
+    return result;
+}
+
+// The literals that have no entry in the catalogue, as "file:line: text".
+juce::StringArray missingEntries (const std::vector<test::TransLiteral>& literals, const juce::LocalisedStrings& catalogue)
+{
+    juce::StringArray missing;
+    for (const auto& literal : literals)
+        if (! catalogue.getMappings().containsKey (literal.text))
+            missing.add (literal.where + ": " + literal.text);
+    return missing;
+}
+
+juce::String textsOf (const std::vector<test::TransLiteral>& literals)
+{
+    juce::StringArray texts;
+    for (const auto& literal : literals)
+        texts.add (literal.text);
+    return texts.joinIntoString ("|");
+}
+} // namespace
+
+TEST (Catalogue, CompiledInAsWritten)
+{
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (juce::File (QUILLORY_SOURCE_DIR).getChildFile ("ui/shell/en.txt").loadFileAsData (bytes));
+    EXPECT_EQ (translationText ("en"), juce::String::fromUTF8 ((const char*) bytes.getData(), (int) bytes.getSize()))
+        << "the program holds the catalogue byte for byte";
+}
+
+TEST (Catalogue, SyntaxAndEntries)
+{
+    const auto text = translationText ("en");
+    const auto read = readCatalogue (text);
+    EXPECT_EQ (read.problems.joinIntoString ("\n"), "");
+    ASSERT_GT (read.entries.size(), 90u);
+
+    // JUCE's own reader finds every entry, escaped quotes, line breaks and apostrophes too.
+    const juce::LocalisedStrings catalogue (text, false);
+    EXPECT_EQ (catalogue.getLanguageName(), "English");
+    EXPECT_TRUE (catalogue.getCountryCodes().isEmpty());
+    EXPECT_EQ (catalogue.getMappings().size(), (int) read.entries.size());
+    for (const auto& entry : read.entries)
+        EXPECT_EQ (catalogue.translate (entry.key, "<missing>"), entry.value) << entry.key;
+
+    const Entry required[] = {
+        { "Annulla", "Cancel" },
+        { "Vuoi salvare le modifiche alla sessione?", "Do you want to save the changes to the session?" },
+        { "Il cambio di lingua si applica al riavvio dell'app.", "The language change takes effect when the app is restarted." },
+    };
+    for (const auto& entry : required)
+        EXPECT_EQ (catalogue.translate (entry.key, "<missing>"), entry.value);
+}
+
+TEST (Catalogue, EveryTranslatedLiteralHasAnEntry)
+{
+    const auto literals = test::transLiteralsUnder (juce::File (QUILLORY_SOURCE_DIR));
+    const auto texts = textsOf (literals);
+    ASSERT_TRUE (texts.contains ("|Registrato|")) << "the sources were not read";
+    ASSERT_TRUE (texts.contains ("Le cuffie dell'attore (mix, bip, talkback) e il microfono")) << "a call split over lines";
+
+    const juce::LocalisedStrings catalogue (translationText ("en"), false);
+    EXPECT_EQ (missingEntries (literals, catalogue).joinIntoString ("\n"), "")
+        << "add the English of these texts to ui/shell/en.txt";
+}
+
+// The checks themselves, on a source tree and a catalogue written here.
+TEST (Catalogue, ChecksCatchWhatIsMissingOrMalformed)
+{
+    const auto folder = test::testHome().getChildFile ("catalogue-fixture");
+
+    folder.getChildFile ("panel/Panel.cpp").create();
+    folder.getChildFile ("panel/Panel.cpp").replaceWithText (R"src(// TRANS ("in un commento")
+/* TRANS ("in un blocco") */
+void f()
+{
+    auto a = TRANS ("Dice \"ciao\"\n"
+                    "e va via.");
+    auto b = "TRANS (\"dentro una stringa\")";
+    int n = 1'000; char q = '"'; char r = '\'';
+    auto c = TRANS ("L'audio e' pronto");
+    auto d = R"x(TRANS ("grezzo"))x";
+    auto e = TRANS (testo);
+    auto g = MY_TRANS ("altra macro");
+    auto h = TRANS
+        (
+         "Su due righe"
+        );
+    auto i = TRANS (u8"Nuovo testo senza voce");
+}
+)src");
+    const auto generated = folder.getChildFile ("build/gen/Generated.cpp");
+    generated.create();
+    generated.replaceWithText ("auto x = TRANS (\"generato\");");
+    folder.getChildFile ("build/CMakeCache.txt").create();
+
+    const auto literals = test::transLiteralsUnder (folder);
+    EXPECT_EQ (textsOf (literals), "Dice \"ciao\"\ne va via.|L'audio e' pronto|Su due righe|Nuovo testo senza voce");
+
+    const juce::String catalogueText = "language: English\r\n\r\n"
+                                       "\"Dice \\\"ciao\\\"\\ne va via.\" = \"Says \\\"hi\\\"\\nand leaves.\"\r\n"
+                                       "\"L'audio e' pronto\" = \"The audio is ready\"\r\n"
+                                       "\"Su due righe\" = \"On two lines\"\r\n";
+    const auto read = readCatalogue (catalogueText);
+    EXPECT_EQ (read.problems.joinIntoString ("\n"), "");
+    ASSERT_EQ (read.entries.size(), 3u);
+    EXPECT_EQ (read.entries[0].key, "Dice \"ciao\"\ne va via.");
+
+    const juce::LocalisedStrings catalogue (catalogueText, false);
+    EXPECT_EQ (catalogue.translate ("Dice \"ciao\"\ne va via."), "Says \"hi\"\nand leaves.");
+    const auto missing = missingEntries (literals, catalogue);
+    ASSERT_EQ (missing.size(), 1);
+    EXPECT_TRUE (missing[0].endsWith ("Panel.cpp:17: Nuovo testo senza voce")) << missing[0];
+
+    struct Case { juce::String text; const char* problem; };
+    const Case cases[] = {
+        { "language: English\r\n\r\n\"A\" = \"B\"", "does not end with CR LF" },
+        { "language: English\r\n\r\n\"A\" = \"B\"\n\"C\" = \"D\"\r\n", "not CR LF" },
+        { "language: English\r\ncountries: en\r\n\"A\" = \"B\"\r\n", "the second line" },
+        { "language: English\r\n\r\ncountries: gb\r\n", "countries:" },
+        { "language: Inglese\r\n\r\n\"A\" = \"B\"\r\n", "first line" },
+        { "language: English\r\n\r\n\"\" = \"B\"\r\n", "empty source text" },
+        { "language: English\r\n\r\n\"A\" = \"\"\r\n", "empty translation" },
+        { "language: English\r\n\r\n\"A\" = \"B\"\r\n\"A\" = \"C\"\r\n", "second entry for A" },
+        { "language: English\r\n\r\n\"A\" = \"B\r\n", "not an entry" },
+    };
+    for (const auto& c : cases)
+        EXPECT_TRUE (readCatalogue (c.text).problems.joinIntoString ("\n").contains (c.problem)) << c.text;
+}

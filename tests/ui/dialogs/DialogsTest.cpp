@@ -1,0 +1,197 @@
+// The one helper for questions, boxes and choosers: the real box's buttons clicked by
+// mouse give the zero-based index in the order given, Escape the last one; the test seam
+// answers instead of showing anything.
+
+#include "support/MessageLoop.h"
+#include "support/Pixels.h"
+#include "support/TestEnvironment.h"
+#include "ui/dialogs/Dialogs.h"
+
+#include <gtest/gtest.h>
+
+using namespace vesk;
+using namespace vesk::test;
+
+namespace
+{
+juce::AlertWindow* openBox()
+{
+    juce::AlertWindow* box = nullptr;
+    runMessageLoopUntil ([&] {
+        box = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+        return box != nullptr && box->isShowing();
+    }, 3000);
+    return box;
+}
+
+/** Presses Return (confirm) or Escape in the box and lets it close. */
+void dismiss (juce::AlertWindow& box, bool confirm)
+{
+    box.grabKeyboardFocus();
+    box.getPeer()->handleKeyPress (juce::KeyPress (confirm ? juce::KeyPress::returnKey : juce::KeyPress::escapeKey));
+    runMessageLoopUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }, 3000);
+    runMessageLoopFor (50);
+}
+
+juce::Button* buttonNamed (juce::Component& box, const juce::String& text)
+{
+    for (auto* child : box.getChildren())
+        if (auto* b = dynamic_cast<juce::Button*> (child); b != nullptr && b->getButtonText() == text)
+            return b;
+    return nullptr;
+}
+} // namespace
+
+TEST (Dialogs, RealBoxGivesTheIndexOfTheClickedButtonAndEscapeTheLast)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+    juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);   // the synthetic mouse speaks unscaled
+
+    const juce::StringArray two { "Salva", "Annulla" };
+    const juce::StringArray three { "Elimina anche l'automazione", "Solo le take", "Annulla" };
+
+    struct Case
+    {
+        juce::StringArray buttons;
+        int press;   // index of the button clicked, -1 for Escape
+        int expected;
+    };
+    const Case cases[] = { { two, 0, 0 }, { two, 1, 1 }, { two, -1, 1 },
+                           { three, 0, 0 }, { three, 1, 1 }, { three, 2, 2 }, { three, -1, 2 } };
+
+    for (const auto& c : cases)
+    {
+        const auto name = c.buttons.joinIntoString ("/") + " press " + juce::String (c.press);
+        int answer = -99;
+        dialogs::ask ({ juce::MessageBoxIconType::QuestionIcon, "Domanda", "Testo", c.buttons }, nullptr,
+                      [&] (int index) { answer = index; });
+
+        auto* box = openBox();
+        ASSERT_NE (box, nullptr) << name;
+        if (c.press >= 0)
+        {
+            auto* button = buttonNamed (*box, c.buttons[c.press]);
+            ASSERT_NE (button, nullptr) << name;
+            SyntheticMouse mouse;
+            mouse.moveTo (*button, button->getLocalBounds().getCentre().toFloat());
+            mouse.press();
+            mouse.release();
+        }
+        else
+        {
+            box->grabKeyboardFocus();
+            box->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
+        }
+
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return answer != -99; }, 3000)) << name;
+        EXPECT_EQ (answer, c.expected) << name;
+        runMessageLoopUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }, 3000);
+    }
+}
+
+TEST (Dialogs, RealPromptHandsBackTheTypedTextOnReturnAndNothingOnEscape)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+    juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
+
+    for (const bool confirm : { true, false })
+    {
+        int calls = 0;
+        juce::String got;
+        dialogs::prompt ({ "Ritardo della traccia", "Messaggio", "ms", "0.0", "Millisecondi" },
+                         [&] (const juce::String& text) { ++calls; got = text; });
+
+        auto* box = openBox();
+        ASSERT_NE (box, nullptr);
+        auto* editor = box->getTextEditor ("ms");
+        ASSERT_NE (editor, nullptr);
+        EXPECT_EQ (editor->getText(), "0.0");
+        EXPECT_NE (buttonNamed (*box, "OK"), nullptr);
+        EXPECT_NE (buttonNamed (*box, "Annulla"), nullptr);
+
+        editor->setText ("12,5");
+        dismiss (*box, confirm);
+
+        EXPECT_EQ (calls, confirm ? 1 : 0);
+        if (confirm)
+            EXPECT_EQ (got, "12,5");
+    }
+}
+
+TEST (Dialogs, RealFormHandsBackItsFieldsByNameOnReturnAndNothingOnEscape)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+    juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
+
+    const dialogs::Form request { "Crossfade", "Messaggio",
+                                  { { "len", "Durata (ms)", "30", {} }, { "shape", "Forma", {}, { "Automatica", "Lineare", "Potenza" } } },
+                                  "Applica" };
+    for (const bool confirm : { true, false })
+    {
+        int calls = 0;
+        dialogs::FormValues got;
+        dialogs::form (request, [&] (const dialogs::FormValues& values) { ++calls; got = values; });
+
+        auto* box = openBox();
+        ASSERT_NE (box, nullptr);
+        auto* editor = box->getTextEditor ("len");
+        auto* combo = box->getComboBoxComponent ("shape");
+        ASSERT_NE (editor, nullptr);
+        ASSERT_NE (combo, nullptr);
+        EXPECT_EQ (editor->getText(), "30");
+        EXPECT_EQ (combo->getSelectedItemIndex(), 0);
+        EXPECT_NE (buttonNamed (*box, "Applica"), nullptr);
+        EXPECT_NE (buttonNamed (*box, "Annulla"), nullptr);
+
+        editor->setText ("2,5 ms");
+        combo->setSelectedItemIndex (2);
+        dismiss (*box, confirm);
+
+        EXPECT_EQ (calls, confirm ? 1 : 0);
+        if (confirm)
+        {
+            EXPECT_EQ (got.text ("len"), "2,5 ms");
+            EXPECT_DOUBLE_EQ (got.number ("len"), 2.5);
+            EXPECT_EQ (got.index ("shape"), 2);
+        }
+    }
+
+    // Text that does not start with a number reads as 0.
+    dialogs::FormValues typed;
+    typed.texts["len"] = "circa 30";
+    EXPECT_EQ (typed.number ("len"), 0.0);
+}
+
+TEST (Dialogs, SeamAnswersAsynchronouslyAndRecordsWhatWasShown)
+{
+    dialogs::TestSeam seam;
+    seam.answer = [] (const dialogs::Question& q) { return q.buttons.indexOf ("No"); };
+    seam.choose = [] (const dialogs::FileRequest& r) { return juce::Array<juce::File> { r.initial.getChildFile ("a.wav") }; };
+
+    int answer = -1;
+    dialogs::ask ({ juce::MessageBoxIconType::QuestionIcon, "T", "M", { "Si", "No", "Annulla" } }, nullptr,
+                  [&] (int index) { answer = index; });
+    EXPECT_EQ (answer, -1) << "the answer comes later, as a user's would";
+
+    dialogs::tell (juce::MessageBoxIconType::WarningIcon, "Quillory", "Attenzione");
+
+    std::unique_ptr<juce::FileChooser> holder;
+    juce::Array<juce::File> chosen;
+    dialogs::chooseFiles (holder, { "Apri", juce::File ("/tmp"), "*.wav" }, [&] (const juce::Array<juce::File>& f) { chosen = f; });
+
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return answer != -1 && ! chosen.isEmpty(); }, 2000));
+    EXPECT_EQ (answer, 1);
+    EXPECT_EQ (chosen[0], juce::File ("/tmp/a.wav"));
+    EXPECT_EQ (holder, nullptr) << "no real chooser while the seam stands";
+    ASSERT_EQ (seam.boxes.size(), 1u);
+    EXPECT_EQ (seam.boxes[0].message, "Attenzione");
+    ASSERT_EQ (seam.questions.size(), 1u);
+    EXPECT_EQ (seam.questions[0].title, "T");
+
+    // Without an answer function a question gets its last button, as if closed.
+    seam.answer = nullptr;
+    dialogs::ask ({ juce::MessageBoxIconType::QuestionIcon, "T", "M", { "Si", "No" } }, nullptr, [&] (int index) { answer = index; });
+    answer = -1;
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return answer != -1; }, 2000));
+    EXPECT_EQ (answer, 1);
+}

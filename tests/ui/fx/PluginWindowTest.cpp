@@ -1,0 +1,188 @@
+// The host's editor windows on the test command's Xvfb: built-in effects and the test VST3
+// (which has no editor of its own), opened, brought forward, closed by their close button,
+// by the removal of their insert, by the disappearance of their track and all at once.
+
+#include "ui/fx/BuiltinEditor.h"
+#include "fx/PluginHost.h"
+#include "support/MessageLoop.h"
+#include "support/PluginWindows.h"
+#include "support/RenderFixtures.h"
+#include "support/TestEnvironment.h"
+#include "support/TestPlugin.h"
+
+#include <gtest/gtest.h>
+
+using namespace vesk;
+using namespace vesk::test;
+using Kind = BuiltinFx::Kind;
+
+namespace
+{
+PluginWindow* windowOf (const std::shared_ptr<InsertSlot>& slot)
+{
+    for (auto* window : openPluginWindows())
+        if (window->slot == slot)
+            return window;
+    return nullptr;
+}
+
+/** Adds a built-in effect to the strip and returns its slot. */
+std::shared_ptr<InsertSlot> addEffect (PluginHost& host, const std::shared_ptr<TrackLive>& strip, Kind kind)
+{
+    host.addBuiltin (strip, kind);
+    return strip->chain != nullptr && ! strip->chain->slots.empty() ? strip->chain->slots.back() : nullptr;
+}
+} // namespace
+
+TEST (PluginWindow, OnlyLoadedInsertsOpenAndEachOnlyOnce)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+
+    Session session;
+    addTrack (session, levelAsset (10, 0.5f));
+    auto& strip = *session.tracks[0].live;
+    strip.pendingInserts.push_back ({ testPluginDescription().createXml()->toString(), "", false });
+
+    juce::PluginDescription elsewhere = testPluginDescription();
+    elsewhere.fileOrIdentifier = "/nowhere/QuilloryTestGain.vst3";
+    session.master->pendingInserts.push_back ({ elsewhere.createXml()->toString(), "", false });
+
+    PluginHost host ([] { return 48000.0; });
+    host.restoreAll (session);
+    const auto loading = strip.chain->slots[0];
+    const auto failed = session.master->chain->slots[0];
+    ASSERT_FALSE (loading->ready.load());
+    ASSERT_TRUE (failed->error.isNotEmpty());
+
+    host.openEditor (loading, "Dialoghi");
+    host.openEditor (failed, "Master");
+    host.openEditor (nullptr, "Master");
+    EXPECT_TRUE (openPluginWindows().empty());
+
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return loading->ready.load(); }, 10000)) << loading->error;
+    host.openEditor (failed, "Master");
+    host.openEditor (loading, "Dialoghi");
+    ASSERT_EQ (openPluginWindows().size(), 1u);
+    auto* window = windowOf (loading);
+    ASSERT_NE (window, nullptr);
+    EXPECT_EQ (window->getName(), "QuilloryTestGain  -  Dialoghi");
+    EXPECT_TRUE (window->isVisible());
+
+    host.openEditor (loading, "Dialoghi");
+    EXPECT_EQ (openPluginWindows(), std::vector<PluginWindow*> { window }) << "brought forward, not opened again";
+
+    // No editor of its own: JUCE's generic one, in a window resizable within limits.
+    EXPECT_NE (dynamic_cast<juce::GenericAudioProcessorEditor*> (window->getContentComponent()), nullptr);
+    EXPECT_TRUE (window->isResizable());
+    struct Case
+    {
+        int width, height, expectedWidth, expectedHeight;
+    };
+    for (auto c : { Case { 100, 50, 360, 160 }, Case { 2000, 2000, 700, 1000 }, Case { 500, 300, 500, 300 } })
+    {
+        window->setBoundsConstrained ({ 0, 0, c.width, c.height });
+        EXPECT_EQ (window->getWidth(), c.expectedWidth) << c.width << " x " << c.height;
+        EXPECT_EQ (window->getHeight(), c.expectedHeight) << c.width << " x " << c.height;
+    }
+}
+
+TEST (PluginWindow, BuiltinEditorsAreTitledWithTheTrackAndTheirBypassReachesTheHost)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+
+    Session session;
+    addTrack (session, levelAsset (10, 0.5f));
+    PluginHost host ([] { return 48000.0; });
+    const auto onMaster = addEffect (host, session.master, Kind::reverb);
+    const auto onTrack = addEffect (host, session.tracks[0].live, Kind::reverb);
+    ASSERT_NE (onMaster, nullptr);
+    ASSERT_NE (onTrack, nullptr);
+
+    int changes = 0;
+    host.onChange = [&] { ++changes; };
+    host.openEditor (onMaster, "Master");
+    host.openEditor (onTrack, "");
+
+    auto* master = windowOf (onMaster);
+    auto* track = windowOf (onTrack);
+    ASSERT_NE (master, nullptr);
+    ASSERT_NE (track, nullptr);
+    EXPECT_EQ (master->getName(), "Riverbero  -  Master");
+    EXPECT_EQ (track->getName(), "Riverbero");
+
+    auto* editor = dynamic_cast<BuiltinEditor*> (master->getContentComponent());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getBounds().getWidth(), 436);
+    EXPECT_EQ (editor->getBounds().getHeight(), 236);
+    EXPECT_FALSE (master->isResizable());
+
+    // A click through the button's own machinery: a mouse click on a window brings it to
+    // the front, which under Xvfb, with no window manager, re-reads the pointer that never
+    // moved there (the editor's tests click BYPASS with the mouse).
+    editor->bypassButton.triggerClick();
+    runMessageLoopFor (50);
+    EXPECT_TRUE (onMaster->bypass.load());
+    EXPECT_FALSE (onTrack->bypass.load());
+    EXPECT_EQ (changes, 1) << "the host is told, so the session is marked modified";
+}
+
+TEST (PluginWindow, WindowsCloseWithTheirInsertOrTrackAndAllAtOnce)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+
+    Session session;
+    addTrack (session, levelAsset (10, 0.5f));
+    addTrack (session, levelAsset (10, 0.5f));
+    PluginHost host ([] { return 48000.0; });
+    std::weak_ptr<InsertSlot> deleted = addEffect (host, session.tracks[0].live, Kind::gate);
+    const auto kept = addEffect (host, session.tracks[1].live, Kind::delay);
+    const auto removed = addEffect (host, session.master, Kind::chorus);
+    for (auto& slot : { deleted.lock(), kept, removed })
+        host.openEditor (slot, "");
+    ASSERT_EQ (openPluginWindows().size(), 3u);
+
+    // The track goes: its insert lives on in its window until the next check.
+    session.tracks.erase (session.tracks.begin());
+    host.closeStaleWindows (session);
+    EXPECT_TRUE (deleted.expired()) << "its window, the last holder, is gone";
+    EXPECT_EQ (openPluginWindows().size(), 2u);
+    EXPECT_NE (windowOf (kept), nullptr);
+
+    host.removeInsert (*session.master, 0);
+    EXPECT_EQ (windowOf (removed), nullptr) << "at once";
+    EXPECT_EQ (openPluginWindows().size(), 1u);
+
+    host.closeStaleWindows (session);
+    EXPECT_NE (windowOf (kept), nullptr) << "an insert still in a chain keeps its window";
+
+    host.closeAllWindows();
+    EXPECT_TRUE (openPluginWindows().empty());
+}
+
+TEST (PluginWindow, TheCloseButtonDeletesLaterAndNothingOnceTheHostIsGone)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+
+    Session session;
+    auto host = std::make_unique<PluginHost> ([] { return 48000.0; });
+    const auto slot = addEffect (*host, session.master, Kind::saturator);
+
+    host->openEditor (slot, "Master");
+    auto* window = windowOf (slot);
+    ASSERT_NE (window, nullptr);
+    window->closeButtonPressed();
+    EXPECT_EQ (windowOf (slot), window) << "still open until the posted message arrives";
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return openPluginWindows().empty(); }, 2000));
+
+    host->openEditor (slot, "Master");
+    window = windowOf (slot);
+    ASSERT_NE (window, nullptr);
+    window->closeButtonPressed();
+    host.reset();
+    EXPECT_TRUE (openPluginWindows().empty()) << "the host's end closes its windows";
+
+    // The posted deletion arrives with the host gone and does nothing.
+    runMessageLoopFor (100);
+    EXPECT_TRUE (openPluginWindows().empty());
+    EXPECT_EQ (slot.use_count(), 2) << "the chain and this test";
+}

@@ -1,0 +1,240 @@
+// The frame player playing on the message loop while the test moves its clock as the
+// video viewer does (a seek about 30 times a second). These run alone: they keep time.
+
+#include "FilmFixtures.h"
+
+#include "support/MessageLoop.h"
+#include "ui/video/FfmpegFramePlayer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace vesk;
+using test::FilmKind;
+
+namespace
+{
+double wallClock()
+{
+    return juce::Time::getMillisecondCounterHiRes() * 0.001;
+}
+
+// Records the clock and the picture at every tick of the player's timer.
+struct WatchedPlayer : FfmpegFramePlayer
+{
+    struct Tick
+    {
+        double time, position, shownPts;
+        int framesShown;
+    };
+
+    void timerCallback() override
+    {
+        FfmpegFramePlayer::timerCallback();
+        ticks.push_back ({ wallClock(), getPosition(), shownPts, framesShown });
+    }
+
+    std::vector<Tick> ticks;
+};
+
+// Playing in real time needs a machine that decodes the film ahead of its clock at this
+// moment. A play from 0 asks for frame 10 (0.4 s, the player's first latency estimate): a
+// first frame later than that is shown late, and the faster the frames come after it, the
+// sooner the picture catches up. Wanted: caught up within 0.2 s, and the first frame well
+// before the player gives a lagging decode up (after 1.4 s). Empty when the machine can,
+// else why not.
+juce::String tooBusyToPlay (const test::Film& film)
+{
+    const auto size = film.output();
+    const auto frameBytes = (size_t) size.x * (size_t) size.y * 4;
+    std::vector<char> frame (frameBytes);
+
+    const auto start = wallClock();
+    FfmpegFramePlayer::PipeProcess process;
+    if (! process.start (FfmpegFramePlayer::decodeCommand (FfmpegFramePlayer::locateFfmpeg(), film.file, size.x, size.y,
+                                                           film.fps, 10, true)))
+        return "ffmpeg does not start";
+
+    if (process.readFully (frame.data(), frameBytes) != frameBytes)
+        return "ffmpeg decodes nothing";
+    const auto firstFrame = wallClock() - start;
+
+    constexpr int frames = 50;
+    for (int i = 0; i < frames; ++i)
+        if (process.readFully (frame.data(), frameBytes) != frameBytes)
+            return "ffmpeg stops early";
+    const auto rate = frames / (wallClock() - start - firstFrame);
+    process.close();
+
+    const auto late = juce::jmax (0.0, firstFrame - 0.4);
+    const auto catchUp = rate > film.fps ? late / (rate / film.fps - 1.0) : 1.0e9;
+    if (firstFrame < 1.2 && catchUp < 0.2)
+        return {};
+    return "the machine is too busy to play " + juce::String (film.width) + "x" + juce::String (film.height)
+           + " in real time now: ffmpeg's first frame after " + juce::String (firstFrame, 2) + " s, then "
+           + juce::String (rate, 1) + " frames a second";
+}
+
+struct Sample
+{
+    juce::Image picture;
+    double shownPts;
+};
+
+// Runs the message loop for `seconds`, seeking the player to `from` plus the wall-clock
+// time gone every 33 ms; calls `atSecond` once when each whole second has passed.
+void playAlong (FfmpegFramePlayer& player, double from, double seconds, const std::function<void (int)>& atSecond)
+{
+    const auto start = wallClock();
+    auto nextSeek = start;
+    int second = 0;
+    for (auto elapsed = 0.0; elapsed < seconds; elapsed = wallClock() - start)
+    {
+        if (wallClock() >= nextSeek)
+        {
+            player.seek (from + elapsed);
+            nextSeek += 1.0 / 30.0;
+        }
+        if (elapsed >= second + 1)
+            atSecond (++second);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+    }
+}
+// The 1080p film at 25 fps, loaded into a player of its frames' size.
+class FramePlayerPlayback : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (film.file.existsAsFile());
+        if (const auto busy = tooBusyToPlay (film); busy.isNotEmpty())
+            GTEST_SKIP() << busy;
+
+        player.setSize (film.output().x, film.output().y);
+        ASSERT_TRUE (test::loadFilm (player, film.file).wasOk());
+    }
+
+    const test::Film& film = test::film (FilmKind::hd25);
+    WatchedPlayer player;
+};
+} // namespace
+
+TEST_F (FramePlayerPlayback, PictureFollowsTheClock)
+{
+    const auto first = test::referenceFrames (film, { 0 }, film.output()).at (0);
+
+    // Plays from a still at 0. A run whose first frame came later than the player's
+    // latency estimate (learnt from the runs before) says more about the machine than
+    // about the player: it is played again, a few times at most.
+    std::vector<Sample> samples;
+    std::vector<WatchedPlayer::Tick> ticks;
+    int shownBefore = 0;
+    double late = 0.0;
+    for (int run = 0; run < 4; ++run)
+    {
+        ASSERT_EQ (test::seekStill (player, film, 0.0, 0, first), "");
+        samples.clear();
+        shownBefore = player.framesShown;
+        player.ticks.clear();
+        player.play();
+        playAlong (player, 0.0, 5.8, [&] (int second)   // nearly to the film's end
+        {
+            if (second <= 4)
+                samples.push_back ({ test::painted (player), player.shownPts });
+        });
+        player.pause();
+        ticks = player.ticks;
+
+        const auto firstShown = std::find_if (ticks.begin(), ticks.end(), [&] (auto& t) { return t.framesShown > shownBefore; });
+        ASSERT_NE (firstShown, ticks.end()) << "no frame was shown";
+        late = firstShown->position - firstShown->shownPts;
+        if (late <= 0.1)
+            break;
+    }
+    if (late > 0.1)
+        GTEST_SKIP() << "ffmpeg's first frame came " << late << " s late in every run: the machine is too busy to judge";
+
+    // Pause: nothing queued comes later, the picture stays, the decode ends.
+    const auto pts = player.shownPts;
+    const auto picture = test::painted (player);
+    test::runMessageLoopFor (300);
+    EXPECT_EQ (player.shownPts, pts);
+    EXPECT_EQ (test::pictureDifference (test::painted (player), picture), "");
+    EXPECT_TRUE (test::childProcesses ("ffmpeg").empty());
+
+    // The first picture, then three seconds of frames: 75 at 25 fps, within 10 %.
+    const auto firstShown = std::find_if (ticks.begin(), ticks.end(), [&] (auto& t) { return t.framesShown > shownBefore; });
+    const auto threeLater = std::find_if (firstShown, ticks.end(), [&] (auto& t) { return t.time >= firstShown->time + 3.0; });
+    ASSERT_NE (threeLater, ticks.end());
+    EXPECT_NEAR (threeLater->framesShown - firstShown->framesShown, 75, 7.5);
+
+    // From 0.25 s after the first picture, the picture is the clock's to a tenth of a second.
+    int measured = 0;
+    for (auto& t : ticks)
+        if (t.time >= firstShown->time + 0.25)
+        {
+            EXPECT_LT (std::abs (t.position - t.shownPts), 0.1) << "at " << (t.time - firstShown->time) << " s after the first picture";
+            ++measured;
+        }
+    EXPECT_GT (measured, 200) << "the timer ran at 60 Hz";
+
+    // Each painted picture is ffmpeg's frame of its time stamp.
+    std::vector<juce::int64> frames;
+    for (auto& s : samples)
+        frames.push_back (FfmpegFramePlayer::frameAt (s.shownPts, film.fps));
+    const auto references = test::referenceFrames (film, frames, film.output());
+    ASSERT_EQ (samples.size(), 4u);
+    for (size_t i = 0; i < samples.size(); ++i)
+    {
+        EXPECT_DOUBLE_EQ (samples[i].shownPts, film.frameStart (frames[i])) << "stamps are frame starts";
+        EXPECT_EQ (test::pictureDifference (samples[i].picture, references.at (frames[i])), "")
+            << "sample " << i << ", frame " << frames[i];
+    }
+
+    // The next seek asks for one still, the frame of the clock.
+    test::OpenCounter opens (film.file);
+    const auto position = player.getPosition();
+    const auto frame = juce::jmin (FfmpegFramePlayer::frameAt (position, film.fps), film.lastFrame());
+    const auto reference = test::referenceFrames (film, { frame }, film.output()).at (frame);
+    const auto referenceOpens = opens.count();
+    EXPECT_EQ (test::seekStill (player, film, position, frame, reference), "");
+    EXPECT_EQ (opens.count() - referenceOpens, 1);
+}
+
+TEST_F (FramePlayerPlayback, SmallMovesKeepTheRunningDecode)
+{
+    test::OpenCounter opens (film.file);
+    player.play();
+
+    // Playing in step, well before the end: new frames since `mark`, one decode running.
+    const auto inStep = [this] (int mark)
+    {
+        return player.framesShown >= mark + 3 && std::abs (player.getPosition() - player.shownPts) < 0.1
+               && player.getPosition() < 4.0 && test::childProcesses ("ffmpeg").size() == 1;
+    };
+
+    const struct { double move; bool restarts; } cases[] = {
+        { -0.25, false }, { 0.9, false }, { -0.35, true }, { 1.1, true },
+    };
+    for (auto& c : cases)
+    {
+        player.seek (1.5);
+        ASSERT_TRUE (test::runMessageLoopUntil ([&, mark = player.framesShown] { return inStep (mark); }, 30000)) << c.move;
+
+        const auto before = opens.count();
+        const auto running = test::childProcesses ("ffmpeg");
+        player.seek (player.getPosition() + c.move);
+
+        if (c.restarts)
+        {
+            EXPECT_TRUE (test::runMessageLoopUntil ([&] { return opens.count() > before; }, 10000)) << c.move;
+        }
+        else
+        {
+            test::runMessageLoopFor (500);
+            EXPECT_EQ (test::childProcesses ("ffmpeg"), running) << c.move << ": the same ffmpeg goes on";
+        }
+        EXPECT_EQ (opens.count() - before, c.restarts ? 1 : 0) << c.move;
+    }
+}

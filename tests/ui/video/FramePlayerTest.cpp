@@ -1,0 +1,243 @@
+// The frame player: output size, frame numbers, stills against ffmpeg's own frames,
+// loading and its failures, ending the child process, painting.
+
+#include "FilmFixtures.h"
+
+#include "support/MediaFiles.h"
+#include "support/MessageLoop.h"
+#include "ui/video/FfmpegFramePlayer.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace vesk;
+using test::FilmKind;
+
+TEST (FramePlayer, OutputSizeKeepsTheAspectWithEvenSides)
+{
+    const struct { int w, h, outW, outH; } cases[] = {
+        { 1920, 1080, 1280, 720 }, { 4096, 2160, 1280, 674 }, { 1000, 563, 1000, 562 }, { 1, 1, 2, 2 },
+        { 1280, 720, 1280, 720 }, { 3, 3, 2, 2 }, { 180, 320, 180, 320 }, { 1080, 1920, 1080, 1920 },
+        { 2560, 1, 1280, 2 },
+    };
+    for (auto& c : cases)
+        EXPECT_EQ (FfmpegFramePlayer::outputSize (c.w, c.h), juce::Point<int> (c.outW, c.outH)) << c.w << "x" << c.h;
+}
+
+TEST (FramePlayer, FrameNumbersOfTimes)
+{
+    const struct { double t, fps; juce::int64 frame; } cases[] = {
+        { 4.02, 25.0, 100 }, { 4.0, 25.0, 100 }, { 3.999, 25.0, 99 }, { 4.001, 25.0, 100 }, { 0.0, 25.0, 0 },
+        { -1.0, 25.0, 0 }, { 133.4667, 30000.0 / 1001.0, 4000 }, { 0.0399, 25.0, 0 },
+    };
+    for (auto& c : cases)
+        EXPECT_EQ (FfmpegFramePlayer::frameAt (c.t, c.fps), c.frame) << c.t << " s at " << c.fps;
+
+    // Every frame start of two hours at the NTSC rates is its own frame; 20 us before it is not.
+    for (const double fps : { 30000.0 / 1001.0, 24000.0 / 1001.0, 25.0 })
+        for (juce::int64 n = 1; n < 216000; ++n)
+        {
+            const auto start = (double) n / fps;
+            ASSERT_EQ (FfmpegFramePlayer::frameAt (start, fps), n) << fps;
+            ASSERT_EQ (FfmpegFramePlayer::frameAt (start - 20.0e-6, fps), n - 1) << fps;
+        }
+}
+
+TEST (FramePlayer, StillsAreFfmpegsOwnFrames)
+{
+    for (const auto kind : { FilmKind::hd25, FilmKind::sd2997 })
+    {
+        const auto& film = test::film (kind);
+        ASSERT_TRUE (film.file.existsAsFile());
+        const auto last = film.lastFrame();
+        const std::vector<juce::int64> picks { 0, 1, 100, last };
+        const auto references = test::referenceFrames (film, picks, film.output());
+        ASSERT_EQ (references.size(), picks.size()) << film.name;
+
+        FfmpegFramePlayer player;
+        player.setSize (film.output().x, film.output().y);
+        ASSERT_TRUE (test::loadFilm (player, film.file).wasOk()) << film.name;
+
+        test::OpenCounter opens (film.file);
+
+        for (auto n : picks)
+        {
+            const double times[] = { film.frameStart (n), (n + 0.5) / film.fps, (n + 1) / film.fps - 0.001 };
+            for (size_t i = 0; i < std::size (times); ++i)
+            {
+                const auto before = opens.count();
+                ASSERT_EQ (test::seekStill (player, film, times[i], n, references.at (n)), "")
+                    << film.name << " frame " << n << " at " << times[i];
+                EXPECT_DOUBLE_EQ (player.shownPts, film.frameStart (n));
+                EXPECT_EQ (opens.count() - before, i == 0 ? 1 : 0)
+                    << film.name << " frame " << n << " at " << times[i] << ": one ffmpeg for a new frame, none within it";
+            }
+        }
+
+        // Beyond the end: the last frame.
+        ASSERT_EQ (test::seekStill (player, film, 0.0, 0, references.at (0)), "");
+        EXPECT_EQ (test::seekStill (player, film, film.frameStart (film.frames) + 5.0, last, references.at (last)), "")
+            << film.name;
+        EXPECT_NEAR (player.getPosition(), film.frameStart (film.frames), 0.1) << "the clock stops at the film's end";
+    }
+}
+
+TEST (FramePlayer, PaintFitsTheFrameCentredOnBlack)
+{
+    const auto& film = test::film (FilmKind::sd2997);   // 320 x 240 frames
+    const auto reference = test::referenceFrames (film, { 12 }, film.output()).at (12);
+
+    FfmpegFramePlayer player;
+    player.setSize (400, 200);
+    EXPECT_EQ (test::painted (player).getPixelAt (200, 100), juce::Colours::black) << "nothing loaded: black";
+
+    ASSERT_TRUE (test::loadFilm (player, film.file).wasOk());
+    player.setSize (film.output().x, film.output().y);
+    ASSERT_EQ (test::seekStill (player, film, film.frameStart (12), 12, reference), "");
+
+    // Wider or taller than the picture: black bars on both sides, the picture itself untouched.
+    const struct { int w, h; juce::Rectangle<int> area; } unscaled[] = {
+        { 400, 240, { 40, 0, 320, 240 } }, { 320, 480, { 0, 120, 320, 240 } },
+    };
+    for (auto& c : unscaled)
+    {
+        player.setSize (c.w, c.h);
+        const auto picture = test::painted (player);
+        EXPECT_EQ (test::pictureDifference (picture.getClippedImage (c.area), reference), "") << c.w << "x" << c.h;
+        juce::RectangleList<int> bars (player.getLocalBounds());
+        bars.subtract (c.area);
+        for (auto bar : bars)
+            for (int y = bar.getY(); y < bar.getBottom(); y += 7)
+                for (int x = bar.getX(); x < bar.getRight(); x += 7)
+                    ASSERT_EQ (picture.getPixelAt (x, y), juce::Colours::black) << c.w << "x" << c.h << " at " << x << "," << y;
+    }
+
+    // Scaled down to 266.67 x 200 inside 400 x 200, centred.
+    player.setSize (400, 200);
+    const auto picture = test::painted (player);
+    for (int y : { 0, 100, 199 })
+    {
+        EXPECT_EQ (picture.getPixelAt (0, y), juce::Colours::black) << y;
+        EXPECT_EQ (picture.getPixelAt (64, y), juce::Colours::black) << y;
+        EXPECT_EQ (picture.getPixelAt (336, y), juce::Colours::black) << y;
+        EXPECT_EQ (picture.getPixelAt (399, y), juce::Colours::black) << y;
+    }
+    EXPECT_NE (picture.getPixelAt (200, 100), juce::Colours::black);
+}
+
+TEST (FramePlayer, LoadOfASoundFileFails)
+{
+    const auto sound = test::scratchFolder().getChildFile ("tone.wav");
+    ASSERT_TRUE (test::writeAudioFile (sound, 48000.0, 1, 48000, test::sine (440.0, 48000.0)));
+
+    FfmpegFramePlayer player;
+    player.setSize (64, 64);
+    const auto result = test::loadFilm (player, sound);
+    EXPECT_TRUE (result.failed());
+    EXPECT_EQ (result.getErrorMessage(), "Nessuna traccia video valida in tone.wav");
+
+    // Unloaded: the clock does not run and nothing is decoded.
+    player.play();
+    player.seek (0.5);
+    test::runMessageLoopFor (300);
+    EXPECT_EQ (player.getPosition(), 0.0);
+    EXPECT_TRUE (test::childProcesses ("ffmpeg").empty());
+    EXPECT_EQ (test::painted (player).getPixelAt (32, 32), juce::Colours::black);
+}
+
+TEST (FramePlayer, PlayerDeletedWhileProbingNeverCallsBack)
+{
+    const auto& film = test::film (FilmKind::sd2997);
+    test::OpenCounter opens (film.file);
+    auto called = std::make_shared<bool> (false);
+
+    auto player = std::make_unique<FfmpegFramePlayer>();
+    player->loadAsync (juce::URL (film.file), [called] (const juce::URL&, juce::Result) { *called = true; });
+    player.reset();
+
+    // ffprobe opened the film and has ended: its answer has been posted by now.
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return opens.count() >= 1; }, 30000));
+    ASSERT_TRUE (test::runMessageLoopUntil ([] { return test::childProcesses ("ffprobe").empty(); }, 30000));
+    test::runMessageLoopFor (500);
+    EXPECT_FALSE (*called);
+}
+
+TEST (FramePlayer, OnlyTheNewestLoadCounts)
+{
+    // The first film comes through a named pipe, so its probe lasts until the test writes it.
+    std::signal (SIGPIPE, SIG_IGN);
+    const auto slow = test::scratchFolder().getChildFile ("slow.mkv");
+    ASSERT_EQ (mkfifo (slow.getFullPathName().toRawUTF8(), 0600), 0);
+
+    const auto& first = test::film (FilmKind::intra23976);
+    const auto& second = test::film (FilmKind::sd2997);
+    const auto reference = test::referenceFrames (second, { 30 }, second.output()).at (30);
+
+    FfmpegFramePlayer player;
+    player.setSize (second.output().x, second.output().y);
+
+    auto firstCalled = std::make_shared<bool> (false);
+    player.loadAsync (juce::URL (slow), [firstCalled] (const juce::URL&, juce::Result) { *firstCalled = true; });
+    ASSERT_TRUE (test::loadFilm (player, second.file).wasOk());
+
+    // Now the first probe ends too, with a film of another size and rate.
+    {
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (first.file.loadFileAsData (bytes));
+        const int fd = ::open (slow.getFullPathName().toRawUTF8(), O_WRONLY);
+        ASSERT_GE (fd, 0);
+        for (size_t done = 0; done < bytes.getSize();)
+        {
+            const auto n = ::write (fd, static_cast<const char*> (bytes.getData()) + done, bytes.getSize() - done);
+            if (n <= 0)
+                break;   // ffprobe read what it wanted
+            done += (size_t) n;
+        }
+        ::close (fd);
+    }
+    test::runMessageLoopFor (2000);
+    EXPECT_FALSE (*firstCalled) << "an overtaken load never reports";
+
+    EXPECT_EQ (test::seekStill (player, second, second.frameStart (30), 30, reference), "") << "the second film plays";
+}
+
+TEST (FramePlayer, CloseDropsALoadInFlightAndThePicture)
+{
+    const auto& film = test::film (FilmKind::sd2997);
+    FfmpegFramePlayer player;
+    player.setSize (film.output().x, film.output().y);
+    ASSERT_TRUE (test::loadFilm (player, film.file).wasOk());
+    ASSERT_EQ (test::seekStill (player, film, film.frameStart (30), 30,
+                                test::referenceFrames (film, { 30 }, film.output()).at (30)), "");
+
+    auto called = std::make_shared<bool> (false);
+    player.loadAsync (juce::URL (film.file), [called] (const juce::URL&, juce::Result) { *called = true; });
+    player.close();
+    test::runMessageLoopFor (2000);
+
+    EXPECT_FALSE (*called);
+    EXPECT_EQ (player.shownPts, 0.0);
+    EXPECT_EQ (test::painted (player).getPixelAt (100, 100), juce::Colours::black);
+    player.seek (2.0);
+    test::runMessageLoopFor (300);
+    EXPECT_TRUE (test::childProcesses ("ffmpeg").empty()) << "a closed player decodes nothing";
+}
+
+TEST (FramePlayer, DestroyingAPlayingPlayerEndsItsFfmpeg)
+{
+    const auto& film = test::film (FilmKind::hd25);
+    auto player = std::make_unique<FfmpegFramePlayer>();
+    player->setSize (640, 360);
+    ASSERT_TRUE (test::loadFilm (*player, film.file).wasOk());
+
+    player->play();
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return player->framesShown > 3; }, 30000));
+    ASSERT_EQ (test::childProcesses ("ffmpeg").size(), 1u) << "one decode runs while playing";
+
+    player.reset();
+    EXPECT_TRUE (test::childProcesses ("ffmpeg").empty()) << "none left running, none left unreaped";
+}

@@ -1,0 +1,227 @@
+#include "ui/dialogs/Dialogs.h"
+
+#include "ui/look/Theme.h"
+
+namespace vesk::dialogs
+{
+
+namespace
+{
+TestSeam* seam = nullptr;
+
+/** The real alert window of a form: its fields, the confirm button on Return and "Annulla"
+    on Escape, modal without icon, deleted when dismissed; onConfirm reads it on confirm. */
+void showAlert (const Form& request, std::function<void (const juce::AlertWindow&)> onConfirm)
+{
+    auto* window = new juce::AlertWindow (request.title, request.message, juce::MessageBoxIconType::NoIcon);
+    for (const auto& field : request.fields)
+    {
+        if (field.items.isEmpty())
+        {
+            window->addTextEditor (field.name, field.text, field.label);
+        }
+        else
+        {
+            window->addComboBox (field.name, field.items, field.label);
+            window->getComboBoxComponent (field.name)->setSelectedItemIndex (0, juce::dontSendNotification);
+        }
+    }
+    window->addButton (request.confirm, 1, juce::KeyPress (juce::KeyPress::returnKey));
+    window->addButton (TRANS ("Annulla"), 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+    // The modal machinery calls back before it deletes the window, so the fields are still there.
+    juce::Component::SafePointer<juce::AlertWindow> safe (window);
+    window->enterModalState (true, juce::ModalCallbackFunction::create ([safe, onConfirm = std::move (onConfirm)] (int result) {
+        if (result == 1 && safe != nullptr)
+            onConfirm (*safe);
+    }), true);
+}
+} // namespace
+
+TestSeam::TestSeam() : previous (seam)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    seam = this;
+}
+
+TestSeam::~TestSeam()
+{
+    seam = previous;
+}
+
+TestSeam* TestSeam::current()
+{
+    return seam;
+}
+
+juce::DialogWindow* launchWindow (std::unique_ptr<juce::Component> content, const juce::String& title,
+                                  juce::Component* centreAround, bool escapeCloses, bool resizable)
+{
+    juce::DialogWindow::LaunchOptions options;
+    options.content.setOwned (content.release());
+    options.dialogTitle = title;
+    options.dialogBackgroundColour = theme::colourTable.panel;
+    options.componentToCentreAround = centreAround;
+    options.escapeKeyTriggersCloseButton = escapeCloses;
+    options.useNativeTitleBar = true;
+    options.resizable = resizable;
+    return options.launchAsync();
+}
+
+int indexForBoxCode (int code, int numButtons)
+{
+    if (numButtons <= 1)
+        return 0;
+    if (code <= 0 || code >= numButtons)
+        return numButtons - 1;
+    return code - 1;
+}
+
+void ask (const Question& question, juce::Component* associatedComponent, std::function<void (int)> onAnswer)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    jassert (question.buttons.size() >= 1 && question.buttons.size() <= 3);
+    const int numButtons = juce::jlimit (1, 3, question.buttons.size());
+
+    if (auto* s = TestSeam::current())
+    {
+        s->questions.push_back (question);
+        const int index = s->answer != nullptr ? juce::jlimit (0, numButtons - 1, s->answer (question))
+                                               : numButtons - 1;
+        juce::MessageManager::callAsync ([onAnswer = std::move (onAnswer), index] {
+            if (onAnswer != nullptr)
+                onAnswer (index);
+        });
+        return;
+    }
+
+    auto options = juce::MessageBoxOptions()
+                       .withIconType (question.icon)
+                       .withTitle (question.title)
+                       .withMessage (question.message)
+                       .withAssociatedComponent (associatedComponent);
+    for (int i = 0; i < numButtons; ++i)
+        options = options.withButton (question.buttons[i]);
+
+    juce::NativeMessageBox::showAsync (options, [onAnswer = std::move (onAnswer), numButtons] (int code) {
+        if (onAnswer != nullptr)
+            onAnswer (indexForBoxCode (code, numButtons));
+    });
+}
+
+void tell (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
+           juce::Component* associatedComponent)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (auto* s = TestSeam::current())
+    {
+        s->boxes.push_back ({ icon, title, message, {} });
+        return;
+    }
+
+    juce::AlertWindow::showMessageBoxAsync (icon, title, message, {}, associatedComponent);
+}
+
+void prompt (const Prompt& request, std::function<void (const juce::String&)> onOk)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (auto* s = TestSeam::current())
+    {
+        s->prompts.push_back (request);
+        juce::String text = request.text;
+        if (s->enter != nullptr && s->enter (request, text))
+            juce::MessageManager::callAsync ([onOk = std::move (onOk), text] {
+                if (onOk != nullptr)
+                    onOk (text);
+            });
+        return;
+    }
+
+    Form single { request.title, request.message, { { request.editorName, request.editorLabel, request.text, {} } }, TRANS ("OK") };
+    showAlert (single, [name = request.editorName, onOk = std::move (onOk)] (const juce::AlertWindow& window) {
+        if (onOk != nullptr)
+            onOk (window.getTextEditorContents (name));
+    });
+}
+
+juce::String FormValues::text (const juce::String& name) const
+{
+    const auto found = texts.find (name);
+    return found != texts.end() ? found->second : juce::String();
+}
+
+int FormValues::index (const juce::String& name) const
+{
+    const auto found = indexes.find (name);
+    return found != indexes.end() ? found->second : -1;
+}
+
+double FormValues::number (const juce::String& name) const
+{
+    return text (name).replaceCharacter (',', '.').getDoubleValue();
+}
+
+FormValues FormValues::initial (const Form& form)
+{
+    FormValues values;
+    for (const auto& field : form.fields)
+    {
+        if (field.items.isEmpty())
+            values.texts[field.name] = field.text;
+        else
+            values.indexes[field.name] = 0;
+    }
+    return values;
+}
+
+void form (const Form& request, std::function<void (const FormValues&)> onConfirm)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (auto* s = TestSeam::current())
+    {
+        s->forms.push_back (request);
+        auto values = FormValues::initial (request);
+        if (s->fill != nullptr && s->fill (request, values))
+            juce::MessageManager::callAsync ([onConfirm = std::move (onConfirm), values] {
+                if (onConfirm != nullptr)
+                    onConfirm (values);
+            });
+        return;
+    }
+
+    showAlert (request, [request, onConfirm = std::move (onConfirm)] (const juce::AlertWindow& window) {
+        if (onConfirm == nullptr)
+            return;
+        auto values = FormValues::initial (request);
+        for (auto& [name, text] : values.texts)
+            text = window.getTextEditorContents (name);
+        for (auto& [name, index] : values.indexes)
+            if (auto* box = window.getComboBoxComponent (name))
+                index = box->getSelectedItemIndex();
+        onConfirm (values);
+    });
+}
+
+void chooseFiles (std::unique_ptr<juce::FileChooser>& holder, const FileRequest& request,
+                  std::function<void (const juce::Array<juce::File>&)> done)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (auto* s = TestSeam::current())
+    {
+        s->requests.push_back (request);
+        auto files = s->choose != nullptr ? s->choose (request) : juce::Array<juce::File>();
+        juce::MessageManager::callAsync ([done = std::move (done), files] {
+            if (done != nullptr)
+                done (files);
+        });
+        return;
+    }
+
+    holder = std::make_unique<juce::FileChooser> (request.title, request.initial, request.patterns);
+    holder->launchAsync (request.flags, [done = std::move (done)] (const juce::FileChooser& chooser) {
+        if (done != nullptr)
+            done (chooser.getResults());
+    });
+}
+
+} // namespace vesk::dialogs

@@ -1,0 +1,142 @@
+#include "ui/export/BatchExport.h"
+
+#include "export/ExportEngine.h"
+#include "ui/look/Theme.h"
+
+namespace vesk
+{
+
+BatchExportDialog::BatchExportDialog (std::function<void (const std::vector<int>&)> run)
+    : onRun (std::move (run))
+{
+    label.setText (TRANS ("Scegli i formati da esportare in una volta sola. Ognuno va in una sottocartella o in un file "
+                          "con il nome del preset, nella cartella che sceglierai."),
+                   juce::dontSendNotification);
+    label.setFont (juce::Font (12.5f));
+    label.setColour (juce::Label::textColourId, theme::colourTable.text);
+    label.setJustificationType (juce::Justification::topLeft);
+    addAndMakeVisible (label);
+
+    for (int i = 0; i < exportPresetCount(); ++i)
+    {
+        auto toggle = std::make_unique<juce::ToggleButton> (exportPresetName (i));
+        toggle->setToggleState (i == 1 || i == 6, juce::dontSendNotification);
+        addAndMakeVisible (*toggle);
+        toggles.push_back (std::move (toggle));
+    }
+
+    exportButton.setButtonText (TRANS ("Esporta..."));
+    cancelButton.setButtonText (TRANS ("Annulla"));
+    exportButton.onClick = [this] { close (true); };
+    cancelButton.onClick = [this] { close (false); };
+    addAndMakeVisible (exportButton);
+    addAndMakeVisible (cancelButton);
+}
+
+void BatchExportDialog::paint (juce::Graphics& g)
+{
+    g.fillAll (theme::colourTable.panel);
+}
+
+void BatchExportDialog::resized()
+{
+    auto area = getLocalBounds().reduced (18);
+    label.setBounds (area.removeFromTop (48));
+    area.removeFromTop (18);
+
+    auto strip = area.removeFromBottom (34);
+    cancelButton.setBounds (strip.removeFromRight (100));
+    strip.removeFromRight (8);
+    exportButton.setBounds (strip.removeFromRight (120));
+
+    for (auto& toggle : toggles)
+        toggle->setBounds (area.removeFromTop (26));
+}
+
+void BatchExportDialog::close (bool run)
+{
+    std::vector<int> indexes;
+    for (size_t i = 0; i < toggles.size(); ++i)
+        if (toggles[i]->getToggleState())
+            indexes.push_back ((int) i);
+
+    auto callback = onRun;
+    if (auto* window = findParentComponentOfClass<juce::DialogWindow>())
+        window->exitModalState (run ? 1 : 0);   // deletes this dialog
+
+    if (run && ! indexes.empty() && callback != nullptr)
+        juce::MessageManager::callAsync ([callback, indexes] { callback (indexes); });
+}
+
+std::vector<BatchExportItem> batchExportItems (const std::vector<int>& indexes, const juce::File& folder,
+                                              const juce::String& baseName)
+{
+    std::vector<BatchExportItem> items;
+    for (const int index : indexes)
+    {
+        BatchExportItem item;
+        item.options = exportPresetOptions (index);
+        const auto shortName = exportPresetName (index).upToFirstOccurrenceOf (" (", false, false);
+        const auto label = juce::File::createLegalFileName (shortName.trim());
+        item.options.presetName = shortName;
+        item.target = item.options.stems || item.options.delivery
+                          ? folder.getChildFile (label)
+                          : folder.getChildFile (baseName + "_" + label + "." + item.options.format);
+        items.push_back (std::move (item));
+    }
+    return items;
+}
+
+BatchExportJob::BatchExportJob (Session sessionToRender, double rate, std::vector<BatchExportItem> batchItems,
+                                juce::String base, std::function<void (juce::StringArray, juce::StringArray)> done)
+    : PatientJobWindow (TRANS ("Esportazione in batch...")),
+      session (std::move (sessionToRender)),
+      sampleRate (rate),
+      items (std::move (batchItems)),
+      baseName (std::move (base)),
+      onDone (std::move (done))
+{
+}
+
+BatchExportJob::~BatchExportJob()
+{
+    waitForWorker();
+}
+
+void BatchExportJob::run()
+{
+    const double n = (double) items.size();
+    for (size_t i = 0; i < items.size(); ++i)
+    {
+        if (threadShouldExit())
+            break;
+
+        const auto& item = items[i];
+        setStatusMessage (item.options.presetName);
+        const auto result = exportAudio (session, sampleRate, item.options, item.target, baseName, [this, i, n] (double f) {
+            setProgress ((double) i / n + f / n);
+            return keepGoing();
+        });
+
+        if (result.ok)
+            created.addArray (result.files);
+        else
+            errors.add (item.options.presetName + ": " + result.message);
+    }
+}
+
+void BatchExportJob::threadComplete (bool)
+{
+    if (onDone != nullptr)
+        onDone (created, errors);
+}
+
+juce::String batchSummary (const juce::StringArray& created, const juce::StringArray& errors)
+{
+    auto text = juce::String (created.size()) + TRANS (" file creati.");
+    for (const auto& error : errors)
+        text << "\n" << error;
+    return text;
+}
+
+} // namespace vesk

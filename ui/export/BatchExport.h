@@ -1,0 +1,77 @@
+#pragma once
+
+#include "ui/export/ExportJob.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace vesk
+{
+
+/** The form of a batch export: one tick box per preset; "Esporta..." hands the ticked
+    indexes to onRun after the dialog's window has closed. */
+class BatchExportDialog : public juce::Component
+{
+public:
+    explicit BatchExportDialog (std::function<void (const std::vector<int>&)> onRun);
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    /** Ends the dialog; with run and something ticked, onRun follows through a posted
+        message. */
+    void close (bool run);
+
+    std::function<void (const std::vector<int>&)> onRun;
+    juce::Label label;
+    std::vector<std::unique_ptr<juce::ToggleButton>> toggles;
+    juce::TextButton exportButton, cancelButton;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BatchExportDialog)
+};
+
+/** One preset's work in a batch: its options and target (a file for a mix, a folder for
+    stems or a delivery package). */
+struct BatchExportItem
+{
+    ExportOptions options;
+    juce::File target;
+};
+
+/** The items of the preset indexes in folder: each preset's options named by its short
+    name (its name up to " ("), the target named by that made a legal file name: the
+    folder's child of that name for stems and delivery presets, else
+    baseName + "_" + name + "." + format. */
+std::vector<BatchExportItem> batchExportItems (const std::vector<int>& indexes, const juce::File& folder,
+                                              const juce::String& baseName);
+
+/** The batch behind the progress window "Esportazione in batch...": one exportAudio per
+    item on the job's own copy of the session. A failed item is listed and the next one
+    runs; a cancel ends the item in progress and skips the rest. onDone gets the audio
+    files created and the errors, also after a cancel. */
+class BatchExportJob : public PatientJobWindow
+{
+public:
+    BatchExportJob (Session session, double sampleRate, std::vector<BatchExportItem> items, juce::String baseName,
+                    std::function<void (juce::StringArray, juce::StringArray)> onDone);
+    ~BatchExportJob() override;
+
+    void run() override;
+    void threadComplete (bool userPressedCancel) override;
+
+    const Session session;
+    const double sampleRate;
+    const std::vector<BatchExportItem> items;
+    const juce::String baseName;
+    std::function<void (juce::StringArray, juce::StringArray)> onDone;
+    juce::StringArray created, errors;
+};
+
+/** The batch summary: the number of files + " file creati." and a line per error. */
+juce::String batchSummary (const juce::StringArray& created, const juce::StringArray& errors);
+
+} // namespace vesk

@@ -1,0 +1,95 @@
+#include "ui/export/ExportJob.h"
+
+#include "export/ExportEngine.h"
+
+namespace vesk
+{
+
+// The window waits for its worker without a time limit (-1): the worker holds files, an
+// encoder process and the session's plug-ins, and is never killed.
+PatientJobWindow::PatientJobWindow (const juce::String& title)
+    : juce::ThreadWithProgressWindow (title, true, true, -1, {}, nullptr)
+{
+}
+
+PatientJobWindow::~PatientJobWindow()
+{
+    waitForWorker();
+}
+
+void PatientJobWindow::waitForWorker()
+{
+    signalThreadShouldExit();
+    waitForThreadToExit (-1);
+}
+
+void PatientJobWindow::launch()
+{
+    launchThread (juce::Thread::Priority::normal);
+
+    // The window's own cancel would end its modal state at once and leave the worker to
+    // be stopped with a time limit; this one asks the worker and keeps the window.
+    if (auto* window = getAlertWindow())
+        for (auto* child : window->getChildren())
+            if (auto* button = dynamic_cast<juce::TextButton*> (child))
+                button->onClick = [this, button] {
+                    button->setEnabled (false);
+                    cancelled = true;
+                    signalThreadShouldExit();
+                };
+}
+
+void PatientJobWindow::pressCancel()
+{
+    if (auto* window = getAlertWindow())
+        for (auto* child : window->getChildren())
+            if (auto* button = dynamic_cast<juce::TextButton*> (child))
+                button->triggerClick();
+}
+
+juce::String exportBaseName (const juce::File& sessionFile)
+{
+    return sessionFile == juce::File() ? juce::String ("Mixdown") : sessionFile.getFileNameWithoutExtension();
+}
+
+juce::File exportTarget (const ExportOptions& options, const juce::String& baseName, const juce::File& chosen)
+{
+    if (options.delivery)
+        return chosen.getChildFile (baseName + "_consegna");
+    if (options.stems)
+        return chosen.getChildFile (baseName + "_stems");
+    return chosen.withFileExtension (options.format);
+}
+
+ExportJob::ExportJob (Session sessionToRender, double rate, ExportOptions exportOptions, juce::File targetFile,
+                      juce::String base, std::function<void (ExportResult)> done)
+    : PatientJobWindow (TRANS ("Esportazione in corso...")),
+      session (std::move (sessionToRender)),
+      sampleRate (rate),
+      options (std::move (exportOptions)),
+      target (std::move (targetFile)),
+      baseName (std::move (base)),
+      onDone (std::move (done))
+{
+}
+
+ExportJob::~ExportJob()
+{
+    waitForWorker();
+}
+
+void ExportJob::run()
+{
+    result = exportAudio (session, sampleRate, options, target, baseName, [this] (double fraction) {
+        setProgress (fraction);
+        return keepGoing();
+    });
+}
+
+void ExportJob::threadComplete (bool)
+{
+    if (onDone != nullptr)
+        onDone (result);
+}
+
+} // namespace vesk

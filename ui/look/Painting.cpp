@@ -1,0 +1,99 @@
+#include "ui/look/Painting.h"
+
+#include "ui/look/Theme.h"
+
+namespace vesk::theme
+{
+
+juce::Rectangle<float> paintButtonFace (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour faceColour,
+                                        float cornerRadius, bool on, bool pressed, juce::Colour ringColour)
+{
+    const auto radius = juce::jmin (cornerRadius, 1.5f);
+    const auto innerRadius = juce::jmax (radius - 1.0f, 0.0f);
+    const auto h = juce::jmax (area.getHeight() - 2.0f, 0.0f);
+    auto inner = juce::Rectangle<float> (area.getX() + 1.0f, area.getY() + 1.0f,
+                                         juce::jmax (area.getWidth() - 2.0f, 0.0f), h - juce::jmin (h, 2.0f));
+
+    juce::Colour top, bottom;
+    if (pressed)
+    {
+        inner = inner.translated (0.0f, 1.0f);
+        top = faceColour.darker (0.3f);
+        bottom = faceColour.brighter (0.04f);
+    }
+    else
+    {
+        g.setColour (juce::Colours::black.withAlpha (0.55f));
+        g.fillRoundedRectangle (inner.translated (0.0f, 2.0f), radius);
+        top = faceColour.brighter (on ? 0.2f : 0.26f);
+        bottom = faceColour.darker (0.3f);
+    }
+
+    const auto x = inner.getX(), y = inner.getY(), w = inner.getWidth(), ih = inner.getHeight();
+    g.setGradientFill (juce::ColourGradient::vertical (top, y, bottom, y + ih));
+    g.fillRoundedRectangle (inner, radius);
+
+    if (! pressed)
+    {
+        g.setGradientFill (juce::ColourGradient::vertical (juce::Colours::white.withAlpha (0.12f), y,
+                                                           juce::Colours::white.withAlpha (0.0f), y + ih / 2.0f));
+        g.fillRoundedRectangle ({ x + 1.0f, y + 1.0f, juce::jmax (w - 2.0f, 0.0f), juce::jmax (ih / 2.0f, 0.0f) }, innerRadius);
+    }
+
+    g.setGradientFill (pressed ? juce::ColourGradient::vertical (juce::Colours::white.withAlpha (0.05f), y,
+                                                                 juce::Colours::black.withAlpha (0.5f), y + ih)
+                               : juce::ColourGradient::vertical (juce::Colours::white.withAlpha (0.34f), y,
+                                                                 juce::Colours::black.withAlpha (0.35f), y + ih));
+    g.drawRoundedRectangle ({ x + 0.5f, y + 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (ih - 1.0f, 0.0f) }, radius, 1.0f);
+
+    if (on && ! ringColour.isTransparent())
+    {
+        g.setColour (ringColour.withAlpha (0.55f));
+        g.drawRoundedRectangle ({ x + 1.5f, y + 1.5f, juce::jmax (w - 3.0f, 0.0f), juce::jmax (ih - 3.0f, 0.0f) },
+                                innerRadius, 1.0f);
+    }
+
+    return inner;
+}
+
+} // namespace vesk::theme
+
+namespace vesk
+{
+
+void drawSmallBoldText (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
+                        juce::Justification justification, juce::Colour colour)
+{
+    g.setColour (colour);
+    g.setFont (juce::Font (10.0f, juce::Font::bold));
+    g.drawText (text.toUpperCase(), area, justification, true);
+}
+
+void drawRaisedPanel (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour top, juce::Colour bottom)
+{
+    const auto& table = theme::colourTable;
+    const auto black = juce::Colours::black;
+
+    g.setColour (black.withAlpha (0.55f));
+    g.drawRect (r.expanded (4.0f), 1.0f);
+
+    g.setGradientFill (juce::ColourGradient::vertical (table.panelHi.brighter (0.25f), r.getY() - 3.0f,
+                                                       table.panel.darker (0.25f), r.getBottom() + 3.0f));
+    g.fillRect (r.expanded (3.0f));
+
+    g.setGradientFill (juce::ColourGradient::vertical (top, r.getY(), bottom, r.getBottom()));
+    g.fillRect (r);
+
+    g.setGradientFill (juce::ColourGradient::vertical (black.withAlpha (0.6f), r.getY(), black.withAlpha (0.0f), r.getY() + 7.0f));
+    g.fillRect (r.withHeight (7.0f));
+    g.setGradientFill (juce::ColourGradient::horizontal (black.withAlpha (0.35f), r.getX(), black.withAlpha (0.0f), r.getX() + 5.0f));
+    g.fillRect (r.withWidth (5.0f));
+
+    g.setColour (juce::Colours::white.withAlpha (0.08f));
+    g.drawHorizontalLine ((int) (r.getY() + r.getHeight()) - 1, r.getX(), r.getRight());
+
+    g.setColour (black.withAlpha (0.8f));
+    g.drawRect (r, 1.0f);
+}
+
+} // namespace vesk

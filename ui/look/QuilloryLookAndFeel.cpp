@@ -1,0 +1,124 @@
+#include "ui/look/QuilloryLookAndFeel.h"
+
+#include "ui/look/Painting.h"
+#include "ui/look/Theme.h"
+
+namespace vesk::theme
+{
+
+QuilloryLookAndFeel* QuilloryLookAndFeel::instance = nullptr;
+
+QuilloryLookAndFeel::QuilloryLookAndFeel()
+{
+    instance = this;
+    applyColourScheme();
+}
+
+QuilloryLookAndFeel::QuilloryLookAndFeel (Unregistered)
+{
+    applyColourScheme();
+}
+
+QuilloryLookAndFeel::~QuilloryLookAndFeel()
+{
+    if (instance == this)
+        instance = nullptr;
+}
+
+void QuilloryLookAndFeel::applyColourScheme()
+{
+    const auto& c = colourTable;
+    const std::pair<int, juce::Colour> ids[] = {
+        { juce::ResizableWindow::backgroundColourId,          c.bg },
+        { juce::TextButton::buttonColourId,                   c.panelHi },
+        { juce::TextButton::buttonOnColourId,                 c.blue },
+        { juce::TextButton::textColourOffId,                  c.text },
+        { juce::TextButton::textColourOnId,                   juce::Colours::white },
+        { juce::Label::textColourId,                          c.text },
+        { juce::PopupMenu::backgroundColourId,                c.popupBg },
+        { juce::PopupMenu::highlightedBackgroundColourId,     c.blue },
+        { juce::PopupMenu::textColourId,                      c.text },
+        { juce::AlertWindow::backgroundColourId,              c.popupBg },
+        { juce::AlertWindow::textColourId,                    c.text },
+        { juce::AlertWindow::outlineColourId,                 c.border },
+        { juce::TextEditor::backgroundColourId,               c.bg },
+        { juce::TextEditor::textColourId,                     c.text },
+        { juce::TextEditor::outlineColourId,                  c.border },
+        { juce::TextEditor::focusedOutlineColourId,           c.blue },
+        { juce::ScrollBar::thumbColourId,                     c.scrollThumb },
+        { juce::TooltipWindow::backgroundColourId,            c.tooltipBg },
+        { juce::ComboBox::backgroundColourId,                 c.bgDeep },
+        { juce::ComboBox::textColourId,                       c.text },
+        { juce::ComboBox::outlineColourId,                    c.border },
+        { juce::ComboBox::arrowColourId,                      c.dim },
+        { juce::ComboBox::buttonColourId,                     c.panelHi },
+        { juce::ToggleButton::textColourId,                   c.text },
+        { juce::ToggleButton::tickColourId,                   c.text },
+        { juce::ListBox::textColourId,                        c.text },
+        { juce::Slider::textBoxTextColourId,                  c.text },
+        { juce::Slider::textBoxOutlineColourId,               c.border },
+        { juce::TooltipWindow::textColourId,                  c.text },
+        { juce::TooltipWindow::outlineColourId,               c.border },
+    };
+
+    for (const auto& [id, colour] : ids)
+        setColour (id, colour);
+}
+
+//==============================================================================
+void QuilloryLookAndFeel::drawScrollbar (juce::Graphics& g, juce::ScrollBar&, int x, int y, int width, int height,
+                                         bool isScrollbarVertical, int thumbStartPosition, int thumbSize,
+                                         bool isMouseOver, bool isMouseDown)
+{
+    g.setColour (colourTable.bgDeep);
+    g.fillRect (x, y, width, height);
+
+    const auto thumb = isScrollbarVertical ? juce::Rectangle<int> (x + 3, thumbStartPosition, width - 6, thumbSize)
+                                           : juce::Rectangle<int> (thumbStartPosition, y + 3, thumbSize, height - 6);
+    auto colour = colourTable.scrollThumb;
+    if (isMouseDown)
+        colour = colour.brighter (0.3f);
+    else if (isMouseOver)
+        colour = colour.brighter (0.15f);
+
+    g.setColour (colour);
+    g.fillRoundedRectangle (thumb.toFloat(), 3.0f);
+}
+
+int QuilloryLookAndFeel::getDefaultScrollbarWidth()
+{
+    return 12;
+}
+
+void QuilloryLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
+                                                bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
+{
+    const bool on = button.getToggleState();
+    auto base = button.findColour (on ? juce::TextButton::buttonOnColourId : juce::TextButton::buttonColourId);
+
+    if (! button.isEnabled())
+        base = base.withMultipliedSaturation (0.4f).darker (0.2f);
+    else if (shouldDrawButtonAsHighlighted && ! shouldDrawButtonAsDown)
+        base = base.brighter (0.1f);
+
+    const bool square = button.getProperties().getWithDefault ("square", false);
+    paintButtonFace (g, button.getLocalBounds().toFloat(), base, square ? 1.5f : 6.0f, on,
+                     shouldDrawButtonAsDown && button.isEnabled(), base.brighter (0.5f));
+}
+
+juce::Font QuilloryLookAndFeel::getTextButtonFont (juce::TextButton&, int buttonHeight)
+{
+    return juce::Font (juce::jmin ((float) buttonHeight * 0.36f, 12.0f), juce::Font::bold);
+}
+
+void QuilloryLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool shouldDrawButtonAsDown)
+{
+    g.setFont (getTextButtonFont (button, button.getHeight()));
+    g.setColour (button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId
+                                                            : juce::TextButton::textColourOffId)
+                     .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
+    g.drawFittedText (button.getButtonText(), 3, shouldDrawButtonAsDown ? 1 : 0, juce::jmax (button.getWidth() - 6, 0),
+                      juce::jmax (button.getHeight() - 2, 0), juce::Justification::centred, 1);
+}
+
+} // namespace vesk::theme

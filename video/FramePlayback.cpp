@@ -1,0 +1,305 @@
+#include "video/FramePlayback.h"
+
+#include "video/VideoTools.h"
+
+#include <cmath>
+#include <thread>
+
+namespace vesk
+{
+
+FfmpegFramePlayer::FfmpegFramePlayer()
+{
+    setOpaque (true);
+}
+
+FfmpegFramePlayer::~FfmpegFramePlayer()
+{
+    stopTimer();
+    decoder.reset();
+}
+
+//==============================================================================
+juce::Point<int> FfmpegFramePlayer::outputSize (int width, int height)
+{
+    const auto scale = juce::jmin (1.0, 1280.0 / juce::jmax (1, width));
+    const auto even = [scale] (int side)
+    {
+        const auto scaled = juce::roundToInt (side * scale) & ~1;
+        return scaled <= 2 ? 2 : scaled;
+    };
+    return { even (width), even (height) };
+}
+
+juce::int64 FfmpegFramePlayer::frameAt (double seconds, double fps)
+{
+    // A time written with a few decimals (4.0400, 133.4667) may fall a hair before the
+    // start of its own frame.
+    const auto frame = std::floor (seconds * fps + 1.0e-6);
+    return frame > 0.0 ? (juce::int64) frame : 0;
+}
+
+juce::int64 FfmpegFramePlayer::frameOfTime (double seconds) const
+{
+    return juce::jmin (frameAt (seconds, frameRate), lastFrame);
+}
+
+double FfmpegFramePlayer::now()
+{
+    return juce::Time::getMillisecondCounterHiRes() * 0.001;
+}
+
+//==============================================================================
+void FfmpegFramePlayer::loadAsync (const juce::URL& url, std::function<void (const juce::URL&, juce::Result)> callback)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    close();
+    const auto load = ++loadCount;
+    const auto file = url.getLocalFile();
+    juce::Component::SafePointer<FfmpegFramePlayer> self (this);
+
+    std::thread ([self, file, url, callback = std::move (callback), load]
+    {
+        auto info = video::probe (file);
+
+        juce::MessageManager::callAsync ([self, file, url, callback, load, info = std::move (info)]
+        {
+            auto* player = self.getComponent();
+            if (player == nullptr || player->loadCount != load)
+                return;   // deleted, closed or loaded again meanwhile
+
+            if (! info.valid)
+            {
+                if (callback)
+                    callback (url, juce::Result::fail (info.error));
+                return;
+            }
+
+            player->filePath = file.getFullPathName();
+            player->frameRate = info.fps;
+            player->duration = info.duration;
+
+            // The last frame as the stream counts them: the longer of the container's and
+            // the stream's lengths can name one frame past the end.
+            const auto frames = info.frameCount > 0 ? info.frameCount
+                                                    : (juce::int64) std::ceil (info.duration * info.fps - 1.0e-6);
+            player->lastFrame = juce::jmax ((juce::int64) 0, frames - 1);
+
+            const auto size = outputSize (info.width, info.height);
+            player->outputWidth = size.x;
+            player->outputHeight = size.y;
+
+            player->decoder = std::make_unique<Decoder> (*player, file, size.x, size.y, info.fps);
+            player->decoder->startThread();
+            player->loaded = true;
+            player->startTimerHz (60);
+
+            if (callback)
+                callback (url, juce::Result::ok());
+        });
+    }).detach();
+}
+
+void FfmpegFramePlayer::close()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    stopTimer();
+    decoder.reset();
+    dropQueued();
+    forgetPicture();
+    loaded = false;
+    lastStillFrame = -1;
+    playRequestStart = -1.0;
+    playing = false;
+    basePosition = 0.0;
+    ++loadCount;
+    repaint();
+}
+
+void FfmpegFramePlayer::forgetPicture()
+{
+    currentFrame = {};
+    shownPts = 0.0;
+    shownDecodeTime = 0.0;
+}
+
+int FfmpegFramePlayer::dropQueued()
+{
+    const juce::ScopedLock sl (queueLock);
+    queue.clear();
+    return ++generation;
+}
+
+void FfmpegFramePlayer::requestDecode (bool continuous, double startTime)
+{
+    if (decoder == nullptr)
+        return;
+
+    const auto start = (double) frameOfTime (startTime) / frameRate;
+    const auto g = dropQueued();
+    playRequestStart = continuous ? start : -1.0;
+    decoder->request (continuous, start, g);
+}
+
+//==============================================================================
+double FfmpegFramePlayer::getPosition() const
+{
+    if (playing)
+        return juce::jmin (duration, now() - anchorTime + basePosition);
+    return basePosition;
+}
+
+void FfmpegFramePlayer::play()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (! loaded || playing)
+        return;
+
+    playing = true;
+    awaitingFirstFrame = true;
+    anchorTime = requestTime = now();
+    lastStillFrame = -1;   // the picture moves on: the next still is always decoded
+    requestDecode (true, basePosition + decodeLatency);
+}
+
+void FfmpegFramePlayer::pause()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (! playing)
+        return;
+
+    const auto position = getPosition();
+    playing = false;
+    playRequestStart = -1.0;
+    basePosition = juce::jmin (position, duration);
+
+    if (decoder != nullptr)
+    {
+        dropQueued();
+        decoder->request (false, -1.0, 0);
+    }
+}
+
+void FfmpegFramePlayer::seek (double seconds)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (! loaded || ! std::isfinite (seconds))
+        return;
+
+    const auto target = seconds < 0.0 ? 0.0 : juce::jmin (seconds, duration);
+
+    if (playing)
+    {
+        const auto position = getPosition();
+        if (target < position - 0.3 || target > position + 1.0)
+        {
+            basePosition = target;
+            awaitingFirstFrame = true;
+            anchorTime = requestTime = now();
+            requestDecode (true, target + decodeLatency);
+        }
+        else
+        {
+            basePosition = target;
+            anchorTime = now();
+        }
+        return;
+    }
+
+    basePosition = target;
+
+    // Frame numbers, not times, decide: 3.999 s and 4.001 s are two frames at 25 fps.
+    const auto frame = frameOfTime (target);
+    if (frame != lastStillFrame)
+    {
+        lastStillFrame = frame;
+        requestDecode (false, target);
+    }
+}
+
+//==============================================================================
+void FfmpegFramePlayer::timerCallback()
+{
+    const auto clock = getPosition();
+    bool took = false;
+
+    {
+        const juce::ScopedLock sl (queueLock);
+
+        if (playing)
+        {
+            while (queue.size() >= 2 && queue[1].pts <= clock + 0.001)
+                queue.pop_front();
+
+            if (! queue.empty() && queue.front().pts <= clock + 0.02)
+            {
+                const auto& frame = queue.front();
+                currentFrame = frame.image;
+                shownPts = frame.pts;
+                shownDecodeTime = frame.decodeTime;
+                queue.pop_front();
+                ++framesShown;
+                took = true;
+
+                if (awaitingFirstFrame)
+                {
+                    awaitingFirstFrame = false;
+                    decodeLatency = juce::jlimit (0.05, 2.0,
+                                                  0.5 * (shownDecodeTime - requestTime + 0.03) + 0.5 * decodeLatency);
+                }
+            }
+        }
+        else if (! queue.empty())
+        {
+            const auto& frame = queue.back();
+            currentFrame = frame.image;
+            shownPts = frame.pts;
+            shownDecodeTime = frame.decodeTime;
+            queue.clear();
+            took = true;
+        }
+    }
+
+    // A picture held on the film's last frame does not lag: there is nothing to catch up.
+    const bool lagging = playing && currentFrame.isValid() && clock - shownPts > 0.4
+                         && frameAt (shownPts, frameRate) < lastFrame;
+    if (lagging)
+    {
+        const auto t = now();
+        if (lagStart == 0.0)
+        {
+            lagStart = t;
+        }
+        else if (t - lagStart > 1.0 && t - lastResync > 3.0)
+        {
+            lastResync = t;
+            lagStart = 0.0;
+            decodeLatency = juce::jmin (2.0, decodeLatency + 0.2);
+            requestTime = t;
+            awaitingFirstFrame = true;
+            requestDecode (true, clock + decodeLatency);
+        }
+    }
+    else
+    {
+        lagStart = 0.0;
+    }
+
+    if (took)
+        repaint();
+}
+
+void FfmpegFramePlayer::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colours::black);
+
+    if (currentFrame.isValid())
+        g.drawImageWithin (currentFrame, 0, 0, getWidth(), getHeight(), juce::RectanglePlacement::centred);
+}
+
+} // namespace vesk

@@ -1,0 +1,241 @@
+// The frame player's decoder thread and its ffmpeg child process.
+
+#include "video/FramePlayback.h"
+
+#include "video/VideoTools.h"
+
+namespace vesk
+{
+
+namespace
+{
+constexpr int pipeBytes = 16 * 1024 * 1024;
+constexpr size_t maxQueued = 10;
+}
+
+//==============================================================================
+bool FfmpegFramePlayer::PipeProcess::start (const juce::StringArray& argv)
+{
+    if (argv.isEmpty() || process != nullptr)
+        return false;
+
+    const auto exe = video::resolveExecutable (argv[0]);
+    if (exe.isEmpty())
+        return false;
+
+    auto command = argv;
+    command.set (0, exe);
+
+    process = std::make_unique<video::ToolProcess>();
+    if (! process->start (command, true, false, pipeBytes))
+    {
+        process.reset();
+        return false;
+    }
+    return true;
+}
+
+size_t FfmpegFramePlayer::PipeProcess::readFully (void* buffer, size_t numBytes)
+{
+    return process != nullptr ? process->readFully (buffer, numBytes) : 0;
+}
+
+void FfmpegFramePlayer::PipeProcess::terminate()
+{
+    if (process != nullptr)
+        process->terminate();
+}
+
+void FfmpegFramePlayer::PipeProcess::close()
+{
+    if (process == nullptr)
+        return;
+
+    process->terminate();
+    process->waitForExit (2000);
+    process.reset();
+}
+
+//==============================================================================
+juce::String FfmpegFramePlayer::locateFfmpeg()
+{
+    // findTool's folders without "Resources", and no cache.
+    auto folders = video::toolFolders();
+    const auto exeFolder = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
+    folders.removeFirstMatchingValue (exeFolder.getParentDirectory().getChildFile ("Resources"));
+    return video::findToolIn ("ffmpeg", folders);
+}
+
+juce::StringArray FfmpegFramePlayer::decodeCommand (const juce::String& ffmpeg, const juce::File& film, int width,
+                                                    int height, double fps, juce::int64 first, bool continuous)
+{
+    // ffmpeg starts at the first frame at or after the -ss time; half a frame before the
+    // wanted frame is safe from rounded time stamps on either side.
+    const auto seekTime = juce::jmax (0.0, ((double) first - 0.5) / fps);
+
+    juce::StringArray args { ffmpeg, "-nostdin", "-v", "error",
+                             "-ss", juce::String (seekTime, 6),
+                             "-i", film.getFullPathName(),
+                             "-an", "-sn",
+                             "-vf", "scale=" + juce::String (width) + ":" + juce::String (height) + ":flags=fast_bilinear",
+                             "-pix_fmt", "bgra" };
+    if (! continuous)
+        args.addArray ({ "-frames:v", "1" });
+    args.addArray ({ "-f", "rawvideo", "pipe:1" });
+    return args;
+}
+
+juce::Image FfmpegFramePlayer::imageFromBgra (const void* bytes, int width, int height)
+{
+    // BGRA bytes are the ARGB image's own layout on this platform: rows are copied as they are.
+    juce::Image image (juce::Image::ARGB, width, height, false, juce::SoftwareImageType());
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+    const auto rowBytes = (size_t) width * 4;
+    const auto* source = static_cast<const juce::uint8*> (bytes);
+
+    for (int y = 0; y < height; ++y)
+        std::memcpy (pixels.getLinePointer (y), source + (size_t) y * rowBytes, rowBytes);
+    return image;
+}
+
+//==============================================================================
+FfmpegFramePlayer::Decoder::Decoder (FfmpegFramePlayer& owner, const juce::File& film, int w, int h, double rate)
+    : juce::Thread ("ZEV video"), player (owner), file (film), width (w), height (h), fps (rate)
+{
+}
+
+FfmpegFramePlayer::Decoder::~Decoder()
+{
+    signalThreadShouldExit();
+    {
+        const juce::ScopedLock sl (lock);
+        continuousRequest = false;
+        startRequest = -1.0;
+        generationRequest = 0;
+        pending = true;
+        if (running != nullptr)
+            running->terminate();
+    }
+    wake.signal();
+    stopThread (3000);
+}
+
+void FfmpegFramePlayer::Decoder::request (bool continuous, double startTime, int generation)
+{
+    {
+        const juce::ScopedLock sl (lock);
+        continuousRequest = continuous;
+        startRequest = startTime;
+        generationRequest = generation;
+        pending = true;
+        if (running != nullptr)
+            running->terminate();   // its pipe closes, so a waiting read returns
+    }
+    wake.signal();
+}
+
+bool FfmpegFramePlayer::Decoder::stillValid (int generation)
+{
+    const juce::ScopedLock sl (lock);
+    return ! pending && generationRequest == generation;
+}
+
+void FfmpegFramePlayer::Decoder::run()
+{
+    while (! threadShouldExit())
+    {
+        bool have = false, continuous = false;
+        double start = 0.0;
+        int generation = 0;
+        {
+            const juce::ScopedLock sl (lock);
+            if (pending)
+            {
+                have = true;
+                pending = false;
+                continuous = continuousRequest;
+                start = startRequest;
+                generation = generationRequest;
+            }
+        }
+
+        if (have && generation != 0)
+            decode (continuous, start, generation);
+        else
+            wake.wait (200);
+    }
+}
+
+void FfmpegFramePlayer::Decoder::decode (bool continuous, double startTime, int generation)
+{
+    const auto first = frameAt (startTime, fps);
+    const auto command = decodeCommand (locateFfmpeg(), file, width, height, fps, first, continuous);
+
+    if (! stillValid (generation))
+        return;
+
+    PipeProcess process;
+    if (! process.start (command))
+        return;   // no ffmpeg: no frame comes, the picture on screen stays
+
+    bool valid = false;
+    {
+        const juce::ScopedLock sl (lock);
+        valid = ! pending && generationRequest == generation;
+        if (valid)
+            running = &process;
+    }
+    if (! valid)
+    {
+        process.close();
+        return;
+    }
+
+    const auto frameBytes = (size_t) width * (size_t) height * 4;
+    juce::HeapBlock<juce::uint8> buffer (frameBytes);
+
+    // Each frame carries its own time: frame first + i is shown at (first + i) / fps.
+    for (juce::int64 i = 0; process.readFully (buffer.get(), frameBytes) == frameBytes; ++i)
+    {
+        if (threadShouldExit() || ! stillValid (generation))
+            break;
+
+        Frame frame { imageFromBgra (buffer.get(), width, height), (double) (first + i) / fps, 0.0 };
+        if (! deliver (continuous, std::move (frame), generation) || ! continuous)
+            break;
+    }
+
+    {
+        const juce::ScopedLock sl (lock);
+        running = nullptr;
+    }
+    process.close();
+}
+
+bool FfmpegFramePlayer::Decoder::deliver (bool continuous, Frame frame, int generation)
+{
+    for (;;)
+    {
+        {
+            const juce::ScopedLock sl (player.queueLock);
+            if (player.generation != generation)
+                return false;
+
+            if (! continuous)
+                player.queue.clear();
+
+            if (! continuous || player.queue.size() < maxQueued)
+            {
+                frame.decodeTime = now();
+                player.queue.push_back (std::move (frame));
+                return true;
+            }
+        }
+
+        if (threadShouldExit() || ! stillValid (generation))
+            return false;
+        juce::Thread::sleep (6);
+    }
+}
+
+} // namespace vesk
