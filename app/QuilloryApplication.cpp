@@ -1,10 +1,10 @@
 #include "app/QuilloryApplication.h"
 #include "app/CommandLine.h"
 #include "selftest/SelfTest.h"
-#include "ui/main/MainComponent.h"
 #include "ui/dialogs/Language.h"
 #include "ui/look/Theme.h"
 #include "ui/look/ThemeList.h"
+#include "ui/main/MainComponent.h"
 
 #include <iostream>
 

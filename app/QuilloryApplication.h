@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/look/QuilloryLookAndFeel.h"
 #include "base/Version.h"
+#include "ui/look/QuilloryLookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

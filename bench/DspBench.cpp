@@ -2,8 +2,8 @@
 // active bands, compressor, look-ahead limiter (its window minimum kept in a monotonic
 // queue; LimiterTest checks it against a plain scan).
 
-#include "dsp/Limiter.h"
 #include "dsp/Compressor.h"
+#include "dsp/Limiter.h"
 #include "model/TrackLive.h"
 
 #include <benchmark/benchmark.h>

@@ -7,6 +7,7 @@
 #include "dsp/LoudnessMeter.h"
 #include "fx/PluginHost.h"
 #include "model/Project.h"
+#include "ui/fx/InsertWindows.h"
 #include "ui/mixer/MixerStripWidth.h"
 #include "ui/mixer/MixerView.h"
 
@@ -63,7 +64,7 @@ struct MixerRig
         project->queryPosition = [this] { return position; };
 
         mixer = std::make_unique<MixerView> (
-            *project, host, meter, [] (float* dest, int count) { std::fill (dest, dest + count, 0.0f); }, [] { return 48000.0; });
+            *project, host, windows, meter, [] (float* dest, int count) { std::fill (dest, dest + count, 0.0f); }, [] { return 48000.0; });
         mixer->stopTimer();
         holder.setBounds (0, 0, 1920, 423);
         mixer->setBounds (holder.getLocalBounds());
@@ -107,6 +108,7 @@ struct MixerRig
     juce::AudioFormatManager formats;
     std::unique_ptr<Project> project;
     PluginHost host { [] { return 48000.0; } };
+    InsertWindows windows { host };
     Loudness::Meter meter;
     juce::int64 position = 0;
     juce::Component holder;

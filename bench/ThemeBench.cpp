@@ -3,10 +3,10 @@
 // each, one frame at 60 Hz. Needs a display (the test command's Xvfb).
 
 #include "base/Settings.h"
-#include "ui/main/MainComponent.h"
 #include "ui/look/Palette.h"
 #include "ui/look/ThemeEditor.h"
 #include "ui/look/ThemeList.h"
+#include "ui/main/MainComponent.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 #include "dsp/Compressor.h"
 
-#include "model/TrackLive.h"
+#include "dsp/MeterAtomic.h"
 
 #include <algorithm>
 #include <cmath>
@@ -75,7 +75,7 @@ void processCompressor (const CompressorSettings& settings, float* left, float* 
     }
 
     envelope.store (e);
-    TrackLive::raiseMeter (reductionMeter, -lowest);
+    raiseMeterTo (reductionMeter, -lowest);
 }
 
 } // namespace vesk

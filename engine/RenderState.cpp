@@ -1,8 +1,8 @@
 #include "engine/RenderState.h"
 
+#include "dsp/Compressor.h"
 #include "dsp/DbLaw.h"
 #include "engine/ClipPlayback.h"
-#include "dsp/Compressor.h"
 #include "engine/InputChoice.h"
 #include "model/Automation.h"
 #include "model/Session.h"

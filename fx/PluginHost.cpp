@@ -1,9 +1,7 @@
 #include "fx/PluginHost.h"
-#include "ui/fx/PluginWindow.h"
 #include "model/Retire.h"
 
 #include <algorithm>
-#include <set>
 
 #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
  #include <climits>
@@ -97,7 +95,6 @@ PluginHost::PluginHost (std::function<double()> rate)
 PluginHost::~PluginHost()
 {
     *alive = false;
-    windows.clear();
 }
 
 juce::String PluginHost::prepareStereo (juce::AudioProcessor& instance)
@@ -301,18 +298,20 @@ void PluginHost::addFromFile (std::shared_ptr<TrackLive> strip, const juce::File
         return;
     }
 
-    juce::PopupMenu menu;
-    for (int i = 0; i < types.size(); ++i)
-        menu.addItem (i + 1, types.getReference (i).name);
+    if (screen == nullptr)
+        return;
 
-    menu.showMenuAsync (juce::PopupMenu::Options(),
-                        [this, weakAlive = std::weak_ptr<bool> (alive), types, strip = std::move (strip),
-                         completion = std::move (completion)] (int chosen)
+    juce::StringArray names;
+    for (const auto& type : types)
+        names.add (type.name);
+
+    screen->chooseType (names, [this, weakAlive = std::weak_ptr<bool> (alive), types, strip = std::move (strip),
+                                completion = std::move (completion)] (int chosen)
                         {
                             const auto keep = weakAlive.lock();
-                            if (keep == nullptr || ! *keep || chosen < 1 || chosen > types.size())
+                            if (keep == nullptr || ! *keep || chosen < 0 || chosen >= types.size())
                                 return;
-                            addType (strip, types.getReference (chosen - 1), completion);
+                            addType (strip, types.getReference (chosen), completion);
                         });
 }
 
@@ -365,10 +364,9 @@ void PluginHost::removeInsert (TrackLive& strip, int index)
     slots.erase (slots.begin() + index);
     publish (strip, std::move (slots));
 
-    // The windows of the slot go now; any other reference to it is the retired chain's.
-    for (auto i = windows.size(); i-- > 0;)
-        if (windows[i]->slot == removed)
-            windows.erase (windows.begin() + (std::ptrdiff_t) i);
+    // What shows the slot goes now; any other reference to it is the retired chain's.
+    if (screen != nullptr)
+        screen->insertRemoved (*removed);
 
     // The retired old chain holds it too; whichever lets go last frees it, never the audio thread.
     retire (std::move (removed));
@@ -462,75 +460,15 @@ void PluginHost::install (InsertSlot& slot, std::unique_ptr<juce::AudioProcessor
         completion (message);
 }
 
-//==============================================================================
-void PluginHost::openEditor (std::shared_ptr<InsertSlot> slot, const juce::String& trackName)
+std::vector<std::shared_ptr<InsertSlot>> PluginHost::allSlots (const Session& session)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
-
-    if (slot == nullptr || ! slot->ready.load() || slot->processor == nullptr)
-        return;
-
-    for (auto& window : windows)
-    {
-        if (window->slot == slot)
-        {
-            window->toFront (true);
-            return;
-        }
-    }
-
-    auto title = slot->name;
-    if (trackName.isNotEmpty())
-        title << "  -  " << trackName;
-
-    // Deleted by a posted message, so that the window outlives its own close handler.
-    auto onClose = [this, weakAlive = std::weak_ptr<bool> (alive)] (PluginWindow* closing)
-    {
-        juce::MessageManager::callAsync ([this, weakAlive, window = juce::Component::SafePointer<PluginWindow> (closing)]
-        {
-            const auto keep = weakAlive.lock();
-            if (keep == nullptr || ! *keep || window == nullptr)
-                return;
-
-            const auto found = std::find_if (windows.begin(), windows.end(),
-                                             [&] (const auto& w) { return w.get() == window.getComponent(); });
-            if (found != windows.end())
-                windows.erase (found);
-        });
-    };
-    auto onBypassChanged = [this]
-    {
-        if (onChange)
-            onChange();
-    };
-
-    windows.push_back (std::make_unique<PluginWindow> (std::move (slot), title, std::move (onClose), std::move (onBypassChanged)));
-}
-
-void PluginHost::closeStaleWindows (const Session& session)
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-
-    if (windows.empty())
-        return;
-
-    std::set<const InsertSlot*> live;
-    forEachStrip (session, [&live] (TrackLive& strip)
+    std::vector<std::shared_ptr<InsertSlot>> all;
+    forEachStrip (session, [&all] (TrackLive& strip)
     {
         for (auto& slot : slotsOf (strip))
-            live.insert (slot.get());
+            all.push_back (std::move (slot));
     });
-
-    for (auto i = windows.size(); i-- > 0;)
-        if (live.count (windows[i]->slot.get()) == 0)
-            windows.erase (windows.begin() + (std::ptrdiff_t) i);
-}
-
-void PluginHost::closeAllWindows()
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-
-    windows.clear();
+    return all;
 }
 
 } // namespace vesk

@@ -12,14 +12,12 @@
 namespace vesk
 {
 
-class PluginWindow;
-
 /** Owns the creation of every insert's processor: built-in effects at once, VST3
     plug-ins through the format manager in a later turn of the message loop, each forced
     to a stereo layout and prepared at the device rate with blocks of 2048 samples. It
     adds, removes, moves and bypasses inserts, re-creates a session's stored inserts after
     a load, prepares every loaded processor again after a change of device rate and lists
-    the installed VST3 bundles. It owns the inserts' editor windows, at most one per slot.
+    the installed VST3 bundles. What shows inserts on screen listens through Screen.
 
     Chains live in the strips (TrackLive): the host only builds new chains and installs
     them with TrackLive::setChain; a slot enters a chain only once its processor runs.
@@ -38,6 +36,23 @@ public:
         bypass and after a strip's inserts were restored. May be empty. */
     std::function<void()> onChange;
 
+    /** What the host asks of the screen, set by the layer that shows inserts. */
+    class Screen
+    {
+    public:
+        virtual ~Screen() = default;
+
+        /** The slot has left its strip's chain: whatever shows it goes now. */
+        virtual void insertRemoved (const InsertSlot& slot) = 0;
+
+        /** A file holds several effect types: offers their names; chosen gets the index
+            picked, and is never called when the offer is dismissed. */
+        virtual void chooseType (const juce::StringArray& names, std::function<void (int)> chosen) = 0;
+    };
+
+    /** Sets the screen, or none with null. It must clear itself before it goes. */
+    void setScreen (Screen* screen) noexcept { this->screen = screen; }
+
     /** Called with a finished user message when an add or a restore fails. May be empty. */
     std::function<void (const juce::String&)> onError;
 
@@ -50,22 +65,17 @@ public:
     void addBuiltin (std::shared_ptr<TrackLive> strip, BuiltinFx::Kind kind, Completion completion = {});
 
     /** Adds the plug-in of a .vst3 file or bundle at the end of the strip's chain,
-        instruments left out: one effect type is added at once, several are offered in a
-        popup menu (dismissing it adds nothing and calls nothing). The plug-in is created in
+        instruments left out: one effect type is added at once, several are offered through
+        the screen (dismissing the offer, or no screen, adds nothing and calls nothing). The
+        plug-in is created in
         a later turn of the message loop; completion (may be empty) then gets the error
         text. A file with no usable type calls onError and completion at once. */
     void addFromFile (std::shared_ptr<TrackLive> strip, const juce::File& file, Completion completion = {});
 
-    /** Opens the add-effect dialog for the strip, centred on parent (may be null), and
-        returns at once. The built-in effect or VST3 file picked there, or chosen through
-        its "Sfoglia..." file chooser, is added to the strip in a later turn of the message
-        loop, and only while this host exists. */
-    void pickAndAdd (std::shared_ptr<TrackLive> strip, juce::Component* parent);
-
     /** Publishes a copy of the strip's chain with the slot at its end; no onChange. */
     void appendInsert (TrackLive& strip, std::shared_ptr<InsertSlot> slot);
 
-    /** Removes the slot at index and closes its windows; the slot and its processor are destroyed on the message
+    /** Removes the slot at index and tells the screen; the slot and its processor are destroyed on the message
         thread once the retire delay has passed. An index outside the chain does nothing. */
     void removeInsert (TrackLive& strip, int index);
 
@@ -113,16 +123,8 @@ public:
         thread runs it. */
     void prepareAll (const Session& session);
 
-    /** Opens the slot's editor window titled with the slot's name and, when trackName is
-        not empty, "  -  " and trackName; brings an open window of the slot to the front
-        instead. A slot that is null, loading or failed opens nothing. */
-    void openEditor (std::shared_ptr<InsertSlot> slot, const juce::String& trackName);
-
-    /** Closes every window whose slot is no longer in a chain of the session's strips. */
-    void closeStaleWindows (const Session& session);
-
-    /** Closes every window. */
-    void closeAllWindows();
+    /** Every slot in the chains of the session's strips (tracks, master, aux, groups). */
+    static std::vector<std::shared_ptr<InsertSlot>> allSlots (const Session& session);
 
 private:
     /** Creates the slot's processor and appends the slot to the strip, or reports why not. */
@@ -135,9 +137,8 @@ private:
 
     std::function<double()> deviceRate;
     juce::AudioPluginFormatManager formatManager;
-    std::vector<std::unique_ptr<PluginWindow>> windows;
+    Screen* screen = nullptr;
     std::shared_ptr<bool> alive;
-    std::unique_ptr<juce::FileChooser> chooser;   // the add-effect dialog's "Sfoglia..."
 
     JUCE_DECLARE_NON_COPYABLE (PluginHost)
 };

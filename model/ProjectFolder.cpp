@@ -1,7 +1,7 @@
 #include "model/Project.h"
 
-#include "model/JobStatus.h"
 #include "media/MediaPaths.h"
+#include "model/JobStatus.h"
 #include "model/SessionFile.h"
 
 namespace vesk

@@ -1,8 +1,8 @@
 #include "model/Project.h"
 
+#include "media/MediaPaths.h"
 #include "model/EditScope.h"
 #include "model/JobStatus.h"
-#include "media/MediaPaths.h"
 #include "model/SessionFile.h"
 #include "video/PrivateTempFolder.h"
 

@@ -1,9 +1,9 @@
 #include "model/SessionReader.h"
 
 #include "media/AssetLoader.h"
+#include "media/MediaPaths.h"
 #include "model/Automation.h"
 #include "model/JobStatus.h"
-#include "media/MediaPaths.h"
 #include "model/SessionFile.h"
 #include "model/SessionJson.h"
 #include "model/StripVar.h"

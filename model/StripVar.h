@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dsp/TrackEq.h"
 #include "dsp/CompressorSettings.h"
+#include "dsp/TrackEq.h"
 #include "model/TrackLive.h"
 
 #include <juce_core/juce_core.h>

@@ -1,5 +1,6 @@
 #include "model/TrackLive.h"
 
+#include "dsp/MeterAtomic.h"
 #include "model/Retire.h"
 #include "model/StripFields.h"
 
@@ -179,10 +180,7 @@ void TrackLive::applyRolePreset (int role) noexcept
 
 void TrackLive::raiseMeter (std::atomic<float>& meter, float value) noexcept
 {
-    auto current = meter.load();
-    while (value > current && ! meter.compare_exchange_weak (current, value))
-    {
-    }
+    raiseMeterTo (meter, value);
 }
 
 float TrackLive::takeMeter (std::atomic<float>& meter) noexcept

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "dsp/CompressorSettings.h"
 #include "dsp/Limiter.h"
 #include "dsp/TrackEq.h"
-#include "dsp/CompressorSettings.h"
 #include "model/InsertChain.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes ui/shell/notices.txt, the third-party notices the program shows, from the
+"""Writes ui/dialogs/notices.txt, the third-party notices the program shows, from the
 copyright files of the installed Debian packages (/usr/share/doc/<package>/copyright).
 
 Each component's section reproduces, unchanged, the parts of its package's copyright file
@@ -101,7 +101,7 @@ def notice(package, whole=False):
 
 
 def main():
-    out = sys.argv[1] if len(sys.argv) > 1 else "ui/shell/notices.txt"
+    out = sys.argv[1] if len(sys.argv) > 1 else "ui/dialogs/notices.txt"
     rule = "=" * 78
     parts = [HEADER]
     for i, (name, licence, *_) in enumerate(COMPONENTS, 1):

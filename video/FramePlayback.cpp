@@ -8,19 +8,15 @@
 namespace vesk
 {
 
-FfmpegFramePlayer::FfmpegFramePlayer()
-{
-    setOpaque (true);
-}
+FramePlayback::FramePlayback() = default;
 
-FfmpegFramePlayer::~FfmpegFramePlayer()
+FramePlayback::~FramePlayback()
 {
-    stopTimer();
     decoder.reset();
 }
 
 //==============================================================================
-juce::Point<int> FfmpegFramePlayer::outputSize (int width, int height)
+juce::Point<int> FramePlayback::outputSize (int width, int height)
 {
     const auto scale = juce::jmin (1.0, 1280.0 / juce::jmax (1, width));
     const auto even = [scale] (int side)
@@ -31,7 +27,7 @@ juce::Point<int> FfmpegFramePlayer::outputSize (int width, int height)
     return { even (width), even (height) };
 }
 
-juce::int64 FfmpegFramePlayer::frameAt (double seconds, double fps)
+juce::int64 FramePlayback::frameAt (double seconds, double fps)
 {
     // A time written with a few decimals (4.0400, 133.4667) may fall a hair before the
     // start of its own frame.
@@ -39,25 +35,25 @@ juce::int64 FfmpegFramePlayer::frameAt (double seconds, double fps)
     return frame > 0.0 ? (juce::int64) frame : 0;
 }
 
-juce::int64 FfmpegFramePlayer::frameOfTime (double seconds) const
+juce::int64 FramePlayback::frameOfTime (double seconds) const
 {
     return juce::jmin (frameAt (seconds, frameRate), lastFrame);
 }
 
-double FfmpegFramePlayer::now()
+double FramePlayback::now()
 {
     return juce::Time::getMillisecondCounterHiRes() * 0.001;
 }
 
 //==============================================================================
-void FfmpegFramePlayer::loadAsync (const juce::URL& url, std::function<void (const juce::URL&, juce::Result)> callback)
+void FramePlayback::loadAsync (const juce::URL& url, std::function<void (const juce::URL&, juce::Result)> callback)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
     close();
     const auto load = ++loadCount;
     const auto file = url.getLocalFile();
-    juce::Component::SafePointer<FfmpegFramePlayer> self (this);
+    juce::WeakReference<FramePlayback> self (this);
 
     std::thread ([self, file, url, callback = std::move (callback), load]
     {
@@ -65,7 +61,7 @@ void FfmpegFramePlayer::loadAsync (const juce::URL& url, std::function<void (con
 
         juce::MessageManager::callAsync ([self, file, url, callback, load, info = std::move (info)]
         {
-            auto* player = self.getComponent();
+            auto* player = self.get();
             if (player == nullptr || player->loadCount != load)
                 return;   // deleted, closed or loaded again meanwhile
 
@@ -93,7 +89,7 @@ void FfmpegFramePlayer::loadAsync (const juce::URL& url, std::function<void (con
             player->decoder = std::make_unique<Decoder> (*player, file, size.x, size.y, info.fps);
             player->decoder->startThread();
             player->loaded = true;
-            player->startTimerHz (60);
+            player->playbackOpened();
 
             if (callback)
                 callback (url, juce::Result::ok());
@@ -101,11 +97,10 @@ void FfmpegFramePlayer::loadAsync (const juce::URL& url, std::function<void (con
     }).detach();
 }
 
-void FfmpegFramePlayer::close()
+void FramePlayback::close()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    stopTimer();
     decoder.reset();
     dropQueued();
     forgetPicture();
@@ -115,24 +110,24 @@ void FfmpegFramePlayer::close()
     playing = false;
     basePosition = 0.0;
     ++loadCount;
-    repaint();
+    playbackClosed();
 }
 
-void FfmpegFramePlayer::forgetPicture()
+void FramePlayback::forgetPicture()
 {
     currentFrame = {};
     shownPts = 0.0;
     shownDecodeTime = 0.0;
 }
 
-int FfmpegFramePlayer::dropQueued()
+int FramePlayback::dropQueued()
 {
     const juce::ScopedLock sl (queueLock);
     queue.clear();
     return ++generation;
 }
 
-void FfmpegFramePlayer::requestDecode (bool continuous, double startTime)
+void FramePlayback::requestDecode (bool continuous, double startTime)
 {
     if (decoder == nullptr)
         return;
@@ -144,14 +139,14 @@ void FfmpegFramePlayer::requestDecode (bool continuous, double startTime)
 }
 
 //==============================================================================
-double FfmpegFramePlayer::getPosition() const
+double FramePlayback::getPosition() const
 {
     if (playing)
         return juce::jmin (duration, now() - anchorTime + basePosition);
     return basePosition;
 }
 
-void FfmpegFramePlayer::play()
+void FramePlayback::play()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
@@ -165,7 +160,7 @@ void FfmpegFramePlayer::play()
     requestDecode (true, basePosition + decodeLatency);
 }
 
-void FfmpegFramePlayer::pause()
+void FramePlayback::pause()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
@@ -184,7 +179,7 @@ void FfmpegFramePlayer::pause()
     }
 }
 
-void FfmpegFramePlayer::seek (double seconds)
+void FramePlayback::seek (double seconds)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
@@ -223,7 +218,7 @@ void FfmpegFramePlayer::seek (double seconds)
 }
 
 //==============================================================================
-void FfmpegFramePlayer::timerCallback()
+bool FramePlayback::advance()
 {
     const auto clock = getPosition();
     bool took = false;
@@ -290,16 +285,7 @@ void FfmpegFramePlayer::timerCallback()
         lagStart = 0.0;
     }
 
-    if (took)
-        repaint();
-}
-
-void FfmpegFramePlayer::paint (juce::Graphics& g)
-{
-    g.fillAll (juce::Colours::black);
-
-    if (currentFrame.isValid())
-        g.drawImageWithin (currentFrame, 0, 0, getWidth(), getHeight(), juce::RectanglePlacement::centred);
+    return took;
 }
 
 } // namespace vesk

@@ -2,7 +2,7 @@
 
 #include "video/ToolProcess.h"
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <deque>
 #include <functional>
@@ -11,23 +11,23 @@
 namespace vesk
 {
 
-/** Shows a film's picture, decoded by ffmpeg in a child process.
+/** A film's picture as it plays, decoded by ffmpeg in a child process: what the frame
+    player shows, without the screen.
 
     A decoder thread runs ffmpeg from a given frame, reads raw BGRA frames from a pipe and
-    queues them with their presentation times; a 60 Hz timer shows each one when the
-    player's own clock reaches it. The owner keeps that clock on the session by seeking
-    about 30 times a second while the transport plays.
+    queues them with their presentation times; advance(), called about 60 times a second,
+    takes each one when the playback's own clock reaches it. The owner keeps that clock on
+    the session by seeking about 30 times a second while the transport plays.
 
     The picture for video time t is frame floor(t x fps), held to the film's last frame,
     and each frame carries its own time (frame number / fps) as `shownPts`.
 
     Message thread only, except where a method says otherwise. */
-class FfmpegFramePlayer : public juce::Component,
-                          public juce::Timer
+class FramePlayback
 {
 public:
-    FfmpegFramePlayer();
-    ~FfmpegFramePlayer() override;
+    FramePlayback();
+    virtual ~FramePlayback();
 
     /** Probes the URL's local file on a thread of its own and calls back on the message
         thread with the URL and an ok result, or a failure carrying the probe's error. A
@@ -48,11 +48,12 @@ public:
     /** The clock's video time in seconds. */
     double getPosition() const;
 
-    /** Black, with the frame on screen fitted inside and centred. */
-    void paint (juce::Graphics&) override;
+    /** Takes the queued frame that is due and restarts a decode that lags; true when the
+        picture changed. About 60 times a second once loaded. */
+    bool advance();
 
-    /** 60 Hz: shows the queued frame that is due, and restarts a decode that lags. */
-    void timerCallback() override;
+    /** The frame on screen: invalid before the first one and after close(). */
+    const juce::Image& picture() const noexcept { return currentFrame; }
 
     /** The size of the decoded frames for a film of that size: at most 1280 wide, aspect
         kept, both sides even and at least 2. */
@@ -117,7 +118,7 @@ public:
     class Decoder : public juce::Thread
     {
     public:
-        Decoder (FfmpegFramePlayer& player, const juce::File& file, int width, int height, double fps);
+        Decoder (FramePlayback& player, const juce::File& file, int width, int height, double fps);
 
         /** Stops the thread, ending its decode, waiting up to 3000 ms. */
         ~Decoder() override;
@@ -135,7 +136,7 @@ public:
         /** Queues a frame unless generation is outdated; false when the decode must end. */
         bool deliver (bool continuous, Frame frame, int generation);
 
-        FfmpegFramePlayer& player;
+        FramePlayback& player;
         const juce::File file;
         const int width, height;
         const double fps;
@@ -150,6 +151,13 @@ public:
 
         JUCE_DECLARE_NON_COPYABLE (Decoder)
     };
+
+protected:
+    /** A film was loaded: advance() is due from now on. */
+    virtual void playbackOpened() {}
+
+    /** close() ran: nothing is shown and advance() is due no more. */
+    virtual void playbackClosed() {}
 
 private:
     /** Empties the queue, raises the generation and asks the decoder for frames from the
@@ -189,7 +197,8 @@ private:
 
     int loadCount = 0;                  // completions of older loads are dropped
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FfmpegFramePlayer)
+    JUCE_DECLARE_WEAK_REFERENCEABLE (FramePlayback)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FramePlayback)
 };
 
 } // namespace vesk

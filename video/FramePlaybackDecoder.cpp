@@ -14,7 +14,7 @@ constexpr size_t maxQueued = 10;
 }
 
 //==============================================================================
-bool FfmpegFramePlayer::PipeProcess::start (const juce::StringArray& argv)
+bool FramePlayback::PipeProcess::start (const juce::StringArray& argv)
 {
     if (argv.isEmpty() || process != nullptr)
         return false;
@@ -35,18 +35,18 @@ bool FfmpegFramePlayer::PipeProcess::start (const juce::StringArray& argv)
     return true;
 }
 
-size_t FfmpegFramePlayer::PipeProcess::readFully (void* buffer, size_t numBytes)
+size_t FramePlayback::PipeProcess::readFully (void* buffer, size_t numBytes)
 {
     return process != nullptr ? process->readFully (buffer, numBytes) : 0;
 }
 
-void FfmpegFramePlayer::PipeProcess::terminate()
+void FramePlayback::PipeProcess::terminate()
 {
     if (process != nullptr)
         process->terminate();
 }
 
-void FfmpegFramePlayer::PipeProcess::close()
+void FramePlayback::PipeProcess::close()
 {
     if (process == nullptr)
         return;
@@ -57,7 +57,7 @@ void FfmpegFramePlayer::PipeProcess::close()
 }
 
 //==============================================================================
-juce::String FfmpegFramePlayer::locateFfmpeg()
+juce::String FramePlayback::locateFfmpeg()
 {
     // findTool's folders without "Resources", and no cache.
     auto folders = video::toolFolders();
@@ -66,7 +66,7 @@ juce::String FfmpegFramePlayer::locateFfmpeg()
     return video::findToolIn ("ffmpeg", folders);
 }
 
-juce::StringArray FfmpegFramePlayer::decodeCommand (const juce::String& ffmpeg, const juce::File& film, int width,
+juce::StringArray FramePlayback::decodeCommand (const juce::String& ffmpeg, const juce::File& film, int width,
                                                     int height, double fps, juce::int64 first, bool continuous)
 {
     // ffmpeg starts at the first frame at or after the -ss time; half a frame before the
@@ -85,7 +85,7 @@ juce::StringArray FfmpegFramePlayer::decodeCommand (const juce::String& ffmpeg, 
     return args;
 }
 
-juce::Image FfmpegFramePlayer::imageFromBgra (const void* bytes, int width, int height)
+juce::Image FramePlayback::imageFromBgra (const void* bytes, int width, int height)
 {
     // BGRA bytes are the ARGB image's own layout on this platform: rows are copied as they are.
     juce::Image image (juce::Image::ARGB, width, height, false, juce::SoftwareImageType());
@@ -99,12 +99,12 @@ juce::Image FfmpegFramePlayer::imageFromBgra (const void* bytes, int width, int 
 }
 
 //==============================================================================
-FfmpegFramePlayer::Decoder::Decoder (FfmpegFramePlayer& owner, const juce::File& film, int w, int h, double rate)
+FramePlayback::Decoder::Decoder (FramePlayback& owner, const juce::File& film, int w, int h, double rate)
     : juce::Thread ("ZEV video"), player (owner), file (film), width (w), height (h), fps (rate)
 {
 }
 
-FfmpegFramePlayer::Decoder::~Decoder()
+FramePlayback::Decoder::~Decoder()
 {
     signalThreadShouldExit();
     {
@@ -120,7 +120,7 @@ FfmpegFramePlayer::Decoder::~Decoder()
     stopThread (3000);
 }
 
-void FfmpegFramePlayer::Decoder::request (bool continuous, double startTime, int generation)
+void FramePlayback::Decoder::request (bool continuous, double startTime, int generation)
 {
     {
         const juce::ScopedLock sl (lock);
@@ -134,13 +134,13 @@ void FfmpegFramePlayer::Decoder::request (bool continuous, double startTime, int
     wake.signal();
 }
 
-bool FfmpegFramePlayer::Decoder::stillValid (int generation)
+bool FramePlayback::Decoder::stillValid (int generation)
 {
     const juce::ScopedLock sl (lock);
     return ! pending && generationRequest == generation;
 }
 
-void FfmpegFramePlayer::Decoder::run()
+void FramePlayback::Decoder::run()
 {
     while (! threadShouldExit())
     {
@@ -166,7 +166,7 @@ void FfmpegFramePlayer::Decoder::run()
     }
 }
 
-void FfmpegFramePlayer::Decoder::decode (bool continuous, double startTime, int generation)
+void FramePlayback::Decoder::decode (bool continuous, double startTime, int generation)
 {
     const auto first = frameAt (startTime, fps);
     const auto command = decodeCommand (locateFfmpeg(), file, width, height, fps, first, continuous);
@@ -212,7 +212,7 @@ void FfmpegFramePlayer::Decoder::decode (bool continuous, double startTime, int 
     process.close();
 }
 
-bool FfmpegFramePlayer::Decoder::deliver (bool continuous, Frame frame, int generation)
+bool FramePlayback::Decoder::deliver (bool continuous, Frame frame, int generation)
 {
     for (;;)
     {

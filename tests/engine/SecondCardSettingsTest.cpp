@@ -1,7 +1,7 @@
 // The second card's settings ("card2.*") as a later run of the program reads them.
 
-#include "engine/SecondCard.h"
 #include "base/Settings.h"
+#include "engine/SecondCard.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

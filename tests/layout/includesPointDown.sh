@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Fails when a source file includes a header from a folder above its own. The order is
-# the README's table of source folders (the first table under "## Layout"), top first: a
-# folder includes only from itself and from the folders below it. Argument: the
-# repository's root.
+# Fails when a source file includes a header from a folder above its own, or when a file
+# outside ui/ and app/ defines a component or window class. The order is the README's
+# table of source folders (the first table under "## Layout"), top first: a folder
+# includes only from itself and from the folders below it. A component class is one
+# derived from one of JUCE's components or windows, directly or through another class of
+# the tree. Argument: the repository's root.
 set -euo pipefail
 root="${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}"
 cd "$root"
@@ -61,7 +63,29 @@ awk -v order="${folders[*]}" '
         for (i = 1; i <= k; i++) out = out (i > 1 ? "/" : "") kept[i]
         return out
     }
+    # Records the class of a head and the names of its bases (without juce:: and templates).
+    function classHead(text, file,    name, bases, n, parts, i, b) {
+        sub(/[{;].*/, "", text)
+        if (text !~ /:/) return
+        name = text; sub(/^[ \t]*(class|struct)[ \t]+/, "", name); sub(/[^A-Za-z0-9_].*/, "", name)
+        bases = text; sub(/^[^:]*:/, "", bases)
+        gsub(/<[^<>]*>/, "", bases)
+        n = split(bases, parts, ",")
+        for (i = 1; i <= n; i++) {
+            b = parts[i]
+            gsub(/(public|protected|private|virtual)/, " ", b)
+            gsub(/juce::/, "", b); gsub(/[ \t]/, "", b); sub(/.*::/, "", b)
+            if (b != "") { nBases++; baseClass[nBases] = name; baseName[nBases] = b; baseFile[nBases] = file }
+        }
+    }
     BEGIN {
+        split("Component DocumentWindow DialogWindow ResizableWindow TopLevelWindow AlertWindow " \
+              "ThreadWithProgressWindow AudioProcessorEditor Button TextButton ToggleButton ImageButton " \
+              "DrawableButton ShapeButton ArrowButton HyperlinkButton Slider Label TextEditor ComboBox " \
+              "ListBox TableListBox TreeView Viewport GroupComponent TabbedComponent TabbedButtonBar " \
+              "MenuBarComponent PropertyPanel CodeEditorComponent FileBrowserComponent " \
+              "AudioDeviceSelectorComponent MidiKeyboardComponent WebBrowserComponent", juceGui, " ")
+        for (i in juceGui) component[juceGui[i]] = 1
         nFolders = split(order, folder, " ")
         for (i = 1; i <= nFolders; i++) rank[folder[i]] = i
     }
@@ -74,7 +98,16 @@ awk -v order="${folders[*]}" '
             own = folderOf(file)
             if (own == "") { print file ": its folder is not in the layout table"; failures++; continue }
             dir = file; if (!sub(/\/[^\/]*$/, "", dir)) dir = "."
+            inClass = 0
             while ((getline line < file) > 0) {
+                # A class head, gathered up to its body or its end: "class Name : bases {".
+                if (!inClass && line ~ /^[ \t]*(class|struct)[ \t]+[A-Za-z_][A-Za-z0-9_]*([ \t]+final)?[ \t]*(:[^:]|$|\{)/) {
+                    inClass = 1; head = ""
+                }
+                if (inClass) {
+                    head = head " " line
+                    if (head ~ /[{;]/) { inClass = 0; classHead(head, file) }
+                }
                 if (line !~ /^[ \t]*#[ \t]*include[ \t]*"[^"]*"/) continue
                 included = line; sub(/^[^"]*"/, "", included); sub(/".*/, "", included)
                 # A path from the root, or else from the file folder; one naming no file of the
@@ -92,7 +125,18 @@ awk -v order="${folders[*]}" '
             }
             close(file)
         }
+        # Classes derived from a component, directly or through other classes of the tree.
+        do {
+            grew = 0
+            for (k = 1; k <= nBases; k++)
+                if ((baseName[k] in component) && !(baseClass[k] in component)) { component[baseClass[k]] = 1; grew = 1 }
+        } while (grew)
+        for (k = 1; k <= nBases; k++) {
+            if (!(baseName[k] in component) || baseFile[k] ~ /^(ui|app)\// || (baseFile[k] SUBSEP baseClass[k]) in told) continue
+            told[baseFile[k], baseClass[k]] = 1
+            print baseFile[k] " defines " baseClass[k] ", a component or window, outside ui/ and app/"; failures++
+        }
         if (failures > 0) { print failures " against the order: " order; exit 1 }
-        print "includes point down through: " order
+        print "includes point down through: " order "; components and windows only in ui/ and app/"
     }
 ' "$tree"

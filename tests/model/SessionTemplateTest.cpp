@@ -1,8 +1,8 @@
 #include "model/SessionTemplate.h"
 #include "model/TakeFileName.h"
 #include "model/TrackRole.h"
-#include "ui/look/Theme.h"
 #include "support/SessionFixtures.h"
+#include "ui/look/Theme.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // Shared by the second card's device and panel tests: a JACK client of the test's own
 // plays the second device, and a stand-in for the main engine's audio thread.
 
-#include "engine/SecondCard.h"
 #include "base/Settings.h"
+#include "engine/SecondCard.h"
 #include "support/JackProbe.h"
 #include "support/TestEnvironment.h"
 

@@ -4,6 +4,7 @@
 #include "model/Project.h"
 #include "support/MessageLoop.h"
 #include "support/Pixels.h"
+#include "ui/fx/InsertWindows.h"
 #include "ui/mixer/ChannelStrip.h"
 
 #include <memory>
@@ -11,27 +12,28 @@
 namespace vesk::test
 {
 
-/** A project, a plug-in host and the channel strips made on them. */
+/** A project, a plug-in host with its windows and the channel strips made on them. */
 struct StripFixture
 {
     StripFixture() : project (formats, 48000.0) {}
 
     std::unique_ptr<ChannelStrip> track (std::shared_ptr<TrackLive> live = std::make_shared<TrackLive>(), int id = 7)
     {
-        return std::make_unique<ChannelStrip> (project, host, std::move (live), id, false, false);
+        return std::make_unique<ChannelStrip> (project, host, windows, std::move (live), id, false, false);
     }
     std::unique_ptr<ChannelStrip> master()
     {
-        return std::make_unique<ChannelStrip> (project, host, project.session.master, -1, true, false);
+        return std::make_unique<ChannelStrip> (project, host, windows, project.session.master, -1, true, false);
     }
     std::unique_ptr<ChannelStrip> bus (int index = 0)
     {
-        return std::make_unique<ChannelStrip> (project, host, project.session.groups[(size_t) index], -10 - index, false, true);
+        return std::make_unique<ChannelStrip> (project, host, windows, project.session.groups[(size_t) index], -10 - index, false, true);
     }
 
     juce::AudioFormatManager formats;
     Project project;
     PluginHost host { [] { return 48000.0; } };
+    InsertWindows windows { host };
 };
 
 /** A built-in effect appended to the strip. */

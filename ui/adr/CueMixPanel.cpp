@@ -1,7 +1,7 @@
 #include "ui/adr/CueMixPanel.h"
 
-#include "engine/AudioEngine.h"
 #include "base/Settings.h"
+#include "engine/AudioEngine.h"
 #include "ui/look/Theme.h"
 
 #include <cmath>

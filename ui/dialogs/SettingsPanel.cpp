@@ -1,7 +1,7 @@
 #include "ui/dialogs/SettingsPanel.h"
 
-#include "engine/AudioEngine.h"
 #include "base/Settings.h"
+#include "engine/AudioEngine.h"
 #include "model/Project.h"
 #include "ui/dialogs/Language.h"
 #include "ui/dialogs/SecondCardPanel.h"

@@ -68,25 +68,6 @@ void BatchExportDialog::close (bool run)
         juce::MessageManager::callAsync ([callback, indexes] { callback (indexes); });
 }
 
-std::vector<BatchExportItem> batchExportItems (const std::vector<int>& indexes, const juce::File& folder,
-                                              const juce::String& baseName)
-{
-    std::vector<BatchExportItem> items;
-    for (const int index : indexes)
-    {
-        BatchExportItem item;
-        item.options = exportPresetOptions (index);
-        const auto shortName = exportPresetName (index).upToFirstOccurrenceOf (" (", false, false);
-        const auto label = juce::File::createLegalFileName (shortName.trim());
-        item.options.presetName = shortName;
-        item.target = item.options.stems || item.options.delivery
-                          ? folder.getChildFile (label)
-                          : folder.getChildFile (baseName + "_" + label + "." + item.options.format);
-        items.push_back (std::move (item));
-    }
-    return items;
-}
-
 BatchExportJob::BatchExportJob (Session sessionToRender, double rate, std::vector<BatchExportItem> batchItems,
                                 juce::String base, std::function<void (juce::StringArray, juce::StringArray)> done)
     : PatientJobWindow (TRANS ("Esportazione in batch...")),
@@ -129,14 +110,6 @@ void BatchExportJob::threadComplete (bool)
 {
     if (onDone != nullptr)
         onDone (created, errors);
-}
-
-juce::String batchSummary (const juce::StringArray& created, const juce::StringArray& errors)
-{
-    auto text = juce::String (created.size()) + TRANS (" file creati.");
-    for (const auto& error : errors)
-        text << "\n" << error;
-    return text;
 }
 
 } // namespace vesk

@@ -34,21 +34,6 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BatchExportDialog)
 };
 
-/** One preset's work in a batch: its options and target (a file for a mix, a folder for
-    stems or a delivery package). */
-struct BatchExportItem
-{
-    ExportOptions options;
-    juce::File target;
-};
-
-/** The items of the preset indexes in folder: each preset's options named by its short
-    name (its name up to " ("), the target named by that made a legal file name: the
-    folder's child of that name for stems and delivery presets, else
-    baseName + "_" + name + "." + format. */
-std::vector<BatchExportItem> batchExportItems (const std::vector<int>& indexes, const juce::File& folder,
-                                              const juce::String& baseName);
-
 /** The batch behind the progress window "Esportazione in batch...": one exportAudio per
     item on the job's own copy of the session. A failed item is listed and the next one
     runs; a cancel ends the item in progress and skips the rest. onDone gets the audio
@@ -70,8 +55,5 @@ public:
     std::function<void (juce::StringArray, juce::StringArray)> onDone;
     juce::StringArray created, errors;
 };
-
-/** The batch summary: the number of files + " file creati." and a line per error. */
-juce::String batchSummary (const juce::StringArray& created, const juce::StringArray& errors);
 
 } // namespace vesk

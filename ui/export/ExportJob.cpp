@@ -47,20 +47,6 @@ void PatientJobWindow::pressCancel()
                 button->triggerClick();
 }
 
-juce::String exportBaseName (const juce::File& sessionFile)
-{
-    return sessionFile == juce::File() ? juce::String ("Mixdown") : sessionFile.getFileNameWithoutExtension();
-}
-
-juce::File exportTarget (const ExportOptions& options, const juce::String& baseName, const juce::File& chosen)
-{
-    if (options.delivery)
-        return chosen.getChildFile (baseName + "_consegna");
-    if (options.stems)
-        return chosen.getChildFile (baseName + "_stems");
-    return chosen.withFileExtension (options.format);
-}
-
 ExportJob::ExportJob (Session sessionToRender, double rate, ExportOptions exportOptions, juce::File targetFile,
                       juce::String base, std::function<void (ExportResult)> done)
     : PatientJobWindow (TRANS ("Esportazione in corso...")),

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "export/ExportOptions.h"
+#include "export/ExportTargets.h"
 #include "model/Session.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -42,15 +42,6 @@ protected:
 private:
     std::atomic<bool> cancelled { false };
 };
-
-/** The base name of export files: the session file's name without extension, or
-    "Mixdown" for a session never saved. */
-juce::String exportBaseName (const juce::File& sessionFile);
-
-/** Where an export with options goes once the user has chosen: for stems or a delivery
-    package the chosen folder's child baseName + "_stems" / "_consegna", for a mix the
-    chosen file with the format's extension. */
-juce::File exportTarget (const ExportOptions& options, const juce::String& baseName, const juce::File& chosen);
 
 /** One audio export on its own thread behind the progress window "Esportazione in
     corso...": exportAudio on the job's own copy of the session. onDone gets the result

@@ -1,52 +1,69 @@
-// The plug-in host's add-effect dialog.
+#include "ui/fx/InsertWindows.h"
 
-#include "ui/fx/PluginBrowser.h"
-#include "fx/PluginHost.h"
 #include "ui/dialogs/Dialogs.h"
+#include "ui/fx/PluginBrowser.h"
+#include "ui/fx/PluginWindow.h"
 #include "ui/look/Theme.h"
+
+#include <algorithm>
+#include <set>
 
 namespace vesk
 {
 
-void PluginHost::pickAndAdd (std::shared_ptr<TrackLive> strip, juce::Component* parent)
+InsertWindows::InsertWindows (PluginHost& h)
+    : host (h),
+      alive (std::make_shared<bool> (true))
+{
+    host.setScreen (this);
+}
+
+InsertWindows::~InsertWindows()
+{
+    *alive = false;
+    host.setScreen (nullptr);
+    windows.clear();
+}
+
+void InsertWindows::pickAndAdd (std::shared_ptr<TrackLive> strip, juce::Component* parent)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
     const std::weak_ptr<bool> weakAlive (alive);
-    const auto hostExists = [weakAlive] {
+    const auto stillHere = [weakAlive] {
         const auto flag = weakAlive.lock();
         return flag != nullptr && *flag;
     };
 
     // The adds run from posted messages, after the dialog and its browser are gone.
     PluginBrowser::Callbacks callbacks;
-    callbacks.onBuiltin = [this, strip, hostExists] (BuiltinFx::Kind kind) {
-        juce::MessageManager::callAsync ([this, strip, hostExists, kind] {
-            if (hostExists())
-                addBuiltin (strip, kind);
+    callbacks.onBuiltin = [this, strip, stillHere] (BuiltinFx::Kind kind) {
+        juce::MessageManager::callAsync ([this, strip, stillHere, kind] {
+            if (stillHere())
+                host.addBuiltin (strip, kind);
         });
     };
-    callbacks.onFile = [this, strip, hostExists] (const juce::File& file) {
-        juce::MessageManager::callAsync ([this, strip, hostExists, file] {
-            if (hostExists())
-                addFromFile (strip, file);
+    callbacks.onFile = [this, strip, stillHere] (const juce::File& file) {
+        juce::MessageManager::callAsync ([this, strip, stillHere, file] {
+            if (stillHere())
+                host.addFromFile (strip, file);
         });
     };
-    callbacks.onBrowse = [this, strip, hostExists] {
-        if (! hostExists())   // the dialog outlived the host
+    callbacks.onBrowse = [this, strip, stillHere] {
+        if (! stillHere())   // the dialog outlived the windows and their host
             return;
         dialogs::FileRequest request;
         request.title = TRANS ("Scegli un plug-in VST3");
         request.patterns = "*.vst3";
         request.flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
                         | juce::FileBrowserComponent::canSelectDirectories;
-        dialogs::chooseFiles (chooser, request, [this, strip, hostExists] (const juce::Array<juce::File>& files) {
-            if (hostExists() && ! files.isEmpty() && files.getFirst() != juce::File())
-                addFromFile (strip, files.getFirst());
+        dialogs::chooseFiles (chooser, request, [this, strip, stillHere] (const juce::Array<juce::File>& files) {
+            if (stillHere() && ! files.isEmpty() && files.getFirst() != juce::File())
+                host.addFromFile (strip, files.getFirst());
         });
     };
 
-    auto browser = std::make_unique<PluginBrowser> (findInstalledVST3(), std::move (callbacks));
+    auto browser = std::make_unique<PluginBrowser> (PluginHost::findInstalledVST3(), std::move (callbacks));
     browser->setSize (600, 640);
 
     juce::DialogWindow::LaunchOptions options;
@@ -59,6 +76,96 @@ void PluginHost::pickAndAdd (std::shared_ptr<TrackLive> strip, juce::Component* 
     options.resizable = true;
     options.useBottomRightCornerResizer = false;
     options.launchAsync();
+}
+
+//==============================================================================
+void InsertWindows::openEditor (std::shared_ptr<InsertSlot> slot, const juce::String& trackName)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (slot == nullptr || ! slot->ready.load() || slot->processor == nullptr)
+        return;
+
+    for (auto& window : windows)
+    {
+        if (window->slot == slot)
+        {
+            window->toFront (true);
+            return;
+        }
+    }
+
+    auto title = slot->name;
+    if (trackName.isNotEmpty())
+        title << "  -  " << trackName;
+
+    // Deleted by a posted message, so that the window outlives its own close handler.
+    auto onClose = [this, weakAlive = std::weak_ptr<bool> (alive)] (PluginWindow* closing)
+    {
+        juce::MessageManager::callAsync ([this, weakAlive, window = juce::Component::SafePointer<PluginWindow> (closing)]
+        {
+            const auto keep = weakAlive.lock();
+            if (keep == nullptr || ! *keep || window == nullptr)
+                return;
+
+            const auto found = std::find_if (windows.begin(), windows.end(),
+                                             [&] (const auto& w) { return w.get() == window.getComponent(); });
+            if (found != windows.end())
+                windows.erase (found);
+        });
+    };
+    auto onBypassChanged = [this]
+    {
+        if (host.onChange)
+            host.onChange();
+    };
+
+    windows.push_back (std::make_unique<PluginWindow> (std::move (slot), title, std::move (onClose), std::move (onBypassChanged)));
+}
+
+void InsertWindows::closeStaleWindows (const Session& session)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (windows.empty())
+        return;
+
+    std::set<const InsertSlot*> live;
+    for (const auto& slot : PluginHost::allSlots (session))
+        live.insert (slot.get());
+
+    for (auto i = windows.size(); i-- > 0;)
+        if (live.count (windows[i]->slot.get()) == 0)
+            windows.erase (windows.begin() + (std::ptrdiff_t) i);
+}
+
+void InsertWindows::closeAllWindows()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    windows.clear();
+}
+
+void InsertWindows::insertRemoved (const InsertSlot& slot)
+{
+    for (auto i = windows.size(); i-- > 0;)
+        if (windows[i]->slot.get() == &slot)
+            windows.erase (windows.begin() + (std::ptrdiff_t) i);
+}
+
+void InsertWindows::chooseType (const juce::StringArray& names, std::function<void (int)> chosen)
+{
+    juce::PopupMenu menu;
+    for (int i = 0; i < names.size(); ++i)
+        menu.addItem (i + 1, names[i]);
+
+    menu.showMenuAsync (juce::PopupMenu::Options(),
+                        [weakAlive = std::weak_ptr<bool> (alive), count = names.size(), chosen = std::move (chosen)] (int item)
+                        {
+                            const auto keep = weakAlive.lock();
+                            if (keep != nullptr && *keep && item >= 1 && item <= count)
+                                chosen (item - 1);
+                        });
 }
 
 } // namespace vesk

@@ -12,8 +12,8 @@ namespace vesk
 
 /** The floating window of one loaded insert: its processor's editor (the built-in editor
     for a built-in effect, the plug-in's own, or JUCE's generic editor when it has none).
-    The window keeps the slot, and so the processor, alive while it is open. The plug-in
-    host owns it and alone deletes it; the close button only tells the host. Message
+    The window keeps the slot, and so the processor, alive while it is open. The insert
+    windows own it and alone delete it; the close button only tells them. Message
     thread. */
 class PluginWindow : public juce::DocumentWindow
 {

@@ -1,7 +1,7 @@
 #include "ui/main/DeviceStateFile.h"
 
-#include "engine/AudioEngine.h"
 #include "base/Settings.h"
+#include "engine/AudioEngine.h"
 
 namespace vesk
 {

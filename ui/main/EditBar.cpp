@@ -1,8 +1,8 @@
 #include "ui/main/EditBar.h"
 
-#include "ui/main/CommandIds.h"
 #include "ui/look/Painting.h"
 #include "ui/look/Theme.h"
+#include "ui/main/CommandIds.h"
 
 #include <cmath>
 

@@ -3,9 +3,9 @@
 
 #include "ui/main/MainComponent.h"
 
-#include "ui/adr/AdrPanel.h"
 #include "engine/TransportWrites.h"
 #include "model/Project.h"
+#include "ui/adr/AdrPanel.h"
 #include "ui/main/CommandBindings.h"
 #include "ui/main/CommandTable.h"
 #include "ui/mixer/MixerView.h"

@@ -3,9 +3,9 @@
 #include "adr/AdrExports.h"
 #include "adr/CueSheet.h"
 #include "model/Project.h"
+#include "ui/dialogs/Dialogs.h"
 #include "ui/main/CommandBindings.h"
 #include "ui/main/CommandTable.h"
-#include "ui/dialogs/Dialogs.h"
 
 namespace vesk
 {

@@ -1,8 +1,9 @@
 #include "ui/main/MainComponent.h"
 
-#include "ui/adr/AdrImportDialog.h"
+#include "adr/CueImport.h"
 #include "adr/TakeImport.h"
 #include "model/Project.h"
+#include "ui/adr/AdrImportDialog.h"
 #include "ui/dialogs/Dialogs.h"
 
 namespace vesk

@@ -4,10 +4,10 @@
 
 #include "ui/main/MainComponent.h"
 
+#include "model/Project.h"
 #include "ui/adr/CueMixPanel.h"
 #include "ui/adr/DirectorMixPanel.h"
 #include "ui/adr/ScriptComponent.h"
-#include "model/Project.h"
 
 namespace vesk
 {

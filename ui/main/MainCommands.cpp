@@ -1,11 +1,11 @@
 #include "ui/main/MainComponent.h"
 
+#include "base/Settings.h"
 #include "model/Project.h"
+#include "ui/dialogs/Dialogs.h"
+#include "ui/look/Theme.h"
 #include "ui/main/CommandBindings.h"
 #include "ui/main/CommandTable.h"
-#include "ui/dialogs/Dialogs.h"
-#include "base/Settings.h"
-#include "ui/look/Theme.h"
 
 #include <map>
 

@@ -9,6 +9,7 @@
 #include "fx/PluginHost.h"
 #include "model/Project.h"
 #include "ui/dialogs/Dialogs.h"
+#include "ui/fx/InsertWindows.h"
 #include "ui/look/Theme.h"
 #include "ui/look/ThemeList.h"
 
@@ -106,7 +107,7 @@ MainComponent::~MainComponent()
     cueWindow.reset();
     themeEditorWindow.reset();
     theme::themeChangedHook = nullptr;
-    pluginHost->closeAllWindows();
+    insertWindows->closeAllWindows();
     clearRecoveryFiles();
     closeSettingsDialogs();
 
@@ -134,6 +135,7 @@ void MainComponent::openAudioDevice()
 void MainComponent::createModel()
 {
     pluginHost = std::make_unique<PluginHost> ([this] { return engine.sampleRate.load(); });
+    insertWindows = std::make_unique<InsertWindows> (*pluginHost);
     project = std::make_unique<Project> (formatManager, engine.sampleRate.load());
     connectRenderers (*project);
 
@@ -329,7 +331,7 @@ void MainComponent::deviceRateChanged (double newRate)
 
 void MainComponent::changeListenerCallback (juce::ChangeBroadcaster*)
 {
-    pluginHost->closeStaleWindows (project->session);
+    insertWindows->closeStaleWindows (project->session);
     showSessionVideo();
     updateWindowTitle();
     editBar->showTrackHeight (timeline->averageTrackHeight());

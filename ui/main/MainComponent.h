@@ -2,16 +2,16 @@
 
 #include "engine/AudioEngine.h"
 #include "ui/export/BatchExport.h"
+#include "ui/look/IconButton.h"
 #include "ui/main/AdrWindow.h"
 #include "ui/main/BoothWindow.h"
 #include "ui/main/CueOverlayValues.h"
+#include "ui/main/EditBar.h"
 #include "ui/main/RecoveryFiles.h"
 #include "ui/main/ToolbarLayout.h"
 #include "ui/main/TransportStrip.h"
 #include "ui/main/VideoWindow.h"
 #include "ui/mixer/LevelMeter.h"
-#include "ui/look/IconButton.h"
-#include "ui/main/EditBar.h"
 #include "ui/timeline/TimelineView.h"
 #include "ui/video/VideoViewer.h"
 
@@ -27,6 +27,7 @@ namespace vesk
 
 class AdrPanel;
 class MixerView;
+class InsertWindows;
 class PluginHost;
 class Project;
 
@@ -58,6 +59,7 @@ public:
     juce::AudioFormatManager formatManager;
     AudioEngine engine;
     std::unique_ptr<PluginHost> pluginHost;
+    std::unique_ptr<InsertWindows> insertWindows;   // the inserts' editor windows and add-effect dialog
     std::unique_ptr<Project> project;
     std::unique_ptr<TimelineView> timeline;
     std::unique_ptr<EditBar> editBar;

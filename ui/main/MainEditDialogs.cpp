@@ -7,9 +7,9 @@
 #include "model/Project.h"
 #include "model/TrackRole.h"
 #include "processing/GuideAlignment.h"
+#include "ui/dialogs/Dialogs.h"
 #include "ui/main/CommandBindings.h"
 #include "ui/main/CommandTable.h"
-#include "ui/dialogs/Dialogs.h"
 
 #include <algorithm>
 #include <cstdio>

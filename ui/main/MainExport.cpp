@@ -1,9 +1,9 @@
 #include "ui/main/MainComponent.h"
 
 #include "dsp/Timecode.h"
-#include "ui/export/ExportDialog.h"
 #include "model/Project.h"
 #include "ui/dialogs/Dialogs.h"
+#include "ui/export/ExportDialog.h"
 
 namespace vesk
 {

@@ -5,9 +5,9 @@
 #include "ui/main/MainComponent.h"
 
 #include "model/Project.h"
+#include "ui/dialogs/Dialogs.h"
 #include "ui/main/CommandBindings.h"
 #include "ui/main/CommandTable.h"
-#include "ui/dialogs/Dialogs.h"
 
 namespace vesk
 {

@@ -1,8 +1,8 @@
 #include "ui/main/MainComponent.h"
 
 #include "base/Settings.h"
-#include "ui/mixer/MixerView.h"
 #include "ui/mixer/MixerStripWidth.h"
+#include "ui/mixer/MixerView.h"
 #include "ui/timeline/HeaderWidth.h"
 
 namespace vesk

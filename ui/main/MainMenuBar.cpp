@@ -8,9 +8,9 @@
 #include "engine/TransportWrites.h"
 #include "model/Project.h"
 #include "model/SessionTemplate.h"
+#include "ui/dialogs/Language.h"
 #include "ui/main/CommandTable.h"
 #include "ui/main/MenuBarLayout.h"
-#include "ui/dialogs/Language.h"
 
 namespace vesk
 {

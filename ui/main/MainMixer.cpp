@@ -36,7 +36,7 @@ void pullMaster (const AudioEngine& engine, float* dest, int count)
 void MainComponent::setUpMixer()
 {
     mixer = std::make_unique<MixerView> (
-        *project, *pluginHost, engine.loudness, [this] (float* dest, int count) { pullMaster (engine, dest, count); },
+        *project, *pluginHost, *insertWindows, engine.loudness, [this] (float* dest, int count) { pullMaster (engine, dest, count); },
         [this] { return engine.sampleRate.load(); });
     addAndMakeVisible (*mixer);
 

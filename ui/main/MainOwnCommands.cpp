@@ -9,9 +9,9 @@
 #include "engine/TransportWrites.h"
 #include "model/EditMode.h"
 #include "model/Project.h"
+#include "ui/look/Theme.h"
 #include "ui/main/CommandBindings.h"
 #include "ui/main/CommandTable.h"
-#include "ui/look/Theme.h"
 
 namespace vesk
 {

@@ -1,11 +1,11 @@
 #include "ui/main/MainComponent.h"
 
+#include "base/Version.h"
 #include "dsp/Timecode.h"
 #include "engine/TransportWrites.h"
 #include "model/Project.h"
 #include "ui/look/Painting.h"
 #include "ui/look/Theme.h"
-#include "base/Version.h"
 
 namespace vesk
 {

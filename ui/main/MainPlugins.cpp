@@ -4,6 +4,7 @@
 
 #include "fx/PluginHost.h"
 #include "model/Project.h"
+#include "ui/fx/InsertWindows.h"
 #include "ui/main/CommandBindings.h"
 #include "ui/main/CommandTable.h"
 
@@ -24,10 +25,10 @@ const BindingList& pluginBindings()
         { CommandIds::addTrackPlugin,
           [] (MainComponent& m) {
               if (auto* track = currentTrack (m))
-                  m.pluginHost->pickAndAdd (track->live, &m);
+                  m.insertWindows->pickAndAdd (track->live, &m);
           },
           [] (MainComponent& m, CommandState& s) { s.active = currentTrack (m) != nullptr; } },
-        { CommandIds::addMasterPlugin, [] (MainComponent& m) { m.pluginHost->pickAndAdd (m.project->session.master, &m); } },
+        { CommandIds::addMasterPlugin, [] (MainComponent& m) { m.insertWindows->pickAndAdd (m.project->session.master, &m); } },
     };
     return list;
 }

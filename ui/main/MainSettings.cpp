@@ -4,12 +4,12 @@
 #include "ui/main/MainComponent.h"
 
 #include "model/Project.h"
-#include "ui/main/CommandBindings.h"
-#include "ui/main/CommandTable.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/dialogs/KeyEditorPanel.h"
 #include "ui/dialogs/SessionSettingsDialog.h"
 #include "ui/dialogs/SettingsPanel.h"
+#include "ui/main/CommandBindings.h"
+#include "ui/main/CommandTable.h"
 
 namespace vesk
 {

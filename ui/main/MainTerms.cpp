@@ -3,11 +3,11 @@
 
 #include "ui/main/MainComponent.h"
 
-#include "ui/main/CommandBindings.h"
-#include "ui/main/CommandTable.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/dialogs/EulaPanel.h"
 #include "ui/dialogs/TermsOfUse.h"
+#include "ui/main/CommandBindings.h"
+#include "ui/main/CommandTable.h"
 
 namespace vesk
 {

@@ -6,8 +6,8 @@
 #include "ui/main/MainComponent.h"
 
 #include "engine/BeepPositions.h"
-#include "media/ConvertRecordingRate.h"
 #include "engine/TransportWrites.h"
+#include "media/ConvertRecordingRate.h"
 #include "model/Project.h"
 #include "model/TakeFileName.h"
 #include "ui/mixer/MixerView.h"

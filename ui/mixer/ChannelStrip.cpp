@@ -2,6 +2,7 @@
 
 #include "fx/PluginHost.h"
 #include "model/Project.h"
+#include "ui/fx/InsertWindows.h"
 #include "ui/look/Theme.h"
 
 #include <cmath>
@@ -47,11 +48,12 @@ juce::StringArray groupBusNames()
     return { TRANS ("DIALOGHI"), "M&E", TRANS ("EFFETTI"), TRANS ("GUIDA") };
 }
 
-ChannelStrip::ChannelStrip (Project& projectIn, PluginHost& hostIn, std::shared_ptr<TrackLive> liveIn, int idIn,
-                            bool isMasterIn, bool isReturnIn)
+ChannelStrip::ChannelStrip (Project& projectIn, PluginHost& hostIn, InsertWindows& windowsIn, std::shared_ptr<TrackLive> liveIn,
+                            int idIn, bool isMasterIn, bool isReturnIn)
     : id (idIn),
       project (projectIn),
       host (hostIn),
+      insertWindows (windowsIn),
       live (std::move (liveIn)),
       isMaster (isMasterIn),
       isReturn (isReturnIn)
@@ -382,7 +384,7 @@ void ChannelStrip::onInsert (int index, const juce::MouseEvent& e)
 
     if (slot == nullptr)
     {
-        host.pickAndAdd (live, this);
+        insertWindows.pickAndAdd (live, this);
         return;
     }
 
@@ -397,7 +399,7 @@ void ChannelStrip::onInsert (int index, const juce::MouseEvent& e)
     }
 
     if (slot->ready.load())
-        host.openEditor (slot, isMaster ? juce::String ("Master") : name);
+        insertWindows.openEditor (slot, isMaster ? juce::String ("Master") : name);
 }
 
 void ChannelStrip::mouseDown (const juce::MouseEvent& e)

@@ -12,6 +12,7 @@
 namespace vesk
 {
 
+class InsertWindows;
 class PluginHost;
 class Project;
 struct TrackLive;
@@ -32,8 +33,8 @@ juce::StringArray groupBusNames();
 class ChannelStrip : public juce::Component
 {
 public:
-    ChannelStrip (Project& project, PluginHost& host, std::shared_ptr<TrackLive> live, int id, bool isMaster,
-                  bool isReturn);
+    ChannelStrip (Project& project, PluginHost& host, InsertWindows& windows, std::shared_ptr<TrackLive> live, int id,
+                  bool isMaster, bool isReturn);
     ~ChannelStrip() override;
 
     /** Name, colour and current-track flag from the mixer; repaints only on a change. */
@@ -121,6 +122,7 @@ public:
     const int id;
     Project& project;
     PluginHost& host;
+    InsertWindows& insertWindows;
     const std::shared_ptr<TrackLive> live;
     const bool isMaster, isReturn;
 

@@ -6,6 +6,7 @@
 
 #include "fx/PluginHost.h"
 #include "model/Project.h"
+#include "ui/fx/InsertWindows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -191,7 +192,7 @@ void ChannelStrip::insertMenuResult (int result, const std::shared_ptr<InsertSlo
 
     switch (result)
     {
-        case openEditorItem: host.openEditor (slot, isMaster ? juce::String ("Master") : name); break;
+        case openEditorItem: insertWindows.openEditor (slot, isMaster ? juce::String ("Master") : name); break;
         case bypassItem:     host.setBypass (*live, index, ! slot->bypass.load()); break;
         case moveUpItem:     host.moveInsert (*live, index, -1); break;
         case moveDownItem:   host.moveInsert (*live, index, 1); break;

@@ -2,9 +2,9 @@
 
 #include "dsp/LoudnessMeter.h"
 #include "model/Project.h"
-#include "ui/mixer/LoudnessTargets.h"
 #include "ui/look/Painting.h"
 #include "ui/look/Theme.h"
+#include "ui/mixer/LoudnessTargets.h"
 
 #include <cmath>
 

@@ -2,8 +2,8 @@
 
 #include "model/Automation.h"
 #include "model/Project.h"
-#include "ui/mixer/MixerStripWidth.h"
 #include "ui/look/Theme.h"
+#include "ui/mixer/MixerStripWidth.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,10 +17,11 @@ const juce::Colour returnColour { 0xff4aa8c9u };
 const juce::Colour busColour { 0xffb58cffu };
 } // namespace
 
-MixerView::MixerView (Project& projectIn, PluginHost& hostIn, Loudness::Meter& meter,
+MixerView::MixerView (Project& projectIn, PluginHost& hostIn, InsertWindows& windowsIn, Loudness::Meter& meter,
                       std::function<void (float*, int)> pullSamples, std::function<double()> sampleRate)
     : project (projectIn),
       host (hostIn),
+      insertWindows (windowsIn),
       loudnessPanel (projectIn, meter),
       spectrum (std::move (pullSamples), std::move (sampleRate)),
       loudnessTab ("LOUDNESS"),
@@ -93,7 +94,7 @@ void MixerView::createMasterStrip()
 {
     if (masterStrip != nullptr)
         removeChildComponent (masterStrip.get());
-    masterStrip = std::make_unique<ChannelStrip> (project, host, project.session.master, -1, true, false);
+    masterStrip = std::make_unique<ChannelStrip> (project, host, insertWindows, project.session.master, -1, true, false);
     addAndMakeVisible (*masterStrip);
 }
 
@@ -102,7 +103,7 @@ void MixerView::createReturnStrip (int index)
     auto& slot = returnStrips[(size_t) index];
     if (slot != nullptr)
         removeChildComponent (slot.get());
-    slot = std::make_unique<ChannelStrip> (project, host, project.session.aux[(size_t) index], -2 - index, false, true);
+    slot = std::make_unique<ChannelStrip> (project, host, insertWindows, project.session.aux[(size_t) index], -2 - index, false, true);
     slot->setHeader (index == 0 ? "FX A" : "FX B", returnColour, false);
     addAndMakeVisible (*slot);
 }
@@ -112,7 +113,7 @@ void MixerView::createBusStrip (int index)
     auto& slot = busStrips[(size_t) index];
     if (slot != nullptr)
         content.removeChildComponent (slot.get());
-    slot = std::make_unique<ChannelStrip> (project, host, project.session.groups[(size_t) index], -10 - index, false, true);
+    slot = std::make_unique<ChannelStrip> (project, host, insertWindows, project.session.groups[(size_t) index], -10 - index, false, true);
     slot->setHeader (groupBusNames()[index], busColour, false);
     content.addAndMakeVisible (*slot);
 }
@@ -129,7 +130,7 @@ void MixerView::rebuild()
 
     for (const auto& track : project.session.tracks)
     {
-        auto strip = std::make_unique<ChannelStrip> (project, host, track.live, track.id, false, false);
+        auto strip = std::make_unique<ChannelStrip> (project, host, insertWindows, track.live, track.id, false, false);
         strip->onEq = [this, trackId = track.id] { openEq (trackId); };
         content.addAndMakeVisible (*strip);
         trackStrips.push_back (std::move (strip));

@@ -21,6 +21,7 @@ class Meter;
 namespace vesk
 {
 
+class InsertWindows;
 class PluginHost;
 class Project;
 struct TrackLive;
@@ -41,8 +42,8 @@ class MixerView : public juce::Component,
                   public juce::Timer
 {
 public:
-    MixerView (Project& project, PluginHost& host, Loudness::Meter& meter, std::function<void (float*, int)> pullSamples,
-               std::function<double()> sampleRate);
+    MixerView (Project& project, PluginHost& host, InsertWindows& insertWindows, Loudness::Meter& meter,
+               std::function<void (float*, int)> pullSamples, std::function<double()> sampleRate);
     ~MixerView() override;
 
     /** Every strip's maximum-peak read-out back to -80 dB. */
@@ -71,6 +72,7 @@ public:
 
     Project& project;
     PluginHost& host;
+    InsertWindows& insertWindows;
     LoudnessPanel loudnessPanel;
     SpectrumView spectrum;
     juce::TextButton loudnessTab, spectrumTab;

@@ -1,8 +1,8 @@
 #include "ui/mixer/MixerView.h"
 
 #include "model/Project.h"
-#include "ui/mixer/EqEditor.h"
 #include "ui/look/Theme.h"
+#include "ui/mixer/EqEditor.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "ui/video/VideoViewer.h"
 #include "ui/look/Painting.h"
 #include "ui/look/Theme.h"
+#include "ui/video/VideoViewer.h"
 
 #include <cmath>
 

@@ -1,11 +1,12 @@
 // Parsed cue lists turned into cues, and the import dialog that asks how: real readers on
 // texts written here, a real project, the dialog in its window answered through the seam.
 
-#include "ui/adr/AdrImportDialog.h"
+#include "adr/CueImport.h"
 #include "model/Project.h"
 #include "support/MessageLoop.h"
 #include "support/SessionFixtures.h"
 #include "support/TestEnvironment.h"
+#include "ui/adr/AdrImportDialog.h"
 #include "ui/dialogs/Dialogs.h"
 
 #include <gtest/gtest.h>

@@ -2,12 +2,12 @@
 // the panel in a window on the test command's Xvfb, clicks and keys sent through it, the
 // main window's actions as lambdas that record their calls, boxes answered by the seam.
 
-#include "ui/adr/AdrPanel.h"
 #include "model/Project.h"
 #include "support/MessageLoop.h"
 #include "support/Pixels.h"
 #include "support/SessionFixtures.h"
 #include "support/TestEnvironment.h"
+#include "ui/adr/AdrPanel.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/look/Theme.h"
 

@@ -2,14 +2,14 @@
 // from private JACK servers with the dummy driver, the settings store in the test's HOME,
 // and the meter painted on screen.
 
-#include "ui/adr/CueMixPanel.h"
-#include "engine/AudioEngine.h"
 #include "base/Settings.h"
+#include "engine/AudioEngine.h"
 #include "support/MessageLoop.h"
 #include "support/Pixels.h"
 #include "support/PrivateJackServer.h"
 #include "support/SecondCardFixtures.h"
 #include "support/TestEnvironment.h"
+#include "ui/adr/CueMixPanel.h"
 #include "ui/look/Theme.h"
 
 #include <gtest/gtest.h>

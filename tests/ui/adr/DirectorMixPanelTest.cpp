@@ -2,12 +2,12 @@
 // switch written into the session and the engine, kept through a save and a load, and
 // rows that follow the track list when another session comes in.
 
-#include "ui/adr/DirectorMixPanel.h"
 #include "engine/AudioEngine.h"
 #include "model/Project.h"
 #include "support/MessageLoop.h"
 #include "support/SessionFixtures.h"
 #include "support/TestEnvironment.h"
+#include "ui/adr/DirectorMixPanel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // The script reader: where the play position stands among the cues, what it paints there
 // (probed by pixel), its repaint rule, and the text size kept in the settings.
 
-#include "ui/adr/ScriptComponent.h"
-#include "engine/AudioEngine.h"
 #include "base/Settings.h"
+#include "engine/AudioEngine.h"
 #include "model/Project.h"
 #include "support/MessageLoop.h"
 #include "support/Pixels.h"
 #include "support/SessionFixtures.h"
 #include "support/TestEnvironment.h"
+#include "ui/adr/ScriptComponent.h"
 #include "ui/look/Theme.h"
 
 #include <gtest/gtest.h>

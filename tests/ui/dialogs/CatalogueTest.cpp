@@ -119,7 +119,7 @@ juce::String textsOf (const std::vector<test::TransLiteral>& literals)
 TEST (Catalogue, CompiledInAsWritten)
 {
     juce::MemoryBlock bytes;
-    ASSERT_TRUE (juce::File (QUILLORY_SOURCE_DIR).getChildFile ("ui/shell/en.txt").loadFileAsData (bytes));
+    ASSERT_TRUE (juce::File (QUILLORY_SOURCE_DIR).getChildFile ("ui/dialogs/en.txt").loadFileAsData (bytes));
     EXPECT_EQ (translationText ("en"), juce::String::fromUTF8 ((const char*) bytes.getData(), (int) bytes.getSize()))
         << "the program holds the catalogue byte for byte";
 }
@@ -157,7 +157,7 @@ TEST (Catalogue, EveryTranslatedLiteralHasAnEntry)
 
     const juce::LocalisedStrings catalogue (translationText ("en"), false);
     EXPECT_EQ (missingEntries (literals, catalogue).joinIntoString ("\n"), "")
-        << "add the English of these texts to ui/shell/en.txt";
+        << "add the English of these texts to ui/dialogs/en.txt";
 }
 
 // The checks themselves, on a source tree and a catalogue written here.

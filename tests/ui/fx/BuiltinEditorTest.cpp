@@ -2,9 +2,9 @@
 // switches, judged from off-screen snapshots by pixel and driven by synthetic mouse and key
 // events under the test command's Xvfb.
 
-#include "ui/fx/BuiltinEditor.h"
 #include "support/MessageLoop.h"
 #include "support/Pixels.h"
+#include "ui/fx/BuiltinEditor.h"
 #include "ui/look/Theme.h"
 
 #include <gtest/gtest.h>

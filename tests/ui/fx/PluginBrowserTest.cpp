@@ -1,7 +1,6 @@
 // The add-effect browser and its dialog: search, tabs, headers, the selection, the empty
 // messages, and the adds the dialog posts to the host.
 
-#include "ui/fx/PluginBrowser.h"
 #include "fx/PluginHost.h"
 #include "model/TrackLive.h"
 #include "support/MediaFiles.h"
@@ -10,6 +9,8 @@
 #include "support/TestEnvironment.h"
 #include "support/TestPlugin.h"
 #include "ui/dialogs/Dialogs.h"
+#include "ui/fx/InsertWindows.h"
+#include "ui/fx/PluginBrowser.h"
 #include "ui/look/Theme.h"
 
 #include <gtest/gtest.h>
@@ -265,9 +266,10 @@ TEST (PluginBrowserKeys, TypingAndReturnAddTheEffectAndEscapeAddsNothing)
 {
     QUILLORY_REQUIRE_DISPLAY()
     PluginHost host ([] { return 48000.0; });
+    InsertWindows windows (host);
     auto strip = std::make_shared<TrackLive>();
 
-    host.pickAndAdd (strip, nullptr);
+    windows.pickAndAdd (strip, nullptr);
     auto* browser = waitForBrowser (true);
     ASSERT_NE (browser, nullptr);
     EXPECT_TRUE (openDialog()->isResizable());
@@ -281,7 +283,7 @@ TEST (PluginBrowserKeys, TypingAndReturnAddTheEffectAndEscapeAddsNothing)
     EXPECT_EQ (slotsOf (*strip)[0]->name, "Gate / Expander");
     EXPECT_TRUE (slotsOf (*strip)[0]->ready.load());
 
-    host.pickAndAdd (strip, nullptr);
+    windows.pickAndAdd (strip, nullptr);
     ASSERT_NE (waitForBrowser (true), nullptr);
     type ("eco");
     press (juce::KeyPress::escapeKey);
@@ -294,14 +296,16 @@ TEST (PluginBrowserDialog, AnAddPostedBeforeTheHostGoesDoesNothing)
 {
     QUILLORY_REQUIRE_DISPLAY()
     auto host = std::make_unique<PluginHost> ([] { return 48000.0; });
+    auto windows = std::make_unique<InsertWindows> (*host);
     auto strip = std::make_shared<TrackLive>();
 
-    host->pickAndAdd (strip, nullptr);
+    windows->pickAndAdd (strip, nullptr);
     auto* browser = waitForBrowser();
     ASSERT_NE (browser, nullptr);
     browser->chooseRow (0);
     EXPECT_NE (openDialog(), nullptr) << "a header chooses nothing";
     browser->chooseRow (rowNamed (*browser, "Riverbero"));
+    windows.reset();
     host.reset();
     EXPECT_TRUE (dialogGone());
     runMessageLoopFor (100);
@@ -316,6 +320,7 @@ TEST (PluginBrowserDialog, AVst3RowAddsItsPluginOrSaysWhyNot)
     ASSERT_TRUE (fake.createDirectory());
 
     PluginHost host ([] { return 48000.0; });
+    InsertWindows windows (host);
     juce::StringArray errors;
     host.onError = [&] (const juce::String& e) { errors.add (e); };
     auto strip = std::make_shared<TrackLive>();
@@ -328,7 +333,7 @@ TEST (PluginBrowserDialog, AVst3RowAddsItsPluginOrSaysWhyNot)
     for (const auto& c : cases)
     {
         errors.clear();
-        host.pickAndAdd (strip, nullptr);
+        windows.pickAndAdd (strip, nullptr);
         auto* browser = waitForBrowser();
         ASSERT_NE (browser, nullptr);
         const int row = rowNamed (*browser, c.row);
@@ -353,6 +358,7 @@ TEST (PluginBrowserDialog, BrowseClosesTheDialogAndAddsTheChosenBundle)
     QUILLORY_REQUIRE_DISPLAY()
     dialogs::TestSeam seam;
     PluginHost host ([] { return 48000.0; });
+    InsertWindows windows (host);
     auto strip = std::make_shared<TrackLive>();
 
     for (const bool cancel : { true, false })
@@ -360,7 +366,7 @@ TEST (PluginBrowserDialog, BrowseClosesTheDialogAndAddsTheChosenBundle)
         seam.choose = [cancel] (const dialogs::FileRequest&) {
             return cancel ? juce::Array<juce::File>() : juce::Array<juce::File> { testPluginBundle() };
         };
-        host.pickAndAdd (strip, nullptr);
+        windows.pickAndAdd (strip, nullptr);
         auto* browser = waitForBrowser();
         ASSERT_NE (browser, nullptr);
         browser->browseButton.triggerClick();

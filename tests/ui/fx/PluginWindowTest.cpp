@@ -2,13 +2,14 @@
 // (which has no editor of its own), opened, brought forward, closed by their close button,
 // by the removal of their insert, by the disappearance of their track and all at once.
 
-#include "ui/fx/BuiltinEditor.h"
 #include "fx/PluginHost.h"
 #include "support/MessageLoop.h"
 #include "support/PluginWindows.h"
 #include "support/RenderFixtures.h"
 #include "support/TestEnvironment.h"
 #include "support/TestPlugin.h"
+#include "ui/fx/BuiltinEditor.h"
+#include "ui/fx/InsertWindows.h"
 
 #include <gtest/gtest.h>
 
@@ -48,27 +49,28 @@ TEST (PluginWindow, OnlyLoadedInsertsOpenAndEachOnlyOnce)
     session.master->pendingInserts.push_back ({ elsewhere.createXml()->toString(), "", false });
 
     PluginHost host ([] { return 48000.0; });
+    InsertWindows windows (host);
     host.restoreAll (session);
     const auto loading = strip.chain->slots[0];
     const auto failed = session.master->chain->slots[0];
     ASSERT_FALSE (loading->ready.load());
     ASSERT_TRUE (failed->error.isNotEmpty());
 
-    host.openEditor (loading, "Dialoghi");
-    host.openEditor (failed, "Master");
-    host.openEditor (nullptr, "Master");
+    windows.openEditor (loading, "Dialoghi");
+    windows.openEditor (failed, "Master");
+    windows.openEditor (nullptr, "Master");
     EXPECT_TRUE (openPluginWindows().empty());
 
     ASSERT_TRUE (runMessageLoopUntil ([&] { return loading->ready.load(); }, 10000)) << loading->error;
-    host.openEditor (failed, "Master");
-    host.openEditor (loading, "Dialoghi");
+    windows.openEditor (failed, "Master");
+    windows.openEditor (loading, "Dialoghi");
     ASSERT_EQ (openPluginWindows().size(), 1u);
     auto* window = windowOf (loading);
     ASSERT_NE (window, nullptr);
     EXPECT_EQ (window->getName(), "QuilloryTestGain  -  Dialoghi");
     EXPECT_TRUE (window->isVisible());
 
-    host.openEditor (loading, "Dialoghi");
+    windows.openEditor (loading, "Dialoghi");
     EXPECT_EQ (openPluginWindows(), std::vector<PluginWindow*> { window }) << "brought forward, not opened again";
 
     // No editor of its own: JUCE's generic one, in a window resizable within limits.
@@ -93,6 +95,7 @@ TEST (PluginWindow, BuiltinEditorsAreTitledWithTheTrackAndTheirBypassReachesTheH
     Session session;
     addTrack (session, levelAsset (10, 0.5f));
     PluginHost host ([] { return 48000.0; });
+    InsertWindows windows (host);
     const auto onMaster = addEffect (host, session.master, Kind::reverb);
     const auto onTrack = addEffect (host, session.tracks[0].live, Kind::reverb);
     ASSERT_NE (onMaster, nullptr);
@@ -100,8 +103,8 @@ TEST (PluginWindow, BuiltinEditorsAreTitledWithTheTrackAndTheirBypassReachesTheH
 
     int changes = 0;
     host.onChange = [&] { ++changes; };
-    host.openEditor (onMaster, "Master");
-    host.openEditor (onTrack, "");
+    windows.openEditor (onMaster, "Master");
+    windows.openEditor (onTrack, "");
 
     auto* master = windowOf (onMaster);
     auto* track = windowOf (onTrack);
@@ -134,16 +137,17 @@ TEST (PluginWindow, WindowsCloseWithTheirInsertOrTrackAndAllAtOnce)
     addTrack (session, levelAsset (10, 0.5f));
     addTrack (session, levelAsset (10, 0.5f));
     PluginHost host ([] { return 48000.0; });
+    InsertWindows windows (host);
     std::weak_ptr<InsertSlot> deleted = addEffect (host, session.tracks[0].live, Kind::gate);
     const auto kept = addEffect (host, session.tracks[1].live, Kind::delay);
     const auto removed = addEffect (host, session.master, Kind::chorus);
     for (auto& slot : { deleted.lock(), kept, removed })
-        host.openEditor (slot, "");
+        windows.openEditor (slot, "");
     ASSERT_EQ (openPluginWindows().size(), 3u);
 
     // The track goes: its insert lives on in its window until the next check.
     session.tracks.erase (session.tracks.begin());
-    host.closeStaleWindows (session);
+    windows.closeStaleWindows (session);
     EXPECT_TRUE (deleted.expired()) << "its window, the last holder, is gone";
     EXPECT_EQ (openPluginWindows().size(), 2u);
     EXPECT_NE (windowOf (kept), nullptr);
@@ -152,36 +156,38 @@ TEST (PluginWindow, WindowsCloseWithTheirInsertOrTrackAndAllAtOnce)
     EXPECT_EQ (windowOf (removed), nullptr) << "at once";
     EXPECT_EQ (openPluginWindows().size(), 1u);
 
-    host.closeStaleWindows (session);
+    windows.closeStaleWindows (session);
     EXPECT_NE (windowOf (kept), nullptr) << "an insert still in a chain keeps its window";
 
-    host.closeAllWindows();
+    windows.closeAllWindows();
     EXPECT_TRUE (openPluginWindows().empty());
 }
 
-TEST (PluginWindow, TheCloseButtonDeletesLaterAndNothingOnceTheHostIsGone)
+TEST (PluginWindow, TheCloseButtonDeletesLaterAndNothingOnceTheKeeperIsGone)
 {
     QUILLORY_REQUIRE_DISPLAY()
 
     Session session;
     auto host = std::make_unique<PluginHost> ([] { return 48000.0; });
+    auto windows = std::make_unique<InsertWindows> (*host);
     const auto slot = addEffect (*host, session.master, Kind::saturator);
 
-    host->openEditor (slot, "Master");
+    windows->openEditor (slot, "Master");
     auto* window = windowOf (slot);
     ASSERT_NE (window, nullptr);
     window->closeButtonPressed();
     EXPECT_EQ (windowOf (slot), window) << "still open until the posted message arrives";
     EXPECT_TRUE (runMessageLoopUntil ([&] { return openPluginWindows().empty(); }, 2000));
 
-    host->openEditor (slot, "Master");
+    windows->openEditor (slot, "Master");
     window = windowOf (slot);
     ASSERT_NE (window, nullptr);
     window->closeButtonPressed();
+    windows.reset();
     host.reset();
-    EXPECT_TRUE (openPluginWindows().empty()) << "the host's end closes its windows";
+    EXPECT_TRUE (openPluginWindows().empty()) << "their keeper's end closes the windows";
 
-    // The posted deletion arrives with the host gone and does nothing.
+    // The posted deletion arrives with the windows' keeper gone and does nothing.
     runMessageLoopFor (100);
     EXPECT_TRUE (openPluginWindows().empty());
     EXPECT_EQ (slot.use_count(), 2) << "the chain and this test";

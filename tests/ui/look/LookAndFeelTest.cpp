@@ -3,10 +3,10 @@
 // look-and-feel; the settings panel's WideLabels; the fonts text is drawn with.
 
 #include "support/Pixels.h"
+#include "ui/dialogs/SettingsPanel.h"
 #include "ui/look/Painting.h"
 #include "ui/look/Palette.h"
 #include "ui/look/QuilloryLookAndFeel.h"
-#include "ui/dialogs/SettingsPanel.h"
 #include "ui/look/Theme.h"
 
 #include <gtest/gtest.h>

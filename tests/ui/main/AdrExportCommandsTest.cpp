@@ -3,14 +3,14 @@
 
 #include "base/Settings.h"
 #include "model/Project.h"
+#include "support/MainStart.h"
 #include "support/MediaFiles.h"
 #include "support/MessageLoop.h"
 #include "support/SecondCardFixtures.h"
 #include "support/SessionFixtures.h"
-#include "support/MainStart.h"
+#include "ui/dialogs/Dialogs.h"
 #include "ui/main/CommandTable.h"
 #include "ui/main/MainComponent.h"
-#include "ui/dialogs/Dialogs.h"
 
 #include <gtest/gtest.h>
 

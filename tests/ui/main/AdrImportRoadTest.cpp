@@ -2,17 +2,17 @@
 // on the test display, cue lists and WAV / Broadcast-WAV takes written by the test, the
 // import dialog in its window, every box answered through the seam.
 
-#include "support/AdrImportWindow.h"
 #include "base/Settings.h"
 #include "model/Project.h"
+#include "support/AdrImportWindow.h"
+#include "support/MainStart.h"
 #include "support/MediaFiles.h"
 #include "support/MessageLoop.h"
 #include "support/SecondCardFixtures.h"
 #include "support/TakeFiles.h"
 #include "support/TestEnvironment.h"
-#include "support/MainStart.h"
-#include "ui/main/MainComponent.h"
 #include "ui/dialogs/Dialogs.h"
+#include "ui/main/MainComponent.h"
 
 #include <gtest/gtest.h>
 

@@ -1,17 +1,17 @@
 // The ZEV window opened by a real main component (no JACK server) on the test display.
 
-#include "ui/adr/AdrPanel.h"
 #include "base/Settings.h"
 #include "engine/TransportWrites.h"
 #include "model/Project.h"
+#include "support/MainStart.h"
 #include "support/MessageLoop.h"
 #include "support/SecondCardFixtures.h"
 #include "support/SessionFixtures.h"
 #include "support/TestEnvironment.h"
-#include "support/MainStart.h"
+#include "ui/adr/AdrPanel.h"
 #include "ui/main/CommandTable.h"
-#include "ui/mixer/MixerView.h"
 #include "ui/main/MainComponent.h"
+#include "ui/mixer/MixerView.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // The booth's tool windows opened and closed by a real main component (no JACK server) on
 // the test display.
 
-#include "ui/adr/CueMixPanel.h"
-#include "ui/adr/DirectorMixPanel.h"
-#include "ui/adr/ScriptComponent.h"
 #include "base/Settings.h"
+#include "support/MainStart.h"
 #include "support/MessageLoop.h"
 #include "support/SecondCardFixtures.h"
 #include "support/TestEnvironment.h"
-#include "support/MainStart.h"
+#include "ui/adr/CueMixPanel.h"
+#include "ui/adr/DirectorMixPanel.h"
+#include "ui/adr/ScriptComponent.h"
 #include "ui/main/MainComponent.h"
 
 #include <gtest/gtest.h>

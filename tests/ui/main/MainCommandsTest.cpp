@@ -9,11 +9,11 @@
 #include "support/MediaFiles.h"
 #include "support/MessageLoop.h"
 #include "support/SecondCardFixtures.h"
+#include "ui/dialogs/Dialogs.h"
+#include "ui/dialogs/Language.h"
 #include "ui/main/CommandBindings.h"
 #include "ui/main/CommandTable.h"
-#include "ui/dialogs/Dialogs.h"
 #include "ui/main/MainComponent.h"
-#include "ui/dialogs/Language.h"
 
 #include <gtest/gtest.h>
 

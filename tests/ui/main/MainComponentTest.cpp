@@ -4,17 +4,17 @@
 
 #include "base/Settings.h"
 #include "model/Project.h"
+#include "support/MainStart.h"
 #include "support/MessageLoop.h"
 #include "support/Pixels.h"
 #include "support/SecondCardFixtures.h"
 #include "support/TestEnvironment.h"
-#include "support/MainStart.h"
+#include "ui/dialogs/Dialogs.h"
+#include "ui/look/Theme.h"
 #include "ui/main/DeviceStateFile.h"
 #include "ui/main/MainComponent.h"
 #include "ui/main/ToolbarLayout.h"
 #include "ui/mixer/MixerStripWidth.h"
-#include "ui/dialogs/Dialogs.h"
-#include "ui/look/Theme.h"
 #include "ui/timeline/HeaderWidth.h"
 
 #include <gtest/gtest.h>

@@ -3,16 +3,16 @@
 // folders and the boxes that report them.
 
 #include "base/Settings.h"
-#include "ui/export/ExportDialog.h"
 #include "model/Project.h"
 #include "model/SessionTemplate.h"
+#include "support/MainStart.h"
 #include "support/MediaFiles.h"
 #include "support/MessageLoop.h"
 #include "support/SecondCardFixtures.h"
 #include "support/SessionFixtures.h"
-#include "support/MainStart.h"
-#include "ui/main/MainComponent.h"
 #include "ui/dialogs/Dialogs.h"
+#include "ui/export/ExportDialog.h"
+#include "ui/main/MainComponent.h"
 
 #include <gtest/gtest.h>
 

@@ -9,11 +9,11 @@
 #include "support/Pixels.h"
 #include "support/SecondCardFixtures.h"
 #include "support/TestEnvironment.h"
+#include "ui/look/Theme.h"
 #include "ui/main/CommandTable.h"
 #include "ui/main/MainComponent.h"
 #include "ui/main/ToolbarLayout.h"
 #include "ui/mixer/MixerView.h"
-#include "ui/look/Theme.h"
 
 #include <gtest/gtest.h>
 

@@ -12,9 +12,9 @@
 #include "support/Pixels.h"
 #include "support/SecondCardFixtures.h"
 #include "support/TestEnvironment.h"
+#include "ui/dialogs/Dialogs.h"
 #include "ui/main/CommandTable.h"
 #include "ui/main/MainComponent.h"
-#include "ui/dialogs/Dialogs.h"
 
 #include <gtest/gtest.h>
 

@@ -3,12 +3,13 @@
 
 #include "base/Settings.h"
 #include "fx/PluginHost.h"
-#include "ui/fx/PluginWindow.h"
 #include "model/Project.h"
+#include "support/MainStart.h"
 #include "support/MessageLoop.h"
 #include "support/SecondCardFixtures.h"
 #include "support/TestEnvironment.h"
-#include "support/MainStart.h"
+#include "ui/fx/InsertWindows.h"
+#include "ui/fx/PluginWindow.h"
 #include "ui/main/MainComponent.h"
 
 #include <gtest/gtest.h>
@@ -38,13 +39,14 @@ TEST (MainPluginWindows, ADeletedTracksEditorClosesAndTheRestGoWithTheMainWindow
     auto main = std::make_unique<MainComponent>();
     auto& project = *main->project;
     auto& host = *main->pluginHost;
+    auto& windows = *main->insertWindows;
 
     const int id = project.addTrack();
     const auto strip = project.session.tracks.back().live;
     host.addBuiltin (strip, BuiltinFx::Kind::gate);
     host.addBuiltin (project.session.master, BuiltinFx::Kind::reverb);
-    host.openEditor (strip->chain->slots[0], project.session.tracks.back().name);
-    host.openEditor (project.session.master->chain->slots[0], "Master");
+    windows.openEditor (strip->chain->slots[0], project.session.tracks.back().name);
+    windows.openEditor (project.session.master->chain->slots[0], "Master");
     runMessageLoopFor (50);
     ASSERT_EQ (countPluginWindows(), 2);
 

@@ -1,13 +1,13 @@
 // The main window's add-effect commands and its input meter.
 
 #include "base/Settings.h"
-#include "ui/fx/PluginBrowser.h"
 #include "fx/PluginHost.h"
 #include "model/Project.h"
 #include "support/MainStart.h"
 #include "support/MessageLoop.h"
 #include "support/SecondCardFixtures.h"
 #include "support/TestEnvironment.h"
+#include "ui/fx/PluginBrowser.h"
 #include "ui/main/CommandTable.h"
 #include "ui/main/MainComponent.h"
 

@@ -8,9 +8,9 @@
 #include "support/MediaFiles.h"
 #include "support/MessageLoop.h"
 #include "support/SecondCardFixtures.h"
+#include "ui/dialogs/Dialogs.h"
 #include "ui/main/MainComponent.h"
 #include "ui/main/RecoveryFiles.h"
-#include "ui/dialogs/Dialogs.h"
 
 #include <gtest/gtest.h>
 

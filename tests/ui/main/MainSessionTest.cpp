@@ -3,7 +3,6 @@
 // button, and a quit asked during a recording on the JACK dummy server. Questions and
 // choosers are answered through the dialog seam; files are written by the test.
 
-#include "ui/adr/AdrImportDialog.h"
 #include "base/Settings.h"
 #include "model/Project.h"
 #include "support/JackLoopback.h"
@@ -13,9 +12,10 @@
 #include "support/MessageLoop.h"
 #include "support/SecondCardFixtures.h"
 #include "support/TestEnvironment.h"
+#include "ui/adr/AdrImportDialog.h"
+#include "ui/dialogs/Dialogs.h"
 #include "ui/main/MainComponent.h"
 #include "ui/main/ToolbarLayout.h"
-#include "ui/dialogs/Dialogs.h"
 
 #include <gtest/gtest.h>
 

@@ -2,21 +2,21 @@
 // server (four capture ports): the settings panel, the session settings dialog and the
 // keyboard shortcut editor, with what a later start of the program reads back.
 
-#include "ui/adr/AdrPanel.h"
 #include "base/Settings.h"
 #include "model/Project.h"
 #include "support/MainStart.h"
 #include "support/MessageLoop.h"
 #include "support/SecondCardFixtures.h"
 #include "support/TestEnvironment.h"
-#include "ui/main/CommandTable.h"
-#include "ui/main/MainComponent.h"
+#include "ui/adr/AdrPanel.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/dialogs/KeyEditorPanel.h"
 #include "ui/dialogs/SessionSettingsDialog.h"
 #include "ui/dialogs/SettingsPanel.h"
 #include "ui/look/Theme.h"
 #include "ui/look/ThemeList.h"
+#include "ui/main/CommandTable.h"
+#include "ui/main/MainComponent.h"
 
 #include <gtest/gtest.h>
 

@@ -7,10 +7,10 @@
 #include "support/MessageLoop.h"
 #include "support/SecondCardFixtures.h"
 #include "support/TestEnvironment.h"
-#include "ui/main/CommandTable.h"
-#include "ui/main/MainComponent.h"
 #include "ui/dialogs/EulaPanel.h"
 #include "ui/dialogs/TermsOfUse.h"
+#include "ui/main/CommandTable.h"
+#include "ui/main/MainComponent.h"
 
 #include <gtest/gtest.h>
 

@@ -7,10 +7,10 @@
 #include "support/Pixels.h"
 #include "support/SecondCardFixtures.h"
 #include "support/TestEnvironment.h"
-#include "ui/main/MainComponent.h"
 #include "ui/look/Theme.h"
 #include "ui/look/ThemeEditor.h"
 #include "ui/look/ThemeList.h"
+#include "ui/main/MainComponent.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
 // Files dropped on the timeline of the real main component: a video made by ffmpeg is
 // attached as the session's picture, a cue list opens the cue import dialog.
 
-#include "support/AdrImportWindow.h"
 #include "model/Project.h"
+#include "support/AdrImportWindow.h"
 #include "support/MainStart.h"
 #include "support/MediaFiles.h"
 #include "support/MessageLoop.h"
 #include "support/SecondCardFixtures.h"
 #include "support/TestEnvironment.h"
-#include "ui/main/MainComponent.h"
 #include "ui/dialogs/Dialogs.h"
+#include "ui/main/MainComponent.h"
 
 #include <gtest/gtest.h>
 

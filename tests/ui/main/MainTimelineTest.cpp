@@ -12,11 +12,11 @@
 #include "support/Pixels.h"
 #include "support/SecondCardFixtures.h"
 #include "support/TestEnvironment.h"
+#include "ui/look/Theme.h"
 #include "ui/main/DeviceStateFile.h"
 #include "ui/main/MainComponent.h"
 #include "ui/main/ToolbarLayout.h"
 #include "ui/mixer/MixerStripWidth.h"
-#include "ui/look/Theme.h"
 #include "ui/timeline/HeaderWidth.h"
 
 #include <gtest/gtest.h>

@@ -13,10 +13,10 @@
 #include "support/SyntheticDevice.h"
 #include "support/TestEnvironment.h"
 #include "support/TestPlugin.h"
+#include "ui/dialogs/Dialogs.h"
 #include "ui/main/CueOverlayValues.h"
 #include "ui/main/DeviceStateFile.h"
 #include "ui/main/MainComponent.h"
-#include "ui/dialogs/Dialogs.h"
 
 #include <gtest/gtest.h>
 

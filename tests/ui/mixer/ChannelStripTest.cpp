@@ -3,13 +3,13 @@
 
 #include "fx/PluginHost.h"
 #include "support/MessageLoop.h"
-#include "support/PluginWindows.h"
 #include "support/Pixels.h"
+#include "support/PluginWindows.h"
 #include "support/SessionFixtures.h"
 #include "support/StripFixture.h"
 #include "support/TestEnvironment.h"
-#include "ui/mixer/ChannelStrip.h"
 #include "ui/look/Theme.h"
+#include "ui/mixer/ChannelStrip.h"
 
 #include <gtest/gtest.h>
 
@@ -275,7 +275,7 @@ TEST (ChannelStrip, HeaderAndIconRepaintOnlyWhenTheyChange)
     QUILLORY_REQUIRE_DISPLAY()
 
     StripFixture f;
-    CountingStrip strip (f.project, f.host, std::make_shared<TrackLive>(), 7, false, false);
+    CountingStrip strip (f.project, f.host, f.windows, std::make_shared<TrackLive>(), 7, false, false);
     strip.setSize (108, 500);
     strip.setHeader ("Dialoghi", juce::Colours::orange, false);
     strip.setIcon ({}, 1);
@@ -430,7 +430,7 @@ TEST (ChannelStrip, InsertClicksOpenTheEditorOrTheAddDialog)
     ASSERT_EQ (windows.size(), 1u);
     EXPECT_EQ (windows[0]->getName(), "Delay  -  Dialoghi");
     EXPECT_EQ (windows[0]->slot, ready);
-    f.host.closeAllWindows();
+    f.windows.closeAllWindows();
 
     ASSERT_EQ (addEffectDialog(), nullptr);
     click (strip->insertButtons[1], { 40.0f, 8.0f });
@@ -449,7 +449,7 @@ TEST (ChannelStrip, InsertClicksOpenTheEditorOrTheAddDialog)
     windows = openPluginWindows();
     ASSERT_EQ (windows.size(), 1u);
     EXPECT_EQ (windows[0]->getName(), "Riverbero  -  Master");
-    f.host.closeAllWindows();
+    f.windows.closeAllWindows();
 }
 
 TEST (ChannelStrip, AFailedInsertOpensNothingAndOffersNoEditor)

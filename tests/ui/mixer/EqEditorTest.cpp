@@ -4,8 +4,8 @@
 #include "model/Project.h"
 #include "support/MessageLoop.h"
 #include "support/Pixels.h"
-#include "ui/mixer/EqEditor.h"
 #include "ui/look/Theme.h"
+#include "ui/mixer/EqEditor.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 
 #include "support/GainTestProcessor.h"
 #include "support/Pixels.h"
-#include "ui/mixer/InsertButton.h"
 #include "ui/look/Theme.h"
+#include "ui/mixer/InsertButton.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include "support/MessageLoop.h"
 #include "support/Pixels.h"
 #include "support/TestEnvironment.h"
-#include "ui/mixer/LevelMeter.h"
 #include "ui/look/Theme.h"
+#include "ui/mixer/LevelMeter.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include "support/MessageLoop.h"
 #include "support/Pixels.h"
 #include "support/TestEnvironment.h"
-#include "ui/mixer/LoudnessPanel.h"
 #include "ui/look/Theme.h"
+#include "ui/mixer/LoudnessPanel.h"
 
 #include <gtest/gtest.h>
 

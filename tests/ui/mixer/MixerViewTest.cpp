@@ -8,6 +8,7 @@
 #include "support/MessageLoop.h"
 #include "support/Pixels.h"
 #include "support/TestEnvironment.h"
+#include "ui/fx/InsertWindows.h"
 #include "ui/mixer/MixerStripWidth.h"
 #include "ui/mixer/MixerView.h"
 
@@ -27,7 +28,7 @@ struct MixerFixture
         project.newSession (false);
         mixerStripWidth = 108;
         mixer = std::make_unique<MixerView> (
-            project, host, meter, [this] (float* dest, int count) {
+            project, host, windows, meter, [this] (float* dest, int count) {
                 ++pulls;
                 std::fill (dest, dest + count, 0.0f);
             },
@@ -68,6 +69,7 @@ struct MixerFixture
     juce::AudioFormatManager formats;
     Project project;
     PluginHost host { [] { return 48000.0; } };
+    InsertWindows windows { host };
     Loudness::Meter meter;
     int pulls = 0;
     std::unique_ptr<MixerView> mixer;

@@ -4,8 +4,8 @@
 #include "support/MessageLoop.h"
 #include "support/Pixels.h"
 #include "support/TestEnvironment.h"
-#include "ui/mixer/SpectrumView.h"
 #include "ui/look/Theme.h"
+#include "ui/mixer/SpectrumView.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,128 @@
+#include "adr/CueImport.h"
+
+#include "dsp/Timecode.h"
+#include "model/Project.h"
+
+#include <cmath>
+#include <limits>
+
+namespace vesk
+{
+
+namespace
+{
+juce::int64 toSamples (double seconds, double rate)
+{
+    return (juce::int64) std::llround (seconds * rate);
+}
+} // namespace
+
+namespace adr
+{
+
+int digitsAsNumber (const juce::String& text)
+{
+    juce::int64 value = 0;
+    bool any = false;
+    for (auto c : text)
+    {
+        if (c < '0' || c > '9')
+            continue;
+        any = true;
+        value = value * 10 + (c - '0');
+        if (value > std::numeric_limits<int>::max())
+            return 0;
+    }
+    return any ? (int) value : 0;
+}
+
+std::vector<AdrCue> toCues (const ImportResult& result, const Project& project, double sampleRate,
+                            double defaultSeconds, juce::StringArray& messages)
+{
+    const auto& format = project.timecodeFormat();
+    const double start = project.tcStart;
+    const double base = result.timeBase > 0.0 ? result.timeBase : sampleRate;
+
+    // Seconds on the timeline of an absolute time code, or nothing when it does not read.
+    auto timelineSeconds = [&] (const juce::String& tc, double& seconds)
+    {
+        juce::int64 frames = 0;
+        if (! parseTimecode (tc, format, frames))
+            return false;
+        seconds = (double) frames / format.fps - start;
+        return true;
+    };
+
+    std::vector<AdrCue> cues;
+    int invalidOuts = 0;
+    juce::String firstInvalidOut;
+
+    for (size_t k = 0; k < result.rows.size(); ++k)
+    {
+        const auto& row = result.rows[k];
+        const auto label = TRANS ("cue ") + (row.number.isNotEmpty() ? row.number : juce::String ((int) k + 1));
+
+        double in = 0.0;
+        if (row.tcIn.isNotEmpty())
+        {
+            if (! timelineSeconds (row.tcIn, in))
+            {
+                messages.add (label + TRANS (": timecode di ingresso non valido (") + row.tcIn + ")");
+                continue;
+            }
+        }
+        else if (row.inPos < 0.0)
+        {
+            messages.add (label + TRANS (": nessuna posizione"));
+            continue;
+        }
+        else
+        {
+            in = row.inPos / base;
+        }
+
+        if (in < 0.0)
+        {
+            messages.add (label + TRANS (": cade prima dell'inizio della sessione (controlla l'inizio timecode)"));
+            continue;
+        }
+
+        double out = in + defaultSeconds;
+        double o = 0.0;
+        if (row.tcOut.isNotEmpty() && timelineSeconds (row.tcOut, o))
+        {
+            if (o > in)
+                out = o;
+        }
+        else
+        {
+            if (row.tcOut.isNotEmpty() && ++invalidOuts == 1)
+                firstInvalidOut = label + " (" + row.tcOut + ")";
+            if (row.outPos >= 0.0 && row.outPos / base > in)
+                out = row.outPos / base;
+        }
+
+        AdrCue cue;
+        cue.number = digitsAsNumber (row.number);
+        cue.character = row.character;
+        cue.scene = row.scene;
+        cue.reel = row.reel;
+        cue.dialogue = row.dialogue;
+        cue.notes = row.notes;
+        cue.in = toSamples (in, sampleRate);
+        cue.out = toSamples (out, sampleRate);
+        cue.status = CueStatus::ToRecord;
+        cue.activeTake = 0;
+        cues.push_back (cue);
+    }
+
+    if (invalidOuts > 0)
+        messages.add (juce::String (invalidOuts)
+                      + TRANS (" cue hanno un timecode di uscita non valido nel formato scelto (primo: ") + firstInvalidOut
+                      + TRANS ("): per quelli e' stata usata la durata predefinita. Controlla il formato timecode: i fotogrammi del file potrebbero superare quelli del formato."));
+    return cues;
+}
+
+} // namespace adr
+
+} // namespace vesk

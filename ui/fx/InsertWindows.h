@@ -1,0 +1,54 @@
+#pragma once
+
+#include "fx/PluginHost.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace vesk
+{
+
+class PluginWindow;
+
+/** The plug-in host's screen: the inserts' editor windows, at most one per slot, the
+    add-effect dialog and the choice among the effect types of one file. It registers with
+    the host for as long as it lives; the host must outlive it. Message thread only. */
+class InsertWindows : private PluginHost::Screen
+{
+public:
+    explicit InsertWindows (PluginHost& host);
+    ~InsertWindows() override;
+
+    /** Opens the add-effect dialog for the strip, centred on parent (may be null), and
+        returns at once. The built-in effect or VST3 file picked there, or chosen through
+        its "Sfoglia..." file chooser, is added to the strip in a later turn of the message
+        loop, and only while this object exists. */
+    void pickAndAdd (std::shared_ptr<TrackLive> strip, juce::Component* parent);
+
+    /** Opens the slot's editor window titled with the slot's name and, when trackName is
+        not empty, "  -  " and trackName; brings an open window of the slot to the front
+        instead. A slot that is null, loading or failed opens nothing. */
+    void openEditor (std::shared_ptr<InsertSlot> slot, const juce::String& trackName);
+
+    /** Closes every window whose slot is no longer in a chain of the session's strips. */
+    void closeStaleWindows (const Session& session);
+
+    /** Closes every window. */
+    void closeAllWindows();
+
+private:
+    void insertRemoved (const InsertSlot& slot) override;
+    void chooseType (const juce::StringArray& names, std::function<void (int)> chosen) override;
+
+    PluginHost& host;
+    std::vector<std::unique_ptr<PluginWindow>> windows;
+    std::shared_ptr<bool> alive;
+    std::unique_ptr<juce::FileChooser> chooser;   // the add-effect dialog's "Sfoglia..."
+
+    JUCE_DECLARE_NON_COPYABLE (InsertWindows)
+};
+
+} // namespace vesk
