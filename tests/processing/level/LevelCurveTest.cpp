@@ -137,6 +137,42 @@ TEST (LevelCurve, PhrasesReachTheTargetWithinTheLimitsAndUnderThePeakCeiling)
     }
 }
 
+TEST (LevelCurve, ARaiseNeverLiftsAPeakPastTheCeiling)
+{
+    // A quiet phrase raised by 9 dB whose middle second peaks at -5 dBFS: the smoothed gain
+    // would come down too slowly, so the raise is held at 4 dB there.
+    Params params;
+    params.automaticTarget = false;
+    params.targetLufs = -20.0;
+    const auto series = seriesOf ({ { 30, -30.0f, -30.0f }, { 10, -30.0f, -5.0f }, { 30, -30.0f, -30.0f } });
+    const auto curve = computeCurve (series, params);
+    EXPECT_NEAR (curve.gains[29], 9.0f, 0.2f);
+    for (size_t i = 30; i < 40; ++i)
+        EXPECT_LE (curve.gains[i], 4.0f + 1.0e-4f) << "block " << i;
+    EXPECT_NEAR (curve.gains[39], 4.0f, 0.2f);
+    for (size_t i = 0; i < curve.gains.size(); ++i)
+        EXPECT_LE (series.peakDb[i] + std::max (curve.gains[i], 0.0f), -1.0f + 1.0e-4f) << "block " << i;
+}
+
+TEST (LevelCurve, WhenTheLoudBlocksShowAPitchUnvoicedNoiseIsNoSpeech)
+{
+    // Room noise 15 dB under the speech (not a wide range, above the gate): with voiced
+    // speech it is speech only beside a voice; with whispered speech the pitch test is not
+    // trusted and the level alone counts.
+    for (bool voiced : { true, false })
+    {
+        const auto series = seriesOf ({ { 30, -20.0f, -10.0f, voiced }, { 20, -35.0f, -30.0f, false },
+                                        { 30, -20.0f, -10.0f, voiced } });
+        const auto curve = computeCurve (series, Params());
+        for (size_t i = 30; i < 50; ++i)
+        {
+            const bool besideVoice = i < 32 || i >= 48;
+            EXPECT_EQ (curve.speech[i] != 0, ! voiced || besideVoice) << (voiced ? "voiced" : "whispered") << ", block " << i;
+        }
+        EXPECT_EQ (curve.speechBlocks, voiced ? 64 : 80);
+    }
+}
+
 TEST (LevelCurve, WithoutDipsTheGainHoldsThroughAPauseAndMovesOnlyBeforeTheNextPhrase)
 {
     // A loud phrase (gain -6) and a quiet one (+6) 2 s apart.
