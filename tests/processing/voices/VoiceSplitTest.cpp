@@ -127,8 +127,8 @@ TEST (VoiceSplit, AlternatingSpeakersAreCutInTheSilencesBetweenThem)
 
 TEST (VoiceSplit, OneVoiceStaysOneSegment)
 {
-    // Two phrases of one man; a woman's voice with a burst of noise or a low blip after it;
-    // noise alone.
+    // Two phrases of one man; a woman's voice with a burst of noise or a low blip after it,
+    // or noise before it; noise alone.
     const auto man = test::sayPhrases ({ { "it+m3", test::sentences[0] }, { "it+m3", test::sentences[2] } }, 0.4);
     ASSERT_GT (man.audio.getNumSamples(), 0);
     auto womanAndNoise = silence (3.0);
@@ -136,6 +136,9 @@ TEST (VoiceSplit, OneVoiceStaysOneSegment)
     addNoise (womanAndNoise, 2.1, 0.5, 0.2f);
     auto noise = silence (2.0);
     addNoise (noise, 0.3, 1.2, 0.2f);
+    auto noiseAndWoman = silence (3.0);
+    addNoise (noiseAndWoman, 0.2, 0.5, 0.2f);
+    addPulseVoice (noiseAndWoman, 1.1, 1.5, 210.0);
     auto womanAndBlip = silence (2.5);   // a low blip too short to show a pitch of its own
     addPulseVoice (womanAndBlip, 0.2, 1.5, 210.0);
     addPulseVoice (womanAndBlip, 2.0, 0.06, 100.0, 0.5f);
@@ -149,6 +152,7 @@ TEST (VoiceSplit, OneVoiceStaysOneSegment)
     };
     for (const auto& c : { Case { "man", man.audio, false, false, 103.0 }, Case { "woman and noise", womanAndNoise, true, false, 210.0 },
                            Case { "woman and a blip", womanAndBlip, true, false, 210.0 },
+                           Case { "noise before a woman", noiseAndWoman, true, false, 210.0 },
                            Case { "noise alone", noise, false, true, 0.0 } })
     {
         const auto segments = split (c.audio, 0, c.audio.getNumSamples(), rate, Params());
