@@ -18,13 +18,20 @@ namespace
 {
 constexpr int chunkSamples = 1 << 16;
 
+juce::File fileOf (const juce::StringArray& arguments)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile (arguments[0].unquoted());
+}
+
 // Only a regular file is opened (a FIFO would block), a WAV or AIFF only when its header
 // declares what a real file holds, and a reader only within the limits of real files.
-std::unique_ptr<juce::AudioFormatReader> openAudio (juce::AudioFormatManager& formats, const juce::StringArray& arguments)
+std::unique_ptr<juce::AudioFormatReader> readerFor (const juce::StringArray& arguments)
 {
     if (arguments.isEmpty())
         return {};
-    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (arguments[0].unquoted());
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const auto file = fileOf (arguments);
     if (! vesk::isRegularFile (file))
         return {};
     const auto header = vesk::readAudioFileHeader (file);
@@ -41,6 +48,16 @@ std::unique_ptr<juce::AudioFormatReader> openAudio (juce::AudioFormatManager& fo
     if (reader->numChannels < 1 || reader->numChannels > (unsigned int) Limits::maxChannels
         || ! (reader->sampleRate >= Limits::minRate && reader->sampleRate <= Limits::maxRate))
         return {};
+    return reader;
+}
+
+// The reader of the file named by the first argument, or null after printing the mode's
+// usage text.
+std::unique_ptr<juce::AudioFormatReader> openAudio (const juce::StringArray& arguments, const char* mode, std::ostream& out)
+{
+    auto reader = readerFor (arguments);
+    if (reader == nullptr)
+        out << "uso: " << mode << " audio.wav" << std::endl;
     return reader;
 }
 
@@ -61,23 +78,13 @@ void readChunk (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& chunk
             if (! std::isfinite (p[i]))
                 p[i] = 0.0f;
 }
-
-juce::String fileName (const juce::StringArray& arguments)
-{
-    return juce::File::getCurrentWorkingDirectory().getChildFile (arguments[0].unquoted()).getFileName();
-}
 } // namespace
 
 int analyseLevel (const juce::StringArray& arguments, std::ostream& out)
 {
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    const auto reader = openAudio (formats, arguments);
+    const auto reader = openAudio (arguments, "--level", out);
     if (reader == nullptr)
-    {
-        out << "uso: --level audio.wav" << std::endl;
         return 1;
-    }
 
     // The file streams through the analyser; only the per-block series grow.
     vesk::level::Analyzer analyzer (reader->sampleRate);
@@ -110,20 +117,15 @@ int analyseLevel (const juce::StringArray& arguments, std::ostream& out)
 
 int analyseGender (const juce::StringArray& arguments, std::ostream& out)
 {
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    const auto reader = openAudio (formats, arguments);
+    const auto reader = openAudio (arguments, "--gender", out);
     if (reader == nullptr)
-    {
-        out << "uso: --gender audio.wav" << std::endl;
         return 1;
-    }
 
     // An audio buffer counts its samples in an int.
     const auto length = reader->lengthInSamples;
     if (length > std::numeric_limits<int>::max())
     {
-        out << "File troppo lungo: " << fileName (arguments) << std::endl;
+        out << "File troppo lungo: " << fileOf (arguments).getFileName() << std::endl;
         return 1;
     }
 
@@ -134,7 +136,7 @@ int analyseGender (const juce::StringArray& arguments, std::ostream& out)
     }
     catch (const std::bad_alloc&)
     {
-        out << "Memoria insufficiente per caricare " << fileName (arguments) << std::endl;
+        out << "Memoria insufficiente per caricare " << fileOf (arguments).getFileName() << std::endl;
         return 1;
     }
     for (juce::int64 position = 0; position < length;)
