@@ -42,15 +42,13 @@ juce::int64 missingBytes (const EngineSetup& setup)
 }
 
 /** Held while one download runs: a process-wide mutex (the inter-process lock is a record
-    lock, which a process does not hold against itself) and JUCE's inter-process lock named
-    after the engine folder. Waiting can be cancelled. */
+    lock, which a process does not hold against itself) and JUCE's inter-process lock. One
+    name for every engine folder, so that no lock file is left per folder. Waiting can be
+    cancelled. */
 class DownloadLock
 {
 public:
-    explicit DownloadLock (const juce::File& folder)
-        : interProcess ("quillory-stems-" + juce::String::toHexString (folder.getFullPathName().hashCode64()))
-    {
-    }
+    DownloadLock() : interProcess ("quillory-stems-download") {}
 
     ~DownloadLock()
     {
@@ -225,7 +223,7 @@ bool downloadEngine (const DownloadProgress& progress, juce::String& error, cons
 
     setup.folder.createDirectory();
 
-    DownloadLock lock (setup.folder);
+    DownloadLock lock;
     const bool locked = lock.acquire ([&] {
         for (const auto& file : setup.files)
             if (! file.isInstalled (setup.folder))
