@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <dlfcn.h>
 #include <random>
 #include <thread>
@@ -104,17 +105,21 @@ TEST (OnnxCore, TwoThreadsAtOnceEachGetTheirOwnStems)
 
 TEST (OnnxCore, AnOutputOfAnotherSizeIsRefused)
 {
-    ModelFolder engine (singleStemModel());
-    OnnxCore core (engine.setup);
-    juce::String error;
-    ASSERT_TRUE (core.load (error)) << error;
+    // A third of the values, or all of them in half the bytes: nothing is copied.
+    for (const auto& [name, bytes] : { std::pair { "one stem", singleStemModel() }, std::pair { "float16", halfPrecisionStemsModel() } })
+    {
+        SCOPED_TRACE (name);
+        ModelFolder engine (bytes);
+        OnnxCore core (engine.setup);
+        juce::String error;
+        ASSERT_TRUE (core.load (error)) << error;
 
-    const auto spectrum = randomSpectrum (3);
-    std::vector<float> stems (stemsFloats, 7.0f);
-    EXPECT_FALSE (core.fn() (spectrum.data(), stems.data(), error));
-    EXPECT_EQ (error, "Il modello ha restituito un risultato di dimensione inattesa.");
-    for (float v : stems)
-        ASSERT_EQ (v, 7.0f);
+        const auto spectrum = randomSpectrum (3);
+        std::vector<float> stems (stemsFloats, 7.0f);
+        EXPECT_FALSE (core.fn() (spectrum.data(), stems.data(), error));
+        EXPECT_EQ (error, "Il modello ha restituito un risultato di dimensione inattesa.");
+        EXPECT_TRUE (std::all_of (stems.begin(), stems.end(), [] (float v) { return v == 7.0f; }));
+    }
 }
 
 TEST (OnnxCore, ADamagedModelFailsWithTheRuntimesText)

@@ -164,13 +164,18 @@ Proto scalar (const std::string& name, float value)
 }
 
 // ValueInfoProto { name 1, type 2: TypeProto { tensor_type 1: { elem_type 1, shape 2: { dim 1: { dim_value 1 } } } } }
-Proto floatTensor (const std::string& name, std::initializer_list<int64_t> dims)
+Proto tensorOf (const std::string& name, int elementType, std::initializer_list<int64_t> dims)
 {
     Proto shape;
     for (auto d : dims)
         shape.message (1, Proto {}.integer (1, d));
-    const auto tensor = Proto {}.integer (1, 1).message (2, shape);
+    const auto tensor = Proto {}.integer (1, elementType).message (2, shape);
     return Proto {}.text (1, name).message (2, Proto {}.message (1, tensor));
+}
+
+Proto floatTensor (const std::string& name, std::initializer_list<int64_t> dims)
+{
+    return tensorOf (name, 1, dims);
 }
 
 // NodeProto: input 1, output 2, op_type 4, attribute 5.
@@ -189,24 +194,39 @@ juce::MemoryBlock model (const Proto& graph)
     const auto m = Proto {}.integer (1, 8).message (7, graph).message (8, Proto {}.integer (2, 13));
     return { m.bytes.data(), m.bytes.size() };
 }
-} // namespace
 
-juce::MemoryBlock scaledStemsModel()
+// spec times 0.5, 0.3 and 0.2 concatenated on axis 0, as float or cast to float16.
+juce::MemoryBlock stemsModel (bool halfPrecision)
 {
     // AttributeProto { name 1, i 3, type 20 (INT = 2) }
-    const auto axis = Proto {}.text (1, "axis").integer (3, 0).integer (20, 2);
+    auto intAttribute = [] (const std::string& name, int64_t v) { return Proto {}.text (1, name).integer (3, v).integer (20, 2); };
     Proto graph;
     graph.message (1, node ("Mul", { "spec", "a" }, "d"))
         .message (1, node ("Mul", { "spec", "b" }, "m"))
-        .message (1, node ("Mul", { "spec", "c" }, "e"))
-        .message (1, node ("Concat", { "d", "m", "e" }, "est").message (5, axis))
-        .text (2, "stems")
+        .message (1, node ("Mul", { "spec", "c" }, "e"));
+    if (halfPrecision)
+        graph.message (1, node ("Concat", { "d", "m", "e" }, "all").message (5, intAttribute ("axis", 0)))
+            .message (1, node ("Cast", { "all" }, "est").message (5, intAttribute ("to", 10)));   // FLOAT16
+    else
+        graph.message (1, node ("Concat", { "d", "m", "e" }, "est").message (5, intAttribute ("axis", 0)));
+    graph.text (2, "stems")
         .message (5, scalar ("a", 0.5f))
         .message (5, scalar ("b", 0.3f))
         .message (5, scalar ("c", 0.2f))
         .message (11, floatTensor ("spec", { 1, 1025, 751, 2 }))
-        .message (12, floatTensor ("est", { 3, 1025, 751, 2 }));
+        .message (12, halfPrecision ? tensorOf ("est", 10, { 3, 1025, 751, 2 }) : floatTensor ("est", { 3, 1025, 751, 2 }));
     return model (graph);
+}
+} // namespace
+
+juce::MemoryBlock scaledStemsModel()
+{
+    return stemsModel (false);
+}
+
+juce::MemoryBlock halfPrecisionStemsModel()
+{
+    return stemsModel (true);
 }
 
 juce::MemoryBlock singleStemModel()

@@ -60,4 +60,8 @@ juce::MemoryBlock scaledStemsModel();
 /** The same input, but "est" is spec times 0.5 alone: a third of the expected size. */
 juce::MemoryBlock singleStemModel();
 
+/** The three stems of scaledStemsModel, but "est" in float16: the right count of values
+    in half the bytes. */
+juce::MemoryBlock halfPrecisionStemsModel();
+
 } // namespace vesk::test
