@@ -13,7 +13,7 @@ namespace
 {
 void fillSession (MainComponent& main)
 {
-    auto& p = *main.project;
+    auto& p = main.getProject();
     for (int t = 0; t < 64; ++t)
     {
         p.createTrack();
@@ -43,16 +43,16 @@ void mainTimerTickWhilePlaying (benchmark::State& state)
     setenv ("JACK_DEFAULT_SERVER", "quillory-bench-no-server", 1);
     MainComponent main;
     fillSession (main);
-    main.engine.playing = true;
+    main.getEngine().playing = true;
 
     juce::int64 pos = 0;
     for (auto _ : state)
     {
         pos += 1600;   // one tick of audio at 48 kHz
-        main.engine.pendingLocate = pos;
+        main.getEngine().pendingLocate = pos;
         main.timerCallback();
     }
-    main.engine.playing = false;
+    main.getEngine().playing = false;
     state.counters["cues"] = 2000;
     state.counters["tracks"] = 64;
 }
@@ -66,7 +66,7 @@ void externalInsertScan (benchmark::State& state)
     MainComponent main;
     fillSession (main);
     for (auto _ : state)
-        benchmark::DoNotOptimize (main.project->session.hasExternalInserts());
+        benchmark::DoNotOptimize (main.getProject().session.hasExternalInserts());
 }
 BENCHMARK (externalInsertScan)->Unit (benchmark::kMicrosecond);
 } // namespace
