@@ -1,12 +1,10 @@
-// Transport and recording control, the main timer, the cue overlay and the buffer advice,
-// on a real main component: recordings on the JACK dummy server with the output wired
-// back into the input, the timer on a device of the test's own that reports xruns and
-// buffer sizes, boxes answered through the dialog seam.
+// Transport control, the main timer, the cue overlay and the buffer advice on a real main
+// component: the timer on a device of the test's own that reports xruns and buffer sizes,
+// boxes answered through the dialog seam. The recording's own cases are the recording
+// controller's (RecordingControllerTest.cpp).
 
 #include "base/Settings.h"
 #include "model/Project.h"
-#include "support/JackLoopback.h"
-#include "support/JackProbe.h"
 #include "support/MainStart.h"
 #include "support/MessageLoop.h"
 #include "support/SecondCardFixtures.h"
@@ -53,130 +51,6 @@ SyntheticDevice* useSyntheticDevice (MainComponent& main, int block)
     return dynamic_cast<SyntheticDevice*> (main.getEngine().deviceManager.getCurrentAudioDevice());
 }
 } // namespace
-
-//==============================================================================
-TEST (MainRecording, CueRecordingPunchesAndEndsAtTheStopPoint)
-{
-    QUILLORY_REQUIRE_JACK()
-    freshSettings();
-    JackLoopback loop (uniqueJackClientName ("qmain"), 600, 300);
-    ASSERT_TRUE (loop.isRunning());
-    saveDeviceState (loop.getName());
-
-    MainComponent main;
-    dialogs::TestSeam seam;
-    auto& p = main.getProject();
-    ASSERT_EQ (p.sampleRate, 48000.0);
-    p.currentTrack = p.addTrack();
-    const int cueId = addCue (p, 4, 10.0, 12.0);
-    ASSERT_TRUE (main.getEngine().ensureInputOpen());
-    const auto latency = main.getEngine().recordLatencySamples();
-
-    main.recordCue (cueId);
-    EXPECT_EQ (currentPosition (main.getEngine()), 336000) << "pre-roll start";
-    ASSERT_EQ (main.getEngine().beepCount.load(), 3);
-    EXPECT_EQ (main.getEngine().beeps[0].load(), 336000);
-    EXPECT_EQ (main.getEngine().beeps[1].load(), 384000);
-    EXPECT_EQ (main.getEngine().beeps[2].load(), 432000);
-    EXPECT_EQ (main.getEngine().punchIn.load(), 456000);
-    EXPECT_EQ (main.getEngine().punchOut.load(), 600000 + latency);
-    EXPECT_EQ (main.getRecording().stopPosition(), 648000 + latency);
-    EXPECT_EQ (main.getRecording().recordingCue(), cueId);
-    EXPECT_TRUE (main.getEngine().takesMuted.load());
-    EXPECT_TRUE (main.getEngine().playing.load());
-    EXPECT_TRUE (p.session.tracks[0].live->armed.load());
-
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! main.getEngine().recording.load(); }, 20000)) << "the timer ends the take";
-    EXPECT_GE (main.getEngine().playPosition.load(), 648000 + latency);
-    EXPECT_LT (main.getEngine().playPosition.load(), 648000 + latency + 48000) << "within a few ticks of the stop point";
-    EXPECT_FALSE (main.getEngine().playing.load());
-    EXPECT_FALSE (main.getEngine().takesMuted.load());
-    EXPECT_EQ (main.getEngine().punchIn.load(), -1);
-    EXPECT_EQ (main.getRecording().recordingCue(), 0);
-
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return p.findCue (cueId)->activeTake == 1; }, 20000)) << "the take joins its cue";
-    EXPECT_EQ (p.findCue (cueId)->status, (int) CueStatus::Recorded);
-    ASSERT_EQ (p.session.tracks[0].clips.size(), 1u);
-    EXPECT_EQ (p.session.tracks[0].clips[0].length, 600000 + latency - 456000) << "written inside the punch only";
-    EXPECT_TRUE (seam.boxes.empty());
-
-    // A cue 0.3 s into the session: the punch opens at 0 and the take ends at the punch-out.
-    const int early = addCue (p, 5, 0.3, 1.0);
-    main.recordCue (early);
-    EXPECT_EQ (main.getEngine().punchIn.load(), 0);
-    EXPECT_EQ (main.getEngine().punchOut.load(), 72000 + latency);
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! main.getEngine().recording.load(); }, 20000));
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return p.findCue (early)->activeTake == 1; }, 20000));
-    const auto& clips = p.session.tracks[0].clips;
-    const auto take = std::find_if (clips.begin(), clips.end(), [&] (const Clip& c) { return c.cueId == early; });
-    ASSERT_NE (take, clips.end());
-    EXPECT_EQ (take->start + take->length, 72000) << "the take ends at the punch-out (1.5 s), without the post-roll";
-    EXPECT_TRUE (seam.boxes.empty());
-}
-
-TEST (MainRecording, FreeRecordingsInOneSecondKeepBothTakes)
-{
-    QUILLORY_REQUIRE_JACK()
-    freshSettings();
-    JackLoopback loop (uniqueJackClientName ("qfree"), 600, 300);
-    ASSERT_TRUE (loop.isRunning());
-    saveDeviceState (loop.getName());
-
-    MainComponent main;
-    dialogs::TestSeam seam;
-    auto& p = main.getProject();
-    p.currentTrack = p.addTrack();
-    p.recPreRoll = false;
-    ASSERT_TRUE (main.getEngine().ensureInputOpen());
-
-    // Both start within the same second of the clock, so both want the same file name.
-    runMessageLoopUntil ([] { return juce::Time::getCurrentTime().getMilliseconds() < 100; }, 2000);
-    for (int i = 0; i < 2; ++i)
-    {
-        main.startRecording();
-        ASSERT_TRUE (main.getEngine().recording.load()) << i;
-        runMessageLoopFor (250);
-        main.stop();
-        EXPECT_FALSE (main.getEngine().recording.load());
-    }
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return p.session.tracks[0].clips.size() == 2; }, 20000)) << "two clips";
-    const auto& clips = p.session.tracks[0].clips;
-    const auto a = clips[0].asset->file, b = clips[1].asset->file;
-    EXPECT_NE (a, b);
-    EXPECT_TRUE (a.existsAsFile() && b.existsAsFile());
-    EXPECT_TRUE (a.getFileName().startsWith ("Sessione_" + p.session.tracks[0].name + "_")) << a.getFileName();
-    EXPECT_EQ (a.getParentDirectory().getFileName(), "Registrazioni");
-    EXPECT_TRUE (seam.boxes.empty());
-}
-
-TEST (MainRecording, RefusalsChangeNothing)
-{
-    freshSettings();
-    const JackServerSwitch noServer ("quillory-no-server");
-    MainComponent main;
-    dialogs::TestSeam seam;
-    auto& p = main.getProject();
-    p.currentTrack = p.addTrack();
-    const int cueId = addCue (p, 1, 10.0, 12.0);
-
-    main.recordCue (cueId + 100);
-    ASSERT_EQ (seam.boxes.size(), 1u);
-    EXPECT_EQ (seam.boxes[0].message, "Seleziona un cue nell'elenco ZEV.");
-
-    main.recordCue (cueId);
-    ASSERT_EQ (seam.boxes.size(), 2u);
-    EXPECT_TRUE (seam.boxes[1].message.startsWith ("Non riesco ad aprire un ingresso audio.\n\n")) << seam.boxes[1].message;
-    EXPECT_FALSE (main.getEngine().recording.load());
-    EXPECT_FALSE (main.getEngine().playing.load());
-    EXPECT_FALSE (p.session.tracks[0].live->armed.load());
-    EXPECT_EQ (currentPosition (main.getEngine()), 0);
-
-    p.currentTrack = -1;
-    p.adrTargetTrack = -1;
-    main.recordCue (cueId);
-    ASSERT_EQ (seam.boxes.size(), 3u);
-    EXPECT_EQ (seam.boxes[2].message, "Crea o seleziona la traccia su cui registrare l'ZEV.");
-}
 
 //==============================================================================
 TEST (MainTransport, PlayStopPauseAndLoop)
