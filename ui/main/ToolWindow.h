@@ -60,9 +60,7 @@ public:
     {
         if (window == nullptr)
             return;
-        if (beforeClose != nullptr)
-            beforeClose();
-        window.reset();
+        destroy();
         if (afterClose != nullptr)
             afterClose();
     }

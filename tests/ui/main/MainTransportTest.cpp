@@ -8,6 +8,7 @@
 #include "support/MainStart.h"
 #include "support/MessageLoop.h"
 #include "support/SecondCardFixtures.h"
+#include "support/SessionFixtures.h"
 #include "support/SyntheticDevice.h"
 #include "support/TestEnvironment.h"
 #include "support/TestPlugin.h"
@@ -23,17 +24,6 @@ using namespace vesk::test;
 
 namespace
 {
-int addCue (Project& p, int number, double in, double out, const juce::String& character = "Sam")
-{
-    AdrCue cue;
-    cue.number = number;
-    cue.character = character;
-    cue.in = (juce::int64) (in * p.sampleRate);
-    cue.out = (juce::int64) (out * p.sampleRate);
-    cue.dialogue = "Dove sei stato?";
-    return p.addCue (cue);
-}
-
 Clip clipAt (juce::int64 id, double start, double end)
 {
     Clip c;
@@ -231,8 +221,8 @@ TEST (MainCueOverlay, HeaderLineAndWhichCue)
     auto& p = main.getProject();
 
     EXPECT_FALSE (cueOverlayFor (p, 0, 0).visible) << "no cues: nothing shown";
-    const int first = addCue (p, 12, 10.0, 12.0, "");
-    const int second = addCue (p, 13, 20.0, 22.0, "Anna");
+    const int first = addSecondsCue (p, 12, 10.0, 12.0, "");
+    const int second = addSecondsCue (p, 13, 20.0, 22.0, "Anna");
     EXPECT_TRUE (cueOverlayFor (p, 0, 0).visible) << "an empty box once the session has cues";
     EXPECT_TRUE (cueOverlayFor (p, 0, 0).header.isEmpty());
 

@@ -13,6 +13,7 @@
 #include "support/MediaFiles.h"
 #include "support/MessageLoop.h"
 #include "support/SecondCardFixtures.h"
+#include "support/SessionFixtures.h"
 #include "support/TestEnvironment.h"
 #include "ui/dialogs/Dialogs.h"
 
@@ -23,18 +24,6 @@ using namespace vesk::test;
 
 namespace
 {
-int addCue (Project& p, int number, double in, double out, const juce::String& character = "Sam")
-{
-    AdrCue cue;
-    cue.number = number;
-    cue.character = character;
-    cue.scene = "12";
-    cue.in = (juce::int64) (in * p.sampleRate);
-    cue.out = (juce::int64) (out * p.sampleRate);
-    cue.dialogue = "Dove sei stato?";
-    return p.addCue (cue);
-}
-
 std::unique_ptr<juce::AudioFormatReader> readWav (const juce::File& file)
 {
     juce::WavAudioFormat wav;
@@ -73,6 +62,49 @@ RecordedTake writeTake (const juce::File& file, double seconds, int trackId, juc
     return { trackId, file, firstSample, latency, samples };
 }
 
+/** Fresh settings before anything else of a fixture is built. */
+struct FreshSettings
+{
+    FreshSettings() { freshSettings(); }
+};
+
+/** Rooms on a JACK client of the test's own whose output is wired back into its input. */
+struct LoopbackRooms
+{
+    LoopbackRooms()
+    {
+        EXPECT_TRUE (loop.isRunning());
+        saveDeviceState (loop.getName());
+        rooms = std::make_unique<MainRooms>();
+        rooms->project->currentTrack = rooms->project->addTrack();
+        EXPECT_TRUE (rooms->engine.ensureInputOpen());
+    }
+
+    FreshSettings fresh;
+    JackLoopback loop { uniqueJackClientName ("qrec"), 600, 300 };
+    std::unique_ptr<MainRooms> rooms;
+    dialogs::TestSeam seam;
+};
+
+/** Rooms with no audio server for hand-overs of files the test writes, at a 48 kHz
+    recording rate, with one track. */
+struct HandOverRooms
+{
+    HandOverRooms()
+    {
+        rooms = std::make_unique<MainRooms>();
+        rooms->engine.recordRate = 48000;
+        rooms->engine.recordBits = 24;
+        track = rooms->project->addTrack();
+    }
+
+    FreshSettings fresh;
+    JackServerSwitch noServer { "quillory-no-server" };
+    std::unique_ptr<MainRooms> rooms;
+    dialogs::TestSeam seam;
+    int track = 0;
+};
+
 int clipCount (const Project& p)
 {
     int n = 0;
@@ -86,20 +118,15 @@ int clipCount (const Project& p)
 TEST (RecordingController, CueRecordingPunchesAndEndsAtTheStopPoint)
 {
     QUILLORY_REQUIRE_JACK()
-    freshSettings();
-    JackLoopback loop (uniqueJackClientName ("qrec"), 600, 300);
-    ASSERT_TRUE (loop.isRunning());
-    saveDeviceState (loop.getName());
-
-    MainRooms rooms;
-    dialogs::TestSeam seam;
+    LoopbackRooms fx;
+    ASSERT_TRUE (fx.loop.isRunning());
+    auto& rooms = *fx.rooms;
+    const auto& seam = fx.seam;
     auto& p = *rooms.project;
     auto& e = rooms.engine;
     auto& recording = *rooms.recording;
     ASSERT_EQ (p.sampleRate, 48000.0);
-    p.currentTrack = p.addTrack();
-    const int cueId = addCue (p, 4, 10.0, 12.0);
-    ASSERT_TRUE (e.ensureInputOpen());
+    const int cueId = addSecondsCue (p, 4, 10.0, 12.0, "Sam", "12");
     const auto latency = e.recordLatencySamples();
     rooms.startTicking();
 
@@ -136,7 +163,7 @@ TEST (RecordingController, CueRecordingPunchesAndEndsAtTheStopPoint)
     EXPECT_TRUE (seam.boxes.empty());
 
     // A cue 0.3 s into the session: the punch opens at 0 and the take ends at the punch-out.
-    const int early = addCue (p, 5, 0.3, 1.0);
+    const int early = addSecondsCue (p, 5, 0.3, 1.0);
     recording.recordCue (early);
     EXPECT_EQ (e.punchIn.load(), 0);
     EXPECT_EQ (e.punchOut.load(), 72000 + latency);
@@ -152,17 +179,12 @@ TEST (RecordingController, CueRecordingPunchesAndEndsAtTheStopPoint)
 TEST (RecordingController, FreeRecordingsInOneSecondKeepBothTakes)
 {
     QUILLORY_REQUIRE_JACK()
-    freshSettings();
-    JackLoopback loop (uniqueJackClientName ("qfree"), 600, 300);
-    ASSERT_TRUE (loop.isRunning());
-    saveDeviceState (loop.getName());
-
-    MainRooms rooms;
-    dialogs::TestSeam seam;
+    LoopbackRooms fx;
+    ASSERT_TRUE (fx.loop.isRunning());
+    auto& rooms = *fx.rooms;
+    const auto& seam = fx.seam;
     auto& p = *rooms.project;
-    p.currentTrack = p.addTrack();
     p.recPreRoll = false;
-    ASSERT_TRUE (rooms.engine.ensureInputOpen());
 
     // Both start within the same second of the clock, so both want the same file name.
     runMessageLoopUntil ([] { return juce::Time::getCurrentTime().getMilliseconds() < 100; }, 2000);
@@ -192,7 +214,7 @@ TEST (RecordingController, RefusalsChangeNothing)
     dialogs::TestSeam seam;
     auto& p = *rooms.project;
     p.currentTrack = p.addTrack();
-    const int cueId = addCue (p, 1, 10.0, 12.0);
+    const int cueId = addSecondsCue (p, 1, 10.0, 12.0);
 
     rooms.recording->recordCue (cueId + 100);
     ASSERT_EQ (seam.boxes.size(), 1u);
@@ -216,16 +238,13 @@ TEST (RecordingController, RefusalsChangeNothing)
 //==============================================================================
 TEST (RecordingHandOver, ConvertsOffTheMessageThreadThenPlacesTheTakeOnItsCue)
 {
-    freshSettings();
-    const JackServerSwitch noServer ("quillory-no-server");
-    MainRooms rooms;
-    dialogs::TestSeam seam;
+    HandOverRooms fx;
+    auto& rooms = *fx.rooms;
+    const auto& seam = fx.seam;
     auto& p = *rooms.project;
     ASSERT_EQ (p.sampleRate, 48000.0);
-    const int track = p.addTrack();
-    const int cueId = addCue (p, 4, 2.0, 4.0);
-    rooms.engine.recordRate = 48000;
-    rooms.engine.recordBits = 24;
+    const int track = fx.track;
+    const int cueId = addSecondsCue (p, 4, 2.0, 4.0, "Sam", "12");
 
     const auto file = scratchFolder().getChildFile ("take.wav");
     bool placed = false;
@@ -256,13 +275,11 @@ TEST (RecordingHandOver, ConvertsOffTheMessageThreadThenPlacesTheTakeOnItsCue)
 
 TEST (RecordingHandOver, ASessionReplacedMeanwhileGetsNothingAndIsToldWhereTheFileIs)
 {
-    freshSettings();
-    const JackServerSwitch noServer ("quillory-no-server");
-    MainRooms rooms;
-    dialogs::TestSeam seam;
+    HandOverRooms fx;
+    auto& rooms = *fx.rooms;
+    const auto& seam = fx.seam;
     auto& p = *rooms.project;
-    const int track = p.addTrack();
-    rooms.engine.recordRate = 48000;
+    const int track = fx.track;
 
     const auto file = scratchFolder().getChildFile ("late.wav");
     bool done = false;
@@ -282,15 +299,13 @@ TEST (RecordingHandOver, ASessionReplacedMeanwhileGetsNothingAndIsToldWhereTheFi
 
 TEST (RecordingHandOver, QuitWaitsForTheTakesAndCountsThemInTheQuestion)
 {
-    freshSettings();
-    const JackServerSwitch noServer ("quillory-no-server");
-    MainRooms rooms;
-    dialogs::TestSeam seam;
+    HandOverRooms fx;
+    auto& rooms = *fx.rooms;
+    auto& seam = fx.seam;
     seam.answer = [] (const dialogs::Question&) { return 1; };   // "Non salvare"
     auto& p = *rooms.project;
-    const int track = p.addTrack();
+    const int track = fx.track;
     p.modified = false;
-    rooms.engine.recordRate = 48000;
 
     int clipsAtQuit = -1;
     rooms.session->quitApplication = [&] { clipsAtQuit = clipCount (p); };
@@ -307,13 +322,11 @@ TEST (RecordingHandOver, QuitWaitsForTheTakesAndCountsThemInTheQuestion)
 
 TEST (RecordingHandOver, AnEmptyRecordingWaitsForTheHandOverBeforeIt)
 {
-    freshSettings();
-    const JackServerSwitch noServer ("quillory-no-server");
-    MainRooms rooms;
-    dialogs::TestSeam seam;
+    HandOverRooms fx;
+    auto& rooms = *fx.rooms;
+    const auto& seam = fx.seam;
     auto& p = *rooms.project;
-    const int track = p.addTrack();
-    rooms.engine.recordRate = 48000;
+    const int track = fx.track;
 
     std::vector<int> clipsSeen;
     rooms.recording->handOver ({ writeTake (scratchFolder().getChildFile ("first.wav"), 2.0, track, 0, 0) }, 0, 0,
