@@ -86,25 +86,6 @@ struct LoopbackRooms
     dialogs::TestSeam seam;
 };
 
-/** Rooms with no audio server for hand-overs of files the test writes, at a 48 kHz
-    recording rate, with one track. */
-struct HandOverRooms
-{
-    HandOverRooms()
-    {
-        rooms = std::make_unique<MainRooms>();
-        rooms->engine.recordRate = 48000;
-        rooms->engine.recordBits = 24;
-        track = rooms->project->addTrack();
-    }
-
-    FreshSettings fresh;
-    JackServerSwitch noServer { "quillory-no-server" };
-    std::unique_ptr<MainRooms> rooms;
-    dialogs::TestSeam seam;
-    int track = 0;
-};
-
 int clipCount (const Project& p)
 {
     int n = 0;
@@ -236,24 +217,38 @@ TEST (RecordingController, RefusalsChangeNothing)
 }
 
 //==============================================================================
-TEST (RecordingHandOver, ConvertsOffTheMessageThreadThenPlacesTheTakeOnItsCue)
+/** Rooms with no audio server for hand-overs of files the test writes, at a 48 kHz
+    recording rate, with one track. */
+class RecordingHandOver : public ::testing::Test
 {
-    HandOverRooms fx;
-    auto& rooms = *fx.rooms;
-    const auto& seam = fx.seam;
-    auto& p = *rooms.project;
+protected:
+    RecordingHandOver()
+    {
+        rooms->engine.recordRate = 48000;
+        rooms->engine.recordBits = 24;
+    }
+
+    FreshSettings fresh;
+    JackServerSwitch noServer { "quillory-no-server" };
+    std::unique_ptr<MainRooms> rooms = std::make_unique<MainRooms>();
+    Project& p = *rooms->project;
+    const int track = p.addTrack();
+    dialogs::TestSeam seam;
+};
+
+TEST_F (RecordingHandOver, ConvertsOffTheMessageThreadThenPlacesTheTakeOnItsCue)
+{
     ASSERT_EQ (p.sampleRate, 48000.0);
-    const int track = fx.track;
     const int cueId = addSecondsCue (p, 4, 2.0, 4.0, "Sam", "12");
 
     const auto file = scratchFolder().getChildFile ("take.wav");
     bool placed = false;
-    rooms.recording->handOver ({ writeTake (file, 3.0, track, 96000, 480) }, cueId, 0, [&] { placed = true; });
-    EXPECT_TRUE (rooms.recording->handingOver());
+    rooms->recording->handOver ({ writeTake (file, 3.0, track, 96000, 480) }, cueId, 0, [&] { placed = true; });
+    EXPECT_TRUE (rooms->recording->handingOver());
     EXPECT_EQ (clipCount (p), 0) << "nothing is placed before the message loop turns";
 
     ASSERT_TRUE (runMessageLoopUntil ([&] { return placed; }, 20000));
-    EXPECT_FALSE (rooms.recording->handingOver());
+    EXPECT_FALSE (rooms->recording->handingOver());
     ASSERT_EQ (p.session.tracks[0].clips.size(), 1u);
     const auto& clip = p.session.tracks[0].clips[0];
     EXPECT_EQ (clip.start, 96000 - 480) << "where it was heard";
@@ -273,17 +268,12 @@ TEST (RecordingHandOver, ConvertsOffTheMessageThreadThenPlacesTheTakeOnItsCue)
     EXPECT_TRUE (seam.boxes.empty());
 }
 
-TEST (RecordingHandOver, ASessionReplacedMeanwhileGetsNothingAndIsToldWhereTheFileIs)
+TEST_F (RecordingHandOver, ASessionReplacedMeanwhileGetsNothingAndIsToldWhereTheFileIs)
 {
-    HandOverRooms fx;
-    auto& rooms = *fx.rooms;
-    const auto& seam = fx.seam;
-    auto& p = *rooms.project;
-    const int track = fx.track;
 
     const auto file = scratchFolder().getChildFile ("late.wav");
     bool done = false;
-    rooms.recording->handOver ({ writeTake (file, 2.0, track, 0, 0) }, 0, 0, [&] { done = true; });
+    rooms->recording->handOver ({ writeTake (file, 2.0, track, 0, 0) }, 0, 0, [&] { done = true; });
     p.newSession (false);
     const int newTrack = p.addTrack();
     ASSERT_EQ (newTrack, track) << "ids restart with the session";
@@ -297,20 +287,15 @@ TEST (RecordingHandOver, ASessionReplacedMeanwhileGetsNothingAndIsToldWhereTheFi
     EXPECT_EQ (reader->sampleRate, 48000.0);
 }
 
-TEST (RecordingHandOver, QuitWaitsForTheTakesAndCountsThemInTheQuestion)
+TEST_F (RecordingHandOver, QuitWaitsForTheTakesAndCountsThemInTheQuestion)
 {
-    HandOverRooms fx;
-    auto& rooms = *fx.rooms;
-    auto& seam = fx.seam;
     seam.answer = [] (const dialogs::Question&) { return 1; };   // "Non salvare"
-    auto& p = *rooms.project;
-    const int track = fx.track;
     p.modified = false;
 
     int clipsAtQuit = -1;
-    rooms.session->quitApplication = [&] { clipsAtQuit = clipCount (p); };
-    rooms.recording->handOver ({ writeTake (scratchFolder().getChildFile ("quit.wav"), 2.0, track, 0, 0) }, 0, 0);
-    rooms.session->requestQuit();
+    rooms->session->quitApplication = [&] { clipsAtQuit = clipCount (p); };
+    rooms->recording->handOver ({ writeTake (scratchFolder().getChildFile ("quit.wav"), 2.0, track, 0, 0) }, 0, 0);
+    rooms->session->requestQuit();
     EXPECT_TRUE (seam.questions.empty()) << "not asked before the takes are in";
     EXPECT_EQ (clipsAtQuit, -1);
 
@@ -320,18 +305,13 @@ TEST (RecordingHandOver, QuitWaitsForTheTakesAndCountsThemInTheQuestion)
     EXPECT_EQ (seam.questions[0].title, "Modifiche non salvate");
 }
 
-TEST (RecordingHandOver, AnEmptyRecordingWaitsForTheHandOverBeforeIt)
+TEST_F (RecordingHandOver, AnEmptyRecordingWaitsForTheHandOverBeforeIt)
 {
-    HandOverRooms fx;
-    auto& rooms = *fx.rooms;
-    const auto& seam = fx.seam;
-    auto& p = *rooms.project;
-    const int track = fx.track;
 
     std::vector<int> clipsSeen;
-    rooms.recording->handOver ({ writeTake (scratchFolder().getChildFile ("first.wav"), 2.0, track, 0, 0) }, 0, 0,
+    rooms->recording->handOver ({ writeTake (scratchFolder().getChildFile ("first.wav"), 2.0, track, 0, 0) }, 0, 0,
                                [&] { clipsSeen.push_back (clipCount (p)); });
-    rooms.recording->handOver ({}, 0, 0, [&] { clipsSeen.push_back (clipCount (p)); });
+    rooms->recording->handOver ({}, 0, 0, [&] { clipsSeen.push_back (clipCount (p)); });
     EXPECT_TRUE (clipsSeen.empty());
 
     ASSERT_TRUE (runMessageLoopUntil ([&] { return clipsSeen.size() == 2; }, 20000));
