@@ -126,6 +126,7 @@ void handOverTake (benchmark::State& state, bool onTheMessageThread)
     const int track = project.addTrack();
     const auto master = writeDeviceRateTake();
     const auto take = master.getSiblingFile ("quillory-bench-take.wav");
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (500);   // the window's start-up messages
 
     double longest = 0.0, total = 0.0;
     for (auto _ : state)
