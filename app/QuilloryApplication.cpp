@@ -140,7 +140,7 @@ QuilloryApplication::MainWindow::MainWindow()
 {
     setUsingNativeTitleBar (true);
     auto component = std::make_unique<vesk::MainComponent>();
-    component->onTitleChanged = [this] (const juce::String& title) { setName (title); };
+    component->setTitleListener ([this] (const juce::String& title) { setName (title); });
     component->updateWindowTitle();
     setContentOwned (component.release(), true);
     setResizable (true, true);

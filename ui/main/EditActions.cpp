@@ -1,15 +1,12 @@
-// The main window's time and clip edit dialogs (insert and remove time, crossfade,
-// silences, clip processing, time-stretch), the alignment of takes to the guide track,
-// and the commands that open them.
+#include "ui/main/EditActions.h"
 
-#include "ui/main/MainComponent.h"
-
+#include "base/Settings.h"
+#include "engine/AudioEngine.h"
 #include "model/Project.h"
 #include "model/TrackRole.h"
 #include "processing/GuideAlignment.h"
-#include "ui/dialogs/Dialogs.h"
-#include "ui/main/CommandBindings.h"
-#include "ui/main/CommandTable.h"
+#include "ui/main/MainUi.h"
+#include "ui/main/TransportController.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -20,21 +17,11 @@ namespace vesk
 
 namespace
 {
-using SafeMain = juce::Component::SafePointer<MainComponent>;
+using Weak = juce::WeakReference<EditActions>;
 
 std::vector<juce::int64> selectedIds (const Project& project)
 {
     return { project.selectedClips.begin(), project.selectedClips.end() };
-}
-
-/** Shows the form; onConfirm runs on "confirm" only while the main component exists. */
-void showForm (MainComponent& main, const dialogs::Form& request,
-               std::function<void (MainComponent&, const dialogs::FormValues&)> onConfirm)
-{
-    dialogs::form (request, [safe = SafeMain (&main), onConfirm = std::move (onConfirm)] (const dialogs::FormValues& values) {
-        if (safe != nullptr)
-            onConfirm (*safe, values);
-    });
 }
 
 juce::String seconds3 (juce::int64 samples, double rate)
@@ -75,41 +62,47 @@ dialogs::FormField rangeField()
     return { "range", TRANS ("Spostamento massimo (millisecondi)"), "1500", {} };
 }
 
-void showAlignReport (const juce::String& title, int aligned, size_t results, const juce::String& lines)
+void showAlignReport (MainUi& ui, const juce::String& title, int aligned, size_t results, const juce::String& lines)
 {
     auto text = juce::String (aligned) + TRANS (" di ") + juce::String ((int) results) + TRANS (" clip allineati.\n\n") + lines;
     if (aligned > 0)
         text << TRANS ("\nSe il risultato non ti convince, annulla con Modifica > Annulla.");
-    dialogs::tell (aligned > 0 ? juce::MessageBoxIconType::InfoIcon : juce::MessageBoxIconType::WarningIcon, title, text);
+    ui.tell (aligned > 0 ? juce::MessageBoxIconType::InfoIcon : juce::MessageBoxIconType::WarningIcon, title, text);
 }
 } // namespace
 
-std::function<void (juce::String)> MainComponent::renderCallback()
+EditActions::EditActions (Project& p, AudioEngine& e, MainUi& u) : project (p), engine (e), ui (u)
 {
-    return [safe = SafeMain (this)] (const juce::String& error) {
-        if (safe != nullptr && error.isNotEmpty())
-            showWarning (error);
+}
+
+EditActions::~EditActions() = default;
+
+void EditActions::showForm (const dialogs::Form& request, std::function<void (EditActions&, const dialogs::FormValues&)> onConfirm)
+{
+    ui.form (request, [weak = Weak (this), onConfirm = std::move (onConfirm)] (const dialogs::FormValues& values) {
+        if (weak != nullptr)
+            onConfirm (*weak, values);
+    });
+}
+
+std::function<void (juce::String)> EditActions::renderCallback()
+{
+    return [weak = Weak (this)] (const juce::String& error) {
+        if (weak != nullptr && error.isNotEmpty())
+            weak->ui.warn (error);
     };
 }
 
-void MainComponent::connectEditDialogs()
-{
-    timeline->onCrossfade = [this] { crossfadeDialog(); };
-    timeline->onStripSilence = [this] { silenceDialog(); };
-    timeline->onProcessClips = [this] (int operation) { processSelected (operation); };
-    timeline->onTimeStretch = [this] (bool toCueLength) { timeStretchSelected (toCueLength); };
-}
-
 //==============================================================================
-void MainComponent::timeEditDialog (bool remove)
+void EditActions::timeEditDialog (bool remove)
 {
-    const auto rate = project->session.sampleRate;
-    auto from = currentPosition();
+    const auto rate = project.session.sampleRate;
+    auto from = currentPosition (engine);
     auto length = (juce::int64) std::llround ((remove ? 1.0 : 2.0) * rate);
 
     if (remove)
     {
-        const auto& p = *project;
+        const auto& p = project;
         const auto loopStart = engine.loopStart.load(), loopEnd = engine.loopEnd.load();
         if (p.rangeStart < p.rangeEnd && p.rangeFirstTrack >= 0 && p.rangeLastTrack >= p.rangeFirstTrack)
             std::tie (from, length) = std::make_pair (p.rangeStart, p.rangeEnd - p.rangeStart);
@@ -127,26 +120,26 @@ void MainComponent::timeEditDialog (bool remove)
                        { "len", TRANS ("Durata (secondi)"), seconds3 (length, rate), {} } };
     request.confirm = remove ? TRANS ("Rimuovi") : TRANS ("Inserisci");
 
-    showForm (*this, request, [remove, rate] (MainComponent& main, const dialogs::FormValues& values) {
+    showForm (request, [remove, rate] (EditActions& edits, const dialogs::FormValues& values) {
         const auto position = (juce::int64) std::llround (values.number ("from") * rate);
         const auto duration = (juce::int64) std::llround (values.number ("len") * rate);
-        const auto error = remove ? main.project->removeTime (position, position + duration)
-                                  : main.project->insertTime (position, duration);
+        const auto error = remove ? edits.project.removeTime (position, position + duration)
+                                  : edits.project.insertTime (position, duration);
         if (error.isNotEmpty())
-            showWarning (error);
-        main.timeline->repaint();
+            edits.ui.warn (error);
+        edits.ui.repaintTimeline();
     });
 }
 
-void MainComponent::crossfadeDialog()
+void EditActions::crossfadeDialog()
 {
     // The first selected clip found fixes the track; its selected clips in time order give the pair.
     int track = -1;
     std::vector<std::pair<juce::int64, juce::int64>> onTrack;   // start, id
-    for (const auto id : project->selectedClips)
+    for (const auto id : project.selectedClips)
     {
         int index = -1;
-        const auto* clip = project->findClip (id, &index);
+        const auto* clip = project.findClip (id, &index);
         if (clip == nullptr)
             continue;
         if (track < 0)
@@ -157,7 +150,7 @@ void MainComponent::crossfadeDialog()
     std::sort (onTrack.begin(), onTrack.end());
     if (onTrack.size() < 2)
     {
-        showWarning (TRANS ("Seleziona due clip vicini sulla stessa traccia."));
+        ui.warn (TRANS ("Seleziona due clip vicini sulla stessa traccia."));
         return;
     }
 
@@ -169,19 +162,19 @@ void MainComponent::crossfadeDialog()
                          { TRANS ("Automatica"), TRANS ("Lineare (stesso materiale)"), TRANS ("Potenza costante (materiale diverso)") } } };
     request.confirm = TRANS ("Applica");
 
-    showForm (*this, request, [a = onTrack[0].second, b = onTrack[1].second] (MainComponent& main, const dialogs::FormValues& values) {
+    showForm (request, [a = onTrack[0].second, b = onTrack[1].second] (EditActions& edits, const dialogs::FormValues& values) {
         const auto seconds = juce::jlimit (1.0, 2000.0, values.number ("len")) / 1000.0;
-        if (! main.project->crossfadeClips (a, b, seconds, values.index ("shape")))
-            showWarning (TRANS ("Non si puo' creare il crossfade: manca audio oltre il bordo di uno dei due clip, o la traccia e' bloccata."));
+        if (! edits.project.crossfadeClips (a, b, seconds, values.index ("shape")))
+            edits.ui.warn (TRANS ("Non si puo' creare il crossfade: manca audio oltre il bordo di uno dei due clip, o la traccia e' bloccata."));
     });
 }
 
-void MainComponent::silenceDialog()
+void EditActions::silenceDialog()
 {
-    auto ids = selectedIds (*project);
+    auto ids = selectedIds (project);
     if (ids.empty())
     {
-        showWarning (TRANS ("Seleziona almeno un clip."));
+        ui.warn (TRANS ("Seleziona almeno un clip."));
         return;
     }
 
@@ -195,31 +188,31 @@ void MainComponent::silenceDialog()
                          { TRANS ("Elimina i silenzi (Strip Silence)"), TRANS ("Dividi soltanto, senza eliminare (Detect Silence)") } } };
     request.confirm = TRANS ("Applica");
 
-    showForm (*this, request, [ids = std::move (ids)] (MainComponent& main, const dialogs::FormValues& values) {
+    showForm (request, [ids = std::move (ids)] (EditActions& edits, const dialogs::FormValues& values) {
         const auto threshold = (float) juce::jlimit (-90.0, -5.0, values.number ("thr"));
         const auto minimumPause = juce::jlimit (0.05, 10.0, values.number ("min") / 1000.0);
         const auto margin = juce::jlimit (0.0, 2.0, values.number ("pad") / 1000.0);
-        if (main.project->stripSilence (ids, threshold, minimumPause, margin, values.index ("mode") == 0) == 0)
-            showWarning (TRANS ("Non ho trovato silenzi da togliere con queste impostazioni (prova una soglia piu' alta o una pausa piu' breve)."));
+        if (edits.project.stripSilence (ids, threshold, minimumPause, margin, values.index ("mode") == 0) == 0)
+            edits.ui.warn (TRANS ("Non ho trovato silenzi da togliere con queste impostazioni (prova una soglia piu' alta o una pausa piu' breve)."));
     });
 }
 
-void MainComponent::processSelected (int operation)
+void EditActions::processSelected (int operation)
 {
-    auto ids = selectedIds (*project);
+    auto ids = selectedIds (project);
     if (ids.empty())
     {
-        showWarning (TRANS ("Seleziona almeno un clip."));
+        ui.warn (TRANS ("Seleziona almeno un clip."));
         return;
     }
-    const auto folder = project->mediaFolder ("Elaborati");
+    const auto folder = project.mediaFolder ("Elaborati");
 
     const int kind = operation == 21 ? Project::processPolarity
                    : operation == 22 ? Project::processReverse
                    : operation == 23 ? Project::processRemoveDc : -1;
     if (kind >= 0)
     {
-        project->processClips (ids, kind, 0.0, folder, renderCallback());
+        project.processClips (ids, kind, 0.0, folder, renderCallback());
         return;
     }
     if (operation != 24)
@@ -232,45 +225,45 @@ void MainComponent::processSelected (int operation)
                        { "mode", TRANS ("Misura"), {}, { TRANS ("Tutto il clip"), TRANS ("Solo il parlato (dialogue-gated)") } } };
     request.confirm = TRANS ("Applica");
 
-    showForm (*this, request, [ids = std::move (ids), folder] (MainComponent& main, const dialogs::FormValues& values) {
+    showForm (request, [ids = std::move (ids), folder] (EditActions& edits, const dialogs::FormValues& values) {
         const auto target = juce::jlimit (-60.0, 0.0, values.number ("lufs"));
         const int loudnessKind = values.index ("mode") == 1 ? Project::processSpeechLoudness : Project::processLoudness;
-        main.project->processClips (ids, loudnessKind, target, folder, main.renderCallback());
+        edits.project.processClips (ids, loudnessKind, target, folder, edits.renderCallback());
     });
 }
 
-void MainComponent::timeStretchSelected (bool fitToCue)
+void EditActions::timeStretchSelected (bool fitToCue)
 {
-    auto ids = selectedIds (*project);
+    auto ids = selectedIds (project);
     if (ids.empty())
     {
-        showWarning (TRANS ("Seleziona almeno un clip."));
+        ui.warn (TRANS ("Seleziona almeno un clip."));
         return;
     }
-    const auto folder = project->mediaFolder ("Elaborati");
+    const auto folder = project.mediaFolder ("Elaborati");
 
     if (fitToCue)
     {
         int started = 0;
         for (const auto id : ids)
         {
-            const auto* clip = project->findClip (id);
-            const auto* cue = clip != nullptr && clip->cueId != 0 ? project->findCue (clip->cueId) : nullptr;
+            const auto* clip = project.findClip (id);
+            const auto* cue = clip != nullptr && clip->cueId != 0 ? project.findCue (clip->cueId) : nullptr;
             if (cue == nullptr || clip->length <= 0)
                 continue;
 
             const auto ratio = (double) (cue->out - cue->in) / (double) clip->length;
             if (ratio < 0.25 || ratio > 4.0)
             {
-                showWarning (TRANS ("La durata del cue ") + juce::String (cue->number)
+                ui.warn (TRANS ("La durata del cue ") + juce::String (cue->number)
                              + TRANS (" e' troppo diversa dal take (oltre 4 volte)."));
                 continue;
             }
-            project->stretchClip (id, ratio, true, folder, renderCallback(), -1);
+            project.stretchClip (id, ratio, true, folder, renderCallback(), -1);
             ++started;
         }
         if (started == 0)
-            showWarning (TRANS ("Seleziona un clip collegato a un cue ZEV."));
+            ui.warn (TRANS ("Seleziona un clip collegato a un cue ZEV."));
         return;
     }
 
@@ -282,44 +275,44 @@ void MainComponent::timeStretchSelected (bool fitToCue)
                          { TRANS ("Mantieni il tono (voce, dialoghi)"), TRANS ("Cambia anche il tono (come un nastro)") } } };
     request.confirm = TRANS ("Applica");
 
-    showForm (*this, request, [ids = std::move (ids), folder] (MainComponent& main, const dialogs::FormValues& values) {
+    showForm (request, [ids = std::move (ids), folder] (EditActions& edits, const dialogs::FormValues& values) {
         const auto percent = values.number ("pct");
         if (percent < 25.0 || percent > 400.0)
         {
-            showWarning (TRANS ("Scrivi una percentuale tra 25 e 400."));
+            edits.ui.warn (TRANS ("Scrivi una percentuale tra 25 e 400."));
             return;
         }
         if (std::abs (percent - 100.0) <= 0.05)
             return;
         for (const auto id : ids)
-            main.project->stretchClip (id, percent / 100.0, values.index ("mode") == 0, folder, main.renderCallback(), -1);
+            edits.project.stretchClip (id, percent / 100.0, values.index ("mode") == 0, folder, edits.renderCallback(), -1);
     });
 }
 
 //==============================================================================
-std::vector<juce::int64> MainComponent::clipsToAlign()
+std::vector<juce::int64> EditActions::clipsToAlign()
 {
-    if (! hasGuideClips (project->session))
+    if (! hasGuideClips (project.session))
     {
-        showWarning (TRANS ("Serve una traccia Guida con il dialogo originale.\n\n"
+        ui.warn (TRANS ("Serve una traccia Guida con il dialogo originale.\n\n"
                             "Imposta il tipo della traccia su Guida (clic destro sulla traccia, Tipo di traccia) e mettici l'audio di riferimento."));
         return {};
     }
 
-    auto clips = selectedIds (*project);
+    auto clips = selectedIds (project);
     if (clips.empty())
-        if (const auto* cue = project->findCue (project->currentCue))
-            for (const auto& track : project->session.tracks)
+        if (const auto* cue = project.findCue (project.currentCue))
+            for (const auto& track : project.session.tracks)
                 for (const auto& clip : track.clips)
                     if (clip.cueId == cue->id && clip.takeNo == cue->activeTake)
                         clips.push_back (clip.id);
 
     if (clips.empty())
-        showWarning (TRANS ("Seleziona i clip da allineare (o un cue ZEV con un take attivo)."));
+        ui.warn (TRANS ("Seleziona i clip da allineare (o un cue ZEV con un take attivo)."));
     return clips;
 }
 
-void MainComponent::alignSelectedToGuide()
+void EditActions::alignSelectedToGuide()
 {
     auto clips = clipsToAlign();
     if (clips.empty())
@@ -333,8 +326,8 @@ void MainComponent::alignSelectedToGuide()
                        rangeField() };
     request.confirm = TRANS ("Allinea");
 
-    showForm (*this, request, [clips = std::move (clips)] (MainComponent& main, const dialogs::FormValues& values) {
-        auto& project = *main.project;
+    showForm (request, [clips = std::move (clips)] (EditActions& edits, const dialogs::FormValues& values) {
+        auto& project = edits.project;
         std::vector<AlignResult> results;
         alignClipsToGuide (results, project, clips, maxShiftSeconds (values), 0.55, values.index ("mode") == 1);
 
@@ -347,16 +340,16 @@ void MainComponent::alignSelectedToGuide()
                   << " (" << r.note << (r.moved ? TRANS (", somiglianza ") + juce::String (r.similarity, 2) : juce::String())
                   << ")\n";
             if (r.moved && r.stretch != 1.0)
-                project.stretchClip (r.clipId, r.stretch, true, folder, main.renderCallback(), r.newStart);
+                project.stretchClip (r.clipId, r.stretch, true, folder, edits.renderCallback(), r.newStart);
             aligned += r.moved ? 1 : 0;
         }
 
-        main.timeline->repaint();
-        showAlignReport (TRANS ("Allinea alla guida"), aligned, results.size(), lines);
+        edits.ui.repaintTimeline();
+        showAlignReport (edits.ui, TRANS ("Allinea alla guida"), aligned, results.size(), lines);
     });
 }
 
-void MainComponent::alignPhrasesSelected()
+void EditActions::alignPhrasesSelected()
 {
     auto clips = clipsToAlign();
     if (clips.empty())
@@ -368,8 +361,8 @@ void MainComponent::alignPhrasesSelected()
     request.fields = { rangeField() };
     request.confirm = TRANS ("Allinea");
 
-    showForm (*this, request, [clips = std::move (clips)] (MainComponent& main, const dialogs::FormValues& values) {
-        auto& project = *main.project;
+    showForm (request, [clips = std::move (clips)] (EditActions& edits, const dialogs::FormValues& values) {
+        auto& project = edits.project;
         std::vector<PhraseAlignResult> results;
         alignPhrasesToGuide (results, project, clips, maxShiftSeconds (values), 0.55);
 
@@ -384,7 +377,7 @@ void MainComponent::alignPhrasesSelected()
 
             if (! r.anchors.empty())
             {
-                project.warpClip (r.clipId, r.anchors, folder, main.renderCallback(), r.newStart);
+                project.warpClip (r.clipId, r.anchors, folder, edits.renderCallback(), r.newStart);
                 ++aligned;
             }
             else if (auto* clip = project.findClip (r.clipId); clip != nullptr && clip->start != r.newStart)
@@ -396,34 +389,120 @@ void MainComponent::alignPhrasesSelected()
             }
         }
 
-        main.timeline->repaint();
-        showAlignReport (TRANS ("Allinea frase per frase"), aligned, results.size(), lines);
+        edits.ui.repaintTimeline();
+        showAlignReport (edits.ui, TRANS ("Allinea frase per frase"), aligned, results.size(), lines);
     });
 }
 
-//==============================================================================
-namespace commands
-{
 
-const BindingList& editDialogBindings()
+void EditActions::stretchClip (juce::int64 clipId, double ratio, juce::int64 newStart)
 {
-    using C = CommandIds;
-    static const BindingList list {
-        { C::insertSilence, [] (MainComponent& m) { m.timeEditDialog (false); } },
-        { C::removeTime, [] (MainComponent& m) { m.timeEditDialog (true); } },
-        { C::crossfadeClips, [] (MainComponent& m) { m.crossfadeDialog(); },
-          [] (MainComponent& m, CommandState& s) { s.active = m.project->selectedClips.size() > 1; } },
-        { C::stripSilence, [] (MainComponent& m) { m.silenceDialog(); }, clipsSelected },
-        { C::invertPhase, [] (MainComponent& m) { m.processSelected (21); }, clipsSelected },
-        { C::reverseClips, [] (MainComponent& m) { m.processSelected (22); }, clipsSelected },
-        { C::removeDcOffset, [] (MainComponent& m) { m.processSelected (23); }, clipsSelected },
-        { C::normaliseLoudness, [] (MainComponent& m) { m.processSelected (24); }, clipsSelected },
-        { C::timeStretchSelected, [] (MainComponent& m) { m.timeStretchSelected (false); }, clipsSelected },
-        { C::alignToGuide, [] (MainComponent& m) { m.alignSelectedToGuide(); } },
-        { C::alignPhrasesToGuide, [] (MainComponent& m) { m.alignPhrasesSelected(); } },
-    };
-    return list;
+    project.stretchClip (clipId, ratio, true, project.mediaFolder ("Elaborati"), renderCallback(), newStart);
 }
 
-} // namespace commands
+void EditActions::warpClip (juce::int64 clipId, std::vector<warp::Anchor> anchors)
+{
+    project.warpClip (clipId, std::move (anchors), project.mediaFolder ("Elaborati"), renderCallback(), -1);
+}
+
+//==============================================================================
+juce::int64 EditActions::oneFrame (const Project& p)
+{
+    // The small margin keeps an exact quotient whole: 48000 / (24000 / 1001) is 2002, not 2001.9999999.
+    return (juce::int64) (p.sampleRate / p.frameRate() + 1.0e-6);
+}
+
+juce::int64 EditActions::oneSecond (const Project& p)
+{
+    return (juce::int64) p.sampleRate;
+}
+
+void EditActions::nudgeClips (int frames, int seconds)
+{
+    project.nudgeSelectedClips (frames * oneFrame (project) + seconds * oneSecond (project));
+}
+
+void EditActions::moveCurrentTrack (int step)
+{
+    const int index = project.trackIndex (project.currentTrack);
+    if (index >= 0 && index + step >= 0)
+        project.moveTrack (index, index + step);
+}
+
+namespace
+{
+/** The one selected clip, or 0 when none or several are selected. */
+juce::int64 singleSelectedClip (const Project& p)
+{
+    return p.selectedClips.size() == 1 ? *p.selectedClips.begin() : 0;
+}
+} // namespace
+
+void EditActions::setSyncPoint()
+{
+    if (const auto id = singleSelectedClip (project); id != 0 && ! project.setClipSyncPoint (id, currentPosition (engine)))
+        ui.warn (TRANS ("Metti la testina dentro il clip, su una traccia non bloccata."));
+}
+
+void EditActions::removeSyncPoint()
+{
+    if (const auto id = singleSelectedClip (project); id != 0)
+        project.setClipSyncPoint (id, -1);
+}
+
+void EditActions::moveSyncPointToCue()
+{
+    const auto id = singleSelectedClip (project);
+    if (id == 0)
+        return;
+
+    const auto* clip = project.findClip (id);
+    if (clip == nullptr || ! clip->syncPointInside())
+    {
+        ui.warn (TRANS ("Prima imposta il punto di sincronia: testina sul suono da agganciare, poi Modifica > Punto di sincronia: imposta."));
+        return;
+    }
+
+    const auto* cue = clip->cueId != 0 ? project.findCue (clip->cueId) : nullptr;
+    const auto target = cue != nullptr ? cue->in : currentPosition (engine);
+    if (! project.alignClipSync (id, target))
+        ui.warn (TRANS ("Non si puo' spostare il clip li' (traccia bloccata o prima dell'inizio)."));
+}
+
+void EditActions::toggleAbCompare()
+{
+    const auto& tracks = project.session.tracks;
+    const bool anyReference = std::any_of (tracks.begin(), tracks.end(), [] (const auto& t) { return t.reference; });
+    if (! anyReference && ! engine.abReference.load())
+    {
+        ui.warn (TRANS ("Nessuna traccia di riferimento: importa il mix di confronto su una traccia e segnala con Traccia > Traccia di riferimento."));
+        return;
+    }
+    engine.abReference.exchange (! engine.abReference.load());
+    ui.repaintTimeline();
+}
+
+void EditActions::toggleReferenceTrack()
+{
+    const auto* current = project.findTrack (project.currentTrack);
+    if (current == nullptr)
+        return;
+    const auto ids = project.isTrackSelected (project.currentTrack) ? project.selectedTrackIds() : std::vector<int> { project.currentTrack };
+    project.setTracksReference (ids, ! current->reference);
+}
+
+void EditActions::cycleAutoFades()
+{
+    auto& fade = project.autoFadeMs;
+    fade = fade == 0 ? 5 : fade == 5 ? 10 : fade == 10 ? 25 : fade == 25 ? 0 : 5;
+    settings::write (settings::autoFadeMs, fade);
+}
+
+void EditActions::clearClipGainEnvelopes()
+{
+    const std::vector<juce::int64> ids (project.selectedClips.begin(), project.selectedClips.end());
+    for (const auto id : ids)
+        project.clearEnvelope (id);
+}
+
 } // namespace vesk

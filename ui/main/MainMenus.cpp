@@ -2,14 +2,16 @@
 // not commands (session templates, recent sessions, markers, languages, dynamic
 // submenus) and what choosing one of them does.
 
-#include "ui/main/MainComponent.h"
+#include "ui/main/MainMenus.h"
 
 #include "base/Settings.h"
 #include "engine/TransportWrites.h"
 #include "model/Project.h"
 #include "model/SessionTemplate.h"
+#include "ui/look/ThemeList.h"
 #include "ui/dialogs/Language.h"
-#include "ui/main/CommandTable.h"
+#include "ui/main/CommandIds.h"
+#include "ui/main/LayoutPresets.h"
 #include "ui/main/MenuBarLayout.h"
 
 namespace vesk
@@ -52,7 +54,12 @@ struct MenuBuilder
 };
 } // namespace
 
-juce::StringArray MainComponent::getMenuBarNames()
+MainMenus::MainMenus (Project& p, AudioEngine& e, juce::ApplicationCommandManager& c, Actions a)
+    : project (p), engine (e), commands (c), actions (std::move (a))
+{
+}
+
+juce::StringArray MainMenus::getMenuBarNames() const
 {
     juce::StringArray names;
     for (const auto* name : menuNames)
@@ -60,7 +67,7 @@ juce::StringArray MainComponent::getMenuBarNames()
     return names;
 }
 
-juce::PopupMenu MainComponent::getMenuForIndex (int index, const juce::String&)
+juce::PopupMenu MainMenus::getMenuForIndex (int index)
 {
     if (menuCallbacks.size() > maxMenuCallbacks)
         menuCallbacks.clear();
@@ -87,9 +94,9 @@ juce::PopupMenu MainComponent::getMenuForIndex (int index, const juce::String&)
 
         if (entry.command != 0)
         {
-            if (commandManager.getCommandForID (entry.command) == nullptr)
+            if (commands.getCommandForID (entry.command) == nullptr)
                 continue;   // not bound yet
-            builder.next().addCommandItem (&commandManager, entry.command);
+            builder.next().addCommandItem (&commands, entry.command);
             continue;
         }
 
@@ -119,10 +126,10 @@ juce::PopupMenu MainComponent::getMenuForIndex (int index, const juce::String&)
                                                              + file.getParentDirectory().getFileName());
                 }
                 const bool any = submenu.getNumItems() > 0;
-                if (any && commandManager.getCommandForID (CommandIds::clearRecentFiles) != nullptr)
+                if (any && commands.getCommandForID (CommandIds::clearRecentFiles) != nullptr)
                 {
                     submenu.addSeparator();
-                    submenu.addCommandItem (&commandManager, CommandIds::clearRecentFiles);
+                    submenu.addCommandItem (&commands, CommandIds::clearRecentFiles);
                 }
                 addSubmenu (title, std::move (submenu), any);
                 break;
@@ -150,13 +157,13 @@ juce::PopupMenu MainComponent::getMenuForIndex (int index, const juce::String&)
             }
             case menus::Dynamic::markers:
             {
-                const auto& markers = project->session.markers;
+                const auto& markers = project.session.markers;
                 if (! markers.empty())
                     builder.separator();
                 for (int i = 0; i < (int) markers.size() && i < maxMarkerItems; ++i)
                 {
                     const auto& m = markers[(size_t) i];
-                    builder.add (juce::PopupMenu::Item (m.name + "   " + project->formatTimecode ((double) m.pos / project->sampleRate))
+                    builder.add (juce::PopupMenu::Item (m.name + "   " + project.formatTimecode ((double) m.pos / project.sampleRate))
                                      .setID (markerItemBase + i));
                 }
                 break;
@@ -168,11 +175,11 @@ juce::PopupMenu MainComponent::getMenuForIndex (int index, const juce::String&)
     return std::move (builder.menu);
 }
 
-void MainComponent::menuItemSelected (int itemId, int)
+void MainMenus::menuItemSelected (int itemId)
 {
     if (itemId >= markerItemBase && itemId < markerItemBase + 1000)
     {
-        const auto& markers = project->session.markers;
+        const auto& markers = project.session.markers;
         if (const auto i = (size_t) (itemId - markerItemBase); i < markers.size())
             transport::locate (engine, markers[i].pos);
     }
@@ -180,11 +187,11 @@ void MainComponent::menuItemSelected (int itemId, int)
     {
         const auto lines = recentLines();
         if (const int i = itemId - recentItemBase; i < lines.size())
-            openFile (juce::File (lines[i]));
+            actions.openFile (juce::File (lines[i]));
     }
     else if (itemId >= templateItemBase && itemId < templateItemBase + maxListItems)
     {
-        newFromTemplate (itemId - templateItemBase);
+        actions.newFromTemplate (itemId - templateItemBase);
     }
     else if (itemId >= languageItemBase && itemId < languageItemBase + maxListItems)
     {
@@ -198,21 +205,34 @@ void MainComponent::menuItemSelected (int itemId, int)
     }
 }
 
-void MainComponent::newFromTemplate (int index)
+void MainMenus::addAction (juce::PopupMenu& menu, const juce::String& text, bool ticked, std::function<void()> action)
 {
-    if (index < 0 || index >= (int) sessionTemplates().size())
-        return;
+    menuCallbacks.push_back (std::move (action));
+    menu.addItem (callbackItemBase + (int) menuCallbacks.size() - 1, text, true, ticked);
+}
 
-    juce::Component::SafePointer<MainComponent> safe (this);
-    confirmDiscard ([safe, index] {
-        if (safe == nullptr)
-            return;
-        transport::stop (safe->engine);
-        transport::locate (safe->engine, 0);
-        applySessionTemplate (*safe->project, sessionTemplates()[(size_t) index]);
-        safe->fitHeightsPending = true;
-        safe->layoutContent();
-    });
+juce::PopupMenu MainMenus::buildThemeMenu()
+{
+    juce::PopupMenu menu;
+    const auto current = theme::currentThemeId();
+    for (const auto& entry : theme::listThemes())
+        addAction (menu, entry.name, entry.id == current, [id = entry.id] { theme::applyTheme (id); });
+
+    menu.addSeparator();
+    addAction (menu, TRANS ("Colori del tema..."), false, actions.openThemeEditor);
+    return menu;
+}
+
+juce::PopupMenu MainMenus::buildLayoutMenu()
+{
+    juce::PopupMenu menu;
+    const int current = actions.layoutPreset != nullptr ? actions.layoutPreset() : -1;
+    for (int i = 0; i < (int) layoutPresets.size(); ++i)
+        addAction (menu, TRANS (layoutPresets[(size_t) i].label), current == i, [set = actions.setLayout, i] {
+            if (set != nullptr)
+                set (i);
+        });
+    return menu;
 }
 
 } // namespace vesk
