@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processing/stems/EngineFiles.h"
+#include "support/OnnxModels.h"
 
 #include <juce_core/juce_core.h>
 
@@ -51,17 +52,5 @@ juce::MemoryBlock bytesOf (int size, int seed);
 
 /** A table row for the content: its digest and size. */
 stems::EngineFile rowFor (const juce::String& name, const juce::MemoryBlock& content);
-
-/** An ONNX model (protobuf bytes) with the separation model's contract: input "spec"
-    float [1, 1025, 751, 2], output "est" = spec times 0.5, 0.3 and 0.2, concatenated on
-    axis 0 into [3, 1025, 751, 2]. */
-juce::MemoryBlock scaledStemsModel();
-
-/** The same input, but "est" is spec times 0.5 alone: a third of the expected size. */
-juce::MemoryBlock singleStemModel();
-
-/** The three stems of scaledStemsModel, but "est" in float16: the right count of values
-    in half the bytes. */
-juce::MemoryBlock halfPrecisionStemsModel();
 
 } // namespace vesk::test
