@@ -25,30 +25,6 @@ namespace
 const juce::File noEntryRuntime { QUILLORY_FAKE_ORT_NO_ENTRY };
 const juce::File oldApiRuntime { QUILLORY_FAKE_ORT_OLD_API };
 
-/** An engine folder holding a model and the two licence files, with the table of their sizes. */
-struct ModelFolder
-{
-    juce::File folder = testHome().getNonexistentChildFile ("engine", {});
-    EngineSetup setup;
-
-    explicit ModelFolder (const juce::MemoryBlock& model)
-    {
-        folder.createDirectory();
-        setup.folder = folder;
-        setup.baseUrl = {};
-        const std::pair<const char*, juce::MemoryBlock> files[] = { { modelFileName, model },
-                                                                    { "MODEL-LICENSE.txt", bytesOf (991, 1) },
-                                                                    { "onnxruntime-LICENSE-and-NOTICES.txt", bytesOf (500, 2) } };
-        setup.files.clear();
-        for (const auto& [name, content] : files)
-        {
-            folder.getChildFile (name).replaceWithData (content.getData(), content.getSize());
-            setup.files.push_back (rowFor (name, content));
-        }
-    }
-    ~ModelFolder() { folder.deleteRecursively(); }
-};
-
 bool isLoaded (const juce::File& library)
 {
     void* handle = dlopen (library.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_NOLOAD);

@@ -1,5 +1,7 @@
 #include "StemFixtures.h"
 
+#include "support/TestEnvironment.h"
+
 #include <juce_cryptography/juce_cryptography.h>
 
 #include <sys/socket.h>
@@ -119,6 +121,27 @@ juce::MemoryBlock bytesOf (int size, int seed)
 stems::EngineFile rowFor (const juce::String& name, const juce::MemoryBlock& content)
 {
     return { name, name, juce::SHA256 (content).toHexString(), (juce::int64) content.getSize() };
+}
+
+ModelFolder::ModelFolder (const juce::MemoryBlock& model) : folder (testHome().getNonexistentChildFile ("engine", {}))
+{
+    folder.createDirectory();
+    setup.folder = folder;
+    setup.baseUrl = {};
+    const std::pair<const char*, juce::MemoryBlock> files[] = { { stems::modelFileName, model },
+                                                                { "MODEL-LICENSE.txt", bytesOf (991, 1) },
+                                                                { "onnxruntime-LICENSE-and-NOTICES.txt", bytesOf (500, 2) } };
+    setup.files.clear();
+    for (const auto& [name, content] : files)
+    {
+        folder.getChildFile (name).replaceWithData (content.getData(), content.getSize());
+        setup.files.push_back (rowFor (name, content));
+    }
+}
+
+ModelFolder::~ModelFolder()
+{
+    folder.deleteRecursively();
 }
 
 } // namespace vesk::test

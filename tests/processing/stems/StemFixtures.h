@@ -53,4 +53,15 @@ juce::MemoryBlock bytesOf (int size, int seed);
 /** A table row for the content: its digest and size. */
 stems::EngineFile rowFor (const juce::String& name, const juce::MemoryBlock& content);
 
+/** An engine folder in the test's HOME holding a model and the two licence files, with the
+    table of their sizes and digests (and no download server). Removed when destroyed. */
+struct ModelFolder
+{
+    explicit ModelFolder (const juce::MemoryBlock& model);
+    ~ModelFolder();
+
+    juce::File folder;
+    stems::EngineSetup setup;
+};
+
 } // namespace vesk::test
