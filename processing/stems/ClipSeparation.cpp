@@ -282,6 +282,31 @@ private:
     std::vector<std::thread> threads;
 };
 
+/** Runs task (0 .. count - 1) for every index, each on a thread of its own when threaded
+    (the calling thread takes index 0), and returns when all have ended. */
+void inParallel (int count, bool threaded, const std::function<void (int)>& task)
+{
+    if (! threaded)
+    {
+        for (int i = 0; i < count; ++i)
+            task (i);
+        return;
+    }
+    std::vector<std::thread> threads;
+    struct Joiner
+    {
+        std::vector<std::thread>& threads;
+        ~Joiner()
+        {
+            for (auto& thread : threads)
+                thread.join();
+        }
+    } joiner { threads };
+    for (int i = 1; i < count; ++i)
+        threads.emplace_back (task, i);
+    task (0);
+}
+
 /** The three WAV writers of a clip; deleting them completes the files. */
 struct Writers
 {
@@ -329,11 +354,21 @@ bool separate (const float* const* channels, int numChannels, juce::int64 length
             error = TRANS ("Audio troppo corto.");
             return false;
         }
-        for (int ch = 0; ch < numChannels; ++ch)
-        {
-            source.resampled.push_back (resample (channels[ch], length, sampleRate, modelRate, source.length));
-            source.channels.push_back (source.resampled.back().data());
-        }
+        // In pieces on the chunk threads: on one thread the conversion would hold up the
+        // chunks of a long clip.
+        const int pieces = std::max (1, juce::jlimit (1, maxThreads, options.threads) / numChannels);
+        source.resampled.assign ((size_t) numChannels, std::vector<float> ((size_t) source.length));
+        const juce::int64 piece = (source.length + pieces - 1) / pieces;
+        inParallel (numChannels * pieces, options.threads > 1, [&] (int task) {
+            const int ch = task / pieces;
+            const juce::int64 first = (task % pieces) * piece;
+            const juce::int64 count = std::min (piece, source.length - first);
+            if (count > 0)
+                resampleInto (channels[ch], length, sampleRate, modelRate, first, count,
+                              source.resampled[(size_t) ch].data() + first);
+        });
+        for (const auto& channel : source.resampled)
+            source.channels.push_back (channel.data());
     }
     const juce::int64 total = source.length;
 
