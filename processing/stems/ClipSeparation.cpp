@@ -307,13 +307,68 @@ void inParallel (int count, bool threaded, const std::function<void (int)>& task
     task (0);
 }
 
-/** The three WAV writers of a clip; deleting them completes the files. */
-struct Writers
+/** The clip at 48 kHz. Another rate is converted in pieces on the chunk threads: on one
+    thread the conversion would hold up the chunks of a long clip. */
+bool toModelRate (Source& source, const float* const* channels, int numChannels, juce::int64 length, double sampleRate,
+                  int threads, juce::String& error)
 {
-    std::array<std::unique_ptr<juce::AudioFormatWriter>, 3> writers;
-
-    bool open (const std::array<juce::File, 3>& outputs, int channels, juce::String& error)
+    if (std::abs (sampleRate - modelRate) < 0.5)
     {
+        source.channels.assign (channels, channels + numChannels);
+        source.length = length;
+        return true;
+    }
+
+    source.length = resampledLength (length, sampleRate, modelRate);
+    if (source.length < 1)
+    {
+        error = TRANS ("Audio troppo corto.");
+        return false;
+    }
+    const int pieces = std::max (1, threads / numChannels);
+    const juce::int64 piece = (source.length + pieces - 1) / pieces;
+    source.resampled.assign ((size_t) numChannels, std::vector<float> ((size_t) source.length));
+    inParallel (numChannels * pieces, threads > 1, [&] (int task) {
+        const int ch = task / pieces;
+        const juce::int64 first = (task % pieces) * piece;
+        const juce::int64 count = std::min (piece, source.length - first);
+        if (count > 0)
+            resampleInto (channels[ch], length, sampleRate, modelRate, first, count, source.resampled[(size_t) ch].data() + first);
+    });
+    for (const auto& channel : source.resampled)
+        source.channels.push_back (channel.data());
+    return true;
+}
+
+/** Folds the chunks, in order, into the three stem files: each chunk weighted by the
+    crossfade window, every sample written once the chunks that reach it are in. Deleting it
+    completes the files. */
+class Assembler
+{
+public:
+    Assembler (int numChannels, Chunking chunking, juce::int64 totalLength)
+        : channels (numChannels),
+          hop (chunking.hop),
+          fade (chunking.fade),
+          total (totalLength),
+          window ((size_t) chunkLength, 1.0f),
+          acc ((size_t) (3 * numChannels) * chunkLength, 0.0f),
+          weights ((size_t) chunkLength, 0.0f),
+          finished ((size_t) (3 * numChannels) * (size_t) chunking.hop)
+    {
+        // Neighbouring chunks' windows sum to exactly 1 over their overlap.
+        for (int j = 0; j < fade; ++j)
+        {
+            const auto g = (float) (0.5 - 0.5 * std::cos ((j + 0.5) * juce::MathConstants<double>::pi / fade));
+            window[(size_t) j] = g;
+            window[(size_t) (chunkLength - fade + j)] = 1.0f - g;
+        }
+    }
+
+    /** Opens the three WAV writers (the files are replaced). */
+    bool open (const std::array<juce::File, 3>& files, juce::String& error)
+    {
+        outputs = files;
         juce::WavAudioFormat wav;
         for (size_t s = 0; s < 3; ++s)
         {
@@ -332,179 +387,162 @@ struct Writers
         }
         return true;
     }
+
+    bool complete() const { return written >= total; }
+
+    /** Adds the chunk that starts at start (48 kHz position) and writes what is final. */
+    bool add (const ChunkWorker& worker, juce::int64 start, juce::String& error)
+    {
+        if (! worker.silent)
+            for (int stem = 0; stem < 3; ++stem)
+                for (int ch = 0; ch < channels; ++ch)
+                {
+                    float* row = rowOf (stem, ch);
+                    const float* out = worker.outOf (stem, ch);
+                    for (int n = 0; n < chunkLength; ++n)
+                        row[n] += window[(size_t) n] * out[n];
+                }
+        // A silent chunk still counts in the weights.
+        juce::FloatVectorOperations::add (weights.data(), window.data(), chunkLength);
+
+        // Everything before the next chunk's start is final now.
+        const juce::int64 end = std::min (total, start + hop);
+        if (end > written && ! write ((int) (written - start), (int) (end - written), error))
+            return false;
+        written = std::max (written, end);
+
+        // The overlap with the next chunk moves to the front.
+        for (int row = 0; row < 3 * channels; ++row)
+            shiftOut (acc.data() + (size_t) row * chunkLength);
+        shiftOut (weights.data());
+        return true;
+    }
+
+private:
+    float* rowOf (int stem, int ch) { return acc.data() + (size_t) (stem * channels + ch) * chunkLength; }
+
+    bool write (int from, int count, juce::String& error)
+    {
+        for (int stem = 0; stem < 3; ++stem)
+        {
+            const float* rows[2] {};
+            for (int ch = 0; ch < channels; ++ch)
+            {
+                const float* row = rowOf (stem, ch) + from;
+                float* target = finished.data() + (size_t) (stem * channels + ch) * (size_t) hop;
+                for (int n = 0; n < count; ++n)
+                {
+                    const float weight = weights[(size_t) (from + n)];
+                    target[n] = weight > 1.0e-6f ? row[n] / weight : 0.0f;
+                }
+                rows[ch] = target;
+            }
+            if (! writers[(size_t) stem]->writeFromFloatArrays (rows, channels, count))
+            {
+                error = TRANS ("Impossibile scrivere ") + outputs[(size_t) stem].getFullPathName();
+                return false;
+            }
+        }
+        return true;
+    }
+
+    void shiftOut (float* row) const
+    {
+        std::memmove (row, row + hop, sizeof (float) * (size_t) fade);
+        std::fill (row + fade, row + chunkLength, 0.0f);
+    }
+
+    const int channels, hop, fade;
+    const juce::int64 total;
+    std::vector<float> window, acc, weights, finished;
+    std::array<juce::File, 3> outputs;
+    std::array<std::unique_ptr<juce::AudioFormatWriter>, 3> writers;
+    juce::int64 written = 0;
 };
+
+/** Runs one batch of chunks, first .. first + workers.size() - 1, one thread each. The
+    cancel is asked every pollMs while they run; on a cancel the chunks are stopped and
+    joined and false is returned. */
+bool runBatch (std::vector<std::unique_ptr<ChunkWorker>>& workers, int count, juce::int64 first, juce::int64 chunks,
+               const Source& source, Chunking chunking, const ClipOptions& options, const ModelFn& model,
+               const ClipProgress& progress)
+{
+    std::atomic<bool> stop { false };
+    std::mutex lock;
+    std::condition_variable changed;
+    int done = 0;
+    Batch batch (stop, options.stopModel);
+    for (int j = 0; j < count; ++j)
+        batch.start ([&, j] {
+            auto& worker = *workers[(size_t) j];
+            try
+            {
+                processChunk (worker, source, (first + j) * chunking.hop - chunking.fade, options, model, stop);
+            }
+            catch (const std::bad_alloc&)
+            {
+                worker.ok = false;
+                worker.error = outOfMemory();
+            }
+            std::lock_guard<std::mutex> hold (lock);
+            ++done;
+            changed.notify_all();
+        });
+
+    std::unique_lock<std::mutex> hold (lock);
+    while (! changed.wait_for (hold, std::chrono::milliseconds (pollMs), [&] { return done == count; }))
+    {
+        const int seen = done;
+        hold.unlock();
+        const bool goOn = ! progress || progress ((float) (first + seen) / (float) chunks);
+        if (! goOn)
+            return false;   // the batch stops its chunks and joins them
+        hold.lock();
+    }
+    batch.complete = true;
+    return true;
+}
 
 bool separate (const float* const* channels, int numChannels, juce::int64 length, double sampleRate,
                const ClipOptions& options, const std::array<juce::File, 3>& outputs, const ModelFn& model,
                const ClipProgress& progress, juce::String& error)
 {
-    const auto [hop, fade] = chunkingFor (options.highQuality);
+    const int threads = juce::jlimit (1, maxThreads, options.threads);
+    const auto chunking = chunkingFor (options.highQuality);
 
     Source source;
-    if (std::abs (sampleRate - modelRate) < 0.5)
-    {
-        source.channels.assign (channels, channels + numChannels);
-        source.length = length;
-    }
-    else
-    {
-        source.length = resampledLength (length, sampleRate, modelRate);
-        if (source.length < 1)
-        {
-            error = TRANS ("Audio troppo corto.");
-            return false;
-        }
-        // In pieces on the chunk threads: on one thread the conversion would hold up the
-        // chunks of a long clip.
-        const int pieces = std::max (1, juce::jlimit (1, maxThreads, options.threads) / numChannels);
-        source.resampled.assign ((size_t) numChannels, std::vector<float> ((size_t) source.length));
-        const juce::int64 piece = (source.length + pieces - 1) / pieces;
-        inParallel (numChannels * pieces, options.threads > 1, [&] (int task) {
-            const int ch = task / pieces;
-            const juce::int64 first = (task % pieces) * piece;
-            const juce::int64 count = std::min (piece, source.length - first);
-            if (count > 0)
-                resampleInto (channels[ch], length, sampleRate, modelRate, first, count,
-                              source.resampled[(size_t) ch].data() + first);
-        });
-        for (const auto& channel : source.resampled)
-            source.channels.push_back (channel.data());
-    }
-    const juce::int64 total = source.length;
-
-    Writers writers;
-    if (! writers.open (outputs, numChannels, error))
+    if (! toModelRate (source, channels, numChannels, length, sampleRate, threads, error))
         return false;
 
-    // Neighbouring chunks' windows sum to exactly 1 over their overlap.
-    std::vector<float> window ((size_t) chunkLength, 1.0f);
-    for (int j = 0; j < fade; ++j)
-    {
-        const auto g = (float) (0.5 - 0.5 * std::cos ((j + 0.5) * juce::MathConstants<double>::pi / fade));
-        window[(size_t) j] = g;
-        window[(size_t) (chunkLength - fade + j)] = 1.0f - g;
-    }
+    Assembler assembler (numChannels, chunking, source.length);
+    if (! assembler.open (outputs, error))
+        return false;
 
-    const juce::int64 chunks = (total - hop + chunkLength - 1) / hop + 1;
-    const int threads = juce::jlimit (1, maxThreads, options.threads);
+    const juce::int64 chunks = (source.length - chunking.hop + chunkLength - 1) / chunking.hop + 1;
     std::vector<std::unique_ptr<ChunkWorker>> workers;
     for (juce::int64 i = 0; i < std::min<juce::int64> (threads, chunks); ++i)
         workers.push_back (std::make_unique<ChunkWorker> (numChannels));
 
-    const size_t rows = (size_t) (3 * numChannels);
-    std::vector<float> acc (rows * chunkLength, 0.0f), weights ((size_t) chunkLength, 0.0f);
-    std::vector<float> finished (rows * (size_t) hop);
-    juce::int64 written = 0;
-
-    for (juce::int64 first = 0; first < chunks && written < total; first += threads)
+    for (juce::int64 first = 0; first < chunks && ! assembler.complete(); first += threads)
     {
         const int count = (int) std::min<juce::int64> (threads, chunks - first);
-        if (progress && ! progress ((float) first / (float) chunks))
+        if ((progress && ! progress ((float) first / (float) chunks))
+            || ! runBatch (workers, count, first, chunks, source, chunking, options, model, progress))
         {
             error = TRANS ("Annullato.");
             return false;
         }
 
-        {
-            std::atomic<bool> stop { false };
-            std::mutex lock;
-            std::condition_variable changed;
-            int done = 0;
-            Batch batch (stop, options.stopModel);
-            for (int j = 0; j < count; ++j)
-                batch.start ([&, j] {
-                    auto& worker = *workers[(size_t) j];
-                    try
-                    {
-                        processChunk (worker, source, (first + j) * hop - fade, options, model, stop);
-                    }
-                    catch (const std::bad_alloc&)
-                    {
-                        worker.ok = false;
-                        worker.error = outOfMemory();
-                    }
-                    std::lock_guard<std::mutex> hold (lock);
-                    ++done;
-                    changed.notify_all();
-                });
-
-            // The cancel is asked for while the chunks run, not only between batches.
-            std::unique_lock<std::mutex> hold (lock);
-            while (! changed.wait_for (hold, std::chrono::milliseconds (pollMs), [&] { return done == count; }))
-            {
-                const int seen = done;
-                hold.unlock();
-                const bool goOn = ! progress || progress ((float) (first + seen) / (float) chunks);
-                hold.lock();
-                if (! goOn)
-                {
-                    hold.unlock();
-                    error = TRANS ("Annullato.");
-                    return false;   // the batch stops its chunks and joins them
-                }
-            }
-            batch.complete = true;
-        }
-
         for (int j = 0; j < count; ++j)
         {
-            auto& worker = *workers[(size_t) j];
+            const auto& worker = *workers[(size_t) j];
             if (! worker.ok)
             {
                 error = worker.error;
                 return false;
             }
-
-            if (! worker.silent)
-                for (int stem = 0; stem < 3; ++stem)
-                    for (int ch = 0; ch < numChannels; ++ch)
-                    {
-                        float* row = acc.data() + (size_t) (stem * numChannels + ch) * chunkLength;
-                        const float* out = worker.outOf (stem, ch);
-                        for (int n = 0; n < chunkLength; ++n)
-                            row[n] += window[(size_t) n] * out[n];
-                    }
-            juce::FloatVectorOperations::add (weights.data(), window.data(), chunkLength);
-
-            // Everything before the next chunk's start is final now.
-            const juce::int64 start = (first + j) * hop - fade;
-            const juce::int64 end = std::min (total, start + hop);
-            if (end > written)
-            {
-                const int ready = (int) (end - written);
-                const int from = (int) (written - start);
-                for (size_t r = 0; r < rows; ++r)
-                {
-                    const float* row = acc.data() + r * chunkLength + from;
-                    float* target = finished.data() + r * (size_t) hop;
-                    for (int n = 0; n < ready; ++n)
-                    {
-                        const float weight = weights[(size_t) (from + n)];
-                        target[n] = weight > 1.0e-6f ? row[n] / weight : 0.0f;
-                    }
-                }
-                for (int stem = 0; stem < 3; ++stem)
-                {
-                    const float* stemChannels[2] = { finished.data() + (size_t) (stem * numChannels) * (size_t) hop,
-                                                     finished.data() + (size_t) (stem * numChannels + numChannels - 1) * (size_t) hop };
-                    if (! writers.writers[(size_t) stem]->writeFromFloatArrays (stemChannels, numChannels, ready))
-                    {
-                        error = TRANS ("Impossibile scrivere ") + outputs[(size_t) stem].getFullPathName();
-                        return false;
-                    }
-                }
-                written = end;
-            }
-
-            // The overlap with the next chunk moves to the front.
-            for (size_t r = 0; r < rows; ++r)
-            {
-                float* row = acc.data() + r * chunkLength;
-                std::memmove (row, row + hop, sizeof (float) * (size_t) fade);
-                std::fill (row + fade, row + chunkLength, 0.0f);
-            }
-            std::memmove (weights.data(), weights.data() + hop, sizeof (float) * (size_t) fade);
-            std::fill (weights.begin() + fade, weights.end(), 0.0f);
+            if (! assembler.add (worker, (first + j) * chunking.hop - chunking.fade, error))
+                return false;
         }
     }
 

@@ -33,7 +33,9 @@ struct ChunkWorker
     explicit ChunkWorker (int numChannels);
 
     float* inputOf (int channel) { return input.data() + (size_t) channel * chunkLength; }
-    float* outOf (int stem, int channel) { return out.data() + ((size_t) stem * (size_t) channels + (size_t) channel) * chunkLength; }
+    float* outOf (int stem, int channel) { return out.data() + outOffset (stem, channel); }
+    const float* outOf (int stem, int channel) const { return out.data() + outOffset (stem, channel); }
+    size_t outOffset (int stem, int channel) const { return ((size_t) stem * (size_t) channels + (size_t) channel) * chunkLength; }
 
     int channels;
     std::vector<float> input;            // channels x chunkLength, one channel after the other
