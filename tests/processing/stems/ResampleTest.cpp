@@ -24,6 +24,16 @@ std::vector<float> tone (double frequency, double rate, int64_t count, double am
     return v;
 }
 
+std::vector<float> noise (size_t count, unsigned seed)
+{
+    std::mt19937 random (seed);
+    std::uniform_real_distribution<float> any (-1.0f, 1.0f);
+    std::vector<float> v (count);
+    for (auto& x : v)
+        x = any (random);
+    return v;
+}
+
 double rms (const std::vector<float>& v, size_t from, size_t to)
 {
     double sum = 0.0;
@@ -42,11 +52,7 @@ TEST (Resample, BesselI0)
 
 TEST (Resample, EqualRatesGiveTheInputBack)
 {
-    std::mt19937 random (3);
-    std::uniform_real_distribution<float> any (-1.0f, 1.0f);
-    std::vector<float> input (5000);
-    for (auto& v : input)
-        v = any (random);
+    const auto input = noise (5000, 3);
 
     for (double rate : { 44100.0, 48000.0 })
     {
@@ -97,11 +103,7 @@ TEST (Resample, HalvingTheRateRemovesWhatLiesAboveTheNewNyquist)
 // A conversion made in pieces is the same conversion.
 TEST (Resample, PiecesMakeTheWhole)
 {
-    std::mt19937 random (5);
-    std::uniform_real_distribution<float> any (-1.0f, 1.0f);
-    std::vector<float> input (44100);
-    for (auto& v : input)
-        v = any (random);
+    const auto input = noise (44100, 5);
 
     const int64_t outputs = resampledLength ((int64_t) input.size(), 44100.0, 48000.0);
     const auto whole = resample (input.data(), (int64_t) input.size(), 44100.0, 48000.0, outputs);

@@ -22,21 +22,44 @@ namespace
 {
 constexpr double rate = 48000.0;
 
-stems::Request requestOf (double seconds, const juce::File& folder, juce::AudioFormatManager& formats)
+/** An engine of the given model installed in the test's HOME, and a job that separates one
+    clip of a 330 Hz tone into a fresh folder, with what it handed on. */
+struct Setting
 {
-    auto asset = std::make_shared<Asset>();
-    asset->name = "guida";
-    asset->buffer.setSize (2, (int) (seconds * rate));
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < asset->buffer.getNumSamples(); ++i)
-            asset->buffer.setSample (ch, i, 0.3f * (float) std::sin (juce::MathConstants<double>::twoPi * 330.0 * i / rate));
+    explicit Setting (const juce::MemoryBlock& model) : installed (writeInstalledEngine (stems::engineFolder(), model))
+    {
+        formats.registerBasicFormats();
+    }
 
-    stems::Request request;
-    request.clips.push_back ({ 5, "Guida", asset, 0, asset->buffer.getNumSamples() });
-    request.outputFolder = folder;
-    request.formatManager = &formats;
-    return request;
-}
+    void launch (double seconds)
+    {
+        auto asset = std::make_shared<Asset>();
+        asset->name = "guida";
+        asset->buffer.setSize (2, (int) (seconds * rate));
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < asset->buffer.getNumSamples(); ++i)
+                asset->buffer.setSample (ch, i, 0.3f * (float) std::sin (juce::MathConstants<double>::twoPi * 330.0 * i / rate));
+
+        stems::Request request;
+        request.clips.push_back ({ 5, "Guida", asset, 0, asset->buffer.getNumSamples() });
+        request.outputFolder = folder;
+        request.formatManager = &formats;
+        job = std::make_unique<stems::Job> (request, [this] (stems::Outcome o) {
+            doneAt = juce::Time::getMillisecondCounterHiRes();
+            modalWhenDone = job->getAlertWindow()->isCurrentlyModal (false);
+            done = std::move (o);
+        });
+        job->launch();
+    }
+
+    const bool installed;
+    juce::AudioFormatManager formats;
+    const juce::File folder = scratchFolder();
+    std::unique_ptr<stems::Job> job;
+    std::optional<stems::Outcome> done;
+    double doneAt = 0.0;
+    bool modalWhenDone = true;
+};
 
 bool anyModal()
 {
@@ -47,29 +70,20 @@ bool anyModal()
 TEST (SeparationJob, HandsTheOutcomeOnWhenTheWindowHasClosed)
 {
     QUILLORY_REQUIRE_DISPLAY()
-    ASSERT_TRUE (writeInstalledEngine (stems::engineFolder(), scaledStemsModel()));
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    const auto folder = scratchFolder();
-
-    std::optional<stems::Outcome> done;
-    bool modalWhenDone = true;
-    std::unique_ptr<stems::Job> job;
-    job = std::make_unique<stems::Job> (requestOf (10.0, folder, formats), [&] (stems::Outcome o) {
-        modalWhenDone = job->getAlertWindow()->isCurrentlyModal (false);
-        done = std::move (o);
-    });
-    job->launch();
-    EXPECT_TRUE (job->getAlertWindow()->isCurrentlyModal (false));
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return done.has_value(); }, 60000));
-    EXPECT_FALSE (modalWhenDone);
-    ASSERT_TRUE (done->ok) << done->message;
-    EXPECT_EQ (done->message, "File creati in " + folder.getFullPathName());
-    ASSERT_EQ (done->entries.size(), 1u);
-    EXPECT_EQ (done->entries[0].clipId, 5);
-    for (const auto& stem : done->entries[0].stems)
+    Setting setting (scaledStemsModel());
+    ASSERT_TRUE (setting.installed);
+    setting.launch (10.0);
+    EXPECT_TRUE (setting.job->getAlertWindow()->isCurrentlyModal (false));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return setting.done.has_value(); }, 60000));
+    EXPECT_FALSE (setting.modalWhenDone);
+    const auto& done = *setting.done;
+    ASSERT_TRUE (done.ok) << done.message;
+    EXPECT_EQ (done.message, "File creati in " + setting.folder.getFullPathName());
+    ASSERT_EQ (done.entries.size(), 1u);
+    EXPECT_EQ (done.entries[0].clipId, 5);
+    for (const auto& stem : done.entries[0].stems)
         ASSERT_NE (stem, nullptr);
-    EXPECT_EQ (namesIn (folder), juce::StringArray ({ "Guida_dialoghi.wav", "Guida_effetti.wav", "Guida_musica.wav" }));
+    EXPECT_EQ (namesIn (setting.folder), juce::StringArray ({ "Guida_dialoghi.wav", "Guida_effetti.wav", "Guida_musica.wav" }));
 }
 
 // Cancel a second into the model's work: the run ends within two seconds, no stem file is
@@ -77,32 +91,26 @@ TEST (SeparationJob, HandsTheOutcomeOnWhenTheWindowHasClosed)
 TEST (SeparationJob, CancelEndsTheModelsWorkAtOnce)
 {
     QUILLORY_REQUIRE_DISPLAY()
-    ASSERT_TRUE (writeInstalledEngine (stems::engineFolder(), slowModel()));
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    const auto folder = scratchFolder();
-
-    std::optional<stems::Outcome> done;
-    double doneAt = 0.0;
-    auto job = std::make_unique<stems::Job> (requestOf (60.0, folder, formats), [&] (stems::Outcome o) {
-        doneAt = juce::Time::getMillisecondCounterHiRes();
-        done = std::move (o);
-    });
-    job->launch();
+    Setting setting (slowModel());
+    ASSERT_TRUE (setting.installed);
+    setting.launch (60.0);
     // The stem files are opened just before the first chunks start.
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return folder.getChildFile ("Guida_dialoghi.wav").existsAsFile() || done; }, 30000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] {
+        return setting.folder.getChildFile ("Guida_dialoghi.wav").existsAsFile() || setting.done.has_value();
+    }, 30000));
     runMessageLoopFor (1000);
-    ASSERT_FALSE (done.has_value()) << done->message;
+    ASSERT_FALSE (setting.done.has_value()) << setting.done->message;
 
     const auto cancelledAt = juce::Time::getMillisecondCounterHiRes();
-    job->pressCancel();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return done.has_value(); }, 60000));
-    EXPECT_LT (doneAt - cancelledAt, 2000.0);
-    EXPECT_FALSE (done->ok);
-    EXPECT_TRUE (done->cancelled);
-    EXPECT_EQ (done->message, "Annullato.");
-    EXPECT_FALSE (job->isThreadRunning());
-    EXPECT_TRUE (namesIn (folder).isEmpty()) << namesIn (folder).joinIntoString (" ");
+    setting.job->pressCancel();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return setting.done.has_value(); }, 60000));
+    EXPECT_LT (setting.doneAt - cancelledAt, 2000.0);
+    EXPECT_FALSE (setting.modalWhenDone);
+    EXPECT_FALSE (setting.done->ok);
+    EXPECT_TRUE (setting.done->cancelled);
+    EXPECT_EQ (setting.done->message, "Annullato.");
+    EXPECT_FALSE (setting.job->isThreadRunning());
+    EXPECT_TRUE (namesIn (setting.folder).isEmpty()) << namesIn (setting.folder).joinIntoString (" ");
     runMessageLoopFor (100);
     EXPECT_FALSE (anyModal());
 }
