@@ -3,6 +3,8 @@
 #include "media/AudioFileHeader.h"
 #include "media/MediaPaths.h"
 #include "processing/level/LevelCurve.h"
+#include "processing/stems/EngineFiles.h"
+#include "processing/stems/OnnxCore.h"
 #include "processing/voices/VoiceSplit.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -78,6 +80,35 @@ void readChunk (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& chunk
             if (! std::isfinite (p[i]))
                 p[i] = 0.0f;
 }
+
+// The whole file in one buffer; false after printing why when it does not fit.
+bool readWhole (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& audio, const juce::StringArray& arguments,
+                std::ostream& out)
+{
+    // An audio buffer counts its samples in an int.
+    const auto length = reader.lengthInSamples;
+    if (length > std::numeric_limits<int>::max())
+    {
+        out << "File troppo lungo: " << fileOf (arguments).getFileName() << std::endl;
+        return false;
+    }
+    try
+    {
+        audio.setSize ((int) reader.numChannels, (int) length);
+    }
+    catch (const std::bad_alloc&)
+    {
+        out << "Memoria insufficiente per caricare " << fileOf (arguments).getFileName() << std::endl;
+        return false;
+    }
+    for (juce::int64 position = 0; position < length;)
+    {
+        const auto num = (int) juce::jmin ((juce::int64) chunkSamples, length - position);
+        readChunk (reader, audio, (int) position, position, num);
+        position += num;
+    }
+    return true;
+}
 } // namespace
 
 int analyseLevel (const juce::StringArray& arguments, std::ostream& out)
@@ -120,34 +151,12 @@ int analyseGender (const juce::StringArray& arguments, std::ostream& out)
     const auto reader = openAudio (arguments, "--gender", out);
     if (reader == nullptr)
         return 1;
-
-    // An audio buffer counts its samples in an int.
-    const auto length = reader->lengthInSamples;
-    if (length > std::numeric_limits<int>::max())
-    {
-        out << "File troppo lungo: " << fileOf (arguments).getFileName() << std::endl;
-        return 1;
-    }
-
     juce::AudioBuffer<float> audio;
-    try
-    {
-        audio.setSize ((int) reader->numChannels, (int) length);
-    }
-    catch (const std::bad_alloc&)
-    {
-        out << "Memoria insufficiente per caricare " << fileOf (arguments).getFileName() << std::endl;
+    if (! readWhole (*reader, audio, arguments, out))
         return 1;
-    }
-    for (juce::int64 position = 0; position < length;)
-    {
-        const auto num = (int) juce::jmin ((juce::int64) chunkSamples, length - position);
-        readChunk (*reader, audio, (int) position, position, num);
-        position += num;
-    }
 
     const auto rate = reader->sampleRate;
-    for (const auto& segment : vesk::voices::split (audio, 0, length, rate, vesk::voices::Params {}))
+    for (const auto& segment : vesk::voices::split (audio, 0, audio.getNumSamples(), rate, vesk::voices::Params {}))
     {
         out << juce::String ((double) segment.start / rate, 2) << " - "
             << juce::String ((double) (segment.start + segment.length) / rate, 2) << " s  "
@@ -155,6 +164,96 @@ int analyseGender (const juce::StringArray& arguments, std::ostream& out)
             << (segment.uncertain ? "  (incerta)" : "") << std::endl;
     }
     return 0;
+}
+
+vesk::stems::ClipOptions separationOptions (const juce::StringArray& arguments)
+{
+    vesk::stems::ClipOptions options;
+    options.highQuality = arguments.contains ("alta");
+    options.expanderThresholdDb = -50.0f;
+    options.maskSharpness = 3.0f;
+    for (const auto& word : arguments)
+    {
+        const auto value = word.fromFirstOccurrenceOf ("=", false, false).getFloatValue();
+        if (word.startsWith ("nitidezza="))
+            options.maskSharpness = value;
+        else if (word.startsWith ("soglia="))
+            options.expanderThresholdDb = value;
+    }
+    return options;
+}
+
+int separateStems (const juce::StringArray& arguments, std::ostream& out)
+{
+    namespace stems = vesk::stems;
+    if (arguments.size() < 2)
+    {
+        out << "uso: --separate entrata.wav cartella [alta]" << std::endl;
+        return 1;
+    }
+    const auto reader = readerFor (arguments);
+    if (reader == nullptr)
+    {
+        out << "non riesco a leggere " << arguments[0].unquoted() << std::endl;
+        return 1;
+    }
+    juce::AudioBuffer<float> audio;
+    if (! readWhole (*reader, audio, arguments, out))
+        return 1;
+
+    const int channels = juce::jmin (2, audio.getNumChannels());
+    const float* pointers[] = { audio.getReadPointer (0), audio.getReadPointer (channels - 1) };
+    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (arguments[1].unquoted());
+    const std::array<juce::File, 3> outputs { folder.getChildFile ("dialoghi.wav"), folder.getChildFile ("musica.wav"),
+                                              folder.getChildFile ("effetti.wav") };
+
+    juce::String error;
+    if (! stems::engineInstalled())
+    {
+        // A build without a download server says so in one line.
+        const bool canDownload = stems::engineDownloadBase().isNotEmpty();
+        if (canDownload)
+            out << "scarico il motore (" << stems::downloadSizeMb() << " MB)..." << std::endl;
+        juce::String shown;
+        const bool downloaded = stems::downloadEngine (
+            [&] (float fraction, const juce::String& name) {
+                const auto line = "\r" + name + " " + juce::String ((int) (fraction * 100.0f)) + "%   ";
+                if (line != shown)
+                    out << (shown = line) << std::flush;
+                return true;
+            },
+            error);
+        if (downloaded)
+            out << std::endl;
+        else
+            out << (canDownload ? "\n" : "") << "errore: " << error << std::endl;
+        if (! stems::engineInstalled())
+            return 1;
+    }
+
+    stems::OnnxCore core;
+    if (! core.load (error))
+    {
+        out << "errore: " << error << std::endl;
+        return 1;
+    }
+
+    auto options = separationOptions (arguments);
+    options.threads = stems::workerThreads();
+    const auto started = juce::Time::getMillisecondCounter();
+    int shownPercent = -1;
+    const bool separated = stems::separateClip (pointers, channels, audio.getNumSamples(), reader->sampleRate, options,
+                                                outputs, core.fn(),
+                                                [&] (float fraction) {
+                                                    if (const int percent = (int) (fraction * 100.0f); percent != shownPercent)
+                                                        out << "\r" << (shownPercent = percent) << "%" << std::flush;
+                                                    return true;
+                                                },
+                                                error);
+    const double seconds = (juce::Time::getMillisecondCounter() - started) / 1000.0;
+    out << "\n" << (separated ? juce::String ("fatto") : "errore: " + error) << " in " << seconds << " s (audio "
+        << (double) audio.getNumSamples() / reader->sampleRate << " s)" << std::endl;
+    return separated ? 0 : 1;
 }
 
 } // namespace commandLine

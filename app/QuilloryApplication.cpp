@@ -80,6 +80,10 @@ bool QuilloryApplication::runConsoleMode (const juce::StringArray& tokens)
             finish (commandLine::analyseGender (match.arguments (tokens, true), std::cout));
             return true;
 
+        case Mode::separate:
+            finish (commandLine::separateStems (match.arguments (tokens, true), std::cout));
+            return true;
+
         case Mode::selfTest:
             startSelfTest (match.arguments (tokens, false));
             return true;
@@ -96,7 +100,6 @@ bool QuilloryApplication::runConsoleMode (const juce::StringArray& tokens)
             finish (2);
             return true;
 
-        case Mode::separate:
         case Mode::midiListen:
         case Mode::videoBench:
             break;

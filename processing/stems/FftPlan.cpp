@@ -90,28 +90,46 @@ void fft (float* data, bool inverse)
     }
 }
 
+// Both transforms take two frames through one complex FFT: frame a as the real part and
+// frame b as the imaginary part, each a real signal, so their spectra separate by the
+// symmetry of real signals' spectra (A[k] = (Z[k] + conj Z[N-k]) / 2, B[k] = (Z[k] -
+// conj Z[N-k]) / 2i), and back again.
+
 void stft (const float* chunk, float* spectrum)
 {
     const auto& plan = FftPlan::get();
-    const float scale = 1.0f / plan.norm;
+    const float half = 0.5f / plan.norm;
     std::vector<float> work (2 * fftSize);
 
-    for (int frame = 0; frame < frameCount; ++frame)
+    // Only the frames at the ends reach past the chunk.
+    auto read = [chunk] (int p) { return p >= 0 && p < chunkLength ? chunk[p] : chunk[mirrored (p)]; };
+
+    for (int frame = 0; frame < frameCount; frame += 2)
     {
+        const bool pair = frame + 1 < frameCount;
         const int start = frame * hopSize - fftSize / 2;
         for (int j = 0; j < fftSize; ++j)
         {
-            work[(size_t) (2 * j)] = chunk[mirrored (start + j)] * plan.window[(size_t) j];
-            work[(size_t) (2 * j + 1)] = 0.0f;
+            const float w = plan.window[(size_t) j];
+            work[(size_t) (2 * j)] = read (start + j) * w;
+            work[(size_t) (2 * j + 1)] = pair ? read (start + hopSize + j) * w : 0.0f;
         }
 
         fft (work.data(), false);
 
         for (int k = 0; k < binCount; ++k)
         {
+            const int mirror = (fftSize - k) % fftSize;
+            const float zr = work[(size_t) (2 * k)], zi = work[(size_t) (2 * k + 1)];
+            const float yr = work[(size_t) (2 * mirror)], yi = work[(size_t) (2 * mirror + 1)];
             const int cell = cellIndex (k, frame);
-            spectrum[cell] = work[(size_t) (2 * k)] * scale;
-            spectrum[cell + 1] = work[(size_t) (2 * k + 1)] * scale;
+            spectrum[cell] = (zr + yr) * half;
+            spectrum[cell + 1] = (zi - yi) * half;
+            if (pair)
+            {
+                spectrum[cell + 2] = (zi + yi) * half;
+                spectrum[cell + 3] = (yr - zr) * half;
+            }
         }
     }
 }
@@ -124,28 +142,37 @@ void istft (const float* spectrum, float* chunk)
     std::vector<float> sum ((size_t) (chunkLength + fftSize), 0.0f);
     std::vector<float> weight ((size_t) (chunkLength + fftSize), 0.0f);
 
-    for (int frame = 0; frame < frameCount; ++frame)
+    for (int frame = 0; frame < frameCount; frame += 2)
     {
+        const bool pair = frame + 1 < frameCount;
+        // Z[k] = A[k] + i B[k], and Z[N-k] = conj A[k] + i conj B[k]; the imaginary parts of
+        // bins 0 and 1024 count as 0.
         for (int k = 0; k < binCount; ++k)
         {
             const int cell = cellIndex (k, frame);
-            work[(size_t) (2 * k)] = spectrum[cell];
-            work[(size_t) (2 * k + 1)] = (k == 0 || k == binCount - 1) ? 0.0f : spectrum[cell + 1];
-        }
-        for (int k = 1; k < binCount - 1; ++k)
-        {
-            work[(size_t) (2 * (fftSize - k))] = work[(size_t) (2 * k)];
-            work[(size_t) (2 * (fftSize - k) + 1)] = -work[(size_t) (2 * k + 1)];
+            const bool edge = k == 0 || k == binCount - 1;
+            const float ar = spectrum[cell], ai = edge ? 0.0f : spectrum[cell + 1];
+            const float br = pair ? spectrum[cell + 2] : 0.0f, bi = pair && ! edge ? spectrum[cell + 3] : 0.0f;
+            work[(size_t) (2 * k)] = ar - bi;
+            work[(size_t) (2 * k + 1)] = ai + br;
+            if (! edge)
+            {
+                work[(size_t) (2 * (fftSize - k))] = ar + bi;
+                work[(size_t) (2 * (fftSize - k) + 1)] = br - ai;
+            }
         }
 
         fft (work.data(), true);
 
-        const size_t offset = (size_t) (frame * hopSize);
-        for (int j = 0; j < fftSize; ++j)
+        for (int f = 0; f < (pair ? 2 : 1); ++f)
         {
-            const float w = plan.window[(size_t) j];
-            sum[offset + (size_t) j] += gain * work[(size_t) (2 * j)] * w;
-            weight[offset + (size_t) j] += w * w;
+            const size_t offset = (size_t) ((frame + f) * hopSize);
+            for (int j = 0; j < fftSize; ++j)
+            {
+                const float w = plan.window[(size_t) j];
+                sum[offset + (size_t) j] += gain * work[(size_t) (2 * j + f)] * w;
+                weight[offset + (size_t) j] += w * w;
+            }
         }
     }
 

@@ -35,6 +35,8 @@ OnnxCore::~OnnxCore()
             calls.releaseSessionOptions (sessionOptions);
         if (memoryInfo != nullptr)
             calls.releaseMemoryInfo (memoryInfo);
+        if (runOptions != nullptr)
+            calls.releaseRunOptions (runOptions);
         if (env != nullptr)
             calls.releaseEnv (env);
     }
@@ -93,7 +95,17 @@ bool OnnxCore::load (juce::String& error)
 
     const auto model = setup.folder.getChildFile (modelFileName).getFullPathName();
     return succeeded (calls.createSession (env, model.toRawUTF8(), sessionOptions, &session), error)
-        && succeeded (calls.createCpuMemoryInfo (ort::arenaAllocator, ort::memTypeDefault, &memoryInfo), error);
+        && succeeded (calls.createCpuMemoryInfo (ort::arenaAllocator, ort::memTypeDefault, &memoryInfo), error)
+        && succeeded (calls.createRunOptions (&runOptions), error);
+}
+
+void OnnxCore::terminate()
+{
+    if (runOptions != nullptr)
+    {
+        juce::String ignored;
+        succeeded (calls.runOptionsSetTerminate (runOptions), ignored);
+    }
 }
 
 ModelFn OnnxCore::fn()
@@ -103,8 +115,8 @@ ModelFn OnnxCore::fn()
 
 bool OnnxCore::run (const float* spectrum, float* stems, juce::String& error) const
 {
-    jassert (session != nullptr && memoryInfo != nullptr);
-    if (session == nullptr || memoryInfo == nullptr)
+    jassert (session != nullptr && memoryInfo != nullptr && runOptions != nullptr);
+    if (session == nullptr || memoryInfo == nullptr || runOptions == nullptr)
     {
         error = TRANS ("Il motore di separazione non e' ancora stato scaricato.");
         return false;
@@ -119,7 +131,7 @@ bool OnnxCore::run (const float* spectrum, float* stems, juce::String& error) co
         return false;
 
     ort::Value* output = nullptr;
-    auto* status = calls.run (session, nullptr, inputNames, &input, 1, outputNames, 1, &output);
+    auto* status = calls.run (session, runOptions, inputNames, &input, 1, outputNames, 1, &output);
     calls.releaseValue (input);
 
     auto fail = [&] {

@@ -34,9 +34,15 @@ public:
     bool load (juce::String& error);
 
     /** The model call; it keeps a pointer to this core, which must outlive it. Valid only
-        after a successful load. The runtime allows concurrent runs of one session, and each
-        call makes and releases its own values, so no lock is taken. */
+        after a successful load. The runtime allows concurrent runs of one session (with one
+        set of run options), and each call makes and releases its own values, so no lock is
+        taken. */
     ModelFn fn();
+
+    /** Ends the model calls under way at their next step, and makes every later call fail
+        at once, with the runtime's message: for a cancel, so that no chunk waits for a
+        whole inference. Any thread; nothing happens before a successful load. */
+    void terminate();
 
 private:
     bool run (const float* spectrum, float* stems, juce::String& error) const;
@@ -52,6 +58,7 @@ private:
     ort::SessionOptions* sessionOptions = nullptr;
     ort::Session* session = nullptr;
     ort::MemoryInfo* memoryInfo = nullptr;
+    ort::RunOptions* runOptions = nullptr;   // shared by every call, so that terminate reaches them all
 
     JUCE_DECLARE_NON_COPYABLE (OnnxCore)
 };

@@ -49,6 +49,8 @@ struct Functions
     Status* (*run) (Session*, const RunOptions*, const char* const* inputNames, const Value* const* inputs,
                     size_t inputCount, const char* const* outputNames, size_t outputCount, Value** outputs);
     Status* (*createSessionOptions) (SessionOptions** out);
+    Status* (*createRunOptions) (RunOptions** out);
+    Status* (*runOptionsSetTerminate) (RunOptions*);
     Status* (*setSessionGraphOptimizationLevel) (SessionOptions*, int level);
     Status* (*setIntraOpNumThreads) (SessionOptions*, int threads);
     Status* (*createTensorWithDataAsOrtValue) (const MemoryInfo*, void* data, size_t bytes, const int64_t* shape,
@@ -63,6 +65,7 @@ struct Functions
     void (*releaseMemoryInfo) (MemoryInfo*);
     void (*releaseSession) (Session*);
     void (*releaseValue) (Value*);
+    void (*releaseRunOptions) (RunOptions*);
     void (*releaseTensorTypeAndShapeInfo) (TensorTypeAndShapeInfo*);
     void (*releaseSessionOptions) (SessionOptions*);
 };
@@ -89,6 +92,8 @@ inline Functions bind (const ApiTable* table)
     detail::take (f.createSessionOptions, table, 10);
     detail::take (f.setSessionGraphOptimizationLevel, table, 23);
     detail::take (f.setIntraOpNumThreads, table, 24);
+    detail::take (f.createRunOptions, table, 39);
+    detail::take (f.runOptionsSetTerminate, table, 46);
     detail::take (f.createTensorWithDataAsOrtValue, table, 49);
     detail::take (f.getTensorMutableData, table, 51);
     detail::take (f.getTensorElementType, table, 60);
@@ -100,6 +105,7 @@ inline Functions bind (const ApiTable* table)
     detail::take (f.releaseMemoryInfo, table, 94);
     detail::take (f.releaseSession, table, 95);
     detail::take (f.releaseValue, table, 96);
+    detail::take (f.releaseRunOptions, table, 97);
     detail::take (f.releaseTensorTypeAndShapeInfo, table, 99);
     detail::take (f.releaseSessionOptions, table, 100);
     return f;

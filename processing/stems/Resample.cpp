@@ -54,20 +54,27 @@ int64_t resampledLength (int64_t count, double sourceRate, double targetRate)
 std::vector<float> resample (const float* source, int64_t count, double sourceRate, double targetRate,
                              int64_t outputs)
 {
+    std::vector<float> out ((size_t) std::max<int64_t> (0, outputs));
+    resampleInto (source, count, sourceRate, targetRate, 0, outputs, out.data());
+    return out;
+}
+
+void resampleInto (const float* source, int64_t count, double sourceRate, double targetRate, int64_t first,
+                   int64_t outputs, float* target)
+{
     const auto& k = kernel();
     const double scale = std::min (1.0, targetRate / sourceRate);
     const int half = (int) std::ceil (zeroCrossings / scale);
     const double step = sourceRate / targetRate;
 
-    std::vector<float> out ((size_t) std::max<int64_t> (0, outputs));
-    for (int64_t i = 0; i < outputs; ++i)
+    for (int64_t n = 0; n < outputs; ++n)
     {
-        const double pos = step * (double) i;
+        const double pos = step * (double) (first + n);
         const auto base = (int64_t) std::floor (pos);
         double sum = 0.0;
-        const int64_t first = std::max<int64_t> (0, base + 1 - half);
-        const int64_t last = std::min<int64_t> (count - 1, base + half);
-        for (int64_t idx = first; idx <= last; ++idx)
+        const int64_t from = std::max<int64_t> (0, base + 1 - half);
+        const int64_t to = std::min<int64_t> (count - 1, base + half);
+        for (int64_t idx = from; idx <= to; ++idx)
         {
             const double d = std::abs ((double) idx - pos) * scale * stepsPerSample;
             if (d >= kernelReach)
@@ -77,9 +84,8 @@ std::vector<float> resample (const float* source, int64_t count, double sourceRa
             const double weight = (double) k[m] * (1.0 - f) + (double) k[m + 1] * f;
             sum += weight * (double) source[idx];
         }
-        out[(size_t) i] = (float) (sum * scale);
+        target[n] = (float) (sum * scale);
     }
-    return out;
 }
 
 } // namespace vesk::stems

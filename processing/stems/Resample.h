@@ -21,4 +21,9 @@ int64_t resampledLength (int64_t count, double sourceRate, double targetRate);
 std::vector<float> resample (const float* source, int64_t count, double sourceRate, double targetRate,
                              int64_t outputs);
 
+/** Outputs first .. first + outputs - 1 of resample, written to target: the same samples,
+    so that parts of one conversion can be made on several threads. */
+void resampleInto (const float* source, int64_t count, double sourceRate, double targetRate, int64_t first,
+                   int64_t outputs, float* target);
+
 } // namespace vesk::stems

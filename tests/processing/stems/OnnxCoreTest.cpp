@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <dlfcn.h>
 #include <random>
 #include <thread>
@@ -22,30 +24,6 @@ namespace
 {
 const juce::File noEntryRuntime { QUILLORY_FAKE_ORT_NO_ENTRY };
 const juce::File oldApiRuntime { QUILLORY_FAKE_ORT_OLD_API };
-
-/** An engine folder holding a model and the two licence files, with the table of their sizes. */
-struct ModelFolder
-{
-    juce::File folder = testHome().getNonexistentChildFile ("engine", {});
-    EngineSetup setup;
-
-    explicit ModelFolder (const juce::MemoryBlock& model)
-    {
-        folder.createDirectory();
-        setup.folder = folder;
-        setup.baseUrl = {};
-        const std::pair<const char*, juce::MemoryBlock> files[] = { { modelFileName, model },
-                                                                    { "MODEL-LICENSE.txt", bytesOf (991, 1) },
-                                                                    { "onnxruntime-LICENSE-and-NOTICES.txt", bytesOf (500, 2) } };
-        setup.files.clear();
-        for (const auto& [name, content] : files)
-        {
-            folder.getChildFile (name).replaceWithData (content.getData(), content.getSize());
-            setup.files.push_back (rowFor (name, content));
-        }
-    }
-    ~ModelFolder() { folder.deleteRecursively(); }
-};
 
 bool isLoaded (const juce::File& library)
 {
@@ -183,4 +161,44 @@ TEST (OnnxCore, RefusesWhatItCannotUse)
     EXPECT_EQ (askedVersion(), 23u);
     EXPECT_EQ (tableCalls(), 0);
     dlclose (handle);
+}
+
+// A cancel ends the runs under way at their next step, and the calls after it at once.
+TEST (OnnxCore, TerminateEndsTheRunsUnderWay)
+{
+    ModelFolder engine (slowModel());
+    OnnxCore core (engine.setup);
+    juce::String error;
+    ASSERT_TRUE (core.load (error)) << error;
+    const auto model = core.fn();
+
+    struct Call
+    {
+        std::vector<float> spectrum = randomSpectrum (5), stems = std::vector<float> (stemsFloats);
+        std::atomic<bool> ok { true }, returned { false };
+        juce::String error;
+    };
+    Call calls[2];
+    std::vector<std::thread> threads;
+    for (auto& call : calls)
+        threads.emplace_back ([&call, &model] {
+            call.ok = model (call.spectrum.data(), call.stems.data(), call.error);
+            call.returned = true;
+        });
+    std::this_thread::sleep_for (std::chrono::milliseconds (500));
+    ASSERT_FALSE (calls[0].returned || calls[1].returned) << "the slow model ended by itself";
+
+    // Left alone, the model would end after minutes with an output of the wrong size.
+    core.terminate();
+    for (auto& thread : threads)
+        thread.join();
+    for (const auto& call : calls)
+    {
+        EXPECT_FALSE (call.ok);
+        EXPECT_TRUE (call.error.containsIgnoreCase ("terminate")) << call.error;
+    }
+
+    Call later;
+    EXPECT_FALSE (model (later.spectrum.data(), later.stems.data(), later.error));
+    EXPECT_TRUE (later.error.containsIgnoreCase ("terminate")) << later.error;
 }

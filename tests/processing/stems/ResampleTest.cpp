@@ -1,5 +1,6 @@
 // The separation's resampler: equal rates, lengths, level and timing of a tone through a
-// rate change, and what a rate reduction does to a tone above the new Nyquist frequency.
+// rate change, what a rate reduction does to a tone above the new Nyquist frequency, and a
+// conversion made in pieces.
 
 #include "processing/stems/Resample.h"
 
@@ -23,6 +24,16 @@ std::vector<float> tone (double frequency, double rate, int64_t count, double am
     return v;
 }
 
+std::vector<float> noise (size_t count, unsigned seed)
+{
+    std::mt19937 random (seed);
+    std::uniform_real_distribution<float> any (-1.0f, 1.0f);
+    std::vector<float> v (count);
+    for (auto& x : v)
+        x = any (random);
+    return v;
+}
+
 double rms (const std::vector<float>& v, size_t from, size_t to)
 {
     double sum = 0.0;
@@ -41,11 +52,7 @@ TEST (Resample, BesselI0)
 
 TEST (Resample, EqualRatesGiveTheInputBack)
 {
-    std::mt19937 random (3);
-    std::uniform_real_distribution<float> any (-1.0f, 1.0f);
-    std::vector<float> input (5000);
-    for (auto& v : input)
-        v = any (random);
+    const auto input = noise (5000, 3);
 
     for (double rate : { 44100.0, 48000.0 })
     {
@@ -91,4 +98,18 @@ TEST (Resample, HalvingTheRateRemovesWhatLiesAboveTheNewNyquist)
 
     EXPECT_LT (20 * std::log10 (rms (highOut, from, to) / inputRms), -70.0);
     EXPECT_LT (std::abs (20 * std::log10 (rms (passedOut, from, to) / inputRms)), 0.05);
+}
+
+// A conversion made in pieces is the same conversion.
+TEST (Resample, PiecesMakeTheWhole)
+{
+    const auto input = noise (44100, 5);
+
+    const int64_t outputs = resampledLength ((int64_t) input.size(), 44100.0, 48000.0);
+    const auto whole = resample (input.data(), (int64_t) input.size(), 44100.0, 48000.0, outputs);
+    std::vector<float> pieces ((size_t) outputs, 9.0f);
+    for (int64_t first = 0; first < outputs; first += 7001)
+        resampleInto (input.data(), (int64_t) input.size(), 44100.0, 48000.0, first, std::min<int64_t> (7001, outputs - first),
+                      pieces.data() + first);
+    EXPECT_EQ (pieces, whole);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processing/stems/EngineFiles.h"
+#include "support/OnnxModels.h"
 
 #include <juce_core/juce_core.h>
 
@@ -52,16 +53,15 @@ juce::MemoryBlock bytesOf (int size, int seed);
 /** A table row for the content: its digest and size. */
 stems::EngineFile rowFor (const juce::String& name, const juce::MemoryBlock& content);
 
-/** An ONNX model (protobuf bytes) with the separation model's contract: input "spec"
-    float [1, 1025, 751, 2], output "est" = spec times 0.5, 0.3 and 0.2, concatenated on
-    axis 0 into [3, 1025, 751, 2]. */
-juce::MemoryBlock scaledStemsModel();
+/** An engine folder in the test's HOME holding a model and the two licence files, with the
+    table of their sizes and digests (and no download server). Removed when destroyed. */
+struct ModelFolder
+{
+    explicit ModelFolder (const juce::MemoryBlock& model);
+    ~ModelFolder();
 
-/** The same input, but "est" is spec times 0.5 alone: a third of the expected size. */
-juce::MemoryBlock singleStemModel();
-
-/** The three stems of scaledStemsModel, but "est" in float16: the right count of values
-    in half the bytes. */
-juce::MemoryBlock halfPrecisionStemsModel();
+    juce::File folder;
+    stems::EngineSetup setup;
+};
 
 } // namespace vesk::test
