@@ -59,18 +59,22 @@ void AudioEngine::shutdown()
 void AudioEngine::setSession (std::shared_ptr<const Session> session)
 {
     // The end of the clips and cues is found here, once per snapshot, so that the audio
-    // thread's end-of-session rule does not scan every clip of every block; and the strips
-    // that can sound get their render memory, which the audio thread cannot make.
-    const auto clipEnd = session != nullptr ? contentEnd (*session) : 0;
+    // thread's end-of-session rule does not scan every clip of every block; and the graph
+    // is built here, with the render memory the audio thread cannot make.
+    Snapshot snapshot;
     if (session != nullptr)
-        session->prepareRenderMemory();
-    newest = session;
-    std::shared_ptr<const Session> released;
+    {
+        snapshot.clipEnd = contentEnd (*session);
+        snapshot.graph = RenderGraph::live (*session, newest.graph.get());
+        snapshot.session = std::move (session);
+    }
+    newest = snapshot;
+
+    Snapshot released;
     {
         const juce::SpinLock::ScopedLockType lock (snapshotLock);
         released = std::move (pending);
-        pending = std::move (session);
-        pendingClipEnd = clipEnd;
+        pending = std::move (snapshot);
         hasPending = true;
     }
     // `released` (never played, or swapped out by the audio thread) goes here.
@@ -92,8 +96,8 @@ bool AudioEngine::ensureInputOpen()
     JUCE_ASSERT_MESSAGE_THREAD
 
     // Tracks armed or monitored since the last publish are about to hear the input.
-    if (newest != nullptr)
-        newest->prepareRenderMemory();
+    if (newest.graph != nullptr)
+        newest.graph->prepareMemory();
 
     if (activeInputs.load() > 0)
         return true;

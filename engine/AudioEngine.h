@@ -3,6 +3,7 @@
 #include "dsp/LoudnessMeter.h"
 #include "engine/MasterStrip.h"
 #include "engine/RecordedTake.h"
+#include "engine/RenderGraph.h"
 #include "engine/RenderState.h"
 #include "engine/SecondCard.h"
 #include "model/Session.h"
@@ -211,10 +212,10 @@ public:
         main device. A second call is harmless. */
     void shutdown();
 
-    /** Publishes a snapshot; the audio thread takes it at its next block. The strips of
-        the snapshot that can sound get their render memory here first
-        (Session::prepareRenderMemory). The snapshot it replaces in the exchange is released
-        here. */
+    /** Publishes a snapshot; the audio thread takes it at its next block. Its graph is
+        built here (RenderGraph::live): the strips that stay keep their processors (state,
+        memory, plug-in instances), new strips get new ones, the strips that can sound get
+        their render memory. The snapshot it replaces in the exchange is released here. */
     void setSession (std::shared_ptr<const Session> session);
 
     /** Opens an input on the main device when none is active; true when input channels
@@ -263,19 +264,26 @@ private:
     void addBeeps (juce::int64 position, int n) noexcept;
     void routeCueOutputs (float* const* outputs, int numOutputChannels, int offset, int n) noexcept;
 
-    // Snapshot exchange: pending/hasPending (and the clip end computed with each snapshot)
-    // are guarded by snapshotLock; the audio thread only tries it.
+    // A published session with the graph the engine renders it through, and the clip end
+    // found once for it.
+    struct Snapshot
+    {
+        std::shared_ptr<const Session> session;
+        std::shared_ptr<RenderGraph> graph;
+        juce::int64 clipEnd = 0;
+    };
+
+    // Snapshot exchange: pending/hasPending are guarded by snapshotLock; the audio thread
+    // only tries it.
     juce::SpinLock snapshotLock;
-    std::shared_ptr<const Session> pending;
-    juce::int64 pendingClipEnd = 0;
+    Snapshot pending;
     bool hasPending = false;
 
     // The newest snapshot given to setSession. Message thread only.
-    std::shared_ptr<const Session> newest;
+    Snapshot newest;
 
     // Audio thread only.
-    std::shared_ptr<const Session> current;
-    juce::int64 currentClipEnd = 0;
+    Snapshot current;
     RenderState renderState;
     juce::AudioBuffer<float> master { 2, RenderState::maxPiece };
     MasterStripState masterStrip;

@@ -3,6 +3,7 @@
 // allocate or build a string.
 
 #include "dsp/DbLaw.h"
+#include "dsp/MeterAtomic.h"
 #include "engine/AudioEngine.h"
 
 #include <cmath>
@@ -120,8 +121,8 @@ void AudioEngine::renderCueOutputs (int n, const float* const* inputs, int numIn
 
     const float peakL = cueBuffer.getMagnitude (0, 0, n);
     const float peakR = cueBuffer.getMagnitude (1, 0, n);
-    TrackLive::raiseMeter (cuePeakL, peakL);
-    TrackLive::raiseMeter (cuePeakR, peakR);
+    raiseMeterTo (cuePeakL, peakL);
+    raiseMeterTo (cuePeakR, peakR);
 }
 
 void AudioEngine::routeCueOutputs (float* const* outputs, int numOutputChannels, int offset, int n) noexcept

@@ -3,7 +3,6 @@
 
 #include "engine/AudioEngine.h"
 #include "engine/InputChoice.h"
-#include "engine/MasterStrip.h"
 #include "engine/RecordingFileWriter.h"
 
 #include <cmath>
@@ -82,9 +81,9 @@ juce::int64 AudioEngine::recordLatencySamples()
     // or after a change made while stopped, it is out of date; the snapshot's own latency
     // is what the recording will meet. Same terms as the render's.
     juce::int64 render = outputLatency.load();
-    if (newest != nullptr)
-        render = (pdcEnabled.load() ? newest->latencySamples() : 0)
-                 + masterLatency (*newest->master, sampleRate.load(), false);
+    if (newest.graph != nullptr)
+        render = (pdcEnabled.load() ? newest.graph->latencySamples() : 0)
+                 + newest.graph->masterLatency (sampleRate.load(), false);
     return deviceLatency (deviceManager) + render;
 }
 

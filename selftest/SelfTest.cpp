@@ -1,6 +1,7 @@
 #include "selftest/SelfTest.h"
 
 #include "engine/Mixdown.h"
+#include "engine/RenderGraph.h"
 #include "engine/RenderState.h"
 #include "video/VideoTools.h"
 
@@ -169,12 +170,19 @@ juce::AudioBuffer<float> SelfTest::renderProject (juce::int64 position, int leng
     project->session.sampleRate = project->sampleRate;
     project->session.cloneForRender (copy);
 
-    RenderState state;
     juce::AudioBuffer<float> out (2, length);
     out.clear();
+
+    // An insert that cannot be made again leaves the render silent: the checks then fail.
+    juce::String error;
+    const auto graph = RenderGraph::offline (copy, copy.sampleRate, error);
+    if (graph == nullptr)
+        return out;
+
+    RenderState state;
     constexpr int block = 2048;
     for (int done = 0; done < length; done += block)
-        state.render (copy, position + done, out, done, juce::jmin (block, length - done));
+        state.render (*graph, position + done, out, done, juce::jmin (block, length - done));
     return out;
 }
 

@@ -145,6 +145,6 @@ TEST (AudioEngineAllocation, RecordingHeadphonesAndBeepsAllocateNothingOnTheAudi
     EXPECT_EQ (freeCount(), 0) << "frees on the audio thread";
     EXPECT_EQ (first.size(), 4u) << "the run really recorded";
     EXPECT_EQ (second.size(), 4u);
-    EXPECT_GT (TrackLive::takeMeter (engine.cuePeakL), 0.0f);
+    EXPECT_GT (StripMeters::take (engine.cuePeakL), 0.0f);
     folder.deleteRecursively();
 }

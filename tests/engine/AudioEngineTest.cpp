@@ -358,7 +358,7 @@ TEST (AudioEngine, StoppedTransportMonitorsArmedInputWithoutTheMasterStrip)
     EXPECT_NEAR (out.getSample (1, 600), trimmed, 1.0e-5f);
     EXPECT_EQ (engine.playPosition.load(), 0);
 
-    EXPECT_NEAR (TrackLive::takeMeter (track.live->inPeakL), trimmed, 1.0e-5f) << "armed-track input meter";
+    EXPECT_NEAR (StripMeters::take (track.live->meters.inPeakL), trimmed, 1.0e-5f) << "armed-track input meter";
     EXPECT_NEAR (engine.inputPeakL.exchange (0.0f), 0.8f, 1.0e-6f) << "device input meter, input 1";
     EXPECT_NEAR (engine.inputPeakR.exchange (0.0f), 0.5f, 1.0e-6f) << "device input meter, input 2";
 

@@ -82,7 +82,7 @@ TEST (CueOutputs, ProgrammeOnThePairDuckedUnderTheTalkback)
     EXPECT_FLOAT_EQ (sampleAt (out, 1), master);
     EXPECT_NEAR (sampleAt (out, 2) / master, std::pow (10.0, -12.0 / 20.0), 1e-5);
     EXPECT_NEAR (sampleAt (out, 3) / master, std::pow (10.0, -12.0 / 20.0), 1e-5);
-    EXPECT_GT (TrackLive::takeMeter (rig.engine.cuePeakL), 0.0f);
+    EXPECT_GT (StripMeters::take (rig.engine.cuePeakL), 0.0f);
 
     // Pair 0 is never chosen by the panel, but a pair past the device is simply not played.
     rig.engine.cuePair = 2;
@@ -105,11 +105,11 @@ TEST (CueOutputs, StoppedTheActorHearsOnlyTheMicrophone)
     EXPECT_NEAR (sampleAt (out, 3), 0.1f * dbToGain (-6.0f), 1e-6);
 
     rig.engine.talkbackHeld = false;
-    TrackLive::takeMeter (rig.engine.cuePeakL);
+    StripMeters::take (rig.engine.cuePeakL);
     out = rig.run (2);
     EXPECT_EQ (out.getMagnitude (2, 0, 512), 0.0f);
     EXPECT_EQ (out.getMagnitude (3, 0, 512), 0.0f);
-    EXPECT_EQ (TrackLive::takeMeter (rig.engine.cuePeakL), 0.0f);
+    EXPECT_EQ (StripMeters::take (rig.engine.cuePeakL), 0.0f);
 
     // Switched off, the pair carries nothing at all, held or not.
     rig.engine.cueEnabled = false;

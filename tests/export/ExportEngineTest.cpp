@@ -5,6 +5,7 @@
 #include "support/Clicks.h"
 #include "support/JobRuns.h"
 #include "support/MediaFiles.h"
+#include "support/MessageLoop.h"
 #include "support/RenderFixtures.h"
 
 #include <gtest/gtest.h>
@@ -64,15 +65,26 @@ TEST (ExportEngine, OneTrackRenderIsTheTrackAloneBeforeItsFader)
     live.outBus = 2;
     live.sendA = 0.0f;
     live.sendB = 0.0f;
-    auto& insert = addInsert (live, 0.5f, 480);
+    GainTestMaker maker;
+    std::atomic<int> copies { 0 }, copyBlocks { 0 }, copyRealtimeBlocks { 0 };
+    maker.onMade = [&] (GainTestProcessor& made)
+    {
+        ++copies;
+        made.onDestroy = [&, p = &made]
+        {
+            copyBlocks += p->blocks.load();
+            copyRealtimeBlocks += p->blocks.load() - p->nonRealtimeBlocks.load();
+        };
+    };
+    auto& insert = addInsert (live, 0.5f, 480, true, &maker);
 
     auto& other = addTrack (s, impulseAsset (length, 3000, 0.25f));
     other.live->solo = true;
 
     // Buses that would colour or shift anything that reached them.
-    auto& auxInsert = addInsert (*s.aux[0], 4.0f, 300);
-    auto& groupInsert = addInsert (*s.groups[1], 4.0f, 200);
-    auto& masterInsert = addInsert (*s.master, 4.0f, 100);
+    auto& auxInsert = addInsert (*s.aux[0], 4.0f, 300, true, &maker);
+    auto& groupInsert = addInsert (*s.groups[1], 4.0f, 200, true, &maker);
+    auto& masterInsert = addInsert (*s.master, 4.0f, 100, true, &maker);
 
     const auto r = renderTrack (s, id, length);
     ASSERT_TRUE (r.ok) << r.error;
@@ -88,11 +100,14 @@ TEST (ExportEngine, OneTrackRenderIsTheTrackAloneBeforeItsFader)
         EXPECT_NEAR (found.begin()->second, expected, 1e-6f);
     }
 
-    // The track's insert ran offline; the buses' inserts were left alone.
-    EXPECT_GT (insert.blocks.load(), 0);
-    EXPECT_EQ (insert.nonRealtimeBlocks.load(), insert.blocks.load());
+    // An instance of the track's insert ran offline; the buses' inserts had none, and no
+    // live instance ran.
+    runMessageLoopFor (20);   // the render's instances go on this thread
+    EXPECT_EQ (copies.load(), 1);
+    EXPECT_GT (copyBlocks.load(), 0);
+    EXPECT_EQ (copyRealtimeBlocks.load(), 0);
+    EXPECT_EQ (insert.blocks.load() + auxInsert.blocks.load() + groupInsert.blocks.load() + masterInsert.blocks.load(), 0);
     EXPECT_FALSE (insert.isNonRealtime());
-    EXPECT_EQ (auxInsert.blocks.load() + groupInsert.blocks.load() + masterInsert.blocks.load(), 0);
 
     // The live strip is untouched.
     EXPECT_EQ (live.volumeDb.load(), -20.0f);

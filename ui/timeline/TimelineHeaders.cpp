@@ -460,8 +460,8 @@ void TimelineView::updateMeters()
         auto& m = meters[track.id];   // a new entry starts at -100 with the counter at 0
         const auto before = m;
 
-        const auto newLeft = toDb (TrackLive::takeMeter (track.live->peakL));
-        const auto newRight = toDb (TrackLive::takeMeter (track.live->peakR));
+        const auto newLeft = toDb (StripMeters::take (track.live->meters.peakL));
+        const auto newRight = toDb (StripMeters::take (track.live->meters.peakR));
         m.left = std::max (m.left - 2.0f, newLeft);
         m.right = std::max (m.right - 2.0f, newRight);
 

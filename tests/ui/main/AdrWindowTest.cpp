@@ -231,7 +231,7 @@ TEST_F (CueActions, AuditionsOfATakeAndOfTheScene)
     // An audition starts with the mixer's peak holds cleared.
     ASSERT_NE (main->mixer, nullptr);
     auto& master = *main->mixer->masterStrip;
-    master.live->peakL = 0.5f;
+    master.live->meters.peakL = 0.5f;
     main->mixer->timerCallback();
     ASSERT_GT (master.meter.maxDb, -10.0f);
 

@@ -295,12 +295,12 @@ TEST_F (TimelinePaint, MetersFallHoldAndRepaintOnlyTheirStrip)
     auto& live = *track (1).live;
     const auto id = track (1).id;
 
-    live.peakL = 1.0f;
+    live.meters.peakL = 1.0f;
     view->updateMeters();
     EXPECT_FLOAT_EQ (view->meters[id].left, 0.0f);
     EXPECT_FLOAT_EQ (view->meters[id].peakHold, 0.0f);
     EXPECT_FLOAT_EQ (view->meters[id].right, -100.0f);
-    EXPECT_FLOAT_EQ (live.peakL.load(), 0.0f) << "taken once";
+    EXPECT_FLOAT_EQ (live.meters.peakL.load(), 0.0f) << "taken once";
 
     for (int tick = 1; tick <= 45; ++tick)
     {
@@ -314,7 +314,7 @@ TEST_F (TimelinePaint, MetersFallHoldAndRepaintOnlyTheirStrip)
         EXPECT_FLOAT_EQ (view->meters[id].peakHold, -1.0f * (float) tick);
     }
 
-    live.peakR = juce::Decibels::decibelsToGain (-1.5f);
+    live.meters.peakR = juce::Decibels::decibelsToGain (-1.5f);
     view->updateMeters();
     EXPECT_NEAR (view->meters[id].peakHold, -1.5f, 1.0e-4f) << "a higher peak resets the hold";
     EXPECT_EQ (view->meters[id].holdTicks, 0);
@@ -325,12 +325,12 @@ TEST_F (TimelinePaint, MetersFallHoldAndRepaintOnlyTheirStrip)
 
     view->meters[id] = { -10.0f, -100.0f, -9.9f, 0 };
     probe.seen.clear();
-    live.peakL = juce::Decibels::decibelsToGain (-10.1f);
+    live.meters.peakL = juce::Decibels::decibelsToGain (-10.1f);
     view->updateMeters();   // left -10.1: moved 0.1 dB
     test::runMessageLoopFor (150);
     EXPECT_TRUE (probe.seen.empty());
 
-    live.peakL = juce::Decibels::decibelsToGain (-9.7f);
+    live.meters.peakL = juce::Decibels::decibelsToGain (-9.7f);
     view->updateMeters();   // moved 0.3 dB
     test::runMessageLoopFor (150);
     ASSERT_FALSE (probe.seen.empty());
