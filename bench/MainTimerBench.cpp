@@ -43,16 +43,16 @@ void mainTimerTickWhilePlaying (benchmark::State& state)
     setenv ("JACK_DEFAULT_SERVER", "quillory-bench-no-server", 1);
     MainComponent main;
     fillSession (main);
-    main.engine.playing = true;
+    main.engine.transport.play();
 
     juce::int64 pos = 0;
     for (auto _ : state)
     {
         pos += 1600;   // one tick of audio at 48 kHz
-        main.engine.pendingLocate = pos;
+        main.engine.transport.locate (pos);
         main.timerCallback();
     }
-    main.engine.playing = false;
+    main.engine.transport.stop();
     state.counters["cues"] = 2000;
     state.counters["tracks"] = 64;
 }

@@ -1,5 +1,7 @@
 #include "engine/AudioEngine.h"
 
+#include "dsp/MeterAtomic.h"
+
 #include <cmath>
 
 namespace vesk
@@ -99,7 +101,7 @@ bool AudioEngine::ensureInputOpen()
     if (newest.graph != nullptr)
         newest.graph->prepareMemory();
 
-    if (activeInputs.load() > 0)
+    if (inputCount.load() > 0)
         return true;
 
     auto setup = deviceManager.getAudioDeviceSetup();
@@ -127,7 +129,7 @@ bool AudioEngine::ensureInputOpen()
     setup.inputChannels.setRange (0, 64, true);
 
     const auto error = deviceManager.setAudioDeviceSetup (setup, true);
-    return error.isEmpty() && deviceManager.getCurrentAudioDevice() != nullptr && activeInputs.load() > 0;
+    return error.isEmpty() && deviceManager.getCurrentAudioDevice() != nullptr && inputCount.load() > 0;
 }
 
 juce::String AudioEngine::closeInput()
@@ -171,10 +173,49 @@ int AudioEngine::copyLatestMaster (float* dest, int maxCount) const noexcept
 }
 
 //==============================================================================
+void AudioEngine::TestSeam::setPlayPosition (AudioEngine& engine, juce::int64 position) noexcept
+{
+    engine.transport.moveTo (position);
+}
+
+void AudioEngine::TestSeam::clearLocate (AudioEngine& engine) noexcept
+{
+    engine.transport.takeLocate();
+}
+
+void AudioEngine::TestSeam::setRecording (AudioEngine& engine, bool on, juce::int64 firstSample) noexcept
+{
+    engine.recording.firstRecorded = firstSample;
+    engine.recording.recording = on;
+}
+
+void AudioEngine::TestSeam::setActiveInputs (AudioEngine& engine, int count) noexcept
+{
+    engine.inputCount = count;
+}
+
+void AudioEngine::TestSeam::setOutputLatency (AudioEngine& engine, int samples) noexcept
+{
+    engine.latency = samples;
+}
+
+void AudioEngine::TestSeam::raiseInputPeaks (AudioEngine& engine, float left, float right) noexcept
+{
+    raiseMeterTo (engine.inputPeakL, left);
+    raiseMeterTo (engine.inputPeakR, right);
+}
+
+void AudioEngine::TestSeam::raiseCuePeaks (AudioEngine& engine, float left, float right) noexcept
+{
+    raiseMeterTo (engine.cue.peakL, left);
+    raiseMeterTo (engine.cue.peakR, right);
+}
+
+//==============================================================================
 void AudioEngine::audioDeviceAboutToStart (juce::AudioIODevice* device)
 {
     const double rate = device->getCurrentSampleRate();
-    sampleRate = rate;
+    deviceRate = rate;
 
     masterStrip.limiter.prepare (rate);
     masterStrip.limiter.reset();
@@ -185,8 +226,8 @@ void AudioEngine::audioDeviceAboutToStart (juce::AudioIODevice* device)
     transportGain = 0.0f;
     masterTail = 0;
 
-    activeInputs = device->getActiveInputChannels().countNumberOfSetBits();
-    numOutputs = device->getActiveOutputChannels().countNumberOfSetBits();
+    inputCount = device->getActiveInputChannels().countNumberOfSetBits();
+    outputCount = device->getActiveOutputChannels().countNumberOfSetBits();
 
     secondCard.setMainFormat (rate, device->getCurrentBufferSizeSamples());
 
@@ -196,7 +237,7 @@ void AudioEngine::audioDeviceAboutToStart (juce::AudioIODevice* device)
 void AudioEngine::handleAsyncUpdate()
 {
     if (onDeviceRate)
-        onDeviceRate (sampleRate.load());
+        onDeviceRate (deviceRate.load());
 }
 
 } // namespace vesk

@@ -109,7 +109,7 @@ void AudioEngine::meterArmedTracks (const float* const* inputs, int numInputs, i
         if (! live.armed.load())
             continue;
 
-        auto [left, right] = resolveInputChoice (live.inputMode.load(), defaultInput.load(), numInputs);
+        auto [left, right] = resolveInputChoice (live.inputMode.load(), defaultChoice.load(), numInputs);
         if (right < 0)
             right = left;
         if (! juce::isPositiveAndBelow (left, numInputs) || ! juce::isPositiveAndBelow (right, numInputs)
@@ -143,7 +143,7 @@ void AudioEngine::setRenderInputs (const float* const* inputs, int numInputs, in
         renderState.inputs = inputPointers.data();
         renderState.numInputs = count;
     }
-    renderState.defaultInput = defaultInput.load();
+    renderState.defaultInput = defaultChoice.load();
 }
 
 bool AudioEngine::anyMonitoredTrack() const noexcept
@@ -168,10 +168,10 @@ juce::int64 AudioEngine::sessionEnd() const noexcept
 
 void AudioEngine::renderBlock (int n, const float* const* inputs, int numInputs, int offset) noexcept
 {
-    const auto locate = pendingLocate.exchange (-1);
+    const auto locate = transport.takeLocate();
     if (locate >= 0)
-        playPosition = locate;
-    const juce::int64 position = playPosition.load();
+        transport.moveTo (locate);
+    const juce::int64 position = transport.playPosition();
     cueFilled = false;
 
     if (current.graph == nullptr)
@@ -184,7 +184,7 @@ void AudioEngine::renderBlock (int n, const float* const* inputs, int numInputs,
     const RenderGraph& graph = *current.graph;
     setRenderInputs (inputs, numInputs, offset);
 
-    const bool wasPlaying = playing.load();
+    const bool wasPlaying = transport.isPlaying();
 
     if (! wasPlaying && transportGain <= 0.0f && masterTail <= 0)
     {
@@ -233,11 +233,11 @@ void AudioEngine::renderBlock (int n, const float* const* inputs, int numInputs,
     if (wasPlaying)
         recordSubBlock (position, n, inputs, numInputs, offset);
 
-    const bool looping = loopOn.load();
-    const juce::int64 loopFrom = loopStart.load();
-    const juce::int64 loopTo = loopEnd.load();
+    const bool looping = transport.isLooping();
+    const juce::int64 loopFrom = transport.loopStart();
+    const juce::int64 loopTo = transport.loopEnd();
 
-    const bool separateMix = cueSeparateMix.load();
+    const bool separateMix = cue.isSeparateMix();
     if (separateMix)
         cueSource.clear (0, n);
 
@@ -245,10 +245,10 @@ void AudioEngine::renderBlock (int n, const float* const* inputs, int numInputs,
     int done = 0;
     while (done < n)
     {
-        renderState.pdcEnabled = pdcEnabled.load();
-        renderState.auditionClipId = auditionClipId.load();
-        renderState.abReference = abReference.load();
-        renderState.takesMuted = takesMuted.load();
+        renderState.pdcEnabled = listening.delayCompensation();
+        renderState.auditionClipId = listening.auditionedClip();
+        renderState.abReference = listening.referenceOnly();
+        renderState.takesMuted = listening.takesAreMuted();
         renderState.cueTarget = separateMix ? &cueSource : nullptr;
 
         int m = n - done;
@@ -261,7 +261,7 @@ void AudioEngine::renderBlock (int n, const float* const* inputs, int numInputs,
         if (looping && h >= loopTo)
             h = loopFrom;
     }
-    playPosition = h;
+    transport.moveTo (h);
 
     if (! master.hasBeenCleared() && ! (transportGain == 1.0f && newGain == 1.0f))
         applyTransportRamp (master, n, transportGain, newGain);
@@ -275,7 +275,7 @@ void AudioEngine::renderBlock (int n, const float* const* inputs, int numInputs,
     const auto& masterLive = graph.master().strip();
     const int masterChainLatency = (masterLive.limiter.load() ? masterStrip.limiter.lookahead - 1 : 0)
                                    + graph.master().insertLatency (true);
-    outputLatency = masterChainLatency + renderState.lastLatency;
+    latency = masterChainLatency + renderState.lastLatency;
     if (! wasPlaying && transportGain <= 0.0f)
         masterTail = masterChainLatency;
 
@@ -310,23 +310,11 @@ void AudioEngine::renderBlock (int n, const float* const* inputs, int numInputs,
 
     addBeeps (position, n);
 
-    const int countdown = stopCountdown.load();
-    if (countdown > 0)
-    {
-        const int left = countdown - n;
-        if (left < 1)
-        {
-            stopCountdown = 0;
-            playing = false;
-        }
-        else
-        {
-            stopCountdown = left;
-        }
-    }
+    if (transport.countDown (n))
+        transport.stopHere();
 
-    if (wasPlaying && ! looping && ! recording.load() && sessionEnd() + (juce::int64) sampleRate.load() < h)
-        playing = false;
+    if (wasPlaying && ! looping && ! recording.isRecording() && sessionEnd() + (juce::int64) deviceRate.load() < h)
+        transport.stopHere();
 }
 
 } // namespace vesk

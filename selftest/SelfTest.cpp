@@ -83,7 +83,7 @@ const std::vector<SelfTest::Step>& SelfTest::chainSteps()
 //==============================================================================
 SelfTest::SelfTest (const juce::StringArray& tokens)
     : arguments (tokens),
-      pluginHost ([this] { return engine.sampleRate.load(); })
+      pluginHost ([this] { return engine.sampleRate(); })
 {
     formatManager.registerBasicFormats();
     project = std::make_unique<Project> (formatManager, testRate);

@@ -4,7 +4,6 @@
 #include "AudioEngineFixtures.h"
 #include "support/AllocationCounter.h"
 #include "engine/AudioEngine.h"
-#include "engine/TransportWrites.h"
 
 #include <gtest/gtest.h>
 
@@ -66,16 +65,16 @@ TEST (AudioEngineAllocation, TenSecondsOf64TracksAllocateNothingOnTheAudioThread
     // The message thread plays, loops, stops, monitors and publishes while it runs.
     auto waitFor = [&] (int b) { while (done.load() < b) std::this_thread::yield(); };
     waitFor (10);
-    transport::play (engine);
+    engine.transport.play();
     waitFor (200);
-    transport::setLoop (engine, 48000, 96000, true);
+    engine.transport.setLoop (48000, 96000, true);
     engine.setSession (busySession (64));
     waitFor (400);
-    transport::stop (engine);
+    engine.transport.stop();
     waitFor (600);
-    transport::setLoop (engine, 0, 0, false);
-    transport::locate (engine, 48000);
-    transport::play (engine);
+    engine.transport.setLoop (0, 0, false);
+    engine.transport.locate (48000);
+    engine.transport.play();
     audio.join();
 
     EXPECT_EQ (allocationCount(), 0) << "allocations on the audio thread";
@@ -89,12 +88,13 @@ TEST (AudioEngineAllocation, RecordingHeadphonesAndBeepsAllocateNothingOnTheAudi
     SyntheticDevice device (48000.0, 512, 2, 4);
     engine.audioDeviceAboutToStart (&device);
     engine.setSession (busySession (16));
-    engine.cueEnabled = true;
-    engine.cueSeparateMix = true;
-    engine.talkbackHeld = true;
-    for (int b = 0; b < AudioEngine::maxBeeps; ++b)
-        engine.beeps[(size_t) b] = 24000 + b * 12000;
-    engine.beepCount = AudioEngine::maxBeeps;
+    engine.cue.setEnabled (true);
+    engine.cue.setSeparateMix (true);
+    engine.cue.holdTalkback (true);
+    std::array<juce::int64, CueOutputs::maxBeeps> beeps {};
+    for (int b = 0; b < CueOutputs::maxBeeps; ++b)
+        beeps[(size_t) b] = 24000 + b * 12000;
+    engine.cue.setBeeps (beeps.data(), CueOutputs::maxBeeps);
 
     const auto folder = juce::File::createTempFile ("alloc-rec");
     std::vector<AudioEngine::RecordTarget> targets;
@@ -113,8 +113,8 @@ TEST (AudioEngineAllocation, RecordingHeadphonesAndBeepsAllocateNothingOnTheAudi
     ASSERT_EQ (engine.startRecording (targets), "");
     // Looping keeps the transport from stopping at the session end, however many blocks
     // run between the two recordings on a loaded machine.
-    transport::setLoop (engine, 0, 96000, true);
-    transport::play (engine);
+    engine.transport.setLoop (0, 96000, true);
+    engine.transport.play();
     std::thread audio ([&] {
         ScopedAllocationWatch watch;
         while (! finish.load())
@@ -134,7 +134,7 @@ TEST (AudioEngineAllocation, RecordingHeadphonesAndBeepsAllocateNothingOnTheAudi
     const auto secondStart = engine.startRecording (targets);
     const int mark = done.load();
     waitFor (mark + 100);
-    engine.talkbackHeld = false;
+    engine.cue.holdTalkback (false);
     waitFor (mark + 150);
     finish = true;
     audio.join();
@@ -145,6 +145,6 @@ TEST (AudioEngineAllocation, RecordingHeadphonesAndBeepsAllocateNothingOnTheAudi
     EXPECT_EQ (freeCount(), 0) << "frees on the audio thread";
     EXPECT_EQ (first.size(), 4u) << "the run really recorded";
     EXPECT_EQ (second.size(), 4u);
-    EXPECT_GT (StripMeters::take (engine.cuePeakL), 0.0f);
+    EXPECT_GT (engine.cue.takePeaks().first, 0.0f);
     folder.deleteRecursively();
 }

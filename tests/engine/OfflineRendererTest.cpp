@@ -7,7 +7,6 @@
 #include "engine/AudioEngine.h"
 #include "engine/Mixdown.h"
 #include "engine/OfflineRenderer.h"
-#include "engine/TransportWrites.h"
 #include "fx/PluginHost.h"
 #include "media/AssetLoader.h"
 #include "support/MediaFiles.h"
@@ -307,7 +306,7 @@ TEST (OfflineRenderer, ParallelMixdownWhileTheEnginePlays)
         SyntheticDevice device (rate, 512, 0, 2);
         engine.audioDeviceAboutToStart (&device);
         engine.setSession (mix.session);
-        transport::play (engine);
+        engine.transport.play();
 
         std::atomic<bool> stop { false };
         std::atomic<int> blocks { 0 };
@@ -322,8 +321,8 @@ TEST (OfflineRenderer, ParallelMixdownWhileTheEnginePlays)
                     for (int i = 0; i < out.getNumSamples(); ++i)
                         if (! std::isfinite (out.getSample (ch, i)))
                             finite = false;
-                if (engine.playPosition.load() > (juce::int64) (2.0 * rate))
-                    transport::locate (engine, 0);
+                if (engine.transport.playPosition() > (juce::int64) (2.0 * rate))
+                    engine.transport.locate (0);
                 ++blocks;
             }
         });

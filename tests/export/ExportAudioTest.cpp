@@ -2,7 +2,6 @@
 // report, read back with JUCE's readers and measured with libebur128.
 
 #include "engine/AudioEngine.h"
-#include "engine/TransportWrites.h"
 #include "export/ExportEngine.h"
 #include "fx/PluginHost.h"
 #include "model/SessionTemplate.h"
@@ -391,7 +390,7 @@ TEST (ExportAudio, PackageWhileLivePlaybackKeepsItsPlugIns)
         SyntheticDevice device (rate, 512, 0, 2);
         engine.audioDeviceAboutToStart (&device);
         engine.setSession (live);
-        transport::play (engine);
+        engine.transport.play();
 
         std::atomic<bool> stop { false };
         std::atomic<int> liveBlocks { 0 };

@@ -3,7 +3,6 @@
 
 #include "ui/main/MainComponent.h"
 
-#include "engine/TransportWrites.h"
 #include "model/Project.h"
 #include "ui/adr/AdrPanel.h"
 #include "ui/main/CommandBindings.h"
@@ -49,7 +48,7 @@ void MainComponent::showAdrWindow()
     actions.listenTake = [this] (int cueId, int take) { listenTake (cueId, take); };
     actions.listenOriginal = [this] (int cueId) { listenOriginal (cueId); };
     actions.isRecording = [this] { return recordingCueId != 0; };
-    actions.isListening = [this] { return engine.auditionClipId.load() != 0; };
+    actions.isListening = [this] { return engine.listening.auditionedClip() != 0; };
 
     juce::Component::SafePointer<MainComponent> safe (this);
     adrWindow = std::make_unique<AdrWindow> ([safe] {
@@ -81,7 +80,7 @@ void MainComponent::newCue()
     cue.character = TRANS ("Personaggio");
     cue.status = CueStatus::ToRecord;
 
-    const auto loopStart = engine.loopStart.load(), loopEnd = engine.loopEnd.load();
+    const auto loopStart = engine.transport.loopStart(), loopEnd = engine.transport.loopEnd();
     if (loopStart < loopEnd)
     {
         cue.in = loopStart;
@@ -106,20 +105,20 @@ void MainComponent::goToCue (int cueId)
 
     project->currentCue = cueId;
     project->sendChangeMessage();
-    if (engine.recording.load())
+    if (engine.recording.isRecording())
         return;
 
-    if (engine.auditionClipId.load() != 0)
+    if (engine.listening.auditionedClip() != 0)
     {
-        transport::stop (engine);
-        engine.auditionClipId = 0;
+        engine.transport.stop();
+        engine.listening.audition (0);
         if (adrPanel != nullptr)
             adrPanel->refresh();
     }
 
     const auto rate = project->sampleRate;
     const auto start = cue->in - samplesOf (project->adrPreRoll, rate);
-    transport::locate (engine, std::max<juce::int64> (0, start));
+    engine.transport.locate (std::max<juce::int64> (0, start));
     timeline->revealRange (start, cue->out + samplesOf (project->adrPostRoll, rate));
     timeline->repaint();
 }
@@ -127,22 +126,22 @@ void MainComponent::goToCue (int cueId)
 void MainComponent::startAudition (juce::int64 clipId, juce::int64 from, juce::int64 to)
 {
     const auto rate = project->sampleRate;
-    transport::stop (engine);
-    engine.auditionClipId = clipId;
+    engine.transport.stop();
+    engine.listening.audition (clipId);
     auditionEnd = to + samplesOf (0.3, rate);
     // A clip's audition starts 0.7 s early, the scene's 1 s early.
-    transport::locate (engine, std::max<juce::int64> (0, from - samplesOf (clipId > 0 ? 0.7 : 1.0, rate)));
+    engine.transport.locate (std::max<juce::int64> (0, from - samplesOf (clipId > 0 ? 0.7 : 1.0, rate)));
     timeline->revealRange (from, to);
     if (mixer != nullptr)
         mixer->resetPeakHolds();
-    transport::play (engine);
+    engine.transport.play();
     if (adrPanel != nullptr)
         adrPanel->refresh();
 }
 
 void MainComponent::listenTake (int cueId, int take)
 {
-    if (engine.recording.load())
+    if (engine.recording.isRecording())
         return;
 
     // The last match in track order wins.
@@ -159,7 +158,7 @@ void MainComponent::listenTake (int cueId, int take)
 
 void MainComponent::listenOriginal (int cueId)
 {
-    if (engine.recording.load())
+    if (engine.recording.isRecording())
         return;
     if (const auto* cue = project->findCue (cueId))
         startAudition (-1, cue->in, cue->out);
@@ -167,8 +166,8 @@ void MainComponent::listenOriginal (int cueId)
 
 void MainComponent::stopListening()
 {
-    transport::stop (engine);
-    engine.auditionClipId = 0;
+    engine.transport.stop();
+    engine.listening.audition (0);
     if (adrPanel != nullptr)
         adrPanel->refresh();
 }

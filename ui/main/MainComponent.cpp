@@ -4,7 +4,6 @@
 #include "ui/mixer/MixerView.h"
 
 #include "base/Settings.h"
-#include "engine/TransportWrites.h"
 #include "export/ProjectRenderers.h"
 #include "fx/PluginHost.h"
 #include "model/Project.h"
@@ -82,9 +81,9 @@ MainComponent::~MainComponent()
     project->removeChangeListener (this);
     engine.onDeviceRate = nullptr;
 
-    if (engine.recording.load())
+    if (engine.recording.isRecording())
     {
-        transport::stop (engine);
+        engine.transport.stop();
         engine.stopRecording();   // the takes of an interrupted recording are dropped
     }
 
@@ -134,9 +133,9 @@ void MainComponent::openAudioDevice()
 
 void MainComponent::createModel()
 {
-    pluginHost = std::make_unique<PluginHost> ([this] { return engine.sampleRate.load(); });
+    pluginHost = std::make_unique<PluginHost> ([this] { return engine.sampleRate(); });
     insertWindows = std::make_unique<InsertWindows> (*pluginHost);
-    project = std::make_unique<Project> (formatManager, engine.sampleRate.load());
+    project = std::make_unique<Project> (formatManager, engine.sampleRate());
     connectRenderers (*project);
 
     project->onSessionPublished = [this] (std::shared_ptr<const Session> session) { engine.setSession (std::move (session)); };
@@ -152,7 +151,7 @@ void MainComponent::createModel()
                 answer (index == 0 ? 1 : index == 1 ? 0 : 2);
         });
     };
-    project->queryPlaying = [this] { return engine.playing.load(); };
+    project->queryPlaying = [this] { return engine.transport.isPlaying(); };
     project->queryPosition = [this] { return currentPosition(); };
 
     pluginHost->onChange = [this] {
@@ -190,9 +189,9 @@ void MainComponent::readSettings()
     project->autoFadeMs = settings::read (settings::autoFadeMs);
     project->takeFadeInMs = settings::read (settings::takeFadeInMs);
     project->takeFadeOutMs = settings::read (settings::takeFadeOutMs);
-    engine.defaultInput = settings::read (settings::defaultInput);
-    engine.recordBits = settings::read (settings::recBits);
-    engine.recordRate = settings::read (settings::recRate);
+    engine.setDefaultInput (settings::read (settings::defaultInput));
+    engine.recording.setBits (settings::read (settings::recBits));
+    engine.recording.setRate (settings::read (settings::recRate));
 
     const auto layout = settings::read (settings::layout);
     for (int i = 0; i < (int) layoutPresets.size(); ++i)
@@ -273,7 +272,7 @@ void MainComponent::setUpStrip()
 
 void MainComponent::setUpToolbarButtons()
 {
-    homeButton.onClick = [this] { transport::locate (engine, 0); };
+    homeButton.onClick = [this] { engine.transport.locate (0); };
     homeButton.setTooltip (TRANS ("Vai all'inizio (Home)"));
 
     addTrackButton.onClick = [this] { project->addTrack(); };
@@ -295,7 +294,7 @@ void MainComponent::setUpTransportButtons()
     pauseButton.onClick = [this] { pauseResume(); };
     stopButton.onClick = [this] { stop(); };
     recordButton.onClick = [this] {
-        if (engine.recording.load())
+        if (engine.recording.isRecording())
             finishRecording();
         else
             startRecording();
@@ -317,13 +316,13 @@ void MainComponent::setUpTransportButtons()
 //==============================================================================
 juce::int64 MainComponent::currentPosition() const
 {
-    const auto pending = engine.pendingLocate.load();
-    return pending >= 0 ? pending : engine.playPosition.load();
+    const auto pending = engine.transport.pendingLocate();
+    return pending >= 0 ? pending : engine.transport.playPosition();
 }
 
 void MainComponent::deviceRateChanged (double newRate)
 {
-    transport::followDeviceRate (engine, newRate, project->sampleRate, [this] (double rate) {
+    engine.transport.followDeviceRate (newRate, project->sampleRate, [this] (double rate) {
         project->setSampleRate (rate);
         pluginHost->prepareAll (project->session);
     });

@@ -110,7 +110,7 @@ void MainComponent::timeEditDialog (bool remove)
     if (remove)
     {
         const auto& p = *project;
-        const auto loopStart = engine.loopStart.load(), loopEnd = engine.loopEnd.load();
+        const auto loopStart = engine.transport.loopStart(), loopEnd = engine.transport.loopEnd();
         if (p.rangeStart < p.rangeEnd && p.rangeFirstTrack >= 0 && p.rangeLastTrack >= p.rangeFirstTrack)
             std::tie (from, length) = std::make_pair (p.rangeStart, p.rangeEnd - p.rangeStart);
         else if (loopStart < loopEnd)

@@ -42,7 +42,7 @@ void MainComponent::exportDialog()
     if (! mayStartExport (*this))
         return;
 
-    const auto loopFrom = engine.loopStart.load(), loopTo = engine.loopEnd.load();
+    const auto loopFrom = engine.transport.loopStart(), loopTo = engine.transport.loopEnd();
     const bool hasRange = project->exportIn >= 0 && project->exportIn < project->exportOut;
     juce::String rangeText;
     if (hasRange)

@@ -5,7 +5,6 @@
 #include "ui/main/MainComponent.h"
 
 #include "base/Settings.h"
-#include "engine/TransportWrites.h"
 #include "model/Project.h"
 #include "model/SessionTemplate.h"
 #include "ui/dialogs/Language.h"
@@ -174,7 +173,7 @@ void MainComponent::menuItemSelected (int itemId, int)
     {
         const auto& markers = project->session.markers;
         if (const auto i = (size_t) (itemId - markerItemBase); i < markers.size())
-            transport::locate (engine, markers[i].pos);
+            engine.transport.locate (markers[i].pos);
     }
     else if (itemId >= recentItemBase && itemId < recentItemBase + maxRecentItems)
     {
@@ -207,8 +206,8 @@ void MainComponent::newFromTemplate (int index)
     confirmDiscard ([safe, index] {
         if (safe == nullptr)
             return;
-        transport::stop (safe->engine);
-        transport::locate (safe->engine, 0);
+        safe->engine.transport.stop();
+        safe->engine.transport.locate (0);
         applySessionTemplate (*safe->project, sessionTemplates()[(size_t) index]);
         safe->fitHeightsPending = true;
         safe->layoutContent();

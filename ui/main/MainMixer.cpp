@@ -37,7 +37,7 @@ void MainComponent::setUpMixer()
 {
     mixer = std::make_unique<MixerView> (
         *project, *pluginHost, *insertWindows, engine.loudness, [this] (float* dest, int count) { pullMaster (engine, dest, count); },
-        [this] { return engine.sampleRate.load(); });
+        [this] { return engine.sampleRate(); });
     addAndMakeVisible (*mixer);
 
     panelResizer.onDragStart = [this] { dragStartMixerHeight = mixerHeight; };

@@ -6,7 +6,6 @@
 #include "ui/main/MainComponent.h"
 
 #include "base/Settings.h"
-#include "engine/TransportWrites.h"
 #include "model/EditMode.h"
 #include "model/Project.h"
 #include "ui/look/Theme.h"
@@ -30,7 +29,7 @@ juce::int64 oneFrame (const Project& p) { return (juce::int64) (p.sampleRate / p
 juce::int64 oneSecond (const Project& p) { return (juce::int64) p.sampleRate; }
 
 /** Each step starts from a locate still pending, so quick presses add up. */
-void locateBy (MainComponent& m, juce::int64 delta) { transport::locate (m.engine, m.currentPosition() + delta); }
+void locateBy (MainComponent& m, juce::int64 delta) { m.engine.transport.locate (m.currentPosition() + delta); }
 
 /** The one selected clip, or 0 when none or several are selected. */
 juce::int64 singleSelectedClip (const Project& p)
@@ -78,12 +77,12 @@ void toggleAbCompare (MainComponent& m)
 {
     const auto& tracks = m.project->session.tracks;
     const bool anyReference = std::any_of (tracks.begin(), tracks.end(), [] (const auto& t) { return t.reference; });
-    if (! anyReference && ! m.engine.abReference.load())
+    if (! anyReference && ! m.engine.listening.referenceOnly())
     {
         MainComponent::showWarning (TRANS ("Nessuna traccia di riferimento: importa il mix di confronto su una traccia e segnala con Traccia > Traccia di riferimento."));
         return;
     }
-    m.engine.abReference.exchange (! m.engine.abReference.load());
+    m.engine.listening.setReference (! m.engine.listening.referenceOnly());
     m.commandManager.commandStatusChanged();
     m.timeline->repaint();
 }
@@ -124,20 +123,20 @@ const BindingList& ownLogicBindings()
 {
     static const BindingList list {
         { C::splitAtPlayhead, [] (MainComponent& m) { m.project->splitAt (m.currentPosition(), false); } },
-        { C::goToStart, [] (MainComponent& m) { transport::locate (m.engine, 0); } },
-        { C::goToEnd, [] (MainComponent& m) { transport::locate (m.engine, m.project->contentEndSample()); } },
+        { C::goToStart, [] (MainComponent& m) { m.engine.transport.locate (0); } },
+        { C::goToEnd, [] (MainComponent& m) { m.engine.transport.locate (m.project->contentEndSample()); } },
         { C::frameBack, [] (MainComponent& m) { locateBy (m, -oneFrame (*m.project)); } },
         { C::frameForward, [] (MainComponent& m) { locateBy (m, oneFrame (*m.project)); } },
         { C::secondBack, [] (MainComponent& m) { locateBy (m, -oneSecond (*m.project)); } },
         { C::secondForward, [] (MainComponent& m) { locateBy (m, oneSecond (*m.project)); } },
         { C::toggleRecord, [] (MainComponent& m) {
-              if (m.engine.recording.load())
+              if (m.engine.recording.isRecording())
                   m.finishRecording();
               else
                   m.startRecording();
           },
           [] (MainComponent& m, CommandState& s) {
-              s.ticked = m.engine.recording.load();
+              s.ticked = m.engine.recording.isRecording();
               s.name = s.ticked ? TRANS ("Ferma registrazione") : TRANS ("Registra");
           } },
         { C::toggleInputMonitoring, [] (MainComponent& m) {
@@ -150,19 +149,19 @@ const BindingList& ownLogicBindings()
         { C::trimEndToPlayhead, [] (MainComponent& m) { m.project->trimClipsAt (false, m.currentPosition()); } },
         { C::moveTrackUp, [] (MainComponent& m) { moveTrackBy (m, -1); } },
         { C::moveTrackDown, [] (MainComponent& m) { moveTrackBy (m, 1); } },
-        { C::togglePluginDelayCompensation, [] (MainComponent& m) { m.engine.pdcEnabled.exchange (! m.engine.pdcEnabled.load()); },
-          [] (MainComponent& m, CommandState& s) { s.ticked = m.engine.pdcEnabled.load(); } },
+        { C::togglePluginDelayCompensation, [] (MainComponent& m) { m.engine.listening.setDelayCompensation (! m.engine.listening.delayCompensation()); },
+          [] (MainComponent& m, CommandState& s) { s.ticked = m.engine.listening.delayCompensation(); } },
         { C::addMarker, [] (MainComponent& m) { m.project->addMarker (m.currentPosition(), {}); } },
         { C::previousMarker, [] (MainComponent& m) {
               // Within 50 ms after a marker counts as on it: the step goes to the one before.
               const auto p = m.project->previousMarker (m.currentPosition() - (juce::int64) (m.project->sampleRate * 0.05));
               if (p >= 0)
-                  transport::locate (m.engine, p);
+                  m.engine.transport.locate (p);
           } },
         { C::nextMarker, [] (MainComponent& m) {
               const auto p = m.project->nextMarker (m.currentPosition());
               if (p >= 0)
-                  transport::locate (m.engine, p);
+                  m.engine.transport.locate (p);
           } },
         { C::clearRecentFiles, [] (MainComponent&) { settings::write (settings::recent, juce::String()); } },
         { C::toggleTimecodeRuler, [] (MainComponent& m) {
@@ -188,7 +187,7 @@ const BindingList& ownLogicBindings()
               rangeState (m, valid);
               if (! valid.active)
                   return;
-              transport::setLoop (m.engine, m.project->rangeStart, m.project->rangeEnd, true);
+              m.engine.transport.setLoop (m.project->rangeStart, m.project->rangeEnd, true);
               m.syncTransportToggles();
               m.timeline->repaint();
           },
@@ -207,11 +206,11 @@ const BindingList& ownLogicBindings()
         { C::toggleSessionNotes, [] (MainComponent& m) { m.toggleSessionNotes(); },
           [] (MainComponent& m, CommandState& s) { s.ticked = m.notesWindow != nullptr; } },
         { C::cycleMarkerFromLoop, [] (MainComponent& m) {
-              const auto start = m.engine.loopStart.load(), end = m.engine.loopEnd.load();
+              const auto start = m.engine.transport.loopStart(), end = m.engine.transport.loopEnd();
               if (start < end)
                   m.project->addCycle (start, end, {});
           },
-          [] (MainComponent& m, CommandState& s) { s.active = m.engine.loopStart.load() < m.engine.loopEnd.load(); } },
+          [] (MainComponent& m, CommandState& s) { s.active = m.engine.transport.loopStart() < m.engine.transport.loopEnd(); } },
         { C::setSyncPoint, [] (MainComponent& m) {
               if (const auto id = singleSelectedClip (*m.project); id != 0 && ! m.project->setClipSyncPoint (id, m.currentPosition()))
                   MainComponent::showWarning (TRANS ("Metti la testina dentro il clip, su una traccia non bloccata."));
@@ -229,7 +228,7 @@ const BindingList& ownLogicBindings()
                   m.project->clearEnvelope (id);
           } },
         { C::toggleAbCompare, toggleAbCompare,
-          [] (MainComponent& m, CommandState& s) { s.ticked = m.engine.abReference.load(); } },
+          [] (MainComponent& m, CommandState& s) { s.ticked = m.engine.listening.referenceOnly(); } },
         { C::toggleReferenceTrack, toggleReferenceTrack,
           [] (MainComponent& m, CommandState& s) {
               const auto* current = m.project->findTrack (m.project->currentTrack);

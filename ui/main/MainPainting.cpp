@@ -2,7 +2,6 @@
 
 #include "base/Version.h"
 #include "dsp/Timecode.h"
-#include "engine/TransportWrites.h"
 #include "model/Project.h"
 #include "ui/look/Painting.h"
 #include "ui/look/Theme.h"
@@ -47,7 +46,7 @@ void MainComponent::paint (juce::Graphics& g)
 void MainComponent::paintDisplay (juce::Graphics& g)
 {
     const auto& c = theme::colourTable;
-    const bool recording = engine.recording.load();
+    const bool recording = engine.recording.isRecording();
 
     drawRaisedPanel (g, displayRect.toFloat(), c.bgDeep.darker (0.5f), c.bgDeep);
     if (recording)
@@ -85,7 +84,7 @@ juce::String MainComponent::statusDeviceText()
     {
         text << TRANS ("Uscita: ") << device->getName() << "   " << juce::String (device->getCurrentSampleRate() / 1000.0, 1)
              << " kHz   " << device->getCurrentBufferSizeSamples() << " spl";
-        if (const int inputs = engine.activeInputs.load(); inputs > 0)
+        if (const int inputs = engine.activeInputs(); inputs > 0)
             text << TRANS ("   Ingressi: ") << inputs;
     }
     else
@@ -93,9 +92,9 @@ juce::String MainComponent::statusDeviceText()
         text << TRANS ("Nessun dispositivo audio");
     }
 
-    if (const int latency = engine.outputLatency.load(); latency > 0)
+    if (const int latency = engine.outputLatency(); latency > 0)
         text << TRANS ("   Latenza plug-in ") << juce::String (latency * 1000.0 / project->sampleRate, 1) << " ms"
-             << (engine.pdcEnabled.load() ? TRANS (" (compensata)") : TRANS (" (NON compensata)"));
+             << (engine.listening.delayCompensation() ? TRANS (" (compensata)") : TRANS (" (NON compensata)"));
 
     text << "   CPU " << juce::roundToInt (engine.deviceManager.getCpuUsage() * 100.0) << "%";
     return text;
@@ -116,10 +115,10 @@ void MainComponent::paintStatusBar (juce::Graphics& g)
 
     juce::String left;
     juce::Colour leftColour = c.dim;
-    if (engine.recording.load())
+    if (engine.recording.isRecording())
     {
         left = TRANS ("REGISTRAZIONE IN CORSO");
-        if (engine.droppedWrites.load() > 0)
+        if (engine.recording.droppedWrites() > 0)
             left << TRANS ("  -  attenzione: blocchi persi");
         leftColour = c.accent;
     }
@@ -254,7 +253,7 @@ void MainComponent::timecodeEntered()
     }
 
     const double seconds = juce::jmax (0.0, (double) frames / format.fps - project->tcStart);
-    transport::locate (engine, (juce::int64) std::llround (seconds * project->sampleRate));
+    engine.transport.locate ((juce::int64) std::llround (seconds * project->sampleRate));
     returnFocus();
     updateTransportFields (true);
     repaint (displayRect);
@@ -270,7 +269,7 @@ void MainComponent::markerNumberEntered()
         return;
     }
 
-    transport::locate (engine, positions[(size_t) n - 1]);
+    engine.transport.locate (positions[(size_t) n - 1]);
     returnFocus();
     updateTransportFields (true);
     repaint (displayRect);

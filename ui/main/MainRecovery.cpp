@@ -103,7 +103,7 @@ void MainComponent::restoreAutosave()
 
 void MainComponent::autosave()
 {
-    if (snapshotOnly || ! project->modified || project->pendingJobs.load() > 0 || engine.recording.load())
+    if (snapshotOnly || ! project->modified || project->pendingJobs.load() > 0 || engine.recording.isRecording())
         return;
 
     juce::String error;

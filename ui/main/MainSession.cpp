@@ -5,7 +5,6 @@
 #include "ui/main/MainComponent.h"
 
 #include "base/Settings.h"
-#include "engine/TransportWrites.h"
 #include "model/Project.h"
 #include "ui/dialogs/Dialogs.h"
 #include "video/VideoTools.h"
@@ -29,8 +28,8 @@ dialogs::FileRequest saveRequest (const juce::File& initial)
 /** Stopped, with the play position going back to the start at the next block. */
 void stopAtStart (AudioEngine& engine)
 {
-    transport::stop (engine);
-    transport::locate (engine, 0);
+    engine.transport.stop();
+    engine.transport.locate (0);
 }
 } // namespace
 
@@ -62,7 +61,7 @@ void MainComponent::confirmDiscard (std::function<void()> then)
 
     // The takes of a recording under way belong to this session: they are placed first,
     // so that the question counts them and a save keeps them.
-    if (engine.recording.load())
+    if (engine.recording.isRecording())
     {
         finishRecording ([safe, then = std::move (then)]() mutable {
             if (safe != nullptr)

@@ -3,7 +3,6 @@
 
 #include "ui/main/MainComponent.h"
 
-#include "engine/TransportWrites.h"
 #include "model/Project.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/look/Theme.h"
@@ -14,7 +13,7 @@ namespace vesk
 void MainComponent::timerCallback()
 {
     // 1. The director's headphone mix.
-    engine.cueSeparateMix.exchange (project->directorMix);
+    engine.cue.setSeparateMix (project->directorMix);
 
     // 2. Audio trouble with external plug-ins, once a second.
     if (++troubleWatch.ticks >= 30)
@@ -26,7 +25,7 @@ void MainComponent::timerCallback()
             const bool rising = xruns >= 1 && troubleWatch.lastXruns >= 0 && xruns - troubleWatch.lastXruns >= 3;
             troubleWatch.lastXruns = xruns;
             const double cpu = engine.deviceManager.getCpuUsage();
-            if (engine.playing.load() && (rising || cpu > 0.95) && project->session.hasExternalInserts())
+            if (engine.transport.isPlaying() && (rising || cpu > 0.95) && project->session.hasExternalInserts())
             {
                 if (++troubleWatch.streak >= 2)
                     adviseBuffer (true);
@@ -48,8 +47,8 @@ void MainComponent::timerCallback()
     }
 
     // 4. Typing in the strip's fields ends when the transport runs.
-    const bool playing = engine.playing.load();
-    if ((playing || engine.recording.load()) && (timecodeEntry.hasKeyboardFocus (false) || markerEntry.hasKeyboardFocus (false)))
+    const bool playing = engine.transport.isPlaying();
+    if ((playing || engine.recording.isRecording()) && (timecodeEntry.hasKeyboardFocus (false) || markerEntry.hasKeyboardFocus (false)))
         grabKeyboardFocus();
 
     // 5. The picture.
@@ -61,10 +60,11 @@ void MainComponent::timerCallback()
     wasPlaying = playing;
 
     // 7. The input meter: the peaks since the previous tick.
-    inputMeter.setLevels (engine.inputPeakL.exchange (0.0f), engine.inputPeakR.exchange (0.0f));
+    const auto inputPeaks = engine.takeInputPeaks();
+    inputMeter.setLevels (inputPeaks.first, inputPeaks.second);
 
     // 8. An input that stopped delivering blocks stops the transport: close it once.
-    if (playing && ! engine.recording.load() && engine.activeInputs.load() > 0)
+    if (playing && ! engine.recording.isRecording() && engine.activeInputs() > 0)
     {
         if (pos == stallWatchPosition)
         {
@@ -88,18 +88,18 @@ void MainComponent::timerCallback()
     }
 
     // 9. The end of a recording.
-    if ((engine.recording.load() && ! playing) || (recordingCueId != 0 && engine.recording.load() && pos >= stopPoint))
+    if ((engine.recording.isRecording() && ! playing) || (recordingCueId != 0 && engine.recording.isRecording() && pos >= stopPoint))
     {
         finishRecording();
         return;
     }
 
     // 10. The end of an audition.
-    if (engine.auditionClipId.load() != 0 && (! playing || pos >= auditionEnd))
+    if (engine.listening.auditionedClip() != 0 && (! playing || pos >= auditionEnd))
         endAudition();
 
     // 11. The transport buttons.
-    const bool recording = engine.recording.load();
+    const bool recording = engine.recording.isRecording();
     if (recordButton.getToggleState() != recording)
     {
         recordButton.setToggleable (false);
@@ -151,14 +151,14 @@ void MainComponent::timerCallback()
 //==============================================================================
 int MainComponent::cueAtPlayhead() const
 {
-    const auto now = currentPosition() - engine.outputLatency.load();
+    const auto now = currentPosition() - engine.outputLatency();
     const int beeps = project->adrBeeps > 0 ? project->adrBeeps : 3;
     return cueAtPosition (project->session.adrCues, now, (juce::int64) (beeps * project->sampleRate));
 }
 
 void MainComponent::updateCueOverlay()
 {
-    const bool followPlayhead = engine.playing.load() && recordingCueId == 0 && engine.auditionClipId.load() == 0;
+    const bool followPlayhead = engine.transport.isPlaying() && recordingCueId == 0 && engine.listening.auditionedClip() == 0;
     const int cueId = followPlayhead ? cueAtPlayhead() : project->currentCue;
     const auto values = cueOverlayFor (*project, cueId, recordingCueId);
     const auto signature = values.signature();

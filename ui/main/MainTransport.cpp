@@ -6,7 +6,6 @@
 #include "ui/main/MainComponent.h"
 
 #include "engine/BeepPositions.h"
-#include "engine/TransportWrites.h"
 #include "media/ConvertRecordingRate.h"
 #include "model/Project.h"
 #include "model/TakeFileName.h"
@@ -44,8 +43,8 @@ juce::File MainComponent::takeFile (int cueNumber, const juce::String& trackName
 
 void MainComponent::endAudition()
 {
-    transport::stop (engine);
-    engine.auditionClipId = 0;
+    engine.transport.stop();
+    engine.listening.audition (0);
 }
 
 void MainComponent::showVideoPane()
@@ -59,18 +58,15 @@ void MainComponent::showVideoPane()
 
 void MainComponent::placeBeeps (const std::vector<juce::int64>& positions)
 {
-    const int count = juce::jmin ((int) positions.size(), AudioEngine::maxBeeps);
-    for (int i = 0; i < count; ++i)
-        engine.beeps[(size_t) i] = positions[(size_t) i];
-    engine.beepCount = count;
+    engine.cue.setBeeps (positions.data(), (int) positions.size());
 }
 
 //==============================================================================
 void MainComponent::recordCue (int cueId)
 {
-    if (engine.recording.load())
+    if (engine.recording.isRecording())
         return;
-    if (engine.auditionClipId.load() != 0)
+    if (engine.listening.auditionedClip() != 0)
         endAudition();
 
     const auto* cue = project->findCue (cueId);
@@ -116,7 +112,7 @@ void MainComponent::recordCue (int cueId)
         { targetId, takeFile (cue->number, target->name, stamp), target->live->inputMode.load() }
     };
 
-    transport::locate (engine, preRollStart);
+    engine.transport.locate (preRollStart);
     if (const auto error = engine.startRecording (targets); error.isNotEmpty())
     {
         showWarning (error);
@@ -126,21 +122,20 @@ void MainComponent::recordCue (int cueId)
     // The punch opens half a second before the cue; a cue closer than that to the start
     // opens it at 0, so that the post-roll stays out of the take as it does elsewhere.
     const auto halfSecond = secondsToSamples (0.5, sr);
-    engine.punchOut = cue->out + latency + halfSecond;
-    engine.punchIn = juce::jmax ((juce::int64) 0, cue->in - halfSecond);
+    engine.recording.setPunch (juce::jmax ((juce::int64) 0, cue->in - halfSecond), cue->out + latency + halfSecond);
     placeBeeps (beeps);
     recordingCueId = cueId;
-    stopPoint = engine.punchOut.load() + secondsToSamples (project->adrPostRoll, sr);
-    engine.takesMuted = true;
+    stopPoint = engine.recording.punchOut() + secondsToSamples (project->adrPostRoll, sr);
+    engine.listening.muteTakes (true);
     project->currentCue = cueId;
     updateCueOverlay();
-    transport::play (engine);
+    engine.transport.play();
     repaint();
 }
 
 void MainComponent::startRecording()
 {
-    if (engine.recording.load())
+    if (engine.recording.isRecording())
         return;
 
     const auto anyArmed = [this] {
@@ -170,18 +165,17 @@ void MainComponent::startRecording()
     {
         const auto beeps = beepPositions (pos, head, project->adrBeeps, sr);
         showVideoPane();
-        transport::locate (engine, head);
+        engine.transport.locate (head);
         if (const auto error = engine.startRecording (targets); error.isNotEmpty())
         {
-            transport::locate (engine, pos);
+            engine.transport.locate (pos);
             showWarning (error);
             return;
         }
-        engine.punchOut = std::numeric_limits<juce::int64>::max();
-        engine.punchIn = pos;
+        engine.recording.setPunch (pos, std::numeric_limits<juce::int64>::max());
         placeBeeps (beeps);
         viewer.setCountdown ((double) pos / sr, project->adrBeeps > 0 ? project->adrBeeps : 3);
-        transport::play (engine);
+        engine.transport.play();
         repaint();
         return;
     }
@@ -191,20 +185,19 @@ void MainComponent::startRecording()
         showWarning (error);
         return;
     }
-    transport::play (engine);
+    engine.transport.play();
     repaint();
 }
 
 void MainComponent::finishRecording (std::function<void()> afterTakes)
 {
-    transport::stop (engine);
-    engine.takesMuted = false;
-    engine.punchIn = -1;
-    engine.punchOut = -1;
-    engine.beepCount = 0;
+    engine.transport.stop();
+    engine.listening.muteTakes (false);
+    engine.recording.clearPunch();
+    engine.cue.clearBeeps();
     viewer.setCountdown (-1.0, 3);
 
-    const int dropped = engine.droppedWrites.load();
+    const int dropped = engine.recording.droppedWrites();
     const auto takes = engine.stopRecording();
 
     const int cueId = recordingCueId;
@@ -219,10 +212,10 @@ void MainComponent::finishRecording (std::function<void()> afterTakes)
         return;
     }
 
-    const int rate = engine.recordRate.load();
+    const int rate = engine.recording.rate();
     if (rate > 0)
         for (const auto& take : takes)
-            if (! convertRecordingRate (take.file, (double) rate, engine.recordBits.load()))
+            if (! convertRecordingRate (take.file, (double) rate, engine.recording.bits()))
                 showWarning (TRANS ("Non sono riuscito a convertire la registrazione alla frequenza scelta: resta alla frequenza della scheda audio."));
 
     juce::String pattern;
@@ -249,12 +242,12 @@ void MainComponent::finishRecording (std::function<void()> afterTakes)
 //==============================================================================
 void MainComponent::togglePlay()
 {
-    if (engine.recording.load())
+    if (engine.recording.isRecording())
     {
         finishRecording();
         return;
     }
-    if (engine.playing.load())
+    if (engine.transport.isPlaying())
     {
         stopPlayback();
         return;
@@ -263,13 +256,13 @@ void MainComponent::togglePlay()
     playStartValid = true;
     if (mixer != nullptr)
         mixer->resetPeakHolds();
-    transport::play (engine);
+    engine.transport.play();
 }
 
 void MainComponent::stop()
 {
     paused = false;
-    if (engine.recording.load())
+    if (engine.recording.isRecording())
         finishRecording();
     else
         stopPlayback();
@@ -277,20 +270,20 @@ void MainComponent::stop()
 
 void MainComponent::stopPlayback()
 {
-    const bool before = engine.playing.load();
-    transport::stop (engine);
-    if (returnToStart && before && playStartValid && engine.auditionClipId.load() == 0)
-        transport::locate (engine, playStart);
+    const bool before = engine.transport.isPlaying();
+    engine.transport.stop();
+    if (returnToStart && before && playStartValid && engine.listening.auditionedClip() == 0)
+        engine.transport.locate (playStart);
     playStartValid = false;
 }
 
 void MainComponent::pauseResume()
 {
-    if (engine.recording.load())
+    if (engine.recording.isRecording())
         return;
-    if (engine.playing.load())
+    if (engine.transport.isPlaying())
     {
-        transport::stop (engine);
+        engine.transport.stop();
         playStartValid = false;
         paused = true;
     }
@@ -304,10 +297,10 @@ void MainComponent::pauseResume()
 //==============================================================================
 void MainComponent::toggleLoop()
 {
-    if (engine.loopOn.load())
-        engine.loopOn = false;
-    else if (engine.loopStart.load() < engine.loopEnd.load())
-        engine.loopOn = true;
+    if (engine.transport.isLooping())
+        engine.transport.setLooping (false);
+    else if (engine.transport.loopStart() < engine.transport.loopEnd())
+        engine.transport.setLooping (true);
     else
     {
         loopFromSelection();
@@ -336,13 +329,13 @@ void MainComponent::loopFromSelection()
         end = sessionEnd;
     }
     if (end >= 1)
-        transport::setLoop (engine, start, end, true);
+        engine.transport.setLoop (start, end, true);
     syncTransportToggles();
 }
 
 void MainComponent::syncTransportToggles()
 {
-    loopButton.setToggleState (engine.loopOn.load(), juce::dontSendNotification);
+    loopButton.setToggleState (engine.transport.isLooping(), juce::dontSendNotification);
     preRollButton.setToggleState (project->recPreRoll, juce::dontSendNotification);
 }
 

@@ -104,10 +104,10 @@ void MainComponent::toggleVideoFullScreen()
 
 void MainComponent::updateVideoTime()
 {
-    const bool playing = engine.playing.load();
+    const bool playing = engine.transport.isPlaying();
     auto position = (double) currentPosition();
     if (playing)
-        position -= (double) engine.outputLatency.load();
+        position -= (double) engine.outputLatency();
     viewer.setTime (position / project->sampleRate, playing);
 }
 

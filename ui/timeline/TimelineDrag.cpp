@@ -5,7 +5,6 @@
 
 #include "ui/timeline/TimelineView.h"
 
-#include "engine/TransportWrites.h"
 
 #include <algorithm>
 #include <cmath>
@@ -97,15 +96,15 @@ void TimelineView::mouseDrag (const juce::MouseEvent& e)
             break;
 
         case DragMode::locate:
-            transport::locate (engine, t);
-            if (e.mods.isAltDown() && ! engine.recording.load())
-                transport::playFor (engine, (int) (rate * 0.09));
+            engine.transport.locate (t);
+            if (e.mods.isAltDown() && ! engine.recording.isRecording())
+                engine.transport.playFor ((int) (rate * 0.09));
             break;
 
         case DragMode::loopRegion:
         {
             const auto from = std::min (t, loopAnchor), to = std::max (t, loopAnchor);
-            transport::setLoop (engine, from, to, from < to);
+            engine.transport.setLoop (from, to, from < to);
             if (onTogglesChanged)
                 onTogglesChanged();
             repaint();
@@ -253,8 +252,8 @@ void TimelineView::mouseDrag (const juce::MouseEvent& e)
             break;
 
         case DragMode::scrub:
-            transport::locate (engine, t);
-            transport::playFor (engine, (int) (rate * 0.09));
+            engine.transport.locate (t);
+            engine.transport.playFor ((int) (rate * 0.09));
             break;
 
         case DragMode::envelopePoint:
@@ -657,7 +656,7 @@ void TimelineView::releaseGesture (const juce::MouseEvent& e)
         case DragMode::marquee:
             if (dragStarted || e.mods.isPopupMenu())
                 break;
-            transport::locate (engine, t);
+            engine.transport.locate (t);
             for (auto& cue : project.session.adrCues)
                 if (cue.in <= t && t < cue.out)
                 {
@@ -700,7 +699,7 @@ void TimelineView::releaseGesture (const juce::MouseEvent& e)
 
         case DragMode::videoOffset:
             if (! dragStarted)
-                transport::locate (engine, t);
+                engine.transport.locate (t);
             break;
 
         case DragMode::hand:

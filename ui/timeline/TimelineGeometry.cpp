@@ -69,8 +69,8 @@ juce::int64 TimelineView::sampleAtX (double x) const
 
 juce::int64 TimelineView::playhead() const
 {
-    const auto locate = engine.pendingLocate.load();
-    return locate >= 0 ? locate : engine.playPosition.load();
+    const auto locate = engine.transport.pendingLocate();
+    return locate >= 0 ? locate : engine.transport.playPosition();
 }
 
 //==============================================================================

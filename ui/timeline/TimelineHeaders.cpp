@@ -360,7 +360,7 @@ void TimelineView::paintLowerHeaderRow (juce::Graphics& g, int i, const Track& t
         const auto armed = live.armed.load();
         smallButton (inputButtonBounds (i), armed, armed ? c.accent.withAlpha (0.22f) : c.panelHiAlt,
                      armed ? c.accent.withAlpha (0.7f) : c.border,
-                     inputLabel (live.inputMode.load(), engine.defaultInput.load()), 10.5f);
+                     inputLabel (live.inputMode.load(), engine.defaultInput()), 10.5f);
         paintHeaderButton (g, monitorButtonBounds (i), "I", live.monitor.load(), cyan);
     }
 }

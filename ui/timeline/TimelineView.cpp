@@ -214,7 +214,7 @@ void TimelineView::timerCallback()
 {
     updateMeters();
 
-    if (engine.recording.load())
+    if (engine.recording.isRecording())
         repaint (laneArea());
 
     const auto position = playhead();

@@ -194,9 +194,9 @@ TEST (MainCommands, StateRules)
     MainComponent main;
 
     EXPECT_EQ (infoOf (main, CommandIds::playStop).shortName, "Play");
-    main.engine.playing.store (true);
+    main.engine.transport.play();
     EXPECT_EQ (infoOf (main, CommandIds::playStop).shortName, "Stop");
-    main.engine.playing.store (false);
+    main.engine.transport.stop();
 
     EXPECT_EQ (infoOf (main, CommandIds::pauseResume).shortName, "Pausa");
     EXPECT_FALSE (isTicked (main, CommandIds::pauseResume));
@@ -206,9 +206,9 @@ TEST (MainCommands, StateRules)
     main.paused = false;
 
     EXPECT_FALSE (isTicked (main, CommandIds::toggleLoop));
-    main.engine.loopOn.store (true);
+    main.engine.transport.setLoop (0, 48000, true);
     EXPECT_TRUE (isTicked (main, CommandIds::toggleLoop));
-    main.engine.loopOn.store (false);
+    main.engine.transport.setLooping (false);
 
     main.project->undoStack.clear();
     EXPECT_FALSE (isActive (main, CommandIds::undo));
@@ -237,9 +237,9 @@ TEST (MainCommands, KeysRunTheFirstActiveCommandOrSoundTheAlert)
         main.setVisible (true);
 
         press (main, juce::KeyPress (juce::KeyPress::spaceKey));
-        EXPECT_TRUE (main.engine.playing.load());
+        EXPECT_TRUE (main.engine.transport.isPlaying());
         press (main, juce::KeyPress (juce::KeyPress::spaceKey));
-        EXPECT_FALSE (main.engine.playing.load());
+        EXPECT_FALSE (main.engine.transport.isPlaying());
 
         main.project->selectedClips.clear();
         const auto before = main.project->session.tracks.size();
@@ -253,9 +253,9 @@ TEST (MainCommands, KeysRunTheFirstActiveCommandOrSoundTheAlert)
         main.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::deleteKey));
         EXPECT_EQ (lookAndFeel.alerts, 2);
         main.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::spaceKey));
-        EXPECT_TRUE (main.engine.playing.load());
+        EXPECT_TRUE (main.engine.transport.isPlaying());
         main.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::spaceKey));
-        EXPECT_FALSE (main.engine.playing.load());
+        EXPECT_FALSE (main.engine.transport.isPlaying());
 
         const auto file = scratchFolder().getChildFile ("titled.qly");
         file.deleteFile();
@@ -300,9 +300,9 @@ TEST (MainCommands, QuickHelpListsCategoriesNamesAndKeys)
     freshSettings();
     const JackServerSwitch noServer ("quillory-no-server");
     MainComponent main;
-    main.engine.playing.store (true);
+    main.engine.transport.play();
     const auto text = main.quickHelpText();
-    main.engine.playing.store (false);
+    main.engine.transport.stop();
 
     EXPECT_TRUE (text.startsWith ("SCORCIATOIE DA TASTIERA\n\n"));
     const auto lines = juce::StringArray::fromLines (text);

@@ -201,7 +201,7 @@ TEST (MainComponent, TimecodeAndMarkerEntriesLocate)
     for (const auto& c : cases)
     {
         main.project->tcStart = c.start;
-        main.engine.pendingLocate = 4242;
+        main.engine.transport.locate (4242);
         // Once the main timer has shown this position it leaves the field's text alone.
         ASSERT_TRUE (runMessageLoopUntil ([&] { return main.lastShownPosition == 4242; }, 2000));
         const int alertsBefore = lookAndFeel.alerts;
@@ -267,9 +267,9 @@ TEST (MainComponent, SettingsReadAtStart)
         EXPECT_EQ (main.project->autoFadeMs, 0);
         EXPECT_EQ (main.project->takeFadeInMs, 0);
         EXPECT_EQ (main.project->takeFadeOutMs, 0);
-        EXPECT_EQ (main.engine.defaultInput.load(), 0);
-        EXPECT_EQ (main.engine.recordBits.load(), 24);
-        EXPECT_EQ (main.engine.recordRate.load(), 48000);
+        EXPECT_EQ (main.engine.defaultInput(), 0);
+        EXPECT_EQ (main.engine.recording.bits(), 24);
+        EXPECT_EQ (main.engine.recording.rate(), 48000);
         EXPECT_EQ (main.layoutPreset, 1);
         EXPECT_EQ (main.stripPos, 0);
         EXPECT_EQ (main.stripWindow, nullptr);
@@ -285,7 +285,7 @@ TEST (MainComponent, SettingsReadAtStart)
     {
         settings::write (settings::recBits, c.stored);
         MainComponent main;
-        EXPECT_EQ (main.engine.recordBits.load(), c.expected) << c.stored;
+        EXPECT_EQ (main.engine.recording.bits(), c.expected) << c.stored;
     }
 
     struct LayoutCase
@@ -365,12 +365,12 @@ TEST (MainComponent, StatusBarTitleAndJobOverlay)
     EXPECT_TRUE (status.contains ("   CPU ")) << status;
     EXPECT_FALSE (status.contains ("Latenza")) << status;
 
-    main.engine.outputLatency = 480;   // moves only while playing
+    AudioEngine::TestSeam::setOutputLatency (main.engine, 480);   // moves only while playing
     EXPECT_TRUE (main.statusDeviceText().contains ("   Latenza plug-in 10.0 ms (compensata)   CPU ")) << main.statusDeviceText();
-    main.engine.pdcEnabled = false;
+    main.engine.listening.setDelayCompensation (false);
     EXPECT_TRUE (main.statusDeviceText().contains (" ms (NON compensata)")) << main.statusDeviceText();
-    main.engine.pdcEnabled = true;
-    main.engine.outputLatency = 0;
+    main.engine.listening.setDelayCompensation (true);
+    AudioEngine::TestSeam::setOutputLatency (main.engine, 0);
 
     juce::String title;
     main.onTitleChanged = [&] (const juce::String& t) { title = t; };
@@ -431,10 +431,8 @@ TEST (MainComponent, DeviceRateConvertsSessionPositionAndLoop)
     MainComponent main;
     ASSERT_EQ (main.project->sampleRate, 48000.0);
 
-    main.engine.pendingLocate = 480000;
-    main.engine.loopStart = 96000;
-    main.engine.loopEnd = 192000;
-    main.engine.loopOn = true;
+    main.engine.transport.locate (480000);
+    main.engine.transport.setLoop (96000, 192000, true);
 
     main.engine.onDeviceRate (48000.3);
     EXPECT_EQ (main.project->sampleRate, 48000.0) << "within 0.5 Hz nothing changes";
@@ -443,9 +441,9 @@ TEST (MainComponent, DeviceRateConvertsSessionPositionAndLoop)
     main.engine.onDeviceRate (44100.0);
     EXPECT_EQ (main.project->sampleRate, 44100.0);
     EXPECT_EQ (main.currentPosition(), 441000);
-    EXPECT_EQ (main.engine.loopStart.load(), 88200);
-    EXPECT_EQ (main.engine.loopEnd.load(), 176400);
-    EXPECT_TRUE (main.engine.loopOn.load());
+    EXPECT_EQ (main.engine.transport.loopStart(), 88200);
+    EXPECT_EQ (main.engine.transport.loopEnd(), 176400);
+    EXPECT_TRUE (main.engine.transport.isLooping());
 }
 
 TEST (MainComponent, DestructionWritesTheDeviceState)

@@ -100,7 +100,7 @@ TEST_F (MainEditBar, CommandButtonsInvokeTheirCommands)
     project.session.tracks[0].clips.push_back (clip);
     project.commit();
 
-    main.engine.pendingLocate = 12300;
+    main.engine.transport.locate (12300);
     commandButton (main, CommandIds::splitAtPlayhead).triggerClick();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return project.session.tracks[0].clips.size() == 2; }, 2000));
     EXPECT_EQ (project.session.tracks[0].clips[0].length, 12300);

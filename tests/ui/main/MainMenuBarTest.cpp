@@ -123,9 +123,9 @@ TEST (MenuBar, MenusFollowTheLayoutWithTheirBoundCommands)
     EXPECT_EQ (main.getMenuForIndex (-1, {}).getNumItems(), 0);
 
     // Command items show the command's present state.
-    main.engine.playing.store (true);
+    main.engine.transport.play();
     const auto transport = main.getMenuForIndex (6, "Trasporto");
-    main.engine.playing.store (false);
+    main.engine.transport.stop();
     ASSERT_NE (findItem (transport, "Stop"), nullptr) << describe (transport);
     EXPECT_EQ (findItem (transport, "Stop")->itemID, CommandIds::playStop);
 }
@@ -159,9 +159,9 @@ TEST (MenuBar, MarkerMenuListsTheFirstSixtyMarkersWithTheirTimeCode)
     EXPECT_TRUE (describe (menu).contains ("| item:M0")) << "a separator before the markers";
 
     main.menuItemSelected (1000 + 7, 4);
-    EXPECT_EQ (main.engine.pendingLocate.load(), 7 * 48000 + 1920);
+    EXPECT_EQ (main.engine.transport.pendingLocate(), 7 * 48000 + 1920);
     main.menuItemSelected (1000 + 61, 4);   // no such marker
-    EXPECT_EQ (main.engine.pendingLocate.load(), 7 * 48000 + 1920);
+    EXPECT_EQ (main.engine.transport.pendingLocate(), 7 * 48000 + 1920);
 
     p.session.markers.clear();
     EXPECT_FALSE (describe (main.getMenuForIndex (4, "Marker")).contains ("item:"));
@@ -300,10 +300,10 @@ TEST (MenuBar, DynamicItemsAndTemplates)
     EXPECT_EQ (second.getItem().itemID, 31001);
     EXPECT_EQ (second.getItem().text, list[1].name + "   -   " + list[1].description);
 
-    main.engine.playing.store (true);
+    main.engine.transport.play();
     main.menuItemSelected (31001, 0);
-    EXPECT_FALSE (main.engine.playing.load());
-    EXPECT_EQ (main.engine.pendingLocate.load(), 0);
+    EXPECT_FALSE (main.engine.transport.isPlaying());
+    EXPECT_EQ (main.engine.transport.pendingLocate(), 0);
     juce::StringArray names, expected;
     for (const auto& t : main.project->session.tracks)
         names.add (t.name);

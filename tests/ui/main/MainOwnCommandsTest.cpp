@@ -64,32 +64,32 @@ TEST (OwnCommands, PlayheadStepsStartFromThePendingLocate)
     for (const auto c : { Case { 2, 1920 }, Case { 3, 1601 }, Case { 0, 2002 } })   // 25, 29.97, 23.976 fps
     {
         p.tcFormat = c.format;
-        main.engine.playPosition.store (480000);
-        main.engine.pendingLocate.store (-1);
+        AudioEngine::TestSeam::setPlayPosition (main.engine, 480000);
+        AudioEngine::TestSeam::clearLocate (main.engine);
         for (int i = 0; i < 3; ++i)
             press (main, juce::KeyPress (juce::KeyPress::leftKey));
-        EXPECT_EQ (main.engine.pendingLocate.load(), 480000 - 3 * c.frame) << c.format;
+        EXPECT_EQ (main.engine.transport.pendingLocate(), 480000 - 3 * c.frame) << c.format;
         press (main, juce::KeyPress (juce::KeyPress::rightKey));
-        EXPECT_EQ (main.engine.pendingLocate.load(), 480000 - 2 * c.frame) << c.format;
+        EXPECT_EQ (main.engine.transport.pendingLocate(), 480000 - 2 * c.frame) << c.format;
     }
 
     press (main, juce::KeyPress (juce::KeyPress::rightKey, juce::ModifierKeys::shiftModifier, 0));
     press (main, juce::KeyPress (juce::KeyPress::rightKey, juce::ModifierKeys::shiftModifier, 0));
-    EXPECT_EQ (main.engine.pendingLocate.load(), 480000 - 2 * 2002 + 2 * 48000);
+    EXPECT_EQ (main.engine.transport.pendingLocate(), 480000 - 2 * 2002 + 2 * 48000);
 
     // At the start a step back stays at 0.
-    main.engine.pendingLocate.store (-1);
-    main.engine.playPosition.store (0);
+    AudioEngine::TestSeam::clearLocate (main.engine);
+    AudioEngine::TestSeam::setPlayPosition (main.engine, 0);
     press (main, juce::KeyPress (juce::KeyPress::leftKey));
-    EXPECT_EQ (main.engine.pendingLocate.load(), 0);
+    EXPECT_EQ (main.engine.transport.pendingLocate(), 0);
     press (main, juce::KeyPress (juce::KeyPress::leftKey, juce::ModifierKeys::shiftModifier, 0));
-    EXPECT_EQ (main.engine.pendingLocate.load(), 0);
+    EXPECT_EQ (main.engine.transport.pendingLocate(), 0);
 
     addClip (p, 96000, 48000);
     press (main, juce::KeyPress (juce::KeyPress::endKey));
-    EXPECT_EQ (main.engine.pendingLocate.load(), p.contentEndSample());
+    EXPECT_EQ (main.engine.transport.pendingLocate(), p.contentEndSample());
     press (main, juce::KeyPress (juce::KeyPress::homeKey));
-    EXPECT_EQ (main.engine.pendingLocate.load(), 0);
+    EXPECT_EQ (main.engine.transport.pendingLocate(), 0);
 }
 
 TEST (OwnCommands, MarkerStepsAndTheStripButtons)
@@ -109,7 +109,7 @@ TEST (OwnCommands, MarkerStepsAndTheStripButtons)
 
     for (const juce::int64 at : { 48000, 96000, 144000 })
     {
-        main.engine.pendingLocate.store (at);
+        main.engine.transport.locate (at);
         run (main, CommandIds::addMarker);
     }
     ASSERT_EQ (p.session.markers.size(), 3u);
@@ -126,28 +126,28 @@ TEST (OwnCommands, MarkerStepsAndTheStripButtons)
     };
     for (const auto& c : cases)
     {
-        main.engine.pendingLocate.store (-1);
-        main.engine.playPosition.store (c.from);
+        AudioEngine::TestSeam::clearLocate (main.engine);
+        AudioEngine::TestSeam::setPlayPosition (main.engine, c.from);
         run (main, c.command);
-        EXPECT_EQ (main.engine.pendingLocate.load(), c.expected) << c.from << " " << c.command;
+        EXPECT_EQ (main.engine.transport.pendingLocate(), c.expected) << c.from << " " << c.command;
     }
 
     // The strip's buttons run the same commands at once and refresh the marker field.
     ASSERT_EQ (main.prevMarkerButton.getButtonText(), juce::String::fromUTF8 ("\xe2\x97\x80"));
     ASSERT_TRUE (main.nextMarkerButton.isShowing());
-    main.engine.pendingLocate.store (-1);
-    main.engine.playPosition.store (100000);
+    AudioEngine::TestSeam::clearLocate (main.engine);
+    AudioEngine::TestSeam::setPlayPosition (main.engine, 100000);
     SyntheticMouse mouse;
     mouse.moveTo (main.nextMarkerButton, main.nextMarkerButton.getLocalBounds().getCentre().toFloat());
     mouse.press();
     mouse.release();
-    EXPECT_EQ (main.engine.pendingLocate.load(), 144000);
+    EXPECT_EQ (main.engine.transport.pendingLocate(), 144000);
     EXPECT_EQ (main.markerEntry.getText(), "3");
     EXPECT_TRUE (main.hasKeyboardFocus (false));
     mouse.moveTo (main.prevMarkerButton, main.prevMarkerButton.getLocalBounds().getCentre().toFloat());
     mouse.press();
     mouse.release();
-    EXPECT_EQ (main.engine.pendingLocate.load(), 96000);
+    EXPECT_EQ (main.engine.transport.pendingLocate(), 96000);
     EXPECT_GT (main.nextMarkerButton.getX(), main.markerEntry.getRight());
     EXPECT_LT (main.prevMarkerButton.getRight(), main.markerEntry.getX());
 }
@@ -200,9 +200,9 @@ TEST (OwnCommands, CyclesAndTogglesAreStoredAtOnce)
     run (main, CommandIds::toggleReturnToStart);
     EXPECT_FALSE (main.returnToStart || isTicked (main, CommandIds::toggleReturnToStart));
 
-    const bool pdc = main.engine.pdcEnabled.load();
+    const bool pdc = main.engine.listening.delayCompensation();
     run (main, CommandIds::togglePluginDelayCompensation);
-    EXPECT_NE (main.engine.pdcEnabled.load(), pdc);
+    EXPECT_NE (main.engine.listening.delayCompensation(), pdc);
     EXPECT_EQ (isTicked (main, CommandIds::togglePluginDelayCompensation), ! pdc);
 
     const bool ruler = p.rulerTimecode;
@@ -224,22 +224,21 @@ TEST (OwnCommands, RangeLoopAndCycleMarker)
     auto& p = *main.project;
     p.addTrack();
 
-    main.engine.loopStart.store (10);
-    main.engine.loopEnd.store (20);
+    main.engine.transport.setLoop (10, 20, false);
     p.rangeStart = p.rangeEnd = 48000;   // empty
     p.rangeFirstTrack = p.rangeLastTrack = 0;
     EXPECT_FALSE (isActive (main, CommandIds::rangeLoop));
     run (main, CommandIds::rangeLoop);
-    EXPECT_FALSE (main.engine.loopOn.load());
-    EXPECT_EQ (main.engine.loopStart.load(), 10);
-    EXPECT_EQ (main.engine.loopEnd.load(), 20);
+    EXPECT_FALSE (main.engine.transport.isLooping());
+    EXPECT_EQ (main.engine.transport.loopStart(), 10);
+    EXPECT_EQ (main.engine.transport.loopEnd(), 20);
 
     p.rangeEnd = 96000;
     ASSERT_TRUE (isActive (main, CommandIds::rangeLoop));
     run (main, CommandIds::rangeLoop);
-    EXPECT_TRUE (main.engine.loopOn.load());
-    EXPECT_EQ (main.engine.loopStart.load(), 48000);
-    EXPECT_EQ (main.engine.loopEnd.load(), 96000);
+    EXPECT_TRUE (main.engine.transport.isLooping());
+    EXPECT_EQ (main.engine.transport.loopStart(), 48000);
+    EXPECT_EQ (main.engine.transport.loopEnd(), 96000);
     EXPECT_TRUE (main.loopButton.getToggleState());
 
     ASSERT_TRUE (isActive (main, CommandIds::cycleMarkerFromLoop));
@@ -248,7 +247,7 @@ TEST (OwnCommands, RangeLoopAndCycleMarker)
     EXPECT_EQ (p.session.markers[0].pos, 48000);
     EXPECT_EQ (p.session.markers[0].end, 96000);
 
-    main.engine.loopEnd.store (48000);
+    main.engine.transport.setLoop (48000, 48000, false);
     EXPECT_FALSE (isActive (main, CommandIds::cycleMarkerFromLoop));
     run (main, CommandIds::cycleMarkerFromLoop);
     EXPECT_EQ (p.session.markers.size(), 1u);
@@ -265,7 +264,7 @@ TEST (OwnCommands, AbCompareNeedsAReferenceTrack)
     p.addTrack();
 
     run (main, CommandIds::toggleAbCompare);
-    EXPECT_FALSE (main.engine.abReference.load());
+    EXPECT_FALSE (main.engine.listening.referenceOnly());
     ASSERT_EQ (seam.boxes.size(), 1u);
     EXPECT_EQ (seam.boxes[0].message, "Nessuna traccia di riferimento: importa il mix di confronto su una traccia e segnala con Traccia > Traccia di riferimento.");
 
@@ -278,7 +277,7 @@ TEST (OwnCommands, AbCompareNeedsAReferenceTrack)
     EXPECT_TRUE (isTicked (main, CommandIds::toggleReferenceTrack));
 
     run (main, CommandIds::toggleAbCompare);
-    EXPECT_TRUE (main.engine.abReference.load());
+    EXPECT_TRUE (main.engine.listening.referenceOnly());
     EXPECT_TRUE (isTicked (main, CommandIds::toggleAbCompare));
 
     p.selectedTracks = { p.session.tracks[0].id, p.session.tracks[1].id };
@@ -286,7 +285,7 @@ TEST (OwnCommands, AbCompareNeedsAReferenceTrack)
     EXPECT_FALSE (p.session.tracks[0].reference || p.session.tracks[1].reference);
 
     run (main, CommandIds::toggleAbCompare);   // no reference left, but it can always be switched off
-    EXPECT_FALSE (main.engine.abReference.load());
+    EXPECT_FALSE (main.engine.listening.referenceOnly());
     EXPECT_EQ (seam.boxes.size(), 1u);
 }
 
@@ -309,18 +308,18 @@ TEST (OwnCommands, SyncPointsOfTheSingleSelectedClip)
     ASSERT_EQ (seam.boxes.size(), 1u);
     EXPECT_TRUE (seam.boxes[0].message.startsWith ("Prima imposta il punto di sincronia")) << seam.boxes[0].message;
 
-    main.engine.pendingLocate.store (10);   // outside the clip
+    main.engine.transport.locate (10);   // outside the clip
     run (main, CommandIds::setSyncPoint);
     ASSERT_EQ (seam.boxes.size(), 2u);
     EXPECT_EQ (seam.boxes[1].message, "Metti la testina dentro il clip, su una traccia non bloccata.");
 
-    main.engine.pendingLocate.store (48000 + 4800);
+    main.engine.transport.locate (48000 + 4800);
     run (main, CommandIds::setSyncPoint);
     EXPECT_EQ (p.findClip (id)->sync, 4800);
 
     // A take whose cue is gone goes to the playhead; one with its cue to the cue's in point.
     p.findClip (id)->cueId = 77;
-    main.engine.pendingLocate.store (120000);
+    main.engine.transport.locate (120000);
     run (main, CommandIds::moveSyncPointToCue);
     EXPECT_EQ (p.findClip (id)->start, 120000 - 4800);
 

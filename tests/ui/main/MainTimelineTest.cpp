@@ -3,7 +3,6 @@
 // engine plays on the JACK dummy server.
 
 #include "base/Settings.h"
-#include "engine/TransportWrites.h"
 #include "model/Project.h"
 #include "support/JackLoopback.h"
 #include "support/JackProbe.h"
@@ -151,7 +150,7 @@ TEST (MainTimeline, PlayingRepaintsTwoColumnsUntilThePageTurns)
     view.samplesPerPixel = 100.0;   // 16 px a tick; the page turns about 1.3 s after 1 s
     view.viewStart = 0.0;
     view.updateScrollBars();
-    transport::locate (main.engine, 48000);
+    main.engine.transport.locate (48000);
     runMessageLoopFor (400);
 
     PaintProbe probe (view);
@@ -170,7 +169,7 @@ TEST (MainTimeline, PlayingRepaintsTwoColumnsUntilThePageTurns)
 
     // Starting playback may repaint the whole view once (the window's own state changes);
     // what follows is the timer's work.
-    transport::play (main.engine);
+    main.engine.transport.play();
     runMessageLoopFor (150);
     probe.seen.clear();
     // About two seconds; on a busy machine the engine may start late, so playing goes on
@@ -178,9 +177,9 @@ TEST (MainTimeline, PlayingRepaintsTwoColumnsUntilThePageTurns)
     runMessageLoopFor (1850);
     runMessageLoopUntil ([&] { return view.viewStart > 0.0; }, 6000);
     runMessageLoopFor (200);
-    transport::stop (main.engine);
+    main.engine.transport.stop();
 
-    ASSERT_GT (main.engine.playPosition.load(), 48000 + 48000);
+    ASSERT_GT (main.engine.transport.playPosition(), 48000 + 48000);
     ASSERT_GT (view.viewStart, 0.0) << "the page turned";
 
     // A late tick moves the playhead further and the window merges what is pending into
@@ -258,17 +257,17 @@ TEST (MainTimeline, RecordingTwoArmedTracksShowsEachRowItsGrowingBlockAndOwnPeak
     view.samplesPerPixel = 100.0;
     view.viewStart = 0.0;
     view.updateScrollBars();
-    transport::locate (main.engine, 0);
+    main.engine.transport.locate (0);
     runMessageLoopFor (300);
 
     main.startRecording();
-    ASSERT_TRUE (main.engine.recording.load());
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return main.engine.playPosition.load() > 48000; }, 10000));
+    ASSERT_TRUE (main.engine.recording.isRecording());
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return main.engine.transport.playPosition() > 48000; }, 10000));
     runMessageLoopFor (100);
     const auto early = view.createComponentSnapshot (view.getLocalBounds(), true, 1.0f);
     runMessageLoopFor (500);
     const auto later = view.createComponentSnapshot (view.getLocalBounds(), true, 1.0f);
-    const auto first = main.engine.firstRecordedSample.load();
+    const auto first = main.engine.recording.firstSample();
     main.finishRecording();
     ASSERT_GE (first, 0);
 

@@ -74,24 +74,24 @@ TEST (MainRecording, CueRecordingPunchesAndEndsAtTheStopPoint)
 
     main.recordCue (cueId);
     EXPECT_EQ (main.currentPosition(), 336000) << "pre-roll start";
-    ASSERT_EQ (main.engine.beepCount.load(), 3);
-    EXPECT_EQ (main.engine.beeps[0].load(), 336000);
-    EXPECT_EQ (main.engine.beeps[1].load(), 384000);
-    EXPECT_EQ (main.engine.beeps[2].load(), 432000);
-    EXPECT_EQ (main.engine.punchIn.load(), 456000);
-    EXPECT_EQ (main.engine.punchOut.load(), 600000 + latency);
+    ASSERT_EQ (main.engine.cue.beepCountNow(), 3);
+    EXPECT_EQ (main.engine.cue.beepAt (0), 336000);
+    EXPECT_EQ (main.engine.cue.beepAt (1), 384000);
+    EXPECT_EQ (main.engine.cue.beepAt (2), 432000);
+    EXPECT_EQ (main.engine.recording.punchIn(), 456000);
+    EXPECT_EQ (main.engine.recording.punchOut(), 600000 + latency);
     EXPECT_EQ (main.stopPoint, 648000 + latency);
     EXPECT_EQ (main.recordingCueId, cueId);
-    EXPECT_TRUE (main.engine.takesMuted.load());
-    EXPECT_TRUE (main.engine.playing.load());
+    EXPECT_TRUE (main.engine.listening.takesAreMuted());
+    EXPECT_TRUE (main.engine.transport.isPlaying());
     EXPECT_TRUE (p.session.tracks[0].live->armed.load());
 
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! main.engine.recording.load(); }, 20000)) << "the timer ends the take";
-    EXPECT_GE (main.engine.playPosition.load(), 648000 + latency);
-    EXPECT_LT (main.engine.playPosition.load(), 648000 + latency + 48000) << "within a few ticks of the stop point";
-    EXPECT_FALSE (main.engine.playing.load());
-    EXPECT_FALSE (main.engine.takesMuted.load());
-    EXPECT_EQ (main.engine.punchIn.load(), -1);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! main.engine.recording.isRecording(); }, 20000)) << "the timer ends the take";
+    EXPECT_GE (main.engine.transport.playPosition(), 648000 + latency);
+    EXPECT_LT (main.engine.transport.playPosition(), 648000 + latency + 48000) << "within a few ticks of the stop point";
+    EXPECT_FALSE (main.engine.transport.isPlaying());
+    EXPECT_FALSE (main.engine.listening.takesAreMuted());
+    EXPECT_EQ (main.engine.recording.punchIn(), -1);
     EXPECT_EQ (main.recordingCueId, 0);
 
     ASSERT_TRUE (runMessageLoopUntil ([&] { return p.findCue (cueId)->activeTake == 1; }, 20000)) << "the take joins its cue";
@@ -103,9 +103,9 @@ TEST (MainRecording, CueRecordingPunchesAndEndsAtTheStopPoint)
     // A cue 0.3 s into the session: the punch opens at 0 and the take ends at the punch-out.
     const int early = addCue (p, 5, 0.3, 1.0);
     main.recordCue (early);
-    EXPECT_EQ (main.engine.punchIn.load(), 0);
-    EXPECT_EQ (main.engine.punchOut.load(), 72000 + latency);
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! main.engine.recording.load(); }, 20000));
+    EXPECT_EQ (main.engine.recording.punchIn(), 0);
+    EXPECT_EQ (main.engine.recording.punchOut(), 72000 + latency);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! main.engine.recording.isRecording(); }, 20000));
     ASSERT_TRUE (runMessageLoopUntil ([&] { return p.findCue (early)->activeTake == 1; }, 20000));
     const auto& clips = p.session.tracks[0].clips;
     const auto take = std::find_if (clips.begin(), clips.end(), [&] (const Clip& c) { return c.cueId == early; });
@@ -134,10 +134,10 @@ TEST (MainRecording, FreeRecordingsInOneSecondKeepBothTakes)
     for (int i = 0; i < 2; ++i)
     {
         main.startRecording();
-        ASSERT_TRUE (main.engine.recording.load()) << i;
+        ASSERT_TRUE (main.engine.recording.isRecording()) << i;
         runMessageLoopFor (250);
         main.stop();
-        EXPECT_FALSE (main.engine.recording.load());
+        EXPECT_FALSE (main.engine.recording.isRecording());
     }
     ASSERT_TRUE (runMessageLoopUntil ([&] { return p.session.tracks[0].clips.size() == 2; }, 20000)) << "two clips";
     const auto& clips = p.session.tracks[0].clips;
@@ -166,8 +166,8 @@ TEST (MainRecording, RefusalsChangeNothing)
     main.recordCue (cueId);
     ASSERT_EQ (seam.boxes.size(), 2u);
     EXPECT_TRUE (seam.boxes[1].message.startsWith ("Non riesco ad aprire un ingresso audio.\n\n")) << seam.boxes[1].message;
-    EXPECT_FALSE (main.engine.recording.load());
-    EXPECT_FALSE (main.engine.playing.load());
+    EXPECT_FALSE (main.engine.recording.isRecording());
+    EXPECT_FALSE (main.engine.transport.isPlaying());
     EXPECT_FALSE (p.session.tracks[0].live->armed.load());
     EXPECT_EQ (main.currentPosition(), 0);
 
@@ -196,30 +196,30 @@ TEST (MainTransport, PlayStopPauseAndLoop)
     for (const auto c : { Case { true, 0, 48000 }, Case { false, 0, 96000 }, Case { true, 7, 96000 } })
     {
         main.returnToStart = c.returnToStart;
-        e.pendingLocate = 48000;
+        e.transport.locate (48000);
         main.togglePlay();
-        EXPECT_TRUE (e.playing.load());
-        e.pendingLocate = 96000;   // where the play head got to
-        e.auditionClipId = c.audition;
+        EXPECT_TRUE (e.transport.isPlaying());
+        e.transport.locate (96000);   // where the play head got to
+        e.listening.audition (c.audition);
         main.stop();
-        EXPECT_FALSE (e.playing.load());
+        EXPECT_FALSE (e.transport.isPlaying());
         EXPECT_EQ (main.currentPosition(), c.expected) << c.returnToStart << " " << c.audition;
-        e.auditionClipId = 0;
+        e.listening.audition (0);
     }
 
     // Pause twice resumes where it paused; the timer lights the pause button meanwhile.
     main.returnToStart = true;
-    e.pendingLocate = 1000;
+    e.transport.locate (1000);
     main.togglePlay();
-    e.pendingLocate = 5000;
+    e.transport.locate (5000);
     main.pauseResume();
-    EXPECT_FALSE (e.playing.load());
+    EXPECT_FALSE (e.transport.isPlaying());
     EXPECT_TRUE (main.paused);
     main.timerCallback();
     EXPECT_TRUE (main.pauseButton.getToggleState());
     EXPECT_EQ (main.currentPosition(), 5000) << "the play head stays";
     main.pauseResume();
-    EXPECT_TRUE (e.playing.load());
+    EXPECT_TRUE (e.transport.isPlaying());
     EXPECT_FALSE (main.paused);
     EXPECT_EQ (main.playStart, 5000);
     main.timerCallback();
@@ -229,7 +229,7 @@ TEST (MainTransport, PlayStopPauseAndLoop)
 
     // Loop: nothing to loop leaves it off; selected clips give their range; else the whole session.
     main.toggleLoop();
-    EXPECT_FALSE (e.loopOn.load());
+    EXPECT_FALSE (e.transport.isLooping());
     EXPECT_FALSE (main.loopButton.getToggleState());
 
     auto& p = *main.project;
@@ -237,20 +237,20 @@ TEST (MainTransport, PlayStopPauseAndLoop)
     p.session.tracks[0].clips = { clipAt (1, 1.0, 3.0), clipAt (2, 5.0, 6.0), clipAt (3, 8.0, 9.0) };
     p.selectedClips = { 1, 2 };
     main.toggleLoop();
-    EXPECT_TRUE (e.loopOn.load());
-    EXPECT_EQ (e.loopStart.load(), 48000);
-    EXPECT_EQ (e.loopEnd.load(), 288000);
+    EXPECT_TRUE (e.transport.isLooping());
+    EXPECT_EQ (e.transport.loopStart(), 48000);
+    EXPECT_EQ (e.transport.loopEnd(), 288000);
     EXPECT_TRUE (main.loopButton.getToggleState());
     main.toggleLoop();
-    EXPECT_FALSE (e.loopOn.load()) << "off, the range kept";
+    EXPECT_FALSE (e.transport.isLooping()) << "off, the range kept";
     main.toggleLoop();
-    EXPECT_TRUE (e.loopOn.load());
-    EXPECT_EQ (e.loopEnd.load(), 288000);
+    EXPECT_TRUE (e.transport.isLooping());
+    EXPECT_EQ (e.transport.loopEnd(), 288000);
 
     p.selectedClips.clear();
     main.loopFromSelection();
-    EXPECT_EQ (e.loopStart.load(), 0);
-    EXPECT_EQ (e.loopEnd.load(), 432000);
+    EXPECT_EQ (e.transport.loopStart(), 0);
+    EXPECT_EQ (e.transport.loopEnd(), 432000);
 }
 
 //==============================================================================
@@ -267,14 +267,14 @@ TEST (MainTimer, StalledInputIsClosedOnceAndNeverWhileRecording)
     ASSERT_EQ (main.engine.deviceManager.setAudioDeviceSetup (setup, true), "");
     ASSERT_EQ (main.engine.deviceManager.getAudioDeviceSetup().inputDeviceName, "synthetic");
 
-    main.engine.playing = true;   // the device never runs: the position stays frozen
-    main.engine.activeInputs = 2;
+    main.engine.transport.play();   // the device never runs: the position stays frozen
+    AudioEngine::TestSeam::setActiveInputs (main.engine, 2);
 
-    main.engine.recording = true;
+    AudioEngine::TestSeam::setRecording (main.engine, true);
     for (int i = 0; i < 100; ++i)
         main.timerCallback();
     EXPECT_TRUE (seam.boxes.empty()) << "a recording never closes the input";
-    main.engine.recording = false;
+    AudioEngine::TestSeam::setRecording (main.engine, false);
 
     // The first tick notes the position; the input is closed after 45 more that find it unchanged.
     for (int i = 0; i < 45; ++i)
@@ -284,11 +284,11 @@ TEST (MainTimer, StalledInputIsClosedOnceAndNeverWhileRecording)
     ASSERT_EQ (seam.boxes.size(), 1u);
     EXPECT_EQ (seam.boxes[0].message, "L'ingresso audio \"synthetic\" non risponde e ferma la riproduzione: l'ho disattivato. "
                                       "Si riapre da solo quando registri; se serve un altro ingresso sceglilo in File > Impostazioni audio.");
-    main.engine.activeInputs = 2;
+    AudioEngine::TestSeam::setActiveInputs (main.engine, 2);
     for (int i = 0; i < 100; ++i)
         main.timerCallback();
     EXPECT_EQ (seam.boxes.size(), 1u) << "once until the position moves";
-    main.engine.playing = false;
+    main.engine.transport.stop();
 }
 
 TEST (MainTimer, XrunsWithAnExternalPluginAdviseALargerBufferOnce)
@@ -310,7 +310,7 @@ TEST (MainTimer, XrunsWithAnExternalPluginAdviseALargerBufferOnce)
     };
 
     // Without an external insert xruns never bring the advice.
-    main.engine.playing = true;
+    main.engine.transport.play();
     for (const int x : { 5, 8, 11, 14 })
         checkOnce (x);
     EXPECT_TRUE (seam.questions.empty());
@@ -332,7 +332,7 @@ TEST (MainTimer, XrunsWithAnExternalPluginAdviseALargerBufferOnce)
     EXPECT_EQ (seam.questions.size(), 1u) << "shown once";
 
     // Stopped, the watch never counts.
-    main.engine.playing = false;
+    main.engine.transport.stop();
     main.bufferAdviceGiven = {};
     for (const int x : { 60, 70, 80 })
         checkOnce (x);
@@ -387,12 +387,12 @@ TEST (MainCueOverlay, HeaderLineAndWhichCue)
     // within the beeps' lead; a change of the beep count alone keeps the signature.
     p.adrOverlay = 31;
     p.currentCue = second;
-    main.engine.playing = true;
-    main.engine.pendingLocate = 48000 * 11;
+    main.engine.transport.play();
+    main.engine.transport.locate (48000 * 11);
     EXPECT_EQ (main.cueAtPlayhead(), first);
-    main.engine.pendingLocate = 48000 * 16;
+    main.engine.transport.locate (48000 * 16);
     EXPECT_EQ (main.cueAtPlayhead(), 0) << "4 s before the next cue, beyond 3 beeps";
-    main.engine.pendingLocate = 48000 * 18;
+    main.engine.transport.locate (48000 * 18);
     EXPECT_EQ (main.cueAtPlayhead(), second);
     main.updateCueOverlay();
     const auto signature = main.overlaySignature;
@@ -402,7 +402,7 @@ TEST (MainCueOverlay, HeaderLineAndWhichCue)
     EXPECT_EQ (main.overlaySignature, signature);
     EXPECT_EQ (main.cueOverlay.beeps, 3) << "not pushed again";
 
-    main.engine.playing = false;
+    main.engine.transport.stop();
     p.currentCue = first;
     main.updateCueOverlay();
     EXPECT_EQ (main.cueOverlay.beeps, 5);

@@ -179,7 +179,7 @@ TEST_F (TimelineDrag, ExportRangeStretchAndVideoOffsetLimits)
 
     // A click on the lane without a drag locates instead.
     gesture (lane, { shifted (lane, 1) });
-    EXPECT_NEAR ((double) engine.pendingLocate.load(), 5.0 * second, 480.0);
+    EXPECT_NEAR ((double) engine.transport.pendingLocate(), 5.0 * second, 480.0);
 }
 
 TEST_F (TimelineDrag, TrimKnobAndZoomArea)
@@ -390,7 +390,7 @@ TEST_F (TimelineDrag, MouseUpPutsTheGestureToRest)
     release ({ xAt (1.5), empty.y + 10 });
     EXPECT_TRUE (view->rubberBand.isEmpty());
     gesture (empty, { shifted (empty, 1) });
-    EXPECT_NEAR ((double) engine.pendingLocate.load(), 3.0 * second, 480.0);
+    EXPECT_NEAR ((double) engine.transport.pendingLocate(), 3.0 * second, 480.0);
 }
 
 //==============================================================================
@@ -401,7 +401,7 @@ TEST_F (TimelineDrag, WheelAndPinch)
     EXPECT_FLOAT_EQ (track (2).live->trim.load(), 4.0f);
 
     // Ctrl with the playhead off screen: zoom in around it, now in the lanes' middle.
-    engine.playPosition = 200 * second;
+    AudioEngine::TestSeam::setPlayPosition (engine, 200 * second);
     const juce::Point<int> lane (800, view->trackTop (1) + 30);
     wheel (lane, 0.0f, 0.25f, juce::ModifierKeys (juce::ModifierKeys::ctrlModifier));
     EXPECT_NEAR (view->samplesPerPixel, 480.0 / std::exp (0.4), 1.0e-6);

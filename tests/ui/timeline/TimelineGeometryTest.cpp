@@ -49,13 +49,13 @@ TEST_F (TimelineGeometry, ZoomStopsAtItsLimitsAndCentresThePlayhead)
 
     view->samplesPerPixel = 480.0;
     addClip (0, nullptr, 0, 48000 * 600);   // room to scroll
-    engine.playPosition = 48000 * 200;
+    AudioEngine::TestSeam::setPlayPosition (engine, 48000 * 200);
     view->zoomBy (4.0, -1.0f);
     EXPECT_DOUBLE_EQ (view->samplesPerPixel, 120.0);
     EXPECT_NEAR (view->sampleToX (48000.0 * 200), 264.0f + view->laneWidth() / 2.0f, 1e-2f);
 
     // A pending locate is the playhead
-    engine.pendingLocate = 48000 * 100;
+    engine.transport.locate (48000 * 100);
     view->setSamplesPerPixel (60.0);
     EXPECT_DOUBLE_EQ (view->samplesPerPixel, 60.0);
     EXPECT_NEAR (view->sampleToX (48000.0 * 100), 264.0f + view->laneWidth() / 2.0f, 1e-2f);
@@ -445,15 +445,15 @@ TEST_F (TimelineGeometry, PlayheadFollowPagesWithoutViewChange)
     const auto laneRight = 264.0 + view->laneWidth();
 
     // Inside the lanes: the view stays
-    engine.playPosition = view->sampleAtX (laneRight - 40);
+    AudioEngine::TestSeam::setPlayPosition (engine, view->sampleAtX (laneRight - 40));
     view->timerCallback();
     EXPECT_DOUBLE_EQ (view->viewStart, 0.0);
-    EXPECT_EQ (view->lastPlayhead, engine.playPosition.load());
+    EXPECT_EQ (view->lastPlayhead, engine.transport.playPosition());
     EXPECT_NEAR (view->lastPlayheadX, laneRight - 40, 0.01);
 
     // Past laneRight - 30: pages so that the playhead lands at a tenth of the lane width
     const auto position = view->sampleAtX (laneRight - 29);
-    engine.playPosition = position;
+    AudioEngine::TestSeam::setPlayPosition (engine, position);
     view->timerCallback();
     EXPECT_DOUBLE_EQ (view->viewStart, (double) position - view->laneWidth() * 480.0 * 0.1);
     EXPECT_NEAR (view->sampleToX ((double) position), 264.0 + view->laneWidth() * 0.1, 1e-3);
@@ -461,20 +461,20 @@ TEST_F (TimelineGeometry, PlayheadFollowPagesWithoutViewChange)
     EXPECT_EQ (viewChanges, 0);
 
     // Left of the lanes (a locate back): pages too, not below 0
-    engine.pendingLocate = 1000;
+    engine.transport.locate (1000);
     view->timerCallback();
     EXPECT_DOUBLE_EQ (view->viewStart, 0.0);
     EXPECT_EQ (view->lastPlayhead, 1000);
 
     // Not while a gesture runs, nor with follow off
-    engine.pendingLocate = -1;
-    engine.playPosition = 48000 * 500;
+    AudioEngine::TestSeam::clearLocate (engine);
+    AudioEngine::TestSeam::setPlayPosition (engine, 48000 * 500);
     view->dragMode = TimelineView::DragMode::marquee;
     view->timerCallback();
     EXPECT_DOUBLE_EQ (view->viewStart, 0.0);
     view->dragMode = TimelineView::DragMode::none;
     view->followPlayhead = false;
-    engine.playPosition = 48000 * 501;
+    AudioEngine::TestSeam::setPlayPosition (engine, 48000 * 501);
     view->timerCallback();
     EXPECT_DOUBLE_EQ (view->viewStart, 0.0);
 }

@@ -54,7 +54,7 @@ struct TimelinePaint : test::TimelineFixture
 TEST_F (TimelinePaint, PlayheadExportRangeAndBar)
 {
     const auto& c = theme::colourTable;
-    engine.playPosition = 48000 * 5;   // x 764
+    AudioEngine::TestSeam::setPlayPosition (engine, 48000 * 5);   // x 764
     project->exportIn = 48000 * 10;    // x 1264
     project->exportOut = 48000 * 12;   // beyond the lanes
 
@@ -182,11 +182,11 @@ TEST_F (TimelinePaint, AbFrameMarkerAtTheEdgeAndEmptyHint)
     const auto& c = theme::colourTable;
     auto image = snapshot();
     const auto without = image.getPixelAt (1, 300);
-    engine.abReference = true;
+    engine.listening.setReference (true);
     image = snapshot();
     EXPECT_NEAR (test::paintedAlpha (image.getPixelAt (1, 300), without, c.yellow), 0.9f, 0.03f);
     EXPECT_NEAR (test::paintedAlpha (image.getPixelAt (900, 586), theme::colourTable.bg, c.yellow), 0.9f, 0.03f);
-    engine.abReference = false;
+    engine.listening.setReference (false);
 
     // A marker 12 px left of the lanes still draws (its name shows at the lane edge); 14 px does not
     view->viewStart = 48000.0 * 10.0;
@@ -262,9 +262,8 @@ TEST_F (TimelinePaint, RecordingBlocksShowTheirOwnLivePeaks)
         peaks->firstSample = first;
         engine.livePeaks.push_back (peaks);
     }
-    engine.firstRecordedSample = first;
-    engine.playPosition = first + 48000;   // the block runs x 364..464
-    engine.recording = true;
+    AudioEngine::TestSeam::setPlayPosition (engine, first + 48000);   // the block runs x 364..464
+    AudioEngine::TestSeam::setRecording (engine, true, first);
 
     const auto image = snapshot();
     const auto peakColour = c.accent.brighter (0.3f);
@@ -286,7 +285,7 @@ TEST_F (TimelinePaint, RecordingBlocksShowTheirOwnLivePeaks)
     // After the peaks end (x 414) the block goes on to the playhead without them
     const auto fill = image.getPixelAt (440, view->trackTop (0) + 48);
     EXPECT_NEAR (test::paintedAlpha (fill, c.lane, c.accent), 0.26f, 0.04f) << test::argb (fill);
-    engine.recording = false;
+    AudioEngine::TestSeam::setRecording (engine, false);
 }
 
 //==============================================================================
