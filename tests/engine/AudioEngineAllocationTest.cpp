@@ -1,5 +1,6 @@
 // The engine's audio thread must neither allocate nor free: every allocation made on the
-// thread that drives the callback is counted (support/AllocationCounter).
+// thread that drives the callback is counted (support/AllocationCounter). The runs go
+// through the engine's graph of strip processors, carried over and rebuilt by publishes.
 
 #include "AudioEngineFixtures.h"
 #include "support/AllocationCounter.h"
@@ -15,6 +16,9 @@ using namespace vesk::test;
 
 namespace
 {
+// Full strips: EQ, compressor, limiter, automation, an insert on every fourth track (a
+// latent one on every eighth) and on the buses and master, sends to both aux buses, a
+// quarter of the tracks into group bus 1.
 std::shared_ptr<Session> busySession (int tracks)
 {
     auto s = std::make_shared<Session>();
@@ -26,15 +30,23 @@ std::shared_ptr<Session> busySession (int tracks)
         track.live->inputMode = t % 2;
         track.live->armed = t < 4;
         track.live->monitor = t < 4;
+        track.live->sendA = -12.0f;
+        track.live->sendB = -18.0f;
+        track.live->outBus = t % 4 == 3 ? 1 : 0;
         track.volAuto.push_back ({ 1, 0, -6.0f });
         track.volAuto.push_back ({ 2, 48000 * 5, 0.0f });
+        if (t % 4 == 0)
+            addInsert (*track.live, 0.9f, t % 8 == 0 ? 64 : 0);
     }
+    addInsert (*s->aux[0], 0.8f, 32);
+    addInsert (*s->groups[0], 0.8f);
+    addInsert (*s->master, 0.9f);
     s->master->limiter = true;
     return s;
 }
 } // namespace
 
-TEST (AudioEngineAllocation, TenSecondsOf64TracksAllocateNothingOnTheAudioThread)
+TEST (AudioEngineAllocation, TenSecondsOf128TracksAllocateNothingOnTheAudioThread)
 {
     ASSERT_TRUE (allocationCounterSeesMalloc());
     resetAllocationCounts();
@@ -42,7 +54,8 @@ TEST (AudioEngineAllocation, TenSecondsOf64TracksAllocateNothingOnTheAudioThread
     AudioEngine engine;
     SyntheticDevice device (48000.0, 512, 2, 2);
     engine.audioDeviceAboutToStart (&device);
-    engine.setSession (busySession (64));
+    const auto first = busySession (128);
+    engine.setSession (first);
 
     constexpr int block = 512;
     constexpr int blocks = 48000 * 10 / block;
@@ -68,7 +81,9 @@ TEST (AudioEngineAllocation, TenSecondsOf64TracksAllocateNothingOnTheAudioThread
     engine.transport.play();
     waitFor (200);
     engine.transport.setLoop (48000, 96000, true);
-    engine.setSession (busySession (64));
+    engine.setSession (std::make_shared<Session> (*first));   // the same strips: processors carried over
+    waitFor (300);
+    engine.setSession (busySession (128));                    // new strips: a new graph
     waitFor (400);
     engine.transport.stop();
     waitFor (600);
