@@ -215,22 +215,11 @@ TEST (Mixdown, ListeningSwitchesDoNotReachTheFile)
 // every live block, on the live thread only, and stay in real time.
 TEST (Mixdown, LiveAndOfflineRendersNeverShareAProcessor)
 {
-    GainTestMaker maker;
-    std::atomic<int> copies { 0 }, copyBlocks { 0 }, copyRealtimeBlocks { 0 };
-    maker.onMade = [&] (GainTestProcessor& made)
-    {
-        ++copies;
-        made.onDestroy = [&, p = &made]
-        {
-            copyBlocks += p->blocks.load();
-            copyRealtimeBlocks += p->blocks.load() - p->nonRealtimeBlocks.load();
-        };
-    };
-
+    CountingMaker copies;
     Session s;
     auto& track = addTrack (s, levelAsset (48000 * 2, 0.25f));
-    auto& trackInsert = addInsert (*track.live, 0.5f, 32, true, &maker);
-    auto& masterInsert = addInsert (*s.master, 1.0f, 16, true, &maker);
+    auto& trackInsert = addInsert (*track.live, 0.5f, 32, true, &copies.maker);
+    auto& masterInsert = addInsert (*s.master, 1.0f, 16, true, &copies.maker);
     trackInsert.busyMicroseconds = 20;
     masterInsert.busyMicroseconds = 20;
 
@@ -278,9 +267,9 @@ TEST (Mixdown, LiveAndOfflineRendersNeverShareAProcessor)
     EXPECT_EQ (masterInsert.blocks.load(), liveBlocks.load());
     EXPECT_EQ (trackInsert.nonRealtimeBlocks.load(), 0) << "and never for a mix-down";
     EXPECT_FALSE (trackInsert.isNonRealtime());
-    EXPECT_EQ (copies.load(), 2 * mixdowns) << "each mix-down made its own of both";
-    EXPECT_GT (copyBlocks.load(), 0);
-    EXPECT_EQ (copyRealtimeBlocks.load(), 0) << "the copies work in non-real time";
+    EXPECT_EQ (copies.made.load(), 2 * mixdowns) << "each mix-down made its own of both";
+    EXPECT_GT (copies.blocks.load(), 0);
+    EXPECT_EQ (copies.realtimeBlocks.load(), 0) << "the copies work in non-real time";
 
     // The last file is a clean render: the insert's 0.5 on a 0.25 level, all latency trimmed.
     const auto contents = readBack (file);

@@ -4,21 +4,15 @@
 
 #include "engine/StripProcessor.h"
 #include "support/GainTestProcessor.h"
+#include "support/RenderFixtures.h"
 
 #include <gtest/gtest.h>
 
 using namespace vesk;
+using test::gainSlot;
 
 namespace
 {
-std::shared_ptr<InsertSlot> gainSlot (float gain, int latency = 0, bool ready = true)
-{
-    auto slot = std::make_shared<InsertSlot>();
-    slot->processor = std::make_unique<test::GainTestProcessor> (gain, latency);
-    slot->ready = ready;
-    return slot;
-}
-
 juce::AudioBuffer<float> ones (int samples)
 {
     juce::AudioBuffer<float> b (2, samples);

@@ -368,19 +368,8 @@ TEST (ExportAudio, PackageWhileLivePlaybackKeepsItsPlugIns)
     ASSERT_NE (plugin, nullptr);
     auto& music = addTrack (s, toneAsset (0.2f));
     music.live->outBus = 2;
-    GainTestMaker maker;
-    std::atomic<int> copyBlocks { 0 }, copyRealtimeBlocks { 0 }, copyOverlaps { 0 };
-    maker.onMade = [&] (GainTestProcessor& made)
-    {
-        made.busyMicroseconds = 20;
-        made.onDestroy = [&, p = &made]
-        {
-            copyBlocks += p->blocks.load();
-            copyRealtimeBlocks += p->blocks.load() - p->nonRealtimeBlocks.load();
-            copyOverlaps += p->overlaps.load();
-        };
-    };
-    auto& counted = addInsert (*music.live, 1.0f, 0, true, &maker);
+    CountingMaker copies (20);
+    auto& counted = addInsert (*music.live, 1.0f, 0, true, &copies.maker);
     counted.busyMicroseconds = 20;
     s.master->limiter = false;
 
@@ -439,9 +428,9 @@ TEST (ExportAudio, PackageWhileLivePlaybackKeepsItsPlugIns)
     EXPECT_EQ (counted.overlaps.load(), 0);
     EXPECT_GT (counted.blocks.load(), 0) << "live playback ran its insert";
     EXPECT_EQ (counted.nonRealtimeBlocks.load(), 0) << "and only live playback";
-    EXPECT_GT (copyBlocks.load(), 0) << "the exports ran instances of their own";
-    EXPECT_EQ (copyRealtimeBlocks.load(), 0);
-    EXPECT_EQ (copyOverlaps.load(), 0);
+    EXPECT_GT (copies.blocks.load(), 0) << "the exports ran instances of their own";
+    EXPECT_EQ (copies.realtimeBlocks.load(), 0);
+    EXPECT_EQ (copies.overlaps.load(), 0);
     EXPECT_FALSE (plugin->isNonRealtime());
 }
 

@@ -65,26 +65,16 @@ TEST (ExportEngine, OneTrackRenderIsTheTrackAloneBeforeItsFader)
     live.outBus = 2;
     live.sendA = 0.0f;
     live.sendB = 0.0f;
-    GainTestMaker maker;
-    std::atomic<int> copies { 0 }, copyBlocks { 0 }, copyRealtimeBlocks { 0 };
-    maker.onMade = [&] (GainTestProcessor& made)
-    {
-        ++copies;
-        made.onDestroy = [&, p = &made]
-        {
-            copyBlocks += p->blocks.load();
-            copyRealtimeBlocks += p->blocks.load() - p->nonRealtimeBlocks.load();
-        };
-    };
-    auto& insert = addInsert (live, 0.5f, 480, true, &maker);
+    CountingMaker copies;
+    auto& insert = addInsert (live, 0.5f, 480, true, &copies.maker);
 
     auto& other = addTrack (s, impulseAsset (length, 3000, 0.25f));
     other.live->solo = true;
 
     // Buses that would colour or shift anything that reached them.
-    auto& auxInsert = addInsert (*s.aux[0], 4.0f, 300, true, &maker);
-    auto& groupInsert = addInsert (*s.groups[1], 4.0f, 200, true, &maker);
-    auto& masterInsert = addInsert (*s.master, 4.0f, 100, true, &maker);
+    auto& auxInsert = addInsert (*s.aux[0], 4.0f, 300, true, &copies.maker);
+    auto& groupInsert = addInsert (*s.groups[1], 4.0f, 200, true, &copies.maker);
+    auto& masterInsert = addInsert (*s.master, 4.0f, 100, true, &copies.maker);
 
     const auto r = renderTrack (s, id, length);
     ASSERT_TRUE (r.ok) << r.error;
@@ -103,9 +93,9 @@ TEST (ExportEngine, OneTrackRenderIsTheTrackAloneBeforeItsFader)
     // An instance of the track's insert ran offline; the buses' inserts had none, and no
     // live instance ran.
     runMessageLoopFor (20);   // the render's instances go on this thread
-    EXPECT_EQ (copies.load(), 1);
-    EXPECT_GT (copyBlocks.load(), 0);
-    EXPECT_EQ (copyRealtimeBlocks.load(), 0);
+    EXPECT_EQ (copies.made.load(), 1);
+    EXPECT_GT (copies.blocks.load(), 0);
+    EXPECT_EQ (copies.realtimeBlocks.load(), 0);
     EXPECT_EQ (insert.blocks.load() + auxInsert.blocks.load() + groupInsert.blocks.load() + masterInsert.blocks.load(), 0);
     EXPECT_FALSE (insert.isNonRealtime());
 

@@ -146,6 +146,23 @@ std::string firstMismatch (const juce::AudioBuffer<float>& a, const juce::AudioB
     return {};
 }
 
+// A progress callback that, at the first block rendered after the start, sets reached and
+// waits (a minute at most) until go is set: the render stays in the middle, holding what it
+// made, while the test acts.
+std::function<bool (double)> pausedOnce (std::atomic<bool>& reached, const std::atomic<bool>& go)
+{
+    return [&reached, &go] (double fraction)
+    {
+        if (fraction > 0.0 && ! reached.exchange (true))
+        {
+            const auto until = juce::Time::getMillisecondCounter() + 60000;
+            while (! go.load() && juce::Time::getMillisecondCounter() < until)
+                std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+        return true;
+    };
+}
+
 // The engine's callback run by JACK's process thread for a test client without ports, as
 // the device would run it; while `capturing`, every played block is kept at its timeline
 // position (the engine's output as it leaves the callback).
@@ -329,16 +346,7 @@ TEST (OfflineRenders, AnExportAndAFreezeAtOnceGiveTheirSamplesAlone)
     ExportResult togetherResult;
     std::thread exporting ([&]
     {
-        togetherResult = exportTo (folder.getChildFile ("together.wav"), [&] (double fraction)
-        {
-            if (fraction > 0.0 && ! exportRendering.exchange (true))
-            {
-                const auto until = juce::Time::getMillisecondCounter() + 60000;
-                while (! freezeDone.load() && juce::Time::getMillisecondCounter() < until)
-                    std::this_thread::sleep_for (std::chrono::milliseconds (2));
-            }
-            return true;
-        });
+        togetherResult = exportTo (folder.getChildFile ("together.wav"), pausedOnce (exportRendering, freezeDone));
         exportDone = true;
     });
     ASSERT_TRUE (runMessageLoopUntil ([&] { return exportRendering.load(); }, 30000));
@@ -368,16 +376,7 @@ TEST (OfflineRenders, LiveChangesDuringAnExportDoNotReachIt)
     ExportResult result;
     std::thread exporting ([&]
     {
-        result = exportAudio (m.session, rate, floatMix(), file, "mix", [&] (double fraction)
-        {
-            if (fraction > 0.0 && ! rendering.exchange (true))
-            {
-                const auto until = juce::Time::getMillisecondCounter() + 30000;
-                while (! changed.load() && juce::Time::getMillisecondCounter() < until)
-                    std::this_thread::sleep_for (std::chrono::milliseconds (2));
-            }
-            return true;
-        });
+        result = exportAudio (m.session, rate, floatMix(), file, "mix", pausedOnce (rendering, changed));
         done = true;
     });
 

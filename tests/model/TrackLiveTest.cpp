@@ -2,6 +2,7 @@
 #include "model/Session.h"
 #include "support/GainTestProcessor.h"
 #include "support/MessageLoop.h"
+#include "support/RenderFixtures.h"
 #include "support/StripFieldValues.h"
 
 #include <gtest/gtest.h>
@@ -9,18 +10,7 @@
 #include <thread>
 
 using namespace vesk;
-
-namespace
-{
-std::shared_ptr<InsertSlot> gainSlot (float gain, int latency = 0, bool ready = true)
-{
-    auto slot = std::make_shared<InsertSlot>();
-    slot->processor = std::make_unique<test::GainTestProcessor> (gain, latency);
-    slot->ready = ready;
-    return slot;
-}
-
-} // namespace
+using test::gainSlot;
 
 TEST (TrackLive, Defaults)
 {

@@ -68,6 +68,29 @@ GainTestMaker& GainTestMaker::shared()
     return maker;
 }
 
+CountingMaker::CountingMaker (int busyMicroseconds)
+{
+    maker.onMade = [this, busyMicroseconds] (GainTestProcessor& p)
+    {
+        ++made;
+        p.busyMicroseconds = busyMicroseconds;
+        p.onDestroy = [this, instance = &p]
+        {
+            blocks += instance->blocks.load();
+            realtimeBlocks += instance->blocks.load() - instance->nonRealtimeBlocks.load();
+            overlaps += instance->overlaps.load();
+        };
+    };
+}
+
+std::shared_ptr<InsertSlot> gainSlot (float gain, int latency, bool ready)
+{
+    auto slot = std::make_shared<InsertSlot>();
+    slot->processor = std::make_unique<GainTestProcessor> (gain, latency);
+    slot->ready = ready;
+    return slot;
+}
+
 GainTestProcessor& addInsert (TrackLive& strip, float gain, int latency, bool delayByLatency,
                               const GainTestMaker* maker)
 {

@@ -5,6 +5,7 @@
 #include "model/Session.h"
 #include "support/GainTestProcessor.h"
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -43,6 +44,20 @@ public:
     /** The maker of addInsert's slots when it is given none. */
     static GainTestMaker& shared();
 };
+
+/** A maker whose instances hand in, when they go, what they did: blocks run, blocks run
+    in real time, calls that overlapped another. Each instance is made busy for
+    busyMicroseconds a block. */
+struct CountingMaker
+{
+    explicit CountingMaker (int busyMicroseconds = 0);
+
+    GainTestMaker maker;
+    std::atomic<int> made { 0 }, blocks { 0 }, realtimeBlocks { 0 }, overlaps { 0 };
+};
+
+/** A ready slot, in no chain, running a new GainTestProcessor (with no maker). */
+std::shared_ptr<InsertSlot> gainSlot (float gain, int latency = 0, bool ready = true);
 
 /** Appends a ready insert slot running a new GainTestProcessor to the strip's chain and
     returns the processor; with delayByLatency it really delays by its latency. The slot's
