@@ -62,6 +62,10 @@ void TrackLive::copySettingsFrom (const TrackLive& o) noexcept
         {
             f.member.set (*this, f.member.get (o));
         }
+        else if (f.kind == StripField::view)
+        {
+            f.viewMember.set (view, f.viewMember.get (o.view));
+        }
         else if (f.kind == StripField::compressor)
         {
             for (auto& c : compressorFields)

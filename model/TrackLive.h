@@ -30,9 +30,19 @@ struct StripMeters
     static float take (std::atomic<float>& meter) noexcept;
 };
 
+/** How the timeline shows a track: its row height and the automation lane it shows. No
+    renderer reads it. Written and read on the message thread (atomics, as the strip's
+    table reads every field through one member type). */
+struct StripView
+{
+    std::atomic<int> height { 96 };      // pixels
+    std::atomic<int> autoParam { 0 };    // lane shown: 0 volume, 1 pan, 2 send A, 3 send B
+};
+
 /** What a session says about one track or bus strip, shared by every copy of the
-    session: the settings (the strip table, model/StripFields.h), the insert chain, the
-    record arm and input choice, and the strip's meters. Undo never touches a strip.
+    session: the settings the renderers read (the strip table, model/StripFields.h), the
+    insert chain, the record arm and input choice; beside them, in records of their own,
+    the strip's meters and how the timeline shows it. Undo never touches a strip.
 
     Settings are atomics written by the message thread and read by the renderers while
     they run. The insert chain is an immutable list swapped whole under `chainLock`; the
@@ -54,8 +64,6 @@ struct TrackLive
     std::atomic<int> outBus { 0 };
     std::atomic<bool> mono { false }, dim { false };
     std::atomic<int> autoMode { 0 };
-    std::atomic<int> autoParam { 0 };
-    std::atomic<int> height { 96 };
     std::atomic<float> cueDb { 0.0f };
     std::atomic<float> delayMs { 0.0f };
     std::atomic<float> sendA { -80.0f }, sendB { -80.0f };
@@ -69,6 +77,7 @@ struct TrackLive
     std::atomic<int> inputMode { -1 };
 
     StripMeters meters;
+    StripView view;
 
     /** Installs a new insert chain; the replaced one is retired. Message thread. */
     void setChain (std::shared_ptr<InsertChain> newChain);
@@ -82,8 +91,8 @@ struct TrackLive
         effect. Message thread. */
     bool hasExternalInsert() const;
 
-    /** Copies the settings the strip table marks as copied (model/StripFields.h: not
-        mono/dim, meters, chain or pending inserts), each with one atomic store. */
+    /** Copies the settings and view the strip table marks as copied (model/StripFields.h:
+        not mono/dim, meters, chain or pending inserts), each with one atomic store. */
     void copySettingsFrom (const TrackLive& other) noexcept;
 
     /** Applies the preset of a role (clamped to 0..4: none, dialogue, M&E, effects, guide):

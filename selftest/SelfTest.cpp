@@ -331,7 +331,7 @@ void SelfTest::furnishAndSave()
         auto& t4 = tracks[3];
         t4.panAuto.push_back ({ p.nextPointId++, 4800, -0.5f });
         t4.sendAAuto.push_back ({ p.nextPointId++, 4800, -9.0f });
-        t4.live->autoParam.store (2);
+        t4.live->view.autoParam.store (2);
         t4.live->trim.store (7.5f);
         t4.live->trackType.store (3);
         t4.live->comp.on.store (true);
@@ -390,7 +390,7 @@ void SelfTest::reloadChecks (const juce::String& error)
             "EQ: parametri salvati e ricaricati con la sessione");
 
     expect (t4 != nullptr && t4->panAuto.size() == 1 && near (t4->panAuto[0].value, -0.5, 1.0e-4) && t4->sendAAuto.size() == 1
-                && near (t4->sendAAuto[0].value, -9.0, 1.0e-4) && t4->live->autoParam.load() == 2,
+                && near (t4->sendAAuto[0].value, -9.0, 1.0e-4) && t4->live->view.autoParam.load() == 2,
             "automazione: curve pan e send salvate e ricaricate con la sessione");
 
     expect (t4 != nullptr && near (t4->live->trim.load(), 7.5, 1.0e-4), "guadagno in ingresso: salvato e ricaricato con la sessione");

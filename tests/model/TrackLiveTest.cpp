@@ -19,7 +19,7 @@ TEST (TrackLive, Defaults)
     EXPECT_EQ (live.ceiling.load(), -1.0f);
     EXPECT_EQ (live.sendA.load(), -80.0f);
     EXPECT_EQ (live.inputMode.load(), -1);
-    EXPECT_EQ (live.height.load(), 96);
+    EXPECT_EQ (live.view.height.load(), 96);
     EXPECT_EQ (live.chain, nullptr);
     EXPECT_EQ (live.meters.peakL.load(), 0.0f);
     EXPECT_EQ (live.meters.limiterGainReduction.load(), 0.0f);

@@ -327,7 +327,7 @@ juce::Rectangle<int> ChannelStrip::sendTextUnion() const
 
 void ChannelStrip::updateSendHighlight()
 {
-    const int param = live->autoParam.load();
+    const int param = live->view.autoParam.load();
     for (int i = 0; i < (int) sendKnob.size(); ++i)
     {
         auto& knob = sendKnob[(size_t) i];

@@ -138,7 +138,7 @@ void TimelineView::mouseDrag (const juce::MouseEvent& e)
             if (index < 0 || (! dragStarted && std::abs (offset.y) < 2))
                 break;
             beginGesture();
-            const auto lane = project.session.tracks[(size_t) index].live->autoParam.load();
+            const auto lane = project.session.tracks[(size_t) index].live->view.autoParam.load();
             const auto moveEnd = [&] (int pointId, juce::int64 time, float value) {
                 const auto y0 = automationValueToY (index, lane, value);
                 project.moveAutomationPoint (segmentDrag.trackId, pointId, time, automationYToValue (index, lane, y0 + (float) offset.y));
@@ -156,9 +156,9 @@ void TimelineView::mouseDrag (const juce::MouseEvent& e)
             const auto h = juce::jlimit (48, 400, heightDrag.heightAtDown + offset.y);
             if (e.mods.isShiftDown())
                 for (auto& track : project.session.tracks)
-                    track.live->height.store (h);
+                    track.live->view.height.store (h);
             else
-                project.session.tracks[(size_t) heightDrag.trackIndex].live->height.store (h);
+                project.session.tracks[(size_t) heightDrag.trackIndex].live->view.height.store (h);
             updateScrollBars();
             repaint();
             break;
@@ -213,7 +213,7 @@ void TimelineView::mouseDrag (const juce::MouseEvent& e)
             if (index < 0 || dragPoint.pointId == 0 || (! dragStarted && dist < 3))
                 break;
             beginGesture();
-            const auto lane = project.session.tracks[(size_t) index].live->autoParam.load();
+            const auto lane = project.session.tracks[(size_t) index].live->view.autoParam.load();
             project.moveAutomationPoint (dragPoint.trackId, dragPoint.pointId, snapped (t),
                                          automationYToValue (index, lane, (float) p.y));
             break;

@@ -22,7 +22,7 @@ constexpr float silentBand = 0.985f;   // the part of a volume or send band abov
 
 int liveHeight (const Track& track)
 {
-    return juce::jlimit (minTrackHeight, maxTrackHeight, track.live->height.load());
+    return juce::jlimit (minTrackHeight, maxTrackHeight, track.live->view.height.load());
 }
 } // namespace
 
@@ -392,7 +392,7 @@ const std::vector<AutoPoint>* TimelineView::shownAutomationAt (int y, int& i, in
         return nullptr;
 
     const auto& track = tracks[(size_t) i];
-    lane = track.live->autoParam.load();
+    lane = track.live->view.autoParam.load();
     return &automationLane (track, lane);
 }
 

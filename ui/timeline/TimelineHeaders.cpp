@@ -350,7 +350,7 @@ void TimelineView::paintLowerHeaderRow (juce::Graphics& g, int i, const Track& t
         const auto m = mode == 2 ? c.accent : c.green;
         const auto fill = on ? m.withAlpha (0.28f) : c.panelHiAlt;
         const auto outline = on ? m.withAlpha (0.9f) : c.border;
-        smallButton (autoLaneButtonBounds (i), on, fill, outline, automationLaneName (live.autoParam.load()), 10.0f);
+        smallButton (autoLaneButtonBounds (i), on, fill, outline, automationLaneName (live.view.autoParam.load()), 10.0f);
         smallButton (autoModeButtonBounds (i), on, fill, outline,
                      mode == 2 ? TRANS ("SCRIVI") : mode == 1 ? TRANS ("LEGGI") : juce::String ("AUTO"), 10.0f);
     }
@@ -665,7 +665,7 @@ void TimelineView::paintAutomationOverlay (juce::Graphics& g, int i)
         const juce::Graphics::ScopedSaveState near (g);
         g.reduceClipRegion (row.expanded (0, 8));
 
-        const auto lane = juce::jlimit (0, 3, track.live->autoParam.load());
+        const auto lane = juce::jlimit (0, 3, track.live->view.autoParam.load());
         const auto& points = automationLane (track, lane);
         const auto colour = mode == 2 ? c.accent : mode == 1 ? c.green : c.blue.brighter (0.3f);
 

@@ -479,7 +479,7 @@ TimelineView::ContextMenu TimelineView::trackMenu (int trackId) const
     menu.addItem (5, TRANS ("Adatta l'altezza delle tracce"));
 
     if (const auto* track = project.findTrack (c.trackId))
-        menu.addItem (6, TRANS ("Cancella l'automazione: ") + automationLaneName (track->live->autoParam.load()));
+        menu.addItem (6, TRANS ("Cancella l'automazione: ") + automationLaneName (track->live->view.autoParam.load()));
 
     return result;
 }

@@ -314,7 +314,7 @@ void TimelineView::dispatchPress (const juce::MouseEvent& e, const Hit& h)
             break;
 
         case HitKind::automationLane:
-            live.autoParam.store ((live.autoParam.load() + 1) % 4);
+            live.view.autoParam.store ((live.view.autoParam.load() + 1) % 4);
             project.markModified();
             break;
 
@@ -482,7 +482,7 @@ bool TimelineView::toolMouseDown (const juce::MouseEvent& e, const Hit& h)
             else if (! e.mods.isAltDown() && automationSegmentAt (p, pointTrack, pointId, pointB))
             {
                 const auto& track = project.session.tracks[(size_t) pointTrack];
-                const auto& lane = automationLane (track, track.live->autoParam.load());
+                const auto& lane = automationLane (track, track.live->view.autoParam.load());
                 const auto find = [&lane] (int id) {
                     return std::find_if (lane.begin(), lane.end(), [id] (const AutoPoint& a) { return a.id == id; });
                 };
@@ -498,7 +498,7 @@ bool TimelineView::toolMouseDown (const juce::MouseEvent& e, const Hit& h)
             {
                 buildSnapPoints (false);
                 const auto time = snapped (std::max<juce::int64> (0, t));
-                const auto shownLane = project.session.tracks[(size_t) h.trackIndex].live->autoParam.load();
+                const auto shownLane = project.session.tracks[(size_t) h.trackIndex].live->view.autoParam.load();
                 const auto value = automationYToValue (h.trackIndex, shownLane, (float) p.y);
                 dragPoint = { h.trackId, project.addAutomationPoint (h.trackId, time, value) };
                 dragStarted = true;
@@ -761,7 +761,7 @@ void TimelineView::mouseDoubleClick (const juce::MouseEvent& e)
         renameGroupDialog (h.groupId);
     else if (h.kind == HitKind::trackBorder && track != nullptr)
     {
-        track->live->height.store (defaultTrackHeight);
+        track->live->view.height.store (defaultTrackHeight);
         project.markModified();
         updateScrollBars();
     }

@@ -228,7 +228,7 @@ juce::uint64 TimelineView::headerKey (int i, int shownTop, int shownBottom, bool
     k.add (live.solo.load());
     k.add (live.trim.load());
     k.add (live.autoMode.load());
-    k.add (live.autoParam.load());
+    k.add (live.view.autoParam.load());
     k.add (live.inputMode.load());
     k.add (live.monitor.load());
 
@@ -378,7 +378,7 @@ juce::uint64 TimelineView::laneRowKey (int i, int shownTop, int shownBottom, boo
     if (withOverlays && showsAutomation (i))
     {
         const auto& live = *track.live;
-        const auto lane = juce::jlimit (0, 3, live.autoParam.load());
+        const auto lane = juce::jlimit (0, 3, live.view.autoParam.load());
         k.add (live.autoMode.load());
         k.add (lane);
         k.add (live.volumeDb.load());

@@ -114,7 +114,7 @@ void TimelineView::setAllTrackHeights (int px)
 {
     const auto height = juce::jlimit (48, 400, px);
     for (auto& track : project.session.tracks)
-        track.live->height.store (height);
+        track.live->view.height.store (height);
 
     project.markModified();
     updateScrollBars();

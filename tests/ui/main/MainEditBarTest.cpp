@@ -79,8 +79,8 @@ TEST_F (MainEditBar, SitsAboveTheTimelineAndFollowsIt)
     main.project->addTrack();
     bar.heightSlider.setValue (150.0, juce::sendNotificationSync);
     for (auto& track : main.project->session.tracks)
-        EXPECT_EQ (track.live->height.load(), 150);
-    main.project->session.tracks[0].live->height = 50;
+        EXPECT_EQ (track.live->view.height.load(), 150);
+    main.project->session.tracks[0].live->view.height = 50;
     main.project->sendSynchronousChangeMessage();
     EXPECT_EQ ((int) bar.heightSlider.getValue(), timeline.averageTrackHeight());
 }

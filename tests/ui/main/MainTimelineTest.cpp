@@ -112,9 +112,9 @@ TEST (MainTimeline, PlacedBelowTheToolbarWithItsControlsFromTheSettings)
     EXPECT_EQ (headerWidth, 232);
     EXPECT_EQ (main.timeline->laneWidth(), main.timeline->getWidth() - 232 - 12);
     for (auto& track : main.project->session.tracks)
-        EXPECT_EQ (track.live->height.load(), 60);
+        EXPECT_EQ (track.live->view.height.load(), 60);
     main.setLayout (1, false);
-    EXPECT_EQ (main.project->session.tracks[0].live->height.load(), 60);
+    EXPECT_EQ (main.project->session.tracks[0].live->view.height.load(), 60);
 }
 
 TEST (MainTimeline, PlayingRepaintsTwoColumnsUntilThePageTurns)
@@ -338,7 +338,7 @@ TEST (MainTimeline, HoverOverTheTimelineShowsTheBladeGuideAndTheBorderCursor)
     main.project->addTrack();
     main.project->addTrack();
     for (auto& track : main.project->session.tracks)
-        track.live->height = 96;
+        track.live->view.height = 96;
     view.setTool (Tool::blade);
     const auto top = view.trackTop (0), height = view.trackHeight (0);
     const auto x = (float) (headerWidth + 200);

@@ -585,7 +585,7 @@ TEST (ChannelStrip, AutomationFollowUpLeavesAHeldControlAlone)
     // The send that is the automation lane is marked.
     for (int param : { 0, 2, 3 })
     {
-        live->autoParam = param;
+        live->view.autoParam = param;
         strip->updateSendHighlight();
         for (int i = 0; i < 2; ++i)
             EXPECT_EQ ((bool) strip->sendKnob[(size_t) i].getProperties().getWithDefault ("selected", false), param == i + 2)

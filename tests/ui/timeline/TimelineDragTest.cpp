@@ -338,10 +338,10 @@ TEST_F (TimelineDrag, MarkersTrackOrderHeightsRangeAndSlip)
     // A border dragged with Shift sets every height; without, only its track's.
     gesture ({ 700, view->trackTop (1) + 96 }, { { 700, view->trackTop (1) + 126 } }, left (shift));
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ (track (i).live->height.load(), 126) << i;
+        EXPECT_EQ (track (i).live->view.height.load(), 126) << i;
     gesture ({ 700, view->trackTop (0) + 126 }, { { 700, view->trackTop (0) + 1000 } });
-    EXPECT_EQ (track (0).live->height.load(), 400);
-    EXPECT_EQ (track (1).live->height.load(), 126);
+    EXPECT_EQ (track (0).live->view.height.load(), 400);
+    EXPECT_EQ (track (1).live->view.height.load(), 126);
 
     // Range: under 4 px it is cleared, else it spans the rows and times dragged over.
     view->setTool (Tool::range);
@@ -416,11 +416,11 @@ TEST_F (TimelineDrag, WheelAndPinch)
     // Alt: every height, within 48..400.
     wheel (lane, 0.0f, 0.5f, juce::ModifierKeys (juce::ModifierKeys::altModifier));
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ (track (i).live->height.load(), 156) << i;
+        EXPECT_EQ (track (i).live->view.height.load(), 156) << i;
     wheel (lane, 0.0f, 5.0f, juce::ModifierKeys (juce::ModifierKeys::altModifier));
-    EXPECT_EQ (track (3).live->height.load(), 400);
+    EXPECT_EQ (track (3).live->view.height.load(), 400);
     wheel (lane, 0.0f, -9.0f, juce::ModifierKeys (juce::ModifierKeys::altModifier));
-    EXPECT_EQ (track (0).live->height.load(), 48);
+    EXPECT_EQ (track (0).live->view.height.load(), 48);
 
     // Plain: vertical scrolls the tracks, a larger horizontal delta the time.
     wheel (lane, 0.0f, 0.5f);

@@ -15,7 +15,7 @@ struct TimelineHit : test::TimelineFixture
     {
         view->stopTimer();
         for (auto& t : project->session.tracks)
-            t.live->height = 96;
+            t.live->view.height = 96;
     }
 
     Kind kindAt (int x, int y) const { return view->hitAt ({ x, y }).kind; }
@@ -104,10 +104,10 @@ TEST_F (TimelineHit, HeaderControlsFollowTheMask)
 
     // Low rows keep the buttons of the top row only
     view->headerControls = 255;
-    track (1).live->height = 60;
+    track (1).live->view.height = 60;
     EXPECT_EQ (kindAt (264 - 26, view->trackTop (1) + 30), Kind::trimKnob);
     EXPECT_EQ (kindAt (150, view->trackTop (1) + 45), Kind::headerBody) << "no monitor button below 66 px";
-    track (1).live->height = 48;
+    track (1).live->view.height = 48;
     EXPECT_EQ (kindAt (264 - 26, view->trackTop (1) + 30), Kind::headerBody) << "no trim knob below 52 px";
     EXPECT_EQ (kindAt (264 - 110, view->trackTop (1) + 12), Kind::mute);
 }

@@ -289,9 +289,9 @@ TEST_F (TimelineMouse, DoubleClicks)
     view->onImportAudio = [&] { ++imports; };
     view->onOpenSampleEditor = [&] (juce::int64 id) { opened = id; };
 
-    track (1).live->height = 150;
+    track (1).live->view.height = 150;
     doubleClick ({ 700, view->trackTop (1) + 150 });
-    EXPECT_EQ (track (1).live->height.load(), 96);
+    EXPECT_EQ (track (1).live->view.height.load(), 96);
 
     track (0).live->trim = 6.0f;
     doubleClick (view->trimKnobBounds (0).getCentre());

@@ -225,7 +225,7 @@ TEST_F (TimelinePaint, TrimKnobTextsAndAutomationLabels)
                            Case { lanePan, 0.25f, "R25" }, Case { laneVolume, -80.0f, "-\xe2\x88\x9e" },
                            Case { laneSendB, -79.4f, "-79.4 dB" }, Case { laneVolume, 6.0f, "6.0 dB" } })
         EXPECT_EQ (TimelineView::automationValueText (k.lane, k.value), juce::String::fromUTF8 (k.text)) << k.value;
-    EXPECT_EQ (TRANS ("AUTOMAZIONE: ") + TimelineView::automationLaneName (track (0).live->autoParam = 3), "AUTOMAZIONE: SEND B");
+    EXPECT_EQ (TRANS ("AUTOMAZIONE: ") + TimelineView::automationLaneName (track (0).live->view.autoParam = 3), "AUTOMAZIONE: SEND B");
 
     // The value arc: orange at +3 dB, none of it orange at +0.04 dB
     const juce::Point<float> centre ((float) headerWidth - 26.0f, (float) view->trackTop (0) + 28.15f);
