@@ -77,13 +77,10 @@ void StripProcessor::runInserts (juce::AudioBuffer<float>& buffer, int numSample
         return;
     }
 
-    std::shared_ptr<InsertChain> current;
-    {
-        const juce::SpinLock::ScopedTryLockType lock (model->chainLock);
-        if (! lock.isLocked())
-            return;
-        current = model->chain;
-    }
+    if (! model->chainLock.tryRead())
+        return;
+    const auto current = model->chain;
+    model->chainLock.endRead();
     if (current == nullptr)
         return;
 
@@ -111,11 +108,10 @@ int StripProcessor::insertLatency (bool fromAudioThread) const noexcept
     std::shared_ptr<InsertChain> current;
     if (fromAudioThread)
     {
-        auto& lock = model->chainLock;
-        if (! lock.tryEnter())
+        if (! model->chainLock.tryRead())
             return 0;
         current = model->chain;
-        lock.exit();
+        model->chainLock.endRead();
     }
     else
     {

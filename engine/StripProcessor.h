@@ -71,13 +71,14 @@ public:
 
     /** Runs the inserts in place on the first numSamples samples of the first two
         channels. A live processor runs the strip's sounding slots, or leaves the block
-        dry when the chain lock is busy, and a slot dry while the message thread has it.
+        dry while a chain is being installed, and a slot dry while the message thread has
+        it.
         The rendering thread; never waits, allocates or frees. */
     void runInserts (juce::AudioBuffer<float>& buffer, int numSamples, juce::MidiBuffer& midi) noexcept;
 
     /** Sum of the latencies (1 sample or more) of the inserts runInserts would run. From
-        the audio thread a live processor only try-locks the chain and answers 0 when it is
-        busy; elsewhere it reads it as TrackLive::currentChain does. */
+        the audio thread a live processor only tries the chain lock and answers 0 while a
+        chain is being installed; elsewhere it reads it as TrackLive::currentChain does. */
     int insertLatency (bool fromAudioThread) const noexcept;
 
     /** The number of instances of its own (none for a live processor). */

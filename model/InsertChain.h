@@ -110,4 +110,44 @@ struct InsertChain
     std::vector<std::shared_ptr<InsertSlot>> slots;
 };
 
+/** Guards a strip's chain pointer for as long as a pointer copy or swap takes. Readers
+    share it: the audio thread, which only tries, and any other thread, which waits. The
+    one writer, the message thread installing a chain, has it alone. So a thread that
+    reads a chain (an offline render copying the session, say) never makes the audio
+    thread find it busy and play the strip dry; only an installation can, for a block. */
+class ChainLock
+{
+public:
+    /** Shares the lock unless it is being written; never waits. */
+    bool tryRead() noexcept
+    {
+        int now = state.load();
+        while (now >= 0)
+            if (state.compare_exchange_weak (now, now + 1))
+                return true;
+        return false;
+    }
+
+    /** Shares the lock, yielding while it is being written. Not for the audio thread. */
+    void read() noexcept
+    {
+        while (! tryRead())
+            std::this_thread::yield();
+    }
+
+    void endRead() noexcept { state.fetch_sub (1); }
+
+    /** Has the lock alone, yielding while readers copy. Not for the audio thread. */
+    void write() noexcept
+    {
+        for (int idle = 0; ! state.compare_exchange_weak (idle, -1); idle = 0)
+            std::this_thread::yield();
+    }
+
+    void endWrite() noexcept { state.store (0); }
+
+private:
+    std::atomic<int> state { 0 };   // readers sharing it, or -1 while written
+};
+
 } // namespace vesk

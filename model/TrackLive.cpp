@@ -4,8 +4,6 @@
 #include "model/Retire.h"
 #include "model/StripFields.h"
 
-#include <juce_events/juce_events.h>
-
 #include <algorithm>
 
 namespace vesk
@@ -18,10 +16,9 @@ void TrackLive::setChain (std::shared_ptr<InsertChain> newChain)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    {
-        const juce::SpinLock::ScopedLockType lock (chainLock);
-        chain.swap (newChain);
-    }
+    chainLock.write();
+    chain.swap (newChain);
+    chainLock.endWrite();
 
     // newChain now holds the replaced chain
     if (newChain != nullptr)
@@ -30,13 +27,11 @@ void TrackLive::setChain (std::shared_ptr<InsertChain> newChain)
 
 std::shared_ptr<InsertChain> TrackLive::currentChain() const
 {
-    // Only the message thread installs chains, so there it reads without the lock, which
-    // the audio thread would find busy and play the strip dry for a block.
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        return chain;
-
-    const juce::SpinLock::ScopedLockType lock (const_cast<juce::SpinLock&> (chainLock));
-    return chain;
+    auto& lock = const_cast<ChainLock&> (chainLock);
+    lock.read();
+    auto current = chain;
+    lock.endRead();
+    return current;
 }
 
 bool TrackLive::hasExternalInsert() const

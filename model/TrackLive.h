@@ -46,7 +46,7 @@ struct StripView
 
     Settings are atomics written by the message thread and read by the renderers while
     they run. The insert chain is an immutable list swapped whole under `chainLock`; the
-    audio thread only try-locks it. What a renderer keeps between blocks (filters,
+    audio thread only tries it, and other readers never keep it from the audio thread. What a renderer keeps between blocks (filters,
     envelopes, limiter, delay rings, plug-in instances of an offline render) is its own
     (engine/StripProcessor.h), so that no render disturbs another. */
 struct TrackLive
@@ -69,7 +69,7 @@ struct TrackLive
     std::atomic<float> sendA { -80.0f }, sendB { -80.0f };
     std::atomic<bool> limiter { true };
     std::atomic<float> ceiling { -1.0f };
-    juce::SpinLock chainLock;
+    ChainLock chainLock;
     std::shared_ptr<InsertChain> chain;
     std::vector<PendingInsert> pendingInserts;
     std::atomic<bool> armed { false };
@@ -82,9 +82,8 @@ struct TrackLive
     /** Installs a new insert chain; the replaced one is retired. Message thread. */
     void setChain (std::shared_ptr<InsertChain> newChain);
 
-    /** The installed chain (null when none). The message thread, which alone installs
-        chains, reads it as it is; other threads read it under the chain lock. Not for the
-        audio thread, which only try-locks. */
+    /** The installed chain (null when none), read under the chain lock (shared with the
+        other readers). Not for the audio thread, which only tries the lock. */
     std::shared_ptr<InsertChain> currentChain() const;
 
     /** True when the chain holds an insert that is not bypassed and is not a built-in

@@ -53,7 +53,7 @@ TEST (StripProcessor, LiveRunsOnlyTheSoundingSlotsOfTheStripsChain)
     EXPECT_EQ (&live.meters(), &strip->meters) << "the live processor raises the strip's meters";
 }
 
-TEST (StripProcessor, LiveLeavesTheBlockDryWhileTheLockOrASlotIsBusy)
+TEST (StripProcessor, LiveLeavesTheBlockDryOnlyWhileAChainIsInstalledOrASlotPrepared)
 {
     auto strip = std::make_shared<TrackLive>();
     auto chain = std::make_shared<InsertChain>();
@@ -63,12 +63,19 @@ TEST (StripProcessor, LiveLeavesTheBlockDryWhileTheLockOrASlotIsBusy)
     StripProcessor live (strip);
     juce::MidiBuffer midi;
 
+    // Another reader shares the lock: the block runs.
     auto buffer = ones (64);
-    {
-        const juce::SpinLock::ScopedLockType held (strip->chainLock);
-        live.runInserts (buffer, 64, midi);
-        EXPECT_EQ (live.insertLatency (true), 0) << "the audio thread only try-locks";
-    }
+    strip->chainLock.read();
+    live.runInserts (buffer, 64, midi);
+    strip->chainLock.endRead();
+    EXPECT_FLOAT_EQ (buffer.getSample (0, 10), 0.25f);
+
+    // A chain being installed: the block passes dry.
+    buffer = ones (64);
+    strip->chainLock.write();
+    live.runInserts (buffer, 64, midi);
+    EXPECT_EQ (live.insertLatency (true), 0) << "the audio thread only tries the lock";
+    strip->chainLock.endWrite();
     EXPECT_FLOAT_EQ (buffer.getSample (0, 10), 1.0f);
 
     // The message thread has the first slot (preparing it): only that one passes dry.
