@@ -90,17 +90,21 @@ struct MixSession
                     seen.insert (id);
                 overlaps += p->overlaps.load();
                 realtimeBlocks += p->blocks.load() - p->nonRealtimeBlocks.load();
+                ++gone;
             };
             ++madeCount;
         };
     }
+
+    // Every instance made is gone: a render on a job thread hands them to this one.
+    bool allGone() { return runMessageLoopUntil ([this] { return gone.load() == madeCount.load(); }, 10000); }
 
     // Forgets what the instances of earlier renders saw.
     void forget()
     {
         const std::lock_guard<std::mutex> lock (seenLock);
         seen.clear();
-        overlaps = realtimeBlocks = madeCount = 0;
+        overlaps = realtimeBlocks = madeCount = gone = 0;
     }
 
     std::set<std::thread::id> threads() const
@@ -114,7 +118,7 @@ struct MixSession
     std::vector<GainTestProcessor*> inserts;   // the live instances
     mutable std::mutex seenLock;
     std::set<std::thread::id> seen;
-    std::atomic<int> overlaps { 0 }, realtimeBlocks { 0 }, madeCount { 0 };
+    std::atomic<int> overlaps { 0 }, realtimeBlocks { 0 }, madeCount { 0 }, gone { 0 };
 };
 
 // 32 tracks through the dialogue strip with volume, pan and send automation; sends to
@@ -201,6 +205,7 @@ TEST (OfflineRenderer, EveryThreadCountGivesTheSameFile)
         const auto file = folder.getChildFile ("mix" + juce::String (threads) + ".wav");
         juce::String message;
         ASSERT_TRUE (mixOnJobThread (*mix.session, file, threads, message)) << threads << " threads: " << message;
+        ASSERT_TRUE (mix.allGone());
 
         juce::MemoryBlock bytes;
         ASSERT_TRUE (file.loadFileAsData (bytes));
@@ -343,5 +348,5 @@ TEST (OfflineRenderer, ParallelMixdownWhileTheEnginePlays)
         ASSERT_TRUE (playingFile.loadFileAsData (playing));
         EXPECT_TRUE (quiet == playing) << "the playing engine changed the mix-down";
     }
-    runMessageLoopFor (20);
+    EXPECT_TRUE (mix.allGone());
 }

@@ -423,7 +423,7 @@ TEST (ExportAudio, PackageWhileLivePlaybackKeepsItsPlugIns)
     }
 
     live.reset();
-    runMessageLoopFor (50);   // the exports' instances go on this thread
+    ASSERT_TRUE (copies.waitUntilGone());   // the exports' instances go on this thread
 
     EXPECT_EQ (counted.overlaps.load(), 0);
     EXPECT_GT (counted.blocks.load(), 0) << "live playback ran its insert";

@@ -92,7 +92,7 @@ TEST (ExportEngine, OneTrackRenderIsTheTrackAloneBeforeItsFader)
 
     // An instance of the track's insert ran offline; the buses' inserts had none, and no
     // live instance ran.
-    runMessageLoopFor (20);   // the render's instances go on this thread
+    ASSERT_TRUE (copies.waitUntilGone());   // the render's instances go on this thread
     EXPECT_EQ (copies.made.load(), 1);
     EXPECT_GT (copies.blocks.load(), 0);
     EXPECT_EQ (copies.realtimeBlocks.load(), 0);

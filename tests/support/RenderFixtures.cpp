@@ -1,5 +1,7 @@
 #include "support/RenderFixtures.h"
 
+#include "support/MessageLoop.h"
+
 #include <gtest/gtest.h>
 
 namespace vesk::test
@@ -79,8 +81,14 @@ CountingMaker::CountingMaker (int busyMicroseconds)
             blocks += instance->blocks.load();
             realtimeBlocks += instance->blocks.load() - instance->nonRealtimeBlocks.load();
             overlaps += instance->overlaps.load();
+            ++gone;
         };
     };
+}
+
+bool CountingMaker::waitUntilGone (int timeoutMs)
+{
+    return runMessageLoopUntil ([this] { return gone.load() == made.load(); }, timeoutMs);
 }
 
 std::shared_ptr<InsertSlot> gainSlot (float gain, int latency, bool ready)

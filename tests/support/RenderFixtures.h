@@ -52,8 +52,12 @@ struct CountingMaker
 {
     explicit CountingMaker (int busyMicroseconds = 0);
 
+    /** Runs the message loop until every instance made is gone (a render that ended on
+        another thread hands them to this one); false after timeoutMs. Message thread. */
+    bool waitUntilGone (int timeoutMs = 10000);
+
     GainTestMaker maker;
-    std::atomic<int> made { 0 }, blocks { 0 }, realtimeBlocks { 0 }, overlaps { 0 };
+    std::atomic<int> made { 0 }, gone { 0 }, blocks { 0 }, realtimeBlocks { 0 }, overlaps { 0 };
 };
 
 /** A ready slot, in no chain, running a new GainTestProcessor (with no maker). */
