@@ -77,7 +77,7 @@ void StripProcessor::runInserts (juce::AudioBuffer<float>& buffer, int numSample
         return;
     }
 
-    if (! model->chainLock.tryRead())
+    if (! model->chainLock.mayHaveSlots() || ! model->chainLock.tryRead())
         return;
     const auto current = model->chain;
     model->chainLock.endRead();
@@ -108,7 +108,7 @@ int StripProcessor::insertLatency (bool fromAudioThread) const noexcept
     std::shared_ptr<InsertChain> current;
     if (fromAudioThread)
     {
-        if (! model->chainLock.tryRead())
+        if (! model->chainLock.mayHaveSlots() || ! model->chainLock.tryRead())
             return 0;
         current = model->chain;
         model->chainLock.endRead();

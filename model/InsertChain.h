@@ -146,8 +146,14 @@ public:
 
     void endWrite() noexcept { state.store (0); }
 
+    /** Set by the writer, under the lock, to whether the chain it installed holds a slot;
+        lets the audio thread pass a strip without inserts without touching the lock. */
+    void noteSlots (bool any) noexcept { slots.store (any, std::memory_order_relaxed); }
+    bool mayHaveSlots() const noexcept { return slots.load (std::memory_order_relaxed); }
+
 private:
     std::atomic<int> state { 0 };   // readers sharing it, or -1 while written
+    std::atomic<bool> slots { false };
 };
 
 } // namespace vesk

@@ -53,6 +53,7 @@ std::shared_ptr<TrackLive> freshStrip (const TrackLive& source, std::vector<Slot
             copy->pendingState = slot->currentState();
         copied->slots.push_back (std::move (copy));
     }
+    strip->chainLock.noteSlots (! copied->slots.empty());
     strip->chain = std::move (copied);   // the strip is not shared yet
     return strip;
 }

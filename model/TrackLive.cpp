@@ -18,6 +18,7 @@ void TrackLive::setChain (std::shared_ptr<InsertChain> newChain)
 
     chainLock.write();
     chain.swap (newChain);
+    chainLock.noteSlots (chain != nullptr && ! chain->slots.empty());
     chainLock.endWrite();
 
     // newChain now holds the replaced chain
