@@ -11,7 +11,6 @@ namespace vesk
 {
 
 class RenderGraph;
-class StripProcessor;
 struct Track;
 
 /** Working memory of one renderer of the session, created once per engine or offline

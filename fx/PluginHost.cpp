@@ -77,10 +77,7 @@ juce::File realPath (const juce::File& file)
    #endif
     return {};
 }
-} // namespace
 
-namespace
-{
 // The maker of the host's slots. Stateless: a VST3 format object is made for every
 // instance (the loaded modules are kept by JUCE, not by the format).
 class HostInsertMaker : public InsertMaker

@@ -46,9 +46,10 @@ struct StripView
 
     Settings are atomics written by the message thread and read by the renderers while
     they run. The insert chain is an immutable list swapped whole under `chainLock`; the
-    audio thread only tries it, and other readers never keep it from the audio thread. What a renderer keeps between blocks (filters,
-    envelopes, limiter, delay rings, plug-in instances of an offline render) is its own
-    (engine/StripProcessor.h), so that no render disturbs another. */
+    audio thread only tries it, and other readers never keep it from the audio thread.
+    What a renderer keeps between blocks (filters, envelopes, limiter, delay rings, the
+    plug-in instances of an offline render) is its own (engine/StripProcessor.h), so that
+    no render disturbs another. */
 struct TrackLive
 {
     TrackLive();
