@@ -1,4 +1,5 @@
 #include "app/QuilloryApplication.h"
+#include "app/AnalysisModes.h"
 #include "app/CommandLine.h"
 #include "selftest/SelfTest.h"
 #include "ui/dialogs/Language.h"
@@ -71,6 +72,14 @@ bool QuilloryApplication::runConsoleMode (const juce::StringArray& tokens)
             finish (commandLine::listCues (match.arguments (tokens, true), std::cout));
             return true;
 
+        case Mode::level:
+            finish (commandLine::analyseLevel (match.arguments (tokens, true), std::cout));
+            return true;
+
+        case Mode::gender:
+            finish (commandLine::analyseGender (match.arguments (tokens, true), std::cout));
+            return true;
+
         case Mode::selfTest:
             startSelfTest (match.arguments (tokens, false));
             return true;
@@ -88,9 +97,7 @@ bool QuilloryApplication::runConsoleMode (const juce::StringArray& tokens)
             return true;
 
         case Mode::separate:
-        case Mode::level:
         case Mode::midiListen:
-        case Mode::gender:
         case Mode::videoBench:
             break;
     }
@@ -133,7 +140,7 @@ QuilloryApplication::MainWindow::MainWindow()
 {
     setUsingNativeTitleBar (true);
     auto component = std::make_unique<vesk::MainComponent>();
-    component->onTitleChanged = [this] (const juce::String& title) { setName (title); };
+    component->setTitleListener ([this] (const juce::String& title) { setName (title); });
     component->updateWindowTitle();
     setContentOwned (component.release(), true);
     setResizable (true, true);

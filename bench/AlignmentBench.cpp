@@ -2,11 +2,14 @@
 // message thread: whole clip with a 10 s reach (a 30 s window) and with the dialog's
 // default 1.5 s, and phrase by phrase with the same reaches. Arguments: reach in ms. The
 // take is a copy of ten seconds of the guide; in wholeClipSlower it is said 6 % slower, so
-// that the search tries other tempos too.
+// that the search tries other tempos too; in phrasesRepaced its pauses are 0.6 and 1.5
+// times the guide's in turn, so that the whole take fits poorly and each phrase is
+// searched on its own.
 
+#include "dsp/AudioAnalysis.h"
+#include "dsp/Wsola.h"
 #include "model/Project.h"
 #include "model/TrackRole.h"
-#include "dsp/Wsola.h"
 #include "processing/GuideAlignment.h"
 
 #include <benchmark/benchmark.h>
@@ -41,9 +44,29 @@ std::shared_ptr<Asset> speech (int seconds, int seed)
     return asset;
 }
 
+// Ten seconds of the guide from `from` with the pauses between its phrases made 0.6 and
+// 1.5 times as long in turn.
+juce::AudioBuffer<float> repaced (const juce::AudioBuffer<float>& guide, int from)
+{
+    const auto phrases = findPhrases (guide, from, 10 * second, rate, -40.0f, 0.2, 0.0);
+    juce::AudioBuffer<float> take (1, 15 * second);
+    take.clear();
+    juce::int64 at = 0, previousEnd = 0;
+    for (size_t k = 0; k < phrases.size(); ++k)
+    {
+        const auto [begin, end] = phrases[k];
+        at += (juce::int64) ((double) (begin - previousEnd) * (k % 2 == 0 ? 0.6 : 1.5));
+        take.copyFrom (0, (int) at, guide, 0, from + (int) begin, (int) (end - begin));
+        at += end - begin;
+        previousEnd = end;
+    }
+    take.setSize (1, (int) at + second / 2, true);
+    return take;
+}
+
 struct Scene
 {
-    explicit Scene (double slower = 1.0)
+    explicit Scene (double slower = 1.0, bool repace = false)
     {
         formats.registerBasicFormats();
         auto& tracks = project.session.tracks;
@@ -55,7 +78,8 @@ struct Scene
 
         // The take: ten seconds of the guide, 137 ms late.
         auto take = std::make_shared<Asset>();
-        take->buffer = wsolaStretch (guide->buffer, 20 * second, (int) std::lround (10 * second / slower), slower, rate);
+        take->buffer = repace ? repaced (guide->buffer, 20 * second)
+                              : wsolaStretch (guide->buffer, 20 * second, (int) std::lround (10 * second / slower), slower, rate);
         take->buffer.applyGain (0.7f);
         tracks[1].clips.push_back (clip (2, take, 20 * second + 6576, 0, take->buffer.getNumSamples()));
     }
@@ -94,9 +118,9 @@ void wholeClipAt (benchmark::State& state, double slower)
 void wholeClip (benchmark::State& state) { wholeClipAt (state, 1.0); }
 void wholeClipSlower (benchmark::State& state) { wholeClipAt (state, 1.06); }
 
-void phrases (benchmark::State& state)
+void phrasesOf (benchmark::State& state, bool repace)
 {
-    Scene scene;
+    Scene scene (1.0, repace);
     const auto reach = (double) state.range (0) / 1000.0;
     std::vector<PhraseAlignResult> results;
     for (auto _ : state)
@@ -104,11 +128,17 @@ void phrases (benchmark::State& state)
         alignPhrasesToGuide (results, scene.project, { 2 }, reach, 0.55);
         benchmark::DoNotOptimize (results.data());
     }
-    if (results.size() != 1 || results[0].matched == 0)
-        state.SkipWithError ("no phrase was matched");
+    if (results.size() != 1 || results[0].newStart < 0)
+        state.SkipWithError (("the take was not aligned: " + (results.empty() ? juce::String() : results[0].note)).toRawUTF8());
+    else
+        state.counters["placed"] = (double) results[0].matched / (double) results[0].phrases;
 }
+
+void phrases (benchmark::State& state) { phrasesOf (state, false); }
+void phrasesRepaced (benchmark::State& state) { phrasesOf (state, true); }
 } // namespace
 
 BENCHMARK (wholeClip)->Arg (10000)->Arg (1500)->Unit (benchmark::kMillisecond);
 BENCHMARK (wholeClipSlower)->Arg (10000)->Arg (1500)->Unit (benchmark::kMillisecond);
 BENCHMARK (phrases)->Arg (10000)->Arg (1500)->Unit (benchmark::kMillisecond);
+BENCHMARK (phrasesRepaced)->Arg (10000)->Arg (1500)->Unit (benchmark::kMillisecond);

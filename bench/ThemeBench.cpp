@@ -82,7 +82,7 @@ void themeEditorSliderStep (benchmark::State& state)
         return;
     setenv ("JACK_DEFAULT_SERVER", "quillory-bench-no-server", 1);
     OpenWindows open;
-    auto* editor = dynamic_cast<ThemeEditor*> (open.main.themeEditorWindow->getContentComponent());
+    auto* editor = dynamic_cast<ThemeEditor*> (open.main.getToolWindows().themeEditor.get()->getContentComponent());
     int step = 0;
     for (auto _ : state)
         editor->hueSlider.setValue ((++step & 1) != 0 ? 10.0 : 0.0, juce::sendNotificationSync);

@@ -18,13 +18,15 @@ struct Biquad
     /** Clears the history, keeps the coefficients. */
     void reset() noexcept { z1 = z2 = 0.0; }
 
-    float processSample (float input) noexcept
+    float processSample (float input) noexcept { return (float) process (input); }
+
+    /** One sample in and out at full precision, for chains of sections. */
+    double process (double x) noexcept
     {
-        const double x = input;
         const double y = coeffs.b0 * x + z1;
         z1 = coeffs.b1 * x - coeffs.a1 * y + z2;
         z2 = coeffs.b2 * x - coeffs.a2 * y;
-        return (float) y;
+        return y;
     }
 
     void processSamples (float* samples, int numSamples) noexcept

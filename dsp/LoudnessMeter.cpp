@@ -1,4 +1,5 @@
 #include "dsp/LoudnessMeter.h"
+#include "dsp/KWeighting.h"
 
 #include <algorithm>
 #include <cmath>
@@ -67,39 +68,13 @@ void makeIdentity (SectionType& s) noexcept
 }
 
 template <typename SectionType>
-void designShelf (SectionType& s, double fs) noexcept
+void design (SectionType& s, const vesk::BiquadCoeffs& c) noexcept
 {
-    constexpr double f0 = 1681.974450955533;
-    if (! belowNyquist (f0, fs))
-        return makeIdentity (s);
-
-    const double k = std::tan (pi * f0 / fs);
-    const double vh = std::pow (10.0, 3.999843853973347 / 20.0);
-    const double vb = std::pow (vh, 0.4996667741545416);
-    const double q = 0.7071752369554196;
-    const double a0 = 1.0 + k / q + k * k;
-    s.b0 = (vh + vb * k / q + k * k) / a0;
-    s.b1 = 2.0 * (k * k - vh) / a0;
-    s.b2 = (vh - vb * k / q + k * k) / a0;
-    s.a1 = 2.0 * (k * k - 1.0) / a0;
-    s.a2 = (1.0 - k / q + k * k) / a0;
-}
-
-template <typename SectionType>
-void designKHighPass (SectionType& s, double fs) noexcept
-{
-    constexpr double f0 = 38.13547087602444;
-    if (! belowNyquist (f0, fs))
-        return makeBlocking (s);
-
-    const double k = std::tan (pi * f0 / fs);
-    const double q = 0.5003270373238773;
-    const double a0 = 1.0 + k / q + k * k;
-    s.b0 = 1.0;
-    s.b1 = -2.0;
-    s.b2 = 1.0;
-    s.a1 = 2.0 * (k * k - 1.0) / a0;
-    s.a2 = (1.0 - k / q + k * k) / a0;
+    s.b0 = c.b0;
+    s.b1 = c.b1;
+    s.b2 = c.b2;
+    s.a1 = c.a1;
+    s.a2 = c.a2;
 }
 
 template <typename SectionType>
@@ -248,10 +223,10 @@ Meter::Meter() = default;
 
 void Meter::prepare (double sampleRate)
 {
-    designShelf (sections[shelfL], sampleRate);
-    designShelf (sections[shelfR], sampleRate);
-    designKHighPass (sections[highPassL], sampleRate);
-    designKHighPass (sections[highPassR], sampleRate);
+    design (sections[shelfL], vesk::kWeightingShelf (sampleRate));
+    design (sections[shelfR], vesk::kWeightingShelf (sampleRate));
+    design (sections[highPassL], vesk::kWeightingHighPass (sampleRate));
+    design (sections[highPassR], vesk::kWeightingHighPass (sampleRate));
     designSpeechBand (sections[speechHighPass], 300.0, sampleRate, true);
     designSpeechBand (sections[speechLowPass], 3400.0, sampleRate, false);
 

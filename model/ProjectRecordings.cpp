@@ -3,6 +3,7 @@
 #include "media/AssetLoader.h"
 #include "model/EditScope.h"
 #include "model/JobStatus.h"
+#include "model/TakeFileName.h"
 
 #include <algorithm>
 
@@ -39,13 +40,6 @@ void noteFilesLeftBehind (const std::vector<Item>& items, const std::vector<std:
         if (assets[i] != nullptr)
             errors.add (TRANS ("La sessione e' cambiata durante il caricamento: il file resta in ")
                         + items[i].file.getFullPathName());
-}
-
-juce::String takeAssetName (const juce::String& pattern, int takeNo)
-{
-    if (pattern.contains ("{take}"))
-        return pattern.replace ("{take}", juce::String (takeNo));
-    return pattern + "_T" + juce::String (takeNo);
 }
 } // namespace
 

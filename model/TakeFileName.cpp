@@ -1,7 +1,22 @@
 #include "model/TakeFileName.h"
+#include "model/Project.h"
 
 namespace vesk
 {
+
+juce::String takeSessionName (const Project& project)
+{
+    return project.currentFile == juce::File() ? TRANS ("Sessione") : project.currentFile.getFileNameWithoutExtension();
+}
+
+juce::File takeRecordingFile (const Project& project, int cueNumber, const juce::String& trackName, const juce::String& stamp)
+{
+    auto name = takeSessionName (project);
+    if (cueNumber > 0)
+        name << "_ADR" << cueNumber;
+    name << "_" << trackName << "_" << stamp;
+    return project.mediaFolder ("Registrazioni").getChildFile (juce::File::createLegalFileName (name) + ".wav");
+}
 
 juce::String takeFileName (const juce::String& pattern, const AdrCue& cue, const juce::String& projectName)
 {
@@ -26,6 +41,13 @@ juce::String takeFileName (const juce::String& pattern, const AdrCue& cue, const
         name = name.replace ("__", "_");
 
     return name.trimCharactersAtStart ("_ ").trimCharactersAtEnd ("_ ");
+}
+
+juce::String takeAssetName (const juce::String& pattern, int takeNo)
+{
+    if (pattern.contains ("{take}"))
+        return pattern.replace ("{take}", juce::String (takeNo));
+    return pattern + "_T" + juce::String (takeNo);
 }
 
 } // namespace vesk

@@ -15,6 +15,7 @@ struct Segment
     juce::int64 length = 0;
     bool female = false;
     bool uncertain = false;
+    float pitchHz = 0.0f;     // median pitch of its voiced frames, 0 when none
 };
 
 /** True when the list holds at least one female and one male segment. */

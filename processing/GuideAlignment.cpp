@@ -35,9 +35,23 @@ struct Attempt
     const Clip* clip = nullptr;
     juce::int64 from = 0;      // the window's first timeline sample
     std::optional<GuideComparison> comparison;   // with the two renders
+    juce::int64 reach = 0;     // the maximum shift, samples
     GuideMatch match;
-    juce::String note;         // why the clip is not aligned; empty when it is matched
+    bool similar = false;      // the whole take matched with the minimum similarity
+    juce::String note;         // why the clip cannot be aligned; empty when it was compared
+
+    // The lag the whole take's fit gives a position of it, at its tempo about the middle of its speech.
+    juce::int64 lagAt (juce::int64 position) const
+    {
+        const auto& span = comparison->takeSpan();
+        return std::llround (match.lag + (double) (position - (span.start + span.end) / 2) * (match.tempo - 1.0));
+    }
 };
+
+juce::String lowSimilarity (double similarity)
+{
+    return TRANS ("somiglianza troppo bassa (") + juce::String (similarity, 2) + ")";
+}
 
 Attempt matchClip (Project& project, const std::vector<const Clip*>& guideClips, juce::int64 clipId,
                    double maxShiftSeconds, double minSimilarity)
@@ -75,18 +89,17 @@ Attempt matchClip (Project& project, const std::vector<const Clip*>& guideClips,
 
     attempt.clip = clip;
     attempt.from = from;
+    attempt.reach = margin;
     attempt.comparison.emplace (renderClipsMono (near, from, to - from), renderClipsMono ({ clip }, from, to - from), rate);
     attempt.match = matchToGuide (*attempt.comparison, rate, maxShiftSeconds);
-
-    if (! attempt.match.found || attempt.match.similarity < minSimilarity)
-        attempt.note = TRANS ("somiglianza troppo bassa (") + juce::String (attempt.match.similarity, 2) + ")";
+    attempt.similar = attempt.match.found && attempt.match.similarity >= minSimilarity;
     return attempt;
 }
 
 double limitShift (double seconds) { return seconds >= 0.0 ? seconds : 0.0; }   // NaN too
 
 // The frame both modes share: one result per id, in order, whose note tells a refusal;
-// `aligned` goes on with each clip that matched. No guide clip at all: no result.
+// `aligned` goes on with each clip compared with the guide. No guide clip at all: no result.
 template <typename Result, typename Aligned>
 void alignEach (std::vector<Result>& results, Project& project, const std::vector<juce::int64>& clipIds,
                 double maxShiftSeconds, double minSimilarity, Aligned aligned)
@@ -136,15 +149,13 @@ std::optional<std::pair<juce::int64, juce::int64>> matchedGuideSpeech (const Att
     const auto length = span.end - span.start;
     const auto part = std::min (samplesOf (rate, 0.35), length / 2);
     const auto pause = samplesOf (rate, 0.15);
-    const auto middle = (span.start + span.end) / 2;
     const auto tempo = attempt.match.tempo;
-    const auto lag = (juce::int64) std::llround (attempt.match.lag);
     const auto reach = length / 8 + samplesOf (rate, 0.05);
 
     // Where each edge goes if the whole take keeps its tempo about its middle; then the
     // edge itself (60 ms of speech and the pause) pins it down within 20 ms.
     const auto& comparison = *attempt.comparison;
-    const auto expected = [&] (juce::int64 edge) { return lag + std::llround ((double) (edge - middle) * (tempo - 1.0)); };
+    const auto expected = [&attempt] (juce::int64 edge) { return attempt.lagAt (edge); };
     const auto edge = samplesOf (rate, 0.06), close = samplesOf (rate, 0.02);
     auto head = edgeLag (comparison, span.start - pause, span.start + part, expected (span.start), reach, tempo, span.start);
     auto tail = edgeLag (comparison, span.end - part, span.end + pause, expected (span.end), reach, tempo, span.end);
@@ -155,6 +166,146 @@ std::optional<std::pair<juce::int64, juce::int64>> matchedGuideSpeech (const Att
     if (! head || ! tail || span.end + *tail <= span.start + *head)
         return std::nullopt;
     return std::make_pair (span.start + *head, span.end + *tail);
+}
+
+// A take phrase [start, end) and where it goes in the guide, window positions.
+struct PlacedPhrase
+{
+    juce::int64 start = 0, end = 0, target = 0, targetEnd = 0;
+};
+
+struct PlacedPhrases
+{
+    std::vector<PlacedPhrase> phrases;
+    double similarity = 0.0;   // the phrases' similarities weighted by their length, 0 for those not placed
+    bool enough = false;       // half of the take's speech or more was placed, two phrases of
+                               // 1.2 s or more among them when the take has two such
+};
+
+// Places the take's phrases one by one on the guide, each (with 0.15 s of the pauses
+// around it) searched over the maximum shift about where it is expected; its best fit
+// must lie near there and stand clear of every other fit by the minimum similarity.
+// - The first phrase placed must be 1.2 s long or more (a shorter one fits too many places
+//   by chance) and fit at both ends; it may lie anywhere within the shift. A shorter one may
+//   come first only where the whole take matched, within 0.3 s of where that match puts it.
+// - Every later phrase is expected where the last placed one put its end, the pause before
+//   it differing from the guide's by up to its own length and 0.3 s more, and must land
+//   60 ms or more after that end; the phrases before the first placed one the same way
+//   backwards from it.
+// - Its first 0.3 s must fit the guide within 20 ms of where the whole phrase put them (and
+//   2 % of their distance from its middle: the step of its tempo). Its end fits where its
+//   last 0.3 s fit when they agree the same way and the phrase's length changes by
+//   0.85..1.2; otherwise the phrase keeps its length.
+PlacedPhrases placePhrases (const Attempt& attempt, const std::vector<std::pair<juce::int64, juce::int64>>& phrases,
+                            double minSimilarity, double rate)
+{
+    const auto& comparison = *attempt.comparison;
+    const auto reach = attempt.reach, window = (juce::int64) comparison.take().getNumSamples();
+    const auto edge = samplesOf (rate, 0.3), pause = samplesOf (rate, 0.15), lone = samplesOf (rate, 1.2);
+    const auto edgeReach = samplesOf (rate, 0.25), agree = samplesOf (rate, 0.02);
+    const auto apart = samplesOf (rate, 0.06), slack = samplesOf (rate, 0.3);
+    const auto agrees = [agree] (juce::int64 lag, juce::int64 expected, juce::int64 distance)
+    { return std::abs (lag - expected) <= agree + (juce::int64) (0.02 * (double) std::abs (distance)); };
+
+    struct Place
+    {
+        PlacedPhrase phrase;
+        double similarity = 0.0;
+        bool bothEnds = false;   // its end fits where the whole phrase puts it too
+    };
+    const auto place = [&] (juce::int64 ts, juce::int64 te, juce::int64 expected, juce::int64 near) -> std::optional<Place>
+    {
+        // Lags that keep the phrase inside the guide's window.
+        const auto fit = comparison.locate (ts - pause, te + pause, std::max (expected - reach, pause - ts),
+                                            std::min (expected + reach, window - te - pause), true);
+        const auto similarity = fit.similarity();
+        const auto startLag = fit.lagAt (ts);
+
+        if (! fit.found || similarity < minSimilarity || std::abs (startLag - expected) > near)
+            return std::nullopt;
+
+        const auto head = edgeLag (comparison, ts - pause, std::min (te, ts + edge), startLag, edgeReach, fit.ratio, ts);
+        if (! head || ! agrees (*head, startLag, ts - fit.about))
+            return std::nullopt;
+
+        Place found { { ts, te, ts + *head, ts + *head + (te - ts) }, similarity, false };
+        const auto endLag = fit.lagAt (te);
+        const auto tail = edgeLag (comparison, std::max (ts, te - edge), te + pause, endLag, edgeReach, fit.ratio, te);
+        if (tail && agrees (*tail, endLag, te - fit.about))
+        {
+            const auto ratio = (double) (te + *tail - found.phrase.target) / (double) (te - ts);
+            found.bothEnds = ratio >= 0.85 && ratio <= 1.2;
+            if (found.bothEnds)
+                found.phrase.targetEnd = te + *tail;
+        }
+        return found;
+    };
+
+    std::vector<std::optional<Place>> at (phrases.size());
+    std::optional<size_t> first, last;
+    for (size_t i = 0; i < phrases.size(); ++i)
+    {
+        const auto [ts, te] = phrases[i];
+        std::optional<Place> found;
+        if (last)
+        {
+            const auto& before = at[*last]->phrase;
+            found = place (ts, te, before.targetEnd - before.end, std::min (reach, slack + (ts - before.end)));
+            if (found && found->phrase.target < before.targetEnd + apart)
+                found.reset();
+        }
+        else if (te - ts >= lone)
+        {
+            found = place (ts, te, 0, reach);
+            if (found && ! found->bothEnds)
+                found.reset();
+        }
+        else if (attempt.similar)
+        {
+            found = place (ts, te, attempt.lagAt (ts), slack);
+        }
+
+        if (found)
+        {
+            at[i] = found;
+            last = i;
+            first = first.value_or (i);
+        }
+    }
+
+    for (auto i = first.value_or (0), next = i; i-- > 0;)
+    {
+        const auto [ts, te] = phrases[i];
+        const auto& after = at[next]->phrase;
+        auto found = place (ts, te, after.target - after.start, std::min (reach, slack + (after.start - te)));
+        if (found && found->phrase.targetEnd + apart <= after.target)
+        {
+            at[i] = found;
+            next = i;
+        }
+    }
+
+    PlacedPhrases placed;
+    double weighted = 0.0;
+    juce::int64 speech = 0, placedSpeech = 0;
+    for (size_t i = 0; i < phrases.size(); ++i)
+    {
+        const auto length = phrases[i].second - phrases[i].first;
+        speech += length;
+        if (at[i])
+        {
+            placed.phrases.push_back (at[i]->phrase);
+            weighted += at[i]->similarity * (double) length;
+            placedSpeech += length;
+        }
+    }
+    placed.similarity = speech > 0 ? weighted / (double) speech : 0.0;
+
+    // One sentence may fit another's loudness by chance; two in a row do not.
+    const auto sentences = (size_t) std::count_if (phrases.begin(), phrases.end(), [lone] (const auto& p)
+                                                   { return p.second - p.first >= lone; });
+    placed.enough = placedSpeech > 0 && 2 * placedSpeech >= speech && placed.phrases.size() >= std::min ((size_t) 2, sentences);
+    return placed;
 }
 } // namespace
 
@@ -168,6 +319,12 @@ void alignClipsToGuide (std::vector<AlignResult>& results, Project& project, con
 
     alignEach (results, project, clipIds, maxShiftSeconds, minSimilarity, [&] (AlignResult& r, const Attempt& attempt)
     {
+        if (! attempt.similar)
+        {
+            r.note = lowSimilarity (r.similarity);
+            return;
+        }
+
         const auto& clip = *attempt.clip;
         auto position = std::max ((juce::int64) 0, (juce::int64) std::llround (attempt.match.lag) + clip.start);
 
@@ -220,68 +377,42 @@ void alignPhrasesToGuide (std::vector<PhraseAlignResult>& results, Project& proj
     {
         const auto& clip = *attempt.clip;
         const auto& comparison = *attempt.comparison;
-        const auto shift = (juce::int64) std::llround (attempt.match.lag);
-        r.newStart = std::max ((juce::int64) 0, shift + clip.start);
+        const auto window = (juce::int64) comparison.take().getNumSamples();
 
-        // Speech is what rises above each one's own background: an underscore under the
-        // guide is not a phrase.
-        const auto window = (juce::int64) comparison.guide().getNumSamples();
-        const auto guidePhrases = findPhrases (comparison.guide(), 0, window, rate, comparison.guideThreshold(), 0.2, 0.0);
-        auto takePhrases = findPhrases (comparison.take(), 0, window, rate, comparison.takeThreshold(), 0.2, 0.0);
-
+        // The take's phrases, found above its own background.
+        auto takePhrases = findPhrases (comparison.take(), 0, window, rate, comparison.takeOwnThreshold(), 0.2, 0.0);
         const auto shortest = (juce::int64) (rate * 0.12);
         takePhrases.erase (std::remove_if (takePhrases.begin(), takePhrases.end(),
                                            [shortest] (const auto& p) { return p.second - p.first < shortest; }),
                            takePhrases.end());
         r.phrases = (int) takePhrases.size();
 
-        // Each take phrase goes to the guide phrase after the last match that it overlaps
-        // most, once shifted, when the take's own sound agrees: its first 0.3 s must fit the
-        // guide where the phrase is to start, and its last 0.3 s where it is to end, or the
-        // phrase only moves.
-        const auto edge = samplesOf (rate, 0.3), pause = samplesOf (rate, 0.15);
-        const auto reach = samplesOf (rate, 0.25), agree = samplesOf (rate, 0.02);
-        const auto supports = [&] (juce::int64 from, juce::int64 to, juce::int64 move)
+        const auto placed = placePhrases (attempt, takePhrases, minSimilarity, rate);
+        r.matched = (int) placed.phrases.size();
+        if (! takePhrases.empty())
+            r.similarity = placed.similarity;
+
+        // The take is aligned when half of its speech or more found its place; a take
+        // without phrases (a lone syllable) when it matched as a whole.
+        if (! (takePhrases.empty() ? attempt.similar : placed.enough))
         {
-            const auto lag = edgeLag (comparison, from, to, move, reach);
-            return lag && std::abs (*lag - move) <= agree;
-        };
-
-        std::vector<warp::Anchor> anchors;
-        size_t firstCandidate = 0;
-        for (auto [ts, te] : takePhrases)
-        {
-            auto pick = guidePhrases.size();
-            double pickScore = 0.4;
-            for (auto g = firstCandidate; g < guidePhrases.size(); ++g)
-            {
-                const auto [gs, ge] = guidePhrases[g];
-                const auto overlap = std::min (ge, te + shift) - std::max (ts + shift, gs);
-                const auto score = (double) overlap / (double) std::max ((juce::int64) 1, std::min (ge - gs, te - ts));
-                if (score > pickScore)
-                {
-                    pickScore = score;
-                    pick = g;
-                }
-            }
-            if (pick == guidePhrases.size())
-                continue;
-
-            const auto [gs, ge] = guidePhrases[pick];
-            if (! supports (ts - pause, std::min (te, ts + edge), gs - ts))
-                continue;
-
-            const auto ratio = (double) (ge - gs) / (double) std::max ((juce::int64) 1, te - ts);
-            const bool fits = ratio >= 0.85 && ratio <= 1.2 && supports (std::max (ts, te - edge), te + pause, ge - te);
-            const auto targetEnd = fits ? ge : gs + (te - ts);
-
-            // Sources count from the clip's present start, targets from its new start.
-            anchors.push_back ({ attempt.from + ts - clip.start, attempt.from + gs - r.newStart });
-            anchors.push_back ({ attempt.from + te - clip.start, attempt.from + targetEnd - r.newStart });
-            ++r.matched;
-            firstCandidate = pick + 1;
+            r.note = lowSimilarity (r.similarity);
+            return;
         }
 
+        // The first placed phrase keeps its place in the moved clip.
+        const auto shift = placed.phrases.empty() ? (juce::int64) std::llround (attempt.match.lag)
+                                                  : placed.phrases.front().target - placed.phrases.front().start;
+        r.newStart = std::max ((juce::int64) 0, shift + clip.start);
+        r.offsetMs = (double) shift * 1000.0 / rate;
+
+        // Sources count from the clip's present start, targets from its new start.
+        std::vector<warp::Anchor> anchors;
+        for (auto& p : placed.phrases)
+        {
+            anchors.push_back ({ attempt.from + p.start - clip.start, attempt.from + p.target - r.newStart });
+            anchors.push_back ({ attempt.from + p.end - clip.start, attempt.from + p.targetEnd - r.newStart });
+        }
         r.anchors = warp::buildMap (std::move (anchors), clip.length, rate);
         r.note = juce::String (r.matched) + TRANS (" frasi su ") + juce::String (r.phrases) + TRANS (" agganciate alla guida");
     });

@@ -32,11 +32,11 @@ struct PhraseAlignResult
 {
     juce::int64 clipId = 0;
     int phrases = 0;              // take phrases kept for matching
-    int matched = 0;              // of those, the ones snapped to a guide phrase
-    juce::int64 newStart = -1;    // the clip's start after the whole-clip shift; -1: leave it
+    int matched = 0;              // of those, the ones placed on the guide
+    juce::int64 newStart = -1;    // the clip's start after its shift; -1: leave it
     std::vector<warp::Anchor> anchors;   // a warp map, from the clip's present and new start
-    double offsetMs = 0.0;
-    double similarity = 0.0;
+    double offsetMs = 0.0;        // the shift to newStart, or the whole take's lag when refused
+    double similarity = 0.0;      // the phrases' similarities by their length, 0 for those not placed
     juce::String note;
 };
 
@@ -52,11 +52,17 @@ struct PhraseAlignResult
 void alignClipsToGuide (std::vector<AlignResult>& results, Project& project, const std::vector<juce::int64>& clipIds,
                         double maxShiftSeconds, double minSimilarity, bool fitLength);
 
-/** Shifts each listed clip as alignClipsToGuide does and then snaps its phrases one by one
-    to the guide's phrases, as warp anchors for the caller's warp render. Speech is found
-    above each signal's own background, so music under the guide is no phrase, and a
-    phrase counts as matched only when its own sound fits the guide where it is to start.
-    Changes nothing. Message thread. */
+/** Places each listed clip's phrases one by one on the guide (the clips of the guide-role
+    tracks, muted or not), as warp anchors for the caller's warp render, so that a take
+    whose pauses or pace differ from the guide's lands sentence by sentence. The take's
+    phrases are found above its own background; each is matched by its own sound within
+    maxShiftSeconds, the first where it fits best, each later one near where the one before
+    put it, and counts only with minSimilarity and when its first 0.3 s fit where it is to
+    start. A take is aligned when half of its speech or more was placed (a take without
+    phrases, such as a lone syllable, when it matches as a whole): newStart shifts the clip
+    by the first placed phrase's move, the anchors move the others. The refusals are
+    those of alignClipsToGuide, the similarity being the phrases'. Changes nothing. Message
+    thread. */
 void alignPhrasesToGuide (std::vector<PhraseAlignResult>& results, Project& project,
                           const std::vector<juce::int64>& clipIds, double maxShiftSeconds, double minSimilarity);
 

@@ -142,6 +142,16 @@ int divideDown (juce::int64 x, int d) { return (int) (x >= 0 ? x / d : -((-x + d
 int divideUp (juce::int64 x, int d) { return -divideDown (-x, d); }
 } // namespace
 
+double SpanMatch::similarity() const noexcept
+{
+    return found ? juce::jlimit (0.0, 1.0, (best - second) / std::max (1.0 - second, 1.0e-9)) : 0.0;
+}
+
+juce::int64 SpanMatch::lagAt (juce::int64 position) const noexcept
+{
+    return lag + std::llround ((double) (position - about) * (ratio - 1.0));
+}
+
 std::vector<float> rmsEnvelope (const juce::AudioBuffer<float>& buffer, int window)
 {
     window = std::max (1, window);
@@ -234,10 +244,10 @@ GuideComparison::GuideComparison (juce::AudioBuffer<float> guideAudio, juce::Aud
     const auto contrast = std::min (g.speech - g.background, t.speech - t.background);
     depth = juce::jlimit (6.0f, 30.0f, contrast - 10.0f);
     const auto hold = std::max (depth + 3.0f, contrast - 6.0f);
+    ownTakeThreshold = t.speech - juce::jlimit (6.0f, 30.0f, t.speech - t.background - 10.0f);
 
-    guideSpeech = g.speech;
     takeSpeech = t.speech;
-    guideFloor = guideSpeech - hold;
+    guideFloor = g.speech - hold;
     takeFloor = takeSpeech - hold;
     holdAbove (guideCoarse, guideFloor);
     holdAbove (takeCoarse, takeFloor);
@@ -333,6 +343,7 @@ SpanMatch GuideComparison::locate (juce::int64 from, juce::int64 to, juce::int64
                                       guideCount, guideFloor, takeFloor);
 
     coarse.lag = (fine.found ? fine.lag - fineFrom + guideFirst : centre) * fineWindow;
+    coarse.about = about;
     return coarse;
 }
 
@@ -352,7 +363,7 @@ GuideMatch matchToGuide (const GuideComparison& comparison, double rate, double 
 
     match.found = true;
     match.lag = (double) found.lag;
-    match.similarity = juce::jlimit (0.0, 1.0, (found.best - found.second) / std::max (1.0 - found.second, 1.0e-9));
+    match.similarity = found.similarity();
     match.tempo = found.ratio;
     return match;
 }

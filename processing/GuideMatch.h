@@ -40,6 +40,14 @@ struct SpanMatch
     double best = -1.0;
     double second = 0.0;   // the highest other peak, never below 0
     double ratio = 1.0;    // how much longer the stretch was made to fit (GuideComparison::locate)
+    juce::int64 about = 0; // the take's sample it was made longer about (GuideComparison::locate)
+
+    /** How far the best score stands above the best other peak, relative to a perfect
+        match: (best - second) / (1 - second), 0..1; 0 when not found. */
+    double similarity() const noexcept;
+
+    /** The lag that puts the take's sample `position` on the guide, at the ratio found. */
+    juce::int64 lagAt (juce::int64 position) const noexcept;
 };
 
 /** One RMS value a window of `window` samples (at least 1) over all channels together;
@@ -73,12 +81,17 @@ public:
     /** True when both hold sound. */
     bool usable() const noexcept { return usableLevels; }
 
-    /** Levels in dB above which a window of the guide or of the take counts as speech. */
-    float guideThreshold() const noexcept { return guideSpeech - depth; }
+    /** The level in dB above which a window of the take counts as speech at the depth
+        both are compared to. */
     float takeThreshold() const noexcept { return takeSpeech - depth; }
 
-    /** The take's speech: from the first to the last run of three 10 ms windows above its
-        threshold. */
+    /** The level in dB above which the take alone counts as speech: at the depth its own
+        background allows, so that a clean take's soft onsets count even where the guide's
+        music sets a shallower depth for comparing the two. */
+    float takeOwnThreshold() const noexcept { return ownTakeThreshold; }
+
+    /** The take's speech: from the first to the last run of three 10 ms windows above
+        takeThreshold(). */
     const ActiveSpan& takeSpan() const noexcept { return speech; }
 
     /** Where the take's samples [from, to) fit the guide best within lags [lagFrom, lagTo]
@@ -87,8 +100,8 @@ public:
         sample `about`, and the lag puts `about` at about + lag in the guide. With anyTempo
         a fit below 0.9 is tried again at ratios of 0.8 to 1.24 about the stretch's middle
         (steps of 0.02, chosen on 40 ms windows), so that a take said a little faster or
-        slower still fits; `ratio` and `about` are then those found. The scores are the
-        10 ms search's. */
+        slower still fits. The result holds the ratio and `about` it was compared at; its
+        scores are the 10 ms search's. */
     SpanMatch locate (juce::int64 from, juce::int64 to, juce::int64 lagFrom, juce::int64 lagTo, bool anyTempo = false,
                       double ratio = 1.0, juce::int64 about = 0) const;
 
@@ -101,8 +114,8 @@ private:
     double rate;
     int coarseWindow, fineWindow;
     std::vector<float> guideCoarse, takeCoarse;
-    float guideSpeech = -120.0f, takeSpeech = -120.0f, depth = 30.0f;
-    float guideFloor = -120.0f, takeFloor = -120.0f;
+    float takeSpeech = -120.0f, depth = 30.0f;
+    float guideFloor = -120.0f, takeFloor = -120.0f, ownTakeThreshold = -120.0f;
     bool usableLevels = false;
     ActiveSpan speech;
 };

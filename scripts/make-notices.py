@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes ui/dialogs/notices.txt, the third-party notices the program shows, from the
-copyright files of the installed Debian packages (/usr/share/doc/<package>/copyright).
+copyright files of the installed Debian packages (/usr/share/doc/<package>/copyright) and
+the licence of ONNX Runtime, which the install step takes from the npm registry.
 
 Each component's section reproduces, unchanged, the parts of its package's copyright file
 that its licence asks to be passed on: for machine-readable files the header, the stanza
@@ -39,20 +40,52 @@ COMPONENTS = [
     ("DejaVu fonts", "Bitstream Vera / public domain", "fonts-dejavu-core"),
 ]
 
+# Components installed from npm: (name shown, licence in the index, package, version, notice).
+# onnxruntime-node declares its licence by name only ("license": "MIT" in its package.json)
+# and carries no licence file; the notice is the LICENSE of ONNX Runtime itself.
+ONNXRUNTIME_LICENSE = """MIT License
+
+Copyright (c) 2018 - present Microsoft Corporation
+
+Permission is hereby granted, free of charge, to any person obtaining a copy
+of this software and associated documentation files (the "Software"), to deal
+in the Software without restriction, including without limitation the rights
+to use, copy, modify, merge, publish, distribute, sublicense, and/or sell
+copies of the Software, and to permit persons to whom the Software is
+furnished to do so, subject to the following conditions:
+
+The above copyright notice and this permission notice shall be included in all
+copies or substantial portions of the Software.
+
+THE SOFTWARE IS PROVIDED "AS IS", WITHOUT WARRANTY OF ANY KIND, EXPRESS OR
+IMPLIED, INCLUDING BUT NOT LIMITED TO THE WARRANTIES OF MERCHANTABILITY,
+FITNESS FOR A PARTICULAR PURPOSE AND NONINFRINGEMENT. IN NO EVENT SHALL THE
+AUTHORS OR COPYRIGHT HOLDERS BE LIABLE FOR ANY CLAIM, DAMAGES OR OTHER
+LIABILITY, WHETHER IN AN ACTION OF CONTRACT, TORT OR OTHERWISE, ARISING FROM,
+OUT OF OR IN CONNECTION WITH THE SOFTWARE OR THE USE OR OTHER DEALINGS IN THE
+SOFTWARE."""
+
+NPM_COMPONENTS = [
+    ("ONNX Runtime 1.23.2 (libonnxruntime.so.1: the stem separation's inference)", "MIT",
+     "onnxruntime-node", "1.23.2", ONNXRUNTIME_LICENSE),
+]
+
 HEADER = """Quillory - Third-party notices / Avvisi di terze parti
 ======================================================
 
 English: Quillory contains or runs the open-source components listed below. Each
 section gives the component's notice as its licence requires it, reproduced unchanged
 from the copyright file of the Debian package it is installed from
-(/usr/share/doc/<package>/copyright). Quillory itself is licensed under the GNU General
-Public License, version 3, because it is built with JUCE under that licence.
+(/usr/share/doc/<package>/copyright), or for ONNX Runtime, installed from npm, from its
+licence. Quillory itself is licensed under the GNU General Public License, version 3,
+because it is built with JUCE under that licence.
 
 Italiano: Quillory contiene o esegue i componenti open source elencati qui sotto. Ogni
 sezione riporta l'avviso del componente come lo chiede la sua licenza, riprodotto senza
 modifiche dal file di copyright del pacchetto Debian da cui e' installato
-(/usr/share/doc/<pacchetto>/copyright). Quillory e' distribuito con la GNU General Public
-License, versione 3, perche' e' costruito con JUCE sotto quella licenza.
+(/usr/share/doc/<pacchetto>/copyright), o per ONNX Runtime, installato da npm, dalla sua
+licenza. Quillory e' distribuito con la GNU General Public License, versione 3, perche'
+e' costruito con JUCE sotto quella licenza.
 
 Components / Componenti
 -----------------------
@@ -64,11 +97,17 @@ English: libcurl, GTK and WebKitGTK load further system libraries (GnuTLS, Nettl
 GLib, Cairo, Pango, HarfBuzz and others) that the system's package manager installs;
 their notices are in the copyright files of their own packages under /usr/share/doc.
 ffmpeg, ffprobe and lame run as separate programs; Quillory does not contain them.
+The stem separation's model, its licence and the notices of ONNX Runtime's own
+third-party components go into the engine folder (~/.config/VelmoraQuillory/engine);
+once there, the licence and the notices are shown above this section.
 
 Italiano: libcurl, GTK e WebKitGTK caricano altre librerie di sistema (GnuTLS, Nettle,
 GLib, Cairo, Pango, HarfBuzz e altre) che installa il gestore dei pacchetti del sistema;
 i loro avvisi sono nei file di copyright dei loro pacchetti sotto /usr/share/doc.
 ffmpeg, ffprobe e lame girano come programmi separati; Quillory non li contiene.
+Il modello della separazione in stem, la sua licenza e gli avvisi dei componenti di terze
+parti di ONNX Runtime vanno nella cartella del motore (~/.config/VelmoraQuillory/engine);
+quando ci sono, la licenza e gli avvisi compaiono prima di questa sezione.
 """
 
 
@@ -103,14 +142,18 @@ def notice(package, whole=False):
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else "ui/dialogs/notices.txt"
     rule = "=" * 78
+    count = len(COMPONENTS) + len(NPM_COMPONENTS)
     parts = [HEADER]
-    for i, (name, licence, *_) in enumerate(COMPONENTS, 1):
+    for i, (name, licence, *_) in enumerate(COMPONENTS + NPM_COMPONENTS, 1):
         parts.append("%2d. %s - %s\n" % (i, name, licence))
-    parts.append("%2d. Other notes / Altre note\n\n" % (len(COMPONENTS) + 1))
+    parts.append("%2d. Other notes / Altre note\n\n" % (count + 1))
     for i, (name, licence, package, *whole) in enumerate(COMPONENTS, 1):
         parts.append("%s\n%d. %s\n(Debian package %s)\n%s\n\n%s\n\n"
                      % (rule, i, name, package, rule, notice(package, bool(whole and whole[0]))))
-    parts.append("%s\n%d. %s" % (rule, len(COMPONENTS) + 1, OTHER))
+    for i, (name, licence, package, version, text) in enumerate(NPM_COMPONENTS, len(COMPONENTS) + 1):
+        parts.append("%s\n%d. %s\n(npm package %s %s)\n%s\n\n%s\n\n"
+                     % (rule, i, name, package, version, rule, text))
+    parts.append("%s\n%d. %s" % (rule, count + 1, OTHER))
     with open(out, "w", encoding="utf-8", newline="\n") as f:
         f.write("".join(parts))
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The program for real: the icon sheet mode (also with no display), the cue list mode, a
-# mode not in this build, and the main window opened on the test display for the files
-# named, found by its title with xwininfo and its process id with xprop, then ended with
-# SIGINT.
+# mode not in this build, the speech-level and voice analyses, and the main window opened
+# on the test display for the files named, found by its title with xwininfo and its
+# process id with xprop, then ended with SIGINT.
 set -u
 app="$(readlink -f "$1")"
 # shellcheck source=windowTest.sh
@@ -42,9 +42,9 @@ out="$("$app" --icons-png "$work/plain/out.png" 2>/dev/null)"; code=$?
 grep -qxF "Impossibile scrivere $work/plain/out.png" <<<"$out" || fail "icons unwritable: printed '$out'"
 
 # A mode whose service is not in this build says so, with or without a display.
-out="$(env -u DISPLAY "$app" --level voce.wav 2>/dev/null)"; code=$?
-[ "$code" -eq 1 ] || fail "--level: exit $code"
-[ "$out" = "La modalita' --level non e' disponibile in questa versione." ] || fail "--level printed '$out'"
+out="$(env -u DISPLAY "$app" --midi-listen 2>/dev/null)"; code=$?
+[ "$code" -eq 1 ] || fail "--midi-listen: exit $code"
+[ "$out" = "La modalita' --midi-listen non e' disponibile in questa versione." ] || fail "--midi-listen printed '$out'"
 
 # No ARA host in this build: with its three words the switch says so and exits 2; with
 # fewer it exits 1 and prints nothing.
@@ -77,6 +77,68 @@ expected="Tabella (CSV / testo): 2 cue
 out="$(env -u DISPLAY "$app" --cues missing.txt 2>/dev/null)"; code=$?
 [ "$code" -eq 1 ] || fail "--cues of a missing file: exit $code"
 [ "$out" = ": 0 cue" ] || fail "--cues of a missing file printed '$out'"
+
+# The voice and speech-level analyses, with no display, on espeak-ng's Italian voices: a
+# man and a woman in turn, 0.4 s of silence between their phrases (22050 Hz mono).
+say() { espeak-ng -v "$1" -s 150 -w "$2" "$3" || fail "espeak-ng $1 '$3'"; }
+say it+m3 p1.wav "Buongiorno, come stai oggi?"
+say it+f3 p2.wav "Molto bene, grazie mille per avermelo chiesto."
+say it+m3 p3.wav "Ho lasciato le chiavi sul tavolo della cucina."
+say it+f3 p4.wav "Allora torniamo subito a prenderle insieme."
+sox -n -r 22050 -c 1 -b 16 gap.wav trim 0 0.4
+sox p1.wav gap.wav p2.wav gap.wav p3.wav gap.wav p4.wav voices.wav
+samples="$(soxi -s voices.wav)"
+
+# --gender: a line a segment, man and woman in turn, each starting where the last ended,
+# from 0 to the end of the file.
+out="$(env -u DISPLAY "$app" --gender voices.wav 2>/dev/null)"; code=$?
+[ "$code" -eq 0 ] || fail "--gender: exit $code"
+line_re='^[0-9]+\.[0-9]{2} - [0-9]+\.[0-9]{2} s  (maschile |FEMMINILE)  F0 [0-9]+ Hz(  \(incerta\))?$'
+[ "$(grep -cE "$line_re" <<<"$out")" -eq 4 ] && [ "$(wc -l <<<"$out")" -eq 4 ] || fail "--gender printed '$out'"
+voices="$(sed -E 's/^.* s  (maschile |FEMMINILE).*$/\1/' <<<"$out" | tr '\n' '|')"
+[ "$voices" = "maschile |FEMMINILE|maschile |FEMMINILE|" ] || fail "--gender voices '$voices'"
+end="$(awk -v n="$samples" 'BEGIN { printf "%.2f", n / 22050 }')"
+awk -v end="$end" '
+    NR == 1 && $1 != "0.00" { bad = 1 }
+    NR > 1 && $1 != last { bad = 1 }
+    { last = $3 }
+    END { exit (bad || last != end) }' <<<"$out" || fail "--gender segments do not run from 0 to $end without gaps: '$out'"
+
+# --level: a line a 100 ms block (a last quarter block or less dropped), then the summary.
+# Channel 0 is the left side and the last channel the right: a stereo and a three-channel
+# twin of the mono file read the same; silence on the right reads 3 dB less.
+sox -n -r 22050 -c 1 -b 16 silent.wav trim 0s "${samples}s"
+sox -M voices.wav voices.wav twin.wav
+sox -M voices.wav silent.wav voices.wav three.wav
+sox -M voices.wav silent.wav left.wav
+for f in voices twin three left; do
+    env -u DISPLAY "$app" --level "$f.wav" >"$work/$f.level" 2>/dev/null; code=$?
+    [ "$code" -eq 0 ] || fail "--level $f: exit $code"
+done
+blocks=$(( samples / 2205 + (samples % 2205 > 551 ? 1 : 0) ))
+[ "$(grep -cE '^[0-9]+\.[0-9] s  -?[0-9]+\.[0-9] LUFS  (voce |     )(PARLATO |pausa   )-?[0-9]+\.[0-9] dB$' "$work/voices.level")" -eq "$blocks" ] \
+    || fail "--level: not $blocks block lines: $(head -3 "$work/voices.level")"
+grep -q 'voce PARLATO' "$work/voices.level" && grep -q 'pausa' "$work/voices.level" || fail "--level found no voiced speech and pause"
+tail -1 "$work/voices.level" | grep -qE '^mediana del parlato -[0-9]+\.[0-9] LUFS, variazione [0-9]+\.[0-9] -> [0-9]+\.[0-9] dB$' \
+    || fail "--level summary '$(tail -1 "$work/voices.level")'"
+[ "$(wc -l <"$work/voices.level")" -eq $(( blocks + 1 )) ] || fail "--level printed $(wc -l <"$work/voices.level") lines"
+cmp -s "$work/voices.level" "$work/twin.level" || fail "--level: the stereo twin reads differently"
+cmp -s "$work/voices.level" "$work/three.level" || fail "--level: the three-channel twin reads differently"
+differences="$(paste "$work/voices.level" "$work/left.level" | head -n "$blocks" | awk -F'\t' '{
+    split($1, a, " "); split($2, b, " ");
+    if (a[3] > -60) { d = a[3] - b[3]; if (d < 2.85 || d > 3.15) bad++; n++ } }
+    END { print n + 0, bad + 0 }')"
+set -- $differences
+[ "$1" -gt 20 ] && [ "$2" -eq 0 ] || fail "--level with silence on the right: $2 of $1 blocks not 3 dB lower"
+
+# No file, a missing file or one that is not audio: the usage text and 1.
+printf 'not audio\n' > text.wav
+for args in "--level" "--gender" "--level missing.wav" "--gender missing.wav" "--gender text.wav"; do
+    set -- $args
+    out="$(env -u DISPLAY "$app" "$@" 2>/dev/null)"; code=$?
+    [ "$code" -eq 1 ] || fail "$args: exit $code"
+    [ "$out" = "uso: $1 audio.wav" ] || fail "$args printed '$out'"
+done
 
 # The window.
 ffmpeg -v error -f lavfi -i "sine=frequency=440:duration=1" -ar 48000 a.wav

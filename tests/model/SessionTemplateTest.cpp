@@ -1,6 +1,7 @@
 #include "model/SessionTemplate.h"
 #include "model/TakeFileName.h"
 #include "model/TrackRole.h"
+#include "support/MediaFiles.h"
 #include "support/SessionFixtures.h"
 #include "ui/look/Theme.h"
 
@@ -117,4 +118,30 @@ TEST (TakeFileName, FromPatternAndCue)
     const auto dated = takeFileName ("{data}", cue, "Serie");
     EXPECT_EQ (dated, juce::Time::getCurrentTime().formatted ("%Y%m%d"));
     EXPECT_EQ (dated.length(), 8);
+}
+
+TEST (TakeFileName, RecordingFilesAndPlacedTakes)
+{
+    test::PublishingProject fixture;
+    auto& p = *fixture.project;
+
+    struct Case { const char* sessionFile; int cue; const char* track; const char* name; };
+    const Case cases[] = {
+        { "", 0, "Voce", "Sessione_Voce_20261214-090503.wav" },
+        { "", 12, "Voce", "Sessione_ADR12_Voce_20261214-090503.wav" },
+        { "Serie/Serie.qly", 3, "Dialoghi 2", "Serie_ADR3_Dialoghi 2_20261214-090503.wav" },
+        { "", 1, "A/B:C?", "Sessione_ADR1_ABC_20261214-090503.wav" },
+    };
+    for (const auto& c : cases)
+    {
+        p.currentFile = juce::String (c.sessionFile).isEmpty() ? juce::File() : test::scratchFolder().getChildFile (c.sessionFile);
+        const auto file = takeRecordingFile (p, c.cue, c.track, "20261214-090503");
+        EXPECT_EQ (file.getFileName(), c.name) << c.sessionFile << " / " << c.cue;
+        EXPECT_EQ (file.getParentDirectory(), p.mediaFolder ("Registrazioni")) << c.sessionFile;
+        EXPECT_EQ (takeSessionName (p), p.currentFile == juce::File() ? "Sessione" : "Serie");
+    }
+
+    EXPECT_EQ (takeAssetName ("Sam_7_T{take}", 3), "Sam_7_T3");
+    EXPECT_EQ (takeAssetName ("{take}-{take}", 12), "12-12");
+    EXPECT_EQ (takeAssetName ("Sam_7", 2), "Sam_7_T2") << "a pattern without {take} gets it appended";
 }

@@ -87,7 +87,8 @@ TEST (TrackLive, ReplacedChainDiesAfterTheRetireDelayOnTheMessageThread)
     test::runMessageLoopFor (2500);
     EXPECT_EQ (destroyedAt, 0.0) << "destroyed too early";
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return destroyedAt > 0.0; }, 3000));
-    EXPECT_GE (destroyedAt - replacedAt, (double) retireDelayMs);
+    // The timer counts whole milliseconds; the clock here reads fractions of one.
+    EXPECT_GE (destroyedAt - replacedAt, (double) retireDelayMs - 1.0);
     EXPECT_EQ (destroyedOn, messageThread);
 }
 

@@ -119,6 +119,13 @@ TEST (GuideAlignmentDubbing, OtherSentencesStayWhereTheyAre)
         EXPECT_LT (r.similarity, commandSimilarity);
         EXPECT_TRUE (r.note.startsWith ("somiglianza troppo bassa ("));
         EXPECT_EQ (scene.start (take), placed);
+
+        // Phrase by phrase too: no phrase finds a place.
+        const auto phrased = scene.alignPhrases (take);
+        EXPECT_EQ (phrased.matched, 0);
+        EXPECT_TRUE (phrased.anchors.empty());
+        EXPECT_EQ (phrased.newStart, -1);
+        EXPECT_TRUE (phrased.note.startsWith ("somiglianza troppo bassa (")) << phrased.note;
     }
     EXPECT_TRUE (scene.s.p.undoStack.empty());
 }

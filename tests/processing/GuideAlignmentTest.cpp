@@ -164,15 +164,19 @@ TEST (GuideAlignment, RefusalsAreNotesAndMoveNothing)
     EXPECT_EQ (scene.s.fixture.published.size(), published);
     EXPECT_EQ (p.findClip (unrelated)->start, 5 * second);
 
-    // Phrase mode gives the same notes.
+    // Phrase mode gives the same notes, but the unrelated take's similarity is that of its
+    // phrases.
     std::vector<PhraseAlignResult> phrased;
     alignPhrasesToGuide (phrased, p, { scene.guideId, unrelated, muted, gone, 4242, far }, 1.5, 0.6);
     ASSERT_EQ (phrased.size(), results.size());
     for (size_t i = 0; i < results.size(); ++i)
     {
-        EXPECT_EQ (phrased[i].note, results[i].note);
+        EXPECT_EQ (phrased[i].note, i == 1 ? lowSimilarity (phrased[i].similarity) : results[i].note);
         EXPECT_EQ (phrased[i].newStart, -1);
+        EXPECT_TRUE (phrased[i].anchors.empty());
     }
+    EXPECT_GT (phrased[1].phrases, 0);
+    EXPECT_LT (phrased[1].similarity, 0.6);
 
     // Without a guide track there is nothing to align to.
     scene.s.track (0).live->trackType = roleNone;

@@ -4,6 +4,8 @@
 #include "model/TrackRole.h"
 #include "support/MediaFiles.h"
 #include "support/RenderFixtures.h"
+#include "support/Speech.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -195,6 +197,126 @@ juce::AudioBuffer<float> Dialogue::perform (size_t k, int v, double jitter, int 
     if (said != nullptr)
         *said = syllables;
     addNoise (audio, -60.0f, take + 1000);
+    return audio;
+}
+
+juce::AudioBuffer<float> sayInTurn (const std::vector<Utterance>& utterances, juce::int64 tail,
+                                    std::vector<juce::int64>* starts)
+{
+    std::vector<std::vector<float>> said;
+    juce::int64 length = tail;
+    for (auto& u : utterances)
+    {
+        juce::String error;
+        const auto speech = speak (u.text, error, u.voice, u.wordsPerMinute);
+        EXPECT_TRUE (error.isEmpty()) << error;
+        auto samples = speech.getNumSamples() > 8 ? resample (speech, speechRate, alignRate) : std::vector<float> {};
+
+        // Cut to the sound: from the first to the last sample above 1/300 of the peak.
+        const auto loud = [] (float x) { return std::abs (x) > 1.0f / 300.0f; };
+        const auto first = std::find_if (samples.begin(), samples.end(), loud);
+        const auto last = std::find_if (samples.rbegin(), samples.rend(), loud).base();
+        said.emplace_back (first, std::max (first, last));
+        length += (juce::int64) (u.pauseBefore * alignRate) + (juce::int64) said.back().size();
+    }
+
+    juce::AudioBuffer<float> audio (1, (int) length);
+    audio.clear();
+    juce::int64 position = 0;
+    for (size_t k = 0; k < said.size(); ++k)
+    {
+        position += (juce::int64) (utterances[k].pauseBefore * alignRate);
+        if (starts != nullptr)
+            starts->push_back (position);
+        for (size_t i = 0; i < said[k].size(); ++i)
+            audio.setSample (0, (int) position + (int) i, utterances[k].level * said[k][i]);
+        position += (juce::int64) said[k].size();
+    }
+    return audio;
+}
+
+juce::AudioBuffer<float> soxSynth (const juce::StringArray& synth, int channels, juce::int64 length, float rmsDb)
+{
+    const auto file = testHome().getNonexistentChildFile ("sox", ".wav");
+    juce::StringArray args { "sox", "-R", "-n", "-r", "48000", "-c", juce::String (channels), "-b", "32", "-e", "floating-point",
+                             file.getFullPathName(), "synth", juce::String ((double) length / alignRate, 3) };
+    args.addArray (synth);
+    args.addArray (juce::StringArray { "remix", "-" });
+
+    juce::AudioBuffer<float> sound (1, (int) length);
+    sound.clear();
+    juce::String output;
+    if (! runProgram (args, &output))
+    {
+        ADD_FAILURE() << "sox failed: " << output;
+        return sound;
+    }
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+    if (reader == nullptr)
+    {
+        ADD_FAILURE() << "cannot read " << file.getFullPathName();
+        return sound;
+    }
+    reader->read (&sound, 0, (int) std::min (length, reader->lengthInSamples), 0, true, false);
+    file.deleteFile();
+
+    const auto rms = sound.getRMSLevel (0, 0, sound.getNumSamples());
+    if (rms > 0.0f)
+        sound.applyGain (juce::Decibels::decibelsToGain (rmsDb) / rms);
+    return sound;
+}
+
+const juce::StringArray SpokenDialogue::sentences {
+    "Il treno parte alle sei del mattino.",
+    "Non posso restare qui stanotte.",
+    "Domani ti racconto tutto quanto.",
+};
+
+const juce::String SpokenDialogue::voices[3] { "it", "it+f2", "it+m3" };
+
+SpokenDialogue::SpokenDialogue() : pauses { 0.60, 0.90 }
+{
+    const auto line = [] (int voice, const char* text, double pauseBefore) { return Utterance { text, voices[voice], 150, 0.5f, pauseBefore }; };
+    const std::vector<Utterance> script {
+        line (0, "Sei arrivato tardi anche stasera.", 1.0),
+        line (1, sentences[0].toRawUTF8(), 0.9),
+        line (1, sentences[1].toRawUTF8(), pauses[0]),
+        line (1, sentences[2].toRawUTF8(), pauses[1]),
+        line (2, "Allora ti accompagno io alla stazione.", 1.0),
+        line (0, "Va bene.", 0.6),
+        line (1, "Prendi la valigia e le chiavi della macchina.", 1.1),
+        line (2, "Ci vediamo davanti al cinema verso mezzanotte.", 0.8),
+        line (0, "Non dimenticare il biglietto.", 1.2),
+        line (1, "Lo tengo sempre nella borsa.", 0.7),
+        line (2, "Allora buon viaggio e scrivimi presto.", 0.9),
+    };
+    std::vector<juce::int64> starts;
+    guide = sayInTurn (script, (juce::int64) alignRate, &starts);
+    sentenceStarts.assign (starts.begin() + 1, starts.begin() + 4);
+
+    const auto length = (juce::int64) guide.getNumSamples();
+    guide.addFrom (0, 0, soxSynth ({ "pinknoise" }, 1, length, -58.0f), 0, 0, (int) length);
+    const auto pad = soxSynth ({ "sine", "110", "sine", "164.8", "sine", "220", "tremolo", "0.4", "40" }, 3, length, -38.0f);
+    const auto plucks = soxSynth ({ "pluck", "A2", "pluck", "C#3", "pluck", "E3", "pluck", "A3" }, 4, (juce::int64) (0.6 * alignRate), -38.0f);
+    juce::AudioBuffer<float> music (1, (int) length);
+    for (int i = 0; i < (int) length; ++i)
+        music.setSample (0, i, pad.getSample (0, i) + plucks.getSample (0, i % plucks.getNumSamples()));
+    music.applyGain (juce::Decibels::decibelsToGain (-35.0f) / music.getRMSLevel (0, 0, (int) length));
+    guide.addFrom (0, 0, music, 0, 0, (int) length);
+}
+
+juce::AudioBuffer<float> SpokenDialogue::perform (const juce::String& voice, const std::vector<int>& wordsPerMinute,
+                                                  const std::vector<double>& pauses, juce::int64 lead,
+                                                  std::vector<juce::int64>* starts)
+{
+    std::vector<Utterance> utterances;
+    for (int k = 0; k < sentences.size(); ++k)
+        utterances.push_back ({ sentences[k], voice, wordsPerMinute[(size_t) k], 0.5f,
+                                k == 0 ? (double) lead / alignRate : pauses[(size_t) k - 1] });
+    auto audio = sayInTurn (utterances, lead, starts);
+    addNoise (audio, -60.0f, 2024);
     return audio;
 }
 

@@ -84,6 +84,49 @@ struct Dialogue
                                       std::vector<std::pair<juce::int64, juce::int64>>* said = nullptr) const;
 };
 
+/** Sentences said one after another by espeak-ng (a test tool), each cut to its sound:
+    its text, the espeak-ng voice ("it", "it+f2"...), its words per minute, its peak and the
+    pause before it (seconds; the first's counts from the buffer's start). */
+struct Utterance
+{
+    juce::String text;
+    juce::String voice = "it";
+    int wordsPerMinute = 150;
+    float level = 0.5f;
+    double pauseBefore = 0.0;
+};
+
+/** The utterances at 48 kHz, one after another, in a buffer `tail` longer than the last;
+    where each starts goes to `starts`. Fails the test when espeak-ng cannot run. */
+juce::AudioBuffer<float> sayInTurn (const std::vector<Utterance>& utterances, juce::int64 tail,
+                                    std::vector<juce::int64>* starts = nullptr);
+
+/** A sound made by sox (a test tool) at 48 kHz: `length` samples of the synth effect's
+    arguments, its channels mixed to one, scaled to an RMS of rmsDb. Fails the test when
+    sox cannot run. */
+juce::AudioBuffer<float> soxSynth (const juce::StringArray& synth, int channels, juce::int64 length, float rmsDb);
+
+/** A dubbing scene said by espeak-ng: 30 s of three characters' lines 0.6 to 1.2 s apart
+    over sox's room noise 58 dB down and a music bed of plucked chords over a pad at -35 dBFS
+    RMS. One line (`repaced`) is three sentences apart by 0.60 and 0.90 s. */
+struct SpokenDialogue
+{
+    SpokenDialogue();
+
+    static const juce::StringArray sentences;   // the three sentences of the repaced line
+    static const juce::String voices[3];
+    std::vector<juce::int64> sentenceStarts;    // where they start in the guide
+    std::vector<double> pauses;                 // the pauses between them, seconds
+    juce::AudioBuffer<float> guide;
+
+    /** The sentences said in `voice`, each at its words per minute, with `pauses` between
+        them, from `lead` into a buffer `lead` longer than the last, over noise 60 dB
+        down. `starts` gets where each sentence starts. */
+    static juce::AudioBuffer<float> perform (const juce::String& voice, const std::vector<int>& wordsPerMinute,
+                                             const std::vector<double>& pauses, juce::int64 lead,
+                                             std::vector<juce::int64>* starts = nullptr);
+};
+
 /** A take made from [from, from + length) of source: gain times the source plus noise 60 dB
     under full scale. */
 juce::AudioBuffer<float> takeOf (const juce::AudioBuffer<float>& source, juce::int64 from, juce::int64 length,

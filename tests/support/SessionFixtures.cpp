@@ -72,4 +72,16 @@ PublishingProject::PublishingProject()
     project->onSessionPublished = [this] (std::shared_ptr<const Session> s) { published.push_back (std::move (s)); };
 }
 
+int addSecondsCue (Project& project, int number, double in, double out, const juce::String& character, const juce::String& scene)
+{
+    AdrCue cue;
+    cue.number = number;
+    cue.character = character;
+    cue.scene = scene;
+    cue.in = (juce::int64) (in * project.sampleRate);
+    cue.out = (juce::int64) (out * project.sampleRate);
+    cue.dialogue = "Dove sei stato?";
+    return project.addCue (cue);
+}
+
 } // namespace vesk::test

@@ -31,6 +31,11 @@ std::shared_ptr<Asset> wavAsset (juce::AudioFormatManager& formats, const juce::
 Clip makeClip (juce::int64 id, std::shared_ptr<Asset> asset, juce::int64 start, juce::int64 length,
                juce::int64 offset = 0);
 
+/** Adds cue number of the character from in to out seconds at the project's rate, with
+    the line "Dove sei stato?"; returns its id. */
+int addSecondsCue (Project& project, int number, double in, double out, const juce::String& character = "Sam",
+                   const juce::String& scene = {});
+
 /** A project at 48 kHz whose published copies are kept in `published`. */
 struct PublishingProject
 {

@@ -9,11 +9,11 @@
 namespace vesk::test
 {
 
-juce::AudioBuffer<float> speak (const juce::String& text, juce::String& error)
+juce::AudioBuffer<float> speak (const juce::String& text, juce::String& error, const juce::String& voice, int wordsPerMinute)
 {
     const auto file = testHome().getNonexistentChildFile ("speech", ".wav");
     juce::ChildProcess process;
-    if (! process.start (juce::StringArray { "espeak-ng", "-v", "it", "-s", "150", "-w", file.getFullPathName(), text }))
+    if (! process.start (juce::StringArray { "espeak-ng", "-v", voice, "-s", juce::String (wordsPerMinute), "-w", file.getFullPathName(), text }))
     {
         error = "espeak-ng cannot be started";
         return {};

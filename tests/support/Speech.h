@@ -7,9 +7,11 @@
 namespace vesk::test
 {
 
-/** Italian speech from espeak-ng (a test tool): 22050 Hz mono, normalised to a peak of
-    1. Empty with an error when the synthesiser cannot run. */
-juce::AudioBuffer<float> speak (const juce::String& text, juce::String& error);
+/** Italian speech from espeak-ng (a test tool) in one of its voices ("it", "it+f2"...; "it+m3"
+    and "it+f3" speak at about 103 and 206 Hz) at wordsPerMinute: 22050 Hz mono, normalised to
+    a peak of 1. Empty with an error when the synthesiser cannot run. */
+juce::AudioBuffer<float> speak (const juce::String& text, juce::String& error, const juce::String& voice = "it",
+                                int wordsPerMinute = 150);
 
 /** The sample rate of speak()'s audio. */
 inline constexpr double speechRate = 22050.0;

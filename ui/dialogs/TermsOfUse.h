@@ -17,7 +17,8 @@ void setEulaAccepted();
 juce::String termsOfUseText (const juce::String& languageCode);
 
 /** The notices of the open-source components the program contains or runs, one text for
-    both languages. */
+    both languages; the licence texts that came with the stem separation's engine join them
+    once they are in its folder. Message thread (it reads those files). */
 juce::String thirdPartyNotices();
 
 } // namespace vesk

@@ -15,8 +15,9 @@ BoothWindow::BoothWindow (const juce::String& title, std::function<void()> close
 
 void BoothWindow::closeButtonPressed()
 {
-    if (onClose != nullptr)
-        onClose();
+    // The callback may delete this window: it runs from a copy.
+    if (auto callback = onClose)
+        callback();
 }
 
 } // namespace vesk

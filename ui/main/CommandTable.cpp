@@ -1,171 +1,515 @@
 #include "ui/main/CommandTable.h"
 
+#include "base/Settings.h"
+#include "engine/AudioEngine.h"
+#include "fx/PluginHost.h"
+#include "model/EditMode.h"
+#include "model/Project.h"
+#include "ui/fx/InsertWindows.h"
+#include "ui/main/AdrActions.h"
+#include "ui/main/EditActions.h"
+#include "ui/main/MainComponent.h"
+#include "ui/main/RecordingController.h"
+#include "ui/main/ToolWindows.h"
+#include "ui/main/TransportController.h"
+#include "ui/main/EditBar.h"
+#include "ui/main/VideoPane.h"
+#include "ui/timeline/TimelineView.h"
+
 #include <algorithm>
 
 namespace vesk::commands
 {
 
+namespace
+{
+using C = CommandIds;
+using Main = MainComponent;
+
+//==============================================================================
+// The state rules: pure functions of the status record.
+
+void canUndo (const Status& s, CommandState& c) { c.active = s.canUndo; }
+void canRedo (const Status& s, CommandState& c) { c.active = s.canRedo; }
+void clipsSelected (const Status& s, CommandState& c) { c.active = s.selectedClips > 0; }
+void oneClipSelected (const Status& s, CommandState& c) { c.active = s.selectedClips == 1; }
+void twoClipsSelected (const Status& s, CommandState& c) { c.active = s.selectedClips > 1; }
+void rangeState (const Status& s, CommandState& c) { c.active = s.range; }
+void hasCues (const Status& s, CommandState& c) { c.active = s.hasCues; }
+void hasVideo (const Status& s, CommandState& c) { c.active = s.hasVideo; }
+void warpPending (const Status& s, CommandState& c) { c.active = s.warpPending; }
+void loopRangeActive (const Status& s, CommandState& c) { c.active = s.loopRange; }
+void currentTrackActive (const Status& s, CommandState& c) { c.active = s.currentTrack; }
+
+void loopTicked (const Status& s, CommandState& c) { c.ticked = s.loopOn; }
+void mixerTicked (const Status& s, CommandState& c) { c.ticked = s.mixerShown; }
+void monitorTicked (const Status& s, CommandState& c) { c.ticked = s.monitor; }
+void pdcTicked (const Status& s, CommandState& c) { c.ticked = s.pdc; }
+void rulerTicked (const Status& s, CommandState& c) { c.ticked = s.rulerTimecode; }
+void returnToStartTicked (const Status& s, CommandState& c) { c.ticked = s.returnToStart; }
+void snapZeroTicked (const Status& s, CommandState& c) { c.ticked = s.snapZero; }
+void abTicked (const Status& s, CommandState& c) { c.ticked = s.abReference; }
+void adrWindowTicked (const Status& s, CommandState& c) { c.ticked = s.adrWindow; }
+void scriptTicked (const Status& s, CommandState& c) { c.ticked = s.scriptWindow; }
+void cueWindowTicked (const Status& s, CommandState& c) { c.ticked = s.cueWindow; }
+void directorTicked (const Status& s, CommandState& c) { c.ticked = s.directorWindow; }
+void notesTicked (const Status& s, CommandState& c) { c.ticked = s.notesWindow; }
+
+template <int toolIndex>
+void toolTicked (const Status& s, CommandState& c) { c.ticked = s.tool == toolIndex; }
+
+void playName (const Status& s, CommandState& c) { c.name = s.playing ? TRANS ("Stop") : TRANS ("Play"); }
+
+void pauseState (const Status& s, CommandState& c)
+{
+    c.ticked = s.paused;
+    c.name = s.paused ? TRANS ("Riprendi") : TRANS ("Pausa");
+}
+
+void recordState (const Status& s, CommandState& c)
+{
+    c.ticked = s.recording;
+    c.name = s.recording ? TRANS ("Ferma registrazione") : TRANS ("Registra");
+}
+
+void recordCueState (const Status& s, CommandState& c)
+{
+    c.active = s.recordingCue || s.currentCue;
+    c.name = s.recordingCue ? TRANS ("Ferma la registrazione del cue") : TRANS ("Registra il cue selezionato");
+}
+
+void videoDetachState (const Status& s, CommandState& c)
+{
+    c.active = s.hasVideo;
+    c.name = s.videoDetached ? TRANS ("Aggancia la finestra video") : TRANS ("Stacca la finestra video");
+}
+
+void referenceTrackState (const Status& s, CommandState& c)
+{
+    c.active = s.currentTrack;
+    c.ticked = s.currentTrack && s.currentTrackReference;
+}
+
+void autoFadesName (const Status& s, CommandState& c)
+{
+    c.name = TRANS ("Dissolvenze automatiche: ") + (s.autoFadeMs != 0 ? juce::String (s.autoFadeMs) + " ms" : TRANS ("spente"))
+           + TRANS (" (clic per cambiare)");
+}
+
+//==============================================================================
+// The actions that are more than one call.
+
+template <int toolIndex>
+void selectTool (Main& m) { m.getTimeline().setTool (Tool (toolIndex)); }
+
+template <int frames, int seconds>
+void nudge (Main& m) { m.getEdits().nudgeClips (frames, seconds); }
+
+/** Each step starts from a locate still pending, so quick presses add up. */
+void locateBy (Main& m, juce::int64 delta)
+{
+    m.getEngine().transport.locate (currentPosition (m.getEngine()) + delta);
+}
+
+void previousMarker (Main& m)
+{
+    // Within 50 ms after a marker counts as on it: the step goes to the one before.
+    auto& p = m.getProject();
+    const auto position = p.previousMarker (currentPosition (m.getEngine()) - (juce::int64) (p.sampleRate * 0.05));
+    if (position >= 0)
+        m.getEngine().transport.locate (position);
+}
+
+void nextMarker (Main& m)
+{
+    const auto position = m.getProject().nextMarker (currentPosition (m.getEngine()));
+    if (position >= 0)
+        m.getEngine().transport.locate (position);
+}
+
+void toggleRecord (Main& m)
+{
+    if (m.getEngine().recording.isRecording())
+        m.finishRecording();
+    else
+        m.startRecording();
+}
+
+void toggleCueRecording (Main& m)
+{
+    if (m.getRecording().recordingCue() != 0)
+        m.finishRecording();
+    else
+        m.recordCue (m.getProject().currentCue);
+}
+
+void toggleInputMonitoring (Main& m)
+{
+    auto& button = m.getToolbar().monitorButton;
+    const bool on = ! button.getToggleState();
+    button.setToggleState (on, juce::dontSendNotification);
+    m.setInputMonitoring (on);
+}
+
+void addTrackPlugin (Main& m)
+{
+    auto& p = m.getProject();
+    if (auto* track = p.findTrack (p.currentTrack))
+        m.getInsertWindows().pickAndAdd (track->live, &m);
+}
+
+void addMasterPlugin (Main& m)
+{
+    m.getInsertWindows().pickAndAdd (m.getProject().session.master, &m);
+}
+
+void toggleTimecodeRuler (Main& m)
+{
+    auto& p = m.getProject();
+    p.rulerTimecode = ! p.rulerTimecode;
+    p.commitViewState();
+    m.getTimeline().repaint();
+}
+
+void toggleAdrWindow (Main& m)
+{
+    if (m.getToolWindows().adr.isOpen())
+        m.closeAdrWindow();
+    else
+        m.showAdrWindow();
+}
+
+void toggleReturnToStart (Main& m)
+{
+    auto& transport = m.getTransport();
+    transport.setReturnToStart (! transport.returnsToStart());
+    settings::write (settings::returnToStart, transport.returnsToStart());
+}
+
+void loopRange (Main& m)
+{
+    const auto& p = m.getProject();
+    if (! (p.rangeStart < p.rangeEnd && p.rangeFirstTrack >= 0 && p.rangeLastTrack >= p.rangeFirstTrack))
+        return;
+    m.getEngine().transport.setLoop (p.rangeStart, p.rangeEnd, true);
+    m.syncTransportToggles();
+    m.getTimeline().repaint();
+}
+
+void cycleEditMode (Main& m)
+{
+    auto& mode = m.getProject().editMode;
+    mode = mode == 0 ? 1 : mode == 1 ? 2 : 0;
+    m.getEditBar().setEditModeText (editModeName (mode));
+}
+
+void toggleSnapToZero (Main& m)
+{
+    auto& p = m.getProject();
+    p.snapZero = ! p.snapZero;
+    settings::write (settings::snapZero, p.snapZero);
+}
+
+void cycleMarkerFromLoop (Main& m)
+{
+    const auto start = m.getEngine().transport.loopStart(), end = m.getEngine().transport.loopEnd();
+    if (start < end)
+        m.getProject().addCycle (start, end, {});
+}
+
+void clearRecentFiles (Main&)
+{
+    settings::write (settings::recent, juce::String());
+}
+} // namespace
+
+//==============================================================================
 const std::vector<Command>& table()
 {
+    // `editWithAraPlugin` (12440) has no action: the Linux build has no ARA host.
     static const std::vector<Command> rows {
-        { CommandIds::newSession, "File", "Nuova sessione", { { 'n', juce::ModifierKeys::commandModifier } } },
-        { CommandIds::openSession, "File", "Apri...", { { 'o', juce::ModifierKeys::commandModifier } } },
-        { CommandIds::saveSession, "File", "Salva", { { 's', juce::ModifierKeys::commandModifier } } },
-        { CommandIds::saveSessionAs, "File", "Salva con nome...", { { 's', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier } } },
-        { CommandIds::importAudio, "File", "Importa audio...", { { 'i', juce::ModifierKeys::commandModifier } } },
-        { CommandIds::exportAudio, "File", "Esporta audio...", { { 'e', juce::ModifierKeys::commandModifier } } },
-        { CommandIds::audioSettings, "File", "Impostazioni audio...", {} },
-        { CommandIds::undo, "Modifica", "Annulla (Undo)", { { 'z', juce::ModifierKeys::commandModifier } } },
-        { CommandIds::redo, "Modifica", "Ripeti", { { 'z', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier } } },
-        { CommandIds::selectAll, "Modifica", "Seleziona tutto", { { 'a', juce::ModifierKeys::commandModifier } } },
-        { CommandIds::deleteSelection, "Modifica", "Elimina", { { juce::KeyPress::deleteKey, 0 }, { juce::KeyPress::backspaceKey, 0 } } },
-        { CommandIds::duplicateSelection, "Modifica", "Duplica", { { 'd', juce::ModifierKeys::commandModifier } } },
-        { CommandIds::splitAtPlayhead, "Modifica", "Dividi alla testina", { { 's', 0 } } },
-        { CommandIds::newTrack, "Traccia", "Nuova traccia", { { 't', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier } } },
-        { CommandIds::deleteTrack, "Traccia", "Elimina traccia selezionata", {} },
-        { CommandIds::renameTrack, "Traccia", "Rinomina traccia selezionata...", {} },
-        { CommandIds::playStop, "Trasporto", "Play", { { juce::KeyPress::spaceKey, 0 } } },
-        { CommandIds::goToStart, "Trasporto", "Vai all'inizio", { { juce::KeyPress::homeKey, 0 } } },
-        { CommandIds::goToEnd, "Trasporto", "Vai alla fine", { { juce::KeyPress::endKey, 0 } } },
-        { CommandIds::toggleLoop, "Trasporto", "Loop", { { 'l', 0 } } },
-        { CommandIds::loopFromSelection, "Trasporto", "Loop dalla selezione", { { 'l', juce::ModifierKeys::shiftModifier } } },
-        { CommandIds::frameBack, "Trasporto", "Indietro di un fotogramma", { { juce::KeyPress::leftKey, 0 } } },
-        { CommandIds::frameForward, "Trasporto", "Avanti di un fotogramma", { { juce::KeyPress::rightKey, 0 } } },
-        { CommandIds::secondBack, "Trasporto", "Indietro di un secondo", { { juce::KeyPress::leftKey, juce::ModifierKeys::shiftModifier } } },
-        { CommandIds::secondForward, "Trasporto", "Avanti di un secondo", { { juce::KeyPress::rightKey, juce::ModifierKeys::shiftModifier } } },
-        { CommandIds::toggleSnap, "Vista", "Aggancio (snap)", { { 'n', 0 } } },
-        { CommandIds::toggleFollow, "Vista", "Segui la testina", { { 'f', 0 } } },
-        { CommandIds::zoomIn, "Vista", "Zoom avanti", { { '=', 0 }, { '+', 0 } } },
-        { CommandIds::zoomOut, "Vista", "Zoom indietro", { { '-', 0 } } },
-        { CommandIds::zoomToFit, "Vista", "Adatta allo schermo", { { 'z', juce::ModifierKeys::shiftModifier } } },
-        { CommandIds::toggleMixer, "Vista", "Mostra mixer", { { 'm', juce::ModifierKeys::shiftModifier } } },
-        { CommandIds::tallerTracks, "Vista", "Tracce piu' alte", { { juce::KeyPress::upKey, juce::ModifierKeys::commandModifier } } },
-        { CommandIds::shorterTracks, "Vista", "Tracce piu' basse", { { juce::KeyPress::downKey, juce::ModifierKeys::commandModifier } } },
-        { CommandIds::toggleRecord, "Trasporto", "Registra", { { 'r', 0 } } },
-        { CommandIds::armSelectedTrack, "Traccia", "Arma/disarma traccia selezionata", { { 'a', 0 } } },
-        { CommandIds::toggleInputMonitoring, "Trasporto", "Ascolta in cuffia l'ingresso delle tracce armate", { { 'i', 0 } } },
-        { CommandIds::importVideo, "File", "Importa video...", { { 'i', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier } } },
-        { CommandIds::removeVideo, "File", "Rimuovi video", {} },
-        { CommandIds::exportVideoWithMix, "File", "Esporta video con mix...", { { 'e', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier } } },
-        { CommandIds::toggleVideo, "Vista", "Mostra video", { { 'v', juce::ModifierKeys::shiftModifier } } },
-        { CommandIds::toggleVideoDetached, "Vista", "Stacca la finestra video", { { 'd', juce::ModifierKeys::shiftModifier } } },
-        { CommandIds::fitTrackHeights, "Vista", "Adatta l'altezza delle tracce", { { 'f', juce::ModifierKeys::shiftModifier } } },
-        { CommandIds::videoEarlier, "Vista", "Anticipa il video di 1 ms", { { ',', 0 } } },
-        { CommandIds::videoLater, "Vista", "Ritarda il video di 1 ms", { { '.', 0 } } },
-        { CommandIds::toolSelect, "Strumenti", "Selezione", { { 'v', 0 } } },
-        { CommandIds::toolBlade, "Strumenti", "Lama", { { 'b', 0 } } },
-        { CommandIds::toolSlip, "Strumenti", "Slip", { { 'y', 0 } } },
-        { CommandIds::toolHand, "Strumenti", "Mano", { { 'h', 0 } } },
-        { CommandIds::toolZoom, "Strumenti", "Zoom", { { 'z', 0 } } },
-        { CommandIds::rippleDelete, "Modifica", "Elimina con ripple", { { juce::KeyPress::deleteKey, juce::ModifierKeys::shiftModifier }, { juce::KeyPress::backspaceKey, juce::ModifierKeys::shiftModifier } } },
-        { CommandIds::trimStartToPlayhead, "Modifica", "Taglia l'inizio alla testina", { { 'q', 0 } } },
-        { CommandIds::trimEndToPlayhead, "Modifica", "Taglia la fine alla testina", { { 'w', 0 } } },
-        { CommandIds::moveTrackUp, "Traccia", "Sposta la traccia su", { { juce::KeyPress::upKey, juce::ModifierKeys::commandModifier | juce::ModifierKeys::altModifier } } },
-        { CommandIds::moveTrackDown, "Traccia", "Sposta la traccia giù", { { juce::KeyPress::downKey, juce::ModifierKeys::commandModifier | juce::ModifierKeys::altModifier } } },
-        { CommandIds::duplicateTrack, "Traccia", "Duplica la traccia", { { 'd', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier } } },
-        { CommandIds::addTrackPlugin, "Traccia", "Aggiungi plug-in VST3 alla traccia selezionata...", { { 'p', 0 } } },
-        { CommandIds::addMasterPlugin, "Traccia", "Aggiungi plug-in VST3 al master...", {} },
-        { CommandIds::togglePluginDelayCompensation, "Trasporto", "Compensazione latenza plug-in", {} },
-        { CommandIds::addMarker, "Marker", "Aggiungi marker alla testina", { { 'm', 0 } } },
-        { CommandIds::previousMarker, "Marker", "Marker precedente", { { juce::KeyPress::leftKey, juce::ModifierKeys::altModifier } } },
-        { CommandIds::nextMarker, "Marker", "Marker successivo", { { juce::KeyPress::rightKey, juce::ModifierKeys::altModifier } } },
-        { CommandIds::exportMarkersCsv, "Marker", "Esporta elenco marker (CSV)...", {} },
-        { CommandIds::toolAutomation, "Strumenti", "Automazione", { { 'u', 0 } } },
-        { CommandIds::clearShownAutomation, "Traccia", "Cancella l'automazione mostrata (volume, pan o send) della traccia selezionata", {} },
-        { CommandIds::quickHelp, "Aiuto", "Guida rapida e scorciatoie...", { { '?', 0 } } },
-        { CommandIds::collectMedia, "File", "Raccogli i media nella cartella del progetto...", {} },
-        { CommandIds::clearRecentFiles, "File", "Svuota l'elenco dei file recenti", {} },
-        { CommandIds::sessionSettings, "File", "Impostazioni sessione: timecode e ZEV...", {} },
-        { CommandIds::toggleTimecodeRuler, "Vista", "Righello in timecode", {} },
-        { CommandIds::showAdrWindow, "ZEV", "Finestra ZEV", { { 'a', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier } } },
-        { CommandIds::importCues, "ZEV", "Importa cue da Pro Tools / EDL / tabella...", {} },
-        { CommandIds::newCue, "ZEV", "Nuovo cue dalla regione di loop o dalla testina", {} },
-        { CommandIds::recordCue, "ZEV", "Registra il cue selezionato", { { 'r', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier } } },
-        { CommandIds::nextCue, "ZEV", "Cue successivo", { { juce::KeyPress::rightKey, juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier } } },
-        { CommandIds::previousCue, "ZEV", "Cue precedente", { { juce::KeyPress::leftKey, juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier } } },
-        { CommandIds::exportCueSheetCsv, "ZEV", "Esporta cue sheet (CSV)...", {} },
-        { CommandIds::exportCuesProTools, "ZEV", "Esporta cue come marker Pro Tools (testo)...", {} },
-        { CommandIds::exportActiveTakes, "ZEV", "Esporta take attivi (BWF con timecode)...", {} },
-        { CommandIds::timeStretchSelected, "Modifica", "Time-stretch dei clip selezionati...", { { 't', juce::ModifierKeys::commandModifier | juce::ModifierKeys::altModifier } } },
-        { CommandIds::toolStretch, "Strumenti", "Stretch", { { 'e', 0 } } },
-        { CommandIds::toggleReturnToStart, "Trasporto", "Allo stop la testina torna al punto di partenza", {} },
-        { CommandIds::quit, "File", "Esci", { { 'q', juce::ModifierKeys::commandModifier } } },
-        { CommandIds::printCueSheetByCharacter, "ZEV", "Foglio cue e copione per personaggio (stampabile)...", {} },
-        { CommandIds::alignToGuide, "Modifica", "Allinea alla guida (sincronia automatica)...", {} },
-        { CommandIds::autoDucking, "Traccia", "Ducking automatico del fondo sotto i dialoghi...", {} },
-        { CommandIds::detectVideoCuts, "Marker", "Rileva i tagli del video (marker)...", {} },
-        { CommandIds::toggleScriptReader, "ZEV", "Lettore copione per l'attore", {} },
-        { CommandIds::toggleActorHeadphones, "ZEV", "Cuffie dell'attore e talkback...", {} },
-        { CommandIds::relinkMedia, "File", "Ricollega i media mancanti...", {} },
-        { CommandIds::saveVersion, "File", "Salva una versione della sessione...", {} },
-        { CommandIds::sessionVersions, "File", "Versioni della sessione...", {} },
-        { CommandIds::checkSession, "File", "Controlla la sessione prima della consegna...", {} },
-        { CommandIds::dubbingWorkflow, "Aiuto", "Flusso di lavoro del doppiaggio", {} },
-        { CommandIds::reconform, "Modifica", "ReConform: nuovo montaggio da EDL...", {} },
-        { CommandIds::toggleMtcSync, "Trasporto", "Sincronia esterna (MTC)...", {} },
-        { CommandIds::toggleMidiController, "Trasporto", "Controller MIDI (mixer)...", {} },
-        { CommandIds::customiseShortcuts, "Aiuto", "Personalizza le scorciatoie da tastiera...", {} },
-        { CommandIds::importTakesFromFolder, "ZEV", "Importa take registrate da una cartella...", {} },
-        { CommandIds::joinSelectedClips, "Modifica", "Unisci i clip selezionati (JOIN)", { { 'j', juce::ModifierKeys::commandModifier } } },
-        { CommandIds::toolRange, "Strumenti", "Range", { { 'x', 0 } } },
-        { CommandIds::toolMute, "Strumenti", "Mute", { { 'k', 0 } } },
-        { CommandIds::toolEraser, "Strumenti", "Gomma", { { 'g', 0 } } },
-        { CommandIds::toolComp, "Strumenti", "Comp", { { 'c', 0 } } },
-        { CommandIds::rangeSplitAtEdges, "Modifica", "Range: dividi ai bordi", {} },
-        { CommandIds::rangeDelete, "Modifica", "Range: elimina (lascia il vuoto)", {} },
-        { CommandIds::rangeRemove, "Modifica", "Range: rimuovi (chiude il vuoto)", {} },
-        { CommandIds::rangeKeepOnly, "Modifica", "Range: tieni solo il range", {} },
-        { CommandIds::rangeLoop, "Modifica", "Range: loop sul range", {} },
-        { CommandIds::cycleEditMode, "Modifica", "Modalita' di modifica: cambia (Normale, Ripple, Shuffle)", {} },
-        { CommandIds::stripSilence, "Modifica", "Rileva / elimina i silenzi dei clip selezionati...", {} },
-        { CommandIds::invertPhase, "Modifica", "Elabora: inverti la fase dei clip selezionati", {} },
-        { CommandIds::reverseClips, "Modifica", "Elabora: reverse dei clip selezionati", {} },
-        { CommandIds::removeDcOffset, "Modifica", "Elabora: rimuovi il DC offset dei clip selezionati", {} },
-        { CommandIds::normaliseLoudness, "Modifica", "Elabora: normalizza al loudness i clip selezionati...", {} },
-        { CommandIds::toggleInfoLine, "Vista", "Info clip (Info Line)", { { 'i', juce::ModifierKeys::commandModifier | juce::ModifierKeys::altModifier } } },
-        { CommandIds::toggleSnapToZero, "Modifica", "Tagli sul passaggio per lo zero (Snap to Zero Crossing)", {} },
-        { CommandIds::cycleAutoFades, "Modifica", "Dissolvenze automatiche: ", {} },
-        { CommandIds::crossfadeClips, "Modifica", "Crossfade tra due clip selezionati...", {} },
-        { CommandIds::batchExport, "File", "Esporta in batch (piu' formati insieme)...", {} },
-        { CommandIds::exportClipPackage, "File", "Esporta il pacchetto della sessione (Clip Package)...", {} },
-        { CommandIds::exportTrackArchive, "Traccia", "Esporta le tracce selezionate come archivio (Track Archive)...", {} },
-        { CommandIds::importTrackArchive, "Traccia", "Importa un archivio di tracce...", {} },
-        { CommandIds::toggleSessionNotes, "Vista", "Note di sessione (Notepad)", {} },
-        { CommandIds::cycleMarkerFromLoop, "Marker", "Marker di ciclo dalla regione di loop", {} },
-        { CommandIds::toolTimeWarp, "Strumenti", "Time Warp", { { 'o', 0 } } },
-        { CommandIds::toolScrub, "Strumenti", "Scrub", { { 'j', 0 } } },
-        { CommandIds::timeWarpApply, "Modifica", "Time Warp: applica", { { juce::KeyPress::returnKey, 0 } } },
-        { CommandIds::timeWarpClearPoints, "Modifica", "Time Warp: annulla i punti", { { juce::KeyPress::escapeKey, 0 } } },
-        { CommandIds::setSyncPoint, "Modifica", "Punto di sincronia: imposta alla testina", { { 's', juce::ModifierKeys::altModifier } } },
-        { CommandIds::removeSyncPoint, "Modifica", "Punto di sincronia: togli", {} },
-        { CommandIds::moveSyncPointToCue, "Modifica", "Punto di sincronia: porta sul cue (o sulla testina)", { { 's', juce::ModifierKeys::altModifier | juce::ModifierKeys::shiftModifier } } },
-        { CommandIds::alignPhrasesToGuide, "Modifica", "Allinea alla guida frase per frase (Time Warp)...", {} },
-        { CommandIds::toolClipEnvelope, "Strumenti", "Inviluppo del clip", { { 'd', 0 } } },
-        { CommandIds::clearClipGainEnvelope, "Modifica", "Cancella l'inviluppo di guadagno dei clip selezionati", {} },
-        { CommandIds::openSampleEditor, "Modifica", "Sample Editor (clip selezionato)...", {} },
-        { CommandIds::splitAtHitpoints, "Modifica", "Dividi sui punti di attacco (hitpoints)...", {} },
-        { CommandIds::insertSilence, "Modifica", "Inserisci silenzio (sposta tutto)...", {} },
-        { CommandIds::removeTime, "Modifica", "Rimuovi tempo (chiude il vuoto su tutto)...", {} },
-        { CommandIds::toggleMediaPool, "File", "Pool dei media...", {} },
-        { CommandIds::logicalEditor, "Modifica", "Editor logico (seleziona o modifica i clip per condizione)...", {} },
-        { CommandIds::batchRename, "Modifica", "Rinomina in blocco...", {} },
-        { CommandIds::toggleAbCompare, "Traccia", "Confronto A/B con il riferimento", { { '`', 0 } } },
-        { CommandIds::toggleReferenceTrack, "Traccia", "Traccia di riferimento (non suona, solo per il confronto A/B)", {} },
-        { CommandIds::toggleDirectorMix, "ZEV", "Mix del direttore per le cuffie (livelli per traccia)...", {} },
-        { CommandIds::userManual, "Aiuto", "Manuale utente", { { juce::KeyPress::F1Key, 0 } } },
-        { CommandIds::userManualOtherLanguage, "Aiuto", "User manual (English)", {} },
-        { CommandIds::termsOfUse, "Aiuto", "Condizioni d'uso...", {} },
-        { CommandIds::thirdPartyLicences, "Aiuto", "Licenze di terze parti...", {} },
-        { CommandIds::separateStems, "Modifica", "Separa dialoghi / musica / effetti...", {} },
-        { CommandIds::levelTrackVolume, "Traccia", "Livella il volume della traccia (automazione)...", {} },
-        { CommandIds::splitVoices, "Modifica", "Dividi le voci in maschile e femminile...", {} },
-        { CommandIds::editWithAraPlugin, "Modifica", "Modifica con plug-in ARA (Lumisk, Melodyne...)...", {} },
-        { CommandIds::nudgeClipsFrameBack, "Modifica", "Sposta i clip indietro di un fotogramma", { { juce::KeyPress::leftKey, juce::ModifierKeys::altModifier } } },
-        { CommandIds::nudgeClipsFrameForward, "Modifica", "Sposta i clip avanti di un fotogramma", { { juce::KeyPress::rightKey, juce::ModifierKeys::altModifier } } },
-        { CommandIds::nudgeClipsSecondBack, "Modifica", "Sposta i clip indietro di un secondo", { { juce::KeyPress::leftKey, juce::ModifierKeys::altModifier | juce::ModifierKeys::shiftModifier } } },
-        { CommandIds::nudgeClipsSecondForward, "Modifica", "Sposta i clip avanti di un secondo", { { juce::KeyPress::rightKey, juce::ModifierKeys::altModifier | juce::ModifierKeys::shiftModifier } } },
-        { CommandIds::showSettings, "File", "Impostazioni...", { { ',', juce::ModifierKeys::commandModifier } } },
-        { CommandIds::pauseResume, "Trasporto", "Pausa", { { juce::KeyPress::spaceKey, juce::ModifierKeys::shiftModifier } } },    };
+        { C::newSession, "File", "Nuova sessione", { { 'n', juce::ModifierKeys::commandModifier } },
+          [] (Main& m) { m.newSession(); } },
+        { C::openSession, "File", "Apri...", { { 'o', juce::ModifierKeys::commandModifier } },
+          [] (Main& m) { m.openDialog(); } },
+        { C::saveSession, "File", "Salva", { { 's', juce::ModifierKeys::commandModifier } },
+          [] (Main& m) { m.saveCurrent(); } },
+        { C::saveSessionAs, "File", "Salva con nome...", { { 's', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier } },
+          [] (Main& m) { m.saveAs(); } },
+        { C::importAudio, "File", "Importa audio...", { { 'i', juce::ModifierKeys::commandModifier } },
+          [] (Main& m) { m.importDialog(); } },
+        { C::exportAudio, "File", "Esporta audio...", { { 'e', juce::ModifierKeys::commandModifier } },
+          [] (Main& m) { m.exportDialog(); } },
+        { C::audioSettings, "File", "Impostazioni audio...", {},
+          [] (Main& m) { m.showAudioSettings(); } },
+        { C::undo, "Modifica", "Annulla (Undo)", { { 'z', juce::ModifierKeys::commandModifier } },
+          [] (Main& m) { m.getProject().undo(); }, canUndo },
+        { C::redo, "Modifica", "Ripeti", { { 'z', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier } },
+          [] (Main& m) { m.getProject().redo(); }, canRedo },
+        { C::selectAll, "Modifica", "Seleziona tutto", { { 'a', juce::ModifierKeys::commandModifier } },
+          [] (Main& m) { m.getProject().selectAllClips(); } },
+        { C::deleteSelection, "Modifica", "Elimina", { { juce::KeyPress::deleteKey, 0 }, { juce::KeyPress::backspaceKey, 0 } },
+          [] (Main& m) { m.getProject().requestDelete (false); }, clipsSelected },
+        { C::duplicateSelection, "Modifica", "Duplica", { { 'd', juce::ModifierKeys::commandModifier } },
+          [] (Main& m) { m.getProject().duplicateSelectedClips(); }, clipsSelected },
+        { C::splitAtPlayhead, "Modifica", "Dividi alla testina", { { 's', 0 } },
+          [] (Main& m) { m.getProject().splitAt (currentPosition (m.getEngine()), false); } },
+        { C::newTrack, "Traccia", "Nuova traccia", { { 't', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier } },
+          [] (Main& m) { m.getProject().addTrack(); } },
+        { C::deleteTrack, "Traccia", "Elimina traccia selezionata", {},
+          [] (Main& m) { m.getProject().removeTrack (m.getProject().currentTrack); } },
+        { C::renameTrack, "Traccia", "Rinomina traccia selezionata...", {},
+          [] (Main& m) { m.getTimeline().renameTrackDialog (m.getProject().currentTrack); } },
+        { C::playStop, "Trasporto", "Play", { { juce::KeyPress::spaceKey, 0 } },
+          [] (Main& m) { m.togglePlay(); }, playName },
+        { C::goToStart, "Trasporto", "Vai all'inizio", { { juce::KeyPress::homeKey, 0 } },
+          [] (Main& m) { m.getEngine().transport.locate (0); } },
+        { C::goToEnd, "Trasporto", "Vai alla fine", { { juce::KeyPress::endKey, 0 } },
+          [] (Main& m) { m.getEngine().transport.locate (m.getProject().contentEndSample()); } },
+        { C::toggleLoop, "Trasporto", "Loop", { { 'l', 0 } },
+          [] (Main& m) { m.toggleLoop(); }, loopTicked },
+        { C::loopFromSelection, "Trasporto", "Loop dalla selezione", { { 'l', juce::ModifierKeys::shiftModifier } },
+          [] (Main& m) { m.loopFromSelection(); } },
+        { C::frameBack, "Trasporto", "Indietro di un fotogramma", { { juce::KeyPress::leftKey, 0 } },
+          [] (Main& m) { locateBy (m, -EditActions::oneFrame (m.getProject())); } },
+        { C::frameForward, "Trasporto", "Avanti di un fotogramma", { { juce::KeyPress::rightKey, 0 } },
+          [] (Main& m) { locateBy (m, EditActions::oneFrame (m.getProject())); } },
+        { C::secondBack, "Trasporto", "Indietro di un secondo", { { juce::KeyPress::leftKey, juce::ModifierKeys::shiftModifier } },
+          [] (Main& m) { locateBy (m, -EditActions::oneSecond (m.getProject())); } },
+        { C::secondForward, "Trasporto", "Avanti di un secondo", { { juce::KeyPress::rightKey, juce::ModifierKeys::shiftModifier } },
+          [] (Main& m) { locateBy (m, EditActions::oneSecond (m.getProject())); } },
+        { C::toggleSnap, "Vista", "Aggancio (snap)", { { 'n', 0 } } },
+        { C::toggleFollow, "Vista", "Segui la testina", { { 'f', 0 } } },
+        { C::zoomIn, "Vista", "Zoom avanti", { { '=', 0 }, { '+', 0 } },
+          [] (Main& m) { m.getTimeline().zoomBy (1.5, -1.0f); } },
+        { C::zoomOut, "Vista", "Zoom indietro", { { '-', 0 } },
+          [] (Main& m) { m.getTimeline().zoomBy (2.0 / 3.0, -1.0f); } },
+        { C::zoomToFit, "Vista", "Adatta allo schermo", { { 'z', juce::ModifierKeys::shiftModifier } },
+          [] (Main& m) { m.getTimeline().zoomToFit(); } },
+        { C::toggleMixer, "Vista", "Mostra mixer", { { 'm', juce::ModifierKeys::shiftModifier } },
+          [] (Main& m) { m.showMixer (! m.getMixerPane().isShown()); }, mixerTicked },
+        { C::tallerTracks, "Vista", "Tracce piu' alte", { { juce::KeyPress::upKey, juce::ModifierKeys::commandModifier } } },
+        { C::shorterTracks, "Vista", "Tracce piu' basse", { { juce::KeyPress::downKey, juce::ModifierKeys::commandModifier } } },
+        { C::toggleRecord, "Trasporto", "Registra", { { 'r', 0 } },
+          toggleRecord, recordState },
+        { C::armSelectedTrack, "Traccia", "Arma/disarma traccia selezionata", { { 'a', 0 } },
+          [] (Main& m) { m.toggleArmCurrentTrack(); } },
+        { C::toggleInputMonitoring, "Trasporto", "Ascolta in cuffia l'ingresso delle tracce armate", { { 'i', 0 } },
+          toggleInputMonitoring, monitorTicked },
+        { C::importVideo, "File", "Importa video...", { { 'i', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier } },
+          [] (Main& m) { m.importVideoDialog(); } },
+        { C::removeVideo, "File", "Rimuovi video", {},
+          [] (Main& m) { m.getProject().removeVideo(); }, hasVideo },
+        { C::exportVideoWithMix, "File", "Esporta video con mix...", { { 'e', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier } } },
+        { C::toggleVideo, "Vista", "Mostra video", { { 'v', juce::ModifierKeys::shiftModifier } } },
+        { C::toggleVideoDetached, "Vista", "Stacca la finestra video", { { 'd', juce::ModifierKeys::shiftModifier } },
+          [] (Main& m) { m.setViewerDetached (! m.getVideoPane().window.isOpen()); }, videoDetachState },
+        { C::fitTrackHeights, "Vista", "Adatta l'altezza delle tracce", { { 'f', juce::ModifierKeys::shiftModifier } },
+          [] (Main& m) { m.getTimeline().fitTrackHeights(); } },
+        { C::videoEarlier, "Vista", "Anticipa il video di 1 ms", { { ',', 0 } } },
+        { C::videoLater, "Vista", "Ritarda il video di 1 ms", { { '.', 0 } } },
+        { C::toolSelect, "Strumenti", "Selezione", { { 'v', 0 } },
+          selectTool<0>, toolTicked<0> },
+        { C::toolBlade, "Strumenti", "Lama", { { 'b', 0 } },
+          selectTool<1>, toolTicked<1> },
+        { C::toolSlip, "Strumenti", "Slip", { { 'y', 0 } },
+          selectTool<2>, toolTicked<2> },
+        { C::toolHand, "Strumenti", "Mano", { { 'h', 0 } },
+          selectTool<3>, toolTicked<3> },
+        { C::toolZoom, "Strumenti", "Zoom", { { 'z', 0 } },
+          selectTool<4>, toolTicked<4> },
+        { C::rippleDelete, "Modifica", "Elimina con ripple", { { juce::KeyPress::deleteKey, juce::ModifierKeys::shiftModifier }, { juce::KeyPress::backspaceKey, juce::ModifierKeys::shiftModifier } },
+          [] (Main& m) { m.getProject().requestDelete (true); }, clipsSelected },
+        { C::trimStartToPlayhead, "Modifica", "Taglia l'inizio alla testina", { { 'q', 0 } },
+          [] (Main& m) { m.getProject().trimClipsAt (true, currentPosition (m.getEngine())); } },
+        { C::trimEndToPlayhead, "Modifica", "Taglia la fine alla testina", { { 'w', 0 } },
+          [] (Main& m) { m.getProject().trimClipsAt (false, currentPosition (m.getEngine())); } },
+        { C::moveTrackUp, "Traccia", "Sposta la traccia su", { { juce::KeyPress::upKey, juce::ModifierKeys::commandModifier | juce::ModifierKeys::altModifier } },
+          [] (Main& m) { m.getEdits().moveCurrentTrack (-1); } },
+        { C::moveTrackDown, "Traccia", "Sposta la traccia giù", { { juce::KeyPress::downKey, juce::ModifierKeys::commandModifier | juce::ModifierKeys::altModifier } },
+          [] (Main& m) { m.getEdits().moveCurrentTrack (1); } },
+        { C::duplicateTrack, "Traccia", "Duplica la traccia", { { 'd', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier } },
+          [] (Main& m) { m.getProject().duplicateTrack (m.getProject().currentTrack); } },
+        { C::addTrackPlugin, "Traccia", "Aggiungi plug-in VST3 alla traccia selezionata...", { { 'p', 0 } },
+          addTrackPlugin, currentTrackActive },
+        { C::addMasterPlugin, "Traccia", "Aggiungi plug-in VST3 al master...", {},
+          addMasterPlugin },
+        { C::togglePluginDelayCompensation, "Trasporto", "Compensazione latenza plug-in", {},
+          [] (Main& m) { m.getEngine().listening.setDelayCompensation (! m.getEngine().listening.delayCompensation()); }, pdcTicked },
+        { C::addMarker, "Marker", "Aggiungi marker alla testina", { { 'm', 0 } },
+          [] (Main& m) { m.getProject().addMarker (currentPosition (m.getEngine()), {}); } },
+        { C::previousMarker, "Marker", "Marker precedente", { { juce::KeyPress::leftKey, juce::ModifierKeys::altModifier } },
+          previousMarker },
+        { C::nextMarker, "Marker", "Marker successivo", { { juce::KeyPress::rightKey, juce::ModifierKeys::altModifier } },
+          nextMarker },
+        { C::exportMarkersCsv, "Marker", "Esporta elenco marker (CSV)...", {} },
+        { C::toolAutomation, "Strumenti", "Automazione", { { 'u', 0 } },
+          selectTool<5>, toolTicked<5> },
+        { C::clearShownAutomation, "Traccia", "Cancella l'automazione mostrata (volume, pan o send) della traccia selezionata", {},
+          [] (Main& m) { m.getProject().clearAutomation (m.getProject().currentTrack); } },
+        { C::quickHelp, "Aiuto", "Guida rapida e scorciatoie...", { { '?', 0 } },
+          [] (Main& m) { m.showQuickHelp(); } },
+        { C::collectMedia, "File", "Raccogli i media nella cartella del progetto...", {} },
+        { C::clearRecentFiles, "File", "Svuota l'elenco dei file recenti", {},
+          clearRecentFiles },
+        { C::sessionSettings, "File", "Impostazioni sessione: timecode e ZEV...", {},
+          [] (Main& m) { m.showSessionSettings(); } },
+        { C::toggleTimecodeRuler, "Vista", "Righello in timecode", {},
+          toggleTimecodeRuler, rulerTicked },
+        { C::showAdrWindow, "ZEV", "Finestra ZEV", { { 'a', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier } },
+          toggleAdrWindow, adrWindowTicked },
+        { C::importCues, "ZEV", "Importa cue da Pro Tools / EDL / tabella...", {},
+          [] (Main& m) { m.importAdrDialog(); } },
+        { C::newCue, "ZEV", "Nuovo cue dalla regione di loop o dalla testina", {},
+          [] (Main& m) { m.newCue(); } },
+        { C::recordCue, "ZEV", "Registra il cue selezionato", { { 'r', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier } },
+          toggleCueRecording, recordCueState },
+        { C::nextCue, "ZEV", "Cue successivo", { { juce::KeyPress::rightKey, juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier } },
+          [] (Main& m) { m.getAdr().stepCue (1); }, hasCues },
+        { C::previousCue, "ZEV", "Cue precedente", { { juce::KeyPress::leftKey, juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier } },
+          [] (Main& m) { m.getAdr().stepCue (-1); }, hasCues },
+        { C::exportCueSheetCsv, "ZEV", "Esporta cue sheet (CSV)...", {},
+          [] (Main& m) { m.exportAdrCsv(); }, hasCues },
+        { C::exportCuesProTools, "ZEV", "Esporta cue come marker Pro Tools (testo)...", {},
+          [] (Main& m) { m.exportAdrProTools(); }, hasCues },
+        { C::exportActiveTakes, "ZEV", "Esporta take attivi (BWF con timecode)...", {},
+          [] (Main& m) { m.exportAdrBwf(); }, hasCues },
+        { C::timeStretchSelected, "Modifica", "Time-stretch dei clip selezionati...", { { 't', juce::ModifierKeys::commandModifier | juce::ModifierKeys::altModifier } },
+          [] (Main& m) { m.timeStretchSelected (false); }, clipsSelected },
+        { C::toolStretch, "Strumenti", "Stretch", { { 'e', 0 } },
+          selectTool<6>, toolTicked<6> },
+        { C::toggleReturnToStart, "Trasporto", "Allo stop la testina torna al punto di partenza", {},
+          toggleReturnToStart, returnToStartTicked },
+        { C::quit, "File", "Esci", { { 'q', juce::ModifierKeys::commandModifier } },
+          [] (Main& m) { m.requestQuit(); } },
+        { C::printCueSheetByCharacter, "ZEV", "Foglio cue e copione per personaggio (stampabile)...", {},
+          [] (Main& m) { m.exportCueSheet(); }, hasCues },
+        { C::alignToGuide, "Modifica", "Allinea alla guida (sincronia automatica)...", {},
+          [] (Main& m) { m.alignSelectedToGuide(); } },
+        { C::autoDucking, "Traccia", "Ducking automatico del fondo sotto i dialoghi...", {} },
+        { C::detectVideoCuts, "Marker", "Rileva i tagli del video (marker)...", {} },
+        { C::toggleScriptReader, "ZEV", "Lettore copione per l'attore", {},
+          [] (Main& m) { m.toggleScriptWindow(); }, scriptTicked },
+        { C::toggleActorHeadphones, "ZEV", "Cuffie dell'attore e talkback...", {},
+          [] (Main& m) { m.toggleCueWindow(); }, cueWindowTicked },
+        { C::relinkMedia, "File", "Ricollega i media mancanti...", {} },
+        { C::saveVersion, "File", "Salva una versione della sessione...", {} },
+        { C::sessionVersions, "File", "Versioni della sessione...", {} },
+        { C::checkSession, "File", "Controlla la sessione prima della consegna...", {} },
+        { C::dubbingWorkflow, "Aiuto", "Flusso di lavoro del doppiaggio", {} },
+        { C::reconform, "Modifica", "ReConform: nuovo montaggio da EDL...", {} },
+        { C::toggleMtcSync, "Trasporto", "Sincronia esterna (MTC)...", {} },
+        { C::toggleMidiController, "Trasporto", "Controller MIDI (mixer)...", {} },
+        { C::customiseShortcuts, "Aiuto", "Personalizza le scorciatoie da tastiera...", {},
+          [] (Main& m) { m.showKeyEditor(); } },
+        { C::importTakesFromFolder, "ZEV", "Importa take registrate da una cartella...", {},
+          [] (Main& m) { m.importTakesDialog(); } },
+        { C::joinSelectedClips, "Modifica", "Unisci i clip selezionati (JOIN)", { { 'j', juce::ModifierKeys::commandModifier } } },
+        { C::toolRange, "Strumenti", "Range", { { 'x', 0 } },
+          selectTool<7>, toolTicked<7> },
+        { C::toolMute, "Strumenti", "Mute", { { 'k', 0 } },
+          selectTool<8>, toolTicked<8> },
+        { C::toolEraser, "Strumenti", "Gomma", { { 'g', 0 } },
+          selectTool<9>, toolTicked<9> },
+        { C::toolComp, "Strumenti", "Comp", { { 'c', 0 } },
+          selectTool<10>, toolTicked<10> },
+        { C::rangeSplitAtEdges, "Modifica", "Range: dividi ai bordi", {},
+          [] (Main& m) { m.getProject().splitRange(); }, rangeState },
+        { C::rangeDelete, "Modifica", "Range: elimina (lascia il vuoto)", {},
+          [] (Main& m) { m.getProject().deleteRange (false); }, rangeState },
+        { C::rangeRemove, "Modifica", "Range: rimuovi (chiude il vuoto)", {},
+          [] (Main& m) { m.getProject().deleteRange (true); }, rangeState },
+        { C::rangeKeepOnly, "Modifica", "Range: tieni solo il range", {},
+          [] (Main& m) { m.getProject().cropToRange(); }, rangeState },
+        { C::rangeLoop, "Modifica", "Range: loop sul range", {},
+          loopRange, rangeState },
+        { C::cycleEditMode, "Modifica", "Modalita' di modifica: cambia (Normale, Ripple, Shuffle)", {},
+          cycleEditMode },
+        { C::stripSilence, "Modifica", "Rileva / elimina i silenzi dei clip selezionati...", {},
+          [] (Main& m) { m.silenceDialog(); }, clipsSelected },
+        { C::invertPhase, "Modifica", "Elabora: inverti la fase dei clip selezionati", {},
+          [] (Main& m) { m.processSelected (21); }, clipsSelected },
+        { C::reverseClips, "Modifica", "Elabora: reverse dei clip selezionati", {},
+          [] (Main& m) { m.processSelected (22); }, clipsSelected },
+        { C::removeDcOffset, "Modifica", "Elabora: rimuovi il DC offset dei clip selezionati", {},
+          [] (Main& m) { m.processSelected (23); }, clipsSelected },
+        { C::normaliseLoudness, "Modifica", "Elabora: normalizza al loudness i clip selezionati...", {},
+          [] (Main& m) { m.processSelected (24); }, clipsSelected },
+        { C::toggleInfoLine, "Vista", "Info clip (Info Line)", { { 'i', juce::ModifierKeys::commandModifier | juce::ModifierKeys::altModifier } } },
+        { C::toggleSnapToZero, "Modifica", "Tagli sul passaggio per lo zero (Snap to Zero Crossing)", {},
+          toggleSnapToZero, snapZeroTicked },
+        { C::cycleAutoFades, "Modifica", "Dissolvenze automatiche: ", {},
+          [] (Main& m) { m.getEdits().cycleAutoFades(); }, autoFadesName },
+        { C::crossfadeClips, "Modifica", "Crossfade tra due clip selezionati...", {},
+          [] (Main& m) { m.crossfadeDialog(); }, twoClipsSelected },
+        { C::batchExport, "File", "Esporta in batch (piu' formati insieme)...", {},
+          [] (Main& m) { m.batchExportDialog(); } },
+        { C::exportClipPackage, "File", "Esporta il pacchetto della sessione (Clip Package)...", {} },
+        { C::exportTrackArchive, "Traccia", "Esporta le tracce selezionate come archivio (Track Archive)...", {} },
+        { C::importTrackArchive, "Traccia", "Importa un archivio di tracce...", {},
+          [] (Main& m) { m.importTrackArchiveDialog(); } },
+        { C::toggleSessionNotes, "Vista", "Note di sessione (Notepad)", {},
+          [] (Main& m) { m.toggleSessionNotes(); }, notesTicked },
+        { C::cycleMarkerFromLoop, "Marker", "Marker di ciclo dalla regione di loop", {},
+          cycleMarkerFromLoop, loopRangeActive },
+        { C::toolTimeWarp, "Strumenti", "Time Warp", { { 'o', 0 } },
+          selectTool<11>, toolTicked<11> },
+        { C::toolScrub, "Strumenti", "Scrub", { { 'j', 0 } },
+          selectTool<12>, toolTicked<12> },
+        { C::timeWarpApply, "Modifica", "Time Warp: applica", { { juce::KeyPress::returnKey, 0 } },
+          [] (Main& m) { m.getTimeline().applyWarp(); }, warpPending },
+        { C::timeWarpClearPoints, "Modifica", "Time Warp: annulla i punti", { { juce::KeyPress::escapeKey, 0 } },
+          [] (Main& m) { m.getTimeline().cancelWarp(); }, warpPending },
+        { C::setSyncPoint, "Modifica", "Punto di sincronia: imposta alla testina", { { 's', juce::ModifierKeys::altModifier } },
+          [] (Main& m) { m.getEdits().setSyncPoint(); }, oneClipSelected },
+        { C::removeSyncPoint, "Modifica", "Punto di sincronia: togli", {},
+          [] (Main& m) { m.getEdits().removeSyncPoint(); }, oneClipSelected },
+        { C::moveSyncPointToCue, "Modifica", "Punto di sincronia: porta sul cue (o sulla testina)", { { 's', juce::ModifierKeys::altModifier | juce::ModifierKeys::shiftModifier } },
+          [] (Main& m) { m.getEdits().moveSyncPointToCue(); }, oneClipSelected },
+        { C::alignPhrasesToGuide, "Modifica", "Allinea alla guida frase per frase (Time Warp)...", {},
+          [] (Main& m) { m.alignPhrasesSelected(); } },
+        { C::toolClipEnvelope, "Strumenti", "Inviluppo del clip", { { 'd', 0 } },
+          selectTool<13>, toolTicked<13> },
+        { C::clearClipGainEnvelope, "Modifica", "Cancella l'inviluppo di guadagno dei clip selezionati", {},
+          [] (Main& m) { m.getEdits().clearClipGainEnvelopes(); } },
+        { C::openSampleEditor, "Modifica", "Sample Editor (clip selezionato)...", {} },
+        { C::splitAtHitpoints, "Modifica", "Dividi sui punti di attacco (hitpoints)...", {} },
+        { C::insertSilence, "Modifica", "Inserisci silenzio (sposta tutto)...", {},
+          [] (Main& m) { m.timeEditDialog (false); } },
+        { C::removeTime, "Modifica", "Rimuovi tempo (chiude il vuoto su tutto)...", {},
+          [] (Main& m) { m.timeEditDialog (true); } },
+        { C::toggleMediaPool, "File", "Pool dei media...", {} },
+        { C::logicalEditor, "Modifica", "Editor logico (seleziona o modifica i clip per condizione)...", {} },
+        { C::batchRename, "Modifica", "Rinomina in blocco...", {} },
+        { C::toggleAbCompare, "Traccia", "Confronto A/B con il riferimento", { { '`', 0 } },
+          [] (Main& m) { m.getEdits().toggleAbCompare(); }, abTicked },
+        { C::toggleReferenceTrack, "Traccia", "Traccia di riferimento (non suona, solo per il confronto A/B)", {},
+          [] (Main& m) { m.getEdits().toggleReferenceTrack(); }, referenceTrackState },
+        { C::toggleDirectorMix, "ZEV", "Mix del direttore per le cuffie (livelli per traccia)...", {},
+          [] (Main& m) { m.toggleDirectorWindow(); }, directorTicked },
+        { C::userManual, "Aiuto", "Manuale utente", { { juce::KeyPress::F1Key, 0 } } },
+        { C::userManualOtherLanguage, "Aiuto", "User manual (English)", {} },
+        { C::termsOfUse, "Aiuto", "Condizioni d'uso...", {},
+          [] (Main& m) { m.showEulaDialog (false); } },
+        { C::thirdPartyLicences, "Aiuto", "Licenze di terze parti...", {},
+          [] (Main& m) { m.showNoticesDialog(); } },
+        { C::separateStems, "Modifica", "Separa dialoghi / musica / effetti...", {} },
+        { C::levelTrackVolume, "Traccia", "Livella il volume della traccia (automazione)...", {} },
+        { C::splitVoices, "Modifica", "Dividi le voci in maschile e femminile...", {} },
+        { C::editWithAraPlugin, "Modifica", "Modifica con plug-in ARA (Lumisk, Melodyne...)...", {} },
+        { C::nudgeClipsFrameBack, "Modifica", "Sposta i clip indietro di un fotogramma", { { juce::KeyPress::leftKey, juce::ModifierKeys::altModifier } },
+          nudge<-1, 0>, clipsSelected },
+        { C::nudgeClipsFrameForward, "Modifica", "Sposta i clip avanti di un fotogramma", { { juce::KeyPress::rightKey, juce::ModifierKeys::altModifier } },
+          nudge<1, 0>, clipsSelected },
+        { C::nudgeClipsSecondBack, "Modifica", "Sposta i clip indietro di un secondo", { { juce::KeyPress::leftKey, juce::ModifierKeys::altModifier | juce::ModifierKeys::shiftModifier } },
+          nudge<0, -1>, clipsSelected },
+        { C::nudgeClipsSecondForward, "Modifica", "Sposta i clip avanti di un secondo", { { juce::KeyPress::rightKey, juce::ModifierKeys::altModifier | juce::ModifierKeys::shiftModifier } },
+          nudge<0, 1>, clipsSelected },
+        { C::showSettings, "File", "Impostazioni...", { { ',', juce::ModifierKeys::commandModifier } },
+          [] (Main& m) { m.showSettingsWindow(); } },
+        { C::pauseResume, "Trasporto", "Pausa", { { juce::KeyPress::spaceKey, juce::ModifierKeys::shiftModifier } },
+          [] (Main& m) { m.pauseResume(); }, pauseState },
+    };
     return rows;
 }
 
@@ -175,6 +519,20 @@ const Command* find (int id)
     const auto it = std::lower_bound (rows.begin(), rows.end(), id,
                                       [] (const Command& c, int value) { return c.id < value; });
     return it != rows.end() && it->id == id ? &*it : nullptr;
+}
+
+bool isBound (int id)
+{
+    const auto* row = find (id);
+    return row != nullptr && row->run != nullptr;
+}
+
+CommandState stateOf (const Command& command, const Status& status)
+{
+    CommandState state;
+    if (command.rule != nullptr)
+        command.rule (status, state);
+    return state;
 }
 
 std::vector<int> registrationOrder()

@@ -9,6 +9,8 @@
 namespace vesk
 {
 
+class MainComponent;
+
 namespace commands
 {
 
@@ -22,14 +24,55 @@ struct Key
     int modifiers;
 };
 
-/** One row of the command table: its id, category, short name (Italian, UTF-8) and up
-    to two default key presses in the order they are added. */
+/** What the command rules read: a small record of the main window's state, taken when a
+    command's state is asked for. */
+struct Status
+{
+    bool playing = false, recording = false, paused = false;
+    bool recordingCue = false;    // a cue's recording runs
+    bool currentCue = false;      // the session's current cue exists
+    bool hasCues = false;
+    bool loopOn = false;
+    bool loopRange = false;       // the stored loop start lies before its end
+    bool canUndo = false, canRedo = false;
+    int selectedClips = 0;
+    bool range = false;           // a range spans some time on some tracks
+    bool hasVideo = false, videoDetached = false;
+    int tool = 0;
+    bool warpPending = false;     // a Time Warp edit waits for Return or Escape
+    bool currentTrack = false, currentTrackReference = false;
+    bool monitor = false, pdc = false, abReference = false;
+    bool rulerTimecode = false, returnToStart = false, snapZero = false;
+    int autoFadeMs = 0;
+    bool mixerShown = false;
+    bool adrWindow = false, scriptWindow = false, cueWindow = false, directorWindow = false, notesWindow = false;
+};
+
+/** What a command's item shows now. An empty name keeps the table's (translated) name. */
+struct CommandState
+{
+    juce::String name;
+    bool active = true;
+    bool ticked = false;
+};
+
+/** A command's action on the main window, and its state rule: a pure function of the
+    status record (none: always active, never ticked). */
+using Action = void (*) (MainComponent&);
+using Rule = void (*) (const Status&, CommandState&);
+
+/** One row of the command table, all of a command in one place: its id, category, short
+    name (Italian, UTF-8), up to two default key presses in the order they are added, its
+    action and its state rule. A row without an action is a command not built here: it is
+    not registered, so no menu item or key of it exists. */
 struct Command
 {
     int id;
     const char* category;
     const char* name;
     std::vector<Key> keys;
+    Action run = nullptr;
+    Rule rule = nullptr;
 };
 
 /** The whole table in id order. */
@@ -37,6 +80,12 @@ const std::vector<Command>& table();
 
 /** The row of an id, or nullptr outside the table. */
 const Command* find (int id);
+
+/** The row has an action. */
+bool isBound (int id);
+
+/** The state the row's rule gives for the status (the default state without a rule). */
+CommandState stateOf (const Command& command, const Status& status);
 
 /** The ids in registration order: 12288..12294, 12445, 12295..12304, 12446, then the
     rest in ascending order. */

@@ -1,62 +1,71 @@
 #include "ui/main/MainComponent.h"
-#include "ui/main/CommandTable.h"
-#include "ui/main/DeviceStateFile.h"
-#include "ui/mixer/MixerView.h"
 
 #include "base/Settings.h"
 #include "export/ProjectRenderers.h"
 #include "fx/PluginHost.h"
+#include "model/EditMode.h"
 #include "model/Project.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/fx/InsertWindows.h"
 #include "ui/look/Theme.h"
 #include "ui/look/ThemeList.h"
+#include "ui/main/DeviceStateFile.h"
+#include "ui/main/EditBar.h"
+#include "ui/main/LayoutPresets.h"
+#include "ui/main/MainPainting.h"
+#include "ui/mixer/MixerView.h"
+#include "ui/timeline/TimelineView.h"
 
 namespace vesk
 {
 
-MainComponent::MainComponent (bool forSnapshot)
-    : snapshotOnly (forSnapshot),
-      homeButton (theme::IconButton::returnToStart, theme::colourTable.blue),
-      playButton (theme::IconButton::play, theme::colourTable.green),
-      pauseButton (theme::IconButton::pause, theme::colourTable.yellow),
-      stopButton (theme::IconButton::stop, theme::colourTable.blue),
-      recordButton (theme::IconButton::record, theme::colourTable.accent),
-      addTrackButton (TRANS ("+ TRACCIA")),
-      prevMarkerButton (juce::String::fromUTF8 ("\xe2\x97\x80")),
-      nextMarkerButton (juce::String::fromUTF8 ("\xe2\x96\xb6")),
-      stripMenuButton (juce::String::fromUTF8 ("\xe2\x8b\xaf"))
+namespace
+{
+using Safe = juce::Component::SafePointer<MainComponent>;
+
+/** The answer to the question about deleting takes that carry automation: 1 also the
+    automation, 0 only the takes, 2 nothing. */
+void askDeleteAutomation (std::function<void (int)> answer)
+{
+    dialogs::Question question;
+    question.icon = juce::MessageBoxIconType::QuestionIcon;
+    question.title = TRANS ("Elimina take");
+    question.message = TRANS ("Le take da eliminare hanno dei punti di automazione. Eliminare anche l'automazione relativa a queste take?");
+    question.buttons = { TRANS ("Elimina anche l'automazione"), TRANS ("Solo le take"), TRANS ("Annulla") };
+    dialogs::ask (question, nullptr, [answer = std::move (answer)] (int index) {
+        if (answer != nullptr)
+            answer (index == 0 ? 1 : index == 1 ? 0 : 2);
+    });
+}
+} // namespace
+
+MainComponent::MainComponent (bool forSnapshot) : snapshotOnly (forSnapshot)
 {
     openAudioDevice();
     createModel();
     engine.onDeviceRate = [this] (double rate) { deviceRateChanged (rate); };
+    createRooms();
     createTimeline();
     createEditBar();
-    setUpMixer();
+    mixerPane.setUp (*this, *project, *pluginHost, *insertWindows, engine);
+    toolbar.put (ToolbarLayout::mixer, mixerPane.mixerButton);
 
     createControls();
-    setUpViewer();
+    video->setUp();
+    toolbar.put (ToolbarLayout::video, video->videoButton);
     readSettings();
-    setUpEntries();
     setUpStrip();
 
     if (const int pos = settings::read (settings::transportPos); pos != 0)
-    {
-        juce::Component::SafePointer<MainComponent> safe (this);
-        juce::MessageManager::callAsync ([safe, pos] {
+        juce::MessageManager::callAsync ([safe = Safe (this), pos] {
             if (safe != nullptr)
                 safe->setStripPos (pos);
         });
-    }
 
     theme::themeChangedHook = [this] { menuItemsChanged(); };
 
-    setUpToolbarButtons();
-    setUpTransportButtons();
-    setUpExportButton();
-    setUpImportButton();
-    setUpQuitButton();
-
+    setUpButtons();
+    createWindows();
     registerCommands();
     setWantsKeyboardFocus (true);
     project->addChangeListener (this);
@@ -66,7 +75,7 @@ MainComponent::MainComponent (bool forSnapshot)
     updateWindowTitle();
 
     checkRecovery();
-    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<MainComponent> (this)] {
+    juce::MessageManager::callAsync ([safe = Safe (this)] {
         if (safe != nullptr)
             safe->runStartupGate();
     });
@@ -87,40 +96,21 @@ MainComponent::~MainComponent()
         engine.stopRecording();   // the takes of an interrupted recording are dropped
     }
 
-    if (stripWindow != nullptr)
-    {
-        stripWindow->clearContentComponent();
-        stripWindow.reset();
-    }
-
-    if (videoWindow != nullptr)
-    {
-        videoWindow->clearContentComponent();
-        videoWindow.reset();
-    }
-    adrPanel = nullptr;
-    adrWindow.reset();
-    notesWindow.reset();
-    scriptWindow.reset();
-    directorWindow.reset();
-    cueWindow.reset();
-    themeEditorWindow.reset();
+    stripWindow.destroy();
+    video->window.destroy();
+    toolWindows->closeAll();
     theme::themeChangedHook = nullptr;
     insertWindows->closeAllWindows();
-    clearRecoveryFiles();
-    closeSettingsDialogs();
-
-    if (auto* dialog = audioSettingsDialog.getComponent())
-    {
-        dialog->exitModalState (0);
-        delete dialog;
-    }
+    session->clearRecoveryFiles();
+    dialogs->closeSettingsDialogs();
+    dialogs->closeAudioSettings();
 
     // At shutdown nobody is left to tell: the next start opens the default device.
     writeDeviceState (engine);
     engine.shutdown();
 
-    // The project goes before the plug-in host and the engine (reverse declaration order).
+    // The rest goes in reverse declaration order: the rooms and the views before the
+    // project, the project before the plug-in host and the engine.
 }
 
 //==============================================================================
@@ -138,21 +128,11 @@ void MainComponent::createModel()
     project = std::make_unique<Project> (formatManager, engine.sampleRate());
     connectRenderers (*project);
 
-    project->onSessionPublished = [this] (std::shared_ptr<const Session> session) { engine.setSession (std::move (session)); };
+    project->onSessionPublished = [this] (std::shared_ptr<const Session> published) { engine.setSession (std::move (published)); };
     project->onSessionLoaded = [this] { pluginHost->restoreAll (project->session); };
-    project->onAskDeleteAutomation = [] (std::function<void (int)> answer) {
-        dialogs::Question question;
-        question.icon = juce::MessageBoxIconType::QuestionIcon;
-        question.title = TRANS ("Elimina take");
-        question.message = TRANS ("Le take da eliminare hanno dei punti di automazione. Eliminare anche l'automazione relativa a queste take?");
-        question.buttons = { TRANS ("Elimina anche l'automazione"), TRANS ("Solo le take"), TRANS ("Annulla") };
-        dialogs::ask (question, nullptr, [answer = std::move (answer)] (int index) {
-            if (answer != nullptr)
-                answer (index == 0 ? 1 : index == 1 ? 0 : 2);
-        });
-    };
+    project->onAskDeleteAutomation = askDeleteAutomation;
     project->queryPlaying = [this] { return engine.transport.isPlaying(); };
-    project->queryPosition = [this] { return currentPosition(); };
+    project->queryPosition = [this] { return currentPosition (engine); };
 
     pluginHost->onChange = [this] {
         project->markModified();
@@ -163,28 +143,75 @@ void MainComponent::createModel()
     project->newSession (false);
 }
 
+void MainComponent::createRooms()
+{
+    MainUi& ui = *this;
+    MainTick::Display& display = *this;
+    recording = std::make_unique<RecordingController> (*project, engine, ui);
+    transport = std::make_unique<TransportController> (*project, engine, ui, *recording);
+    session = std::make_unique<SessionLifecycle> (*project, engine, ui, *recording, snapshotOnly);
+    adr = std::make_unique<AdrActions> (*project, engine, ui);
+    imports = std::make_unique<ImportActions> (*project, engine, ui, *session, *adr);
+    exports = std::make_unique<ExportActions> (*project, engine, ui);
+    edits = std::make_unique<EditActions> (*project, engine, ui);
+    tick = std::make_unique<MainTick> (*project, engine, ui, display, *recording, *transport, *session);
+}
+
+void MainComponent::createTimeline()
+{
+    timeline = std::make_unique<TimelineView> (*project, engine);
+    addAndMakeVisible (*timeline);
+
+    timeline->onTrackControlsChanged = [this] { settings::write (settings::trackControls, (int) timeline->headerControls); };
+    timeline->onExport = [this] { exportDialog(); };
+    timeline->onStretchClip = [this] (juce::int64 clipId, double ratio, juce::int64 newStart) { edits->stretchClip (clipId, ratio, newStart); };
+    timeline->onWarpClip = [this] (juce::int64 clipId, std::vector<warp::Anchor> anchors) { edits->warpClip (clipId, std::move (anchors)); };
+    timeline->onCrossfade = [this] { crossfadeDialog(); };
+    timeline->onStripSilence = [this] { silenceDialog(); };
+    timeline->onProcessClips = [this] (int operation) { processSelected (operation); };
+    timeline->onTimeStretch = [this] (bool toCueLength) { timeStretchSelected (toCueLength); };
+    timeline->onImportAudio = [this] { importDialog(); };
+    timeline->onVideoDropped = [this] (const juce::File& file) { loadVideo (file); };
+    timeline->onCueListDropped = [this] (const juce::File& file) { importAdrFile (file); };
+
+    timeline->headerControls = (juce::uint8) (settings::read (settings::trackControls) & 255);
+    timeline->repaint();
+}
+
+void MainComponent::createEditBar()
+{
+    editBar = std::make_unique<EditBar> (commandManager);
+    addAndMakeVisible (*editBar);
+
+    editBar->onToolSelected = [this] (Tool tool) { timeline->setTool (tool); };
+    editBar->onTrackHeight = [this] (int px) { timeline->setAllTrackHeights (px); };
+    editBar->onFitHeights = [this] { timeline->fitTrackHeights(); };
+    editBar->onZoom = [this] (double spp) { timeline->setSamplesPerPixel (spp); };
+
+    timeline->onViewChanged = [this] { editBar->showZoom (timeline->samplesPerPixel); };
+    timeline->onToolChanged = [this] (Tool tool) {
+        editBar->setActiveTool (tool);
+        menuItemsChanged();
+    };
+
+    editBar->showZoom (timeline->samplesPerPixel);
+    editBar->setEditModeText (editModeName (project->editMode));
+}
+
 void MainComponent::createControls()
 {
-    for (juce::Component* c : std::initializer_list<juce::Component*> { &homeButton, &playButton, &pauseButton, &stopButton,
-                                                                        &recordButton, &loopButton, &monitorButton,
-                                                                        &preRollButton, &addTrackButton })
-    {
-        c->setWantsKeyboardFocus (false);
-        addAndMakeVisible (c);
-    }
-    toolbarControls[ToolbarLayout::loop] = &loopButton;
-    toolbarControls[ToolbarLayout::monitor] = &monitorButton;
-    toolbarControls[ToolbarLayout::preRoll] = &preRollButton;
-    toolbarControls[ToolbarLayout::addTrack] = &addTrackButton;
-
-    loopButton.setButtonText (TRANS ("LOOP"));
-    for (auto* b : { &loopButton, &monitorButton, &preRollButton })
-        b->setClickingTogglesState (true);
+    toolbar.setUp (*this);
+    strip = std::make_unique<TransportStrip> (*project, engine);
+    video = std::make_unique<VideoPane> (*project, engine, *this, commandManager);
+    video->onLayoutChanged = [this] { layoutContent(); };
+    video->onOffsetChanged = [this] { timeline->repaint(); };
+    mixerPane.onLayoutChanged = [this] { layoutContent(); };
+    mixerPane.onShownChanged = [this] { resized(); };
 }
 
 void MainComponent::readSettings()
 {
-    returnToStart = settings::read (settings::returnToStart);
+    transport->setReturnToStart (settings::read (settings::returnToStart));
     project->snapZero = settings::read (settings::snapZero);
     project->autoFadeMs = settings::read (settings::autoFadeMs);
     project->takeFadeInMs = settings::read (settings::takeFadeInMs);
@@ -193,133 +220,245 @@ void MainComponent::readSettings()
     engine.recording.setBits (settings::read (settings::recBits));
     engine.recording.setRate (settings::read (settings::recRate));
 
-    const auto layout = settings::read (settings::layout);
-    for (int i = 0; i < (int) layoutPresets.size(); ++i)
-        if (layout == layoutPresets[(size_t) i].id)
-            setLayout (i, false);
-}
-
-void MainComponent::setUpEntries()
-{
-    const auto mono = juce::Font::getDefaultMonospacedFontName();
-    for (auto* entry : { &timecodeEntry, &markerEntry })
-    {
-        entry->setJustification (juce::Justification::centred);
-        entry->setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xff101418));
-        entry->setColour (juce::TextEditor::textColourId, theme::colourTable.playhead);
-        entry->setColour (juce::TextEditor::outlineColourId, theme::colourTable.border);
-        entry->setColour (juce::TextEditor::focusedOutlineColourId, theme::colourTable.accent);
-        entry->setSelectAllWhenFocused (true);
-        entry->onEscapeKey = [this] {
-            returnFocus();
-            updateTransportFields (true);
-        };
-        entry->onFocusLost = [this] { updateTransportFields (true); };
-    }
-
-    timecodeEntry.setFont (juce::Font (mono, 15.0f, juce::Font::bold));
-    timecodeEntry.setInputRestrictions (16, "0123456789:;.,");
-    timecodeEntry.onReturnKey = [this] { timecodeEntered(); };
-    timecodeEntry.setTooltip (TRANS ("Scrivi il timecode (hh:mm:ss:ff, oppure solo le cifre) e premi Invio; Esc annulla"));
-
-    markerEntry.setFont (juce::Font (mono, 14.0f, juce::Font::bold));
-    markerEntry.setInputRestrictions (4, "0123456789");
-    markerEntry.onReturnKey = [this] { markerNumberEntered(); };
-    markerEntry.setTooltip (TRANS ("Scrivi il numero del marker (1 = il primo sulla timeline) e premi Invio"));
-
-    // Text set by an earlier layout keeps the look it was written with unless told.
-    for (auto* entry : { &timecodeEntry, &markerEntry })
-    {
-        entry->applyFontToAllText (entry->getFont());
-        entry->applyColourToAllText (theme::colourTable.playhead);
-    }
+    if (const int preset = layoutPresetIndex (settings::read (settings::layout)); preset >= 0)
+        setLayout (preset, false);
 }
 
 void MainComponent::setUpStrip()
 {
-    stripMenuButton.onClick = [this] { stripMenu(); };
-    stripMenuButton.setTooltip (TRANS ("Posizione della barra: sotto o sopra il mixer, in alto, oppure staccata"));
-    for (auto [button, command] : { std::pair (&prevMarkerButton, (int) CommandIds::previousMarker),
-                                    std::pair (&nextMarkerButton, (int) CommandIds::nextMarker) })
+    strip->onMenu = [this] { stripMenu(); };
+    strip->onFocusBack = [this] { returnFocus(); };
+    strip->onLocated = [this] { repaint (toolbar.displayArea()); };
+    for (auto [button, command] : { std::pair (&strip->prevMarkerButton, (int) CommandIds::previousMarker),
+                                    std::pair (&strip->nextMarkerButton, (int) CommandIds::nextMarker) })
         button->onClick = [this, command = command] {
             grabKeyboardFocus();
             commandManager.invokeDirectly (command, false);
             updateTransportFields (true);
         };
-    prevMarkerButton.setTooltip (TRANS ("Marker precedente"));
-    nextMarkerButton.setTooltip (TRANS ("Marker successivo"));
-    for (auto* b : { &prevMarkerButton, &nextMarkerButton, &stripMenuButton })
-        b->getProperties().set ("square", true);
+    addAndMakeVisible (*strip);
 
-    for (juce::Button* b : std::initializer_list<juce::Button*> { &homeButton, &playButton, &pauseButton, &stopButton,
-                                                                  &recordButton, &prevMarkerButton, &nextMarkerButton,
-                                                                  &stripMenuButton })
-    {
-        b->setWantsKeyboardFocus (false);
-        b->setMouseClickGrabsKeyboardFocus (false);
-    }
-
-    for (juce::Component* c : std::initializer_list<juce::Component*> { &homeButton, &playButton, &pauseButton, &stopButton,
-                                                                        &recordButton, &timecodeEntry, &prevMarkerButton,
-                                                                        &markerEntry, &nextMarkerButton, &stripMenuButton })
-        transportStrip.addAndMakeVisible (c);
-
-    transportStrip.onPaint = [this] (juce::Graphics& g) { paintTransportStrip (g); };
-    transportStrip.onResized = [this] { layoutTransportStrip(); };
-    transportStrip.onRightClick = [this] { stripMenu(); };
-    addAndMakeVisible (transportStrip);
+    stripWindow.beforeClose = [this] { stripWindow->clearContentComponent(); };
+    stripWindow.afterClose = [this] {
+        addAndMakeVisible (*strip);
+        strip->setFloating (false);
+    };
+    stripWindow.closeButton = [this] { setStripPos (0); };
 }
 
-void MainComponent::setUpToolbarButtons()
+void MainComponent::setUpButtons()
 {
-    homeButton.onClick = [this] { engine.transport.locate (0); };
-    homeButton.setTooltip (TRANS ("Vai all'inizio (Home)"));
-
-    addTrackButton.onClick = [this] { project->addTrack(); };
-    addTrackButton.setTooltip (TRANS ("Aggiunge una traccia (Maiusc + Ctrl + T)"));
-
-    inputMeter.setTooltip (TRANS ("Livello dell'ingresso audio"));
-    addAndMakeVisible (inputMeter);
-    toolbarControls[ToolbarLayout::inputMeter] = &inputMeter;
-}
-
-void MainComponent::setUpTransportButtons()
-{
-    recordButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff5a2420));
-    recordButton.setColour (juce::TextButton::buttonOnColourId, theme::colourTable.accent);
-    recordButton.setColour (juce::TextButton::textColourOffId, juce::Colour (0xffff8a7d));
-    playButton.setColour (juce::TextButton::buttonOnColourId, theme::colourTable.green.darker (0.3f));
-
-    playButton.onClick = [this] { togglePlay(); };
-    pauseButton.onClick = [this] { pauseResume(); };
-    stopButton.onClick = [this] { stop(); };
-    recordButton.onClick = [this] {
+    strip->homeButton.onClick = [this] { engine.transport.locate (0); };
+    strip->playButton.onClick = [this] { togglePlay(); };
+    strip->pauseButton.onClick = [this] { pauseResume(); };
+    strip->stopButton.onClick = [this] { stop(); };
+    strip->recordButton.onClick = [this] {
         if (engine.recording.isRecording())
             finishRecording();
         else
             startRecording();
     };
-    loopButton.onClick = [this] { toggleLoop(); };
-    monitorButton.onClick = [this] { setInputMonitoring (monitorButton.getToggleState()); };
-    preRollButton.onClick = [this] { project->recPreRoll = preRollButton.getToggleState(); };
-    preRollButton.setToggleState (project->recPreRoll, juce::dontSendNotification);
+    toolbar.addTrackButton.onClick = [this] { project->addTrack(); };
+    toolbar.loopButton.onClick = [this] { toggleLoop(); };
+    toolbar.monitorButton.onClick = [this] { setInputMonitoring (toolbar.monitorButton.getToggleState()); };
+    toolbar.preRollButton.onClick = [this] { project->recPreRoll = toolbar.preRollButton.getToggleState(); };
+    toolbar.preRollButton.setToggleState (project->recPreRoll, juce::dontSendNotification);
+    toolbar.exportButton.onClick = [this] { exportDialog(); };
+    toolbar.importButton.onClick = [this] { importDialog(); };
+    toolbar.quitButton.onClick = [this] { requestQuit(); };
+}
 
-    playButton.setTooltip (TRANS ("Play / Stop (barra spaziatrice)"));
-    pauseButton.setTooltip (TRANS ("Pausa: ferma la riproduzione lasciando la testina dov'e'. Un altro clic (o Maiusc + spazio) riprende da li'"));
-    stopButton.setTooltip (TRANS ("Stop"));
-    recordButton.setTooltip (TRANS ("Registra sulle tracce armate (R). Se nessuna e' armata usa la traccia selezionata"));
-    loopButton.setTooltip (TRANS ("Loop (L). Maiusc + trascina sul righello per definire la regione"));
-    monitorButton.setTooltip (TRANS ("Ascolta in cuffia l'ingresso delle tracce armate (I). Si puo' scegliere per traccia con il tasto I nell'intestazione. Usa le cuffie per evitare il feedback"));
-    preRollButton.setTooltip (TRANS ("Preroll nella registrazione libera: premendo Rec la testina torna indietro della durata del preroll (Impostazioni sessione) e parte il conto alla rovescia; si registra dal punto della testina"));
+void MainComponent::createWindows()
+{
+    toolWindows = std::make_unique<ToolWindows> (*project, engine, *this, commandManager);
+
+    SettingsPanel::Actions actions;
+    actions.returnToStart = [this] { return transport->returnsToStart(); };
+    actions.setReturnToStart = [this] (bool on) {
+        transport->setReturnToStart (on);
+        commandManager.commandStatusChanged();
+    };
+    actions.layoutPreset = [this] { return layoutPreset; };
+    actions.setLayout = [this] (int preset) { setLayout (preset, true); };
+    actions.headerControls = [this] { return (int) timeline->headerControls; };
+    actions.setHeaderControls = [this] (int mask) { timeline->setHeaderControls (mask); };
+    actions.repaintTimeline = [this] { timeline->repaint(); };
+    actions.openHeadphonesWindow = [this] { toggleCueWindow(); };
+    const auto sessionSettingsApplied = [this] {
+        video->refreshCueOverlay();   // the picture's cue overlay is rebuilt at the next tick
+        repaint();
+        timeline->repaint();
+    };
+    dialogs = std::make_unique<MainDialogs> (*project, engine, *this, commandManager, std::move (actions), sessionSettingsApplied,
+                                             [this] {
+                                                 if (session->quitApplication != nullptr)
+                                                     session->quitApplication();
+                                             });
+
+    MainMenus::Actions menuActions;
+    menuActions.openFile = [this] (const juce::File& file) { openFile (file); };
+    menuActions.newFromTemplate = [this] (int index) { newFromTemplate (index); };
+    menuActions.openThemeEditor = [safe = Safe (this)] {
+        if (safe != nullptr)
+            safe->toggleThemeEditor();
+    };
+    menuActions.layoutPreset = [this] { return layoutPreset; };
+    menuActions.setLayout = [safe = Safe (this)] (int preset) {
+        if (safe != nullptr)
+            safe->setLayout (preset, true);
+    };
+    menus = std::make_unique<MainMenus> (*project, engine, commandManager, std::move (menuActions));
+}
+
+void MainComponent::registerCommands()
+{
+    commandManager.registerAllCommandsForTarget (this);
+
+    if (const auto stored = juce::parseXML (settings::read (settings::keymap)))
+        commandManager.getKeyMappings()->restoreFromXml (*stored);
+
+    commandManager.setFirstCommandTarget (this);
+    setApplicationCommandManagerToWatch (&commandManager);
+    // Key presses of the timeline and the other children come up to this listener; a second
+    // listener on the timeline would sound the alert twice for a key of an inactive command.
+    addKeyListener (commandManager.getKeyMappings());
 }
 
 //==============================================================================
-juce::int64 MainComponent::currentPosition() const
+void MainComponent::paint (juce::Graphics& g)
 {
-    const auto pending = engine.transport.pendingLocate();
-    return pending >= 0 ? pending : engine.transport.playPosition();
+    g.fillAll (theme::colourTable.bg);
+    toolbar.paint (g, getWidth());
+    paintTimecodeDisplay (g, toolbar.displayArea(), *project, engine);
+    paintStatusBar (g, statusBarRect, getWidth(), engine, *project);
 }
 
+void MainComponent::paintOverChildren (juce::Graphics& g)
+{
+    paintJobOverlay (g, getLocalBounds(), *project);
+}
+
+void MainComponent::resized()
+{
+    toolbar.layout (getWidth(), getHeight());
+    layoutContent();
+    repaint (0, 0, getWidth(), ToolbarLayout::height);
+}
+
+void MainComponent::layoutContent()
+{
+    auto area = getLocalBounds();
+    area.removeFromTop (juce::jmin (ToolbarLayout::height, area.getHeight()));
+    statusBarRect = area.removeFromBottom (juce::jmin (24, area.getHeight()));
+    if (strip == nullptr)
+        return;
+    strip->updateFields (false);
+
+    const auto stripArea = [&area] (bool top) {
+        const int height = juce::jmin ((int) TransportStrip::stripHeight, area.getHeight());
+        return top ? area.removeFromTop (height) : area.removeFromBottom (height);
+    };
+    if (stripPos == 0 || stripPos == 2)
+        strip->setBounds (stripArea (stripPos == 2));
+    mixerPane.layout (area, getHeight());
+    if (stripPos == 1)
+        strip->setBounds (stripArea (false));
+
+    video->layout (area);
+    editBar->setBounds (area.removeFromTop (juce::jmin (40, area.getHeight())));
+    timeline->setBounds (area);
+    if (fitHeightsPending && timeline->getHeight() > 120)
+    {
+        fitHeightsPending = false;
+        if (! project->session.tracks.empty())   // fitting no track would only mark the session modified
+            timeline->fitTrackHeights();
+    }
+
+    repaint();
+}
+
+//==============================================================================
+void MainComponent::setStripPos (int position)
+{
+    position = juce::jlimit (0, 3, position);
+    if (position == 3 && ! stripWindow.isOpen())
+        floatStrip();
+    else if (position < 3)
+        stripWindow.close();
+
+    stripPos = position;
+    settings::write (settings::transportPos, position);
+    layoutContent();
+    strip->repaint();
+}
+
+void MainComponent::floatStrip()
+{
+    removeChildComponent (strip.get());
+    auto& window = stripWindow.hold (std::make_unique<BoothWindow> (TRANS ("Trasporto - Quillory"), nullptr));
+    strip->setFloating (true);
+    window.setContentNonOwned (strip.get(), false);
+    window.setResizable (true, false);
+    window.setAlwaysOnTop (true);
+    window.addKeyListener (commandManager.getKeyMappings());
+    window.setContentComponentSize (TransportStrip::contentWidth, TransportStrip::stripHeight);
+
+    const auto mainOnScreen = getScreenBounds();
+    window.setTopLeftPosition (mainOnScreen.getCentreX() - window.getWidth() / 2, mainOnScreen.getBottom() - 80 - window.getHeight());
+    window.setVisible (true);
+
+    const auto border = window.getContentComponentBorder();
+    const auto frame = window.getBorderThickness();
+    const int minH = TransportStrip::stripHeight + border.getTopAndBottom() + frame.getTopAndBottom();
+    window.setResizeLimits (TransportStrip::contentWidth + border.getLeftAndRight() + frame.getLeftAndRight(), minH, 4000, minH);
+    window.setContentComponentSize (TransportStrip::contentWidth, TransportStrip::stripHeight);
+}
+
+void MainComponent::stripMenu()
+{
+    juce::PopupMenu menu;
+    menu.addSectionHeader (TRANS ("Posizione della barra"));
+    menu.addItem (1, TRANS ("Sotto il mixer"), true, stripPos == 0);
+    menu.addItem (2, TRANS ("Sopra il mixer"), true, stripPos == 1);
+    menu.addItem (3, TRANS ("In alto"), true, stripPos == 2);
+    menu.addItem (4, TRANS ("Staccata (finestra sempre in primo piano)"), true, stripPos == 3);
+
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&strip->stripMenuButton), [safe = Safe (this)] (int result) {
+        if (result >= 1 && safe != nullptr)
+            safe->setStripPos (result - 1);
+    });
+}
+
+void MainComponent::setLayout (int preset, bool applyTrackHeight)
+{
+    layoutPreset = juce::jlimit (0, 2, preset);
+    const auto& p = layoutPresets[(size_t) layoutPreset];
+    applyLayoutPreset (p, *this);
+    if (timeline != nullptr && applyTrackHeight)
+        timeline->setAllTrackHeights (p.trackHeight);
+
+    resized();
+    timeline->resized();
+    if (auto* mixer = mixerPane.view())
+        mixer->resized();
+    repaint();
+}
+
+void MainComponent::syncTransportToggles()
+{
+    toolbar.loopButton.setToggleState (engine.transport.isLooping(), juce::dontSendNotification);
+    toolbar.preRollButton.setToggleState (project->recPreRoll, juce::dontSendNotification);
+}
+
+void MainComponent::returnFocus()
+{
+    if (isShowing())
+        grabKeyboardFocus();
+    else
+        giveAwayKeyboardFocus();
+}
+
+//==============================================================================
 void MainComponent::deviceRateChanged (double newRate)
 {
     engine.transport.followDeviceRate (newRate, project->sampleRate, [this] (double rate) {
@@ -331,7 +470,7 @@ void MainComponent::deviceRateChanged (double newRate)
 void MainComponent::changeListenerCallback (juce::ChangeBroadcaster*)
 {
     insertWindows->closeStaleWindows (project->session);
-    showSessionVideo();
+    video->showSessionVideo();
     updateWindowTitle();
     editBar->showTrackHeight (timeline->averageTrackHeight());
     menuItemsChanged();
@@ -339,9 +478,9 @@ void MainComponent::changeListenerCallback (juce::ChangeBroadcaster*)
     updateTransportFields (true);
 }
 
-void MainComponent::showWarning (const juce::String& message)
+void MainComponent::setTitleListener (std::function<void (const juce::String&)> titleChanged)
 {
-    dialogs::tell (juce::MessageBoxIconType::WarningIcon, TRANS ("Quillory"), message);
+    onTitleChanged = std::move (titleChanged);
 }
 
 void MainComponent::updateWindowTitle()
@@ -349,19 +488,184 @@ void MainComponent::updateWindowTitle()
     if (onTitleChanged == nullptr)
         return;
 
-    auto title = project->currentFile == juce::File() ? TRANS ("Senza titolo")
-                                                      : project->currentFile.getFileNameWithoutExtension();
+    auto title = project->currentFile == juce::File() ? TRANS ("Senza titolo") : project->currentFile.getFileNameWithoutExtension();
     if (project->modified)
         title << " *";
     onTitleChanged (title + TRANS (" - Quillory"));
 }
 
-void MainComponent::returnFocus()
+void MainComponent::showWarning (const juce::String& message)
 {
-    if (isShowing())
-        grabKeyboardFocus();
-    else
-        giveAwayKeyboardFocus();
+    dialogs::tell (juce::MessageBoxIconType::WarningIcon, TRANS ("Quillory"), message);
 }
+
+void MainComponent::showAdrWindow()
+{
+    AdrPanel::Actions actions;
+    actions.importCues = [this] { importAdrDialog(); };
+    actions.newCue = [this] { newCue(); };
+    actions.exportCsv = [this] { exportAdrCsv(); };
+    actions.exportProTools = [this] { exportAdrProTools(); };
+    actions.exportBwf = [this] { exportAdrBwf(); };
+    actions.openSettings = [this] { showSessionSettings(); };
+    actions.stopRecording = [this] {
+        if (recording->recordingCue() != 0)
+            finishRecording();
+    };
+    actions.stopListening = [this] { stopListening(); };
+    actions.recordCue = [this] (int cueId) { recordCue (cueId); };
+    actions.locateCue = [this] (int cueId) { goToCue (cueId); };
+    actions.listenTake = [this] (int cueId, int take) { listenTake (cueId, take); };
+    actions.listenOriginal = [this] (int cueId) { listenOriginal (cueId); };
+    actions.isRecording = [this] { return recording->recordingCue() != 0; };
+    actions.isListening = [this] { return engine.listening.auditionedClip() != 0; };
+    // Each action holds a plain pointer: the window goes before this component does.
+    toolWindows->showAdrWindow (std::move (actions));
+}
+
+void MainComponent::closeAdrWindow() { toolWindows->closeAdrWindow(); }
+
+//==============================================================================
+commands::Status MainComponent::commandStatus() const
+{
+    const auto& p = *project;
+    commands::Status s;
+    s.playing = engine.transport.isPlaying();
+    s.recording = engine.recording.isRecording();
+    s.paused = transport->isPaused();
+    s.recordingCue = recording->recordingCue() != 0;
+    s.currentCue = p.findCue (p.currentCue) != nullptr;
+    s.hasCues = ! p.session.adrCues.empty();
+    s.loopOn = engine.transport.isLooping();
+    s.loopRange = engine.transport.hasLoopRange();
+    s.canUndo = ! p.undoStack.empty();
+    s.canRedo = ! p.redoStack.empty();
+    s.selectedClips = (int) p.selectedClips.size();
+    s.range = p.rangeStart < p.rangeEnd && p.rangeFirstTrack >= 0 && p.rangeLastTrack >= p.rangeFirstTrack;
+    s.hasVideo = p.session.video != nullptr;
+    s.videoDetached = video->window.isOpen();
+    s.tool = (int) timeline->tool;
+    s.warpPending = timeline->warpClipId != 0;
+    const auto* track = p.findTrack (p.currentTrack);
+    s.currentTrack = track != nullptr;
+    s.currentTrackReference = track != nullptr && track->reference;
+    s.monitor = toolbar.monitorButton.getToggleState();
+    s.pdc = engine.listening.delayCompensation();
+    s.abReference = engine.listening.referenceOnly();
+    s.rulerTimecode = p.rulerTimecode;
+    s.returnToStart = transport->returnsToStart();
+    s.snapZero = p.snapZero;
+    s.autoFadeMs = p.autoFadeMs;
+    s.mixerShown = mixerPane.isShown();
+    s.adrWindow = toolWindows->adr.isOpen();
+    s.scriptWindow = toolWindows->script.isOpen();
+    s.cueWindow = toolWindows->cue.isOpen();
+    s.directorWindow = toolWindows->director.isOpen();
+    s.notesWindow = toolWindows->notes.isOpen();
+    return s;
+}
+
+void MainComponent::getAllCommands (juce::Array<juce::CommandID>& ids)
+{
+    for (const int id : commands::registrationOrder())
+        if (commands::isBound (id))
+            ids.add (id);
+}
+
+void MainComponent::getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info)
+{
+    const auto* row = commands::find (id);
+    if (row == nullptr)
+        return;
+
+    const auto state = commands::stateOf (*row, commandStatus());
+    info.shortName = state.name.isNotEmpty() ? state.name : juce::translate (juce::String::fromUTF8 (row->name));
+    info.description = {};
+    info.categoryName = juce::translate (juce::String::fromUTF8 (row->category));
+    info.flags = 0;
+    info.defaultKeypresses = commands::defaultKeys (*row);
+    info.setActive (state.active);
+    info.setTicked (state.ticked);
+}
+
+bool MainComponent::perform (const InvocationInfo& invocation)
+{
+    const int id = invocation.commandID;
+    if (id < commands::firstId || id > commands::lastId)
+        return false;
+
+    if (const auto* row = commands::find (id); row != nullptr && row->run != nullptr)
+        row->run (*this);
+
+    commandManager.commandStatusChanged();
+    return true;
+}
+
+juce::StringArray MainComponent::getMenuBarNames() { return menus->getMenuBarNames(); }
+juce::PopupMenu MainComponent::getMenuForIndex (int index, const juce::String&) { return menus->getMenuForIndex (index); }
+void MainComponent::menuItemSelected (int itemId, int) { menus->menuItemSelected (itemId); }
+void MainComponent::timerCallback() { tick->tick(); }
+
+//==============================================================================
+// What the rooms change in the window
+void MainComponent::recordingChanged()
+{
+    updateCueOverlay();
+    repaint();
+}
+
+void MainComponent::showVideoPane() { video->showPane(); }
+void MainComponent::showCountdown (double cueSeconds, int beeps) { video->viewer.setCountdown (cueSeconds, beeps); }
+void MainComponent::resetPeakHolds()
+{
+    if (auto* mixer = mixerPane.view())
+        mixer->resetPeakHolds();
+}
+void MainComponent::auditionChanged()
+{
+    if (auto* panel = toolWindows->adrPanel())
+        panel->refresh();
+}
+void MainComponent::revealRange (juce::int64 start, juce::int64 end) { timeline->revealRange (start, end); }
+void MainComponent::repaintTimeline() { timeline->repaint(); }
+void MainComponent::zoomToFit() { timeline->zoomToFit(); }
+void MainComponent::sessionReplaced()
+{
+    fitHeightsPending = true;
+    layoutContent();
+}
+
+// What a tick shows
+void MainComponent::showPosition()
+{
+    repaint (toolbar.displayArea());
+    strip->updateFields (false);
+}
+void MainComponent::endFieldTyping()
+{
+    if (strip->timecodeEntry.hasKeyboardFocus (false) || strip->markerEntry.hasKeyboardFocus (false))
+        grabKeyboardFocus();
+}
+void MainComponent::showPicture() { video->updateTime(); }
+void MainComponent::showCueOverlay() { updateCueOverlay(); }
+void MainComponent::showInputLevels (float left, float right) { toolbar.inputMeter.setLevels (left, right); }
+void MainComponent::showTransport (bool isRecording, bool playing, bool paused)
+{
+    if (strip->recordButton.getToggleState() != isRecording)
+    {
+        strip->recordButton.setToggleable (false);
+        strip->recordButton.setToggleState (isRecording, juce::dontSendNotification);
+        repaint (0, 0, getWidth(), ToolbarLayout::height);
+        repaint (statusBarRect);
+    }
+    for (auto [button, on] : { std::pair (&strip->playButton, playing), std::pair (&strip->pauseButton, paused) })
+        if (button->getToggleState() != on)
+        {
+            button->setToggleable (false);
+            button->setToggleState (on, juce::dontSendNotification);
+        }
+}
+void MainComponent::showJobProgress() { repaint(); }
+void MainComponent::showStatusBar() { repaint (statusBarRect); }
 
 } // namespace vesk

@@ -1,28 +1,70 @@
 #pragma once
 
+#include "ui/look/IconButton.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <vector>
 
 namespace vesk
 {
 
-/** The bar that holds the transport controls. It draws and lays out nothing itself: the
-    main window does both through the callbacks. Message thread. */
+class AudioEngine;
+class Project;
+
+/** The bar of the transport controls: return to start, play, pause, stop and record, the
+    time-code field and the marker-number field that locate on Return (a refused entry
+    sounds the alert), the marker steps and the "⋯" button of the bar's position. It lays
+    out and paints its controls and captions; the main window gives the buttons their
+    actions. Message thread. */
 class TransportStrip : public juce::Component
 {
 public:
-    TransportStrip() = default;
+    TransportStrip (Project& project, AudioEngine& engine);
+    ~TransportStrip() override;
 
-    std::function<void (juce::Graphics&)> onPaint;
-    std::function<void()> onResized;
-    std::function<void()> onRightClick;
+    static constexpr int contentWidth = 684;
+    static constexpr int stripHeight = 32;
+
+    /** The "⋯" button and a right click on the bar. */
+    std::function<void()> onMenu;
+    /** Typing in a field ended (Return or Escape): the keyboard focus goes back. */
+    std::function<void()> onFocusBack;
+    /** A field moved the play head. */
+    std::function<void()> onLocated;
+
+    /** Floating in its own window the bar draws no border lines. */
+    void setFloating (bool floating);
+
+    /** Refreshes the time-code and marker fields (unless being typed in) from the play
+        position; repaints the bar when asked. */
+    void updateFields (bool repaintStrip);
+    /** The positions of all markers and cycles of the session, ascending. */
+    std::vector<juce::int64> markerPositions() const;
+    /** "di " and the number of markers, or "nessuno". */
+    juce::String markerCountCaption() const;
 
     void paint (juce::Graphics& g) override;
     void resized() override;
     void mouseDown (const juce::MouseEvent& event) override;
 
+    theme::IconButton homeButton, playButton, pauseButton, stopButton, recordButton;
+    juce::TextEditor timecodeEntry, markerEntry;
+    juce::TextButton prevMarkerButton, nextMarkerButton, stripMenuButton;
+
 private:
+    void timecodeEntered();
+    void markerNumberEntered();
+    void located();
+    void entryFailed (juce::TextEditor& entry);
+    void focusBack();
+
+    Project& project;
+    AudioEngine& engine;
+    bool floating = false;
+    juce::Rectangle<int> timecodeCaptionRect, markerCaptionRect, markerCountRect;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TransportStrip)
 };
 

@@ -3,12 +3,14 @@
 // panel that shows them (its buttons, answers and layout down to a narrow width).
 
 #include "base/Settings.h"
+#include "processing/stems/EngineFiles.h"
 #include "support/MessageLoop.h"
 #include "ui/dialogs/EulaPanel.h"
 #include "ui/dialogs/TermsOfUse.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -61,45 +63,85 @@ TEST (TermsOfUse, TextsFollowTheLanguageInTheirLayout)
     }
 }
 
+namespace
+{
+/** One section of the notices: "N. name" and its origin ("(Debian package P)", ...) between
+    two rules, then its notice. */
+struct NoticeSection
+{
+    int number = 0;
+    juce::String name, origin, body;
+};
+
+std::vector<NoticeSection> sectionsOf (const juce::String& notices)
+{
+    const juce::String rule = juce::String::repeatedString ("=", 78);
+    std::vector<NoticeSection> sections;
+    int headingLine = -1;   // lines into the heading, -1 outside one
+    for (const auto& line : juce::StringArray::fromLines (notices))
+    {
+        if (line == rule)
+        {
+            if (headingLine < 0)
+                sections.emplace_back();
+            headingLine = headingLine < 0 ? 0 : -1;
+        }
+        else if (headingLine == 0)
+        {
+            sections.back().number = line.upToFirstOccurrenceOf (".", false, false).getIntValue();
+            sections.back().name = line.fromFirstOccurrenceOf (". ", false, false);
+            headingLine = 1;
+        }
+        else if (headingLine == 1)
+            sections.back().origin = line;
+        else if (! sections.empty())
+            sections.back().body << line << "\n";
+    }
+    for (auto& section : sections)
+        section.body = section.body.trim();
+    return sections;
+}
+
+// The index lists every section as "N. name - licence", numbered 1.. in order, and the last
+// section is the closing "Other notes".
+void expectIndexMatchesSections (const juce::String& notices)
+{
+    const auto sections = sectionsOf (notices);
+    ASSERT_FALSE (sections.empty());
+    const auto index = notices.fromFirstOccurrenceOf ("Components / Componenti\n", false, false)
+                           .upToFirstOccurrenceOf ("\n\n", false, false);
+    auto lines = juce::StringArray::fromLines (index);
+    lines.remove (0);   // the underline
+    ASSERT_EQ ((size_t) lines.size(), sections.size());
+    for (size_t i = 0; i < sections.size(); ++i)
+    {
+        EXPECT_EQ (sections[i].number, (int) i + 1) << sections[i].name;
+        EXPECT_TRUE (lines[(int) i].trim().startsWith (juce::String ((int) i + 1) + ". " + sections[i].name.upToFirstOccurrenceOf (" / ", false, false)))
+            << lines[(int) i];
+    }
+    EXPECT_EQ (sections.back().name, "Other notes / Altre note");
+}
+} // namespace
+
 TEST (TermsOfUse, NoticesReproduceTheInstalledCopyrightFilesUnchanged)
 {
     const auto notices = thirdPartyNotices();
-    const juce::String rule = juce::String::repeatedString ("=", 78);
-
-    // Sections: a rule, "N. name", "(Debian package P)", a rule, then the notice.
-    auto sections = juce::StringArray::fromTokens (notices, "\n", {});
-    std::vector<std::pair<juce::String, juce::String>> found;   // package, notice
-    {
-        juce::String package, body;
-        bool inHeading = false;
-        for (const auto& line : sections)
-        {
-            if (line == rule)
-            {
-                if (! inHeading && package.isNotEmpty())
-                    found.emplace_back (package, body.trim());
-                inHeading = ! inHeading;
-                if (inHeading)
-                    package = {}, body = {};
-                continue;
-            }
-            if (inHeading && line.startsWith ("(Debian package "))
-                package = line.fromFirstOccurrenceOf ("package ", false, false).upToLastOccurrenceOf (")", false, false);
-            else if (! inHeading)
-                body << line << "\n";
-        }
-    }
+    const auto sections = sectionsOf (notices);
 
     juce::StringArray packages;
-    for (const auto& [package, body] : found)
-        packages.add (package);
+    for (const auto& section : sections)
+        if (section.origin.startsWith ("(Debian package "))
+            packages.add (section.origin.fromFirstOccurrenceOf ("package ", false, false).upToLastOccurrenceOf (")", false, false));
     for (const auto* needed : { "juce-modules-source", "ffmpeg", "lame", "libjack-jackd2-0", "libgtk-3-0",
                                 "libwebkit2gtk-4.0-37", "libflac12", "libpng16-16", "libjpeg62-turbo", "libfreetype6" })
         EXPECT_TRUE (packages.contains (needed)) << needed;
 
-    // Every paragraph of every notice stands, as it is, in its package's copyright file.
-    for (const auto& [package, body] : found)
+    // Every paragraph of every Debian notice stands, as it is, in its package's copyright file.
+    for (const auto& section : sections)
     {
+        if (! section.origin.startsWith ("(Debian package "))
+            continue;
+        const auto package = section.origin.fromFirstOccurrenceOf ("package ", false, false).upToLastOccurrenceOf (")", false, false);
         const juce::File copyright ("/usr/share/doc/" + package + "/copyright");
         if (! copyright.existsAsFile())
         {
@@ -107,14 +149,51 @@ TEST (TermsOfUse, NoticesReproduceTheInstalledCopyrightFilesUnchanged)
             continue;
         }
         const auto original = copyright.loadFileAsString();
-        for (const auto& paragraph : juce::StringArray::fromTokens (body.replace ("\n\n", "\x01"), "\x01", {}))
+        for (const auto& paragraph : juce::StringArray::fromTokens (section.body.replace ("\n\n", "\x01"), "\x01", {}))
             if (paragraph.trim().isNotEmpty())
                 EXPECT_TRUE (original.contains (paragraph.trimCharactersAtEnd ("\n"))) << package << ": " << paragraph.substring (0, 200);
     }
 
-    // The index lists each section once, and the section count matches it.
-    EXPECT_TRUE (notices.contains ("Components / Componenti"));
-    EXPECT_TRUE (notices.contains ((juce::String (packages.size() + 1) + ". Other notes / Altre note")));
+    // ONNX Runtime, installed from npm, with its MIT licence.
+    const auto runtime = std::find_if (sections.begin(), sections.end(),
+                                       [] (const auto& s) { return s.name.startsWith ("ONNX Runtime 1.23.2"); });
+    ASSERT_NE (runtime, sections.end());
+    EXPECT_EQ (runtime->origin, "(npm package onnxruntime-node 1.23.2)");
+    EXPECT_TRUE (runtime->body.startsWith ("MIT License\n\nCopyright (c) 2018 - present Microsoft Corporation\n"));
+    EXPECT_TRUE (runtime->body.contains ("Permission is hereby granted, free of charge"));
+    EXPECT_TRUE (runtime->body.endsWith ("DEALINGS IN THE\nSOFTWARE."));
+    EXPECT_TRUE (notices.contains (juce::String (runtime->number) + ". ONNX Runtime 1.23.2 (libonnxruntime.so.1: the stem separation's inference) - MIT\n"));
+
+    expectIndexMatchesSections (notices);
+}
+
+TEST (TermsOfUse, NoticesShowTheEngineLicencesOnceTheyAreThere)
+{
+    const auto builtIn = thirdPartyNotices();
+    const auto components = (int) sectionsOf (builtIn).size() - 1;
+    const auto folder = stems::engineFolder();
+    ASSERT_TRUE (folder.createDirectory());
+
+    folder.getChildFile ("MODEL-LICENSE.txt").replaceWithText ("Attribution-ShareAlike 4.0 International\n\nThe model's terms.\n");
+    auto notices = thirdPartyNotices();
+    auto sections = sectionsOf (notices);
+    ASSERT_EQ ((int) sections.size(), components + 2);
+    EXPECT_EQ (sections[(size_t) components].name, "Bandit v2 (the stem separation's model)");
+    EXPECT_EQ (sections[(size_t) components].origin, "(engine folder: MODEL-LICENSE.txt)");
+    EXPECT_EQ (sections[(size_t) components].body, "Attribution-ShareAlike 4.0 International\n\nThe model's terms.");
+    EXPECT_TRUE (notices.contains (juce::String (components + 1) + ". Bandit v2 (the stem separation's model) - CC BY-SA 4.0\n"));
+    expectIndexMatchesSections (notices);
+    EXPECT_TRUE (notices.endsWith (builtIn.fromLastOccurrenceOf (". Other notes / Altre note", true, false)));
+
+    folder.getChildFile ("onnxruntime-LICENSE-and-NOTICES.txt").replaceWithText ("Third-party notices of the runtime.");
+    notices = thirdPartyNotices();
+    sections = sectionsOf (notices);
+    ASSERT_EQ ((int) sections.size(), components + 3);
+    EXPECT_EQ (sections[(size_t) components + 1].body, "Third-party notices of the runtime.");
+    expectIndexMatchesSections (notices);
+
+    folder.deleteRecursively();
+    EXPECT_EQ (thirdPartyNotices(), builtIn);
 }
 
 //==============================================================================

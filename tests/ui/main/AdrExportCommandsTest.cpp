@@ -26,7 +26,7 @@ struct AdrExports : ::testing::Test
         getSettings()->clear();
         acceptTerms();
         main = std::make_unique<MainComponent>();
-        main->openInBrowser = [this] (const juce::File& file) { opened.add (file); };
+        main->getAdr().openInBrowser = [this] (const juce::File& file) { opened.add (file); };
     }
 
     /** Runs command with the chooser answering chosen; returns once its callback has run. */
@@ -34,7 +34,7 @@ struct AdrExports : ::testing::Test
     {
         seam.choose = [chosen] (const dialogs::FileRequest&) { return juce::Array<juce::File> { chosen }; };
         const auto asked = seam.requests.size();
-        ASSERT_TRUE (main->commandManager.invokeDirectly (command, false));
+        ASSERT_TRUE (main->getCommandManager().invokeDirectly (command, false));
         ASSERT_EQ (seam.requests.size(), asked + 1);
         runMessageLoopFor (50);
     }
@@ -65,7 +65,7 @@ TEST_F (AdrExports, CommandsNeedACueAndNameTheirFilesAfterTheSession)
         main->getCommandInfo (id, info);
         EXPECT_TRUE ((info.flags & juce::ApplicationCommandInfo::isDisabled) != 0) << id << " without cues";
     }
-    main->project->addCue ({});
+    main->getProject().addCue ({});
     for (int id : commands)
     {
         main->getCommandInfo (id, info);
@@ -77,7 +77,7 @@ TEST_F (AdrExports, CommandsNeedACueAndNameTheirFilesAfterTheSession)
     for (Command call : { &MainComponent::exportAdrCsv, &MainComponent::exportAdrProTools, &MainComponent::exportCueSheet,
                         &MainComponent::exportAdrBwf })
         (main.get()->*call)();
-    main->project->currentFile = folder.getChildFile ("Il film.qly");
+    main->getProject().currentFile = folder.getChildFile ("Il film.qly");
     main->exportAdrCsv();
     runMessageLoopFor (50);
 
@@ -125,7 +125,7 @@ TEST_F (AdrExports, TextFilesGetTheirExtensionUtf8AndCrLf)
     EXPECT_EQ (empty.loadFileAsString(), "Cue;Stato;Personaggio;Scena;Rullo;TC In;TC Out;Durata (s);Take attivo;Valutazione;"
                                          "Take totali;Take scartati;Dialogo;Note\r\n");
 
-    main->project->addCue (cue);
+    main->getProject().addCue (cue);
     run (CommandIds::exportCueSheetCsv, folder.getChildFile ("x.txt"));
     EXPECT_FALSE (folder.getChildFile ("x.txt").exists());
     const auto csv = bytesOf (folder.getChildFile ("x.csv"));
@@ -168,7 +168,7 @@ TEST_F (AdrExports, TextFilesGetTheirExtensionUtf8AndCrLf)
 TEST_F (AdrExports, ActiveTakesReportTheirCount)
 {
     QUILLORY_REQUIRE_DISPLAY()
-    auto& p = *main->project;
+    auto& p = main->getProject();
     p.addTrack();
     AdrCue cue;
     cue.character = "Anna";
@@ -177,7 +177,7 @@ TEST_F (AdrExports, ActiveTakesReportTheirCount)
     const int cueId = p.addCue (cue);
     const auto take = folder.getChildFile ("take.wav");
     ASSERT_TRUE (writeAudioFile (take, 48000.0, 1, 48000, sine (440.0, 48000.0)));
-    auto clip = makeClip (p.nextClipId++, loadTestAsset (main->formatManager, take), 48000, 48000);
+    auto clip = makeClip (p.nextClipId++, loadTestAsset (main->getFormatManager(), take), 48000, 48000);
     clip.cueId = cueId;
     clip.takeNo = 1;
     p.session.tracks[0].clips.push_back (clip);

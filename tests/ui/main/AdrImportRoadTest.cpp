@@ -65,7 +65,7 @@ struct MainFixture
         EXPECT_TRUE (runMessageLoopUntil ([&]
         {
             const bool shownAll = endsInABox ? seam.boxes.size() > shown : seam.questions.size() > asked;
-            return shownAll && main->project->getRunningJobs() == 0;
+            return shownAll && main->getProject().getRunningJobs() == 0;
         }, 20000));
     }
 
@@ -88,7 +88,7 @@ TEST (AdrImportRoad, CuesAndMarkersFromALongListInTwoUndoSteps)
 {
     QUILLORY_REQUIRE_DISPLAY()
     MainFixture fx;
-    auto& p = *fx.main->project;
+    auto& p = fx.main->getProject();
     const int earlierTrack = p.addTrack();
     const auto stepsBefore = p.undoStack.size();
 
@@ -111,7 +111,7 @@ TEST (AdrImportRoad, CuesAndMarkersFromALongListInTwoUndoSteps)
     EXPECT_EQ (p.session.markers[119].name, "MARCO S120");
     EXPECT_EQ (p.session.markers[5].colour, juce::Colour (0xffffc94d));
     EXPECT_EQ (p.currentCue, p.session.adrCues[0].id);
-    EXPECT_NE (fx.main->adrWindow, nullptr);
+    EXPECT_NE (fx.main->getToolWindows().adr.get(), nullptr);
 
     // No take files beside the list: the summary alone.
     ASSERT_EQ (fx.seam.boxes.size(), 1u);
@@ -134,7 +134,7 @@ TEST (AdrImportRoad, MarkersOnlyCharacterTracksAndMessages)
 {
     QUILLORY_REQUIRE_DISPLAY()
     MainFixture fx;
-    auto& p = *fx.main->project;
+    auto& p = fx.main->getProject();
     const auto tracksBefore = p.session.tracks.size();
     const auto folder = scratchFolder();
     const auto list = folder.getChildFile ("list.csv");
@@ -158,7 +158,7 @@ TEST (AdrImportRoad, MarkersOnlyCharacterTracksAndMessages)
     for (auto& m : p.session.markers)
         names.add (m.name);
     EXPECT_EQ (names.joinIntoString ("|"), "ANNA|Dove vai? Non lo so, forse a casa o forse da nessuna parte, |Cue 4|MARCO");
-    EXPECT_EQ (fx.main->adrWindow, nullptr);
+    EXPECT_EQ (fx.main->getToolWindows().adr.get(), nullptr);
     ASSERT_EQ (fx.seam.boxes.size(), 1u);
     EXPECT_EQ (fx.seam.boxes[0].message,
                "Importati 4 marker.\n\ncue 2: cade prima dell'inizio della sessione (controlla l'inizio timecode)\n"
@@ -187,7 +187,7 @@ TEST (AdrImportRoad, RefusalsAndCancelLeaveTheProjectAlone)
 {
     QUILLORY_REQUIRE_DISPLAY()
     MainFixture fx;
-    auto& p = *fx.main->project;
+    auto& p = fx.main->getProject();
     const auto folder = scratchFolder();
     const auto steps = p.undoStack.size();
 
@@ -232,7 +232,7 @@ TEST (AdrImportRoad, TakesFoundBesideTheListAreOffered)
 {
     QUILLORY_REQUIRE_DISPLAY()
     MainFixture fx;
-    auto& p = *fx.main->project;
+    auto& p = fx.main->getProject();
     const auto folder = scratchFolder();
     ASSERT_TRUE (writeTakeWav (folder.getChildFile ("takes/Cue002_Marco_T1.wav")));
     ASSERT_TRUE (writeTakeWav (folder.getChildFile ("takes/Cue002_Marco_T2_best.wav")));
@@ -273,7 +273,7 @@ TEST (AdrImportRoad, TakeFolderReport)
 {
     QUILLORY_REQUIRE_DISPLAY()
     MainFixture fx;
-    auto& p = *fx.main->project;
+    auto& p = fx.main->getProject();
     p.tcStart = 3600.0;
     for (auto [number, in] : { std::pair<int, juce::int64> { 1, 5 * sec }, { 2, 20 * sec } })
     {
@@ -304,7 +304,7 @@ TEST (AdrImportRoad, TakeFolderReport)
                               "\n1 file hanno un personaggio diverso da quello del cue e sono stati saltati.";
     EXPECT_EQ (fx.importTakes (folder), "3 take importate su 2 cue. Le take indicate come BEST sono quelle attive." + left);
     EXPECT_TRUE (fx.seam.questions.empty());
-    EXPECT_NE (fx.main->adrWindow, nullptr);
+    EXPECT_NE (fx.main->getToolWindows().adr.get(), nullptr);
 
     const auto* anna = p.findTrack (p.trackForCharacter (p.session.adrCues[0]));
     ASSERT_NE (anna, nullptr);

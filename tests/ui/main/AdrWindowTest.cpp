@@ -30,13 +30,13 @@ TEST (AdrWindow, OpensOnceAndClosesOnAPostedMessage)
     cue.in = 48000;
     cue.out = 96000;
     cue.character = "Anna";
-    main.project->currentCue = main.project->addCue (cue);
+    main.getProject().currentCue = main.getProject().addCue (cue);
 
     main.showAdrWindow();
-    ASSERT_NE (main.adrWindow, nullptr);
-    ASSERT_NE (main.adrPanel, nullptr);
-    auto* window = main.adrWindow.get();
-    auto* panel = main.adrPanel;
+    ASSERT_NE (main.getToolWindows().adr.get(), nullptr);
+    ASSERT_NE (main.getToolWindows().adrPanel(), nullptr);
+    auto* window = main.getToolWindows().adr.get();
+    auto* panel = main.getToolWindows().adrPanel();
     EXPECT_EQ (window->getName(), "Cue ZEV - Quillory");
     EXPECT_EQ (window->getContentComponent(), panel);
     EXPECT_TRUE (window->isVisible());
@@ -53,26 +53,26 @@ TEST (AdrWindow, OpensOnceAndClosesOnAPostedMessage)
     // A second opening keeps the window and its panel with its state.
     panel->stateBox.setSelectedId (3, juce::sendNotificationSync);
     main.showAdrWindow();
-    EXPECT_EQ (main.adrWindow.get(), window);
-    EXPECT_EQ (main.adrPanel, panel);
+    EXPECT_EQ (main.getToolWindows().adr.get(), window);
+    EXPECT_EQ (main.getToolWindows().adrPanel(), panel);
     EXPECT_EQ (panel->stateFilter, 1);
 
     // The panel follows the project while open.
-    main.project->editCue (main.project->currentCue, [] (AdrCue& c) { c.status = CueStatus::Recorded; });
+    main.getProject().editCue (main.getProject().currentCue, [] (AdrCue& c) { c.status = CueStatus::Recorded; });
     runMessageLoopFor (50);
     EXPECT_EQ (panel->getNumRows(), 1);
 
     // Closing: deleted only after the posted message has run.
     window->closeButtonPressed();
-    EXPECT_NE (main.adrWindow, nullptr) << "not deleted inside the close button";
+    EXPECT_NE (main.getToolWindows().adr.get(), nullptr) << "not deleted inside the close button";
     runMessageLoopFor (50);
-    EXPECT_EQ (main.adrWindow, nullptr);
-    EXPECT_EQ (main.adrPanel, nullptr);
+    EXPECT_EQ (main.getToolWindows().adr.get(), nullptr);
+    EXPECT_EQ (main.getToolWindows().adrPanel(), nullptr);
 
     // Reopening builds a new panel: the filters start afresh.
     main.showAdrWindow();
-    ASSERT_NE (main.adrPanel, nullptr);
-    EXPECT_EQ (main.adrPanel->stateFilter, -1);
+    ASSERT_NE (main.getToolWindows().adrPanel(), nullptr);
+    EXPECT_EQ (main.getToolWindows().adrPanel()->stateFilter, -1);
 }
 
 namespace
@@ -85,13 +85,13 @@ struct CueActions : ::testing::Test
         acceptTerms();
         main = std::make_unique<MainComponent>();
         juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
-        main->project->addTrack();
-        main->project->addTrack();
+        main->getProject().addTrack();
+        main->getProject().addTrack();
     }
 
     ~CueActions() override
     {
-        AudioEngine::TestSeam::setRecording (main->engine, false);
+        AudioEngine::TestSeam::setRecording (main->getEngine(), false);
     }
 
     int addCue (int number, double in, double out)
@@ -100,12 +100,12 @@ struct CueActions : ::testing::Test
         cue.number = number;
         cue.in = (juce::int64) (in * rate);
         cue.out = (juce::int64) (out * rate);
-        return main->project->addCue (cue);
+        return main->getProject().addCue (cue);
     }
 
     juce::int64 addTake (size_t track, int cueId, int take, double start)
     {
-        auto& p = *main->project;
+        auto& p = main->getProject();
         auto clip = makeClip (p.nextClipId++, makeAsset ("take", (juce::int64) rate), (juce::int64) (start * rate), (juce::int64) rate);
         clip.cueId = cueId;
         clip.takeNo = take;
@@ -115,7 +115,7 @@ struct CueActions : ::testing::Test
 
     void invoke (int command)
     {
-        EXPECT_TRUE (main->commandManager.invokeDirectly (command, false)) << command;
+        EXPECT_TRUE (main->getCommandManager().invokeDirectly (command, false)) << command;
     }
 
     const JackServerSwitch noServer { "quillory-no-server" };
@@ -128,18 +128,18 @@ TEST_F (CueActions, TheCommandTogglesTheWindowAtOnce)
 {
     QUILLORY_REQUIRE_DISPLAY()
     invoke (CommandIds::showAdrWindow);
-    ASSERT_NE (main->adrWindow, nullptr);
-    EXPECT_NE (main->adrPanel, nullptr);
+    ASSERT_NE (main->getToolWindows().adr.get(), nullptr);
+    EXPECT_NE (main->getToolWindows().adrPanel(), nullptr);
     invoke (CommandIds::showAdrWindow);
-    EXPECT_EQ (main->adrWindow, nullptr) << "closed without waiting for a message";
-    EXPECT_EQ (main->adrPanel, nullptr);
+    EXPECT_EQ (main->getToolWindows().adr.get(), nullptr) << "closed without waiting for a message";
+    EXPECT_EQ (main->getToolWindows().adrPanel(), nullptr);
 }
 
 TEST_F (CueActions, NewCueFromThePlayheadOrTheStoredLoop)
 {
     QUILLORY_REQUIRE_DISPLAY()
-    auto& p = *main->project;
-    main->engine.transport.locate ((juce::int64) (10 * rate));
+    auto& p = main->getProject();
+    main->getEngine().transport.locate ((juce::int64) (10 * rate));
     invoke (CommandIds::newCue);
     ASSERT_EQ (p.session.adrCues.size(), 1u);
     const auto& first = p.session.adrCues[0];
@@ -149,11 +149,11 @@ TEST_F (CueActions, NewCueFromThePlayheadOrTheStoredLoop)
     EXPECT_EQ (first.status, CueStatus::ToRecord);
     EXPECT_EQ (first.number, 1);
     EXPECT_EQ (p.currentCue, first.id);
-    EXPECT_NE (main->adrWindow, nullptr);
+    EXPECT_NE (main->getToolWindows().adr.get(), nullptr);
 
     // A loop range stored but switched off still gives the range.
-    main->engine.transport.setLoop (20 * 48000, 22 * 48000, true);
-    main->engine.transport.setLooping (false);
+    main->getEngine().transport.setLoop (20 * 48000, 22 * 48000, true);
+    main->getEngine().transport.setLooping (false);
     main->newCue();
     ASSERT_EQ (p.session.adrCues.size(), 2u);
     EXPECT_EQ (p.session.adrCues[1].in, 20 * 48000);
@@ -164,40 +164,40 @@ TEST_F (CueActions, NewCueFromThePlayheadOrTheStoredLoop)
 TEST_F (CueActions, GoToCueLocatesThePreRollAndRevealsTheRange)
 {
     QUILLORY_REQUIRE_DISPLAY()
-    auto& p = *main->project;
+    auto& p = main->getProject();
     p.adrPreRoll = 3.0;
     p.adrPostRoll = 1.0;
     const int early = addCue (1, 2.0, 4.0);
     const int late = addCue (2, 300.0, 302.0);
-    main->timeline->setSize (1000, 400);
+    main->getTimeline().setSize (1000, 400);
 
     main->goToCue (late);
     EXPECT_EQ (p.currentCue, late);
-    EXPECT_EQ (main->currentPosition(), 297 * 48000);
-    EXPECT_GT (main->timeline->viewStart, 200.0 * rate);
+    EXPECT_EQ (currentPosition (main->getEngine()), 297 * 48000);
+    EXPECT_GT (main->getTimeline().viewStart, 200.0 * rate);
 
     // A running audition ends; the start before 0 puts the playhead at 0 and shows from 0.
     main->listenOriginal (late);
-    ASSERT_EQ (main->engine.listening.auditionedClip(), -1);
+    ASSERT_EQ (main->getEngine().listening.auditionedClip(), -1);
     main->goToCue (early);
-    EXPECT_EQ (main->engine.listening.auditionedClip(), 0);
-    EXPECT_FALSE (main->engine.transport.isPlaying());
-    EXPECT_EQ (main->currentPosition(), 0);
-    EXPECT_EQ (main->timeline->viewStart, 0.0);
+    EXPECT_EQ (main->getEngine().listening.auditionedClip(), 0);
+    EXPECT_FALSE (main->getEngine().transport.isPlaying());
+    EXPECT_EQ (currentPosition (main->getEngine()), 0);
+    EXPECT_EQ (main->getTimeline().viewStart, 0.0);
 
     // An unknown id does nothing; during a recording the cue is only selected.
     main->goToCue (9999);
     EXPECT_EQ (p.currentCue, early);
-    AudioEngine::TestSeam::setRecording (main->engine, true);
+    AudioEngine::TestSeam::setRecording (main->getEngine(), true);
     main->goToCue (late);
     EXPECT_EQ (p.currentCue, late);
-    EXPECT_EQ (main->currentPosition(), 0);
+    EXPECT_EQ (currentPosition (main->getEngine()), 0);
 }
 
 TEST_F (CueActions, CueSteppingIsClampedToTheList)
 {
     QUILLORY_REQUIRE_DISPLAY()
-    auto& p = *main->project;
+    auto& p = main->getProject();
     const int a = addCue (1, 10.0, 11.0), b = addCue (2, 20.0, 21.0), c = addCue (3, 30.0, 31.0);
     struct Step { int command; int expected; };
     const Step steps[] = {
@@ -220,34 +220,34 @@ TEST_F (CueActions, CueSteppingIsClampedToTheList)
 TEST_F (CueActions, AuditionsOfATakeAndOfTheScene)
 {
     QUILLORY_REQUIRE_DISPLAY()
-    auto& e = main->engine;
+    auto& e = main->getEngine();
     const int cue = addCue (1, 10.0, 12.0);
     addTake (0, cue, 1, 10.0);
     addTake (0, cue, 2, 10.5);
     const auto later = addTake (1, cue, 2, 11.0);
-    main->project->session.tracks[1].clips.back().muted = true;
+    main->getProject().session.tracks[1].clips.back().muted = true;
 
     // An audition starts with the mixer's peak holds cleared.
-    ASSERT_NE (main->mixer, nullptr);
-    auto& master = *main->mixer->masterStrip;
+    ASSERT_NE (main->getMixerPane().mixer, nullptr);
+    auto& master = *main->getMixerPane().mixer->masterStrip;
     master.live->meters.peakL = 0.5f;
-    main->mixer->timerCallback();
+    main->getMixerPane().mixer->timerCallback();
     ASSERT_GT (master.meter.maxDb, -10.0f);
 
     main->listenTake (cue, 2);
     EXPECT_EQ (master.meter.maxDb, -80.0f);
     EXPECT_EQ (e.listening.auditionedClip(), later) << "the last match in track order";
     EXPECT_TRUE (e.transport.isPlaying());
-    EXPECT_EQ (main->currentPosition(), (juce::int64) (10.3 * rate));
-    EXPECT_EQ (main->auditionEnd, (juce::int64) (12.0 * rate) + (juce::int64) (0.3 * rate));
+    EXPECT_EQ (currentPosition (main->getEngine()), (juce::int64) (10.3 * rate));
+    EXPECT_EQ (main->getTransport().auditionEndPosition(), (juce::int64) (12.0 * rate) + (juce::int64) (0.3 * rate));
 
     main->listenTake (cue, 7);
     EXPECT_EQ (e.listening.auditionedClip(), later) << "no such take: nothing changes";
 
     main->listenOriginal (cue);
     EXPECT_EQ (e.listening.auditionedClip(), -1);
-    EXPECT_EQ (main->currentPosition(), 9 * 48000);
-    EXPECT_EQ (main->auditionEnd, 12 * 48000 + (juce::int64) (0.3 * rate));
+    EXPECT_EQ (currentPosition (main->getEngine()), 9 * 48000);
+    EXPECT_EQ (main->getTransport().auditionEndPosition(), 12 * 48000 + (juce::int64) (0.3 * rate));
 
     main->stopListening();
     EXPECT_FALSE (e.transport.isPlaying());
@@ -269,25 +269,25 @@ TEST_F (CueActions, ThePanelsActionsReachTheMainWindow)
     const int cue = addCue (1, 10.0, 12.0);
     const auto take = addTake (0, cue, 1, 10.0);
     main->showAdrWindow();
-    ASSERT_NE (main->adrPanel, nullptr);
-    auto& actions = main->adrPanel->actions;
+    ASSERT_NE (main->getToolWindows().adrPanel(), nullptr);
+    auto& actions = main->getToolWindows().adrPanel()->actions;
 
     EXPECT_FALSE (actions.isListening());
     actions.listenTake (cue, 1);
-    EXPECT_EQ (main->engine.listening.auditionedClip(), take);
+    EXPECT_EQ (main->getEngine().listening.auditionedClip(), take);
     EXPECT_TRUE (actions.isListening());
     actions.stopListening();
     EXPECT_FALSE (actions.isListening());
 
     actions.locateCue (cue);
-    EXPECT_EQ (main->project->currentCue, cue);
+    EXPECT_EQ (main->getProject().currentCue, cue);
 
     // A free recording is neither reported nor stopped by the panel.
-    AudioEngine::TestSeam::setRecording (main->engine, true);
+    AudioEngine::TestSeam::setRecording (main->getEngine(), true);
     EXPECT_FALSE (actions.isRecording());
     actions.stopRecording();
-    EXPECT_TRUE (main->engine.recording.isRecording());
+    EXPECT_TRUE (main->getEngine().recording.isRecording());
 
     actions.newCue();
-    EXPECT_EQ (main->project->session.adrCues.size(), 2u);
+    EXPECT_EQ (main->getProject().session.adrCues.size(), 2u);
 }

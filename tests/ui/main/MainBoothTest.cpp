@@ -29,7 +29,7 @@ TEST (MainBooth, ToggledWindowsCentredOnTheMainWindow)
     struct Case
     {
         const char* title;
-        std::unique_ptr<BoothWindow> MainComponent::*slot;
+        ToolWindow<BoothWindow> ToolWindows::*slot;
         void (MainComponent::*toggle)();
         std::function<bool (juce::Component*)> holdsItsPanel;
         int width, height;
@@ -37,20 +37,20 @@ TEST (MainBooth, ToggledWindowsCentredOnTheMainWindow)
         int minW, minH, maxW, maxH;
     };
     const Case cases[] = {
-        { "Lettore copione - Quillory", &MainComponent::scriptWindow, &MainComponent::toggleScriptWindow,
+        { "Lettore copione - Quillory", &ToolWindows::script, &MainComponent::toggleScriptWindow,
           [] (juce::Component* c) { return dynamic_cast<ScriptComponent*> (c) != nullptr; }, 900, 520, true, 480, 320, 4000, 3000 },
-        { "Mix del direttore - Quillory", &MainComponent::directorWindow, &MainComponent::toggleDirectorWindow,
+        { "Mix del direttore - Quillory", &ToolWindows::director, &MainComponent::toggleDirectorWindow,
           [] (juce::Component* c) { return dynamic_cast<DirectorMixPanel*> (c) != nullptr; }, 520, 420, true, 360, 240, 1200, 2000 },
-        { "Cuffie dell'attore - Quillory", &MainComponent::cueWindow, &MainComponent::toggleCueWindow,
+        { "Cuffie dell'attore - Quillory", &ToolWindows::cue, &MainComponent::toggleCueWindow,
           [] (juce::Component* c) { return dynamic_cast<CueMixPanel*> (c) != nullptr; }, 520, 560, false, 0, 0, 0, 0 },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.title);
-        auto& window = main.*c.slot;
+        auto& window = main.getToolWindows().*c.slot;
         (main.*c.toggle)();
-        ASSERT_NE (window, nullptr);
+        ASSERT_NE (window.get(), nullptr);
         EXPECT_EQ (window->getName(), c.title);
         EXPECT_TRUE (c.holdsItsPanel (window->getContentComponent()));
         EXPECT_TRUE (window->isVisible());
@@ -70,16 +70,16 @@ TEST (MainBooth, ToggledWindowsCentredOnTheMainWindow)
 
         // The command again closes it at once.
         (main.*c.toggle)();
-        EXPECT_EQ (window, nullptr);
+        EXPECT_EQ (window.get(), nullptr);
 
         // The close button deletes it on a posted message; the next opening builds anew.
         (main.*c.toggle)();
         window->closeButtonPressed();
-        EXPECT_NE (window, nullptr) << "not deleted inside the close button";
+        EXPECT_NE (window.get(), nullptr) << "not deleted inside the close button";
         runMessageLoopFor (50);
-        EXPECT_EQ (window, nullptr);
+        EXPECT_EQ (window.get(), nullptr);
         (main.*c.toggle)();
-        ASSERT_NE (window, nullptr);
+        ASSERT_NE (window.get(), nullptr);
         EXPECT_TRUE (c.holdsItsPanel (window->getContentComponent()));
     }
     // The main window goes with its booth windows open.

@@ -11,7 +11,6 @@
 #include "support/SecondCardFixtures.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/dialogs/Language.h"
-#include "ui/main/CommandBindings.h"
 #include "ui/main/CommandTable.h"
 #include "ui/main/MainComponent.h"
 
@@ -145,9 +144,9 @@ TEST (MainCommands, RegistrationDispatchAndStatusNotice)
     for (const int id : { 12288, 12290, 12295, 12298, 12304, 12352, 12369, 12446 })
         EXPECT_TRUE (ids.contains (id)) << id;
     for (const int id : order)
-        EXPECT_EQ (ids.contains (id), commands::findBinding (id) != nullptr) << id << ": registered exactly when bound";
+        EXPECT_EQ (ids.contains (id), commands::isBound (id)) << id << ": registered exactly when bound";
     EXPECT_FALSE (ids.contains (CommandIds::editWithAraPlugin)) << "no ARA host in the Linux build";
-    EXPECT_EQ (main.commandManager.getFirstCommandTarget (12290), &main);
+    EXPECT_EQ (main.getCommandManager().getFirstCommandTarget (12290), &main);
 
     // Names and categories pass through the translation from the table, so the catalogue
     // needs them as well as the literals of the sources.
@@ -157,34 +156,34 @@ TEST (MainCommands, RegistrationDispatchAndStatusNotice)
             EXPECT_TRUE (english.getMappings().containsKey (juce::String::fromUTF8 (text))) << text;
 
     StatusListener listener;
-    main.commandManager.addListener (&listener);
+    main.getCommandManager().addListener (&listener);
     EXPECT_FALSE (main.perform (juce::ApplicationCommandTarget::InvocationInfo (12287)));
     EXPECT_FALSE (main.perform (juce::ApplicationCommandTarget::InvocationInfo (12447)));
     EXPECT_TRUE (main.perform (juce::ApplicationCommandTarget::InvocationInfo (12434)));
     EXPECT_EQ (listener.changes, 0) << "the notice reaches listeners on a later turn";
     EXPECT_TRUE (runMessageLoopUntil ([&] { return listener.changes > 0; }, 2000));
 
-    const int tracks = (int) main.project->session.tracks.size();
+    const int tracks = (int) main.getProject().session.tracks.size();
     EXPECT_TRUE (main.perform (juce::ApplicationCommandTarget::InvocationInfo (CommandIds::newTrack)));
-    EXPECT_EQ ((int) main.project->session.tracks.size(), tracks + 1);
+    EXPECT_EQ ((int) main.getProject().session.tracks.size(), tracks + 1);
 
     // Rename asks for the current track's name through the prompt and renames that track.
     {
         dialogs::TestSeam seam;
         seam.enter = [] (const dialogs::Prompt&, juce::String& text) { text = "Voce"; return true; };
-        main.project->currentTrack = main.project->session.tracks.back().id;
+        main.getProject().currentTrack = main.getProject().session.tracks.back().id;
         main.perform (juce::ApplicationCommandTarget::InvocationInfo (CommandIds::renameTrack));
-        runMessageLoopUntil ([&] { return main.project->session.tracks.back().name == "Voce"; }, 2000);
+        runMessageLoopUntil ([&] { return main.getProject().session.tracks.back().name == "Voce"; }, 2000);
         ASSERT_EQ (seam.prompts.size(), 1u);
-        EXPECT_EQ (main.project->session.tracks.back().name, "Voce");
-        EXPECT_EQ (std::count_if (main.project->session.tracks.begin(), main.project->session.tracks.end(),
+        EXPECT_EQ (main.getProject().session.tracks.back().name, "Voce");
+        EXPECT_EQ (std::count_if (main.getProject().session.tracks.begin(), main.getProject().session.tracks.end(),
                                   [] (const auto& t) { return t.name == "Voce"; }), 1);
     }
     main.perform (juce::ApplicationCommandTarget::InvocationInfo (CommandIds::toolZoom));
-    EXPECT_EQ (main.timeline->tool, Tool (4));
+    EXPECT_EQ (main.getTimeline().tool, Tool (4));
     EXPECT_TRUE (isTicked (main, CommandIds::toolZoom));
     EXPECT_FALSE (isTicked (main, CommandIds::toolSelect));
-    main.commandManager.removeListener (&listener);
+    main.getCommandManager().removeListener (&listener);
 }
 
 TEST (MainCommands, StateRules)
@@ -194,31 +193,32 @@ TEST (MainCommands, StateRules)
     MainComponent main;
 
     EXPECT_EQ (infoOf (main, CommandIds::playStop).shortName, "Play");
-    main.engine.transport.play();
+    main.getEngine().transport.play();
     EXPECT_EQ (infoOf (main, CommandIds::playStop).shortName, "Stop");
-    main.engine.transport.stop();
+    main.getEngine().transport.stop();
 
     EXPECT_EQ (infoOf (main, CommandIds::pauseResume).shortName, "Pausa");
     EXPECT_FALSE (isTicked (main, CommandIds::pauseResume));
-    main.paused = true;
+    main.getEngine().transport.play();
+    main.pauseResume();   // stopped, the play head kept
     EXPECT_EQ (infoOf (main, CommandIds::pauseResume).shortName, "Riprendi");
     EXPECT_TRUE (isTicked (main, CommandIds::pauseResume));
-    main.paused = false;
+    main.getTransport().clearPause();
 
     EXPECT_FALSE (isTicked (main, CommandIds::toggleLoop));
-    main.engine.transport.setLoop (0, 48000, true);
+    main.getEngine().transport.setLoop (0, 48000, true);
     EXPECT_TRUE (isTicked (main, CommandIds::toggleLoop));
-    main.engine.transport.setLooping (false);
+    main.getEngine().transport.setLooping (false);
 
-    main.project->undoStack.clear();
+    main.getProject().undoStack.clear();
     EXPECT_FALSE (isActive (main, CommandIds::undo));
     main.perform (juce::ApplicationCommandTarget::InvocationInfo (CommandIds::newTrack));
-    main.project->undoStack.push_back (main.project->session);
+    main.getProject().undoStack.push_back (main.getProject().session);
     EXPECT_TRUE (isActive (main, CommandIds::undo));
 
-    main.project->selectedClips.clear();
+    main.getProject().selectedClips.clear();
     EXPECT_FALSE (isActive (main, CommandIds::deleteSelection));
-    main.project->selectedClips.insert (7);
+    main.getProject().selectedClips.insert (7);
     EXPECT_TRUE (isActive (main, CommandIds::deleteSelection));
 
     EXPECT_FALSE (isActive (main, CommandIds::removeVideo)) << "no video in the session";
@@ -237,30 +237,30 @@ TEST (MainCommands, KeysRunTheFirstActiveCommandOrSoundTheAlert)
         main.setVisible (true);
 
         press (main, juce::KeyPress (juce::KeyPress::spaceKey));
-        EXPECT_TRUE (main.engine.transport.isPlaying());
+        EXPECT_TRUE (main.getEngine().transport.isPlaying());
         press (main, juce::KeyPress (juce::KeyPress::spaceKey));
-        EXPECT_FALSE (main.engine.transport.isPlaying());
+        EXPECT_FALSE (main.getEngine().transport.isPlaying());
 
-        main.project->selectedClips.clear();
-        const auto before = main.project->session.tracks.size();
+        main.getProject().selectedClips.clear();
+        const auto before = main.getProject().session.tracks.size();
         press (main, juce::KeyPress (juce::KeyPress::deleteKey));
         EXPECT_EQ (lookAndFeel.alerts, 1);
-        EXPECT_EQ (main.project->session.tracks.size(), before);
+        EXPECT_EQ (main.getProject().session.tracks.size(), before);
 
         // From the focused timeline the same key sounds the alert once, and Space still plays.
-        main.timeline->grabKeyboardFocus();
-        ASSERT_TRUE (main.timeline->hasKeyboardFocus (false));
+        main.getTimeline().grabKeyboardFocus();
+        ASSERT_TRUE (main.getTimeline().hasKeyboardFocus (false));
         main.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::deleteKey));
         EXPECT_EQ (lookAndFeel.alerts, 2);
         main.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::spaceKey));
-        EXPECT_TRUE (main.engine.transport.isPlaying());
+        EXPECT_TRUE (main.getEngine().transport.isPlaying());
         main.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::spaceKey));
-        EXPECT_FALSE (main.engine.transport.isPlaying());
+        EXPECT_FALSE (main.getEngine().transport.isPlaying());
 
         const auto file = scratchFolder().getChildFile ("titled.qly");
         file.deleteFile();
-        main.project->currentFile = file;
-        main.project->modified = true;
+        main.getProject().currentFile = file;
+        main.getProject().modified = true;
         press (main, juce::KeyPress ('s', juce::ModifierKeys::commandModifier, 0));
         EXPECT_TRUE (runMessageLoopUntil ([&] { return file.existsAsFile(); }, 20000));
         main.removeFromDesktop();
@@ -275,7 +275,7 @@ TEST (MainCommands, StoredKeyMapOnTopOfTheDefaults)
     const juce::KeyPress ctrlS ('s', juce::ModifierKeys::commandModifier, 0);
     {
         MainComponent first;
-        auto* keys = first.commandManager.getKeyMappings();
+        auto* keys = first.getCommandManager().getKeyMappings();
         keys->removeKeyPress (CommandIds::saveSession, 0);
         const auto xml = keys->createXml (true);
         ASSERT_NE (xml, nullptr);
@@ -283,7 +283,7 @@ TEST (MainCommands, StoredKeyMapOnTopOfTheDefaults)
     }
     {
         MainComponent second;
-        auto* keys = second.commandManager.getKeyMappings();
+        auto* keys = second.getCommandManager().getKeyMappings();
         EXPECT_TRUE (keys->getKeyPressesAssignedToCommand (CommandIds::saveSession).isEmpty());
         EXPECT_EQ (keys->findCommandForKeyPress (ctrlS), 0);
         EXPECT_FALSE (keys->getKeyPressesAssignedToCommand (CommandIds::openSession).isEmpty());
@@ -291,7 +291,7 @@ TEST (MainCommands, StoredKeyMapOnTopOfTheDefaults)
     settings::write (settings::keymap, juce::String ("non e' XML <"));
     {
         MainComponent third;
-        EXPECT_EQ (third.commandManager.getKeyMappings()->findCommandForKeyPress (ctrlS), (int) CommandIds::saveSession);
+        EXPECT_EQ (third.getCommandManager().getKeyMappings()->findCommandForKeyPress (ctrlS), (int) CommandIds::saveSession);
     }
 }
 
@@ -300,9 +300,9 @@ TEST (MainCommands, QuickHelpListsCategoriesNamesAndKeys)
     freshSettings();
     const JackServerSwitch noServer ("quillory-no-server");
     MainComponent main;
-    main.engine.transport.play();
-    const auto text = main.quickHelpText();
-    main.engine.transport.stop();
+    main.getEngine().transport.play();
+    const auto text = MainDialogs::quickHelpText (main.getCommandManager());
+    main.getEngine().transport.stop();
 
     EXPECT_TRUE (text.startsWith ("SCORCIATOIE DA TASTIERA\n\n"));
     const auto lines = juce::StringArray::fromLines (text);

@@ -13,6 +13,7 @@
 #include "ui/look/Theme.h"
 #include "ui/main/DeviceStateFile.h"
 #include "ui/main/MainComponent.h"
+#include "ui/main/MainPainting.h"
 #include "ui/main/ToolbarLayout.h"
 #include "ui/mixer/MixerStripWidth.h"
 #include "ui/timeline/HeaderWidth.h"
@@ -129,38 +130,38 @@ TEST (MainComponent, StripPositionsAndTheFloatingWindow)
     MainComponent main;
     OnScreen screen (main);
 
-    EXPECT_EQ (main.transportStrip.getBounds(), juce::Rectangle<int> (0, 900 - 24 - 32, 1400, 32)) << "below, over the status bar";
-    EXPECT_EQ (main.statusBarRect, juce::Rectangle<int> (0, 876, 1400, 24));
-    EXPECT_EQ (main.homeButton.getBounds(), juce::Rectangle<int> (383, 4, 32, 24));
-    EXPECT_EQ (main.timecodeEntry.getBounds(), juce::Rectangle<int> (653, 4, 130, 24));
-    EXPECT_EQ (main.markerEntry.getBounds(), juce::Rectangle<int> (885, 4, 44, 24));
-    EXPECT_EQ (main.stripMenuButton.getBounds(), juce::Rectangle<int> (1366, 4, 26, 24));
+    EXPECT_EQ (main.getStrip().getBounds(), juce::Rectangle<int> (0, 900 - 24 - 32, 1400, 32)) << "below, over the status bar";
+    EXPECT_EQ (main.getStatusBarArea(), juce::Rectangle<int> (0, 876, 1400, 24));
+    EXPECT_EQ (main.getStrip().homeButton.getBounds(), juce::Rectangle<int> (383, 4, 32, 24));
+    EXPECT_EQ (main.getStrip().timecodeEntry.getBounds(), juce::Rectangle<int> (653, 4, 130, 24));
+    EXPECT_EQ (main.getStrip().markerEntry.getBounds(), juce::Rectangle<int> (885, 4, 44, 24));
+    EXPECT_EQ (main.getStrip().stripMenuButton.getBounds(), juce::Rectangle<int> (1366, 4, 26, 24));
 
     main.setStripPos (2);
-    EXPECT_EQ (main.transportStrip.getY(), 74) << "at the top";
+    EXPECT_EQ (main.getStrip().getY(), 74) << "at the top";
     EXPECT_EQ (settings::read (settings::transportPos), 2);
 
     main.setStripPos (3);
     main.setStripPos (3);
     EXPECT_EQ (countTopLevelNamed ("Trasporto - Quillory"), 1) << "Staccata twice makes one window";
-    ASSERT_NE (main.stripWindow, nullptr);
-    EXPECT_EQ (main.stripWindow->getContentComponent(), &main.transportStrip);
-    EXPECT_EQ (main.transportStrip.getWidth(), 684);
-    EXPECT_EQ (main.transportStrip.getHeight(), 32);
-    EXPECT_TRUE (main.stripWindow->isAlwaysOnTop());
-    EXPECT_EQ (main.homeButton.getX(), 8) << "the cluster starts 8 px in when the strip is narrow";
+    ASSERT_NE (main.getStripWindow(), nullptr);
+    EXPECT_EQ (main.getStripWindow()->getContentComponent(), &main.getStrip());
+    EXPECT_EQ (main.getStrip().getWidth(), 684);
+    EXPECT_EQ (main.getStrip().getHeight(), 32);
+    EXPECT_TRUE (main.getStripWindow()->isAlwaysOnTop());
+    EXPECT_EQ (main.getStrip().homeButton.getX(), 8) << "the cluster starts 8 px in when the strip is narrow";
 
-    main.stripWindow->closeButtonPressed();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return main.stripWindow == nullptr; }, 2000)) << "closing posts the strip back";
-    EXPECT_EQ (main.stripPos, 0);
-    EXPECT_EQ (main.transportStrip.getParentComponent(), &main);
+    main.getStripWindow()->closeButtonPressed();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return main.getStripWindow() == nullptr; }, 2000)) << "closing posts the strip back";
+    EXPECT_EQ (main.getStripPos(), 0);
+    EXPECT_EQ (main.getStrip().getParentComponent(), &main);
     EXPECT_EQ (settings::read (settings::transportPos), 0);
     EXPECT_EQ (countTopLevelNamed ("Trasporto - Quillory"), 0);
 
     // From the floating state, "In alto" chosen in the strip's menu by right click and keys.
     main.setStripPos (3);
     const int before = juce::Desktop::getInstance().getNumComponents();
-    if (auto* peer = main.transportStrip.getPeer())
+    if (auto* peer = main.getStrip().getPeer())
         peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, { 600.0f, 16.0f },
                                 juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier), 1.0f, 0.0f,
                                 juce::Time::currentTimeMillis());
@@ -170,10 +171,10 @@ TEST (MainComponent, StripPositionsAndTheFloatingWindow)
     for (int i = 0; i < 3; ++i)
         menu->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::downKey));
     menu->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return main.stripPos == 2; }, 2000));
-    EXPECT_EQ (main.stripWindow, nullptr);
-    EXPECT_EQ (main.transportStrip.getParentComponent(), &main);
-    EXPECT_EQ (main.transportStrip.getY(), 74);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return main.getStripPos() == 2; }, 2000));
+    EXPECT_EQ (main.getStripWindow(), nullptr);
+    EXPECT_EQ (main.getStrip().getParentComponent(), &main);
+    EXPECT_EQ (main.getStrip().getY(), 74);
 }
 
 TEST (MainComponent, TimecodeAndMarkerEntriesLocate)
@@ -186,8 +187,8 @@ TEST (MainComponent, TimecodeAndMarkerEntriesLocate)
     CountingLookAndFeel lookAndFeel;
     main.setLookAndFeel (&lookAndFeel);
     OnScreen screen (main, 1400, 760);
-    ASSERT_EQ (main.project->sampleRate, 48000.0);
-    ASSERT_EQ (main.project->tcFormat, 2) << "25 fps";
+    ASSERT_EQ (main.getProject().sampleRate, 48000.0);
+    ASSERT_EQ (main.getProject().tcFormat, 2) << "25 fps";
 
     struct Case
     {
@@ -200,55 +201,55 @@ TEST (MainComponent, TimecodeAndMarkerEntriesLocate)
                            { "10:00:01:00", 36000.0, 48000 } };
     for (const auto& c : cases)
     {
-        main.project->tcStart = c.start;
-        main.engine.transport.locate (4242);
+        main.getProject().tcStart = c.start;
+        main.getEngine().transport.locate (4242);
         // Once the main timer has shown this position it leaves the field's text alone.
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return main.lastShownPosition == 4242; }, 2000));
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return main.getTick().lastShownPosition() == 4242; }, 2000));
         const int alertsBefore = lookAndFeel.alerts;
 
-        pressReturn (main.timecodeEntry, c.text);
+        pressReturn (main.getStrip().timecodeEntry, c.text);
         runMessageLoopFor (50);
         if (c.expected < 0)
         {
-            EXPECT_EQ (main.currentPosition(), 4242) << c.text << " does not locate";
+            EXPECT_EQ (currentPosition (main.getEngine()), 4242) << c.text << " does not locate";
             EXPECT_EQ (lookAndFeel.alerts, alertsBefore + 1) << c.text;
-            EXPECT_EQ (main.timecodeEntry.getHighlightedRegion().getLength(), (int) strlen (c.text)) << c.text << " selected";
+            EXPECT_EQ (main.getStrip().timecodeEntry.getHighlightedRegion().getLength(), (int) strlen (c.text)) << c.text << " selected";
         }
         else
         {
-            EXPECT_EQ (main.currentPosition(), c.expected) << c.text;
+            EXPECT_EQ (currentPosition (main.getEngine()), c.expected) << c.text;
             EXPECT_EQ (lookAndFeel.alerts, alertsBefore) << c.text;
         }
     }
-    main.project->tcStart = 0.0;
+    main.getProject().tcStart = 0.0;
 
-    EXPECT_EQ (main.markerCountCaption(), "nessuno");
-    main.project->session.markers = { { 1, 144000 }, { 2, 48000 }, { 3, 96000, 120000 } };
-    EXPECT_EQ (main.markerCountCaption(), "di 3");
-    pressReturn (main.markerEntry, "2");
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return main.currentPosition() == 96000; }, 2000)) << "the second marker";
-    EXPECT_EQ (main.markerEntry.getText(), "2");
-    EXPECT_EQ (main.timecodeEntry.getText(), "00:00:02:00");
+    EXPECT_EQ (main.getStrip().markerCountCaption(), "nessuno");
+    main.getProject().session.markers = { { 1, 144000 }, { 2, 48000 }, { 3, 96000, 120000 } };
+    EXPECT_EQ (main.getStrip().markerCountCaption(), "di 3");
+    pressReturn (main.getStrip().markerEntry, "2");
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return currentPosition (main.getEngine()) == 96000; }, 2000)) << "the second marker";
+    EXPECT_EQ (main.getStrip().markerEntry.getText(), "2");
+    EXPECT_EQ (main.getStrip().timecodeEntry.getText(), "00:00:02:00");
 
     for (const auto* text : { "0", "4" })
     {
         const int alertsBefore = lookAndFeel.alerts;
-        pressReturn (main.markerEntry, text);
+        pressReturn (main.getStrip().markerEntry, text);
         runMessageLoopFor (30);
-        EXPECT_EQ (main.currentPosition(), 96000) << text;
+        EXPECT_EQ (currentPosition (main.getEngine()), 96000) << text;
         EXPECT_EQ (lookAndFeel.alerts, alertsBefore + 1) << text;
     }
 
     // Home and + TRACCIA, clicked.
     SyntheticMouse mouse;
-    mouse.moveTo (main.homeButton, { 16.0f, 12.0f });
+    mouse.moveTo (main.getStrip().homeButton, { 16.0f, 12.0f });
     mouse.press();
     mouse.release();
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return main.currentPosition() == 0; }, 2000)) << "home locates 0";
-    mouse.moveTo (main.addTrackButton, { 40.0f, 20.0f });
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return currentPosition (main.getEngine()) == 0; }, 2000)) << "home locates 0";
+    mouse.moveTo (main.getToolbar().addTrackButton, { 40.0f, 20.0f });
     mouse.press();
     mouse.release();
-    EXPECT_EQ (main.project->session.tracks.size(), 1u);
+    EXPECT_EQ (main.getProject().session.tracks.size(), 1u);
 
     main.setLookAndFeel (nullptr);
 }
@@ -262,19 +263,19 @@ TEST (MainComponent, SettingsReadAtStart)
 
     {
         MainComponent main;
-        EXPECT_TRUE (main.returnToStart);
-        EXPECT_FALSE (main.project->snapZero);
-        EXPECT_EQ (main.project->autoFadeMs, 0);
-        EXPECT_EQ (main.project->takeFadeInMs, 0);
-        EXPECT_EQ (main.project->takeFadeOutMs, 0);
-        EXPECT_EQ (main.engine.defaultInput(), 0);
-        EXPECT_EQ (main.engine.recording.bits(), 24);
-        EXPECT_EQ (main.engine.recording.rate(), 48000);
-        EXPECT_EQ (main.layoutPreset, 1);
-        EXPECT_EQ (main.stripPos, 0);
-        EXPECT_EQ (main.stripWindow, nullptr);
-        EXPECT_EQ (main.project->session.tracks.size(), 0u) << "an empty session with no track";
-        EXPECT_TRUE (main.statusDeviceText().startsWith ("Nessun dispositivo audio")) << main.statusDeviceText();
+        EXPECT_TRUE (main.getTransport().returnsToStart());
+        EXPECT_FALSE (main.getProject().snapZero);
+        EXPECT_EQ (main.getProject().autoFadeMs, 0);
+        EXPECT_EQ (main.getProject().takeFadeInMs, 0);
+        EXPECT_EQ (main.getProject().takeFadeOutMs, 0);
+        EXPECT_EQ (main.getEngine().defaultInput(), 0);
+        EXPECT_EQ (main.getEngine().recording.bits(), 24);
+        EXPECT_EQ (main.getEngine().recording.rate(), 48000);
+        EXPECT_EQ (main.getLayoutPreset(), 1);
+        EXPECT_EQ (main.getStripPos(), 0);
+        EXPECT_EQ (main.getStripWindow(), nullptr);
+        EXPECT_EQ (main.getProject().session.tracks.size(), 0u) << "an empty session with no track";
+        EXPECT_TRUE (statusDeviceText (main.getEngine(), main.getProject()).startsWith ("Nessun dispositivo audio")) << statusDeviceText (main.getEngine(), main.getProject());
     }
 
     struct BitsCase
@@ -285,7 +286,7 @@ TEST (MainComponent, SettingsReadAtStart)
     {
         settings::write (settings::recBits, c.stored);
         MainComponent main;
-        EXPECT_EQ (main.engine.recording.bits(), c.expected) << c.stored;
+        EXPECT_EQ (main.getEngine().recording.bits(), c.expected) << c.stored;
     }
 
     struct LayoutCase
@@ -299,7 +300,7 @@ TEST (MainComponent, SettingsReadAtStart)
         mixerStripWidth = 108;
         settings::write (settings::layout, juce::String (c.stored));
         MainComponent main;
-        EXPECT_EQ (main.layoutPreset, c.preset) << c.stored;
+        EXPECT_EQ (main.getLayoutPreset(), c.preset) << c.stored;
         EXPECT_EQ (trackHeaderWidth, c.header) << c.stored;
         EXPECT_EQ (mixerStripWidth, c.strip) << c.stored;
         juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
@@ -307,18 +308,17 @@ TEST (MainComponent, SettingsReadAtStart)
 
     // The layout menu: three presets, the current one ticked, each an action of the list.
     MainComponent main;
-    main.menuCallbacks.clear();
     auto menu = main.buildLayoutMenu();
     juce::PopupMenu::MenuItemIterator it (menu);
     juce::StringArray labels;
     while (it.next())
     {
         labels.add (it.getItem().text);
-        EXPECT_EQ (it.getItem().isTicked, it.getItem().itemID == 100000 + main.layoutPreset);
+        EXPECT_EQ (it.getItem().isTicked, it.getItem().itemID == 100000 + main.getLayoutPreset());
     }
     EXPECT_EQ (labels, juce::StringArray ({ "Compatto", "Standard", "Ampio" }));
-    main.menuCallbacks[2]();
-    EXPECT_EQ (main.layoutPreset, 2);
+    main.getMenus().callbacks()[2]();
+    EXPECT_EQ (main.getLayoutPreset(), 2);
     EXPECT_EQ (trackHeaderWidth, 320);
     EXPECT_EQ (settings::read (settings::layout), "large");
 }
@@ -340,7 +340,7 @@ TEST (MainComponent, EliminaTakeQuestionAnswers)
         if (c.pressed >= 0)
             seam.answer = [c] (const dialogs::Question&) { return c.pressed; };
         int answer = -99;
-        main.project->onAskDeleteAutomation ([&] (int a) { answer = a; });
+        main.getProject().onAskDeleteAutomation ([&] (int a) { answer = a; });
         ASSERT_TRUE (runMessageLoopUntil ([&] { return answer != -99; }, 2000));
         EXPECT_EQ (answer, c.expected) << c.pressed;
         ASSERT_EQ (seam.questions.size(), 1u);
@@ -359,26 +359,26 @@ TEST (MainComponent, StatusBarTitleAndJobOverlay)
     MainComponent main;
     main.setSize (1400, 900);
 
-    const auto status = main.statusDeviceText();
+    const auto status = statusDeviceText (main.getEngine(), main.getProject());
     EXPECT_TRUE (status.startsWith ("Uscita: ")) << status;
     EXPECT_TRUE (status.contains ("   48.0 kHz   512 spl")) << status;
     EXPECT_TRUE (status.contains ("   CPU ")) << status;
     EXPECT_FALSE (status.contains ("Latenza")) << status;
 
-    AudioEngine::TestSeam::setOutputLatency (main.engine, 480);   // moves only while playing
-    EXPECT_TRUE (main.statusDeviceText().contains ("   Latenza plug-in 10.0 ms (compensata)   CPU ")) << main.statusDeviceText();
-    main.engine.listening.setDelayCompensation (false);
-    EXPECT_TRUE (main.statusDeviceText().contains (" ms (NON compensata)")) << main.statusDeviceText();
-    main.engine.listening.setDelayCompensation (true);
-    AudioEngine::TestSeam::setOutputLatency (main.engine, 0);
+    AudioEngine::TestSeam::setOutputLatency (main.getEngine(), 480);   // moves only while playing
+    EXPECT_TRUE (statusDeviceText (main.getEngine(), main.getProject()).contains ("   Latenza plug-in 10.0 ms (compensata)   CPU ")) << statusDeviceText (main.getEngine(), main.getProject());
+    main.getEngine().listening.setDelayCompensation (false);
+    EXPECT_TRUE (statusDeviceText (main.getEngine(), main.getProject()).contains (" ms (NON compensata)")) << statusDeviceText (main.getEngine(), main.getProject());
+    main.getEngine().listening.setDelayCompensation (true);
+    AudioEngine::TestSeam::setOutputLatency (main.getEngine(), 0);
 
     juce::String title;
-    main.onTitleChanged = [&] (const juce::String& t) { title = t; };
+    main.setTitleListener ([&] (const juce::String& t) { title = t; });
     main.updateWindowTitle();
     EXPECT_EQ (title, "Senza titolo - Quillory");
-    main.project->currentFile = juce::File ("/tmp/scena12.qlyx");
-    main.project->modified = true;
-    main.project->sendSynchronousChangeMessage();
+    main.getProject().currentFile = juce::File ("/tmp/scena12.qlyx");
+    main.getProject().modified = true;
+    main.getProject().sendSynchronousChangeMessage();
     EXPECT_EQ (title, "scena12 * - Quillory") << "a project change renames the window";
 
     // The toolbar: a group is painted once it holds a control (+ TRACCIA in group 5).
@@ -387,12 +387,12 @@ TEST (MainComponent, StatusBarTitleAndJobOverlay)
     EXPECT_GT (brightness (image.getPixelAt (400, 40)), 0.15f) << "group 3 holds nothing yet: bare toolbar";
     EXPECT_LT (brightness (image.getPixelAt (953, 40)), 0.08f) << "group 5 is a sunken panel";
     bool timecodeDrawn = false;
-    for (int x = main.displayRect.getX(); x < main.displayRect.getRight() && ! timecodeDrawn; ++x)
-        for (int y = main.displayRect.getY() + 14; y < main.displayRect.getBottom() - 16 && ! timecodeDrawn; ++y)
+    for (int x = main.getToolbar().displayArea().getX(); x < main.getToolbar().displayArea().getRight() && ! timecodeDrawn; ++x)
+        for (int y = main.getToolbar().displayArea().getY() + 14; y < main.getToolbar().displayArea().getBottom() - 16 && ! timecodeDrawn; ++y)
             timecodeDrawn = image.getPixelAt (x, y).getRed() > 200 && image.getPixelAt (x, y).getGreen() < 120;
     EXPECT_TRUE (timecodeDrawn) << "the time code in the play-head colour";
     bool entryRed = false;
-    const auto entry = main.timecodeEntry.getBounds() + main.transportStrip.getPosition();
+    const auto entry = main.getStrip().timecodeEntry.getBounds() + main.getStrip().getPosition();
     for (int x = entry.getX(); x < entry.getRight() && ! entryRed; ++x)
         for (int y = entry.getY(); y < entry.getBottom() && ! entryRed; ++y)
             entryRed = image.getPixelAt (x, y).getRed() > 200 && image.getPixelAt (x, y).getGreen() < 120;
@@ -406,7 +406,7 @@ TEST (MainComponent, StatusBarTitleAndJobOverlay)
     };
     for (const auto k : { Case { 0.0f, 12, 16 }, Case { 1.3f, 410, 417 } })
     {
-        main.project->jobProgress = k.progress;
+        main.getProject().jobProgress = k.progress;
         image = paintedComponent (main, c.bg);
         const int cx = 700, cy = 450;
         int barPixels = 0;
@@ -421,7 +421,7 @@ TEST (MainComponent, StatusBarTitleAndJobOverlay)
         EXPECT_EQ (image.getPixelAt (cx - 100, cy + 5) == c.bgDeep, k.progress == 0.0f) << "the empty track shows at 0";
         EXPECT_LT (brightness (image.getPixelAt (5, 5)), 0.2f) << "the whole window is dimmed";
     }
-    main.project->jobProgress = -1.0f;
+    main.getProject().jobProgress = -1.0f;
 }
 
 TEST (MainComponent, DeviceRateConvertsSessionPositionAndLoop)
@@ -429,21 +429,21 @@ TEST (MainComponent, DeviceRateConvertsSessionPositionAndLoop)
     FreshStart fresh;
     const JackServerSwitch noServer ("quillory-no-server");
     MainComponent main;
-    ASSERT_EQ (main.project->sampleRate, 48000.0);
+    ASSERT_EQ (main.getProject().sampleRate, 48000.0);
 
-    main.engine.transport.locate (480000);
-    main.engine.transport.setLoop (96000, 192000, true);
+    main.getEngine().transport.locate (480000);
+    main.getEngine().transport.setLoop (96000, 192000, true);
 
-    main.engine.onDeviceRate (48000.3);
-    EXPECT_EQ (main.project->sampleRate, 48000.0) << "within 0.5 Hz nothing changes";
-    EXPECT_EQ (main.currentPosition(), 480000);
+    main.getEngine().onDeviceRate (48000.3);
+    EXPECT_EQ (main.getProject().sampleRate, 48000.0) << "within 0.5 Hz nothing changes";
+    EXPECT_EQ (currentPosition (main.getEngine()), 480000);
 
-    main.engine.onDeviceRate (44100.0);
-    EXPECT_EQ (main.project->sampleRate, 44100.0);
-    EXPECT_EQ (main.currentPosition(), 441000);
-    EXPECT_EQ (main.engine.transport.loopStart(), 88200);
-    EXPECT_EQ (main.engine.transport.loopEnd(), 176400);
-    EXPECT_TRUE (main.engine.transport.isLooping());
+    main.getEngine().onDeviceRate (44100.0);
+    EXPECT_EQ (main.getProject().sampleRate, 44100.0);
+    EXPECT_EQ (currentPosition (main.getEngine()), 441000);
+    EXPECT_EQ (main.getEngine().transport.loopStart(), 88200);
+    EXPECT_EQ (main.getEngine().transport.loopEnd(), 176400);
+    EXPECT_TRUE (main.getEngine().transport.isLooping());
 }
 
 TEST (MainComponent, DestructionWritesTheDeviceState)
@@ -460,8 +460,8 @@ TEST (MainComponent, DestructionWritesTheDeviceState)
 
     {
         MainComponent main;
-        ASSERT_NE (main.engine.deviceManager.getCurrentAudioDevice(), nullptr);
-        EXPECT_EQ (main.engine.deviceManager.getCurrentAudioDeviceType(), "JACK");
+        ASSERT_NE (main.getEngine().deviceManager.getCurrentAudioDevice(), nullptr);
+        EXPECT_EQ (main.getEngine().deviceManager.getCurrentAudioDeviceType(), "JACK");
         ASSERT_TRUE (deviceStateFile().deleteFile());
     }
     const auto state = readDeviceState();

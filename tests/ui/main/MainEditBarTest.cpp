@@ -19,7 +19,7 @@ namespace
 {
 juce::TextButton& commandButton (MainComponent& main, int id)
 {
-    for (auto& entry : main.editBar->commandButtons)
+    for (auto& entry : main.getEditBar().commandButtons)
         if (entry.commandId == id)
             return *entry.button;
     throw std::logic_error ("no button");
@@ -27,7 +27,7 @@ juce::TextButton& commandButton (MainComponent& main, int id)
 
 ToolButton& toolButton (MainComponent& main, Tool tool)
 {
-    for (auto& button : main.editBar->toolButtons)
+    for (auto& button : main.getEditBar().toolButtons)
         if (button->tool == tool)
             return *button;
     throw std::logic_error ("no tool");
@@ -52,8 +52,8 @@ TEST_F (MainEditBar, SitsAboveTheTimelineAndFollowsIt)
 {
     main.setSize (1600, 900);
 
-    auto& bar = *main.editBar;
-    auto& timeline = *main.timeline;
+    auto& bar = main.getEditBar();
+    auto& timeline = main.getTimeline();
     EXPECT_EQ (bar.getY(), 74);
     EXPECT_EQ (bar.getHeight(), 40);
     EXPECT_EQ (timeline.getY(), bar.getBottom());
@@ -75,19 +75,19 @@ TEST_F (MainEditBar, SitsAboveTheTimelineAndFollowsIt)
     EXPECT_TRUE (runMessageLoopUntil ([&] { return timeline.tool == Tool::blade; }, 2000));
 
     // Heights: the slider sets every track; a project change shows the average.
-    main.project->addTrack();
-    main.project->addTrack();
+    main.getProject().addTrack();
+    main.getProject().addTrack();
     bar.heightSlider.setValue (150.0, juce::sendNotificationSync);
-    for (auto& track : main.project->session.tracks)
+    for (auto& track : main.getProject().session.tracks)
         EXPECT_EQ (track.live->view.height.load(), 150);
-    main.project->session.tracks[0].live->view.height = 50;
-    main.project->sendSynchronousChangeMessage();
+    main.getProject().session.tracks[0].live->view.height = 50;
+    main.getProject().sendSynchronousChangeMessage();
     EXPECT_EQ ((int) bar.heightSlider.getValue(), timeline.averageTrackHeight());
 }
 
 TEST_F (MainEditBar, CommandButtonsInvokeTheirCommands)
 {
-    auto& project = *main.project;
+    auto& project = main.getProject();
     project.addTrack();
 
     auto silence = std::make_shared<Asset>();
@@ -100,7 +100,7 @@ TEST_F (MainEditBar, CommandButtonsInvokeTheirCommands)
     project.session.tracks[0].clips.push_back (clip);
     project.commit();
 
-    main.engine.transport.locate (12300);
+    main.getEngine().transport.locate (12300);
     commandButton (main, CommandIds::splitAtPlayhead).triggerClick();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return project.session.tracks[0].clips.size() == 2; }, 2000));
     EXPECT_EQ (project.session.tracks[0].clips[0].length, 12300);
@@ -114,7 +114,7 @@ TEST_F (MainEditBar, CommandButtonsInvokeTheirCommands)
 
 TEST_F (MainEditBar, ReturnAndEscapeEndAPendingWarp)
 {
-    auto& timeline = *main.timeline;
+    auto& timeline = main.getTimeline();
 
     EXPECT_FALSE (isActive (main, CommandIds::timeWarpApply));
     for (auto key : { juce::KeyPress::returnKey, juce::KeyPress::escapeKey })
@@ -122,7 +122,7 @@ TEST_F (MainEditBar, ReturnAndEscapeEndAPendingWarp)
         timeline.setTool (Tool::timeWarp);
         timeline.warpClipId = 77;
         timeline.warpAnchors = { { 48000, 48000 } };
-        main.commandManager.commandStatusChanged();
+        main.getCommandManager().commandStatusChanged();
         EXPECT_TRUE (isActive (main, CommandIds::timeWarpApply));
         press (main, juce::KeyPress (key));
         EXPECT_EQ (timeline.warpClipId, 0) << key;

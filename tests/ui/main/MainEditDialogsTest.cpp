@@ -82,10 +82,10 @@ struct EditDialogs : ::testing::Test
     EditDialogs()
     {
         juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
-        EXPECT_EQ (main.project->session.sampleRate, 48000.0);
+        EXPECT_EQ (main.getProject().session.sampleRate, 48000.0);
     }
 
-    Project& project() { return *main.project; }
+    Project& project() { return main.getProject(); }
 
     /** A new track, by index in the session. */
     int newTrack (int role = roleNone)
@@ -98,7 +98,7 @@ struct EditDialogs : ::testing::Test
 
     std::shared_ptr<Asset> written (const juce::String& name, const juce::AudioBuffer<float>& audio)
     {
-        return writtenAsset (main.formatManager, folder.getChildFile (name + ".wav"),
+        return writtenAsset (main.getFormatManager(), folder.getChildFile (name + ".wav"),
                              [&audio] (int, juce::int64 i) { return audio.getSample (0, (int) i); }, audio.getNumSamples());
     }
 
@@ -170,7 +170,7 @@ TEST_F (EditDialogs, TimeDialogsProposeTheirSpanAndRefuseBadInput)
 {
     const int t = newTrack();
     const auto clipId = addClip (t, written ("a", bursts (4.0, { { 0.5, 3.5 } })), 3 * second);
-    AudioEngine::TestSeam::setPlayPosition (main.engine, ms (1250));
+    AudioEngine::TestSeam::setPlayPosition (main.getEngine(), ms (1250));
 
     struct Proposal
     {
@@ -183,7 +183,7 @@ TEST_F (EditDialogs, TimeDialogsProposeTheirSpanAndRefuseBadInput)
     const Proposal proposals[] = {
         { "nothing set: 1 s at the playhead", [] {}, "1.250", "1.000" },
         { "the export range", [&] { p.exportIn = ms (500); p.exportOut = ms (2250); }, "0.500", "1.750" },
-        { "the loop before the export range", [&] { main.engine.transport.setLoop (ms (100), ms (400), false); }, "0.100", "0.300" },
+        { "the loop before the export range", [&] { main.getEngine().transport.setLoop (ms (100), ms (400), false); }, "0.100", "0.300" },
         { "the range before the loop", [&] { p.rangeStart = ms (2000); p.rangeEnd = ms (2125); p.rangeFirstTrack = p.rangeLastTrack = 0; }, "2.000", "0.125" },
     };
     for (const auto& proposal : proposals)
@@ -198,12 +198,12 @@ TEST_F (EditDialogs, TimeDialogsProposeTheirSpanAndRefuseBadInput)
     }
 
     // Insert proposes 2 s at the playhead whatever is set; the pending locate is the playhead.
-    main.engine.transport.locate (ms (1500));
+    main.getEngine().transport.locate (ms (1500));
     main.timeEditDialog (false);
     EXPECT_EQ (lastForm().title, "Inserisci silenzio");
     EXPECT_EQ (fieldText ("from"), "1.500");
     EXPECT_EQ (fieldText ("len"), "2.000");
-    AudioEngine::TestSeam::clearLocate (main.engine);
+    AudioEngine::TestSeam::clearLocate (main.getEngine());
 
     // A duration of 0, then a frozen track: refused, nothing changed.
     answer ({ { "from", "1" }, { "len", "0" } });
@@ -322,15 +322,15 @@ TEST_F (EditDialogs, ProcessingCodesReachTheirRendersAndTheLoudnessTargetIsLimit
     project().selectedClips = { id };
 
     // Through the timeline's clip menu callback, as the commands do.
-    main.timeline->onProcessClips (21);
+    main.getTimeline().onProcessClips (21);
     EXPECT_TRUE (clip (id).invert);
-    main.timeline->onProcessClips (22);
+    main.getTimeline().onProcessClips (22);
     settle();
     ASSERT_TRUE (clip (id).asset->file.getFileName().contains ("_rev")) << clip (id).asset->file.getFileName();
     EXPECT_EQ (clip (id).asset->file.getParentDirectory().getFileName(), "Elaborati");
     EXPECT_LT (clip (id).asset->buffer.getRMSLevel (0, 0, (int) second), 0.01f) << "the silent half comes first";
     EXPECT_GT (clip (id).asset->buffer.getRMSLevel (0, (int) second, (int) second), 0.1f);
-    main.timeline->onProcessClips (23);
+    main.getTimeline().onProcessClips (23);
     settle();
     EXPECT_TRUE (clip (id).asset->file.getFileName().contains ("_dc"));
 
@@ -397,7 +397,7 @@ TEST_F (EditDialogs, TimeStretchByPercentageAndToTheCue)
     cue.out = 11 * second;
     project().session.adrCues.push_back (cue);
     clip (take).cueId = 3;
-    main.timeline->onTimeStretch (true);
+    main.getTimeline().onTimeStretch (true);
     project().selectedClips.clear();
     settle();
     EXPECT_NEAR ((double) clip (take).length, (double) second, (double) ms (2));

@@ -30,7 +30,7 @@ struct ExportWindow
         getSettings()->clear();
         getSettings()->saveIfNeeded();
         acceptTerms();
-        auto& p = *main.project;
+        auto& p = main.getProject();
         applySessionTemplate (p, sessionTemplates()[0]);
         juce::int64 id = 1;
         for (auto& track : p.session.tracks)
@@ -43,8 +43,8 @@ struct ExportWindow
     bool waitForTheBox (const dialogs::TestSeam& seam, size_t shown = 1)
     {
         return runMessageLoopUntil ([&] {
-            return seam.questions.size() + seam.boxes.size() >= shown && main.exportJob == nullptr
-                   && main.batchExportJob == nullptr;
+            return seam.questions.size() + seam.boxes.size() >= shown && main.getExports().runningExport() == nullptr
+                   && main.getExports().runningBatch() == nullptr;
         }, 120000);
     }
 
@@ -69,15 +69,15 @@ TEST (MainExport, DialogsOpenInTheirWindowsAndRefuseAnEmptySession)
 {
     ExportWindow w;
     dialogs::TestSeam seam;
-    auto& p = *w.main.project;
+    auto& p = w.main.getProject();
 
-    EXPECT_EQ (w.main.toolbarControls[ToolbarLayout::exportSlot], &w.main.exportButton);
-    EXPECT_EQ (w.main.exportButton.getButtonText(), "ESPORTA");
+    EXPECT_EQ (w.main.getToolbar().controlIn (ToolbarLayout::exportSlot), &w.main.getToolbar().exportButton);
+    EXPECT_EQ (w.main.getToolbar().exportButton.getButtonText(), "ESPORTA");
 
     p.exportIn = 48000;
     p.exportOut = 96000;
-    w.main.engine.transport.setLoop (100, 4800, false);
-    w.main.exportButton.triggerClick();
+    w.main.getEngine().transport.setLoop (100, 4800, false);
+    w.main.getToolbar().exportButton.triggerClick();
     ASSERT_TRUE (runMessageLoopUntil ([] { return modalDialog() != nullptr; }, 2000));
     auto* window = modalDialog();
     EXPECT_EQ (window->getName(), "Esporta audio");
@@ -134,7 +134,7 @@ TEST (MainExport, TargetsJobsAndResultBoxes)
         EXPECT_EQ (seam.requests[0].title, "Cartella per la consegna");
         EXPECT_EQ (seam.requests[0].initial, desktop);
         EXPECT_NE (seam.requests[0].flags & juce::FileBrowserComponent::canSelectDirectories, 0);
-        EXPECT_EQ (w.main.exportJob, nullptr);
+        EXPECT_EQ (w.main.getExports().runningExport(), nullptr);
         EXPECT_TRUE (seam.questions.empty() && seam.boxes.empty());
     }
     {
@@ -149,7 +149,7 @@ TEST (MainExport, TargetsJobsAndResultBoxes)
         ASSERT_EQ (seam.boxes.size(), 1u);
         EXPECT_EQ (seam.boxes[0].title, "Esportazione");
         EXPECT_EQ (seam.boxes[0].icon, juce::MessageBoxIconType::WarningIcon);
-        EXPECT_FALSE (w.main.deliveryExported);
+        EXPECT_FALSE (w.main.getExports().deliveryWasExported());
         ASSERT_TRUE (d.getChildFile ("Film_consegna").deleteFile());
     }
     {
@@ -167,7 +167,7 @@ TEST (MainExport, TargetsJobsAndResultBoxes)
         EXPECT_EQ (seam.questions[0].icon, juce::MessageBoxIconType::InfoIcon);
         EXPECT_EQ (seam.questions[0].buttons, juce::StringArray ({ "Mostra nella cartella", "Chiudi" }));
         EXPECT_TRUE (seam.questions[0].message.startsWith ("Consegna esportata in ")) << seam.questions[0].message;
-        EXPECT_TRUE (w.main.deliveryExported);
+        EXPECT_TRUE (w.main.getExports().deliveryWasExported());
     }
     {
         // "Finale.mp3" chosen for a WAV export.
@@ -187,7 +187,7 @@ TEST (MainExport, TargetsJobsAndResultBoxes)
     }
     {
         // Per-track stems of a session never saved.
-        w.main.project->currentFile = juce::File();
+        w.main.getProject().currentFile = juce::File();
         dialogs::TestSeam seam;
         seam.choose = [d] (const dialogs::FileRequest&) { return juce::Array<juce::File> { d }; };
         ExportOptions stems;
@@ -218,24 +218,24 @@ TEST (MainExport, CancelledDeliveryIsNotDelivered)
     ExportOptions delivery;
     delivery.delivery = true;
     w.main.runExport (delivery);
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return w.main.exportJob != nullptr; }, 5000));
-    w.main.exportJob->pressCancel();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return w.main.getExports().runningExport() != nullptr; }, 5000));
+    w.main.getExports().runningExport()->pressCancel();
     ASSERT_TRUE (w.waitForTheBox (seam));
     ASSERT_EQ (seam.boxes.size(), 1u);
     EXPECT_EQ (seam.boxes[0].title, "Esportazione");
     EXPECT_EQ (seam.boxes[0].message, "Esportazione annullata.");
-    EXPECT_FALSE (w.main.deliveryExported);
+    EXPECT_FALSE (w.main.getExports().deliveryWasExported());
 }
 
 TEST (MainExport, BatchIntoAFolderEndsWithItsSummary)
 {
     ExportWindow w;
-    w.main.project->currentFile = juce::File();
+    w.main.getProject().currentFile = juce::File();
     const auto f = scratchFolder();
     {
         dialogs::TestSeam seam;
         seam.choose = [f] (const dialogs::FileRequest&) { return juce::Array<juce::File> { f }; };
-        w.main.runBatchExport ({ 0 });
+        w.main.getExports().runBatchExport ({ 0 });
         ASSERT_TRUE (w.waitForTheBox (seam));
         ASSERT_EQ (seam.requests.size(), 1u);
         EXPECT_EQ (seam.requests[0].title, "Cartella per l'esportazione in batch");
@@ -249,7 +249,7 @@ TEST (MainExport, BatchIntoAFolderEndsWithItsSummary)
         ASSERT_TRUE (f.getChildFile ("Stem").replaceWithText ("in the way"));
         dialogs::TestSeam seam;
         seam.choose = [f] (const dialogs::FileRequest&) { return juce::Array<juce::File> { f }; };
-        w.main.runBatchExport ({ 4, 5 });
+        w.main.getExports().runBatchExport ({ 4, 5 });
         ASSERT_TRUE (w.waitForTheBox (seam));
         ASSERT_EQ (seam.boxes.size(), 1u);
         EXPECT_TRUE (seam.boxes[0].message.startsWith ("1 file creati.\nStem: Impossibile creare "))

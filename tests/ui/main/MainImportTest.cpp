@@ -37,7 +37,7 @@ struct Imports : ::testing::Test
     bool waitForJobs (int timeoutMs = 120000)
     {
         runMessageLoopFor (50);
-        return runMessageLoopUntil ([this] { return main->project->pendingJobs.load() == 0; }, timeoutMs);
+        return runMessageLoopUntil ([this] { return main->getProject().pendingJobs.load() == 0; }, timeoutMs);
     }
 
     const JackServerSwitch noServer { "quillory-no-server" };
@@ -55,18 +55,18 @@ TEST_F (Imports, AudioFromTheToolbarButtonGoesToTracksAtThePlayhead)
     ASSERT_TRUE (writeAudioFile (b, 48000.0, 1, 24000, sine (880.0, 48000.0)));
     answer ({ a, b });
 
-    ASSERT_EQ (main->toolbarControls[ToolbarLayout::import], &main->importButton);
-    EXPECT_EQ (main->importButton.getButtonText(), "IMPORTA");
-    main->importButton.triggerClick();
+    ASSERT_EQ (main->getToolbar().controlIn (ToolbarLayout::import), &main->getToolbar().importButton);
+    EXPECT_EQ (main->getToolbar().importButton.getButtonText(), "IMPORTA");
+    main->getToolbar().importButton.triggerClick();
     runMessageLoopFor (50);
     ASSERT_EQ (seam.requests.size(), 1u);
     const auto& request = seam.requests[0];
     EXPECT_EQ (request.title, "Importa audio");
-    EXPECT_EQ (request.patterns, main->formatManager.getWildcardForAllFormats());
+    EXPECT_EQ (request.patterns, main->getFormatManager().getWildcardForAllFormats());
     EXPECT_NE (request.flags & juce::FileBrowserComponent::canSelectMultipleItems, 0);
     ASSERT_TRUE (waitForJobs());
 
-    auto& tracks = main->project->session.tracks;
+    auto& tracks = main->getProject().session.tracks;
     ASSERT_EQ (tracks.size(), 2u);
     for (auto& track : tracks)
     {
@@ -80,7 +80,7 @@ TEST_F (Imports, AudioFromTheToolbarButtonGoesToTracksAtThePlayhead)
     const auto broken = folder.getChildFile ("rotto.wav");
     ASSERT_TRUE (broken.replaceWithText ("not a wave"));
     answer ({ broken, a });
-    main->timeline->onImportAudio();
+    main->getTimeline().onImportAudio();
     ASSERT_TRUE (waitForJobs());
     ASSERT_TRUE (runMessageLoopUntil ([this] { return ! seam.boxes.empty(); }, 5000));
     EXPECT_EQ (seam.boxes[0].icon, juce::MessageBoxIconType::WarningIcon);
@@ -96,20 +96,20 @@ TEST_F (Imports, AVideoAtAnotherRateSwitchesTheTimeCodeOnce)
     QUILLORY_REQUIRE_DISPLAY()
     const auto video = folder.getChildFile ("clip25.mp4");
     ASSERT_TRUE (makeTestVideo (video, 2.0, 1));
-    auto& p = *main->project;
+    auto& p = main->getProject();
     p.tcFormat = 1;   // 24 fps
 
     answer ({ video });
-    ASSERT_TRUE (main->commandManager.invokeDirectly (CommandIds::importVideo, false));
+    ASSERT_TRUE (main->getCommandManager().invokeDirectly (CommandIds::importVideo, false));
     runMessageLoopFor (20);
     ASSERT_EQ (seam.requests.size(), 1u);
     EXPECT_EQ (seam.requests[0].title, "Importa video");
     EXPECT_EQ (seam.requests[0].patterns, "*.mov;*.mp4;*.m4v");
-    ASSERT_EQ (main->pendingVideoFile, video) << "the load runs";
+    ASSERT_EQ (main->getImports().pendingVideo(), video) << "the load runs";
 
     // Chosen again while it loads (here dropped on the timeline): no second load.
-    main->timeline->onVideoDropped (video);
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return main->pendingVideoFile == juce::File() && p.pendingJobs.load() == 0; },
+    main->getTimeline().onVideoDropped (video);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return main->getImports().pendingVideo() == juce::File() && p.pendingJobs.load() == 0; },
                                       120000));
     runMessageLoopFor (50);
 
@@ -123,7 +123,7 @@ TEST_F (Imports, AVideoAtAnotherRateSwitchesTheTimeCodeOnce)
 
     // The attached video again: nothing.
     main->loadVideo (video);
-    EXPECT_EQ (main->pendingVideoFile, juce::File());
+    EXPECT_EQ (main->getImports().pendingVideo(), juce::File());
     runMessageLoopFor (100);
     EXPECT_EQ (seam.boxes.size(), 1u);
 
@@ -133,17 +133,17 @@ TEST_F (Imports, AVideoAtAnotherRateSwitchesTheTimeCodeOnce)
     main->loadVideo (bad);
     ASSERT_TRUE (runMessageLoopUntil ([&] { return seam.boxes.size() == 2 && p.pendingJobs.load() == 0; }, 60000));
     EXPECT_EQ (seam.boxes[1].icon, juce::MessageBoxIconType::WarningIcon);
-    EXPECT_EQ (main->pendingVideoFile, juce::File());
+    EXPECT_EQ (main->getImports().pendingVideo(), juce::File());
 }
 
 TEST_F (Imports, TrackArchivesUnpackIntoFoldersOfTheirOwn)
 {
     QUILLORY_REQUIRE_DISPLAY()
-    auto& p = *main->project;
+    auto& p = main->getProject();
     const int track = p.addTrack();
     const auto tone = folder.getChildFile ("tono.wav");
     ASSERT_TRUE (writeAudioFile (tone, 48000.0, 1, 24000, sine (440.0, 48000.0)));
-    p.findTrack (track)->clips.push_back (makeClip (p.nextClipId++, loadTestAsset (main->formatManager, tone), 0, 24000));
+    p.findTrack (track)->clips.push_back (makeClip (p.nextClipId++, loadTestAsset (main->getFormatManager(), tone), 0, 24000));
 
     const auto zip = folder.getChildFile ("tracce.zip");
     juce::String packed = "-";
@@ -155,7 +155,7 @@ TEST_F (Imports, TrackArchivesUnpackIntoFoldersOfTheirOwn)
     answer ({ zip });
     for (int round = 1; round <= 2; ++round)
     {
-        ASSERT_TRUE (main->commandManager.invokeDirectly (CommandIds::importTrackArchive, false));
+        ASSERT_TRUE (main->getCommandManager().invokeDirectly (CommandIds::importTrackArchive, false));
         ASSERT_TRUE (waitForJobs());
         EXPECT_EQ (p.session.tracks.size(), 1u + (size_t) round);
     }
@@ -198,9 +198,9 @@ TEST_F (Imports, CueListsAndTakeFoldersFromTheirChoosers)
 
     // A cue list from the command, then dropped on the timeline: no cue, nothing changes.
     answer ({ list });
-    ASSERT_TRUE (main->commandManager.invokeDirectly (CommandIds::importCues, false));
+    ASSERT_TRUE (main->getCommandManager().invokeDirectly (CommandIds::importCues, false));
     runMessageLoopFor (50);
-    main->timeline->onCueListDropped (list);
+    main->getTimeline().onCueListDropped (list);
     runMessageLoopFor (50);
     ASSERT_EQ (seam.requests.size(), 1u);
     EXPECT_EQ (seam.requests[0].title, "Importa cue ZEV (Pro Tools, EDL, CSV/TSV, SRT)");
@@ -208,12 +208,12 @@ TEST_F (Imports, CueListsAndTakeFoldersFromTheirChoosers)
     ASSERT_EQ (seam.boxes.size(), 2u);
     for (auto& box : seam.boxes)
         EXPECT_TRUE (box.message.startsWith ("Non ho trovato cue in questo file.")) << box.message;
-    EXPECT_TRUE (main->project->session.adrCues.empty());
-    EXPECT_TRUE (main->project->session.markers.empty());
+    EXPECT_TRUE (main->getProject().session.adrCues.empty());
+    EXPECT_TRUE (main->getProject().session.markers.empty());
 
     // The take command takes folders only; a folder without takes is named in the answer.
     answer ({ list });
-    ASSERT_TRUE (main->commandManager.invokeDirectly (CommandIds::importTakesFromFolder, false));
+    ASSERT_TRUE (main->getCommandManager().invokeDirectly (CommandIds::importTakesFromFolder, false));
     runMessageLoopFor (50);
     EXPECT_EQ (seam.boxes.size(), 2u) << "a file is no folder: nothing";
     answer ({ folder });

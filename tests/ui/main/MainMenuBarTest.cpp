@@ -80,7 +80,7 @@ juce::String expectedMenu (MainComponent& main, const juce::String& fixture)
         if (token == "markers")
             continue;
         const bool present = token.startsWith ("\"") ? builtSubmenus.contains (token.unquoted())
-                                                    : main.commandManager.getCommandForID (token.getIntValue()) != nullptr;
+                                                    : main.getCommandManager().getCommandForID (token.getIntValue()) != nullptr;
         if (! present)
             continue;
         if (pending && ! parts.isEmpty())
@@ -123,9 +123,9 @@ TEST (MenuBar, MenusFollowTheLayoutWithTheirBoundCommands)
     EXPECT_EQ (main.getMenuForIndex (-1, {}).getNumItems(), 0);
 
     // Command items show the command's present state.
-    main.engine.transport.play();
+    main.getEngine().transport.play();
     const auto transport = main.getMenuForIndex (6, "Trasporto");
-    main.engine.transport.stop();
+    main.getEngine().transport.stop();
     ASSERT_NE (findItem (transport, "Stop"), nullptr) << describe (transport);
     EXPECT_EQ (findItem (transport, "Stop")->itemID, CommandIds::playStop);
 }
@@ -135,7 +135,7 @@ TEST (MenuBar, MarkerMenuListsTheFirstSixtyMarkersWithTheirTimeCode)
     freshSettings();
     const JackServerSwitch noServer ("quillory-no-server");
     MainComponent main;
-    auto& p = *main.project;
+    auto& p = main.getProject();
     ASSERT_EQ (p.sampleRate, 48000.0);
     p.tcFormat = 2;   // 25 fps
     p.tcStart = 3600.0;
@@ -159,9 +159,9 @@ TEST (MenuBar, MarkerMenuListsTheFirstSixtyMarkersWithTheirTimeCode)
     EXPECT_TRUE (describe (menu).contains ("| item:M0")) << "a separator before the markers";
 
     main.menuItemSelected (1000 + 7, 4);
-    EXPECT_EQ (main.engine.transport.pendingLocate(), 7 * 48000 + 1920);
+    EXPECT_EQ (main.getEngine().transport.pendingLocate(), 7 * 48000 + 1920);
     main.menuItemSelected (1000 + 61, 4);   // no such marker
-    EXPECT_EQ (main.engine.transport.pendingLocate(), 7 * 48000 + 1920);
+    EXPECT_EQ (main.getEngine().transport.pendingLocate(), 7 * 48000 + 1920);
 
     p.session.markers.clear();
     EXPECT_FALSE (describe (main.getMenuForIndex (4, "Marker")).contains ("item:"));
@@ -242,7 +242,7 @@ TEST (MenuBar, RecentListAndLanguageReachTheNextProcess)
     };
     EXPECT_EQ (describe (languageMenu()), "item:Italiano item:English");
     EXPECT_TRUE (findItem (languageMenu(), "Italiano")->isTicked);
-    EXPECT_EQ (main.menuLanguages, (std::vector<juce::String> { "it", "en" }));
+    EXPECT_EQ (main.getMenus().languages(), (std::vector<juce::String> { "it", "en" }));
 
     main.menuItemSelected (32000 + 1, 8);
     EXPECT_EQ (settings::read (settings::language), "en");
@@ -271,7 +271,9 @@ TEST (MenuBar, DynamicItemsAndTemplates)
     MainComponent main;
 
     // Past 50000 piled-up actions the next opening starts the ids again at 100000.
-    main.menuCallbacks.assign (50001, [] {});
+    for (int i = 0; i < 16667; ++i)   // three layout items each
+        main.buildLayoutMenu();
+    ASSERT_EQ (main.getMenus().callbacks().size(), 50001u);
     const auto view = main.getMenuForIndex (7, "Vista");
     const auto* layout = findItem (view, "Layout");
     ASSERT_NE (layout, nullptr);
@@ -280,12 +282,12 @@ TEST (MenuBar, DynamicItemsAndTemplates)
         ids.push_back (it.getItem().itemID);
     // "Tema" comes first: its five themes and "Colori del tema..." take 100000 to 100005.
     EXPECT_EQ (ids, (std::vector<int> { 100006, 100007, 100008 }));
-    EXPECT_EQ (main.menuCallbacks.size(), 9u);
+    EXPECT_EQ (main.getMenus().callbacks().size(), 9u);
 
     // A chosen dynamic item runs after the menu has closed.
     main.menuItemSelected (100006, 7);
-    EXPECT_EQ (main.layoutPreset, 1);
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return main.layoutPreset == 0; }, 2000));
+    EXPECT_EQ (main.getLayoutPreset(), 1);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return main.getLayoutPreset() == 0; }, 2000));
     main.menuItemSelected (100009, 7);   // gone since the menu was built: nothing
 
     // "Nuovo da modello": one item per template; choosing one starts that session.
@@ -300,12 +302,12 @@ TEST (MenuBar, DynamicItemsAndTemplates)
     EXPECT_EQ (second.getItem().itemID, 31001);
     EXPECT_EQ (second.getItem().text, list[1].name + "   -   " + list[1].description);
 
-    main.engine.transport.play();
+    main.getEngine().transport.play();
     main.menuItemSelected (31001, 0);
-    EXPECT_FALSE (main.engine.transport.isPlaying());
-    EXPECT_EQ (main.engine.transport.pendingLocate(), 0);
+    EXPECT_FALSE (main.getEngine().transport.isPlaying());
+    EXPECT_EQ (main.getEngine().transport.pendingLocate(), 0);
     juce::StringArray names, expected;
-    for (const auto& t : main.project->session.tracks)
+    for (const auto& t : main.getProject().session.tracks)
         names.add (t.name);
     for (const auto& t : list[1].tracks)
         expected.add (t.name);
@@ -313,5 +315,5 @@ TEST (MenuBar, DynamicItemsAndTemplates)
 
     main.newFromTemplate ((int) list.size());   // outside the list: nothing
     main.newFromTemplate (-1);
-    EXPECT_EQ ((int) main.project->session.tracks.size(), expected.size());
+    EXPECT_EQ ((int) main.getProject().session.tracks.size(), expected.size());
 }

@@ -38,34 +38,34 @@ TEST (MainMixer, MixerUnderTheTimelineShownByItsButtonAndCommand)
     const JackServerSwitch noServer ("quillory-no-server");
     MainOnScreen screen;
     auto& main = *screen.main;
-    ASSERT_NE (main.mixer, nullptr);
-    auto& mixer = *main.mixer;
+    ASSERT_NE (main.getMixerPane().mixer, nullptr);
+    auto& mixer = *main.getMixerPane().mixer;
 
-    EXPECT_EQ (main.toolbarControls[ToolbarLayout::mixer], &main.mixerButton);
-    EXPECT_TRUE (main.mixerButton.getToggleState());
+    EXPECT_EQ (main.getToolbar().controlIn (ToolbarLayout::mixer), &main.getMixerPane().mixerButton);
+    EXPECT_TRUE (main.getMixerPane().mixerButton.getToggleState());
     EXPECT_TRUE (mixer.isVisible());
 
     // 0.47 of 900 px, over the transport strip and the status bar, the splitter above it.
     EXPECT_EQ (mixer.getBounds(), juce::Rectangle<int> (0, 844 - 423, 1400, 423));
-    EXPECT_EQ (main.panelResizer.getBounds(), juce::Rectangle<int> (0, 844 - 423 - 7, 1400, 7));
-    EXPECT_EQ (main.timeline->getBottom(), main.panelResizer.getY());
+    EXPECT_EQ (main.getMixerPane().panelResizer.getBounds(), juce::Rectangle<int> (0, 844 - 423 - 7, 1400, 7));
+    EXPECT_EQ (main.getTimeline().getBottom(), main.getMixerPane().panelResizer.getY());
 
     // One strip per track.
     for (int i = 0; i < 3; ++i)
-        main.project->addTrack();
+        main.getProject().addTrack();
     runMessageLoopFor (50);
     EXPECT_EQ (mixer.trackStrips.size(), 3u);
 
-    click (main.mixerButton);
-    EXPECT_FALSE (main.mixerShown);
+    click (main.getMixerPane().mixerButton);
+    EXPECT_FALSE (main.getMixerPane().isShown());
     EXPECT_FALSE (mixer.isVisible());
-    EXPECT_FALSE (main.panelResizer.isVisible());
-    EXPECT_EQ (main.timeline->getBottom(), main.transportStrip.getY()) << "the timeline takes the room";
+    EXPECT_FALSE (main.getMixerPane().panelResizer.isVisible());
+    EXPECT_EQ (main.getTimeline().getBottom(), main.getStrip().getY()) << "the timeline takes the room";
     EXPECT_FALSE (isTicked (main, CommandIds::toggleMixer));
 
-    ASSERT_TRUE (main.commandManager.invokeDirectly (CommandIds::toggleMixer, false));
-    EXPECT_TRUE (main.mixerShown);
-    EXPECT_TRUE (main.mixerButton.getToggleState());
+    ASSERT_TRUE (main.getCommandManager().invokeDirectly (CommandIds::toggleMixer, false));
+    EXPECT_TRUE (main.getMixerPane().isShown());
+    EXPECT_TRUE (main.getMixerPane().mixerButton.getToggleState());
     EXPECT_TRUE (mixer.isVisible());
     EXPECT_TRUE (isTicked (main, CommandIds::toggleMixer));
     EXPECT_EQ (mixer.getHeight(), 423);
@@ -73,7 +73,7 @@ TEST (MainMixer, MixerUnderTheTimelineShownByItsButtonAndCommand)
     // Above the mixer the strip sits right over the splitter.
     main.setStripPos (1);
     EXPECT_EQ (mixer.getBottom(), 876);
-    EXPECT_EQ (main.transportStrip.getBottom(), main.panelResizer.getY());
+    EXPECT_EQ (main.getStrip().getBottom(), main.getMixerPane().panelResizer.getY());
     main.setStripPos (0);
 }
 
@@ -88,26 +88,26 @@ TEST (MainMixer, SplitterDragsBetweenItsLimitsAndTheHeightFollowsTheWindowUntilT
     for (const auto c : { Case { 700, 370 }, Case { 1000, 470 }, Case { 1200, 500 } })
     {
         main.setSize (1400, c.height);
-        EXPECT_EQ (main.mixer->getHeight(), c.mixer) << c.height;
+        EXPECT_EQ (main.getMixerPane().mixer->getHeight(), c.mixer) << c.height;
     }
     main.setSize (1400, 900);
 
     // The splitter's drag, as it reports it: the distance from the drag start, down positive.
-    auto& splitter = main.panelResizer;
+    auto& splitter = main.getMixerPane().panelResizer;
     ASSERT_TRUE (splitter.onDragStart != nullptr && splitter.onDrag != nullptr);
     splitter.onDragStart();
     splitter.onDrag (-1000);
-    EXPECT_EQ (main.mixerHeight, 700);
-    EXPECT_EQ (main.mixer->getHeight(), 700);
+    EXPECT_EQ (main.getMixerPane().height(), 700);
+    EXPECT_EQ (main.getMixerPane().mixer->getHeight(), 700);
     splitter.onDrag (500);
-    EXPECT_EQ (main.mixerHeight, 240);
+    EXPECT_EQ (main.getMixerPane().height(), 240);
     splitter.onDrag (-30);
-    EXPECT_EQ (main.mixerHeight, 423 + 30);
-    EXPECT_EQ (main.timeline->getBottom(), splitter.getY());
-    EXPECT_TRUE (main.mixerUserSized);
+    EXPECT_EQ (main.getMixerPane().height(), 423 + 30);
+    EXPECT_EQ (main.getTimeline().getBottom(), splitter.getY());
+    EXPECT_TRUE (main.getMixerPane().userSized());
 
     main.setSize (1400, 1000);
-    EXPECT_EQ (main.mixer->getHeight(), 453) << "a dragged height stays";
+    EXPECT_EQ (main.getMixerPane().mixer->getHeight(), 453) << "a dragged height stays";
 }
 
 TEST (MainMixer, SnapshotShowsTheMasterAtTheRightAndTheLoudnessTab)
@@ -116,13 +116,13 @@ TEST (MainMixer, SnapshotShowsTheMasterAtTheRightAndTheLoudnessTab)
     const JackServerSwitch noServer ("quillory-no-server");
     MainOnScreen screen;
     auto& main = *screen.main;
-    main.project->addTrack();
-    main.project->addTrack();
+    main.getProject().addTrack();
+    main.getProject().addTrack();
     runMessageLoopFor (50);
 
     const auto& colours = theme::colourTable;
     const auto image = main.createComponentSnapshot (main.getLocalBounds(), true, 1.0f);
-    const auto mixer = main.mixer->getBounds();
+    const auto mixer = main.getMixerPane().mixer->getBounds();
 
     // The master's accent bar runs along the top of the last column.
     const int barY = mixer.getY() + 3 + 1;
@@ -138,12 +138,12 @@ TEST (MainMixer, SnapshotShowsTheMasterAtTheRightAndTheLoudnessTab)
 
     // The track strips' bars in the track colours at the left (the viewport starts 1 px lower;
     // the current strip's outline covers the bar's first rows).
-    const auto& strips = main.mixer->trackStrips;
+    const auto& strips = main.getMixerPane().mixer->trackStrips;
     ASSERT_EQ (strips.size(), 2u);
     for (size_t i = 0; i < strips.size(); ++i)
     {
         const auto at = strips[i]->getScreenBounds().getCentre().x - main.getScreenX();
-        EXPECT_TRUE (coloursNear (image.getPixelAt (at, barY - 1), main.project->session.tracks[i].colour, 3))
+        EXPECT_TRUE (coloursNear (image.getPixelAt (at, barY - 1), main.getProject().session.tracks[i].colour, 3))
             << i << ": " << argb (image.getPixelAt (at, barY - 1));
     }
 
@@ -156,8 +156,8 @@ TEST (MainMixer, SnapshotShowsTheMasterAtTheRightAndTheLoudnessTab)
                 n += coloursNear (image.getPixelAt (x, y), colours.yellow, 40) ? 1 : 0;
         return n;
     };
-    EXPECT_GT (yellowIn (main.mixer->loudnessTab), main.mixer->loudnessTab.getWidth() * 5);
-    EXPECT_EQ (yellowIn (main.mixer->spectrumTab), 0);
+    EXPECT_GT (yellowIn (main.getMixerPane().mixer->loudnessTab), main.getMixerPane().mixer->loudnessTab.getWidth() * 5);
+    EXPECT_EQ (yellowIn (main.getMixerPane().mixer->spectrumTab), 0);
 }
 
 TEST (MainMixer, PlayResetsThePeakHolds)
@@ -166,7 +166,7 @@ TEST (MainMixer, PlayResetsThePeakHolds)
     const JackServerSwitch noServer ("quillory-no-server");
     MainOnScreen screen;
     auto& main = *screen.main;
-    auto& meter = main.mixer->masterStrip->meter;
+    auto& meter = main.getMixerPane().mixer->masterStrip->meter;
     meter.maxDb = -3.0f;
     main.togglePlay();
     EXPECT_EQ (meter.maxDb, -80.0f);

@@ -57,39 +57,39 @@ TEST (OwnCommands, PlayheadStepsStartFromThePendingLocate)
     MainComponent main;
     main.addToDesktop (0);
     main.setVisible (true);
-    auto& p = *main.project;
+    auto& p = main.getProject();
     ASSERT_EQ (p.sampleRate, 48000.0);
 
     struct Case { int format; juce::int64 frame; };
     for (const auto c : { Case { 2, 1920 }, Case { 3, 1601 }, Case { 0, 2002 } })   // 25, 29.97, 23.976 fps
     {
         p.tcFormat = c.format;
-        AudioEngine::TestSeam::setPlayPosition (main.engine, 480000);
-        AudioEngine::TestSeam::clearLocate (main.engine);
+        AudioEngine::TestSeam::setPlayPosition (main.getEngine(), 480000);
+        AudioEngine::TestSeam::clearLocate (main.getEngine());
         for (int i = 0; i < 3; ++i)
             press (main, juce::KeyPress (juce::KeyPress::leftKey));
-        EXPECT_EQ (main.engine.transport.pendingLocate(), 480000 - 3 * c.frame) << c.format;
+        EXPECT_EQ (main.getEngine().transport.pendingLocate(), 480000 - 3 * c.frame) << c.format;
         press (main, juce::KeyPress (juce::KeyPress::rightKey));
-        EXPECT_EQ (main.engine.transport.pendingLocate(), 480000 - 2 * c.frame) << c.format;
+        EXPECT_EQ (main.getEngine().transport.pendingLocate(), 480000 - 2 * c.frame) << c.format;
     }
 
     press (main, juce::KeyPress (juce::KeyPress::rightKey, juce::ModifierKeys::shiftModifier, 0));
     press (main, juce::KeyPress (juce::KeyPress::rightKey, juce::ModifierKeys::shiftModifier, 0));
-    EXPECT_EQ (main.engine.transport.pendingLocate(), 480000 - 2 * 2002 + 2 * 48000);
+    EXPECT_EQ (main.getEngine().transport.pendingLocate(), 480000 - 2 * 2002 + 2 * 48000);
 
     // At the start a step back stays at 0.
-    AudioEngine::TestSeam::clearLocate (main.engine);
-    AudioEngine::TestSeam::setPlayPosition (main.engine, 0);
+    AudioEngine::TestSeam::clearLocate (main.getEngine());
+    AudioEngine::TestSeam::setPlayPosition (main.getEngine(), 0);
     press (main, juce::KeyPress (juce::KeyPress::leftKey));
-    EXPECT_EQ (main.engine.transport.pendingLocate(), 0);
+    EXPECT_EQ (main.getEngine().transport.pendingLocate(), 0);
     press (main, juce::KeyPress (juce::KeyPress::leftKey, juce::ModifierKeys::shiftModifier, 0));
-    EXPECT_EQ (main.engine.transport.pendingLocate(), 0);
+    EXPECT_EQ (main.getEngine().transport.pendingLocate(), 0);
 
     addClip (p, 96000, 48000);
     press (main, juce::KeyPress (juce::KeyPress::endKey));
-    EXPECT_EQ (main.engine.transport.pendingLocate(), p.contentEndSample());
+    EXPECT_EQ (main.getEngine().transport.pendingLocate(), p.contentEndSample());
     press (main, juce::KeyPress (juce::KeyPress::homeKey));
-    EXPECT_EQ (main.engine.transport.pendingLocate(), 0);
+    EXPECT_EQ (main.getEngine().transport.pendingLocate(), 0);
 }
 
 TEST (OwnCommands, MarkerStepsAndTheStripButtons)
@@ -105,11 +105,11 @@ TEST (OwnCommands, MarkerStepsAndTheStripButtons)
     // gives it late on a busy machine.
     main.getPeer()->grabFocus();
     runMessageLoopUntil ([&] { return main.getPeer()->isFocused(); }, 5000);
-    auto& p = *main.project;
+    auto& p = main.getProject();
 
     for (const juce::int64 at : { 48000, 96000, 144000 })
     {
-        main.engine.transport.locate (at);
+        main.getEngine().transport.locate (at);
         run (main, CommandIds::addMarker);
     }
     ASSERT_EQ (p.session.markers.size(), 3u);
@@ -126,30 +126,30 @@ TEST (OwnCommands, MarkerStepsAndTheStripButtons)
     };
     for (const auto& c : cases)
     {
-        AudioEngine::TestSeam::clearLocate (main.engine);
-        AudioEngine::TestSeam::setPlayPosition (main.engine, c.from);
+        AudioEngine::TestSeam::clearLocate (main.getEngine());
+        AudioEngine::TestSeam::setPlayPosition (main.getEngine(), c.from);
         run (main, c.command);
-        EXPECT_EQ (main.engine.transport.pendingLocate(), c.expected) << c.from << " " << c.command;
+        EXPECT_EQ (main.getEngine().transport.pendingLocate(), c.expected) << c.from << " " << c.command;
     }
 
     // The strip's buttons run the same commands at once and refresh the marker field.
-    ASSERT_EQ (main.prevMarkerButton.getButtonText(), juce::String::fromUTF8 ("\xe2\x97\x80"));
-    ASSERT_TRUE (main.nextMarkerButton.isShowing());
-    AudioEngine::TestSeam::clearLocate (main.engine);
-    AudioEngine::TestSeam::setPlayPosition (main.engine, 100000);
+    ASSERT_EQ (main.getStrip().prevMarkerButton.getButtonText(), juce::String::fromUTF8 ("\xe2\x97\x80"));
+    ASSERT_TRUE (main.getStrip().nextMarkerButton.isShowing());
+    AudioEngine::TestSeam::clearLocate (main.getEngine());
+    AudioEngine::TestSeam::setPlayPosition (main.getEngine(), 100000);
     SyntheticMouse mouse;
-    mouse.moveTo (main.nextMarkerButton, main.nextMarkerButton.getLocalBounds().getCentre().toFloat());
+    mouse.moveTo (main.getStrip().nextMarkerButton, main.getStrip().nextMarkerButton.getLocalBounds().getCentre().toFloat());
     mouse.press();
     mouse.release();
-    EXPECT_EQ (main.engine.transport.pendingLocate(), 144000);
-    EXPECT_EQ (main.markerEntry.getText(), "3");
+    EXPECT_EQ (main.getEngine().transport.pendingLocate(), 144000);
+    EXPECT_EQ (main.getStrip().markerEntry.getText(), "3");
     EXPECT_TRUE (main.hasKeyboardFocus (false));
-    mouse.moveTo (main.prevMarkerButton, main.prevMarkerButton.getLocalBounds().getCentre().toFloat());
+    mouse.moveTo (main.getStrip().prevMarkerButton, main.getStrip().prevMarkerButton.getLocalBounds().getCentre().toFloat());
     mouse.press();
     mouse.release();
-    EXPECT_EQ (main.engine.transport.pendingLocate(), 96000);
-    EXPECT_GT (main.nextMarkerButton.getX(), main.markerEntry.getRight());
-    EXPECT_LT (main.prevMarkerButton.getRight(), main.markerEntry.getX());
+    EXPECT_EQ (main.getEngine().transport.pendingLocate(), 96000);
+    EXPECT_GT (main.getStrip().nextMarkerButton.getX(), main.getStrip().markerEntry.getRight());
+    EXPECT_LT (main.getStrip().prevMarkerButton.getRight(), main.getStrip().markerEntry.getX());
 }
 
 TEST (OwnCommands, CyclesAndTogglesAreStoredAtOnce)
@@ -164,7 +164,7 @@ TEST (OwnCommands, CyclesAndTogglesAreStoredAtOnce)
     freshSettings();
     const JackServerSwitch noServer ("quillory-no-server");
     MainComponent main;
-    auto& p = *main.project;
+    auto& p = main.getProject();
 
     struct Step { int stored; const char* name; };
     const Step fades[] = { { 5, "Dissolvenze automatiche: 5 ms (clic per cambiare)" },
@@ -196,13 +196,13 @@ TEST (OwnCommands, CyclesAndTogglesAreStoredAtOnce)
 
     run (main, CommandIds::toggleSnapToZero);
     EXPECT_TRUE (p.snapZero && isTicked (main, CommandIds::toggleSnapToZero));
-    EXPECT_TRUE (main.returnToStart);
+    EXPECT_TRUE (main.getTransport().returnsToStart());
     run (main, CommandIds::toggleReturnToStart);
-    EXPECT_FALSE (main.returnToStart || isTicked (main, CommandIds::toggleReturnToStart));
+    EXPECT_FALSE (main.getTransport().returnsToStart() || isTicked (main, CommandIds::toggleReturnToStart));
 
-    const bool pdc = main.engine.listening.delayCompensation();
+    const bool pdc = main.getEngine().listening.delayCompensation();
     run (main, CommandIds::togglePluginDelayCompensation);
-    EXPECT_NE (main.engine.listening.delayCompensation(), pdc);
+    EXPECT_NE (main.getEngine().listening.delayCompensation(), pdc);
     EXPECT_EQ (isTicked (main, CommandIds::togglePluginDelayCompensation), ! pdc);
 
     const bool ruler = p.rulerTimecode;
@@ -221,25 +221,25 @@ TEST (OwnCommands, RangeLoopAndCycleMarker)
     freshSettings();
     const JackServerSwitch noServer ("quillory-no-server");
     MainComponent main;
-    auto& p = *main.project;
+    auto& p = main.getProject();
     p.addTrack();
 
-    main.engine.transport.setLoop (10, 20, false);
+    main.getEngine().transport.setLoop (10, 20, false);
     p.rangeStart = p.rangeEnd = 48000;   // empty
     p.rangeFirstTrack = p.rangeLastTrack = 0;
     EXPECT_FALSE (isActive (main, CommandIds::rangeLoop));
     run (main, CommandIds::rangeLoop);
-    EXPECT_FALSE (main.engine.transport.isLooping());
-    EXPECT_EQ (main.engine.transport.loopStart(), 10);
-    EXPECT_EQ (main.engine.transport.loopEnd(), 20);
+    EXPECT_FALSE (main.getEngine().transport.isLooping());
+    EXPECT_EQ (main.getEngine().transport.loopStart(), 10);
+    EXPECT_EQ (main.getEngine().transport.loopEnd(), 20);
 
     p.rangeEnd = 96000;
     ASSERT_TRUE (isActive (main, CommandIds::rangeLoop));
     run (main, CommandIds::rangeLoop);
-    EXPECT_TRUE (main.engine.transport.isLooping());
-    EXPECT_EQ (main.engine.transport.loopStart(), 48000);
-    EXPECT_EQ (main.engine.transport.loopEnd(), 96000);
-    EXPECT_TRUE (main.loopButton.getToggleState());
+    EXPECT_TRUE (main.getEngine().transport.isLooping());
+    EXPECT_EQ (main.getEngine().transport.loopStart(), 48000);
+    EXPECT_EQ (main.getEngine().transport.loopEnd(), 96000);
+    EXPECT_TRUE (main.getToolbar().loopButton.getToggleState());
 
     ASSERT_TRUE (isActive (main, CommandIds::cycleMarkerFromLoop));
     run (main, CommandIds::cycleMarkerFromLoop);
@@ -247,7 +247,7 @@ TEST (OwnCommands, RangeLoopAndCycleMarker)
     EXPECT_EQ (p.session.markers[0].pos, 48000);
     EXPECT_EQ (p.session.markers[0].end, 96000);
 
-    main.engine.transport.setLoop (48000, 48000, false);
+    main.getEngine().transport.setLoop (48000, 48000, false);
     EXPECT_FALSE (isActive (main, CommandIds::cycleMarkerFromLoop));
     run (main, CommandIds::cycleMarkerFromLoop);
     EXPECT_EQ (p.session.markers.size(), 1u);
@@ -259,12 +259,12 @@ TEST (OwnCommands, AbCompareNeedsAReferenceTrack)
     const JackServerSwitch noServer ("quillory-no-server");
     const dialogs::TestSeam seam;
     MainComponent main;
-    auto& p = *main.project;
+    auto& p = main.getProject();
     p.addTrack();
     p.addTrack();
 
     run (main, CommandIds::toggleAbCompare);
-    EXPECT_FALSE (main.engine.listening.referenceOnly());
+    EXPECT_FALSE (main.getEngine().listening.referenceOnly());
     ASSERT_EQ (seam.boxes.size(), 1u);
     EXPECT_EQ (seam.boxes[0].message, "Nessuna traccia di riferimento: importa il mix di confronto su una traccia e segnala con Traccia > Traccia di riferimento.");
 
@@ -277,7 +277,7 @@ TEST (OwnCommands, AbCompareNeedsAReferenceTrack)
     EXPECT_TRUE (isTicked (main, CommandIds::toggleReferenceTrack));
 
     run (main, CommandIds::toggleAbCompare);
-    EXPECT_TRUE (main.engine.listening.referenceOnly());
+    EXPECT_TRUE (main.getEngine().listening.referenceOnly());
     EXPECT_TRUE (isTicked (main, CommandIds::toggleAbCompare));
 
     p.selectedTracks = { p.session.tracks[0].id, p.session.tracks[1].id };
@@ -285,7 +285,7 @@ TEST (OwnCommands, AbCompareNeedsAReferenceTrack)
     EXPECT_FALSE (p.session.tracks[0].reference || p.session.tracks[1].reference);
 
     run (main, CommandIds::toggleAbCompare);   // no reference left, but it can always be switched off
-    EXPECT_FALSE (main.engine.listening.referenceOnly());
+    EXPECT_FALSE (main.getEngine().listening.referenceOnly());
     EXPECT_EQ (seam.boxes.size(), 1u);
 }
 
@@ -295,7 +295,7 @@ TEST (OwnCommands, SyncPointsOfTheSingleSelectedClip)
     const JackServerSwitch noServer ("quillory-no-server");
     const dialogs::TestSeam seam;
     MainComponent main;
-    auto& p = *main.project;
+    auto& p = main.getProject();
     const auto id = addClip (p, 48000, 48000);
     const auto other = addClip (p, 200000, 48000);
 
@@ -308,18 +308,18 @@ TEST (OwnCommands, SyncPointsOfTheSingleSelectedClip)
     ASSERT_EQ (seam.boxes.size(), 1u);
     EXPECT_TRUE (seam.boxes[0].message.startsWith ("Prima imposta il punto di sincronia")) << seam.boxes[0].message;
 
-    main.engine.transport.locate (10);   // outside the clip
+    main.getEngine().transport.locate (10);   // outside the clip
     run (main, CommandIds::setSyncPoint);
     ASSERT_EQ (seam.boxes.size(), 2u);
     EXPECT_EQ (seam.boxes[1].message, "Metti la testina dentro il clip, su una traccia non bloccata.");
 
-    main.engine.transport.locate (48000 + 4800);
+    main.getEngine().transport.locate (48000 + 4800);
     run (main, CommandIds::setSyncPoint);
     EXPECT_EQ (p.findClip (id)->sync, 4800);
 
     // A take whose cue is gone goes to the playhead; one with its cue to the cue's in point.
     p.findClip (id)->cueId = 77;
-    main.engine.transport.locate (120000);
+    main.getEngine().transport.locate (120000);
     run (main, CommandIds::moveSyncPointToCue);
     EXPECT_EQ (p.findClip (id)->start, 120000 - 4800);
 
@@ -344,13 +344,13 @@ TEST (OwnCommands, NotesWindowMarksTheSessionWhenLeftOrClosed)
     MainComponent main;
     main.addToDesktop (0);
     main.setVisible (true);
-    auto& p = *main.project;
+    auto& p = main.getProject();
     p.notes = "Scena 1";
 
     run (main, CommandIds::toggleSessionNotes);
-    ASSERT_NE (main.notesWindow, nullptr);
+    ASSERT_NE (main.getToolWindows().notes.get(), nullptr);
     EXPECT_TRUE (isTicked (main, CommandIds::toggleSessionNotes));
-    auto* editor = dynamic_cast<juce::TextEditor*> (main.notesWindow->getContentComponent()->getChildComponent (0));
+    auto* editor = dynamic_cast<juce::TextEditor*> (main.getToolWindows().notes.get()->getContentComponent()->getChildComponent (0));
     ASSERT_NE (editor, nullptr);
     EXPECT_EQ (editor->getText(), "Scena 1");
 
@@ -361,7 +361,7 @@ TEST (OwnCommands, NotesWindowMarksTheSessionWhenLeftOrClosed)
     for (const auto c : juce::String ("\nOK"))
     {
         const auto key = c == '\n' ? juce::KeyPress (juce::KeyPress::returnKey) : juce::KeyPress (c, {}, c);
-        main.notesWindow->getPeer()->handleKeyPress (key);
+        main.getToolWindows().notes.get()->getPeer()->handleKeyPress (key);
     }
     EXPECT_TRUE (runMessageLoopUntil ([&] { return p.notes == "Scena 1\nOK"; }, 2000)) << p.notes;
     EXPECT_FALSE (p.modified) << "typing alone does not mark the session";
@@ -371,14 +371,14 @@ TEST (OwnCommands, NotesWindowMarksTheSessionWhenLeftOrClosed)
 
     // Closing marks it too, once the posted close has run.
     p.modified = false;
-    main.notesWindow->closeButtonPressed();
-    EXPECT_NE (main.notesWindow, nullptr);
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return main.notesWindow == nullptr; }, 2000));
+    main.getToolWindows().notes.get()->closeButtonPressed();
+    EXPECT_NE (main.getToolWindows().notes.get(), nullptr);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return main.getToolWindows().notes.get() == nullptr; }, 2000));
     EXPECT_TRUE (p.modified);
     EXPECT_FALSE (isTicked (main, CommandIds::toggleSessionNotes));
 
     run (main, CommandIds::toggleSessionNotes);
-    ASSERT_NE (main.notesWindow, nullptr);
+    ASSERT_NE (main.getToolWindows().notes.get(), nullptr);
     run (main, CommandIds::toggleSessionNotes);
-    EXPECT_EQ (main.notesWindow, nullptr);
+    EXPECT_EQ (main.getToolWindows().notes.get(), nullptr);
 }

@@ -37,9 +37,9 @@ TEST (MainPluginWindows, ADeletedTracksEditorClosesAndTheRestGoWithTheMainWindow
     const JackServerSwitch noServer ("quillory-no-server");
 
     auto main = std::make_unique<MainComponent>();
-    auto& project = *main->project;
-    auto& host = *main->pluginHost;
-    auto& windows = *main->insertWindows;
+    auto& project = main->getProject();
+    auto& host = main->getPluginHost();
+    auto& windows = main->getInsertWindows();
 
     const int id = project.addTrack();
     const auto strip = project.session.tracks.back().live;

@@ -43,7 +43,7 @@ TEST (MainPluginsKeys, TheCommandsOpenTheDialogForTheCurrentTrackOrTheMaster)
     acceptTerms();
     const JackServerSwitch noServer ("quillory-no-server");
     MainComponent main;
-    auto& project = *main.project;
+    auto& project = main.getProject();
 
     project.currentTrack = -1;
     EXPECT_FALSE (isActive (main, CommandIds::addTrackPlugin)) << "no current track";
@@ -61,7 +61,7 @@ TEST (MainPluginsKeys, TheCommandsOpenTheDialogForTheCurrentTrackOrTheMaster)
 
     for (const auto& c : cases)
     {
-        EXPECT_TRUE (main.commandManager.invokeDirectly (c.command, false));
+        EXPECT_TRUE (main.getCommandManager().invokeDirectly (c.command, false));
         ASSERT_TRUE (runMessageLoopUntil ([] { return openBrowser() != nullptr && openBrowser()->searchBox.hasKeyboardFocus (false); }, 5000))
             << c.search;
         auto* browser = openBrowser();
@@ -93,19 +93,19 @@ TEST (MainPlugins, TheToolbarsInputMeterTakesTheInputPeaksOnEveryTick)
     const JackServerSwitch noServer ("quillory-no-server");
     MainComponent main;
 
-    EXPECT_TRUE (main.inputMeter.isVisible());
-    EXPECT_FALSE (main.inputMeter.classicLook);
-    EXPECT_EQ (main.inputMeter.getBounds(), layoutToolbar (main.getWidth(), main.getHeight()).slots[ToolbarLayout::inputMeter]);
-    EXPECT_FALSE (main.inputMeter.getBounds().isEmpty());
+    EXPECT_TRUE (main.getToolbar().inputMeter.isVisible());
+    EXPECT_FALSE (main.getToolbar().inputMeter.classicLook);
+    EXPECT_EQ (main.getToolbar().inputMeter.getBounds(), layoutToolbar (main.getWidth(), main.getHeight()).slots[ToolbarLayout::inputMeter]);
+    EXPECT_FALSE (main.getToolbar().inputMeter.getBounds().isEmpty());
 
-    AudioEngine::TestSeam::raiseInputPeaks (main.engine, 0.5f, 0.25f);
+    AudioEngine::TestSeam::raiseInputPeaks (main.getEngine(), 0.5f, 0.25f);
     main.timerCallback();
-    EXPECT_NEAR (main.inputMeter.levelDb[0], -6.02f, 0.01f);
-    EXPECT_NEAR (main.inputMeter.levelDb[1], -12.04f, 0.01f);
-    const auto left = main.engine.takeInputPeaks();
+    EXPECT_NEAR (main.getToolbar().inputMeter.levelDb[0], -6.02f, 0.01f);
+    EXPECT_NEAR (main.getToolbar().inputMeter.levelDb[1], -12.04f, 0.01f);
+    const auto left = main.getEngine().takeInputPeaks();
     EXPECT_EQ (left.first, 0.0f) << "taken";
     EXPECT_EQ (left.second, 0.0f) << "taken";
 
     main.timerCallback();
-    EXPECT_NEAR (main.inputMeter.levelDb[0], -6.02f - 1.6f, 0.01f) << "no new peak: the bar falls";
+    EXPECT_NEAR (main.getToolbar().inputMeter.levelDb[0], -6.02f - 1.6f, 0.01f) << "no new peak: the bar falls";
 }

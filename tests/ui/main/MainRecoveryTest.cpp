@@ -51,7 +51,7 @@ void leaveKilledRun (const juce::String& sessionPath)
     juce::MemoryBlock copy;
     {
         MainComponent main;
-        auto& p = *main.project;
+        auto& p = main.getProject();
         p.importFiles ({ wav }, p.currentTrack, 0, [] (juce::StringArray) {});
         ASSERT_TRUE (runMessageLoopUntil ([&] { return clipCount (p) == 1 && p.pendingJobs.load() == 0; }, 20000));
         if (sessionPath.isNotEmpty())
@@ -79,7 +79,7 @@ struct Recovery : ::testing::Test
     std::unique_ptr<MainComponent> start (bool forSnapshot = false)
     {
         auto main = std::make_unique<MainComponent> (forSnapshot);
-        main->onTitleChanged = [this] (const juce::String& t) { title = t; };
+        main->setTitleListener ([this] (const juce::String& t) { title = t; });
         main->updateWindowTitle();
         return main;
     }
@@ -93,7 +93,7 @@ struct Recovery : ::testing::Test
 TEST_F (Recovery, AutosaveCopiesAModifiedIdleSessionOnTheTimersClock)
 {
     auto main = start();
-    auto& p = *main->project;
+    auto& p = main->getProject();
 
     // Not modified: never copied, however long it stays open.
     for (int i = 0; i < 3 * 3600; ++i)
@@ -107,9 +107,9 @@ TEST_F (Recovery, AutosaveCopiesAModifiedIdleSessionOnTheTimersClock)
     p.pendingJobs = 1;
     main->autosave();
     p.pendingJobs = 0;
-    AudioEngine::TestSeam::setRecording (main->engine, true);
+    AudioEngine::TestSeam::setRecording (main->getEngine(), true);
     main->autosave();
-    AudioEngine::TestSeam::setRecording (main->engine, false);
+    AudioEngine::TestSeam::setRecording (main->getEngine(), false);
     EXPECT_FALSE (autosaveFile().exists());
 
     // Every 3600 ticks: not on the 3599th (3 x 3600 ticks have passed), on the 3600th.
@@ -148,7 +148,7 @@ TEST_F (Recovery, RestoreOfAKilledRunsCopy)
         dialogs::TestSeam seam;
         seam.answer = [] (const dialogs::Question&) { return 0; };
         auto main = start();
-        auto& p = *main->project;
+        auto& p = main->getProject();
 
         ASSERT_EQ (seam.questions.size(), 1u);
         const auto& q = seam.questions.front();
@@ -189,8 +189,8 @@ TEST_F (Recovery, IgnoreKeepsTheEmptySessionAndTheCopyUntilTheCleanExit)
     ASSERT_EQ (seam.questions.size(), 1u);
     runMessageLoopFor (500);
 
-    EXPECT_EQ (clipCount (*main->project), 0);
-    EXPECT_FALSE (main->project->modified);
+    EXPECT_EQ (clipCount (main->getProject()), 0);
+    EXPECT_FALSE (main->getProject().modified);
     EXPECT_EQ (title, "Senza titolo - Quillory");
     juce::MemoryBlock kept;
     ASSERT_TRUE (autosaveFile().loadFileAsData (kept));
@@ -224,8 +224,8 @@ TEST_F (Recovery, ADamagedCopyLeavesTheSessionAsItWas)
 
     EXPECT_EQ (seam.boxes.front().message, "File di sessione non valido.");
     EXPECT_EQ (title, "Senza titolo - Quillory");
-    EXPECT_FALSE (main->project->modified);
-    EXPECT_EQ (main->project->currentFile, juce::File());
+    EXPECT_FALSE (main->getProject().modified);
+    EXPECT_EQ (main->getProject().currentFile, juce::File());
 }
 
 TEST_F (Recovery, ASnapshotComponentLeavesTheFilesAlone)
@@ -238,7 +238,7 @@ TEST_F (Recovery, ASnapshotComponentLeavesTheFilesAlone)
     {
         dialogs::TestSeam seam;
         auto snapshot = start (true);
-        snapshot->project->addTrack();
+        snapshot->getProject().addTrack();
         snapshot->autosave();
         runMessageLoopFor (200);
         EXPECT_TRUE (seam.questions.empty());
@@ -274,7 +274,7 @@ TEST_F (Recovery, ACleanExitRemovesOnlyWhatThisInstanceWrote)
     {
         SCOPED_TRACE (overwritten ? "overwritten" : "own");
         main = start();
-        main->project->addTrack();
+        main->getProject().addTrack();
         main->autosave();
         ASSERT_NE (fileText (autosaveFile()), "its copy");
         if (overwritten)

@@ -73,7 +73,7 @@ TEST (MainSession, CommandLineImportsTheAudioFilesOrOpensTheSessionNamed)
     {
         MainComponent main;
         dialogs::TestSeam seam;
-        auto& p = *main.project;
+        auto& p = main.getProject();
         main.importFromCommandLine ({ a.getFullPathName(), folder.getChildFile ("missing.wav").getFullPathName(),
                                       "\"" + c.getFullPathName() + "\"" });
         ASSERT_TRUE (runMessageLoopUntil ([&] { return clipCount (p) == 2; }, 20000));
@@ -89,7 +89,7 @@ TEST (MainSession, CommandLineImportsTheAudioFilesOrOpensTheSessionNamed)
     {
         MainComponent main;
         dialogs::TestSeam seam;
-        auto& p = *main.project;
+        auto& p = main.getProject();
         main.importFromCommandLine ({ a.getFullPathName(), b.getFullPathName(), c.getFullPathName() });
         ASSERT_TRUE (runMessageLoopUntil ([&] { return p.currentFile == b; }, 20000)) << "the session opens";
         runMessageLoopFor (500);
@@ -102,7 +102,7 @@ TEST (MainSession, CommandLineImportsTheAudioFilesOrOpensTheSessionNamed)
         ASSERT_TRUE (cues.replaceWithText ("1\n00:00:01,000 --> 00:00:02,000\nCiao\n"));
         MainComponent main;
         dialogs::TestSeam seam;
-        auto& p = *main.project;
+        auto& p = main.getProject();
         main.importFromCommandLine ({ cues.getFullPathName(), a.getFullPathName() });
         AdrImportDialog* dialog = nullptr;
         for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
@@ -123,7 +123,7 @@ TEST (MainSession, TheQuestionRunsTheContinuationOnlyWhenNothingIsLost)
     freshSettings();
     const JackServerSwitch noServer ("quillory-no-server");
     MainComponent main;
-    auto& p = *main.project;
+    auto& p = main.getProject();
     const auto folder = scratchFolder();
 
     enum Answer { save = 0, dontSave = 1, cancel = 2, closed = -1 };
@@ -208,12 +208,12 @@ TEST (MainSession, TheQuestionRunsTheContinuationOnlyWhenNothingIsLost)
         seam.answer = [] (const dialogs::Question&) { return 1; };
         p.currentFile = folder.getChildFile ("S0").getChildFile ("S0.qly");
         p.modified = true;
-        AudioEngine::TestSeam::setPlayPosition (main.engine, 96000);
+        AudioEngine::TestSeam::setPlayPosition (main.getEngine(), 96000);
         main.newSession();
         ASSERT_TRUE (runMessageLoopUntil ([&] { return p.session.tracks.empty(); }, 5000));
         EXPECT_EQ (p.currentFile, juce::File());
         EXPECT_FALSE (p.modified);
-        EXPECT_EQ (main.currentPosition(), 0);
+        EXPECT_EQ (currentPosition (main.getEngine()), 0);
     }
 }
 
@@ -222,7 +222,7 @@ TEST (MainSession, SaveAsPicksTheFolderByTheSessionNameAndRemembersTheFile)
     freshSettings();
     const JackServerSwitch noServer ("quillory-no-server");
     MainComponent main;
-    auto& p = *main.project;
+    auto& p = main.getProject();
     const auto root = scratchFolder();
 
     struct Case
@@ -288,7 +288,7 @@ TEST (MainSession, RecentListKeepsTenAndAMissingFileIsNotAskedAbout)
 
     // Deleted since: a warning with the path, no question though the session is modified.
     dialogs::TestSeam seam;
-    auto& p = *main.project;
+    auto& p = main.getProject();
     p.addMarker (48000, "M");
     p.modified = true;
     const auto gone = folder.getChildFile ("sparita.qly");
@@ -305,13 +305,13 @@ TEST (MainSession, QuitButtonSitsInItsSlotAndQuitsAnUnmodifiedSession)
     MainComponent main;
     dialogs::TestSeam seam;
     main.setSize (1600, 900);
-    EXPECT_EQ (main.quitButton.getBounds(), layoutToolbar (1600, 900).slots[ToolbarLayout::quit]);
-    EXPECT_EQ (main.quitButton.getButtonText(), "ESCI");
+    EXPECT_EQ (main.getToolbar().quitButton.getBounds(), layoutToolbar (1600, 900).slots[ToolbarLayout::quit]);
+    EXPECT_EQ (main.getToolbar().quitButton.getButtonText(), "ESCI");
 
     int quits = 0;
-    main.quitApplication = [&] { ++quits; };
-    main.project->modified = false;
-    main.quitButton.triggerClick();
+    main.getSession().quitApplication = [&] { ++quits; };
+    main.getProject().modified = false;
+    main.getToolbar().quitButton.triggerClick();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return quits == 1; }, 5000));
     EXPECT_TRUE (seam.questions.empty());
 }
@@ -325,10 +325,10 @@ TEST (MainSession, QuitDuringARecordingPlacesTheTakeBeforeAskingAndSavesIt)
     saveDeviceState (loop.getName());
 
     MainComponent main;
-    auto& p = *main.project;
+    auto& p = main.getProject();
     p.currentTrack = p.addTrack();
     p.recPreRoll = false;
-    ASSERT_TRUE (main.engine.ensureInputOpen());
+    ASSERT_TRUE (main.getEngine().ensureInputOpen());
 
     const auto chosen = scratchFolder().getChildFile ("Presa.qly");
     dialogs::TestSeam seam;
@@ -339,14 +339,14 @@ TEST (MainSession, QuitDuringARecordingPlacesTheTakeBeforeAskingAndSavesIt)
     };
     seam.choose = [&] (const dialogs::FileRequest&) { return juce::Array<juce::File> { chosen }; };
     int quits = 0;
-    main.quitApplication = [&] { ++quits; };
+    main.getSession().quitApplication = [&] { ++quits; };
 
     main.startRecording();
-    ASSERT_TRUE (main.engine.recording.isRecording());
+    ASSERT_TRUE (main.getEngine().recording.isRecording());
     runMessageLoopFor (500);
     main.requestQuit();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return quits == 1; }, 20000));
-    EXPECT_FALSE (main.engine.recording.isRecording());
+    EXPECT_FALSE (main.getEngine().recording.isRecording());
     EXPECT_EQ (clipsWhenAsked, 1) << "the take is in the session when the question comes";
 
     const auto written = chosen.getParentDirectory().getChildFile ("Presa").getChildFile ("Presa.qly");

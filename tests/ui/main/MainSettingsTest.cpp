@@ -77,16 +77,18 @@ juce::StringArray itemsOf (const juce::ComboBox& box)
 }
 
 template <typename Content>
-Content* contentOf (juce::Component::SafePointer<juce::DialogWindow>& dialog)
+Content* contentOf (juce::DialogWindow* dialog)
 {
     return dialog != nullptr ? dynamic_cast<Content*> (dialog->getContentComponent()) : nullptr;
 }
 
-void closeDialog (juce::Component::SafePointer<juce::DialogWindow>& dialog)
+using DialogOf = juce::DialogWindow* (MainDialogs::*)() const;
+
+void closeDialog (MainDialogs& dialogs, DialogOf which)
 {
-    if (dialog != nullptr)
+    if (auto* dialog = (dialogs.*which)())
         dialog->exitModalState (0);
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return dialog == nullptr; }, 2000)) << "the dialog is deleted when closed";
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return (dialogs.*which)() == nullptr; }, 2000)) << "the dialog is deleted when closed";
 }
 
 /** What a later start of the program reads: its settings and the keys of its commands. */
@@ -127,20 +129,20 @@ struct SettingsFixture : ::testing::Test
 
     SettingsPanel* openSettings()
     {
-        main->commandManager.invokeDirectly (CommandIds::showSettings, false);
-        return contentOf<SettingsPanel> (main->settingsDialog);
+        main->getCommandManager().invokeDirectly (CommandIds::showSettings, false);
+        return contentOf<SettingsPanel> (main->getDialogs().settingsDialog());
     }
 
     SessionSettingsDialog* openSessionSettings()
     {
-        main->commandManager.invokeDirectly (CommandIds::sessionSettings, false);
-        return contentOf<SessionSettingsDialog> (main->sessionSettingsDialog);
+        main->getCommandManager().invokeDirectly (CommandIds::sessionSettings, false);
+        return contentOf<SessionSettingsDialog> (main->getDialogs().sessionSettingsDialog());
     }
 
     juce::Component* openKeyEditor()
     {
-        main->commandManager.invokeDirectly (CommandIds::customiseShortcuts, false);
-        return main->keyEditorDialog != nullptr ? main->keyEditorDialog->getContentComponent() : nullptr;
+        main->getCommandManager().invokeDirectly (CommandIds::customiseShortcuts, false);
+        return main->getDialogs().keyEditorDialog() != nullptr ? main->getDialogs().keyEditorDialog()->getContentComponent() : nullptr;
     }
 
     std::unique_ptr<MainComponent> main;
@@ -156,15 +158,15 @@ TEST (MainSettingsReadBack, ByAnotherStart)
 
     const JackServerSwitch noServer ("quillory-no-server");
     MainComponent main;
-    auto* keys = main.commandManager.getKeyMappings();
-    const auto tracksBefore = main.project->session.tracks.size();
+    auto* keys = main.getCommandManager().getKeyMappings();
+    const auto tracksBefore = main.getProject().session.tracks.size();
     keys->keyPressed (ctrlAltP, &main);
     runMessageLoopFor (200);
 
-    std::cout << "read: fadeIn=" << main.project->takeFadeInMs << " theme=" << settings::read (settings::theme)
+    std::cout << "read: fadeIn=" << main.getProject().takeFadeInMs << " theme=" << settings::read (settings::theme)
               << " language=" << settings::read (settings::language) << " ctrlAltP="
               << keys->findCommandForKeyPress (ctrlAltP) << " tracksAdded="
-              << (int) (main.project->session.tracks.size() - tracksBefore) << " ctrlS=" << keys->findCommandForKeyPress (ctrlS)
+              << (int) (main.getProject().session.tracks.size() - tracksBefore) << " ctrlS=" << keys->findCommandForKeyPress (ctrlS)
               << std::endl;
 }
 
@@ -177,7 +179,7 @@ TEST_F (SettingsFixture, PanelHasFiveTabsWithWideLabelsOnAllButTheFirst)
 
     auto* panel = openSettings();
     ASSERT_NE (panel, nullptr);
-    EXPECT_EQ (main->settingsDialog->getName(), "Impostazioni");
+    EXPECT_EQ (main->getDialogs().settingsDialog()->getName(), "Impostazioni");
     auto& tabs = panel->getTabs();
     EXPECT_EQ (tabs.getTabNames(), juce::StringArray ({ "Audio", "Scheda del direttore", "Registrazione ed editing", "Aspetto", "Tastiera" }));
     EXPECT_EQ (tabs.getBounds(), panel->getLocalBounds().reduced (8));
@@ -201,7 +203,7 @@ TEST_F (SettingsFixture, PanelHasFiveTabsWithWideLabelsOnAllButTheFirst)
     // The MTC row is not there: this build has no MTC window.
     EXPECT_EQ (findRow (*tabs.getTabContentComponent (2), "Sincronia esterna (MTC)"), nullptr);
 
-    closeDialog (main->settingsDialog);
+    closeDialog (main->getDialogs(), &MainDialogs::settingsDialog);
 }
 
 TEST_F (SettingsFixture, DefaultInputListsTheDeviceInputsAndTheStoredChoice)
@@ -209,7 +211,7 @@ TEST_F (SettingsFixture, DefaultInputListsTheDeviceInputsAndTheStoredChoice)
     QUILLORY_REQUIRE_DISPLAY()
     QUILLORY_REQUIRE_JACK()
     start();
-    EXPECT_EQ (main->engine.activeInputs(), 0) << "the input opens only with the panel";
+    EXPECT_EQ (main->getEngine().activeInputs(), 0) << "the input opens only with the panel";
 
     struct Case
     {
@@ -219,26 +221,26 @@ TEST_F (SettingsFixture, DefaultInputListsTheDeviceInputsAndTheStoredChoice)
     const Case cases[] = { { 2, "IN 1+2 (stereo)" }, { 0, "IN 1" }, { 53, "" }, { 13, "IN 4" } };
     for (const auto& c : cases)
     {
-        main->engine.setDefaultInput (c.stored);
+        main->getEngine().setDefaultInput (c.stored);
         auto* panel = openSettings();
         ASSERT_NE (panel, nullptr);
-        EXPECT_EQ (main->engine.activeInputs(), 4) << "building the panel opens the audio input";
+        EXPECT_EQ (main->getEngine().activeInputs(), 4) << "building the panel opens the audio input";
 
         auto* box = choiceOf (*panel->getTabs().getTabContentComponent (2), "Ingresso predefinito");
         ASSERT_NE (box, nullptr);
         EXPECT_EQ (itemsOf (*box).joinIntoString (" / "), "IN 1 / IN 2 / IN 3 / IN 4 / IN 1+2 (stereo) / IN 3+4 (stereo)");
         EXPECT_EQ (box->getText(), c.shown) << "stored " << c.stored;
-        EXPECT_EQ (main->engine.defaultInput(), c.stored) << "showing it changes nothing";
-        closeDialog (main->settingsDialog);
+        EXPECT_EQ (main->getEngine().defaultInput(), c.stored) << "showing it changes nothing";
+        closeDialog (main->getDialogs(), &MainDialogs::settingsDialog);
     }
 
     // Choosing a pair sets the engine and stores it.
     auto* panel = openSettings();
     ASSERT_NE (panel, nullptr);
     pick (*choiceOf (*panel->getTabs().getTabContentComponent (2), "Ingresso predefinito"), "IN 3+4 (stereo)");
-    EXPECT_EQ (main->engine.defaultInput(), 52);
+    EXPECT_EQ (main->getEngine().defaultInput(), 52);
     EXPECT_EQ (settings::read (settings::defaultInput), 52);
-    closeDialog (main->settingsDialog);
+    closeDialog (main->getDialogs(), &MainDialogs::settingsDialog);
 }
 
 TEST_F (SettingsFixture, ControlsActAtOnceAndAreReadAtTheNextStart)
@@ -257,19 +259,19 @@ TEST_F (SettingsFixture, ControlsActAtOnceAndAreReadAtTheNextStart)
     auto* fadeIn = dynamic_cast<juce::SliderPropertyComponent*> (findRow (*recording, "Fade-in (ms)"));
     ASSERT_NE (fadeIn, nullptr);
     findChild<juce::Slider> (*fadeIn)->setValue (25.0);
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return main->project->takeFadeInMs == 25; }, 2000)) << "acts at once";
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return main->getProject().takeFadeInMs == 25; }, 2000)) << "acts at once";
     EXPECT_EQ (getSettings()->getValue ("takeFadeInMs"), "25.0") << "the slider's number is stored";
 
     pick (*choiceOf (*recording, "Profondita' dei file registrati"), "16 bit");
-    EXPECT_EQ (main->engine.recording.bits(), 16);
+    EXPECT_EQ (main->getEngine().recording.bits(), 16);
     pick (*choiceOf (*recording, "Frequenza dei file registrati"), "Come la scheda audio");
-    EXPECT_EQ (main->engine.recording.rate(), 0);
+    EXPECT_EQ (main->getEngine().recording.rate(), 0);
 
     auto* returnRow = findRow (*recording, "Allo stop la testina torna al punto di partenza");
     ASSERT_NE (returnRow, nullptr);
     findChild<juce::ToggleButton> (*returnRow)->setToggleState (false, juce::sendNotification);
     runMessageLoopFor (50);
-    EXPECT_FALSE (main->returnToStart);
+    EXPECT_FALSE (main->getTransport().returnsToStart());
     EXPECT_FALSE (settings::read (settings::returnToStart));
 
     // "Tema" applies the theme to the running program and stores it.
@@ -286,23 +288,23 @@ TEST_F (SettingsFixture, ControlsActAtOnceAndAreReadAtTheNextStart)
     EXPECT_EQ (tabs.getTabNames()[3], "Aspetto") << "the panel stays Italian";
 
     // Header controls: switching off "Mute (M)" clears its bit and stores the mask.
-    ASSERT_EQ (main->timeline->headerControls, 255);
+    ASSERT_EQ (main->getTimeline().headerControls, 255);
     auto* muteRow = findRow (*appearance, "Mute (M)");
     ASSERT_NE (muteRow, nullptr);
     findChild<juce::ToggleButton> (*muteRow)->setToggleState (false, juce::sendNotification);
     runMessageLoopFor (50);
-    EXPECT_EQ (main->timeline->headerControls, 251);
+    EXPECT_EQ (main->getTimeline().headerControls, 251);
     EXPECT_EQ (settings::read (settings::trackControls), 251);
     findChild<juce::ToggleButton> (*findRow (*appearance, "Solo (S)"))->setToggleState (false, juce::sendNotification);
     runMessageLoopFor (50);
     EXPECT_EQ (settings::read (settings::trackControls), 243) << "a second toggle keeps the first one's change";
 
     pick (*choiceOf (*appearance, "Dimensioni (layout)"), "Compatto");
-    EXPECT_EQ (main->layoutPreset, 0);
+    EXPECT_EQ (main->getLayoutPreset(), 0);
     EXPECT_EQ (settings::read (settings::layout), "compact");
 
-    closeDialog (main->settingsDialog);
-    EXPECT_EQ (main->engine.recording.bits(), 16) << "closing cancels nothing";
+    closeDialog (main->getDialogs(), &MainDialogs::settingsDialog);
+    EXPECT_EQ (main->getEngine().recording.bits(), 16) << "closing cancels nothing";
 
     const auto read = readBack();
     EXPECT_TRUE (read.startsWith ("fadeIn=25 theme=light language=en")) << read;
@@ -324,16 +326,16 @@ TEST_F (SettingsFixture, PanelButtonsOpenTheirDialogs)
         runMessageLoopFor (100);
     };
     click (findRow (*tabs.getTabContentComponent (4), "Scorciatoie da tastiera"));
-    ASSERT_NE (main->keyEditorDialog, nullptr);
-    EXPECT_EQ (main->keyEditorDialog->getName(), "Scorciatoie da tastiera");
-    closeDialog (main->keyEditorDialog);
+    ASSERT_NE (main->getDialogs().keyEditorDialog(), nullptr);
+    EXPECT_EQ (main->getDialogs().keyEditorDialog()->getName(), "Scorciatoie da tastiera");
+    closeDialog (main->getDialogs(), &MainDialogs::keyEditorDialog);
 
     click (findRow (*tabs.getTabContentComponent (2), "Timecode, pre-roll e ZEV"));
-    ASSERT_NE (contentOf<SessionSettingsDialog> (main->sessionSettingsDialog), nullptr);
-    closeDialog (main->sessionSettingsDialog);
+    ASSERT_NE (contentOf<SessionSettingsDialog> (main->getDialogs().sessionSettingsDialog()), nullptr);
+    closeDialog (main->getDialogs(), &MainDialogs::sessionSettingsDialog);
 
     click (findRow (*tabs.getTabContentComponent (2), "Cuffie dell'attore e talkback"));
-    EXPECT_NE (main->cueWindow, nullptr);
+    EXPECT_NE (main->getToolWindows().cue.get(), nullptr);
 
     // The main component closes an open settings dialog before its engine goes.
     main->removeFromDesktop();
@@ -363,21 +365,21 @@ TEST_F (SettingsFixture, SessionStartIsParsedInTheChosenFormat)
     };
     for (const auto& c : cases)
     {
-        main->project->modified = false;
+        main->getProject().modified = false;
         auto* dialog = openSessionSettings();
         ASSERT_NE (dialog, nullptr);
-        EXPECT_EQ (main->sessionSettingsDialog->getName(), "Impostazioni sessione: timecode e ZEV");
+        EXPECT_EQ (main->getDialogs().sessionSettingsDialog()->getName(), "Impostazioni sessione: timecode e ZEV");
 
         pick (dialog->formatBox, c.format);
         dialog->startField.setText (c.start);
         dialog->okButton.triggerClick();
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return main->sessionSettingsDialog == nullptr && main->project->modified; }, 2000))
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return main->getDialogs().sessionSettingsDialog() == nullptr && main->getProject().modified; }, 2000))
             << c.format << " " << c.start;
-        EXPECT_NEAR (main->project->tcStart, c.seconds, 1e-9) << c.format << " " << c.start;
-        EXPECT_EQ (main->project->tcFormat, c.tcFormat);
+        EXPECT_NEAR (main->getProject().tcStart, c.seconds, 1e-9) << c.format << " " << c.start;
+        EXPECT_EQ (main->getProject().tcFormat, c.tcFormat);
     }
-    EXPECT_NEAR (main->project->tcStart, 3600.0, 1e-9);
-    EXPECT_EQ (main->project->formatTimecode (0.0), "01:00:00:00") << "the session's time code starts there";
+    EXPECT_NEAR (main->getProject().tcStart, 3600.0, 1e-9);
+    EXPECT_EQ (main->getProject().formatTimecode (0.0), "01:00:00:00") << "the session's time code starts there";
 }
 
 TEST_F (SettingsFixture, InvalidStartWarnsAndKeepsTheDialogOpen)
@@ -386,7 +388,7 @@ TEST_F (SettingsFixture, InvalidStartWarnsAndKeepsTheDialogOpen)
     QUILLORY_REQUIRE_JACK()
     start();
     const dialogs::TestSeam seam;
-    main->project->modified = false;
+    main->getProject().modified = false;
 
     auto* dialog = openSessionSettings();
     ASSERT_NE (dialog, nullptr);
@@ -397,16 +399,16 @@ TEST_F (SettingsFixture, InvalidStartWarnsAndKeepsTheDialogOpen)
     EXPECT_EQ (seam.boxes[0].title, "Timecode non valido");
     EXPECT_EQ (seam.boxes[0].message, "Scrivi l'inizio sessione come ore:minuti:secondi:fotogrammi, per esempio 01:00:00:00.");
     runMessageLoopFor (100);
-    EXPECT_EQ (contentOf<SessionSettingsDialog> (main->sessionSettingsDialog), dialog) << "still open";
-    EXPECT_FALSE (main->project->modified);
-    EXPECT_EQ (main->project->tcStart, 0.0);
-    EXPECT_EQ (main->project->adrPreRoll, 3.0);
+    EXPECT_EQ (contentOf<SessionSettingsDialog> (main->getDialogs().sessionSettingsDialog()), dialog) << "still open";
+    EXPECT_FALSE (main->getProject().modified);
+    EXPECT_EQ (main->getProject().tcStart, 0.0);
+    EXPECT_EQ (main->getProject().adrPreRoll, 3.0);
 
     dialog->startField.setText ("00:00:10:00");
     dialog->okButton.triggerClick();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return main->project->modified; }, 2000));
-    EXPECT_EQ (main->project->adrPreRoll, 12.0);
-    EXPECT_EQ (main->project->tcStart, 10.0);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return main->getProject().modified; }, 2000));
+    EXPECT_EQ (main->getProject().adrPreRoll, 12.0);
+    EXPECT_EQ (main->getProject().tcStart, 10.0);
 }
 
 TEST_F (SettingsFixture, SessionValuesAreReadAndLimited)
@@ -429,10 +431,10 @@ TEST_F (SettingsFixture, SessionValuesAreReadAndLimited)
         { "2,5", "45", false, "", 2.5, 30.0, 0, "{personaggio}_{scena}_{cue}_T{take}" },
         { "x", "0.5", true, "  {cue}_{take} ", 0.0, 0.5, 31, "{cue}_{take}" },
     };
-    const auto undoSteps = main->project->undoStack.size();
+    const auto undoSteps = main->getProject().undoStack.size();
     for (const auto& c : cases)
     {
-        main->project->modified = false;
+        main->getProject().modified = false;
         auto* dialog = openSessionSettings();
         ASSERT_NE (dialog, nullptr);
         EXPECT_EQ (dialog->startField.getText(), "00:00:00:00");
@@ -444,9 +446,9 @@ TEST_F (SettingsFixture, SessionValuesAreReadAndLimited)
         dialog->beepsBox.setSelectedId (1);
         dialog->dialogueSlider.setValue (48.0);
         dialog->okButton.triggerClick();
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return main->project->modified; }, 2000));
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return main->getProject().modified; }, 2000));
 
-        const auto& p = *main->project;
+        const auto& p = main->getProject();
         EXPECT_EQ (p.adrPreRoll, c.expectedPre) << c.preRoll;
         EXPECT_EQ (p.adrPostRoll, c.expectedPost) << c.postRoll;
         EXPECT_EQ (p.adrOverlay, c.expectedOverlay);
@@ -464,7 +466,7 @@ TEST_F (SettingsFixture, SessionValuesAreReadAndLimited)
     EXPECT_EQ (dialog->beepsBox.getText(), "Nessuno");
     EXPECT_EQ (dialog->patternField.getText(), "{cue}_{take}");
     EXPECT_TRUE (dialog->overlayToggles[4].getToggleState());
-    closeDialog (main->sessionSettingsDialog);
+    closeDialog (main->getDialogs(), &MainDialogs::sessionSettingsDialog);
 }
 
 TEST_F (SettingsFixture, CancelAndEscapeLeaveTheSessionUnmodifiedButOkMarksIt)
@@ -472,33 +474,33 @@ TEST_F (SettingsFixture, CancelAndEscapeLeaveTheSessionUnmodifiedButOkMarksIt)
     QUILLORY_REQUIRE_DISPLAY()
     QUILLORY_REQUIRE_JACK()
     start();
-    main->project->modified = false;
+    main->getProject().modified = false;
 
     auto* dialog = openSessionSettings();
     ASSERT_NE (dialog, nullptr);
     dialog->preRollField.setText ("9");
     dialog->cancelButton.triggerClick();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return main->sessionSettingsDialog == nullptr; }, 2000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return main->getDialogs().sessionSettingsDialog() == nullptr; }, 2000));
     runMessageLoopFor (50);
-    EXPECT_FALSE (main->project->modified);
-    EXPECT_EQ (main->project->adrPreRoll, 3.0);
+    EXPECT_FALSE (main->getProject().modified);
+    EXPECT_EQ (main->getProject().adrPreRoll, 3.0);
 
     dialog = openSessionSettings();
     ASSERT_NE (dialog, nullptr);
     dialog->preRollField.setText ("9");
     dialog->preRollField.grabKeyboardFocus();
     runMessageLoopFor (50);
-    main->sessionSettingsDialog->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return main->sessionSettingsDialog == nullptr; }, 2000)) << "Escape closes it";
+    main->getDialogs().sessionSettingsDialog()->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return main->getDialogs().sessionSettingsDialog() == nullptr; }, 2000)) << "Escape closes it";
     runMessageLoopFor (50);
-    EXPECT_FALSE (main->project->modified);
-    EXPECT_EQ (main->project->adrPreRoll, 3.0);
+    EXPECT_FALSE (main->getProject().modified);
+    EXPECT_EQ (main->getProject().adrPreRoll, 3.0);
 
     dialog = openSessionSettings();
     ASSERT_NE (dialog, nullptr);
     dialog->okButton.triggerClick();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return main->project->modified; }, 2000)) << "OK marks the session changed";
-    EXPECT_EQ (main->project->adrPreRoll, 3.0);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return main->getProject().modified; }, 2000)) << "OK marks the session changed";
+    EXPECT_EQ (main->getProject().adrPreRoll, 3.0);
 }
 
 TEST_F (SettingsFixture, TheZevWindowsSettingsButtonOpensTheSessionSettings)
@@ -507,11 +509,11 @@ TEST_F (SettingsFixture, TheZevWindowsSettingsButtonOpensTheSessionSettings)
     QUILLORY_REQUIRE_JACK()
     start();
     main->showAdrWindow();
-    ASSERT_NE (main->adrPanel, nullptr);
-    main->adrPanel->settingsButton.triggerClick();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return main->sessionSettingsDialog != nullptr; }, 2000));
-    EXPECT_NE (contentOf<SessionSettingsDialog> (main->sessionSettingsDialog), nullptr);
-    closeDialog (main->sessionSettingsDialog);
+    ASSERT_NE (main->getToolWindows().adrPanel(), nullptr);
+    main->getToolWindows().adrPanel()->settingsButton.triggerClick();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return main->getDialogs().sessionSettingsDialog() != nullptr; }, 2000));
+    EXPECT_NE (contentOf<SessionSettingsDialog> (main->getDialogs().sessionSettingsDialog()), nullptr);
+    closeDialog (main->getDialogs(), &MainDialogs::sessionSettingsDialog);
 }
 
 //==============================================================================
@@ -522,7 +524,7 @@ TEST_F (SettingsFixture, KeyEditorLayout)
     start();
 
     // The panel as built; its dialog window may resize it to the frame it gets.
-    auto panel = createKeyEditorPanel (main->commandManager);
+    auto panel = createKeyEditorPanel (main->getCommandManager());
     EXPECT_EQ (panel->getWidth(), 720);
     EXPECT_EQ (panel->getHeight(), 560);
     auto* reset = findChild<juce::TextButton> (*panel, [] (juce::TextButton& b) { return b.getButtonText() == "Ripristina le predefinite"; });
@@ -536,8 +538,8 @@ TEST_F (SettingsFixture, KeyEditorLayout)
     EXPECT_EQ (reset->getBounds(), juce::Rectangle<int> (12, 560 - 12 - 34, 176, 34));
 
     ASSERT_NE (openKeyEditor(), nullptr);
-    EXPECT_EQ (main->keyEditorDialog->getName(), "Scorciatoie da tastiera");
-    closeDialog (main->keyEditorDialog);
+    EXPECT_EQ (main->getDialogs().keyEditorDialog()->getName(), "Scorciatoie da tastiera");
+    closeDialog (main->getDialogs(), &MainDialogs::keyEditorDialog);
 }
 
 TEST_F (SettingsFixture, KeyEditorStoresOnlyTheChangedKeys)
@@ -545,12 +547,12 @@ TEST_F (SettingsFixture, KeyEditorStoresOnlyTheChangedKeys)
     QUILLORY_REQUIRE_DISPLAY()
     QUILLORY_REQUIRE_JACK()
     start();
-    auto* keys = main->commandManager.getKeyMappings();
+    auto* keys = main->getCommandManager().getKeyMappings();
     ASSERT_EQ (keys->findCommandForKeyPress (ctrlAltP), 0);
 
     // Unchanged: an element without mappings, and the next start keeps the defaults.
     ASSERT_NE (openKeyEditor(), nullptr);
-    closeDialog (main->keyEditorDialog);
+    closeDialog (main->getDialogs(), &MainDialogs::keyEditorDialog);
     const auto stored = juce::parseXML (settings::read (settings::keymap));
     ASSERT_NE (stored, nullptr);
     EXPECT_EQ (stored->getNumChildElements(), 0);
@@ -561,7 +563,7 @@ TEST_F (SettingsFixture, KeyEditorStoresOnlyTheChangedKeys)
     keys->addKeyPress (CommandIds::newTrack, ctrlAltP);
     keys->removeKeyPress (ctrlS);
     EXPECT_EQ (keys->findCommandForKeyPress (ctrlAltP), (int) CommandIds::newTrack) << "while the editor is open";
-    closeDialog (main->keyEditorDialog);
+    closeDialog (main->getDialogs(), &MainDialogs::keyEditorDialog);
     const auto changed = readBack();
     EXPECT_TRUE (changed.endsWith ("ctrlAltP=" + juce::String (CommandIds::newTrack) + " tracksAdded=1 ctrlS=0")) << changed;
     EXPECT_EQ (keys->getKeyPressesAssignedToCommand (CommandIds::newTrack).size(), 2) << "the default key stays";
@@ -578,7 +580,7 @@ TEST_F (SettingsFixture, KeyEditorStoresOnlyTheChangedKeys)
     EXPECT_EQ (keys->findCommandForKeyPress (ctrlAltP), 0);
     EXPECT_EQ (keys->findCommandForKeyPress (ctrlS), (int) CommandIds::saveSession);
     EXPECT_EQ (keys->createXml (true)->getNumChildElements(), 0);
-    closeDialog (main->keyEditorDialog);
+    closeDialog (main->getDialogs(), &MainDialogs::keyEditorDialog);
     const auto restored = readBack();
     EXPECT_TRUE (restored.endsWith ("ctrlAltP=0 tracksAdded=0 ctrlS=" + juce::String (CommandIds::saveSession))) << restored;
 }

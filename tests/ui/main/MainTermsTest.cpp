@@ -42,7 +42,7 @@ struct TermsStart : ::testing::Test
         freshSettings();
         settings::write (settings::eulaAccepted, stored);
         main = std::make_unique<MainComponent>();
-        main->quitApplication = [this] { ++quits; };
+        main->getSession().quitApplication = [this] { ++quits; };
         main->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
         main->setVisible (true);
         runMessageLoopFor (300);
@@ -58,7 +58,7 @@ struct TermsStart : ::testing::Test
         runMessageLoopUntil ([] { return dialogsTitled ("Condizioni d'uso").empty() && dialogsTitled ("Licenze di terze parti").empty(); }, 3000);
     }
 
-    void invoke (int command) { main->commandManager.invokeDirectly (command, false); }
+    void invoke (int command) { main->getCommandManager().invokeDirectly (command, false); }
 
     const JackServerSwitch noServer { "quillory-no-server" };
     std::unique_ptr<MainComponent> main;

@@ -59,7 +59,7 @@ void choose (MainComponent& main, const juce::String& text)
 
 juce::Colour statusBarPixel (MainComponent& main)
 {
-    const auto image = main.createComponentSnapshot (main.statusBarRect);
+    const auto image = main.createComponentSnapshot (main.getStatusBarArea());
     return image.getPixelAt (3, image.getHeight() / 2);
 }
 
@@ -123,10 +123,10 @@ TEST_F (ThemeFixture, ThemeEditorWindowOpensOnceAndClosesOnAPostedMessage)
     auto main = std::make_unique<MainComponent>();
     juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
     main->setBounds (0, 0, 1200, 760);
-    auto& window = main->themeEditorWindow;
+    auto& window = main->getToolWindows().themeEditor;
 
     choose (*main, "Colori del tema...");
-    ASSERT_NE (window, nullptr);
+    ASSERT_NE (window.get(), nullptr);
     EXPECT_EQ (window->getName(), "Colori del tema - Quillory");
     EXPECT_EQ (window->getWidth(), 440);
     EXPECT_EQ (window->getHeight(), 640);
@@ -147,7 +147,7 @@ TEST_F (ThemeFixture, ThemeEditorWindowOpensOnceAndClosesOnAPostedMessage)
     runMessageLoopFor (50);
     window->addComponentListener (&front);
     choose (*main, "Colori del tema...");
-    ASSERT_NE (window, nullptr);
+    ASSERT_NE (window.get(), nullptr);
     window->removeComponentListener (&front);
     EXPECT_EQ (window->getContentComponent(), firstEditor.getComponent());
     EXPECT_GE (front.count, 1) << "brought to the front";
@@ -159,16 +159,16 @@ TEST_F (ThemeFixture, ThemeEditorWindowOpensOnceAndClosesOnAPostedMessage)
 
     // The close button deletes it only once its posted message has run.
     window->closeButtonPressed();
-    EXPECT_NE (window, nullptr);
+    EXPECT_NE (window.get(), nullptr);
     EXPECT_NE (firstEditor, nullptr);
     runMessageLoopFor (50);
-    EXPECT_EQ (window, nullptr);
+    EXPECT_EQ (window.get(), nullptr);
     EXPECT_EQ (firstEditor, nullptr);
 
     // Reopening builds a new editor, from the theme current then.
     theme::lightPalette().apply();
     main->toggleThemeEditor();
-    ASSERT_NE (window, nullptr);
+    ASSERT_NE (window.get(), nullptr);
     auto* second = dynamic_cast<ThemeEditor*> (window->getContentComponent());
     ASSERT_NE (second, nullptr);
     EXPECT_EQ (second->start.panel, theme::lightPalette().panel);

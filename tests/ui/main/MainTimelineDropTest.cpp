@@ -42,15 +42,15 @@ TEST (MainTimelineDrop, AVideoIsAttachedAndACueListOpensTheCueImport)
 
     MainComponent main;
     dialogs::TestSeam seam;
-    auto& timeline = *main.timeline;
+    auto& timeline = main.getTimeline();
     const auto y = timeline.trackTop (0) + 10;
 
     // The video wins: attached, and the WAV beside it is not imported.
     timeline.filesDropped ({ voice.getFullPathName(), film.getFullPathName() }, 600, y);
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return main.project->session.video != nullptr && main.project->getRunningJobs() == 0; }, 30000));
-    EXPECT_EQ (main.project->session.video->file, film);
-    EXPECT_NEAR (main.project->session.video->fps, 25.0, 1.0e-6);
-    EXPECT_EQ (clipCount (*main.project), 0);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return main.getProject().session.video != nullptr && main.getProject().getRunningJobs() == 0; }, 30000));
+    EXPECT_EQ (main.getProject().session.video->file, film);
+    EXPECT_NEAR (main.getProject().session.video->fps, 25.0, 1.0e-6);
+    EXPECT_EQ (clipCount (main.getProject()), 0);
 
     // A cue list alone opens the import dialog.
     timeline.filesDropped ({ cues.getFullPathName() }, 600, y);
@@ -58,5 +58,5 @@ TEST (MainTimelineDrop, AVideoIsAttachedAndACueListOpensTheCueImport)
     ASSERT_NE (dialog, nullptr);
     dialog->cancelButton.triggerClick();
     runMessageLoopFor (100);
-    EXPECT_TRUE (main.project->session.adrCues.empty());
+    EXPECT_TRUE (main.getProject().session.adrCues.empty());
 }

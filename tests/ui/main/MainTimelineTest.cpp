@@ -85,36 +85,36 @@ TEST (MainTimeline, PlacedBelowTheToolbarWithItsControlsFromTheSettings)
     MainComponent main;
     juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
     main.setSize (1400, 900);
-    ASSERT_NE (main.timeline, nullptr);
-    EXPECT_EQ (main.timeline->getParentComponent(), &main);
+    ASSERT_TRUE (main.getTimeline().isVisible());
+    EXPECT_EQ (main.getTimeline().getParentComponent(), &main);
     // Below the toolbar and the 40-px edit bar, above the status bar, the transport strip and
     // the mixer (0.47 of the height) with its 7-px splitter
-    EXPECT_EQ (main.timeline->getBounds(),
+    EXPECT_EQ (main.getTimeline().getBounds(),
                juce::Rectangle<int> (0, ToolbarLayout::height + 40, 1400, 900 - ToolbarLayout::height - 40 - 24 - 32 - 423 - 7));
-    EXPECT_EQ (main.timeline->headerControls, 5) << "the low 8 bits";
+    EXPECT_EQ (main.getTimeline().headerControls, 5) << "the low 8 bits";
 
-    main.timeline->setHeaderControls (9);
+    main.getTimeline().setHeaderControls (9);
     EXPECT_EQ (settings::read (settings::trackControls), 9);
 
     // The header-controls menu stores its mask the same way; the export bar's item opens the export dialog
-    main.timeline->headerControls = 0;
-    TimelineView::applyMenuChoice (main.timeline.get(), TimelineView::MenuKind::controls, {}, 100 + 4);
+    main.getTimeline().headerControls = 0;
+    TimelineView::applyMenuChoice (&main.getTimeline(), TimelineView::MenuKind::controls, {}, 100 + 4);
     EXPECT_EQ (settings::read (settings::trackControls), 4);
-    EXPECT_NE (main.timeline->onExport, nullptr);
+    EXPECT_NE (main.getTimeline().onExport, nullptr);
 
-    EXPECT_NE (main.timeline->onStretchClip, nullptr);
-    EXPECT_NE (main.timeline->onWarpClip, nullptr);
+    EXPECT_NE (main.getTimeline().onStretchClip, nullptr);
+    EXPECT_NE (main.getTimeline().onWarpClip, nullptr);
 
     // The compact layout narrows the headers and, when asked, sets every track's height
-    main.project->addTrack();
-    main.project->addTrack();
+    main.getProject().addTrack();
+    main.getProject().addTrack();
     main.setLayout (0, true);
     EXPECT_EQ (headerWidth, 232);
-    EXPECT_EQ (main.timeline->laneWidth(), main.timeline->getWidth() - 232 - 12);
-    for (auto& track : main.project->session.tracks)
+    EXPECT_EQ (main.getTimeline().laneWidth(), main.getTimeline().getWidth() - 232 - 12);
+    for (auto& track : main.getProject().session.tracks)
         EXPECT_EQ (track.live->view.height.load(), 60);
     main.setLayout (1, false);
-    EXPECT_EQ (main.project->session.tracks[0].live->view.height.load(), 60);
+    EXPECT_EQ (main.getProject().session.tracks[0].live->view.height.load(), 60);
 }
 
 TEST (MainTimeline, PlayingRepaintsTwoColumnsUntilThePageTurns)
@@ -137,20 +137,20 @@ TEST (MainTimeline, PlayingRepaintsTwoColumnsUntilThePageTurns)
     silence->buffer.setSize (2, 48000 * 10);
     silence->buffer.clear();
     silence->buildOverview();
-    main.project->addTrack();
+    main.getProject().addTrack();
     Clip clip;
-    clip.id = main.project->nextClipId++;
+    clip.id = main.getProject().nextClipId++;
     clip.asset = silence;
     clip.length = 48000 * 10;
-    main.project->session.tracks[0].clips.push_back (clip);
-    main.project->commit();
+    main.getProject().session.tracks[0].clips.push_back (clip);
+    main.getProject().commit();
 
-    auto& view = *main.timeline;
+    auto& view = main.getTimeline();
     ASSERT_TRUE (view.followPlayhead);
     view.samplesPerPixel = 100.0;   // 16 px a tick; the page turns about 1.3 s after 1 s
     view.viewStart = 0.0;
     view.updateScrollBars();
-    main.engine.transport.locate (48000);
+    main.getEngine().transport.locate (48000);
     runMessageLoopFor (400);
 
     PaintProbe probe (view);
@@ -169,7 +169,7 @@ TEST (MainTimeline, PlayingRepaintsTwoColumnsUntilThePageTurns)
 
     // Starting playback may repaint the whole view once (the window's own state changes);
     // what follows is the timer's work.
-    main.engine.transport.play();
+    main.getEngine().transport.play();
     runMessageLoopFor (150);
     probe.seen.clear();
     // About two seconds; on a busy machine the engine may start late, so playing goes on
@@ -177,9 +177,9 @@ TEST (MainTimeline, PlayingRepaintsTwoColumnsUntilThePageTurns)
     runMessageLoopFor (1850);
     runMessageLoopUntil ([&] { return view.viewStart > 0.0; }, 6000);
     runMessageLoopFor (200);
-    main.engine.transport.stop();
+    main.getEngine().transport.stop();
 
-    ASSERT_GT (main.engine.transport.playPosition(), 48000 + 48000);
+    ASSERT_GT (main.getEngine().transport.playPosition(), 48000 + 48000);
     ASSERT_GT (view.viewStart, 0.0) << "the page turned";
 
     // A late tick moves the playhead further and the window merges what is pending into
@@ -237,7 +237,7 @@ TEST (MainTimeline, RecordingTwoArmedTracksShowsEachRowItsGrowingBlockAndOwnPeak
         guide->buffer.setSample (1, n, 0.08f * s);
     }
     guide->buildOverview();
-    auto& p = *main.project;
+    auto& p = main.getProject();
     p.addTrack();
     Clip clip;
     clip.id = p.nextClipId++;
@@ -252,22 +252,22 @@ TEST (MainTimeline, RecordingTwoArmedTracksShowsEachRowItsGrowingBlockAndOwnPeak
     p.session.tracks[2].live->armed = true;
     p.commit();
 
-    auto& view = *main.timeline;
+    auto& view = main.getTimeline();
     view.followPlayhead = false;
     view.samplesPerPixel = 100.0;
     view.viewStart = 0.0;
     view.updateScrollBars();
-    main.engine.transport.locate (0);
+    main.getEngine().transport.locate (0);
     runMessageLoopFor (300);
 
     main.startRecording();
-    ASSERT_TRUE (main.engine.recording.isRecording());
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return main.engine.transport.playPosition() > 48000; }, 10000));
+    ASSERT_TRUE (main.getEngine().recording.isRecording());
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return main.getEngine().transport.playPosition() > 48000; }, 10000));
     runMessageLoopFor (100);
     const auto early = view.createComponentSnapshot (view.getLocalBounds(), true, 1.0f);
     runMessageLoopFor (500);
     const auto later = view.createComponentSnapshot (view.getLocalBounds(), true, 1.0f);
-    const auto first = main.engine.recording.firstSample();
+    const auto first = main.getEngine().recording.firstSample();
     main.finishRecording();
     ASSERT_GE (first, 0);
 
@@ -334,10 +334,10 @@ TEST (MainTimeline, HoverOverTheTimelineShowsTheBladeGuideAndTheBorderCursor)
     main.setVisible (true);
     runMessageLoopFor (100);
 
-    auto& view = *main.timeline;
-    main.project->addTrack();
-    main.project->addTrack();
-    for (auto& track : main.project->session.tracks)
+    auto& view = main.getTimeline();
+    main.getProject().addTrack();
+    main.getProject().addTrack();
+    for (auto& track : main.getProject().session.tracks)
         track.live->view.height = 96;
     view.setTool (Tool::blade);
     const auto top = view.trackTop (0), height = view.trackHeight (0);

@@ -1,15 +1,14 @@
-// Transport and recording control, the main timer, the cue overlay and the buffer advice,
-// on a real main component: recordings on the JACK dummy server with the output wired
-// back into the input, the timer on a device of the test's own that reports xruns and
-// buffer sizes, boxes answered through the dialog seam.
+// Transport control, the main timer, the cue overlay and the buffer advice on a real main
+// component: the timer on a device of the test's own that reports xruns and buffer sizes,
+// boxes answered through the dialog seam. The recording's own cases are the recording
+// controller's (RecordingControllerTest.cpp).
 
 #include "base/Settings.h"
 #include "model/Project.h"
-#include "support/JackLoopback.h"
-#include "support/JackProbe.h"
 #include "support/MainStart.h"
 #include "support/MessageLoop.h"
 #include "support/SecondCardFixtures.h"
+#include "support/SessionFixtures.h"
 #include "support/SyntheticDevice.h"
 #include "support/TestEnvironment.h"
 #include "support/TestPlugin.h"
@@ -25,17 +24,6 @@ using namespace vesk::test;
 
 namespace
 {
-int addCue (Project& p, int number, double in, double out, const juce::String& character = "Sam")
-{
-    AdrCue cue;
-    cue.number = number;
-    cue.character = character;
-    cue.in = (juce::int64) (in * p.sampleRate);
-    cue.out = (juce::int64) (out * p.sampleRate);
-    cue.dialogue = "Dove sei stato?";
-    return p.addCue (cue);
-}
-
 Clip clipAt (juce::int64 id, double start, double end)
 {
     Clip c;
@@ -48,135 +36,11 @@ Clip clipAt (juce::int64 id, double start, double end)
 /** A main component started with no audio server, then given the test's own device. */
 SyntheticDevice* useSyntheticDevice (MainComponent& main, int block)
 {
-    main.engine.deviceManager.addAudioDeviceType (std::make_unique<SyntheticDeviceType> (48000.0, block, 2, 2));
-    main.engine.deviceManager.setCurrentAudioDeviceType ("synthetic", true);
-    return dynamic_cast<SyntheticDevice*> (main.engine.deviceManager.getCurrentAudioDevice());
+    main.getEngine().deviceManager.addAudioDeviceType (std::make_unique<SyntheticDeviceType> (48000.0, block, 2, 2));
+    main.getEngine().deviceManager.setCurrentAudioDeviceType ("synthetic", true);
+    return dynamic_cast<SyntheticDevice*> (main.getEngine().deviceManager.getCurrentAudioDevice());
 }
 } // namespace
-
-//==============================================================================
-TEST (MainRecording, CueRecordingPunchesAndEndsAtTheStopPoint)
-{
-    QUILLORY_REQUIRE_JACK()
-    freshSettings();
-    JackLoopback loop (uniqueJackClientName ("qmain"), 600, 300);
-    ASSERT_TRUE (loop.isRunning());
-    saveDeviceState (loop.getName());
-
-    MainComponent main;
-    dialogs::TestSeam seam;
-    auto& p = *main.project;
-    ASSERT_EQ (p.sampleRate, 48000.0);
-    p.currentTrack = p.addTrack();
-    const int cueId = addCue (p, 4, 10.0, 12.0);
-    ASSERT_TRUE (main.engine.ensureInputOpen());
-    const auto latency = main.engine.recordLatencySamples();
-
-    main.recordCue (cueId);
-    EXPECT_EQ (main.currentPosition(), 336000) << "pre-roll start";
-    ASSERT_EQ (main.engine.cue.beepCountNow(), 3);
-    EXPECT_EQ (main.engine.cue.beepAt (0), 336000);
-    EXPECT_EQ (main.engine.cue.beepAt (1), 384000);
-    EXPECT_EQ (main.engine.cue.beepAt (2), 432000);
-    EXPECT_EQ (main.engine.recording.punchIn(), 456000);
-    EXPECT_EQ (main.engine.recording.punchOut(), 600000 + latency);
-    EXPECT_EQ (main.stopPoint, 648000 + latency);
-    EXPECT_EQ (main.recordingCueId, cueId);
-    EXPECT_TRUE (main.engine.listening.takesAreMuted());
-    EXPECT_TRUE (main.engine.transport.isPlaying());
-    EXPECT_TRUE (p.session.tracks[0].live->armed.load());
-
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! main.engine.recording.isRecording(); }, 20000)) << "the timer ends the take";
-    EXPECT_GE (main.engine.transport.playPosition(), 648000 + latency);
-    EXPECT_LT (main.engine.transport.playPosition(), 648000 + latency + 48000) << "within a few ticks of the stop point";
-    EXPECT_FALSE (main.engine.transport.isPlaying());
-    EXPECT_FALSE (main.engine.listening.takesAreMuted());
-    EXPECT_EQ (main.engine.recording.punchIn(), -1);
-    EXPECT_EQ (main.recordingCueId, 0);
-
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return p.findCue (cueId)->activeTake == 1; }, 20000)) << "the take joins its cue";
-    EXPECT_EQ (p.findCue (cueId)->status, (int) CueStatus::Recorded);
-    ASSERT_EQ (p.session.tracks[0].clips.size(), 1u);
-    EXPECT_EQ (p.session.tracks[0].clips[0].length, 600000 + latency - 456000) << "written inside the punch only";
-    EXPECT_TRUE (seam.boxes.empty());
-
-    // A cue 0.3 s into the session: the punch opens at 0 and the take ends at the punch-out.
-    const int early = addCue (p, 5, 0.3, 1.0);
-    main.recordCue (early);
-    EXPECT_EQ (main.engine.recording.punchIn(), 0);
-    EXPECT_EQ (main.engine.recording.punchOut(), 72000 + latency);
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! main.engine.recording.isRecording(); }, 20000));
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return p.findCue (early)->activeTake == 1; }, 20000));
-    const auto& clips = p.session.tracks[0].clips;
-    const auto take = std::find_if (clips.begin(), clips.end(), [&] (const Clip& c) { return c.cueId == early; });
-    ASSERT_NE (take, clips.end());
-    EXPECT_EQ (take->start + take->length, 72000) << "the take ends at the punch-out (1.5 s), without the post-roll";
-    EXPECT_TRUE (seam.boxes.empty());
-}
-
-TEST (MainRecording, FreeRecordingsInOneSecondKeepBothTakes)
-{
-    QUILLORY_REQUIRE_JACK()
-    freshSettings();
-    JackLoopback loop (uniqueJackClientName ("qfree"), 600, 300);
-    ASSERT_TRUE (loop.isRunning());
-    saveDeviceState (loop.getName());
-
-    MainComponent main;
-    dialogs::TestSeam seam;
-    auto& p = *main.project;
-    p.currentTrack = p.addTrack();
-    p.recPreRoll = false;
-    ASSERT_TRUE (main.engine.ensureInputOpen());
-
-    // Both start within the same second of the clock, so both want the same file name.
-    runMessageLoopUntil ([] { return juce::Time::getCurrentTime().getMilliseconds() < 100; }, 2000);
-    for (int i = 0; i < 2; ++i)
-    {
-        main.startRecording();
-        ASSERT_TRUE (main.engine.recording.isRecording()) << i;
-        runMessageLoopFor (250);
-        main.stop();
-        EXPECT_FALSE (main.engine.recording.isRecording());
-    }
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return p.session.tracks[0].clips.size() == 2; }, 20000)) << "two clips";
-    const auto& clips = p.session.tracks[0].clips;
-    const auto a = clips[0].asset->file, b = clips[1].asset->file;
-    EXPECT_NE (a, b);
-    EXPECT_TRUE (a.existsAsFile() && b.existsAsFile());
-    EXPECT_TRUE (a.getFileName().startsWith ("Sessione_" + p.session.tracks[0].name + "_")) << a.getFileName();
-    EXPECT_EQ (a.getParentDirectory().getFileName(), "Registrazioni");
-    EXPECT_TRUE (seam.boxes.empty());
-}
-
-TEST (MainRecording, RefusalsChangeNothing)
-{
-    freshSettings();
-    const JackServerSwitch noServer ("quillory-no-server");
-    MainComponent main;
-    dialogs::TestSeam seam;
-    auto& p = *main.project;
-    p.currentTrack = p.addTrack();
-    const int cueId = addCue (p, 1, 10.0, 12.0);
-
-    main.recordCue (cueId + 100);
-    ASSERT_EQ (seam.boxes.size(), 1u);
-    EXPECT_EQ (seam.boxes[0].message, "Seleziona un cue nell'elenco ZEV.");
-
-    main.recordCue (cueId);
-    ASSERT_EQ (seam.boxes.size(), 2u);
-    EXPECT_TRUE (seam.boxes[1].message.startsWith ("Non riesco ad aprire un ingresso audio.\n\n")) << seam.boxes[1].message;
-    EXPECT_FALSE (main.engine.recording.isRecording());
-    EXPECT_FALSE (main.engine.transport.isPlaying());
-    EXPECT_FALSE (p.session.tracks[0].live->armed.load());
-    EXPECT_EQ (main.currentPosition(), 0);
-
-    p.currentTrack = -1;
-    p.adrTargetTrack = -1;
-    main.recordCue (cueId);
-    ASSERT_EQ (seam.boxes.size(), 3u);
-    EXPECT_EQ (seam.boxes[2].message, "Crea o seleziona la traccia su cui registrare l'ZEV.");
-}
 
 //==============================================================================
 TEST (MainTransport, PlayStopPauseAndLoop)
@@ -184,7 +48,7 @@ TEST (MainTransport, PlayStopPauseAndLoop)
     freshSettings();
     const JackServerSwitch noServer ("quillory-no-server");
     MainComponent main;
-    auto& e = main.engine;
+    auto& e = main.getEngine();
 
     // Stop after play returns to where play started only with "returnToStart" and no audition.
     struct Case
@@ -195,7 +59,7 @@ TEST (MainTransport, PlayStopPauseAndLoop)
     };
     for (const auto c : { Case { true, 0, 48000 }, Case { false, 0, 96000 }, Case { true, 7, 96000 } })
     {
-        main.returnToStart = c.returnToStart;
+        main.getTransport().setReturnToStart (c.returnToStart);
         e.transport.locate (48000);
         main.togglePlay();
         EXPECT_TRUE (e.transport.isPlaying());
@@ -203,36 +67,36 @@ TEST (MainTransport, PlayStopPauseAndLoop)
         e.listening.audition (c.audition);
         main.stop();
         EXPECT_FALSE (e.transport.isPlaying());
-        EXPECT_EQ (main.currentPosition(), c.expected) << c.returnToStart << " " << c.audition;
+        EXPECT_EQ (currentPosition (main.getEngine()), c.expected) << c.returnToStart << " " << c.audition;
         e.listening.audition (0);
     }
 
     // Pause twice resumes where it paused; the timer lights the pause button meanwhile.
-    main.returnToStart = true;
+    main.getTransport().setReturnToStart (true);
     e.transport.locate (1000);
     main.togglePlay();
     e.transport.locate (5000);
     main.pauseResume();
     EXPECT_FALSE (e.transport.isPlaying());
-    EXPECT_TRUE (main.paused);
+    EXPECT_TRUE (main.getTransport().isPaused());
     main.timerCallback();
-    EXPECT_TRUE (main.pauseButton.getToggleState());
-    EXPECT_EQ (main.currentPosition(), 5000) << "the play head stays";
+    EXPECT_TRUE (main.getStrip().pauseButton.getToggleState());
+    EXPECT_EQ (currentPosition (main.getEngine()), 5000) << "the play head stays";
     main.pauseResume();
     EXPECT_TRUE (e.transport.isPlaying());
-    EXPECT_FALSE (main.paused);
-    EXPECT_EQ (main.playStart, 5000);
+    EXPECT_FALSE (main.getTransport().isPaused());
+    EXPECT_EQ (main.getTransport().playStartPosition(), 5000);
     main.timerCallback();
-    EXPECT_FALSE (main.pauseButton.getToggleState());
-    EXPECT_TRUE (main.playButton.getToggleState());
+    EXPECT_FALSE (main.getStrip().pauseButton.getToggleState());
+    EXPECT_TRUE (main.getStrip().playButton.getToggleState());
     main.stop();
 
     // Loop: nothing to loop leaves it off; selected clips give their range; else the whole session.
     main.toggleLoop();
     EXPECT_FALSE (e.transport.isLooping());
-    EXPECT_FALSE (main.loopButton.getToggleState());
+    EXPECT_FALSE (main.getToolbar().loopButton.getToggleState());
 
-    auto& p = *main.project;
+    auto& p = main.getProject();
     p.addTrack();
     p.session.tracks[0].clips = { clipAt (1, 1.0, 3.0), clipAt (2, 5.0, 6.0), clipAt (3, 8.0, 9.0) };
     p.selectedClips = { 1, 2 };
@@ -240,7 +104,7 @@ TEST (MainTransport, PlayStopPauseAndLoop)
     EXPECT_TRUE (e.transport.isLooping());
     EXPECT_EQ (e.transport.loopStart(), 48000);
     EXPECT_EQ (e.transport.loopEnd(), 288000);
-    EXPECT_TRUE (main.loopButton.getToggleState());
+    EXPECT_TRUE (main.getToolbar().loopButton.getToggleState());
     main.toggleLoop();
     EXPECT_FALSE (e.transport.isLooping()) << "off, the range kept";
     main.toggleLoop();
@@ -261,20 +125,20 @@ TEST (MainTimer, StalledInputIsClosedOnceAndNeverWhileRecording)
     MainComponent main;
     dialogs::TestSeam seam;
     ASSERT_NE (useSyntheticDevice (main, 512), nullptr);
-    auto setup = main.engine.deviceManager.getAudioDeviceSetup();   // the input side open
+    auto setup = main.getEngine().deviceManager.getAudioDeviceSetup();   // the input side open
     setup.inputDeviceName = "synthetic";
     setup.useDefaultInputChannels = true;
-    ASSERT_EQ (main.engine.deviceManager.setAudioDeviceSetup (setup, true), "");
-    ASSERT_EQ (main.engine.deviceManager.getAudioDeviceSetup().inputDeviceName, "synthetic");
+    ASSERT_EQ (main.getEngine().deviceManager.setAudioDeviceSetup (setup, true), "");
+    ASSERT_EQ (main.getEngine().deviceManager.getAudioDeviceSetup().inputDeviceName, "synthetic");
 
-    main.engine.transport.play();   // the device never runs: the position stays frozen
-    AudioEngine::TestSeam::setActiveInputs (main.engine, 2);
+    main.getEngine().transport.play();   // the device never runs: the position stays frozen
+    AudioEngine::TestSeam::setActiveInputs (main.getEngine(), 2);
 
-    AudioEngine::TestSeam::setRecording (main.engine, true);
+    AudioEngine::TestSeam::setRecording (main.getEngine(), true);
     for (int i = 0; i < 100; ++i)
         main.timerCallback();
     EXPECT_TRUE (seam.boxes.empty()) << "a recording never closes the input";
-    AudioEngine::TestSeam::setRecording (main.engine, false);
+    AudioEngine::TestSeam::setRecording (main.getEngine(), false);
 
     // The first tick notes the position; the input is closed after 45 more that find it unchanged.
     for (int i = 0; i < 45; ++i)
@@ -284,11 +148,11 @@ TEST (MainTimer, StalledInputIsClosedOnceAndNeverWhileRecording)
     ASSERT_EQ (seam.boxes.size(), 1u);
     EXPECT_EQ (seam.boxes[0].message, "L'ingresso audio \"synthetic\" non risponde e ferma la riproduzione: l'ho disattivato. "
                                       "Si riapre da solo quando registri; se serve un altro ingresso sceglilo in File > Impostazioni audio.");
-    AudioEngine::TestSeam::setActiveInputs (main.engine, 2);
+    AudioEngine::TestSeam::setActiveInputs (main.getEngine(), 2);
     for (int i = 0; i < 100; ++i)
         main.timerCallback();
     EXPECT_EQ (seam.boxes.size(), 1u) << "once until the position moves";
-    main.engine.transport.stop();
+    main.getEngine().transport.stop();
 }
 
 TEST (MainTimer, XrunsWithAnExternalPluginAdviseALargerBufferOnce)
@@ -301,7 +165,7 @@ TEST (MainTimer, XrunsWithAnExternalPluginAdviseALargerBufferOnce)
     ASSERT_NE (device, nullptr);
     device->bufferSizes = { 64, 128, 256, 512, 1024 };
 
-    auto& p = *main.project;
+    auto& p = main.getProject();
     p.addTrack();
     const auto checkOnce = [&] (int xruns) {
         device->xruns = xruns;
@@ -310,12 +174,12 @@ TEST (MainTimer, XrunsWithAnExternalPluginAdviseALargerBufferOnce)
     };
 
     // Without an external insert xruns never bring the advice.
-    main.engine.transport.play();
+    main.getEngine().transport.play();
     for (const int x : { 5, 8, 11, 14 })
         checkOnce (x);
     EXPECT_TRUE (seam.questions.empty());
 
-    ASSERT_NE (addTestPluginInsert (*p.session.tracks[0].live, *main.pluginHost), nullptr);
+    ASSERT_NE (addTestPluginInsert (*p.session.tracks[0].live, main.getPluginHost()), nullptr);
     for (const int x : { 15, 17, 20 })
         checkOnce (x);
     EXPECT_TRUE (seam.questions.empty()) << "5, 7, 10: one rising check is not enough";
@@ -332,14 +196,14 @@ TEST (MainTimer, XrunsWithAnExternalPluginAdviseALargerBufferOnce)
     EXPECT_EQ (seam.questions.size(), 1u) << "shown once";
 
     // Stopped, the watch never counts.
-    main.engine.transport.stop();
-    main.bufferAdviceGiven = {};
+    main.getEngine().transport.stop();
+    main.getTick().resetBufferAdvice();
     for (const int x : { 60, 70, 80 })
         checkOnce (x);
     EXPECT_EQ (seam.questions.size(), 1u);
 
     // The plug-in kind: a small buffer offers the first size from 512 up, once.
-    main.bufferAdviceGiven = {};
+    main.getTick().resetBufferAdvice();
     device->setBufferSize (128);
     main.adviseBuffer (false);
     ASSERT_EQ (seam.questions.size(), 2u);
@@ -354,11 +218,11 @@ TEST (MainCueOverlay, HeaderLineAndWhichCue)
     freshSettings();
     const JackServerSwitch noServer ("quillory-no-server");
     MainComponent main;
-    auto& p = *main.project;
+    auto& p = main.getProject();
 
     EXPECT_FALSE (cueOverlayFor (p, 0, 0).visible) << "no cues: nothing shown";
-    const int first = addCue (p, 12, 10.0, 12.0, "");
-    const int second = addCue (p, 13, 20.0, 22.0, "Anna");
+    const int first = addSecondsCue (p, 12, 10.0, 12.0, "");
+    const int second = addSecondsCue (p, 13, 20.0, 22.0, "Anna");
     EXPECT_TRUE (cueOverlayFor (p, 0, 0).visible) << "an empty box once the session has cues";
     EXPECT_TRUE (cueOverlayFor (p, 0, 0).header.isEmpty());
 
@@ -387,26 +251,26 @@ TEST (MainCueOverlay, HeaderLineAndWhichCue)
     // within the beeps' lead; a change of the beep count alone keeps the signature.
     p.adrOverlay = 31;
     p.currentCue = second;
-    main.engine.transport.play();
-    main.engine.transport.locate (48000 * 11);
-    EXPECT_EQ (main.cueAtPlayhead(), first);
-    main.engine.transport.locate (48000 * 16);
-    EXPECT_EQ (main.cueAtPlayhead(), 0) << "4 s before the next cue, beyond 3 beeps";
-    main.engine.transport.locate (48000 * 18);
-    EXPECT_EQ (main.cueAtPlayhead(), second);
+    main.getEngine().transport.play();
+    main.getEngine().transport.locate (48000 * 11);
+    EXPECT_EQ (main.getVideoPane().cueAtPlayhead(), first);
+    main.getEngine().transport.locate (48000 * 16);
+    EXPECT_EQ (main.getVideoPane().cueAtPlayhead(), 0) << "4 s before the next cue, beyond 3 beeps";
+    main.getEngine().transport.locate (48000 * 18);
+    EXPECT_EQ (main.getVideoPane().cueAtPlayhead(), second);
     main.updateCueOverlay();
-    const auto signature = main.overlaySignature;
-    EXPECT_EQ (main.cueOverlay.beeps, 3);
+    const auto signature = main.getVideoPane().cueOverlaySignature();
+    EXPECT_EQ (main.getVideoPane().cueOverlay().beeps, 3);
     p.adrBeeps = 5;
     main.updateCueOverlay();
-    EXPECT_EQ (main.overlaySignature, signature);
-    EXPECT_EQ (main.cueOverlay.beeps, 3) << "not pushed again";
+    EXPECT_EQ (main.getVideoPane().cueOverlaySignature(), signature);
+    EXPECT_EQ (main.getVideoPane().cueOverlay().beeps, 3) << "not pushed again";
 
-    main.engine.transport.stop();
+    main.getEngine().transport.stop();
     p.currentCue = first;
     main.updateCueOverlay();
-    EXPECT_EQ (main.cueOverlay.beeps, 5);
-    EXPECT_TRUE (main.cueOverlay.header.startsWith ("ZEV #12"));
+    EXPECT_EQ (main.getVideoPane().cueOverlay().beeps, 5);
+    EXPECT_TRUE (main.getVideoPane().cueOverlay().header.startsWith ("ZEV #12"));
 }
 
 TEST (MainTimer, AudioSettingsWindowShowsTheDeviceSelector)
@@ -432,10 +296,10 @@ TEST (MainTimer, AudioSettingsWindowShowsTheDeviceSelector)
     EXPECT_FALSE (window->isResizable());
 
     window->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return main.audioSettingsDialog == nullptr; }, 10000))
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return main.getDialogs().audioSettingsDialog() == nullptr; }, 10000))
         << "Escape closes and deletes it";
 
     // A dialog still open when the main window goes is closed first: it works on the engine's devices.
     main.showAudioSettings();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return main.audioSettingsDialog != nullptr; }, 10000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return main.getDialogs().audioSettingsDialog() != nullptr; }, 10000));
 }

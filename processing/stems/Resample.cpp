@@ -1,0 +1,85 @@
+#include "processing/stems/Resample.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vesk::stems
+{
+
+namespace
+{
+constexpr int zeroCrossings = 32;                  // kernel half-width in input samples
+constexpr int stepsPerSample = 512;                // kernel entries per input-sample distance
+constexpr int kernelReach = zeroCrossings * stepsPerSample;   // 16,384
+constexpr double kaiserBeta = 9.0;
+
+// 16,386 entries: the last two are 0 and let the interpolation read one past any distance used.
+const std::vector<float>& kernel()
+{
+    static const std::vector<float> table = [] {
+        const double pi = 3.14159265358979323846;
+        const double i0Beta = besselI0 (kaiserBeta);
+        std::vector<float> k ((size_t) kernelReach + 2);
+        for (size_t i = 0; i < k.size(); ++i)
+        {
+            const double t = (double) i / stepsPerSample;
+            const double sinc = t < 1e-9 ? 1.0 : std::sin (pi * t) / (pi * t);
+            const double x = t / zeroCrossings;
+            const double window = x >= 1.0 ? 0.0 : besselI0 (kaiserBeta * std::sqrt (1.0 - x * x)) / i0Beta;
+            k[i] = (float) (sinc * window);
+        }
+        return k;
+    }();
+    return table;
+}
+} // namespace
+
+double besselI0 (double x)
+{
+    double sum = 1.0, term = 1.0;
+    for (int k = 1; k < 40; ++k)
+    {
+        const double factor = x / (2.0 * k);
+        term *= factor * factor;
+        sum += term;
+    }
+    return sum;
+}
+
+int64_t resampledLength (int64_t count, double sourceRate, double targetRate)
+{
+    return (int64_t) std::llround ((double) count * targetRate / sourceRate);
+}
+
+std::vector<float> resample (const float* source, int64_t count, double sourceRate, double targetRate,
+                             int64_t outputs)
+{
+    const auto& k = kernel();
+    const double scale = std::min (1.0, targetRate / sourceRate);
+    const int half = (int) std::ceil (zeroCrossings / scale);
+    const double step = sourceRate / targetRate;
+
+    std::vector<float> out ((size_t) std::max<int64_t> (0, outputs));
+    for (int64_t i = 0; i < outputs; ++i)
+    {
+        const double pos = step * (double) i;
+        const auto base = (int64_t) std::floor (pos);
+        double sum = 0.0;
+        const int64_t first = std::max<int64_t> (0, base + 1 - half);
+        const int64_t last = std::min<int64_t> (count - 1, base + half);
+        for (int64_t idx = first; idx <= last; ++idx)
+        {
+            const double d = std::abs ((double) idx - pos) * scale * stepsPerSample;
+            if (d >= kernelReach)
+                continue;
+            const auto m = (size_t) d;
+            const double f = d - (double) m;
+            const double weight = (double) k[m] * (1.0 - f) + (double) k[m + 1] * f;
+            sum += weight * (double) source[idx];
+        }
+        out[(size_t) i] = (float) (sum * scale);
+    }
+    return out;
+}
+
+} // namespace vesk::stems

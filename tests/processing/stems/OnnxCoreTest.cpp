@@ -1,0 +1,186 @@
+// The inference core on the real ONNX Runtime (the npm package's library beside this test)
+// with models written by the test, and on libraries it must refuse.
+
+#include "StemFixtures.h"
+
+#include "processing/stems/FftPlan.h"
+#include "processing/stems/OnnxCore.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <dlfcn.h>
+#include <random>
+#include <thread>
+
+using namespace vesk;
+using namespace vesk::stems;
+using namespace vesk::test;
+
+namespace
+{
+const juce::File noEntryRuntime { QUILLORY_FAKE_ORT_NO_ENTRY };
+const juce::File oldApiRuntime { QUILLORY_FAKE_ORT_OLD_API };
+
+/** An engine folder holding a model and the two licence files, with the table of their sizes. */
+struct ModelFolder
+{
+    juce::File folder = testHome().getNonexistentChildFile ("engine", {});
+    EngineSetup setup;
+
+    explicit ModelFolder (const juce::MemoryBlock& model)
+    {
+        folder.createDirectory();
+        setup.folder = folder;
+        setup.baseUrl = {};
+        const std::pair<const char*, juce::MemoryBlock> files[] = { { modelFileName, model },
+                                                                    { "MODEL-LICENSE.txt", bytesOf (991, 1) },
+                                                                    { "onnxruntime-LICENSE-and-NOTICES.txt", bytesOf (500, 2) } };
+        setup.files.clear();
+        for (const auto& [name, content] : files)
+        {
+            folder.getChildFile (name).replaceWithData (content.getData(), content.getSize());
+            setup.files.push_back (rowFor (name, content));
+        }
+    }
+    ~ModelFolder() { folder.deleteRecursively(); }
+};
+
+bool isLoaded (const juce::File& library)
+{
+    void* handle = dlopen (library.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_NOLOAD);
+    if (handle != nullptr)
+        dlclose (handle);
+    return handle != nullptr;
+}
+
+std::vector<float> randomSpectrum (int seed)
+{
+    std::mt19937 random ((unsigned) seed);
+    std::uniform_real_distribution<float> any (-10.0f, 10.0f);
+    std::vector<float> v (spectrumFloats);
+    for (auto& x : v)
+        x = any (random);
+    return v;
+}
+} // namespace
+
+TEST (OnnxCore, TheRuntimeIsInstalledBesideTheProgram)
+{
+    ASSERT_TRUE (installedRuntime().existsAsFile()) << "run scripts/install-deps.sh: " << installedRuntime().getFullPathName();
+    EXPECT_EQ (installedRuntime().getFileName(), "libonnxruntime.so.1");
+}
+
+TEST (OnnxCore, TwoThreadsAtOnceEachGetTheirOwnStems)
+{
+    ModelFolder engine (scaledStemsModel());
+    OnnxCore core (engine.setup);
+    juce::String error;
+    ASSERT_TRUE (core.load (error)) << error;
+    const auto model = core.fn();
+
+    struct Call
+    {
+        std::vector<float> spectrum, stems = std::vector<float> (stemsFloats, -1.0f);
+        bool ok = false;
+        juce::String error;
+    };
+    Call calls[2] = { { randomSpectrum (1) }, { randomSpectrum (2) } };
+    std::thread first ([&] { calls[0].ok = model (calls[0].spectrum.data(), calls[0].stems.data(), calls[0].error); });
+    std::thread second ([&] { calls[1].ok = model (calls[1].spectrum.data(), calls[1].stems.data(), calls[1].error); });
+    first.join();
+    second.join();
+
+    for (const auto& call : calls)
+    {
+        ASSERT_TRUE (call.ok) << call.error;
+        const float gains[] = { 0.5f, 0.3f, 0.2f };
+        for (int stem = 0; stem < 3; ++stem)
+            for (int i = 0; i < spectrumFloats; ++i)
+                ASSERT_NEAR (call.stems[(size_t) (stem * spectrumFloats + i)], gains[stem] * call.spectrum[(size_t) i], 1e-5)
+                    << "stem " << stem << ", value " << i;
+    }
+}
+
+TEST (OnnxCore, AnOutputOfAnotherSizeIsRefused)
+{
+    // A third of the values, or all of them in half the bytes: nothing is copied.
+    for (const auto& [name, bytes] : { std::pair { "one stem", singleStemModel() }, std::pair { "float16", halfPrecisionStemsModel() } })
+    {
+        SCOPED_TRACE (name);
+        ModelFolder engine (bytes);
+        OnnxCore core (engine.setup);
+        juce::String error;
+        ASSERT_TRUE (core.load (error)) << error;
+
+        const auto spectrum = randomSpectrum (3);
+        std::vector<float> stems (stemsFloats, 7.0f);
+        EXPECT_FALSE (core.fn() (spectrum.data(), stems.data(), error));
+        EXPECT_EQ (error, "Il modello ha restituito un risultato di dimensione inattesa.");
+        EXPECT_TRUE (std::all_of (stems.begin(), stems.end(), [] (float v) { return v == 7.0f; }));
+    }
+}
+
+TEST (OnnxCore, ADamagedModelFailsWithTheRuntimesText)
+{
+    auto damaged = scaledStemsModel();
+    damaged.setSize (damaged.getSize() - 40);
+    for (const auto& model : { damaged, bytesOf (223, 4) })
+    {
+        ModelFolder engine (model);
+        OnnxCore core (engine.setup);
+        juce::String error;
+        EXPECT_FALSE (core.load (error));
+        EXPECT_TRUE (error.contains (modelFileName)) << error;
+        EXPECT_TRUE (error.contains ("failed")) << error;
+    }
+}
+
+TEST (OnnxCore, RefusesWhatItCannotUse)
+{
+    ModelFolder engine (scaledStemsModel());
+    juce::TemporaryFile text;
+    text.getFile().replaceWithText ("not a library");
+
+    struct Case { const char* name; bool emptyFolder; juce::File runtime; const char* error; };
+    const Case cases[] = {
+        { "empty engine folder", true, oldApiRuntime, "Il motore di separazione non e' ancora stato scaricato." },
+        { "no runtime", false, engine.folder.getChildFile ("libonnxruntime.so.1"), "Non riesco a caricare ONNX Runtime." },
+        { "not a library", false, text.getFile(), "Non riesco a caricare ONNX Runtime." },
+        { "no entry point", false, noEntryRuntime, "ONNX Runtime non valido." },
+        { "only older API versions", false, oldApiRuntime, "Versione di ONNX Runtime non compatibile." },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto setup = engine.setup;
+        if (c.emptyFolder)
+            setup.folder = testHome().getChildFile ("empty");
+        juce::String error;
+        {
+            OnnxCore core (setup, c.runtime);
+            EXPECT_FALSE (core.load (error));
+            EXPECT_EQ (error, c.error);
+            if (c.emptyFolder)
+                EXPECT_FALSE (isLoaded (c.runtime));   // refused before any library is opened
+        }
+        EXPECT_FALSE (isLoaded (c.runtime));            // and closed with the core
+    }
+
+    // The old runtime was asked for version 23 and nothing of its older table was called,
+    // not even a release at destruction.
+    void* handle = dlopen (oldApiRuntime.getFullPathName().toRawUTF8(), RTLD_NOW);
+    ASSERT_NE (handle, nullptr);
+    {
+        OnnxCore core (engine.setup, oldApiRuntime);
+        juce::String error;
+        EXPECT_FALSE (core.load (error));
+    }
+    const auto askedVersion = reinterpret_cast<uint32_t (*)()> (dlsym (handle, "quilloryFakeOrtAskedVersion"));
+    const auto tableCalls = reinterpret_cast<int (*)()> (dlsym (handle, "quilloryFakeOrtTableCalls"));
+    ASSERT_TRUE (askedVersion != nullptr && tableCalls != nullptr);
+    EXPECT_EQ (askedVersion(), 23u);
+    EXPECT_EQ (tableCalls(), 0);
+    dlclose (handle);
+}

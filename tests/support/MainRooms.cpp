@@ -1,0 +1,42 @@
+#include "support/MainRooms.h"
+
+#include "ui/main/DeviceStateFile.h"
+
+namespace vesk::test
+{
+
+MainRooms::MainRooms()
+{
+    formats.registerBasicFormats();
+    const auto saved = readDeviceState();
+    engine.initialise (saved.get());
+
+    project = std::make_unique<Project> (formats, engine.sampleRate());
+    project->onSessionPublished = [this] (std::shared_ptr<const Session> published) { engine.setSession (std::move (published)); };
+    project->queryPlaying = [this] { return engine.transport.isPlaying(); };
+    project->queryPosition = [this] { return currentPosition (engine); };
+    project->newSession (false);
+
+    recording = std::make_unique<RecordingController> (*project, engine, ui);
+    transport = std::make_unique<TransportController> (*project, engine, ui, *recording);
+    session = std::make_unique<SessionLifecycle> (*project, engine, ui, *recording, true);
+    tick = std::make_unique<MainTick> (*project, engine, ui, display, *recording, *transport, *session);
+}
+
+MainRooms::~MainRooms()
+{
+    stopTimer();
+    if (engine.recording.isRecording())
+    {
+        engine.transport.stop();
+        engine.stopRecording();
+    }
+    tick.reset();
+    session.reset();
+    transport.reset();
+    recording.reset();
+    project.reset();
+    engine.shutdown();
+}
+
+} // namespace vesk::test

@@ -1,0 +1,352 @@
+#include "ui/main/AdrActions.h"
+
+#include "adr/AdrExports.h"
+#include "adr/CueImport.h"
+#include "adr/CueSheet.h"
+#include "engine/AudioEngine.h"
+#include "model/Project.h"
+#include "ui/main/MainUi.h"
+#include "ui/main/TransportController.h"
+
+#include <algorithm>
+
+namespace vesk
+{
+
+namespace
+{
+using Weak = juce::WeakReference<AdrActions>;
+
+/** A cue list is text of a few hundred kilobytes; anything this large is refused unread. */
+constexpr juce::int64 largestCueList = 64 * 1024 * 1024;
+constexpr int takeSearchDepth = 4;
+constexpr double takeFallbackRate = 48000.0;
+constexpr juce::uint32 importedMarkerColour = 0xffffc94d;
+
+juce::int64 samplesOf (double seconds, double rate)
+{
+    return (juce::int64) (seconds * rate);
+}
+
+juce::String adrTitle()
+{
+    return TRANS ("Importazione ZEV");
+}
+
+juce::String markerName (const AdrCue& cue)
+{
+    auto name = (cue.character + " " + cue.scene).trim();
+    if (name.isEmpty())
+        name = cue.dialogue.replaceCharacters ("\r\n", "  ").trim().substring (0, 60);
+    if (name.isEmpty())
+        name = "Cue " + juce::String (cue.number);
+    return name;
+}
+
+/** The summary line and the messages below it. */
+juce::String withMessages (juce::String text, const juce::StringArray& messages)
+{
+    if (! messages.isEmpty())
+        text << "\n\n" << messages.joinIntoString ("\n");
+    return text;
+}
+
+juce::File desktop()
+{
+    return juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
+}
+
+/** The session file's name, or "ZEV" while the session has no file. */
+juce::String defaultBase (const Project& project)
+{
+    return project.currentFile == juce::File() ? juce::String ("ZEV") : project.currentFile.getFileNameWithoutExtension();
+}
+
+dialogs::FileRequest saveRequest (const juce::String& title, const juce::String& fileName, const juce::String& extension)
+{
+    dialogs::FileRequest request;
+    request.title = title;
+    request.initial = desktop().getChildFile (fileName + "." + extension);
+    request.patterns = "*." + extension;
+    request.flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                    | juce::FileBrowserComponent::warnAboutOverwriting;
+    return request;
+}
+
+/** Writes text as UTF-8 without byte-order mark, every line ending as CR LF. */
+bool writeText (const juce::File& file, const juce::String& text)
+{
+    return file.replaceWithText (text, false, false, "\r\n");
+}
+} // namespace
+
+AdrActions::AdrActions (Project& p, AudioEngine& e, MainUi& u)
+    : openInBrowser ([] (const juce::File& file) { juce::URL (file).launchInDefaultBrowser(); }),
+      project (p), engine (e), ui (u)
+{
+}
+
+AdrActions::~AdrActions() = default;
+
+//==============================================================================
+void AdrActions::newCue()
+{
+    const auto rate = project.sampleRate;
+    AdrCue cue;
+    cue.character = TRANS ("Personaggio");
+    cue.status = CueStatus::ToRecord;
+
+    const auto loopStart = engine.transport.loopStart(), loopEnd = engine.transport.loopEnd();
+    if (loopStart < loopEnd)
+    {
+        cue.in = loopStart;
+        cue.out = loopEnd;
+    }
+    else
+    {
+        cue.in = currentPosition (engine);
+        cue.out = cue.in + samplesOf (4.0, rate);
+    }
+
+    project.currentCue = project.addCue (cue);
+    project.sendChangeMessage();
+    ui.showAdrWindow();
+}
+
+void AdrActions::goToCue (int cueId)
+{
+    const auto* cue = project.findCue (cueId);
+    if (cue == nullptr)
+        return;
+
+    project.currentCue = cueId;
+    project.sendChangeMessage();
+    if (engine.recording.isRecording())
+        return;
+
+    if (engine.listening.auditionedClip() != 0)
+    {
+        TransportController::endAudition (engine);
+        ui.auditionChanged();
+    }
+
+    const auto rate = project.sampleRate;
+    const auto start = cue->in - samplesOf (project.adrPreRoll, rate);
+    engine.transport.locate (std::max<juce::int64> (0, start));
+    ui.revealRange (start, cue->out + samplesOf (project.adrPostRoll, rate));
+    ui.repaintTimeline();
+}
+
+void AdrActions::stepCue (int step)
+{
+    const auto& cues = project.session.adrCues;
+    if (cues.empty())
+        return;
+    const auto current = std::find_if (cues.begin(), cues.end(), [this] (const AdrCue& c) { return c.id == project.currentCue; });
+    const int index = current != cues.end() ? (int) (current - cues.begin()) : -1;
+    goToCue (cues[(size_t) juce::jlimit (0, (int) cues.size() - 1, index + step)].id);
+}
+
+//==============================================================================
+void AdrActions::inform (const juce::String& text)
+{
+    ui.tell (juce::MessageBoxIconType::InfoIcon, adrTitle(), text, true);
+}
+
+void AdrActions::importAdrFile (const juce::File& file)
+{
+    if (file.getSize() > largestCueList)
+    {
+        ui.warn (TRANS ("Questo file e' troppo grande per essere un elenco di cue (oltre 64 MB): non l'ho letto.")
+                 + "\n\n" + file.getFullPathName());
+        return;
+    }
+
+    auto result = adr::parseCueList (file.loadFileAsString());
+    if (result.rows.empty())
+    {
+        ui.warn (TRANS ("Non ho trovato cue in questo file.\n\nFormati letti: testo Session Info di Pro Tools (elenco marker), EDL CMX3600 con locatori o commenti (anche Nuendo), tabelle CSV/TSV con una colonna di timecode (Nuendo, Fairlight, Resolve, report ZEV) e sottotitoli SRT / WebVTT."));
+        return;
+    }
+
+    auto callback = [weak = Weak (this), result, folder = file.getParentDirectory()] (const AdrImportDialog::Values& values) {
+        if (weak != nullptr)
+            weak->applyCueImport (result, folder, values);
+    };
+
+    auto dialog = std::make_unique<AdrImportDialog> (project, std::move (result), std::move (callback));
+    dialog->setSize (560, 536);
+    ui.launchDialog (std::move (dialog), TRANS ("Importa cue ZEV"));
+}
+
+void AdrActions::applyCueImport (const adr::ImportResult& result, const juce::File& folder, const AdrImportDialog::Values& values)
+{
+    project.tcFormat = values.tcFormat;
+    project.tcStart = values.sessionStart;
+
+    juce::StringArray messages;
+    auto cues = adr::toCues (result, project, project.session.sampleRate, values.defaultSeconds, messages);
+
+    if (values.importMarkers)
+    {
+        // One undo step for the whole list, however long.
+        std::vector<std::pair<juce::int64, juce::String>> markers;
+        for (auto& cue : cues)
+            markers.emplace_back (cue.in, markerName (cue));
+        project.addMarkers (markers, juce::Colour (importedMarkerColour));
+    }
+
+    if (! values.importCues)
+    {
+        inform (withMessages (TRANS ("Importati ") + juce::String ((int) cues.size()) + TRANS (" marker."), messages));
+        return;
+    }
+
+    if (values.makeCharacterTracks)
+        if (const int made = project.addCharacterTracks (cues); made > 0)
+            messages.add (juce::String (made) + TRANS (" tracce Dialoghi create (una per personaggio)."));
+
+    // A list whose rows all failed replaces nothing.
+    if (! cues.empty())
+        project.setCues (cues, values.replace);
+
+    if (! project.session.adrCues.empty())
+    {
+        project.currentCue = project.session.adrCues.front().id;
+        project.sendChangeMessage();
+    }
+
+    ui.showAdrWindow();
+    const auto summary = withMessages (TRANS ("Importati ") + juce::String ((int) cues.size()) + TRANS (" cue."), messages);
+    importTakesFrom (folder, true, summary);
+}
+
+void AdrActions::importTakesFrom (const juce::File& folder, bool afterCueImport, const juce::String& message)
+{
+    int merged = 0;
+    auto found = takes::scanFolder (project.formatManager, folder, merged, takeSearchDepth);
+    const int withCue = takes::countWithCue (project, found);
+
+    if (withCue == 0)
+    {
+        if (! afterCueImport)
+            inform (TRANS ("Non ho trovato take registrate per i cue della sessione in ") + folder.getFullPathName()
+                    + TRANS (".\n\nCerco file audio con il numero del cue nel nome, per esempio Cue012_Marco_Take2_BEST.wav o 12_Marco_T2.wav."));
+        else if (message.isNotEmpty())
+            inform (message);
+        return;
+    }
+
+    if (! afterCueImport)
+    {
+        runTakeImport (found, merged, message);
+        return;
+    }
+
+    dialogs::Question question;
+    question.title = adrTitle();
+    question.message = (message.isNotEmpty() ? message + "\n\n" : juce::String()) + TRANS ("Ho trovato ") + juce::String (withCue)
+                       + TRANS (" take registrate per questi cue in ") + folder.getFileName() + TRANS (". Le importo?");
+    question.buttons = { TRANS ("Importa le take"), TRANS ("No") };
+
+    ui.ask (question, [weak = Weak (this), found = std::move (found), merged, message] (int answer) {
+        if (weak != nullptr && answer == 0)
+            weak->runTakeImport (found, merged, message);
+    }, true);
+}
+
+void AdrActions::runTakeImport (const std::vector<takes::FoundFile>& found, int merged, const juce::String& message)
+{
+    auto plan = std::make_shared<takes::Plan> (takes::makePlan (project, found, takeFallbackRate));
+
+    project.importTakes (plan->files, [weak = Weak (this), plan, merged, message] (juce::StringArray errors, int imported) {
+        if (weak == nullptr)
+            return;
+
+        juce::String report;
+        if (message.isNotEmpty())
+            report << message << "\n\n";
+        report << imported << TRANS (" take importate su ") << plan->cueCount
+               << TRANS (" cue. Le take indicate come BEST sono quelle attive.");
+        if (merged > 0)
+            report << "\n" << merged << TRANS (" file uguali in altre cartelle sono stati ignorati.");
+        for (auto& line : plan->messages)
+            report << "\n" << line;
+        for (auto& line : errors)
+            report << "\n" << line;
+
+        weak->ui.showAdrWindow();
+        weak->inform (report);
+    });
+}
+
+//==============================================================================
+void AdrActions::saveTextAs (const juce::String& title, const juce::String& fileName, const juce::String& extension,
+                             std::function<bool (const juce::File&)> write)
+{
+    ui.chooseFiles (saveRequest (title, fileName, extension), [weak = Weak (this), extension, write] (const juce::Array<juce::File>& chosen) {
+        if (weak == nullptr || chosen.isEmpty() || chosen.getFirst() == juce::File())
+            return;
+        if (! write (chosen.getFirst().withFileExtension (extension)))
+            weak->ui.warn (TRANS ("Impossibile scrivere il file."));
+    });
+}
+
+void AdrActions::exportAdrCsv()
+{
+    saveTextAs (TRANS ("Esporta cue sheet ZEV"), defaultBase (project) + "_cue_sheet", "csv",
+                [this] (const juce::File& file) { return writeText (file, cueSheetCsv (project)); });
+}
+
+void AdrActions::exportAdrProTools()
+{
+    saveTextAs (TRANS ("Esporta cue come testo Pro Tools"), defaultBase (project) + "_ADR_markers", "txt",
+                [this] (const juce::File& file) {
+                    const auto& current = project.currentFile;
+                    const auto name = current == juce::File() ? TRANS ("Sessione") : current.getFileNameWithoutExtension();
+                    return writeText (file, proToolsMarkerText (project, name));
+                });
+}
+
+void AdrActions::exportCueSheet()
+{
+    const auto base = defaultBase (project);
+    saveTextAs (TRANS ("Salva il foglio cue (si apre nel browser: stampa o salva come PDF)"), base + "_foglio_cue", "html",
+                [this, base] (const juce::File& file) {
+                    if (! writeText (file, cueSheetHtml (project, TRANS ("Foglio cue - ") + base)))
+                        return false;
+                    openInBrowser (file);
+                    return true;
+                });
+}
+
+void AdrActions::exportAdrBwf()
+{
+    dialogs::FileRequest request;
+    request.title = TRANS ("Cartella di destinazione dei take ZEV");
+    request.initial = desktop();
+    request.flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories;
+
+    ui.chooseFiles (request, [weak = Weak (this)] (const juce::Array<juce::File>& chosen) {
+        if (weak == nullptr || chosen.isEmpty() || chosen.getFirst() == juce::File())
+            return;
+
+        const auto folder = chosen.getFirst();
+        juce::StringArray errors;
+        const int written = exportAdrTakes (weak->project, folder, errors);
+
+        juce::String text;
+        if (written > 0)
+            text << TRANS ("Esportati ") << written << TRANS (" file BWF (24 bit) in ") << folder.getFullPathName()
+                 << TRANS (".\n\nOgni file porta il timecode della posizione sulla timeline: in Pro Tools si importano con Spot e ")
+                 << "\"Timecode\"" << TRANS (" oppure ") << "\"Original Time Stamp\".";
+        else
+            text << TRANS ("Nessun take attivo da esportare.");
+        if (! errors.isEmpty())
+            text << "\n\n" << errors.joinIntoString ("\n");
+
+        weak->ui.tell (juce::MessageBoxIconType::InfoIcon, TRANS ("Esporta take ZEV"), text, true);
+    });
+}
+
+} // namespace vesk

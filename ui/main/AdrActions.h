@@ -1,0 +1,66 @@
+#pragma once
+
+#include "adr/TakeImport.h"
+#include "ui/adr/AdrImportDialog.h"
+
+#include <functional>
+#include <vector>
+
+namespace vesk
+{
+
+class AudioEngine;
+class MainUi;
+class Project;
+
+/** The ZEV actions of the main window: a new cue, going to a cue and stepping through
+    the cue list, the cue-list import with its dialog and the take files found beside the
+    list, the import of take files from a folder, and the ZEV exports (cue sheet CSV, Pro
+    Tools marker text, the active takes as BWF, the printable cue sheet). Each export asks
+    for its file or folder first. Message thread. */
+class AdrActions
+{
+public:
+    AdrActions (Project& project, AudioEngine& engine, MainUi& ui);
+    ~AdrActions();
+
+    /** A cue over the stored loop range, else 4 s from the play position; then the ZEV window. */
+    void newCue();
+    /** Makes the cue current and moves the playhead to its pre-roll start (ending an
+        audition; nothing more while recording). */
+    void goToCue (int cueId);
+    /** Goes to the neighbour step places from the current cue, clamped to the list. */
+    void stepCue (int step);
+
+    /** Reads a cue list, asks how to import it and places its cues and markers; then
+        offers the take files found beside it. */
+    void importAdrFile (const juce::File& file);
+    /** Imports the take files of folder whose names carry the number of a session cue;
+        after a cue import it asks first and puts message before its report. */
+    void importTakesFrom (const juce::File& folder, bool afterCueImport, const juce::String& message);
+
+    void exportAdrCsv();
+    void exportAdrProTools();
+    void exportAdrBwf();
+    /** The printable cue sheet, opened in the browser once written. */
+    void exportCueSheet();
+
+    /** Opens a written page in the system's browser; tests put their own. */
+    std::function<void (const juce::File&)> openInBrowser;
+
+private:
+    void applyCueImport (const adr::ImportResult& result, const juce::File& folder, const AdrImportDialog::Values& values);
+    void runTakeImport (const std::vector<takes::FoundFile>& found, int merged, const juce::String& message);
+    void inform (const juce::String& text);
+    void saveTextAs (const juce::String& title, const juce::String& fileName, const juce::String& extension,
+                     std::function<bool (const juce::File&)> write);
+
+    Project& project;
+    AudioEngine& engine;
+    MainUi& ui;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (AdrActions)
+    JUCE_DECLARE_NON_COPYABLE (AdrActions)
+};
+
+} // namespace vesk

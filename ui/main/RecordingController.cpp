@@ -1,0 +1,322 @@
+#include "ui/main/RecordingController.h"
+
+#include "engine/AudioEngine.h"
+#include "engine/BeepPositions.h"
+#include "media/ConvertRecordingRate.h"
+#include "model/Project.h"
+#include "model/TakeFileName.h"
+#include "ui/main/MainUi.h"
+#include "ui/main/TransportController.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace vesk
+{
+
+namespace
+{
+juce::String inputWarning()
+{
+    return TRANS ("Non riesco ad aprire un ingresso audio.\n\nControlla che il microfono sia consentito in Impostazioni > Privacy > Microfono, e scegli l'ingresso in File > Impostazioni audio.");
+}
+
+juce::int64 secondsToSamples (double seconds, double rate)
+{
+    return (juce::int64) (seconds * rate);
+}
+
+juce::String timeStamp()
+{
+    return juce::Time::getCurrentTime().formatted ("%Y%m%d-%H%M%S");
+}
+
+void placeBeeps (AudioEngine& engine, const std::vector<juce::int64>& positions)
+{
+    engine.cue.setBeeps (positions.data(), (int) positions.size());
+}
+} // namespace
+
+/** What the conversion job hands back to the message thread. */
+struct RecordingController::Converted
+{
+    std::vector<Project::RecItem> items;
+    juce::uint64 generation = 0;
+    int droppedWrites = 0;
+    int failedConversions = 0;
+    std::function<void()> afterTakes;
+};
+
+RecordingController::RecordingController (Project& p, AudioEngine& e, MainUi& u)
+    : project (p), engine (e), ui (u)
+{
+}
+
+RecordingController::~RecordingController()
+{
+    // A conversion under way ends with its file whole; one still queued never starts.
+    jobs.removeAllJobs (false, -1);
+}
+
+//==============================================================================
+void RecordingController::recordCue (int cueId)
+{
+    if (engine.recording.isRecording())
+        return;
+    if (engine.listening.auditionedClip() != 0)
+        TransportController::endAudition (engine);
+
+    const auto* cue = project.findCue (cueId);
+    if (cue == nullptr)
+    {
+        ui.warn (TRANS ("Seleziona un cue nell'elenco ZEV."));
+        return;
+    }
+
+    int targetId = -1;
+    if (project.findTrack (project.adrTargetTrack) != nullptr)
+        targetId = project.adrTargetTrack;
+    else if (const int byCharacter = project.trackForCharacter (*cue); byCharacter >= 0)
+        targetId = byCharacter;
+    else
+        targetId = project.currentTrack;
+
+    const auto* target = project.findTrack (targetId);
+    if (target == nullptr)
+    {
+        ui.warn (TRANS ("Crea o seleziona la traccia su cui registrare l'ZEV."));
+        return;
+    }
+
+    if (! engine.ensureInputOpen())
+    {
+        ui.warn (inputWarning());
+        return;
+    }
+
+    for (auto& track : project.session.tracks)
+        track.live->armed = track.id == targetId;
+    project.markModified();
+
+    const double sr = project.sampleRate;
+    const auto preRollStart = juce::jmax ((juce::int64) 0, cue->in - secondsToSamples (project.adrPreRoll, sr));
+    const auto latency = engine.recordLatencySamples();
+    const auto beeps = beepPositions (cue->in, preRollStart, project.adrBeeps, sr);
+    ui.showVideoPane();
+
+    const std::vector<AudioEngine::RecordTarget> targets {
+        { targetId, takeRecordingFile (project, cue->number, target->name, timeStamp()), target->live->inputMode.load() }
+    };
+
+    engine.transport.locate (preRollStart);
+    if (const auto error = engine.startRecording (targets); error.isNotEmpty())
+    {
+        ui.warn (error);
+        return;
+    }
+
+    // The punch opens half a second before the cue; a cue closer than that to the start
+    // opens it at 0, so that the post-roll stays out of the take as it does elsewhere.
+    const auto halfSecond = secondsToSamples (0.5, sr);
+    engine.recording.setPunch (juce::jmax ((juce::int64) 0, cue->in - halfSecond), cue->out + latency + halfSecond);
+    placeBeeps (engine, beeps);
+    recordingCueId = cueId;
+    stopPoint = engine.recording.punchOut() + secondsToSamples (project.adrPostRoll, sr);
+    engine.listening.muteTakes (true);
+    project.currentCue = cueId;
+    ui.recordingChanged();
+    engine.transport.play();
+}
+
+void RecordingController::startRecording()
+{
+    if (engine.recording.isRecording())
+        return;
+
+    const auto& tracks = project.session.tracks;
+    if (std::none_of (tracks.begin(), tracks.end(), [] (const Track& t) { return t.live->armed.load(); }))
+        toggleArmCurrentTrack();
+
+    if (! engine.ensureInputOpen())
+    {
+        ui.warn (inputWarning());
+        return;
+    }
+
+    const auto stamp = timeStamp();
+    std::vector<AudioEngine::RecordTarget> targets;
+    for (const auto& track : project.session.tracks)
+        if (track.live->armed.load())
+            targets.push_back ({ track.id, takeRecordingFile (project, 0, track.name, stamp), track.live->inputMode.load() });
+
+    const double sr = project.sampleRate;
+    const auto pos = currentPosition (engine);
+    const auto head = juce::jmax ((juce::int64) 0, pos - secondsToSamples (project.adrPreRoll, sr));
+
+    if (project.recPreRoll && head < pos)
+    {
+        const auto beeps = beepPositions (pos, head, project.adrBeeps, sr);
+        ui.showVideoPane();
+        engine.transport.locate (head);
+        if (const auto error = engine.startRecording (targets); error.isNotEmpty())
+        {
+            engine.transport.locate (pos);
+            ui.warn (error);
+            return;
+        }
+        engine.recording.setPunch (pos, std::numeric_limits<juce::int64>::max());
+        placeBeeps (engine, beeps);
+        ui.showCountdown ((double) pos / sr, project.adrBeeps > 0 ? project.adrBeeps : 3);
+        engine.transport.play();
+        ui.recordingChanged();
+        return;
+    }
+
+    if (const auto error = engine.startRecording (targets); error.isNotEmpty())
+    {
+        ui.warn (error);
+        return;
+    }
+    engine.transport.play();
+    ui.recordingChanged();
+}
+
+void RecordingController::finishRecording (std::function<void()> afterTakes)
+{
+    engine.transport.stop();
+    engine.listening.muteTakes (false);
+    engine.recording.clearPunch();
+    engine.cue.clearBeeps();
+    ui.showCountdown (-1.0, 3);
+
+    const int dropped = engine.recording.droppedWrites();
+    auto takes = engine.stopRecording();
+
+    const int cueId = recordingCueId;
+    recordingCueId = 0;
+    ui.recordingChanged();
+
+    handOver (std::move (takes), cueId, dropped, std::move (afterTakes));
+}
+
+bool RecordingController::shouldEnd (juce::int64 position, bool playing) const
+{
+    const bool recording = engine.recording.isRecording();
+    return (recording && ! playing) || (recordingCueId != 0 && recording && position >= stopPoint);
+}
+
+//==============================================================================
+void RecordingController::toggleArmCurrentTrack()
+{
+    auto* track = project.findTrack (project.currentTrack);
+    if (track == nullptr)
+        return;
+    const bool armed = ! track->live->armed.load();
+    track->live->armed = armed;
+    if (armed)
+        engine.ensureInputOpen();
+    project.markModified();
+}
+
+void RecordingController::setInputMonitoring (bool on)
+{
+    for (auto& track : project.session.tracks)
+        if (track.live->armed.load())
+            track.live->monitor = on;
+    if (on)
+        engine.ensureInputOpen();
+    project.markModified();
+}
+
+//==============================================================================
+void RecordingController::handOver (std::vector<RecordedTake> takes, int cueId, int droppedWrites,
+                                    std::function<void()> afterTakes)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (takes.empty())
+    {
+        whenHandedOver (std::move (afterTakes));
+        return;
+    }
+
+    // The name is taken now: the cue may be gone by the time the takes are placed.
+    juce::String pattern;
+    if (const auto* cue = cueId != 0 ? project.findCue (cueId) : nullptr)
+        pattern = takeFileName (project.adrNaming, *cue, takeSessionName (project));
+
+    Converted result;
+    for (const auto& take : takes)
+        result.items.push_back ({ take.trackId, take.file, take.firstSample, take.latency, cueId, pattern });
+    result.generation = project.generation;
+    result.droppedWrites = droppedWrites;
+    result.afterTakes = std::move (afterTakes);
+
+    ++pendingHandOvers;
+    const int rate = engine.recording.rate();
+    const int bits = engine.recording.bits();
+    jobs.addJob ([result = std::move (result), rate, bits, owner = juce::WeakReference<RecordingController> (this)]() mutable {
+        if (rate > 0)
+            for (const auto& item : result.items)
+                if (! convertRecordingRate (item.file, (double) rate, bits))
+                    ++result.failedConversions;
+
+        juce::MessageManager::callAsync ([owner, result = std::move (result)]() mutable {
+            if (auto* controller = owner.get())
+                controller->place (std::move (result));
+        });
+    });
+}
+
+void RecordingController::place (Converted result)
+{
+    for (int i = 0; i < result.failedConversions; ++i)
+        ui.warn (TRANS ("Non sono riuscito a convertire la registrazione alla frequenza scelta: resta alla frequenza della scheda audio."));
+
+    auto finish = [this, dropped = result.droppedWrites, afterTakes = std::move (result.afterTakes)] (juce::StringArray errors) {
+        if (dropped > 0)
+            errors.add (TRANS ("Durante la registrazione sono stati persi alcuni blocchi audio: il disco o il computer non reggevano il ritmo."));
+        if (! errors.isEmpty())
+            ui.warn (errors.joinIntoString ("\n"));
+        if (afterTakes != nullptr)
+            afterTakes();
+        handOverDone();
+    };
+
+    // Recorded in a session that has since been replaced: placed nowhere, and said where.
+    if (project.generation != result.generation)
+    {
+        juce::StringArray errors;
+        for (const auto& item : result.items)
+            errors.add (TRANS ("La sessione e' cambiata durante il caricamento: il file resta in ") + item.file.getFullPathName());
+        finish (errors);
+        return;
+    }
+
+    project.addRecordings (std::move (result.items), [owner = juce::WeakReference<RecordingController> (this),
+                                                      finish = std::move (finish)] (juce::StringArray errors) {
+        if (owner != nullptr)
+            finish (errors);
+    });
+}
+
+void RecordingController::handOverDone()
+{
+    if (--pendingHandOvers > 0)
+        return;
+    auto ready = std::move (waiting);
+    waiting.clear();
+    for (auto& then : ready)
+        if (then != nullptr)
+            then();
+}
+
+void RecordingController::whenHandedOver (std::function<void()> then)
+{
+    if (pendingHandOvers > 0)
+        waiting.push_back (std::move (then));
+    else if (then != nullptr)
+        then();
+}
+
+} // namespace vesk

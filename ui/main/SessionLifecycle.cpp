@@ -1,0 +1,378 @@
+#include "ui/main/SessionLifecycle.h"
+
+#include "base/Settings.h"
+#include "engine/AudioEngine.h"
+#include "model/Project.h"
+#include "model/SessionTemplate.h"
+#include "ui/main/MainUi.h"
+#include "ui/main/RecordingController.h"
+
+#include <algorithm>
+
+namespace vesk
+{
+
+namespace
+{
+using Weak = juce::WeakReference<SessionLifecycle>;
+
+constexpr int maxRecentFiles = 10;
+
+dialogs::FileRequest saveRequest (const juce::File& initial)
+{
+    return { TRANS ("Salva sessione"), initial, "*.qly",
+             juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                 | juce::FileBrowserComponent::warnAboutOverwriting };
+}
+
+/** Stopped, with the play position going back to the start at the next block. */
+void stopAtStart (AudioEngine& engine)
+{
+    engine.transport.stop();
+    engine.transport.locate (0);
+}
+
+bool writeRecoveryText (const juce::File& file, const juce::String& text)
+{
+    return file.replaceWithText (text, false, false, "\r\n");
+}
+
+/** The instances other than this one that the marker names and that still run. */
+std::vector<int> otherRunningInstances (const juce::String& markerText)
+{
+    std::vector<int> others;
+    const int self = currentProcessId();
+    for (const int id : runningFlagProcesses (markerText))
+        if (id != self && processIsRunning (id) && std::find (others.begin(), others.end(), id) == others.end())
+            others.push_back (id);
+    return others;
+}
+} // namespace
+
+SessionLifecycle::SessionLifecycle (Project& p, AudioEngine& e, MainUi& u, RecordingController& r, bool forSnapshot)
+    : project (p), engine (e), ui (u), recording (r), snapshotOnly (forSnapshot)
+{
+}
+
+SessionLifecycle::~SessionLifecycle() = default;
+
+bool SessionLifecycle::sessionIsEmpty() const
+{
+    const auto& s = project.session;
+    for (const auto& track : s.tracks)
+        if (! track.clips.empty() || ! track.versions.empty())
+            return false;
+    return s.adrCues.empty() && s.markers.empty() && s.video == nullptr && project.notes.isEmpty();
+}
+
+//==============================================================================
+void SessionLifecycle::confirmDiscard (std::function<void()> then)
+{
+    Weak weak (this);
+
+    // The takes of a recording under way, or still being handed over, belong to this
+    // session: they are placed first, so that the question counts them and a save keeps them.
+    const auto askAgain = [weak, then]() mutable {
+        if (weak != nullptr)
+            weak->confirmDiscard (std::move (then));
+    };
+    if (engine.recording.isRecording())
+    {
+        recording.finishRecording (askAgain);
+        return;
+    }
+    if (recording.handingOver())
+    {
+        recording.whenHandedOver (askAgain);
+        return;
+    }
+
+    if (! project.modified || sessionIsEmpty())
+    {
+        then();
+        return;
+    }
+
+    dialogs::Question question;
+    question.icon = juce::MessageBoxIconType::QuestionIcon;
+    question.title = TRANS ("Modifiche non salvate");
+    question.message = TRANS ("Vuoi salvare le modifiche alla sessione?");
+    question.buttons = { TRANS ("Salva"), TRANS ("Non salvare"), TRANS ("Annulla") };
+
+    ui.ask (question, [weak, then = std::move (then)] (int answer) {
+        if (weak == nullptr)
+            return;
+        if (answer == 1)
+        {
+            then();
+            return;
+        }
+        if (answer != 0)
+            return;
+
+        auto& p = weak->project;
+        if (p.currentFile != juce::File())
+        {
+            p.saveToFolder (p.currentFile.getParentDirectory(), [weak, then] (juce::String error) {
+                if (weak == nullptr)
+                    return;
+                if (error.isNotEmpty())
+                    weak->ui.warn (error);
+                else
+                    then();
+            }, p.currentFile.getFileNameWithoutExtension());
+            return;
+        }
+
+        weak->ui.chooseFiles (saveRequest ({}), [weak, then] (const juce::Array<juce::File>& files) {
+            if (weak != nullptr && ! files.isEmpty())
+                weak->saveUnder (files.getFirst(), [then] (const juce::File&) { then(); });
+        });
+    });
+}
+
+void SessionLifecycle::saveUnder (const juce::File& chosen, std::function<void (const juce::File&)> saved)
+{
+    // A file chosen inside a folder of its own name is saved there; anywhere else the
+    // session gets a new folder of that name.
+    const auto name = chosen.getFileNameWithoutExtension();
+    auto folder = chosen.getParentDirectory();
+    if (folder.getFileName() != name)
+        folder = folder.getChildFile (name);
+
+    project.saveToFolder (folder, [weak = Weak (this), folder, name, saved = std::move (saved)] (juce::String error) {
+        if (weak == nullptr)
+            return;
+        if (error.isNotEmpty())
+            weak->ui.warn (error);
+        else
+            saved (folder.getChildFile (name + ".qly"));
+    }, name);
+}
+
+void SessionLifecycle::requestQuit()
+{
+    confirmDiscard ([weak = Weak (this)] {
+        if (weak != nullptr && weak->quitApplication != nullptr)
+            weak->quitApplication();
+    });
+}
+
+void SessionLifecycle::newSession()
+{
+    confirmDiscard ([weak = Weak (this)] {
+        if (weak == nullptr)
+            return;
+        stopAtStart (weak->engine);
+        weak->project.newSession (false);
+        weak->ui.sessionReplaced();
+    });
+}
+
+void SessionLifecycle::newFromTemplate (int index)
+{
+    if (index < 0 || index >= (int) sessionTemplates().size())
+        return;
+
+    confirmDiscard ([weak = Weak (this), index] {
+        if (weak == nullptr)
+            return;
+        stopAtStart (weak->engine);
+        applySessionTemplate (weak->project, sessionTemplates()[(size_t) index]);
+        weak->ui.sessionReplaced();
+    });
+}
+
+//==============================================================================
+void SessionLifecycle::openSessionFile (const juce::File& file)
+{
+    stopAtStart (engine);
+    project.loadSession (file, [weak = Weak (this), file] (juce::String error) {
+        if (weak == nullptr)
+            return;
+        addRecentFile (file);
+        weak->ui.zoomToFit();
+        if (error.isNotEmpty())
+            weak->ui.warn (error);
+    }, 0);
+}
+
+void SessionLifecycle::openDialog()
+{
+    confirmDiscard ([weak = Weak (this)] {
+        if (weak == nullptr)
+            return;
+        const dialogs::FileRequest request { TRANS ("Apri sessione"), {}, "*.qly;*.qlyx",
+                                             juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles };
+        weak->ui.chooseFiles (request, [weak] (const juce::Array<juce::File>& files) {
+            if (weak != nullptr && ! files.isEmpty() && files.getFirst().existsAsFile())
+                weak->openSessionFile (files.getFirst());
+        });
+    });
+}
+
+void SessionLifecycle::openFile (const juce::File& file)
+{
+    if (! file.existsAsFile())
+    {
+        ui.warn (TRANS ("Il file non esiste piu': ") + file.getFullPathName());
+        return;
+    }
+
+    confirmDiscard ([weak = Weak (this), file] {
+        if (weak != nullptr)
+            weak->openSessionFile (file);
+    });
+}
+
+void SessionLifecycle::saveCurrent()
+{
+    const auto file = project.currentFile;
+    if (file == juce::File())
+    {
+        saveAs();
+        return;
+    }
+
+    project.saveToFolder (file.getParentDirectory(), [weak = Weak (this)] (juce::String error) {
+        if (weak != nullptr && error.isNotEmpty())
+            weak->ui.warn (error);
+    }, file.getFileNameWithoutExtension());
+}
+
+void SessionLifecycle::saveAs()
+{
+    ui.chooseFiles (saveRequest (project.currentFile), [weak = Weak (this)] (const juce::Array<juce::File>& files) {
+        if (weak == nullptr || files.isEmpty())
+            return;
+        weak->saveUnder (files.getFirst(), [weak] (const juce::File& saved) {
+            if (weak == nullptr)
+                return;
+            addRecentFile (saved);
+            weak->ui.tell (juce::MessageBoxIconType::InfoIcon, TRANS ("Sessione salvata"),
+                           TRANS ("Tutto salvato nella cartella:\n") + saved.getParentDirectory().getFullPathName());
+        });
+    });
+}
+
+void SessionLifecycle::addRecentFile (const juce::File& file)
+{
+    const auto path = file.getFullPathName();
+    auto lines = juce::StringArray::fromLines (settings::read (settings::recent));
+    lines.removeEmptyStrings();
+    lines.removeString (path);
+    lines.insert (0, path);
+    while (lines.size() > maxRecentFiles)
+        lines.remove (lines.size() - 1);
+    settings::write (settings::recent, lines.joinIntoString ("\n"));
+}
+
+//==============================================================================
+void SessionLifecycle::checkRecovery()
+{
+    if (snapshotOnly)
+        return;
+
+    const auto marker = runningFlagFile();
+    const bool endedUncleanly = marker.existsAsFile();
+    const bool offer = endedUncleanly && autosaveFile().existsAsFile();
+
+    // The instances named that still run keep their mark; the others ended without a clean
+    // exit, and with no running instance left their copy and note become this one's.
+    auto running = otherRunningInstances (endedUncleanly ? marker.loadFileAsString() : juce::String());
+    if (running.empty())
+    {
+        autosaveWritten = FileStamp::of (autosaveFile());
+        autosaveInfoWritten = FileStamp::of (autosaveInfoFile());
+    }
+
+    recoveryFolder().createDirectory();
+    running.push_back (currentProcessId());
+    writeRecoveryText (marker, runningFlagText (juce::Time::getCurrentTime(), running));
+
+    if (! offer)
+        return;
+
+    dialogs::Question question;
+    question.icon = juce::MessageBoxIconType::QuestionIcon;
+    question.title = TRANS ("Recupero della sessione");
+    question.message = TRANS ("Quillory non e' stato chiuso correttamente.\n\nVuoi ripristinare la copia di sicurezza del ")
+                       + recoveryTimeText (autosaveFile().getLastModificationTime()) + "?";
+    question.buttons = { TRANS ("Ripristina"), TRANS ("Ignora") };
+
+    ui.ask (question, [weak = Weak (this)] (int answer) {
+        if (weak != nullptr && answer == 0)
+            weak->restoreAutosave();
+    });
+}
+
+void SessionLifecycle::restoreAutosave()
+{
+    const auto copy = autosaveFile();
+    const auto path = autosaveInfoFile().loadFileAsString().trim();
+    const auto before = project.generation;
+
+    project.loadSession (copy, [weak = Weak (this), copy, path, before] (juce::String error) {
+        if (weak == nullptr)
+            return;
+
+        // A copy that did not load leaves the session as it was: naming it after the
+        // user's file would let the next "Salva" overwrite that file with it.
+        auto& p = weak->project;
+        const bool loaded = p.generation != before && p.currentFile == copy;
+        if (loaded)
+        {
+            p.currentFile = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+            p.sendChangeMessage();
+            p.modified = true;
+            p.sendChangeMessage();
+            weak->ui.zoomToFit();
+        }
+
+        if (loaded && p.hasMissingMedia())
+            weak->ui.warn (error + TRANS ("\n\nI clip restano nella sessione come OFFLINE (senza audio) e non vanno persi se salvi."));
+        else if (error.isNotEmpty())
+            weak->ui.warn (error);
+    }, 0);
+}
+
+void SessionLifecycle::autosave()
+{
+    if (snapshotOnly || ! project.modified || project.pendingJobs.load() > 0 || engine.recording.isRecording())
+        return;
+
+    juce::String error;
+    const auto copy = autosaveFile();
+    if (! project.saveCopy (copy, error))
+        return;
+    autosaveWritten = FileStamp::of (copy);
+
+    const auto info = autosaveInfoFile();
+    const auto path = project.currentFile == juce::File() ? juce::String() : project.currentFile.getFullPathName();
+    if (writeRecoveryText (info, path))
+        autosaveInfoWritten = FileStamp::of (info);
+}
+
+void SessionLifecycle::clearRecoveryFiles()
+{
+    if (snapshotOnly)
+        return;
+
+    // Another instance that still runs keeps the marker, with its own line only.
+    const auto marker = runningFlagFile();
+    if (marker.existsAsFile())
+    {
+        const auto others = otherRunningInstances (marker.loadFileAsString());
+        if (others.empty())
+            marker.deleteFile();
+        else
+            writeRecoveryText (marker, runningFlagText (juce::Time::getCurrentTime(), others));
+    }
+
+    if (autosaveWritten.matches (autosaveFile()))
+        autosaveFile().deleteFile();
+    if (autosaveInfoWritten.matches (autosaveInfoFile()))
+        autosaveInfoFile().deleteFile();
+}
+
+} // namespace vesk

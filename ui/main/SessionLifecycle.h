@@ -1,0 +1,89 @@
+#pragma once
+
+#include "ui/main/RecoveryFiles.h"
+
+#include <juce_events/juce_events.h>
+
+#include <functional>
+
+namespace vesk
+{
+
+class AudioEngine;
+class MainUi;
+class Project;
+class RecordingController;
+
+/** The session's life cycle in the main window: the question about unsaved changes, New,
+    Open, Save, Save As, a new session from a template, Quit and the recent list; and the
+    crash recovery: the mark of running instances, the two-minute copy of a modified
+    session, the offer to restore it after a run that did not end cleanly, and the clean
+    exit's deletion of what this instance wrote.
+
+    A recording under way ends and its takes are placed (a hand-over under way is waited
+    for) before the question about unsaved changes, so that it counts them and a save keeps
+    them. Every completion does nothing once the controller is gone. Message thread. */
+class SessionLifecycle
+{
+public:
+    /** With forSnapshot the recovery files are never touched: no copy is offered or
+        written, and nothing is deleted at the end. */
+    SessionLifecycle (Project& project, AudioEngine& engine, MainUi& ui, RecordingController& recording, bool forSnapshot);
+    ~SessionLifecycle();
+
+    /** Ends the program once saving is settled: the application's quit, unless a test
+        puts its own. */
+    std::function<void()> quitApplication = [] { juce::JUCEApplicationBase::quit(); };
+
+    /** Runs then at once when nothing would be lost, else after "Salva" (once saved) or
+        "Non salvare"; "Annulla", closing the box, a cancelled chooser or a failed save
+        drop it. */
+    void confirmDiscard (std::function<void()> then);
+    void requestQuit();
+    void newSession();
+    /** A new session from the template of that index, after the question about unsaved
+        changes; an index outside the list does nothing. */
+    void newFromTemplate (int index);
+    void openDialog();
+    /** Opens a session file after the question; a file that is gone is said so. */
+    void openFile (const juce::File& file);
+    void saveCurrent();
+    void saveAs();
+
+    /** Puts the session file first in the recent list of the settings (ten at most). */
+    static void addRecentFile (const juce::File& file);
+    /** No track holds a clip or a version, and no cue, marker, video or note. */
+    bool sessionIsEmpty() const;
+
+    //==============================================================================
+    /** Marks this instance as running and, when an earlier run ended without a clean exit
+        and left a copy, asks whether to restore it. */
+    void checkRecovery();
+    /** Copies a modified session to the recovery folder with the path of its file, unless
+        a project job is pending or a recording runs. */
+    void autosave();
+    /** Loads the copy as a modified session carrying the file it was copied from. */
+    void restoreAutosave();
+    /** The clean exit's share of the recovery files: this instance's mark, and the copy and
+        note as this instance left them. */
+    void clearRecoveryFiles();
+
+private:
+    void openSessionFile (const juce::File& file);
+    void saveUnder (const juce::File& chosen, std::function<void (const juce::File&)> saved);
+
+    Project& project;
+    AudioEngine& engine;
+    MainUi& ui;
+    RecordingController& recording;
+    const bool snapshotOnly;
+
+    /** The recovery files as this instance last wrote them or took them over from an
+        ended one; its clean exit deletes only those still unchanged. */
+    FileStamp autosaveWritten, autosaveInfoWritten;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (SessionLifecycle)
+    JUCE_DECLARE_NON_COPYABLE (SessionLifecycle)
+};
+
+} // namespace vesk

@@ -1,0 +1,171 @@
+#include "ui/main/ToolWindows.h"
+
+#include "model/Project.h"
+#include "ui/adr/CueMixPanel.h"
+#include "ui/adr/DirectorMixPanel.h"
+#include "ui/adr/ScriptComponent.h"
+#include "ui/look/Theme.h"
+#include "ui/look/ThemeEditor.h"
+
+namespace vesk
+{
+
+namespace
+{
+/** The notes editor: every change goes into the project's notes; leaving the editor marks
+    the session modified. */
+class NotesPad : public juce::Component
+{
+public:
+    explicit NotesPad (Project& p) : project (p)
+    {
+        editor.setMultiLine (true, true);
+        editor.setReturnKeyStartsNewLine (true);
+        editor.setFont (juce::Font (14.0f));
+        editor.setColour (juce::TextEditor::backgroundColourId, theme::colourTable.bg);
+        editor.setText (project.notes, false);
+        editor.onTextChange = [this] { project.notes = editor.getText(); };
+        editor.onFocusLost = [this] {
+            project.notes = editor.getText();
+            project.commitViewState();
+        };
+        addAndMakeVisible (editor);
+        setSize (520, 420);
+    }
+
+    void paint (juce::Graphics& g) override { g.fillAll (theme::colourTable.panel); }
+    void resized() override { editor.setBounds (getLocalBounds().reduced (8)); }
+
+private:
+    Project& project;
+    juce::TextEditor editor;
+};
+} // namespace
+
+ToolWindows::ToolWindows (Project& p, AudioEngine& e, juce::Component& main, juce::ApplicationCommandManager& c)
+    : project (p), engine (e), mainWindow (main), commands (c)
+{
+    const auto statusChanged = [this] { commands.commandStatusChanged(); };
+    for (auto* slot : { &script, &director, &cue, &notes })
+        slot->afterClose = statusChanged;
+
+    notes.closeButton = [this] {
+        project.commitViewState();
+        notes.close();
+    };
+
+    adr.beforeClose = [this] { panel = nullptr; };
+    adr.afterClose = statusChanged;
+}
+
+ToolWindows::~ToolWindows()
+{
+    closeAll();
+}
+
+void ToolWindows::closeAll()
+{
+    adr.destroy();
+    notes.destroy();
+    script.destroy();
+    director.destroy();
+    cue.destroy();
+    themeEditor.destroy();
+}
+
+BoothWindow& ToolWindows::open (ToolWindow<BoothWindow>& slot, const juce::String& title)
+{
+    return slot.hold (std::make_unique<BoothWindow> (title, nullptr));
+}
+
+void ToolWindows::showCentred (juce::DocumentWindow& window, int width, int height)
+{
+    window.centreAroundComponent (&mainWindow, width, height);
+    window.setVisible (true);
+    commands.commandStatusChanged();
+}
+
+//==============================================================================
+void ToolWindows::toggleScriptWindow()
+{
+    if (script.isOpen())
+        return script.close();
+
+    auto& window = open (script, TRANS ("Lettore copione - Quillory"));
+    window.setContentOwned (new ScriptComponent (project, engine), false);
+    window.setResizeLimits (480, 320, 4000, 3000);
+    window.addKeyListener (commands.getKeyMappings());
+    showCentred (window, 900, 520);
+}
+
+void ToolWindows::toggleDirectorWindow()
+{
+    if (director.isOpen())
+        return director.close();
+
+    auto& window = open (director, TRANS ("Mix del direttore - Quillory"));
+    auto panelOfMix = std::make_unique<DirectorMixPanel> (project, engine);
+    panelOfMix->setSize (520, 420);
+    window.setContentOwned (panelOfMix.release(), true);
+    window.setResizeLimits (360, 240, 1200, 2000);
+    window.addKeyListener (commands.getKeyMappings());
+    showCentred (window, 520, 420);
+}
+
+void ToolWindows::toggleCueWindow()
+{
+    if (cue.isOpen())
+        return cue.close();
+
+    auto& window = open (cue, TRANS ("Cuffie dell'attore - Quillory"));
+    window.setContentOwned (new CueMixPanel (engine), false);
+    window.setResizable (false, false);
+    showCentred (window, 520, 560);
+}
+
+void ToolWindows::toggleThemeEditor()
+{
+    if (themeEditor.toFront())
+        return;
+
+    auto& window = open (themeEditor, TRANS ("Colori del tema - Quillory"));
+    window.setContentOwned (new ThemeEditor(), false);
+    window.setResizable (false, false);
+    window.centreAroundComponent (&mainWindow, 440, 640);
+    window.setVisible (true);
+}
+
+void ToolWindows::toggleSessionNotes()
+{
+    if (notes.isOpen())
+        return notes.close();
+
+    auto& window = notes.hold (std::make_unique<BoothWindow> (TRANS ("Note di sessione"), nullptr,
+                                                              juce::DocumentWindow::closeButton, true));
+    window.setResizable (true, false);
+    window.setContentOwned (new NotesPad (project), true);
+    window.centreWithSize (520, 420);
+    window.setVisible (true);
+}
+
+//==============================================================================
+void ToolWindows::showAdrWindow (AdrPanel::Actions actions)
+{
+    if (adr.toFront())
+        return;
+
+    auto& window = adr.hold (std::make_unique<AdrWindow> (nullptr));
+    panel = new AdrPanel (project, std::move (actions));
+    window.setContentOwned (panel, false);
+    window.addKeyListener (commands.getKeyMappings());
+    window.centreAroundComponent (&mainWindow, 1060, 640);
+    window.setVisible (true);
+    commands.commandStatusChanged();
+}
+
+void ToolWindows::closeAdrWindow()
+{
+    adr.close();
+}
+
+} // namespace vesk
