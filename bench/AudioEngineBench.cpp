@@ -73,11 +73,8 @@ void runCallback (benchmark::State& state, int clips)
     test::SyntheticDevice device (rate, block, 0, 2);
     engine.audioDeviceAboutToStart (&device);
     engine.setSession (makeSession ((int) state.range (0), clips));
-    engine.stopCountdown = 0;
-    engine.playing = true;
-    engine.loopStart = 0;
-    engine.loopEnd = (juce::int64) rate * 60;
-    engine.loopOn = false;
+    engine.transport.play();
+    engine.transport.setLoop (0, (juce::int64) rate * 60, false);
 
     juce::AudioBuffer<float> out (2, block);
     juce::int64 played = 0;
@@ -88,7 +85,7 @@ void runCallback (benchmark::State& state, int clips)
         played += block;
         if (played >= (juce::int64) rate * 59)
         {
-            engine.pendingLocate = 0;
+            engine.transport.locate (0);
             played = 0;
         }
     }

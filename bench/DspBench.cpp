@@ -69,12 +69,13 @@ void stripEq (benchmark::State& state)
 {
     TrackLive live;
     live.applyRolePreset (1); // high-pass, two peaks and a shelf: all four bands active
+    TrackEq::State eq;
     Feed feed;
 
     for (auto _ : state)
     {
         feed.next();
-        live.eq.process (feed.work.getWritePointer (0), feed.work.getWritePointer (1), block, rate);
+        live.eq.process (eq, feed.work.getWritePointer (0), feed.work.getWritePointer (1), block, rate);
         benchmark::DoNotOptimize (feed.work.getReadPointer (0));
     }
     perSample (state);
@@ -84,13 +85,14 @@ void stripCompressor (benchmark::State& state)
 {
     TrackLive live;
     live.applyRolePreset (1);
+    float envelope = 0.0f;
     Feed feed;
 
     for (auto _ : state)
     {
         feed.next();
         processCompressor (live.comp, feed.work.getWritePointer (0), feed.work.getWritePointer (1), block, rate,
-                           live.compEnvelope, live.compGainReduction);
+                           envelope, live.meters.compGainReduction);
         benchmark::DoNotOptimize (feed.work.getReadPointer (0));
     }
     perSample (state);

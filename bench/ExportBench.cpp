@@ -15,6 +15,7 @@
 #include "ProcessMemory.h"
 #include "dsp/LoudnessMeter.h"
 #include "engine/MasterStrip.h"
+#include "engine/RenderGraph.h"
 #include "engine/RenderState.h"
 #include "export/ConvertToTarget.h"
 #include "export/ExportEngine.h"
@@ -156,6 +157,10 @@ bool onePassPackage (const Session& session, const ExportOptions& options, const
             return false;
     }
 
+    const auto graph = RenderGraph::offline (copy, rate, error);
+    if (graph == nullptr)
+        return false;
+
     RenderState state;
     auto master = std::make_unique<MasterStripState>();
     master->limiter.prepare (rate);
@@ -165,13 +170,13 @@ bool onePassPackage (const Session& session, const ExportOptions& options, const
 
     // The stems come before the master strip, whose latency only the MIX has.
     juce::AudioBuffer<float> block (2, RenderState::maxPiece);
-    const juce::int64 stemLatency = copy.latencySamples();
-    const juce::int64 latency = stemLatency + masterLatency (*copy.master, rate, false);
+    const juce::int64 stemLatency = graph->latencySamples();
+    const juce::int64 latency = stemLatency + graph->masterLatency (rate, false);
     const juce::int64 total = length + latency;
     for (juce::int64 o = 0; o < total; o += RenderState::maxPiece)
     {
         const int n = (int) std::min<juce::int64> (RenderState::maxPiece, total - o);
-        state.render (copy, o, block, 0, n);
+        state.render (*graph, o, block, 0, n);
         const int stemSkip = (int) std::clamp<juce::int64> (stemLatency - o, 0, n);
         const int stemCount = (int) std::clamp<juce::int64> (stemLatency + length - o, 0, n) - stemSkip;
         for (size_t r = 0; r < 3; ++r)
@@ -180,7 +185,7 @@ bool onePassPackage (const Session& session, const ExportOptions& options, const
 
         const int skip = (int) std::clamp<juce::int64> (latency - o, 0, n);
 
-        renderMasterStrip (*master, *copy.master, block, n);
+        renderMasterStrip (*master, graph->master(), block, n);
         if (skip < n)
         {
             for (int ch = 0; ch < 2; ++ch)

@@ -35,9 +35,36 @@ std::shared_ptr<Asset> speechLike()
     return asset;
 }
 
+// Makes the freeze's own instance of the tests' plug-in from the build tree, where the
+// host's maker, which loads installed plug-ins only, would not look.
+class BuildTreeMaker : public InsertMaker
+{
+public:
+    std::unique_ptr<juce::AudioProcessor> make (const juce::PluginDescription& description, const juce::String& state,
+                                                double rate, int blockSize, bool nonRealtime,
+                                                juce::String& error) const override
+    {
+        juce::VST3PluginFormat format;
+        auto instance = format.createInstanceFromDescription (description, rate, blockSize, error);
+        if (instance == nullptr)
+            return nullptr;
+        instance->setNonRealtime (nonRealtime);
+        if ((error = PluginHost::prepareStereo (*instance, rate, blockSize)).isNotEmpty())
+            return nullptr;
+        juce::MemoryBlock bytes;
+        if (bytes.fromBase64Encoding (state))
+            instance->setStateInformation (bytes.getData(), (int) bytes.getSize());
+        return instance;
+    }
+
+    bool needsMessageThread (const juce::PluginDescription&) const override { return true; }
+};
+
 // The tests' plug-in as an insert slot, or null when it is not built.
 std::shared_ptr<InsertSlot> testPlugin (PluginHost& host, juce::String& error)
 {
+    static const BuildTreeMaker maker;
+
 #ifdef QUILLORY_TEST_PLUGIN_BUNDLE
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> types;
@@ -56,6 +83,7 @@ std::shared_ptr<InsertSlot> testPlugin (PluginHost& host, juce::String& error)
     slot->description = *types[0];
     slot->name = types[0]->name;
     slot->processor = std::move (instance);
+    slot->maker = &maker;
     slot->ready = true;
     return slot;
 #else

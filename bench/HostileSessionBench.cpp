@@ -1,8 +1,9 @@
-// Reading session files made to hurt: 10,000 empty tracks in 30 kB (goal: well within
-// 5 s and 500 MB, render memory for none of them), and a million nested brackets hidden
+// Reading session files made to hurt: 10,000 empty tracks in 30 kB, published as the engine
+// publishes them (goal: well within 5 s and 500 MB, render memory for none of them), and a million nested brackets hidden
 // behind a '-' (refused by the guarded parse before JUCE's parser recurses).
 
 #include "bench/ProcessMemory.h"
+#include "engine/RenderGraph.h"
 #include "model/Project.h"
 #include "model/SessionJson.h"
 #include "model/SessionReader.h"
@@ -29,8 +30,8 @@ void sessionOfTenThousandEmptyTracks (benchmark::State& state)
         if (result.session->tracks.size() != 10000)
             state.SkipWithError ("not 10,000 tracks");
         auto published = std::make_shared<Session> (*result.session);
-        published->prepareRenderMemory();
-        benchmark::DoNotOptimize (published.get());
+        const auto graph = RenderGraph::live (*published, nullptr);
+        benchmark::DoNotOptimize (graph.get());
     }
 
     state.counters["peak_MB"] = (double) bench::processStatusKb ("VmHWM:") / 1024.0;

@@ -48,7 +48,7 @@ void loudnessMeter600s (benchmark::State& state)
 
     for (auto _ : state)
     {
-        meter.resetRequested = true;
+        meter.requestReset();
         for (int b = 0; b < blocks; ++b)
         {
             const auto offset = (size_t) (b % (int) cycle) * blockFrames;

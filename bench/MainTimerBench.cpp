@@ -51,16 +51,16 @@ void mainTimerTickWhilePlaying (benchmark::State& state)
     setenv ("JACK_DEFAULT_SERVER", "quillory-bench-no-server", 1);
     MainComponent main;
     fillSession (main);
-    main.getEngine().playing = true;
+    main.getEngine().transport.play();
 
     juce::int64 pos = 0;
     for (auto _ : state)
     {
         pos += 1600;   // one tick of audio at 48 kHz
-        main.getEngine().pendingLocate = pos;
+        main.getEngine().transport.locate (pos);
         main.timerCallback();
     }
-    main.getEngine().playing = false;
+    main.getEngine().transport.stop();
     state.counters["cues"] = 2000;
     state.counters["tracks"] = 64;
 }
@@ -121,8 +121,8 @@ void handOverTake (benchmark::State& state, bool onTheMessageThread)
     MainComponent main;
     auto& project = main.getProject();
     auto& engine = main.getEngine();
-    engine.recordRate = 48000;
-    engine.recordBits = 24;
+    engine.recording.setRate (48000);
+    engine.recording.setBits (24);
     const int track = project.addTrack();
     const auto master = writeDeviceRateTake();
     const auto take = master.getSiblingFile ("quillory-bench-take.wav");

@@ -129,8 +129,8 @@ void mixerTickMoving (benchmark::State& state)
         for (size_t i = 0; i < strips.size(); ++i)
         {
             const float level = 0.3f + 0.25f * (float) std::sin (0.4 * ticks + 0.7 * (double) i);
-            strips[i]->peakL = level;
-            strips[i]->peakR = level * 0.8f;
+            strips[i]->meters.peakL = level;
+            strips[i]->meters.peakR = level * 0.8f;
         }
         painted += rig.tick();
         ++ticks;

@@ -34,7 +34,7 @@ void recording16Tracks (benchmark::State& state)
         juce::XmlElement saved ("DEVICESETUP");
         saved.setAttribute ("deviceType", "JACK");
         saved.setAttribute ("audioOutputDeviceName", "system");
-        if (! engine.initialise (&saved) || ! engine.ensureInputOpen() || engine.activeInputs.load() < tracks)
+        if (! engine.initialise (&saved) || ! engine.ensureInputOpen() || engine.activeInputs() < tracks)
         {
             state.SkipWithError ("the JACK device with 16 inputs did not open");
             return;
@@ -47,23 +47,21 @@ void recording16Tracks (benchmark::State& state)
             targets.push_back ({ t + 1, folder.getChildFile ("track" + juce::String (t + 1) + ".wav"), 10 + t });
 
         const auto length = (juce::int64) seconds * 48000;
-        engine.punchIn = 0;
-        engine.punchOut = length;
+        engine.recording.setPunch (0, length);
         const auto error = engine.startRecording (targets);
         if (error.isNotEmpty())
         {
             state.SkipWithError (error.toRawUTF8());
             return;
         }
-        engine.stopCountdown = 0;
-        engine.playing = true;
-        while (engine.playPosition.load() < length + 4096)
+               engine.transport.play();
+        while (engine.transport.playPosition() < length + 4096)
             juce::Thread::sleep (50);
-        engine.playing = false;
+        engine.transport.stop();
 
-        const int dropped = engine.droppedWrites.load();
-        const int lockedOut = engine.lockedOutBlocks.load();
-        const int highWater = engine.writerFifoHighWater.load();
+        const int dropped = engine.recording.droppedWrites();
+        const int lockedOut = engine.recording.lockedOutBlocks();
+        const int highWater = engine.recording.writerHighWater();
         const auto takes = engine.stopRecording();
         engine.shutdown();
 

@@ -16,6 +16,7 @@
 #include "engine/MasterStrip.h"
 #include "engine/Mixdown.h"
 #include "engine/OfflineRenderer.h"
+#include "engine/RenderGraph.h"
 #include "engine/RenderState.h"
 #include "model/Session.h"
 
@@ -64,6 +65,7 @@ void renderBlock (benchmark::State& state)
 {
     Session s;
     buildSession (s, (int) state.range (0));
+    const auto graph = RenderGraph::live (s, nullptr);
     RenderState render;
     MasterStripState master;
     master.limiter.prepare (rate);
@@ -73,8 +75,8 @@ void renderBlock (benchmark::State& state)
     juce::int64 position = 0;
     for (auto _ : state)
     {
-        render.render (s, position, out, 0, block);
-        renderMasterStrip (master, *s.master, out, block);
+        render.render (*graph, position, out, 0, block);
+        renderMasterStrip (master, graph->master(), out, block);
         benchmark::DoNotOptimize (out.getReadPointer (0));
         position = (position + block) % ((juce::int64) rate * seconds);
     }

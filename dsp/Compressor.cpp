@@ -10,11 +10,11 @@ namespace vesk
 {
 
 void processCompressor (const CompressorSettings& settings, float* left, float* right, int numSamples,
-                        double sampleRate, std::atomic<float>& envelope, std::atomic<float>& reductionMeter) noexcept
+                        double sampleRate, float& envelope, std::atomic<float>& reductionMeter) noexcept
 {
     if (! settings.on.load (std::memory_order_relaxed))
     {
-        envelope.store (0.0f);
+        envelope = 0.0f;
         return;
     }
 
@@ -33,7 +33,7 @@ void processCompressor (const CompressorSettings& settings, float* left, float* 
     const float attack = (float) std::exp (-1.0 / std::max (1.0, atkMs * 0.001 * sampleRate));
     const float releaseCoef = (float) std::exp (-1.0 / std::max (1.0, relMs * 0.001 * sampleRate));
 
-    float e = envelope.load (std::memory_order_relaxed);
+    float e = envelope;
     float lowest = std::numeric_limits<float>::max();
 
     // Three passes over chunks on the stack: the level and gain curves have no
@@ -74,7 +74,7 @@ void processCompressor (const CompressorSettings& settings, float* left, float* 
         }
     }
 
-    envelope.store (e);
+    envelope = e;
     raiseMeterTo (reductionMeter, -lowest);
 }
 

@@ -16,7 +16,7 @@ namespace Loudness
 
     One thread calls prepare, process and reset (the audio thread for the master meter,
     a job thread for an offline one). The readings are atomics that any thread may load;
-    other threads write only `speechOnly` and `resetRequested`. */
+    other threads only switch the speech gate and ask for a reset. */
 class Meter
 {
 public:
@@ -38,6 +38,14 @@ public:
     /** Samples per block (a tenth of the rate). */
     int getBlockLength() const noexcept { return blockLength; }
 
+    /** Dialogue-gated integrated loudness on or off. Any thread. */
+    void setSpeechOnly (bool on) noexcept { speechOnly = on; }
+    bool isSpeechOnly() const noexcept { return speechOnly.load(); }
+
+    /** Asks the processing thread to reset at its next block. Any thread. */
+    void requestReset() noexcept { resetRequested = true; }
+    bool isResetPending() const noexcept { return resetRequested.load(); }
+
     // Readings and controls shared with other threads.
     std::atomic<float> momentary { -100.0f };      // LUFS, -100 = no reading
     std::atomic<float> shortTerm { -100.0f };      // LUFS
@@ -45,10 +53,12 @@ public:
     std::atomic<float> loudnessRange { 0.0f };     // LU
     std::atomic<float> samplePeak { 0.0f };        // linear, held until reset
     std::atomic<float> truePeak { 0.0f };          // linear, held until reset
-    std::atomic<bool> speechOnly { false };        // dialogue-gated integrated loudness
     std::atomic<float> speechShare { 0.0f };       // share of counted blocks holding speech
 
 private:
+    std::atomic<bool> speechOnly { false };        // dialogue-gated integrated loudness
+    std::atomic<bool> resetRequested { false };    // set by any thread; applied by process
+
     static constexpr int ringSize = 30;
     static constexpr int histogramBins = 800;
 
@@ -88,9 +98,6 @@ private:
     int32_t blockSamples = 0;
     int32_t blockLength = 4800;
     double kSum = 0.0;
-
-public:
-    std::atomic<bool> resetRequested { false };    // set by any thread; applied by process
 };
 
 } // namespace Loudness

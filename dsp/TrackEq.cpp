@@ -134,7 +134,7 @@ void runFilters (TrackEq::BandState* const* chain, int count, float* left, float
 }
 } // namespace
 
-void TrackEq::process (float* left, float* right, int numSamples, double sampleRate) noexcept
+void TrackEq::process (State& states, float* left, float* right, int numSamples, double sampleRate) const noexcept
 {
     bool anyActive = false;
 
@@ -171,7 +171,7 @@ void TrackEq::process (float* left, float* right, int numSamples, double sampleR
 
         for (size_t b = 0; b < bands.size(); ++b)
         {
-            auto& band = bands[b];
+            const auto& band = bands[b];
             auto& s = states[b];
 
             const bool on = band.on.load (std::memory_order_relaxed);

@@ -6,8 +6,8 @@
 namespace vesk
 {
 
-/** The four-band EQ of a strip. Settings are atomics written by the message thread;
-    each band's design and filter state belongs to the audio thread alone. */
+/** The four-band EQ of a strip. Settings are atomics written by the message thread; each
+    band's design and filter state (State) belongs to the renderer that runs the EQ. */
 struct TrackEq
 {
     enum BandType
@@ -49,13 +49,15 @@ struct TrackEq
                                   Band (peak, 500.0f, 1.0f),
                                   Band (peak, 2500.0f, 1.0f),
                                   Band (highShelf, 8000.0f, 0.7f) } };
-    std::array<BandState, 4> states;
 
-    /** Filters a stereo block in place in sub-blocks of 64 samples; a band's changed
-        settings glide 30 % of the way per sub-block. A disabled or flat EQ leaves the
-        samples untouched and clears every band's state. Audio thread (or the thread of an
-        offline render that owns this strip); allocates nothing. */
-    void process (float* left, float* right, int numSamples, double sampleRate) noexcept;
+    /** What one renderer keeps of the EQ between blocks: the four bands' states. */
+    using State = std::array<BandState, 4>;
+
+    /** Filters a stereo block in place in sub-blocks of 64 samples with the renderer's
+        state; a band's changed settings glide 30 % of the way per sub-block. A disabled or
+        flat EQ leaves the samples untouched and clears every band's state. The thread of
+        the renderer that owns the state; allocates nothing. */
+    void process (State& states, float* left, float* right, int numSamples, double sampleRate) const noexcept;
 
     /** Response in dB of the whole EQ from the bands' settings (not the gliding values):
         0 while disabled. Any thread. */

@@ -1,5 +1,7 @@
 #include "engine/AudioEngine.h"
 
+#include "dsp/MeterAtomic.h"
+
 #include <cmath>
 
 namespace vesk
@@ -59,18 +61,22 @@ void AudioEngine::shutdown()
 void AudioEngine::setSession (std::shared_ptr<const Session> session)
 {
     // The end of the clips and cues is found here, once per snapshot, so that the audio
-    // thread's end-of-session rule does not scan every clip of every block; and the strips
-    // that can sound get their render memory, which the audio thread cannot make.
-    const auto clipEnd = session != nullptr ? contentEnd (*session) : 0;
+    // thread's end-of-session rule does not scan every clip of every block; and the graph
+    // is built here, with the render memory the audio thread cannot make.
+    Snapshot snapshot;
     if (session != nullptr)
-        session->prepareRenderMemory();
-    newest = session;
-    std::shared_ptr<const Session> released;
+    {
+        snapshot.clipEnd = contentEnd (*session);
+        snapshot.graph = RenderGraph::live (*session, newest.graph.get());
+        snapshot.session = std::move (session);
+    }
+    newest = snapshot;
+
+    Snapshot released;
     {
         const juce::SpinLock::ScopedLockType lock (snapshotLock);
         released = std::move (pending);
-        pending = std::move (session);
-        pendingClipEnd = clipEnd;
+        pending = std::move (snapshot);
         hasPending = true;
     }
     // `released` (never played, or swapped out by the audio thread) goes here.
@@ -92,10 +98,10 @@ bool AudioEngine::ensureInputOpen()
     JUCE_ASSERT_MESSAGE_THREAD
 
     // Tracks armed or monitored since the last publish are about to hear the input.
-    if (newest != nullptr)
-        newest->prepareRenderMemory();
+    if (newest.graph != nullptr)
+        newest.graph->prepareMemory();
 
-    if (activeInputs.load() > 0)
+    if (inputCount.load() > 0)
         return true;
 
     auto setup = deviceManager.getAudioDeviceSetup();
@@ -123,7 +129,7 @@ bool AudioEngine::ensureInputOpen()
     setup.inputChannels.setRange (0, 64, true);
 
     const auto error = deviceManager.setAudioDeviceSetup (setup, true);
-    return error.isEmpty() && deviceManager.getCurrentAudioDevice() != nullptr && activeInputs.load() > 0;
+    return error.isEmpty() && deviceManager.getCurrentAudioDevice() != nullptr && inputCount.load() > 0;
 }
 
 juce::String AudioEngine::closeInput()
@@ -167,10 +173,49 @@ int AudioEngine::copyLatestMaster (float* dest, int maxCount) const noexcept
 }
 
 //==============================================================================
+void AudioEngine::TestSeam::setPlayPosition (AudioEngine& engine, juce::int64 position) noexcept
+{
+    engine.transport.moveTo (position);
+}
+
+void AudioEngine::TestSeam::clearLocate (AudioEngine& engine) noexcept
+{
+    engine.transport.takeLocate();
+}
+
+void AudioEngine::TestSeam::setRecording (AudioEngine& engine, bool on, juce::int64 firstSample) noexcept
+{
+    engine.recording.firstRecorded = firstSample;
+    engine.recording.recording = on;
+}
+
+void AudioEngine::TestSeam::setActiveInputs (AudioEngine& engine, int count) noexcept
+{
+    engine.inputCount = count;
+}
+
+void AudioEngine::TestSeam::setOutputLatency (AudioEngine& engine, int samples) noexcept
+{
+    engine.latency = samples;
+}
+
+void AudioEngine::TestSeam::raiseInputPeaks (AudioEngine& engine, float left, float right) noexcept
+{
+    raiseMeterTo (engine.inputPeakL, left);
+    raiseMeterTo (engine.inputPeakR, right);
+}
+
+void AudioEngine::TestSeam::raiseCuePeaks (AudioEngine& engine, float left, float right) noexcept
+{
+    raiseMeterTo (engine.cue.peakL, left);
+    raiseMeterTo (engine.cue.peakR, right);
+}
+
+//==============================================================================
 void AudioEngine::audioDeviceAboutToStart (juce::AudioIODevice* device)
 {
     const double rate = device->getCurrentSampleRate();
-    sampleRate = rate;
+    deviceRate = rate;
 
     masterStrip.limiter.prepare (rate);
     masterStrip.limiter.reset();
@@ -181,8 +226,8 @@ void AudioEngine::audioDeviceAboutToStart (juce::AudioIODevice* device)
     transportGain = 0.0f;
     masterTail = 0;
 
-    activeInputs = device->getActiveInputChannels().countNumberOfSetBits();
-    numOutputs = device->getActiveOutputChannels().countNumberOfSetBits();
+    inputCount = device->getActiveInputChannels().countNumberOfSetBits();
+    outputCount = device->getActiveOutputChannels().countNumberOfSetBits();
 
     secondCard.setMainFormat (rate, device->getCurrentBufferSizeSamples());
 
@@ -192,7 +237,7 @@ void AudioEngine::audioDeviceAboutToStart (juce::AudioIODevice* device)
 void AudioEngine::handleAsyncUpdate()
 {
     if (onDeviceRate)
-        onDeviceRate (sampleRate.load());
+        onDeviceRate (deviceRate.load());
 }
 
 } // namespace vesk

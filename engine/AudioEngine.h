@@ -1,10 +1,15 @@
 #pragma once
 
 #include "dsp/LoudnessMeter.h"
+#include "engine/CueOutputs.h"
+#include "engine/Listening.h"
 #include "engine/MasterStrip.h"
 #include "engine/RecordedTake.h"
+#include "engine/RecordingControl.h"
+#include "engine/RenderGraph.h"
 #include "engine/RenderState.h"
 #include "engine/SecondCard.h"
+#include "engine/Transport.h"
 #include "model/Session.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -25,18 +30,19 @@ class RecordingFileWriter;
 /** The real-time heart of the program: owns the main audio device, renders the published
     session into it, keeps the transport and measures the master.
 
-    The transport has no methods: the message thread writes the atomics below and reads
-    `playPosition`, `playing` and `outputLatency`:
-    - play: 0 into `stopCountdown`, then true into `playing`;
-    - stop: false into `playing` (the output fades out over 256 samples);
-    - locate: a position (0 or more) into `pendingLocate`, applied at the next sub-block;
-    - loop: `loopStart` and `loopEnd` (start below end), then `loopOn`;
-    - timed stop: a sample count into `stopCountdown` after starting.
+    The message thread drives it through its control objects, each of which keeps its
+    atomics and the order of their writes: `transport` (play, stop, locate, loop, timed
+    stop), `recording` (punch range, format, readings; the targets and the takes pass
+    through startRecording and stopRecording), `cue` (the actor's headphones, beeps,
+    talkback) and `listening` (audition, A/B, takes muted, delay compensation). What the
+    engine reports (device rate, latency, inputs, peaks) is read through its methods;
+    nothing outside the engine writes its atomics.
 
     Threads: the callbacks run on the device thread; every other method on the message
-    thread. The audio thread never waits for a lock, never allocates (but for a snapshot
-    with more tracks than the render state reserves) and never drops the last reference
-    of a session: replaced snapshots are released by setSession on the message thread. */
+    thread unless its note says otherwise. The audio thread never waits for a lock, never
+    allocates (but for a snapshot with more tracks than the render state reserves) and
+    never drops the last reference of a session: replaced snapshots are released by
+    setSession on the message thread. */
 class AudioEngine : public juce::AudioIODeviceCallback,
                     private juce::AsyncUpdater
 {
@@ -50,34 +56,53 @@ public:
     //==============================================================================
     juce::AudioDeviceManager deviceManager;
 
-    std::atomic<bool> pdcEnabled { true };
+    Transport transport;
+    RecordingControl recording;
+    CueOutputs cue;
+    Listening listening;
     Loudness::Meter loudness;
-    std::atomic<int> recordBits { 24 };
-    std::atomic<int> recordRate { 48000 };
-    std::atomic<int> defaultInput { 0 };
     SecondCard secondCard;
-
-    /** Peaks of the first two device inputs since the last read (read with exchange 0). */
-    std::atomic<float> inputPeakL { 0.0f }, inputPeakR { 0.0f };
 
     /** Called on the message thread after every device start with the device's rate. */
     std::function<void (double)> onDeviceRate;
 
-    std::atomic<int> numOutputs { 2 };
+    //==============================================================================
+    // Settings and readings. Any thread.
 
-    /** Mono master, (left + right) x 0.5 per sample, as a ring of masterRingSize samples;
-        masterRingPos counts the samples written so far. Read with copyLatestMaster. */
+    /** The input choice of tracks whose own is negative (message thread). */
+    void setDefaultInput (int choice) noexcept { defaultChoice = choice; }
+    int defaultInput() const noexcept { return defaultChoice.load(); }
+
+    /** The rate of the open device. */
+    double sampleRate() const noexcept { return deviceRate.load(); }
+
+    /** Samples between the timeline position and the rendered output of the last played
+        block: the renderer's compensation latency and the master chain's. */
+    int outputLatency() const noexcept { return latency.load(); }
+
+    /** Active input and output channels of the open device. */
+    int activeInputs() const noexcept { return inputCount.load(); }
+    int numOutputs() const noexcept { return outputCount.load(); }
+
+    /** The peaks of the first two device inputs since the last call (left, right). */
+    std::pair<float, float> takeInputPeaks() noexcept { return { inputPeakL.exchange (0.0f), inputPeakR.exchange (0.0f) }; }
+
+    /** Mono master, (left + right) x 0.5 per sample, as a ring of masterRingSize samples.
+        Read with copyLatestMaster. */
     static constexpr int masterRingSize = 16384;
-    std::atomic<int> masterRingPos { 0 };
 
-    std::atomic<juce::int64> auditionClipId { 0 };
-    std::atomic<bool> abReference { false };
-    std::atomic<bool> takesMuted { false };
-    std::atomic<juce::int64> punchIn { -1 }, punchOut { -1 };
-    std::atomic<bool> recording { false };
-    std::atomic<juce::int64> firstRecordedSample { -1 };
-    std::atomic<int> activeInputs { 0 };
-    std::atomic<int> droppedWrites { 0 };
+    /** Stands in for the device thread in tests that drive the interface without a
+        running device: writes what only the engine writes. Never used by the program. */
+    struct TestSeam
+    {
+        static void setPlayPosition (AudioEngine& engine, juce::int64 position) noexcept;
+        static void clearLocate (AudioEngine& engine) noexcept;
+        static void setRecording (AudioEngine& engine, bool on, juce::int64 firstSample = -1) noexcept;
+        static void setActiveInputs (AudioEngine& engine, int count) noexcept;
+        static void setOutputLatency (AudioEngine& engine, int samples) noexcept;
+        static void raiseInputPeaks (AudioEngine& engine, float left, float right) noexcept;
+        static void raiseCuePeaks (AudioEngine& engine, float left, float right) noexcept;
+    };
 
     /** Input device to open on demand, and the one last closed for stalling. */
     juce::String preferredInput;
@@ -158,29 +183,8 @@ public:
     /** The waveforms of the running recording, for the timeline (message thread). */
     std::vector<std::shared_ptr<LivePeaks>> livePeaks;
 
-    /** Sub-blocks that found `streamLock` busy since the last start; they are written as
-        silence at the next sub-block so that the take keeps its place. */
-    std::atomic<int> lockedOutBlocks { 0 };
-
-    /** The largest number of samples waiting in any writer FIFO since the last start. */
-    std::atomic<int> writerFifoHighWater { 0 };
-
     //==============================================================================
-    // Actor headphones, beeps and talkback (AudioEngineCue.cpp)
-    std::atomic<bool> cueEnabled { false };
-    std::atomic<bool> cueSeparateMix { false };
-    std::atomic<int> cuePair { 1 };
-    std::atomic<float> cueLevelDb { 0.0f };
-    std::atomic<float> beepLevelDb { 0.0f };
-    std::atomic<float> talkbackDb { 0.0f };
-    std::atomic<float> duckDb { -12.0f };
-    std::atomic<int> talkbackInput { 0 };
-    std::atomic<bool> talkbackHeld { false };
-    std::atomic<float> cuePeakL { 0.0f }, cuePeakR { 0.0f };
-
-    static constexpr int maxBeeps = 8;
-    std::array<std::atomic<juce::int64>, maxBeeps> beeps {};
-    std::atomic<int> beepCount { 0 };
+    // Actor headphones, beeps and talkback (AudioEngineCue.cpp); set through `cue`.
 
     /** Checks that the main device has output pair p (outputs 2p and 2p + 1) and enables
         outputs 0 to 2p + 1. Empty on success. Message thread. */
@@ -189,17 +193,6 @@ public:
     /** The headphone stage of one sub-block: talkback, second card, meters. Audio thread,
         right after renderBlock. */
     void renderCueOutputs (int n, const float* const* inputs, int numInputs, int offset) noexcept;
-
-    //==============================================================================
-    // Transport
-    std::atomic<bool> playing { false };
-    std::atomic<int> stopCountdown { 0 };
-    std::atomic<juce::int64> playPosition { 0 };
-    std::atomic<juce::int64> pendingLocate { -1 };
-    std::atomic<bool> loopOn { false };
-    std::atomic<juce::int64> loopStart { 0 }, loopEnd { 0 };
-    std::atomic<double> sampleRate { 48000.0 };
-    std::atomic<int> outputLatency { 0 };
 
     //==============================================================================
     /** Opens the main device output-only from a saved device state (or null), preferring
@@ -211,10 +204,10 @@ public:
         main device. A second call is harmless. */
     void shutdown();
 
-    /** Publishes a snapshot; the audio thread takes it at its next block. The strips of
-        the snapshot that can sound get their render memory here first
-        (Session::prepareRenderMemory). The snapshot it replaces in the exchange is released
-        here. */
+    /** Publishes a snapshot; the audio thread takes it at its next block. Its graph is
+        built here (RenderGraph::live): the strips that stay keep their processors (state,
+        memory, plug-in instances), new strips get new ones, the strips that can sound get
+        their render memory. The snapshot it replaces in the exchange is released here. */
     void setSession (std::shared_ptr<const Session> session);
 
     /** Opens an input on the main device when none is active; true when input channels
@@ -263,19 +256,26 @@ private:
     void addBeeps (juce::int64 position, int n) noexcept;
     void routeCueOutputs (float* const* outputs, int numOutputChannels, int offset, int n) noexcept;
 
-    // Snapshot exchange: pending/hasPending (and the clip end computed with each snapshot)
-    // are guarded by snapshotLock; the audio thread only tries it.
+    // A published session with the graph the engine renders it through, and the clip end
+    // found once for it.
+    struct Snapshot
+    {
+        std::shared_ptr<const Session> session;
+        std::shared_ptr<RenderGraph> graph;
+        juce::int64 clipEnd = 0;
+    };
+
+    // Snapshot exchange: pending/hasPending are guarded by snapshotLock; the audio thread
+    // only tries it.
     juce::SpinLock snapshotLock;
-    std::shared_ptr<const Session> pending;
-    juce::int64 pendingClipEnd = 0;
+    Snapshot pending;
     bool hasPending = false;
 
     // The newest snapshot given to setSession. Message thread only.
-    std::shared_ptr<const Session> newest;
+    Snapshot newest;
 
     // Audio thread only.
-    std::shared_ptr<const Session> current;
-    juce::int64 currentClipEnd = 0;
+    Snapshot current;
     RenderState renderState;
     juce::AudioBuffer<float> master { 2, RenderState::maxPiece };
     MasterStripState masterStrip;
@@ -298,8 +298,17 @@ private:
     std::vector<float> talkbackScratch = std::vector<float> ((size_t) RenderState::maxPiece, 0.0f);
     bool cueFilled = false;
 
-    // Written by the audio thread, read by any thread.
+    // Written by the device thread, read by any thread.
+    std::atomic<double> deviceRate { 48000.0 };
+    std::atomic<int> latency { 0 };
+    std::atomic<int> inputCount { 0 };
+    std::atomic<int> outputCount { 2 };
+    std::atomic<float> inputPeakL { 0.0f }, inputPeakR { 0.0f };
     std::unique_ptr<std::atomic<float>[]> masterRing;
+    std::atomic<int> masterRingPos { 0 };   // samples written so far
+
+    // Written by the message thread, read by the audio thread.
+    std::atomic<int> defaultChoice { 0 };
 
     bool isShutDown = false;
 

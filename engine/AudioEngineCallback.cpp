@@ -2,6 +2,7 @@
 // Nothing here waits, allocates, frees or builds a string.
 
 #include "dsp/DbLaw.h"
+#include "dsp/MeterAtomic.h"
 #include "engine/AudioEngine.h"
 #include "engine/InputChoice.h"
 
@@ -48,7 +49,6 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, 
         if (hasPending)
         {
             std::swap (pending, current);
-            std::swap (pendingClipEnd, currentClipEnd);
             hasPending = false;
         }
         snapshotLock.exit();
@@ -94,22 +94,22 @@ void AudioEngine::meterDeviceInputs (const float* const* inputs, int numInputs, 
     const float* right = numInputs > 1 && inputs[1] != nullptr ? inputs[1] : inputs[0];
     const auto l = juce::FloatVectorOperations::findMinAndMax (inputs[0], numSamples);
     const auto r = juce::FloatVectorOperations::findMinAndMax (right, numSamples);
-    TrackLive::raiseMeter (inputPeakL, juce::jmax (std::abs (l.getStart()), std::abs (l.getEnd())));
-    TrackLive::raiseMeter (inputPeakR, juce::jmax (std::abs (r.getStart()), std::abs (r.getEnd())));
+    raiseMeterTo (inputPeakL, juce::jmax (std::abs (l.getStart()), std::abs (l.getEnd())));
+    raiseMeterTo (inputPeakR, juce::jmax (std::abs (r.getStart()), std::abs (r.getEnd())));
 }
 
 void AudioEngine::meterArmedTracks (const float* const* inputs, int numInputs, int numSamples) noexcept
 {
-    if (current == nullptr || numInputs < 1)
+    if (current.graph == nullptr || numInputs < 1)
         return;
 
-    for (auto& track : current->tracks)
+    for (auto& track : current.session->tracks)
     {
         auto& live = *track.live;
         if (! live.armed.load())
             continue;
 
-        auto [left, right] = resolveInputChoice (live.inputMode.load(), defaultInput.load(), numInputs);
+        auto [left, right] = resolveInputChoice (live.inputMode.load(), defaultChoice.load(), numInputs);
         if (right < 0)
             right = left;
         if (! juce::isPositiveAndBelow (left, numInputs) || ! juce::isPositiveAndBelow (right, numInputs)
@@ -121,10 +121,10 @@ void AudioEngine::meterArmedTracks (const float* const* inputs, int numInputs, i
         const auto r = juce::FloatVectorOperations::findMinAndMax (inputs[right], numSamples);
         const float peakL = juce::jmax (std::abs (l.getStart()), std::abs (l.getEnd())) * gain;
         const float peakR = juce::jmax (std::abs (r.getStart()), std::abs (r.getEnd())) * gain;
-        TrackLive::raiseMeter (live.inPeakL, peakL);
-        TrackLive::raiseMeter (live.inPeakR, peakR);
-        TrackLive::raiseMeter (live.peakL, peakL);
-        TrackLive::raiseMeter (live.peakR, peakR);
+        StripMeters::raise (live.meters.inPeakL, peakL);
+        StripMeters::raise (live.meters.inPeakR, peakR);
+        StripMeters::raise (live.meters.peakL, peakL);
+        StripMeters::raise (live.meters.peakR, peakR);
     }
 }
 
@@ -143,12 +143,12 @@ void AudioEngine::setRenderInputs (const float* const* inputs, int numInputs, in
         renderState.inputs = inputPointers.data();
         renderState.numInputs = count;
     }
-    renderState.defaultInput = defaultInput.load();
+    renderState.defaultInput = defaultChoice.load();
 }
 
 bool AudioEngine::anyMonitoredTrack() const noexcept
 {
-    for (auto& track : current->tracks)
+    for (auto& track : current.session->tracks)
         if (track.live->armed.load() && track.live->monitor.load())
             return true;
     return false;
@@ -156,35 +156,35 @@ bool AudioEngine::anyMonitoredTrack() const noexcept
 
 juce::int64 AudioEngine::sessionEnd() const noexcept
 {
-    juce::int64 end = currentClipEnd;
-    if (const auto& video = current->video)
+    juce::int64 end = current.clipEnd;
+    if (const auto& video = current.session->video)
     {
         // The offset is moved in place by the message thread, so it is read live.
         const double seconds = juce::jmax (video->offset.load(), 0.0) + video->duration;
-        end = juce::jmax (end, (juce::int64) std::llround (seconds * current->sampleRate));
+        end = juce::jmax (end, (juce::int64) std::llround (seconds * current.session->sampleRate));
     }
     return end;
 }
 
 void AudioEngine::renderBlock (int n, const float* const* inputs, int numInputs, int offset) noexcept
 {
-    const auto locate = pendingLocate.exchange (-1);
+    const auto locate = transport.takeLocate();
     if (locate >= 0)
-        playPosition = locate;
-    const juce::int64 position = playPosition.load();
+        transport.moveTo (locate);
+    const juce::int64 position = transport.playPosition();
     cueFilled = false;
 
-    if (current == nullptr)
+    if (current.graph == nullptr)
     {
         if (! master.hasBeenCleared())
             master.clear();
         return;
     }
 
-    const Session& session = *current;
+    const RenderGraph& graph = *current.graph;
     setRenderInputs (inputs, numInputs, offset);
 
-    const bool wasPlaying = playing.load();
+    const bool wasPlaying = transport.isPlaying();
 
     if (! wasPlaying && transportGain <= 0.0f && masterTail <= 0)
     {
@@ -196,7 +196,7 @@ void AudioEngine::renderBlock (int n, const float* const* inputs, int numInputs,
         {
             renderState.monitorOnly = true;
             renderState.cueTarget = nullptr;
-            renderState.render (session, position, master, 0, n);
+            renderState.render (graph, position, master, 0, n);
             renderState.monitorOnly = false;
         }
         renderState.inputs = nullptr;
@@ -218,7 +218,7 @@ void AudioEngine::renderBlock (int n, const float* const* inputs, int numInputs,
         // the fade is heard whole instead of being cut at its delayed middle.
         master.clear();
         renderState.inputs = nullptr;
-        renderMasterStrip (masterStrip, *session.master, master, n);
+        renderMasterStrip (masterStrip, graph.master(), master, n);
         masterTail -= n;
         return;
     }
@@ -233,11 +233,11 @@ void AudioEngine::renderBlock (int n, const float* const* inputs, int numInputs,
     if (wasPlaying)
         recordSubBlock (position, n, inputs, numInputs, offset);
 
-    const bool looping = loopOn.load();
-    const juce::int64 loopFrom = loopStart.load();
-    const juce::int64 loopTo = loopEnd.load();
+    const bool looping = transport.isLooping();
+    const juce::int64 loopFrom = transport.loopStart();
+    const juce::int64 loopTo = transport.loopEnd();
 
-    const bool separateMix = cueSeparateMix.load();
+    const bool separateMix = cue.isSeparateMix();
     if (separateMix)
         cueSource.clear (0, n);
 
@@ -245,23 +245,23 @@ void AudioEngine::renderBlock (int n, const float* const* inputs, int numInputs,
     int done = 0;
     while (done < n)
     {
-        renderState.pdcEnabled = pdcEnabled.load();
-        renderState.auditionClipId = auditionClipId.load();
-        renderState.abReference = abReference.load();
-        renderState.takesMuted = takesMuted.load();
+        renderState.pdcEnabled = listening.delayCompensation();
+        renderState.auditionClipId = listening.auditionedClip();
+        renderState.abReference = listening.referenceOnly();
+        renderState.takesMuted = listening.takesAreMuted();
         renderState.cueTarget = separateMix ? &cueSource : nullptr;
 
         int m = n - done;
         if (looping && h < loopTo && loopTo - h < m)
             m = (int) (loopTo - h);
 
-        renderState.render (session, h, master, done, m);
+        renderState.render (graph, h, master, done, m);
         h += m;
         done += m;
         if (looping && h >= loopTo)
             h = loopFrom;
     }
-    playPosition = h;
+    transport.moveTo (h);
 
     if (! master.hasBeenCleared() && ! (transportGain == 1.0f && newGain == 1.0f))
         applyTransportRamp (master, n, transportGain, newGain);
@@ -270,12 +270,12 @@ void AudioEngine::renderBlock (int n, const float* const* inputs, int numInputs,
     if (wasPlaying)
         masterTail = 0;
 
-    renderMasterStrip (masterStrip, *session.master, master, n);
+    renderMasterStrip (masterStrip, graph.master(), master, n);
 
-    const bool masterLimiter = session.master->limiter.load();
-    const int masterChainLatency = (masterLimiter ? masterStrip.limiter.lookahead - 1 : 0)
-                                   + session.master->chainLatency (true);
-    outputLatency = masterChainLatency + renderState.lastLatency;
+    const auto& masterLive = graph.master().strip();
+    const int masterChainLatency = (masterLive.limiter.load() ? masterStrip.limiter.lookahead - 1 : 0)
+                                   + graph.master().insertLatency (true);
+    latency = masterChainLatency + renderState.lastLatency;
     if (! wasPlaying && transportGain <= 0.0f)
         masterTail = masterChainLatency;
 
@@ -294,7 +294,6 @@ void AudioEngine::renderBlock (int n, const float* const* inputs, int numInputs,
     takeHeadphoneProgramme (n);
 
     // Mono and dim change only what the control-room outputs play.
-    auto& masterLive = *session.master;
     if (! master.hasBeenCleared())
     {
         if (masterLive.mono.load())
@@ -311,23 +310,11 @@ void AudioEngine::renderBlock (int n, const float* const* inputs, int numInputs,
 
     addBeeps (position, n);
 
-    const int countdown = stopCountdown.load();
-    if (countdown > 0)
-    {
-        const int left = countdown - n;
-        if (left < 1)
-        {
-            stopCountdown = 0;
-            playing = false;
-        }
-        else
-        {
-            stopCountdown = left;
-        }
-    }
+    if (transport.countDown (n))
+        transport.stopHere();
 
-    if (wasPlaying && ! looping && ! recording.load() && sessionEnd() + (juce::int64) sampleRate.load() < h)
-        playing = false;
+    if (wasPlaying && ! looping && ! recording.isRecording() && sessionEnd() + (juce::int64) deviceRate.load() < h)
+        transport.stopHere();
 }
 
 } // namespace vesk

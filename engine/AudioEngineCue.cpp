@@ -3,6 +3,7 @@
 // allocate or build a string.
 
 #include "dsp/DbLaw.h"
+#include "dsp/MeterAtomic.h"
 #include "engine/AudioEngine.h"
 
 #include <cmath>
@@ -33,11 +34,11 @@ juce::String AudioEngine::enableCueOutputs (int pair)
 
 void AudioEngine::takeHeadphoneProgramme (int n) noexcept
 {
-    float gain = dbToGain (cueLevelDb.load());
-    if (talkbackHeld.load())
-        gain *= dbToGain (duckDb.load());
+    float gain = dbToGain (cue.levelDb.load());
+    if (cue.talkbackHeld.load())
+        gain *= dbToGain (cue.duckDb.load());
 
-    const auto& from = cueSeparateMix.load() ? cueSource : master;
+    const auto& from = cue.separateMix.load() ? cueSource : master;
     for (int ch = 0; ch < 2; ++ch)
     {
         cueBuffer.copyFrom (ch, 0, from, ch, 0, n);
@@ -48,16 +49,16 @@ void AudioEngine::takeHeadphoneProgramme (int n) noexcept
 
 void AudioEngine::addBeeps (juce::int64 position, int n) noexcept
 {
-    const int count = juce::jlimit (0, maxBeeps, beepCount.load());
+    const int count = juce::jlimit (0, CueOutputs::maxBeeps, cue.beepCount.load());
     if (count == 0)
         return;
 
-    const double fs = sampleRate.load();
+    const double fs = deviceRate.load();
     const auto length = (juce::int64) (fs * 0.1);
     const auto fade = juce::jmax ((juce::int64) 1, (juce::int64) (fs * 0.005));
-    const auto latency = (juce::int64) outputLatency.load();
-    const bool toHeadphones = cueEnabled.load();
-    const float beepGain = dbToGain (beepLevelDb.load());
+    const auto outputDelay = (juce::int64) latency.load();
+    const bool toHeadphones = cue.enabled.load();
+    const float beepGain = dbToGain (cue.beepLevelDb.load());
 
     float* l = master.getWritePointer (0);
     float* r = master.getWritePointer (1);
@@ -66,7 +67,7 @@ void AudioEngine::addBeeps (juce::int64 position, int n) noexcept
 
     for (int b = 0; b < count; ++b)
     {
-        const auto start = beeps[(size_t) b].load() + latency;
+        const auto start = cue.beeps[(size_t) b].load() + outputDelay;
         const auto first = juce::jmax ((juce::int64) 0, start - position);
         const auto last = juce::jmin ((juce::int64) n, start + length - position);
         for (auto i = first; i < last; ++i)
@@ -91,15 +92,15 @@ void AudioEngine::addBeeps (juce::int64 position, int n) noexcept
 
 void AudioEngine::renderCueOutputs (int n, const float* const* inputs, int numInputs, int offset) noexcept
 {
-    if (! cueEnabled.load())
+    if (! cue.enabled.load())
         return;
 
     if (! cueFilled)
         cueBuffer.clear (0, n);
 
-    const bool held = talkbackHeld.load();
-    const float talkGain = dbToGain (talkbackDb.load());
-    if (secondCard.micOnCard.load())
+    const bool held = cue.talkbackHeld.load();
+    const float talkGain = dbToGain (cue.talkbackDb.load());
+    if (secondCard.micOnCard())
     {
         // Read even when not held, so that the card's FIFO keeps moving.
         secondCard.pullMic (talkbackScratch.data(), n);
@@ -109,27 +110,27 @@ void AudioEngine::renderCueOutputs (int n, const float* const* inputs, int numIn
     }
     else if (held && inputs != nullptr)
     {
-        const int channel = talkbackInput.load();
+        const int channel = cue.talkbackInput.load();
         if (juce::isPositiveAndBelow (channel, numInputs) && inputs[channel] != nullptr)
             for (int ch = 0; ch < 2; ++ch)
                 cueBuffer.addFrom (ch, 0, inputs[channel] + offset, n, talkGain);
     }
 
-    if (secondCard.headphonesOnCard.load())
+    if (secondCard.headphonesOnCard())
         secondCard.pushHeadphones (cueBuffer.getReadPointer (0), cueBuffer.getReadPointer (1), n);
 
     const float peakL = cueBuffer.getMagnitude (0, 0, n);
     const float peakR = cueBuffer.getMagnitude (1, 0, n);
-    TrackLive::raiseMeter (cuePeakL, peakL);
-    TrackLive::raiseMeter (cuePeakR, peakR);
+    raiseMeterTo (cue.peakL, peakL);
+    raiseMeterTo (cue.peakR, peakR);
 }
 
 void AudioEngine::routeCueOutputs (float* const* outputs, int numOutputChannels, int offset, int n) noexcept
 {
-    if (! cueEnabled.load() || secondCard.headphonesOnCard.load())
+    if (! cue.enabled.load() || secondCard.headphonesOnCard())
         return;
 
-    const int first = 2 * cuePair.load();
+    const int first = 2 * cue.pair.load();
     for (int ch = 0; ch < 2; ++ch)
         if (juce::isPositiveAndBelow (first + ch, numOutputChannels) && outputs[first + ch] != nullptr)
             juce::FloatVectorOperations::copy (outputs[first + ch] + offset, cueBuffer.getReadPointer (ch), n);

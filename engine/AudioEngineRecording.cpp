@@ -3,7 +3,6 @@
 
 #include "engine/AudioEngine.h"
 #include "engine/InputChoice.h"
-#include "engine/MasterStrip.h"
 #include "engine/RecordingFileWriter.h"
 
 #include <cmath>
@@ -81,10 +80,10 @@ juce::int64 AudioEngine::recordLatencySamples()
     // outputLatency moves only while the transport plays, so before the first played block,
     // or after a change made while stopped, it is out of date; the snapshot's own latency
     // is what the recording will meet. Same terms as the render's.
-    juce::int64 render = outputLatency.load();
-    if (newest != nullptr)
-        render = (pdcEnabled.load() ? newest->latencySamples() : 0)
-                 + masterLatency (*newest->master, sampleRate.load(), false);
+    juce::int64 render = latency.load();
+    if (newest.graph != nullptr)
+        render = (listening.delayCompensation() ? newest.graph->latencySamples() : 0)
+                 + newest.graph->masterLatency (deviceRate.load(), false);
     return deviceLatency (deviceManager) + render;
 }
 
@@ -92,19 +91,19 @@ juce::String AudioEngine::startRecording (const std::vector<RecordTarget>& targe
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (recording.load())
+    if (recording.isRecording())
         return TRANS ("Registrazione gia' in corso.");
     if (targets.empty())
         return TRANS ("Nessuna traccia armata.");
-    const int inputs = activeInputs.load();
+    const int inputs = inputCount.load();
     if (inputs <= 0)
         return TRANS ("Nessun ingresso audio attivo: controlla Impostazioni audio e il permesso del microfono.");
 
     if (! writerThread.isThreadRunning())
         writerThread.startThread();
 
-    const auto latency = recordLatencySamples();
-    const double rate = sampleRate.load();
+    const auto takeLatency = recordLatencySamples();
+    const double rate = deviceRate.load();
 
     std::vector<std::unique_ptr<RecordStream>> made;
     // On a failure the files opened so far are closed and removed (they were all new).
@@ -124,8 +123,8 @@ juce::String AudioEngine::startRecording (const std::vector<RecordTarget>& targe
         auto stream = std::make_unique<RecordStream>();
         stream->trackId = target.trackId;
         stream->file = freeTakeFile (target.file);
-        stream->latency = latency;
-        stream->leftChannel = resolveInputChoice (target.inputChoice, defaultInput.load(), inputs).first;
+        stream->latency = takeLatency;
+        stream->leftChannel = resolveInputChoice (target.inputChoice, defaultChoice.load(), inputs).first;
         stream->rightChannel = -1;
 
         stream->file.getParentDirectory().createDirectory();
@@ -135,7 +134,7 @@ juce::String AudioEngine::startRecording (const std::vector<RecordTarget>& targe
 
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::AudioFormatWriter> wavWriter (
-            wav.createWriterFor (out.get(), rate, 1, recordBits.load(), {}, 0));
+            wav.createWriterFor (out.get(), rate, 1, recording.bits(), {}, 0));
         if (wavWriter == nullptr)
         {
             out.reset();
@@ -156,17 +155,17 @@ juce::String AudioEngine::startRecording (const std::vector<RecordTarget>& targe
     livePeaks.clear();
     for (auto& stream : made)
         livePeaks.push_back (stream->peaks);
-    droppedWrites = 0;
-    lockedOutBlocks = 0;
-    writerFifoHighWater = 0;
-    firstRecordedSample = -1;
+    recording.dropped = 0;
+    recording.lockedOut = 0;
+    recording.highWater = 0;
+    recording.firstRecorded = -1;
 
     {
         const juce::SpinLock::ScopedLockType lock (streamLock);
         streams.swap (made);
         ++streamGeneration;
     }
-    recording = true;
+    recording.recording = true;
     return {};
 }
 
@@ -174,7 +173,7 @@ std::vector<RecordedTake> AudioEngine::stopRecording()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    recording = false;
+    recording.recording = false;
 
     std::vector<std::unique_ptr<RecordStream>> finished;
     {
@@ -197,7 +196,7 @@ std::vector<RecordedTake> AudioEngine::stopRecording()
 
     // Each threaded writer drains its FIFO and closes its file as it goes.
     finished.clear();
-    firstRecordedSample = -1;
+    recording.firstRecorded = -1;
 
     std::vector<RecordedTake> kept;
     for (auto& take : takes)
@@ -214,7 +213,7 @@ std::vector<RecordedTake> AudioEngine::stopRecording()
 void AudioEngine::recordSubBlock (juce::int64 position, int n, const float* const* inputs, int numInputs,
                                   int offset) noexcept
 {
-    if (! recording.load() || numInputs <= 0)
+    if (! recording.isRecording() || numInputs <= 0)
         return;
 
     if (! streamLock.tryEnter())
@@ -226,15 +225,15 @@ void AudioEngine::recordSubBlock (juce::int64 position, int n, const float* cons
             if (last.position + last.length == position && last.length + n <= RenderState::maxPiece)
             {
                 last.length += n;
-                ++lockedOutBlocks;
-                ++droppedWrites;
+                ++recording.lockedOut;
+                ++recording.dropped;
                 return;
             }
         }
         if (numMissedSpans < (int) missedSpans.size())
             missedSpans[(size_t) numMissedSpans++] = { position, n };
-        ++lockedOutBlocks;
-        ++droppedWrites;
+        ++recording.lockedOut;
+        ++recording.dropped;
         return;
     }
 
@@ -255,8 +254,8 @@ void AudioEngine::recordSubBlock (juce::int64 position, int n, const float* cons
 void AudioEngine::writeToStreams (juce::int64 position, int n, const float* const* inputs, int numInputs,
                                   int offset) noexcept
 {
-    const auto in = punchIn.load();
-    const auto out = punchOut.load();
+    const auto in = recording.punchIn();
+    const auto out = recording.punchOut();
     int from = 0, to = n;
     if (in >= 0)
     {
@@ -288,7 +287,7 @@ void AudioEngine::writeToStreams (juce::int64 position, int n, const float* cons
             stream.firstSample = position + from;
             stream.peaks->firstSample = stream.firstSample;
             juce::int64 unset = -1;
-            firstRecordedSample.compare_exchange_strong (unset, stream.firstSample);
+            recording.firstRecorded.compare_exchange_strong (unset, stream.firstSample);
         }
 
         const float* channels[1] = { source };
@@ -296,12 +295,12 @@ void AudioEngine::writeToStreams (juce::int64 position, int n, const float* cons
         {
             const auto accepted = stream.samplesWritten.fetch_add (count) + count;
             const auto waiting = (int) (accepted - stream.fileWriter->drained.load());
-            if (waiting > writerFifoHighWater.load (std::memory_order_relaxed))
-                writerFifoHighWater.store (waiting, std::memory_order_relaxed);
+            if (waiting > recording.highWater.load (std::memory_order_relaxed))
+                recording.highWater.store (waiting, std::memory_order_relaxed);
         }
         else
         {
-            ++droppedWrites;
+            ++recording.dropped;
         }
 
         stream.peaks->push (source, source, count);

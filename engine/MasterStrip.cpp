@@ -1,18 +1,21 @@
 #include "engine/MasterStrip.h"
 
 #include "dsp/DbLaw.h"
-#include "model/TrackLive.h"
+#include "engine/StripProcessor.h"
 
 namespace vesk
 {
 
-void renderMasterStrip (MasterStripState& state, TrackLive& master, juce::AudioBuffer<float>& buffer, int count) noexcept
+void renderMasterStrip (MasterStripState& state, StripProcessor& processor, juce::AudioBuffer<float>& buffer,
+                        int count) noexcept
 {
+    auto& master = processor.strip();
+    auto& meters = processor.meters();
     count = juce::jmin (count, buffer.getNumSamples());
     if (count <= 0 || buffer.getNumChannels() < 2)
         return;
 
-    master.processChain (buffer, count, state.midi);
+    processor.runInserts (buffer, count, state.midi);
 
     const float target = dbToGain (master.volumeDb.load (std::memory_order_relaxed));
     const float from = state.lastGain < 0.0f ? target : state.lastGain;
@@ -42,7 +45,7 @@ void renderMasterStrip (MasterStripState& state, TrackLive& master, juce::AudioB
         }
         // A silent block still moves the delay line on; only its samples stay silent.
         const float reduction = state.limiter.process (buffer, 0, count, dbToGain (master.ceiling.load()));
-        TrackLive::raiseMeter (master.limiterGainReduction, reduction);
+        StripMeters::raise (meters.limiterGainReduction, reduction);
     }
     else
     {
@@ -51,17 +54,9 @@ void renderMasterStrip (MasterStripState& state, TrackLive& master, juce::AudioB
 
     if (! buffer.hasBeenCleared())
     {
-        TrackLive::raiseMeter (master.peakL, buffer.getMagnitude (0, 0, count));
-        TrackLive::raiseMeter (master.peakR, buffer.getMagnitude (1, 0, count));
+        StripMeters::raise (meters.peakL, buffer.getMagnitude (0, 0, count));
+        StripMeters::raise (meters.peakR, buffer.getMagnitude (1, 0, count));
     }
-}
-
-int masterLatency (const TrackLive& master, double rate, bool fromAudioThread) noexcept
-{
-    int latency = master.chainLatency (fromAudioThread);
-    if (master.limiter.load())
-        latency += Limiter::lookaheadFor (rate) - 1;
-    return latency;
 }
 
 } // namespace vesk

@@ -2,7 +2,7 @@
 
 #include "engine/MasterStrip.h"
 #include "engine/OfflineRenderer.h"
-#include "engine/ProcessorLease.h"
+#include "engine/RenderGraph.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -50,10 +50,6 @@ bool renderMixdown (const Session& session, double sampleRate, const juce::File&
         return false;
     }
 
-    // Declared before the clone so that it outlives it: the lease hands the last
-    // references of the shared plug-ins back to the message thread.
-    ProcessorLease lease;
-
     Session clone;
     session.cloneForRender (clone);
 
@@ -74,21 +70,26 @@ bool renderMixdown (const Session& session, double sampleRate, const juce::File&
     }
     stream.release(); // the writer owns it now
 
-    bool cancelled = false;
-    if (! lease.take (clone, [&] { return ! progress || progress (0.0); }))
-        cancelled = true;
+    // The render's own processors: instances of the inserts with their present state.
+    juce::String graphError;
+    const auto graph = RenderGraph::offline (clone, sampleRate, graphError, [&] { return ! progress || progress (0.0); });
+    if (graph == nullptr)
+    {
+        writer.reset();
+        message = graphError;
+        return false;
+    }
 
-    bool writeFailed = false;
+    bool cancelled = false, writeFailed = false;
     float peak = 0.0f;
 
-    if (! cancelled)
     {
         OfflineRenderer renderer (threads);
         MasterStripState masterState;
         masterState.limiter.prepare (sampleRate);
         juce::AudioBuffer<float> block (2, RenderState::maxPiece);
 
-        const juce::int64 trim = clone.latencySamples() + masterLatency (*clone.master, sampleRate, false);
+        const juce::int64 trim = graph->latencySamples() + graph->masterLatency (sampleRate, false);
 
         juce::int64 from = 0, length = 0;
         if (rangeStart < rangeEnd)
@@ -106,8 +107,8 @@ bool renderMixdown (const Session& session, double sampleRate, const juce::File&
         for (juce::int64 k = 0; k < total; k += RenderState::maxPiece)
         {
             const int n = (int) std::min<juce::int64> (RenderState::maxPiece, total - k);
-            renderer.render (clone, from + k, block, 0, n);
-            renderMasterStrip (masterState, *clone.master, block, n);
+            renderer.render (*graph, from + k, block, 0, n);
+            renderMasterStrip (masterState, graph->master(), block, n);
 
             // The first `trim` samples are the latency of the chain: never written.
             const int skip = (int) std::clamp<juce::int64> (trim - k, 0, n);
@@ -132,7 +133,6 @@ bool renderMixdown (const Session& session, double sampleRate, const juce::File&
     }
 
     writer.reset(); // completes and closes the file
-    lease.release();
 
     if (cancelled)
     {

@@ -22,6 +22,8 @@ namespace vesk
 
     The file is written beside the destination under a temporary name and moved over it
     only when complete, so a failed or cancelled mix-down leaves any earlier file alone.
+    The render runs instances of the inserts of its own (RenderGraph::offline); one that
+    cannot be made again fails it with its name.
     True when written; message gets the report ("Esportato in ...\nPicco: ... dBFS") or
     the error. Job thread: never the audio or the message thread. */
 bool renderMixdown (const Session& session, double sampleRate, const juce::File& destination,

@@ -1,6 +1,6 @@
 #include "engine/OfflineRenderer.h"
 
-#include "model/Session.h"
+#include "engine/RenderGraph.h"
 
 #include <algorithm>
 #include <chrono>
@@ -52,13 +52,11 @@ struct OfflineRenderer::TrackLane
     {
         storage.clear();
         work.setDataToReferTo (storage.getArrayOfWritePointers(), 2, RenderState::maxPiece);
-        handed.reserve (16);
     }
 
     juce::AudioBuffer<float> storage, work;
     juce::MidiBuffer midi;
     bool audible = false;
-    std::vector<InsertSlot*> handed;   // leased inserts this piece's worker took over
 };
 
 OfflineRenderer::OfflineRenderer (int threadsWanted)
@@ -82,14 +80,14 @@ int OfflineRenderer::coreCount() noexcept
     return std::max (1, juce::SystemStats::getNumCpus());
 }
 
-void OfflineRenderer::render (const Session& session, juce::int64 position, juce::AudioBuffer<float>& out,
+void OfflineRenderer::render (const RenderGraph& graph, juce::int64 position, juce::AudioBuffer<float>& out,
                               int startSample, int numSamples)
 {
-    const size_t numTracks = session.tracks.size();
+    const size_t numTracks = graph.trackCount();
     const int useful = (int) std::min<size_t> ((size_t) threads, numTracks);
     if (useful <= 1 || numTracks > ticketTracks || out.getNumChannels() < 2 || startSample < 0)
     {
-        state.render (session, position, out, startSample, numSamples);
+        state.render (graph, position, out, startSample, numSamples);
         return;
     }
     numSamples = std::min (numSamples, out.getNumSamples() - startSample);
@@ -99,26 +97,25 @@ void OfflineRenderer::render (const Session& session, juce::int64 position, juce
     while ((int) workers.size() < useful - 1)
         workers.emplace_back ([this] { workerLoop(); });
 
-    const auto call = state.beginCall (session);
+    const auto call = state.beginCall (graph);
 
     for (int p = 0; p < numSamples; p += RenderState::maxPiece)
-        renderPiece (session, position + p, out, startSample + p, std::min (RenderState::maxPiece, numSamples - p),
+        renderPiece (graph, position + p, out, startSample + p, std::min (RenderState::maxPiece, numSamples - p),
                      call);
 }
 
-void OfflineRenderer::renderPiece (const Session& session, juce::int64 position, juce::AudioBuffer<float>& out,
+void OfflineRenderer::renderPiece (const RenderGraph& graph, juce::int64 position, juce::AudioBuffer<float>& out,
                                    int outStart, int n, const RenderState::Call& call)
 {
     state.beginPiece (out, outStart, n);
 
-    const size_t numTracks = session.tracks.size();
+    const size_t numTracks = graph.trackCount();
     const unsigned long long piece = (pieceOf (ticket.load()) + 1) & pieceMask;
-    pieceSession = &session;
+    pieceGraph = &graph;
     pieceCall = &call;
     piecePosition = position;
     pieceStart = outStart;
     pieceLength = n;
-    owner = std::this_thread::get_id();
     fpMode = floatMode();
     remaining.store (numTracks);
     {
@@ -142,9 +139,9 @@ void OfflineRenderer::renderPiece (const Session& session, juce::int64 position,
     }
 
     for (size_t i = 0; i < numTracks; ++i)
-        state.mixTrack (session, i, position, lanes[i]->work, lanes[i]->audible, out, outStart, n);
+        state.mixTrack (graph, i, position, lanes[i]->work, lanes[i]->audible, out, outStart, n);
 
-    state.finishPiece (session, out, outStart, n, call);
+    state.finishPiece (graph, out, outStart, n, call);
 }
 
 void OfflineRenderer::workerLoop()
@@ -202,33 +199,8 @@ bool OfflineRenderer::runOneTrack (unsigned long long piece) noexcept
 void OfflineRenderer::runTrack (size_t index) noexcept
 {
     auto& lane = *lanes[index];
-    auto& strip = *pieceSession->tracks[index].live;
-    const auto me = std::this_thread::get_id();
-
-    // Inserts the render's thread keeps are lent to this worker for the strip.
-    lane.handed.clear();
-    if (me != owner)
-    {
-        std::shared_ptr<InsertChain> chain;
-        {
-            const juce::SpinLock::ScopedLockType lock (strip.chainLock);
-            chain = strip.chain;
-        }
-
-        if (chain != nullptr)
-            for (auto& slot : chain->slots)
-            {
-                auto expected = owner;
-                if (slot != nullptr && slot->held.load() && slot->user.compare_exchange_strong (expected, me))
-                    lane.handed.push_back (slot.get());
-            }
-    }
-
-    lane.audible = state.runStrip (*pieceSession, index, piecePosition, pieceStart, pieceLength, *pieceCall,
+    lane.audible = state.runStrip (*pieceGraph, index, piecePosition, pieceStart, pieceLength, *pieceCall,
                                    { lane.work, lane.storage, lane.midi });
-
-    for (auto* slot : lane.handed)
-        slot->user.store (owner);
 }
 
 } // namespace vesk

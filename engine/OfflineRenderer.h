@@ -12,7 +12,7 @@
 namespace vesk
 {
 
-struct Session;
+class RenderGraph;
 
 /** The renderer of offline jobs (mix-down, exports, freeze): RenderState::render with the
     track strips of each piece run on a pool of worker threads, then mixed on the calling
@@ -20,10 +20,10 @@ struct Session;
     whatever the thread count. The sends, the buses and the bus stage run on the calling
     thread after the tracks they depend on; the caller runs the master strip as before.
 
-    Inserts that the calling thread keeps under its ProcessorLease are handed to the
-    worker that runs their track for that track's strip and handed back right after, so
-    each processor still runs on one thread at a time and the audio thread keeps passing
-    them dry. The workers take the caller's floating-point mode (denormals) at every call.
+    The graph is the render's own (RenderGraph::offline): a track's processor and its
+    inserts run on the one thread that claimed the track for a piece, so no instance ever
+    runs on two threads at once. The workers take the caller's floating-point mode
+    (denormals) at every call.
 
     One per offline render, used from one job thread; never the audio thread. */
 class OfflineRenderer
@@ -40,7 +40,7 @@ public:
     RenderState state;
 
     /** As RenderState::render. */
-    void render (const Session& session, juce::int64 position, juce::AudioBuffer<float>& out, int startSample,
+    void render (const RenderGraph& graph, juce::int64 position, juce::AudioBuffer<float>& out, int startSample,
                  int numSamples);
 
     /** The threads asked for (resolved: at least 1). */
@@ -52,7 +52,7 @@ public:
 private:
     struct TrackLane;
 
-    void renderPiece (const Session& session, juce::int64 position, juce::AudioBuffer<float>& out, int outStart,
+    void renderPiece (const RenderGraph& graph, juce::int64 position, juce::AudioBuffer<float>& out, int outStart,
                       int n, const RenderState::Call& call);
     bool runOneTrack (unsigned long long piece) noexcept;
     void runTrack (size_t index) noexcept;
@@ -64,11 +64,10 @@ private:
 
     // The piece the pool works on. Written before its ticket is published and read only
     // by a thread that has claimed one of its tracks, so never while it changes.
-    const Session* pieceSession = nullptr;
+    const RenderGraph* pieceGraph = nullptr;
     const RenderState::Call* pieceCall = nullptr;
     juce::int64 piecePosition = 0;
     int pieceStart = 0, pieceLength = 0;
-    std::thread::id owner;
     unsigned int fpMode = 0;
 
     // The running piece and its next unclaimed track (see the .cpp).

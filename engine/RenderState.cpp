@@ -5,6 +5,7 @@
 #include "engine/ClipPlayback.h"
 #include "engine/InputChoice.h"
 #include "model/Automation.h"
+#include "engine/RenderGraph.h"
 #include "model/Session.h"
 
 #include <algorithm>
@@ -16,7 +17,6 @@ namespace
 {
 constexpr int ringMask = RenderState::delayRingSize - 1;
 static_assert ((RenderState::delayRingSize & ringMask) == 0, "delay rings must be a power of two long");
-static_assert (TrackLive::delayLineSize == RenderState::delayRingSize, "strip delay lines are rings too");
 
 // Multiplies the first n samples of channels 0 and 1 by a linear ramp from g0 to g1:
 // sample i by g0 + i * (g1 - g0) / n, so that g1 is reached at the start of the next piece.
@@ -105,9 +105,9 @@ void delayThroughRings (float* left, float* right, int n, float* ringL, float* r
 
 // A strip without render memory has never had anything to play: the delay of its silence
 // is silence.
-void delayStrip (juce::AudioBuffer<float>& buffer, int start, int n, TrackLive& strip, int delay) noexcept
+void delayStrip (juce::AudioBuffer<float>& buffer, int start, int n, StripProcessor& strip, int delay) noexcept
 {
-    auto* memory = strip.getRenderMemory();
+    auto* memory = strip.memory();
     if (memory == nullptr)
         return;
 
@@ -122,8 +122,8 @@ void raisePeaks (const juce::AudioBuffer<float>& buffer, int start, int n, std::
 {
     if (buffer.hasBeenCleared())
         return;
-    TrackLive::raiseMeter (left, buffer.getMagnitude (0, start, n));
-    TrackLive::raiseMeter (right, buffer.getMagnitude (1, start, n));
+    StripMeters::raise (left, buffer.getMagnitude (0, start, n));
+    StripMeters::raise (right, buffer.getMagnitude (1, start, n));
 }
 
 // A lane's value at the end of the piece while the track's automation is on.
@@ -171,21 +171,22 @@ void RenderState::pointAt (juce::AudioBuffer<float>& view, juce::AudioBuffer<flo
     view.clear();
 }
 
-void RenderState::render (const Session& session, juce::int64 position, juce::AudioBuffer<float>& out,
+void RenderState::render (const RenderGraph& graph, juce::int64 position, juce::AudioBuffer<float>& out,
                           int startSample, int numSamples) noexcept
 {
     if (out.getNumChannels() < 2 || startSample < 0)
         return;
     numSamples = std::min (numSamples, out.getNumSamples() - startSample);
 
-    const Call call = beginCall (session);
+    const Call call = beginCall (graph);
 
     for (int p = 0; p < numSamples; p += maxPiece)
-        renderPiece (session, position + p, out, startSample + p, std::min (maxPiece, numSamples - p), call);
+        renderPiece (graph, position + p, out, startSample + p, std::min (maxPiece, numSamples - p), call);
 }
 
-RenderState::Call RenderState::beginCall (const Session& session) noexcept
+RenderState::Call RenderState::beginCall (const RenderGraph& graph) noexcept
 {
+    const auto& session = graph.session();
     const auto numTracks = session.tracks.size();
 
     // The per-track vectors grow only past the largest track count seen (reserved for
@@ -205,16 +206,16 @@ RenderState::Call RenderState::beginCall (const Session& session) noexcept
 
     for (size_t i = 0; i < numTracks; ++i)
     {
-        trackLatency[i] = pdcEnabled ? Session::trackLatency (session.tracks[i], session.sampleRate, true) : 0;
+        trackLatency[i] = pdcEnabled ? graph.trackLatency (i, session.sampleRate, true) : 0;
         call.trackLatency = std::max (call.trackLatency, trackLatency[i]);
     }
 
     if (pdcEnabled)
     {
         for (size_t b = 0; b < 2; ++b)
-            call.bus[b] = Session::busLatency (*session.aux[b], true);
+            call.bus[b] = RenderGraph::busLatency (graph.aux (b), true);
         for (size_t b = 0; b < 4; ++b)
-            call.bus[2 + b] = Session::busLatency (*session.groups[b], true);
+            call.bus[2 + b] = RenderGraph::busLatency (graph.group (b), true);
         call.busLatency = *std::max_element (call.bus.begin(), call.bus.end());
     }
 
@@ -231,21 +232,21 @@ void RenderState::beginPiece (juce::AudioBuffer<float>& out, int outStart, int n
         pointAt (groupBuffers[b], groupStorage[b], n);
 }
 
-void RenderState::renderPiece (const Session& session, juce::int64 position, juce::AudioBuffer<float>& out,
+void RenderState::renderPiece (const RenderGraph& graph, juce::int64 position, juce::AudioBuffer<float>& out,
                                int outStart, int n, const Call& call) noexcept
 {
     beginPiece (out, outStart, n);
 
-    for (size_t i = 0; i < session.tracks.size(); ++i)
+    for (size_t i = 0; i < graph.trackCount(); ++i)
     {
-        const bool audible = runStrip (session, i, position, outStart, n, call, { work, workStorage, midi });
-        mixTrack (session, i, position, work, audible, out, outStart, n);
+        const bool audible = runStrip (graph, i, position, outStart, n, call, { work, workStorage, midi });
+        mixTrack (graph, i, position, work, audible, out, outStart, n);
     }
 
-    finishPiece (session, out, outStart, n, call);
+    finishPiece (graph, out, outStart, n, call);
 }
 
-void RenderState::finishPiece (const Session& session, juce::AudioBuffer<float>& out, int outStart, int n,
+void RenderState::finishPiece (const RenderGraph& graph, juce::AudioBuffer<float>& out, int outStart, int n,
                                const Call& call) noexcept
 {
     // Bus stage: the direct sum waits for the slowest bus, every bus for the others.
@@ -254,17 +255,20 @@ void RenderState::finishPiece (const Session& session, juce::AudioBuffer<float>&
                            masterDelay[0].data(), masterDelay[1].data(), masterDelayPos, call.busLatency);
 
     for (size_t b = 0; b < 2; ++b)
-        renderBusStrip (*session.aux[b], auxBuffers[b], auxGains[b], call.bus[b], n, call.busLatency, out, outStart);
+        renderBusStrip (graph.aux (b), auxBuffers[b], auxGains[b], call.bus[b], n, call.busLatency, out, outStart);
     for (size_t b = 0; b < 4; ++b)
-        renderBusStrip (*session.groups[b], groupBuffers[b], groupGains[b], call.bus[2 + b], n, call.busLatency, out,
+        renderBusStrip (graph.group (b), groupBuffers[b], groupGains[b], call.bus[2 + b], n, call.busLatency, out,
                         outStart);
 }
 
-bool RenderState::runStrip (const Session& session, size_t index, juce::int64 position, int inputStart, int n,
+bool RenderState::runStrip (const RenderGraph& graph, size_t index, juce::int64 position, int inputStart, int n,
                             const Call& call, Lane lane) noexcept
 {
+    const auto& session = graph.session();
     const Track& track = session.tracks[index];
-    TrackLive& live = *track.live;
+    auto& strip = graph.track (index);
+    const TrackLive& live = strip.strip();
+    auto& meters = strip.meters();
     const double rate = session.sampleRate;
     const bool frozen = track.frozen != nullptr;
     const juce::int64 pieceEnd = position + n;
@@ -288,33 +292,32 @@ bool RenderState::runStrip (const Session& session, size_t index, juce::int64 po
 
         // Trim, then the meters before the dynamics.
         const float trimGain = frozen ? 1.0f : dbToGain (live.trim.load (std::memory_order_relaxed));
-        const float lastTrim = live.lastTrimGain.load (std::memory_order_relaxed);
-        const float trimFrom = lastTrim < 0.0f ? trimGain : lastTrim;
+        const float trimFrom = strip.lastTrimGain < 0.0f ? trimGain : strip.lastTrimGain;
         if (! work.hasBeenCleared() && ! (trimFrom == 1.0f && trimGain == 1.0f))
             applyRamp (work, n, trimFrom, trimGain);
-        live.lastTrimGain.store (trimGain, std::memory_order_relaxed);
-        raisePeaks (work, 0, n, live.inPeakL, live.inPeakR);
+        strip.lastTrimGain = trimGain;
+        raisePeaks (work, 0, n, meters.inPeakL, meters.inPeakR);
 
         if (! frozen)
         {
             if (live.eq.enabled.load (std::memory_order_relaxed))
-                live.eq.process (work.getWritePointer (0), work.getWritePointer (1), n, rate);
+                live.eq.process (strip.eq, work.getWritePointer (0), work.getWritePointer (1), n, rate);
 
             if (live.comp.on.load (std::memory_order_relaxed))
             {
                 // The envelope moves on through silence; silence stays silence.
                 const bool silent = work.hasBeenCleared();
                 processCompressor (live.comp, work.getWritePointer (0), work.getWritePointer (1), n, rate,
-                                   live.compEnvelope, live.compGainReduction);
+                                   strip.compEnvelope, meters.compGainReduction);
                 if (silent)
                     work.clear();
             }
             else
             {
-                live.compEnvelope.store (0.0f, std::memory_order_relaxed);
+                strip.compEnvelope = 0.0f;
             }
 
-            live.processChain (work, n, lane.midi);
+            strip.runInserts (work, n, lane.midi);
         }
 
         // Delay compensation up to the slowest track, plus the track's own delay.
@@ -322,7 +325,7 @@ bool RenderState::runStrip (const Session& session, size_t index, juce::int64 po
         const int own = (int) (live.delayMs.load (std::memory_order_relaxed) * 0.001 * rate);
         const int delay = std::min (compensation + std::max (own, 0), delayRingSize - 1);
         if (delay > 0)
-            delayStrip (work, 0, n, live, delay);
+            delayStrip (work, 0, n, strip, delay);
     }
 
     // Fader and pan (balance law), gliding across the piece.
@@ -345,33 +348,33 @@ bool RenderState::runStrip (const Session& session, size_t index, juce::int64 po
 
     // Track limiter after the fader; switching it on starts from a reset limiter. Without
     // render memory the track has never played: the limiter would only pass silence.
-    auto* memory = live.getRenderMemory();
+    auto* memory = strip.memory();
     if (audible && memory != nullptr && live.limiter.load (std::memory_order_relaxed))
     {
-        if (! live.limiterPrepared.load (std::memory_order_relaxed) || live.limiterRate.load() != rate)
+        if (! strip.limiterPrepared || strip.limiterRate != rate)
         {
             memory->limiter.prepare (rate); // no allocation up to Limiter::maxReservedRate
-            live.limiterRate.store (rate);
-            live.limiterPrepared.store (true);
+            strip.limiterRate = rate;
+            strip.limiterPrepared = true;
         }
         const float reduction = memory->limiter.process (work, 0, n, dbToGain (live.ceiling.load()));
-        TrackLive::raiseMeter (live.limiterGainReduction, reduction);
+        StripMeters::raise (meters.limiterGainReduction, reduction);
     }
     else
     {
-        live.limiterPrepared.store (false);
+        strip.limiterPrepared = false;
     }
 
-    raisePeaks (work, 0, n, live.peakL, live.peakR);
+    raisePeaks (work, 0, n, meters.peakL, meters.peakR);
     return audible;
 }
 
-void RenderState::mixTrack (const Session& session, size_t index, juce::int64 position,
+void RenderState::mixTrack (const RenderGraph& graph, size_t index, juce::int64 position,
                             const juce::AudioBuffer<float>& work, bool audible, juce::AudioBuffer<float>& out,
                             int outStart, int n) noexcept
 {
-    const Track& track = session.tracks[index];
-    TrackLive& live = *track.live;
+    const Track& track = graph.session().tracks[index];
+    const TrackLive& live = graph.track (index).strip();
     const juce::int64 pieceEnd = position + n;
 
     // Post-fader sends; they switch off below -59.5 dB.
@@ -403,7 +406,7 @@ void RenderState::mixTrack (const Session& session, size_t index, juce::int64 po
     destination.addFrom (1, destinationStart, work, 1, 0, n);
 }
 
-void RenderState::addSources (const Track& track, TrackLive& live, juce::int64 position, int inputStart, int n,
+void RenderState::addSources (const Track& track, const TrackLive& live, juce::int64 position, int inputStart, int n,
                               juce::AudioBuffer<float>& into) noexcept
 {
     if (! monitorOnly)
@@ -458,22 +461,23 @@ void RenderState::addSources (const Track& track, TrackLive& live, juce::int64 p
     }
 }
 
-void RenderState::renderBusStrip (TrackLive& bus, juce::AudioBuffer<float>& busBuffer, float& lastGain, int busLatency,
-                                  int pieceLength, int largestBusLatency, juce::AudioBuffer<float>& out,
+void RenderState::renderBusStrip (StripProcessor& bus, juce::AudioBuffer<float>& busBuffer, float& lastGain,
+                                  int busLatency, int pieceLength, int largestBusLatency, juce::AudioBuffer<float>& out,
                                   int outStart) noexcept
 {
     const int n = pieceLength;
-    bus.processChain (busBuffer, n, midi);
+    const auto& settings = bus.strip();
+    bus.runInserts (busBuffer, n, midi);
 
-    const float target = bus.mute.load (std::memory_order_relaxed)
+    const float target = settings.mute.load (std::memory_order_relaxed)
                              ? 0.0f
-                             : dbToGain (bus.volumeDb.load (std::memory_order_relaxed));
+                             : dbToGain (settings.volumeDb.load (std::memory_order_relaxed));
     const float from = lastGain < 0.0f ? target : lastGain;
     if (! busBuffer.hasBeenCleared())
         applyRamp (busBuffer, n, from, target);
     lastGain = target;
 
-    raisePeaks (busBuffer, 0, n, bus.peakL, bus.peakR);
+    raisePeaks (busBuffer, 0, n, bus.meters().peakL, bus.meters().peakR);
 
     if (pdcEnabled && largestBusLatency - busLatency >= 1)
         delayStrip (busBuffer, 0, n, bus, std::min (largestBusLatency - busLatency, delayRingSize - 1));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/StripProcessor.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
@@ -8,13 +10,12 @@
 namespace vesk
 {
 
-struct Session;
+class RenderGraph;
 struct Track;
-struct TrackLive;
 
 /** Working memory of one renderer of the session, created once per engine or offline
-    render and reused for every block. It holds no reference to a session: the session
-    is an argument of every call.
+    render and reused for every block. It holds no reference to a session: the graph of
+    the session (what plays, and the strip processors) is an argument of every call.
 
     render() turns an immutable session into a stereo block: the sounding clips (or live
     input) of every track through its strip (trim, EQ, compressor, inserts, delay
@@ -22,17 +23,17 @@ struct TrackLive;
     buses, the four group buses, and the sum with plug-in delay compensation. The master
     strip is the caller's (renderMasterStrip).
 
-    Live calls run on the audio thread, offline calls on a job thread with their own state
-    and a clone of the session (Session::cloneForRender). A call allocates nothing for
-    sessions of up to reservedTracks tracks, takes no lock but the strips' chain try-locks
-    and does no I/O. */
+    Live calls run on the audio thread with the engine's graph, offline calls on a job
+    thread with their own state and a graph of their own over a render copy of the session
+    (RenderGraph::offline). A call allocates nothing for sessions of up to reservedTracks
+    tracks, takes no lock but the live strips' chain try-locks and does no I/O. */
 struct RenderState
 {
     /** Largest piece rendered at once, in samples. */
     static constexpr int maxPiece = 2048;
 
     /** Length of every delay ring (a power of two); delays are at most one less. */
-    static constexpr int delayRingSize = 32768;
+    static constexpr int delayRingSize = StripProcessor::delayRingSize;
 
     /** Track count for which the per-track vectors are reserved at construction. */
     static constexpr int reservedTracks = 512;
@@ -106,13 +107,13 @@ struct RenderState
     /** Renders numSamples samples of the session's timeline from position into out
         (stereo) from startSample on, overwriting what was there, in pieces of at most
         maxPiece samples. Audio thread or an offline render's thread. */
-    void render (const Session& session, juce::int64 position, juce::AudioBuffer<float>& out, int startSample,
+    void render (const RenderGraph& graph, juce::int64 position, juce::AudioBuffer<float>& out, int startSample,
                  int numSamples) noexcept;
 
     /** Runs one aux or group bus over the first pieceLength samples of busBuffer (inserts,
         fader ramp from lastGain, meters, delay up to the slowest bus) and adds it to out
         at outStart. */
-    void renderBusStrip (TrackLive& bus, juce::AudioBuffer<float>& busBuffer, float& lastGain, int busLatency,
+    void renderBusStrip (StripProcessor& bus, juce::AudioBuffer<float>& busBuffer, float& lastGain, int busLatency,
                          int pieceLength, int largestBusLatency, juce::AudioBuffer<float>& out, int outStart) noexcept;
 
     //==============================================================================
@@ -141,7 +142,7 @@ struct RenderState
 
     /** Grows the per-track vectors, finds the solo state and the latencies and stores
         lastLatency. Once per call. */
-    Call beginCall (const Session& session) noexcept;
+    Call beginCall (const RenderGraph& graph) noexcept;
 
     /** Clears out over [outStart, +n) and the aux and group buffers over n samples. */
     void beginPiece (juce::AudioBuffer<float>& out, int outStart, int n) noexcept;
@@ -151,24 +152,24 @@ struct RenderState
         work buffer; inputStart indexes `inputs`. True when the track is audible. Touches
         only the track's own strip and its entries of the per-track vectors, so tracks
         may run on different threads at once, each in its own lane. */
-    bool runStrip (const Session& session, size_t index, juce::int64 position, int inputStart, int n,
+    bool runStrip (const RenderGraph& graph, size_t index, juce::int64 position, int inputStart, int n,
                    const Call& call, Lane lane) noexcept;
 
     /** Adds a track's work buffer (from runStrip) to the sends, the cue target and its
         output (a group bus or out at outStart). Tracks in session order. */
-    void mixTrack (const Session& session, size_t index, juce::int64 position, const juce::AudioBuffer<float>& work,
+    void mixTrack (const RenderGraph& graph, size_t index, juce::int64 position, const juce::AudioBuffer<float>& work,
                    bool audible, juce::AudioBuffer<float>& out, int outStart, int n) noexcept;
 
     /** The bus stage of a piece: the direct sum waits for the slowest bus, then the aux
         and group buses run and are added to out. */
-    void finishPiece (const Session& session, juce::AudioBuffer<float>& out, int outStart, int n,
+    void finishPiece (const RenderGraph& graph, juce::AudioBuffer<float>& out, int outStart, int n,
                       const Call& call) noexcept;
 
 private:
-    void renderPiece (const Session& session, juce::int64 position, juce::AudioBuffer<float>& out, int outStart,
+    void renderPiece (const RenderGraph& graph, juce::int64 position, juce::AudioBuffer<float>& out, int outStart,
                       int n, const Call& call) noexcept;
 
-    void addSources (const Track& track, TrackLive& live, juce::int64 position, int inputStart, int n,
+    void addSources (const Track& track, const TrackLive& live, juce::int64 position, int inputStart, int n,
                      juce::AudioBuffer<float>& into) noexcept;
 
     static void pointAt (juce::AudioBuffer<float>& view, juce::AudioBuffer<float>& storage, int n) noexcept;

@@ -18,16 +18,31 @@ SecondCard::~SecondCard()
 
 void SecondCard::loadSettings()
 {
-    headphonesOnCard = settings::read (settings::card2Out);
-    micOnCard = settings::read (settings::card2In);
+    headphones = settings::read (settings::card2Out);
+    mic = settings::read (settings::card2In);
     headphonePair = settings::read (settings::card2Pair);
     micChannel = settings::read (settings::card2Mic);
 }
 
+void SecondCard::setRouting (const Routing& r) noexcept
+{
+    headphones = r.headphones;
+    mic = r.mic;
+    headphonePair = r.pair;
+    micChannel = r.micChannel;
+    toCard.resetRequested = true;
+    fromCard.resetRequested = true;
+}
+
+SecondCard::Routing SecondCard::routing() const noexcept
+{
+    return { headphones.load(), mic.load(), headphonePair.load(), micChannel.load() };
+}
+
 void SecondCard::saveSettings()
 {
-    settings::write (settings::card2Out, headphonesOnCard.load());
-    settings::write (settings::card2In, micOnCard.load());
+    settings::write (settings::card2Out, headphones.load());
+    settings::write (settings::card2In, mic.load());
     settings::write (settings::card2Pair, headphonePair.load());
     settings::write (settings::card2Mic, micChannel.load());
 
@@ -139,14 +154,14 @@ void SecondCard::audioDeviceIOCallbackWithContext (const float* const* inputs, i
         if (outputs[ch] != nullptr)
             juce::FloatVectorOperations::clear (outputs[ch], numSamples);
 
-    if (micOnCard.load())
+    if (mic.load())
     {
-        const auto mic = micChannel.load();
-        if (mic >= 0 && mic < numInputs && inputs[mic] != nullptr)
-            fromCard.write (inputs + mic, numSamples);
+        const auto channel = micChannel.load();
+        if (channel >= 0 && channel < numInputs && inputs[channel] != nullptr)
+            fromCard.write (inputs + channel, numSamples);
     }
 
-    if (headphonesOnCard.load())
+    if (headphones.load())
     {
         const auto left = 2 * headphonePair.load();
         if (left >= 0 && left + 1 < numOutputs && outputs[left] != nullptr && outputs[left + 1] != nullptr)

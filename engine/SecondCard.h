@@ -30,10 +30,25 @@ public:
 
     //==============================================================================
     // Settings, stored under "card2.*"
-    std::atomic<bool> headphonesOnCard { false };
-    std::atomic<bool> micOnCard { false };
-    std::atomic<int> headphonePair { 0 };
-    std::atomic<int> micChannel { 0 };
+
+    /** What goes through the card: the actor's headphones on its output pair (outputs
+        2 pair + 1 and 2 pair + 2), the director's microphone from its input. */
+    struct Routing
+    {
+        bool headphones = false;
+        bool mic = false;
+        int pair = 0;
+        int micChannel = 0;
+    };
+
+    /** Sets the routing, taken by both devices at their next block, and restarts both
+        rings. Message thread. */
+    void setRouting (const Routing& routing) noexcept;
+
+    /** The routing now. Any thread. */
+    Routing routing() const noexcept;
+    bool headphonesOnCard() const noexcept { return headphones.load(); }
+    bool micOnCard() const noexcept { return mic.load(); }
 
     /** Reads "card2.out", "card2.in", "card2.pair" and "card2.mic" (negative reads as 0). */
     void loadSettings();
@@ -89,6 +104,11 @@ public:
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
+
+    std::atomic<bool> headphones { false };
+    std::atomic<bool> mic { false };
+    std::atomic<int> headphonePair { 0 };
+    std::atomic<int> micChannel { 0 };
 
     juce::AudioDeviceManager deviceManager;
     bool opened = false;

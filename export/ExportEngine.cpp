@@ -2,8 +2,8 @@
 
 #include "dsp/LoudnessMeter.h"
 #include "engine/MasterStrip.h"
-#include "engine/ProcessorLease.h"
 #include "engine/OfflineRenderer.h"
+#include "engine/RenderGraph.h"
 #include "engine/RenderState.h"
 #include "export/ConvertToTarget.h"
 #include "export/DeliveryReport.h"
@@ -11,8 +11,6 @@
 #include "export/Normalisation.h"
 #include "export/TemporaryRender.h"
 #include "model/TrackRole.h"
-
-#include <juce_events/juce_events.h>
 
 #include <algorithm>
 #include <array>
@@ -29,15 +27,6 @@ constexpr int firstRoleBus = 1, lastRoleBus = 3;
 constexpr double maxLoudnessMiss = 0.05;   // LU
 constexpr int maxLoudnessCorrections = 2;
 const std::array<const char*, 4> roleSuffixes { { "", "DIA", "ME", "FX" } };
-
-/** Copies of the session share its plug-ins, and one of them may end up holding the last
-    reference of a plug-in the user removed meanwhile: they are dropped on the message
-    thread. */
-void dropOnMessageThread (std::shared_ptr<Session> copy)
-{
-    if (copy != nullptr && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
-        juce::MessageManager::callAsync ([keep = std::move (copy)] {});
-}
 
 std::shared_ptr<Session> renderCopy (const Session& session)
 {
@@ -133,10 +122,6 @@ bool renderSessionToFile (const Session& session, double sampleRate, juce::int64
 {
     const juce::ScopedNoDenormals noDenormals;
 
-    // Declared before the copy so that it outlives it: the lease hands the last
-    // references of the shared plug-ins back to the message thread.
-    ProcessorLease lease;
-
     Session copy;
     session.cloneForRender (copy);
 
@@ -150,8 +135,10 @@ bool renderSessionToFile (const Session& session, double sampleRate, juce::int64
         return false;
     };
 
-    if (! lease.take (copy, [&progress] { return ! progress || progress (0.0); }))
-        return cancelled();
+    // The pass's own processors: instances of the inserts with the copy's state.
+    const auto graph = RenderGraph::offline (copy, sampleRate, error, [&progress] { return ! progress || progress (0.0); });
+    if (graph == nullptr)
+        return false;
 
     OfflineRenderer renderer;   // the tracks of each block on every core
     auto master = std::make_unique<MasterStripState>();
@@ -165,15 +152,15 @@ bool renderSessionToFile (const Session& session, double sampleRate, juce::int64
     float peak = 0.0f;
 
     juce::AudioBuffer<float> block (2, RenderState::maxPiece);
-    const juce::int64 latency = copy.latencySamples() + (throughMaster ? masterLatency (*copy.master, sampleRate, false) : 0);
+    const juce::int64 latency = graph->latencySamples() + (throughMaster ? graph->masterLatency (sampleRate, false) : 0);
     const juce::int64 total = length + latency;
 
     for (juce::int64 o = 0; o < total; o += RenderState::maxPiece)
     {
         const int n = (int) std::min<juce::int64> (RenderState::maxPiece, total - o);
-        renderer.render (copy, start + o, block, 0, n);
+        renderer.render (*graph, start + o, block, 0, n);
         if (throughMaster)
-            renderMasterStrip (*master, *copy.master, block, n);
+            renderMasterStrip (*master, graph->master(), block, n);
 
         // The first `latency` samples of the pass come before the start: never written.
         const int skip = (int) std::clamp<juce::int64> (latency - o, 0, n);
@@ -292,8 +279,6 @@ struct ExportRun
     juce::int64 start = 0, length = 0;
     ExportResult result;
 
-    ~ExportRun() { dropOnMessageThread (std::move (work)); }
-
     bool counts (const Track& track) const { return ! track.clips.empty() && ! excludedGuide (track, options); }
 
     void mix()
@@ -352,7 +337,6 @@ struct ExportRun
                                                       + track.name, options);
             const bool written = doStem (*copy, sampleRate, options, start, length, 1.0, file, (double) j * share,
                                          share, progress, nullptr, result.message);
-            dropOnMessageThread (std::move (copy));
             if (! written)
                 return;
             result.files.add (file.getFullPathName());
@@ -414,7 +398,6 @@ struct ExportRun
             float stemBeforeFile = 0.0f;
             const bool ok = doStem (*copy, sampleRate, options, start, length, gain, file, (double) (w + 1) * span,
                                     span, progress, &stem, result.message, &stemBeforeFile);
-            dropOnMessageThread (std::move (copy));
             if (! ok)
                 return;
             result.files.add (file.getFullPathName());
@@ -503,67 +486,51 @@ ExportResult exportAudio (const Session& session, double sampleRate, const Expor
 bool renderTrackToFile (const Session& session, int trackId, double sampleRate, juce::int64 length,
                         const juce::File& file, const std::function<bool (double)>& progress, juce::String& error)
 {
-    auto copy = std::make_shared<Session>();
-    session.cloneForRender (*copy);
+    Session copy;
+    session.cloneForRender (copy);
 
-    // Strips of the copy that share the live plug-ins: their last references are dropped
-    // on the message thread.
-    std::vector<std::shared_ptr<TrackLive>> dropped;
-
-    auto& tracks = copy->tracks;
-    for (auto& t : tracks)
-        if (t.id != trackId)
-            dropped.push_back (t.live);
+    auto& tracks = copy.tracks;
     tracks.erase (std::remove_if (tracks.begin(), tracks.end(), [trackId] (const Track& t) { return t.id != trackId; }),
                   tracks.end());
-
-    bool written = false;
     if (tracks.empty())
     {
         error = TRANS ("La traccia non c'e' piu'.");
+        return false;
     }
-    else
+
+    auto& track = tracks.front();
+    track.frozen = nullptr;
+    track.reference = false;
+
+    auto& live = *track.live;
+    live.volumeDb = 0.0f;
+    live.pan = 0.0f;
+    live.mute = false;
+    live.solo = false;
+    live.invert = false;
+    live.autoMode = 0;
+    live.limiter = false;
+    live.outBus = 0;
+    live.sendA = -80.0f;
+    live.sendB = -80.0f;
+
+    // The track goes straight out: the buses get nothing, so they need no inserts.
+    const auto withoutInserts = [] (std::shared_ptr<TrackLive>& strip)
     {
-        auto& track = tracks.front();
-        track.frozen = nullptr;
-        track.reference = false;
-
-        auto& live = *track.live;
-        live.volumeDb = 0.0f;
-        live.pan = 0.0f;
-        live.mute = false;
-        live.solo = false;
-        live.invert = false;
-        live.autoMode = 0;
-        live.limiter = false;
-        live.outBus = 0;
-        live.sendA = -80.0f;
-        live.sendB = -80.0f;
-
-        // The track goes straight out: the buses get nothing, so their plug-ins are left
-        // to live playback.
-        const auto withoutInserts = [&dropped] (std::shared_ptr<TrackLive>& strip)
-        {
-            auto plain = std::make_shared<TrackLive>();
-            plain->copySettingsFrom (*strip);
-            dropped.push_back (std::exchange (strip, plain));
-        };
-        withoutInserts (copy->master);
-        for (auto& bus : copy->aux)
-        {
-            withoutInserts (bus);
-            bus->volumeDb = -80.0f;
-        }
-        for (auto& bus : copy->groups)
-            withoutInserts (bus);
-
-        written = renderSessionToFile (*copy, sampleRate, 0, length, false, file, nullptr, progress, error);
+        auto plain = std::make_shared<TrackLive>();
+        plain->copySettingsFrom (*strip);
+        strip = plain;
+    };
+    withoutInserts (copy.master);
+    for (auto& bus : copy.aux)
+    {
+        withoutInserts (bus);
+        bus->volumeDb = -80.0f;
     }
+    for (auto& bus : copy.groups)
+        withoutInserts (bus);
 
-    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
-        juce::MessageManager::callAsync ([keep = std::move (copy), dropped = std::move (dropped)] {});
-
-    return written;
+    return renderSessionToFile (copy, sampleRate, 0, length, false, file, nullptr, progress, error);
 }
 
 } // namespace vesk

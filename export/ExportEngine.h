@@ -21,10 +21,11 @@ namespace vesk
       MIX's gain and no limiter, and the HTML report baseName + "_rapporto.html".
     With excludeGuide, guide tracks are silent in every file. The range is the options'
     or the whole session plus half a second. The numbers of the result, its rows and the
-    report are those measured on what was written. Each render holds the session's
-    plug-ins for its thread (ProcessorLease), so live playback never runs one at the same
-    time. progress gets the fraction done and returns false to cancel ("Esportazione
-    annullata."): the files finished before stay, a package then gets no report.
+    report are those measured on what was written. The session is copied once at the
+    start (Session::cloneForRender), so every file renders the settings and plug-in states
+    of that moment, with instances of its own: live playback goes on untouched. progress
+    gets the fraction done and returns false to cancel ("Esportazione annullata."): the
+    files finished before stay, a package then gets no report.
     Failures are in the result (ok false, the Italian message). Job thread. */
 ExportResult exportAudio (const Session& session, double sampleRate, const ExportOptions& options,
                           const juce::File& target, const juce::String& baseName,
@@ -52,16 +53,17 @@ bool doStem (const Session& session, double sampleRate, const ExportOptions& opt
 
 /** The export engine's render pass: plays a render copy of the session (cloneForRender)
     offline from start, in blocks of 2048 samples (their tracks on every core, see
-    OfflineRenderer), through the master strip (inserts,
-    fader, limiter) when throughMaster, into a stereo 32-bit float WAV file of length
-    samples at sampleRate. The inserts of the copy are kept for this thread for the whole
-    pass (ProcessorLease); the latency of the copy (and of the master strip) is rendered
-    too and dropped, so the file's first sample is the one at start. measure (may be
-    null) gets the written samples' peak and the meter's true peak, loudness and range.
-    progress (may be empty) gets the fraction done after every block and while waiting
-    for a plug-in that another thread runs; false stops with "Esportazione annullata.".
-    The file is replaced only by a complete render (createExportWriter); false with error
-    set when it cannot be written. Job threads: never the audio or the message thread. */
+    OfflineRenderer), through the master strip (inserts, fader, limiter) when
+    throughMaster, into a stereo 32-bit float WAV file of length samples at sampleRate.
+    The pass runs instances of the inserts of its own (RenderGraph::offline); an insert
+    that cannot be made again fails the pass with its name. The latency of the copy (and
+    of the master strip) is rendered too and dropped, so the file's first sample is the
+    one at start. measure (may be null) gets the written samples' peak and the meter's
+    true peak, loudness and range. progress (may be empty) gets the fraction done after
+    every block and while the message thread makes plug-in instances; false stops with
+    "Esportazione annullata.". The file is replaced only by a complete render
+    (createExportWriter); false with error set when it cannot be written. Job threads:
+    never the audio or the message thread. */
 bool renderSessionToFile (const Session& session, double sampleRate, juce::int64 start, juce::int64 length,
                           bool throughMaster, const juce::File& file, Measure* measure,
                           const std::function<bool (double)>& progress, juce::String& error);

@@ -26,16 +26,10 @@ void forEachStrip (const Session& session, Visit&& visit)
         visit (*bus);
 }
 
-std::shared_ptr<InsertChain> chainOf (TrackLive& strip)
-{
-    const juce::SpinLock::ScopedLockType lock (strip.chainLock);
-    return strip.chain;
-}
-
 // The slots of the strip's chain, none when it has no chain.
 std::vector<std::shared_ptr<InsertSlot>> slotsOf (TrackLive& strip)
 {
-    const auto chain = chainOf (strip);
+    const auto chain = strip.currentChain();
     return chain != nullptr ? chain->slots : std::vector<std::shared_ptr<InsertSlot>> {};
 }
 
@@ -83,7 +77,62 @@ juce::File realPath (const juce::File& file)
    #endif
     return {};
 }
+
+// The maker of the host's slots. Stateless: a VST3 format object is made for every
+// instance (the loaded modules are kept by JUCE, not by the format).
+class HostInsertMaker : public InsertMaker
+{
+public:
+    std::unique_ptr<juce::AudioProcessor> make (const juce::PluginDescription& description, const juce::String& state,
+                                                double rate, int blockSize, bool nonRealtime,
+                                                juce::String& error) const override
+    {
+        std::unique_ptr<juce::AudioProcessor> instance;
+        if (isBuiltin (description))
+        {
+            instance = BuiltinFx::createFromDescription (description);
+            if (instance == nullptr)
+                error = TRANS ("Effetto integrato sconosciuto.");
+        }
+        else if (! PluginHost::isInstalledPlugin (description.fileOrIdentifier))
+        {
+            error = TRANS ("File fuori dalle cartelle VST3 dell'utente e del sistema: ") + description.fileOrIdentifier;
+        }
+        else
+        {
+            JUCE_ASSERT_MESSAGE_THREAD
+            juce::VST3PluginFormat format;
+            instance = format.createInstanceFromDescription (description, rate, blockSize, error);
+            if (instance == nullptr && error.isEmpty())
+                error = TRANS ("Impossibile caricare il plug-in.");
+        }
+
+        if (instance == nullptr)
+            return nullptr;
+
+        instance->setNonRealtime (nonRealtime);
+        error = PluginHost::prepareStereo (*instance, rate, blockSize);
+        if (error.isNotEmpty())
+            return nullptr;
+
+        juce::MemoryBlock bytes;
+        if (state.isNotEmpty() && bytes.fromBase64Encoding (state))
+            instance->setStateInformation (bytes.getData(), (int) bytes.getSize());
+        return instance;
+    }
+
+    bool needsMessageThread (const juce::PluginDescription& description) const override
+    {
+        return ! isBuiltin (description);
+    }
+};
 } // namespace
+
+const InsertMaker& PluginHost::insertMaker()
+{
+    static const HostInsertMaker maker;
+    return maker;
+}
 
 PluginHost::PluginHost (std::function<double()> rate)
     : deviceRate (std::move (rate)),
@@ -99,6 +148,11 @@ PluginHost::~PluginHost()
 
 juce::String PluginHost::prepareStereo (juce::AudioProcessor& instance)
 {
+    return prepareStereo (instance, deviceRate(), blockSize);
+}
+
+juce::String PluginHost::prepareStereo (juce::AudioProcessor& instance, double rate, int blockSize)
+{
     auto layout = instance.getBusesLayout();
     for (int i = 0; i < layout.inputBuses.size(); ++i)
         layout.inputBuses.getReference (i) = i == 0 ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::disabled();
@@ -108,7 +162,6 @@ juce::String PluginHost::prepareStereo (juce::AudioProcessor& instance)
 
     if (instance.getTotalNumInputChannels() == 2 && instance.getTotalNumOutputChannels() == 2)
     {
-        const double rate = deviceRate();
         instance.setRateAndBufferSizeDetails (rate, blockSize);
         instance.prepareToPlay (rate, blockSize);
         return {};
@@ -165,6 +218,7 @@ void PluginHost::restoreAll (const Session& session)
             auto slot = std::make_shared<InsertSlot>();
             slot->pendingState = entry.state;
             slot->bypass = entry.bypass;
+            slot->maker = &insertMaker();
 
             const auto xml = juce::parseXML (entry.desc);
             if (xml != nullptr && slot->description.loadFromXml (*xml))
@@ -215,7 +269,7 @@ void PluginHost::prepareAll (const Session& session)
     const double rate = deviceRate();
     forEachStrip (session, [rate] (TrackLive& strip)
     {
-        const auto chain = chainOf (strip);
+        const auto chain = strip.currentChain();
         if (chain == nullptr)
             return;
 
@@ -263,6 +317,7 @@ void PluginHost::addBuiltin (std::shared_ptr<TrackLive> strip, BuiltinFx::Kind k
     auto slot = std::make_shared<InsertSlot>();
     slot->description = BuiltinFx::describe (kind);
     slot->name = slot->description.name;
+    slot->maker = &insertMaker();
     addSlot (std::move (strip), std::move (slot), std::move (completion));
 }
 
@@ -320,6 +375,7 @@ void PluginHost::addType (std::shared_ptr<TrackLive> strip, const juce::PluginDe
     auto slot = std::make_shared<InsertSlot>();
     slot->description = type;
     slot->name = type.name;
+    slot->maker = &insertMaker();
     addSlot (std::move (strip), std::move (slot), std::move (completion));
 }
 
@@ -394,7 +450,7 @@ void PluginHost::setBypass (TrackLive& strip, int index, bool bypass)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    const auto chain = chainOf (strip);
+    const auto chain = strip.currentChain();
     if (chain == nullptr || ! inside (chain->slots, index))
         return;
 

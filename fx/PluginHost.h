@@ -21,7 +21,9 @@ namespace vesk
 
     Chains live in the strips (TrackLive): the host only builds new chains and installs
     them with TrackLive::setChain; a slot enters a chain only once its processor runs.
-    Message thread only. */
+    The processors it makes are the live ones; every slot it makes names the host's maker
+    (insertMaker), which makes the offline renders' own instances from the same
+    descriptions. Message thread only, but for insertMaker's built-in path. */
 class PluginHost
 {
 public:
@@ -91,6 +93,13 @@ public:
         and prepares the processor at the device rate with blocksSize; "" on success,
         else the message that the plug-in cannot work in stereo. */
     juce::String prepareStereo (juce::AudioProcessor& instance);
+
+    /** As prepareStereo, at the given rate and block size. */
+    static juce::String prepareStereo (juce::AudioProcessor& instance, double rate, int blockSize);
+
+    /** The maker of every slot the host makes: built-in effects on any thread, VST3
+        plug-ins (only those isInstalledPlugin accepts) on the message thread. */
+    static const InsertMaker& insertMaker();
 
     /** For every strip (tracks, master, aux, groups) with stored inserts: replaces its
         chain by one new slot per stored insert, in order, with its state and bypass, and

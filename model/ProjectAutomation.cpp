@@ -11,7 +11,7 @@ namespace
 {
 int shownLane (const Track& track)
 {
-    return juce::jlimit (0, 3, track.live->autoParam.load());
+    return juce::jlimit (0, 3, track.live->view.autoParam.load());
 }
 } // namespace
 

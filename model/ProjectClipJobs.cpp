@@ -114,9 +114,7 @@ void Project::freezeTrack (int trackId, const juce::File& folder, std::function<
             setJobStatus (*this, {}, -1.0f);
         }
 
-        // The copy shares the live plug-ins: its last reference goes with the completion,
-        // on the message thread.
-        return [this, copy = std::move (copy), trackId, asset, error, rate, launchGeneration, done = std::move (done)]
+        return [this, trackId, asset, error, rate, launchGeneration, done = std::move (done)]
         {
             auto* t = generation == launchGeneration ? findTrack (trackId) : nullptr;
             if (asset == nullptr || t == nullptr)

@@ -20,8 +20,8 @@ namespace vesk
 int assignClipLanes (const std::vector<Clip>& clips, std::vector<int>& lanes);
 
 /** The whole session as one plain value. Copies share the picture, the seven bus strips
-    and (through the tracks) the live strips, frozen renders and assets; everything
-    else is copied deeply. The project edits one value; published copies are immutable. */
+    and (through the tracks) the strips, frozen renders and assets; everything else is
+    copied deeply. The project edits one value; published copies are immutable. */
 struct Session
 {
     static constexpr int numAuxBuses = 2;
@@ -52,42 +52,19 @@ struct Session
         which nobody else holds. */
     void refreshFrom (const Session& source);
 
-    /** Largest delay, in samples, that delay compensation and track delays apply. */
-    static constexpr int maxCompensation = 32767;
-
-    /** Latency that delay compensation counts for a track: the latency of its sounding
-        inserts (none while a frozen render stands in for them) plus, with its limiter on,
-        the limiter's latency at rate; at most maxCompensation. From the audio thread the
-        chain is only try-locked (0 when busy). */
-    static int trackLatency (const Track& track, double rate, bool fromAudioThread) noexcept;
-
-    /** Latency of a bus strip's sounding inserts, at most maxCompensation. */
-    static int busLatency (const TrackLive& bus, bool fromAudioThread) noexcept;
-
-    /** The session's compensation latency: the largest track latency plus the largest
-        aux or group bus latency, as a render with compensation on would find it. Waits for
-        the chain locks, so never call it from the audio thread. */
-    int latencySamples() const;
-
     /** True when any strip (master, aux buses, group buses, then the tracks) holds an
         external plug-in that is not bypassed. Not for the audio thread. */
     bool hasExternalInserts() const;
 
-    /** Gives render memory (TrackLive::prepareRenderMemory) to the aux and group buses
-        and to every track that can sound: one with clips or a frozen render, or an armed
-        or monitored input. Tracks with nothing to play get none, so that memory follows
-        what the session holds. A strip keeps its memory once made. The renderers call it
-        before a session reaches them (AudioEngine::setSession, cloneForRender); a track
-        armed or monitored later is given its memory when the session is next published.
-        Not for the audio thread. */
-    void prepareRenderMemory() const;
-
     /** Fills out with a copy for an offline render: the same rate, tracks, markers and
-        ZEV cues (no track groups, no video), each track and bus with a fresh strip holding
-        the same settings and sharing the same insert chain, crossfades and lanes
-        recomputed, render memory prepared. Meters, ramps, limiters, compressors and delay
-        lines of the copy start fresh, while its plug-in instances are the live ones. Not
-        for the audio thread. */
+        ZEV cues (no track groups, no video), crossfades and lanes recomputed, each track
+        and bus with a fresh strip that holds the same settings and, as its chain, each
+        insert as its description, bypass flag, error and maker with the state its live
+        instance has now (InsertSlot::currentState) and no processor. What the user changes
+        afterwards (a fader, a plug-in's knob) does not reach the copy, and a render of the
+        copy makes instances of its own (engine/RenderGraph.h). The states of plug-ins that
+        live on the message thread are read there (the call waits for it when made
+        elsewhere). Not for the audio thread. */
     void cloneForRender (Session& out) const;
 
     /** Removes the automation inside the handle spans of the given clips on editable

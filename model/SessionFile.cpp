@@ -264,11 +264,7 @@ juce::var sessionToVar (const Project& p, const juce::var& tracks)
 //==============================================================================
 juce::var insertsToVar (TrackLive& strip)
 {
-    std::shared_ptr<InsertChain> chain;
-    {
-        const juce::SpinLock::ScopedLockType lock (strip.chainLock);
-        chain = strip.chain;
-    }
+    const auto chain = strip.currentChain();
 
     juce::Array<juce::var> list;
 
@@ -282,16 +278,7 @@ juce::var insertsToVar (TrackLive& strip)
             if (auto xml = slot->description.createXml())
                 desc = xml->toString();
 
-            // A running plug-in gives its present state; otherwise the state read with it.
-            auto state = slot->pendingState;
-            if (slot->ready.load() && slot->processor != nullptr)
-            {
-                juce::MemoryBlock block;
-                slot->processor->getStateInformation (block);
-                state = block.toBase64Encoding();
-            }
-
-            list.add (insertObject (desc, slot->bypass.load(), state));
+            list.add (insertObject (desc, slot->bypass.load(), slot->currentState()));
         }
 
     for (auto& pending : strip.pendingInserts)

@@ -1,50 +1,60 @@
 #include "model/Session.h"
 
-#include <algorithm>
+#include "base/MessageThread.h"
+
+#include <utility>
+#include <vector>
 
 namespace vesk
 {
 
-int Session::trackLatency (const Track& track, double rate, bool fromAudioThread) noexcept
-{
-    const auto& live = *track.live;
-    int latency = track.frozen != nullptr ? 0 : live.chainLatency (fromAudioThread);
-
-    if (live.limiter.load())
-        latency += Limiter::lookaheadFor (rate) - 1;
-
-    return std::min (latency, maxCompensation);
-}
-
-int Session::busLatency (const TrackLive& bus, bool fromAudioThread) noexcept
-{
-    return std::min (bus.chainLatency (fromAudioThread), maxCompensation);
-}
-
-int Session::latencySamples() const
-{
-    int tracksMax = 0;
-    for (auto& track : tracks)
-        tracksMax = std::max (tracksMax, trackLatency (track, sampleRate, false));
-
-    int busesMax = 0;
-    for (auto& bus : aux)
-        busesMax = std::max (busesMax, busLatency (*bus, false));
-    for (auto& bus : groups)
-        busesMax = std::max (busesMax, busLatency (*bus, false));
-
-    return tracksMax + busesMax;
-}
-
 namespace
 {
-std::shared_ptr<TrackLive> freshStrip (const TrackLive& source)
+// A render copy's insert: what the session says of the live one, with its present state.
+std::shared_ptr<InsertSlot> describedCopy (const InsertSlot& slot)
+{
+    auto copy = std::make_shared<InsertSlot>();
+    copy->description = slot.description;
+    copy->name = slot.name;
+    copy->error = slot.error;
+    copy->bypass = slot.bypass.load();
+    copy->maker = slot.maker;
+    return copy;
+}
+
+bool stateOnMessageThread (const InsertSlot& slot)
+{
+    return slot.maker != nullptr && slot.maker->needsMessageThread (slot.description);
+}
+
+using SlotPair = std::pair<std::shared_ptr<InsertSlot>, std::shared_ptr<InsertSlot>>;   // live, copy
+
+// A strip of the copy: the settings, and the chain as descriptions. The pairs whose
+// state must be read on the message thread are left in `later`.
+std::shared_ptr<TrackLive> freshStrip (const TrackLive& source, std::vector<SlotPair>& later)
 {
     auto strip = std::make_shared<TrackLive>();
     strip->copySettingsFrom (source);
 
-    const juce::SpinLock::ScopedLockType lock (const_cast<juce::SpinLock&> (source.chainLock));
-    strip->chain = source.chain;
+    const auto chain = source.currentChain();
+    if (chain == nullptr)
+        return strip;
+
+    auto copied = std::make_shared<InsertChain>();
+    for (auto& slot : chain->slots)
+    {
+        if (slot == nullptr)
+            continue;
+
+        auto copy = describedCopy (*slot);
+        if (stateOnMessageThread (*slot))
+            later.emplace_back (slot, copy);
+        else
+            copy->pendingState = slot->currentState();
+        copied->slots.push_back (std::move (copy));
+    }
+    strip->chainLock.noteSlots (! copied->slots.empty());
+    strip->chain = std::move (copied);   // the strip is not shared yet
     return strip;
 }
 } // namespace
@@ -58,33 +68,25 @@ void Session::cloneForRender (Session& out) const
     out.trackGroups.clear();
     out.video = nullptr;
 
+    std::vector<SlotPair> later;
     for (auto& track : out.tracks)
-        track.live = freshStrip (*track.live);
+        track.live = freshStrip (*track.live, later);
 
-    out.master = freshStrip (*master);
+    out.master = freshStrip (*master, later);
     for (size_t i = 0; i < aux.size(); ++i)
-        out.aux[i] = freshStrip (*aux[i]);
+        out.aux[i] = freshStrip (*aux[i], later);
     for (size_t i = 0; i < groups.size(); ++i)
-        out.groups[i] = freshStrip (*groups[i]);
+        out.groups[i] = freshStrip (*groups[i], later);
+
+    if (! later.empty())
+        runOnMessageThread ([later]
+        {
+            for (auto& [slot, copy] : later)
+                copy->pendingState = slot->currentState();
+        });
 
     out.computeCrossfades();
     out.assignLanes();
-    out.prepareRenderMemory();
-}
-
-void Session::prepareRenderMemory() const
-{
-    for (auto& bus : aux)
-        bus->prepareRenderMemory();
-    for (auto& bus : groups)
-        bus->prepareRenderMemory();
-
-    for (auto& track : tracks)
-    {
-        auto& live = *track.live;
-        if (! track.clips.empty() || track.frozen != nullptr || live.armed.load() || live.monitor.load())
-            live.prepareRenderMemory();
-    }
 }
 
 } // namespace vesk

@@ -92,10 +92,12 @@ struct RecordField
 /** One row of the strip table. */
 struct StripField
 {
-    /** A value of the strip, or one of the records the track object holds as a whole. */
+    /** A value of the strip or of its view, or one of the records the track object holds
+        as a whole. */
     enum Kind
     {
         value,
+        view,         // a value of the strip's view (viewMember)
         compressor,   // the object "comp", from compressorFields
         eq,           // the object "eq", from eqSwitch and eqBandFields
         inserts,      // the insert array
@@ -112,6 +114,7 @@ struct StripField
     const char* key = nullptr;               // key in the track object and in track presets
     Kind kind = value;
     Member<TrackLive> member;                // value rows
+    Member<StripView> viewMember;            // view rows
     double fallback = 0.0, lo = 0.0, hi = 1.0;   // a missing key reads as fallback; values read are limited to lo..hi
     Saved file = notSaved;                   // in the track object of the session file
     int presetOrder = 0;                     // place among the keys of a track preset; 0: not in presets
@@ -141,6 +144,20 @@ constexpr StripField stripValue (const char* key, Member<TrackLive> member, doub
     StripField f;
     f.key = key;
     f.member = member;
+    f.fallback = fallback;
+    f.lo = lo;
+    f.hi = hi;
+    return f;
+}
+
+/** A row of the strip's view: key, member, fallback and limits. */
+constexpr StripField stripViewValue (const char* key, Member<StripView> member, double fallback, double lo,
+                                     double hi) noexcept
+{
+    StripField f;
+    f.key = key;
+    f.kind = StripField::view;
+    f.viewMember = member;
     f.fallback = fallback;
     f.lo = lo;
     f.hi = hi;
@@ -184,7 +201,7 @@ inline constexpr StripField stripFields[] = {
     stripValue ("solo", &TrackLive::solo, false).savedAlways().inSnapshots (8, "solo", &StripValues::solo),
     stripValue ("inputMode", &TrackLive::inputMode, 0, -stripTable::anyNumber - 1, stripTable::anyNumber).savedAlways(),
     stripValue ("monitor", &TrackLive::monitor, false).savedWhenNotDefault(),
-    stripValue ("height", &TrackLive::height, 96, stripTable::R::heightMin, stripTable::R::heightMax).savedAlways(),
+    stripViewValue ("height", &StripView::height, 96, stripTable::R::heightMin, stripTable::R::heightMax).savedAlways(),
     stripRecord ("inserts", StripField::inserts).savedAlways(),
     stripValue ("autoMode", &TrackLive::autoMode, 0, -stripTable::anyNumber - 1, stripTable::anyNumber).savedAlways(),
     stripValue ("invert", &TrackLive::invert, false).savedAlways().inPresets (5),
@@ -203,7 +220,7 @@ inline constexpr StripField stripFields[] = {
         .savedAlways().inPresets (11).inRolePresets (stripTable::ceilingByRole),
     stripRecord ("eq", StripField::eq).savedAlways().inPresets (13),
     stripRecord ("volAuto", StripField::automation).savedAlways(),
-    stripValue ("autoParam", &TrackLive::autoParam, 0, 0, 3).savedAlways(),
+    stripViewValue ("autoParam", &StripView::autoParam, 0, 0, 3).savedAlways(),
     stripValue ("sendA", &TrackLive::sendA, -80.0, stripTable::R::sendMin, stripTable::R::sendMax)
         .savedAlways().inPresets (8).inSnapshots (4, "s0", &StripValues::s0),
     stripValue ("sendB", &TrackLive::sendB, -80.0, stripTable::R::sendMin, stripTable::R::sendMax)

@@ -31,6 +31,7 @@ juce::var recordToVar (const StripField& f, const TrackLive& strip)
     switch (f.kind)
     {
         case StripField::value:      return valueToVar (f.member, strip);
+        case StripField::view:       return valueToVar (f.viewMember, strip.view);
         case StripField::compressor: return compressorToVar (strip.comp);
         case StripField::eq:         return eqToVar (strip.eq);
         case StripField::inserts:
@@ -46,6 +47,10 @@ void readRecord (const StripField& f, const juce::var& object, TrackLive& strip)
     {
         case StripField::value:
             f.member.set (strip, readValue (f.member.kind(), object, f.key, f.fallback, f.lo, f.hi));
+            break;
+
+        case StripField::view:
+            f.viewMember.set (strip.view, readValue (f.viewMember.kind(), object, f.key, f.fallback, f.lo, f.hi));
             break;
 
         case StripField::compressor:

@@ -9,92 +9,35 @@
 namespace vesk
 {
 
-TrackLive::RenderMemory::RenderMemory()
-    : delayLineL ((size_t) delayLineSize, 0.0f),
-      delayLineR ((size_t) delayLineSize, 0.0f)
-{
-}
-
 TrackLive::TrackLive() = default;
-
-TrackLive::~TrackLive()
-{
-    delete renderMemory.load();
-}
-
-void TrackLive::prepareRenderMemory()
-{
-    if (renderMemory.load (std::memory_order_acquire) != nullptr)
-        return;
-
-    // Safe from any two threads but the audio thread: one memory wins.
-    auto made = std::make_unique<RenderMemory>();
-    RenderMemory* expected = nullptr;
-    if (renderMemory.compare_exchange_strong (expected, made.get(), std::memory_order_acq_rel))
-        made.release();
-}
+TrackLive::~TrackLive() = default;
 
 void TrackLive::setChain (std::shared_ptr<InsertChain> newChain)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    {
-        const juce::SpinLock::ScopedLockType lock (chainLock);
-        chain.swap (newChain);
-    }
+    chainLock.write();
+    chain.swap (newChain);
+    chainLock.noteSlots (chain != nullptr && ! chain->slots.empty());
+    chainLock.endWrite();
 
     // newChain now holds the replaced chain
     if (newChain != nullptr)
         retire (newChain);
 }
 
-// Audio thread: one try-lock, a counted reference (no allocation), no waiting. The last
-// reference of a replaced chain is held by retire(), so this never frees it. A processor
-// that another thread is running (another render, or the host preparing it) is skipped
-// for this block, so no processor ever runs on two threads at once.
-void TrackLive::processChain (juce::AudioBuffer<float>& buffer, int numSamples, juce::MidiBuffer& midi) noexcept
+std::shared_ptr<InsertChain> TrackLive::currentChain() const
 {
-    std::shared_ptr<InsertChain> current;
-    {
-        const juce::SpinLock::ScopedTryLockType lock (chainLock);
-        if (! lock.isLocked())
-            return;
-        current = chain;
-    }
-
-    numSamples = juce::jmin (numSamples, buffer.getNumSamples());
-    if (current == nullptr || numSamples <= 0)
-        return;
-
-    for (auto& slot : current->slots)
-    {
-        if (slot == nullptr || ! slot->sounding())
-            continue;
-
-        // Kept by this thread for a whole render, or taken just for this block.
-        const bool keptHere = slot->takenByThisThread();
-        if (! keptHere && ! slot->tryTake())
-            continue;
-
-        // A view of at most two channels uses the buffer's preallocated channel table.
-        buffer.setNotClear();
-        juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), juce::jmin (2, buffer.getNumChannels()), 0,
-                                       numSamples);
-        midi.clear();
-        slot->processor->processBlock (view, midi);
-
-        if (! keptHere)
-            slot->release();
-    }
+    auto& lock = const_cast<ChainLock&> (chainLock);
+    lock.read();
+    auto current = chain;
+    lock.endRead();
+    return current;
 }
 
 bool TrackLive::hasExternalInsert() const
 {
-    std::shared_ptr<InsertChain> current;
-    {
-        const juce::SpinLock::ScopedLockType sl (const_cast<juce::SpinLock&> (chainLock));
-        current = chain;
-    }
+    const auto current = currentChain();
     if (current == nullptr)
         return false;
 
@@ -102,37 +45,6 @@ bool TrackLive::hasExternalInsert() const
         if (slot != nullptr && ! slot->bypass.load() && slot->description.pluginFormatName != builtinFormatName)
             return true;
     return false;
-}
-
-int TrackLive::chainLatency (bool fromAudioThread) const noexcept
-{
-    std::shared_ptr<InsertChain> current;
-    auto& lock = const_cast<juce::SpinLock&> (chainLock);
-
-    if (fromAudioThread)
-    {
-        if (! lock.tryEnter())
-            return 0;
-        current = chain;
-        lock.exit();
-    }
-    else
-    {
-        const juce::SpinLock::ScopedLockType sl (lock);
-        current = chain;
-    }
-
-    if (current == nullptr)
-        return 0;
-
-    // A slot that another thread keeps for a whole render is skipped by processChain on
-    // this thread, so it adds no latency here either.
-    int total = 0;
-    for (auto& slot : current->slots)
-        if (slot != nullptr && slot->sounding() && ! slot->heldElsewhere())
-            total += juce::jmax (0, slot->processor->getLatencySamples());
-
-    return total;
 }
 
 void TrackLive::copySettingsFrom (const TrackLive& o) noexcept
@@ -145,6 +57,10 @@ void TrackLive::copySettingsFrom (const TrackLive& o) noexcept
         if (f.kind == StripField::value)
         {
             f.member.set (*this, f.member.get (o));
+        }
+        else if (f.kind == StripField::view)
+        {
+            f.viewMember.set (view, f.viewMember.get (o.view));
         }
         else if (f.kind == StripField::compressor)
         {
@@ -178,12 +94,12 @@ void TrackLive::applyRolePreset (int role) noexcept
             e.member.set (eq.bands[b], e.roles[r][b]);
 }
 
-void TrackLive::raiseMeter (std::atomic<float>& meter, float value) noexcept
+void StripMeters::raise (std::atomic<float>& meter, float value) noexcept
 {
     raiseMeterTo (meter, value);
 }
 
-float TrackLive::takeMeter (std::atomic<float>& meter) noexcept
+float StripMeters::take (std::atomic<float>& meter) noexcept
 {
     return meter.exchange (0.0f);
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "dsp/CompressorSettings.h"
-#include "dsp/Limiter.h"
 #include "dsp/TrackEq.h"
 #include "model/InsertChain.h"
 
@@ -14,92 +13,86 @@
 namespace vesk
 {
 
-/** The live mixer state of one track or bus strip, shared by every copy of the session.
+/** The meters of a strip, written by the live engine's audio thread only (a raise
+    keeps the larger value) and taken by the interface (exchange with 0, so each peak is
+    seen once). Offline renders raise meters of their own, never these. */
+struct StripMeters
+{
+    std::atomic<float> peakL { 0.0f }, peakR { 0.0f };       // output, linear
+    std::atomic<float> inPeakL { 0.0f }, inPeakR { 0.0f };   // after trim, before the dynamics, linear
+    std::atomic<float> compGainReduction { 0.0f };          // dB
+    std::atomic<float> limiterGainReduction { 0.0f };       // dB
 
-    Settings are atomics written by the message thread and read by the audio thread;
-    the audio state (meters, limiter, delay lines) is written by the audio thread only.
-    The insert chain is an immutable list swapped whole under `chainLock`; the audio
-    thread only try-locks it. Undo never touches a strip. */
+    /** Raises a meter to value when value is larger (audio thread). */
+    static void raise (std::atomic<float>& meter, float value) noexcept;
+
+    /** Reads a meter and resets it to 0, so that each peak is seen once. */
+    static float take (std::atomic<float>& meter) noexcept;
+};
+
+/** How the timeline shows a track: its row height and the automation lane it shows. No
+    renderer reads it. Written and read on the message thread (atomics, as the strip's
+    table reads every field through one member type). */
+struct StripView
+{
+    std::atomic<int> height { 96 };      // pixels
+    std::atomic<int> autoParam { 0 };    // lane shown: 0 volume, 1 pan, 2 send A, 3 send B
+};
+
+/** What a session says about one track or bus strip, shared by every copy of the
+    session: the settings the renderers read (the strip table, model/StripFields.h), the
+    insert chain, the record arm and input choice; beside them, in records of their own,
+    the strip's meters and how the timeline shows it. Undo never touches a strip.
+
+    Settings are atomics written by the message thread and read by the renderers while
+    they run. The insert chain is an immutable list swapped whole under `chainLock`; the
+    audio thread only tries it, and other readers never keep it from the audio thread.
+    What a renderer keeps between blocks (filters, envelopes, limiter, delay rings, the
+    plug-in instances of an offline render) is its own (engine/StripProcessor.h), so that
+    no render disturbs another. */
 struct TrackLive
 {
-    static constexpr int delayLineSize = 32768;
-
-    /** What the audio thread works in for a strip that plays: the two delay rings of the
-        track delay and delay compensation, and the track limiter (a quarter of a megabyte
-        in all). A strip gets it only once it has something to play (see
-        prepareRenderMemory), so that a session of many empty tracks costs no more than it
-        holds. Written by the audio thread only, once made. */
-    struct RenderMemory
-    {
-        RenderMemory();
-
-        std::vector<float> delayLineL, delayLineR;   // delayLineSize samples each
-        int delayLinePos = 0;
-        Limiter limiter;
-    };
-
     TrackLive();
     ~TrackLive();
 
     std::atomic<float> volumeDb { 0.0f };
     std::atomic<float> pan { 0.0f };
-    std::atomic<float> peakL { 0.0f }, peakR { 0.0f };
-    std::atomic<float> inPeakL { 0.0f }, inPeakR { 0.0f };
     std::atomic<bool> mute { false }, solo { false }, invert { false };
     TrackEq eq;
     CompressorSettings comp;
-    std::atomic<float> compGainReduction { 0.0f };
-    std::atomic<float> compEnvelope { 0.0f };
     std::atomic<int> trackType { 0 };
-    std::atomic<double> limiterRate { 0.0 };
-    std::atomic<bool> limiterPrepared { false };
     std::atomic<float> trim { 0.0f };
-    std::atomic<float> lastTrimGain { -1.0f };
     std::atomic<int> outBus { 0 };
     std::atomic<bool> mono { false }, dim { false };
     std::atomic<int> autoMode { 0 };
-    std::atomic<int> autoParam { 0 };
-    std::atomic<int> height { 96 };
     std::atomic<float> cueDb { 0.0f };
     std::atomic<float> delayMs { 0.0f };
     std::atomic<float> sendA { -80.0f }, sendB { -80.0f };
     std::atomic<bool> limiter { true };
     std::atomic<float> ceiling { -1.0f };
-    std::atomic<float> limiterGainReduction { 0.0f };
-    juce::SpinLock chainLock;
+    ChainLock chainLock;
     std::shared_ptr<InsertChain> chain;
     std::vector<PendingInsert> pendingInserts;
     std::atomic<bool> armed { false };
     std::atomic<bool> monitor { false };
     std::atomic<int> inputMode { -1 };
 
-    /** Makes the strip's render memory unless it has it. Any thread but the audio thread
-        (it allocates); the renderers call it through Session::prepareRenderMemory before a
-        session reaches them. */
-    void prepareRenderMemory();
-
-    /** The render memory, or null while the strip has had nothing to play: its delays and
-        its limiter would then only pass silence, so the audio thread skips them. */
-    RenderMemory* getRenderMemory() const noexcept { return renderMemory.load (std::memory_order_acquire); }
+    StripMeters meters;
+    StripView view;
 
     /** Installs a new insert chain; the replaced one is retired. Message thread. */
     void setChain (std::shared_ptr<InsertChain> newChain);
 
-    /** Runs the sounding inserts in place on the first numSamples samples of the first
-        two channels, or leaves the block dry when the chain lock is busy. Audio thread
-        (or a render thread that owns its strips). */
-    void processChain (juce::AudioBuffer<float>& buffer, int numSamples, juce::MidiBuffer& midi) noexcept;
-
-    /** Sum of the latencies of the sounding inserts. From the audio thread it only
-        try-locks and answers 0 when the chain is busy; elsewhere it waits. */
-    int chainLatency (bool fromAudioThread) const noexcept;
+    /** The installed chain (null when none), read under the chain lock (shared with the
+        other readers). Not for the audio thread, which only tries the lock. */
+    std::shared_ptr<InsertChain> currentChain() const;
 
     /** True when the chain holds an insert that is not bypassed and is not a built-in
         effect. Message thread. */
     bool hasExternalInsert() const;
 
-    /** Copies the settings the strip table marks as copied (model/StripFields.h: not
-        mono/dim, meters, audio state, chain or pending inserts), each with one atomic store. */
+    /** Copies the settings and view the strip table marks as copied (model/StripFields.h:
+        not mono/dim, meters, chain or pending inserts), each with one atomic store. */
     void copySettingsFrom (const TrackLive& other) noexcept;
 
     /** Applies the preset of a role (clamped to 0..4: none, dialogue, M&E, effects, guide):
@@ -108,15 +101,7 @@ struct TrackLive
         atomic store. Adds no undo step and marks nothing modified. Message thread. */
     void applyRolePreset (int role) noexcept;
 
-    /** Raises a meter to value when value is larger (audio thread). */
-    static void raiseMeter (std::atomic<float>& meter, float value) noexcept;
-
-    /** Reads a meter and resets it to 0, so that each peak is seen once. */
-    static float takeMeter (std::atomic<float>& meter) noexcept;
-
 private:
-    std::atomic<RenderMemory*> renderMemory { nullptr };   // owned
-
     JUCE_DECLARE_NON_COPYABLE (TrackLive)
 };
 

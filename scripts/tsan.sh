@@ -1,16 +1,36 @@
 #!/usr/bin/env bash
-# Builds JUCE, the program and the engine tests with ThreadSanitizer in ./build-tsan (a
-# build directory of its own: nothing is shared with ./build) and runs the offline
-# renderer's tests there, the parallel mix-down beside a playing engine among them.
-# A race stops the run with its report. Extra arguments replace the test filter.
+# Builds JUCE, the program and the engine and export tests with ThreadSanitizer in
+# ./build-tsan (a build directory of its own: nothing is shared with ./build) and runs the
+# offline renders' tests there: the parallel renderer, the renders' own processors, the
+# mix-down beside a playing engine, the exports and freezes beside live playback and
+# beside each other. A race stops the run with its report. Extra arguments replace the
+# engine tests' filter.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 
 QUILLORY_BUILD_DIR=build-tsan QUILLORY_CMAKE_ARGS="-DQUILLORY_TSAN=ON -DQUILLORY_BUILD_BENCH=OFF" \
-    "$root/scripts/build.sh" engine_tests
+    "$root/scripts/build.sh" engine_tests export_tests
 
-filter="${1:-OfflineRenderer.*:ProcessorLease.*:Vst3Render.*}"
-# No display is needed: these tests open no window.
+# No display is needed: these tests open no window. The test plug-in's own
+# (uninstrumented) JUCE sets up X on its message thread whenever it reaches a display
+# (":0" when DISPLAY is empty), which it cannot do under ThreadSanitizer's allocator: a
+# display that does not exist keeps it away.
+export DISPLAY=":65535"
+
+# Live playback beside the exports runs on a JACK server with the dummy driver: one of
+# this run's own unless the caller names one.
+if [ -z "${JACK_DEFAULT_SERVER:-}" ]; then
+    export JACK_DEFAULT_SERVER="quillory-tsan-$$"
+    export JACK_NO_AUDIO_RESERVATION=1
+    jackd -n "$JACK_DEFAULT_SERVER" -r -d dummy -r 48000 -p 512 -C 4 -P 2 >/dev/null 2>&1 &
+    jack_pid=$!
+    trap 'kill "$jack_pid" 2>/dev/null || true; wait 2>/dev/null || true' EXIT
+    jack_wait -s "$JACK_DEFAULT_SERVER" -w -t 15 >/dev/null
+    export QUILLORY_TEST_SERVICES=1
+fi
+
+filter="${1:-OfflineRenderer.*:RenderGraph.*:StripProcessor.*:Mixdown.*:Vst3Render.*}"
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/tsan.supp ${TSAN_OPTIONS:-}"
 build-tsan/tests/engine_tests --gtest_filter="$filter"
+build-tsan/tests/export_tests --gtest_filter="OfflineRenders.*:ExportEngine.*:Freeze.*"

@@ -1,6 +1,7 @@
 #include "selftest/SelfTest.h"
 
 #include "engine/Mixdown.h"
+#include "engine/RenderGraph.h"
 #include "engine/RenderState.h"
 #include "video/VideoTools.h"
 
@@ -82,7 +83,7 @@ const std::vector<SelfTest::Step>& SelfTest::chainSteps()
 //==============================================================================
 SelfTest::SelfTest (const juce::StringArray& tokens)
     : arguments (tokens),
-      pluginHost ([this] { return engine.sampleRate.load(); })
+      pluginHost ([this] { return engine.sampleRate(); })
 {
     formatManager.registerBasicFormats();
     project = std::make_unique<Project> (formatManager, testRate);
@@ -169,12 +170,19 @@ juce::AudioBuffer<float> SelfTest::renderProject (juce::int64 position, int leng
     project->session.sampleRate = project->sampleRate;
     project->session.cloneForRender (copy);
 
-    RenderState state;
     juce::AudioBuffer<float> out (2, length);
     out.clear();
+
+    // An insert that cannot be made again leaves the render silent: the checks then fail.
+    juce::String error;
+    const auto graph = RenderGraph::offline (copy, copy.sampleRate, error);
+    if (graph == nullptr)
+        return out;
+
+    RenderState state;
     constexpr int block = 2048;
     for (int done = 0; done < length; done += block)
-        state.render (copy, position + done, out, done, juce::jmin (block, length - done));
+        state.render (*graph, position + done, out, done, juce::jmin (block, length - done));
     return out;
 }
 
@@ -323,7 +331,7 @@ void SelfTest::furnishAndSave()
         auto& t4 = tracks[3];
         t4.panAuto.push_back ({ p.nextPointId++, 4800, -0.5f });
         t4.sendAAuto.push_back ({ p.nextPointId++, 4800, -9.0f });
-        t4.live->autoParam.store (2);
+        t4.live->view.autoParam.store (2);
         t4.live->trim.store (7.5f);
         t4.live->trackType.store (3);
         t4.live->comp.on.store (true);
@@ -382,7 +390,7 @@ void SelfTest::reloadChecks (const juce::String& error)
             "EQ: parametri salvati e ricaricati con la sessione");
 
     expect (t4 != nullptr && t4->panAuto.size() == 1 && near (t4->panAuto[0].value, -0.5, 1.0e-4) && t4->sendAAuto.size() == 1
-                && near (t4->sendAAuto[0].value, -9.0, 1.0e-4) && t4->live->autoParam.load() == 2,
+                && near (t4->sendAAuto[0].value, -9.0, 1.0e-4) && t4->live->view.autoParam.load() == 2,
             "automazione: curve pan e send salvate e ricaricate con la sessione");
 
     expect (t4 != nullptr && near (t4->live->trim.load(), 7.5, 1.0e-4), "guadagno in ingresso: salvato e ricaricato con la sessione");

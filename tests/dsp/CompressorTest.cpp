@@ -12,7 +12,7 @@ namespace
 struct Strip
 {
     CompressorSettings settings;
-    std::atomic<float> envelope { 0.0f };
+    float envelope = 0.0f;
     std::atomic<float> reduction { 0.0f };
 
     void run (std::vector<float>& l, std::vector<float>& r, int blockSize = 512)
@@ -108,7 +108,7 @@ TEST (Compressor, OffPassesUnchangedAndForgetsItsEnvelope)
     strip.settings.thr = -30.0f;
     auto loud = sine (0.9f, 4800), loudR = loud;
     strip.run (loud, loudR);
-    ASSERT_LT (strip.envelope.load(), -1.0f);
+    ASSERT_LT (strip.envelope, -1.0f);
 
     strip.settings.on = false;
     const auto in = sine (0.5f, 4096);
@@ -116,5 +116,5 @@ TEST (Compressor, OffPassesUnchangedAndForgetsItsEnvelope)
     strip.run (l, r);
     EXPECT_EQ (l, in);
     EXPECT_EQ (r, in);
-    EXPECT_EQ (strip.envelope.load(), 0.0f);
+    EXPECT_EQ (strip.envelope, 0.0f);
 }

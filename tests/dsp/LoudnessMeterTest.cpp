@@ -111,7 +111,7 @@ TEST (LoudnessMeter, LowRatesStayStable)
     {
         const auto where = "rate " + std::to_string (rate);
         Loudness::Meter meter;
-        meter.speechOnly = true;
+        meter.setSpeechOnly (true);
         meter.prepare (rate);
         feed (meter, sine (rate, 1000.0, 20.0, 0.1, 0.1), 256);
 
@@ -157,7 +157,7 @@ TEST (LoudnessMeter, SpeechGateCountsTheToneAndLeavesTheNoiseOut)
     Loudness::Meter toneAlone, gated, ungated;
     for (auto* m : { &toneAlone, &gated, &ungated })
         m->prepare (rate);
-    gated.speechOnly = true;
+    gated.setSpeechOnly (true);
 
     feed (toneAlone, tone, 480);
     feed (gated, both, 480);
@@ -216,12 +216,12 @@ TEST (LoudnessMeter, ResetRequestedFromAnotherThreadAppliesAtTheNextCall)
     const auto before = read (meter);
     ASSERT_GT (before.integrated, -10.0f);
 
-    std::thread ([&meter] { meter.resetRequested = true; }).join();
+    std::thread ([&meter] { meter.requestReset(); }).join();
     EXPECT_TRUE (read (meter) == before) << "nothing changes until the next call";
 
     const auto quiet = sine (rate, 997.0, 1.0, 0.1, 0.1);
     feed (meter, quiet, 480, 0, 480);
-    EXPECT_FALSE (meter.resetRequested.load());
+    EXPECT_FALSE (meter.isResetPending());
     expectCleared (meter, "right after the reset");
     EXPECT_NEAR (meter.samplePeak.load(), 0.1, 1.0e-3) << "the held peak was cleared";
     EXPECT_LT (meter.truePeak.load(), 0.11f);
@@ -243,17 +243,17 @@ TEST (LoudnessMeter, ResetMeasuresLikeAFreshMeter)
     speechy.append (noise (rate, 6.0, 0.1, 5)).append (silence (rate, 1.0)).append (sine (rate, 1200.0, 4.0, 0.3, 0.3));
 
     Loudness::Meter used, fresh;
-    used.speechOnly = true;
-    fresh.speechOnly = true;
+    used.setSpeechOnly (true);
+    fresh.setSpeechOnly (true);
     used.prepare (rate);
     fresh.prepare (rate);
 
     feed (used, program, 1000);
-    used.resetRequested = true;
+    used.requestReset();
     feed (used, speechy, 1000);
     feed (fresh, speechy, 1000);
 
-    EXPECT_TRUE (used.speechOnly.load());
+    EXPECT_TRUE (used.isSpeechOnly());
     const auto a = read (used), b = read (fresh);
     EXPECT_TRUE (a == b) << "integrated " << a.integrated << " / " << b.integrated << ", range " << a.range
                          << " / " << b.range << ", share " << a.speechShare << " / " << b.speechShare

@@ -39,11 +39,11 @@ Stereo sine (double freq, int n, float amplitude)
 }
 
 // Runs a whole signal through the EQ in blocks of the given size.
-void run (TrackEq& eq, Stereo& s, int blockSize)
+void run (const TrackEq& eq, Stereo& s, int blockSize, TrackEq::State& state)
 {
     const int n = (int) s.left.size();
     for (int pos = 0; pos < n; pos += blockSize)
-        eq.process (s.left.data() + pos, s.right.data() + pos, std::min (blockSize, n - pos), rate);
+        eq.process (state, s.left.data() + pos, s.right.data() + pos, std::min (blockSize, n - pos), rate);
 }
 
 double rms (const std::vector<float>& v, size_t from)
@@ -56,11 +56,12 @@ double rms (const std::vector<float>& v, size_t from)
 
 // Gain in dB of the EQ at a frequency, measured on a filtered sine once it has settled:
 // the last second of two (every test frequency fits a whole number of periods in it).
-double measuredGainDb (TrackEq& eq, double freq)
+double measuredGainDb (const TrackEq& eq, double freq)
 {
     auto in = sine (freq, 96000, 0.25f);
     auto out = in;
-    run (eq, out, 500);
+    TrackEq::State state;
+    run (eq, out, 500, state);
     EXPECT_EQ (out.left, out.right) << freq << " Hz";
     return 20.0 * std::log10 (rms (out.left, 48000) / rms (in.left, 48000));
 }
@@ -124,11 +125,12 @@ TEST (TrackEq, PassesAudioUnchangedWhenOffOrFlat)
 
         const auto in = noise (1000, 7);
         auto out = in;
-        run (live.eq, out, 300);
+        TrackEq::State state;
+        run (live.eq, out, 300, state);
 
         EXPECT_EQ (out.left, in.left) << c.name;
         EXPECT_EQ (out.right, in.right) << c.name;
-        for (auto& s : live.eq.states)
+        for (auto& s : state)
             EXPECT_FALSE (s.designed) << c.name;
     }
 }
@@ -199,8 +201,9 @@ TEST (TrackEq, FrequencyAndQAreClampedInTheDesignAndTheFilter)
         // The settings are floats, so 0.1 and 21600 reach the filter rounded: compare closely.
         const auto in = noise (700, 3);
         auto a = in, b = in;
-        run (asked, a, 256);
-        run (clamped, b, 256);
+        TrackEq::State askedState, clampedState;
+        run (asked, a, 256, askedState);
+        run (clamped, b, 256, clampedState);
         float largestChange = 0.0f;
         for (size_t i = 0; i < in.left.size(); ++i)
         {
@@ -216,6 +219,7 @@ TEST (TrackEq, GainChangesGlideThirtyPercentPerSubBlock)
     TrackEq eq;
     eq.enabled = true;
     setBand (eq, 1, TrackEq::peak, 500.0f, 0.0f, 1.0f);
+    TrackEq::State state;
 
     // 0 dB -> +12 dB: the flat band was undesigned, so the first sub-block is already at +12.
     eq.bands[1].gain = 12.0f;
@@ -224,7 +228,7 @@ TEST (TrackEq, GainChangesGlideThirtyPercentPerSubBlock)
     {
         auto out = in;
         auto expected = in;
-        eq.process (out.left.data(), out.right.data(), 64, rate);
+        eq.process (state, out.left.data(), out.right.data(), 64, rate);
         ref.run (BiquadCoeffs::design (TrackEq::peak, 500.0, 12.0, 1.0, rate), expected.left.data(), 64);
         for (int i = 0; i < 64; ++i)
             ASSERT_NEAR (out.left[(size_t) i], expected.left[(size_t) i], 1e-6) << "sample " << i;
@@ -234,11 +238,11 @@ TEST (TrackEq, GainChangesGlideThirtyPercentPerSubBlock)
     for (int i = 0; i < 40; ++i)
     {
         auto settle = noise (64, 100 + i);
-        eq.process (settle.left.data(), settle.right.data(), 64, rate);
+        eq.process (state, settle.left.data(), settle.right.data(), 64, rate);
     }
     ref = {};
-    ref.z1 = eq.states[1].z1[0];
-    ref.z2 = eq.states[1].z2[0];
+    ref.z1 = state[1].z1[0];
+    ref.z2 = state[1].z2[0];
 
     eq.bands[1].gain = 6.0f;
     for (int n = 1; n <= 12; ++n)
@@ -246,10 +250,10 @@ TEST (TrackEq, GainChangesGlideThirtyPercentPerSubBlock)
         const double expectedDb = 6.0 + 6.0 * std::pow (0.7, n);
         auto out = noise (64, 500 + n);
         auto expected = out;
-        eq.process (out.left.data(), out.right.data(), 64, rate);
+        eq.process (state, out.left.data(), out.right.data(), 64, rate);
         ref.run (BiquadCoeffs::design (TrackEq::peak, 500.0, expectedDb, 1.0, rate), expected.left.data(), 64);
 
-        EXPECT_NEAR (eq.states[1].smoothGain, expectedDb, 1e-4) << "sub-block " << n;
+        EXPECT_NEAR (state[1].smoothGain, expectedDb, 1e-4) << "sub-block " << n;
         for (int i = 0; i < 64; ++i)
             ASSERT_NEAR (out.left[(size_t) i], expected.left[(size_t) i], 2e-6) << "sub-block " << n << " sample " << i;
     }
@@ -264,34 +268,36 @@ TEST (TrackEq, BandReturningToZeroIsBypassedAfterItsGlide)
     setBand (eq, 1, TrackEq::peak, 500.0f, 12.0f, 1.0f);
     setBand (eq, 2, TrackEq::peak, 3000.0f, 3.0f, 1.0f);
 
+    TrackEq::State state;
     auto warm = noise (640, 1);
-    run (eq, warm, 64);
-    ASSERT_TRUE (eq.states[1].designed);
+    run (eq, warm, 64, state);
+    ASSERT_TRUE (state[1].designed);
 
     eq.bands[1].gain = 0.0f;
     int glidingSubBlocks = 0;
     for (int n = 1; n <= 30; ++n)
     {
         auto block = noise (64, 40 + n);
-        eq.process (block.left.data(), block.right.data(), 64, rate);
-        if (! eq.states[1].designed)
+        eq.process (state, block.left.data(), block.right.data(), 64, rate);
+        if (! state[1].designed)
             break;
         ++glidingSubBlocks;
     }
     EXPECT_EQ (glidingSubBlocks, 20);
-    EXPECT_EQ (eq.states[1].z1[0], 0.0);
+    EXPECT_EQ (state[1].z1[0], 0.0);
 
     // When it is the only active band, the EQ stops at once: the next block passes unchanged.
     TrackEq alone;
     alone.enabled = true;
     setBand (alone, 1, TrackEq::peak, 500.0f, 12.0f, 1.0f);
+    TrackEq::State aloneState;
     auto boosted = noise (640, 2);
-    run (alone, boosted, 64);
+    run (alone, boosted, 64, aloneState);
 
     alone.bands[1].gain = 0.0f;
     const auto in = noise (200, 3);
     auto out = in;
-    alone.process (out.left.data(), out.right.data(), 200, rate);
+    alone.process (aloneState, out.left.data(), out.right.data(), 200, rate);
     EXPECT_EQ (out.left, in.left);
     EXPECT_EQ (out.right, in.right);
 }
@@ -336,7 +342,8 @@ TEST (TrackEq, ActiveBandsRunSideBySideWithTheSameResultAsOneAfterAnother)
         }
         auto refL = left, refR = right;
 
-        live.eq.process (left.data(), right.data(), length, rate);
+        TrackEq::State state;
+        live.eq.process (state, left.data(), right.data(), length, rate);
 
         // Reference: each band over the whole signal in turn, stored as float between bands.
         for (int b = 0; b < activeBands; ++b)

@@ -1,10 +1,10 @@
 // The engine's audio thread must neither allocate nor free: every allocation made on the
-// thread that drives the callback is counted (support/AllocationCounter).
+// thread that drives the callback is counted (support/AllocationCounter). The runs go
+// through the engine's graph of strip processors, carried over and rebuilt by publishes.
 
 #include "AudioEngineFixtures.h"
 #include "support/AllocationCounter.h"
 #include "engine/AudioEngine.h"
-#include "engine/TransportWrites.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,9 @@ using namespace vesk::test;
 
 namespace
 {
+// Full strips: EQ, compressor, limiter, automation, an insert on every fourth track (a
+// latent one on every eighth) and on the buses and master, sends to both aux buses, a
+// quarter of the tracks into group bus 1.
 std::shared_ptr<Session> busySession (int tracks)
 {
     auto s = std::make_shared<Session>();
@@ -27,15 +30,23 @@ std::shared_ptr<Session> busySession (int tracks)
         track.live->inputMode = t % 2;
         track.live->armed = t < 4;
         track.live->monitor = t < 4;
+        track.live->sendA = -12.0f;
+        track.live->sendB = -18.0f;
+        track.live->outBus = t % 4 == 3 ? 1 : 0;
         track.volAuto.push_back ({ 1, 0, -6.0f });
         track.volAuto.push_back ({ 2, 48000 * 5, 0.0f });
+        if (t % 4 == 0)
+            addInsert (*track.live, 0.9f, t % 8 == 0 ? 64 : 0);
     }
+    addInsert (*s->aux[0], 0.8f, 32);
+    addInsert (*s->groups[0], 0.8f);
+    addInsert (*s->master, 0.9f);
     s->master->limiter = true;
     return s;
 }
 } // namespace
 
-TEST (AudioEngineAllocation, TenSecondsOf64TracksAllocateNothingOnTheAudioThread)
+TEST (AudioEngineAllocation, TenSecondsOf128TracksAllocateNothingOnTheAudioThread)
 {
     ASSERT_TRUE (allocationCounterSeesMalloc());
     resetAllocationCounts();
@@ -43,7 +54,8 @@ TEST (AudioEngineAllocation, TenSecondsOf64TracksAllocateNothingOnTheAudioThread
     AudioEngine engine;
     SyntheticDevice device (48000.0, 512, 2, 2);
     engine.audioDeviceAboutToStart (&device);
-    engine.setSession (busySession (64));
+    const auto first = busySession (128);
+    engine.setSession (first);
 
     constexpr int block = 512;
     constexpr int blocks = 48000 * 10 / block;
@@ -66,16 +78,18 @@ TEST (AudioEngineAllocation, TenSecondsOf64TracksAllocateNothingOnTheAudioThread
     // The message thread plays, loops, stops, monitors and publishes while it runs.
     auto waitFor = [&] (int b) { while (done.load() < b) std::this_thread::yield(); };
     waitFor (10);
-    transport::play (engine);
+    engine.transport.play();
     waitFor (200);
-    transport::setLoop (engine, 48000, 96000, true);
-    engine.setSession (busySession (64));
+    engine.transport.setLoop (48000, 96000, true);
+    engine.setSession (std::make_shared<Session> (*first));   // the same strips: processors carried over
+    waitFor (300);
+    engine.setSession (busySession (128));                    // new strips: a new graph
     waitFor (400);
-    transport::stop (engine);
+    engine.transport.stop();
     waitFor (600);
-    transport::setLoop (engine, 0, 0, false);
-    transport::locate (engine, 48000);
-    transport::play (engine);
+    engine.transport.setLoop (0, 0, false);
+    engine.transport.locate (48000);
+    engine.transport.play();
     audio.join();
 
     EXPECT_EQ (allocationCount(), 0) << "allocations on the audio thread";
@@ -89,12 +103,13 @@ TEST (AudioEngineAllocation, RecordingHeadphonesAndBeepsAllocateNothingOnTheAudi
     SyntheticDevice device (48000.0, 512, 2, 4);
     engine.audioDeviceAboutToStart (&device);
     engine.setSession (busySession (16));
-    engine.cueEnabled = true;
-    engine.cueSeparateMix = true;
-    engine.talkbackHeld = true;
-    for (int b = 0; b < AudioEngine::maxBeeps; ++b)
-        engine.beeps[(size_t) b] = 24000 + b * 12000;
-    engine.beepCount = AudioEngine::maxBeeps;
+    engine.cue.setEnabled (true);
+    engine.cue.setSeparateMix (true);
+    engine.cue.holdTalkback (true);
+    std::array<juce::int64, CueOutputs::maxBeeps> beeps {};
+    for (int b = 0; b < CueOutputs::maxBeeps; ++b)
+        beeps[(size_t) b] = 24000 + b * 12000;
+    engine.cue.setBeeps (beeps.data(), CueOutputs::maxBeeps);
 
     const auto folder = juce::File::createTempFile ("alloc-rec");
     std::vector<AudioEngine::RecordTarget> targets;
@@ -113,8 +128,8 @@ TEST (AudioEngineAllocation, RecordingHeadphonesAndBeepsAllocateNothingOnTheAudi
     ASSERT_EQ (engine.startRecording (targets), "");
     // Looping keeps the transport from stopping at the session end, however many blocks
     // run between the two recordings on a loaded machine.
-    transport::setLoop (engine, 0, 96000, true);
-    transport::play (engine);
+    engine.transport.setLoop (0, 96000, true);
+    engine.transport.play();
     std::thread audio ([&] {
         ScopedAllocationWatch watch;
         while (! finish.load())
@@ -134,7 +149,7 @@ TEST (AudioEngineAllocation, RecordingHeadphonesAndBeepsAllocateNothingOnTheAudi
     const auto secondStart = engine.startRecording (targets);
     const int mark = done.load();
     waitFor (mark + 100);
-    engine.talkbackHeld = false;
+    engine.cue.holdTalkback (false);
     waitFor (mark + 150);
     finish = true;
     audio.join();
@@ -145,6 +160,6 @@ TEST (AudioEngineAllocation, RecordingHeadphonesAndBeepsAllocateNothingOnTheAudi
     EXPECT_EQ (freeCount(), 0) << "frees on the audio thread";
     EXPECT_EQ (first.size(), 4u) << "the run really recorded";
     EXPECT_EQ (second.size(), 4u);
-    EXPECT_GT (TrackLive::takeMeter (engine.cuePeakL), 0.0f);
+    EXPECT_GT (engine.cue.takePeaks().first, 0.0f);
     folder.deleteRecursively();
 }

@@ -3,7 +3,6 @@
 
 #include "AudioEngineFixtures.h"
 #include "engine/AudioEngine.h"
-#include "engine/TransportWrites.h"
 #include "support/MediaFiles.h"
 #include "support/MessageLoop.h"
 #include "support/PrivateJackServer.h"
@@ -35,22 +34,22 @@ TEST (AudioEngineDevice, SavedInputOpensOutputOnlyThenOnDemand)
     ASSERT_NE (engine.deviceManager.getCurrentAudioDevice(), nullptr);
     EXPECT_EQ (engine.deviceManager.getAudioDeviceSetup().outputDeviceName, probe.getName());
     EXPECT_TRUE (engine.deviceManager.getAudioDeviceSetup().inputDeviceName.isEmpty()) << "opens output-only";
-    EXPECT_EQ (engine.activeInputs.load(), 0);
+    EXPECT_EQ (engine.activeInputs(), 0);
     EXPECT_EQ (engine.preferredInput, "system");
 
     // The engine plays into the device.
     auto s = std::make_shared<Session>();
     addTrack (*s, levelAsset (48000 * 20, 0.25f));
     engine.setSession (s);
-    transport::play (engine);
+    engine.transport.play();
     probe.takeInputPeak (0);
     EXPECT_TRUE (runMessageLoopUntil ([&] { return probe.takeInputPeak (0) > 0.2f; }, 5000))
         << "the session does not reach the device's output";
-    transport::stop (engine);
+    engine.transport.stop();
 
     ASSERT_TRUE (engine.ensureInputOpen());
     EXPECT_EQ (engine.deviceManager.getAudioDeviceSetup().inputDeviceName, "system") << "the preferred input";
-    EXPECT_GT (engine.activeInputs.load(), 0);
+    EXPECT_GT (engine.activeInputs(), 0);
 
     juce::XmlElement state ("DEVICESETUP");
     engine.storePreferredInput (state);
@@ -58,7 +57,7 @@ TEST (AudioEngineDevice, SavedInputOpensOutputOnlyThenOnDemand)
 
     // Closed for stalling: the next request skips it and takes the device named like the output.
     EXPECT_EQ (engine.closeInput(), "system");
-    EXPECT_EQ (engine.activeInputs.load(), 0);
+    EXPECT_EQ (engine.activeInputs(), 0);
     EXPECT_EQ (engine.closeInput(), "") << "nothing left to close";
     juce::XmlElement afterClose ("DEVICESETUP");
     engine.storePreferredInput (afterClose);
@@ -66,7 +65,7 @@ TEST (AudioEngineDevice, SavedInputOpensOutputOnlyThenOnDemand)
 
     ASSERT_TRUE (engine.ensureInputOpen());
     EXPECT_EQ (engine.deviceManager.getAudioDeviceSetup().inputDeviceName, probe.getName());
-    EXPECT_GT (engine.activeInputs.load(), 0);
+    EXPECT_GT (engine.activeInputs(), 0);
 
     // "audio.xml" keeps the device and the input in use as the preference; the next
     // start opens output-only again.
@@ -105,12 +104,12 @@ TEST (AudioEngineDevice, RateOfA44kDeviceIsReportedOnTheMessageThread)
     std::vector<double> reported;
     bool onMessageThread = true;
     double changedTo = 0.0;
-    engine.playPosition = 96000;
-    transport::setLoop (engine, 48000, 96000, true);
+    AudioEngine::TestSeam::setPlayPosition (engine, 96000);
+    engine.transport.setLoop (48000, 96000, true);
     engine.onDeviceRate = [&] (double rate) {
         onMessageThread = onMessageThread && juce::MessageManager::getInstance()->isThisTheMessageThread();
         reported.push_back (rate);
-        transport::followDeviceRate (engine, rate, 48000.0, [&] (double r) { changedTo = r; });
+        engine.transport.followDeviceRate (rate, 48000.0, [&] (double r) { changedTo = r; });
     };
 
     ASSERT_TRUE (engine.initialise (nullptr));
@@ -118,24 +117,24 @@ TEST (AudioEngineDevice, RateOfA44kDeviceIsReportedOnTheMessageThread)
     ASSERT_TRUE (runMessageLoopUntil ([&] { return ! reported.empty(); }, 5000)) << "no rate report";
     EXPECT_EQ (reported.front(), 44100.0);
     EXPECT_TRUE (onMessageThread);
-    EXPECT_EQ (engine.sampleRate.load(), 44100.0);
+    EXPECT_EQ (engine.sampleRate(), 44100.0);
 
     // The handler changed the session's rate and moved the transport with it.
     EXPECT_EQ (changedTo, 44100.0);
-    EXPECT_EQ (engine.loopStart.load(), 44100);
-    EXPECT_EQ (engine.loopEnd.load(), 88200);
-    EXPECT_TRUE (engine.loopOn.load());
+    EXPECT_EQ (engine.transport.loopStart(), 44100);
+    EXPECT_EQ (engine.transport.loopEnd(), 88200);
+    EXPECT_TRUE (engine.transport.isLooping());
 
     // The master limiter's look-ahead follows the device: 132 samples at 44.1 kHz.
-    transport::setLoop (engine, 0, 0, false);
+    engine.transport.setLoop (0, 0, false);
     auto s = std::make_shared<Session>();
     s->sampleRate = 44100.0;
     addTrack (*s, levelAsset (44100 * 20, 0.1f));
     engine.setSession (s);
-    transport::play (engine);
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return engine.outputLatency.load() == 131; }, 5000))
-        << "output latency " << engine.outputLatency.load();
-    EXPECT_GE (engine.playPosition.load(), 88200) << "the converted position is where playback went on";
+    engine.transport.play();
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return engine.outputLatency() == 131; }, 5000))
+        << "output latency " << engine.outputLatency();
+    EXPECT_GE (engine.transport.playPosition(), 88200) << "the converted position is where playback went on";
 
     engine.shutdown();
 }

@@ -5,7 +5,6 @@
 #include "AudioEngineFixtures.h"
 #include "engine/AudioEngine.h"
 #include "engine/Mixdown.h"
-#include "engine/TransportWrites.h"
 #include "support/MediaFiles.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -71,13 +70,13 @@ TEST (AudioEngine, PlaybackMatchesTheMixdownForEveryBlockSize)
         AudioEngine engine;
         start (engine, block);
         engine.setSession (sineSession());
-        transport::play (engine);
+        engine.transport.play();
         CallbackDriver driver { engine };
         const auto out = driver.run (total, block);
 
-        const int latency = engine.outputLatency.load();
+        const int latency = engine.outputLatency();
         EXPECT_EQ (latency, 143) << "block " << block << ": the master limiter's look-ahead at 48 kHz";
-        EXPECT_EQ (engine.playPosition.load(), total) << "block " << block;
+        EXPECT_EQ (engine.transport.playPosition(), total) << "block " << block;
 
         float worst = 0.0f;
         for (int ch = 0; ch < 2; ++ch)
@@ -103,28 +102,28 @@ TEST (AudioEngine, StopFadesOutOver256SamplesWithoutAClick)
         AudioEngine engine;
         start (engine, block);
         engine.setSession (sineSession (96000));
-        transport::play (engine);
+        engine.transport.play();
         CallbackDriver driver { engine };
         driver.run (5000, block);
-        const auto atStop = engine.playPosition.load();
+        const auto atStop = engine.transport.playPosition();
 
-        transport::stop (engine);
+        engine.transport.stop();
         const auto out = driver.run (2000, block);
-        const int latency = engine.outputLatency.load();
+        const int latency = engine.outputLatency();
 
         // Full level until the fade reaches the output, then a ramp to exact silence.
         EXPECT_GT (out.getMagnitude (0, 0, latency), 0.15f) << "block " << block;
         EXPECT_LT (largestStep (out, 0, 2000), 0.01f) << "block " << block << ": the stop must not click";
         EXPECT_EQ (out.getMagnitude (0, latency + 256, 2000 - latency - 256), 0.0f) << "block " << block;
         EXPECT_EQ (out.getMagnitude (1, latency + 256, 2000 - latency - 256), 0.0f) << "block " << block;
-        EXPECT_FALSE (engine.playing.load());
+        EXPECT_FALSE (engine.transport.isPlaying());
 
         // The position moves on while fading out, then stays.
-        const auto stoppedAt = engine.playPosition.load();
+        const auto stoppedAt = engine.transport.playPosition();
         EXPECT_GE (stoppedAt, atStop + 256);
         EXPECT_LE (stoppedAt, atStop + 256 + block);
         driver.run (1000, block);
-        EXPECT_EQ (engine.playPosition.load(), stoppedAt);
+        EXPECT_EQ (engine.transport.playPosition(), stoppedAt);
     }
 }
 
@@ -138,22 +137,22 @@ TEST (AudioEngine, LoopWrapsInsideTheBlock)
     AudioEngine engine;
     start (engine, 4096);
     engine.setSession (s);
-    transport::setLoop (engine, 48000, 96000, true);
-    transport::locate (engine, 95000);
-    transport::play (engine);
+    engine.transport.setLoop (48000, 96000, true);
+    engine.transport.locate (95000);
+    engine.transport.play();
     CallbackDriver driver { engine };
     const auto out = driver.run (4096, 4096);
 
-    EXPECT_EQ (engine.playPosition.load(), 48000 + (4096 - 1000));
+    EXPECT_EQ (engine.transport.playPosition(), 48000 + (4096 - 1000));
     EXPECT_NEAR (out.getSample (0, 1000), 0.5f, 1.0e-6f);
     EXPECT_EQ (out.getMagnitude (0, 0, 1000), 0.0f);
-    EXPECT_EQ (engine.outputLatency.load(), 0);
+    EXPECT_EQ (engine.outputLatency(), 0);
 
     // A loop never stops by itself, even far past the last clip.
-    transport::setLoop (engine, 190000, 200000, true);
-    transport::locate (engine, 190000);
+    engine.transport.setLoop (190000, 200000, true);
+    engine.transport.locate (190000);
     driver.run (48000 * 3, 4096);
-    EXPECT_TRUE (engine.playing.load());
+    EXPECT_TRUE (engine.transport.isPlaying());
 }
 
 TEST (AudioEngine, LocateBetweenSubBlocksAndTimedStop)
@@ -166,22 +165,22 @@ TEST (AudioEngine, LocateBetweenSubBlocksAndTimedStop)
 
     // A locate written while the audio thread is between the two sub-blocks of a device
     // block takes effect at the second one.
-    transport::play (engine);
+    engine.transport.play();
     CallbackDriver driver { engine };
     driver.run (512, 512);
     engine.renderBlock (2048, nullptr, 0, 0);
-    EXPECT_EQ (engine.playPosition.load(), 512 + 2048);
-    transport::locate (engine, 30000);
+    EXPECT_EQ (engine.transport.playPosition(), 512 + 2048);
+    engine.transport.locate (30000);
     engine.renderBlock (2048, nullptr, 0, 2048);
-    EXPECT_EQ (engine.playPosition.load(), 30000 + 2048);
+    EXPECT_EQ (engine.transport.playPosition(), 30000 + 2048);
 
     // Timed stop: the scrub length, then the fade.
-    transport::playFor (engine, 4320);
+    engine.transport.playFor (4320);
     driver.run (4096, 512);
-    EXPECT_TRUE (engine.playing.load());
+    EXPECT_TRUE (engine.transport.isPlaying());
     driver.run (512, 512);
-    EXPECT_FALSE (engine.playing.load()) << "4320 samples played: stopped within the block that reached them";
-    EXPECT_EQ (engine.stopCountdown.load(), 0);
+    EXPECT_FALSE (engine.transport.isPlaying()) << "4320 samples played: stopped within the block that reached them";
+    EXPECT_EQ (engine.transport.samplesUntilStop(), 0);
 }
 
 TEST (AudioEngine, StopsOneSecondAfterTheSessionEnd)
@@ -221,20 +220,20 @@ TEST (AudioEngine, StopsOneSecondAfterTheSessionEnd)
         AudioEngine engine;
         start (engine, 100);
         engine.setSession (s);
-        transport::locate (engine, c.end + 48000 - 1000);
-        transport::play (engine);
+        engine.transport.locate (c.end + 48000 - 1000);
+        engine.transport.play();
         CallbackDriver driver { engine };
         driver.run (1000, 100);
-        EXPECT_TRUE (engine.playing.load()) << c.name << ": exactly one second past the end still plays";
+        EXPECT_TRUE (engine.transport.isPlaying()) << c.name << ": exactly one second past the end still plays";
         driver.run (100, 100);
-        EXPECT_FALSE (engine.playing.load()) << c.name;
+        EXPECT_FALSE (engine.transport.isPlaying()) << c.name;
 
         // While recording it never stops by itself.
-        transport::locate (engine, c.end + 96000);
-        engine.recording = true;
-        transport::play (engine);
+        engine.transport.locate (c.end + 96000);
+        AudioEngine::TestSeam::setRecording (engine, true);
+        engine.transport.play();
         driver.run (1000, 100);
-        EXPECT_TRUE (engine.playing.load()) << c.name << ": recording";
+        EXPECT_TRUE (engine.transport.isPlaying()) << c.name << ": recording";
     }
 }
 
@@ -248,15 +247,15 @@ TEST (AudioEngine, VideoOffsetMovedWhilePlayingMovesTheEnd)
     AudioEngine engine;
     start (engine, 512);
     engine.setSession (s);
-    transport::locate (engine, 48000 * 2 + 100);
-    transport::play (engine);
+    engine.transport.locate (48000 * 2 + 100);
+    engine.transport.play();
     s->video->offset = 10.0;   // the same picture object the published copy shares
     CallbackDriver driver { engine };
     driver.run (2048, 512);
-    EXPECT_TRUE (engine.playing.load());
+    EXPECT_TRUE (engine.transport.isPlaying());
     s->video->offset = 0.0;
     driver.run (512, 512);
-    EXPECT_FALSE (engine.playing.load());
+    EXPECT_FALSE (engine.transport.isPlaying());
 }
 
 TEST (AudioEngine, ReplacedSnapshotsDieOnTheMessageThread)
@@ -282,7 +281,7 @@ TEST (AudioEngine, ReplacedSnapshotsDieOnTheMessageThread)
 
     AudioEngine engine;
     start (engine, 512);
-    transport::play (engine);
+    engine.transport.play();
 
     std::thread::id audioThread;
     auto runBlocks = [&] (int blocks) {
@@ -356,11 +355,12 @@ TEST (AudioEngine, StoppedTransportMonitorsArmedInputWithoutTheMasterStrip)
     const float trimmed = 0.5f * std::pow (10.0f, -6.0f / 20.0f);
     EXPECT_NEAR (out.getSample (0, 600), trimmed, 1.0e-5f) << "input 2 through the strip, on both sides, no clips";
     EXPECT_NEAR (out.getSample (1, 600), trimmed, 1.0e-5f);
-    EXPECT_EQ (engine.playPosition.load(), 0);
+    EXPECT_EQ (engine.transport.playPosition(), 0);
 
-    EXPECT_NEAR (TrackLive::takeMeter (track.live->inPeakL), trimmed, 1.0e-5f) << "armed-track input meter";
-    EXPECT_NEAR (engine.inputPeakL.exchange (0.0f), 0.8f, 1.0e-6f) << "device input meter, input 1";
-    EXPECT_NEAR (engine.inputPeakR.exchange (0.0f), 0.5f, 1.0e-6f) << "device input meter, input 2";
+    EXPECT_NEAR (StripMeters::take (track.live->meters.inPeakL), trimmed, 1.0e-5f) << "armed-track input meter";
+    const auto inputPeaks = engine.takeInputPeaks();
+    EXPECT_NEAR (inputPeaks.first, 0.8f, 1.0e-6f) << "device input meter, input 1";
+    EXPECT_NEAR (inputPeaks.second, 0.5f, 1.0e-6f) << "device input meter, input 2";
 
     // Unarmed: nothing is heard while stopped.
     track.live->armed = false;
@@ -388,7 +388,7 @@ TEST (AudioEngine, OutputsMonoSumMonoAndDim)
         AudioEngine engine;
         start (engine, 512, 0, c.outputs);
         engine.setSession (s);
-        transport::play (engine);
+        engine.transport.play();
         CallbackDriver driver { engine };
         driver.outputs = c.outputs;
         const auto out = driver.run (2048, 512);
@@ -408,7 +408,7 @@ TEST (AudioEngine, SilenceWithoutASnapshot)
 {
     AudioEngine engine;
     start (engine, 512);
-    transport::play (engine);
+    engine.transport.play();
     CallbackDriver driver { engine };
     juce::AudioBuffer<float> out (2, 512);
     out.clear();

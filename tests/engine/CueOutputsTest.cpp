@@ -5,7 +5,6 @@
 #include "AudioEngineFixtures.h"
 #include "dsp/DbLaw.h"
 #include "engine/AudioEngine.h"
-#include "engine/TransportWrites.h"
 #include "support/JackProbe.h"
 #include "support/MediaFiles.h"
 #include "support/MessageLoop.h"
@@ -59,10 +58,12 @@ float sampleAt (const juce::AudioBuffer<float>& b, int ch) { return b.getSample 
 TEST (CueOutputs, ProgrammeOnThePairDuckedUnderTheTalkback)
 {
     FourOutputRig rig (levelSession (0.25f));
-    rig.engine.cueEnabled = true;
-    rig.engine.cuePair = 1;
-    rig.engine.talkbackInput = 5;   // beyond the inputs: no voice, only the ducking
-    transport::play (rig.engine);
+    CueOutputs::Feed feed;
+    feed.pair = 1;
+    feed.talkbackInput = 5;   // beyond the inputs: no voice, only the ducking
+    rig.engine.cue.setFeed (feed);
+    rig.engine.cue.setEnabled (true);
+    rig.engine.transport.play();
 
     auto out = rig.run (20);
     const float master = sampleAt (out, 0);
@@ -70,22 +71,25 @@ TEST (CueOutputs, ProgrammeOnThePairDuckedUnderTheTalkback)
     for (int ch = 0; ch < 4; ++ch)
         EXPECT_FLOAT_EQ (sampleAt (out, ch), master) << "output " << ch + 1;
 
-    rig.engine.cueLevelDb = -6.0f;
+    feed.levelDb = -6.0f;
+    rig.engine.cue.setFeed (feed);
     out = rig.run (2);
     EXPECT_NEAR (sampleAt (out, 2) / master, dbToGain (-6.0f), 1e-5);
 
-    rig.engine.cueLevelDb = 0.0f;
-    rig.engine.duckDb = -12.0f;
-    rig.engine.talkbackHeld = true;
+    feed.levelDb = 0.0f;
+    feed.duckDb = -12.0f;
+    rig.engine.cue.setFeed (feed);
+    rig.engine.cue.holdTalkback (true);
     out = rig.run (2);
     EXPECT_FLOAT_EQ (sampleAt (out, 0), master) << "the control room is not ducked";
     EXPECT_FLOAT_EQ (sampleAt (out, 1), master);
     EXPECT_NEAR (sampleAt (out, 2) / master, std::pow (10.0, -12.0 / 20.0), 1e-5);
     EXPECT_NEAR (sampleAt (out, 3) / master, std::pow (10.0, -12.0 / 20.0), 1e-5);
-    EXPECT_GT (TrackLive::takeMeter (rig.engine.cuePeakL), 0.0f);
+    EXPECT_GT (rig.engine.cue.takePeaks().first, 0.0f);
 
     // Pair 0 is never chosen by the panel, but a pair past the device is simply not played.
-    rig.engine.cuePair = 2;
+    feed.pair = 2;
+    rig.engine.cue.setFeed (feed);
     out = rig.run (1);
     EXPECT_FLOAT_EQ (sampleAt (out, 2), 0.0f);
     EXPECT_FLOAT_EQ (sampleAt (out, 0), master);
@@ -94,26 +98,28 @@ TEST (CueOutputs, ProgrammeOnThePairDuckedUnderTheTalkback)
 TEST (CueOutputs, StoppedTheActorHearsOnlyTheMicrophone)
 {
     FourOutputRig rig (levelSession (0.25f), 0.1f);
-    rig.engine.cueEnabled = true;
-    rig.engine.talkbackInput = 0;
-    rig.engine.talkbackDb = -6.0f;
+    CueOutputs::Feed feed;
+    feed.talkbackInput = 0;
+    feed.talkbackDb = -6.0f;
+    rig.engine.cue.setFeed (feed);
+    rig.engine.cue.setEnabled (true);
 
-    rig.engine.talkbackHeld = true;
+    rig.engine.cue.holdTalkback (true);
     auto out = rig.run (2);
     EXPECT_FLOAT_EQ (sampleAt (out, 0), 0.0f);
     EXPECT_NEAR (sampleAt (out, 2), 0.1f * dbToGain (-6.0f), 1e-6);
     EXPECT_NEAR (sampleAt (out, 3), 0.1f * dbToGain (-6.0f), 1e-6);
 
-    rig.engine.talkbackHeld = false;
-    TrackLive::takeMeter (rig.engine.cuePeakL);
+    rig.engine.cue.holdTalkback (false);
+    rig.engine.cue.takePeaks();
     out = rig.run (2);
     EXPECT_EQ (out.getMagnitude (2, 0, 512), 0.0f);
     EXPECT_EQ (out.getMagnitude (3, 0, 512), 0.0f);
-    EXPECT_EQ (TrackLive::takeMeter (rig.engine.cuePeakL), 0.0f);
+    EXPECT_EQ (rig.engine.cue.takePeaks().first, 0.0f);
 
     // Switched off, the pair carries nothing at all, held or not.
-    rig.engine.cueEnabled = false;
-    rig.engine.talkbackHeld = true;
+    rig.engine.cue.setEnabled (false);
+    rig.engine.cue.holdTalkback (true);
     out = rig.run (1);
     EXPECT_EQ (out.getMagnitude (2, 0, 512), 0.0f);
 }
@@ -124,9 +130,9 @@ TEST (CueOutputs, TheDirectorsMixFollowsEachTracksLevel)
     addTrack (*s, levelAsset (48000 * 10, 0.2f)).live->cueDb = -6.0f;
     addTrack (*s, levelAsset (48000 * 10, 0.1f)).live->cueDb = -80.0f;
     FourOutputRig rig (s);
-    rig.engine.cueEnabled = true;
-    rig.engine.cueSeparateMix = true;
-    transport::play (rig.engine);
+    rig.engine.cue.setEnabled (true);
+    rig.engine.cue.setSeparateMix (true);
+    rig.engine.transport.play();
 
     const auto out = rig.run (20);
     EXPECT_GT (sampleAt (out, 0), 0.25f) << "both tracks in the master";
@@ -136,12 +142,13 @@ TEST (CueOutputs, TheDirectorsMixFollowsEachTracksLevel)
 TEST (CueOutputs, BeepsSoundTheOutputLatencyAfterTheirPositions)
 {
     FourOutputRig rig (std::make_shared<Session>());
-    rig.engine.cueEnabled = true;
-    rig.engine.beepLevelDb = -6.0f;
-    rig.engine.beeps[0] = 3000;
-    rig.engine.beeps[1] = 9000;
-    rig.engine.beepCount = 2;
-    transport::play (rig.engine);
+    CueOutputs::Feed feed;
+    feed.beepLevelDb = -6.0f;
+    rig.engine.cue.setFeed (feed);
+    rig.engine.cue.setEnabled (true);
+    const juce::int64 beeps[] = { 3000, 9000 };
+    rig.engine.cue.setBeeps (beeps, 2);
+    rig.engine.transport.play();
 
     const int total = 512 * 30;
     juce::AudioBuffer<float> all (4, total);
@@ -152,7 +159,7 @@ TEST (CueOutputs, BeepsSoundTheOutputLatencyAfterTheirPositions)
             all.copyFrom (ch, b * 512, out, ch, 0, 512);
     }
 
-    const int latency = rig.engine.outputLatency.load();
+    const int latency = rig.engine.outputLatency();
     EXPECT_GT (latency, 0) << "the master limiter's look-ahead";
     const int length = 4800, fade = 240;
     float worst = 0.0f, worstCue = 0.0f;
@@ -175,7 +182,7 @@ TEST (CueOutputs, BeepsSoundTheOutputLatencyAfterTheirPositions)
     EXPECT_LT (worstCue, 1e-5f);
     EXPECT_NEAR (all.getMagnitude (0, 0, total), 0.35f, 0.001f);
 
-    rig.engine.beepCount = 0;
+    rig.engine.cue.clearBeeps();
     EXPECT_EQ (rig.run (1).getMagnitude (0, 0, 512), 0.0f);
 }
 
@@ -207,18 +214,20 @@ TEST (CueOutputs, OutputCheckOnTheDevice)
         else
         {
             ASSERT_EQ (engine.enableCueOutputs (1), "");
-            EXPECT_EQ (engine.numOutputs.load(), 4);
+            EXPECT_EQ (engine.numOutputs(), 4);
 
             auto s = std::make_shared<Session>();
             addTrack (*s, levelAsset (48000 * 20, 0.25f));
             engine.setSession (s);
-            engine.cueEnabled = true;
-            engine.cueLevelDb = -12.0f;
-            transport::play (engine);
+            CueOutputs::Feed feed;
+            feed.levelDb = -12.0f;
+            engine.cue.setFeed (feed);
+            engine.cue.setEnabled (true);
+            engine.transport.play();
             probe.takeInputPeak (2);
             EXPECT_TRUE (runMessageLoopUntil ([&] { return probe.takeInputPeak (2) > 0.05f; }, 5000))
                 << "the headphone pair reaches the device's third output";
-            transport::stop (engine);
+            engine.transport.stop();
         }
         engine.shutdown();
     }
@@ -228,11 +237,12 @@ TEST (CueOutputs, OnTheSecondCardTheHeadphonesAndTheMicrophoneUseItsRings)
 {
     FourOutputRig rig (std::make_shared<Session>(), 0.1f);
     auto& card = rig.engine.secondCard;
-    card.headphonesOnCard = true;
-    card.micOnCard = true;
-    rig.engine.cueEnabled = true;
-    rig.engine.talkbackInput = 0;   // the main input must not be used
-    rig.engine.talkbackHeld = true;
+    card.setRouting ({ true, true, 0, 0 });
+    CueOutputs::Feed feed;
+    feed.talkbackInput = 0;   // the main input must not be used
+    rig.engine.cue.setFeed (feed);
+    rig.engine.cue.setEnabled (true);
+    rig.engine.cue.holdTalkback (true);
 
     // The card's side: its microphone delivers 0.05, one block per main block.
     std::vector<float> voice (1024, 0.05f);

@@ -1,5 +1,6 @@
 #include "engine/MasterStrip.h"
 #include "engine/Mixdown.h"
+#include "engine/RenderGraph.h"
 #include "engine/RenderState.h"
 #include "support/MediaFiles.h"
 #include "support/RenderFixtures.h"
@@ -210,18 +211,21 @@ TEST (Mixdown, ListeningSwitchesDoNotReachTheFile)
 }
 
 // Live playback renders the session on its own thread while mix-downs of the same
-// session run here: the shared plug-in instances must never run on both at once.
-TEST (Mixdown, LiveAndOfflineRendersNeverShareAProcessorAtOnce)
+// session run here: each mix-down runs instances of its own, so the live inserts run in
+// every live block, on the live thread only, and stay in real time.
+TEST (Mixdown, LiveAndOfflineRendersNeverShareAProcessor)
 {
+    CountingMaker copies;
     Session s;
     auto& track = addTrack (s, levelAsset (48000 * 2, 0.25f));
-    auto& trackInsert = addInsert (*track.live, 0.5f, 32);
-    auto& masterInsert = addInsert (*s.master, 1.0f, 16);
+    auto& trackInsert = addInsert (*track.live, 0.5f, 32, true, &copies.maker);
+    auto& masterInsert = addInsert (*s.master, 1.0f, 16, true, &copies.maker);
     trackInsert.busyMicroseconds = 20;
     masterInsert.busyMicroseconds = 20;
 
     std::atomic<bool> stop { false };
     std::atomic<int> liveBlocks { 0 };
+    const auto graph = RenderGraph::live (s, nullptr);
     std::thread live ([&]
     {
         RenderState state;
@@ -231,8 +235,8 @@ TEST (Mixdown, LiveAndOfflineRendersNeverShareAProcessorAtOnce)
         juce::int64 position = 0;
         while (! stop)
         {
-            state.render (s, position, block, 0, 512);
-            renderMasterStrip (master, *s.master, block, 512);
+            state.render (*graph, position, block, 0, 512);
+            renderMasterStrip (master, graph->master(), block, 512);
             position = (position + 512) % (48000 * 2);
             ++liveBlocks;
         }
@@ -259,10 +263,13 @@ TEST (Mixdown, LiveAndOfflineRendersNeverShareAProcessorAtOnce)
     EXPECT_EQ (trackInsert.overlaps.load(), 0);
     EXPECT_EQ (masterInsert.overlaps.load(), 0);
     EXPECT_GT (mixdowns, 1);
-    EXPECT_GT (liveBlocks.load(), 0);
-    EXPECT_GT (trackInsert.nonRealtimeBlocks.load(), 0) << "the mix-downs ran the insert";
-    EXPECT_GT (trackInsert.blocks.load(), trackInsert.nonRealtimeBlocks.load()) << "so did live playback";
-    EXPECT_FALSE (trackInsert.isNonRealtime()) << "back to real time after the last mix-down";
+    EXPECT_EQ (trackInsert.blocks.load(), liveBlocks.load()) << "the live insert ran in every live block";
+    EXPECT_EQ (masterInsert.blocks.load(), liveBlocks.load());
+    EXPECT_EQ (trackInsert.nonRealtimeBlocks.load(), 0) << "and never for a mix-down";
+    EXPECT_FALSE (trackInsert.isNonRealtime());
+    EXPECT_EQ (copies.made.load(), 2 * mixdowns) << "each mix-down made its own of both";
+    EXPECT_GT (copies.blocks.load(), 0);
+    EXPECT_EQ (copies.realtimeBlocks.load(), 0) << "the copies work in non-real time";
 
     // The last file is a clean render: the insert's 0.5 on a 0.25 level, all latency trimmed.
     const auto contents = readBack (file);

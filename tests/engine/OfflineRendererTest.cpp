@@ -1,12 +1,12 @@
 // The offline renderer's worker threads: the same file whatever the thread count, the
-// inserts' leases under the pool, cancel and progress, and a parallel mix-down while the
-// live engine plays the same session (the test scripts/tsan.sh runs under ThreadSanitizer).
+// render's own insert instances under the pool, cancel and progress, and a parallel
+// mix-down while the live engine plays the same session (the test scripts/tsan.sh runs
+// under ThreadSanitizer).
 
 #include "AudioEngineFixtures.h"
 #include "engine/AudioEngine.h"
 #include "engine/Mixdown.h"
 #include "engine/OfflineRenderer.h"
-#include "engine/TransportWrites.h"
 #include "fx/PluginHost.h"
 #include "media/AssetLoader.h"
 #include "support/MediaFiles.h"
@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <cmath>
 #include <set>
 #include <thread>
@@ -70,25 +71,68 @@ std::vector<std::shared_ptr<Asset>> sourceFiles (const juce::File& folder, int c
     return assets;
 }
 
+// The session and what the renders' own instances of its test inserts saw: the maker
+// notes every instance it makes, and each instance hands in its threads and overlaps
+// when it goes.
 struct MixSession
 {
+    MixSession()
+    {
+        maker.onMade = [this] (GainTestProcessor& made)
+        {
+            made.noteThreads = true;
+            if (made.getLatencySamples() == 0)
+                made.busyMicroseconds = 2000;   // the slow insert of the first track
+            made.onDestroy = [this, p = &made]
+            {
+                const std::lock_guard<std::mutex> lock (seenLock);
+                for (auto& id : p->threadsSeen())
+                    seen.insert (id);
+                overlaps += p->overlaps.load();
+                realtimeBlocks += p->blocks.load() - p->nonRealtimeBlocks.load();
+                ++gone;
+            };
+            ++madeCount;
+        };
+    }
+
+    // Every instance made is gone: a render on a job thread hands them to this one.
+    bool allGone() { return runMessageLoopUntil ([this] { return gone.load() == madeCount.load(); }, 10000); }
+
+    // Forgets what the instances of earlier renders saw.
+    void forget()
+    {
+        const std::lock_guard<std::mutex> lock (seenLock);
+        seen.clear();
+        overlaps = realtimeBlocks = madeCount = gone = 0;
+    }
+
+    std::set<std::thread::id> threads() const
+    {
+        const std::lock_guard<std::mutex> lock (seenLock);
+        return seen;
+    }
+
+    GainTestMaker maker;
     std::shared_ptr<Session> session;
-    std::vector<GainTestProcessor*> inserts;   // the test inserts, which note their threads
+    std::vector<GainTestProcessor*> inserts;   // the live instances
+    mutable std::mutex seenLock;
+    std::set<std::thread::id> seen;
+    std::atomic<int> overlaps { 0 }, realtimeBlocks { 0 }, madeCount { 0 }, gone { 0 };
 };
 
 // 32 tracks through the dialogue strip with volume, pan and send automation; sends to
 // both aux buses, eight tracks into group bus 1, a latent insert on aux 1, the VST3 test
 // plug-in on one track, latent and slow inserts on others; master limiter on.
-MixSession thirtyTwoTracks (PluginHost& host, const juce::File& folder)
+void thirtyTwoTracks (MixSession& mix, PluginHost& host, const juce::File& folder)
 {
-    MixSession mix;
     mix.session = std::make_shared<Session>();
     auto& s = *mix.session;
     s.sampleRate = rate;
 
     const auto assets = sourceFiles (folder, 4, 2.5);
     if (assets.empty())
-        return mix;
+        return;
 
     for (int t = 0; t < 32; ++t)
     {
@@ -114,20 +158,15 @@ MixSession thirtyTwoTracks (PluginHost& host, const juce::File& folder)
 
     s.groups[0]->volumeDb = -3.0f;
     s.aux[1]->volumeDb = -2.0f;
-    mix.inserts.push_back (&addInsert (*s.aux[0], 0.7f, 480));
-    mix.inserts.push_back (&addInsert (*s.tracks[5].live, 0.9f, 100));
+    mix.inserts.push_back (&addInsert (*s.aux[0], 0.7f, 480, true, &mix.maker));
+    mix.inserts.push_back (&addInsert (*s.tracks[5].live, 0.9f, 100, true, &mix.maker));
 
-    // A slow insert on the first track, so that the other threads take the tracks after it.
-    auto& slow = addInsert (*s.tracks[0].live, 1.0f);
-    slow.busyMicroseconds = 2000;
-    mix.inserts.push_back (&slow);
-
-    for (auto* insert : mix.inserts)
-        insert->noteThreads = true;
+    // A slow insert on the first track (its instances are made slow), so that the other
+    // threads take the tracks after it.
+    mix.inserts.push_back (&addInsert (*s.tracks[0].live, 1.0f, 0, true, &mix.maker));
 
     EXPECT_NE (addTestPluginInsert (*s.tracks[3].live, host), nullptr);
     s.master->limiter = true;
-    return mix;
 }
 
 // A mix-down of the whole session on a job thread, as the program runs it, while this
@@ -148,32 +187,25 @@ bool mixOnJobThread (const Session& s, const juce::File& file, int threads, juce
     return finished && written;
 }
 
-std::set<std::thread::id> threadsOf (const MixSession& mix)
-{
-    std::set<std::thread::id> all;
-    for (auto* insert : mix.inserts)
-        for (auto& id : insert->threadsSeen())
-            all.insert (id);
-    return all;
-}
 } // namespace
 
 TEST (OfflineRenderer, EveryThreadCountGivesTheSameFile)
 {
     const auto folder = scratchFolder();
     PluginHost host ([] { return rate; });
-    auto mix = thirtyTwoTracks (host, folder);
+    MixSession mix;
+    thirtyTwoTracks (mix, host, folder);
     ASSERT_EQ (mix.session->tracks.size(), 32u);
 
     juce::MemoryBlock single;
     for (const int threads : { 1, 2, 3, 8 })
     {
-        for (auto* insert : mix.inserts)
-            insert->overlaps = 0;
+        mix.forget();
 
         const auto file = folder.getChildFile ("mix" + juce::String (threads) + ".wav");
         juce::String message;
         ASSERT_TRUE (mixOnJobThread (*mix.session, file, threads, message)) << threads << " threads: " << message;
+        ASSERT_TRUE (mix.allGone());
 
         juce::MemoryBlock bytes;
         ASSERT_TRUE (file.loadFileAsData (bytes));
@@ -188,20 +220,20 @@ TEST (OfflineRenderer, EveryThreadCountGivesTheSameFile)
             ASSERT_NE (reader, nullptr);
             reader->read (&check, 0, 48000, 24000, true, true);
             EXPECT_GT (check.getMagnitude (0, 0, 48000), 0.05f);
-            EXPECT_EQ (threadsOf (mix).size(), 1u) << "one thread ran every insert";
+            EXPECT_EQ (mix.threads().size(), 1u) << "one thread ran every insert";
         }
         else
         {
-            EXPECT_GE (threadsOf (mix).size(), 2u) << threads << " threads: inserts ran on the workers too";
+            EXPECT_GE (mix.threads().size(), 2u) << threads << " threads: inserts ran on the workers too";
         }
 
         EXPECT_EQ (bytes.getSize(), single.getSize()) << threads << " threads";
         EXPECT_TRUE (bytes == single) << threads << " threads: the file differs from the single-thread one";
+        EXPECT_EQ (mix.madeCount.load(), 3) << threads << " threads: one instance of each insert for the render";
+        EXPECT_EQ (mix.overlaps.load(), 0) << threads << " threads: one thread at a time";
+        EXPECT_EQ (mix.realtimeBlocks.load(), 0) << threads << " threads: the render's instances work in non-real time";
         for (auto* insert : mix.inserts)
-        {
-            EXPECT_EQ (insert->overlaps.load(), 0) << threads << " threads: one thread at a time";
-            EXPECT_FALSE (insert->isNonRealtime()) << "back to real time";
-        }
+            EXPECT_EQ (insert->blocks.load(), 0) << "the live instances never ran";
     }
 }
 
@@ -261,12 +293,13 @@ TEST (OfflineRenderer, CancelDuringATenMinuteMixdownStopsAtOnceAndLeavesNoFile)
 
 // The mix-down on four threads while the engine's callback plays the same session on
 // another thread: the file is the one made while nothing plays, and the engine keeps
-// playing (the inserts the mix-down keeps pass dry there).
+// playing its own inserts in every block.
 TEST (OfflineRenderer, ParallelMixdownWhileTheEnginePlays)
 {
     const auto folder = scratchFolder();
     PluginHost host ([] { return rate; });
-    auto mix = thirtyTwoTracks (host, folder);
+    MixSession mix;
+    thirtyTwoTracks (mix, host, folder);
     ASSERT_EQ (mix.session->tracks.size(), 32u);
 
     const auto quietFile = folder.getChildFile ("quiet.wav");
@@ -278,7 +311,7 @@ TEST (OfflineRenderer, ParallelMixdownWhileTheEnginePlays)
         SyntheticDevice device (rate, 512, 0, 2);
         engine.audioDeviceAboutToStart (&device);
         engine.setSession (mix.session);
-        transport::play (engine);
+        engine.transport.play();
 
         std::atomic<bool> stop { false };
         std::atomic<int> blocks { 0 };
@@ -293,8 +326,8 @@ TEST (OfflineRenderer, ParallelMixdownWhileTheEnginePlays)
                     for (int i = 0; i < out.getNumSamples(); ++i)
                         if (! std::isfinite (out.getSample (ch, i)))
                             finite = false;
-                if (engine.playPosition.load() > (juce::int64) (2.0 * rate))
-                    transport::locate (engine, 0);
+                if (engine.transport.playPosition() > (juce::int64) (2.0 * rate))
+                    engine.transport.locate (0);
                 ++blocks;
             }
         });
@@ -315,5 +348,5 @@ TEST (OfflineRenderer, ParallelMixdownWhileTheEnginePlays)
         ASSERT_TRUE (playingFile.loadFileAsData (playing));
         EXPECT_TRUE (quiet == playing) << "the playing engine changed the mix-down";
     }
-    runMessageLoopFor (20);
+    EXPECT_TRUE (mix.allGone());
 }

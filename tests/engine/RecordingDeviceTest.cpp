@@ -6,7 +6,6 @@
 #include "engine/AudioEngine.h"
 #include "engine/Mixdown.h"
 #include "engine/RecordingFileWriter.h"
-#include "engine/TransportWrites.h"
 #include "media/AssetLoader.h"
 #include "support/JackLoopback.h"
 #include "support/JackProbe.h"
@@ -76,7 +75,7 @@ TEST (RecordingDevice, PunchOnACueLandsWhereItWasPlayed)
     AudioEngine engine;
     ASSERT_TRUE (engine.initialise (&saved));
     ASSERT_TRUE (engine.ensureInputOpen());
-    ASSERT_EQ (engine.sampleRate.load(), 48000.0);
+    ASSERT_EQ (engine.sampleRate(), 48000.0);
     const int period = engine.deviceManager.getCurrentAudioDevice()->getCurrentBufferSizeSamples();
 
     // What the engine plays, rendered offline for the comparison.
@@ -106,19 +105,17 @@ TEST (RecordingDevice, PunchOnACueLandsWhereItWasPlayed)
     {
         for (auto& old : takes)
             old.file.deleteFile();
-        transport::locate (engine, 0);
-        engine.punchIn = cueIn - 24000;
-        engine.punchOut = cueOut + 24000 + engine.recordLatencySamples();
+        engine.transport.locate (0);
+        engine.recording.setPunch (cueIn - 24000, cueOut + 24000 + engine.recordLatencySamples());
         ASSERT_EQ (engine.startRecording ({ { 1, file, 0 } }), "");
         const int xrunsBefore = loop.getXruns();
-        transport::play (engine);
-        const auto end = engine.punchOut.load() + 4 * period;
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return engine.playPosition.load() > end; }, 15000));
-        transport::stop (engine);
-        engine.punchIn = -1;
-        engine.punchOut = -1;
-        dropped = engine.droppedWrites.load();
-        outputLatency = engine.outputLatency.load();
+        engine.transport.play();
+        const auto end = engine.recording.punchOut() + 4 * period;
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return engine.transport.playPosition() > end; }, 15000));
+        engine.transport.stop();
+        engine.recording.clearPunch();
+        dropped = engine.recording.droppedWrites();
+        outputLatency = engine.outputLatency();
         takes = engine.stopRecording();
         xruns = loop.getXruns() - xrunsBefore;
         if (xruns == 0)
@@ -200,7 +197,7 @@ TEST (RecordingDevice, ChildRecordsUntilKilled)
         driver.inputData[0][(size_t) i] = ramp (i);
 
     ASSERT_EQ (engine.startRecording ({ { 1, crashTake(), 0 } }), "");
-    transport::play (engine);
+    engine.transport.play();
     // Paced like a device, so that the writer thread drains the FIFO as it fills.
     for (int done = 0; done < total; done += 512)
     {

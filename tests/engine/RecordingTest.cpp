@@ -4,7 +4,6 @@
 
 #include "AudioEngineFixtures.h"
 #include "engine/AudioEngine.h"
-#include "engine/TransportWrites.h"
 #include "support/MediaFiles.h"
 
 #include <gtest/gtest.h>
@@ -77,18 +76,17 @@ TEST (Recording, PunchRangeIsWrittenSampleExactFromTheChosenChannel)
         { 1, takeFile ("punch_stereo.wav"), 2 },
         { 2, takeFile ("punch_input2.wav"), 1 },
     };
-    rig.engine.punchIn = 48000;
-    rig.engine.punchOut = 96000;
+    rig.engine.recording.setPunch (48000, 96000);
     ASSERT_EQ (rig.engine.startRecording (targets), "");
     ASSERT_EQ (rig.engine.livePeaks.size(), 2u);
     const auto peaks = rig.engine.livePeaks[0];
     EXPECT_EQ (peaks->mins.size(), 2025001u) << "three hours of 256-sample buckets at 48 kHz";
 
-    rig.engine.playPosition = from;
-    transport::play (rig.engine);
+    AudioEngine::TestSeam::setPlayPosition (rig.engine, from);
+    rig.engine.transport.play();
     rig.driver.run (total, 512);
 
-    EXPECT_EQ (rig.engine.firstRecordedSample.load(), 48000);
+    EXPECT_EQ (rig.engine.recording.firstSample(), 48000);
     EXPECT_EQ (peaks->firstSample.load(), 48000);
     ASSERT_EQ (peaks->count.load(), 48000 / 256);
     // Bucket 5 covers timeline 49280..49535, i.e. ramp indices from 1408 on.
@@ -103,13 +101,13 @@ TEST (Recording, PunchRangeIsWrittenSampleExactFromTheChosenChannel)
 
     // A second start is refused and leaves the first recording running.
     EXPECT_EQ (rig.engine.startRecording ({ { 3, takeFile ("other.wav"), 0 } }), "Registrazione gia' in corso.");
-    EXPECT_TRUE (rig.engine.recording.load());
+    EXPECT_TRUE (rig.engine.recording.isRecording());
     EXPECT_EQ (rig.engine.streams.size(), 2u);
 
-    transport::stop (rig.engine);
+    rig.engine.transport.stop();
     const auto takes = rig.engine.stopRecording();
-    EXPECT_FALSE (rig.engine.recording.load());
-    EXPECT_EQ (rig.engine.firstRecordedSample.load(), -1);
+    EXPECT_FALSE (rig.engine.recording.isRecording());
+    EXPECT_EQ (rig.engine.recording.firstSample(), -1);
     EXPECT_TRUE (rig.engine.livePeaks.empty());
     ASSERT_EQ (takes.size(), 2u);
     EXPECT_FALSE (takeFile ("other.wav").exists());
@@ -152,20 +150,19 @@ TEST (Recording, StartFailuresAndTakesWithoutSamples)
     const auto good = takeFile ("made_first.wav");
     const auto bad = blocker.getChildFile ("take.wav");
     EXPECT_EQ (rig.engine.startRecording ({ { 1, good, 0 }, { 2, bad, 0 } }), "Impossibile creare " + bad.getFullPathName());
-    EXPECT_FALSE (rig.engine.recording.load());
+    EXPECT_FALSE (rig.engine.recording.isRecording());
     EXPECT_TRUE (rig.engine.streams.empty());
     EXPECT_FALSE (good.exists()) << "the file opened before the failure is removed";
 
     // Stopped before the transport reached the punch-in: no take, no file.
     const auto early = takeFile ("early.wav");
     rig.feedRamp (4096);
-    rig.engine.punchIn = 48000;
-    rig.engine.punchOut = 96000;
+    rig.engine.recording.setPunch (48000, 96000);
     ASSERT_EQ (rig.engine.startRecording ({ { 1, early, 0 } }), "");
     EXPECT_TRUE (early.existsAsFile());
-    transport::play (rig.engine);
+    rig.engine.transport.play();
     rig.driver.run (4096, 512);
-    transport::stop (rig.engine);
+    rig.engine.transport.stop();
     EXPECT_TRUE (rig.engine.stopRecording().empty());
     EXPECT_FALSE (early.exists());
 }
@@ -179,7 +176,7 @@ TEST (Recording, ATakeNeverReplacesAnExistingFile)
     ASSERT_TRUE (wanted.replaceWithText ("an earlier take"));
 
     ASSERT_EQ (rig.engine.startRecording ({ { 1, wanted, 0 } }), "");
-    transport::play (rig.engine);
+    rig.engine.transport.play();
     rig.driver.run (2048, 512);
     const auto takes = rig.engine.stopRecording();
 
@@ -195,7 +192,7 @@ TEST (Recording, ASubBlockThatMissesTheLockIsPaddedWithSilence)
     Rig rig;
     rig.feedRamp (1536);
     ASSERT_EQ (rig.engine.startRecording ({ { 1, takeFile ("locked.wav"), 0 } }), "");
-    transport::play (rig.engine);
+    rig.engine.transport.play();
 
     rig.driver.run (512, 512);
     rig.engine.streamLock.enter();
@@ -203,8 +200,8 @@ TEST (Recording, ASubBlockThatMissesTheLockIsPaddedWithSilence)
     rig.engine.streamLock.exit();
     rig.driver.run (512, 512);
 
-    EXPECT_EQ (rig.engine.lockedOutBlocks.load(), 1);
-    EXPECT_EQ (rig.engine.droppedWrites.load(), 1) << "counted, so that the user is warned";
+    EXPECT_EQ (rig.engine.recording.lockedOutBlocks(), 1);
+    EXPECT_EQ (rig.engine.recording.droppedWrites(), 1) << "counted, so that the user is warned";
     const auto takes = rig.engine.stopRecording();
     ASSERT_EQ (takes.size(), 1u);
     EXPECT_EQ (takes[0].samplesWritten, 1536);
@@ -223,7 +220,7 @@ TEST (Recording, ASubBlockMissedAtTheStopIsNotPutIntoTheNextRecording)
     Rig rig;
     rig.feedRamp (4096);
     ASSERT_EQ (rig.engine.startRecording ({ { 1, takeFile ("first.wav"), 0 } }), "");
-    transport::play (rig.engine);
+    rig.engine.transport.play();
     rig.driver.run (512, 512);
     rig.engine.streamLock.enter();
     rig.driver.run (512, 512);
@@ -247,12 +244,12 @@ TEST (Recording, AFullWriterFifoCountsDroppedWrites)
 
     // With the writer thread held, nothing leaves the FIFO.
     rig.engine.writerThread.stopThread (2000);
-    transport::play (rig.engine);
+    rig.engine.transport.play();
     rig.driver.run (blocks * 2048, 2048);
 
     const int accepted = (AudioEngine::recordFifoSamples - 1) / 2048;
-    EXPECT_EQ (rig.engine.droppedWrites.load(), blocks - accepted);
-    EXPECT_GE (rig.engine.writerFifoHighWater.load(), accepted * 2048);
+    EXPECT_EQ (rig.engine.recording.droppedWrites(), blocks - accepted);
+    EXPECT_GE (rig.engine.recording.writerHighWater(), accepted * 2048);
     const auto takes = rig.engine.stopRecording();
     ASSERT_EQ (takes.size(), 1u);
     EXPECT_EQ (takes[0].samplesWritten, accepted * 2048);
@@ -286,17 +283,17 @@ TEST (Recording, LatencyIsTheSnapshotsBeforeItHasPlayed)
 
     for (const auto& row : rows)
     {
-        transport::stop (rig.engine);
+        rig.engine.transport.stop();
         rig.driver.run (2048, 512);
         master.limiter = row.masterLimiter;
         track.limiter = row.trackLimiter;
-        rig.engine.pdcEnabled = row.pdc;
+        rig.engine.listening.setDelayCompensation (row.pdc);
         rig.engine.setSession (session);
 
         const auto before = rig.engine.recordLatencySamples();
-        transport::play (rig.engine);
+        rig.engine.transport.play();
         rig.driver.run (2048, 512);
-        EXPECT_EQ (before, rig.engine.outputLatency.load())
+        EXPECT_EQ (before, rig.engine.outputLatency())
             << row.masterLimiter << row.trackLimiter << row.pdc;
     }
 }

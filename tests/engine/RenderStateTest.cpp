@@ -79,9 +79,10 @@ TEST (RenderState, DelayCompensationAlignsTracksBusesAndLimiters)
         {
             Session s;
             c.build (s);
-            RenderState state;
+            Renderer stateRenderer;
+            auto& state = stateRenderer.state;
             state.pdcEnabled = pdc;
-            const auto out = renderSession (state, s, 0, 4096);
+            const auto out = renderSession (stateRenderer, s, 0, 4096);
 
             const auto& expected = pdc ? c.withPdc : c.withoutPdc;
 
@@ -172,10 +173,11 @@ TEST (RenderState, AudibilityOfTracksAndClips)
         addTrack (s, levelAsset (2048, 0.5f));
         addTrack (s, levelAsset (2048, 0.25f));
         addTrack (s, levelAsset (2048, 0.125f));
-        RenderState state;
+        Renderer stateRenderer;
+        auto& state = stateRenderer.state;
         c.set (s, state);
 
-        const auto out = renderSession (state, s, 0, 1024);
+        const auto out = renderSession (stateRenderer, s, 0, 1024);
         for (int ch = 0; ch < 2; ++ch)
         {
             EXPECT_EQ (out.getSample (ch, 0), c.expected) << c.name;
@@ -200,8 +202,9 @@ TEST (RenderState, SoloLanePlaysOnlyItsLane)
     for (int lane : { -1, 0, 1 })
     {
         s.tracks[0].soloLane = lane;
-        RenderState state;
-        const auto out = renderSession (state, s, 0, 512);
+        Renderer stateRenderer;
+        auto& state = stateRenderer.state;
+        const auto out = renderSession (stateRenderer, s, 0, 512);
         const float expected = lane < 0 ? 0.75f : lane == 0 ? 0.5f : 0.25f;
         EXPECT_EQ (out.getSample (0, 100), expected) << "solo lane " << lane;
     }
@@ -262,8 +265,9 @@ TEST (RenderState, PanFaderAndSendLevels)
         Session s;
         addTrack (s, levelAsset (2048, 0.5f));
         c.set (s);
-        RenderState state;
-        const auto out = renderSession (state, s, 0, 1024);
+        Renderer stateRenderer;
+        auto& state = stateRenderer.state;
+        const auto out = renderSession (stateRenderer, s, 0, 1024);
         EXPECT_NEAR (out.getSample (0, 700), c.left, 1e-7f) << c.name;
         EXPECT_NEAR (out.getSample (1, 700), c.right, 1e-7f) << c.name;
         if (c.right == 0.0f)
@@ -296,8 +300,9 @@ TEST (RenderState, FrozenTrackKeepsOnlyFaderPanAndDelay)
     };
 
     auto s = frozenSession();
-    RenderState state;
-    auto out = renderSession (state, s, 0, 2048);
+    Renderer stateRenderer;
+    auto& state = stateRenderer.state;
+    auto out = renderSession (stateRenderer, s, 0, 2048);
     EXPECT_EQ (state.lastLatency, 0) << "a frozen track's inserts do not run";
     EXPECT_EQ (out.getMagnitude (0, 0, 480), 0.0f) << "the track delay still applies";
     EXPECT_NEAR (out.getSample (0, 1000), 0.5f * dbToGain (-6.0f), 1e-7f);
@@ -306,14 +311,16 @@ TEST (RenderState, FrozenTrackKeepsOnlyFaderPanAndDelay)
     // While takes are muted the clips play instead (this one carries a cue, so nothing);
     // during an audition of the clip it plays through the same strip.
     s = frozenSession();
-    RenderState takes;
+    Renderer takesRenderer;
+    auto& takes = takesRenderer.state;
     takes.takesMuted = true;
-    EXPECT_EQ (renderSession (takes, s, 0, 2048).getMagnitude (0, 0, 2048), 0.0f);
+    EXPECT_EQ (renderSession (takesRenderer, s, 0, 2048).getMagnitude (0, 0, 2048), 0.0f);
 
     s = frozenSession();
-    RenderState audition;
+    Renderer auditionRenderer;
+    auto& audition = auditionRenderer.state;
     audition.auditionClipId = s.tracks[0].clips[0].id;
-    out = renderSession (audition, s, 0, 2048);
+    out = renderSession (auditionRenderer, s, 0, 2048);
     EXPECT_NEAR (out.getSample (0, 1000), 0.25f * dbToGain (-6.0f), 1e-7f);
 }
 
@@ -324,10 +331,12 @@ TEST (RenderState, LongCallRendersInPiecesWithAutomationAtEachPieceEnd)
     track.live->autoMode = 1;
     track.volAuto = { { 1, 0, 0.0f }, { 2, 5000, -20.0f } };
 
-    RenderState state;
+    Renderer stateRenderer;
+    auto& state = stateRenderer.state;
     juce::AudioBuffer<float> out (2, 5000);
     out.clear();
-    state.render (s, 0, out, 0, 5000);
+    const auto graph = RenderGraph::live (s, nullptr);
+    state.render (*graph, 0, out, 0, 5000);
 
     // Gains at the piece ends 2048, 4096 and 5000 of a lane falling 20 dB over 5000 samples.
     const auto g = [] (double at) { return std::pow (10.0, (-20.0 * at / 5000.0) / 20.0); };
@@ -351,11 +360,12 @@ TEST (RenderState, CompressorMakeUpBelowThresholdIsExact)
     live.comp.knee = 6.0f;
     live.comp.makeup = 6.0f;
 
-    RenderState state;
-    const auto out = renderSession (state, s, 0, 4096);
+    Renderer stateRenderer;
+    auto& state = stateRenderer.state;
+    const auto out = renderSession (stateRenderer, s, 0, 4096);
     for (int i : { 0, 2000, 4095 })
         EXPECT_NEAR (20.0 * std::log10 (out.getSample (0, i) / 0.01), 6.0, 1e-4) << "sample " << i;
-    EXPECT_EQ (live.compGainReduction.load(), 0.0f);
+    EXPECT_EQ (live.meters.compGainReduction.load(), 0.0f);
 }
 
 TEST (RenderState, TrimMetersLimiterAndCueSend)
@@ -369,16 +379,17 @@ TEST (RenderState, TrimMetersLimiterAndCueSend)
 
     juce::AudioBuffer<float> cue (2, 4096);
     cue.clear();
-    RenderState state;
+    Renderer stateRenderer;
+    auto& state = stateRenderer.state;
     state.cueTarget = &cue;
-    const auto out = renderSession (state, s, 0, 4096);
+    const auto out = renderSession (stateRenderer, s, 0, 4096);
 
     const float trimmed = 0.5f * dbToGain (6.0f);
-    EXPECT_NEAR (live.inPeakL.load(), trimmed, 1e-6f) << "input meter after the trim";
+    EXPECT_NEAR (live.meters.inPeakL.load(), trimmed, 1e-6f) << "input meter after the trim";
     EXPECT_LE (out.getMagnitude (0, 4096), dbToGain (-6.0f));
     EXPECT_NEAR (out.getSample (0, 4000), dbToGain (-6.0f), 1e-4f) << "limited to the ceiling";
-    EXPECT_GT (live.limiterGainReduction.load(), 5.0f);
-    EXPECT_NEAR (live.peakL.load(), out.getMagnitude (0, 0, 4096), 1e-7f);
+    EXPECT_GT (live.meters.limiterGainReduction.load(), 5.0f);
+    EXPECT_NEAR (live.meters.peakL.load(), out.getMagnitude (0, 0, 4096), 1e-7f);
 
     // The cue send taps the strip after its limiter, at the cue level.
     EXPECT_NEAR (cue.getSample (1, 4000), out.getSample (1, 4000) * dbToGain (-6.0f), 1e-6f);
@@ -403,7 +414,8 @@ TEST (RenderState, MonitoredInputPassesTheStrip)
     for (int ch = 0; ch < 4; ++ch)
         juce::FloatVectorOperations::fill (device.getWritePointer (ch), 0.1f * (float) (ch + 1), 512);
 
-    RenderState state;
+    Renderer stateRenderer;
+    auto& state = stateRenderer.state;
     state.inputs = device.getArrayOfReadPointers();
     state.numInputs = 4;
     state.defaultInput = 13;
@@ -411,7 +423,8 @@ TEST (RenderState, MonitoredInputPassesTheStrip)
 
     juce::AudioBuffer<float> out (2, 512);
     out.clear();
-    state.render (s, 0, out, 0, 512);
+    const auto graph = RenderGraph::live (s, nullptr);
+    state.render (*graph, 0, out, 0, 512);
     const float fromMono = 0.4f * dbToGain (-6.0f);
     EXPECT_NEAR (out.getSample (0, 10), 0.2f + fromMono, 1e-6f);
     EXPECT_NEAR (out.getSample (1, 10), 0.3f + fromMono, 1e-6f);

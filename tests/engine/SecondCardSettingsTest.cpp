@@ -16,8 +16,9 @@ const char* const childTest = "SecondCardSettings.ReadBackByAnotherProcess";
 
 juce::String describe (const SecondCard& card)
 {
-    return "out=" + juce::String ((int) card.headphonesOnCard.load()) + " in=" + juce::String ((int) card.micOnCard.load())
-         + " pair=" + juce::String (card.headphonePair.load()) + " mic=" + juce::String (card.micChannel.load());
+    const auto r = card.routing();
+    return "out=" + juce::String ((int) r.headphones) + " in=" + juce::String ((int) r.mic) + " pair=" + juce::String (r.pair)
+         + " mic=" + juce::String (r.micChannel);
 }
 
 // What a second process loads from the settings file, as "out=.. in=.. pair=.. mic=..".
@@ -40,17 +41,11 @@ TEST (SecondCardSettings, ReadBackByAnotherProcess)
 
     {
         SecondCard card;
-        card.headphonesOnCard = true;
-        card.micOnCard = false;
-        card.headphonePair = 2;
-        card.micChannel = 3;
+        card.setRouting ({ true, false, 2, 3 });
         card.saveSettings();
         EXPECT_EQ (loadedByAnotherProcess(), "out=1 in=0 pair=2 mic=3");
 
-        card.headphonesOnCard = false;
-        card.micOnCard = true;
-        card.headphonePair = 0;
-        card.micChannel = 1;
+        card.setRouting ({ false, true, 0, 1 });
         card.saveSettings();
         EXPECT_EQ (loadedByAnotherProcess(), "out=0 in=1 pair=0 mic=1");
     }

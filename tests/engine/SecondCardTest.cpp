@@ -73,10 +73,7 @@ TEST (SecondCard, CarriesHeadphonesAndMicrophone)
                                   "Le due schede sono agganciate.");
 
     // Headphones on outputs 3 and 4, microphone from input 1.
-    card.headphonePair = 1;
-    card.micChannel = 0;
-    card.headphonesOnCard = true;
-    card.micOnCard = true;
+    card.setRouting ({ true, true, 1, 0 });
     test::runMessageLoopFor (1000);
     for (int port = 0; port < 4; ++port)
         probe.takeInputPeak (port);

@@ -61,9 +61,9 @@ TEST (Vst3Render, GainAndDelayCompensationThroughARealPlugIn)
         ASSERT_NE (addTestPluginInsert (*addTrack (s, impulseAsset (4096, at, 0.5f)).live, host), nullptr);
         addTrack (s, impulseAsset (4096, at, 0.125f));
 
-        RenderState state;
-        state.pdcEnabled = pdc;
-        const auto out = renderSession (state, s, 0, 4096);
+        Renderer renderer;
+        renderer.state.pdcEnabled = pdc;
+        const auto out = renderSession (renderer, s, 0, 4096);
 
         const std::map<int, float> expected = pdc ? std::map<int, float> { { late, 0.375f } }
                                                   : std::map<int, float> { { at, 0.125f }, { late, 0.25f } };
@@ -75,12 +75,13 @@ TEST (Vst3Render, GainAndDelayCompensationThroughARealPlugIn)
                 EXPECT_NEAR (found.count (i) ? found.at (i) : 0.0f, v, 1e-6f)
                     << (pdc ? "pdc" : "no pdc") << " at " << i << ", found " << describe (found);
         }
-        EXPECT_EQ (state.lastLatency, pdc ? testPluginLatency : 0);
+        EXPECT_EQ (renderer.state.lastLatency, pdc ? testPluginLatency : 0);
     }
 }
 
 // A mix-down of a range, run on a job thread as the program runs it, is the live render
-// of the same range without its latency, and the plug-in goes back to real time.
+// of the same range without its latency, through an instance of its own: the live one
+// never leaves real time.
 TEST (Vst3Render, MixdownThroughARealPlugInMatchesTheLiveRender)
 {
     constexpr int length = 24000, from = 3000, to = 19000;
@@ -95,9 +96,9 @@ TEST (Vst3Render, MixdownThroughARealPlugInMatchesTheLiveRender)
     auto* plugin = addTestPluginInsert (*s.tracks[0].live, host);
     ASSERT_NE (plugin, nullptr);
 
-    RenderState live;
+    Renderer live;
     const auto heard = renderSession (live, s, 0, length);
-    ASSERT_EQ (live.lastLatency, testPluginLatency);
+    ASSERT_EQ (live.state.lastLatency, testPluginLatency);
 
     const auto file = scratchFolder().getChildFile ("through-plugin.wav");
     juce::String message;
@@ -135,9 +136,9 @@ TEST (Vst3Render, MixdownThroughARealPlugInMatchesTheLiveRender)
     EXPECT_LE (liveError, 2.0f * lsb) << "worst at " << worstLive;
     EXPECT_LE (sourceError, 2.0f * lsb) << "worst at " << worstSource;
 
-    EXPECT_FALSE (plugin->isNonRealtime()) << "switched back to real time";
+    EXPECT_FALSE (plugin->isNonRealtime()) << "the live instance stayed in real time";
 
-    // Live playback goes on through the plug-in (its delay line was emptied by the mix-down).
+    // Live playback goes on through its own plug-in.
     constexpr int again = 5000;
     const auto after = renderSession (live, s, again, 512);
     for (int i = testPluginLatency; i < 512; i += 37)

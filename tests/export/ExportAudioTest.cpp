@@ -2,7 +2,6 @@
 // report, read back with JUCE's readers and measured with libebur128.
 
 #include "engine/AudioEngine.h"
-#include "engine/TransportWrites.h"
 #include "export/ExportEngine.h"
 #include "fx/PluginHost.h"
 #include "model/SessionTemplate.h"
@@ -357,9 +356,9 @@ TEST_F (DeliverySession, ReportThatCannotBeWrittenIsNamedInTheMessage)
 }
 
 // Live playback runs the session, a real plug-in on the dialogue and a counting insert on
-// the music, while a package of it is exported: both go on, the files are exact, and no
-// processor ever ran on both threads at once.
-TEST (ExportAudio, PackageWhileLivePlaybackRunsTheSamePlugIns)
+// the music, while a package of it is exported: both go on, the files are exact, and the
+// export runs instances of its own, never the live ones.
+TEST (ExportAudio, PackageWhileLivePlaybackKeepsItsPlugIns)
 {
     PluginHost host ([] { return rate; });
     Session s;
@@ -369,18 +368,18 @@ TEST (ExportAudio, PackageWhileLivePlaybackRunsTheSamePlugIns)
     ASSERT_NE (plugin, nullptr);
     auto& music = addTrack (s, toneAsset (0.2f));
     music.live->outBus = 2;
-    auto& counted = addInsert (*music.live, 1.0f, 0);
+    CountingMaker copies (20);
+    auto& counted = addInsert (*music.live, 1.0f, 0, true, &copies.maker);
     counted.busyMicroseconds = 20;
     s.master->limiter = false;
 
-    auto live = std::make_shared<Session>();
-    s.cloneForRender (*live);   // the engine's copy shares the plug-ins
+    auto live = std::make_shared<Session> (s);   // as the project publishes it: the same strips
     {
         AudioEngine engine;
         SyntheticDevice device (rate, 512, 0, 2);
         engine.audioDeviceAboutToStart (&device);
         engine.setSession (live);
-        transport::play (engine);
+        engine.transport.play();
 
         std::atomic<bool> stop { false };
         std::atomic<int> liveBlocks { 0 };
@@ -423,14 +422,16 @@ TEST (ExportAudio, PackageWhileLivePlaybackRunsTheSamePlugIns)
         }
     }
 
-    EXPECT_EQ (counted.overlaps.load(), 0);
-    EXPECT_GT (counted.nonRealtimeBlocks.load(), 0) << "the export ran the insert";
-    EXPECT_GT (counted.blocks.load(), counted.nonRealtimeBlocks.load()) << "so did live playback";
-    EXPECT_FALSE (counted.isNonRealtime());
-    EXPECT_FALSE (plugin->isNonRealtime());
-
     live.reset();
-    runMessageLoopFor (50);   // copies hand their last references back to this thread
+    ASSERT_TRUE (copies.waitUntilGone());   // the exports' instances go on this thread
+
+    EXPECT_EQ (counted.overlaps.load(), 0);
+    EXPECT_GT (counted.blocks.load(), 0) << "live playback ran its insert";
+    EXPECT_EQ (counted.nonRealtimeBlocks.load(), 0) << "and only live playback";
+    EXPECT_GT (copies.blocks.load(), 0) << "the exports ran instances of their own";
+    EXPECT_EQ (copies.realtimeBlocks.load(), 0);
+    EXPECT_EQ (copies.overlaps.load(), 0);
+    EXPECT_FALSE (plugin->isNonRealtime());
 }
 
 namespace

@@ -5,6 +5,7 @@
 #include "support/Clicks.h"
 #include "support/JobRuns.h"
 #include "support/MediaFiles.h"
+#include "support/MessageLoop.h"
 #include "support/RenderFixtures.h"
 
 #include <gtest/gtest.h>
@@ -64,15 +65,16 @@ TEST (ExportEngine, OneTrackRenderIsTheTrackAloneBeforeItsFader)
     live.outBus = 2;
     live.sendA = 0.0f;
     live.sendB = 0.0f;
-    auto& insert = addInsert (live, 0.5f, 480);
+    CountingMaker copies;
+    auto& insert = addInsert (live, 0.5f, 480, true, &copies.maker);
 
     auto& other = addTrack (s, impulseAsset (length, 3000, 0.25f));
     other.live->solo = true;
 
     // Buses that would colour or shift anything that reached them.
-    auto& auxInsert = addInsert (*s.aux[0], 4.0f, 300);
-    auto& groupInsert = addInsert (*s.groups[1], 4.0f, 200);
-    auto& masterInsert = addInsert (*s.master, 4.0f, 100);
+    auto& auxInsert = addInsert (*s.aux[0], 4.0f, 300, true, &copies.maker);
+    auto& groupInsert = addInsert (*s.groups[1], 4.0f, 200, true, &copies.maker);
+    auto& masterInsert = addInsert (*s.master, 4.0f, 100, true, &copies.maker);
 
     const auto r = renderTrack (s, id, length);
     ASSERT_TRUE (r.ok) << r.error;
@@ -88,11 +90,14 @@ TEST (ExportEngine, OneTrackRenderIsTheTrackAloneBeforeItsFader)
         EXPECT_NEAR (found.begin()->second, expected, 1e-6f);
     }
 
-    // The track's insert ran offline; the buses' inserts were left alone.
-    EXPECT_GT (insert.blocks.load(), 0);
-    EXPECT_EQ (insert.nonRealtimeBlocks.load(), insert.blocks.load());
+    // An instance of the track's insert ran offline; the buses' inserts had none, and no
+    // live instance ran.
+    ASSERT_TRUE (copies.waitUntilGone());   // the render's instances go on this thread
+    EXPECT_EQ (copies.made.load(), 1);
+    EXPECT_GT (copies.blocks.load(), 0);
+    EXPECT_EQ (copies.realtimeBlocks.load(), 0);
+    EXPECT_EQ (insert.blocks.load() + auxInsert.blocks.load() + groupInsert.blocks.load() + masterInsert.blocks.load(), 0);
     EXPECT_FALSE (insert.isNonRealtime());
-    EXPECT_EQ (auxInsert.blocks.load() + groupInsert.blocks.load() + masterInsert.blocks.load(), 0);
 
     // The live strip is untouched.
     EXPECT_EQ (live.volumeDb.load(), -20.0f);

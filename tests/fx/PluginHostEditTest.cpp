@@ -170,8 +170,7 @@ TEST (PluginHostEdit, AnUnknownStoredBuiltinStaysInItsChainFailedAndIsSavedAsRea
             for (int ch = 0; ch < 2; ++ch)
                 block.setSample (ch, i, 0.01f * (float) (i - 100 * ch));
         const juce::AudioBuffer<float> dry (block);
-        juce::MidiBuffer midi;
-        strip.processChain (block, 256, midi);
+        runLiveInserts (strip, block, 256);
         EXPECT_EQ (firstDifference (block, 0, dry, 0, 256), -1) << "bypass " << bypass;
     }
 }
@@ -191,8 +190,8 @@ TEST (PluginHostEdit, AnAddedDelayRepeatsAQuarterSecondLaterThroughTheRenderer)
         EXPECT_NEAR (fx.findParameter (p.id)->convertFrom0to1 (fx.findParameter (p.id)->getValue()), p.plain, 1e-3f)
             << p.id;
 
-    RenderState state;
-    const auto out = renderSession (state, s, 0, 30000);
+    Renderer renderer;
+    const auto out = renderSession (renderer, s, 0, 30000);
     const auto heard = nonZero (out, 0);
     ASSERT_FALSE (heard.empty());
     EXPECT_EQ (heard.begin()->first, 1000) << "the dry impulse " << describe (heard);

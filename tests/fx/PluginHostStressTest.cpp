@@ -3,7 +3,6 @@
 // and every removed slot must be gone once the retire delay has passed.
 
 #include "engine/AudioEngine.h"
-#include "engine/TransportWrites.h"
 #include "fx/PluginHost.h"
 #include "model/Retire.h"
 #include "support/AllocationCounter.h"
@@ -66,15 +65,15 @@ TEST (PluginHostStress, AThousandEditsWhilePlayingLeaveTheAudioThreadClean)
     ASSERT_TRUE (engine.initialise (nullptr));
     ASSERT_NE (engine.deviceManager.getCurrentAudioDevice(), nullptr);
     engine.setSession (session);
-    transport::setLoop (engine, 0, 48000, true);
-    transport::play (engine);
+    engine.transport.setLoop (0, 48000, true);
+    engine.transport.play();
 
     resetAllocationCounts();
     AudioThreadWatch watch;
     engine.deviceManager.addAudioCallback (&watch);
     ASSERT_TRUE (runMessageLoopUntil ([&] { return watch.blocks.load() > 2; }, 5000)) << "the device does not run";
 
-    PluginHost host ([&] { return engine.sampleRate.load(); });
+    PluginHost host ([&] { return engine.sampleRate(); });
     auto deaths = std::make_shared<Deaths>();
     std::vector<std::weak_ptr<InsertSlot>> removed;
     int made = 0;
@@ -149,7 +148,7 @@ TEST (PluginHostStress, AThousandEditsWhilePlayingLeaveTheAudioThreadClean)
     }, retireDelayMs + 2000)) << "removed slots still alive";
 
     engine.deviceManager.removeAudioCallback (&watch);
-    transport::stop (engine);
+    engine.transport.stop();
     engine.shutdown();
 
     EXPECT_EQ (allocationCount(), 0) << "allocations on the audio thread";

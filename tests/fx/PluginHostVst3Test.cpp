@@ -22,8 +22,7 @@ juce::AudioBuffer<float> throughChain (TrackLive& strip, float level, int length
     juce::AudioBuffer<float> buffer (2, length);
     for (int ch = 0; ch < 2; ++ch)
         juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), level, length);
-    juce::MidiBuffer midi;
-    strip.processChain (buffer, length, midi);
+    runLiveInserts (strip, buffer, length);
     return buffer;
 }
 
@@ -116,12 +115,12 @@ TEST (PluginHostVst3, RestoresStoredInsertsWithTheirStateAndBypass)
     }
 
     // Only the first insert sounds: its gain, its latency.
-    EXPECT_EQ (strip.chainLatency (false), testPluginLatency);
+    EXPECT_EQ (liveInsertLatency (strip), testPluginLatency);
     expectStep (throughChain (strip, 1.0f), testPluginLatency, 0.25f, "second insert bypassed");
 
     // Once the second one plays too, its stored gain and latency follow the first's.
     slots[1]->bypass = false;
-    EXPECT_EQ (strip.chainLatency (false), 2 * testPluginLatency);
+    EXPECT_EQ (liveInsertLatency (strip), 2 * testPluginLatency);
     expectStep (throughChain (strip, 1.0f), testPluginLatency, 0.25f * 0.8f, "both inserts");
 }
 
@@ -279,10 +278,10 @@ TEST (PluginHostVst3, AddsFromAFileOrSaysWhyNot)
     ASSERT_EQ (slots.size(), 1u);
     EXPECT_EQ (slots[0]->name, "QuilloryTestGain");
     EXPECT_TRUE (slots[0]->ready.load());
-    EXPECT_EQ (strip.chainLatency (false), testPluginLatency);
+    EXPECT_EQ (liveInsertLatency (strip), testPluginLatency);
     expectStep (throughChain (strip, 1.0f), testPluginLatency, testPluginDefaultGain, "added from its bundle");
 
     host.setBypass (strip, 0, true);
-    EXPECT_EQ (strip.chainLatency (false), 0);
+    EXPECT_EQ (liveInsertLatency (strip), 0);
     expectStep (throughChain (strip, 1.0f), 0, 1.0f, "bypassed");
 }

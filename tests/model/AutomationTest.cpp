@@ -36,7 +36,7 @@ TEST (Automation, ValuesAreLimitedToTheShownLane)
     };
     for (auto& c : cases)
     {
-        live.autoParam = c.lane;
+        live.view.autoParam = c.lane;
         const auto pointId = p.addAutomationPoint (id, c.time, c.value);
         ASSERT_GT (pointId, 0);
         bool found = false;
@@ -106,9 +106,9 @@ TEST (Automation, RemoveClearAndMove)
 
     const auto a = p.addAutomationPoint (id, 100, -1.0f);
     const auto b = p.addAutomationPoint (id, 200, -2.0f);
-    p.session.tracks[0].live->autoParam = lanePan;
+    p.session.tracks[0].live->view.autoParam = lanePan;
     p.addAutomationPoint (id, 50, 0.5f);
-    p.session.tracks[0].live->autoParam = laneVolume;
+    p.session.tracks[0].live->view.autoParam = laneVolume;
 
     // moving past the next point re-sorts; a time below 1 becomes 0; no undo step
     const auto undoDepth = p.undoStack.size();

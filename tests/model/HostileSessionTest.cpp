@@ -2,7 +2,6 @@
 // in bounded memory, with the session's own texts or clamped values, the files on disk
 // untouched and a render without a NaN or an infinity.
 
-#include "engine/RenderState.h"
 #include "model/TrackPicture.h"
 #include "support/MediaFiles.h"
 #include "support/MessageLoop.h"
@@ -43,12 +42,14 @@ struct HostileSession : ::testing::Test
         return messages;
     }
 
-    // Every sample of the last published session, rendered as the engine renders it.
+    // Every sample of the last published session, rendered as the engine renders it
+    // (the renderer keeps the graph).
     juce::AudioBuffer<float> renderPublished (int length)
     {
-        RenderState state;
-        return test::renderSession (state, *fixture.published.back(), 0, length);
+        return test::renderSession (renderer, *fixture.published.back(), 0, length);
     }
+
+    test::Renderer renderer;
 
     static bool allFinite (const juce::AudioBuffer<float>& b)
     {
@@ -182,12 +183,12 @@ TEST_F (HostileSession, TenThousandEmptyTracksCostWhatTheyHold)
     ASSERT_EQ (p.session.tracks.size(), (size_t) emptyTracks + 1);
     ASSERT_EQ (fixture.published.back()->tracks.size(), (size_t) emptyTracks + 1);
 
-    const auto& published = fixture.published.back()->tracks;
+    const auto& graph = *renderer.graph;
     int withMemory = 0;
-    for (auto& track : published)
-        withMemory += track.live->getRenderMemory() != nullptr ? 1 : 0;
+    for (size_t i = 0; i < graph.trackCount(); ++i)
+        withMemory += graph.track (i).memory() != nullptr ? 1 : 0;
     EXPECT_EQ (withMemory, 1) << "only the track that plays gets delay lines and a limiter";
-    EXPECT_NE (published.back().live->getRenderMemory(), nullptr);
+    EXPECT_NE (graph.track (graph.trackCount() - 1).memory(), nullptr);
 
     EXPECT_TRUE (allFinite (out));
     EXPECT_NEAR (out.getMagnitude (0, 0, 4800), 0.5f, 0.01f) << "the one clip plays";

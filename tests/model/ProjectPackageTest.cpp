@@ -81,8 +81,8 @@ juce::AudioBuffer<float> renderTrack (const Session& session, size_t index, int 
 {
     Session alone = session;
     alone.tracks = { session.tracks[index] };
-    RenderState state;
-    return test::renderSession (state, alone, 0, length);
+    test::Renderer renderer;
+    return test::renderSession (renderer, alone, 0, length);
 }
 } // namespace
 

@@ -73,7 +73,7 @@ TEST (SessionReader, TrackObjectsTakeDefaultsAndAreLimitedToTheControls)
     EXPECT_FALSE (empty.image.isValid());
     EXPECT_FALSE (empty.locked || empty.hidden || empty.reference || empty.lanes);
     EXPECT_EQ (empty.frozen, nullptr);
-    EXPECT_EQ (e.height.load(), 96);
+    EXPECT_EQ (e.view.height.load(), 96);
     EXPECT_EQ (e.volumeDb.load(), 0.0f);
     EXPECT_EQ (e.sendA.load(), -80.0f);
     EXPECT_EQ (e.sendB.load(), -80.0f);
@@ -93,7 +93,7 @@ TEST (SessionReader, TrackObjectsTakeDefaultsAndAreLimitedToTheControls)
     }
 
     const auto& low = *tracks[1].live;
-    EXPECT_EQ (low.height.load(), 48);
+    EXPECT_EQ (low.view.height.load(), 48);
     EXPECT_EQ (tracks[1].icon, -1);
     EXPECT_EQ (low.outBus.load(), 4);
     EXPECT_EQ (low.trim.load(), -24.0f);
@@ -105,13 +105,13 @@ TEST (SessionReader, TrackObjectsTakeDefaultsAndAreLimitedToTheControls)
     EXPECT_EQ (low.delayMs.load(), 500.0f);
     EXPECT_EQ (low.ceiling.load(), -24.0f);
     EXPECT_EQ (low.trackType.load(), 4);
-    EXPECT_EQ (low.autoParam.load(), 3);
+    EXPECT_EQ (low.view.autoParam.load(), 3);
     EXPECT_EQ (low.inputMode.load(), -1);
     EXPECT_EQ (low.autoMode.load(), 2);
 
     // `comp` with only `on`; five EQ bands apply the first four.
     const auto& high = *tracks[2].live;
-    EXPECT_EQ (high.height.load(), 400);
+    EXPECT_EQ (high.view.height.load(), 400);
     EXPECT_EQ (tracks[2].icon, 4);
     EXPECT_TRUE (high.comp.on.load());
     EXPECT_EQ (high.comp.thr.load(), -18.0f);

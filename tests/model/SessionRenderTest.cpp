@@ -3,10 +3,28 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using namespace vesk;
 using namespace vesk::test;
 
-TEST (SessionRender, CloneHasFreshStripsWithTheSameSettingsAndChains)
+namespace
+{
+// A processor whose state is one text, as a plug-in's knob would be.
+struct Knob : GainTestProcessor
+{
+    Knob() : GainTestProcessor (1.0f) {}
+    juce::String value { "one" };
+    void getStateInformation (juce::MemoryBlock& b) override { b.replaceAll (value.toRawUTF8(), value.getNumBytesAsUTF8()); }
+};
+
+juce::String stateOf (const char* text)
+{
+    return juce::MemoryBlock (text, strlen (text)).toBase64Encoding();
+}
+} // namespace
+
+TEST (SessionRender, CloneHasFreshStripsWithTheSameSettingsAndInsertsAsDescriptions)
 {
     Session s;
     s.sampleRate = 44100.0;
@@ -14,9 +32,7 @@ TEST (SessionRender, CloneHasFreshStripsWithTheSameSettingsAndChains)
     track.live->volumeDb = -7.0f;
     track.live->sendB = -3.0f;
     track.live->mono = true;
-    track.live->peakL = 0.7f;
-    track.live->prepareRenderMemory();
-    track.live->getRenderMemory()->delayLineL[5] = 1.0f;
+    track.live->meters.peakL = 0.7f;
     track.live->pendingInserts.push_back ({ "<x/>", "", false });
     addInsert (*track.live, 0.5f, 10);
     Clip later = track.clips[0];
@@ -29,6 +45,21 @@ TEST (SessionRender, CloneHasFreshStripsWithTheSameSettingsAndChains)
     s.video = std::make_shared<VideoAsset>();
     s.markers.push_back ({});
     s.adrCues.push_back ({});
+
+    // The master: a running insert with a state, a bypassed one and one that failed.
+    auto knob = std::make_shared<InsertSlot>();
+    knob->name = "Knob";
+    knob->processor = std::make_unique<Knob>();
+    knob->maker = &GainTestMaker::shared();
+    knob->ready = true;
+    auto bypassed = std::make_shared<InsertSlot>();
+    bypassed->pendingState = stateOf ("kept");
+    bypassed->bypass = true;
+    auto failed = std::make_shared<InsertSlot>();
+    failed->error = "missing";
+    auto chain = std::make_shared<InsertChain>();
+    chain->slots = { knob, bypassed, failed };
+    s.master->setChain (chain);
 
     Session clone;
     s.cloneForRender (clone);
@@ -45,42 +76,50 @@ TEST (SessionRender, CloneHasFreshStripsWithTheSameSettingsAndChains)
     EXPECT_EQ (live.volumeDb.load(), -7.0f);
     EXPECT_EQ (live.sendB.load(), -3.0f);
     EXPECT_FALSE (live.mono.load());
-    EXPECT_EQ (live.peakL.load(), 0.0f);
-    ASSERT_NE (live.getRenderMemory(), nullptr) << "a track with clips is ready to play";
-    EXPECT_EQ (live.getRenderMemory()->delayLineL[5], 0.0f);
+    EXPECT_EQ (live.meters.peakL.load(), 0.0f);
     EXPECT_TRUE (live.pendingInserts.empty());
-    EXPECT_EQ (live.chain, s.tracks[0].live->chain) << "the plug-in instances are the live ones";
     EXPECT_EQ (clone.tracks[0].clips[0].asset, s.tracks[0].clips[0].asset);
+
+    // Inserts: the same descriptions and makers, no processor of the live session.
+    ASSERT_NE (live.chain, nullptr);
+    EXPECT_NE (live.chain, s.tracks[0].live->chain);
+    ASSERT_EQ (live.chain->slots.size(), 1u);
+    const auto& copied = *live.chain->slots[0];
+    const auto& original = *s.tracks[0].live->chain->slots[0];
+    EXPECT_NE (&copied, &original);
+    EXPECT_EQ (copied.processor, nullptr);
+    EXPECT_EQ (copied.description.fileOrIdentifier, original.description.fileOrIdentifier);
+    EXPECT_EQ (copied.maker, original.maker);
 
     EXPECT_EQ (clone.tracks[0].clips[1].xfadeIn, 400) << "crossfades recomputed on the clone";
     EXPECT_EQ (clone.tracks[0].clips[1].lane, 1) << "lanes recomputed on the clone";
 
     for (size_t b = 0; b < 4; ++b)
         EXPECT_NE (clone.groups[b], s.groups[b]);
-    EXPECT_EQ (clone.groups[3]->chain, s.groups[3]->chain);
+    ASSERT_NE (clone.groups[3]->chain, nullptr);
+    EXPECT_EQ (clone.groups[3]->chain->slots.size(), 1u);
     EXPECT_NE (clone.master, s.master);
     EXPECT_EQ (clone.master->ceiling.load(), -3.0f);
 
-    // Changing the clone's strips leaves the live ones alone.
+    const auto& masterSlots = clone.master->chain->slots;
+    ASSERT_EQ (masterSlots.size(), 3u);
+    EXPECT_EQ (masterSlots[0]->name, "Knob");
+    EXPECT_EQ (masterSlots[0]->pendingState, stateOf ("one")) << "the running instance's state";
+    EXPECT_TRUE (masterSlots[1]->bypass.load());
+    EXPECT_EQ (masterSlots[1]->pendingState, stateOf ("kept"));
+    EXPECT_EQ (masterSlots[2]->error, "missing");
+
+    // What the user changes afterwards stays out of the copy, and a copy of the copy keeps it.
+    static_cast<Knob&> (*knob->processor).value = "two";
     clone.tracks[0].live->volumeDb = 0.0f;
     EXPECT_EQ (s.tracks[0].live->volumeDb.load(), -7.0f);
-}
+    EXPECT_EQ (masterSlots[0]->pendingState, stateOf ("one"));
 
-TEST (SessionRender, LatencyIsSlowestTrackPlusSlowestBus)
-{
-    Session s;
-    addInsert (*addTrack (s, levelAsset (10, 0.5f)).live, 1.0f, 100);
-    auto& limited = addTrack (s, levelAsset (10, 0.5f));
-    limited.live->limiter = true;                                  // 143 at 48 kHz
-    auto& frozen = addTrack (s, levelAsset (10, 0.5f));
-    addInsert (*frozen.live, 1.0f, 5000);                          // does not run while frozen
-    frozen.frozen = levelAsset (10, 0.5f);
-    addInsert (*s.aux[1], 1.0f, 30);
-    addInsert (*s.groups[0], 1.0f, 70);
-    addInsert (*s.master, 1.0f, 900);                              // the master is not a bus
+    Session second;
+    clone.cloneForRender (second);
+    EXPECT_EQ (second.master->chain->slots[0]->pendingState, stateOf ("one"));
 
-    EXPECT_EQ (s.latencySamples(), 143 + 70);
-
-    s.sampleRate = 4000.0;
-    EXPECT_EQ (s.latencySamples(), 100 + 70) << "the limiter's look-ahead follows the rate (15 at 4 kHz)";
+    Session third;
+    s.cloneForRender (third);
+    EXPECT_EQ (third.master->chain->slots[0]->pendingState, stateOf ("two"));
 }

@@ -460,7 +460,7 @@ TEST (SessionRoundTrip, MutatedFilesNeverBreakTheReader)
             const auto& s = *t.live;
             EXPECT_TRUE (s.volumeDb.load() >= -80.0f && s.volumeDb.load() <= 12.0f);
             EXPECT_TRUE (s.pan.load() >= -1.0f && s.pan.load() <= 1.0f);
-            EXPECT_TRUE (s.height.load() >= 48 && s.height.load() <= 400);
+            EXPECT_TRUE (s.view.height.load() >= 48 && s.view.height.load() <= 400);
             for (auto* lane : { &t.volAuto, &t.panAuto, &t.sendAAuto, &t.sendBAuto })
                 for (auto& point : *lane)
                     EXPECT_TRUE (std::isfinite (point.value));

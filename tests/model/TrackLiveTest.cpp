@@ -2,6 +2,7 @@
 #include "model/Session.h"
 #include "support/GainTestProcessor.h"
 #include "support/MessageLoop.h"
+#include "support/RenderFixtures.h"
 #include "support/StripFieldValues.h"
 
 #include <gtest/gtest.h>
@@ -9,37 +10,19 @@
 #include <thread>
 
 using namespace vesk;
-
-namespace
-{
-std::shared_ptr<InsertSlot> gainSlot (float gain, int latency = 0, bool ready = true)
-{
-    auto slot = std::make_shared<InsertSlot>();
-    slot->processor = std::make_unique<test::GainTestProcessor> (gain, latency);
-    slot->ready = ready;
-    return slot;
-}
-
-juce::AudioBuffer<float> ones (int channels, int samples)
-{
-    juce::AudioBuffer<float> b (channels, samples);
-    for (int ch = 0; ch < channels; ++ch)
-        juce::FloatVectorOperations::fill (b.getWritePointer (ch), 1.0f, samples);
-    return b;
-}
-} // namespace
+using test::gainSlot;
 
 TEST (TrackLive, Defaults)
 {
     TrackLive live;
-    EXPECT_EQ (live.getRenderMemory(), nullptr) << "made only once the strip has something to play";
     EXPECT_TRUE (live.limiter.load());
     EXPECT_EQ (live.ceiling.load(), -1.0f);
     EXPECT_EQ (live.sendA.load(), -80.0f);
-    EXPECT_EQ (live.lastTrimGain.load(), -1.0f);
     EXPECT_EQ (live.inputMode.load(), -1);
-    EXPECT_EQ (live.height.load(), 96);
+    EXPECT_EQ (live.view.height.load(), 96);
     EXPECT_EQ (live.chain, nullptr);
+    EXPECT_EQ (live.meters.peakL.load(), 0.0f);
+    EXPECT_EQ (live.meters.limiterGainReduction.load(), 0.0f);
 
     const int types[] = { TrackEq::lowShelf, TrackEq::peak, TrackEq::peak, TrackEq::highShelf };
     const float freqs[] = { 100.0f, 500.0f, 2500.0f, 8000.0f };
@@ -50,72 +33,32 @@ TEST (TrackLive, Defaults)
         EXPECT_EQ (live.eq.bands[b].freq.load(), freqs[b]) << "band " << b;
         EXPECT_EQ (live.eq.bands[b].q.load(), qs[b]) << "band " << b;
         EXPECT_TRUE (live.eq.bands[b].on.load());
-        EXPECT_EQ (live.eq.states[b].b0, 1.0);
-        EXPECT_EQ (live.eq.states[b].designedType, -1);
     }
     EXPECT_FALSE (live.eq.enabled.load());
     EXPECT_FALSE (live.comp.on.load());
     EXPECT_EQ (live.comp.thr.load(), -18.0f);
     EXPECT_EQ (live.comp.ratio.load(), 3.0f);
-
-    live.prepareRenderMemory();
-    auto* memory = live.getRenderMemory();
-    ASSERT_NE (memory, nullptr);
-    EXPECT_EQ (memory->delayLineL.size(), 32768u);
-    EXPECT_EQ (memory->delayLineR.size(), 32768u);
-    EXPECT_EQ (memory->limiter.lookahead, 144);
-    live.prepareRenderMemory();
-    EXPECT_EQ (live.getRenderMemory(), memory) << "made once";
 }
 
-TEST (TrackLive, ProcessChainRunsOnlySoundingSlots)
+TEST (TrackLive, SlotStateIsTheRunningProcessorsOrTheOneReadWithIt)
 {
-    TrackLive live;
-    auto chain = std::make_shared<InsertChain>();
-    chain->slots.push_back (gainSlot (0.5f, 64));
-    chain->slots.push_back (gainSlot (0.1f, 32, false));             // not ready
-    auto bypassed = gainSlot (0.1f, 16);
-    bypassed->bypass = true;
-    chain->slots.push_back (bypassed);
-    auto noProcessor = std::make_shared<InsertSlot>();
-    noProcessor->ready = true;
-    chain->slots.push_back (noProcessor);
-    chain->slots.push_back (gainSlot (0.5f, -10));                   // negative latency adds nothing
-    live.setChain (chain);
-
-    auto buffer = ones (2, 256);
-    juce::MidiBuffer midi;
-    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.5f), 0);
-
-    live.processChain (buffer, 128, midi);
-    EXPECT_FLOAT_EQ (buffer.getSample (0, 0), 0.25f);
-    EXPECT_FLOAT_EQ (buffer.getSample (1, 127), 0.25f);
-    EXPECT_FLOAT_EQ (buffer.getSample (0, 128), 1.0f) << "only the first sample-count samples";
-    EXPECT_TRUE (midi.isEmpty());
-
-    EXPECT_EQ (live.chainLatency (false), 64);
-    EXPECT_EQ (live.chainLatency (true), 64);
-}
-
-TEST (TrackLive, BusyChainLockPassesTheBlockDry)
-{
-    TrackLive live;
-    auto chain = std::make_shared<InsertChain>();
-    chain->slots.push_back (gainSlot (0.5f, 100));
-    live.setChain (chain);
-
-    auto buffer = ones (2, 64);
-    juce::MidiBuffer midi;
+    // A processor that keeps a byte of state.
+    struct Stateful : test::GainTestProcessor
     {
-        const juce::SpinLock::ScopedLockType held (live.chainLock);
-        live.processChain (buffer, 64, midi);
-        EXPECT_EQ (live.chainLatency (true), 0) << "the audio thread only try-locks";
-    }
-    EXPECT_FLOAT_EQ (buffer.getSample (0, 10), 1.0f);
-    EXPECT_FLOAT_EQ (buffer.getSample (1, 10), 1.0f);
+        Stateful() : GainTestProcessor (1.0f) {}
+        void getStateInformation (juce::MemoryBlock& b) override { b.replaceAll ("ab", 2); }
+    };
 
-    live.processChain (buffer, 64, midi);
-    EXPECT_FLOAT_EQ (buffer.getSample (0, 10), 0.5f);
+    InsertSlot slot;
+    slot.pendingState = "stored";
+    EXPECT_EQ (slot.currentState(), "stored") << "no processor yet";
+
+    slot.processor = std::make_unique<Stateful>();
+    EXPECT_EQ (slot.currentState(), "stored") << "not ready yet";
+
+    slot.ready = true;
+    juce::MemoryBlock expected ("ab", 2);
+    EXPECT_EQ (slot.currentState(), expected.toBase64Encoding());
 }
 
 TEST (TrackLive, ReplacedChainDiesAfterTheRetireDelayOnTheMessageThread)
@@ -156,7 +99,7 @@ TEST (TrackLive, CopySettingsFromCopiesSettingsOnly)
     test::setStripFields (b, test::StripList::copy, 2);
     a.mono = true;
     a.dim = true;
-    a.peakL = 0.9f;
+    a.meters.peakL = 0.9f;
     a.pendingInserts.push_back ({ "<x/>", "", false });
     a.setChain (std::make_shared<InsertChain>());
 
@@ -165,7 +108,7 @@ TEST (TrackLive, CopySettingsFromCopiesSettingsOnly)
 
     EXPECT_FALSE (b.mono.load());
     EXPECT_FALSE (b.dim.load());
-    EXPECT_EQ (b.peakL.load(), 0.0f);
+    EXPECT_EQ (b.meters.peakL.load(), 0.0f);
     EXPECT_TRUE (b.pendingInserts.empty());
     EXPECT_EQ (b.chain, nullptr);
 }
@@ -173,12 +116,12 @@ TEST (TrackLive, CopySettingsFromCopiesSettingsOnly)
 TEST (TrackLive, MetersRiseAndAreTakenOnce)
 {
     std::atomic<float> meter { 0.0f };
-    TrackLive::raiseMeter (meter, 0.5f);
-    TrackLive::raiseMeter (meter, 0.3f);
+    StripMeters::raise (meter, 0.5f);
+    StripMeters::raise (meter, 0.3f);
     EXPECT_EQ (meter.load(), 0.5f);
-    TrackLive::raiseMeter (meter, 0.8f);
-    EXPECT_EQ (TrackLive::takeMeter (meter), 0.8f);
-    EXPECT_EQ (TrackLive::takeMeter (meter), 0.0f);
+    StripMeters::raise (meter, 0.8f);
+    EXPECT_EQ (StripMeters::take (meter), 0.8f);
+    EXPECT_EQ (StripMeters::take (meter), 0.0f);
 }
 
 TEST (TrackLive, InputLabels)

@@ -1,5 +1,7 @@
 // Replaces the C allocator's entry points with counting ones that forward to glibc's own.
-// Linked only into the test binaries that watch a thread for allocations.
+// Linked only into the test binaries that watch a thread for allocations. Not under
+// ThreadSanitizer, whose allocator must see every allocation and free: there the counter
+// sees nothing (allocationCounterSeesMalloc says so).
 
 #include "support/AllocationCounter.h"
 
@@ -30,6 +32,7 @@ inline void noteAllocation() noexcept
 }
 } // namespace
 
+#if ! QUILLORY_TSAN
 extern "C"
 {
 void* malloc (size_t size)
@@ -76,6 +79,7 @@ void free (void* p)
     __libc_free (p);
 }
 }
+#endif
 
 namespace vesk::test
 {

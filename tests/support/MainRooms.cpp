@@ -1,6 +1,5 @@
 #include "support/MainRooms.h"
 
-#include "engine/TransportWrites.h"
 #include "ui/main/DeviceStateFile.h"
 
 namespace vesk::test
@@ -12,9 +11,9 @@ MainRooms::MainRooms()
     const auto saved = readDeviceState();
     engine.initialise (saved.get());
 
-    project = std::make_unique<Project> (formats, engine.sampleRate.load());
+    project = std::make_unique<Project> (formats, engine.sampleRate());
     project->onSessionPublished = [this] (std::shared_ptr<const Session> published) { engine.setSession (std::move (published)); };
-    project->queryPlaying = [this] { return engine.playing.load(); };
+    project->queryPlaying = [this] { return engine.transport.isPlaying(); };
     project->queryPosition = [this] { return currentPosition (engine); };
     project->newSession (false);
 
@@ -27,9 +26,9 @@ MainRooms::MainRooms()
 MainRooms::~MainRooms()
 {
     stopTimer();
-    if (engine.recording.load())
+    if (engine.recording.isRecording())
     {
-        transport::stop (engine);
+        engine.transport.stop();
         engine.stopRecording();
     }
     tick.reset();

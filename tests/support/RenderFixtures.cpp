@@ -1,5 +1,9 @@
 #include "support/RenderFixtures.h"
 
+#include "support/MessageLoop.h"
+
+#include <gtest/gtest.h>
+
 namespace vesk::test
 {
 
@@ -39,14 +43,75 @@ Track& addTrack (Session& session, std::shared_ptr<Asset> asset, juce::int64 sta
     return session.tracks.back();
 }
 
-GainTestProcessor& addInsert (TrackLive& strip, float gain, int latency, bool delayByLatency)
+std::unique_ptr<juce::AudioProcessor> GainTestMaker::make (const juce::PluginDescription& description,
+                                                          const juce::String&, double rate, int blockSize,
+                                                          bool nonRealtime, juce::String& error) const
+{
+    if (failWith.isNotEmpty())
+    {
+        error = failWith;
+        return nullptr;
+    }
+
+    // The description names the processor: "gain latency delay".
+    const auto words = juce::StringArray::fromTokens (description.fileOrIdentifier, " ", {});
+    auto processor = std::make_unique<GainTestProcessor> (words[0].getFloatValue(), words[1].getIntValue());
+    processor->delayByLatency = words[2] == "1";
+    processor->setNonRealtime (nonRealtime);
+    processor->prepareToPlay (rate, blockSize);
+    if (onMade)
+        onMade (*processor);
+    return processor;
+}
+
+GainTestMaker& GainTestMaker::shared()
+{
+    static GainTestMaker maker;
+    return maker;
+}
+
+CountingMaker::CountingMaker (int busyMicroseconds)
+{
+    maker.onMade = [this, busyMicroseconds] (GainTestProcessor& p)
+    {
+        ++made;
+        p.busyMicroseconds = busyMicroseconds;
+        p.onDestroy = [this, instance = &p]
+        {
+            blocks += instance->blocks.load();
+            realtimeBlocks += instance->blocks.load() - instance->nonRealtimeBlocks.load();
+            overlaps += instance->overlaps.load();
+            ++gone;
+        };
+    };
+}
+
+bool CountingMaker::waitUntilGone (int timeoutMs)
+{
+    return runMessageLoopUntil ([this] { return gone.load() == made.load(); }, timeoutMs);
+}
+
+std::shared_ptr<InsertSlot> gainSlot (float gain, int latency, bool ready)
+{
+    auto slot = std::make_shared<InsertSlot>();
+    slot->processor = std::make_unique<GainTestProcessor> (gain, latency);
+    slot->ready = ready;
+    return slot;
+}
+
+GainTestProcessor& addInsert (TrackLive& strip, float gain, int latency, bool delayByLatency,
+                              const GainTestMaker* maker)
 {
     auto processor = std::make_unique<GainTestProcessor> (gain, latency);
     processor->delayByLatency = delayByLatency;
     auto& result = *processor;
 
     auto slot = std::make_shared<InsertSlot>();
+    processor->fillInPluginDescription (slot->description);
+    slot->description.fileOrIdentifier = juce::String (gain) + " " + juce::String (latency) + " " + (delayByLatency ? "1" : "0");
+    slot->name = slot->description.name;
     slot->processor = std::move (processor);
+    slot->maker = maker != nullptr ? maker : &GainTestMaker::shared();
     slot->ready = true;
 
     auto chain = std::make_shared<InsertChain>();
@@ -57,16 +122,29 @@ GainTestProcessor& addInsert (TrackLive& strip, float gain, int latency, bool de
     return result;
 }
 
-juce::AudioBuffer<float> renderSession (RenderState& state, const Session& session, juce::int64 position, int length,
+void runLiveInserts (TrackLive& strip, juce::AudioBuffer<float>& buffer, int numSamples)
+{
+    juce::MidiBuffer midi;
+    StripProcessor processor (std::shared_ptr<TrackLive> (std::shared_ptr<TrackLive>(), &strip));
+    processor.runInserts (buffer, numSamples, midi);
+}
+
+int liveInsertLatency (TrackLive& strip)
+{
+    const StripProcessor processor (std::shared_ptr<TrackLive> (std::shared_ptr<TrackLive>(), &strip));
+    return processor.insertLatency (false);
+}
+
+juce::AudioBuffer<float> renderSession (Renderer& renderer, const Session& session, juce::int64 position, int length,
                                         int block)
 {
-    // As the engine does before a session reaches the audio thread.
-    session.prepareRenderMemory();
+    // As the engine does when a session is published.
+    renderer.graph = RenderGraph::live (session, renderer.graph.get());
 
     juce::AudioBuffer<float> out (2, length);
     out.clear();
     for (int p = 0; p < length; p += block)
-        state.render (session, position + p, out, p, std::min (block, length - p));
+        renderer.state.render (*renderer.graph, position + p, out, p, std::min (block, length - p));
     return out;
 }
 
@@ -74,8 +152,21 @@ juce::AudioBuffer<float> renderClone (const Session& session, juce::int64 positi
 {
     Session clone;
     session.cloneForRender (clone);
+
+    juce::AudioBuffer<float> out (2, length);
+    out.clear();
+    juce::String error;
+    const auto graph = RenderGraph::offline (clone, clone.sampleRate, error);
+    if (graph == nullptr)
+    {
+        ADD_FAILURE() << "no offline graph: " << error;
+        return out;
+    }
+
     RenderState state;
-    return renderSession (state, clone, position, length, block);
+    for (int p = 0; p < length; p += block)
+        state.render (*graph, position + p, out, p, std::min (block, length - p));
+    return out;
 }
 
 int firstDifference (const juce::AudioBuffer<float>& a, int aStart, const juce::AudioBuffer<float>& b, int bStart,

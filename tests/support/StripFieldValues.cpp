@@ -43,6 +43,12 @@ std::vector<Setting> allSettings()
             add (f.key, m.kind(), f.fallback, f.lo, f.hi,
                  [m] (const TrackLive& s) { return m.get (s); }, [m] (TrackLive& s, double v) { m.set (s, v); });
         }
+        else if (f.kind == StripField::view)
+        {
+            const auto m = f.viewMember;
+            add (f.key, m.kind(), f.fallback, f.lo, f.hi, [m] (const TrackLive& s) { return m.get (s.view); },
+                 [m] (TrackLive& s, double v) { m.set (s.view, v); });
+        }
         else if (f.kind == StripField::compressor)
         {
             for (auto& c : compressorFields)

@@ -84,6 +84,7 @@ std::shared_ptr<InsertSlot> testPluginSlot (PluginHost& host)
     slot->description = description;
     slot->name = description.name;
     slot->processor = std::move (instance);
+    slot->maker = &PluginHost::insertMaker();
     slot->ready = true;
     return slot;
 }

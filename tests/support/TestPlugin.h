@@ -33,7 +33,8 @@ juce::File installedTestPlugin();
 juce::PluginDescription testPluginDescription();
 
 /** A ready insert slot, in no chain, running a new instance of the plug-in made stereo
-    and prepared by host; its description and name are those an add from the file gives.
+    and prepared by host; its description, name and maker are those an add from the file
+    gives.
     Null after failing the test. Message thread.
 
     Every instance must be gone before the test ends: one that outlives the unloading of

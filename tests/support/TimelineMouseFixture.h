@@ -21,7 +21,7 @@ struct TimelineMouseFixture : TimelineFixture
     {
         view->stopTimer();
         for (auto& t : project->session.tracks)
-            t.live->height = 96;
+            t.live->view.height = 96;
         asset = loadWav ("mouse", 12 * second, 1, sine (440.0, 48000.0));
     }
 

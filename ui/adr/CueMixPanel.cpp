@@ -115,8 +115,8 @@ void CueMixPanel::refreshDevices()
     for (int n = 1; n <= std::max (inputs, 1); ++n)
         inputBox.addItem (TRANS ("Ingresso ") + juce::String (n), n);
 
-    const bool headphonesOnCard = engine.secondCard.headphonesOnCard.load();
-    const bool micOnCard = engine.secondCard.micOnCard.load();
+    const bool headphonesOnCard = engine.secondCard.headphonesOnCard();
+    const bool micOnCard = engine.secondCard.micOnCard();
     const bool usable = pairBox.getNumItems() > 0 || headphonesOnCard;
     enableToggle.setEnabled (usable);
     pairBox.setEnabled (pairBox.getNumItems() > 0 && ! headphonesOnCard);
@@ -146,8 +146,8 @@ void CueMixPanel::applyToEngine()
 
     if (on)
     {
-        const bool headphonesOnCard = engine.secondCard.headphonesOnCard.load();
-        const bool micOnCard = engine.secondCard.micOnCard.load();
+        const bool headphonesOnCard = engine.secondCard.headphonesOnCard();
+        const bool micOnCard = engine.secondCard.micOnCard();
 
         juce::String error;
         if (headphonesOnCard || micOnCard)
@@ -159,7 +159,7 @@ void CueMixPanel::applyToEngine()
         {
             enableToggle.setToggleState (false, juce::dontSendNotification);
             infoLabel.setText (error, juce::dontSendNotification);
-            engine.cueEnabled = false;
+            engine.cue.setEnabled (false);
             return;
         }
 
@@ -172,15 +172,15 @@ void CueMixPanel::applyToEngine()
             pairBox.setSelectedId (id > 1 ? id : 2, juce::dontSendNotification);
     }
 
-    engine.cuePair = pair;
-    engine.cueLevelDb = (float) mixSlider.getValue();
-    engine.beepLevelDb = (float) beepSlider.getValue();
-    engine.talkbackDb = (float) talkSlider.getValue();
-    engine.duckDb = duckToggle.getToggleState() ? -12.0f : 0.0f;
-    engine.talkbackInput = std::max (0, inputBox.getSelectedId() - 1);
-    engine.cueEnabled = on;
-    if (! on)
-        engine.talkbackHeld = false;
+    CueOutputs::Feed feed;
+    feed.pair = pair;
+    feed.levelDb = (float) mixSlider.getValue();
+    feed.beepLevelDb = (float) beepSlider.getValue();
+    feed.talkbackDb = (float) talkSlider.getValue();
+    feed.duckDb = duckToggle.getToggleState() ? -12.0f : 0.0f;
+    feed.talkbackInput = std::max (0, inputBox.getSelectedId() - 1);
+    engine.cue.setFeed (feed);
+    engine.cue.setEnabled (on);   // off releases the talkback
 
     saveSettings();
 }
@@ -199,14 +199,15 @@ void CueMixPanel::saveSettings()
 
 void CueMixPanel::updateTalkback()
 {
-    engine.talkbackHeld = talkbackButton.isDown() && enableToggle.getToggleState();
+    engine.cue.holdTalkback (talkbackButton.isDown() && enableToggle.getToggleState());
 }
 
 //==============================================================================
 void CueMixPanel::timerCallback()
 {
-    heldLeft = std::max (heldLeft - 0.05f, engine.cuePeakL.exchange (0.0f));
-    heldRight = std::max (heldRight - 0.05f, engine.cuePeakR.exchange (0.0f));
+    const auto [left, right] = engine.cue.takePeaks();
+    heldLeft = std::max (heldLeft - 0.05f, left);
+    heldRight = std::max (heldRight - 0.05f, right);
 
     const int h = std::min (40, getHeight());
     repaint (0, getHeight() - h, getWidth(), h);

@@ -51,7 +51,7 @@ DirectorMixPanel::DirectorMixPanel (Project& p, AudioEngine& e)
     mixSwitch.onClick = [this] {
         const bool on = mixSwitch.getToggleState();
         project.directorMix = on;
-        engine.cueSeparateMix.exchange (on);
+        engine.cue.setSeparateMix (on);
         project.markModified();   // marks the session and sends the change message
     };
 

@@ -29,8 +29,8 @@ ScriptComponent::~ScriptComponent()
 
 juce::int64 ScriptComponent::playPosition() const
 {
-    const auto pending = engine.pendingLocate.load();
-    return pending >= 0 ? pending : engine.playPosition.load();
+    const auto pending = engine.transport.pendingLocate();
+    return pending >= 0 ? pending : engine.transport.playPosition();
 }
 
 void ScriptComponent::setTextSize (int size)

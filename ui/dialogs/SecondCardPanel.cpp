@@ -51,8 +51,8 @@ SecondCardPanel::SecondCardPanel (SecondCard& cardToUse)
                                                              selector.get() })
         addAndMakeVisible (c);
 
-    headphonesToggle.setToggleState (card.headphonesOnCard.load(), juce::dontSendNotification);
-    micToggle.setToggleState (card.micOnCard.load(), juce::dontSendNotification);
+    headphonesToggle.setToggleState (card.headphonesOnCard(), juce::dontSendNotification);
+    micToggle.setToggleState (card.micOnCard(), juce::dontSendNotification);
     fillLists();
 
     headphonesToggle.onClick = [this] { applyChoices(); };
@@ -70,7 +70,7 @@ SecondCardPanel::~SecondCardPanel()
     card.getDeviceManager().removeChangeListener (this);
     stopTimer();
 
-    if (! card.headphonesOnCard.load() && ! card.micOnCard.load())
+    if (! card.headphonesOnCard() && ! card.micOnCard())
         card.close();
 }
 
@@ -96,18 +96,15 @@ void SecondCardPanel::fillLists()
         list.setSelectedId (juce::jmin (list.getNumItems() - 1, index) + 1, juce::dontSendNotification);
         list.setEnabled (list.getNumItems() > 0);
     };
-    select (pairList, card.headphonePair.load());
-    select (inputList, card.micChannel.load());
+    const auto routing = card.routing();
+    select (pairList, routing.pair);
+    select (inputList, routing.micChannel);
 }
 
 void SecondCardPanel::applyChoices()
 {
-    card.headphonesOnCard = headphonesToggle.getToggleState();
-    card.micOnCard = micToggle.getToggleState();
-    card.headphonePair = juce::jmax (0, pairList.getSelectedId() - 1);
-    card.micChannel = juce::jmax (0, inputList.getSelectedId() - 1);
-    card.toCard.resetRequested = true;
-    card.fromCard.resetRequested = true;
+    card.setRouting ({ headphonesToggle.getToggleState(), micToggle.getToggleState(),
+                       juce::jmax (0, pairList.getSelectedId() - 1), juce::jmax (0, inputList.getSelectedId() - 1) });
     card.saveSettings();
 }
 

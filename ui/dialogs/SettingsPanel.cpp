@@ -169,10 +169,10 @@ juce::Component* SettingsPanel::recordingPage()
 
     engine.ensureInputOpen();
     std::vector<std::pair<juce::String, juce::var>> inputs;
-    for (const auto& [name, value] : defaultInputItems (engine.activeInputs.load()))
+    for (const auto& [name, value] : defaultInputItems (engine.activeInputs()))
         inputs.emplace_back (name, value);
-    auto* defaultInput = choice (bind (defaultInputItemFor (engine.defaultInput.load()), [this] (const juce::var& v) {
-                                     engine.defaultInput.store ((int) v);
+    auto* defaultInput = choice (bind (defaultInputItemFor (engine.defaultInput()), [this] (const juce::var& v) {
+                                     engine.setDefaultInput ((int) v);
                                      store (settings::defaultInput.name, (int) v);
                                      if (actions.repaintTimeline)
                                          actions.repaintTimeline();
@@ -181,14 +181,14 @@ juce::Component* SettingsPanel::recordingPage()
     defaultInput->setTooltip (TRANS ("Le tracce impostate su \"Predefinito\" registrano da qui. Ogni traccia puo' scegliere "
                                      "il suo ingresso con il pulsante IN nell'intestazione."));
 
-    auto* bits = choice (bind (engine.recordBits.load(), [this] (const juce::var& v) {
-                             engine.recordBits.store ((int) v);
+    auto* bits = choice (bind (engine.recording.bits(), [this] (const juce::var& v) {
+                             engine.recording.setBits ((int) v);
                              store (settings::recBits.name, (int) v);
                          }),
                          TRANS ("Profondita' dei file registrati"), { { "16 bit", 16 }, { "24 bit", 24 }, { "32 bit (float)", 32 } });
 
-    auto* rate = choice (bind (engine.recordRate.load(), [this] (const juce::var& v) {
-                             engine.recordRate.store ((int) v);
+    auto* rate = choice (bind (engine.recording.rate(), [this] (const juce::var& v) {
+                             engine.recording.setRate ((int) v);
                              store (settings::recRate.name, (int) v);
                          }),
                          TRANS ("Frequenza dei file registrati"),

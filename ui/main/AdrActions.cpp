@@ -4,7 +4,6 @@
 #include "adr/CueImport.h"
 #include "adr/CueSheet.h"
 #include "engine/AudioEngine.h"
-#include "engine/TransportWrites.h"
 #include "model/Project.h"
 #include "ui/main/MainUi.h"
 #include "ui/main/TransportController.h"
@@ -97,7 +96,7 @@ void AdrActions::newCue()
     cue.character = TRANS ("Personaggio");
     cue.status = CueStatus::ToRecord;
 
-    const auto loopStart = engine.loopStart.load(), loopEnd = engine.loopEnd.load();
+    const auto loopStart = engine.transport.loopStart(), loopEnd = engine.transport.loopEnd();
     if (loopStart < loopEnd)
     {
         cue.in = loopStart;
@@ -122,10 +121,10 @@ void AdrActions::goToCue (int cueId)
 
     project.currentCue = cueId;
     project.sendChangeMessage();
-    if (engine.recording.load())
+    if (engine.recording.isRecording())
         return;
 
-    if (engine.auditionClipId.load() != 0)
+    if (engine.listening.auditionedClip() != 0)
     {
         TransportController::endAudition (engine);
         ui.auditionChanged();
@@ -133,7 +132,7 @@ void AdrActions::goToCue (int cueId)
 
     const auto rate = project.sampleRate;
     const auto start = cue->in - samplesOf (project.adrPreRoll, rate);
-    transport::locate (engine, std::max<juce::int64> (0, start));
+    engine.transport.locate (std::max<juce::int64> (0, start));
     ui.revealRange (start, cue->out + samplesOf (project.adrPostRoll, rate));
     ui.repaintTimeline();
 }

@@ -2,7 +2,6 @@
 
 #include "base/Settings.h"
 #include "engine/AudioEngine.h"
-#include "engine/TransportWrites.h"
 #include "fx/PluginHost.h"
 #include "model/EditMode.h"
 #include "model/Project.h"
@@ -109,7 +108,7 @@ void nudge (Main& m) { m.getEdits().nudgeClips (frames, seconds); }
 /** Each step starts from a locate still pending, so quick presses add up. */
 void locateBy (Main& m, juce::int64 delta)
 {
-    transport::locate (m.getEngine(), currentPosition (m.getEngine()) + delta);
+    m.getEngine().transport.locate (currentPosition (m.getEngine()) + delta);
 }
 
 void previousMarker (Main& m)
@@ -118,19 +117,19 @@ void previousMarker (Main& m)
     auto& p = m.getProject();
     const auto position = p.previousMarker (currentPosition (m.getEngine()) - (juce::int64) (p.sampleRate * 0.05));
     if (position >= 0)
-        transport::locate (m.getEngine(), position);
+        m.getEngine().transport.locate (position);
 }
 
 void nextMarker (Main& m)
 {
     const auto position = m.getProject().nextMarker (currentPosition (m.getEngine()));
     if (position >= 0)
-        transport::locate (m.getEngine(), position);
+        m.getEngine().transport.locate (position);
 }
 
 void toggleRecord (Main& m)
 {
-    if (m.getEngine().recording.load())
+    if (m.getEngine().recording.isRecording())
         m.finishRecording();
     else
         m.startRecording();
@@ -192,7 +191,7 @@ void loopRange (Main& m)
     const auto& p = m.getProject();
     if (! (p.rangeStart < p.rangeEnd && p.rangeFirstTrack >= 0 && p.rangeLastTrack >= p.rangeFirstTrack))
         return;
-    transport::setLoop (m.getEngine(), p.rangeStart, p.rangeEnd, true);
+    m.getEngine().transport.setLoop (p.rangeStart, p.rangeEnd, true);
     m.syncTransportToggles();
     m.getTimeline().repaint();
 }
@@ -213,7 +212,7 @@ void toggleSnapToZero (Main& m)
 
 void cycleMarkerFromLoop (Main& m)
 {
-    const auto start = m.getEngine().loopStart.load(), end = m.getEngine().loopEnd.load();
+    const auto start = m.getEngine().transport.loopStart(), end = m.getEngine().transport.loopEnd();
     if (start < end)
         m.getProject().addCycle (start, end, {});
 }
@@ -264,9 +263,9 @@ const std::vector<Command>& table()
         { C::playStop, "Trasporto", "Play", { { juce::KeyPress::spaceKey, 0 } },
           [] (Main& m) { m.togglePlay(); }, playName },
         { C::goToStart, "Trasporto", "Vai all'inizio", { { juce::KeyPress::homeKey, 0 } },
-          [] (Main& m) { transport::locate (m.getEngine(), 0); } },
+          [] (Main& m) { m.getEngine().transport.locate (0); } },
         { C::goToEnd, "Trasporto", "Vai alla fine", { { juce::KeyPress::endKey, 0 } },
-          [] (Main& m) { transport::locate (m.getEngine(), m.getProject().contentEndSample()); } },
+          [] (Main& m) { m.getEngine().transport.locate (m.getProject().contentEndSample()); } },
         { C::toggleLoop, "Trasporto", "Loop", { { 'l', 0 } },
           [] (Main& m) { m.toggleLoop(); }, loopTicked },
         { C::loopFromSelection, "Trasporto", "Loop dalla selezione", { { 'l', juce::ModifierKeys::shiftModifier } },
@@ -336,7 +335,7 @@ const std::vector<Command>& table()
         { C::addMasterPlugin, "Traccia", "Aggiungi plug-in VST3 al master...", {},
           addMasterPlugin },
         { C::togglePluginDelayCompensation, "Trasporto", "Compensazione latenza plug-in", {},
-          [] (Main& m) { m.getEngine().pdcEnabled.exchange (! m.getEngine().pdcEnabled.load()); }, pdcTicked },
+          [] (Main& m) { m.getEngine().listening.setDelayCompensation (! m.getEngine().listening.delayCompensation()); }, pdcTicked },
         { C::addMarker, "Marker", "Aggiungi marker alla testina", { { 'm', 0 } },
           [] (Main& m) { m.getProject().addMarker (currentPosition (m.getEngine()), {}); } },
         { C::previousMarker, "Marker", "Marker precedente", { { juce::KeyPress::leftKey, juce::ModifierKeys::altModifier } },

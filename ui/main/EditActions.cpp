@@ -103,7 +103,7 @@ void EditActions::timeEditDialog (bool remove)
     if (remove)
     {
         const auto& p = project;
-        const auto loopStart = engine.loopStart.load(), loopEnd = engine.loopEnd.load();
+        const auto loopStart = engine.transport.loopStart(), loopEnd = engine.transport.loopEnd();
         if (p.rangeStart < p.rangeEnd && p.rangeFirstTrack >= 0 && p.rangeLastTrack >= p.rangeFirstTrack)
             std::tie (from, length) = std::make_pair (p.rangeStart, p.rangeEnd - p.rangeStart);
         else if (loopStart < loopEnd)
@@ -473,12 +473,12 @@ void EditActions::toggleAbCompare()
 {
     const auto& tracks = project.session.tracks;
     const bool anyReference = std::any_of (tracks.begin(), tracks.end(), [] (const auto& t) { return t.reference; });
-    if (! anyReference && ! engine.abReference.load())
+    if (! anyReference && ! engine.listening.referenceOnly())
     {
         ui.warn (TRANS ("Nessuna traccia di riferimento: importa il mix di confronto su una traccia e segnala con Traccia > Traccia di riferimento."));
         return;
     }
-    engine.abReference.exchange (! engine.abReference.load());
+    engine.listening.setReference (! engine.listening.referenceOnly());
     ui.repaintTimeline();
 }
 

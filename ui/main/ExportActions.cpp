@@ -40,7 +40,7 @@ void ExportActions::exportDialog()
     if (! mayStart())
         return;
 
-    const auto loopFrom = engine.loopStart.load(), loopTo = engine.loopEnd.load();
+    const auto loopFrom = engine.transport.loopStart(), loopTo = engine.transport.loopEnd();
     const bool hasRange = project.exportIn >= 0 && project.exportIn < project.exportOut;
     juce::String rangeText;
     if (hasRange)

@@ -1,7 +1,6 @@
 #include "ui/main/MainComponent.h"
 
 #include "base/Settings.h"
-#include "engine/TransportWrites.h"
 #include "export/ProjectRenderers.h"
 #include "fx/PluginHost.h"
 #include "model/EditMode.h"
@@ -91,9 +90,9 @@ MainComponent::~MainComponent()
     project->removeChangeListener (this);
     engine.onDeviceRate = nullptr;
 
-    if (engine.recording.load())
+    if (engine.recording.isRecording())
     {
-        transport::stop (engine);
+        engine.transport.stop();
         engine.stopRecording();   // the takes of an interrupted recording are dropped
     }
 
@@ -124,15 +123,15 @@ void MainComponent::openAudioDevice()
 
 void MainComponent::createModel()
 {
-    pluginHost = std::make_unique<PluginHost> ([this] { return engine.sampleRate.load(); });
+    pluginHost = std::make_unique<PluginHost> ([this] { return engine.sampleRate(); });
     insertWindows = std::make_unique<InsertWindows> (*pluginHost);
-    project = std::make_unique<Project> (formatManager, engine.sampleRate.load());
+    project = std::make_unique<Project> (formatManager, engine.sampleRate());
     connectRenderers (*project);
 
     project->onSessionPublished = [this] (std::shared_ptr<const Session> published) { engine.setSession (std::move (published)); };
     project->onSessionLoaded = [this] { pluginHost->restoreAll (project->session); };
     project->onAskDeleteAutomation = askDeleteAutomation;
-    project->queryPlaying = [this] { return engine.playing.load(); };
+    project->queryPlaying = [this] { return engine.transport.isPlaying(); };
     project->queryPosition = [this] { return currentPosition (engine); };
 
     pluginHost->onChange = [this] {
@@ -217,9 +216,9 @@ void MainComponent::readSettings()
     project->autoFadeMs = settings::read (settings::autoFadeMs);
     project->takeFadeInMs = settings::read (settings::takeFadeInMs);
     project->takeFadeOutMs = settings::read (settings::takeFadeOutMs);
-    engine.defaultInput = settings::read (settings::defaultInput);
-    engine.recordBits = settings::read (settings::recBits);
-    engine.recordRate = settings::read (settings::recRate);
+    engine.setDefaultInput (settings::read (settings::defaultInput));
+    engine.recording.setBits (settings::read (settings::recBits));
+    engine.recording.setRate (settings::read (settings::recRate));
 
     if (const int preset = layoutPresetIndex (settings::read (settings::layout)); preset >= 0)
         setLayout (preset, false);
@@ -249,12 +248,12 @@ void MainComponent::setUpStrip()
 
 void MainComponent::setUpButtons()
 {
-    strip->homeButton.onClick = [this] { transport::locate (engine, 0); };
+    strip->homeButton.onClick = [this] { engine.transport.locate (0); };
     strip->playButton.onClick = [this] { togglePlay(); };
     strip->pauseButton.onClick = [this] { pauseResume(); };
     strip->stopButton.onClick = [this] { stop(); };
     strip->recordButton.onClick = [this] {
-        if (engine.recording.load())
+        if (engine.recording.isRecording())
             finishRecording();
         else
             startRecording();
@@ -447,7 +446,7 @@ void MainComponent::setLayout (int preset, bool applyTrackHeight)
 
 void MainComponent::syncTransportToggles()
 {
-    toolbar.loopButton.setToggleState (engine.loopOn.load(), juce::dontSendNotification);
+    toolbar.loopButton.setToggleState (engine.transport.isLooping(), juce::dontSendNotification);
     toolbar.preRollButton.setToggleState (project->recPreRoll, juce::dontSendNotification);
 }
 
@@ -462,7 +461,7 @@ void MainComponent::returnFocus()
 //==============================================================================
 void MainComponent::deviceRateChanged (double newRate)
 {
-    transport::followDeviceRate (engine, newRate, project->sampleRate, [this] (double rate) {
+    engine.transport.followDeviceRate (newRate, project->sampleRate, [this] (double rate) {
         project->setSampleRate (rate);
         pluginHost->prepareAll (project->session);
     });
@@ -519,7 +518,7 @@ void MainComponent::showAdrWindow()
     actions.listenTake = [this] (int cueId, int take) { listenTake (cueId, take); };
     actions.listenOriginal = [this] (int cueId) { listenOriginal (cueId); };
     actions.isRecording = [this] { return recording->recordingCue() != 0; };
-    actions.isListening = [this] { return engine.auditionClipId.load() != 0; };
+    actions.isListening = [this] { return engine.listening.auditionedClip() != 0; };
     // Each action holds a plain pointer: the window goes before this component does.
     toolWindows->showAdrWindow (std::move (actions));
 }
@@ -531,14 +530,14 @@ commands::Status MainComponent::commandStatus() const
 {
     const auto& p = *project;
     commands::Status s;
-    s.playing = engine.playing.load();
-    s.recording = engine.recording.load();
+    s.playing = engine.transport.isPlaying();
+    s.recording = engine.recording.isRecording();
     s.paused = transport->isPaused();
     s.recordingCue = recording->recordingCue() != 0;
     s.currentCue = p.findCue (p.currentCue) != nullptr;
     s.hasCues = ! p.session.adrCues.empty();
-    s.loopOn = engine.loopOn.load();
-    s.loopRange = engine.loopStart.load() < engine.loopEnd.load();
+    s.loopOn = engine.transport.isLooping();
+    s.loopRange = engine.transport.hasLoopRange();
     s.canUndo = ! p.undoStack.empty();
     s.canRedo = ! p.redoStack.empty();
     s.selectedClips = (int) p.selectedClips.size();
@@ -551,8 +550,8 @@ commands::Status MainComponent::commandStatus() const
     s.currentTrack = track != nullptr;
     s.currentTrackReference = track != nullptr && track->reference;
     s.monitor = toolbar.monitorButton.getToggleState();
-    s.pdc = engine.pdcEnabled.load();
-    s.abReference = engine.abReference.load();
+    s.pdc = engine.listening.delayCompensation();
+    s.abReference = engine.listening.referenceOnly();
     s.rulerTimecode = p.rulerTimecode;
     s.returnToStart = transport->returnsToStart();
     s.snapZero = p.snapZero;

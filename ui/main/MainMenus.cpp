@@ -5,7 +5,7 @@
 #include "ui/main/MainMenus.h"
 
 #include "base/Settings.h"
-#include "engine/TransportWrites.h"
+#include "engine/AudioEngine.h"
 #include "model/Project.h"
 #include "model/SessionTemplate.h"
 #include "ui/look/ThemeList.h"
@@ -181,7 +181,7 @@ void MainMenus::menuItemSelected (int itemId)
     {
         const auto& markers = project.session.markers;
         if (const auto i = (size_t) (itemId - markerItemBase); i < markers.size())
-            transport::locate (engine, markers[i].pos);
+            engine.transport.locate (markers[i].pos);
     }
     else if (itemId >= recentItemBase && itemId < recentItemBase + maxRecentItems)
     {

@@ -14,7 +14,7 @@ namespace vesk
 void paintTimecodeDisplay (juce::Graphics& g, juce::Rectangle<int> displayRect, const Project& project, const AudioEngine& engine)
 {
     const auto& c = theme::colourTable;
-    const bool recording = engine.recording.load();
+    const bool recording = engine.recording.isRecording();
 
     drawRaisedPanel (g, displayRect.toFloat(), c.bgDeep.darker (0.5f), c.bgDeep);
     if (recording)
@@ -52,7 +52,7 @@ juce::String statusDeviceText (const AudioEngine& engine, const Project& project
     {
         text << TRANS ("Uscita: ") << device->getName() << "   " << juce::String (device->getCurrentSampleRate() / 1000.0, 1)
              << " kHz   " << device->getCurrentBufferSizeSamples() << " spl";
-        if (const int inputs = engine.activeInputs.load(); inputs > 0)
+        if (const int inputs = engine.activeInputs(); inputs > 0)
             text << TRANS ("   Ingressi: ") << inputs;
     }
     else
@@ -60,9 +60,9 @@ juce::String statusDeviceText (const AudioEngine& engine, const Project& project
         text << TRANS ("Nessun dispositivo audio");
     }
 
-    if (const int latency = engine.outputLatency.load(); latency > 0)
+    if (const int latency = engine.outputLatency(); latency > 0)
         text << TRANS ("   Latenza plug-in ") << juce::String (latency * 1000.0 / project.sampleRate, 1) << " ms"
-             << (engine.pdcEnabled.load() ? TRANS (" (compensata)") : TRANS (" (NON compensata)"));
+             << (engine.listening.delayCompensation() ? TRANS (" (compensata)") : TRANS (" (NON compensata)"));
 
     text << "   CPU " << juce::roundToInt (engine.deviceManager.getCpuUsage() * 100.0) << "%";
     return text;
@@ -83,10 +83,10 @@ void paintStatusBar (juce::Graphics& g, juce::Rectangle<int> statusBarRect, int 
 
     juce::String left;
     juce::Colour leftColour = c.dim;
-    if (engine.recording.load())
+    if (engine.recording.isRecording())
     {
         left = TRANS ("REGISTRAZIONE IN CORSO");
-        if (engine.droppedWrites.load() > 0)
+        if (engine.recording.droppedWrites() > 0)
             left << TRANS ("  -  attenzione: blocchi persi");
         leftColour = c.accent;
     }

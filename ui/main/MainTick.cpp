@@ -24,7 +24,7 @@ void MainTick::tick()
     const auto position = currentPosition (engine);
     followPosition (position);
 
-    const bool playing = engine.playing.load();
+    const bool playing = engine.transport.isPlaying();
     endFieldTyping (playing);
     followPicture();
     followCueOverlay (playing);
@@ -43,7 +43,7 @@ void MainTick::tick()
 // 1. The director's headphone mix.
 void MainTick::followDirectorMix()
 {
-    engine.cueSeparateMix.exchange (project.directorMix);
+    engine.cue.setSeparateMix (project.directorMix);
 }
 
 // 2. Audio trouble with external plug-ins, once a second.
@@ -61,7 +61,7 @@ void MainTick::watchPlaybackTrouble()
     const bool rising = xruns >= 1 && troubleWatch.lastXruns >= 0 && xruns - troubleWatch.lastXruns >= 3;
     troubleWatch.lastXruns = xruns;
     const double cpu = engine.deviceManager.getCpuUsage();
-    if (engine.playing.load() && (rising || cpu > 0.95) && project.session.hasExternalInserts())
+    if (engine.transport.isPlaying() && (rising || cpu > 0.95) && project.session.hasExternalInserts())
     {
         if (++troubleWatch.streak >= 2)
             adviseBuffer (true);
@@ -84,7 +84,7 @@ void MainTick::followPosition (juce::int64 position)
 // 4. Typing in the strip's fields ends when the transport runs.
 void MainTick::endFieldTyping (bool playing)
 {
-    if (playing || engine.recording.load())
+    if (playing || engine.recording.isRecording())
         display.endFieldTyping();
 }
 
@@ -105,14 +105,14 @@ void MainTick::followCueOverlay (bool playing)
 // 7. The input meter: the peaks since the previous tick.
 void MainTick::feedInputMeter()
 {
-    const auto left = engine.inputPeakL.exchange (0.0f);
-    display.showInputLevels (left, engine.inputPeakR.exchange (0.0f));
+    const auto peaks = engine.takeInputPeaks();
+    display.showInputLevels (peaks.first, peaks.second);
 }
 
 // 8. An input that stopped delivering blocks stops the transport: close it once.
 void MainTick::watchStalledInput (juce::int64 position, bool playing)
 {
-    if (! playing || engine.recording.load() || engine.activeInputs.load() <= 0)
+    if (! playing || engine.recording.isRecording() || engine.activeInputs() <= 0)
     {
         stallTicks = 0;
         return;
@@ -153,7 +153,7 @@ void MainTick::endAudition (juce::int64 position, bool playing)
 // 11. The transport buttons.
 void MainTick::followTransport (bool playing)
 {
-    const bool recordingNow = engine.recording.load();
+    const bool recordingNow = engine.recording.isRecording();
     if (playing || recordingNow)
         transport.clearPause();
     display.showTransport (recordingNow, playing, transport.isPaused());

@@ -34,7 +34,7 @@ void MixerPane::setUp (juce::Component& window, Project& project, PluginHost& ho
 {
     mixer = std::make_unique<MixerView> (
         project, host, inserts, engine.loudness, [&engine] (float* dest, int count) { pullMaster (engine, dest, count); },
-        [&engine] { return engine.sampleRate.load(); });
+        [&engine] { return engine.sampleRate(); });
     window.addAndMakeVisible (*mixer);
 
     panelResizer.onDragStart = [this] { dragStartMixerHeight = mixerHeight; };

@@ -2,7 +2,6 @@
 
 #include "engine/AudioEngine.h"
 #include "engine/BeepPositions.h"
-#include "engine/TransportWrites.h"
 #include "media/ConvertRecordingRate.h"
 #include "model/Project.h"
 #include "model/TakeFileName.h"
@@ -34,10 +33,7 @@ juce::String timeStamp()
 
 void placeBeeps (AudioEngine& engine, const std::vector<juce::int64>& positions)
 {
-    const int count = juce::jmin ((int) positions.size(), AudioEngine::maxBeeps);
-    for (int i = 0; i < count; ++i)
-        engine.beeps[(size_t) i] = positions[(size_t) i];
-    engine.beepCount = count;
+    engine.cue.setBeeps (positions.data(), (int) positions.size());
 }
 } // namespace
 
@@ -65,9 +61,9 @@ RecordingController::~RecordingController()
 //==============================================================================
 void RecordingController::recordCue (int cueId)
 {
-    if (engine.recording.load())
+    if (engine.recording.isRecording())
         return;
-    if (engine.auditionClipId.load() != 0)
+    if (engine.listening.auditionedClip() != 0)
         TransportController::endAudition (engine);
 
     const auto* cue = project.findCue (cueId);
@@ -112,7 +108,7 @@ void RecordingController::recordCue (int cueId)
         { targetId, takeRecordingFile (project, cue->number, target->name, timeStamp()), target->live->inputMode.load() }
     };
 
-    transport::locate (engine, preRollStart);
+    engine.transport.locate (preRollStart);
     if (const auto error = engine.startRecording (targets); error.isNotEmpty())
     {
         ui.warn (error);
@@ -122,20 +118,19 @@ void RecordingController::recordCue (int cueId)
     // The punch opens half a second before the cue; a cue closer than that to the start
     // opens it at 0, so that the post-roll stays out of the take as it does elsewhere.
     const auto halfSecond = secondsToSamples (0.5, sr);
-    engine.punchOut = cue->out + latency + halfSecond;
-    engine.punchIn = juce::jmax ((juce::int64) 0, cue->in - halfSecond);
+    engine.recording.setPunch (juce::jmax ((juce::int64) 0, cue->in - halfSecond), cue->out + latency + halfSecond);
     placeBeeps (engine, beeps);
     recordingCueId = cueId;
-    stopPoint = engine.punchOut.load() + secondsToSamples (project.adrPostRoll, sr);
-    engine.takesMuted = true;
+    stopPoint = engine.recording.punchOut() + secondsToSamples (project.adrPostRoll, sr);
+    engine.listening.muteTakes (true);
     project.currentCue = cueId;
     ui.recordingChanged();
-    transport::play (engine);
+    engine.transport.play();
 }
 
 void RecordingController::startRecording()
 {
-    if (engine.recording.load())
+    if (engine.recording.isRecording())
         return;
 
     const auto& tracks = project.session.tracks;
@@ -162,18 +157,17 @@ void RecordingController::startRecording()
     {
         const auto beeps = beepPositions (pos, head, project.adrBeeps, sr);
         ui.showVideoPane();
-        transport::locate (engine, head);
+        engine.transport.locate (head);
         if (const auto error = engine.startRecording (targets); error.isNotEmpty())
         {
-            transport::locate (engine, pos);
+            engine.transport.locate (pos);
             ui.warn (error);
             return;
         }
-        engine.punchOut = std::numeric_limits<juce::int64>::max();
-        engine.punchIn = pos;
+        engine.recording.setPunch (pos, std::numeric_limits<juce::int64>::max());
         placeBeeps (engine, beeps);
         ui.showCountdown ((double) pos / sr, project.adrBeeps > 0 ? project.adrBeeps : 3);
-        transport::play (engine);
+        engine.transport.play();
         ui.recordingChanged();
         return;
     }
@@ -183,20 +177,19 @@ void RecordingController::startRecording()
         ui.warn (error);
         return;
     }
-    transport::play (engine);
+    engine.transport.play();
     ui.recordingChanged();
 }
 
 void RecordingController::finishRecording (std::function<void()> afterTakes)
 {
-    transport::stop (engine);
-    engine.takesMuted = false;
-    engine.punchIn = -1;
-    engine.punchOut = -1;
-    engine.beepCount = 0;
+    engine.transport.stop();
+    engine.listening.muteTakes (false);
+    engine.recording.clearPunch();
+    engine.cue.clearBeeps();
     ui.showCountdown (-1.0, 3);
 
-    const int dropped = engine.droppedWrites.load();
+    const int dropped = engine.recording.droppedWrites();
     auto takes = engine.stopRecording();
 
     const int cueId = recordingCueId;
@@ -208,7 +201,7 @@ void RecordingController::finishRecording (std::function<void()> afterTakes)
 
 bool RecordingController::shouldEnd (juce::int64 position, bool playing) const
 {
-    const bool recording = engine.recording.load();
+    const bool recording = engine.recording.isRecording();
     return (recording && ! playing) || (recordingCueId != 0 && recording && position >= stopPoint);
 }
 
@@ -260,8 +253,8 @@ void RecordingController::handOver (std::vector<RecordedTake> takes, int cueId, 
     result.afterTakes = std::move (afterTakes);
 
     ++pendingHandOvers;
-    const int rate = engine.recordRate.load();
-    const int bits = engine.recordBits.load();
+    const int rate = engine.recording.rate();
+    const int bits = engine.recording.bits();
     jobs.addJob ([result = std::move (result), rate, bits, owner = juce::WeakReference<RecordingController> (this)]() mutable {
         if (rate > 0)
             for (const auto& item : result.items)

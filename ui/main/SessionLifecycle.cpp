@@ -2,7 +2,6 @@
 
 #include "base/Settings.h"
 #include "engine/AudioEngine.h"
-#include "engine/TransportWrites.h"
 #include "model/Project.h"
 #include "model/SessionTemplate.h"
 #include "ui/main/MainUi.h"
@@ -29,8 +28,8 @@ dialogs::FileRequest saveRequest (const juce::File& initial)
 /** Stopped, with the play position going back to the start at the next block. */
 void stopAtStart (AudioEngine& engine)
 {
-    transport::stop (engine);
-    transport::locate (engine, 0);
+    engine.transport.stop();
+    engine.transport.locate (0);
 }
 
 bool writeRecoveryText (const juce::File& file, const juce::String& text)
@@ -77,7 +76,7 @@ void SessionLifecycle::confirmDiscard (std::function<void()> then)
         if (weak != nullptr)
             weak->confirmDiscard (std::move (then));
     };
-    if (engine.recording.load())
+    if (engine.recording.isRecording())
     {
         recording.finishRecording (askAgain);
         return;
@@ -339,7 +338,7 @@ void SessionLifecycle::restoreAutosave()
 
 void SessionLifecycle::autosave()
 {
-    if (snapshotOnly || ! project.modified || project.pendingJobs.load() > 0 || engine.recording.load())
+    if (snapshotOnly || ! project.modified || project.pendingJobs.load() > 0 || engine.recording.isRecording())
         return;
 
     juce::String error;

@@ -1,7 +1,6 @@
 #include "ui/main/TransportController.h"
 
 #include "engine/AudioEngine.h"
-#include "engine/TransportWrites.h"
 #include "model/Project.h"
 #include "ui/main/MainUi.h"
 #include "ui/main/RecordingController.h"
@@ -22,8 +21,7 @@ juce::int64 samplesOf (double seconds, double rate)
 
 juce::int64 currentPosition (const AudioEngine& engine)
 {
-    const auto pending = engine.pendingLocate.load();
-    return pending >= 0 ? pending : engine.playPosition.load();
+    return engine.transport.nextPosition();
 }
 
 TransportController::TransportController (Project& p, AudioEngine& e, MainUi& u, RecordingController& r)
@@ -34,12 +32,12 @@ TransportController::TransportController (Project& p, AudioEngine& e, MainUi& u,
 //==============================================================================
 void TransportController::togglePlay()
 {
-    if (engine.recording.load())
+    if (engine.recording.isRecording())
     {
         recording.finishRecording();
         return;
     }
-    if (engine.playing.load())
+    if (engine.transport.isPlaying())
     {
         stopPlayback();
         return;
@@ -47,13 +45,13 @@ void TransportController::togglePlay()
     playStart = currentPosition (engine);
     playStartValid = true;
     ui.resetPeakHolds();
-    transport::play (engine);
+    engine.transport.play();
 }
 
 void TransportController::stop()
 {
     paused = false;
-    if (engine.recording.load())
+    if (engine.recording.isRecording())
         recording.finishRecording();
     else
         stopPlayback();
@@ -61,20 +59,20 @@ void TransportController::stop()
 
 void TransportController::stopPlayback()
 {
-    const bool before = engine.playing.load();
-    transport::stop (engine);
-    if (returnToStart && before && playStartValid && engine.auditionClipId.load() == 0)
-        transport::locate (engine, playStart);
+    const bool before = engine.transport.isPlaying();
+    engine.transport.stop();
+    if (returnToStart && before && playStartValid && engine.listening.auditionedClip() == 0)
+        engine.transport.locate (playStart);
     playStartValid = false;
 }
 
 void TransportController::pauseResume()
 {
-    if (engine.recording.load())
+    if (engine.recording.isRecording())
         return;
-    if (engine.playing.load())
+    if (engine.transport.isPlaying())
     {
-        transport::stop (engine);
+        engine.transport.stop();
         playStartValid = false;
         paused = true;
     }
@@ -88,10 +86,10 @@ void TransportController::pauseResume()
 //==============================================================================
 void TransportController::toggleLoop()
 {
-    if (engine.loopOn.load())
-        engine.loopOn = false;
-    else if (engine.loopStart.load() < engine.loopEnd.load())
-        engine.loopOn = true;
+    if (engine.transport.isLooping())
+        engine.transport.setLooping (false);
+    else if (engine.transport.loopStart() < engine.transport.loopEnd())
+        engine.transport.setLooping (true);
     else
     {
         loopFromSelection();
@@ -120,39 +118,39 @@ void TransportController::loopFromSelection()
         end = sessionEnd;
     }
     if (end >= 1)
-        transport::setLoop (engine, start, end, true);
+        engine.transport.setLoop (start, end, true);
     ui.transportTogglesChanged();
 }
 
 //==============================================================================
 void TransportController::endAudition (AudioEngine& engine)
 {
-    transport::stop (engine);
-    engine.auditionClipId = 0;
+    engine.transport.stop();
+    engine.listening.audition (0);
 }
 
 bool TransportController::auditionOver (juce::int64 position, bool playing) const
 {
-    return engine.auditionClipId.load() != 0 && (! playing || position >= auditionEnd);
+    return engine.listening.auditionedClip() != 0 && (! playing || position >= auditionEnd);
 }
 
 void TransportController::startAudition (juce::int64 clipId, juce::int64 from, juce::int64 to)
 {
     const auto rate = project.sampleRate;
-    transport::stop (engine);
-    engine.auditionClipId = clipId;
+    engine.transport.stop();
+    engine.listening.audition (clipId);
     auditionEnd = to + samplesOf (0.3, rate);
     // A clip's audition starts 0.7 s early, the scene's 1 s early.
-    transport::locate (engine, std::max<juce::int64> (0, from - samplesOf (clipId > 0 ? 0.7 : 1.0, rate)));
+    engine.transport.locate (std::max<juce::int64> (0, from - samplesOf (clipId > 0 ? 0.7 : 1.0, rate)));
     ui.revealRange (from, to);
     ui.resetPeakHolds();
-    transport::play (engine);
+    engine.transport.play();
     ui.auditionChanged();
 }
 
 void TransportController::listenTake (int cueId, int take)
 {
-    if (engine.recording.load())
+    if (engine.recording.isRecording())
         return;
 
     // The last match in track order wins.
@@ -169,7 +167,7 @@ void TransportController::listenTake (int cueId, int take)
 
 void TransportController::listenOriginal (int cueId)
 {
-    if (engine.recording.load())
+    if (engine.recording.isRecording())
         return;
     if (const auto* cue = project.findCue (cueId))
         startAudition (-1, cue->in, cue->out);

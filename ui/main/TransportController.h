@@ -14,9 +14,9 @@ class RecordingController;
 juce::int64 currentPosition (const AudioEngine& engine);
 
 /** Play, stop, pause and loop of the main window, and the auditions of one take or of a
-    cue's scene without its takes. Stop during a recording ends the recording. The
-    engine's transport fields are written one at a time, `playing` always last.
-    Message thread. */
+    cue's scene without its takes. Stop during a recording ends the recording. It drives
+    the engine through its transport and listening controls, which keep the order of
+    their writes. Message thread. */
 class TransportController
 {
 public:

@@ -2,7 +2,6 @@
 
 #include "dsp/Timecode.h"
 #include "engine/AudioEngine.h"
-#include "engine/TransportWrites.h"
 #include "model/Project.h"
 #include "ui/look/Painting.h"
 #include "ui/look/Theme.h"
@@ -220,7 +219,7 @@ void TransportStrip::timecodeEntered()
     }
 
     const double seconds = juce::jmax (0.0, (double) frames / format.fps - project.tcStart);
-    transport::locate (engine, (juce::int64) std::llround (seconds * project.sampleRate));
+    engine.transport.locate ((juce::int64) std::llround (seconds * project.sampleRate));
     located();
 }
 
@@ -234,7 +233,7 @@ void TransportStrip::markerNumberEntered()
         return;
     }
 
-    transport::locate (engine, positions[(size_t) n - 1]);
+    engine.transport.locate (positions[(size_t) n - 1]);
     located();
 }
 

@@ -131,24 +131,24 @@ void VideoPane::toggleFullScreen()
 
 void VideoPane::updateTime()
 {
-    const bool playing = engine.playing.load();
+    const bool playing = engine.transport.isPlaying();
     auto position = (double) currentPosition (engine);
     if (playing)
-        position -= (double) engine.outputLatency.load();
+        position -= (double) engine.outputLatency();
     viewer.setTime (position / project.sampleRate, playing);
 }
 
 //==============================================================================
 int VideoPane::cueAtPlayhead() const
 {
-    const auto now = currentPosition (engine) - engine.outputLatency.load();
+    const auto now = currentPosition (engine) - engine.outputLatency();
     const int beeps = project.adrBeeps > 0 ? project.adrBeeps : 3;
     return cueAtPosition (project.session.adrCues, now, (juce::int64) (beeps * project.sampleRate));
 }
 
 void VideoPane::updateCueOverlay (int recordingCueId)
 {
-    const bool followPlayhead = engine.playing.load() && recordingCueId == 0 && engine.auditionClipId.load() == 0;
+    const bool followPlayhead = engine.transport.isPlaying() && recordingCueId == 0 && engine.listening.auditionedClip() == 0;
     const int cueId = followPlayhead ? cueAtPlayhead() : project.currentCue;
     const auto values = cueOverlayFor (project, cueId, recordingCueId);
     const auto signature = values.signature();

@@ -255,11 +255,11 @@ void ChannelStrip::updateFromTrack()
 
 void ChannelStrip::updateMeters()
 {
-    meter.setLevels (TrackLive::takeMeter (live->peakL), TrackLive::takeMeter (live->peakR));
+    meter.setLevels (StripMeters::take (live->meters.peakL), StripMeters::take (live->meters.peakR));
 
     if (isTrack())
     {
-        const float reduction = TrackLive::takeMeter (live->limiterGainReduction);
+        const float reduction = StripMeters::take (live->meters.limiterGainReduction);
         const bool lit = live->limiter.load() && reduction > 0.2f;
         if (lit != limLit)
         {
@@ -273,7 +273,7 @@ void ChannelStrip::updateMeters()
 
     if (isMaster)
     {
-        const float reduction = TrackLive::takeMeter (live->limiterGainReduction);
+        const float reduction = StripMeters::take (live->meters.limiterGainReduction);
         const float shown = juce::jmax (reduction, grShown - 0.7f);
         const float readout = juce::jmax (reduction, grReadout - 0.04f);
         if (std::abs (shown - grShown) > 0.01f || std::abs (readout - grReadout) > 0.02f)
@@ -327,7 +327,7 @@ juce::Rectangle<int> ChannelStrip::sendTextUnion() const
 
 void ChannelStrip::updateSendHighlight()
 {
-    const int param = live->autoParam.load();
+    const int param = live->view.autoParam.load();
     for (int i = 0; i < (int) sendKnob.size(); ++i)
     {
         auto& knob = sendKnob[(size_t) i];
@@ -344,8 +344,7 @@ void ChannelStrip::updateSendHighlight()
 //==============================================================================
 std::shared_ptr<InsertChain> ChannelStrip::currentChain() const
 {
-    const juce::SpinLock::ScopedLockType lock (live->chainLock);
-    return live->chain;
+    return live->currentChain();
 }
 
 void ChannelStrip::updateInserts()

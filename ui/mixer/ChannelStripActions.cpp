@@ -123,7 +123,7 @@ void ChannelStrip::sendMoved (int index)
 
 void ChannelStrip::sendTouched (int index)
 {
-    live->autoParam = 2 + index;
+    live->view.autoParam = 2 + index;
     project.currentTrack = id;
     updateSendHighlight();
     markModified();

@@ -329,7 +329,7 @@ void ChannelStrip::paintMasterReadouts (juce::Graphics& g)
 void ChannelStrip::paintTrackReadouts (juce::Graphics& g)
 {
     const auto& colours = theme::colourTable;
-    const int param = live->autoParam.load();
+    const int param = live->view.autoParam.load();
     g.setFont (juce::Font (10.0f, juce::Font::bold));
     for (int i = 0; i < (int) sendTextArea.size(); ++i)
     {

@@ -60,7 +60,7 @@ LoudnessPanel::LoudnessPanel (Project& projectIn, Loudness::Meter& meterIn)
     speechButton.setClickingTogglesState (true);
     speechButton.setTooltip (TRANS ("Misura dialogue-gated: il loudness integrato conta solo i blocchi in cui c'e' parlato (stima per banda 300-3400 Hz). Cambiando modo la misura riparte"));
     speechButton.onClick = [this] {
-        meter.speechOnly = speechButton.getToggleState();
+        meter.setSpeechOnly (speechButton.getToggleState());
         restartMeasurement();
     };
     addAndMakeVisible (speechButton);
@@ -75,7 +75,7 @@ LoudnessPanel::~LoudnessPanel()
 
 void LoudnessPanel::restartMeasurement()
 {
-    meter.resetRequested = true;
+    meter.requestReset();
     shownIntegrated = -100.0f;
     shownTruePeak = -100.0f;
     repaint();
@@ -197,7 +197,7 @@ void LoudnessPanel::paintIntegrated (juce::Graphics& g, const LoudnessTarget* t)
     g.drawRoundedRectangle (box.toFloat().reduced (0.5f), 2.0f, 1.0f);
 
     auto title = TRANS ("Integrato (LUFS)");
-    if (meter.speechOnly.load())
+    if (meter.isSpeechOnly())
         title = TRANS ("Integrato - solo parlato (LUFS)") + "  "
               + juce::String (juce::roundToInt (meter.speechShare.load() * 100.0f)) + "%";
     drawSmallBoldText (g, title, { box.getX() + 12, box.getY() + 4, box.getWidth() - 12, 18 }, juce::Justification::centredLeft,

@@ -148,11 +148,7 @@ bool MixerView::isBusVisible (int index) const
     if (std::abs (bus.volumeDb.load()) > 0.01f || bus.mute.load() || bus.solo.load() || ! bus.pendingInserts.empty())
         return true;
 
-    std::shared_ptr<InsertChain> chain;
-    {
-        const juce::SpinLock::ScopedLockType lock (bus.chainLock);
-        chain = bus.chain;
-    }
+    const auto chain = bus.currentChain();
     return chain != nullptr && ! chain->slots.empty();
 }
 

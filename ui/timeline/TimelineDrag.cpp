@@ -5,7 +5,6 @@
 
 #include "ui/timeline/TimelineView.h"
 
-#include "engine/TransportWrites.h"
 
 #include <algorithm>
 #include <cmath>
@@ -97,15 +96,15 @@ void TimelineView::mouseDrag (const juce::MouseEvent& e)
             break;
 
         case DragMode::locate:
-            transport::locate (engine, t);
-            if (e.mods.isAltDown() && ! engine.recording.load())
-                transport::playFor (engine, (int) (rate * 0.09));
+            engine.transport.locate (t);
+            if (e.mods.isAltDown() && ! engine.recording.isRecording())
+                engine.transport.playFor ((int) (rate * 0.09));
             break;
 
         case DragMode::loopRegion:
         {
             const auto from = std::min (t, loopAnchor), to = std::max (t, loopAnchor);
-            transport::setLoop (engine, from, to, from < to);
+            engine.transport.setLoop (from, to, from < to);
             if (onTogglesChanged)
                 onTogglesChanged();
             repaint();
@@ -139,7 +138,7 @@ void TimelineView::mouseDrag (const juce::MouseEvent& e)
             if (index < 0 || (! dragStarted && std::abs (offset.y) < 2))
                 break;
             beginGesture();
-            const auto lane = project.session.tracks[(size_t) index].live->autoParam.load();
+            const auto lane = project.session.tracks[(size_t) index].live->view.autoParam.load();
             const auto moveEnd = [&] (int pointId, juce::int64 time, float value) {
                 const auto y0 = automationValueToY (index, lane, value);
                 project.moveAutomationPoint (segmentDrag.trackId, pointId, time, automationYToValue (index, lane, y0 + (float) offset.y));
@@ -157,9 +156,9 @@ void TimelineView::mouseDrag (const juce::MouseEvent& e)
             const auto h = juce::jlimit (48, 400, heightDrag.heightAtDown + offset.y);
             if (e.mods.isShiftDown())
                 for (auto& track : project.session.tracks)
-                    track.live->height.store (h);
+                    track.live->view.height.store (h);
             else
-                project.session.tracks[(size_t) heightDrag.trackIndex].live->height.store (h);
+                project.session.tracks[(size_t) heightDrag.trackIndex].live->view.height.store (h);
             updateScrollBars();
             repaint();
             break;
@@ -214,7 +213,7 @@ void TimelineView::mouseDrag (const juce::MouseEvent& e)
             if (index < 0 || dragPoint.pointId == 0 || (! dragStarted && dist < 3))
                 break;
             beginGesture();
-            const auto lane = project.session.tracks[(size_t) index].live->autoParam.load();
+            const auto lane = project.session.tracks[(size_t) index].live->view.autoParam.load();
             project.moveAutomationPoint (dragPoint.trackId, dragPoint.pointId, snapped (t),
                                          automationYToValue (index, lane, (float) p.y));
             break;
@@ -253,8 +252,8 @@ void TimelineView::mouseDrag (const juce::MouseEvent& e)
             break;
 
         case DragMode::scrub:
-            transport::locate (engine, t);
-            transport::playFor (engine, (int) (rate * 0.09));
+            engine.transport.locate (t);
+            engine.transport.playFor ((int) (rate * 0.09));
             break;
 
         case DragMode::envelopePoint:
@@ -657,7 +656,7 @@ void TimelineView::releaseGesture (const juce::MouseEvent& e)
         case DragMode::marquee:
             if (dragStarted || e.mods.isPopupMenu())
                 break;
-            transport::locate (engine, t);
+            engine.transport.locate (t);
             for (auto& cue : project.session.adrCues)
                 if (cue.in <= t && t < cue.out)
                 {
@@ -700,7 +699,7 @@ void TimelineView::releaseGesture (const juce::MouseEvent& e)
 
         case DragMode::videoOffset:
             if (! dragStarted)
-                transport::locate (engine, t);
+                engine.transport.locate (t);
             break;
 
         case DragMode::hand:

@@ -22,7 +22,7 @@ constexpr float silentBand = 0.985f;   // the part of a volume or send band abov
 
 int liveHeight (const Track& track)
 {
-    return juce::jlimit (minTrackHeight, maxTrackHeight, track.live->height.load());
+    return juce::jlimit (minTrackHeight, maxTrackHeight, track.live->view.height.load());
 }
 } // namespace
 
@@ -69,8 +69,8 @@ juce::int64 TimelineView::sampleAtX (double x) const
 
 juce::int64 TimelineView::playhead() const
 {
-    const auto locate = engine.pendingLocate.load();
-    return locate >= 0 ? locate : engine.playPosition.load();
+    const auto locate = engine.transport.pendingLocate();
+    return locate >= 0 ? locate : engine.transport.playPosition();
 }
 
 //==============================================================================
@@ -392,7 +392,7 @@ const std::vector<AutoPoint>* TimelineView::shownAutomationAt (int y, int& i, in
         return nullptr;
 
     const auto& track = tracks[(size_t) i];
-    lane = track.live->autoParam.load();
+    lane = track.live->view.autoParam.load();
     return &automationLane (track, lane);
 }
 

@@ -350,7 +350,7 @@ void TimelineView::paintLowerHeaderRow (juce::Graphics& g, int i, const Track& t
         const auto m = mode == 2 ? c.accent : c.green;
         const auto fill = on ? m.withAlpha (0.28f) : c.panelHiAlt;
         const auto outline = on ? m.withAlpha (0.9f) : c.border;
-        smallButton (autoLaneButtonBounds (i), on, fill, outline, automationLaneName (live.autoParam.load()), 10.0f);
+        smallButton (autoLaneButtonBounds (i), on, fill, outline, automationLaneName (live.view.autoParam.load()), 10.0f);
         smallButton (autoModeButtonBounds (i), on, fill, outline,
                      mode == 2 ? TRANS ("SCRIVI") : mode == 1 ? TRANS ("LEGGI") : juce::String ("AUTO"), 10.0f);
     }
@@ -360,7 +360,7 @@ void TimelineView::paintLowerHeaderRow (juce::Graphics& g, int i, const Track& t
         const auto armed = live.armed.load();
         smallButton (inputButtonBounds (i), armed, armed ? c.accent.withAlpha (0.22f) : c.panelHiAlt,
                      armed ? c.accent.withAlpha (0.7f) : c.border,
-                     inputLabel (live.inputMode.load(), engine.defaultInput.load()), 10.5f);
+                     inputLabel (live.inputMode.load(), engine.defaultInput()), 10.5f);
         paintHeaderButton (g, monitorButtonBounds (i), "I", live.monitor.load(), cyan);
     }
 }
@@ -460,8 +460,8 @@ void TimelineView::updateMeters()
         auto& m = meters[track.id];   // a new entry starts at -100 with the counter at 0
         const auto before = m;
 
-        const auto newLeft = toDb (TrackLive::takeMeter (track.live->peakL));
-        const auto newRight = toDb (TrackLive::takeMeter (track.live->peakR));
+        const auto newLeft = toDb (StripMeters::take (track.live->meters.peakL));
+        const auto newRight = toDb (StripMeters::take (track.live->meters.peakR));
         m.left = std::max (m.left - 2.0f, newLeft);
         m.right = std::max (m.right - 2.0f, newRight);
 
@@ -665,7 +665,7 @@ void TimelineView::paintAutomationOverlay (juce::Graphics& g, int i)
         const juce::Graphics::ScopedSaveState near (g);
         g.reduceClipRegion (row.expanded (0, 8));
 
-        const auto lane = juce::jlimit (0, 3, track.live->autoParam.load());
+        const auto lane = juce::jlimit (0, 3, track.live->view.autoParam.load());
         const auto& points = automationLane (track, lane);
         const auto colour = mode == 2 ? c.accent : mode == 1 ? c.green : c.blue.brighter (0.3f);
 

@@ -239,7 +239,7 @@ void TimelineView::buildSnapPoints (bool skipSelectedClips)
     snapPoints.push_back (0);
     snapPoints.push_back (playhead());
 
-    const auto loopStart = engine.loopStart.load(), loopEnd = engine.loopEnd.load();
+    const auto loopStart = engine.transport.loopStart(), loopEnd = engine.transport.loopEnd();
     if (loopStart < loopEnd)
     {
         snapPoints.push_back (loopStart);

@@ -5,7 +5,6 @@
 #include "ui/timeline/TimelineView.h"
 
 #include "engine/InputChoice.h"
-#include "engine/TransportWrites.h"
 #include "model/TrackColours.h"
 #include "ui/look/TrackIcons.h"
 
@@ -46,7 +45,7 @@ const Marker* findMarkerIn (const Project& project, int markerId)
 
 bool hasLoopRegion (const AudioEngine& engine)
 {
-    return engine.loopStart.load() < engine.loopEnd.load();
+    return engine.transport.loopStart() < engine.transport.loopEnd();
 }
 
 bool exportRangeSet (const Project& project)
@@ -311,7 +310,7 @@ void applyMarker (TimelineView& view, const Context& c, int result)
     if (result == 4)
     {
         if (hasLoopRegion (engine))
-            project.addCycle (engine.loopStart.load(), engine.loopEnd.load(), {});
+            project.addCycle (engine.transport.loopStart(), engine.transport.loopEnd(), {});
         return;
     }
 
@@ -333,14 +332,14 @@ void applyMarker (TimelineView& view, const Context& c, int result)
             if (marker->isCycle())
             {
                 const auto start = marker->pos, end = marker->end;
-                transport::setLoop (engine, start, end, start < end);
-                transport::locate (engine, start);
+                engine.transport.setLoop (start, end, start < end);
+                engine.transport.locate (start);
                 if (view.onTogglesChanged)
                     view.onTogglesChanged();
                 view.repaint();
             }
             break;
-        case 6: if (hasLoopRegion (engine)) project.setMarkerEnd (m, engine.loopEnd.load()); break;
+        case 6: if (hasLoopRegion (engine)) project.setMarkerEnd (m, engine.transport.loopEnd()); break;
         case 7: project.setMarkerEnd (m, -1); break;
         default: break;
     }
@@ -360,8 +359,8 @@ void applyExportBar (TimelineView& view, const Context& c, int result)
         case 2:
             if (! hasLoopRegion (engine))
                 return;
-            project.exportIn = engine.loopStart.load();
-            project.exportOut = engine.loopEnd.load();
+            project.exportIn = engine.transport.loopStart();
+            project.exportOut = engine.transport.loopEnd();
             break;
         case 3:
         {
@@ -480,7 +479,7 @@ TimelineView::ContextMenu TimelineView::trackMenu (int trackId) const
     menu.addItem (5, TRANS ("Adatta l'altezza delle tracce"));
 
     if (const auto* track = project.findTrack (c.trackId))
-        menu.addItem (6, TRANS ("Cancella l'automazione: ") + automationLaneName (track->live->autoParam.load()));
+        menu.addItem (6, TRANS ("Cancella l'automazione: ") + automationLaneName (track->live->view.autoParam.load()));
 
     return result;
 }
@@ -513,13 +512,13 @@ TimelineView::ContextMenu TimelineView::inputMenu (int trackId)
 
     engine.ensureInputOpen();
     // Mono items 1000 + i and pairs 2000 + j keep apart up to 1000 channels.
-    const auto count = juce::jlimit (2, 1000, engine.activeInputs.load());
+    const auto count = juce::jlimit (2, 1000, engine.activeInputs());
     const auto code = track->live->inputMode.load();
     const auto [left, right] = resolveInputChoice (code, 0, 0);
 
     auto& menu = result.menu;
     menu.addSectionHeader (TRANS ("Ingresso di registrazione"));
-    menu.addItem (1, TRANS ("Predefinito") + " (" + inputLabel (engine.defaultInput.load(), 0) + ")", true, code < 0);
+    menu.addItem (1, TRANS ("Predefinito") + " (" + inputLabel (engine.defaultInput(), 0) + ")", true, code < 0);
     menu.addSeparator();
     for (int i = 0; i < count; ++i)
         menu.addItem (1000 + i, "IN " + juce::String (i + 1), true, code >= 0 && right < 0 && left == i);

@@ -3,7 +3,6 @@
 
 #include "ui/timeline/TimelineView.h"
 
-#include "engine/TransportWrites.h"
 #include "model/Automation.h"
 
 #include <algorithm>
@@ -165,8 +164,8 @@ void TimelineView::mouseDown (const juce::MouseEvent& e)
                     project.currentCue = found->id;
                     project.sendChangeMessage();
                 }
-                if (! engine.recording.load())
-                    transport::locate (engine, std::max<juce::int64> (0, found->in));
+                if (! engine.recording.isRecording())
+                    engine.transport.locate (std::max<juce::int64> (0, found->in));
                 return;
             }
     }
@@ -238,7 +237,7 @@ void TimelineView::dispatchPress (const juce::MouseEvent& e, const Hit& h)
             else
             {
                 dragMode = DragMode::locate;
-                transport::locate (engine, std::max<juce::int64> (0, sampleAtX (p.x)));
+                engine.transport.locate (std::max<juce::int64> (0, sampleAtX (p.x)));
             }
             return;
 
@@ -247,7 +246,7 @@ void TimelineView::dispatchPress (const juce::MouseEvent& e, const Hit& h)
             {
                 dragMode = DragMode::marker;
                 dragMarkerId = marker->id;
-                transport::locate (engine, std::max<juce::int64> (0, marker->pos));
+                engine.transport.locate (std::max<juce::int64> (0, marker->pos));
             }
             return;
 
@@ -315,7 +314,7 @@ void TimelineView::dispatchPress (const juce::MouseEvent& e, const Hit& h)
             break;
 
         case HitKind::automationLane:
-            live.autoParam.store ((live.autoParam.load() + 1) % 4);
+            live.view.autoParam.store ((live.view.autoParam.load() + 1) % 4);
             project.markModified();
             break;
 
@@ -483,7 +482,7 @@ bool TimelineView::toolMouseDown (const juce::MouseEvent& e, const Hit& h)
             else if (! e.mods.isAltDown() && automationSegmentAt (p, pointTrack, pointId, pointB))
             {
                 const auto& track = project.session.tracks[(size_t) pointTrack];
-                const auto& lane = automationLane (track, track.live->autoParam.load());
+                const auto& lane = automationLane (track, track.live->view.autoParam.load());
                 const auto find = [&lane] (int id) {
                     return std::find_if (lane.begin(), lane.end(), [id] (const AutoPoint& a) { return a.id == id; });
                 };
@@ -499,7 +498,7 @@ bool TimelineView::toolMouseDown (const juce::MouseEvent& e, const Hit& h)
             {
                 buildSnapPoints (false);
                 const auto time = snapped (std::max<juce::int64> (0, t));
-                const auto shownLane = project.session.tracks[(size_t) h.trackIndex].live->autoParam.load();
+                const auto shownLane = project.session.tracks[(size_t) h.trackIndex].live->view.autoParam.load();
                 const auto value = automationYToValue (h.trackIndex, shownLane, (float) p.y);
                 dragPoint = { h.trackId, project.addAutomationPoint (h.trackId, time, value) };
                 dragStarted = true;
@@ -588,11 +587,11 @@ bool TimelineView::toolMouseDown (const juce::MouseEvent& e, const Hit& h)
             return locked || warpPress (e, h, *clip);
 
         case Tool::scrub:
-            if (! overLane || engine.recording.load())
+            if (! overLane || engine.recording.isRecording())
                 return false;
             dragMode = DragMode::scrub;
-            transport::locate (engine, std::max<juce::int64> (0, t));
-            transport::playFor (engine, (int) (project.session.sampleRate * 0.09));
+            engine.transport.locate (std::max<juce::int64> (0, t));
+            engine.transport.playFor ((int) (project.session.sampleRate * 0.09));
             return true;
 
         case Tool::clipEnvelope:
@@ -762,7 +761,7 @@ void TimelineView::mouseDoubleClick (const juce::MouseEvent& e)
         renameGroupDialog (h.groupId);
     else if (h.kind == HitKind::trackBorder && track != nullptr)
     {
-        track->live->height.store (defaultTrackHeight);
+        track->live->view.height.store (defaultTrackHeight);
         project.markModified();
         updateScrollBars();
     }
@@ -781,7 +780,7 @@ void TimelineView::mouseDoubleClick (const juce::MouseEvent& e)
     }
     else if (h.kind == HitKind::ruler)
     {
-        transport::setLoop (engine, 0, 0, false);
+        engine.transport.setLoop (0, 0, false);
         if (onTogglesChanged)
             onTogglesChanged();
     }

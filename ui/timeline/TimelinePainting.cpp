@@ -50,7 +50,7 @@ void TimelineView::paint (juce::Graphics& g)
 {
     paintContent (g);
 
-    if (engine.abReference.load())
+    if (engine.listening.referenceOnly())
     {
         const auto w = getWidth(), h = getHeight();
         const auto colour = theme::colourTable.yellow.withAlpha (0.9f);
@@ -78,9 +78,9 @@ void TimelineView::paintContent (juce::Graphics& g)
     const auto lanesF = lanes.toFloat();
     const auto tracksEnd = (float) trackTop (count);
 
-    const auto loopStart = engine.loopStart.load();
-    const auto loopEnd = engine.loopEnd.load();
-    const auto loopOn = engine.loopOn.load();
+    const auto loopStart = engine.transport.loopStart();
+    const auto loopEnd = engine.transport.loopEnd();
+    const auto loopOn = engine.transport.isLooping();
 
     // 1. Background
     g.fillAll (c.bg);
@@ -262,9 +262,9 @@ void TimelineView::paintTimeRanges (juce::Graphics& g)
     const auto bottom = (float) (getHeight() - scrollBarSize);
     const auto lanesF = laneArea().toFloat();
     const auto tracksEnd = (float) trackTop ((int) project.session.tracks.size());
-    const auto loopStart = engine.loopStart.load();
-    const auto loopEnd = engine.loopEnd.load();
-    const auto loopOn = engine.loopOn.load();
+    const auto loopStart = engine.transport.loopStart();
+    const auto loopEnd = engine.transport.loopEnd();
+    const auto loopOn = engine.transport.isLooping();
 
     // Loop region
     if (loopStart < loopEnd)
@@ -344,8 +344,8 @@ void TimelineView::paintCueBands (juce::Graphics& g, float bandBottom)
 
 void TimelineView::paintRecording (juce::Graphics& g)
 {
-    const auto first = engine.firstRecordedSample.load();
-    if (! engine.recording.load() || first < 0)
+    const auto first = engine.recording.firstSample();
+    if (! engine.recording.isRecording() || first < 0)
         return;
 
     const auto& c = theme::colourTable;
@@ -556,8 +556,8 @@ void TimelineView::paintRuler (juce::Graphics& g)
     const auto rate = session.sampleRate;
     const auto wh = (float) headerWidth;
     const auto right = (float) laneRight();
-    const auto loopStart = engine.loopStart.load(), loopEnd = engine.loopEnd.load();
-    const auto loopOn = engine.loopOn.load();
+    const auto loopStart = engine.transport.loopStart(), loopEnd = engine.transport.loopEnd();
+    const auto loopOn = engine.transport.isLooping();
 
     g.setGradientFill (juce::ColourGradient::vertical (c.panelTop, 12.0f, c.panel, 44.0f));
     g.fillRect (juce::Rectangle<float> (wh, 12.0f, (float) laneWidth(), 32.0f));

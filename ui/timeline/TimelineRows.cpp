@@ -206,7 +206,7 @@ juce::uint64 TimelineView::headerKey (int i, int shownTop, int shownBottom, bool
     k.add (i);
     k.add (trackHeight (i));
     k.add (hoverBorderTrack == i || (dragMode == DragMode::trackHeight && heightDrag.trackIndex == i));
-    k.add (engine.defaultInput.load());
+    k.add (engine.defaultInput());
 
     const auto& track = project.session.tracks[(size_t) i];
     const auto& live = *track.live;
@@ -228,7 +228,7 @@ juce::uint64 TimelineView::headerKey (int i, int shownTop, int shownBottom, bool
     k.add (live.solo.load());
     k.add (live.trim.load());
     k.add (live.autoMode.load());
-    k.add (live.autoParam.load());
+    k.add (live.view.autoParam.load());
     k.add (live.inputMode.load());
     k.add (live.monitor.load());
 
@@ -359,9 +359,9 @@ juce::uint64 TimelineView::laneRowKey (int i, int shownTop, int shownBottom, boo
         k.add (trackAreaTop());
         k.add (trackTop ((int) project.session.tracks.size()));
         k.add (getHeight());
-        k.add (engine.loopStart.load());
-        k.add (engine.loopEnd.load());
-        k.add (engine.loopOn.load());
+        k.add (engine.transport.loopStart());
+        k.add (engine.transport.loopEnd());
+        k.add (engine.transport.isLooping());
         k.add (project.exportIn);
         k.add (project.exportOut);
         k.add (project.currentCue);
@@ -378,7 +378,7 @@ juce::uint64 TimelineView::laneRowKey (int i, int shownTop, int shownBottom, boo
     if (withOverlays && showsAutomation (i))
     {
         const auto& live = *track.live;
-        const auto lane = juce::jlimit (0, 3, live.autoParam.load());
+        const auto lane = juce::jlimit (0, 3, live.view.autoParam.load());
         k.add (live.autoMode.load());
         k.add (lane);
         k.add (live.volumeDb.load());

@@ -114,7 +114,7 @@ void TimelineView::setAllTrackHeights (int px)
 {
     const auto height = juce::jlimit (48, 400, px);
     for (auto& track : project.session.tracks)
-        track.live->height.store (height);
+        track.live->view.height.store (height);
 
     project.markModified();
     updateScrollBars();
@@ -214,7 +214,7 @@ void TimelineView::timerCallback()
 {
     updateMeters();
 
-    if (engine.recording.load())
+    if (engine.recording.isRecording())
         repaint (laneArea());
 
     const auto position = playhead();

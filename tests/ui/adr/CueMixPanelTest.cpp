@@ -106,31 +106,31 @@ TEST (CueMixPanel, StoredPairMissingOnTheDeviceFallsBackToTheFirst)
 
     // Talkback with the feed off stays off.
     panel.talkbackButton.setState (juce::Button::buttonDown);
-    EXPECT_FALSE (rig.engine.talkbackHeld.load());
+    EXPECT_FALSE (rig.engine.cue.isTalkbackHeld());
     panel.talkbackButton.setState (juce::Button::buttonNormal);
 
     panel.enableToggle.setToggleState (true, juce::sendNotificationSync);
     EXPECT_TRUE (panel.enableToggle.getToggleState());
-    EXPECT_TRUE (rig.engine.cueEnabled.load());
-    EXPECT_EQ (rig.engine.cuePair.load(), 1);
+    EXPECT_TRUE (rig.engine.cue.isEnabled());
+    EXPECT_EQ (rig.engine.cue.feed().pair, 1);
     EXPECT_EQ (panel.pairBox.getSelectedId(), 2) << "the pair used is selected";
-    EXPECT_EQ (rig.engine.cueLevelDb.load(), -6.0f);
-    EXPECT_EQ (rig.engine.duckDb.load(), 0.0f);
+    EXPECT_EQ (rig.engine.cue.feed().levelDb, -6.0f);
+    EXPECT_EQ (rig.engine.cue.feed().duckDb, 0.0f);
     EXPECT_EQ (rig.engine.deviceManager.getAudioDeviceSetup().outputChannels.countNumberOfSetBits(), 4);
     EXPECT_EQ (settings::read (settings::cuePair), 1);
-    EXPECT_GT (rig.engine.activeInputs.load(), 0) << "the director's microphone needs the input";
+    EXPECT_GT (rig.engine.activeInputs(), 0) << "the director's microphone needs the input";
 
     // Held with the feed on, the director is heard until the button comes up.
     panel.talkbackButton.setState (juce::Button::buttonDown);
-    EXPECT_TRUE (rig.engine.talkbackHeld.load());
+    EXPECT_TRUE (rig.engine.cue.isTalkbackHeld());
     panel.talkbackButton.setState (juce::Button::buttonNormal);
-    EXPECT_FALSE (rig.engine.talkbackHeld.load());
+    EXPECT_FALSE (rig.engine.cue.isTalkbackHeld());
 
     // Switching off clears a held talkback too.
-    rig.engine.talkbackHeld = true;
+    rig.engine.cue.holdTalkback (true);
     panel.enableToggle.setToggleState (false, juce::sendNotificationSync);
-    EXPECT_FALSE (rig.engine.cueEnabled.load());
-    EXPECT_FALSE (rig.engine.talkbackHeld.load());
+    EXPECT_FALSE (rig.engine.cue.isEnabled());
+    EXPECT_FALSE (rig.engine.cue.isTalkbackHeld());
 }
 
 TEST (CueMixPanel, DeviceClosedWhenSwitchingOnLeavesTheFeedOffAndTheSettings)
@@ -151,9 +151,9 @@ TEST (CueMixPanel, DeviceClosedWhenSwitchingOnLeavesTheFeedOffAndTheSettings)
 
     EXPECT_EQ (panel.infoLabel.getText(), "Nessun dispositivo audio aperto.");
     EXPECT_FALSE (panel.enableToggle.getToggleState());
-    EXPECT_FALSE (rig.engine.cueEnabled.load());
+    EXPECT_FALSE (rig.engine.cue.isEnabled());
     EXPECT_EQ (settingsFileText(), before) << "nothing is saved after an error";
-    EXPECT_NE (rig.engine.cueLevelDb.load(), -12.0f) << "nothing is applied after an error";
+    EXPECT_NE (rig.engine.cue.feed().levelDb, -12.0f) << "nothing is applied after an error";
 }
 
 TEST (CueMixPanel, MeterFillsAndFallsRepaintingOnlyItsStrip)
@@ -194,9 +194,9 @@ TEST (CueMixPanel, MeterFillsAndFallsRepaintingOnlyItsStrip)
     EXPECT_GE (panel.painted.getY(), 560 - 40) << "only the bottom 40 px are repainted";
 
     // From here on no message loop runs, so only these ticks count.
-    engine.cuePeakL = 1.0f;
+    AudioEngine::TestSeam::raiseCuePeaks (engine, 1.0f, 0.0f);
     panel.timerCallback();
-    EXPECT_EQ (engine.cuePeakL.load(), 0.0f) << "the peak is taken";
+    EXPECT_EQ (engine.cue.takePeaks().first, 0.0f) << "the peak is taken";
 
     auto image = paintedComponent (panel, juce::Colours::black);
     EXPECT_EQ (leftBar (image, 10), argb (colours.accent));

@@ -90,7 +90,7 @@ TEST (DirectorMixPanel, RowsLevelsAndTheSwitchThroughSaveAndLoad)
     ChangeCounter changes (project);
     panel.mixSwitch.setToggleState (true, juce::sendNotificationSync);
     EXPECT_TRUE (project.directorMix);
-    EXPECT_TRUE (engine.cueSeparateMix.load());
+    EXPECT_TRUE (engine.cue.isSeparateMix());
     EXPECT_TRUE (project.modified);
     runMessageLoopFor (50);
     EXPECT_GT (changes.count, 0);

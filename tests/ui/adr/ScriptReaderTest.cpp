@@ -45,7 +45,7 @@ struct ReaderFixture
 
     juce::Image paintedAt (double seconds)
     {
-        engine.playPosition = (juce::int64) (seconds * sec);
+        AudioEngine::TestSeam::setPlayPosition (engine, (juce::int64) (seconds * sec));
         return paintedComponent (*reader, juce::Colours::black);
     }
 
@@ -196,8 +196,8 @@ TEST (ScriptReader, FollowsAPendingLocateAndRepaintsOnlyOnChange)
     reader.setVisible (true);
     ASSERT_TRUE (runMessageLoopUntil ([&] { return reader.paints > 0; }, 3000));
 
-    engine.playPosition = 5 * sec;
-    engine.pendingLocate = 21 * sec;
+    AudioEngine::TestSeam::setPlayPosition (engine, 5 * sec);
+    engine.transport.locate (21 * sec);
     reader.timerCallback();
     EXPECT_EQ (reader.shownPosition, 21 * sec) << "a pending locate is shown at once";
     EXPECT_EQ (reader.shownCueIndex, 1);
@@ -210,7 +210,7 @@ TEST (ScriptReader, FollowsAPendingLocateAndRepaintsOnlyOnChange)
     runMessageLoopFor (150);
     EXPECT_EQ (reader.paints, 0);
 
-    engine.pendingLocate = 21 * sec + 480;
+    engine.transport.locate (21 * sec + 480);
     reader.timerCallback();
     EXPECT_TRUE (runMessageLoopUntil ([&] { return reader.paints > 0; }, 3000));
     reader.removeFromDesktop();

@@ -107,7 +107,7 @@ TEST (SecondCardPanel, ChoosingOutputsThreeAndFourStoresPairOne)
 
     card.toCard.resetRequested = false;
     pairs->setSelectedId (2, juce::sendNotificationSync);
-    EXPECT_EQ (card.headphonePair.load(), 1);
+    EXPECT_EQ (card.routing().pair, 1);
     EXPECT_EQ (getSettings()->getIntValue ("card2.pair", -1), 1);
     EXPECT_TRUE (card.toCard.resetRequested.load()) << "a new choice primes the rings again";
 

@@ -1,7 +1,6 @@
 // The ZEV window opened by a real main component (no JACK server) on the test display.
 
 #include "base/Settings.h"
-#include "engine/TransportWrites.h"
 #include "model/Project.h"
 #include "support/MainStart.h"
 #include "support/MessageLoop.h"
@@ -92,7 +91,7 @@ struct CueActions : ::testing::Test
 
     ~CueActions() override
     {
-        main->getEngine().recording = false;
+        AudioEngine::TestSeam::setRecording (main->getEngine(), false);
     }
 
     int addCue (int number, double in, double out)
@@ -140,7 +139,7 @@ TEST_F (CueActions, NewCueFromThePlayheadOrTheStoredLoop)
 {
     QUILLORY_REQUIRE_DISPLAY()
     auto& p = main->getProject();
-    transport::locate (main->getEngine(), (juce::int64) (10 * rate));
+    main->getEngine().transport.locate ((juce::int64) (10 * rate));
     invoke (CommandIds::newCue);
     ASSERT_EQ (p.session.adrCues.size(), 1u);
     const auto& first = p.session.adrCues[0];
@@ -153,8 +152,8 @@ TEST_F (CueActions, NewCueFromThePlayheadOrTheStoredLoop)
     EXPECT_NE (main->getToolWindows().adr.get(), nullptr);
 
     // A loop range stored but switched off still gives the range.
-    transport::setLoop (main->getEngine(), 20 * 48000, 22 * 48000, true);
-    main->getEngine().loopOn = false;
+    main->getEngine().transport.setLoop (20 * 48000, 22 * 48000, true);
+    main->getEngine().transport.setLooping (false);
     main->newCue();
     ASSERT_EQ (p.session.adrCues.size(), 2u);
     EXPECT_EQ (p.session.adrCues[1].in, 20 * 48000);
@@ -179,17 +178,17 @@ TEST_F (CueActions, GoToCueLocatesThePreRollAndRevealsTheRange)
 
     // A running audition ends; the start before 0 puts the playhead at 0 and shows from 0.
     main->listenOriginal (late);
-    ASSERT_EQ (main->getEngine().auditionClipId.load(), -1);
+    ASSERT_EQ (main->getEngine().listening.auditionedClip(), -1);
     main->goToCue (early);
-    EXPECT_EQ (main->getEngine().auditionClipId.load(), 0);
-    EXPECT_FALSE (main->getEngine().playing.load());
+    EXPECT_EQ (main->getEngine().listening.auditionedClip(), 0);
+    EXPECT_FALSE (main->getEngine().transport.isPlaying());
     EXPECT_EQ (currentPosition (main->getEngine()), 0);
     EXPECT_EQ (main->getTimeline().viewStart, 0.0);
 
     // An unknown id does nothing; during a recording the cue is only selected.
     main->goToCue (9999);
     EXPECT_EQ (p.currentCue, early);
-    main->getEngine().recording = true;
+    AudioEngine::TestSeam::setRecording (main->getEngine(), true);
     main->goToCue (late);
     EXPECT_EQ (p.currentCue, late);
     EXPECT_EQ (currentPosition (main->getEngine()), 0);
@@ -231,37 +230,37 @@ TEST_F (CueActions, AuditionsOfATakeAndOfTheScene)
     // An audition starts with the mixer's peak holds cleared.
     ASSERT_NE (main->getMixerPane().mixer, nullptr);
     auto& master = *main->getMixerPane().mixer->masterStrip;
-    master.live->peakL = 0.5f;
+    master.live->meters.peakL = 0.5f;
     main->getMixerPane().mixer->timerCallback();
     ASSERT_GT (master.meter.maxDb, -10.0f);
 
     main->listenTake (cue, 2);
     EXPECT_EQ (master.meter.maxDb, -80.0f);
-    EXPECT_EQ (e.auditionClipId.load(), later) << "the last match in track order";
-    EXPECT_TRUE (e.playing.load());
+    EXPECT_EQ (e.listening.auditionedClip(), later) << "the last match in track order";
+    EXPECT_TRUE (e.transport.isPlaying());
     EXPECT_EQ (currentPosition (main->getEngine()), (juce::int64) (10.3 * rate));
     EXPECT_EQ (main->getTransport().auditionEndPosition(), (juce::int64) (12.0 * rate) + (juce::int64) (0.3 * rate));
 
     main->listenTake (cue, 7);
-    EXPECT_EQ (e.auditionClipId.load(), later) << "no such take: nothing changes";
+    EXPECT_EQ (e.listening.auditionedClip(), later) << "no such take: nothing changes";
 
     main->listenOriginal (cue);
-    EXPECT_EQ (e.auditionClipId.load(), -1);
+    EXPECT_EQ (e.listening.auditionedClip(), -1);
     EXPECT_EQ (currentPosition (main->getEngine()), 9 * 48000);
     EXPECT_EQ (main->getTransport().auditionEndPosition(), 12 * 48000 + (juce::int64) (0.3 * rate));
 
     main->stopListening();
-    EXPECT_FALSE (e.playing.load());
-    EXPECT_EQ (e.auditionClipId.load(), 0);
+    EXPECT_FALSE (e.transport.isPlaying());
+    EXPECT_EQ (e.listening.auditionedClip(), 0);
 
     // Ordinary playback stops too; during a recording nothing is auditioned.
-    transport::play (e);
+    e.transport.play();
     main->stopListening();
-    EXPECT_FALSE (e.playing.load());
-    e.recording = true;
+    EXPECT_FALSE (e.transport.isPlaying());
+    AudioEngine::TestSeam::setRecording (e, true);
     main->listenTake (cue, 1);
     main->listenOriginal (cue);
-    EXPECT_EQ (e.auditionClipId.load(), 0);
+    EXPECT_EQ (e.listening.auditionedClip(), 0);
 }
 
 TEST_F (CueActions, ThePanelsActionsReachTheMainWindow)
@@ -275,7 +274,7 @@ TEST_F (CueActions, ThePanelsActionsReachTheMainWindow)
 
     EXPECT_FALSE (actions.isListening());
     actions.listenTake (cue, 1);
-    EXPECT_EQ (main->getEngine().auditionClipId.load(), take);
+    EXPECT_EQ (main->getEngine().listening.auditionedClip(), take);
     EXPECT_TRUE (actions.isListening());
     actions.stopListening();
     EXPECT_FALSE (actions.isListening());
@@ -284,10 +283,10 @@ TEST_F (CueActions, ThePanelsActionsReachTheMainWindow)
     EXPECT_EQ (main->getProject().currentCue, cue);
 
     // A free recording is neither reported nor stopped by the panel.
-    main->getEngine().recording = true;
+    AudioEngine::TestSeam::setRecording (main->getEngine(), true);
     EXPECT_FALSE (actions.isRecording());
     actions.stopRecording();
-    EXPECT_TRUE (main->getEngine().recording.load());
+    EXPECT_TRUE (main->getEngine().recording.isRecording());
 
     actions.newCue();
     EXPECT_EQ (main->getProject().session.adrCues.size(), 2u);

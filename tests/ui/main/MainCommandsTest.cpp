@@ -193,22 +193,22 @@ TEST (MainCommands, StateRules)
     MainComponent main;
 
     EXPECT_EQ (infoOf (main, CommandIds::playStop).shortName, "Play");
-    main.getEngine().playing.store (true);
+    main.getEngine().transport.play();
     EXPECT_EQ (infoOf (main, CommandIds::playStop).shortName, "Stop");
-    main.getEngine().playing.store (false);
+    main.getEngine().transport.stop();
 
     EXPECT_EQ (infoOf (main, CommandIds::pauseResume).shortName, "Pausa");
     EXPECT_FALSE (isTicked (main, CommandIds::pauseResume));
-    main.getEngine().playing.store (true);
+    main.getEngine().transport.play();
     main.pauseResume();   // stopped, the play head kept
     EXPECT_EQ (infoOf (main, CommandIds::pauseResume).shortName, "Riprendi");
     EXPECT_TRUE (isTicked (main, CommandIds::pauseResume));
     main.getTransport().clearPause();
 
     EXPECT_FALSE (isTicked (main, CommandIds::toggleLoop));
-    main.getEngine().loopOn.store (true);
+    main.getEngine().transport.setLoop (0, 48000, true);
     EXPECT_TRUE (isTicked (main, CommandIds::toggleLoop));
-    main.getEngine().loopOn.store (false);
+    main.getEngine().transport.setLooping (false);
 
     main.getProject().undoStack.clear();
     EXPECT_FALSE (isActive (main, CommandIds::undo));
@@ -237,9 +237,9 @@ TEST (MainCommands, KeysRunTheFirstActiveCommandOrSoundTheAlert)
         main.setVisible (true);
 
         press (main, juce::KeyPress (juce::KeyPress::spaceKey));
-        EXPECT_TRUE (main.getEngine().playing.load());
+        EXPECT_TRUE (main.getEngine().transport.isPlaying());
         press (main, juce::KeyPress (juce::KeyPress::spaceKey));
-        EXPECT_FALSE (main.getEngine().playing.load());
+        EXPECT_FALSE (main.getEngine().transport.isPlaying());
 
         main.getProject().selectedClips.clear();
         const auto before = main.getProject().session.tracks.size();
@@ -253,9 +253,9 @@ TEST (MainCommands, KeysRunTheFirstActiveCommandOrSoundTheAlert)
         main.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::deleteKey));
         EXPECT_EQ (lookAndFeel.alerts, 2);
         main.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::spaceKey));
-        EXPECT_TRUE (main.getEngine().playing.load());
+        EXPECT_TRUE (main.getEngine().transport.isPlaying());
         main.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::spaceKey));
-        EXPECT_FALSE (main.getEngine().playing.load());
+        EXPECT_FALSE (main.getEngine().transport.isPlaying());
 
         const auto file = scratchFolder().getChildFile ("titled.qly");
         file.deleteFile();
@@ -300,9 +300,9 @@ TEST (MainCommands, QuickHelpListsCategoriesNamesAndKeys)
     freshSettings();
     const JackServerSwitch noServer ("quillory-no-server");
     MainComponent main;
-    main.getEngine().playing.store (true);
+    main.getEngine().transport.play();
     const auto text = MainDialogs::quickHelpText (main.getCommandManager());
-    main.getEngine().playing.store (false);
+    main.getEngine().transport.stop();
 
     EXPECT_TRUE (text.startsWith ("SCORCIATOIE DA TASTIERA\n\n"));
     const auto lines = juce::StringArray::fromLines (text);

@@ -202,7 +202,7 @@ TEST (MainComponent, TimecodeAndMarkerEntriesLocate)
     for (const auto& c : cases)
     {
         main.getProject().tcStart = c.start;
-        main.getEngine().pendingLocate = 4242;
+        main.getEngine().transport.locate (4242);
         // Once the main timer has shown this position it leaves the field's text alone.
         ASSERT_TRUE (runMessageLoopUntil ([&] { return main.getTick().lastShownPosition() == 4242; }, 2000));
         const int alertsBefore = lookAndFeel.alerts;
@@ -268,9 +268,9 @@ TEST (MainComponent, SettingsReadAtStart)
         EXPECT_EQ (main.getProject().autoFadeMs, 0);
         EXPECT_EQ (main.getProject().takeFadeInMs, 0);
         EXPECT_EQ (main.getProject().takeFadeOutMs, 0);
-        EXPECT_EQ (main.getEngine().defaultInput.load(), 0);
-        EXPECT_EQ (main.getEngine().recordBits.load(), 24);
-        EXPECT_EQ (main.getEngine().recordRate.load(), 48000);
+        EXPECT_EQ (main.getEngine().defaultInput(), 0);
+        EXPECT_EQ (main.getEngine().recording.bits(), 24);
+        EXPECT_EQ (main.getEngine().recording.rate(), 48000);
         EXPECT_EQ (main.getLayoutPreset(), 1);
         EXPECT_EQ (main.getStripPos(), 0);
         EXPECT_EQ (main.getStripWindow(), nullptr);
@@ -286,7 +286,7 @@ TEST (MainComponent, SettingsReadAtStart)
     {
         settings::write (settings::recBits, c.stored);
         MainComponent main;
-        EXPECT_EQ (main.getEngine().recordBits.load(), c.expected) << c.stored;
+        EXPECT_EQ (main.getEngine().recording.bits(), c.expected) << c.stored;
     }
 
     struct LayoutCase
@@ -365,12 +365,12 @@ TEST (MainComponent, StatusBarTitleAndJobOverlay)
     EXPECT_TRUE (status.contains ("   CPU ")) << status;
     EXPECT_FALSE (status.contains ("Latenza")) << status;
 
-    main.getEngine().outputLatency = 480;   // moves only while playing
+    AudioEngine::TestSeam::setOutputLatency (main.getEngine(), 480);   // moves only while playing
     EXPECT_TRUE (statusDeviceText (main.getEngine(), main.getProject()).contains ("   Latenza plug-in 10.0 ms (compensata)   CPU ")) << statusDeviceText (main.getEngine(), main.getProject());
-    main.getEngine().pdcEnabled = false;
+    main.getEngine().listening.setDelayCompensation (false);
     EXPECT_TRUE (statusDeviceText (main.getEngine(), main.getProject()).contains (" ms (NON compensata)")) << statusDeviceText (main.getEngine(), main.getProject());
-    main.getEngine().pdcEnabled = true;
-    main.getEngine().outputLatency = 0;
+    main.getEngine().listening.setDelayCompensation (true);
+    AudioEngine::TestSeam::setOutputLatency (main.getEngine(), 0);
 
     juce::String title;
     main.setTitleListener ([&] (const juce::String& t) { title = t; });
@@ -431,10 +431,8 @@ TEST (MainComponent, DeviceRateConvertsSessionPositionAndLoop)
     MainComponent main;
     ASSERT_EQ (main.getProject().sampleRate, 48000.0);
 
-    main.getEngine().pendingLocate = 480000;
-    main.getEngine().loopStart = 96000;
-    main.getEngine().loopEnd = 192000;
-    main.getEngine().loopOn = true;
+    main.getEngine().transport.locate (480000);
+    main.getEngine().transport.setLoop (96000, 192000, true);
 
     main.getEngine().onDeviceRate (48000.3);
     EXPECT_EQ (main.getProject().sampleRate, 48000.0) << "within 0.5 Hz nothing changes";
@@ -443,9 +441,9 @@ TEST (MainComponent, DeviceRateConvertsSessionPositionAndLoop)
     main.getEngine().onDeviceRate (44100.0);
     EXPECT_EQ (main.getProject().sampleRate, 44100.0);
     EXPECT_EQ (currentPosition (main.getEngine()), 441000);
-    EXPECT_EQ (main.getEngine().loopStart.load(), 88200);
-    EXPECT_EQ (main.getEngine().loopEnd.load(), 176400);
-    EXPECT_TRUE (main.getEngine().loopOn.load());
+    EXPECT_EQ (main.getEngine().transport.loopStart(), 88200);
+    EXPECT_EQ (main.getEngine().transport.loopEnd(), 176400);
+    EXPECT_TRUE (main.getEngine().transport.isLooping());
 }
 
 TEST (MainComponent, DestructionWritesTheDeviceState)

@@ -79,8 +79,8 @@ TEST_F (MainEditBar, SitsAboveTheTimelineAndFollowsIt)
     main.getProject().addTrack();
     bar.heightSlider.setValue (150.0, juce::sendNotificationSync);
     for (auto& track : main.getProject().session.tracks)
-        EXPECT_EQ (track.live->height.load(), 150);
-    main.getProject().session.tracks[0].live->height = 50;
+        EXPECT_EQ (track.live->view.height.load(), 150);
+    main.getProject().session.tracks[0].live->view.height = 50;
     main.getProject().sendSynchronousChangeMessage();
     EXPECT_EQ ((int) bar.heightSlider.getValue(), timeline.averageTrackHeight());
 }
@@ -100,7 +100,7 @@ TEST_F (MainEditBar, CommandButtonsInvokeTheirCommands)
     project.session.tracks[0].clips.push_back (clip);
     project.commit();
 
-    main.getEngine().pendingLocate = 12300;
+    main.getEngine().transport.locate (12300);
     commandButton (main, CommandIds::splitAtPlayhead).triggerClick();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return project.session.tracks[0].clips.size() == 2; }, 2000));
     EXPECT_EQ (project.session.tracks[0].clips[0].length, 12300);

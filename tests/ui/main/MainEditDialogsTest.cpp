@@ -170,7 +170,7 @@ TEST_F (EditDialogs, TimeDialogsProposeTheirSpanAndRefuseBadInput)
 {
     const int t = newTrack();
     const auto clipId = addClip (t, written ("a", bursts (4.0, { { 0.5, 3.5 } })), 3 * second);
-    main.getEngine().playPosition.store (ms (1250));
+    AudioEngine::TestSeam::setPlayPosition (main.getEngine(), ms (1250));
 
     struct Proposal
     {
@@ -183,7 +183,7 @@ TEST_F (EditDialogs, TimeDialogsProposeTheirSpanAndRefuseBadInput)
     const Proposal proposals[] = {
         { "nothing set: 1 s at the playhead", [] {}, "1.250", "1.000" },
         { "the export range", [&] { p.exportIn = ms (500); p.exportOut = ms (2250); }, "0.500", "1.750" },
-        { "the loop before the export range", [&] { main.getEngine().loopStart.store (ms (100)); main.getEngine().loopEnd.store (ms (400)); }, "0.100", "0.300" },
+        { "the loop before the export range", [&] { main.getEngine().transport.setLoop (ms (100), ms (400), false); }, "0.100", "0.300" },
         { "the range before the loop", [&] { p.rangeStart = ms (2000); p.rangeEnd = ms (2125); p.rangeFirstTrack = p.rangeLastTrack = 0; }, "2.000", "0.125" },
     };
     for (const auto& proposal : proposals)
@@ -198,12 +198,12 @@ TEST_F (EditDialogs, TimeDialogsProposeTheirSpanAndRefuseBadInput)
     }
 
     // Insert proposes 2 s at the playhead whatever is set; the pending locate is the playhead.
-    main.getEngine().pendingLocate.store (ms (1500));
+    main.getEngine().transport.locate (ms (1500));
     main.timeEditDialog (false);
     EXPECT_EQ (lastForm().title, "Inserisci silenzio");
     EXPECT_EQ (fieldText ("from"), "1.500");
     EXPECT_EQ (fieldText ("len"), "2.000");
-    main.getEngine().pendingLocate.store (-1);
+    AudioEngine::TestSeam::clearLocate (main.getEngine());
 
     // A duration of 0, then a frozen track: refused, nothing changed.
     answer ({ { "from", "1" }, { "len", "0" } });

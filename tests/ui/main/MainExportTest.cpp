@@ -76,8 +76,7 @@ TEST (MainExport, DialogsOpenInTheirWindowsAndRefuseAnEmptySession)
 
     p.exportIn = 48000;
     p.exportOut = 96000;
-    w.main.getEngine().loopStart = 100;
-    w.main.getEngine().loopEnd = 4800;
+    w.main.getEngine().transport.setLoop (100, 4800, false);
     w.main.getToolbar().exportButton.triggerClick();
     ASSERT_TRUE (runMessageLoopUntil ([] { return modalDialog() != nullptr; }, 2000));
     auto* window = modalDialog();

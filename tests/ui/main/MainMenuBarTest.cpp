@@ -123,9 +123,9 @@ TEST (MenuBar, MenusFollowTheLayoutWithTheirBoundCommands)
     EXPECT_EQ (main.getMenuForIndex (-1, {}).getNumItems(), 0);
 
     // Command items show the command's present state.
-    main.getEngine().playing.store (true);
+    main.getEngine().transport.play();
     const auto transport = main.getMenuForIndex (6, "Trasporto");
-    main.getEngine().playing.store (false);
+    main.getEngine().transport.stop();
     ASSERT_NE (findItem (transport, "Stop"), nullptr) << describe (transport);
     EXPECT_EQ (findItem (transport, "Stop")->itemID, CommandIds::playStop);
 }
@@ -159,9 +159,9 @@ TEST (MenuBar, MarkerMenuListsTheFirstSixtyMarkersWithTheirTimeCode)
     EXPECT_TRUE (describe (menu).contains ("| item:M0")) << "a separator before the markers";
 
     main.menuItemSelected (1000 + 7, 4);
-    EXPECT_EQ (main.getEngine().pendingLocate.load(), 7 * 48000 + 1920);
+    EXPECT_EQ (main.getEngine().transport.pendingLocate(), 7 * 48000 + 1920);
     main.menuItemSelected (1000 + 61, 4);   // no such marker
-    EXPECT_EQ (main.getEngine().pendingLocate.load(), 7 * 48000 + 1920);
+    EXPECT_EQ (main.getEngine().transport.pendingLocate(), 7 * 48000 + 1920);
 
     p.session.markers.clear();
     EXPECT_FALSE (describe (main.getMenuForIndex (4, "Marker")).contains ("item:"));
@@ -302,10 +302,10 @@ TEST (MenuBar, DynamicItemsAndTemplates)
     EXPECT_EQ (second.getItem().itemID, 31001);
     EXPECT_EQ (second.getItem().text, list[1].name + "   -   " + list[1].description);
 
-    main.getEngine().playing.store (true);
+    main.getEngine().transport.play();
     main.menuItemSelected (31001, 0);
-    EXPECT_FALSE (main.getEngine().playing.load());
-    EXPECT_EQ (main.getEngine().pendingLocate.load(), 0);
+    EXPECT_FALSE (main.getEngine().transport.isPlaying());
+    EXPECT_EQ (main.getEngine().transport.pendingLocate(), 0);
     juce::StringArray names, expected;
     for (const auto& t : main.getProject().session.tracks)
         names.add (t.name);

@@ -64,32 +64,32 @@ TEST (OwnCommands, PlayheadStepsStartFromThePendingLocate)
     for (const auto c : { Case { 2, 1920 }, Case { 3, 1601 }, Case { 0, 2002 } })   // 25, 29.97, 23.976 fps
     {
         p.tcFormat = c.format;
-        main.getEngine().playPosition.store (480000);
-        main.getEngine().pendingLocate.store (-1);
+        AudioEngine::TestSeam::setPlayPosition (main.getEngine(), 480000);
+        AudioEngine::TestSeam::clearLocate (main.getEngine());
         for (int i = 0; i < 3; ++i)
             press (main, juce::KeyPress (juce::KeyPress::leftKey));
-        EXPECT_EQ (main.getEngine().pendingLocate.load(), 480000 - 3 * c.frame) << c.format;
+        EXPECT_EQ (main.getEngine().transport.pendingLocate(), 480000 - 3 * c.frame) << c.format;
         press (main, juce::KeyPress (juce::KeyPress::rightKey));
-        EXPECT_EQ (main.getEngine().pendingLocate.load(), 480000 - 2 * c.frame) << c.format;
+        EXPECT_EQ (main.getEngine().transport.pendingLocate(), 480000 - 2 * c.frame) << c.format;
     }
 
     press (main, juce::KeyPress (juce::KeyPress::rightKey, juce::ModifierKeys::shiftModifier, 0));
     press (main, juce::KeyPress (juce::KeyPress::rightKey, juce::ModifierKeys::shiftModifier, 0));
-    EXPECT_EQ (main.getEngine().pendingLocate.load(), 480000 - 2 * 2002 + 2 * 48000);
+    EXPECT_EQ (main.getEngine().transport.pendingLocate(), 480000 - 2 * 2002 + 2 * 48000);
 
     // At the start a step back stays at 0.
-    main.getEngine().pendingLocate.store (-1);
-    main.getEngine().playPosition.store (0);
+    AudioEngine::TestSeam::clearLocate (main.getEngine());
+    AudioEngine::TestSeam::setPlayPosition (main.getEngine(), 0);
     press (main, juce::KeyPress (juce::KeyPress::leftKey));
-    EXPECT_EQ (main.getEngine().pendingLocate.load(), 0);
+    EXPECT_EQ (main.getEngine().transport.pendingLocate(), 0);
     press (main, juce::KeyPress (juce::KeyPress::leftKey, juce::ModifierKeys::shiftModifier, 0));
-    EXPECT_EQ (main.getEngine().pendingLocate.load(), 0);
+    EXPECT_EQ (main.getEngine().transport.pendingLocate(), 0);
 
     addClip (p, 96000, 48000);
     press (main, juce::KeyPress (juce::KeyPress::endKey));
-    EXPECT_EQ (main.getEngine().pendingLocate.load(), p.contentEndSample());
+    EXPECT_EQ (main.getEngine().transport.pendingLocate(), p.contentEndSample());
     press (main, juce::KeyPress (juce::KeyPress::homeKey));
-    EXPECT_EQ (main.getEngine().pendingLocate.load(), 0);
+    EXPECT_EQ (main.getEngine().transport.pendingLocate(), 0);
 }
 
 TEST (OwnCommands, MarkerStepsAndTheStripButtons)
@@ -109,7 +109,7 @@ TEST (OwnCommands, MarkerStepsAndTheStripButtons)
 
     for (const juce::int64 at : { 48000, 96000, 144000 })
     {
-        main.getEngine().pendingLocate.store (at);
+        main.getEngine().transport.locate (at);
         run (main, CommandIds::addMarker);
     }
     ASSERT_EQ (p.session.markers.size(), 3u);
@@ -126,28 +126,28 @@ TEST (OwnCommands, MarkerStepsAndTheStripButtons)
     };
     for (const auto& c : cases)
     {
-        main.getEngine().pendingLocate.store (-1);
-        main.getEngine().playPosition.store (c.from);
+        AudioEngine::TestSeam::clearLocate (main.getEngine());
+        AudioEngine::TestSeam::setPlayPosition (main.getEngine(), c.from);
         run (main, c.command);
-        EXPECT_EQ (main.getEngine().pendingLocate.load(), c.expected) << c.from << " " << c.command;
+        EXPECT_EQ (main.getEngine().transport.pendingLocate(), c.expected) << c.from << " " << c.command;
     }
 
     // The strip's buttons run the same commands at once and refresh the marker field.
     ASSERT_EQ (main.getStrip().prevMarkerButton.getButtonText(), juce::String::fromUTF8 ("\xe2\x97\x80"));
     ASSERT_TRUE (main.getStrip().nextMarkerButton.isShowing());
-    main.getEngine().pendingLocate.store (-1);
-    main.getEngine().playPosition.store (100000);
+    AudioEngine::TestSeam::clearLocate (main.getEngine());
+    AudioEngine::TestSeam::setPlayPosition (main.getEngine(), 100000);
     SyntheticMouse mouse;
     mouse.moveTo (main.getStrip().nextMarkerButton, main.getStrip().nextMarkerButton.getLocalBounds().getCentre().toFloat());
     mouse.press();
     mouse.release();
-    EXPECT_EQ (main.getEngine().pendingLocate.load(), 144000);
+    EXPECT_EQ (main.getEngine().transport.pendingLocate(), 144000);
     EXPECT_EQ (main.getStrip().markerEntry.getText(), "3");
     EXPECT_TRUE (main.hasKeyboardFocus (false));
     mouse.moveTo (main.getStrip().prevMarkerButton, main.getStrip().prevMarkerButton.getLocalBounds().getCentre().toFloat());
     mouse.press();
     mouse.release();
-    EXPECT_EQ (main.getEngine().pendingLocate.load(), 96000);
+    EXPECT_EQ (main.getEngine().transport.pendingLocate(), 96000);
     EXPECT_GT (main.getStrip().nextMarkerButton.getX(), main.getStrip().markerEntry.getRight());
     EXPECT_LT (main.getStrip().prevMarkerButton.getRight(), main.getStrip().markerEntry.getX());
 }
@@ -200,9 +200,9 @@ TEST (OwnCommands, CyclesAndTogglesAreStoredAtOnce)
     run (main, CommandIds::toggleReturnToStart);
     EXPECT_FALSE (main.getTransport().returnsToStart() || isTicked (main, CommandIds::toggleReturnToStart));
 
-    const bool pdc = main.getEngine().pdcEnabled.load();
+    const bool pdc = main.getEngine().listening.delayCompensation();
     run (main, CommandIds::togglePluginDelayCompensation);
-    EXPECT_NE (main.getEngine().pdcEnabled.load(), pdc);
+    EXPECT_NE (main.getEngine().listening.delayCompensation(), pdc);
     EXPECT_EQ (isTicked (main, CommandIds::togglePluginDelayCompensation), ! pdc);
 
     const bool ruler = p.rulerTimecode;
@@ -224,22 +224,21 @@ TEST (OwnCommands, RangeLoopAndCycleMarker)
     auto& p = main.getProject();
     p.addTrack();
 
-    main.getEngine().loopStart.store (10);
-    main.getEngine().loopEnd.store (20);
+    main.getEngine().transport.setLoop (10, 20, false);
     p.rangeStart = p.rangeEnd = 48000;   // empty
     p.rangeFirstTrack = p.rangeLastTrack = 0;
     EXPECT_FALSE (isActive (main, CommandIds::rangeLoop));
     run (main, CommandIds::rangeLoop);
-    EXPECT_FALSE (main.getEngine().loopOn.load());
-    EXPECT_EQ (main.getEngine().loopStart.load(), 10);
-    EXPECT_EQ (main.getEngine().loopEnd.load(), 20);
+    EXPECT_FALSE (main.getEngine().transport.isLooping());
+    EXPECT_EQ (main.getEngine().transport.loopStart(), 10);
+    EXPECT_EQ (main.getEngine().transport.loopEnd(), 20);
 
     p.rangeEnd = 96000;
     ASSERT_TRUE (isActive (main, CommandIds::rangeLoop));
     run (main, CommandIds::rangeLoop);
-    EXPECT_TRUE (main.getEngine().loopOn.load());
-    EXPECT_EQ (main.getEngine().loopStart.load(), 48000);
-    EXPECT_EQ (main.getEngine().loopEnd.load(), 96000);
+    EXPECT_TRUE (main.getEngine().transport.isLooping());
+    EXPECT_EQ (main.getEngine().transport.loopStart(), 48000);
+    EXPECT_EQ (main.getEngine().transport.loopEnd(), 96000);
     EXPECT_TRUE (main.getToolbar().loopButton.getToggleState());
 
     ASSERT_TRUE (isActive (main, CommandIds::cycleMarkerFromLoop));
@@ -248,7 +247,7 @@ TEST (OwnCommands, RangeLoopAndCycleMarker)
     EXPECT_EQ (p.session.markers[0].pos, 48000);
     EXPECT_EQ (p.session.markers[0].end, 96000);
 
-    main.getEngine().loopEnd.store (48000);
+    main.getEngine().transport.setLoop (48000, 48000, false);
     EXPECT_FALSE (isActive (main, CommandIds::cycleMarkerFromLoop));
     run (main, CommandIds::cycleMarkerFromLoop);
     EXPECT_EQ (p.session.markers.size(), 1u);
@@ -265,7 +264,7 @@ TEST (OwnCommands, AbCompareNeedsAReferenceTrack)
     p.addTrack();
 
     run (main, CommandIds::toggleAbCompare);
-    EXPECT_FALSE (main.getEngine().abReference.load());
+    EXPECT_FALSE (main.getEngine().listening.referenceOnly());
     ASSERT_EQ (seam.boxes.size(), 1u);
     EXPECT_EQ (seam.boxes[0].message, "Nessuna traccia di riferimento: importa il mix di confronto su una traccia e segnala con Traccia > Traccia di riferimento.");
 
@@ -278,7 +277,7 @@ TEST (OwnCommands, AbCompareNeedsAReferenceTrack)
     EXPECT_TRUE (isTicked (main, CommandIds::toggleReferenceTrack));
 
     run (main, CommandIds::toggleAbCompare);
-    EXPECT_TRUE (main.getEngine().abReference.load());
+    EXPECT_TRUE (main.getEngine().listening.referenceOnly());
     EXPECT_TRUE (isTicked (main, CommandIds::toggleAbCompare));
 
     p.selectedTracks = { p.session.tracks[0].id, p.session.tracks[1].id };
@@ -286,7 +285,7 @@ TEST (OwnCommands, AbCompareNeedsAReferenceTrack)
     EXPECT_FALSE (p.session.tracks[0].reference || p.session.tracks[1].reference);
 
     run (main, CommandIds::toggleAbCompare);   // no reference left, but it can always be switched off
-    EXPECT_FALSE (main.getEngine().abReference.load());
+    EXPECT_FALSE (main.getEngine().listening.referenceOnly());
     EXPECT_EQ (seam.boxes.size(), 1u);
 }
 
@@ -309,18 +308,18 @@ TEST (OwnCommands, SyncPointsOfTheSingleSelectedClip)
     ASSERT_EQ (seam.boxes.size(), 1u);
     EXPECT_TRUE (seam.boxes[0].message.startsWith ("Prima imposta il punto di sincronia")) << seam.boxes[0].message;
 
-    main.getEngine().pendingLocate.store (10);   // outside the clip
+    main.getEngine().transport.locate (10);   // outside the clip
     run (main, CommandIds::setSyncPoint);
     ASSERT_EQ (seam.boxes.size(), 2u);
     EXPECT_EQ (seam.boxes[1].message, "Metti la testina dentro il clip, su una traccia non bloccata.");
 
-    main.getEngine().pendingLocate.store (48000 + 4800);
+    main.getEngine().transport.locate (48000 + 4800);
     run (main, CommandIds::setSyncPoint);
     EXPECT_EQ (p.findClip (id)->sync, 4800);
 
     // A take whose cue is gone goes to the playhead; one with its cue to the cue's in point.
     p.findClip (id)->cueId = 77;
-    main.getEngine().pendingLocate.store (120000);
+    main.getEngine().transport.locate (120000);
     run (main, CommandIds::moveSyncPointToCue);
     EXPECT_EQ (p.findClip (id)->start, 120000 - 4800);
 

@@ -98,13 +98,13 @@ TEST (MainPlugins, TheToolbarsInputMeterTakesTheInputPeaksOnEveryTick)
     EXPECT_EQ (main.getToolbar().inputMeter.getBounds(), layoutToolbar (main.getWidth(), main.getHeight()).slots[ToolbarLayout::inputMeter]);
     EXPECT_FALSE (main.getToolbar().inputMeter.getBounds().isEmpty());
 
-    main.getEngine().inputPeakL = 0.5f;
-    main.getEngine().inputPeakR = 0.25f;
+    AudioEngine::TestSeam::raiseInputPeaks (main.getEngine(), 0.5f, 0.25f);
     main.timerCallback();
     EXPECT_NEAR (main.getToolbar().inputMeter.levelDb[0], -6.02f, 0.01f);
     EXPECT_NEAR (main.getToolbar().inputMeter.levelDb[1], -12.04f, 0.01f);
-    EXPECT_EQ (main.getEngine().inputPeakL.load(), 0.0f) << "taken";
-    EXPECT_EQ (main.getEngine().inputPeakR.load(), 0.0f) << "taken";
+    const auto left = main.getEngine().takeInputPeaks();
+    EXPECT_EQ (left.first, 0.0f) << "taken";
+    EXPECT_EQ (left.second, 0.0f) << "taken";
 
     main.timerCallback();
     EXPECT_NEAR (main.getToolbar().inputMeter.levelDb[0], -6.02f - 1.6f, 0.01f) << "no new peak: the bar falls";

@@ -107,9 +107,9 @@ TEST_F (Recovery, AutosaveCopiesAModifiedIdleSessionOnTheTimersClock)
     p.pendingJobs = 1;
     main->autosave();
     p.pendingJobs = 0;
-    main->getEngine().recording = true;
+    AudioEngine::TestSeam::setRecording (main->getEngine(), true);
     main->autosave();
-    main->getEngine().recording = false;
+    AudioEngine::TestSeam::setRecording (main->getEngine(), false);
     EXPECT_FALSE (autosaveFile().exists());
 
     // Every 3600 ticks: not on the 3599th (3 x 3600 ticks have passed), on the 3600th.

@@ -208,7 +208,7 @@ TEST (MainSession, TheQuestionRunsTheContinuationOnlyWhenNothingIsLost)
         seam.answer = [] (const dialogs::Question&) { return 1; };
         p.currentFile = folder.getChildFile ("S0").getChildFile ("S0.qly");
         p.modified = true;
-        main.getEngine().playPosition = 96000;
+        AudioEngine::TestSeam::setPlayPosition (main.getEngine(), 96000);
         main.newSession();
         ASSERT_TRUE (runMessageLoopUntil ([&] { return p.session.tracks.empty(); }, 5000));
         EXPECT_EQ (p.currentFile, juce::File());
@@ -342,11 +342,11 @@ TEST (MainSession, QuitDuringARecordingPlacesTheTakeBeforeAskingAndSavesIt)
     main.getSession().quitApplication = [&] { ++quits; };
 
     main.startRecording();
-    ASSERT_TRUE (main.getEngine().recording.load());
+    ASSERT_TRUE (main.getEngine().recording.isRecording());
     runMessageLoopFor (500);
     main.requestQuit();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return quits == 1; }, 20000));
-    EXPECT_FALSE (main.getEngine().recording.load());
+    EXPECT_FALSE (main.getEngine().recording.isRecording());
     EXPECT_EQ (clipsWhenAsked, 1) << "the take is in the session when the question comes";
 
     const auto written = chosen.getParentDirectory().getChildFile ("Presa").getChildFile ("Presa.qly");

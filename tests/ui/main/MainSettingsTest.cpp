@@ -211,7 +211,7 @@ TEST_F (SettingsFixture, DefaultInputListsTheDeviceInputsAndTheStoredChoice)
     QUILLORY_REQUIRE_DISPLAY()
     QUILLORY_REQUIRE_JACK()
     start();
-    EXPECT_EQ (main->getEngine().activeInputs.load(), 0) << "the input opens only with the panel";
+    EXPECT_EQ (main->getEngine().activeInputs(), 0) << "the input opens only with the panel";
 
     struct Case
     {
@@ -221,16 +221,16 @@ TEST_F (SettingsFixture, DefaultInputListsTheDeviceInputsAndTheStoredChoice)
     const Case cases[] = { { 2, "IN 1+2 (stereo)" }, { 0, "IN 1" }, { 53, "" }, { 13, "IN 4" } };
     for (const auto& c : cases)
     {
-        main->getEngine().defaultInput = c.stored;
+        main->getEngine().setDefaultInput (c.stored);
         auto* panel = openSettings();
         ASSERT_NE (panel, nullptr);
-        EXPECT_EQ (main->getEngine().activeInputs.load(), 4) << "building the panel opens the audio input";
+        EXPECT_EQ (main->getEngine().activeInputs(), 4) << "building the panel opens the audio input";
 
         auto* box = choiceOf (*panel->getTabs().getTabContentComponent (2), "Ingresso predefinito");
         ASSERT_NE (box, nullptr);
         EXPECT_EQ (itemsOf (*box).joinIntoString (" / "), "IN 1 / IN 2 / IN 3 / IN 4 / IN 1+2 (stereo) / IN 3+4 (stereo)");
         EXPECT_EQ (box->getText(), c.shown) << "stored " << c.stored;
-        EXPECT_EQ (main->getEngine().defaultInput.load(), c.stored) << "showing it changes nothing";
+        EXPECT_EQ (main->getEngine().defaultInput(), c.stored) << "showing it changes nothing";
         closeDialog (main->getDialogs(), &MainDialogs::settingsDialog);
     }
 
@@ -238,7 +238,7 @@ TEST_F (SettingsFixture, DefaultInputListsTheDeviceInputsAndTheStoredChoice)
     auto* panel = openSettings();
     ASSERT_NE (panel, nullptr);
     pick (*choiceOf (*panel->getTabs().getTabContentComponent (2), "Ingresso predefinito"), "IN 3+4 (stereo)");
-    EXPECT_EQ (main->getEngine().defaultInput.load(), 52);
+    EXPECT_EQ (main->getEngine().defaultInput(), 52);
     EXPECT_EQ (settings::read (settings::defaultInput), 52);
     closeDialog (main->getDialogs(), &MainDialogs::settingsDialog);
 }
@@ -263,9 +263,9 @@ TEST_F (SettingsFixture, ControlsActAtOnceAndAreReadAtTheNextStart)
     EXPECT_EQ (getSettings()->getValue ("takeFadeInMs"), "25.0") << "the slider's number is stored";
 
     pick (*choiceOf (*recording, "Profondita' dei file registrati"), "16 bit");
-    EXPECT_EQ (main->getEngine().recordBits.load(), 16);
+    EXPECT_EQ (main->getEngine().recording.bits(), 16);
     pick (*choiceOf (*recording, "Frequenza dei file registrati"), "Come la scheda audio");
-    EXPECT_EQ (main->getEngine().recordRate.load(), 0);
+    EXPECT_EQ (main->getEngine().recording.rate(), 0);
 
     auto* returnRow = findRow (*recording, "Allo stop la testina torna al punto di partenza");
     ASSERT_NE (returnRow, nullptr);
@@ -304,7 +304,7 @@ TEST_F (SettingsFixture, ControlsActAtOnceAndAreReadAtTheNextStart)
     EXPECT_EQ (settings::read (settings::layout), "compact");
 
     closeDialog (main->getDialogs(), &MainDialogs::settingsDialog);
-    EXPECT_EQ (main->getEngine().recordBits.load(), 16) << "closing cancels nothing";
+    EXPECT_EQ (main->getEngine().recording.bits(), 16) << "closing cancels nothing";
 
     const auto read = readBack();
     EXPECT_TRUE (read.startsWith ("fadeIn=25 theme=light language=en")) << read;

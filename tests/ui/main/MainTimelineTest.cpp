@@ -3,7 +3,6 @@
 // engine plays on the JACK dummy server.
 
 #include "base/Settings.h"
-#include "engine/TransportWrites.h"
 #include "model/Project.h"
 #include "support/JackLoopback.h"
 #include "support/JackProbe.h"
@@ -113,9 +112,9 @@ TEST (MainTimeline, PlacedBelowTheToolbarWithItsControlsFromTheSettings)
     EXPECT_EQ (headerWidth, 232);
     EXPECT_EQ (main.getTimeline().laneWidth(), main.getTimeline().getWidth() - 232 - 12);
     for (auto& track : main.getProject().session.tracks)
-        EXPECT_EQ (track.live->height.load(), 60);
+        EXPECT_EQ (track.live->view.height.load(), 60);
     main.setLayout (1, false);
-    EXPECT_EQ (main.getProject().session.tracks[0].live->height.load(), 60);
+    EXPECT_EQ (main.getProject().session.tracks[0].live->view.height.load(), 60);
 }
 
 TEST (MainTimeline, PlayingRepaintsTwoColumnsUntilThePageTurns)
@@ -151,7 +150,7 @@ TEST (MainTimeline, PlayingRepaintsTwoColumnsUntilThePageTurns)
     view.samplesPerPixel = 100.0;   // 16 px a tick; the page turns about 1.3 s after 1 s
     view.viewStart = 0.0;
     view.updateScrollBars();
-    transport::locate (main.getEngine(), 48000);
+    main.getEngine().transport.locate (48000);
     runMessageLoopFor (400);
 
     PaintProbe probe (view);
@@ -170,7 +169,7 @@ TEST (MainTimeline, PlayingRepaintsTwoColumnsUntilThePageTurns)
 
     // Starting playback may repaint the whole view once (the window's own state changes);
     // what follows is the timer's work.
-    transport::play (main.getEngine());
+    main.getEngine().transport.play();
     runMessageLoopFor (150);
     probe.seen.clear();
     // About two seconds; on a busy machine the engine may start late, so playing goes on
@@ -178,9 +177,9 @@ TEST (MainTimeline, PlayingRepaintsTwoColumnsUntilThePageTurns)
     runMessageLoopFor (1850);
     runMessageLoopUntil ([&] { return view.viewStart > 0.0; }, 6000);
     runMessageLoopFor (200);
-    transport::stop (main.getEngine());
+    main.getEngine().transport.stop();
 
-    ASSERT_GT (main.getEngine().playPosition.load(), 48000 + 48000);
+    ASSERT_GT (main.getEngine().transport.playPosition(), 48000 + 48000);
     ASSERT_GT (view.viewStart, 0.0) << "the page turned";
 
     // A late tick moves the playhead further and the window merges what is pending into
@@ -258,17 +257,17 @@ TEST (MainTimeline, RecordingTwoArmedTracksShowsEachRowItsGrowingBlockAndOwnPeak
     view.samplesPerPixel = 100.0;
     view.viewStart = 0.0;
     view.updateScrollBars();
-    transport::locate (main.getEngine(), 0);
+    main.getEngine().transport.locate (0);
     runMessageLoopFor (300);
 
     main.startRecording();
-    ASSERT_TRUE (main.getEngine().recording.load());
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return main.getEngine().playPosition.load() > 48000; }, 10000));
+    ASSERT_TRUE (main.getEngine().recording.isRecording());
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return main.getEngine().transport.playPosition() > 48000; }, 10000));
     runMessageLoopFor (100);
     const auto early = view.createComponentSnapshot (view.getLocalBounds(), true, 1.0f);
     runMessageLoopFor (500);
     const auto later = view.createComponentSnapshot (view.getLocalBounds(), true, 1.0f);
-    const auto first = main.getEngine().firstRecordedSample.load();
+    const auto first = main.getEngine().recording.firstSample();
     main.finishRecording();
     ASSERT_GE (first, 0);
 
@@ -339,7 +338,7 @@ TEST (MainTimeline, HoverOverTheTimelineShowsTheBladeGuideAndTheBorderCursor)
     main.getProject().addTrack();
     main.getProject().addTrack();
     for (auto& track : main.getProject().session.tracks)
-        track.live->height = 96;
+        track.live->view.height = 96;
     view.setTool (Tool::blade);
     const auto top = view.trackTop (0), height = view.trackHeight (0);
     const auto x = (float) (headerWidth + 200);

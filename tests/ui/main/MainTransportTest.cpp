@@ -60,30 +60,30 @@ TEST (MainTransport, PlayStopPauseAndLoop)
     for (const auto c : { Case { true, 0, 48000 }, Case { false, 0, 96000 }, Case { true, 7, 96000 } })
     {
         main.getTransport().setReturnToStart (c.returnToStart);
-        e.pendingLocate = 48000;
+        e.transport.locate (48000);
         main.togglePlay();
-        EXPECT_TRUE (e.playing.load());
-        e.pendingLocate = 96000;   // where the play head got to
-        e.auditionClipId = c.audition;
+        EXPECT_TRUE (e.transport.isPlaying());
+        e.transport.locate (96000);   // where the play head got to
+        e.listening.audition (c.audition);
         main.stop();
-        EXPECT_FALSE (e.playing.load());
+        EXPECT_FALSE (e.transport.isPlaying());
         EXPECT_EQ (currentPosition (main.getEngine()), c.expected) << c.returnToStart << " " << c.audition;
-        e.auditionClipId = 0;
+        e.listening.audition (0);
     }
 
     // Pause twice resumes where it paused; the timer lights the pause button meanwhile.
     main.getTransport().setReturnToStart (true);
-    e.pendingLocate = 1000;
+    e.transport.locate (1000);
     main.togglePlay();
-    e.pendingLocate = 5000;
+    e.transport.locate (5000);
     main.pauseResume();
-    EXPECT_FALSE (e.playing.load());
+    EXPECT_FALSE (e.transport.isPlaying());
     EXPECT_TRUE (main.getTransport().isPaused());
     main.timerCallback();
     EXPECT_TRUE (main.getStrip().pauseButton.getToggleState());
     EXPECT_EQ (currentPosition (main.getEngine()), 5000) << "the play head stays";
     main.pauseResume();
-    EXPECT_TRUE (e.playing.load());
+    EXPECT_TRUE (e.transport.isPlaying());
     EXPECT_FALSE (main.getTransport().isPaused());
     EXPECT_EQ (main.getTransport().playStartPosition(), 5000);
     main.timerCallback();
@@ -93,7 +93,7 @@ TEST (MainTransport, PlayStopPauseAndLoop)
 
     // Loop: nothing to loop leaves it off; selected clips give their range; else the whole session.
     main.toggleLoop();
-    EXPECT_FALSE (e.loopOn.load());
+    EXPECT_FALSE (e.transport.isLooping());
     EXPECT_FALSE (main.getToolbar().loopButton.getToggleState());
 
     auto& p = main.getProject();
@@ -101,20 +101,20 @@ TEST (MainTransport, PlayStopPauseAndLoop)
     p.session.tracks[0].clips = { clipAt (1, 1.0, 3.0), clipAt (2, 5.0, 6.0), clipAt (3, 8.0, 9.0) };
     p.selectedClips = { 1, 2 };
     main.toggleLoop();
-    EXPECT_TRUE (e.loopOn.load());
-    EXPECT_EQ (e.loopStart.load(), 48000);
-    EXPECT_EQ (e.loopEnd.load(), 288000);
+    EXPECT_TRUE (e.transport.isLooping());
+    EXPECT_EQ (e.transport.loopStart(), 48000);
+    EXPECT_EQ (e.transport.loopEnd(), 288000);
     EXPECT_TRUE (main.getToolbar().loopButton.getToggleState());
     main.toggleLoop();
-    EXPECT_FALSE (e.loopOn.load()) << "off, the range kept";
+    EXPECT_FALSE (e.transport.isLooping()) << "off, the range kept";
     main.toggleLoop();
-    EXPECT_TRUE (e.loopOn.load());
-    EXPECT_EQ (e.loopEnd.load(), 288000);
+    EXPECT_TRUE (e.transport.isLooping());
+    EXPECT_EQ (e.transport.loopEnd(), 288000);
 
     p.selectedClips.clear();
     main.loopFromSelection();
-    EXPECT_EQ (e.loopStart.load(), 0);
-    EXPECT_EQ (e.loopEnd.load(), 432000);
+    EXPECT_EQ (e.transport.loopStart(), 0);
+    EXPECT_EQ (e.transport.loopEnd(), 432000);
 }
 
 //==============================================================================
@@ -131,14 +131,14 @@ TEST (MainTimer, StalledInputIsClosedOnceAndNeverWhileRecording)
     ASSERT_EQ (main.getEngine().deviceManager.setAudioDeviceSetup (setup, true), "");
     ASSERT_EQ (main.getEngine().deviceManager.getAudioDeviceSetup().inputDeviceName, "synthetic");
 
-    main.getEngine().playing = true;   // the device never runs: the position stays frozen
-    main.getEngine().activeInputs = 2;
+    main.getEngine().transport.play();   // the device never runs: the position stays frozen
+    AudioEngine::TestSeam::setActiveInputs (main.getEngine(), 2);
 
-    main.getEngine().recording = true;
+    AudioEngine::TestSeam::setRecording (main.getEngine(), true);
     for (int i = 0; i < 100; ++i)
         main.timerCallback();
     EXPECT_TRUE (seam.boxes.empty()) << "a recording never closes the input";
-    main.getEngine().recording = false;
+    AudioEngine::TestSeam::setRecording (main.getEngine(), false);
 
     // The first tick notes the position; the input is closed after 45 more that find it unchanged.
     for (int i = 0; i < 45; ++i)
@@ -148,11 +148,11 @@ TEST (MainTimer, StalledInputIsClosedOnceAndNeverWhileRecording)
     ASSERT_EQ (seam.boxes.size(), 1u);
     EXPECT_EQ (seam.boxes[0].message, "L'ingresso audio \"synthetic\" non risponde e ferma la riproduzione: l'ho disattivato. "
                                       "Si riapre da solo quando registri; se serve un altro ingresso sceglilo in File > Impostazioni audio.");
-    main.getEngine().activeInputs = 2;
+    AudioEngine::TestSeam::setActiveInputs (main.getEngine(), 2);
     for (int i = 0; i < 100; ++i)
         main.timerCallback();
     EXPECT_EQ (seam.boxes.size(), 1u) << "once until the position moves";
-    main.getEngine().playing = false;
+    main.getEngine().transport.stop();
 }
 
 TEST (MainTimer, XrunsWithAnExternalPluginAdviseALargerBufferOnce)
@@ -174,7 +174,7 @@ TEST (MainTimer, XrunsWithAnExternalPluginAdviseALargerBufferOnce)
     };
 
     // Without an external insert xruns never bring the advice.
-    main.getEngine().playing = true;
+    main.getEngine().transport.play();
     for (const int x : { 5, 8, 11, 14 })
         checkOnce (x);
     EXPECT_TRUE (seam.questions.empty());
@@ -196,7 +196,7 @@ TEST (MainTimer, XrunsWithAnExternalPluginAdviseALargerBufferOnce)
     EXPECT_EQ (seam.questions.size(), 1u) << "shown once";
 
     // Stopped, the watch never counts.
-    main.getEngine().playing = false;
+    main.getEngine().transport.stop();
     main.getTick().resetBufferAdvice();
     for (const int x : { 60, 70, 80 })
         checkOnce (x);
@@ -251,12 +251,12 @@ TEST (MainCueOverlay, HeaderLineAndWhichCue)
     // within the beeps' lead; a change of the beep count alone keeps the signature.
     p.adrOverlay = 31;
     p.currentCue = second;
-    main.getEngine().playing = true;
-    main.getEngine().pendingLocate = 48000 * 11;
+    main.getEngine().transport.play();
+    main.getEngine().transport.locate (48000 * 11);
     EXPECT_EQ (main.getVideoPane().cueAtPlayhead(), first);
-    main.getEngine().pendingLocate = 48000 * 16;
+    main.getEngine().transport.locate (48000 * 16);
     EXPECT_EQ (main.getVideoPane().cueAtPlayhead(), 0) << "4 s before the next cue, beyond 3 beeps";
-    main.getEngine().pendingLocate = 48000 * 18;
+    main.getEngine().transport.locate (48000 * 18);
     EXPECT_EQ (main.getVideoPane().cueAtPlayhead(), second);
     main.updateCueOverlay();
     const auto signature = main.getVideoPane().cueOverlaySignature();
@@ -266,7 +266,7 @@ TEST (MainCueOverlay, HeaderLineAndWhichCue)
     EXPECT_EQ (main.getVideoPane().cueOverlaySignature(), signature);
     EXPECT_EQ (main.getVideoPane().cueOverlay().beeps, 3) << "not pushed again";
 
-    main.getEngine().playing = false;
+    main.getEngine().transport.stop();
     p.currentCue = first;
     main.updateCueOverlay();
     EXPECT_EQ (main.getVideoPane().cueOverlay().beeps, 5);

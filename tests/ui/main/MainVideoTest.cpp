@@ -79,7 +79,7 @@ TEST (MainVideo, DockedPaneVideoButtonOffsetAndTimecode)
 
     // Session time code: the play position plus the session's start, in its format.
     main.getProject().tcStart = 3600.0;
-    main.getEngine().pendingLocate = (juce::int64) (12.0 * main.getProject().sampleRate);
+    main.getEngine().transport.locate ((juce::int64) (12.0 * main.getProject().sampleRate));
     main.getVideoPane().updateTime();
     EXPECT_EQ (main.getVideoPane().viewer.timecodeText(), "01:00:12:00");
     runMessageLoopUntil ([&] { return std::abs (main.getVideoPane().viewer.framePlayer().shownPts - 9.96) < 1.0e-6; }, 60000);
@@ -96,7 +96,7 @@ TEST (MainVideoPlayback, SameVideoKeepsItsPlayerAndANewOneWhilePlayingPlays)
     const auto secondFilm = makeFilm ("film6.mp4", 6.0);
     ASSERT_TRUE (attach (main, makeFilm ("film10.mp4", 10.0)));
 
-    main.getEngine().pendingLocate = (juce::int64) (4.0 * main.getProject().sampleRate);
+    main.getEngine().transport.locate ((juce::int64) (4.0 * main.getProject().sampleRate));
     main.getVideoPane().updateTime();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return std::abs (main.getVideoPane().viewer.framePlayer().shownPts - 4.0) < 1.0e-6; }, 60000));
 
@@ -109,8 +109,8 @@ TEST (MainVideoPlayback, SameVideoKeepsItsPlayerAndANewOneWhilePlayingPlays)
     EXPECT_NEAR (main.getVideoPane().viewer.framePlayer().shownPts, 4.0, 1.0e-6) << "the picture stays";
 
     // While the transport plays, a new film plays as soon as it is ready.
-    main.getEngine().pendingLocate = (juce::int64) (1.0 * main.getProject().sampleRate);
-    main.getEngine().playing = true;
+    main.getEngine().transport.locate ((juce::int64) (1.0 * main.getProject().sampleRate));
+    main.getEngine().transport.play();
     main.getVideoPane().updateTime();
     ASSERT_TRUE (attach (main, secondFilm));
     main.getVideoPane().updateTime();
@@ -119,11 +119,11 @@ TEST (MainVideoPlayback, SameVideoKeepsItsPlayerAndANewOneWhilePlayingPlays)
     // and the main timer hands it to the picture.
     for (int step = 0; step < 15; ++step)
     {
-        main.getEngine().pendingLocate = main.getEngine().pendingLocate.load() + (juce::int64) (0.02 * main.getProject().sampleRate);
+        main.getEngine().transport.locate (main.getEngine().transport.pendingLocate() + (juce::int64) (0.02 * main.getProject().sampleRate));
         runMessageLoopFor (20);
     }
     EXPECT_GT (main.getVideoPane().viewer.framePlayer().getPosition() - before, 0.2) << "the new film plays";
-    main.getEngine().playing = false;
+    main.getEngine().transport.stop();
 }
 
 TEST (MainVideo, DetachFullScreenAndDock)

@@ -4,7 +4,6 @@
 // converted to the recording rate off the message thread, placed on their cue, nothing
 // placed in a session that replaced theirs, and a quit that waits for them.
 
-#include "engine/TransportWrites.h"
 #include "model/TakeFileName.h"
 #include "support/JackLoopback.h"
 #include "support/JackProbe.h"
@@ -113,24 +112,24 @@ TEST (RecordingController, CueRecordingPunchesAndEndsAtTheStopPoint)
 
     recording.recordCue (cueId);
     EXPECT_EQ (currentPosition (e), 336000) << "pre-roll start";
-    ASSERT_EQ (e.beepCount.load(), 3);
-    EXPECT_EQ (e.beeps[0].load(), 336000);
-    EXPECT_EQ (e.beeps[1].load(), 384000);
-    EXPECT_EQ (e.beeps[2].load(), 432000);
-    EXPECT_EQ (e.punchIn.load(), 456000);
-    EXPECT_EQ (e.punchOut.load(), 600000 + latency);
+    ASSERT_EQ (e.cue.beepCountNow(), 3);
+    EXPECT_EQ (e.cue.beepAt (0), 336000);
+    EXPECT_EQ (e.cue.beepAt (1), 384000);
+    EXPECT_EQ (e.cue.beepAt (2), 432000);
+    EXPECT_EQ (e.recording.punchIn(), 456000);
+    EXPECT_EQ (e.recording.punchOut(), 600000 + latency);
     EXPECT_EQ (recording.stopPosition(), 648000 + latency);
     EXPECT_EQ (recording.recordingCue(), cueId);
-    EXPECT_TRUE (e.takesMuted.load());
-    EXPECT_TRUE (e.playing.load());
+    EXPECT_TRUE (e.listening.takesAreMuted());
+    EXPECT_TRUE (e.transport.isPlaying());
     EXPECT_TRUE (p.session.tracks[0].live->armed.load());
 
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! e.recording.load(); }, 20000)) << "the tick ends the take";
-    EXPECT_GE (e.playPosition.load(), 648000 + latency);
-    EXPECT_LT (e.playPosition.load(), 648000 + latency + 48000) << "within a few ticks of the stop point";
-    EXPECT_FALSE (e.playing.load());
-    EXPECT_FALSE (e.takesMuted.load());
-    EXPECT_EQ (e.punchIn.load(), -1);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! e.recording.isRecording(); }, 20000)) << "the tick ends the take";
+    EXPECT_GE (e.transport.playPosition(), 648000 + latency);
+    EXPECT_LT (e.transport.playPosition(), 648000 + latency + 48000) << "within a few ticks of the stop point";
+    EXPECT_FALSE (e.transport.isPlaying());
+    EXPECT_FALSE (e.listening.takesAreMuted());
+    EXPECT_EQ (e.recording.punchIn(), -1);
     EXPECT_EQ (recording.recordingCue(), 0);
 
     ASSERT_TRUE (runMessageLoopUntil ([&] { return p.findCue (cueId)->activeTake == 1; }, 20000)) << "the take joins its cue";
@@ -146,9 +145,9 @@ TEST (RecordingController, CueRecordingPunchesAndEndsAtTheStopPoint)
     // A cue 0.3 s into the session: the punch opens at 0 and the take ends at the punch-out.
     const int early = addSecondsCue (p, 5, 0.3, 1.0);
     recording.recordCue (early);
-    EXPECT_EQ (e.punchIn.load(), 0);
-    EXPECT_EQ (e.punchOut.load(), 72000 + latency);
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! e.recording.load(); }, 20000));
+    EXPECT_EQ (e.recording.punchIn(), 0);
+    EXPECT_EQ (e.recording.punchOut(), 72000 + latency);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! e.recording.isRecording(); }, 20000));
     ASSERT_TRUE (runMessageLoopUntil ([&] { return p.findCue (early)->activeTake == 1; }, 20000));
     const auto& clips = p.session.tracks[0].clips;
     const auto take = std::find_if (clips.begin(), clips.end(), [&] (const Clip& c) { return c.cueId == early; });
@@ -172,10 +171,10 @@ TEST (RecordingController, FreeRecordingsInOneSecondKeepBothTakes)
     for (int i = 0; i < 2; ++i)
     {
         rooms.recording->startRecording();
-        ASSERT_TRUE (rooms.engine.recording.load()) << i;
+        ASSERT_TRUE (rooms.engine.recording.isRecording()) << i;
         runMessageLoopFor (250);
         rooms.transport->stop();
-        EXPECT_FALSE (rooms.engine.recording.load());
+        EXPECT_FALSE (rooms.engine.recording.isRecording());
     }
     ASSERT_TRUE (runMessageLoopUntil ([&] { return p.session.tracks[0].clips.size() == 2; }, 20000)) << "two clips";
     const auto& clips = p.session.tracks[0].clips;
@@ -204,8 +203,8 @@ TEST (RecordingController, RefusalsChangeNothing)
     rooms.recording->recordCue (cueId);
     ASSERT_EQ (seam.boxes.size(), 2u);
     EXPECT_TRUE (seam.boxes[1].message.startsWith ("Non riesco ad aprire un ingresso audio.\n\n")) << seam.boxes[1].message;
-    EXPECT_FALSE (rooms.engine.recording.load());
-    EXPECT_FALSE (rooms.engine.playing.load());
+    EXPECT_FALSE (rooms.engine.recording.isRecording());
+    EXPECT_FALSE (rooms.engine.transport.isPlaying());
     EXPECT_FALSE (p.session.tracks[0].live->armed.load());
     EXPECT_EQ (currentPosition (rooms.engine), 0);
 
@@ -224,8 +223,8 @@ class RecordingHandOver : public ::testing::Test
 protected:
     RecordingHandOver()
     {
-        rooms->engine.recordRate = 48000;
-        rooms->engine.recordBits = 24;
+        rooms->engine.recording.setRate (48000);
+        rooms->engine.recording.setBits (24);
     }
 
     FreshSettings fresh;

@@ -162,11 +162,11 @@ TEST (ChannelStripActions, PanAndSendGesturesWriteTheirOwnLanesAndASendTouchSele
     ASSERT_FALSE (t.lane (1).empty());
     EXPECT_FLOAT_EQ (t.lane (1).back().value, t.live->pan.load());
     EXPECT_GT (t.live->pan.load(), 0.0f);
-    EXPECT_EQ (t.live->autoParam.load(), 0) << "pan does not change the shown lane";
+    EXPECT_EQ (t.live->view.autoParam.load(), 0) << "pan does not change the shown lane";
     EXPECT_EQ (t.f.project.currentTrack, other);
 
     t.drag (t.strip->sendKnob[1], 4);
-    EXPECT_EQ (t.live->autoParam.load(), 3);
+    EXPECT_EQ (t.live->view.autoParam.load(), 3);
     EXPECT_EQ (t.f.project.currentTrack, 7);
     EXPECT_TRUE ((bool) t.strip->sendKnob[1].getProperties().getWithDefault ("selected", false));
     EXPECT_FALSE ((bool) t.strip->sendKnob[0].getProperties().getWithDefault ("selected", false));
@@ -178,7 +178,7 @@ TEST (ChannelStripActions, PanAndSendGesturesWriteTheirOwnLanesAndASendTouchSele
     // Touching send A while stopped: the lane switches, nothing is written.
     t.playing = false;
     t.drag (t.strip->sendKnob[0], 2);
-    EXPECT_EQ (t.live->autoParam.load(), 2);
+    EXPECT_EQ (t.live->view.autoParam.load(), 2);
     EXPECT_TRUE (t.lane (2).empty());
 }
 
@@ -202,7 +202,7 @@ TEST (ChannelStripActions, SendsStoreOffBelowTheKnobRangeAndSayItInTheirTooltip)
         EXPECT_EQ (knob.getTooltip(), c.tooltip + tail) << c.knob;
         EXPECT_TRUE (f.project.modified);
     }
-    EXPECT_EQ (live->autoParam.load(), 0) << "a value change alone selects no lane";
+    EXPECT_EQ (live->view.autoParam.load(), 0) << "a value change alone selects no lane";
 }
 
 TEST (ChannelStripActions, ButtonsAndKnobsWriteOnlyTheirOwnField)

@@ -201,14 +201,14 @@ TEST (ChannelStrip, MetersTakeThePeaksAndTheLimiterLampFollowsItsReduction)
     StripFixture f;
     auto live = std::make_shared<TrackLive>();
     auto strip = f.track (live);
-    live->peakL = 0.5f;
-    live->peakR = 1.0f;
+    live->meters.peakL = 0.5f;
+    live->meters.peakR = 1.0f;
     live->limiter = true;
-    live->limiterGainReduction = 0.3f;
+    live->meters.limiterGainReduction = 0.3f;
     strip->updateMeters();
-    EXPECT_EQ (live->peakL.load(), 0.0f);
-    EXPECT_EQ (live->peakR.load(), 0.0f);
-    EXPECT_EQ (live->limiterGainReduction.load(), 0.0f);
+    EXPECT_EQ (live->meters.peakL.load(), 0.0f);
+    EXPECT_EQ (live->meters.peakR.load(), 0.0f);
+    EXPECT_EQ (live->meters.limiterGainReduction.load(), 0.0f);
     EXPECT_NEAR (strip->meter.levelDb[0], -6.02f, 0.01f);
     EXPECT_NEAR (strip->meter.levelDb[1], 0.0f, 0.01f);
 
@@ -221,7 +221,7 @@ TEST (ChannelStrip, MetersTakeThePeaksAndTheLimiterLampFollowsItsReduction)
     for (const auto s : { Step { true, 0.2f, false }, Step { true, 0.25f, true }, Step { false, 6.0f, false }, Step { true, 0.0f, false } })
     {
         live->limiter = s.limiter;
-        live->limiterGainReduction = s.reduction;
+        live->meters.limiterGainReduction = s.reduction;
         strip->updateMeters();
         EXPECT_EQ (strip->limLit, s.lit) << s.reduction << (s.limiter ? " on" : " off");
         EXPECT_EQ (onColour(), s.lit ? colours.yellow : colours.green.darker (0.15f)) << s.reduction;
@@ -235,7 +235,7 @@ TEST (ChannelStrip, TheMasterGainReductionFallsAtItsOwnPace)
     StripFixture f;
     auto master = f.master();
     master->setSize (108, 500);
-    f.project.session.master->limiterGainReduction = 12.0f;
+    f.project.session.master->meters.limiterGainReduction = 12.0f;
     master->updateMeters();
     EXPECT_FLOAT_EQ (master->grShown, 12.0f);
     EXPECT_FLOAT_EQ (master->grReadout, 12.0f);
@@ -250,7 +250,7 @@ TEST (ChannelStrip, TheMasterGainReductionFallsAtItsOwnPace)
     EXPECT_EQ (master->grShown, 0.0f) << "down from 12 dB in 18 ticks";
 
     // A new reduction shows at once; the track's reading is not the master's.
-    f.project.session.master->limiterGainReduction = 3.0f;
+    f.project.session.master->meters.limiterGainReduction = 3.0f;
     master->updateMeters();
     EXPECT_FLOAT_EQ (master->grShown, 3.0f);
     EXPECT_NEAR (master->grReadout, 12.0f - 0.04f * 19.0f, 1e-3f);
@@ -585,7 +585,7 @@ TEST (ChannelStrip, AutomationFollowUpLeavesAHeldControlAlone)
     // The send that is the automation lane is marked.
     for (int param : { 0, 2, 3 })
     {
-        live->autoParam = param;
+        live->view.autoParam = param;
         strip->updateSendHighlight();
         for (int i = 0; i < 2; ++i)
             EXPECT_EQ ((bool) strip->sendKnob[(size_t) i].getProperties().getWithDefault ("selected", false), param == i + 2)

@@ -192,11 +192,11 @@ TEST (LoudnessPanel, SpeechOnlyTwiceRestartsTwiceAndEndsInNormalMode)
         f.panel.speechButton.triggerClick();
         runMessageLoopFor (50);
         EXPECT_EQ (f.panel.speechButton.getToggleState(), speech);
-        EXPECT_EQ (f.meter.speechOnly.load(), speech);
-        EXPECT_TRUE (f.meter.resetRequested.load());
+        EXPECT_EQ (f.meter.isSpeechOnly(), speech);
+        EXPECT_TRUE (f.meter.isResetPending());
 
         feed (1);   // the audio thread resets the meter at its next block
-        EXPECT_FALSE (f.meter.resetRequested.load());
+        EXPECT_FALSE (f.meter.isResetPending());
         EXPECT_EQ (f.meter.integrated.load(), -100.0f) << "one block is no reading yet";
         feed (9);
         f.panel.timerCallback();
@@ -205,8 +205,8 @@ TEST (LoudnessPanel, SpeechOnlyTwiceRestartsTwiceAndEndsInNormalMode)
 
     f.panel.resetButton.triggerClick();
     runMessageLoopFor (50);
-    EXPECT_TRUE (f.meter.resetRequested.load());
-    EXPECT_FALSE (f.meter.speechOnly.load()) << "a reset keeps the mode";
+    EXPECT_TRUE (f.meter.isResetPending());
+    EXPECT_FALSE (f.meter.isSpeechOnly()) << "a reset keeps the mode";
 }
 
 TEST (LoudnessPanel, ChoosingATargetMarksTheSessionWithoutUndoAndTheSessionsTargetIsFollowed)

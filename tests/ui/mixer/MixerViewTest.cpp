@@ -291,13 +291,13 @@ TEST (MixerView, MetersAndPeakHolds)
     for (auto& bus : f.mixer->busStrips)
         all.push_back (bus.get());
     for (auto* s : all)
-        s->live->peakL = 0.5f;
+        s->live->meters.peakL = 0.5f;
 
     f.mixer->timerCallback();
     for (auto* s : all)
     {
         EXPECT_NEAR (s->meter.maxDb, -6.02f, 0.01f) << s->id;
-        EXPECT_EQ (s->live->peakL.load(), 0.0f) << s->id << ": taken by exchange";
+        EXPECT_EQ (s->live->meters.peakL.load(), 0.0f) << s->id << ": taken by exchange";
     }
 
     f.mixer->resetPeakHolds();

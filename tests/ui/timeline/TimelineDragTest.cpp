@@ -179,7 +179,7 @@ TEST_F (TimelineDrag, ExportRangeStretchAndVideoOffsetLimits)
 
     // A click on the lane without a drag locates instead.
     gesture (lane, { shifted (lane, 1) });
-    EXPECT_NEAR ((double) engine.pendingLocate.load(), 5.0 * second, 480.0);
+    EXPECT_NEAR ((double) engine.transport.pendingLocate(), 5.0 * second, 480.0);
 }
 
 TEST_F (TimelineDrag, TrimKnobAndZoomArea)
@@ -338,10 +338,10 @@ TEST_F (TimelineDrag, MarkersTrackOrderHeightsRangeAndSlip)
     // A border dragged with Shift sets every height; without, only its track's.
     gesture ({ 700, view->trackTop (1) + 96 }, { { 700, view->trackTop (1) + 126 } }, left (shift));
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ (track (i).live->height.load(), 126) << i;
+        EXPECT_EQ (track (i).live->view.height.load(), 126) << i;
     gesture ({ 700, view->trackTop (0) + 126 }, { { 700, view->trackTop (0) + 1000 } });
-    EXPECT_EQ (track (0).live->height.load(), 400);
-    EXPECT_EQ (track (1).live->height.load(), 126);
+    EXPECT_EQ (track (0).live->view.height.load(), 400);
+    EXPECT_EQ (track (1).live->view.height.load(), 126);
 
     // Range: under 4 px it is cleared, else it spans the rows and times dragged over.
     view->setTool (Tool::range);
@@ -390,7 +390,7 @@ TEST_F (TimelineDrag, MouseUpPutsTheGestureToRest)
     release ({ xAt (1.5), empty.y + 10 });
     EXPECT_TRUE (view->rubberBand.isEmpty());
     gesture (empty, { shifted (empty, 1) });
-    EXPECT_NEAR ((double) engine.pendingLocate.load(), 3.0 * second, 480.0);
+    EXPECT_NEAR ((double) engine.transport.pendingLocate(), 3.0 * second, 480.0);
 }
 
 //==============================================================================
@@ -401,7 +401,7 @@ TEST_F (TimelineDrag, WheelAndPinch)
     EXPECT_FLOAT_EQ (track (2).live->trim.load(), 4.0f);
 
     // Ctrl with the playhead off screen: zoom in around it, now in the lanes' middle.
-    engine.playPosition = 200 * second;
+    AudioEngine::TestSeam::setPlayPosition (engine, 200 * second);
     const juce::Point<int> lane (800, view->trackTop (1) + 30);
     wheel (lane, 0.0f, 0.25f, juce::ModifierKeys (juce::ModifierKeys::ctrlModifier));
     EXPECT_NEAR (view->samplesPerPixel, 480.0 / std::exp (0.4), 1.0e-6);
@@ -416,11 +416,11 @@ TEST_F (TimelineDrag, WheelAndPinch)
     // Alt: every height, within 48..400.
     wheel (lane, 0.0f, 0.5f, juce::ModifierKeys (juce::ModifierKeys::altModifier));
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ (track (i).live->height.load(), 156) << i;
+        EXPECT_EQ (track (i).live->view.height.load(), 156) << i;
     wheel (lane, 0.0f, 5.0f, juce::ModifierKeys (juce::ModifierKeys::altModifier));
-    EXPECT_EQ (track (3).live->height.load(), 400);
+    EXPECT_EQ (track (3).live->view.height.load(), 400);
     wheel (lane, 0.0f, -9.0f, juce::ModifierKeys (juce::ModifierKeys::altModifier));
-    EXPECT_EQ (track (0).live->height.load(), 48);
+    EXPECT_EQ (track (0).live->view.height.load(), 48);
 
     // Plain: vertical scrolls the tracks, a larger horizontal delta the time.
     wheel (lane, 0.0f, 0.5f);

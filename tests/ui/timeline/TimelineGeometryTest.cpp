@@ -49,13 +49,13 @@ TEST_F (TimelineGeometry, ZoomStopsAtItsLimitsAndCentresThePlayhead)
 
     view->samplesPerPixel = 480.0;
     addClip (0, nullptr, 0, 48000 * 600);   // room to scroll
-    engine.playPosition = 48000 * 200;
+    AudioEngine::TestSeam::setPlayPosition (engine, 48000 * 200);
     view->zoomBy (4.0, -1.0f);
     EXPECT_DOUBLE_EQ (view->samplesPerPixel, 120.0);
     EXPECT_NEAR (view->sampleToX (48000.0 * 200), 264.0f + view->laneWidth() / 2.0f, 1e-2f);
 
     // A pending locate is the playhead
-    engine.pendingLocate = 48000 * 100;
+    engine.transport.locate (48000 * 100);
     view->setSamplesPerPixel (60.0);
     EXPECT_DOUBLE_EQ (view->samplesPerPixel, 60.0);
     EXPECT_NEAR (view->sampleToX (48000.0 * 100), 264.0f + view->laneWidth() / 2.0f, 1e-2f);
@@ -161,12 +161,12 @@ TEST_F (TimelineGeometry, RowsGroupHeadersAndHiddenTracks)
     track (1).hidden = false;
 
     // Heights are limited to 48..400
-    track (3).live->height = 20;
+    track (3).live->view.height = 20;
     EXPECT_EQ (view->trackHeight (3), 48);
-    track (3).live->height = 1000;
+    track (3).live->view.height = 1000;
     EXPECT_EQ (view->trackHeight (3), 400);
     EXPECT_EQ (view->laneHeight (3), 140);
-    track (3).live->height = 96;
+    track (3).live->view.height = 96;
 
     // Three tracks in a collapsed group: the first keeps its 24-px header, the rows vanish
     const auto group = project->addGroup ("Dialoghi");
@@ -253,7 +253,7 @@ TEST_F (TimelineGeometry, TakeLanesStackOverlapsAndShareAtTheEdge)
     // A taller live height makes lanes at most 140 px
     track (0).lanes = true;
     track (0).clips[1].start = 10000;
-    track (0).live->height = 200;
+    track (0).live->view.height = 200;
     EXPECT_EQ (view->laneHeight (0), 140);
     EXPECT_EQ (view->trackHeight (0), 280);
 }
@@ -316,7 +316,7 @@ TEST_F (TimelineGeometry, AutomationPointsAndSegmentsUnderThePointer)
     EXPECT_FALSE (view->automationSegmentAt ({ px - 20, py }, trackIndex, a, b));
 
     // Only the lane the track shows counts
-    track (1).live->autoParam = lanePan;
+    track (1).live->view.autoParam = lanePan;
     EXPECT_FALSE (view->automationPointAt ({ px, py }, trackIndex, pointId));
     EXPECT_FALSE (view->automationPointAt ({ px, 10 }, trackIndex, pointId));
 }
@@ -344,7 +344,7 @@ TEST_F (TimelineGeometry, HeaderControlRectangles)
     for (auto& c : cases)
     {
         headerWidth = c.width;
-        track (1).live->height = c.height;
+        track (1).live->view.height = c.height;
         const auto top = view->trackTop (1);
         const auto at = [top] (juce::Rectangle<int> r) { return r.translated (0, top); };
         const auto name = juce::String (c.width) + " px header, row " + juce::String (c.height);
@@ -387,9 +387,9 @@ TEST_F (TimelineGeometry, ClipControlsNeedAnAudibleWideTallClip)
     clip.length = 69 * 480;   // 69 px wide
     EXPECT_TRUE (view->envelopeButtonBounds (0, clip).isEmpty());
     clip.length = 48000;
-    track (0).live->height = 53;   // 45 px high
+    track (0).live->view.height = 53;   // 45 px high
     EXPECT_TRUE (view->envelopeButtonBounds (0, clip).isEmpty());
-    track (0).live->height = 96;
+    track (0).live->view.height = 96;
 
     auto gone = std::make_shared<Asset> (*asset);
     gone->missing = true;
@@ -445,15 +445,15 @@ TEST_F (TimelineGeometry, PlayheadFollowPagesWithoutViewChange)
     const auto laneRight = 264.0 + view->laneWidth();
 
     // Inside the lanes: the view stays
-    engine.playPosition = view->sampleAtX (laneRight - 40);
+    AudioEngine::TestSeam::setPlayPosition (engine, view->sampleAtX (laneRight - 40));
     view->timerCallback();
     EXPECT_DOUBLE_EQ (view->viewStart, 0.0);
-    EXPECT_EQ (view->lastPlayhead, engine.playPosition.load());
+    EXPECT_EQ (view->lastPlayhead, engine.transport.playPosition());
     EXPECT_NEAR (view->lastPlayheadX, laneRight - 40, 0.01);
 
     // Past laneRight - 30: pages so that the playhead lands at a tenth of the lane width
     const auto position = view->sampleAtX (laneRight - 29);
-    engine.playPosition = position;
+    AudioEngine::TestSeam::setPlayPosition (engine, position);
     view->timerCallback();
     EXPECT_DOUBLE_EQ (view->viewStart, (double) position - view->laneWidth() * 480.0 * 0.1);
     EXPECT_NEAR (view->sampleToX ((double) position), 264.0 + view->laneWidth() * 0.1, 1e-3);
@@ -461,20 +461,20 @@ TEST_F (TimelineGeometry, PlayheadFollowPagesWithoutViewChange)
     EXPECT_EQ (viewChanges, 0);
 
     // Left of the lanes (a locate back): pages too, not below 0
-    engine.pendingLocate = 1000;
+    engine.transport.locate (1000);
     view->timerCallback();
     EXPECT_DOUBLE_EQ (view->viewStart, 0.0);
     EXPECT_EQ (view->lastPlayhead, 1000);
 
     // Not while a gesture runs, nor with follow off
-    engine.pendingLocate = -1;
-    engine.playPosition = 48000 * 500;
+    AudioEngine::TestSeam::clearLocate (engine);
+    AudioEngine::TestSeam::setPlayPosition (engine, 48000 * 500);
     view->dragMode = TimelineView::DragMode::marquee;
     view->timerCallback();
     EXPECT_DOUBLE_EQ (view->viewStart, 0.0);
     view->dragMode = TimelineView::DragMode::none;
     view->followPlayhead = false;
-    engine.playPosition = 48000 * 501;
+    AudioEngine::TestSeam::setPlayPosition (engine, 48000 * 501);
     view->timerCallback();
     EXPECT_DOUBLE_EQ (view->viewStart, 0.0);
 }
@@ -483,19 +483,19 @@ TEST_F (TimelineGeometry, TrackHeightsToolsAndHeaderControls)
 {
     view->setAllTrackHeights (30);
     for (auto& t : project->session.tracks)
-        EXPECT_EQ (t.live->height.load(), 48);
+        EXPECT_EQ (t.live->view.height.load(), 48);
     EXPECT_TRUE (project->modified);
     view->setAllTrackHeights (999);
-    EXPECT_EQ (track (2).live->height.load(), 400);
+    EXPECT_EQ (track (2).live->view.height.load(), 400);
 
     view->scrollY = 50;
     view->fitTrackHeights();   // 844 px over 4 tracks: 211, at most 160
     EXPECT_EQ (view->scrollY, 0);
-    EXPECT_EQ (track (0).live->height.load(), 160);
+    EXPECT_EQ (track (0).live->view.height.load(), 160);
     for (int i = 0; i < 8; ++i)
         project->addTrack();
     view->fitTrackHeights();   // 844 / 12 = 70
-    EXPECT_EQ (track (11).live->height.load(), 70);
+    EXPECT_EQ (track (11).live->view.height.load(), 70);
     EXPECT_EQ (view->averageTrackHeight(), 70);
 
     std::vector<Tool> announced;

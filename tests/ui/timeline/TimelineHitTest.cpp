@@ -15,7 +15,7 @@ struct TimelineHit : test::TimelineFixture
     {
         view->stopTimer();
         for (auto& t : project->session.tracks)
-            t.live->height = 96;
+            t.live->view.height = 96;
     }
 
     Kind kindAt (int x, int y) const { return view->hitAt ({ x, y }).kind; }
@@ -104,10 +104,10 @@ TEST_F (TimelineHit, HeaderControlsFollowTheMask)
 
     // Low rows keep the buttons of the top row only
     view->headerControls = 255;
-    track (1).live->height = 60;
+    track (1).live->view.height = 60;
     EXPECT_EQ (kindAt (264 - 26, view->trackTop (1) + 30), Kind::trimKnob);
     EXPECT_EQ (kindAt (150, view->trackTop (1) + 45), Kind::headerBody) << "no monitor button below 66 px";
-    track (1).live->height = 48;
+    track (1).live->view.height = 48;
     EXPECT_EQ (kindAt (264 - 26, view->trackTop (1) + 30), Kind::headerBody) << "no trim knob below 52 px";
     EXPECT_EQ (kindAt (264 - 110, view->trackTop (1) + 12), Kind::mute);
 }
@@ -232,10 +232,9 @@ TEST_F (TimelineHit, SnapTakesTheNearerPointAndTheLaterOnATie)
 
 TEST_F (TimelineHit, SnapPointsGatherEveryTimeThatMatters)
 {
-    engine.playPosition = 1000;
-    engine.pendingLocate = 2000;
-    engine.loopStart = 3000;
-    engine.loopEnd = 4000;
+    AudioEngine::TestSeam::setPlayPosition (engine, 1000);
+    engine.transport.locate (2000);
+    engine.transport.setLoop (3000, 4000, engine.transport.isLooping());
     project->exportIn = 5000;
     project->exportOut = 6000;
     AdrCue cue;
@@ -258,9 +257,9 @@ TEST_F (TimelineHit, SnapPointsGatherEveryTimeThatMatters)
                (std::vector<juce::int64> { 0, 2000, 3000, 4000, 5000, 6000, 7000, 8000, 9000, 10000, 11000, 12000 }));
 
     // An empty loop and an export range without an out are left out
-    engine.loopEnd = 3000;
+    engine.transport.setLoop (engine.transport.loopStart(), 3000, engine.transport.isLooping());
     project->exportOut = 5000;
-    engine.pendingLocate = -1;
+    AudioEngine::TestSeam::clearLocate (engine);
     view->buildSnapPoints (true);
     EXPECT_EQ (view->snapPoints, (std::vector<juce::int64> { 0, 1000, 7000, 8000, 9000, 10000, 11000, 12000 }));
 }

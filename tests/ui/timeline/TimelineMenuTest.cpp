@@ -279,7 +279,7 @@ TEST_F (TimelineMenu, InputMenuOnADeviceWithOneInput)
     auto& live = *track (0).live;
     live.inputMode = 2;   // the pair 1+2 as older sessions wrote it
     const auto m = view->inputMenu (track (0).id);
-    EXPECT_EQ (engine.activeInputs.load(), 1) << "the menu opened the input";
+    EXPECT_EQ (engine.activeInputs(), 1) << "the menu opened the input";
 
     const auto list = entries (m);
     juce::StringArray texts, ticked;
@@ -436,12 +436,12 @@ TEST_F (TimelineMenu, SyncPointOutsideTheClipChangesNothing)
     const auto id = addClip (0, asset, 48000, 48000).id;
     const auto m = view->clipMenu (id);
 
-    engine.pendingLocate = 10;
+    engine.transport.locate (10);
     choose (m, 31);
     EXPECT_EQ (project->findClip (id)->sync, -1);
     EXPECT_EQ (undoSteps(), 0u);
 
-    engine.pendingLocate = 48000 + 100;
+    engine.transport.locate (48000 + 100);
     choose (m, 31);
     EXPECT_EQ (project->findClip (id)->sync, 100);
     EXPECT_EQ (undoSteps(), 1u);
@@ -453,9 +453,9 @@ TEST_F (TimelineMenu, RulerAndMarkerMenus)
     EXPECT_EQ (topLevel (view->markerMenu (0)),
                juce::StringArray ({ "Aggiungi marker alla testina", "Marker di ciclo dalla regione di loop" }));
 
-    engine.pendingLocate = 4800;
+    engine.transport.locate (4800);
     const auto ruler = view->markerMenu (0);
-    engine.pendingLocate = 9600;
+    engine.transport.locate (9600);
     choose (ruler, 1);
     ASSERT_EQ (project->session.markers.size(), 1u);
     EXPECT_EQ (project->session.markers[0].pos, 4800) << "the playhead of the opening";
@@ -464,14 +464,14 @@ TEST_F (TimelineMenu, RulerAndMarkerMenus)
     const auto cycle = project->addCycle (48000, 96000, "Scena");
     int toggles = 0;
     view->onTogglesChanged = [&] { ++toggles; };
-    engine.pendingLocate = -1;
-    engine.playPosition = 500;
+    AudioEngine::TestSeam::clearLocate (engine);
+    AudioEngine::TestSeam::setPlayPosition (engine, 500);
     choose (view->markerMenu (cycle), 5);
-    EXPECT_EQ (engine.loopStart.load(), 48000);
-    EXPECT_EQ (engine.loopEnd.load(), 96000);
-    EXPECT_TRUE (engine.loopOn.load());
-    EXPECT_EQ (engine.pendingLocate.load(), 48000);
-    EXPECT_FALSE (engine.playing.load());
+    EXPECT_EQ (engine.transport.loopStart(), 48000);
+    EXPECT_EQ (engine.transport.loopEnd(), 96000);
+    EXPECT_TRUE (engine.transport.isLooping());
+    EXPECT_EQ (engine.transport.pendingLocate(), 48000);
+    EXPECT_FALSE (engine.transport.isPlaying());
     EXPECT_EQ (toggles, 1);
 
     const auto plain = project->session.markers[0].id;
@@ -484,8 +484,7 @@ TEST_F (TimelineMenu, ExportBarMenu)
 {
     int exports = 0;
     view->onExport = [&] { ++exports; };
-    engine.loopStart = 0;
-    engine.loopEnd = 0;
+    engine.transport.setLoop (0, 0, engine.transport.isLooping());
 
     const auto idle = entries (view->exportBarMenu());
     int items = 0;
@@ -497,8 +496,7 @@ TEST_F (TimelineMenu, ExportBarMenu)
         }
     EXPECT_EQ (items, 4);
 
-    engine.loopStart = 4800;
-    engine.loopEnd = 9600;
+    engine.transport.setLoop (4800, 9600, engine.transport.isLooping());
     choose (view->exportBarMenu(), 2);
     EXPECT_EQ (project->exportIn, 4800);
     EXPECT_EQ (project->exportOut, 9600);

@@ -81,7 +81,7 @@ TEST_F (TimelineMouse, SelezionePressesSelectStartGesturesAndDefineLoops)
     EXPECT_TRUE (project->selectedClips.empty());
     press ({ xAt (5.0), 30 });
     EXPECT_EQ (view->dragMode, Mode::locate);
-    EXPECT_NEAR ((double) engine.pendingLocate.load(), 5.0 * second, 480.0);
+    EXPECT_NEAR ((double) engine.transport.pendingLocate(), 5.0 * second, 480.0);
     press ({ xAt (2.0), 30 }, left (juce::ModifierKeys::shiftModifier));
     EXPECT_EQ (view->dragMode, Mode::loopRegion);
 }
@@ -121,14 +121,14 @@ TEST_F (TimelineMouse, ToolPressesEditOrFallThroughToWhatLiesBelow)
     view->setTool (Tool::scrub);
     press ({ xAt (8.0), 44 + 96 + 40 });
     EXPECT_EQ (view->dragMode, Mode::scrub);
-    EXPECT_TRUE (engine.playing.load());
-    EXPECT_EQ (engine.stopCountdown.load(), 4320);
-    engine.playing = false;
-    engine.recording = true;
+    EXPECT_TRUE (engine.transport.isPlaying());
+    EXPECT_EQ (engine.transport.samplesUntilStop(), 4320);
+    engine.transport.stop();
+    AudioEngine::TestSeam::setRecording (engine, true);
     press (body (a));
-    EXPECT_FALSE (engine.playing.load());
+    EXPECT_FALSE (engine.transport.isPlaying());
     EXPECT_EQ (view->dragMode, Mode::moveClips);
-    engine.recording = false;
+    AudioEngine::TestSeam::setRecording (engine, false);
 
     // Range anchors on the press and the row.
     view->setTool (Tool::range);
@@ -289,9 +289,9 @@ TEST_F (TimelineMouse, DoubleClicks)
     view->onImportAudio = [&] { ++imports; };
     view->onOpenSampleEditor = [&] (juce::int64 id) { opened = id; };
 
-    track (1).live->height = 150;
+    track (1).live->view.height = 150;
     doubleClick ({ 700, view->trackTop (1) + 150 });
-    EXPECT_EQ (track (1).live->height.load(), 96);
+    EXPECT_EQ (track (1).live->view.height.load(), 96);
 
     track (0).live->trim = 6.0f;
     doubleClick (view->trimKnobBounds (0).getCentre());
@@ -314,12 +314,11 @@ TEST_F (TimelineMouse, DoubleClicks)
     EXPECT_EQ (project->exportIn, -1);
     EXPECT_EQ (project->exportOut, -1);
 
-    engine.loopStart = second;
-    engine.loopEnd = 3 * second;
-    engine.loopOn = true;
+    engine.transport.setLoop (second, 3 * second, engine.transport.isLooping());
+    engine.transport.setLooping (true);
     doubleClick ({ xAt (8.0), 30 });
-    EXPECT_EQ (engine.loopEnd.load(), 0);
-    EXPECT_FALSE (engine.loopOn.load());
+    EXPECT_EQ (engine.transport.loopEnd(), 0);
+    EXPECT_FALSE (engine.transport.isLooping());
     EXPECT_EQ (toggles, 1);
 
     auto video = std::make_shared<VideoAsset>();

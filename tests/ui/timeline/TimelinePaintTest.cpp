@@ -54,7 +54,7 @@ struct TimelinePaint : test::TimelineFixture
 TEST_F (TimelinePaint, PlayheadExportRangeAndBar)
 {
     const auto& c = theme::colourTable;
-    engine.playPosition = 48000 * 5;   // x 764
+    AudioEngine::TestSeam::setPlayPosition (engine, 48000 * 5);   // x 764
     project->exportIn = 48000 * 10;    // x 1264
     project->exportOut = 48000 * 12;   // beyond the lanes
 
@@ -182,11 +182,11 @@ TEST_F (TimelinePaint, AbFrameMarkerAtTheEdgeAndEmptyHint)
     const auto& c = theme::colourTable;
     auto image = snapshot();
     const auto without = image.getPixelAt (1, 300);
-    engine.abReference = true;
+    engine.listening.setReference (true);
     image = snapshot();
     EXPECT_NEAR (test::paintedAlpha (image.getPixelAt (1, 300), without, c.yellow), 0.9f, 0.03f);
     EXPECT_NEAR (test::paintedAlpha (image.getPixelAt (900, 586), theme::colourTable.bg, c.yellow), 0.9f, 0.03f);
-    engine.abReference = false;
+    engine.listening.setReference (false);
 
     // A marker 12 px left of the lanes still draws (its name shows at the lane edge); 14 px does not
     view->viewStart = 48000.0 * 10.0;
@@ -225,7 +225,7 @@ TEST_F (TimelinePaint, TrimKnobTextsAndAutomationLabels)
                            Case { lanePan, 0.25f, "R25" }, Case { laneVolume, -80.0f, "-\xe2\x88\x9e" },
                            Case { laneSendB, -79.4f, "-79.4 dB" }, Case { laneVolume, 6.0f, "6.0 dB" } })
         EXPECT_EQ (TimelineView::automationValueText (k.lane, k.value), juce::String::fromUTF8 (k.text)) << k.value;
-    EXPECT_EQ (TRANS ("AUTOMAZIONE: ") + TimelineView::automationLaneName (track (0).live->autoParam = 3), "AUTOMAZIONE: SEND B");
+    EXPECT_EQ (TRANS ("AUTOMAZIONE: ") + TimelineView::automationLaneName (track (0).live->view.autoParam = 3), "AUTOMAZIONE: SEND B");
 
     // The value arc: orange at +3 dB, none of it orange at +0.04 dB
     const juce::Point<float> centre ((float) headerWidth - 26.0f, (float) view->trackTop (0) + 28.15f);
@@ -262,9 +262,8 @@ TEST_F (TimelinePaint, RecordingBlocksShowTheirOwnLivePeaks)
         peaks->firstSample = first;
         engine.livePeaks.push_back (peaks);
     }
-    engine.firstRecordedSample = first;
-    engine.playPosition = first + 48000;   // the block runs x 364..464
-    engine.recording = true;
+    AudioEngine::TestSeam::setPlayPosition (engine, first + 48000);   // the block runs x 364..464
+    AudioEngine::TestSeam::setRecording (engine, true, first);
 
     const auto image = snapshot();
     const auto peakColour = c.accent.brighter (0.3f);
@@ -286,7 +285,7 @@ TEST_F (TimelinePaint, RecordingBlocksShowTheirOwnLivePeaks)
     // After the peaks end (x 414) the block goes on to the playhead without them
     const auto fill = image.getPixelAt (440, view->trackTop (0) + 48);
     EXPECT_NEAR (test::paintedAlpha (fill, c.lane, c.accent), 0.26f, 0.04f) << test::argb (fill);
-    engine.recording = false;
+    AudioEngine::TestSeam::setRecording (engine, false);
 }
 
 //==============================================================================
@@ -295,12 +294,12 @@ TEST_F (TimelinePaint, MetersFallHoldAndRepaintOnlyTheirStrip)
     auto& live = *track (1).live;
     const auto id = track (1).id;
 
-    live.peakL = 1.0f;
+    live.meters.peakL = 1.0f;
     view->updateMeters();
     EXPECT_FLOAT_EQ (view->meters[id].left, 0.0f);
     EXPECT_FLOAT_EQ (view->meters[id].peakHold, 0.0f);
     EXPECT_FLOAT_EQ (view->meters[id].right, -100.0f);
-    EXPECT_FLOAT_EQ (live.peakL.load(), 0.0f) << "taken once";
+    EXPECT_FLOAT_EQ (live.meters.peakL.load(), 0.0f) << "taken once";
 
     for (int tick = 1; tick <= 45; ++tick)
     {
@@ -314,7 +313,7 @@ TEST_F (TimelinePaint, MetersFallHoldAndRepaintOnlyTheirStrip)
         EXPECT_FLOAT_EQ (view->meters[id].peakHold, -1.0f * (float) tick);
     }
 
-    live.peakR = juce::Decibels::decibelsToGain (-1.5f);
+    live.meters.peakR = juce::Decibels::decibelsToGain (-1.5f);
     view->updateMeters();
     EXPECT_NEAR (view->meters[id].peakHold, -1.5f, 1.0e-4f) << "a higher peak resets the hold";
     EXPECT_EQ (view->meters[id].holdTicks, 0);
@@ -325,12 +324,12 @@ TEST_F (TimelinePaint, MetersFallHoldAndRepaintOnlyTheirStrip)
 
     view->meters[id] = { -10.0f, -100.0f, -9.9f, 0 };
     probe.seen.clear();
-    live.peakL = juce::Decibels::decibelsToGain (-10.1f);
+    live.meters.peakL = juce::Decibels::decibelsToGain (-10.1f);
     view->updateMeters();   // left -10.1: moved 0.1 dB
     test::runMessageLoopFor (150);
     EXPECT_TRUE (probe.seen.empty());
 
-    live.peakL = juce::Decibels::decibelsToGain (-9.7f);
+    live.meters.peakL = juce::Decibels::decibelsToGain (-9.7f);
     view->updateMeters();   // moved 0.3 dB
     test::runMessageLoopFor (150);
     ASSERT_FALSE (probe.seen.empty());

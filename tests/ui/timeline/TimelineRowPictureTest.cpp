@@ -70,7 +70,7 @@ TEST_F (TimelineRowPictures, EveryEditShowsAsAFreshViewPaintsIt)
         { "other audio", [&] { clip (0, 1).asset = loadWav ("altro", 48000 * 6, 1, test::sine (90.0, 48000.0, 0.3f)); } },
         { "track colour", [&] { track (1).colour = juce::Colour (0xff40a060u); } },
         { "track locked", [&] { track (0).locked = true; } },
-        { "track height", [&] { track (0).live->height.store (150); } },
+        { "track height", [&] { track (0).live->view.height.store (150); } },
         { "envelope tool", [&] { view->tool = Tool::clipEnvelope; } },
         { "zoom", [&] { view->samplesPerPixel = 250.0; } },
         { "scroll by a fraction of a pixel", [&] { view->viewStart += 100.3; } },
@@ -145,10 +145,10 @@ TEST_F (TimelineRowPictures, HeadersOverlaysAndTimeRangesShowEveryChange)
         { "panel colour", [&] { theme::colourTable.panel = juce::Colour (0xff30343cu); } },
         { "meter levels", [&] { view->meters[track (0).id] = { -6.0f, -12.0f, -3.0f, 0 }; } },
         { "automation point", [&] { track (1).volAuto.push_back ({ 3, 200000, 6.0f }); } },
-        { "automation lane", [&] { track (1).live->autoParam.store (1); } },
+        { "automation lane", [&] { track (1).live->view.autoParam.store (1); } },
         { "automation off", [&] { track (1).live->autoMode.store (0); } },
-        { "loop", [&] { engine.loopStart.store (48000); engine.loopEnd.store (144000); } },
-        { "loop on", [&] { engine.loopOn.store (true); } },
+        { "loop", [&] { engine.transport.setLoop (48000, 144000, engine.transport.isLooping()); } },
+        { "loop on", [&] { engine.transport.setLooping (true); } },
         { "export range", [&] { project->exportIn = 96000; project->exportOut = 192000; } },
         { "cue status", [&] { project->session.adrCues[0].status = CueStatus::Approved; } },
         { "current cue", [&] { project->currentCue = 1; } },
@@ -175,7 +175,7 @@ TEST_F (TimelineRowPictures, AHeaderRepaintAfterAMeterStepMatchesTheWholePaintAt
     // 68 px: the lower button row overlaps the meter, whose levels then live in the picture.
     for (const auto height : { 60, 68, 80, 120 })
     {
-        track (0).live->height.store (height);
+        track (0).live->view.height.store (height);
         view->meters[track (0).id] = { -30.0f, -40.0f, -20.0f, 0 };
         paintView (*view);
 
