@@ -1,5 +1,6 @@
 #include "adr/CueListImport.h"
 
+#include "dsp/EdlLine.h"
 #include "dsp/Timecode.h"
 
 #include <algorithm>
@@ -50,14 +51,6 @@ juce::StringArray timecodeFields (const juce::String& text)
     return pieces;
 }
 
-juce::StringArray wordsOf (const juce::String& line)
-{
-    juce::StringArray pieces;
-    pieces.addTokens (line.trim(), " \t", "");
-    pieces.removeEmptyStrings (false);
-    return pieces;
-}
-
 bool looksLikeEdlEvent (const juce::String& line)
 {
     // Cheap test first: more than seven pieces, the first starting with a digit.
@@ -77,8 +70,8 @@ bool looksLikeEdlEvent (const juce::String& line)
     if (pieces <= 7)
         return false;
 
-    const auto words = wordsOf (line);
-    return words.size() > 7 && allDigits (words[0]) && looksLikeTimecode (words[words.size() - 1])
+    const auto words = edl::fieldsOf (line);
+    return edl::isEventLine (words) && looksLikeTimecode (words[words.size() - 1])
            && looksLikeTimecode (words[words.size() - 4]);
 }
 

@@ -2,6 +2,8 @@
 
 #include "adr/CueListImport.h"
 
+#include "dsp/EdlLine.h"
+
 namespace vesk::adr
 {
 
@@ -173,7 +175,7 @@ ImportResult parseEdl (const juce::StringArray& lines)
             else if (upper.startsWith ("LOC:"))
             {
                 flush();
-                const auto pieces = wordsOf (value);
+                const auto pieces = edl::fieldsOf (value);
                 if (pieces.size() > 0 && looksLikeTimecode (pieces[0]))
                 {
                     ImportRow locator;
@@ -199,7 +201,7 @@ ImportResult parseEdl (const juce::StringArray& lines)
         if (upper.startsWith ("TITLE:") || upper.startsWith ("FCM:"))
             continue;
 
-        const auto pieces = wordsOf (line);
+        const auto pieces = edl::fieldsOf (line);
         if (! allDigits (pieces[0]))
             continue;
 
@@ -207,7 +209,7 @@ ImportResult parseEdl (const juce::StringArray& lines)
         // too: what follows it must not land on the previous cue.
         flush();
         const int n = pieces.size();
-        if (n > 7 && looksLikeTimecode (pieces[n - 4]) && looksLikeTimecode (pieces[n - 3])
+        if (edl::isEventLine (pieces) && looksLikeTimecode (pieces[n - 4]) && looksLikeTimecode (pieces[n - 3])
             && looksLikeTimecode (pieces[n - 2]) && looksLikeTimecode (pieces[n - 1]))
         {
             pending.number = pieces[0];

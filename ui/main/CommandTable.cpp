@@ -29,6 +29,7 @@ using Main = MainComponent;
 //==============================================================================
 // The state rules: pure functions of the status record.
 
+void hasFile (const Status& s, CommandState& c) { c.active = s.hasFile; }
 void canUndo (const Status& s, CommandState& c) { c.active = s.canUndo; }
 void canRedo (const Status& s, CommandState& c) { c.active = s.canRedo; }
 void clipsSelected (const Status& s, CommandState& c) { c.active = s.selectedClips > 0; }
@@ -393,8 +394,10 @@ const std::vector<Command>& table()
         { C::toggleActorHeadphones, "ZEV", "Cuffie dell'attore e talkback...", {},
           [] (Main& m) { m.toggleCueWindow(); }, cueWindowTicked },
         { C::relinkMedia, "File", "Ricollega i media mancanti...", {} },
-        { C::saveVersion, "File", "Salva una versione della sessione...", {} },
-        { C::sessionVersions, "File", "Versioni della sessione...", {} },
+        { C::saveVersion, "File", "Salva una versione della sessione...", {},
+          [] (Main& m) { m.saveVersionDialog(); }, hasFile },
+        { C::sessionVersions, "File", "Versioni della sessione...", {},
+          [] (Main& m) { m.versionsDialog(); }, hasFile },
         { C::checkSession, "File", "Controlla la sessione prima della consegna...", {} },
         { C::dubbingWorkflow, "Aiuto", "Flusso di lavoro del doppiaggio", {} },
         { C::reconform, "Modifica", "ReConform: nuovo montaggio da EDL...", {} },

@@ -34,6 +34,7 @@ struct Status
     bool hasCues = false;
     bool loopOn = false;
     bool loopRange = false;       // the stored loop start lies before its end
+    bool hasFile = false;         // the session has a file
     bool canUndo = false, canRedo = false;
     int selectedClips = 0;
     bool range = false;           // a range spans some time on some tracks

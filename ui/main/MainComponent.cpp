@@ -153,6 +153,7 @@ void MainComponent::createRooms()
     adr = std::make_unique<AdrActions> (*project, engine, ui);
     imports = std::make_unique<ImportActions> (*project, engine, ui, *session, *adr);
     exports = std::make_unique<ExportActions> (*project, engine, ui);
+    versions = std::make_unique<VersionActions> (*project, ui, *session);
     edits = std::make_unique<EditActions> (*project, engine, ui);
     tick = std::make_unique<MainTick> (*project, engine, ui, display, *recording, *transport, *session);
 }
@@ -538,6 +539,7 @@ commands::Status MainComponent::commandStatus() const
     s.hasCues = ! p.session.adrCues.empty();
     s.loopOn = engine.transport.isLooping();
     s.loopRange = engine.transport.hasLoopRange();
+    s.hasFile = p.currentFile != juce::File();
     s.canUndo = ! p.undoStack.empty();
     s.canRedo = ! p.redoStack.empty();
     s.selectedClips = (int) p.selectedClips.size();

@@ -19,6 +19,7 @@
 #include "ui/main/ToolWindows.h"
 #include "ui/main/TransportController.h"
 #include "ui/main/TransportStrip.h"
+#include "ui/main/VersionActions.h"
 #include "ui/main/VideoPane.h"
 #include "ui/main/EditBar.h"
 #include "ui/timeline/TimelineView.h"
@@ -38,7 +39,7 @@ class Project;
 /** The content of the main window. It assembles, owns and lays out everything the window
     shows and runs: the audio engine, the plug-in host, the project, the rooms that do the
     work (recording, transport, the session's life cycle, the timer's tick, the ZEV,
-    import, export and edit actions, each a plain class on the project, the engine and
+    import, export, version and edit actions, each a plain class on the project, the engine and
     this window's MainUi), the toolbar band, the timeline, the edit bar, the mixer, the
     picture, the transport strip (below or above the mixer, at the top, or floating), the
     tool windows, the dialogs, the menus, the status bar and the job overlay.
@@ -80,6 +81,7 @@ public:
     AdrActions& getAdr() const noexcept { return *adr; }
     ImportActions& getImports() const noexcept { return *imports; }
     ExportActions& getExports() const noexcept { return *exports; }
+    VersionActions& getVersions() const noexcept { return *versions; }
     EditActions& getEdits() const noexcept { return *edits; }
     TimelineView& getTimeline() const noexcept { return *timeline; }
     EditBar& getEditBar() const noexcept { return *editBar; }
@@ -177,6 +179,8 @@ public:
     void exportDialog() { exports->exportDialog(); }
     void batchExportDialog() { exports->batchExportDialog(); }
     void runExport (const ExportOptions& options) { exports->runExport (options); }
+    void saveVersionDialog() { versions->saveVersionDialog(); }
+    void versionsDialog() { versions->versionsDialog(); }
     void exportAdrCsv() { adr->exportAdrCsv(); }
     void exportAdrProTools() { adr->exportAdrProTools(); }
     void exportAdrBwf() { adr->exportAdrBwf(); }
@@ -264,6 +268,7 @@ private:
     std::unique_ptr<AdrActions> adr;
     std::unique_ptr<ImportActions> imports;
     std::unique_ptr<ExportActions> exports;
+    std::unique_ptr<VersionActions> versions;
     std::unique_ptr<EditActions> edits;
     std::unique_ptr<MainTick> tick;
 

@@ -20,7 +20,7 @@ const std::set<int> notBuiltHere {
     CommandIds::toggleSnap, CommandIds::toggleFollow, CommandIds::tallerTracks, CommandIds::shorterTracks,
     CommandIds::exportVideoWithMix, CommandIds::toggleVideo, CommandIds::videoEarlier, CommandIds::videoLater,
     CommandIds::exportMarkersCsv, CommandIds::collectMedia, CommandIds::autoDucking, CommandIds::detectVideoCuts,
-    CommandIds::relinkMedia, CommandIds::saveVersion, CommandIds::sessionVersions, CommandIds::checkSession,
+    CommandIds::relinkMedia, CommandIds::checkSession,
     CommandIds::dubbingWorkflow, CommandIds::reconform, CommandIds::toggleMtcSync, CommandIds::toggleMidiController,
     CommandIds::joinSelectedClips, CommandIds::toggleInfoLine, CommandIds::exportClipPackage, CommandIds::exportTrackArchive,
     CommandIds::openSampleEditor, CommandIds::splitAtHitpoints, CommandIds::toggleMediaPool, CommandIds::logicalEditor,
@@ -63,6 +63,8 @@ TEST (CommandRules, StatesArePureFunctionsOfTheStatus)
         const char* name;   // empty: the table's name
     };
     const Case cases[] = {
+        { CommandIds::saveVersion, [] (Status&) {}, false, false, "" },
+        { CommandIds::sessionVersions, [] (Status& s) { s.hasFile = true; }, true, false, "" },
         { CommandIds::undo, [] (Status&) {}, false, false, "" },
         { CommandIds::undo, [] (Status& s) { s.canUndo = true; }, true, false, "" },
         { CommandIds::redo, [] (Status& s) { s.canUndo = true; }, false, false, "" },
