@@ -124,10 +124,230 @@ std::unique_ptr<juce::AudioFormatReader> withoutMp3Padding (std::unique_ptr<juce
 // the first two samples before the first output makes output k the file at k * ratio.
 constexpr int lagrangeLead = 2;
 static_assert (juce::LagrangeInterpolator::getBaseLatency() == (float) lagrangeLead);
+
+// Upsampled output is made in pieces of at most this many samples.
+constexpr int outputPiece = 1 << 16;
+
+void logLine (const juce::String& line)
+{
+    juce::Logger::writeToLog (line);
+}
+
+std::shared_ptr<Asset> named (std::shared_ptr<Asset> asset, const juce::File& file)
+{
+    asset->file = file;
+    asset->name = file.getFileNameWithoutExtension();
+    return asset;
+}
+
+// Where decoded samples go, appended in order: the source's cache file, or a buffer in
+// memory when there is no cache file to write.
+class SampleOutput
+{
+public:
+    SampleOutput (const AssetCacheKey& key, int channels, juce::int64 length)
+    {
+        if (key.isValid())
+            writer = std::make_unique<AssetCacheWriter> (key, channels, length);
+        if (writer != nullptr && ! writer->isOpen())
+        {
+            logLine ("Cache audio non scrivibile, l'audio resta in memoria: " + key.cacheFile.getFullPathName());
+            writer.reset();
+        }
+        if (writer == nullptr)
+        {
+            try
+            {
+                buffer.setSize (channels, (int) length);
+                preferHugePages (buffer);
+            }
+            catch (const std::bad_alloc&)
+            {
+                outOfMemory = true;
+            }
+        }
+    }
+
+    bool toFile() const noexcept { return writer != nullptr; }
+    bool ready() const noexcept { return ! outOfMemory; }
+
+    bool write (const float* const* channels, int num)
+    {
+        if (writer != nullptr)
+            return writer->write (channels, num);
+
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            buffer.copyFrom (ch, (int) position, channels[ch], num);
+        position += num;
+        return true;
+    }
+
+    std::shared_ptr<Asset> finish()
+    {
+        if (writer != nullptr)
+            return writer->finish();
+
+        auto asset = std::make_shared<Asset>();
+        asset->buffer = std::move (buffer);
+        asset->buildOverview();
+        return asset;
+    }
+
+private:
+    std::unique_ptr<AssetCacheWriter> writer;
+    juce::AudioBuffer<float> buffer;
+    juce::int64 position = 0;
+    bool outOfMemory = false;
+};
+
+/** Reads the first `channels` channels of the reader's `length` samples in chunks and
+    hands outLength samples at the session rate to output: as they are, or resampled by
+    ratio (file rate / session rate). False when output refused them. */
+bool decode (juce::AudioFormatReader& reader, int channels, juce::int64 length, bool resample, double ratio,
+             juce::int64 outLength, SampleOutput& output, const std::function<void (float)>& report)
+{
+    const auto carryRoom = resample ? (int) std::ceil (ratio) + 8 : 0;
+    juce::AudioBuffer<float> input (channels, chunkSamples + carryRoom);
+    juce::int64 filePos = 0, produced = 0;
+
+    const auto readNext = [&] (int destStart)
+    {
+        const auto num = (int) juce::jmin ((juce::int64) chunkSamples, length - filePos);
+        readChunk (reader, input, destStart, channels, filePos, num);
+        filePos += num;
+        report ((float) ((double) filePos / (double) length));
+        return num;
+    };
+
+    if (! resample)
+    {
+        while (filePos < length)
+            if (! output.write (input.getArrayOfReadPointers(), readNext (0)))
+                return false;
+        return true;
+    }
+
+    // A file at a higher rate is low-passed below the session's Nyquist frequency as it
+    // is decimated, so that nothing above it folds back.
+    if (ratio > 1.0)
+    {
+        StreamResampler resampler;
+        resampler.prepare (channels, ratio);
+        juce::AudioBuffer<float> block (channels, StreamResampler::blockSize);
+        const auto take = [&]
+        {
+            while (produced < outLength && resampler.nextBlock (block))
+            {
+                const auto n = (int) juce::jmin ((juce::int64) StreamResampler::blockSize, outLength - produced);
+                if (! output.write (block.getArrayOfReadPointers(), n))
+                    return false;
+                produced += n;
+            }
+            return true;
+        };
+
+        while (filePos < length)
+        {
+            const auto num = readNext (0);
+            resampler.push (input, 0, num);
+            if (! take())
+                return false;
+        }
+        while (produced < outLength)
+        {
+            resampler.padWithSilence();
+            if (! take())
+                return false;
+        }
+        return true;
+    }
+
+    // Upsampling: each chunk goes straight through one interpolator per channel that runs
+    // over the whole file.
+    juce::LagrangeInterpolator interpolators[2];
+    juce::AudioBuffer<float> made (channels, outputPiece);
+    int carry = 0;
+    bool primed = false;
+
+    while (filePos < length)
+    {
+        const auto available = carry + readNext (carry);
+        const bool last = filePos >= length;
+
+        int lead = 0;
+        if (! primed)
+        {
+            primed = true;
+            lead = juce::jmin (lagrangeLead, available);
+            float discarded[lagrangeLead];
+            for (int ch = 0; ch < channels; ++ch)
+                interpolators[ch].process (1.0, input.getReadPointer (ch), discarded, lead, available, 0);
+        }
+
+        // Before the last chunk, make only as many samples as the chunk surely covers; the
+        // last call lets the interpolator run past the end on silence.
+        auto toMake = last ? outLength - produced
+                           : juce::jmax ((juce::int64) 0, (juce::int64) std::floor ((double) (available - lead - 2) / ratio));
+        toMake = juce::jmin (toMake, outLength - produced);
+
+        // The interpolator reads one sample even when none is left (a file of two samples
+        // or fewer): give it silence then.
+        const float silence = 0.0f;
+        int used = 0;
+        for (juce::int64 done = 0; done < toMake;)
+        {
+            const auto n = (int) juce::jmin ((juce::int64) outputPiece, toMake - done);
+            const auto left = available - lead - used;
+            int step = 0;
+            for (int ch = 0; ch < channels; ++ch)
+                step = interpolators[ch].process (ratio, left > 0 ? input.getReadPointer (ch, lead + used) : &silence,
+                                                  made.getWritePointer (ch), n, left > 0 ? left : 1, 0);
+            used += left > 0 ? step : 0;
+            if (! output.write (made.getArrayOfReadPointers(), n))
+                return false;
+            done += n;
+        }
+        produced += toMake;
+
+        carry = available - lead - used;
+        for (int ch = 0; ch < channels && carry > 0; ++ch)
+            std::memmove (input.getWritePointer (ch), input.getReadPointer (ch, available - carry), (size_t) carry * sizeof (float));
+    }
+    return true;
+}
+
+/** An asset of length samples of `channels` channels that fill writes into an output:
+    the cache file of key, else (no key, or a disk that refused the file or filled up
+    half-way) memory, filled again. Null when memory is short as well. */
+std::shared_ptr<Asset> produce (const AssetCacheKey& key, int channels, juce::int64 length,
+                                const std::function<bool (SampleOutput&)>& fill)
+{
+    const auto run = [&] (const AssetCacheKey& target) -> std::shared_ptr<Asset>
+    {
+        SampleOutput output (target, channels, length);
+        return output.ready() && fill (output) ? output.finish() : nullptr;
+    };
+
+    try
+    {
+        auto asset = run (key);
+        if (asset == nullptr && key.isValid())
+        {
+            logLine ("Cache audio non scritta, l'audio resta in memoria: " + key.cacheFile.getFullPathName());
+            asset = run ({});
+        }
+        return asset;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return nullptr;
+    }
+}
 } // namespace
 
 std::shared_ptr<Asset> loadAsset (juce::AudioFormatManager& formats, const juce::File& file, double sessionRate,
-                                  juce::String& error, const std::function<void (float)>& progress)
+                                  juce::String& error, const std::function<void (float)>& progress,
+                                  const juce::File& cacheFolder)
 {
     const auto report = [&progress] (float fraction)
     {
@@ -140,6 +360,21 @@ std::shared_ptr<Asset> loadAsset (juce::AudioFormatManager& formats, const juce:
         error = text + file.getFileName();
         return std::shared_ptr<Asset>();
     };
+
+    if (! isRegularFile (file))
+        return fail (TRANS ("Formato non supportato o file vuoto: "));
+
+    // The source as it is now, decoded before at this rate: nothing to decode.
+    const auto key = assetCacheKey (file, sessionRate, cacheFolder);
+    juce::String problem;
+    auto asset = openAssetCache (key, problem);
+    if (asset != nullptr)
+    {
+        report (1.0f);
+        return named (std::move (asset), file);
+    }
+    if (problem.isNotEmpty())
+        logLine ("Cache audio ricostruita (" + problem + "): " + key.cacheFile.getFullPathName());
 
     // Declared first so that it goes after the reader, which may read from it.
     std::unique_ptr<video::PrivateTempFolder> temp;
@@ -192,123 +427,52 @@ std::shared_ptr<Asset> loadAsset (juce::AudioFormatManager& formats, const juce:
     if (outLength > std::numeric_limits<int>::max())
         return fail (TRANS ("File troppo lungo: "));
 
-    auto asset = std::make_shared<Asset>();
-    asset->file = file;
-    asset->name = file.getFileNameWithoutExtension();
-
-    juce::AudioBuffer<float> input;
-    const auto carryRoom = resample ? (int) std::ceil (ratio) + 8 : 0;
-
-    try
+    asset = produce (key, channels, outLength, [&] (SampleOutput& output)
     {
-        asset->buffer.setSize (channels, (int) outLength);
-        preferHugePages (asset->buffer);
-        if (resample)
-            input.setSize (channels, chunkSamples + carryRoom);
-    }
-    catch (const std::bad_alloc&)
-    {
+        return decode (*reader, channels, length, resample, ratio, outLength, output, report);
+    });
+    if (asset == nullptr)
         return fail (TRANS ("Memoria insufficiente per caricare "));
-    }
-
-    // Read in chunks; when resampling, each chunk goes straight through one interpolator
-    // per channel that runs over the whole file, so only the result is held in full.
-    juce::LagrangeInterpolator interpolators[2];
-    juce::int64 filePos = 0, produced = 0;
-    int carry = 0;
-    bool primed = false;
-
-    // A file at a higher rate is low-passed below the session's Nyquist frequency as it
-    // is decimated, so that nothing above it folds back.
-    if (resample && ratio > 1.0)
-    {
-        StreamResampler resampler;
-        resampler.prepare (channels, ratio);
-        juce::AudioBuffer<float> block (channels, StreamResampler::blockSize);
-        const auto take = [&]
-        {
-            while (produced < outLength && resampler.nextBlock (block))
-            {
-                const auto n = (int) juce::jmin ((juce::int64) StreamResampler::blockSize, outLength - produced);
-                for (int ch = 0; ch < channels; ++ch)
-                    asset->buffer.copyFrom (ch, (int) produced, block, ch, 0, n);
-                produced += n;
-            }
-        };
-
-        while (filePos < length)
-        {
-            const auto num = (int) juce::jmin ((juce::int64) chunkSamples, length - filePos);
-            readChunk (*reader, input, 0, channels, filePos, num);
-            filePos += num;
-            report ((float) ((double) filePos / (double) length));
-            resampler.push (input, 0, num);
-            take();
-        }
-        while (produced < outLength)
-        {
-            resampler.padWithSilence();
-            take();
-        }
-    }
-
-    while (filePos < length)
-    {
-        const auto num = (int) juce::jmin ((juce::int64) chunkSamples, length - filePos);
-
-        if (! resample)
-        {
-            readChunk (*reader, asset->buffer, (int) filePos, channels, filePos, num);
-            filePos += num;
-            report ((float) ((double) filePos / (double) length));
-            continue;
-        }
-
-        readChunk (*reader, input, carry, channels, filePos, num);
-        filePos += num;
-        report ((float) ((double) filePos / (double) length));
-
-        const auto available = carry + num;
-        const bool last = filePos >= length;
-
-        int lead = 0;
-        if (! primed)
-        {
-            primed = true;
-            lead = juce::jmin (lagrangeLead, available);
-            float discarded[lagrangeLead];
-            for (int ch = 0; ch < channels; ++ch)
-                interpolators[ch].process (1.0, input.getReadPointer (ch), discarded, lead, available, 0);
-        }
-
-        // Before the last chunk, make only as many samples as the chunk surely covers; the
-        // last call lets the interpolator run past the end on silence.
-        auto toMake = last ? outLength - produced
-                           : juce::jmax ((juce::int64) 0, (juce::int64) std::floor ((double) (available - lead - 2) / ratio));
-        toMake = juce::jmin (toMake, outLength - produced);
-
-        // The interpolator reads one sample even when none is left (a file of two samples
-        // or fewer): give it silence then.
-        const float silence = 0.0f;
-        const bool anyLeft = available > lead;
-        int used = 0;
-        for (int ch = 0; ch < channels; ++ch)
-            used = interpolators[ch].process (ratio, anyLeft ? input.getReadPointer (ch, lead) : &silence,
-                                              asset->buffer.getWritePointer (ch, (int) produced), (int) toMake,
-                                              anyLeft ? available - lead : 1, 0);
-        produced += toMake;
-
-        carry = anyLeft ? available - lead - used : 0;
-        for (int ch = 0; ch < channels && carry > 0; ++ch)
-            std::memmove (input.getWritePointer (ch), input.getReadPointer (ch, available - carry), (size_t) carry * sizeof (float));
-    }
 
     reader.reset();
     temp.reset();
 
-    asset->buildOverview();
     report (1.0f);
-    return asset;
+    return named (std::move (asset), file);
+}
+
+std::shared_ptr<Asset> assetFromRender (const juce::AudioBuffer<float>& samples, const juce::File& file, double rate,
+                                        const juce::File& cacheFolder, juce::String& error)
+{
+    const auto length = samples.getNumSamples();
+    const auto channels = juce::jmin (samples.getNumChannels(), 2);
+    if (length <= 0 || channels <= 0)
+    {
+        error = TRANS ("Formato non supportato o file vuoto: ") + file.getFileName();
+        return nullptr;
+    }
+
+    auto asset = produce (assetCacheKey (file, rate, cacheFolder), channels, length, [&] (SampleOutput& output)
+    {
+        juce::AudioBuffer<float> chunk (channels, juce::jmin (length, chunkSamples));
+        for (int from = 0; from < length; from += chunk.getNumSamples())
+        {
+            const auto num = juce::jmin (chunk.getNumSamples(), length - from);
+            for (int ch = 0; ch < channels; ++ch)
+                chunk.copyFrom (ch, 0, samples, ch, from, num);
+            zeroNonFinite (chunk.getArrayOfWritePointers(), channels, num);
+            if (! output.write (chunk.getArrayOfReadPointers(), num))
+                return false;
+        }
+        return true;
+    });
+
+    if (asset == nullptr)
+    {
+        error = TRANS ("Memoria insufficiente per caricare ") + file.getFileName();
+        return nullptr;
+    }
+    return named (std::move (asset), file);
 }
 
 } // namespace vesk

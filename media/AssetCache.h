@@ -1,0 +1,129 @@
+#pragma once
+
+#include "media/Asset.h"
+
+#include <memory>
+#include <vector>
+
+namespace vesk
+{
+
+/** The per-user folder of cache files, for sessions without a folder of their own:
+    "VelmoraQuillory/Audio" in $XDG_CACHE_HOME, else in ~/.cache. Creates nothing. */
+juce::File userAssetCacheFolder();
+
+/** Which cache file holds a source decoded at a rate, and what that file must declare to
+    be taken: the source as it is now (size and modification time) and the rate.
+
+    The file is named after the source's file name, the rate and a hash of the source's
+    path; the path counts from the folder that holds the cache folder when the source lies
+    inside it (a session folder that moves keeps its cache), else it is the full path. */
+struct AssetCacheKey
+{
+    juce::File cacheFile;
+    juce::String source;
+    juce::int64 sourceSize = -1;
+    juce::int64 sourceModified = 0;   // nanoseconds since 1970
+    double rate = 0.0;
+
+    bool isValid() const noexcept { return cacheFile != juce::File(); }
+};
+
+/** The key of source at rate with its cache file in folder; invalid when the source
+    cannot be examined or its path is too long to be stored. Any thread. */
+AssetCacheKey assetCacheKey (const juce::File& source, double rate, const juce::File& folder);
+
+/** A cache file mapped into memory: the samples of an asset at the session rate as 32-bit
+    floats, one channel after the other, then its overview. The operating system pages it
+    in and out. The mapping is private: nothing written through it ever reaches the file,
+    and a cache file is never changed once in place (a rebuild replaces it whole).
+
+    Samples and overview are read on any thread, the audio thread included; touch and
+    releaseOutside block on the disk and run on any other thread. */
+class AssetCacheFile
+{
+public:
+    ~AssetCacheFile();
+
+    int getNumChannels() const noexcept { return numChannels; }
+    juce::int64 getNumSamples() const noexcept { return numSamples; }
+    const juce::File& getFile() const noexcept { return file; }
+    const float* getChannel (int channel) const noexcept;
+
+    /** Brings the pages that hold samples [from, from + num) of every channel into this
+        process, so that reading them later finds them in memory. */
+    void touch (juce::int64 from, juce::int64 num) const noexcept;
+
+    /** Lets go of the pages of every channel that hold no sample of the ranges kept
+        (sorted by start, not overlapping). They stay in the system's file cache while it
+        has room; a later read brings them back. The overview is kept. */
+    void releaseOutside (const std::vector<juce::Range<juce::int64>>& kept) const noexcept;
+
+private:
+    friend class AssetCacheWriter;
+    friend std::shared_ptr<Asset> openAssetCache (const AssetCacheKey&, juce::String&);
+
+    AssetCacheFile (const juce::File& file, void* base, size_t bytes, int numChannels, juce::int64 numSamples);
+
+    /** An asset reading this file's samples and overview (no file or name set). */
+    static std::shared_ptr<Asset> makeAsset (std::shared_ptr<AssetCacheFile> mapped);
+
+    juce::File file;
+    void* base;
+    size_t bytes;
+    int numChannels;
+    juce::int64 numSamples;
+
+    JUCE_DECLARE_NON_COPYABLE (AssetCacheFile)
+};
+
+/** Opens the cache file of key as an asset whose file and name are still to be set. Null
+    with `problem` empty when there is no such file; null with `problem` set when the file
+    is there but is not to be used: "troncata" (shorter or longer than it declares),
+    "danneggiata" (its header or samples fail their checksums, or declare nonsense),
+    "superata" (made from another version of the source, at another rate or by another
+    version of this program). Not the audio thread. */
+std::shared_ptr<Asset> openAssetCache (const AssetCacheKey& key, juce::String& problem);
+
+/** Writes the cache file of key as samples come: into a new temporary file beside it,
+    whose whole size is claimed on disk first, so that a full disk shows at once. finish()
+    adds the overview and the header and puts the file in place in one rename; a writer
+    destroyed unfinished deletes what it wrote. Leftovers of writers that never finished
+    (a crash) are removed from the folder once a day old. One thread at a time; not the
+    audio thread. */
+class AssetCacheWriter
+{
+public:
+    AssetCacheWriter (const AssetCacheKey& key, int numChannels, juce::int64 numSamples);
+    ~AssetCacheWriter();
+
+    /** False when the file could not be made or claimed; nothing else then works. */
+    bool isOpen() const noexcept { return fd >= 0; }
+
+    /** Appends num samples of each channel; false when the disk refused them. */
+    bool write (const float* const* channels, int num);
+
+    /** Once every sample was written: completes the file, puts it in place and returns an
+        asset that reads it (file and name still to be set). Null on any failure, and the
+        temporary file is gone. */
+    std::shared_ptr<Asset> finish();
+
+private:
+    bool writeAt (juce::int64 offset, const void* data, size_t size);
+    bool store (const float* const* channels, int num);
+    bool flushStaging();
+
+    AssetCacheKey key;
+    juce::File temporary;
+    int fd = -1;
+    int numChannels;
+    juce::int64 numSamples, written = 0;
+    bool failed = false;
+    juce::AudioBuffer<float> staging;
+    int staged = 0;
+    std::unique_ptr<OverviewBuilder> overview;
+
+    JUCE_DECLARE_NON_COPYABLE (AssetCacheWriter)
+};
+
+} // namespace vesk
