@@ -63,7 +63,10 @@ void AudioEngine::setSession (std::shared_ptr<const Session> session)
     // that can sound get their render memory, which the audio thread cannot make.
     const auto clipEnd = session != nullptr ? contentEnd (*session) : 0;
     if (session != nullptr)
+    {
         session->prepareRenderMemory();
+        readAhead.setSession (*session);
+    }
     newest = session;
     std::shared_ptr<const Session> released;
     {

@@ -2,6 +2,7 @@
 
 #include "dsp/LoudnessMeter.h"
 #include "engine/MasterStrip.h"
+#include "engine/ReadAhead.h"
 #include "engine/RecordedTake.h"
 #include "engine/RenderState.h"
 #include "engine/SecondCard.h"
@@ -302,6 +303,9 @@ private:
     std::unique_ptr<std::atomic<float>[]> masterRing;
 
     bool isShutDown = false;
+
+    // Touches the pages of what plays next, on a thread of its own.
+    ReadAhead readAhead { playPosition, loopOn, loopStart, loopEnd };
 
     JUCE_DECLARE_NON_COPYABLE (AudioEngine)
     JUCE_DECLARE_NON_MOVEABLE (AudioEngine)

@@ -170,6 +170,17 @@ bool sameSource (const Header& h, const AssetCacheKey& key)
         && std::memcmp (h.source, utf8, h.sourceBytes) == 0;
 }
 
+// Writable but private: a stray write changes this process's copy, never the file. Pages
+// of 4 kB only, so that letting go of a range never takes its neighbours with it.
+void* mapFile (int fd, juce::int64 bytes)
+{
+    auto* base = ::mmap (nullptr, (size_t) bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
+    if (base == MAP_FAILED)
+        return nullptr;
+    ::madvise (base, (size_t) bytes, MADV_NOHUGEPAGE);
+    return base;
+}
+
 // Files of ours only: cache files unused for a month in the per-user folder, and in any
 // folder the leftovers of writes that never finished.
 void prune (const juce::File& folder)
@@ -355,8 +366,8 @@ std::shared_ptr<Asset> openAssetCache (const AssetCacheKey& key, juce::String& p
         if (! probeSum (fd, layout.total, sum) || sum != h.probeSum)
             return problem = "danneggiata", nullptr;
 
-        auto* base = ::mmap (nullptr, (size_t) layout.total, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
-        if (base == MAP_FAILED)
+        auto* base = mapFile (fd, layout.total);
+        if (base == nullptr)
             return nullptr;
 
         // The time of the last use: what the per-user folder's clean-up goes by.
@@ -498,8 +509,8 @@ std::shared_ptr<Asset> AssetCacheWriter::finish()
     if (! writeAt (0, &h, sizeof (h)))
         return nullptr;
 
-    auto* base = ::mmap (nullptr, (size_t) layout.total, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
-    if (base == MAP_FAILED)
+    auto* base = mapFile (fd, layout.total);
+    if (base == nullptr)
         return nullptr;
     std::shared_ptr<AssetCacheFile> mapped (new AssetCacheFile (key.cacheFile, base, (size_t) layout.total, numChannels,
                                                                 numSamples));
