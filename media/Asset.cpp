@@ -125,6 +125,21 @@ void OverviewBuilder::flush (size_t l)
         }
 }
 
+Asset::Asset (const Asset& other)
+    : file (other.file), name (other.name), overview (other.overview), missing (other.missing), length (other.length),
+      channels (other.channels)
+{
+    // A buffer that refers to a cache file's pages would be copied as a second reference.
+    buffer.makeCopyOf (other.buffer);
+}
+
+Asset& Asset::operator= (const Asset& other)
+{
+    if (this != &other)
+        *this = Asset (other);
+    return *this;
+}
+
 void Asset::buildOverview()
 {
     overview.clear();

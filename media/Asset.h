@@ -14,11 +14,21 @@ namespace vesk
 class AssetCacheFile;
 
 /** One row of overview values: held in memory, or read in place from an asset's cache
-    file (then the asset's `cache` keeps the file mapped). */
+    file (then the asset's `cache` keeps the file mapped). A copy holds its values in
+    memory; a move keeps them where they are. */
 class PeakRow
 {
 public:
     PeakRow() = default;
+    PeakRow (PeakRow&&) noexcept = default;
+    PeakRow& operator= (PeakRow&&) noexcept = default;
+    PeakRow (const PeakRow& other) : owned (other.data(), other.data() + other.size()) {}
+    PeakRow& operator= (const PeakRow& other)
+    {
+        if (this != &other)
+            *this = PeakRow (other);
+        return *this;
+    }
 
     /** Refers to count values that live elsewhere, as long as their owner lives. */
     PeakRow (const float* values, size_t count) : mapped (values), mappedCount (count) {}
@@ -49,12 +59,20 @@ private:
     copy of the session. Created once by the loader with std::make_shared and never
     edited in place: a clip that needs other audio points at another asset.
 
-    The loader's assets keep their samples and overview in a cache file mapped into
-    memory (`cache`), so that the system pages audio in and out; `buffer` then refers to
-    the mapped channels and reads like any other buffer. An asset made in memory has no
-    cache and owns its buffer. */
+    The loader's assets keep their samples and overview in a cache file mapped read-only
+    into memory (`cache`), so that the system pages audio in and out; `buffer` then refers
+    to the mapped channels and reads like any other buffer (never write to it). An asset
+    made in memory has no cache and owns its buffer. A copy of an asset holds its samples
+    and overview in memory, whatever the original (only tests copy assets; the program
+    shares them). */
 struct Asset
 {
+    Asset() = default;
+    Asset (Asset&&) noexcept = default;
+    Asset& operator= (Asset&&) noexcept = default;
+    Asset (const Asset& other);
+    Asset& operator= (const Asset& other);
+
     /** One level of the peak overview: per bin of samplesPerBin samples, the smallest
         (never above 0) and largest (never below 0) sample of each channel. The right
         channel's rows are empty for a mono buffer. */

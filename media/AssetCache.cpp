@@ -170,11 +170,11 @@ bool sameSource (const Header& h, const AssetCacheKey& key)
         && std::memcmp (h.source, utf8, h.sourceBytes) == 0;
 }
 
-// Writable but private: a stray write changes this process's copy, never the file. Pages
-// of 4 kB only, so that letting go of a range never takes its neighbours with it.
+// Read-only, in pages of 4 kB only, so that letting go of a range never takes its
+// neighbours with it.
 void* mapFile (int fd, juce::int64 bytes)
 {
-    auto* base = ::mmap (nullptr, (size_t) bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
+    auto* base = ::mmap (nullptr, (size_t) bytes, PROT_READ, MAP_SHARED, fd, 0);
     if (base == MAP_FAILED)
         return nullptr;
     ::madvise (base, (size_t) bytes, MADV_NOHUGEPAGE);

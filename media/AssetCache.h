@@ -33,10 +33,10 @@ struct AssetCacheKey
     cannot be examined or its path is too long to be stored. Any thread. */
 AssetCacheKey assetCacheKey (const juce::File& source, double rate, const juce::File& folder);
 
-/** A cache file mapped into memory: the samples of an asset at the session rate as 32-bit
-    floats, one channel after the other, then its overview. The operating system pages it
-    in and out. The mapping is private: nothing written through it ever reaches the file,
-    and a cache file is never changed once in place (a rebuild replaces it whole).
+/** A cache file mapped read-only into memory: the samples of an asset at the session rate
+    as 32-bit floats, one channel after the other, then its overview. The operating system
+    pages it in and out. A cache file is never changed once in place (a rebuild replaces
+    it whole), so what is mapped stays as it was.
 
     Samples and overview are read on any thread, the audio thread included; touch and
     releaseOutside block on the disk and run on any other thread. */
