@@ -4,7 +4,8 @@
 // first; then the session is read twice, once decoding every file into the "Cache" beside
 // the media and once finding the cache files there; the second reading plays for a while
 // in real time and is then mixed down whole. The process's resident memory is sampled
-// every 50 ms throughout (VmRSS, and its anonymous and file-backed parts).
+// every 50 ms throughout (VmRSS, and its anonymous, file-backed and shared parts; the
+// shared part is JACK's, once the device is open).
 //
 // Reports: cacheGB (the cache files' total), openColdSeconds / openWarmSeconds, the
 // resident peaks of the cold open, of playing and of the mix-down (MB), the xruns the
@@ -70,6 +71,7 @@ struct ResidentPeaks
         rss = std::max (rss.load(), bench::processStatusKb ("VmRSS:"));
         anon = std::max (anon.load(), bench::processStatusKb ("RssAnon:"));
         file = std::max (file.load(), bench::processStatusKb ("RssFile:"));
+        shared = std::max (shared.load(), bench::processStatusKb ("RssShmem:"));
     }
 
     /** The peaks since the last call, in MB; then starts again from the present. */
@@ -79,9 +81,10 @@ struct ResidentPeaks
         state.counters[prefix + "PeakMB"] = (double) rss.exchange (0) / 1024.0;
         state.counters[prefix + "AnonMB"] = (double) anon.exchange (0) / 1024.0;
         state.counters[prefix + "FileMB"] = (double) file.exchange (0) / 1024.0;
+        state.counters[prefix + "ShmemMB"] = (double) shared.exchange (0) / 1024.0;
     }
 
-    std::atomic<long> rss { 0 }, anon { 0 }, file { 0 };
+    std::atomic<long> rss { 0 }, anon { 0 }, file { 0 }, shared { 0 };
     std::atomic<bool> stop { false };
     std::thread sampler;
 };

@@ -11,7 +11,7 @@ namespace vesk
 namespace
 {
 constexpr int periodMs = 25;
-constexpr int passesPerRelease = 40;
+constexpr juce::uint32 releaseMs = 1000;
 
 using Ranges = std::vector<juce::Range<juce::int64>>;
 
@@ -118,9 +118,15 @@ void ReadAhead::pass (bool release)
 
 void ReadAhead::run()
 {
-    for (int count = 0; ! threadShouldExit(); ++count)
+    // Letting go goes by the clock: on a busy machine the passes come less often.
+    auto lastRelease = juce::Time::getMillisecondCounter() - releaseMs;
+    while (! threadShouldExit())
     {
-        pass (count % passesPerRelease == 0);
+        const auto now = juce::Time::getMillisecondCounter();
+        const bool release = now - lastRelease >= releaseMs;
+        if (release)
+            lastRelease = now;
+        pass (release);
         wait (periodMs);
     }
 }

@@ -70,16 +70,16 @@ long faultsOfThisThread()
 
 TEST (ReadAhead, TouchesWhatPlaysNextAndLetsGoOfWhatLiesBehind)
 {
-    const auto clips = mappedAsset ("dialoghi", 60);
-    const auto frozen = mappedAsset ("congelata", 60);
+    const auto clips = mappedAsset ("dialoghi", 90);
+    const auto frozen = mappedAsset ("congelata", 90);
     ASSERT_TRUE (clips != nullptr && frozen != nullptr);
 
-    // A clip from 10 s that plays its file from 5 s, and a frozen track.
+    // A clip from 10 s that plays its file from 25 s, and a frozen track.
     Session session;
     session.sampleRate = rate;
     addTrack (session, clips, 10 * rate);
-    session.tracks[0].clips[0].offset = 5 * rate;
-    session.tracks[0].clips[0].length = 20 * rate;
+    session.tracks[0].clips[0].offset = 25 * rate;
+    session.tracks[0].clips[0].length = 40 * rate;
     addTrack (session, levelAsset (rate, 0.1f)).frozen = frozen;
 
     std::atomic<juce::int64> position { 12 * rate }, loopStart { 0 }, loopEnd { 0 };
@@ -87,28 +87,29 @@ TEST (ReadAhead, TouchesWhatPlaysNextAndLetsGoOfWhatLiesBehind)
     ReadAhead readAhead (position, loopOn, loopStart, loopEnd);
     readAhead.setSession (session);
 
-    // Played at 12 s: the clip's file from 7 s, the frozen render from 12 s.
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return allMapped (*clips, 7.0, 8.5) && allMapped (*frozen, 12.0, 13.5); }, 3000))
+    // The system maps a page together with those around it that it holds in one piece of
+    // its cache (up to 2 MB, 11 s of a channel here): "far" below means farther than that.
+    // Played at 12 s: the clip's file from 27 s, the frozen render from 12 s.
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return allMapped (*clips, 27.0, 28.5) && allMapped (*frozen, 12.0, 13.5); }, 3000))
         << "the helper thread did not touch what plays next";
-    EXPECT_TRUE (noneMapped (*clips, 30.0, 60.0) && noneMapped (*frozen, 30.0, 60.0)) << "far ahead stays on disk";
+    EXPECT_TRUE (noneMapped (*clips, 40.0, 90.0) && noneMapped (*frozen, 25.0, 90.0)) << "far ahead stays on disk";
 
     // A render reads the whole file; within a second all but the window goes again.
     double sum = 0.0;
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < clips->buffer.getNumSamples(); ++i)
             sum += clips->buffer.getSample (ch, i);
-    EXPECT_TRUE (allMapped (*clips, 0.0, 60.0)) << sum;
-    // (The system maps up to 64 kB around each page it brings in: hence the margins.)
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return noneMapped (*clips, 0.0, 5.5) && noneMapped (*clips, 9.0, 60.0); }, 3000))
-        << "what lies outside the window was not let go";
-    EXPECT_TRUE (allMapped (*clips, 6.0, 8.5)) << "a second behind and what plays next are kept";
+    EXPECT_TRUE (allMapped (*clips, 0.0, 90.0)) << sum;
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return noneMapped (*clips, 0.0, 14.0) && noneMapped (*clips, 40.0, 90.0); }, 3000))
+        << "what lies far from the window was not let go";
+    EXPECT_TRUE (allMapped (*clips, 26.0, 28.5)) << "a second behind and what plays next are kept";
 
     // At 19.5 s in a loop of 15 to 20 s, the loop's start plays within the window too.
     loopStart = 15 * rate;
     loopEnd = 20 * rate;
     loopOn = true;
     position = (juce::int64) (19.5 * rate);
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return allMapped (*clips, 14.5, 15.0) && allMapped (*clips, 10.0, 11.0); }, 3000))
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return allMapped (*clips, 34.5, 35.0) && allMapped (*clips, 30.0, 31.0); }, 3000))
         << "the loop's start was not read ahead";
 
     // A session without the frozen track: its file is no longer looked after.
@@ -116,7 +117,7 @@ TEST (ReadAhead, TouchesWhatPlaysNextAndLetsGoOfWhatLiesBehind)
     readAhead.setSession (session);
     frozen->cache->releaseOutside ({});
     juce::Thread::sleep (200);
-    EXPECT_TRUE (noneMapped (*frozen, 0.0, 60.0));
+    EXPECT_TRUE (noneMapped (*frozen, 0.0, 90.0));
 }
 
 TEST (ReadAhead, TheEngineCallbackFindsWhatItPlaysInMemory)
