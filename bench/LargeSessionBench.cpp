@@ -16,7 +16,9 @@
 // Sizes (environment): QUILLORY_BENCH_SCALE_TRACKS (64), QUILLORY_BENCH_SCALE_FILES
 // (distinct files, 64; track t plays file t modulo the count), QUILLORY_BENCH_SCALE_MINUTES
 // (each file's length, 4), QUILLORY_BENCH_SCALE_PLAY_SECONDS (60), QUILLORY_BENCH_SCALE_FOLDER
-// (where the session folder goes, the temporary folder when not set). The cache takes
+// (where the session folder goes, the temporary folder when not set);
+// QUILLORY_BENCH_SCALE_IN_MEMORY=1 puts a file where the cache folder would go, so that the
+// audio is held in memory as it was before cache files, for comparison. The cache takes
 // tracks x minutes x 23 MB (5.9 GB at the defaults): mind the free space. Everything
 // written is removed at the end.
 
@@ -195,6 +197,10 @@ void largeSession (benchmark::State& state)
             }
         }
 
+        const auto cache = Project::cacheFolderFor (sessionFile);
+        if (juce::SystemStats::getEnvironmentVariable ("QUILLORY_BENCH_SCALE_IN_MEMORY", {}) == "1")
+            cache.replaceWithText ("no cache folder");
+
         Project project (formats, rate);
         ResidentPeaks peaks;
 
@@ -212,7 +218,6 @@ void largeSession (benchmark::State& state)
         start = juce::Time::getMillisecondCounterHiRes();
         auto warm = readSessionFile (project, sessionFile, rate, formats, 0, {});
         state.counters["openWarmSeconds"] = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
-        const auto cache = Project::cacheFolderFor (sessionFile);
         state.counters["cacheGB"] = (double) folderBytes (cache) / (1024.0 * 1024.0 * 1024.0);
         state.counters["tracks"] = tracks;
         state.counters["files"] = files;

@@ -3,7 +3,10 @@
 #include "media/AssetCache.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
+
+#include <unistd.h>
 
 namespace vesk
 {
@@ -12,6 +15,7 @@ namespace
 {
 constexpr int periodMs = 25;
 constexpr juce::uint32 releaseMs = 1000;
+constexpr juce::int64 releaseGrowth = 128 << 20;
 
 using Ranges = std::vector<juce::Range<juce::int64>>;
 
@@ -20,6 +24,19 @@ juce::Range<juce::int64> fileRange (juce::int64 start, juce::int64 offset, juce:
 {
     const auto played = window.getIntersectionWith ({ start, start + length });
     return played.isEmpty() ? juce::Range<juce::int64>() : played - start + offset;
+}
+
+// The bytes of files (and shared memory) this process holds mapped in memory now.
+juce::int64 residentFileBytes()
+{
+    juce::int64 size = 0, resident = 0, shared = 0;
+    if (auto* f = std::fopen ("/proc/self/statm", "r"))
+    {
+        if (std::fscanf (f, "%lld %lld %lld", &size, &resident, &shared) != 3)
+            shared = 0;
+        std::fclose (f);
+    }
+    return shared * (juce::int64) ::sysconf (_SC_PAGESIZE);
 }
 
 void merge (Ranges& ranges)
@@ -118,15 +135,19 @@ void ReadAhead::pass (bool release)
 
 void ReadAhead::run()
 {
-    // Letting go goes by the clock: on a busy machine the passes come less often.
+    // Letting go goes by the clock, and sooner when a render reads gigabytes a second.
     auto lastRelease = juce::Time::getMillisecondCounter() - releaseMs;
+    juce::int64 mappedAtRelease = 0;
     while (! threadShouldExit())
     {
         const auto now = juce::Time::getMillisecondCounter();
-        const bool release = now - lastRelease >= releaseMs;
-        if (release)
-            lastRelease = now;
+        const bool release = now - lastRelease >= releaseMs || residentFileBytes() > mappedAtRelease + releaseGrowth;
         pass (release);
+        if (release)
+        {
+            lastRelease = now;
+            mappedAtRelease = residentFileBytes();
+        }
         wait (periodMs);
     }
 }

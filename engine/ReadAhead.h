@@ -20,9 +20,10 @@ class AssetCacheFile;
     A helper thread touches, every 25 ms, the pages of the next `aheadSeconds` of every
     clip and frozen render of the published session under the play position (and, while
     the loop is on and that stretch crosses the loop's end, as much again from the loop's
-    start); once a second it lets go of every other page of those cache files but the
-    last `behindSeconds`, so that what was played, rendered or drawn does not pile up in
-    the process's memory. Assets held in memory are left alone.
+    start); once a second, or as soon as the process holds 128 MB more of mapped files
+    (a mix-down reads gigabytes a second), it lets go of every other page of those cache
+    files but the last `behindSeconds`, so that what was played, rendered or drawn does not
+    pile up in the process's memory. Assets held in memory are left alone.
 
     setSession runs on the message thread and the pass on the helper thread; the thread
     keeps only the mapped files and the clips' places, never a session (whose last
