@@ -18,7 +18,6 @@ namespace
 {
 constexpr juce::int64 pageBytes = 4096;
 constexpr juce::int64 headerBytes = pageBytes;
-constexpr int stagingSamples = 1 << 18;
 constexpr juce::int64 leftoverAgeMs = 24 * 3600 * 1000LL;
 constexpr juce::int64 unusedAgeMs = 30 * 24 * 3600 * 1000LL;
 const char* const extension = ".qcache";
@@ -416,7 +415,9 @@ AssetCacheWriter::AssetCacheWriter (const AssetCacheKey& keyIn, int channelsIn, 
         return;
     }
 
-    staging.setSize (numChannels, stagingSamples);
+    for (auto& piece : pieces)
+        piece.samples.setSize (numChannels, juce::jmin ((juce::int64) pieceSamples, numSamples));
+
     overview = std::make_unique<OverviewBuilder> (numChannels, numSamples,
                                                   [this, layout] (int l, int row, juce::int64 first, const float* values, int count)
     {
@@ -424,15 +425,31 @@ AssetCacheWriter::AssetCacheWriter (const AssetCacheKey& keyIn, int channelsIn, 
         if (! writeAt (at, values, (size_t) count * sizeof (float)))
             failed = true;
     });
+
+    thread = std::thread ([this] { writeLoop(); });
 }
 
 AssetCacheWriter::~AssetCacheWriter()
 {
+    stopThread();
     if (fd >= 0)
     {
         ::close (fd);
         temporary.deleteFile();
     }
+}
+
+void AssetCacheWriter::stopThread()
+{
+    if (! thread.joinable())
+        return;
+
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        stopping = true;
+    }
+    changed.notify_all();
+    thread.join();
 }
 
 bool AssetCacheWriter::writeAt (juce::int64 offset, const void* data, size_t size)
@@ -452,50 +469,71 @@ bool AssetCacheWriter::writeAt (juce::int64 offset, const void* data, size_t siz
     return true;
 }
 
-bool AssetCacheWriter::store (const float* const* channels, int num)
+// The writer's thread: the pieces in the order they were handed over, each to its place
+// in every channel and into the overview.
+void AssetCacheWriter::writeLoop()
 {
-    for (int ch = 0; ch < numChannels && ! failed; ++ch)
-        if (! writeAt (channelOffset (ch, numSamples) + written * (juce::int64) sizeof (float), channels[ch],
-                       (size_t) num * sizeof (float)))
-            failed = true;
+    for (int w = 0;; w ^= 1)
+    {
+        auto& piece = pieces[w];
+        {
+            std::unique_lock<std::mutex> guard (lock);
+            changed.wait (guard, [&] { return piece.full || stopping; });
+            if (stopping)
+                return;
+        }
 
-    overview->add (channels, num);
-    written += num;
-    return ! failed;
+        for (int ch = 0; ch < numChannels && ! failed; ++ch)
+            if (! writeAt (channelOffset (ch, numSamples) + written * (juce::int64) sizeof (float),
+                           piece.samples.getReadPointer (ch), (size_t) piece.num * sizeof (float)))
+                failed = true;
+        overview->add (piece.samples.getArrayOfReadPointers(), piece.num);
+        written += piece.num;
+
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            piece.full = false;
+        }
+        changed.notify_all();
+    }
 }
 
-bool AssetCacheWriter::flushStaging()
+float* const* AssetCacheWriter::room()
 {
-    const auto num = std::exchange (staged, 0);
-    return num == 0 || store (staging.getArrayOfReadPointers(), num);
+    auto& piece = pieces[next];
+    std::unique_lock<std::mutex> guard (lock);
+    changed.wait (guard, [&] { return ! piece.full; });
+    return piece.samples.getArrayOfWritePointers();
 }
 
-bool AssetCacheWriter::write (const float* const* channels, int num)
+bool AssetCacheWriter::commit (int num)
 {
-    if (fd < 0 || failed || num < 0 || written + staged + num > numSamples)
+    if (fd < 0 || failed || num < 0 || num > pieces[next].samples.getNumSamples() || committed + num > numSamples)
         return false;
 
-    // Large pieces go straight to the file; small ones gather first, so that the disk
-    // sees few large writes whatever the decoder's block size.
-    if (staged == 0 && num >= stagingSamples)
-        return store (channels, num);
-
-    for (int done = 0; done < num;)
     {
-        const auto n = juce::jmin (num - done, stagingSamples - staged);
-        for (int ch = 0; ch < numChannels; ++ch)
-            staging.copyFrom (ch, staged, channels[ch] + done, n);
-        staged += n;
-        done += n;
-        if (staged == stagingSamples && ! flushStaging())
-            return false;
+        const std::lock_guard<std::mutex> guard (lock);
+        pieces[next].num = num;
+        pieces[next].full = true;
     }
+    changed.notify_all();
+    committed += num;
+    next ^= 1;
     return true;
 }
 
 std::shared_ptr<Asset> AssetCacheWriter::finish()
 {
-    if (fd < 0 || ! flushStaging() || written != numSamples)
+    if (fd < 0)
+        return nullptr;
+
+    // Every piece on disk before the thread goes.
+    {
+        std::unique_lock<std::mutex> guard (lock);
+        changed.wait (guard, [this] { return ! pieces[0].full && ! pieces[1].full; });
+    }
+    stopThread();
+    if (failed || written != numSamples)
         return nullptr;
 
     overview->finish();

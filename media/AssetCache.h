@@ -2,7 +2,11 @@
 
 #include "media/Asset.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace vesk
@@ -86,42 +90,62 @@ private:
 std::shared_ptr<Asset> openAssetCache (const AssetCacheKey& key, juce::String& problem);
 
 /** Writes the cache file of key as samples come: into a new temporary file beside it,
-    whose whole size is claimed on disk first, so that a full disk shows at once. finish()
-    adds the overview and the header and puts the file in place in one rename; a writer
-    destroyed unfinished deletes what it wrote. Leftovers of writers that never finished
-    (a crash) are removed from the folder once a day old. One thread at a time; not the
-    audio thread. */
+    whose whole size is claimed on disk first, so that a full disk shows at once. The
+    caller fills a piece of memory (room) and hands it over (commit); a thread of the
+    writer puts it on disk and into the overview while the caller fills the other piece.
+    finish() adds the overview and the header and puts the file in place in one rename; a
+    writer destroyed unfinished deletes what it wrote. Leftovers of writers that never
+    finished (a crash) are removed from the folder once a day old. One thread calls it;
+    not the audio thread. */
 class AssetCacheWriter
 {
 public:
+    static constexpr int pieceSamples = 1 << 20;
+
     AssetCacheWriter (const AssetCacheKey& key, int numChannels, juce::int64 numSamples);
     ~AssetCacheWriter();
 
     /** False when the file could not be made or claimed; nothing else then works. */
     bool isOpen() const noexcept { return fd >= 0; }
 
-    /** Appends num samples of each channel; false when the disk refused them. */
-    bool write (const float* const* channels, int num);
+    /** Where the next pieceSamples samples (at most) of each channel go: waits while the
+        writer's thread still writes the piece handed over before the last. */
+    float* const* room();
 
-    /** Once every sample was written: completes the file, puts it in place and returns an
-        asset that reads it (file and name still to be set). Null on any failure, and the
-        temporary file is gone. */
+    /** Hands the first num samples of the room over; false once the disk refused any. */
+    bool commit (int num);
+
+    /** Once every sample was committed: completes the file, puts it in place and returns
+        an asset that reads it (file and name still to be set). Null on any failure, and
+        the temporary file is gone. */
     std::shared_ptr<Asset> finish();
 
 private:
+    struct Piece
+    {
+        juce::AudioBuffer<float> samples;
+        int num = 0;
+        bool full = false;
+    };
+
+    void writeLoop();
+    void stopThread();
     bool writeAt (juce::int64 offset, const void* data, size_t size);
-    bool store (const float* const* channels, int num);
-    bool flushStaging();
 
     AssetCacheKey key;
     juce::File temporary;
     int fd = -1;
     int numChannels;
-    juce::int64 numSamples, written = 0;
-    bool failed = false;
-    juce::AudioBuffer<float> staging;
-    int staged = 0;
+    juce::int64 numSamples, committed = 0, written = 0;
+    std::atomic<bool> failed { false };
     std::unique_ptr<OverviewBuilder> overview;
+
+    Piece pieces[2];
+    int next = 0;               // the piece room() hands out; the caller's
+    std::mutex lock;            // guards the pieces' `full` and `stopping`
+    std::condition_variable changed;
+    bool stopping = false;
+    std::thread thread;
 
     JUCE_DECLARE_NON_COPYABLE (AssetCacheWriter)
 };

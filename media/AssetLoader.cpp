@@ -9,6 +9,7 @@
 #include "video/VideoJobs.h"
 #include "video/VideoTools.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -68,11 +69,9 @@ void preferHugePages (juce::AudioBuffer<float>& buffer)
         madvise (reinterpret_cast<void*> (from), to - from, MADV_HUGEPAGE);
 }
 
-void readChunk (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& dest, int destStart, int channels,
-                juce::int64 filePos, int num)
+void readChunk (juce::AudioFormatReader& reader, float* const* dest, int channels, juce::int64 filePos, int num)
 {
-    float* channelPointers[2] = { dest.getWritePointer (0, destStart),
-                                  channels > 1 ? dest.getWritePointer (1, destStart) : nullptr };
+    float* channelPointers[2] = { dest[0], channels > 1 ? dest[1] : nullptr };
     // Regions a reader cannot decode (the tail of some MP3s) come back as silence.
     reader.read (channelPointers, channels, filePos, num);
     zeroNonFinite (channelPointers, channels, num);
@@ -125,9 +124,6 @@ std::unique_ptr<juce::AudioFormatReader> withoutMp3Padding (std::unique_ptr<juce
 constexpr int lagrangeLead = 2;
 static_assert (juce::LagrangeInterpolator::getBaseLatency() == (float) lagrangeLead);
 
-// Upsampled output is made in pieces of at most this many samples.
-constexpr int outputPiece = 1 << 16;
-
 void logLine (const juce::String& line)
 {
     juce::Logger::writeToLog (line);
@@ -141,11 +137,12 @@ std::shared_ptr<Asset> named (std::shared_ptr<Asset> asset, const juce::File& fi
 }
 
 // Where decoded samples go, appended in order: the source's cache file, or a buffer in
-// memory when there is no cache file to write.
+// memory when there is no cache file to write. The decoder fills room() with up to
+// capacity() samples of each channel and commits them.
 class SampleOutput
 {
 public:
-    SampleOutput (const AssetCacheKey& key, int channels, juce::int64 length)
+    SampleOutput (const AssetCacheKey& key, int channels, juce::int64 lengthIn) : length (lengthIn)
     {
         if (key.isValid())
             writer = std::make_unique<AssetCacheWriter> (key, channels, length);
@@ -168,18 +165,27 @@ public:
         }
     }
 
-    bool toFile() const noexcept { return writer != nullptr; }
     bool ready() const noexcept { return ! outOfMemory; }
 
-    bool write (const float* const* channels, int num)
+    int capacity() const noexcept
+    {
+        return (int) juce::jmin ((juce::int64) AssetCacheWriter::pieceSamples, length - position);
+    }
+
+    float* const* room()
     {
         if (writer != nullptr)
-            return writer->write (channels, num);
+            return writer->room();
 
         for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-            buffer.copyFrom (ch, (int) position, channels[ch], num);
+            pointers[ch] = buffer.getWritePointer (ch, (int) position);
+        return pointers;
+    }
+
+    bool commit (int num)
+    {
         position += num;
-        return true;
+        return writer == nullptr || writer->commit (num);
     }
 
     std::shared_ptr<Asset> finish()
@@ -196,7 +202,8 @@ public:
 private:
     std::unique_ptr<AssetCacheWriter> writer;
     juce::AudioBuffer<float> buffer;
-    juce::int64 position = 0;
+    float* pointers[2] = {};
+    juce::int64 length, position = 0;
     bool outOfMemory = false;
 };
 
@@ -206,26 +213,33 @@ private:
 bool decode (juce::AudioFormatReader& reader, int channels, juce::int64 length, bool resample, double ratio,
              juce::int64 outLength, SampleOutput& output, const std::function<void (float)>& report)
 {
-    const auto carryRoom = resample ? (int) std::ceil (ratio) + 8 : 0;
-    juce::AudioBuffer<float> input (channels, chunkSamples + carryRoom);
     juce::int64 filePos = 0, produced = 0;
 
-    const auto readNext = [&] (int destStart)
+    const auto readNext = [&] (float* const* dest)
     {
         const auto num = (int) juce::jmin ((juce::int64) chunkSamples, length - filePos);
-        readChunk (reader, input, destStart, channels, filePos, num);
+        readChunk (reader, dest, channels, filePos, num);
         filePos += num;
         report ((float) ((double) filePos / (double) length));
         return num;
     };
 
+    // Straight into the output, a chunk (which fits the output's room) at a time.
+    static_assert (chunkSamples <= AssetCacheWriter::pieceSamples);
     if (! resample)
     {
         while (filePos < length)
-            if (! output.write (input.getArrayOfReadPointers(), readNext (0)))
+            if (! output.commit (readNext (output.room())))
                 return false;
         return true;
     }
+
+    const auto carryRoom = (int) std::ceil (ratio) + 8;
+    juce::AudioBuffer<float> input (channels, chunkSamples + carryRoom);
+    const auto inputAt = [&input, channels] (int start)
+    {
+        return std::array<float*, 2> { input.getWritePointer (0, start), input.getWritePointer (channels - 1, start) };
+    };
 
     // A file at a higher rate is low-passed below the session's Nyquist frequency as it
     // is decimated, so that nothing above it folds back.
@@ -234,13 +248,29 @@ bool decode (juce::AudioFormatReader& reader, int channels, juce::int64 length, 
         StreamResampler resampler;
         resampler.prepare (channels, ratio);
         juce::AudioBuffer<float> block (channels, StreamResampler::blockSize);
+        float* const* room = nullptr;
+        int filled = 0;
+
+        const auto hand = [&]
+        {
+            const bool ok = filled == 0 || output.commit (filled);
+            room = nullptr;
+            filled = 0;
+            return ok;
+        };
+
         const auto take = [&]
         {
             while (produced < outLength && resampler.nextBlock (block))
             {
                 const auto n = (int) juce::jmin ((juce::int64) StreamResampler::blockSize, outLength - produced);
-                if (! output.write (block.getArrayOfReadPointers(), n))
+                if (room != nullptr && filled + n > output.capacity() && ! hand())
                     return false;
+                if (room == nullptr)
+                    room = output.room();
+                for (int ch = 0; ch < channels; ++ch)
+                    juce::FloatVectorOperations::copy (room[ch] + filled, block.getReadPointer (ch), n);
+                filled += n;
                 produced += n;
             }
             return true;
@@ -248,7 +278,7 @@ bool decode (juce::AudioFormatReader& reader, int channels, juce::int64 length, 
 
         while (filePos < length)
         {
-            const auto num = readNext (0);
+            const auto num = readNext (inputAt (0).data());
             resampler.push (input, 0, num);
             if (! take())
                 return false;
@@ -259,19 +289,18 @@ bool decode (juce::AudioFormatReader& reader, int channels, juce::int64 length, 
             if (! take())
                 return false;
         }
-        return true;
+        return hand();
     }
 
     // Upsampling: each chunk goes straight through one interpolator per channel that runs
     // over the whole file.
     juce::LagrangeInterpolator interpolators[2];
-    juce::AudioBuffer<float> made (channels, outputPiece);
     int carry = 0;
     bool primed = false;
 
     while (filePos < length)
     {
-        const auto available = carry + readNext (carry);
+        const auto available = carry + readNext (inputAt (carry).data());
         const bool last = filePos >= length;
 
         int lead = 0;
@@ -296,14 +325,15 @@ bool decode (juce::AudioFormatReader& reader, int channels, juce::int64 length, 
         int used = 0;
         for (juce::int64 done = 0; done < toMake;)
         {
-            const auto n = (int) juce::jmin ((juce::int64) outputPiece, toMake - done);
+            const auto n = (int) juce::jmin ((juce::int64) output.capacity(), toMake - done);
             const auto left = available - lead - used;
+            auto* const* room = output.room();
             int step = 0;
             for (int ch = 0; ch < channels; ++ch)
                 step = interpolators[ch].process (ratio, left > 0 ? input.getReadPointer (ch, lead + used) : &silence,
-                                                  made.getWritePointer (ch), n, left > 0 ? left : 1, 0);
+                                                  room[ch], n, left > 0 ? left : 1, 0);
             used += left > 0 ? step : 0;
-            if (! output.write (made.getArrayOfReadPointers(), n))
+            if (! output.commit (n))
                 return false;
             done += n;
         }
@@ -454,15 +484,16 @@ std::shared_ptr<Asset> assetFromRender (const juce::AudioBuffer<float>& samples,
 
     auto asset = produce (assetCacheKey (file, rate, cacheFolder), channels, length, [&] (SampleOutput& output)
     {
-        juce::AudioBuffer<float> chunk (channels, juce::jmin (length, chunkSamples));
-        for (int from = 0; from < length; from += chunk.getNumSamples())
+        for (int from = 0; from < length;)
         {
-            const auto num = juce::jmin (chunk.getNumSamples(), length - from);
+            const auto num = juce::jmin (output.capacity(), length - from);
+            auto* const* room = output.room();
             for (int ch = 0; ch < channels; ++ch)
-                chunk.copyFrom (ch, 0, samples, ch, from, num);
-            zeroNonFinite (chunk.getArrayOfWritePointers(), channels, num);
-            if (! output.write (chunk.getArrayOfReadPointers(), num))
+                juce::FloatVectorOperations::copy (room[ch], samples.getReadPointer (ch, from), num);
+            zeroNonFinite (room, channels, num);
+            if (! output.commit (num))
                 return false;
+            from += num;
         }
         return true;
     });
