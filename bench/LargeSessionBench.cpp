@@ -22,13 +22,12 @@
 // tracks x minutes x 23 MB (5.9 GB at the defaults): mind the free space. Everything
 // written is removed at the end.
 
-#include "engine/AudioEngine.h"
+#include "bench/PrivateJack.h"
+#include "bench/ProcessMemory.h"
 #include "engine/Mixdown.h"
 #include "engine/TransportWrites.h"
-#include "bench/ProcessMemory.h"
 #include "model/Project.h"
 #include "model/SessionReader.h"
-#include "tests/support/PrivateJackServer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -224,23 +223,13 @@ void largeSession (benchmark::State& state)
         state.counters["minutes"] = minutes;
 
         test::PrivateJackServer server ("quillory-bench-scale", (int) rate, 512, 2, 2);
-        if (! server.running)
-        {
-            state.SkipWithError ("jackd could not be started");
-            return;
-        }
-        setenv ("JACK_DEFAULT_SERVER", server.name.toRawUTF8(), 1);
-
         AudioEngine engine;
-        juce::XmlElement saved ("DEVICESETUP");
-        saved.setAttribute ("deviceType", "JACK");
-        saved.setAttribute ("audioOutputDeviceName", "system");
-        auto* device = engine.initialise (&saved) ? engine.deviceManager.getCurrentAudioDevice() : nullptr;
-        if (device == nullptr)
+        if (! bench::openOnPrivateJack (server, engine))
         {
-            state.SkipWithError ("the JACK device did not open");
+            state.SkipWithError ("jackd or its device did not start");
             return;
         }
+        auto* device = engine.deviceManager.getCurrentAudioDevice();
 
         std::shared_ptr<const Session> session = warm.session;
         engine.setSession (session);

@@ -106,21 +106,33 @@ struct Layout
     std::vector<Level> levels;
 };
 
-bool readAt (int fd, juce::int64 offset, void* data, size_t size)
+// All of size bytes at offset, whatever short transfers and interruptions come between.
+template <typename Byte, typename Call>
+bool wholly (Call call, Byte* data, size_t size, juce::int64 offset)
 {
-    auto* out = static_cast<char*> (data);
     while (size > 0)
     {
-        const auto got = ::pread (fd, out, size, (off_t) offset);
-        if (got < 0 && errno == EINTR)
+        const auto done = call (data, size, (off_t) offset);
+        if (done < 0 && errno == EINTR)
             continue;
-        if (got <= 0)
+        if (done <= 0)
             return false;
-        out += got;
-        offset += got;
-        size -= (size_t) got;
+        data += done;
+        offset += done;
+        size -= (size_t) done;
     }
     return true;
+}
+
+bool readAt (int fd, juce::int64 offset, void* data, size_t size)
+{
+    return wholly ([fd] (char* p, size_t n, off_t at) { return ::pread (fd, p, n, at); }, static_cast<char*> (data), size, offset);
+}
+
+bool writeAt (int fd, juce::int64 offset, const void* data, size_t size)
+{
+    return wholly ([fd] (const char* p, size_t n, off_t at) { return ::pwrite (fd, p, n, at); },
+                   static_cast<const char*> (data), size, offset);
 }
 
 // A checksum of seventeen blocks spread over everything after the header: a file that
@@ -422,7 +434,7 @@ AssetCacheWriter::AssetCacheWriter (const AssetCacheKey& keyIn, int channelsIn, 
                                                   [this, layout] (int l, int row, juce::int64 first, const float* values, int count)
     {
         const auto at = layout.levels[(size_t) l].rows[row] + first * (juce::int64) sizeof (float);
-        if (! writeAt (at, values, (size_t) count * sizeof (float)))
+        if (! writeAt (fd, at, values, (size_t) count * sizeof (float)))
             failed = true;
     });
 
@@ -452,23 +464,6 @@ void AssetCacheWriter::stopThread()
     thread.join();
 }
 
-bool AssetCacheWriter::writeAt (juce::int64 offset, const void* data, size_t size)
-{
-    const auto* in = static_cast<const char*> (data);
-    while (size > 0)
-    {
-        const auto done = ::pwrite (fd, in, size, (off_t) offset);
-        if (done < 0 && errno == EINTR)
-            continue;
-        if (done <= 0)
-            return false;
-        in += done;
-        offset += done;
-        size -= (size_t) done;
-    }
-    return true;
-}
-
 // The writer's thread: the pieces in the order they were handed over, each to its place
 // in every channel and into the overview.
 void AssetCacheWriter::writeLoop()
@@ -484,7 +479,7 @@ void AssetCacheWriter::writeLoop()
         }
 
         for (int ch = 0; ch < numChannels && ! failed; ++ch)
-            if (! writeAt (channelOffset (ch, numSamples) + written * (juce::int64) sizeof (float),
+            if (! writeAt (fd, channelOffset (ch, numSamples) + written * (juce::int64) sizeof (float),
                            piece.samples.getReadPointer (ch), (size_t) piece.num * sizeof (float)))
                 failed = true;
         overview->add (piece.samples.getArrayOfReadPointers(), piece.num);
@@ -544,7 +539,7 @@ std::shared_ptr<Asset> AssetCacheWriter::finish()
     if (failed || ! probeSum (fd, layout.total, h.probeSum))
         return nullptr;
     h.headerSum = headerSum (h);
-    if (! writeAt (0, &h, sizeof (h)))
+    if (! writeAt (fd, 0, &h, sizeof (h)))
         return nullptr;
 
     auto* base = mapFile (fd, layout.total);

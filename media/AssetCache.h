@@ -130,7 +130,6 @@ private:
 
     void writeLoop();
     void stopThread();
-    bool writeAt (juce::int64 offset, const void* data, size_t size);
 
     AssetCacheKey key;
     juce::File temporary;
