@@ -16,7 +16,7 @@ namespace vesk
 
 namespace
 {
-constexpr juce::int64 pageBytes = 4096;
+constexpr juce::int64 pageBytes = 4096;   // the layout's unit: header and channel starts
 constexpr juce::int64 headerBytes = pageBytes;
 constexpr juce::int64 leftoverAgeMs = 24 * 3600 * 1000LL;
 constexpr juce::int64 unusedAgeMs = 30 * 24 * 3600 * 1000LL;
@@ -57,6 +57,13 @@ std::uint64_t fnv (const void* data, size_t size, std::uint64_t h = 146959810393
 std::uint64_t headerSum (const Header& h)
 {
     return fnv (&h, offsetof (Header, headerSum));
+}
+
+// The system's page, which madvise counts in.
+std::uintptr_t systemPage()
+{
+    static const auto page = (std::uintptr_t) ::sysconf (_SC_PAGESIZE);
+    return page;
 }
 
 juce::int64 alignUp (juce::int64 x, juce::int64 to)
@@ -267,17 +274,18 @@ void AssetCacheFile::touch (juce::int64 from, juce::int64 num) const noexcept
     if (to <= from)
         return;
 
+    const auto page = systemPage();
     for (int ch = 0; ch < numChannels; ++ch)
     {
         const auto* samples = reinterpret_cast<const char*> (getChannel (ch));
-        const auto first = reinterpret_cast<std::uintptr_t> (samples + from * (juce::int64) sizeof (float)) & ~(std::uintptr_t) (pageBytes - 1);
+        const auto first = reinterpret_cast<std::uintptr_t> (samples + from * (juce::int64) sizeof (float)) & ~(page - 1);
         const auto end = reinterpret_cast<std::uintptr_t> (samples + to * (juce::int64) sizeof (float));
 
         // Reads from disk start for the whole range at once; then one read a page maps it.
         ::madvise (reinterpret_cast<void*> (first), end - first, MADV_WILLNEED);
         char sum = 0;
-        for (auto page = first; page < end; page += (std::uintptr_t) pageBytes)
-            sum = (char) (sum ^ *reinterpret_cast<const volatile char*> (page));
+        for (auto at = first; at < end; at += page)
+            sum = (char) (sum ^ *reinterpret_cast<const volatile char*> (at));
         juce::ignoreUnused (sum);
     }
 }
@@ -285,11 +293,11 @@ void AssetCacheFile::touch (juce::int64 from, juce::int64 num) const noexcept
 void AssetCacheFile::releaseOutside (const std::vector<juce::Range<juce::int64>>& kept) const noexcept
 {
     const auto sampleBytes = (std::uintptr_t) sizeof (float);
-    const auto page = (std::uintptr_t) pageBytes;
+    const auto page = systemPage();
 
     for (int ch = 0; ch < numChannels; ++ch)
     {
-        // Every channel starts on a page; the page of its last sample holds none of the next.
+        // A page shared with the next channel may go too: what is let go is read again.
         const auto start = reinterpret_cast<std::uintptr_t> (getChannel (ch));
         const auto drop = [&] (juce::int64 a, juce::int64 b)
         {

@@ -166,6 +166,7 @@ public:
     }
 
     bool ready() const noexcept { return ! outOfMemory; }
+    bool toFile() const noexcept { return writer != nullptr; }
 
     int capacity() const noexcept
     {
@@ -352,21 +353,23 @@ bool decode (juce::AudioFormatReader& reader, int channels, juce::int64 length, 
 std::shared_ptr<Asset> produce (const AssetCacheKey& key, int channels, juce::int64 length,
                                 const std::function<bool (SampleOutput&)>& fill)
 {
-    const auto run = [&] (const AssetCacheKey& target) -> std::shared_ptr<Asset>
-    {
-        SampleOutput output (target, channels, length);
-        return output.ready() && fill (output) ? output.finish() : nullptr;
-    };
+    const auto run = [&] (SampleOutput& output) { return output.ready() && fill (output) ? output.finish() : nullptr; };
 
     try
     {
-        auto asset = run (key);
-        if (asset == nullptr && key.isValid())
+        bool toFile = false;
         {
-            logLine ("Cache audio non scritta, l'audio resta in memoria: " + key.cacheFile.getFullPathName());
-            asset = run ({});
+            SampleOutput output (key, channels, length);
+            toFile = output.toFile();
+            if (auto asset = run (output))
+                return asset;
         }
-        return asset;
+        if (! toFile)
+            return nullptr;
+
+        logLine ("Cache audio non scritta, l'audio resta in memoria: " + key.cacheFile.getFullPathName());
+        SampleOutput memory ({}, channels, length);
+        return run (memory);
     }
     catch (const std::bad_alloc&)
     {
