@@ -55,7 +55,8 @@ public:
     const float* getChannel (int channel) const noexcept;
 
     /** Brings the pages that hold samples [from, from + num) of every channel into this
-        process, so that reading them later finds them in memory. */
+        process, so that reading them later finds them in memory. (The system may map a
+        page's neighbours with it, as far as the piece of its file cache that holds it.) */
     void touch (juce::int64 from, juce::int64 num) const noexcept;
 
     /** Lets go of the pages of every channel that hold no sample of the ranges kept
