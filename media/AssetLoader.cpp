@@ -14,6 +14,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <vector>
 
 #include <sys/mman.h>
 
@@ -136,21 +137,41 @@ std::shared_ptr<Asset> named (std::shared_ptr<Asset> asset, const juce::File& fi
     return asset;
 }
 
-// Where decoded samples go, appended in order: the source's cache file, or a buffer in
-// memory when there is no cache file to write. The decoder fills room() with up to
+// Where a source's cache file may lie: in the folder asked for and, when that is not the
+// per-user folder, in the per-user one (for a session folder that cannot be written to,
+// on a read-only share for one). None without a folder: the audio is held in memory.
+std::vector<AssetCacheKey> cacheKeys (const juce::File& source, double rate, const juce::File& folder)
+{
+    std::vector<AssetCacheKey> keys;
+    if (folder == juce::File())
+        return keys;
+
+    for (const auto& place : { folder, userAssetCacheFolder() })
+        if (auto key = assetCacheKey (source, rate, place); key.isValid() && (keys.empty() || keys.front().cacheFile != key.cacheFile))
+            keys.push_back (std::move (key));
+    return keys;
+}
+
+// Where decoded samples go, appended in order: the first cache file of keys that can be
+// written, or a buffer in memory when there is none. The decoder fills room() with up to
 // capacity() samples of each channel and commits them.
 class SampleOutput
 {
 public:
-    SampleOutput (const AssetCacheKey& key, int channels, juce::int64 lengthIn) : length (lengthIn)
+    SampleOutput (const std::vector<AssetCacheKey>& keys, int channels, juce::int64 lengthIn) : length (lengthIn)
     {
-        if (key.isValid())
-            writer = std::make_unique<AssetCacheWriter> (key, channels, length);
-        if (writer != nullptr && ! writer->isOpen())
+        for (auto& key : keys)
         {
-            logLine ("Cache audio non scrivibile, l'audio resta in memoria: " + key.cacheFile.getFullPathName());
+            writer = std::make_unique<AssetCacheWriter> (key, channels, length);
+            if (writer->isOpen())
+            {
+                target = key.cacheFile;
+                break;
+            }
+            logLine ("Cache audio non scrivibile: " + key.cacheFile.getFullPathName());
             writer.reset();
         }
+
         if (writer == nullptr)
         {
             try
@@ -165,8 +186,10 @@ public:
         }
     }
 
+    /** The cache file being written; none for memory. */
+    const juce::File& getTarget() const noexcept { return target; }
+
     bool ready() const noexcept { return ! outOfMemory; }
-    bool toFile() const noexcept { return writer != nullptr; }
 
     int capacity() const noexcept
     {
@@ -202,6 +225,7 @@ public:
 
 private:
     std::unique_ptr<AssetCacheWriter> writer;
+    juce::File target;
     juce::AudioBuffer<float> buffer;
     float* pointers[2] = {};
     juce::int64 length, position = 0;
@@ -348,26 +372,27 @@ bool decode (juce::AudioFormatReader& reader, int channels, juce::int64 length, 
 }
 
 /** An asset of length samples of `channels` channels that fill writes into an output:
-    the cache file of key, else (no key, or a disk that refused the file or filled up
-    half-way) memory, filled again. Null when memory is short as well. */
-std::shared_ptr<Asset> produce (const AssetCacheKey& key, int channels, juce::int64 length,
+    the first cache file of keys that can be written, else (no key, or a disk that refused
+    the file or filled up half-way) memory, filled again. Null when memory is short as
+    well. */
+std::shared_ptr<Asset> produce (const std::vector<AssetCacheKey>& keys, int channels, juce::int64 length,
                                 const std::function<bool (SampleOutput&)>& fill)
 {
     const auto run = [&] (SampleOutput& output) { return output.ready() && fill (output) ? output.finish() : nullptr; };
 
     try
     {
-        bool toFile = false;
+        juce::File target;
         {
-            SampleOutput output (key, channels, length);
-            toFile = output.toFile();
+            SampleOutput output (keys, channels, length);
+            target = output.getTarget();
             if (auto asset = run (output))
                 return asset;
         }
-        if (! toFile)
+        if (target == juce::File())
             return nullptr;
 
-        logLine ("Cache audio non scritta, l'audio resta in memoria: " + key.cacheFile.getFullPathName());
+        logLine ("Cache audio non scritta, l'audio resta in memoria: " + target.getFullPathName());
         SampleOutput memory ({}, channels, length);
         return run (memory);
     }
@@ -398,16 +423,21 @@ std::shared_ptr<Asset> loadAsset (juce::AudioFormatManager& formats, const juce:
         return fail (TRANS ("Formato non supportato o file vuoto: "));
 
     // The source as it is now, decoded before at this rate: nothing to decode.
-    const auto key = assetCacheKey (file, sessionRate, cacheFolder);
-    juce::String problem;
-    auto asset = openAssetCache (key, problem);
-    if (asset != nullptr)
+    const auto keys = cacheKeys (file, sessionRate, cacheFolder);
+    juce::StringArray problems;
+    for (auto& key : keys)
     {
-        report (1.0f);
-        return named (std::move (asset), file);
+        juce::String problem;
+        if (auto cached = openAssetCache (key, problem))
+        {
+            report (1.0f);
+            return named (std::move (cached), file);
+        }
+        if (problem.isNotEmpty())
+            problems.add ("Cache audio ricostruita (" + problem + "): " + key.cacheFile.getFullPathName());
     }
-    if (problem.isNotEmpty())
-        logLine ("Cache audio ricostruita (" + problem + "): " + key.cacheFile.getFullPathName());
+    for (auto& line : problems)
+        logLine (line);
 
     // Declared first so that it goes after the reader, which may read from it.
     std::unique_ptr<video::PrivateTempFolder> temp;
@@ -460,7 +490,7 @@ std::shared_ptr<Asset> loadAsset (juce::AudioFormatManager& formats, const juce:
     if (outLength > std::numeric_limits<int>::max())
         return fail (TRANS ("File troppo lungo: "));
 
-    asset = produce (key, channels, outLength, [&] (SampleOutput& output)
+    auto asset = produce (keys, channels, outLength, [&] (SampleOutput& output)
     {
         return decode (*reader, channels, length, resample, ratio, outLength, output, report);
     });
@@ -485,7 +515,7 @@ std::shared_ptr<Asset> assetFromRender (const juce::AudioBuffer<float>& samples,
         return nullptr;
     }
 
-    auto asset = produce (assetCacheKey (file, rate, cacheFolder), channels, length, [&] (SampleOutput& output)
+    auto asset = produce (cacheKeys (file, rate, cacheFolder), channels, length, [&] (SampleOutput& output)
     {
         for (int from = 0; from < length;)
         {

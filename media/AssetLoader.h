@@ -17,11 +17,12 @@ namespace vesk
     more than 0.5 Hz and builds the overview.
 
     The decoded samples go, chunk by chunk, into the source's cache file in `cacheFolder`
-    (see AssetCacheKey), which the asset then maps: memory stays bounded whatever the
-    file's length. A cache file made from the source as it is now, at this rate, is taken
-    as it stands and nothing is decoded; one that is short, damaged or stale is made anew,
-    with a line in the log. When no cache file can be written (a full disk, a folder
-    without write permission) the samples are held in memory instead.
+    (see AssetCacheKey), or in the per-user cache folder when that folder cannot be
+    written to, and the asset then maps it: memory stays bounded whatever the file's
+    length. A cache file made from the source as it is now, at this rate, is taken as it
+    stands (from either folder) and nothing is decoded; one that is short, damaged or
+    stale is made anew, with a line in the log. When no cache file can be written (a full
+    disk), or for an empty `cacheFolder`, the samples are held in memory instead.
 
     Only a regular file is opened; a WAV or AIFF header is checked before any reader sees
     it, and a file whose channels, bits or rate lie outside AudioFileLimits is refused like
@@ -40,9 +41,9 @@ std::shared_ptr<Asset> loadAsset (juce::AudioFormatManager& formats, const juce:
 
 /** The asset of samples a render has just written to `file` at `rate` (samples that
     loadAsset would read back from it): its first two channels go into the file's cache
-    file in `cacheFolder` in chunks, with NaN and infinite samples as 0, and the asset
-    maps it (or holds a copy in memory when no cache file can be written), with file and
-    name set as the loader sets them. Null with the loader's error for a buffer without
+    file in `cacheFolder` (or the per-user one, as loadAsset does) in chunks, with NaN and
+    infinite samples as 0, and the asset maps it (or holds a copy in memory when no cache
+    file can be written), with file and name set as the loader sets them. Null with the loader's error for a buffer without
     samples or channels. Job threads. */
 std::shared_ptr<Asset> assetFromRender (const juce::AudioBuffer<float>& samples, const juce::File& file, double rate,
                                         const juce::File& cacheFolder, juce::String& error);

@@ -202,44 +202,53 @@ TEST (AssetCache, AShortDamagedOrStaleFileIsMadeAnewWithALogLine)
     }
 }
 
-TEST (AssetCache, WhereNoCacheFileCanBeWrittenTheAudioStaysInMemory)
+TEST (AssetCache, WhereTheFolderCannotBeWrittenThePerUserOneOrMemoryServes)
 {
     const auto folder = test::scratchFolder();
-    const auto source = folder.getChildFile ("ambiente.wav");
-    ASSERT_TRUE (test::writeAudioFile (source, 48000.0, 2, 4 * 48000, noise, 24));
     const auto blocker = folder.getChildFile ("blocker");
     ASSERT_TRUE (blocker.replaceWithText ("a file where the folder should be"));
+    const auto blocked = blocker.getChildFile ("cache");
     const auto full = folder.getChildFile ("full");
     const auto taken = folder.getChildFile ("taken");
-
-    Loads loads;
-    const auto reference = loads.load (source, {});
-    ASSERT_NE (reference, nullptr);
-
-    // Its name taken by a folder: found unusable, then not replaceable.
-    const auto key = assetCacheKey (source, 48000.0, taken);
-    ASSERT_TRUE (key.cacheFile.getChildFile ("inside").create());
+    const auto user = userAssetCacheFolder();
 
     struct Case
     {
         const char* name;
         juce::File cacheFolder;
         rlim_t fileSizeLimit;
-        juce::StringArray log;
+        bool inUserFolder;   // else in memory
+        std::function<juce::StringArray (const juce::File& source)> log;
+    };
+    const auto path = [] (const juce::File& source, const juce::File& cache)
+    {
+        return assetCacheKey (source, 48000.0, cache).cacheFile.getFullPathName();
     };
     const Case cases[] = {
-        { "folder under a file", blocker.getChildFile ("cache"), RLIM_INFINITY,
-          { "Cache audio non scrivibile, l'audio resta in memoria: "
-            + assetCacheKey (source, 48000.0, blocker.getChildFile ("cache")).cacheFile.getFullPathName() } },
-        { "full disk", full, 1 << 20,
-          { "Cache audio non scrivibile, l'audio resta in memoria: " + assetCacheKey (source, 48000.0, full).cacheFile.getFullPathName() } },
-        { "name taken by a folder", taken, RLIM_INFINITY,
-          { "Cache audio ricostruita (danneggiata): " + key.cacheFile.getFullPathName(),
-            "Cache audio non scritta, l'audio resta in memoria: " + key.cacheFile.getFullPathName() } },
+        { "session folder under a file", blocked, RLIM_INFINITY, true,
+          [&] (const juce::File& s) { return juce::StringArray ("Cache audio non scrivibile: " + path (s, blocked)); } },
+        { "full disk", full, 1 << 20, false,
+          [&] (const juce::File& s)
+          { return juce::StringArray ("Cache audio non scrivibile: " + path (s, full), "Cache audio non scrivibile: " + path (s, user)); } },
+        { "its name taken by a folder", taken, RLIM_INFINITY, false,
+          [&] (const juce::File& s)
+          {
+              return juce::StringArray ("Cache audio ricostruita (danneggiata): " + path (s, taken),
+                                        "Cache audio non scritta, l'audio resta in memoria: " + path (s, taken));
+          } },
     };
 
+    Loads loads;
+    int number = 0;
     for (auto& c : cases)
     {
+        const auto source = folder.getChildFile ("ambiente" + juce::String (++number) + ".wav");
+        ASSERT_TRUE (test::writeAudioFile (source, 48000.0, 2, 4 * 48000, noise, 24));
+        const auto reference = loads.load (source, {});
+        ASSERT_NE (reference, nullptr);
+        if (c.cacheFolder == taken)
+            ASSERT_TRUE (assetCacheKey (source, 48000.0, taken).cacheFile.getChildFile ("inside").create());
+
         test::LogLines log;
         std::shared_ptr<Asset> asset;
         {
@@ -247,10 +256,18 @@ TEST (AssetCache, WhereNoCacheFileCanBeWrittenTheAudioStaysInMemory)
             asset = loads.load (source, c.cacheFolder);
         }
         ASSERT_NE (asset, nullptr) << c.name;
-        EXPECT_EQ (asset->cache, nullptr) << c.name;
+        EXPECT_EQ (asset->cache != nullptr && asset->cache->getFile().isAChildOf (user), c.inUserFolder) << c.name;
+        EXPECT_EQ (asset->cache != nullptr, c.inUserFolder) << c.name;
         expectSameAudio (*reference, *asset, c.name);
-        EXPECT_EQ (log.take(), c.log) << c.name;
+        EXPECT_EQ (log.take(), c.log (source)) << c.name;
         EXPECT_EQ (cacheFilesIn (c.cacheFolder).size(), c.cacheFolder == taken ? 1 : 0) << c.name << ": nothing left behind";
+
+        // The per-user file is found again by the next load.
+        if (c.inUserFolder)
+        {
+            EXPECT_NE (loads.load (source, c.cacheFolder), nullptr);
+            EXPECT_EQ (loads.progress, std::vector<float> { 1.0f }) << c.name;
+        }
     }
 }
 
@@ -329,8 +346,6 @@ TEST (AssetCache, TheOverviewOfACacheFileIsTheOverviewOfItsSamples)
 TEST (AssetCache, OldFilesLeaveThePerUserFolderLeftoversEveryFolder)
 {
     const auto folder = test::scratchFolder();
-    const auto source = folder.getChildFile ("nuovo.wav");
-    ASSERT_TRUE (test::writeAudioFile (source, 48000.0, 1, 48000, noise, 16));
     const auto now = juce::Time::getCurrentTime();
 
     struct Planted
@@ -359,6 +374,9 @@ TEST (AssetCache, OldFilesLeaveThePerUserFolderLeftoversEveryFolder)
             ASSERT_TRUE (f.setLastModificationTime (now - juce::RelativeTime::days (p.daysOld)));
         }
 
+        // A source of its own each time: the per-user file would be found again.
+        const auto source = folder.getChildFile (user ? "nuovo.wav" : "altro.wav");
+        ASSERT_TRUE (test::writeAudioFile (source, 48000.0, 1, 48000, noise, 16));
         const auto asset = loads.load (source, cache);
         ASSERT_NE (asset, nullptr);
         EXPECT_TRUE (asset->cache->getFile().existsAsFile());
