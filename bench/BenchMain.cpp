@@ -1,6 +1,9 @@
-// Benchmarks run with JUCE's message manager in place, as the program does.
+// Benchmarks run with JUCE's message manager in place, as the program does, and with a
+// per-user cache folder of their own, removed at the end, so that the audio they decode
+// never lands in the real one.
 
 #include <juce_events/juce_events.h>
+
 
 #include <benchmark/benchmark.h>
 
@@ -19,11 +22,31 @@ void ignoreXErrors()
         if (auto setHandler = (void* (*) (int (*) (void*, void*))) dlsym (x11, "XSetErrorHandler"))
             setHandler ([] (void*, void*) { return 0; });
 }
+
+// $XDG_CACHE_HOME pointed at a new temporary folder for as long as the benchmarks run.
+struct PrivateCacheHome
+{
+    PrivateCacheHome()
+    {
+        auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                           .getChildFile ("quillory-bench-cache-XXXXXX").getFullPathName().toStdString();
+        if (mkdtemp (pattern.data()) != nullptr)
+        {
+            folder = juce::File (juce::String (pattern));
+            setenv ("XDG_CACHE_HOME", pattern.c_str(), 1);
+        }
+    }
+
+    ~PrivateCacheHome() { folder.deleteRecursively(); }
+
+    juce::File folder;
+};
 } // namespace
 
 int main (int argc, char** argv)
 {
     ignoreXErrors();
+    const PrivateCacheHome cacheHome;
     juce::ScopedJuceInitialiser_GUI juce;
     benchmark::Initialize (&argc, argv);
     if (benchmark::ReportUnrecognizedArguments (argc, argv))

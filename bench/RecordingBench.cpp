@@ -6,8 +6,7 @@
 //                      sub-blocks that missed the stream lock, and the writer FIFO's
 //                      high-water mark in samples (the FIFO holds 262144).
 
-#include "engine/AudioEngine.h"
-#include "tests/support/PrivateJackServer.h"
+#include "bench/PrivateJack.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,20 +22,10 @@ void recording16Tracks (benchmark::State& state)
     for (auto _ : state)
     {
         test::PrivateJackServer server ("quillory-bench", 48000, 512, 16, 2);
-        if (! server.running)
-        {
-            state.SkipWithError ("jackd could not be started");
-            return;
-        }
-        setenv ("JACK_DEFAULT_SERVER", server.name.toRawUTF8(), 1);
-
         AudioEngine engine;
-        juce::XmlElement saved ("DEVICESETUP");
-        saved.setAttribute ("deviceType", "JACK");
-        saved.setAttribute ("audioOutputDeviceName", "system");
-        if (! engine.initialise (&saved) || ! engine.ensureInputOpen() || engine.activeInputs() < tracks)
+        if (! bench::openOnPrivateJack (server, engine) || ! engine.ensureInputOpen() || engine.activeInputs() < tracks)
         {
-            state.SkipWithError ("the JACK device with 16 inputs did not open");
+            state.SkipWithError ("jackd or its device with 16 inputs did not start");
             return;
         }
         engine.setSession (std::make_shared<Session>());

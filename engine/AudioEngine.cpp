@@ -68,6 +68,7 @@ void AudioEngine::setSession (std::shared_ptr<const Session> session)
     {
         snapshot.clipEnd = contentEnd (*session);
         snapshot.graph = RenderGraph::live (*session, newest.graph.get());
+        readAhead.setSession (*session);
         snapshot.session = std::move (session);
     }
     newest = snapshot;

@@ -4,6 +4,7 @@
 #include "engine/CueOutputs.h"
 #include "engine/Listening.h"
 #include "engine/MasterStrip.h"
+#include "engine/ReadAhead.h"
 #include "engine/RecordedTake.h"
 #include "engine/RecordingControl.h"
 #include "engine/RenderGraph.h"
@@ -311,6 +312,9 @@ private:
     std::atomic<int> defaultChoice { 0 };
 
     bool isShutDown = false;
+
+    // Touches the pages of what plays next, on a thread of its own.
+    ReadAhead readAhead { playPosition, loopOn, loopStart, loopEnd };
 
     JUCE_DECLARE_NON_COPYABLE (AudioEngine)
     JUCE_DECLARE_NON_MOVEABLE (AudioEngine)

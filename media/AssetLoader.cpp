@@ -9,10 +9,12 @@
 #include "video/VideoJobs.h"
 #include "video/VideoTools.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <new>
+#include <vector>
 
 #include <sys/mman.h>
 
@@ -68,11 +70,9 @@ void preferHugePages (juce::AudioBuffer<float>& buffer)
         madvise (reinterpret_cast<void*> (from), to - from, MADV_HUGEPAGE);
 }
 
-void readChunk (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& dest, int destStart, int channels,
-                juce::int64 filePos, int num)
+void readChunk (juce::AudioFormatReader& reader, float* const* dest, int channels, juce::int64 filePos, int num)
 {
-    float* channelPointers[2] = { dest.getWritePointer (0, destStart),
-                                  channels > 1 ? dest.getWritePointer (1, destStart) : nullptr };
+    float* channelPointers[2] = { dest[0], channels > 1 ? dest[1] : nullptr };
     // Regions a reader cannot decode (the tail of some MP3s) come back as silence.
     reader.read (channelPointers, channels, filePos, num);
     zeroNonFinite (channelPointers, channels, num);
@@ -124,10 +124,288 @@ std::unique_ptr<juce::AudioFormatReader> withoutMp3Padding (std::unique_ptr<juce
 // the first two samples before the first output makes output k the file at k * ratio.
 constexpr int lagrangeLead = 2;
 static_assert (juce::LagrangeInterpolator::getBaseLatency() == (float) lagrangeLead);
+
+void logLine (const juce::String& line)
+{
+    juce::Logger::writeToLog (line);
+}
+
+std::shared_ptr<Asset> named (std::shared_ptr<Asset> asset, const juce::File& file)
+{
+    asset->file = file;
+    asset->name = file.getFileNameWithoutExtension();
+    return asset;
+}
+
+// Where a source's cache file may lie: in the folder asked for and, when that is not the
+// per-user folder, in the per-user one (for a session folder that cannot be written to,
+// on a read-only share for one). None without a folder: the audio is held in memory.
+std::vector<AssetCacheKey> cacheKeys (const juce::File& source, double rate, const juce::File& folder)
+{
+    std::vector<AssetCacheKey> keys;
+    if (folder == juce::File())
+        return keys;
+
+    for (const auto& place : { folder, userAssetCacheFolder() })
+        if (auto key = assetCacheKey (source, rate, place); key.isValid() && (keys.empty() || keys.front().cacheFile != key.cacheFile))
+            keys.push_back (std::move (key));
+    return keys;
+}
+
+// Where decoded samples go, appended in order: the first cache file of keys that can be
+// written, or a buffer in memory when there is none. The decoder fills room() with up to
+// capacity() samples of each channel and commits them.
+class SampleOutput
+{
+public:
+    SampleOutput (const std::vector<AssetCacheKey>& keys, int channels, juce::int64 lengthIn) : length (lengthIn)
+    {
+        for (auto& key : keys)
+        {
+            writer = std::make_unique<AssetCacheWriter> (key, channels, length);
+            if (writer->isOpen())
+            {
+                target = key.cacheFile;
+                break;
+            }
+            logLine ("Cache audio non scrivibile: " + key.cacheFile.getFullPathName());
+            writer.reset();
+        }
+
+        if (writer == nullptr)
+        {
+            try
+            {
+                buffer.setSize (channels, (int) length);
+                preferHugePages (buffer);
+            }
+            catch (const std::bad_alloc&)
+            {
+                outOfMemory = true;
+            }
+        }
+    }
+
+    /** The cache file being written; none for memory. */
+    const juce::File& getTarget() const noexcept { return target; }
+
+    bool ready() const noexcept { return ! outOfMemory; }
+
+    int capacity() const noexcept
+    {
+        return (int) juce::jmin ((juce::int64) AssetCacheWriter::pieceSamples, length - position);
+    }
+
+    float* const* room()
+    {
+        if (writer != nullptr)
+            return writer->room();
+
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            pointers[ch] = buffer.getWritePointer (ch, (int) position);
+        return pointers;
+    }
+
+    bool commit (int num)
+    {
+        position += num;
+        return writer == nullptr || writer->commit (num);
+    }
+
+    std::shared_ptr<Asset> finish()
+    {
+        if (writer != nullptr)
+            return writer->finish();
+
+        auto asset = std::make_shared<Asset>();
+        asset->buffer = std::move (buffer);
+        asset->buildOverview();
+        return asset;
+    }
+
+private:
+    std::unique_ptr<AssetCacheWriter> writer;
+    juce::File target;
+    juce::AudioBuffer<float> buffer;
+    float* pointers[2] = {};
+    juce::int64 length, position = 0;
+    bool outOfMemory = false;
+};
+
+/** Reads the first `channels` channels of the reader's `length` samples in chunks and
+    hands outLength samples at the session rate to output: as they are, or resampled by
+    ratio (file rate / session rate). False when output refused them. */
+bool decode (juce::AudioFormatReader& reader, int channels, juce::int64 length, bool resample, double ratio,
+             juce::int64 outLength, SampleOutput& output, const std::function<void (float)>& report)
+{
+    juce::int64 filePos = 0, produced = 0;
+
+    const auto readNext = [&] (float* const* dest)
+    {
+        const auto num = (int) juce::jmin ((juce::int64) chunkSamples, length - filePos);
+        readChunk (reader, dest, channels, filePos, num);
+        filePos += num;
+        report ((float) ((double) filePos / (double) length));
+        return num;
+    };
+
+    // Straight into the output, a chunk (which fits the output's room) at a time.
+    static_assert (chunkSamples <= AssetCacheWriter::pieceSamples);
+    if (! resample)
+    {
+        while (filePos < length)
+            if (! output.commit (readNext (output.room())))
+                return false;
+        return true;
+    }
+
+    const auto carryRoom = (int) std::ceil (ratio) + 8;
+    juce::AudioBuffer<float> input (channels, chunkSamples + carryRoom);
+    const auto inputAt = [&input, channels] (int start)
+    {
+        return std::array<float*, 2> { input.getWritePointer (0, start), input.getWritePointer (channels - 1, start) };
+    };
+
+    // A file at a higher rate is low-passed below the session's Nyquist frequency as it
+    // is decimated, so that nothing above it folds back.
+    if (ratio > 1.0)
+    {
+        StreamResampler resampler;
+        resampler.prepare (channels, ratio);
+        juce::AudioBuffer<float> block (channels, StreamResampler::blockSize);
+        float* const* room = nullptr;
+        int filled = 0;
+
+        const auto hand = [&]
+        {
+            const bool ok = filled == 0 || output.commit (filled);
+            room = nullptr;
+            filled = 0;
+            return ok;
+        };
+
+        const auto take = [&]
+        {
+            while (produced < outLength && resampler.nextBlock (block))
+            {
+                const auto n = (int) juce::jmin ((juce::int64) StreamResampler::blockSize, outLength - produced);
+                if (room != nullptr && filled + n > output.capacity() && ! hand())
+                    return false;
+                if (room == nullptr)
+                    room = output.room();
+                for (int ch = 0; ch < channels; ++ch)
+                    juce::FloatVectorOperations::copy (room[ch] + filled, block.getReadPointer (ch), n);
+                filled += n;
+                produced += n;
+            }
+            return true;
+        };
+
+        while (filePos < length)
+        {
+            const auto num = readNext (inputAt (0).data());
+            resampler.push (input, 0, num);
+            if (! take())
+                return false;
+        }
+        while (produced < outLength)
+        {
+            resampler.padWithSilence();
+            if (! take())
+                return false;
+        }
+        return hand();
+    }
+
+    // Upsampling: each chunk goes straight through one interpolator per channel that runs
+    // over the whole file.
+    juce::LagrangeInterpolator interpolators[2];
+    int carry = 0;
+    bool primed = false;
+
+    while (filePos < length)
+    {
+        const auto available = carry + readNext (inputAt (carry).data());
+        const bool last = filePos >= length;
+
+        int lead = 0;
+        if (! primed)
+        {
+            primed = true;
+            lead = juce::jmin (lagrangeLead, available);
+            float discarded[lagrangeLead];
+            for (int ch = 0; ch < channels; ++ch)
+                interpolators[ch].process (1.0, input.getReadPointer (ch), discarded, lead, available, 0);
+        }
+
+        // Before the last chunk, make only as many samples as the chunk surely covers; the
+        // last call lets the interpolator run past the end on silence.
+        auto toMake = last ? outLength - produced
+                           : juce::jmax ((juce::int64) 0, (juce::int64) std::floor ((double) (available - lead - 2) / ratio));
+        toMake = juce::jmin (toMake, outLength - produced);
+
+        // The interpolator reads one sample even when none is left (a file of two samples
+        // or fewer): give it silence then.
+        const float silence = 0.0f;
+        int used = 0;
+        for (juce::int64 done = 0; done < toMake;)
+        {
+            const auto n = (int) juce::jmin ((juce::int64) output.capacity(), toMake - done);
+            const auto left = available - lead - used;
+            auto* const* room = output.room();
+            int step = 0;
+            for (int ch = 0; ch < channels; ++ch)
+                step = interpolators[ch].process (ratio, left > 0 ? input.getReadPointer (ch, lead + used) : &silence,
+                                                  room[ch], n, left > 0 ? left : 1, 0);
+            used += left > 0 ? step : 0;
+            if (! output.commit (n))
+                return false;
+            done += n;
+        }
+        produced += toMake;
+
+        carry = available - lead - used;
+        for (int ch = 0; ch < channels && carry > 0; ++ch)
+            std::memmove (input.getWritePointer (ch), input.getReadPointer (ch, available - carry), (size_t) carry * sizeof (float));
+    }
+    return true;
+}
+
+/** An asset of length samples of `channels` channels that fill writes into an output:
+    the first cache file of keys that can be written, else (no key, or a disk that refused
+    the file or filled up half-way) memory, filled again. Null when memory is short as
+    well. */
+std::shared_ptr<Asset> produce (const std::vector<AssetCacheKey>& keys, int channels, juce::int64 length,
+                                const std::function<bool (SampleOutput&)>& fill)
+{
+    const auto run = [&] (SampleOutput& output) { return output.ready() && fill (output) ? output.finish() : nullptr; };
+
+    try
+    {
+        juce::File target;
+        {
+            SampleOutput output (keys, channels, length);
+            target = output.getTarget();
+            if (auto asset = run (output))
+                return asset;
+        }
+        if (target == juce::File())
+            return nullptr;
+
+        logLine ("Cache audio non scritta, l'audio resta in memoria: " + target.getFullPathName());
+        SampleOutput memory ({}, channels, length);
+        return run (memory);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return nullptr;
+    }
+}
 } // namespace
 
 std::shared_ptr<Asset> loadAsset (juce::AudioFormatManager& formats, const juce::File& file, double sessionRate,
-                                  juce::String& error, const std::function<void (float)>& progress)
+                                  juce::String& error, const std::function<void (float)>& progress,
+                                  const juce::File& cacheFolder)
 {
     const auto report = [&progress] (float fraction)
     {
@@ -140,6 +418,26 @@ std::shared_ptr<Asset> loadAsset (juce::AudioFormatManager& formats, const juce:
         error = text + file.getFileName();
         return std::shared_ptr<Asset>();
     };
+
+    if (! isRegularFile (file))
+        return fail (TRANS ("Formato non supportato o file vuoto: "));
+
+    // The source as it is now, decoded before at this rate: nothing to decode.
+    const auto keys = cacheKeys (file, sessionRate, cacheFolder);
+    juce::StringArray problems;
+    for (auto& key : keys)
+    {
+        juce::String problem;
+        if (auto cached = openAssetCache (key, problem))
+        {
+            report (1.0f);
+            return named (std::move (cached), file);
+        }
+        if (problem.isNotEmpty())
+            problems.add ("Cache audio ricostruita (" + problem + "): " + key.cacheFile.getFullPathName());
+    }
+    for (auto& line : problems)
+        logLine (line);
 
     // Declared first so that it goes after the reader, which may read from it.
     std::unique_ptr<video::PrivateTempFolder> temp;
@@ -192,123 +490,53 @@ std::shared_ptr<Asset> loadAsset (juce::AudioFormatManager& formats, const juce:
     if (outLength > std::numeric_limits<int>::max())
         return fail (TRANS ("File troppo lungo: "));
 
-    auto asset = std::make_shared<Asset>();
-    asset->file = file;
-    asset->name = file.getFileNameWithoutExtension();
-
-    juce::AudioBuffer<float> input;
-    const auto carryRoom = resample ? (int) std::ceil (ratio) + 8 : 0;
-
-    try
+    auto asset = produce (keys, channels, outLength, [&] (SampleOutput& output)
     {
-        asset->buffer.setSize (channels, (int) outLength);
-        preferHugePages (asset->buffer);
-        if (resample)
-            input.setSize (channels, chunkSamples + carryRoom);
-    }
-    catch (const std::bad_alloc&)
-    {
+        return decode (*reader, channels, length, resample, ratio, outLength, output, report);
+    });
+    if (asset == nullptr)
         return fail (TRANS ("Memoria insufficiente per caricare "));
-    }
-
-    // Read in chunks; when resampling, each chunk goes straight through one interpolator
-    // per channel that runs over the whole file, so only the result is held in full.
-    juce::LagrangeInterpolator interpolators[2];
-    juce::int64 filePos = 0, produced = 0;
-    int carry = 0;
-    bool primed = false;
-
-    // A file at a higher rate is low-passed below the session's Nyquist frequency as it
-    // is decimated, so that nothing above it folds back.
-    if (resample && ratio > 1.0)
-    {
-        StreamResampler resampler;
-        resampler.prepare (channels, ratio);
-        juce::AudioBuffer<float> block (channels, StreamResampler::blockSize);
-        const auto take = [&]
-        {
-            while (produced < outLength && resampler.nextBlock (block))
-            {
-                const auto n = (int) juce::jmin ((juce::int64) StreamResampler::blockSize, outLength - produced);
-                for (int ch = 0; ch < channels; ++ch)
-                    asset->buffer.copyFrom (ch, (int) produced, block, ch, 0, n);
-                produced += n;
-            }
-        };
-
-        while (filePos < length)
-        {
-            const auto num = (int) juce::jmin ((juce::int64) chunkSamples, length - filePos);
-            readChunk (*reader, input, 0, channels, filePos, num);
-            filePos += num;
-            report ((float) ((double) filePos / (double) length));
-            resampler.push (input, 0, num);
-            take();
-        }
-        while (produced < outLength)
-        {
-            resampler.padWithSilence();
-            take();
-        }
-    }
-
-    while (filePos < length)
-    {
-        const auto num = (int) juce::jmin ((juce::int64) chunkSamples, length - filePos);
-
-        if (! resample)
-        {
-            readChunk (*reader, asset->buffer, (int) filePos, channels, filePos, num);
-            filePos += num;
-            report ((float) ((double) filePos / (double) length));
-            continue;
-        }
-
-        readChunk (*reader, input, carry, channels, filePos, num);
-        filePos += num;
-        report ((float) ((double) filePos / (double) length));
-
-        const auto available = carry + num;
-        const bool last = filePos >= length;
-
-        int lead = 0;
-        if (! primed)
-        {
-            primed = true;
-            lead = juce::jmin (lagrangeLead, available);
-            float discarded[lagrangeLead];
-            for (int ch = 0; ch < channels; ++ch)
-                interpolators[ch].process (1.0, input.getReadPointer (ch), discarded, lead, available, 0);
-        }
-
-        // Before the last chunk, make only as many samples as the chunk surely covers; the
-        // last call lets the interpolator run past the end on silence.
-        auto toMake = last ? outLength - produced
-                           : juce::jmax ((juce::int64) 0, (juce::int64) std::floor ((double) (available - lead - 2) / ratio));
-        toMake = juce::jmin (toMake, outLength - produced);
-
-        // The interpolator reads one sample even when none is left (a file of two samples
-        // or fewer): give it silence then.
-        const float silence = 0.0f;
-        const bool anyLeft = available > lead;
-        int used = 0;
-        for (int ch = 0; ch < channels; ++ch)
-            used = interpolators[ch].process (ratio, anyLeft ? input.getReadPointer (ch, lead) : &silence,
-                                              asset->buffer.getWritePointer (ch, (int) produced), (int) toMake,
-                                              anyLeft ? available - lead : 1, 0);
-        produced += toMake;
-
-        carry = anyLeft ? available - lead - used : 0;
-        for (int ch = 0; ch < channels && carry > 0; ++ch)
-            std::memmove (input.getWritePointer (ch), input.getReadPointer (ch, available - carry), (size_t) carry * sizeof (float));
-    }
 
     reader.reset();
     temp.reset();
 
-    asset->buildOverview();
     report (1.0f);
-    return asset;
+    return named (std::move (asset), file);
+}
+
+std::shared_ptr<Asset> assetFromRender (const juce::AudioBuffer<float>& samples, const juce::File& file, double rate,
+                                        const juce::File& cacheFolder, juce::String& error)
+{
+    const auto length = samples.getNumSamples();
+    const auto channels = juce::jmin (samples.getNumChannels(), 2);
+    if (length <= 0 || channels <= 0)
+    {
+        error = TRANS ("Formato non supportato o file vuoto: ") + file.getFileName();
+        return nullptr;
+    }
+
+    auto asset = produce (cacheKeys (file, rate, cacheFolder), channels, length, [&] (SampleOutput& output)
+    {
+        for (int from = 0; from < length;)
+        {
+            const auto num = juce::jmin (output.capacity(), length - from);
+            auto* const* room = output.room();
+            for (int ch = 0; ch < channels; ++ch)
+                juce::FloatVectorOperations::copy (room[ch], samples.getReadPointer (ch, from), num);
+            zeroNonFinite (room, channels, num);
+            if (! output.commit (num))
+                return false;
+            from += num;
+        }
+        return true;
+    });
+
+    if (asset == nullptr)
+    {
+        error = TRANS ("Memoria insufficiente per caricare ") + file.getFileName();
+        return nullptr;
+    }
+    return named (std::move (asset), file);
 }
 
 } // namespace vesk

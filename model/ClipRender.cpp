@@ -43,7 +43,7 @@ juce::AudioBuffer<float> clipAudio (const Asset& asset, int offset, int length)
 }
 
 std::shared_ptr<Asset> writeRender (const juce::AudioBuffer<float>& audio, const juce::File& folder,
-                                    const juce::String& prefix, double sampleRate, juce::AudioFormatManager& formats,
+                                    const juce::String& prefix, double sampleRate, const juce::File& cacheFolder,
                                     juce::String& error)
 {
     auto file = createRenderFile (folder, prefix);
@@ -69,7 +69,7 @@ std::shared_ptr<Asset> writeRender (const juce::AudioBuffer<float>& audio, const
         }
     }
 
-    return loadAsset (formats, file, sampleRate, error, nullptr);
+    return assetFromRender (audio, file, sampleRate, cacheFolder, error);
 }
 
 } // namespace vesk

@@ -26,11 +26,12 @@ juce::String cannotWriteRender (const juce::File& file, const juce::File& folder
 juce::AudioBuffer<float> clipAudio (const Asset& asset, int offset, int length);
 
 /** Writes audio into a new file of folder named after prefix (see createRenderFile) as a
-    32-bit float WAV at sampleRate, then loads it back with loadAsset. Returns the asset,
-    or null with error set ("Impossibile scrivere " + the path, or the loader's text).
-    Job threads. */
+    32-bit float WAV at sampleRate, and makes the asset of it as loadAsset would read it
+    back, its samples in the file's cache file in cacheFolder (assetFromRender). Returns
+    the asset, or null with error set ("Impossibile scrivere " + the path, or the loader's
+    text). Job threads. */
 std::shared_ptr<Asset> writeRender (const juce::AudioBuffer<float>& audio, const juce::File& folder,
-                                    const juce::String& prefix, double sampleRate, juce::AudioFormatManager& formats,
+                                    const juce::String& prefix, double sampleRate, const juce::File& cacheFolder,
                                     juce::String& error);
 
 } // namespace vesk

@@ -596,6 +596,14 @@ public:
         current file, or for a session without a file the music folder's "Quillory"/sub. */
     juce::File mediaFolder (const juce::String& sub) const;
 
+    /** Where the decoded audio of a session's media is cached: beside the session's media
+        folder when that folder exists ("Cache" beside "Media", the file's name + "_cache"
+        beside its "_media"), else the per-user cache folder. Creates nothing. */
+    static juce::File cacheFolderFor (const juce::File& sessionFile);
+
+    /** The cache folder of the current file (the per-user one without a file). */
+    juce::File cacheFolder() const { return cacheFolderFor (currentFile); }
+
     // Video attach and relink, and swapping the audio behind clips
     /** Attaches a video on a job thread: probe, thumbnails and, when it has sound, its
         audio as the guide track "Audio video" (the empty first track, else a new first

@@ -87,7 +87,7 @@ void Project::freezeTrack (int trackId, const juce::File& folder, std::function<
             t.live->delayMs = 0.0f;
 
     runAsync ([this, copy, trackId, rate, length, folder, prefix, launchGeneration, render = renderTrack,
-               formats = &formatManager, done = std::move (done)]() mutable -> std::function<void()>
+               formats = &formatManager, cache = cacheFolder(), done = std::move (done)]() mutable -> std::function<void()>
     {
         juce::String error;
         std::shared_ptr<Asset> asset;
@@ -108,7 +108,7 @@ void Project::freezeTrack (int trackId, const juce::File& folder, std::function<
             };
 
             if (render (*copy, trackId, rate, length, file, progress, error))
-                asset = loadAsset (*formats, file, rate, error, nullptr);
+                asset = loadAsset (*formats, file, rate, error, nullptr, cache);
             else if (file.getSize() == 0)
                 file.deleteFile();   // the name was only held for this render
             setJobStatus (*this, {}, -1.0f);
@@ -199,7 +199,7 @@ void Project::processClips (const std::vector<juce::int64>& clipIds, int kind, d
     const auto rate = session.sampleRate;
     const auto launchGeneration = generation;
 
-    runAsync ([this, jobs = std::move (jobs), kind, value, rate, folder, launchGeneration, formats = &formatManager,
+    runAsync ([this, jobs = std::move (jobs), kind, value, rate, folder, launchGeneration, cache = cacheFolder(),
                done = std::move (done)]() mutable -> std::function<void()>
     {
         const bool loudness = kind == processLoudness || kind == processSpeechLoudness;
@@ -243,7 +243,7 @@ void Project::processClips (const std::vector<juce::int64>& clipIds, int kind, d
                 }
 
                 const auto suffix = kind == processReverse ? "_rev" : "_dc";
-                result.asset = writeRender (audio, folder, job.name + suffix, rate, *formats, error);
+                result.asset = writeRender (audio, folder, job.name + suffix, rate, cache, error);
                 result.ok = result.asset != nullptr;
             }
 
@@ -364,7 +364,7 @@ void Project::joinClips (const std::vector<juce::int64>& clipIds, const juce::Fi
     const auto launchGeneration = generation;
 
     runAsync ([this, groups = std::move (groups), rate, folder, launchGeneration, mix = mixClips,
-               formats = &formatManager, done = std::move (done)]() mutable -> std::function<void()>
+               cache = cacheFolder(), done = std::move (done)]() mutable -> std::function<void()>
     {
         std::vector<std::shared_ptr<Asset>> results;
         juce::String error;
@@ -389,7 +389,7 @@ void Project::joinClips (const std::vector<juce::int64>& clipIds, const juce::Fi
                 juce::AudioBuffer<float> audio (channels, g.channels, (int) g.length);
                 audio.clear();
                 mix (g.clips, g.start, audio);
-                asset = writeRender (audio, folder, g.prefix, rate, *formats, error);
+                asset = writeRender (audio, folder, g.prefix, rate, cache, error);
             }
 
             results.push_back (std::move (asset));

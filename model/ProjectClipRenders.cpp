@@ -112,9 +112,9 @@ void Project::runClipRender (juce::int64 clipId, const juce::File& folder, const
 
     const auto rate = session.sampleRate;
     const auto launchGeneration = generation;
-    auto* formats = &formatManager;
+    const auto cache = cacheFolder();
 
-    runAsync ([this, clipId, folder, prefix, rate, launchGeneration, formats, render = std::move (render),
+    runAsync ([this, clipId, folder, prefix, rate, launchGeneration, cache, render = std::move (render),
                apply = std::move (apply), done = std::move (done)]() mutable -> std::function<void()>
     {
         juce::String error;
@@ -122,7 +122,7 @@ void Project::runClipRender (juce::int64 clipId, const juce::File& folder, const
 
         const auto audio = render (error);
         if (error.isEmpty())
-            asset = writeRender (audio, folder, prefix, rate, *formats, error);
+            asset = writeRender (audio, folder, prefix, rate, cache, error);
 
         return [this, clipId, asset, error, rate, launchGeneration, apply = std::move (apply), done = std::move (done)]
         {

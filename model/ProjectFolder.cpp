@@ -1,5 +1,6 @@
 #include "model/Project.h"
 
+#include "media/AssetCache.h"
 #include "media/MediaPaths.h"
 #include "model/JobStatus.h"
 #include "model/SessionFile.h"
@@ -48,6 +49,16 @@ juce::File Project::mediaFolderFor (const juce::File& sessionFile)
         return folder.getChildFile ("Media");
 
     return folder.getChildFile (name + "_media");
+}
+
+juce::File Project::cacheFolderFor (const juce::File& sessionFile)
+{
+    if (sessionFile == juce::File() || ! mediaFolderFor (sessionFile).isDirectory())
+        return userAssetCacheFolder();
+
+    const auto folder = sessionFile.getParentDirectory();
+    const auto name = sessionFile.getFileNameWithoutExtension();
+    return folder.getChildFile (folder.getFileName() == name ? juce::String ("Cache") : name + "_cache");
 }
 
 juce::File Project::mediaFolder (const juce::String& sub) const

@@ -19,7 +19,7 @@ void Project::importFiles (juce::Array<juce::File> files, int trackId, juce::int
     auto* formats = &formatManager;
 
     runAsync ([this, files = std::move (files), formats, launchRate, launchGeneration, trackId, position,
-               done = std::move (done)]() mutable -> std::function<void()>
+               cache = cacheFolder(), done = std::move (done)]() mutable -> std::function<void()>
     {
         std::vector<std::shared_ptr<Asset>> assets;
         juce::StringArray errors;
@@ -39,7 +39,7 @@ void Project::importFiles (juce::Array<juce::File> files, int trackId, juce::int
             juce::String error;
             auto asset = loadAsset (*formats, file, launchRate, error,
                                     [this, &status, i, denominator] (float x)
-                                    { setJobStatus (*this, status, ((float) i + x) / denominator); });
+                                    { setJobStatus (*this, status, ((float) i + x) / denominator); }, cache);
             if (asset != nullptr)
                 assets.push_back (std::move (asset));
             else

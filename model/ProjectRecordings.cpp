@@ -51,14 +51,15 @@ void Project::addRecordings (std::vector<RecItem> items, std::function<void (juc
     const auto launchGeneration = generation;
     auto* formats = &formatManager;
 
-    runAsync ([this, items = std::move (items), formats, rate, launchGeneration, done = std::move (done)]() mutable -> std::function<void()>
+    runAsync ([this, items = std::move (items), formats, rate, launchGeneration, cache = cacheFolder(),
+               done = std::move (done)]() mutable -> std::function<void()>
     {
         std::vector<std::shared_ptr<Asset>> assets;
         juce::StringArray errors;
         for (auto& item : items)
         {
             juce::String error;
-            assets.push_back (loadAsset (*formats, item.file, rate, error, nullptr));
+            assets.push_back (loadAsset (*formats, item.file, rate, error, nullptr, cache));
             if (assets.back() == nullptr)
                 errors.add (error);
         }
@@ -155,7 +156,8 @@ void Project::importTakes (std::vector<TakeFile> items, std::function<void (juce
     const auto launchGeneration = generation;
     auto* formats = &formatManager;
 
-    runAsync ([this, items = std::move (items), formats, rate, launchGeneration, done = std::move (done)]() mutable -> std::function<void()>
+    runAsync ([this, items = std::move (items), formats, rate, launchGeneration, cache = cacheFolder(),
+               done = std::move (done)]() mutable -> std::function<void()>
     {
         std::vector<std::shared_ptr<Asset>> assets;
         juce::StringArray errors;
@@ -165,7 +167,7 @@ void Project::importTakes (std::vector<TakeFile> items, std::function<void (juce
         {
             setJobStatus (*this, TRANS ("Importo le take registrate"), (float) i / total);
             juce::String error;
-            assets.push_back (loadAsset (*formats, items[i].file, rate, error, nullptr));
+            assets.push_back (loadAsset (*formats, items[i].file, rate, error, nullptr, cache));
             if (assets.back() == nullptr)
                 errors.add (error);
         }

@@ -15,6 +15,7 @@ namespace
 struct RateConversion
 {
     juce::AudioFormatManager& formats;
+    juce::File cacheFolder;
     double newRate;
     double ratio;
     std::map<juce::String, std::shared_ptr<Asset>> reloaded;   // by full path
@@ -32,7 +33,7 @@ struct RateConversion
         if (! old.missing)
         {
             juce::String ignored;
-            asset = loadAsset (formats, old.file, newRate, ignored, {});
+            asset = loadAsset (formats, old.file, newRate, ignored, {}, cacheFolder);
         }
 
         if (asset == nullptr)
@@ -70,7 +71,7 @@ struct RateConversion
         else if (! track.frozen->missing)
         {
             juce::String ignored;
-            asset = loadAsset (formats, track.frozen->file, newRate, ignored, {});
+            asset = loadAsset (formats, track.frozen->file, newRate, ignored, {}, cacheFolder);
         }
 
         if (asset == nullptr)
@@ -124,7 +125,7 @@ juce::String Project::setSampleRate (double newRate)
     if (std::abs (newRate - sampleRate) < 0.5)
         return {};
 
-    RateConversion conversion { formatManager, newRate, newRate / sampleRate, {}, {} };
+    RateConversion conversion { formatManager, cacheFolder(), newRate, newRate / sampleRate, {}, {} };
 
     for (auto& track : session.tracks)
         conversion.convertClips (track.clips);

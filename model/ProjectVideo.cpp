@@ -59,7 +59,8 @@ void Project::setVideo (const juce::File& file, std::function<void (juce::String
     auto* formats = &formatManager;
     auto flag = alive;
 
-    runAsync ([this, file, formats, launchRate, launchGeneration, flag, done = std::move (done)]() mutable -> std::function<void()>
+    runAsync ([this, file, formats, launchRate, launchGeneration, flag, cache = cacheFolder(),
+               done = std::move (done)]() mutable -> std::function<void()>
     {
         setJobStatus (*this, TRANS ("Carico il video: lettura delle informazioni"), 0.01f);
         const auto info = video::probe (file);
@@ -84,7 +85,7 @@ void Project::setVideo (const juce::File& file, std::function<void (juce::String
             setJobStatus (*this, status, 0.4f);
             juce::String error;
             audio = loadAsset (*formats, file, launchRate, error,
-                               [this, status] (float x) { setJobStatus (*this, status, 0.4f + 0.6f * x); });
+                               [this, status] (float x) { setJobStatus (*this, status, 0.4f + 0.6f * x); }, cache);
             if (audio == nullptr)
                 message = TRANS ("Il video e' stato caricato, ma non riesco a estrarne l'audio: ") + error;
         }

@@ -87,7 +87,7 @@ juce::File resolveSessionPath (const juce::File& sessionFile, const juce::String
 
 //==============================================================================
 SessionReader::SessionReader (Project& p, const juce::File& file, double rate, juce::AudioFormatManager& fm, double f)
-    : project (p), sessionFile (file), sampleRate (rate), formats (fm), factor (f)
+    : project (p), sessionFile (file), cacheFolder (Project::cacheFolderFor (file)), sampleRate (rate), formats (fm), factor (f)
 {
 }
 
@@ -108,7 +108,7 @@ std::shared_ptr<Asset> SessionReader::sourceFor (const juce::String& stored)
 
         juce::String ignored;
         asset = loadAsset (formats, file, sampleRate, ignored,
-                           [this, &status] (float x) { setJobStatus (project, status, 0.02f + 0.95f * x); });
+                           [this, &status] (float x) { setJobStatus (project, status, 0.02f + 0.95f * x); }, cacheFolder);
     }
 
     if (asset == nullptr)
@@ -129,7 +129,7 @@ std::shared_ptr<Asset> SessionReader::loadFrozen (const juce::String& stored)
     if (isRegularFile (file))
     {
         juce::String ignored;
-        asset = loadAsset (formats, file, sampleRate, ignored, {});
+        asset = loadAsset (formats, file, sampleRate, ignored, {}, cacheFolder);
     }
 
     if (asset == nullptr)

@@ -19,7 +19,8 @@ juce::File resolveSessionPath (const juce::File& sessionFile, const juce::String
 
     Runs on a job thread: it touches the project only to set its job status ("Apro la
     sessione: " and the file being decoded, then idle). Every distinct stored media path
-    is decoded once at sampleRate; a source that cannot be loaded becomes a placeholder
+    is decoded once at sampleRate (or found decoded in the session's cache folder,
+    Project::cacheFolderFor); a source that cannot be loaded becomes a placeholder
     asset. Nothing is applied to the project, no id is given and no plug-in is created:
     the load completion does that with the result.
 
@@ -59,6 +60,7 @@ private:
 
     Project& project;
     juce::File sessionFile;
+    juce::File cacheFolder;
     double sampleRate;
     juce::AudioFormatManager& formats;
     double factor;

@@ -1,6 +1,9 @@
+#include "media/AssetCache.h"
 #include "media/MediaPaths.h"
+#include "support/LogLines.h"
 #include "support/MediaFiles.h"
 #include "support/MessageLoop.h"
+#include "support/RenderFixtures.h"
 #include "support/SessionFixtures.h"
 
 #include "support/FileSizeLimit.h"
@@ -78,6 +81,19 @@ TEST (MediaFolderFor, FolderNamedAfterTheSessionHoldsMedia)
     EXPECT_EQ (Project::mediaFolderFor (root.getChildFile ("Lavori/Scena.qly")), root.getChildFile ("Lavori/Scena_media"));
     EXPECT_EQ (Project::mediaFolderFor (root.getChildFile ("scena/Scena.qly")), root.getChildFile ("scena/Scena_media"))
         << "the names are compared case-sensitively";
+}
+
+TEST (CacheFolderFor, BesideTheMediaFolderWhenThereIsOne)
+{
+    const auto root = test::scratchFolder();
+    ASSERT_TRUE (root.getChildFile ("Scena/Media").createDirectory());
+    ASSERT_TRUE (root.getChildFile ("Lavori/Scena_media").createDirectory());
+
+    EXPECT_EQ (Project::cacheFolderFor (root.getChildFile ("Scena/Scena.qly")), root.getChildFile ("Scena/Cache"));
+    EXPECT_EQ (Project::cacheFolderFor (root.getChildFile ("Lavori/Scena.qly")), root.getChildFile ("Lavori/Scena_cache"));
+    EXPECT_EQ (Project::cacheFolderFor (root.getChildFile ("Altro/Scena.qly")), userAssetCacheFolder())
+        << "a session file without a media folder (a recovery copy, a file written by hand)";
+    EXPECT_EQ (Project::cacheFolderFor ({}), userAssetCacheFolder()) << "a session without a file";
 }
 
 TEST (MediaPaths, CollectsAndRewritesTheThreeKeysAtAnyDepth)
@@ -281,4 +297,58 @@ TEST_F (SessionFolder, FailedCopyKeepsTheSourcePathAndLeavesNoPartialFile)
     EXPECT_EQ (countFiles (target.getChildFile ("Media")), 0) << "no partial copy is left";
     EXPECT_EQ (storedClipPaths (target.getChildFile ("Scena.qly")), juce::StringArray { big.getFullPathName() });
     EXPECT_EQ (p.session.tracks[0].clips[0].asset->file, big);
+}
+
+// The decoded audio of a saved session goes into "Cache" beside its "Media", never into
+// the session file; a cache file damaged between two openings is made anew, with a log
+// line, and the session plays as before.
+TEST_F (SessionFolder, ItsAudioIsCachedBesideItsMediaAndMadeAnewWhenDamaged)
+{
+    addClip (0, load (wav ("voce.wav", 96000, 440.0)), 4800);
+    const auto target = folder.getChildFile ("Scena");
+    ASSERT_EQ (saveAndWait (target), "");
+    const auto sessionFile = target.getChildFile ("Scena.qly");
+    EXPECT_FALSE (sessionFile.loadFileAsString().containsIgnoreCase ("cache"));
+
+    const auto open = [&]
+    {
+        int calls = 0;
+        p.loadSession (sessionFile, [&] (juce::String) { ++calls; });
+        EXPECT_TRUE (test::runMessageLoopUntil ([&] { return calls > 0 && p.pendingJobs.load() == 0; }, 30000));
+        return p.session.tracks[0].clips[0].asset;
+    };
+
+    const auto first = open();
+    ASSERT_NE (first, nullptr);
+    ASSERT_NE (first->cache, nullptr);
+    const auto cacheFile = first->cache->getFile();
+    EXPECT_EQ (cacheFile.getParentDirectory(), target.getChildFile ("Cache"));
+    EXPECT_TRUE (cacheFile.getFileName().startsWith ("voce.wav-48000-"));
+    const auto before = test::renderClone (p.session, 0, 110000);
+
+    {
+        juce::FileOutputStream out (cacheFile);
+        ASSERT_TRUE (out.openedOk() && out.setPosition (0));
+        juce::Random random (3);
+        for (juce::int64 i = 0; i < cacheFile.getSize(); ++i)
+            out.writeByte ((char) random.nextInt (256));
+    }
+
+    test::LogLines log;
+    const auto again = open();
+    ASSERT_NE (again, nullptr);
+    EXPECT_EQ (log.take(), juce::StringArray ("Cache audio ricostruita (danneggiata): " + cacheFile.getFullPathName()));
+    EXPECT_EQ (test::firstDifference (before, 0, test::renderClone (p.session, 0, 110000), 0, 110000), -1)
+        << "the session plays as before the damage";
+
+    // A package of the session carries its media, never its cache.
+    const auto zip = folder.getChildFile ("pacchetto.zip");
+    int calls = 0;
+    p.exportPackage (zip, {}, [&] (juce::String) { ++calls; });
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return calls > 0 && p.pendingJobs.load() == 0; }, 30000));
+    juce::ZipFile entries (zip);
+    juce::StringArray names;
+    for (int i = 0; i < entries.getNumEntries(); ++i)
+        names.add (entries.getEntry (i)->filename);
+    EXPECT_EQ (names, juce::StringArray ({ "session.qly", "Media/001_voce.wav" }));
 }

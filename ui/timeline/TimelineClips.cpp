@@ -486,7 +486,7 @@ void TimelineView::paintWaveformColumns (juce::Graphics& g, const Clip& clip, ju
         }
     };
 
-    const auto readBins = [] (const std::vector<float>& mins, const std::vector<float>& maxs, juce::int64 from,
+    const auto readBins = [] (const PeakRow& mins, const PeakRow& maxs, juce::int64 from,
                               juce::int64 to, float& hi, float& lo)
     {
         for (auto b = from; b <= to; ++b)

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <mutex>
+
+namespace vesk::test
+{
+
+/** Collects what is written to JUCE's log while it lives (from any thread). */
+struct LogLines : juce::Logger
+{
+    LogLines() : previous (juce::Logger::getCurrentLogger()) { juce::Logger::setCurrentLogger (this); }
+    ~LogLines() override { juce::Logger::setCurrentLogger (previous); }
+
+    void logMessage (const juce::String& message) override
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        lines.add (message);
+    }
+
+    juce::StringArray take()
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        return std::exchange (lines, {});
+    }
+
+private:
+    juce::Logger* previous;
+    std::mutex lock;
+    juce::StringArray lines;
+};
+
+} // namespace vesk::test
