@@ -25,7 +25,6 @@
 #include "bench/PrivateJack.h"
 #include "bench/ProcessMemory.h"
 #include "engine/Mixdown.h"
-#include "engine/TransportWrites.h"
 #include "model/Project.h"
 #include "model/SessionReader.h"
 
@@ -237,10 +236,10 @@ void largeSession (benchmark::State& state)
         peaks.take (state, "ready");
 
         const auto xrunsBefore = device->getXRunCount();
-        transport::play (engine);
-        while (engine.playPosition.load() < (juce::int64) playSeconds * (juce::int64) rate)
+        engine.transport.play();
+        while (engine.transport.playPosition() < (juce::int64) playSeconds * (juce::int64) rate)
             juce::Thread::sleep (50);
-        transport::stop (engine);
+        engine.transport.stop();
         state.counters["xruns"] = device->getXRunCount() - xrunsBefore;
         peaks.take (state, "play");
 

@@ -314,7 +314,7 @@ private:
     bool isShutDown = false;
 
     // Touches the pages of what plays next, on a thread of its own.
-    ReadAhead readAhead { playPosition, loopOn, loopStart, loopEnd };
+    ReadAhead readAhead { transport.position, transport.loopOn, transport.loopFrom, transport.loopTo };
 
     JUCE_DECLARE_NON_COPYABLE (AudioEngine)
     JUCE_DECLARE_NON_MOVEABLE (AudioEngine)

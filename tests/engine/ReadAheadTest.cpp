@@ -5,7 +5,6 @@
 #include "AudioEngineFixtures.h"
 #include "engine/AudioEngine.h"
 #include "engine/ReadAhead.h"
-#include "engine/TransportWrites.h"
 #include "media/AssetCache.h"
 #include "media/AssetLoader.h"
 #include "support/MediaFiles.h"
@@ -141,8 +140,8 @@ TEST (ReadAhead, TheEngineCallbackFindsWhatItPlaysInMemory)
     SyntheticDevice device (rate, 512, 0, 2);
     engine.audioDeviceAboutToStart (&device);
     engine.setSession (session);
-    engine.playPosition = 20 * rate;
-    transport::play (engine);
+    engine.transport.locate (20 * rate);
+    engine.transport.play();
 
     // Driven at the device's pace, as a real device would: half a second to settle, then
     // two seconds counted.
