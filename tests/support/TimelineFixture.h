@@ -91,6 +91,14 @@ struct TimelineFixture : ::testing::Test
         probe.setBounds (view->getLocalBounds());
         view->addToDesktop (0);
         view->setVisible (true);
+        return settle (probe);
+    }
+
+    /** Runs the message loop until 200 ms pass without a paint (at most 5 s), so that the
+        repaints of earlier changes are over however slowly a loaded machine delivers them;
+        the probe's list is empty then. */
+    static bool settle (PaintProbe& probe)
+    {
         for (int wait = 0; wait < 25; ++wait)
         {
             probe.seen.clear();

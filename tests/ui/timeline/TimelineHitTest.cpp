@@ -293,8 +293,7 @@ TEST_F (TimelineHit, BladeGuideFollowsTheSnappedTimeAndRepaintsTwoStrips)
     EXPECT_EQ (view->bladeGuide.top, view->trackTop (1));
     EXPECT_EQ (view->bladeGuide.height, 96);
 
-    test::runMessageLoopFor (150);
-    probe.seen.clear();
+    ASSERT_TRUE (settle (probe)) << "the clip's and the first guide's repaints are over";
     probe.between = { 570, view->trackTop (1), 225, 96 };
     view->mouseMove (moveEvent ({ 800, rowY }));   // nothing near: the pointer's own x
     EXPECT_EQ (view->bladeGuide.x, 800);
