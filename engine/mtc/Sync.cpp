@@ -44,6 +44,7 @@ juce::String Sync::open (const juce::String& identifier)
 
 void Sync::setEnabled (bool shouldChase)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     enabled = shouldChase;
     chase = {};
     mtcRunning = false;
@@ -78,6 +79,7 @@ void Sync::timerCallback()
 
 void Sync::check (double nowMs)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     Status code;
     {
         const juce::ScopedLock sl (lock);
