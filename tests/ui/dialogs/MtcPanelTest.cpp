@@ -39,14 +39,7 @@ void forgetSettings()
 // Pixels of the label's area in the painted panel that show the colour.
 int pixelsOf (juce::Component& panel, juce::Label& label, juce::Colour colour)
 {
-    const auto image = test::paintedComponent (panel, juce::Colours::black);
-    int count = 0;
-    const auto area = label.getBounds();
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            if (test::coloursNear (image.getPixelAt (x, y), colour, 12))
-                ++count;
-    return count;
+    return test::pixelsNear (test::paintedComponent (panel, juce::Colours::black), label.getBounds(), colour, 12);
 }
 
 void type (juce::TextEditor& field, const juce::String& text)

@@ -34,14 +34,7 @@ struct PanelFixture
     // Pixels of the status label in the painted panel that show the colour.
     int statusPixels (juce::Colour colour)
     {
-        const auto image = test::paintedComponent (*panel, juce::Colours::black);
-        int count = 0;
-        const auto area = status->getBounds();
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
-                if (test::coloursNear (image.getPixelAt (x, y), colour, 12))
-                    ++count;
-        return count;
+        return test::pixelsNear (test::paintedComponent (*panel, juce::Colours::black), status->getBounds(), colour, 12);
     }
 
     juce::Colour statusColour() const { return status->findColour (juce::Label::textColourId); }
