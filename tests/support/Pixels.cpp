@@ -40,7 +40,7 @@ float paintedAlpha (juce::Colour seen, juce::Colour under, juce::Colour colour)
     return span == 0 ? 0.0f : (float) (channels[best][0] - channels[best][1]) / (float) span;
 }
 
-int pixelsNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance)
+int areaPixelsNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance)
 {
     area = area.getIntersection (image.getBounds());
     int count = 0;

@@ -39,7 +39,7 @@ void forgetSettings()
 // Pixels of the label's area in the painted panel that show the colour.
 int pixelsOf (juce::Component& panel, juce::Label& label, juce::Colour colour)
 {
-    return test::pixelsNear (test::paintedComponent (panel, juce::Colours::black), label.getBounds(), colour, 12);
+    return test::areaPixelsNear (test::paintedComponent (panel, juce::Colours::black), label.getBounds(), colour, 12);
 }
 
 void type (juce::TextEditor& field, const juce::String& text)

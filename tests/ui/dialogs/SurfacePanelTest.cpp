@@ -34,7 +34,7 @@ struct PanelFixture
     // Pixels of the status label in the painted panel that show the colour.
     int statusPixels (juce::Colour colour)
     {
-        return test::pixelsNear (test::paintedComponent (*panel, juce::Colours::black), status->getBounds(), colour, 12);
+        return test::areaPixelsNear (test::paintedComponent (*panel, juce::Colours::black), status->getBounds(), colour, 12);
     }
 
     juce::Colour statusColour() const { return status->findColour (juce::Label::textColourId); }
