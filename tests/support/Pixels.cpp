@@ -40,6 +40,17 @@ float paintedAlpha (juce::Colour seen, juce::Colour under, juce::Colour colour)
     return span == 0 ? 0.0f : (float) (channels[best][0] - channels[best][1]) / (float) span;
 }
 
+int areaPixelsNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance)
+{
+    area = area.getIntersection (image.getBounds());
+    int count = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (coloursNear (image.getPixelAt (x, y), colour, tolerance))
+                ++count;
+    return count;
+}
+
 bool samePixels (const juce::Image& a, const juce::Image& b)
 {
     if (a.getBounds() != b.getBounds())

@@ -24,6 +24,9 @@ float paintedAlpha (juce::Colour seen, juce::Colour under, juce::Colour colour);
 /** Whether each of the red, green and blue channels of seen lies within tolerance of expected. */
 bool coloursNear (juce::Colour seen, juce::Colour expected, int tolerance = 16);
 
+/** How many pixels of the image's area lie within tolerance of colour (coloursNear). */
+int areaPixelsNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance = 16);
+
 /** Whether two images have the same size and the same pixels. */
 bool samePixels (const juce::Image& a, const juce::Image& b);
 

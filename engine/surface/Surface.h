@@ -1,0 +1,93 @@
+#pragma once
+
+#include "engine/surface/Command.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace vesk
+{
+class Project;
+struct Track;
+}
+
+namespace vesk::surface
+{
+
+/** What the surface's transport and record buttons do, supplied by the main window. An
+    empty function is skipped. */
+struct Callbacks
+{
+    std::function<void()> play;       // start playback unless playing or recording
+    std::function<void()> stop;
+    std::function<void()> record;     // finish a running recording, else start a free one
+    std::function<void()> previous;   // the previous ZEV cue, or marker when there are no cues
+    std::function<void()> next;
+    std::function<void (Track&)> toggleArm;
+};
+
+/** A Mackie Control surface driving the session: eight faders and V-pots on eight
+    visible tracks (banked by eight), the strip buttons, the transport buttons. It listens
+    to one MIDI input or all of them and sends nothing back (the faders are not motorised).
+
+    Threads: the MIDI inputs' threads only decode, drop duplicates under `lock` and post;
+    apply() and everything else run on the message thread. Commands still queued when the
+    surface is deleted are dropped. */
+class Surface : public juce::MidiInputCallback
+{
+public:
+    Surface (Project& project, Callbacks callbacks);
+    ~Surface() override;
+
+    /** Closes every open input, then opens the input with this identifier, or every input
+        for "*"; an empty identifier leaves the surface off. Empty on success, else
+        "Impossibile aprire l'ingresso MIDI." (when nothing could be opened). */
+    juce::String open (const juce::String& identifier);
+
+    bool isOpen() const noexcept { return ! inputs.empty(); }
+
+    /** Decodes a message from source that arrived at the clock time nowMs, drops it when
+        another source delivered the same bytes less than 30 ms before, and posts it to the
+        message thread. Any thread (the MIDI callback passes the input and the clock). */
+    void receive (const void* source, const juce::MidiMessage& message, double nowMs);
+
+    /** Carries out one command on the session. */
+    void apply (const Command& command);
+
+    /** The visible-track number of channel strip 0 (a multiple of 8). */
+    int bankOffset() const noexcept { return bank; }
+
+    /** What the last applied command did, as the panel shows it. Any thread. */
+    juce::String lastCommandText() const;
+
+    /** Copies of one message through two ports arrive within this time. */
+    static constexpr double duplicateMs = 30.0;
+
+    void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override;
+
+private:
+    void closeInputs();
+
+    Project& project;
+    Callbacks callbacks;
+    std::vector<std::unique_ptr<juce::MidiInput>> inputs;
+    std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
+    int bank = 0;
+
+    juce::CriticalSection lock;
+    juce::String commandText;
+    juce::MemoryBlock lastMessage;
+    const void* lastSource = nullptr;
+    double lastMessageMs = 0.0;
+
+    JUCE_DECLARE_NON_COPYABLE (Surface)
+};
+
+/** The stored "surface.device": an input's identifier, "*" for all, empty for none. */
+juce::String savedDevice();
+
+} // namespace vesk::surface
