@@ -337,6 +337,14 @@ TEST_F (SettingsFixture, PanelButtonsOpenTheirDialogs)
     click (findRow (*tabs.getTabContentComponent (2), "Cuffie dell'attore e talkback"));
     EXPECT_NE (main->getToolWindows().cue.get(), nullptr);
 
+    // The MTC row's "Apri..." opens its window; a second click closes it.
+    auto* mtcRow = findRow (*tabs.getTabContentComponent (2), "Sincronia esterna (MTC)");
+    click (mtcRow);
+    ASSERT_NE (main->getMidiWindows().mtcWindow.get(), nullptr);
+    EXPECT_EQ (main->getMidiWindows().mtcWindow->getName(), "Sincronia esterna (MTC) - Quillory");
+    click (mtcRow);
+    EXPECT_EQ (main->getMidiWindows().mtcWindow.get(), nullptr);
+
     // The main component closes an open settings dialog before its engine goes.
     main->removeFromDesktop();
     main.reset();
