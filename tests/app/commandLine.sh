@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The program for real: the icon sheet mode (also with no display), the cue list mode, a
-# mode not in this build, the speech-level and voice analyses, and the main window opened
-# on the test display for the files named, found by its title with xwininfo and its
-# process id with xprop, then ended with SIGINT.
+# mode not in this build, the MIDI monitor with no MIDI input, the speech-level and voice
+# analyses, and the main window opened on the test display for the files named, found by
+# its title with xwininfo and its process id with xprop, then ended with SIGINT.
 set -u
 app="$(readlink -f "$1")"
 # shellcheck source=windowTest.sh
