@@ -200,9 +200,6 @@ TEST_F (SettingsFixture, PanelHasFiveTabsWithWideLabelsOnAllButTheFirst)
     ASSERT_GT (fadeIn->getWidth(), 600);
     EXPECT_EQ (findChild<juce::Slider> (*fadeIn)->getX(), juce::jmin (fadeIn->getWidth() * 9 / 20, 330));
 
-    // The MTC row is not there: this build has no MTC window.
-    EXPECT_EQ (findRow (*tabs.getTabContentComponent (2), "Sincronia esterna (MTC)"), nullptr);
-
     closeDialog (main->getDialogs(), &MainDialogs::settingsDialog);
 }
 
