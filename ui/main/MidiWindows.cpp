@@ -29,7 +29,7 @@ void MidiWindows::closeAll()
     surface.reset();
 }
 
-BoothWindow& MidiWindows::open (ToolWindow<BoothWindow>& slot, const juce::String& title, juce::Component* content, int width, int height)
+void MidiWindows::open (ToolWindow<BoothWindow>& slot, const juce::String& title, juce::Component* content, int width, int height)
 {
     auto& window = slot.hold (std::make_unique<BoothWindow> (title, nullptr));
     window.setContentOwned (content, false);
@@ -37,7 +37,6 @@ BoothWindow& MidiWindows::open (ToolWindow<BoothWindow>& slot, const juce::Strin
     window.centreAroundComponent (&mainWindow, width, height);
     window.setVisible (true);
     commands.commandStatusChanged();
-    return window;
 }
 
 void MidiWindows::toggleMtcWindow()

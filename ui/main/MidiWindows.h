@@ -48,7 +48,7 @@ public:
     std::unique_ptr<surface::Surface> surface;
 
 private:
-    BoothWindow& open (ToolWindow<BoothWindow>& slot, const juce::String& title, juce::Component* content, int width, int height);
+    void open (ToolWindow<BoothWindow>& slot, const juce::String& title, juce::Component* content, int width, int height);
 
     Project& project;
     AudioEngine& engine;
