@@ -528,6 +528,12 @@ public:
     int storeVisConfig (const juce::String& name);
     /** One undo step setting the hidden flags by position. */
     void applyVisConfig (int index);
+    /** Removes a configuration, the others keeping their order; an index out of range does nothing. */
+    void removeVisConfig (int index);
+    /** Appends a view preset (zoom and track height). */
+    void addViewPreset (const ViewPreset& preset);
+    /** Removes a view preset, the others keeping their order; an index out of range does nothing. */
+    void removeViewPreset (int index);
     void showAllTracks();
     void hideEmptyTracks();
 

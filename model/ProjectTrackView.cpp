@@ -36,6 +36,36 @@ void Project::applyVisConfig (int index)
         session.tracks[i].hidden = i < flags.size() && flags[i];
 }
 
+void Project::removeVisConfig (int index)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (index < 0 || index >= (int) visConfigs.size())
+        return;
+
+    visConfigs.erase (visConfigs.begin() + index);
+    commitViewState();
+}
+
+void Project::addViewPreset (const ViewPreset& preset)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    viewPresets.push_back (preset);
+    commitViewState();
+}
+
+void Project::removeViewPreset (int index)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (index < 0 || index >= (int) viewPresets.size())
+        return;
+
+    viewPresets.erase (viewPresets.begin() + index);
+    commitViewState();
+}
+
 void Project::showAllTracks()
 {
     JUCE_ASSERT_MESSAGE_THREAD

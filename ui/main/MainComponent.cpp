@@ -307,7 +307,18 @@ void MainComponent::createWindows()
         if (safe != nullptr)
             safe->setLayout (preset, true);
     };
+    menuActions.viewMenu = [this] { return buildViewMenu(); };
+    menuActions.snapshotMenu = [this] { return buildSnapshotMenu(); };
+    menuActions.presetMenu = [this] { return buildPresetMenu(); };
     menus = std::make_unique<MainMenus> (*project, engine, commandManager, std::move (menuActions));
+
+    presetMenus = std::make_unique<PresetMenus> (
+        *project, *timeline, *this, [this] (std::function<void()> action) { return menus->addCallback (std::move (action)); },
+        [this] {
+            if (auto* mixer = mixerPane.view())
+                mixer->repaint();
+            timeline->repaint();
+        });
 }
 
 void MainComponent::openSavedSurface()

@@ -14,6 +14,7 @@
 #include "ui/main/MainUi.h"
 #include "ui/main/MidiWindows.h"
 #include "ui/main/MixerPane.h"
+#include "ui/main/PresetMenus.h"
 #include "ui/main/RecordingController.h"
 #include "ui/main/SessionLifecycle.h"
 #include "ui/main/ToolWindow.h"
@@ -95,6 +96,7 @@ public:
     MidiWindows& getMidiWindows() const noexcept { return *midiWindows; }
     MainDialogs& getDialogs() const noexcept { return *dialogs; }
     MainMenus& getMenus() const noexcept { return *menus; }
+    PresetMenus& getPresetMenus() const noexcept { return *presetMenus; }
 
     juce::Rectangle<int> getStatusBarArea() const noexcept { return statusBarRect; }
     int getStripPos() const noexcept { return stripPos; }
@@ -219,6 +221,13 @@ public:
     void showNoticesDialog() { dialogs->showNoticesDialog(); }
     juce::PopupMenu buildThemeMenu() { return menus->buildThemeMenu(); }
     juce::PopupMenu buildLayoutMenu() { return menus->buildLayoutMenu(); }
+    juce::PopupMenu buildViewMenu() { return presetMenus->buildViewMenu(); }
+    juce::PopupMenu buildSnapshotMenu() { return presetMenus->buildSnapshotMenu(); }
+    juce::PopupMenu buildPresetMenu() { return presetMenus->buildPresetMenu(); }
+    void askName (const juce::String& title, const juce::String& initialName, std::function<void (const juce::String&)> then)
+    {
+        presetMenus->askName (title, initialName, std::move (then));
+    }
 
 private:
     // The constructor's steps
@@ -298,6 +307,7 @@ private:
     std::unique_ptr<MidiWindows> midiWindows;
     std::unique_ptr<MainDialogs> dialogs;
     std::unique_ptr<MainMenus> menus;
+    std::unique_ptr<PresetMenus> presetMenus;   // the view preset, snapshot and track preset submenus
     juce::TooltipWindow tooltipWindow { this, 450 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)

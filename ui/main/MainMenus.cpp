@@ -83,6 +83,11 @@ juce::PopupMenu MainMenus::getMenuForIndex (int index)
         item.isEnabled = enabled;
         builder.add (std::move (item));
     };
+    // A submenu whose builder the window has not handed over is left out.
+    auto addBuilt = [&addSubmenu] (const char* title, const std::function<juce::PopupMenu()>& build) {
+        if (build != nullptr)
+            addSubmenu (title, build(), true);
+    };
 
     for (const auto& entry : bar[(size_t) index].entries)
     {
@@ -139,6 +144,15 @@ juce::PopupMenu MainMenus::getMenuForIndex (int index)
                 break;
             case menus::Dynamic::layout:
                 addSubmenu (title, buildLayoutMenu(), true);
+                break;
+            case menus::Dynamic::viewPresets:
+                addBuilt (title, actions.viewMenu);
+                break;
+            case menus::Dynamic::snapshots:
+                addBuilt (title, actions.snapshotMenu);
+                break;
+            case menus::Dynamic::trackPresets:
+                addBuilt (title, actions.presetMenu);
                 break;
             case menus::Dynamic::language:
             {
@@ -205,10 +219,15 @@ void MainMenus::menuItemSelected (int itemId)
     }
 }
 
-void MainMenus::addAction (juce::PopupMenu& menu, const juce::String& text, bool ticked, std::function<void()> action)
+int MainMenus::addCallback (std::function<void()> action)
 {
     menuCallbacks.push_back (std::move (action));
-    menu.addItem (callbackItemBase + (int) menuCallbacks.size() - 1, text, true, ticked);
+    return callbackItemBase + (int) menuCallbacks.size() - 1;
+}
+
+void MainMenus::addAction (juce::PopupMenu& menu, const juce::String& text, bool ticked, std::function<void()> action)
+{
+    menu.addItem (addCallback (std::move (action)), text, true, ticked);
 }
 
 juce::PopupMenu MainMenus::buildThemeMenu()

@@ -14,7 +14,8 @@ class Project;
 /** The menu bar of the main window: the nine menus built afresh at every opening from the
     layout in MenuBarLayout (command items of the registered commands, and the lists that
     are not commands: session templates, recent sessions, the theme and layout submenus,
-    languages and the first 60 markers), and what choosing one of those items does.
+    the preset and snapshot submenus, languages and the first 60 markers), and what
+    choosing one of those items does.
     Message thread. */
 class MainMenus
 {
@@ -27,6 +28,7 @@ public:
         std::function<void()> openThemeEditor;
         std::function<int()> layoutPreset;
         std::function<void (int)> setLayout;
+        std::function<juce::PopupMenu()> viewMenu, snapshotMenu, presetMenu;
     };
 
     MainMenus (Project& project, AudioEngine& engine, juce::ApplicationCommandManager& commands, Actions actions);
@@ -39,6 +41,9 @@ public:
     juce::PopupMenu buildThemeMenu();
     /** The "Layout" submenu: the three presets, the current one ticked. */
     juce::PopupMenu buildLayoutMenu();
+
+    /** Appends the action of a dynamic menu item; returns the item's id. */
+    int addCallback (std::function<void()> action);
 
     /** The actions of dynamic menu items; an item's id is 100000 plus its index here. */
     const std::vector<std::function<void()>>& callbacks() const noexcept { return menuCallbacks; }

@@ -26,6 +26,11 @@ void MainUi::form (const dialogs::Form& request, std::function<void (const dialo
     dialogs::form (request, std::move (onConfirm));
 }
 
+void MainUi::prompt (const dialogs::Prompt& request, std::function<void (const juce::String&)> onOk)
+{
+    dialogs::prompt (request, std::move (onOk));
+}
+
 void MainUi::chooseFiles (const dialogs::FileRequest& request, std::function<void (const juce::Array<juce::File>&)> done)
 {
     dialogs::chooseFiles (chooser, request, std::move (done));

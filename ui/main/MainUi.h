@@ -31,6 +31,8 @@ public:
                        bool overWindow = false);
     virtual void ask (const dialogs::Question& question, std::function<void (int)> onAnswer, bool overWindow = false);
     virtual void form (const dialogs::Form& request, std::function<void (const dialogs::FormValues&)> onConfirm);
+    /** A text prompt; onOk gets the text only when "OK" was pressed. */
+    virtual void prompt (const dialogs::Prompt& request, std::function<void (const juce::String&)> onOk);
     /** One chooser at a time: a new one ends the one open. */
     virtual void chooseFiles (const dialogs::FileRequest& request, std::function<void (const juce::Array<juce::File>&)> done);
     /** Shows content in a modal dialog window centred on the window (dialogs::launchWindow). */

@@ -50,7 +50,8 @@ const std::vector<Menu>& menuBar()
             { C::armSelectedTrack }, { C::clearShownAutomation }, separator,
             { C::toggleReferenceTrack }, { C::toggleAbCompare }, separator,
             { C::addTrackPlugin }, { C::addMasterPlugin }, separator,
-            { C::autoDucking }, { C::levelTrackVolume } } },
+            { C::autoDucking }, { C::levelTrackVolume }, separator,
+            sub (Dynamic::snapshots), sub (Dynamic::trackPresets) } },
         { "Strumenti", {
             { C::toolSelect }, { C::toolBlade }, { C::toolSlip }, { C::toolStretch }, { C::toolRange },
             { C::toolMute }, { C::toolEraser }, { C::toolComp }, { C::toolTimeWarp }, { C::toolClipEnvelope },
@@ -78,7 +79,7 @@ const std::vector<Menu>& menuBar()
             { C::zoomIn }, { C::zoomOut }, { C::zoomToFit }, separator,
             { C::tallerTracks }, { C::shorterTracks }, { C::fitTrackHeights }, separator,
             { C::toggleTimecodeRuler }, { C::toggleVideo }, { C::toggleVideoDetached }, { C::toggleMixer }, separator,
-            sub (Dynamic::theme), sub (Dynamic::layout) } },
+            sub (Dynamic::theme), sub (Dynamic::layout), sub (Dynamic::viewPresets) } },
         { "Aiuto", {
             { C::userManual }, { C::userManualOtherLanguage }, separator,
             { C::dubbingWorkflow }, { C::quickHelp }, { C::customiseShortcuts }, separator,
@@ -97,6 +98,9 @@ const char* submenuTitle (Dynamic dynamic)
         case Dynamic::theme:     return "Tema";
         case Dynamic::layout:    return "Layout";
         case Dynamic::language:  return "Lingua / Language";
+        case Dynamic::viewPresets:  return "Preset di vista e visibilita' delle tracce";
+        case Dynamic::snapshots:    return "Snapshot del mixer";
+        case Dynamic::trackPresets: return "Preset di traccia";
         case Dynamic::markers:
         case Dynamic::none:      break;
     }

@@ -14,7 +14,10 @@ enum class Dynamic
     theme,       // "Tema"
     layout,      // "Layout"
     language,    // "Lingua / Language"
-    markers      // the session's markers, after a separator
+    markers,     // the session's markers, after a separator
+    viewPresets, // "Preset di vista e visibilita' delle tracce"
+    snapshots,   // "Snapshot del mixer"
+    trackPresets // "Preset di traccia"
 };
 
 /** One row of a menu: a command item (its id), a separator, or a dynamic part. */

@@ -42,7 +42,9 @@ const std::vector<std::pair<const char*, const char*>> menuFixture {
 };
 
 /** The submenus whose builders exist. */
-const juce::StringArray builtSubmenus { "Nuovo da modello", "Apri recente", "Tema", "Layout", "Lingua / Language" };
+const juce::StringArray builtSubmenus { "Nuovo da modello", "Apri recente", "Tema", "Layout", "Lingua / Language",
+                                        "Snapshot del mixer", "Preset di traccia",
+                                        "Preset di vista e visibilita' delle tracce" };
 
 /** A menu as the same kind of text: registered commands by id, "|", "title" quoted, and
     "item:<text>" for plain items. */
@@ -282,7 +284,8 @@ TEST (MenuBar, DynamicItemsAndTemplates)
         ids.push_back (it.getItem().itemID);
     // "Tema" comes first: its five themes and "Colori del tema..." take 100000 to 100005.
     EXPECT_EQ (ids, (std::vector<int> { 100006, 100007, 100008 }));
-    EXPECT_EQ (main.getMenus().callbacks().size(), 9u);
+    // The view presets' submenu after it adds its two saving items.
+    EXPECT_EQ (main.getMenus().callbacks().size(), 11u);
 
     // A chosen dynamic item runs after the menu has closed.
     main.menuItemSelected (100006, 7);

@@ -1,0 +1,405 @@
+// The view preset, snapshot and track preset submenus of a real main component on the test
+// display: items chosen by id as the menu bar hands them over, the name prompt answered
+// through the dialog seam, preset files in the private HOME.
+
+#include "model/Project.h"
+#include "model/TrackPresetFiles.h"
+#include "support/MainOnScreen.h"
+#include "support/MediaFiles.h"
+#include "support/MessageLoop.h"
+#include "ui/dialogs/Dialogs.h"
+#include "ui/main/MainComponent.h"
+#include "ui/mixer/ChannelStrip.h"
+#include "ui/mixer/MixerView.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace vesk;
+using namespace vesk::test;
+
+namespace
+{
+constexpr int trackMenu = 2, viewMenu = 7;
+
+const juce::PopupMenu::Item* findItem (const juce::PopupMenu& menu, const juce::String& text)
+{
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        if (it.getItem().text == text)
+            return &it.getItem();
+    return nullptr;
+}
+
+/** "text" per item, "(text)" when greyed, "|" for a separator, "text>" for a submenu. */
+juce::String describe (const juce::PopupMenu& menu)
+{
+    juce::StringArray parts;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        const auto& item = it.getItem();
+        if (item.isSeparator)
+            parts.add ("|");
+        else
+            parts.add ((item.isEnabled ? item.text : "(" + item.text + ")") + (item.subMenu != nullptr ? ">" : ""));
+    }
+    return parts.joinIntoString (" / ");
+}
+
+/** A submenu of a menu of the bar, as the bar builds it now; empty when missing. */
+juce::PopupMenu submenu (MainComponent& main, int menuIndex, const juce::String& title)
+{
+    const auto menu = main.getMenuForIndex (menuIndex, {});
+    const auto* item = findItem (menu, title);
+    return item != nullptr && item->subMenu != nullptr ? *item->subMenu : juce::PopupMenu();
+}
+
+juce::PopupMenu inner (const juce::PopupMenu& menu, const juce::String& title)
+{
+    const auto* item = findItem (menu, title);
+    return item != nullptr && item->subMenu != nullptr ? *item->subMenu : juce::PopupMenu();
+}
+
+/** Chooses the item of an already built menu, and lets its action and any prompt run. */
+void choose (MainComponent& main, const juce::PopupMenu& menu, const juce::String& text, int menuIndex)
+{
+    const auto* item = findItem (menu, text);
+    ASSERT_NE (item, nullptr) << text << " in " << describe (menu);
+    ASSERT_TRUE (item->isEnabled) << text;
+    main.menuItemSelected (item->itemID, menuIndex);
+    runMessageLoopFor (60);
+}
+
+/** The prompts' seam: each prompt is answered with the next text, or dismissed when none is left. */
+struct Answers
+{
+    dialogs::TestSeam seam;
+    juce::StringArray next;
+
+    Answers()
+    {
+        seam.enter = [this] (const dialogs::Prompt&, juce::String& text) {
+            if (next.isEmpty())
+                return false;
+            text = next[0];
+            next.remove (0);
+            return true;
+        };
+    }
+    const dialogs::Prompt& lastPrompt() const { return seam.prompts.back(); }
+};
+
+const char* const viewTitle = "Preset di vista e visibilita' delle tracce";
+
+std::vector<int> addTracks (Project& p, int count)
+{
+    std::vector<int> ids;
+    for (int i = 0; i < count; ++i)
+        ids.push_back (p.addTrack());
+    return ids;
+}
+
+int heightOf (const Project& p, int id) { return p.findTrack (id)->live->view.height.load(); }
+
+void clearModified (Project& p)
+{
+    juce::String error;
+    ASSERT_TRUE (p.save (scratchFolder().getChildFile ("presets.qly"), error)) << error;
+    ASSERT_FALSE (p.modified);
+}
+} // namespace
+
+//==============================================================================
+TEST (PresetMenus, ViewPresetsStoreRecallAndDelete)
+{
+    Answers answers;
+    MainOnScreen screen;
+    auto& main = *screen.main;
+    auto& p = main.getProject();
+    auto& timeline = main.getTimeline();
+    const auto tracks = addTracks (p, 3);
+    runMessageLoopFor (50);
+
+    // The prompt: its title, field and initial name; the answer trimmed.
+    timeline.setAllTrackHeights (90);
+    timeline.setSamplesPerPixel (200.0);
+    answers.next = { "  Largo " };
+    choose (main, submenu (main, viewMenu, viewTitle), "Salva zoom e altezza delle tracce come preset...", viewMenu);
+    ASSERT_EQ (answers.seam.prompts.size(), 1u);
+    EXPECT_EQ (answers.lastPrompt().title, "Nuovo preset di vista");
+    EXPECT_EQ (answers.lastPrompt().text, "Vista 1");
+    EXPECT_EQ (answers.lastPrompt().editorName, "n");
+    EXPECT_EQ (answers.lastPrompt().editorLabel, "Nome");
+    ASSERT_EQ (p.viewPresets.size(), 1u);
+    EXPECT_EQ (p.viewPresets[0].name, "Largo");
+    EXPECT_DOUBLE_EQ (p.viewPresets[0].spp, timeline.samplesPerPixel);
+    EXPECT_EQ (p.viewPresets[0].h, timeline.averageTrackHeight());
+    EXPECT_EQ (p.viewPresets[0].h, 90);
+
+    timeline.setAllTrackHeights (60);
+    timeline.setSamplesPerPixel (1200.0);
+    answers.next = { "Stretto" };
+    choose (main, submenu (main, viewMenu, viewTitle), "Salva zoom e altezza delle tracce come preset...", viewMenu);
+    ASSERT_EQ (p.viewPresets.size(), 2u);
+
+    // With two presets the prompt proposes "Vista 3"; blank and empty answers store nothing.
+    for (const auto* blank : { "", "   " })
+    {
+        answers.next = { blank };
+        choose (main, submenu (main, viewMenu, viewTitle), "Salva zoom e altezza delle tracce come preset...", viewMenu);
+        EXPECT_EQ (answers.lastPrompt().text, "Vista 3");
+        EXPECT_EQ (p.viewPresets.size(), 2u) << "answer \"" << blank << "\"";
+    }
+
+    // Choosing a preset sets every track's height, then the zoom.
+    choose (main, submenu (main, viewMenu, viewTitle), "Largo", viewMenu);
+    for (auto id : tracks)
+        EXPECT_EQ (heightOf (p, id), 90);
+    EXPECT_DOUBLE_EQ (timeline.samplesPerPixel, p.viewPresets[0].spp);
+    EXPECT_EQ (timeline.averageTrackHeight(), 90);
+
+    // Deleting asks nothing, keeps the order of the rest and marks the session.
+    answers.next = { "Medio" };
+    choose (main, submenu (main, viewMenu, viewTitle), "Salva zoom e altezza delle tracce come preset...", viewMenu);
+    clearModified (p);
+    const auto before = answers.seam.questions.size();
+    const auto builtWithThree = submenu (main, viewMenu, viewTitle);
+    EXPECT_EQ (describe (builtWithThree), "Salva zoom e altezza delle tracce come preset... / Largo / Stretto / Medio / "
+                                          "Elimina un preset di vista> / | / Salva le tracce visibili come configurazione... / "
+                                          "(Elimina una configurazione>)");
+    choose (main, inner (builtWithThree, "Elimina un preset di vista"), "Stretto", viewMenu);
+    ASSERT_EQ (p.viewPresets.size(), 2u);
+    EXPECT_EQ (p.viewPresets[0].name, "Largo");
+    EXPECT_EQ (p.viewPresets[1].name, "Medio");
+    EXPECT_TRUE (p.modified);
+    EXPECT_EQ (answers.seam.questions.size(), before);
+
+    // Items of the menu built before the delete act on the list as it is now: index 2 has gone.
+    timeline.setAllTrackHeights (70);
+    choose (main, builtWithThree, "Medio", viewMenu);
+    for (auto id : tracks)
+        EXPECT_EQ (heightOf (p, id), 70);
+    choose (main, inner (builtWithThree, "Elimina un preset di vista"), "Medio", viewMenu);
+    EXPECT_EQ (p.viewPresets.size(), 2u);
+}
+
+TEST (PresetMenus, VisibilityConfigurations)
+{
+    Answers answers;
+    MainOnScreen screen;
+    auto& main = *screen.main;
+    auto& p = main.getProject();
+    const auto tracks = addTracks (p, 3);
+
+    // Track 2 hidden, stored under the proposed name.
+    p.setTracksHidden ({ tracks[1] }, true);
+    answers.next = { "Configurazione 1" };
+    choose (main, submenu (main, viewMenu, viewTitle), "Salva le tracce visibili come configurazione...", viewMenu);
+    EXPECT_EQ (answers.lastPrompt().title, "Nuova configurazione di visibilita'");
+    EXPECT_EQ (answers.lastPrompt().text, "Configurazione 1");
+    ASSERT_EQ (p.visConfigs.size(), 1u);
+
+    for (const auto* blank : { "", "  " })
+    {
+        answers.next = { blank };
+        choose (main, submenu (main, viewMenu, viewTitle), "Salva le tracce visibili come configurazione...", viewMenu);
+        EXPECT_EQ (answers.lastPrompt().text, "Configurazione 2");
+        EXPECT_EQ (p.visConfigs.size(), 1u) << "answer \"" << blank << "\"";
+    }
+
+    p.showAllTracks();
+    answers.next = { "Tutte" };
+    choose (main, submenu (main, viewMenu, viewTitle), "Salva le tracce visibili come configurazione...", viewMenu);
+    ASSERT_EQ (p.visConfigs.size(), 2u);
+
+    choose (main, submenu (main, viewMenu, viewTitle), "Configurazione 1", viewMenu);
+    EXPECT_TRUE (p.findTrack (tracks[1])->hidden);
+    EXPECT_FALSE (p.findTrack (tracks[0])->hidden);
+    choose (main, submenu (main, viewMenu, viewTitle), "Tutte", viewMenu);
+    EXPECT_FALSE (p.findTrack (tracks[1])->hidden);
+
+    clearModified (p);
+    choose (main, inner (submenu (main, viewMenu, viewTitle), "Elimina una configurazione"), "Configurazione 1", viewMenu);
+    ASSERT_EQ (p.visConfigs.size(), 1u);
+    EXPECT_EQ (p.visConfigs[0].name, "Tutte");
+    EXPECT_TRUE (p.modified);
+}
+
+TEST (PresetMenus, SnapshotsRecallRepaintTheMixerAndUndoOnce)
+{
+    Answers answers;
+    MainOnScreen screen;
+    auto& main = *screen.main;
+    auto& p = main.getProject();
+    const auto tracks = addTracks (p, 2);
+    auto& volume = p.findTrack (tracks[0])->live->volumeDb;
+    runMessageLoopFor (50);
+
+    auto snapshotMenu = [&main] { return submenu (main, trackMenu, "Snapshot del mixer"); };
+    EXPECT_EQ (describe (snapshotMenu()),
+               "Salva lo stato attuale del mixer... / | / (Annulla l'ultimo richiamo) / (Elimina uno snapshot>)");
+
+    // An empty name: the project names the snapshot.
+    volume.store (-6.0f);
+    answers.next = { "" };
+    choose (main, snapshotMenu(), "Salva lo stato attuale del mixer...", trackMenu);
+    EXPECT_EQ (answers.lastPrompt().title, "Nuovo snapshot del mixer");
+    EXPECT_EQ (answers.lastPrompt().text, "Snapshot 1");
+    ASSERT_EQ (p.snapshots.size(), 1u);
+    EXPECT_EQ (p.snapshots[0].name, "Snapshot 1");
+
+    answers.next = { "Finale" };
+    choose (main, snapshotMenu(), "Salva lo stato attuale del mixer...", trackMenu);
+    EXPECT_EQ (answers.lastPrompt().text, "Snapshot 2");
+    EXPECT_EQ (describe (snapshotMenu()), "Salva lo stato attuale del mixer... / | / Snapshot 1 / Finale / | / "
+                                          "(Annulla l'ultimo richiamo) / Elimina uno snapshot>");
+
+    // A recall writes the strips and the mixer's fader shows the recalled level.
+    auto* mixer = main.getMixerPane().view();
+    ASSERT_NE (mixer, nullptr);
+    auto faderOf = [mixer, id = tracks[0]] {
+        for (auto& strip : mixer->trackStrips)
+            if (strip->id == id)
+                return strip->fader.getValue();
+        return 1000.0;
+    };
+    volume.store (-20.0f);
+    choose (main, snapshotMenu(), "Snapshot 1", trackMenu);
+    EXPECT_FLOAT_EQ (volume.load(), -6.0f);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return std::abs (faderOf() + 6.0) < 0.05; }, 2000)) << faderOf();
+
+    // "Annulla l'ultimo richiamo": once, then greyed again.
+    choose (main, snapshotMenu(), "Annulla l'ultimo richiamo", trackMenu);
+    EXPECT_FLOAT_EQ (volume.load(), -20.0f);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return std::abs (faderOf() + 20.0) < 0.05; }, 2000)) << faderOf();
+    EXPECT_FALSE (findItem (snapshotMenu(), "Annulla l'ultimo richiamo")->isEnabled);
+
+    choose (main, inner (snapshotMenu(), "Elimina uno snapshot"), "Snapshot 1", trackMenu);
+    ASSERT_EQ (p.snapshots.size(), 1u);
+    EXPECT_EQ (p.snapshots[0].name, "Finale");
+}
+
+TEST (PresetMenus, TrackPresetFilesSaveApplyAndDelete)
+{
+    Answers answers;
+    MainOnScreen screen;
+    auto& main = *screen.main;
+    auto& p = main.getProject();
+    const auto folder = trackpresets::folder();
+    folder.deleteRecursively();
+
+    auto presetMenu = [&main] { return submenu (main, trackMenu, "Preset di traccia"); };
+    const auto* save = "Salva la traccia selezionata come preset...";
+    ASSERT_TRUE (p.session.tracks.empty());
+    EXPECT_EQ (describe (presetMenu()), "(" + juce::String (save) + ") / (Elimina un preset>)");
+
+    const auto tracks = addTracks (p, 4);
+    const auto source = tracks[0];
+    p.renameTrack (source, "Dialoghi");
+    p.findTrack (source)->live->volumeDb.store (-3.0f);
+    p.findTrack (source)->live->pan.store (0.5f);
+    p.selectTrack (source);
+
+    // The name as typed keeps its colon and question mark; the file name lacks them.
+    answers.next = { "a:b?" };
+    choose (main, presetMenu(), save, trackMenu);
+    EXPECT_EQ (answers.lastPrompt().title, "Nuovo preset di traccia");
+    EXPECT_EQ (answers.lastPrompt().text, "Dialoghi");
+    const auto file = folder.getChildFile ("ab.trkpreset");
+    ASSERT_TRUE (file.existsAsFile());
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    const auto text = bytes.toString();
+    EXPECT_FALSE (text.startsWith (juce::String::fromUTF8 ("\xef\xbb\xbf"))) << "no byte-order mark";
+    EXPECT_TRUE (text.contains ("\r\n"));
+    EXPECT_FALSE (text.replace ("\r\n", "").containsChar ('\n')) << "every line ends in CR LF";
+    const auto parsed = juce::JSON::parse (text);
+    EXPECT_EQ (parsed["name"].toString(), "a:b?");
+    EXPECT_DOUBLE_EQ ((double) parsed["vol"], -3.0);
+    EXPECT_EQ (describe (presetMenu()), juce::String (save) + " / | / ab / Elimina un preset>");
+
+    auto volumes = [&p, &tracks] {
+        juce::StringArray v;
+        for (auto id : tracks)
+            v.add (juce::String (p.findTrack (id)->live->volumeDb.load()));
+        return v.joinIntoString (" ");
+    };
+
+    // Three tracks selected, the current one among them: all three take the preset.
+    p.selectTrack (tracks[1]);
+    p.toggleTrackSelection (tracks[2]);
+    p.toggleTrackSelection (tracks[3]);
+    ASSERT_EQ (p.currentTrack, tracks[3]);
+    choose (main, presetMenu(), "ab", trackMenu);
+    EXPECT_EQ (volumes(), "-3 -3 -3 -3");
+    EXPECT_FLOAT_EQ (p.findTrack (tracks[2])->live->pan.load(), 0.5f);
+    EXPECT_TRUE (answers.seam.boxes.empty());
+
+    // The current track outside the selection: it alone.
+    for (auto id : tracks)
+        p.findTrack (id)->live->volumeDb.store (0.0f);
+    p.selectTrack (tracks[0]);
+    p.toggleTrackSelection (tracks[1]);
+    const auto added = p.addTrack();   // becomes current, the selection stays
+    ASSERT_FALSE (p.selectedTracks.count (added) != 0);
+    choose (main, presetMenu(), "ab", trackMenu);
+    EXPECT_EQ (volumes(), "0 0 0 0");
+    EXPECT_FLOAT_EQ (p.findTrack (added)->live->volumeDb.load(), -3.0f);
+
+    // A file that is not JSON, and one deleted after the menu was built: a warning, no change.
+    p.selectTrack (tracks[1]);
+    ASSERT_TRUE (folder.getChildFile ("rotto.trkpreset").replaceWithText ("{ non e' JSON"));
+    const auto built = presetMenu();
+    choose (main, built, "rotto", trackMenu);
+    ASSERT_TRUE (folder.getChildFile ("ab.trkpreset").deleteFile());
+    choose (main, built, "ab", trackMenu);
+    ASSERT_EQ (answers.seam.boxes.size(), 2u);
+    for (const auto& box : answers.seam.boxes)
+        EXPECT_EQ (box.message, "Seleziona una traccia a cui applicare il preset.");
+    EXPECT_EQ (volumes(), "0 0 0 0");
+
+    // Deleting asks nothing; a file already gone is nothing to delete.
+    choose (main, inner (built, "Elimina un preset"), "rotto", trackMenu);
+    choose (main, inner (built, "Elimina un preset"), "ab", trackMenu);
+    EXPECT_FALSE (folder.getChildFile ("rotto.trkpreset").exists());
+    EXPECT_TRUE (answers.seam.questions.empty());
+    EXPECT_EQ (answers.seam.boxes.size(), 2u);
+    EXPECT_EQ (describe (presetMenu()), juce::String (save) + " / (Elimina un preset>)");
+
+    // An empty name writes nothing.
+    answers.next = { "  " };
+    choose (main, presetMenu(), save, trackMenu);
+    EXPECT_TRUE (trackpresets::list().isEmpty());
+}
+
+TEST (PresetMenus, PresetThatCannotBeWrittenSaysSoAndLeavesNoFile)
+{
+    Answers answers;
+    MainOnScreen screen;
+    auto& main = *screen.main;
+    main.getProject().addTrack();
+    const auto folder = trackpresets::folder();
+
+    // The folder's place taken by a plain file; the preset's own name taken by a folder.
+    struct Case { const char* name; std::function<void()> block; };
+    const Case cases[] {
+        { "folder is a file", [&] { ASSERT_TRUE (folder.replaceWithText ("un file al posto della cartella")); } },
+        { "name is a folder", [&] { ASSERT_TRUE (folder.getChildFile ("Voce.trkpreset").createDirectory().wasOk()); } },
+    };
+    for (const auto& c : cases)
+    {
+        folder.deleteRecursively();
+        folder.deleteFile();
+        c.block();
+        answers.seam.boxes.clear();
+        answers.next = { "Voce" };
+        choose (main, submenu (main, trackMenu, "Preset di traccia"), "Salva la traccia selezionata come preset...", trackMenu);
+        ASSERT_EQ (answers.seam.boxes.size(), 1u) << c.name;
+        EXPECT_EQ (answers.seam.boxes[0].message, "Impossibile scrivere il file.") << c.name;
+        EXPECT_EQ (describe (submenu (main, trackMenu, "Preset di traccia")),
+                   "Salva la traccia selezionata come preset... / (Elimina un preset>)") << c.name;
+        if (folder.isDirectory())
+            EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1) << c.name << ": no partial file";
+    }
+    folder.deleteRecursively();
+}

@@ -1,0 +1,168 @@
+#include "ui/main/PresetMenus.h"
+
+#include "model/Project.h"
+#include "model/TrackPresetFiles.h"
+#include "ui/main/MainUi.h"
+#include "ui/timeline/TimelineView.h"
+
+namespace vesk
+{
+
+PresetMenus::PresetMenus (Project& p, TimelineView& t, MainUi& u, std::function<int (std::function<void()>)> addAction,
+                          std::function<void()> repaint)
+    : project (p), timeline (t), ui (u), addMenuAction (std::move (addAction)), repaintViews (std::move (repaint))
+{
+}
+
+PresetMenus::~PresetMenus() = default;
+
+void PresetMenus::add (juce::PopupMenu& menu, const juce::String& text, bool enabled, std::function<void (PresetMenus&)> action)
+{
+    const int id = addMenuAction ([weak = juce::WeakReference<PresetMenus> (this), action = std::move (action)] {
+        if (auto* self = weak.get())
+            action (*self);
+    });
+    menu.addItem (id, text, enabled);
+}
+
+void PresetMenus::askName (const juce::String& title, const juce::String& initialName,
+                           std::function<void (const juce::String&)> then)
+{
+    dialogs::Prompt request { title, {}, "n", initialName, TRANS ("Nome") };
+    ui.prompt (request, [weak = juce::WeakReference<PresetMenus> (this), then = std::move (then)] (const juce::String& text) {
+        if (weak != nullptr && then != nullptr)
+            then (text.trim());
+    });
+}
+
+//==============================================================================
+juce::PopupMenu PresetMenus::buildViewMenu()
+{
+    juce::PopupMenu menu;
+    add (menu, TRANS ("Salva zoom e altezza delle tracce come preset..."), true, [] (PresetMenus& m) { m.saveViewPreset(); });
+
+    const auto& presets = project.viewPresets;
+    juce::PopupMenu removePresets;
+    for (int i = 0; i < (int) presets.size(); ++i)
+    {
+        add (menu, presets[(size_t) i].name, true, [i] (PresetMenus& m) {
+            if (i < (int) m.project.viewPresets.size())
+            {
+                const auto preset = m.project.viewPresets[(size_t) i];
+                m.timeline.setAllTrackHeights (preset.h);
+                m.timeline.setSamplesPerPixel (preset.spp);
+            }
+        });
+        add (removePresets, presets[(size_t) i].name, true, [i] (PresetMenus& m) { m.project.removeViewPreset (i); });
+    }
+    menu.addSubMenu (TRANS ("Elimina un preset di vista"), removePresets, ! presets.empty());
+    menu.addSeparator();
+
+    add (menu, TRANS ("Salva le tracce visibili come configurazione..."), true, [] (PresetMenus& m) { m.saveVisConfig(); });
+
+    const auto& configs = project.visConfigs;
+    juce::PopupMenu removeConfigs;
+    for (int i = 0; i < (int) configs.size(); ++i)
+    {
+        add (menu, configs[(size_t) i].name, true, [i] (PresetMenus& m) { m.project.applyVisConfig (i); });
+        add (removeConfigs, configs[(size_t) i].name, true, [i] (PresetMenus& m) { m.project.removeVisConfig (i); });
+    }
+    menu.addSubMenu (TRANS ("Elimina una configurazione"), removeConfigs, ! configs.empty());
+    return menu;
+}
+
+void PresetMenus::saveViewPreset()
+{
+    askName (TRANS ("Nuovo preset di vista"), TRANS ("Vista ") + juce::String ((int) project.viewPresets.size() + 1),
+             [this] (const juce::String& name) {
+                 if (name.isNotEmpty())
+                     project.addViewPreset ({ name, timeline.samplesPerPixel, timeline.averageTrackHeight() });
+             });
+}
+
+void PresetMenus::saveVisConfig()
+{
+    askName (TRANS ("Nuova configurazione di visibilita'"),
+             TRANS ("Configurazione ") + juce::String ((int) project.visConfigs.size() + 1),
+             [this] (const juce::String& name) {
+                 if (name.isNotEmpty())
+                     project.storeVisConfig (name);
+             });
+}
+
+//==============================================================================
+juce::PopupMenu PresetMenus::buildSnapshotMenu()
+{
+    juce::PopupMenu menu;
+    add (menu, TRANS ("Salva lo stato attuale del mixer..."), true, [] (PresetMenus& m) {
+        m.askName (TRANS ("Nuovo snapshot del mixer"), "Snapshot " + juce::String ((int) m.project.snapshots.size() + 1),
+                   [&m] (const juce::String& name) { m.project.storeSnapshot (name); });
+    });
+
+    const auto& snapshots = project.snapshots;
+    if (! snapshots.empty())
+        menu.addSeparator();
+    juce::PopupMenu removeSnapshots;
+    for (const auto& snapshot : snapshots)
+    {
+        add (menu, snapshot.name, true, [id = snapshot.id] (PresetMenus& m) {
+            m.project.recallSnapshot (id);
+            m.repaintViews();
+        });
+        add (removeSnapshots, snapshot.name, true, [id = snapshot.id] (PresetMenus& m) { m.project.removeSnapshot (id); });
+    }
+    menu.addSeparator();
+
+    add (menu, TRANS ("Annulla l'ultimo richiamo"), project.recallUndoValid, [] (PresetMenus& m) {
+        m.project.undoSnapshotRecall();
+        m.repaintViews();
+    });
+    menu.addSubMenu (TRANS ("Elimina uno snapshot"), removeSnapshots, ! snapshots.empty());
+    return menu;
+}
+
+//==============================================================================
+juce::PopupMenu PresetMenus::buildPresetMenu()
+{
+    juce::PopupMenu menu;
+    const int current = project.currentTrack;
+    add (menu, TRANS ("Salva la traccia selezionata come preset..."), project.findTrack (current) != nullptr,
+         [current] (PresetMenus& m) { m.saveTrackPreset (current); });
+
+    const auto files = trackpresets::list();
+    if (! files.isEmpty())
+        menu.addSeparator();
+    juce::PopupMenu removeFiles;
+    for (const auto& file : files)
+    {
+        add (menu, file.getFileNameWithoutExtension(), true, [file] (PresetMenus& m) { m.applyTrackPreset (file); });
+        add (removeFiles, file.getFileNameWithoutExtension(), true, [file] (PresetMenus&) { file.deleteFile(); });
+    }
+    menu.addSubMenu (TRANS ("Elimina un preset"), removeFiles, ! files.isEmpty());
+    return menu;
+}
+
+void PresetMenus::saveTrackPreset (int trackId)
+{
+    const auto* track = project.findTrack (trackId);
+    if (track == nullptr)
+        return;
+
+    askName (TRANS ("Nuovo preset di traccia"), track->name, [this, trackId] (const juce::String& name) {
+        if (name.isEmpty() || project.findTrack (trackId) == nullptr)
+            return;
+        if (const auto error = trackpresets::write (project, trackId, name); error.isNotEmpty())
+            ui.warn (error);
+    });
+}
+
+void PresetMenus::applyTrackPreset (const juce::File& file)
+{
+    const auto targets = project.isTrackSelected (project.currentTrack) ? project.selectedTrackIds()
+                                                                        : std::vector<int> { project.currentTrack };
+    if (project.applyTrackPreset (targets, trackpresets::read (file)) == 0)
+        ui.warn (TRANS ("Seleziona una traccia a cui applicare il preset."));
+    repaintViews();
+}
+
+} // namespace vesk
