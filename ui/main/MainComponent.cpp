@@ -312,8 +312,9 @@ void MainComponent::createWindows()
     menuActions.presetMenu = [this] { return buildPresetMenu(); };
     menus = std::make_unique<MainMenus> (*project, engine, commandManager, std::move (menuActions));
 
+    MainUi& ui = *this;
     presetMenus = std::make_unique<PresetMenus> (
-        *project, *timeline, *this, [this] (std::function<void()> action) { return menus->addCallback (std::move (action)); },
+        *project, *timeline, ui, [this] (std::function<void()> action) { return menus->addCallback (std::move (action)); },
         [this] {
             if (auto* mixer = mixerPane.view())
                 mixer->repaint();

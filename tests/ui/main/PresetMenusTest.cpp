@@ -41,7 +41,10 @@ juce::String describe (const juce::PopupMenu& menu)
         if (item.isSeparator)
             parts.add ("|");
         else
-            parts.add ((item.isEnabled ? item.text : "(" + item.text + ")") + (item.subMenu != nullptr ? ">" : ""));
+        {
+            const auto text = item.text + (item.subMenu != nullptr ? ">" : "");
+            parts.add (item.isEnabled ? text : "(" + text + ")");
+        }
     }
     return parts.joinIntoString (" / ");
 }
@@ -315,7 +318,7 @@ TEST (PresetMenus, TrackPresetFilesSaveApplyAndDelete)
     EXPECT_FALSE (text.replace ("\r\n", "").containsChar ('\n')) << "every line ends in CR LF";
     const auto parsed = juce::JSON::parse (text);
     EXPECT_EQ (parsed["name"].toString(), "a:b?");
-    EXPECT_DOUBLE_EQ ((double) parsed["vol"], -3.0);
+    EXPECT_DOUBLE_EQ ((double) parsed["volumeDb"], -3.0);
     EXPECT_EQ (describe (presetMenu()), juce::String (save) + " / | / ab / Elimina un preset>");
 
     auto volumes = [&p, &tracks] {
