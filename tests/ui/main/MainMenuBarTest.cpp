@@ -7,6 +7,7 @@
 #include "model/SessionTemplate.h"
 #include "support/MainStart.h"
 #include "support/MediaFiles.h"
+#include "support/MenuItems.h"
 #include "support/MessageLoop.h"
 #include "support/SecondCardFixtures.h"
 #include "support/TestEnvironment.h"
@@ -91,14 +92,6 @@ juce::String expectedMenu (MainComponent& main, const juce::String& fixture)
         parts.add (token);
     }
     return parts.joinIntoString (" ");
-}
-
-const juce::PopupMenu::Item* findItem (const juce::PopupMenu& menu, const juce::String& text)
-{
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-        if (it.getItem().text == text)
-            return &it.getItem();
-    return nullptr;
 }
 
 const char* const settingsChild = "MenuBar.RecentListAndLanguageReachTheNextProcess";

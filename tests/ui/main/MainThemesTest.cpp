@@ -3,6 +3,7 @@
 
 #include "base/Settings.h"
 #include "support/MainStart.h"
+#include "support/MenuItems.h"
 #include "support/MessageLoop.h"
 #include "support/Pixels.h"
 #include "support/SecondCardFixtures.h"
@@ -19,14 +20,6 @@ using namespace vesk::test;
 
 namespace
 {
-const juce::PopupMenu::Item* findItem (const juce::PopupMenu& menu, const juce::String& text)
-{
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-        if (it.getItem().text == text)
-            return &it.getItem();
-    return nullptr;
-}
-
 /** "text" for each item, "text*" when ticked, "|" for a separator. */
 juce::String describe (const juce::PopupMenu& menu)
 {

@@ -6,6 +6,7 @@
 #include "model/TrackPresetFiles.h"
 #include "support/MainOnScreen.h"
 #include "support/MediaFiles.h"
+#include "support/MenuItems.h"
 #include "support/MessageLoop.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/main/MainComponent.h"
@@ -22,14 +23,6 @@ using namespace vesk::test;
 namespace
 {
 constexpr int trackMenu = 2, viewMenu = 7;
-
-const juce::PopupMenu::Item* findItem (const juce::PopupMenu& menu, const juce::String& text)
-{
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-        if (it.getItem().text == text)
-            return &it.getItem();
-    return nullptr;
-}
 
 /** "text" per item, "(text)" when greyed, "|" for a separator, "text>" for a submenu. */
 juce::String describe (const juce::PopupMenu& menu)
@@ -52,15 +45,7 @@ juce::String describe (const juce::PopupMenu& menu)
 /** A submenu of a menu of the bar, as the bar builds it now; empty when missing. */
 juce::PopupMenu submenu (MainComponent& main, int menuIndex, const juce::String& title)
 {
-    const auto menu = main.getMenuForIndex (menuIndex, {});
-    const auto* item = findItem (menu, title);
-    return item != nullptr && item->subMenu != nullptr ? *item->subMenu : juce::PopupMenu();
-}
-
-juce::PopupMenu inner (const juce::PopupMenu& menu, const juce::String& title)
-{
-    const auto* item = findItem (menu, title);
-    return item != nullptr && item->subMenu != nullptr ? *item->subMenu : juce::PopupMenu();
+    return submenuOf (main.getMenuForIndex (menuIndex, {}), title);
 }
 
 /** Chooses the item of an already built menu, and lets its action and any prompt run. */
@@ -170,7 +155,7 @@ TEST (PresetMenus, ViewPresetsStoreRecallAndDelete)
     EXPECT_EQ (describe (builtWithThree), "Salva zoom e altezza delle tracce come preset... / Largo / Stretto / Medio / "
                                           "Elimina un preset di vista> / | / Salva le tracce visibili come configurazione... / "
                                           "(Elimina una configurazione>)");
-    choose (main, inner (builtWithThree, "Elimina un preset di vista"), "Stretto", viewMenu);
+    choose (main, submenuOf (builtWithThree, "Elimina un preset di vista"), "Stretto", viewMenu);
     ASSERT_EQ (p.viewPresets.size(), 2u);
     EXPECT_EQ (p.viewPresets[0].name, "Largo");
     EXPECT_EQ (p.viewPresets[1].name, "Medio");
@@ -182,7 +167,7 @@ TEST (PresetMenus, ViewPresetsStoreRecallAndDelete)
     choose (main, builtWithThree, "Medio", viewMenu);
     for (auto id : tracks)
         EXPECT_EQ (heightOf (p, id), 70);
-    choose (main, inner (builtWithThree, "Elimina un preset di vista"), "Medio", viewMenu);
+    choose (main, submenuOf (builtWithThree, "Elimina un preset di vista"), "Medio", viewMenu);
     EXPECT_EQ (p.viewPresets.size(), 2u);
 }
 
@@ -222,7 +207,7 @@ TEST (PresetMenus, VisibilityConfigurations)
     EXPECT_FALSE (p.findTrack (tracks[1])->hidden);
 
     clearModified (p);
-    choose (main, inner (submenu (main, viewMenu, viewTitle), "Elimina una configurazione"), "Configurazione 1", viewMenu);
+    choose (main, submenuOf (submenu (main, viewMenu, viewTitle), "Elimina una configurazione"), "Configurazione 1", viewMenu);
     ASSERT_EQ (p.visConfigs.size(), 1u);
     EXPECT_EQ (p.visConfigs[0].name, "Tutte");
     EXPECT_TRUE (p.modified);
@@ -277,7 +262,7 @@ TEST (PresetMenus, SnapshotsRecallRepaintTheMixerAndUndoOnce)
     EXPECT_TRUE (runMessageLoopUntil ([&] { return std::abs (faderOf() + 20.0) < 0.05; }, 2000)) << faderOf();
     EXPECT_FALSE (findItem (snapshotMenu(), "Annulla l'ultimo richiamo")->isEnabled);
 
-    choose (main, inner (snapshotMenu(), "Elimina uno snapshot"), "Snapshot 1", trackMenu);
+    choose (main, submenuOf (snapshotMenu(), "Elimina uno snapshot"), "Snapshot 1", trackMenu);
     ASSERT_EQ (p.snapshots.size(), 1u);
     EXPECT_EQ (p.snapshots[0].name, "Finale");
 }
@@ -362,8 +347,8 @@ TEST (PresetMenus, TrackPresetFilesSaveApplyAndDelete)
     EXPECT_EQ (volumes(), "0 0 0 0");
 
     // Deleting asks nothing; a file already gone is nothing to delete.
-    choose (main, inner (built, "Elimina un preset"), "rotto", trackMenu);
-    choose (main, inner (built, "Elimina un preset"), "ab", trackMenu);
+    choose (main, submenuOf (built, "Elimina un preset"), "rotto", trackMenu);
+    choose (main, submenuOf (built, "Elimina un preset"), "ab", trackMenu);
     EXPECT_FALSE (folder.getChildFile ("rotto.trkpreset").exists());
     EXPECT_TRUE (answers.seam.questions.empty());
     EXPECT_EQ (answers.seam.boxes.size(), 2u);
