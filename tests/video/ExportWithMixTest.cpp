@@ -24,13 +24,22 @@ juce::StringArray probeEntries (const juce::File& file, const juce::String& entr
     return juce::StringArray::fromLines (output.trim());
 }
 
-/** A stereo 1 kHz sine at 0.25 of full scale, 48 kHz. */
-juce::File writeMix (const juce::File& folder, double seconds)
+/** A folder with a testsrc film with its own sound ("film.mp4") and a mix ("mix.wav"): a
+    stereo 1 kHz sine at 0.25 of full scale, 48 kHz. The output is to be "review.mov". */
+struct Inputs
 {
-    const auto mix = folder.getChildFile ("mix.wav");
-    test::writeAudioFile (mix, 48000.0, 2, (juce::int64) (seconds * 48000.0), test::sine (1000.0, 48000.0, 0.25f), 24);
-    return mix;
-}
+    Inputs (double filmSeconds, double mixSeconds)
+    {
+        made = test::makeTestVideo (film, filmSeconds, 2)
+            && test::writeAudioFile (mix, 48000.0, 2, (juce::int64) (mixSeconds * 48000.0), test::sine (1000.0, 48000.0, 0.25f), 24);
+    }
+
+    const juce::File folder = test::scratchFolder();
+    const juce::File film = folder.getChildFile ("film.mp4");
+    const juce::File mix = folder.getChildFile ("mix.wav");
+    const juce::File out = folder.getChildFile ("review.mov");
+    bool made = false;
+};
 } // namespace
 
 TEST (ExportWithMix, RunWorkedOutFromTheRangeAndTheFilmsPlace)
@@ -96,22 +105,19 @@ TEST (ExportWithMix, ProgressLines)
 
 TEST (ExportWithMix, FilmPlacedLateInTheRange)
 {
-    const auto folder = test::scratchFolder();
-    const auto film = folder.getChildFile ("film.mp4");
-    ASSERT_TRUE (test::makeTestVideo (film, 5.0, 2));
-    const auto mix = writeMix (folder, 10.0);
-    const auto out = folder.getChildFile ("review.mov");
+    const Inputs in (5.0, 10.0);
+    ASSERT_TRUE (in.made);
 
     std::vector<double> reported;
     juce::String error;
-    ASSERT_TRUE (video::exportWithMix (film, mix, out, 15.0, [&] (double f) { reported.push_back (f); return true; }, error, 10.0, 20.0))
+    ASSERT_TRUE (video::exportWithMix (in.film, in.mix, in.out, 15.0, [&] (double f) { reported.push_back (f); return true; }, error, 10.0, 20.0))
         << error;
-    EXPECT_EQ (test::namesIn (folder), juce::StringArray ({ "film.mp4", "mix.wav", "review.mov" })) << "no temporary left";
+    EXPECT_EQ (test::namesIn (in.folder), juce::StringArray ({ "film.mp4", "mix.wav", "review.mov" })) << "no temporary left";
 
-    EXPECT_NEAR (probeEntries (out, "format=duration")[0].getDoubleValue(), 10.0, 0.1);
-    EXPECT_EQ (probeEntries (out, "stream=codec_name", "v"), probeEntries (film, "stream=codec_name", "v")) << "copied";
-    EXPECT_EQ (probeEntries (out, "stream=codec_name", "a"), juce::StringArray ("pcm_s24le"));
-    EXPECT_NEAR (probeEntries (out, "stream=start_time", "v")[0].getDoubleValue(), 5.0, 0.05) << "the picture starts at 15 s";
+    EXPECT_NEAR (probeEntries (in.out, "format=duration")[0].getDoubleValue(), 10.0, 0.1);
+    EXPECT_EQ (probeEntries (in.out, "stream=codec_name", "v"), probeEntries (in.film, "stream=codec_name", "v")) << "copied";
+    EXPECT_EQ (probeEntries (in.out, "stream=codec_name", "a"), juce::StringArray ("pcm_s24le"));
+    EXPECT_NEAR (probeEntries (in.out, "stream=start_time", "v")[0].getDoubleValue(), 5.0, 0.05) << "the picture starts at 15 s";
 
     ASSERT_FALSE (reported.empty());
     EXPECT_GT (reported.back(), 0.95);
@@ -123,8 +129,8 @@ TEST (ExportWithMix, FilmPlacedLateInTheRange)
     }
 
     // The sound is the mix (0.25), not the film's own sine (0.125).
-    const auto wav = folder.getChildFile ("sound.wav");
-    ASSERT_TRUE (video::extractAudio (out, wav, error)) << error;
+    const auto wav = in.folder.getChildFile ("sound.wav");
+    ASSERT_TRUE (video::extractAudio (in.out, wav, error)) << error;
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (wav));
@@ -137,55 +143,47 @@ TEST (ExportWithMix, FilmPlacedLateInTheRange)
 
 TEST (ExportWithMix, RangeWithoutPictureAndBurnInRefuse)
 {
-    const auto folder = test::scratchFolder();
-    const auto film = folder.getChildFile ("film.mp4");
-    ASSERT_TRUE (test::makeTestVideo (film, 5.0, 2));
-    const auto mix = writeMix (folder, 1.0);
-    const auto out = folder.getChildFile ("review.mov");
+    const Inputs in (5.0, 1.0);
+    ASSERT_TRUE (in.made);
 
     juce::String error;
-    EXPECT_FALSE (video::exportWithMix (film, mix, out, 0.0, {}, error, 10.0, 20.0));
+    EXPECT_FALSE (video::exportWithMix (in.film, in.mix, in.out, 0.0, {}, error, 10.0, 20.0));
     EXPECT_EQ (error, "L'intervallo scelto non contiene video.");
 
-    EXPECT_FALSE (video::burnIn (film, mix, out, 0.0, video::BurnIn(), {}, error, 0.0, -1.0));
+    EXPECT_FALSE (video::burnIn (in.film, in.mix, in.out, 0.0, video::BurnIn(), {}, error, 0.0, -1.0));
     EXPECT_EQ (error, "Il burn-in e' disponibile solo su macOS.");
 
-    EXPECT_FALSE (video::exportWithMix (folder.getChildFile ("manca.mp4"), mix, out, 0.0, {}, error, 0.0, -1.0));
+    EXPECT_FALSE (video::exportWithMix (in.folder.getChildFile ("manca.mp4"), in.mix, in.out, 0.0, {}, error, 0.0, -1.0));
     EXPECT_EQ (error, "Impossibile leggere manca.mp4.") << "the probe's error";
-    EXPECT_EQ (test::namesIn (folder), juce::StringArray ({ "film.mp4", "mix.wav" }));
+    EXPECT_EQ (test::namesIn (in.folder), juce::StringArray ({ "film.mp4", "mix.wav" }));
 }
 
 // A cancel at the first progress line: nothing written, and the file of that name the user
 // already had is still there as it was.
 TEST (ExportWithMix, CancelKeepsTheEarlierFile)
 {
-    const auto folder = test::scratchFolder();
-    const auto film = folder.getChildFile ("film.mp4");
-    ASSERT_TRUE (test::makeTestVideo (film, 20.0, 2));
-    const auto mix = writeMix (folder, 10.0);
-    const auto out = folder.getChildFile ("review.mov");
-    ASSERT_TRUE (out.replaceWithText ("la revisione di ieri"));
+    const Inputs in (20.0, 10.0);
+    ASSERT_TRUE (in.made);
+    ASSERT_TRUE (in.out.replaceWithText ("la revisione di ieri"));
 
     int asked = 0;
     juce::String error;
-    EXPECT_FALSE (video::exportWithMix (film, mix, out, 4.0, [&] (double) { ++asked; return false; }, error, 10.0, 20.0));
+    EXPECT_FALSE (video::exportWithMix (in.film, in.mix, in.out, 4.0, [&] (double) { ++asked; return false; }, error, 10.0, 20.0));
     EXPECT_EQ (error, "Esportazione annullata.");
     EXPECT_EQ (asked, 1);
-    EXPECT_EQ (out.loadFileAsString(), "la revisione di ieri");
-    EXPECT_EQ (test::namesIn (folder), juce::StringArray ({ "film.mp4", "mix.wav", "review.mov" }));
+    EXPECT_EQ (in.out.loadFileAsString(), "la revisione di ieri");
+    EXPECT_EQ (test::namesIn (in.folder), juce::StringArray ({ "film.mp4", "mix.wav", "review.mov" }));
     EXPECT_TRUE (test::childProcesses ("ffmpeg").empty());
 }
 
 // ffmpeg cannot write: its messages follow the failure's text, and the earlier file stays.
 TEST (ExportWithMix, FailedRunShowsFfmpegsMessages)
 {
-    const auto folder = test::scratchFolder();
-    const auto film = folder.getChildFile ("film.mp4");
-    ASSERT_TRUE (test::makeTestVideo (film, 5.0, 2));
-    const auto mix = writeMix (folder, 5.0);
+    const Inputs in (5.0, 5.0);
+    ASSERT_TRUE (in.made);
 
     juce::String error;
-    EXPECT_FALSE (video::exportWithMix (film, mix, folder.getChildFile ("manca/review.mov"), 0.0, {}, error, 0.0, -1.0));
+    EXPECT_FALSE (video::exportWithMix (in.film, in.mix, in.folder.getChildFile ("manca/review.mov"), 0.0, {}, error, 0.0, -1.0));
     const auto lines = juce::StringArray::fromLines (error);
     ASSERT_GE (lines.size(), 2) << error;
     EXPECT_EQ (lines[0], "Esportazione del video non riuscita.");
@@ -193,10 +191,10 @@ TEST (ExportWithMix, FailedRunShowsFfmpegsMessages)
     EXPECT_FALSE (error.contains ("out_time")) << error;
 
     // A picture stream that the container cannot hold: the run fails after it started writing.
-    const auto out = folder.getChildFile ("review.wav");
+    const auto out = in.folder.getChildFile ("review.wav");
     ASSERT_TRUE (out.replaceWithText ("prima"));
-    EXPECT_FALSE (video::exportWithMix (film, mix, out, 0.0, {}, error, 0.0, -1.0));
+    EXPECT_FALSE (video::exportWithMix (in.film, in.mix, out, 0.0, {}, error, 0.0, -1.0));
     EXPECT_TRUE (error.startsWith ("Esportazione del video non riuscita.\n")) << error;
     EXPECT_EQ (out.loadFileAsString(), "prima");
-    EXPECT_EQ (test::namesIn (folder), juce::StringArray ({ "film.mp4", "mix.wav", "review.wav" }));
+    EXPECT_EQ (test::namesIn (in.folder), juce::StringArray ({ "film.mp4", "mix.wav", "review.wav" }));
 }
