@@ -143,7 +143,6 @@ std::vector<juce::Image> makeThumbnails (const juce::File& video, double interva
     return images;
 }
 
-
 //==============================================================================
 juce::StringArray sceneCutArguments (const juce::File& video, double sensitivity)
 {

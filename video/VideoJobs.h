@@ -53,9 +53,10 @@ void readSceneCutLine (const juce::String& line, std::vector<double>& cuts);
     ffmpeg writes a temporary file beside the output, which replaces the output only when
     complete, so a failed or cancelled export leaves a file already there as it was.
     `progress` gets the fraction written; when it answers false ffmpeg is stopped and the
-    result is false with "Esportazione annullata.". Other failures: the probe's error, "L'intervallo
-    scelto non contiene video.", "Non trovo ffmpeg: ..." or "Esportazione del video non
-    riuscita." with ffmpeg's messages. Blocks the calling thread (a job thread). */
+    result is false with "Esportazione annullata.". Other failures: the probe's error,
+    "L'intervallo scelto non contiene video.", "Non trovo ffmpeg: ..." or "Esportazione
+    del video non riuscita." with ffmpeg's messages. Blocks the calling thread (a job
+    thread). */
 bool exportWithMix (const juce::File& video, const juce::File& mix, const juce::File& output, double videoStart,
                     JobProgress progress, juce::String& error, double rangeStart, double rangeEnd);
 

@@ -7,11 +7,11 @@
 namespace vesk
 {
 
-/** The frame of the job windows: a modal progress window with a cancel button whose
-    worker is never killed: cancel asks the worker to stop (threadShouldExit) and greys the
-    button, and the window stays until the worker has ended by itself; then threadComplete
-    runs as usual. Deleting the window also waits for the worker, however long it takes.
-    Message thread, except keepGoing. */
+/** The frame of the job windows (exports, processing and media jobs): a modal progress
+    window with a cancel button, whose worker is never killed. Cancel asks the worker to
+    stop (threadShouldExit) and greys the button, and the window stays until the worker has
+    ended by itself; then threadComplete runs as usual. Deleting the window also waits for
+    the worker, however long it takes. Message thread, except keepGoing. */
 class PatientJobWindow : public juce::ThreadWithProgressWindow
 {
 public:
