@@ -74,10 +74,11 @@ public:
         const auto& format = writer.getFormatWriter();
         quantise = { format.isFloatingPoint(), (int) format.getBitsPerSample() };
 
-        // The limiter holds the true peak under the ceiling; dither and the file's rounding
-        // may add up to two steps of an integer file's last bit.
+        // The limiter holds the true peak under the ceiling, less a hundredth of a dB for
+        // the gain's change across the samples an oversampled value mixes; dither and the
+        // file's rounding may add up to two steps of an integer file's last bit.
         limiting = useLimiter;
-        limitCeiling = ceiling;
+        limitCeiling = ceiling * 0.9989f;
         if (! quantise.floatingPoint)
             limitCeiling -= 2.0f / (float) (1 << (quantise.bits - 1));
         if (limiting)
