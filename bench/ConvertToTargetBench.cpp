@@ -1,6 +1,6 @@
 // The export's conversion pass on one minute of stereo at 48 kHz: at the session rate
-// with the true-peak limiter (gain, limiting, 24-bit writing and metering), and to
-// 44.1 kHz 16-bit with dither (the windowed-sinc conversion dominates).
+// with the true-peak limiter (gain, limiting, 24-bit writing and metering), to 44.1 kHz
+// 16-bit with dither, and to 96 kHz 24-bit with the limiter.
 // The counter "x_realtime" is seconds of audio converted per second.
 
 #include "export/ConvertToTarget.h"
@@ -74,6 +74,8 @@ void convertMinute (benchmark::State& state, double rate, int depth, bool limite
 
 static void convertAtSessionRateWithLimiter (benchmark::State& state) { convertMinute (state, 0.0, 24, true); }
 static void convertTo44k1DitheredSixteenBit (benchmark::State& state) { convertMinute (state, 44100.0, 16, false); }
+static void convertTo96kWithLimiter (benchmark::State& state) { convertMinute (state, 96000.0, 24, true); }
 
 BENCHMARK (convertAtSessionRateWithLimiter)->Unit (benchmark::kMillisecond)->Iterations (3);
 BENCHMARK (convertTo44k1DitheredSixteenBit)->Unit (benchmark::kMillisecond)->Iterations (2);
+BENCHMARK (convertTo96kWithLimiter)->Unit (benchmark::kMillisecond)->Iterations (2);
