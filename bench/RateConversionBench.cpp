@@ -4,6 +4,7 @@
 // Counters: "x_realtime" (seconds of audio per second) and "vs_sox" (our time / sox's time,
 // both measured pair by pair).
 
+#include "BenchMaterial.h"
 #include "media/ConvertRecordingRate.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -20,36 +21,6 @@ namespace
 constexpr double sourceRate = 48000.0;
 constexpr int seconds = 600;
 
-/** The recording, written once and deleted when the program ends. */
-struct TenMinutes
-{
-    TenMinutes()
-    {
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (new juce::FileOutputStream (file), sourceRate, 2, 24, {}, 0));
-        juce::AudioBuffer<float> block (2, 4800);
-        juce::Random random (11);
-        for (int b = 0; b < seconds * 10; ++b)
-        {
-            for (int i = 0; i < block.getNumSamples(); ++i)
-            {
-                const auto t = (double) (b * block.getNumSamples() + i) / sourceRate;
-                const auto voice = (float) (0.4 * std::sin (2.0 * juce::MathConstants<double>::pi * 180.0 * t)
-                                            * (0.6 + 0.4 * std::sin (2.0 * juce::MathConstants<double>::pi * 2.0 * t)));
-                block.setSample (0, i, voice + 0.05f * (random.nextFloat() - 0.5f));
-                block.setSample (1, i, 0.7f * voice + 0.05f * (random.nextFloat() - 0.5f));
-            }
-            writer->writeFromAudioSampleBuffer (block, 0, block.getNumSamples());
-        }
-    }
-
-    ~TenMinutes() { file.deleteFile(); }
-
-    const juce::File file = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                .getNonexistentChildFile ("velmora_bench_recording", ".wav");
-};
-
 double secondsOf (const std::function<bool()>& work, bool& ok)
 {
     const auto start = std::chrono::steady_clock::now();
@@ -59,7 +30,7 @@ double secondsOf (const std::function<bool()>& work, bool& ok)
 
 void convertTenMinutes (benchmark::State& state, double targetRate)
 {
-    static const TenMinutes recording;
+    static const bench::VoiceFile recording (sourceRate, seconds, 24, 180.0);
     const auto target = juce::File::getSpecialLocation (juce::File::tempDirectory)
                             .getNonexistentChildFile ("velmora_bench_converted", ".wav");
     // The converted file goes to the target, so the recording stays for the next round.
