@@ -33,18 +33,17 @@ void TruePeak::oversample (const float* x, int n) noexcept
 {
     std::memcpy (work + historyLength, x, sizeof (float) * (size_t) n);
 
-    // Each output sums its taps in a register; the loop over the outputs vectorises.
+    // Tap by tap over the whole chunk, so that the inner loops vectorise.
     for (int p = 0; p < 4; ++p)
     {
-        const float* c = coefficients[p];
         float* y = phases[p];
-        for (int i = 0; i < n; ++i)
+        std::fill (y, y + n, 0.0f);
+        for (int k = 0; k < taps; ++k)
         {
-            const float* from = work + historyLength + i;
-            float sum = 0.0f;
-            for (int k = 0; k < taps; ++k)
-                sum += c[k] * from[-k];
-            y[i] = sum;
+            const float c = coefficients[p][k];
+            const float* from = work + historyLength - k;
+            for (int i = 0; i < n; ++i)
+                y[i] += c * from[i];
         }
     }
 }
