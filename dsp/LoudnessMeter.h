@@ -12,9 +12,9 @@ namespace Loudness
 /** ITU-R BS.1770 / EBU R128 loudness meter for a stereo signal.
 
     Momentary (400 ms), short-term (3 s) and gated integrated loudness in LUFS, the
-    loudness range in LU, the sample peak and the true peak of ITU-R BS.1770-4 Annex 2 (linear), and
-    a dialogue-gated integrated loudness that counts only the 100 ms blocks whose energy
-    lies mostly in the 300-3400 Hz band.
+    loudness range in LU, the sample peak and the true peak of ITU-R BS.1770-4 Annex 2
+    (linear, four-times oversampled), and a dialogue-gated integrated loudness that counts
+    only the 100 ms blocks whose energy lies mostly in the 300-3400 Hz band.
 
     One thread calls prepare, process and reset (the audio thread for the master meter,
     a job thread for an offline one). The readings are atomics that any thread may load;

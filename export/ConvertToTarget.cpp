@@ -200,7 +200,7 @@ private:
     }
 
     /** Writes samples [start, start + n) of block as the file's next samples: drops the
-        resampler's delay, stops at the output length, folds to mono, dithers, measures
+        detector's and the limiter's delay, stops at the output length, folds to mono, dithers, measures
         what the file holds and reports progress. */
     bool emit (ExportWriter& writer, juce::AudioBuffer<float>& block, int start, int n, juce::String& error)
     {
