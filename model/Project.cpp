@@ -1,5 +1,6 @@
 #include "model/Project.h"
 
+#include "model/EditScope.h"
 
 #include <atomic>
 #include <map>
@@ -7,8 +8,9 @@
 namespace vesk
 {
 
-Project::Project (juce::AudioFormatManager& fm, double rate)
-    : formatManager (fm), sampleRate (rate)
+Project::Project (juce::AudioFormatManager& fm, double rate, ProjectLinks l)
+    : formatManager (fm), sampleRate (rate), links (l),
+      jobs (std::make_unique<JobLauncher> ([this] { return JobStamp { generation, sampleRate }; }))
 {
     session.sampleRate = rate;
 
@@ -21,9 +23,56 @@ Project::Project (juce::AudioFormatManager& fm, double rate)
 Project::~Project()
 {
     alive->store (false);
+    jobs.reset();   // waits for the work of the jobs, which still reads this project
+}
 
-    std::unique_lock<std::mutex> lock (jobMutex);
-    jobsDone.wait (lock, [this] { return runningJobs == 0; });
+//==============================================================================
+void Project::setCurrentTrack (int id) { currentTrack = id; }
+void Project::setCurrentCue (int id) { currentCue = id; }
+void Project::setAdrTargetTrack (int id) { adrTargetTrack = id; }
+void Project::setSelectedClips (std::set<juce::int64> ids) { selectedClips = std::move (ids); }
+
+void Project::setClipSelected (juce::int64 id, bool selected)
+{
+    if (selected)
+        selectedClips.insert (id);
+    else
+        selectedClips.erase (id);
+}
+
+void Project::setRange (juce::int64 start, juce::int64 end, int firstTrack, int lastTrack)
+{
+    rangeStart = start;
+    rangeEnd = end;
+    rangeFirstTrack = firstTrack;
+    rangeLastTrack = lastTrack;
+}
+
+void Project::clearRange() { setRange (-1, -1, -1, -1); }
+
+void Project::setExportRange (juce::int64 in, juce::int64 out)
+{
+    exportIn = in;
+    exportOut = out;
+}
+
+void Project::setSettings (const SessionSettings& values) { static_cast<SessionSettings&> (*this) = values; }
+void Project::setSnapZero (bool on) { snapZero = on; }
+void Project::setAutoFadeMs (int ms) { autoFadeMs = ms; }
+
+void Project::setTakeFades (int inMs, int outMs)
+{
+    takeFadeInMs = inMs;
+    takeFadeOutMs = outMs;
+}
+
+void Project::endAutomationWrite() { autoWriteTrack = -1; }
+
+void Project::markRestoredFrom (const juce::File& file)
+{
+    currentFile = file;
+    modified = true;
+    sendChangeMessage();
 }
 
 //==============================================================================
@@ -31,6 +80,14 @@ void Project::pushUndo()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
+    if (openEdit != nullptr)
+        openEdit->change();
+    else
+        pushUndoCopy();
+}
+
+void Project::pushUndoCopy()
+{
     undoStack.push_back (session);
     if ((int) undoStack.size() > maxUndoLevels)
         undoStack.erase (undoStack.begin());
@@ -40,6 +97,12 @@ void Project::pushUndo()
 void Project::commit()
 {
     JUCE_ASSERT_MESSAGE_THREAD
+
+    if (openEdit != nullptr)
+    {
+        openEdit->commitAtEnd();
+        return;
+    }
 
     modified = true;
     ++editCount;
@@ -145,7 +208,7 @@ void Project::publish()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (! onSessionPublished)
+    if (links.listener == nullptr)
         return;
 
     session.sampleRate = sampleRate;
@@ -180,7 +243,7 @@ void Project::publish()
     if (recentCopies.size() > maxRecentCopies)
         recentCopies.erase (recentCopies.begin());
 
-    onSessionPublished (std::shared_ptr<const Session> (std::move (copy)));
+    links.listener->sessionPublished (std::shared_ptr<const Session> (std::move (copy)));
 }
 
 void Project::newSession (bool withTrack)

@@ -12,38 +12,12 @@ namespace
 bool isEditable (const Track& t) { return ! t.locked && t.frozen == nullptr; }
 }
 
-void Project::requestDelete (bool ripple)
+void Project::deleteSelection (bool ripple, bool withAutomation)
 {
-    if (selectedClips.empty())
-        return;
-
-    const bool ripples = ripple || editMode != editNormal;
-    auto run = [this, ripples] (bool withAutomation)
-    {
-        if (ripples)
-            rippleDeleteSelectedClips (withAutomation);
-        else
-            deleteSelectedClips (withAutomation);
-    };
-
-    if (onAskDeleteAutomation && selectionHasAutomation())
-    {
-        // The answer may come after the project has gone (an asynchronous box).
-        std::weak_ptr<std::atomic<bool>> flag = alive;
-        onAskDeleteAutomation ([flag, run] (int answer)
-        {
-            auto stillAlive = flag.lock();
-            if (stillAlive == nullptr || ! stillAlive->load())
-                return;
-            if (answer == 1)
-                run (false);
-            else if (answer == 2)
-                run (true);
-        });
-        return;
-    }
-
-    run (false);
+    if (ripple || editMode != editNormal)
+        rippleDeleteSelectedClips (withAutomation);
+    else
+        deleteSelectedClips (withAutomation);
 }
 
 void Project::deleteSelectedClips (bool withAutomation)

@@ -12,15 +12,13 @@ void Project::importFiles (juce::Array<juce::File> files, int trackId, juce::int
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    // The launch rate travels with the job: clips decoded at it are placed only if the
-    // session still runs at it.
-    const auto launchRate = sampleRate;
-    const auto launchGeneration = generation;
     auto* formats = &formatManager;
 
-    runAsync ([this, files = std::move (files), formats, launchRate, launchGeneration, trackId, position,
-               cache = cacheFolder(), done = std::move (done)]() mutable -> std::function<void()>
+    // Clips decoded at the launch's rate are placed only if the session still runs at it.
+    runAsync ([this, files = std::move (files), formats, trackId, position,
+               cache = cacheFolder(), done = std::move (done)] (const JobStamp& launch) mutable -> JobLauncher::Completion
     {
+        const auto launchRate = launch.sampleRate;
         std::vector<std::shared_ptr<Asset>> assets;
         juce::StringArray errors;
 
@@ -48,14 +46,14 @@ void Project::importFiles (juce::Array<juce::File> files, int trackId, juce::int
 
         setJobStatus (*this, {}, -1.0f);
 
-        return [this, assets = std::move (assets), errors, launchRate, launchGeneration, trackId, position,
-                done = std::move (done)]() mutable
+        return [this, assets = std::move (assets), errors, trackId, position,
+                done = std::move (done)] (JobFate fate) mutable
         {
-            if (generation != launchGeneration)
+            if (fate == JobFate::otherSession)
             {
                 errors.add (TRANS ("Un'altra sessione e' stata aperta durante l'importazione: non ho inserito nulla."));
             }
-            else if (std::abs (sampleRate - launchRate) > 0.5)
+            else if (fate == JobFate::otherRate)
             {
                 errors.add (TRANS ("La frequenza di campionamento e' cambiata durante l'importazione."));
             }

@@ -48,11 +48,10 @@ void Project::addRecordings (std::vector<RecItem> items, std::function<void (juc
     JUCE_ASSERT_MESSAGE_THREAD
 
     const auto rate = session.sampleRate;
-    const auto launchGeneration = generation;
     auto* formats = &formatManager;
 
-    runAsync ([this, items = std::move (items), formats, rate, launchGeneration, cache = cacheFolder(),
-               done = std::move (done)]() mutable -> std::function<void()>
+    runAsync ([this, items = std::move (items), formats, rate, cache = cacheFolder(),
+               done = std::move (done)] (const JobStamp&) mutable -> JobLauncher::Completion
     {
         std::vector<std::shared_ptr<Asset>> assets;
         juce::StringArray errors;
@@ -64,12 +63,12 @@ void Project::addRecordings (std::vector<RecItem> items, std::function<void (juc
                 errors.add (error);
         }
 
-        return [this, items = std::move (items), assets = std::move (assets), errors, launchGeneration,
-                done = std::move (done)]() mutable
+        return [this, items = std::move (items), assets = std::move (assets), errors,
+                done = std::move (done)] (JobFate fate) mutable
         {
             // Ids restart with every session: a recording of an earlier one is placed nowhere,
             // and its file is named so that it is not lost.
-            if (generation != launchGeneration)
+            if (fate != JobFate::current)
             {
                 noteFilesLeftBehind (items, assets, errors);
                 if (done)
@@ -153,11 +152,10 @@ void Project::importTakes (std::vector<TakeFile> items, std::function<void (juce
     JUCE_ASSERT_MESSAGE_THREAD
 
     const auto rate = session.sampleRate;
-    const auto launchGeneration = generation;
     auto* formats = &formatManager;
 
-    runAsync ([this, items = std::move (items), formats, rate, launchGeneration, cache = cacheFolder(),
-               done = std::move (done)]() mutable -> std::function<void()>
+    runAsync ([this, items = std::move (items), formats, rate, cache = cacheFolder(),
+               done = std::move (done)] (const JobStamp&) mutable -> JobLauncher::Completion
     {
         std::vector<std::shared_ptr<Asset>> assets;
         juce::StringArray errors;
@@ -173,10 +171,10 @@ void Project::importTakes (std::vector<TakeFile> items, std::function<void (juce
         }
         setJobStatus (*this, {}, -1.0f);
 
-        return [this, items = std::move (items), assets = std::move (assets), errors, launchGeneration,
-                done = std::move (done)]() mutable
+        return [this, items = std::move (items), assets = std::move (assets), errors,
+                done = std::move (done)] (JobFate fate) mutable
         {
-            if (generation != launchGeneration)
+            if (fate != JobFate::current)
             {
                 noteFilesLeftBehind (items, assets, errors);
                 if (done)

@@ -123,7 +123,7 @@ void RecordingController::recordCue (int cueId)
     recordingCueId = cueId;
     stopPoint = engine.recording.punchOut() + secondsToSamples (project.adrPostRoll, sr);
     engine.listening.muteTakes (true);
-    project.currentCue = cueId;
+    project.setCurrentCue (cueId);
     ui.recordingChanged();
     engine.transport.play();
 }
