@@ -26,6 +26,8 @@
 namespace vesk
 {
 
+class EditScope;
+
 namespace reconform
 {
 struct Plan;

@@ -133,7 +133,7 @@ void Project::setSampleRate (double newRate, std::function<void (juce::String)> 
     JUCE_ASSERT_MESSAGE_THREAD
 
     const auto asked = rateAsked > 0.0 ? rateAsked : sampleRate;
-    if (std::abs (newRate - asked) < 0.5)
+    if (newRate <= 0.0 || std::abs (newRate - asked) < 0.5)
         return;
 
     // Back to the present rate before a reload ended: that reload is dropped.

@@ -40,14 +40,13 @@ test::Signal constant (float value)
 // A project with two tracks whose renders reach the engine.
 struct ClipJobs : ::testing::Test
 {
-    test::PublishingProject fixture;
+    test::PublishingProject fixture { ProjectLinks { nullptr, nullptr, &projectRenderer() } };
     Project& p = *fixture.project;
     juce::File media = test::scratchFolder();
     juce::File out = media.getChildFile ("Elaborati");
 
     void SetUp() override
     {
-        connectRenderers (p);
         p.createTrack();
         p.createTrack();
     }

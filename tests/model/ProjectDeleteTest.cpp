@@ -37,26 +37,22 @@ struct DeleteFixture
 };
 } // namespace
 
-TEST (ProjectDelete, QuestionAnswersWhenAutomationLiesUnderTheClips)
+TEST (ProjectDelete, AutomationUnderTheClipsGoesOnlyWhenAsked)
 {
-    struct Case { int answer; size_t clipsLeft; bool pointGone; };
-    for (auto c : { Case { 2, 3, true }, Case { 1, 3, false }, Case { 0, 4, false } })
+    struct Case { bool withAutomation; bool pointGone; };
+    for (auto c : { Case { true, true }, Case { false, false } })
     {
         DeleteFixture fx;
         auto& p = *fx.f.project;
         p.selectedClips = { 2 };
-        std::function<void (int)> reply;
-        p.onAskDeleteAutomation = [&] (std::function<void (int)> r) { reply = std::move (r); };
+        ASSERT_TRUE (p.selectionHasAutomation());
 
-        p.requestDelete (false);
-        ASSERT_TRUE (reply != nullptr) << "the question is asked";
-        EXPECT_EQ (p.session.tracks[0].clips.size(), 4u) << "nothing happens before the answer";
-        reply (c.answer);
+        p.deleteSelection (false, c.withAutomation);
 
         auto& t = p.session.tracks[0];
-        EXPECT_EQ (t.clips.size(), c.clipsLeft) << "answer " << c.answer;
+        EXPECT_EQ (t.clips.size(), 3u) << "with automation " << c.withAutomation;
         const bool pointThere = std::any_of (t.volAuto.begin(), t.volAuto.end(), [] (const AutoPoint& pt) { return pt.id == 102; });
-        EXPECT_EQ (! pointThere, c.pointGone) << "answer " << c.answer;
+        EXPECT_EQ (! pointThere, c.pointGone) << "with automation " << c.withAutomation;
         if (c.pointGone)
         {
             // pinned at the handle edges (1 s handles shrunk to half the 1 s gaps: 1.5 s .. 3.5 s)
@@ -71,12 +67,12 @@ TEST (ProjectDelete, QuestionAnswersWhenAutomationLiesUnderTheClips)
     }
 }
 
-TEST (ProjectDelete, WithoutQuestionCallbackClipsGoAndAutomationStays)
+TEST (ProjectDelete, ClipsGoAndAutomationStays)
 {
     DeleteFixture fx;
     auto& p = *fx.f.project;
     p.selectedClips = { 2 };
-    p.requestDelete (false);
+    p.deleteSelection (false, false);
     EXPECT_EQ (p.session.tracks[0].clips.size(), 3u);
     EXPECT_EQ (p.session.tracks[0].volAuto.size(), 3u);
     EXPECT_TRUE (p.selectedClips.empty());
@@ -104,7 +100,7 @@ TEST (ProjectDelete, RippleClosesEachGap)
     q.session.tracks[0].clips.push_back (test::makeClip (5, a, 9 * sec, sec));
     q.selectedClips = { 2, 3 };
     q.editMode = editRipple;
-    q.requestDelete (false);
+    q.deleteSelection (false, false);
     EXPECT_EQ (q.findClip (4)->start, 4 * sec) << "after both gaps: moved by both lengths";
     EXPECT_EQ (q.findClip (5)->start, 7 * sec);
 }

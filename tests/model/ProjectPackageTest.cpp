@@ -176,7 +176,7 @@ TEST_F (ProjectPackage, TrackArchiveMergesOnlyItsTracks)
     const auto tracksBefore = q.session.tracks.size();
     const auto undoBefore = q.undoStack.size();
     int loaded = 0;
-    q.onSessionLoaded = [&] { ++loaded; };
+    target.listener.onLoaded = [&] (const Session&) { ++loaded; };
 
     EXPECT_EQ (import (q, zip, test::scratchFolder().getChildFile ("tracce")), "");
     ASSERT_EQ (q.session.tracks.size(), tracksBefore + 2);

@@ -118,7 +118,7 @@ TEST_F (SessionLoad, AppliesFreshIdsSettingsAndACleanState)
     p.nextClipId = 999;
     const auto generationBefore = p.generation;
     int loadedCalls = 0;
-    p.onSessionLoaded = [&] { ++loadedCalls; p.markModified(); };
+    fixture.listener.onLoaded = [&] (const Session&) { ++loadedCalls; p.markModified(); };
 
     const auto before = juce::Time::getMillisecondCounterHiRes();
     EXPECT_EQ (loadAndWait (file), juce::String());

@@ -446,10 +446,15 @@ void MainComponent::returnFocus()
 void MainComponent::deviceRateChanged (double newRate)
 {
     // The files are read again on a job thread; the plug-ins follow the device at once.
-    engine.transport.followDeviceRate (newRate, project->sampleRate, [this] (double rate) {
+    const bool converts = engine.transport.followDeviceRate (newRate, project->sampleRate, [this] (double rate) {
         project->setSampleRate (rate);
         pluginHost->prepareAll (project->session);
     });
+
+    // Back at the session's rate before a reload ended: the reload is dropped and the
+    // plug-ins prepared for this rate again.
+    if (! converts && newRate > 0.0)
+        project->setSampleRate (newRate, [this] (juce::String) { pluginHost->prepareAll (project->session); });
 }
 
 void MainComponent::sessionPublished (std::shared_ptr<const Session> published)

@@ -323,32 +323,6 @@ TEST (MainComponent, SettingsReadAtStart)
     EXPECT_EQ (settings::read (settings::layout), "large");
 }
 
-TEST (MainComponent, EliminaTakeQuestionAnswers)
-{
-    FreshStart fresh;
-    const JackServerSwitch noServer ("quillory-no-server");
-    MainComponent main;
-
-    struct Case
-    {
-        int pressed;   // -1: closed
-        int expected;
-    };
-    for (const auto c : { Case { 0, 1 }, Case { 1, 0 }, Case { 2, 2 }, Case { -1, 2 } })
-    {
-        dialogs::TestSeam seam;
-        if (c.pressed >= 0)
-            seam.answer = [c] (const dialogs::Question&) { return c.pressed; };
-        int answer = -99;
-        main.getProject().onAskDeleteAutomation ([&] (int a) { answer = a; });
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return answer != -99; }, 2000));
-        EXPECT_EQ (answer, c.expected) << c.pressed;
-        ASSERT_EQ (seam.questions.size(), 1u);
-        EXPECT_EQ (seam.questions[0].title, "Elimina take");
-        EXPECT_EQ (seam.questions[0].buttons, juce::StringArray ({ "Elimina anche l'automazione", "Solo le take", "Annulla" }));
-    }
-}
-
 //==============================================================================
 TEST (MainComponent, StatusBarTitleAndJobOverlay)
 {

@@ -23,8 +23,8 @@ struct TrackStrip
         track.id = 7;
         live = track.live;
         live->limiter = false;
-        f.project.queryPlaying = [this] { return playing; };
-        f.project.queryPosition = [this] { return position; };
+        playing = true;
+        position = 96000;
         strip = f.track (live, 7);
         strip->setSize (108, 500);
         desktop = std::make_unique<OnDesktop> (*strip);
@@ -55,8 +55,8 @@ struct TrackStrip
     std::shared_ptr<TrackLive> live;
     std::unique_ptr<ChannelStrip> strip;
     std::unique_ptr<OnDesktop> desktop;
-    bool playing = true;
-    juce::int64 position = 96000;
+    bool& playing = f.transport.playing;
+    juce::int64& position = f.transport.position;
 };
 
 void clickOn (juce::Button& button)
