@@ -14,7 +14,6 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
@@ -442,9 +441,12 @@ public:
     };
 
     /** Places recorded files where they were recorded as the newest, active takes of their
-        cues. done (may be empty) gets one text for each file that could not be loaded or
-        placed. */
-    void addRecordings (std::vector<RecItem> items, std::function<void (juce::StringArray)> done);
+        cues. With convertRate above 0 the job first converts each file in place to that
+        rate and bit depth (convertRecordingRate); one that cannot be converted is placed at
+        its own rate with a warning. done (may be empty) gets one text for each file that
+        could not be converted, loaded or placed. */
+    void addRecordings (std::vector<RecItem> items, std::function<void (juce::StringArray)> done,
+                        int convertRate = 0, int convertBits = 24);
 
     /** Places take files found on disk with the take numbers their names carry and settles
         which take of each cue plays. done gets the errors and the number of clips placed. */
@@ -733,7 +735,7 @@ private:
 
     ProjectLinks links;
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
-    /** Declared last, so that it waits for the work of the jobs before anything else goes. */
+    /** Reset first by the destructor: it waits for the work of the jobs, which reads the project. */
     std::unique_ptr<JobLauncher> jobs;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (Project)

@@ -1,6 +1,7 @@
 #include "model/Project.h"
 
 #include "media/AssetLoader.h"
+#include "media/ConvertRecordingRate.h"
 #include "model/EditScope.h"
 #include "model/JobStatus.h"
 #include "model/TakeFileName.h"
@@ -43,20 +44,24 @@ void noteFilesLeftBehind (const std::vector<Item>& items, const std::vector<std:
 }
 } // namespace
 
-void Project::addRecordings (std::vector<RecItem> items, std::function<void (juce::StringArray)> done)
+void Project::addRecordings (std::vector<RecItem> items, std::function<void (juce::StringArray)> done,
+                             int convertRate, int convertBits)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
     const auto rate = session.sampleRate;
     auto* formats = &formatManager;
 
-    runAsync ([this, items = std::move (items), formats, rate, cache = cacheFolder(),
+    runAsync ([this, items = std::move (items), formats, rate, convertRate, convertBits, cache = cacheFolder(),
                done = std::move (done)] (const JobStamp&) mutable -> JobLauncher::Completion
     {
         std::vector<std::shared_ptr<Asset>> assets;
         juce::StringArray errors;
         for (auto& item : items)
         {
+            if (convertRate > 0 && ! convertRecordingRate (item.file, (double) convertRate, convertBits))
+                errors.add (TRANS ("Non sono riuscito a convertire la registrazione alla frequenza scelta: resta alla frequenza della scheda audio."));
+
             juce::String error;
             assets.push_back (loadAsset (*formats, item.file, rate, error, nullptr, cache));
             if (assets.back() == nullptr)
