@@ -84,7 +84,7 @@ struct MainFixture
 };
 } // namespace
 
-TEST (AdrImportRoad, CuesAndMarkersFromALongListInTwoUndoSteps)
+TEST (AdrImportRoad, CuesAndMarkersFromALongListInOneUndoStep)
 {
     QUILLORY_REQUIRE_DISPLAY()
     MainFixture fx;
@@ -119,12 +119,10 @@ TEST (AdrImportRoad, CuesAndMarkersFromALongListInTwoUndoSteps)
     EXPECT_EQ (fx.seam.boxes[0].message, "Importati 120 cue.");
     EXPECT_TRUE (fx.seam.questions.empty());
 
-    // The markers are one step and the cues another, so the history before stays.
-    EXPECT_EQ (p.undoStack.size(), stepsBefore + 2);
+    // Markers and cues are one step, and the history before stays.
+    EXPECT_EQ (p.undoStack.size(), stepsBefore + 1);
     p.undo();
     EXPECT_TRUE (p.session.adrCues.empty());
-    EXPECT_EQ (p.session.markers.size(), 120u);
-    p.undo();
     EXPECT_TRUE (p.session.markers.empty());
     EXPECT_NE (p.findTrack (earlierTrack), nullptr);
     EXPECT_EQ (p.undoStack.size(), stepsBefore);

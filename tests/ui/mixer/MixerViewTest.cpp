@@ -7,6 +7,7 @@
 #include "model/Project.h"
 #include "support/MessageLoop.h"
 #include "support/Pixels.h"
+#include "support/SessionFixtures.h"
 #include "support/TestEnvironment.h"
 #include "ui/fx/InsertWindows.h"
 #include "ui/mixer/MixerStripWidth.h"
