@@ -17,7 +17,7 @@ Project::Project (juce::AudioFormatManager& fm, double rate, ProjectLinks l)
     for (int i = 0; i < 4; ++i)
         createTrack();
 
-    currentTrack = session.tracks.front().id;
+    selection.currentTrack = session.tracks.front().id;
 }
 
 Project::~Project()
@@ -27,44 +27,46 @@ Project::~Project()
 }
 
 //==============================================================================
-void Project::setCurrentTrack (int id) { currentTrack = id; }
-void Project::setCurrentCue (int id) { currentCue = id; }
-void Project::setAdrTargetTrack (int id) { adrTargetTrack = id; }
-void Project::setSelectedClips (std::set<juce::int64> ids) { selectedClips = std::move (ids); }
+void Project::setCurrentTrack (int id) { selection.currentTrack = id; }
+void Project::setCurrentCue (int id) { selection.currentCue = id; }
+void Project::setAdrTargetTrack (int id) { selection.adrTargetTrack = id; }
+void Project::setSelectedClips (std::set<juce::int64> ids) { selection.clips = std::move (ids); }
 
 void Project::setClipSelected (juce::int64 id, bool selected)
 {
     if (selected)
-        selectedClips.insert (id);
+        selection.clips.insert (id);
     else
-        selectedClips.erase (id);
+        selection.clips.erase (id);
 }
 
 void Project::setRange (juce::int64 start, juce::int64 end, int firstTrack, int lastTrack)
 {
-    rangeStart = start;
-    rangeEnd = end;
-    rangeFirstTrack = firstTrack;
-    rangeLastTrack = lastTrack;
+    selection.rangeStart = start;
+    selection.rangeEnd = end;
+    selection.rangeFirstTrack = firstTrack;
+    selection.rangeLastTrack = lastTrack;
 }
 
 void Project::clearRange() { setRange (-1, -1, -1, -1); }
 
 void Project::setExportRange (juce::int64 in, juce::int64 out)
 {
-    exportIn = in;
-    exportOut = out;
+    storedSettings().exportIn = in;
+    storedSettings().exportOut = out;
 }
 
 void Project::setSettings (const SessionSettings& values) { static_cast<SessionSettings&> (*this) = values; }
-void Project::setSnapZero (bool on) { snapZero = on; }
-void Project::setAutoFadeMs (int ms) { autoFadeMs = ms; }
+void Project::setSnapZero (bool on) { selection.snapZero = on; }
+void Project::setAutoFadeMs (int ms) { selection.autoFadeMs = ms; }
 
 void Project::setTakeFades (int inMs, int outMs)
 {
-    takeFadeInMs = inMs;
-    takeFadeOutMs = outMs;
+    selection.takeFadeInMs = inMs;
+    selection.takeFadeOutMs = outMs;
 }
+
+void Project::setEditMode (int mode) { selection.editMode = mode; }
 
 void Project::endAutomationWrite() { autoWriteTrack = -1; }
 
@@ -196,12 +198,12 @@ void Project::pruneSelection()
     std::set<juce::int64> present;
     for (auto& t : session.tracks)
         for (auto& c : t.clips)
-            if (selectedClips.count (c.id) != 0)
+            if (selection.clips.count (c.id) != 0)
                 present.insert (c.id);
-    selectedClips.swap (present);
+    selection.clips.swap (present);
 
-    if (findTrack (currentTrack) == nullptr && ! session.tracks.empty())
-        currentTrack = session.tracks.front().id;
+    if (findTrack (selection.currentTrack) == nullptr && ! session.tracks.empty())
+        selection.currentTrack = session.tracks.front().id;
 }
 
 void Project::publish()
@@ -259,16 +261,16 @@ void Project::newSession (bool withTrack)
     undoStack.clear();
     redoStack.clear();
     recentCopies.clear();   // the old session's audio goes with its copies
-    selectedClips.clear();
+    selection.clips.clear();
     nextTrackId = 1;
-    rangeStart = rangeEnd = -1;
-    rangeFirstTrack = rangeLastTrack = -1;
+    selection.rangeStart = selection.rangeEnd = -1;
+    selection.rangeFirstTrack = selection.rangeLastTrack = -1;
 
     if (withTrack)
         createTrack();
 
-    currentTrack = session.tracks.empty() ? -1 : session.tracks.front().id;
-    adrNaming = defaultNaming;
+    selection.currentTrack = session.tracks.empty() ? -1 : session.tracks.front().id;
+    storedSettings().adrNaming = defaultNaming;
     notes.clear();
     currentFile = juce::File();
     publish();

@@ -62,7 +62,7 @@ struct Anchor;
     All members are message-thread only except the job members (jobStatus under jobLock,
     jobProgress, pendingJobs), which any thread may touch. */
 class Project : public juce::ChangeBroadcaster,
-                public SessionSettings
+                private SessionSettings
 {
 public:
     Project (juce::AudioFormatManager& formatManager, double sampleRate, ProjectLinks links = {});
@@ -71,22 +71,64 @@ public:
     /** The transport the owner handed in, or nullptr. */
     const TransportView* transportView() const noexcept { return links.transport; }
 
+private:
+    /** The user's selection and editing defaults, read through the references below and
+        changed through the setters. */
+    struct Selection
+    {
+        std::set<juce::int64> clips;
+        int currentTrack = -1;
+        std::set<int> tracks;
+        int anchor = -1;
+        juce::int64 rangeStart = -1, rangeEnd = -1;
+        int rangeFirstTrack = -1, rangeLastTrack = -1;
+        int currentCue = 0;
+        int adrTargetTrack = -1;
+        bool snapZero = false;
+        int autoFadeMs = 0, takeFadeInMs = 0, takeFadeOutMs = 0;
+        int editMode = editNormal;
+    };
+
+    Selection selection;
+
+public:
     //==============================================================================
-    // Selection
-    std::set<juce::int64> selectedClips;
-    int currentTrack = -1;
-    std::set<int> selectedTracks;
-    int selectionAnchor = -1;
+    // Selection, ranges and editing defaults: read-only here, changed by the setters
+    const std::set<juce::int64>& selectedClips = selection.clips;
+    const int& currentTrack = selection.currentTrack;
+    const std::set<int>& selectedTracks = selection.tracks;
+    const int& selectionAnchor = selection.anchor;
+    const juce::int64& rangeStart = selection.rangeStart;
+    const juce::int64& rangeEnd = selection.rangeEnd;
+    const int& rangeFirstTrack = selection.rangeFirstTrack;
+    const int& rangeLastTrack = selection.rangeLastTrack;
+    const int& currentCue = selection.currentCue;
+    const int& adrTargetTrack = selection.adrTargetTrack;
+    const bool& snapZero = selection.snapZero;
+    const int& autoFadeMs = selection.autoFadeMs;
+    const int& takeFadeInMs = selection.takeFadeInMs;
+    const int& takeFadeOutMs = selection.takeFadeOutMs;
+    const int& editMode = selection.editMode;
+
+    // The per-session settings of the session file, read-only here (setSettings changes them)
+    const int& loudnessStandard = SessionSettings::loudnessStandard;
+    const int& tcFormat = SessionSettings::tcFormat;
+    const double& tcStart = SessionSettings::tcStart;
+    const bool& rulerTimecode = SessionSettings::rulerTimecode;
+    const double& adrPreRoll = SessionSettings::adrPreRoll;
+    const double& adrPostRoll = SessionSettings::adrPostRoll;
+    const bool& recPreRoll = SessionSettings::recPreRoll;
+    const int& adrBeeps = SessionSettings::adrBeeps;
+    const bool& adrStreamer = SessionSettings::adrStreamer;
+    const int& adrOverlay = SessionSettings::adrOverlay;
+    const int& adrDialogueSize = SessionSettings::adrDialogueSize;
+    const juce::String& adrNaming = SessionSettings::adrNaming;
+    const juce::int64& exportIn = SessionSettings::exportIn;
+    const juce::int64& exportOut = SessionSettings::exportOut;
+    const juce::String& notes = SessionSettings::notes;
+    const bool& directorMix = SessionSettings::directorMix;
 
     double quietUntil = 0.0;
-
-    bool snapZero = false;
-    int autoFadeMs = 0, takeFadeInMs = 0, takeFadeOutMs = 0;
-
-    int editMode = editNormal;
-
-    juce::int64 rangeStart = -1, rangeEnd = -1;
-    int rangeFirstTrack = -1, rangeLastTrack = -1;
 
     //==============================================================================
     // Per-session settings: saved with the session, never undone, never published
@@ -96,8 +138,6 @@ public:
     std::vector<Snapshot> snapshots;
     Snapshot recallUndo;
     bool recallUndoValid = false;
-    int currentCue = 0;
-    int adrTargetTrack = -1;
     juce::String missingVideoPath;
     double missingVideoOffset = 0.0;
 
@@ -159,6 +199,8 @@ public:
         marks the session (commitViewState or markModified). */
     void setSettings (const SessionSettings& values);
     const SessionSettings& settings() const noexcept { return *this; }
+    /** The edit mode (editNormal, editRipple, editShuffle) that deletes and moves follow. */
+    void setEditMode (int mode);
     /** Editing defaults of the user's settings: not part of the session. */
     void setSnapZero (bool on);
     void setAutoFadeMs (int ms);
@@ -685,6 +727,9 @@ protected:
 
 private:
     friend class EditScope;
+
+    /** The per-session settings, writable by the model's own code. */
+    SessionSettings& storedSettings() noexcept { return *this; }
 
     /** Pushes the undo copy of the session as it is now. */
     void pushUndoCopy();

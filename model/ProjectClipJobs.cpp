@@ -395,7 +395,7 @@ void Project::joinClips (const std::vector<juce::int64>& clipIds, const juce::Fi
         return [this, groups = std::move (groups), results = std::move (results), error, rate,
                 done = std::move (done)] (JobFate fate) mutable
         {
-            selectedClips.clear();
+            selection.clips.clear();
 
             bool joined = false;
             if (fate != JobFate::otherSession)
@@ -439,7 +439,7 @@ void Project::joinClips (const std::vector<juce::int64>& clipIds, const juce::Fi
                         return std::any_of (g.clips.begin(), g.clips.end(), [&c] (const Clip& j) { return j.id == c.id; });
                     }), clips.end());
                     clips.push_back (joinedClip);
-                    selectedClips.insert (joinedClip.id);
+                    selection.clips.insert (joinedClip.id);
                 }
                 joined = edit.hasChanged();
             }

@@ -64,9 +64,9 @@ void Project::importFiles (juce::Array<juce::File> files, int trackId, juce::int
 
                 const auto targetIndex = trackId >= 0 ? trackIndex (trackId) : -1;
                 const auto first = targetIndex >= 0 ? targetIndex : (int) session.tracks.size();
-                const auto autoFade = autoFadeMs > 0 ? (juce::int64) ((double) autoFadeMs * sampleRate / 1000.0) : 0;
+                const auto autoFade = selection.autoFadeMs > 0 ? (juce::int64) ((double) selection.autoFadeMs * sampleRate / 1000.0) : 0;
 
-                selectedClips.clear();
+                selection.clips.clear();
 
                 for (size_t k = 0; k < assets.size(); ++k)
                 {
@@ -80,11 +80,11 @@ void Project::importFiles (juce::Array<juce::File> files, int trackId, juce::int
                     clip.start = juce::jmax ((juce::int64) 0, position);
                     clip.offset = 0;
                     clip.length = clip.asset->getLength();
-                    clip.fadeIn = clip.fadeOut = autoFadeMs > 0 ? juce::jmin (clip.length / 4, autoFade) : 0;
+                    clip.fadeIn = clip.fadeOut = selection.autoFadeMs > 0 ? juce::jmin (clip.length / 4, autoFade) : 0;
                     clip.sync = -1;
 
                     session.tracks[index].clips.push_back (clip);
-                    selectedClips.insert (clip.id);
+                    selection.clips.insert (clip.id);
                 }
             }
 

@@ -92,8 +92,8 @@ void Project::loadSession (const juce::File& file, std::function<void (juce::Str
                 undoStack.clear();
                 redoStack.clear();
                 recentCopies.clear();   // the old session's audio goes with its copies
-                selectedClips.clear();
-                currentTrack = session.tracks.empty() ? -1 : session.tracks.front().id;
+                selection.clips.clear();
+                selection.currentTrack = session.tracks.empty() ? -1 : session.tracks.front().id;
 
                 currentFile = r.file;
                 applyLoadedSettings (r);

@@ -266,7 +266,7 @@ void Project::mergeTracksFrom (Project& other)
             session.tracks.push_back (std::move (track));
         }
 
-        currentTrack = firstId;
+        selection.currentTrack = firstId;
     }
 
     if (links.listener != nullptr)

@@ -81,7 +81,7 @@ void Project::addRecordings (std::vector<RecItem> items, std::function<void (juc
                 return;
             }
 
-            selectedClips.clear();
+            selection.clips.clear();
             {
                 EditScope edit (*this);
 
@@ -141,7 +141,7 @@ void Project::addRecordings (std::vector<RecItem> items, std::function<void (juc
                     }
 
                     clip.muted = false;
-                    selectedClips.insert (clip.id);
+                    selection.clips.insert (clip.id);
                     findTrack (item.trackId)->clips.push_back (std::move (clip));
                 }
             }
@@ -187,7 +187,7 @@ void Project::importTakes (std::vector<TakeFile> items, std::function<void (juce
                 return;
             }
 
-            selectedClips.clear();
+            selection.clips.clear();
 
             // Items whose (cue, take) pair is new come first, so duplicates are numbered
             // above every imported number.

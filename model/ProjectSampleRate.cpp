@@ -246,9 +246,9 @@ juce::String Project::applySampleRate (double newRate, std::map<juce::String, st
 
     // The export range is a range of the timeline like any other.
     if (exportIn != -1)
-        exportIn = conversion.convert (exportIn);
+        storedSettings().exportIn = conversion.convert (exportIn);
     if (exportOut != -1)
-        exportOut = conversion.convert (exportOut);
+        storedSettings().exportOut = conversion.convert (exportOut);
 
     sampleRate = newRate;
     undoStack.clear();

@@ -112,7 +112,7 @@ void Project::setVideo (const juce::File& file, std::function<void (juce::String
                 session.video = video;
 
                 if (info.fpsKnown && std::abs (info.fps - timecodeFormat().fps) > 0.01)
-                    tcFormat = timecodeFormatForFps (info.fps);
+                    storedSettings().tcFormat = timecodeFormatForFps (info.fps);
 
                 if (audio != nullptr)
                 {
@@ -123,7 +123,7 @@ void Project::setVideo (const juce::File& file, std::function<void (juce::String
                     }
 
                     auto& track = session.tracks.front();
-                    currentTrack = track.id;
+                    selection.currentTrack = track.id;
                     track.name = "Audio video";
                     track.live->applyRolePreset (4);
                     track.colour = guideColour;

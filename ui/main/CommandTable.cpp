@@ -202,9 +202,9 @@ void loopRange (Main& m)
 
 void cycleEditMode (Main& m)
 {
-    auto& mode = m.getProject().editMode;
-    mode = mode == 0 ? 1 : mode == 1 ? 2 : 0;
-    m.getEditBar().setEditModeText (editModeName (mode));
+    auto& p = m.getProject();
+    p.setEditMode (p.editMode == 0 ? 1 : p.editMode == 1 ? 2 : 0);
+    m.getEditBar().setEditModeText (editModeName (p.editMode));
 }
 
 void toggleSnapToZero (Main& m)

@@ -449,8 +449,8 @@ void TimelineView::marqueeStep (const juce::MouseEvent& e, int dist)
 void TimelineView::exportRangeStep (const juce::MouseEvent& e)
 {
     const auto f = std::max<juce::int64> (0, sampleAtX (e.getPosition().x));
-    auto& in = project.exportIn;
-    auto& out = project.exportOut;
+    auto in = project.exportIn;
+    auto out = project.exportOut;
 
     switch (exportDrag.handle)
     {
@@ -472,6 +472,7 @@ void TimelineView::exportRangeStep (const juce::MouseEvent& e)
             break;
         }
     }
+    project.setExportRange (in, out);
     repaint();
 }
 

@@ -412,8 +412,10 @@ TEST (MainComponent, DeviceRateConvertsSessionPositionAndLoop)
     EXPECT_EQ (main.getProject().sampleRate, 48000.0) << "within 0.5 Hz nothing changes";
     EXPECT_EQ (currentPosition (main.getEngine()), 480000);
 
+    // The files are read again on a job: the call returns with the session as it was.
     main.getEngine().onDeviceRate (44100.0);
-    EXPECT_EQ (main.getProject().sampleRate, 44100.0);
+    EXPECT_EQ (main.getProject().sampleRate, 48000.0);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return main.getProject().sampleRate == 44100.0; }, 20000));
     EXPECT_EQ (currentPosition (main.getEngine()), 441000);
     EXPECT_EQ (main.getEngine().transport.loopStart(), 88200);
     EXPECT_EQ (main.getEngine().transport.loopEnd(), 176400);
