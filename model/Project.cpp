@@ -32,6 +32,8 @@ void Project::setCurrentCue (int id) { selection.currentCue = id; }
 void Project::setAdrTargetTrack (int id) { selection.adrTargetTrack = id; }
 void Project::setSelectedClips (std::set<juce::int64> ids) { selection.clips = std::move (ids); }
 
+void Project::setSelectedTracks (std::set<int> ids) { selection.tracks = std::move (ids); }
+
 void Project::setClipSelected (juce::int64 id, bool selected)
 {
     if (selected)
@@ -271,7 +273,7 @@ void Project::newSession (bool withTrack)
 
     selection.currentTrack = session.tracks.empty() ? -1 : session.tracks.front().id;
     storedSettings().adrNaming = defaultNaming;
-    notes.clear();
+    storedSettings().notes.clear();
     currentFile = juce::File();
     publish();
     modified = false;

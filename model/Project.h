@@ -189,6 +189,8 @@ public:
     /** The track cue recordings go to (-1: the character's own track). */
     void setAdrTargetTrack (int id);
     void setSelectedClips (std::set<juce::int64> ids);
+    /** The track selection as it is; selectTrack and its kin apply the clicks' rules. */
+    void setSelectedTracks (std::set<int> ids);
     void setClipSelected (juce::int64 id, bool selected);
     /** The range selection: samples start..end over the tracks at rows firstTrack..lastTrack. */
     void setRange (juce::int64 start, juce::int64 end, int firstTrack, int lastTrack);

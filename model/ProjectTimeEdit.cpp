@@ -63,7 +63,7 @@ void editRangeTracks (Project& p, PerTrack&& perTrack)
 
     EditScope edit (p);
     edit.change();
-    p.selectedClips.clear();
+    p.setSelectedClips ({});
     for (auto i : rangeTracks (p))
     {
         auto& t = p.session.tracks[i];
@@ -221,8 +221,10 @@ void mapSessionTimes (Project& p, const std::function<void (juce::int64&)>& map)
 
     if (p.exportIn >= 0)
     {
-        map (p.exportIn);
-        map (p.exportOut);
+        auto in = p.exportIn, out = p.exportOut;
+        map (in);
+        map (out);
+        p.setExportRange (in, out);
     }
 }
 } // namespace

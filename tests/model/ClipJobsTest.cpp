@@ -472,7 +472,7 @@ TEST_F (ClipJobs, JoinOverTwoTracksIsOneUndoStep)
         c.cueId = 7;
         c.takeNo = 2;
     }
-    p.selectedClips = { 1, 3, 5 };
+    p.setSelectedClips ({ 1, 3, 5 });
 
     EXPECT_EQ (p.countJoinableTracks ({ 1, 2, 3, 4, 5 }), 2);
     ASSERT_EQ (join ({ 1, 2, 3, 4, 5 }), "");

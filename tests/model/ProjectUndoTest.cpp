@@ -153,7 +153,7 @@ TEST (ProjectUndo, UndoEndsLikeCommit)
 
     p.pushUndo();
     const auto removed = p.session.tracks[0].clips[1].id;
-    p.selectedClips = { removed };
+    p.setSelectedClips ({ removed });
     p.session.tracks[0].clips.pop_back();
     p.commit();
     EXPECT_TRUE (p.selectedClips.empty()) << "commit prunes the selection";

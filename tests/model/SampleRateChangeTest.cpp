@@ -64,8 +64,8 @@ TEST_F (SampleRateChange, ConvertsEverySampleCountAndReloadsEachFileOnce)
     cue.in = 48000;
     cue.out = 72000;
     p.addCue (cue);
-    p.exportIn = 48000;
-    p.exportOut = 96000;
+    p.setExportRange (48000, p.exportOut);
+    p.setExportRange (p.exportIn, 96000);
     ASSERT_FALSE (p.undoStack.empty());
     p.modified = false;
     const auto publishedBefore = fixture.published.size();

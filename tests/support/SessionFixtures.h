@@ -4,6 +4,7 @@
 #include "support/MediaFiles.h"
 
 #include <memory>
+#include <type_traits>
 
 namespace vesk::test
 {
@@ -35,6 +36,16 @@ Clip makeClip (juce::int64 id, std::shared_ptr<Asset> asset, juce::int64 start, 
     the line "Dove sei stato?"; returns its id. */
 int addSecondsCue (Project& project, int number, double in, double out, const juce::String& character = "Sam",
                    const juce::String& scene = {});
+
+/** Sets one per-session setting of the project, as a loaded file or the settings dialog
+    would, without marking the session. */
+template <typename T>
+void setSetting (Project& project, T SessionSettings::* field, const std::common_type_t<T>& value)
+{
+    auto values = project.settings();
+    values.*field = value;
+    project.setSettings (values);
+}
 
 /** A session listener that hands what it hears to the functions set on it. */
 struct SessionFunctions : SessionListener

@@ -9,6 +9,7 @@
 #include "support/MediaFiles.h"
 #include "support/MessageLoop.h"
 #include "support/SecondCardFixtures.h"
+#include "support/SessionFixtures.h"
 #include "support/TakeFiles.h"
 #include "support/TestEnvironment.h"
 #include "ui/dialogs/Dialogs.h"
@@ -272,7 +273,7 @@ TEST (AdrImportRoad, TakeFolderReport)
     QUILLORY_REQUIRE_DISPLAY()
     MainFixture fx;
     auto& p = fx.main->getProject();
-    p.tcStart = 3600.0;
+    test::setSetting (p, &SessionSettings::tcStart, 3600.0);
     for (auto [number, in] : { std::pair<int, juce::int64> { 1, 5 * sec }, { 2, 20 * sec } })
     {
         AdrCue cue;

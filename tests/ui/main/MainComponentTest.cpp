@@ -8,6 +8,7 @@
 #include "support/MessageLoop.h"
 #include "support/Pixels.h"
 #include "support/SecondCardFixtures.h"
+#include "support/SessionFixtures.h"
 #include "support/TestEnvironment.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/look/Theme.h"
@@ -201,7 +202,7 @@ TEST (MainComponent, TimecodeAndMarkerEntriesLocate)
                            { "10:00:01:00", 36000.0, 48000 } };
     for (const auto& c : cases)
     {
-        main.getProject().tcStart = c.start;
+        test::setSetting (main.getProject(), &SessionSettings::tcStart, c.start);
         main.getEngine().transport.locate (4242);
         // Once the main timer has shown this position it leaves the field's text alone.
         ASSERT_TRUE (runMessageLoopUntil ([&] { return main.getTick().lastShownPosition() == 4242; }, 2000));
@@ -221,7 +222,7 @@ TEST (MainComponent, TimecodeAndMarkerEntriesLocate)
             EXPECT_EQ (lookAndFeel.alerts, alertsBefore) << c.text;
         }
     }
-    main.getProject().tcStart = 0.0;
+    test::setSetting (main.getProject(), &SessionSettings::tcStart, 0.0);
 
     EXPECT_EQ (main.getStrip().markerCountCaption(), "nessuno");
     main.getProject().session.markers = { { 1, 144000 }, { 2, 48000 }, { 3, 96000, 120000 } };

@@ -157,7 +157,7 @@ TEST (ChannelStripActions, PanAndSendGesturesWriteTheirOwnLanesAndASendTouchSele
     t.live->autoMode = 2;
     const int other = t.f.project.session.tracks.front().id;
     ASSERT_NE (other, 7);
-    t.f.project.currentTrack = other;
+    t.f.project.setCurrentTrack (other);
     t.drag (t.strip->panKnob, 4);
     ASSERT_FALSE (t.lane (1).empty());
     EXPECT_FLOAT_EQ (t.lane (1).back().value, t.live->pan.load());
