@@ -54,6 +54,7 @@ void f (Project& project, Palette& p, Thing& other)
     p.key = 4;
     p.name = "x";
     auto end = project.session.tracks.size();
+    const auto& clips = project.selectedClips;
 }
 H
     printf 'void t (Project& p) { p.currentTrack = 5; }\n' >"$work/tree/tests/T.cpp"
@@ -69,12 +70,13 @@ while IFS='|' read -r line message; do
     printf '%s\n' "$line" >>"$work/tree/ui/panel/Panel.cpp"
     expect fail "$message"
 done <<'CASES'
-void g (Project& project) { project.currentTrack = 4; }|ui/panel/Panel.cpp:12 writes the project field currentTrack outside model/
-void g (Project* project) { project->exportIn = project->exportOut = -1; }|ui/panel/Panel.cpp:12 writes the project field exportIn outside model/
-void g (Project& p) { p.tcFormat += 1; }|ui/panel/Panel.cpp:12 writes the project field tcFormat outside model/
-void g (Project& p) { p.selectedClips.insert (7); }|ui/panel/Panel.cpp:12 writes the project field selectedClips outside model/
-void g (Main& m) { m.getProject().session.tracks[0].name = "a"; }|ui/panel/Panel.cpp:12 writes the project field session outside model/
-void g (Project& owner) { owner.nextPointId++; }|ui/panel/Panel.cpp:12 writes the project field nextPointId outside model/
+void g (Project& project) { project.currentTrack = 4; }|ui/panel/Panel.cpp:13 writes the project field currentTrack outside model/
+void g (Project* project) { project->exportIn = project->exportOut = -1; }|ui/panel/Panel.cpp:13 writes the project field exportIn outside model/
+void g (Project& p) { p.tcFormat += 1; }|ui/panel/Panel.cpp:13 writes the project field tcFormat outside model/
+void g (Project& p) { p.selectedClips.insert (7); }|ui/panel/Panel.cpp:13 writes the project field selectedClips outside model/
+void g (Main& m) { m.getProject().session.tracks[0].name = "a"; }|ui/panel/Panel.cpp:13 writes the project field session outside model/
+void g (Project& owner) { owner.nextPointId++; }|ui/panel/Panel.cpp:13 writes the project field nextPointId outside model/
+void g (Project& project) { auto& in = project.exportIn; in = 3; }|ui/panel/Panel.cpp:13 writes the project field exportIn outside model/
 CASES
 
 plant   # an upward hook in the project

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fails when a source file outside model/ writes a field of the project (assigns it,
-# increments it or changes a container field in place) instead of calling the project's
-# methods, or when the project holds a std::function member that a layer above fills. The
+# increments it, changes a container field in place or takes a writable reference to it)
+# instead of calling the project's methods, or when the project holds a std::function member that a layer above fills. The
 # fields are the data members of class Project (model/Project.h) and of the per-session
 # settings it inherits (model/SessionSettings.h); a write is recognised through the names
 # the code gives a project (project, proj, p, owner, getProject()). The tests and the
@@ -91,6 +91,7 @@ find . \( -path ./build -o -path './build-*' -o -path ./.git -o -path ./tests -o
             elsif ($line =~ /$owner($names)\b$chain\s*(?:\+\+|--)/) { $hit = $1; }
             elsif ($line =~ /(?:\+\+|--)\s*$owner($names)\b/) { $hit = $1; }
             elsif ($line =~ /$owner($names)\b$chain\s*\.\s*(?:insert|erase|clear|push_back|emplace_back|emplace|pop_back|swap|assign)\s*\(/) { $hit = $1; }
+            elsif ($line =~ /(?<!const )\bauto\s*&\s*\w+\s*=\s*$owner($names)\s*;/) { $hit = $1; }   # a writable alias
             if (defined $hit) {
                 print "$file:$n writes the project field $hit outside model/\n";
                 $failures++;

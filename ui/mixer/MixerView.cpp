@@ -262,7 +262,7 @@ void MixerView::resized()
 //==============================================================================
 void MixerView::changeListenerCallback (juce::ChangeBroadcaster*)
 {
-    auto& session = project.session;
+    const auto& session = project.session;
     const auto& tracks = session.tracks;
 
     if (! tracksMatchStrips())
