@@ -45,7 +45,7 @@ void Project::loadSession (const juce::File& file, std::function<void (juce::Str
         auto result = std::make_shared<LoadResult> (readSessionFile (*this, file, rate, *formats, attempt, std::move (onDone)));
         result->project = this;
 
-        return [this, result] (JobFate fate)
+        return [this, result] (JobFate)
         {
             auto& r = *result;
 
@@ -136,7 +136,7 @@ void Project::startThumbnails (std::shared_ptr<VideoAsset> video)
 
         setJobStatus (*this, {}, -1.0f);
 
-        return [video, images = std::move (images)] (JobFate fate) mutable
+        return [video, images = std::move (images)] (JobFate) mutable
         {
             video->thumbnails = std::move (images);
         };

@@ -103,7 +103,7 @@ void Project::exportPackage (const juce::File& file, const std::vector<int>& tra
         {
             setJobStatus (*this, {}, -1.0f);
             lines.add (TRANS ("Impossibile scrivere ") + file.getFullPathName());
-            return [text = lines.joinIntoString ("\n"), onDone = std::move (onDone)] (JobFate fate) { if (onDone) onDone (text); };
+            return [text = lines.joinIntoString ("\n"), onDone = std::move (onDone)] (JobFate) { if (onDone) onDone (text); };
         }
 
         std::map<juce::String, juce::String> entries;   // media path -> entry name, in path order
@@ -168,7 +168,7 @@ void Project::exportPackage (const juce::File& file, const std::vector<int>& tra
 
         setJobStatus (*this, {}, -1.0f);
 
-        return [text = lines.joinIntoString ("\n"), onDone = std::move (onDone)] (JobFate fate)
+        return [text = lines.joinIntoString ("\n"), onDone = std::move (onDone)] (JobFate)
         {
             if (onDone)
                 onDone (text);

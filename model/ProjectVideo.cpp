@@ -66,7 +66,7 @@ void Project::setVideo (const juce::File& file, std::function<void (juce::String
         if (! info.valid)
         {
             setJobStatus (*this, {}, -1.0f);
-            return [error = info.error, done = std::move (done)] (JobFate fate)
+            return [error = info.error, done = std::move (done)] (JobFate)
             {
                 if (done)
                     done (error);
