@@ -2,8 +2,9 @@
 // clip each on its own track: the session moves from 48 kHz to 44.1 kHz and back. The
 // files are read again on a job thread; a 5 ms timer on the message thread notes the
 // longest gap between its calls while that runs (goal: never over 50 ms). Reports the
-// seconds per change and that gap in milliseconds. The cache files go to a folder of
-// their own, removed at the end.
+// seconds per change and that gap in milliseconds, beside the longest gap of the same
+// timer for as long again with nothing to do (what the machine's load alone makes). The
+// cache files go to a folder of their own, removed at the end.
 
 #include "media/AssetLoader.h"
 #include "model/Project.h"
@@ -94,7 +95,7 @@ void rateChangeTwentyMinutes (benchmark::State& state)
         return;
     }
 
-    double seconds = 0.0, longestGap = 0.0;
+    double seconds = 0.0, longestGap = 0.0, longestIdleGap = 0.0;
     int changes = 0;
     for (auto _ : state)
     {
@@ -108,12 +109,19 @@ void rateChangeTwentyMinutes (benchmark::State& state)
                 juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
             longestGap = std::max (longestGap, watch.longest);
         }
-        seconds += (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+        const auto took = juce::Time::getMillisecondCounterHiRes() - start;
+        seconds += took / 1000.0;
         ++changes;
+
+        // The same time with nothing to do: the gaps the machine's load alone makes.
+        GapWatch idle;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil ((int) took);
+        longestIdleGap = std::max (longestIdleGap, idle.longest);
     }
 
     state.counters["seconds_per_change"] = seconds / std::max (1, changes);
     state.counters["longest_message_gap_ms"] = longestGap;
+    state.counters["longest_idle_gap_ms"] = longestIdleGap;
 }
 } // namespace
 
