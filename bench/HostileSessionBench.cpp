@@ -5,7 +5,7 @@
 #include "bench/ProcessMemory.h"
 #include "engine/RenderGraph.h"
 #include "model/Project.h"
-#include "model/SessionJson.h"
+#include "base/BoundedJson.h"
 #include "model/SessionReader.h"
 
 #include <benchmark/benchmark.h>
@@ -42,7 +42,7 @@ void nestingBehindAMinus (benchmark::State& state)
 {
     const auto text = R"({"tracks": [-",)" + juce::String::repeatedString ("[", 1000000);
     for (auto _ : state)
-        benchmark::DoNotOptimize (parseSessionJson (text));
+        benchmark::DoNotOptimize (parseBoundedJson (text));
 }
 } // namespace
 

@@ -199,9 +199,9 @@ TEST_F (Imports, CueListsAndTakeFoldersFromTheirChoosers)
     // A cue list from the command, then dropped on the timeline: no cue, nothing changes.
     answer ({ list });
     ASSERT_TRUE (main->getCommandManager().invokeDirectly (CommandIds::importCues, false));
-    runMessageLoopFor (50);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return seam.boxes.size() == 1; }, 5000)) << "read on a thread of its own";
     main->getTimeline().onCueListDropped (list);
-    runMessageLoopFor (50);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return seam.boxes.size() == 2; }, 5000));
     ASSERT_EQ (seam.requests.size(), 1u);
     EXPECT_EQ (seam.requests[0].title, "Importa cue ZEV (Pro Tools, EDL, CSV/TSV, SRT)");
     EXPECT_EQ (seam.requests[0].patterns, "*.txt;*.csv;*.tsv;*.edl;*.tab;*.srt;*.vtt");

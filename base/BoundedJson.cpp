@@ -1,4 +1,4 @@
-#include "model/SessionJson.h"
+#include "base/BoundedJson.h"
 
 #include <cstring>
 #include <string>
@@ -107,7 +107,7 @@ private:
     bool open (juce::juce_wchar bracket)
     {
         stack.push_back ((char) bracket);
-        return (int) stack.size() <= maxSessionJsonNesting;
+        return (int) stack.size() <= maxJsonNesting;
     }
 
     void close (bool& expectingItem)
@@ -242,7 +242,7 @@ private:
 };
 } // namespace
 
-juce::var parseSessionJson (const juce::String& text)
+juce::var parseBoundedJson (const juce::String& text)
 {
     JsonWalk walk (text);
     if (! walk.run())
