@@ -215,6 +215,7 @@ private:
         skipWhitespace();
         if (outOfData)
             return false;
+        const auto* landed = p;
 
         if (*p == '<')
         {
@@ -249,7 +250,9 @@ private:
                         return false;
                     continue;
                 }
-                return true;
+                // The run stopped at a processing instruction that the white space before
+                // it had skipped: the parser would read the same place for ever.
+                return p >= landed;
             }
             if (*p == 0)
                 return false;
@@ -281,7 +284,7 @@ XmlWalk walkXml (const juce::String& text)
 bool xmlParsesSafely (const juce::String& text)
 {
     const auto* raw = text.toRawUTF8();
-    if (std::strstr (raw, "<!DOCTYPE") == nullptr)
+    if (std::strstr (raw, "<!DOCTYPE") == nullptr && std::strstr (raw, "<?") == nullptr)
     {
         int opening = 0;
         for (auto* c = raw; *c != 0 && opening <= maxXmlNesting; ++c)

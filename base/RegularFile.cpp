@@ -33,27 +33,28 @@ FileRead readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::Me
     else if (! S_ISREG (info.st_mode))
         result = FileRead::notRegular;
 
-    juce::MemoryOutputStream out (data, false);
-    char buffer[65536];
-    while (result == FileRead::ok)
     {
-        const auto got = ::read (fd, buffer, sizeof (buffer));
-        if (got == 0)
-            break;
-        if (got < 0)
+        juce::MemoryOutputStream out (data, false);
+        char buffer[65536];
+        while (result == FileRead::ok)
         {
-            if (errno == EINTR)
-                continue;
-            result = FileRead::failed;
-            break;
+            const auto got = ::read (fd, buffer, sizeof (buffer));
+            if (got == 0)
+                break;
+            if (got < 0)
+            {
+                if (errno == EINTR)
+                    continue;
+                result = FileRead::failed;
+                break;
+            }
+            if ((juce::int64) out.getDataSize() + got > maxBytes)
+                result = FileRead::tooLarge;
+            else
+                out.write (buffer, (size_t) got);
         }
-        if ((juce::int64) out.getDataSize() + got > maxBytes)
-            result = FileRead::tooLarge;
-        else
-            out.write (buffer, (size_t) got);
     }
     ::close (fd);
-    out.flush();
 
     if (result != FileRead::ok)
         data.reset();

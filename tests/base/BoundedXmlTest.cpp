@@ -30,6 +30,8 @@ TEST (BoundedXml, DeepTextIsRefusedUnparsed)
         // An unknown entity stands for its own name, which the parser reads as markup.
         { "in an entity name", "<r>&" + juce::String::repeatedString ("<a>", deep) + ";</r>" },
         { "DTD", "<!DOCTYPE r [<!ENTITY e \"&e;&e;\">]><r>&e;</r>" },
+        // The parser reads this place for ever.
+        { "processing instruction before text", "<r><?pi x?>testo</r>" },
     };
     for (auto& c : refused)
     {
@@ -53,7 +55,7 @@ TEST (BoundedXml, WhatItAcceptsReadsAsTheParserReadsIt)
     const juce::String texts[] = {
         keymap.toString(),
         keymap.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()),
-        "<?xml version=\"1.0\"?>\n<!-- note -->\n<r a='1'><![CDATA[<not><markup>]]><?pi x?>t&#10;&#x41;&LT;<e/></r> trailing",
+        "<?xml version=\"1.0\"?>\n<!-- note -->\n<r a='1'><![CDATA[<not><markup>]]><?pi x?><e/>t&#10;&#x41;&LT;<!-- c -->u</r> trailing",
         "<r>\r\n  <e   x = \"1\"  />\r\n</r>",
     };
     for (auto& text : texts)

@@ -220,18 +220,21 @@ TEST (SettingsKeys, AHostileFileStillStarts)
     const Case cases[] = {
         { "deep keymap element", document ("  <VALUE name=\"keymap\">" + deepXml + "</VALUE>\n"),
           "layout=compact\nkeymap=0\ncard2=0\nsaved=1\nlog=1", true },
-        { "deep text in an attribute", document ("  <VALUE name=\"card2.xml\" val=\"" + deepXml.replace ("<", "&lt;").replace (">", "&gt;") + "\"/>\n"),
+        { "deep text in an attribute", document ("  <VALUE name=\"card2.xml\" val=\"" + juce::String::repeatedString ("&lt;a&gt;", deep)
+                                                + juce::String::repeatedString ("&lt;/a&gt;", deep) + "\"/>\n"),
           "layout=compact\nkeymap=0\ncard2=0\nsaved=1\nlog=1", false },
         { "deep document", deepXml, "layout=standard\nkeymap=0\ncard2=0\nsaved=1\nlog=1", true },
     };
+    file.getParentDirectory().createDirectory();
     for (auto& c : cases)
     {
         aside.deleteFile();
         ASSERT_TRUE (file.replaceWithText (c.text)) << c.name;
+        const auto written = file.loadFileAsString();
         EXPECT_EQ (childOutput(), c.expected) << c.name;
         EXPECT_EQ (aside.existsAsFile(), c.setAside) << c.name;
         if (c.setAside)
-            EXPECT_EQ (aside.loadFileAsString(), c.text) << c.name << ": the user's file is kept";
+            EXPECT_TRUE (aside.loadFileAsString() == written) << c.name << ": the user's file is kept";
         EXPECT_TRUE (xmlParsesSafely (file.loadFileAsString())) << c.name << ": the saved file";
     }
 

@@ -364,7 +364,7 @@ TEST_F (ProjectPackage, HostileArchivesLeaveNothingBehind)
     EXPECT_FALSE (target.exists());
 
     // A folder already there is not the archive's to fill, nor to remove.
-    ASSERT_TRUE (target.getChildFile ("mio.txt").replaceWithText ("mio"));
+    ASSERT_TRUE (target.createDirectory() && target.getChildFile ("mio.txt").replaceWithText ("mio"));
     EXPECT_EQ (import (p, media, target), "Impossibile creare " + target.getFullPathName());
     EXPECT_EQ (target.getChildFile ("mio.txt").loadFileAsString(), "mio");
     EXPECT_EQ (countFiles (target), 1);

@@ -155,9 +155,10 @@ TEST_F (Imports, TrackArchivesUnpackIntoFoldersOfTheirOwn)
     answer ({ zip });
     for (int round = 1; round <= 2; ++round)
     {
+        // The archive's session is read by a project of its own after this one's job.
         ASSERT_TRUE (main->getCommandManager().invokeDirectly (CommandIds::importTrackArchive, false));
         ASSERT_TRUE (waitForJobs());
-        EXPECT_EQ (p.session.tracks.size(), 1u + (size_t) round);
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return p.session.tracks.size() == 1u + (size_t) round; }, 20000));
     }
     EXPECT_EQ (seam.requests[0].title, "Importa un archivio di tracce");
     EXPECT_EQ (seam.requests[0].patterns, "*.zip");
