@@ -17,15 +17,6 @@
 namespace vesk
 {
 
-std::function<bool (const juce::File&, const juce::File&)> sessionRename = [] (const juce::File& from, const juce::File& to)
-{
-   #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
-    return std::rename (from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0;
-   #else
-    return from.moveFileTo (to);
-   #endif
-};
-
 juce::File sessionAsideFile (const juce::File& target)
 {
     return target.getSiblingFile ("." + target.getFileName() + ".old");
@@ -66,6 +57,16 @@ bool syncToDisk (const juce::File& file)
    #endif
 }
 
+// One rename(2), never a copy.
+bool renameFile (const juce::File& from, const juce::File& to)
+{
+   #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+    return std::rename (from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0;
+   #else
+    return from.moveFileTo (to);
+   #endif
+}
+
 // Gives the temporary file the target's name. JUCE's move would fall back to deleting the
 // target and copying, and that copy ignores a full disk: the old session would be gone.
 // Where a rename onto an existing file is refused (some FUSE and network mounts), the old
@@ -74,7 +75,7 @@ bool syncToDisk (const juce::File& file)
 bool renameOver (const juce::File& temporary, const juce::File& target)
 {
     const auto aside = sessionAsideFile (target);
-    if (sessionRename (temporary, target))
+    if (renameFile (temporary, target))
     {
         aside.deleteFile();   // left by a save killed after its new file was in place
         return true;
@@ -84,12 +85,12 @@ bool renameOver (const juce::File& temporary, const juce::File& target)
         return false;
 
     // The target is whole, so an older version aside is not needed.
-    if ((aside.exists() && ! aside.deleteFile()) || ! sessionRename (target, aside))
+    if ((aside.exists() && ! aside.deleteFile()) || ! renameFile (target, aside))
         return false;
 
-    if (! sessionRename (temporary, target))
+    if (! renameFile (temporary, target))
     {
-        sessionRename (aside, target);
+        renameFile (aside, target);
         return false;
     }
 

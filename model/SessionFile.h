@@ -2,7 +2,6 @@
 
 #include "model/Project.h"
 
-#include <functional>
 #include <vector>
 
 namespace vesk
@@ -38,10 +37,6 @@ juce::File sessionAsideFile (const juce::File& target);
 /** The file that holds the session of file: file itself, or its aside copy when a save
     was stopped while file was missing. Any thread. */
 juce::File sessionFileToRead (const juce::File& file);
-
-/** The rename writeSessionFile uses; std::rename unless a test puts one that refuses an
-    existing target, as some FUSE and network mounts do. */
-extern std::function<bool (const juce::File& from, const juce::File& to)> sessionRename;
 
 /** The top-level object of the project's session and settings, keys in file order, with
     `tracks` (the array of track objects) in its place. Message thread. */
