@@ -13,7 +13,7 @@ inline constexpr int maxXmlNesting = 256;
 
 /** What a walk of XML text found, without recursing. The walk follows juce::parseXML's
     reading (comments, processing instructions, CDATA, quoted attributes, entities) and
-    accepts only text that parser reads to its end without an error, without a DTD (whose entities
+    accepts only whole UTF-8 text that parser reads to its end without an error, without a DTD (whose entities
     could expand into elements) and without an entity that stands for markup; inside what
     it accepts it counts the nesting the parser's recursion would reach. */
 struct XmlWalk
@@ -32,10 +32,8 @@ struct XmlWalk
 XmlWalk walkXml (const juce::String& text);
 
 /** True when juce::parseXML may be handed the text: the walk finds it within bounds, or
-    it holds no DTD, no processing instruction and no more '<' than maxXmlNesting (without
-    a DTD the parser's recursion never goes deeper than the '<' it has read, and only a
-    processing instruction before text inside an element makes it read the same place for
-    ever). Any thread. */
+    the text does not start (after white space) with a '<' or a byte beyond ASCII, so the
+    parser reads no element from it. Any thread. */
 bool xmlParsesSafely (const juce::String& text);
 
 /** juce::parseXML of the text when xmlParsesSafely, else nullptr. Any thread. */

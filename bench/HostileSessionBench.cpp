@@ -2,10 +2,10 @@
 // publishes them (goal: well within 5 s and 500 MB, render memory for none of them), and a million nested brackets hidden
 // behind a '-' (refused by the guarded parse before JUCE's parser recurses).
 
+#include "base/BoundedJson.h"
 #include "bench/ProcessMemory.h"
 #include "engine/RenderGraph.h"
 #include "model/Project.h"
-#include "base/BoundedJson.h"
 #include "model/SessionReader.h"
 
 #include <benchmark/benchmark.h>

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 using namespace vesk;
 
 namespace
@@ -12,6 +14,14 @@ namespace
 juce::String nested (int levels, const juce::String& open = "<a>", const juce::String& close = "</a>")
 {
     return juce::String::repeatedString (open, levels) + juce::String::repeatedString (close, levels);
+}
+// Elements whose text is a lead byte of four without the three bytes that must follow it.
+juce::String brokenUtf8 (int elements)
+{
+    std::string bytes;
+    for (int i = 0; i < elements; ++i)
+        bytes += "<a>\xf0</a>";
+    return juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
 }
 } // namespace
 
@@ -32,6 +42,12 @@ TEST (BoundedXml, DeepTextIsRefusedUnparsed)
         { "DTD", "<!DOCTYPE r [<!ENTITY e \"&e;&e;\">]><r>&e;</r>" },
         // The parser reads this place for ever.
         { "processing instruction before text", "<r><?pi x?>testo</r>" },
+        // A lead byte without its continuation bytes makes the parser step over the
+        // closing tag after it.
+        { "broken UTF-8", brokenUtf8 (deep) },
+        // The parser reads past the end of these.
+        { "character number at the end", "<r>&#x41" },
+        { "stray continuation byte first", juce::String::fromUTF8 ("\xbc" "a>", 3) },
     };
     for (auto& c : refused)
     {
@@ -68,9 +84,11 @@ TEST (BoundedXml, WhatItAcceptsReadsAsTheParserReadsIt)
         EXPECT_EQ (ours->toString(), theirs->toString()) << text;
     }
 
-    // Text the walk does not follow, but with too few '<' to nest deeply, still parses.
-    EXPECT_TRUE (xmlParsesSafely ("<none>"));
-    EXPECT_TRUE (xmlParsesSafely ("plain text, no markup"));
+    // Text from which the parser reads no element may be handed to it; markup the walk does
+    // not follow may not.
+    EXPECT_TRUE (xmlParsesSafely ("plain text, no markup <a>"));
+    EXPECT_TRUE (xmlParsesSafely (""));
+    EXPECT_FALSE (xmlParsesSafely ("<none>"));
     EXPECT_EQ (walkXml (keymap.toString()).depth, 2);
 }
 

@@ -5,9 +5,12 @@
 #include "support/MessageLoop.h"
 #include "support/RenderFixtures.h"
 #include "support/SessionFixtures.h"
+#include "support/SmallDisk.h"
 #include "support/TestFifo.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 using namespace vesk;
 
@@ -362,6 +365,21 @@ TEST_F (ProjectPackage, HostileArchivesLeaveNothingBehind)
         EXPECT_EQ (import (p, media, target), "Impossibile scrivere " + target.getChildFile ("Media/n.wav").getFullPathName());
     }
     EXPECT_FALSE (target.exists());
+
+    // More than the disk has free is refused before anything is written.
+    {
+        test::SmallDisk disk (work.getChildFile ("disco"), "256k");
+        if (disk.mounted)
+        {
+            const auto small = disk.folder.getChildFile ("Archivi").getChildFile ("media");
+            EXPECT_EQ (import (p, media, small), "Spazio su disco insufficiente per estrarre l'archivio.");
+            EXPECT_FALSE (small.getParentDirectory().exists());
+        }
+        else
+        {
+            std::printf ("[  SKIPPED ] free space: this process may not mount a tmpfs\n");
+        }
+    }
 
     // A folder already there is not the archive's to fill, nor to remove.
     ASSERT_TRUE (target.createDirectory() && target.getChildFile ("mio.txt").replaceWithText ("mio"));

@@ -4,6 +4,7 @@
 #include "support/SessionFixtures.h"
 
 #include "support/FileSizeLimit.h"
+#include "support/SmallDisk.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -13,10 +14,8 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 // A stand-in for rename(2) for this test binary: it fails with EPERM every time, or only
@@ -63,42 +62,6 @@ juce::String otherFiles (const juce::File& folder, const juce::File& except)
     names.sort (false);
     return names.joinIntoString (",");
 }
-
-// A small tmpfs mounted on a folder for as long as it lives; `mounted` is false where this
-// process may not mount.
-struct SmallDisk
-{
-    SmallDisk (const juce::File& where, const char* size) : folder (where)
-    {
-        folder.createDirectory();
-        const auto options = juce::String ("size=") + size + ",mode=0700";
-        mounted = ::mount ("tmpfs", folder.getFullPathName().toRawUTF8(), "tmpfs", MS_NOSUID | MS_NODEV,
-                           options.toRawUTF8()) == 0;
-    }
-
-    ~SmallDisk()
-    {
-        if (mounted)
-            ::umount2 (folder.getFullPathName().toRawUTF8(), MNT_DETACH);
-    }
-
-    // Fills the disk with a file of its own until `room` bytes are left.
-    bool fillLeaving (juce::int64 room)
-    {
-        struct statvfs info;
-        if (::statvfs (folder.getFullPathName().toRawUTF8(), &info) != 0)
-            return false;
-        const auto free = (juce::int64) info.f_bavail * (juce::int64) info.f_frsize;
-        const auto filler = free - room;
-        if (filler < 0)
-            return false;
-        juce::FileOutputStream out (folder.getChildFile ("riempitivo"));
-        return out.openedOk() && out.writeRepeatedByte ('x', (size_t) filler) && (out.flush(), out.getStatus().wasOk());
-    }
-
-    juce::File folder;
-    bool mounted = false;
-};
 
 const char* const killedSaveChild = "SessionSave.KilledSaveLeavesATemporaryFileTheNextSaveRemoves";
 const char* const killedMoveChild = "SessionSave.WhereRenameOntoAFileIsRefusedTheOldFileMovesAsideFirst";
@@ -211,7 +174,7 @@ TEST (SessionSave, ARefusedRenameFailsTheSaveAndKeepsTheOldFile)
     const juce::String old ("{\"tracks\": [], \"notes\": \"la sessione di ieri\"}");
 
     const auto scratch = test::scratchFolder();
-    SmallDisk disk (scratch.getChildFile ("disco"), "256k");
+    test::SmallDisk disk (scratch.getChildFile ("disco"), "256k");
 
     struct Case { const char* name; juce::File folder; bool full; };
     for (auto c : { Case { "ordinary folder", scratch.getChildFile ("cartella"), false },
