@@ -1,5 +1,7 @@
 #include "base/BoundedJson.h"
 
+#include "base/Utf8.h"
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -244,6 +246,10 @@ private:
 
 juce::var parseBoundedJson (const juce::String& text)
 {
+    // The parser, like the walk, would step past the end of a broken last character.
+    if (! isWholeUtf8 (text.toRawUTF8()))
+        return {};
+
     JsonWalk walk (text);
     if (! walk.run())
         return {};

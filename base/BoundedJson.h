@@ -8,7 +8,8 @@ namespace vesk
 /** Parses stored JSON text (session files, palettes) with juce::JSON::parse, guarded against what that
     parser does not survive or misreads.
 
-    Before parsing, the text is walked exactly as the parser will read it (its whitespace,
+    Text that is not whole UTF-8 is refused (the parser reads past the end of a broken last
+    character). Before parsing, the text is walked exactly as the parser will read it (its whitespace,
     strings and escapes, numbers, literals, trailing commas), without recursion:
     - nesting deeper than maxNesting levels is refused, because the parser recurses once a
       level and such text would overflow the calling thread's stack;

@@ -1,5 +1,7 @@
 #include "base/BoundedXml.h"
 
+#include "base/Utf8.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -8,34 +10,6 @@ namespace vesk
 
 namespace
 {
-// The parser decodes a stray continuation byte, or a character written with more bytes
-// than it needs, as an ASCII character ('<' for 0xBC); it steps over a lead byte's
-// continuation bytes without looking at them (past the terminating zero when they are
-// missing at the end). Only whole, shortest UTF-8 reads as the bytes walked here.
-bool isWholeUtf8 (const char* text)
-{
-    for (auto* b = reinterpret_cast<const unsigned char*> (text); *b != 0;)
-    {
-        const auto lead = *b++;
-        if (lead < 0x80)
-            continue;
-        if (lead < 0xc0)
-            return false;
-
-        const int extra = lead < 0xe0 ? 1 : lead < 0xf0 ? 2 : 3;
-        juce::uint32 value = lead & (0x3fu >> extra);
-        for (int i = 0; i < extra; ++i, ++b)
-        {
-            if ((*b & 0xc0) != 0x80)
-                return false;
-            value = (value << 6) | (*b & 0x3fu);
-        }
-        if (value < (extra == 1 ? 0x80u : extra == 2 ? 0x800u : 0x10000u))
-            return false;
-    }
-    return true;
-}
-
 // Mirrors juce::XmlDocument (JUCE 7) over the UTF-8 bytes, with a counter where the parser
 // recurses. Where the parser would go on past an error, or read something only loosely,
 // the walk stops and refuses, so that any text it accepts is read by the parser along
@@ -48,6 +22,8 @@ public:
     XmlWalk run()
     {
         XmlWalk result;
+        // Where the bytes are not whole UTF-8 the parser reads other markup than the bytes
+        // walked here.
         if (! isWholeUtf8 (start))
             return result;
 

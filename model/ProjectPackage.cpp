@@ -1,5 +1,6 @@
 #include "model/Project.h"
 
+#include "base/Utf8.h"
 #include "media/MediaPaths.h"
 #include "model/EditScope.h"
 #include "model/JobStatus.h"
@@ -53,21 +54,17 @@ juce::String entryName (int number, const juce::File& source)
 // compresses, so anything beyond is a bomb (or overlapping entries) meant to fill the disk.
 constexpr juce::int64 maxExpansion = 20;
 
-// A character that may stand in an entry's name: no control character, and none of what
-// a name with broken UTF-8 decodes to.
-bool isNameCharacter (juce::juce_wchar c)
-{
-    return c >= 0x20 && c != 0x7f && c != '\\' && c != ':' && ! (c >= 0xd800 && c <= 0xdfff) && c != 0xfffd && c <= 0x10ffff;
-}
-
 // The parts of an entry's name, each a plain file or folder name (no "", "." or ".."),
-// with a trailing '/' noted; false for any other name.
-bool entryParts (const juce::String& name, juce::StringArray& parts, bool& isFolder)
+// with a trailing '/' noted; false for any other name. A name must be whole UTF-8 (JUCE
+// reads broken bytes as other characters than the file name will hold) without control
+// characters.
+bool entryParts (const juce::String& stored, juce::StringArray& parts, bool& isFolder)
 {
-    if (name.isEmpty() || name.startsWithChar ('/'))
+    const auto name = stored.replaceCharacter ('\\', '/');
+    if (name.isEmpty() || name.startsWithChar ('/') || ! isWholeUtf8 (name.toRawUTF8()))
         return false;
     for (auto c : name)
-        if (! isNameCharacter (c))
+        if (c < 0x20 || c == 0x7f || c == ':')
             return false;
 
     isFolder = name.endsWithChar ('/');

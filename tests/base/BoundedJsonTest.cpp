@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 using namespace vesk;
 
@@ -79,4 +80,22 @@ TEST (BoundedJson, IntegersBeyond64BitsReadAsTheirValue)
     // Texts that are no JSON stay so.
     for (auto* text : { "", "{", "{\"a\" 1}", "{\"\": 1}", "[1 2]", "[tru]", "[\"\\u00zz\"]", "{\"a\": 1x}" })
         EXPECT_TRUE (parseBoundedJson (text).isVoid()) << text;
+}
+
+// A fuzz run found the parser stepping past the end of a broken last character.
+TEST (BoundedJson, OnlyWholeUtf8IsParsed)
+{
+    struct Case { const char* name; std::string bytes; bool parsed; };
+    const Case cases[] = {
+        { "whole", "{\"nome\": \"perch\xc3\xa9\"}", true },
+        { "lead byte last", "{\"a\": 1}\xfd", false },
+        { "lead byte in a string", "{\"a\": \"\xe8\"}", false },
+        { "stray continuation byte", "{\"a\": \"\xbc\"}", false },
+        { "longer form of a quote", "{\"a\": \"\xc0\xa2\"}", false },
+    };
+    for (auto& c : cases)
+    {
+        const auto text = juce::String::fromUTF8 (c.bytes.data(), (int) c.bytes.size());
+        EXPECT_EQ (parseBoundedJson (text).isObject(), c.parsed) << c.name;
+    }
 }

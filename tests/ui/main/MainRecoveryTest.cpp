@@ -338,9 +338,12 @@ TEST (RecoveryFiles, ARestoredSessionTakesOnlyASessionFilesPath)
 
 TEST_F (Recovery, HostileRecoveryFilesNeitherHangNorNameTheSession)
 {
-    // The note names a system file: the copy comes back untitled, and "Salva" asks where.
-    leaveKilledRun ("/etc/passwd");
-    const auto passwd = juce::File ("/etc/passwd").loadFileAsString();
+    // The note names a file that is no session (as /etc/passwd would be, which a test run
+    // as root must not risk): the copy comes back untitled, and "Salva" asks where.
+    const auto notASession = scratchFolder().getChildFile ("passwd");
+    ASSERT_TRUE (notASession.replaceWithText ("root:x:0:0:root:/root:/bin/bash\n"));
+    const auto before = notASession.loadFileAsString();
+    leaveKilledRun (notASession.getFullPathName());
     {
         dialogs::TestSeam seam;
         seam.answer = [] (const dialogs::Question&) { return 0; };
@@ -351,7 +354,7 @@ TEST_F (Recovery, HostileRecoveryFilesNeitherHangNorNameTheSession)
         main->saveCurrent();
         EXPECT_TRUE (runMessageLoopUntil ([&] { return ! seam.requests.empty(); }, 5000));
     }
-    EXPECT_EQ (juce::File ("/etc/passwd").loadFileAsString(), passwd);
+    EXPECT_EQ (notASession.loadFileAsString(), before);
     removeRecoveryFiles();
 
     // A FIFO in place of the marker held the start for ever; it marks no ended run.
