@@ -7,6 +7,8 @@
 #include "model/SessionFile.h"
 #include "video/PrivateTempFolder.h"
 
+#include <algorithm>
+
 namespace vesk
 {
 
@@ -52,7 +54,10 @@ juce::String entryName (int number, const juce::File& source)
 
 // An archive unpacks to at most this many times its own size: track audio hardly
 // compresses, so anything beyond is a bomb (or overlapping entries) meant to fill the disk.
+// Up to the floor any archive may expand, so that a small package whose session text
+// packs tightly is never refused.
 constexpr juce::int64 maxExpansion = 20;
+constexpr juce::int64 expansionFloor = 16 * 1024 * 1024;
 
 // The parts of an entry's name, each a plain file or folder name (no "", "." or ".."),
 // with a trailing '/' noted; false for any other name. A name must be whole UTF-8 (JUCE
@@ -173,7 +178,7 @@ juce::String checkArchive (const juce::File& archive, juce::ZipFile& zip, const 
     juce::int64 declared = 0;
     if (zip.getNumEntries() == 0 || ! entriesStayInside (zip, declared))
         return TRANS ("L'archivio e' vuoto o non e' valido.");
-    if (declared > maxExpansion * archive.getSize())
+    if (declared > std::max (expansionFloor, maxExpansion * archive.getSize()))
         return TRANS ("L'archivio dichiara piu' di 20 volte la sua dimensione: non l'ho estratto.");
     if (declared > freeSpaceFor (folder))
         return TRANS ("Spazio su disco insufficiente per estrarre l'archivio.");

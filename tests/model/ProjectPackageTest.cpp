@@ -324,8 +324,8 @@ TEST_F (ProjectPackage, HostileArchivesLeaveNothingBehind)
     const unsigned char broken[] = { 0xff, 0x2f, 0xfe, 0x2f, 0x78 };
     patch (brokenName, bytes ("QQQQQ"), juce::MemoryBlock (broken, sizeof (broken)));
 
-    // Thirty megabytes of zeros packed into a few kilobytes: refused before unpacking.
-    const auto bomb = zipOf ("bomba.zip", { { "session.qly", session }, { "Media/zero.wav", zeros (30 << 20) } });
+    // Forty megabytes of zeros packed into a few kilobytes: refused before unpacking.
+    const auto bomb = zipOf ("bomba.zip", { { "session.qly", session }, { "Media/zero.wav", zeros (40 << 20) } });
 
     // An entry that declares ten bytes and inflates to far more.
     const auto lying = zipOf ("bugia.zip", { { "session.qly", session }, { "Media/x.wav", zeros (200000) } });
