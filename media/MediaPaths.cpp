@@ -69,14 +69,14 @@ void rewriteMediaPaths (juce::var& tree, const std::map<juce::String, juce::Stri
     }
 }
 
-// juce::File::copyFileTo counts the bytes handed to its buffered stream, so a write that
-// fails on the final flush (a full disk) would still report success.
 juce::String legalFileName (const juce::String& name)
 {
     const auto legal = juce::File::createLegalFileName (name).trimCharactersAtStart (".");
     return legal.isNotEmpty() ? legal : juce::String ("_");
 }
 
+// juce::File::copyFileTo counts the bytes handed to its buffered stream, so a write that
+// fails on the final flush (a full disk) would still report success.
 bool copyMediaFile (const juce::File& source, const juce::File& target)
 {
     juce::FileInputStream in (source);

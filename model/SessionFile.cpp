@@ -1,7 +1,6 @@
 #include "model/SessionFile.h"
 
 #include "base/RegularFile.h"
-
 #include "model/StripRanges.h"
 #include "model/VarFields.h"
 

@@ -42,7 +42,8 @@ juce::String takeFileName (const juce::String& pattern, const AdrCue& cue, const
     while (name.contains ("__"))
         name = name.replace ("__", "_");
 
-    return name.trimCharactersAtStart ("_ ").trimCharactersAtEnd ("_ ");
+    // A leading dot would hide the file.
+    return name.trimCharactersAtStart ("_ .").trimCharactersAtEnd ("_ ");
 }
 
 juce::String takeAssetName (const juce::String& pattern, int takeNo)
