@@ -1,5 +1,6 @@
 #include "ui/main/MainComponent.h"
 
+#include "base/BoundedXml.h"
 #include "base/Settings.h"
 #include "export/ProjectRenderers.h"
 #include "fx/PluginHost.h"
@@ -338,7 +339,7 @@ void MainComponent::registerCommands()
 {
     commandManager.registerAllCommandsForTarget (this);
 
-    if (const auto stored = juce::parseXML (settings::read (settings::keymap)))
+    if (const auto stored = parseBoundedXml (settings::read (settings::keymap)))
         commandManager.getKeyMappings()->restoreFromXml (*stored);
 
     commandManager.setFirstCommandTarget (this);
