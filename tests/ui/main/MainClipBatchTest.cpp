@@ -5,6 +5,7 @@
 
 #include "model/LogicalCondition.h"
 #include "model/Project.h"
+#include "support/FormAnswers.h"
 #include "support/MainStart.h"
 #include "support/MessageLoop.h"
 #include "support/SecondCardFixtures.h"
@@ -64,16 +65,7 @@ struct ClipBatch : ::testing::Test
         the index), lets it act and returns the message of the box it showed. */
     juce::String run (void (MainComponent::*dialog)(), std::map<juce::String, juce::String> typed)
     {
-        seam.fill = [typed] (const dialogs::Form&, dialogs::FormValues& values) {
-            for (const auto& [name, text] : typed)
-            {
-                if (text.startsWith ("#"))
-                    values.indexes[name] = text.substring (1).getIntValue();
-                else
-                    values.texts[name] = text;
-            }
-            return true;
-        };
+        answerForms (seam, std::move (typed));
         const auto boxes = seam.boxes.size();
         (main.*dialog)();
         runMessageLoopUntil ([&] { return seam.boxes.size() > boxes; }, 3000);
