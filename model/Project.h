@@ -3,6 +3,7 @@
 #include "dsp/Timecode.h"
 #include "model/EditMode.h"
 #include "model/JobLauncher.h"
+#include "model/LogicalCondition.h"
 #include "model/ProjectLinks.h"
 #include "model/Session.h"
 #include "model/SessionSettings.h"
@@ -270,6 +271,12 @@ public:
     int renameClips (const std::vector<std::pair<juce::int64, juce::String>>& names);
     int renameTracks (const std::vector<std::pair<int, juce::String>>& names);
     int renameMarkers (const std::vector<std::pair<int, juce::String>>& names);
+
+    /** The logical editor's action on the listed clips; returns how many it selected or
+        changed. Select replaces the clip selection (no undo step); every other action
+        touches only clips on editable tracks, as one undo step, and none at all when no
+        listed clip is on one. value is the dB, ms or stars of the action. */
+    int applyClipAction (const std::vector<juce::int64>& clipIds, ClipAction action, double value);
 
     // Tracks from analyses
     struct VoiceSet

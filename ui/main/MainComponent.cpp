@@ -141,6 +141,7 @@ void MainComponent::createRooms()
     videoCuts = std::make_unique<VideoCutActions> (*project, ui, [this] {
         return exports->runningExport() != nullptr || exports->runningBatch() != nullptr;
     });
+    clipBatch = std::make_unique<ClipBatchActions> (*project, ui);
     tick = std::make_unique<MainTick> (*project, engine, ui, display, *recording, *transport, *session);
 }
 
@@ -604,6 +605,7 @@ commands::Status MainComponent::commandStatus() const
     s.cueWindow = toolWindows->cue.isOpen();
     s.directorWindow = toolWindows->director.isOpen();
     s.notesWindow = toolWindows->notes.isOpen();
+    s.infoLineWindow = toolWindows->infoLine.isOpen();
     s.mtcChasing = midiWindows->mtcChasing();
     s.surfaceListening = midiWindows->surfaceListening();
     return s;
