@@ -13,7 +13,7 @@ int Project::applyClipAction (const std::vector<juce::int64>& clipIds, ClipActio
 
     if (action == actionSelect)
     {
-        selectedClips = std::set<juce::int64> (clipIds.begin(), clipIds.end());
+        selection.clips = std::set<juce::int64> (clipIds.begin(), clipIds.end());
         sendChangeMessage();
         return (int) clipIds.size();
     }
@@ -38,7 +38,7 @@ int Project::applyClipAction (const std::vector<juce::int64>& clipIds, ClipActio
             track.clips.erase (std::remove_if (track.clips.begin(), track.clips.end(),
                                                [&gone] (const Clip& c) { return gone.count (c.id) > 0; }),
                                track.clips.end());
-        selectedClips.clear();
+        selection.clips.clear();
         return (int) kept.size();
     }
 

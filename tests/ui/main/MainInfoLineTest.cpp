@@ -29,7 +29,7 @@ TEST (MainInfoLine, CommandOpensTheWindowOnTopAndASecondCallClosesIt)
     auto& project = main->getProject();
     project.addTrack();
     project.session.tracks[0].clips.push_back (makeClip (project.nextClipId++, wavAsset (main->getFormatManager(), "Marco_take1", 48000, 1), 0, 48000));
-    project.selectedClips = { project.session.tracks[0].clips[0].id };
+    project.setSelectedClips ({ project.session.tracks[0].clips[0].id });
 
     EXPECT_FALSE (isTicked (*main, CommandIds::toggleInfoLine));
     commands.invokeDirectly (CommandIds::toggleInfoLine, false);

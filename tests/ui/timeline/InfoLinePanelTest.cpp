@@ -44,7 +44,7 @@ struct InfoLineFixture
 
     void select (std::set<juce::int64> ids)
     {
-        project().selectedClips = std::move (ids);
+        project().setSelectedClips (std::move (ids));
         project().sendChangeMessage();
         runMessageLoopFor (30);
     }
