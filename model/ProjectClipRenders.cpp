@@ -4,6 +4,7 @@
 
 #include "dsp/Warp.h"
 #include "dsp/Wsola.h"
+#include "media/MediaPaths.h"
 #include "model/ClipRender.h"
 #include "model/EditScope.h"
 
@@ -111,11 +112,10 @@ void Project::runClipRender (juce::int64 clipId, const juce::File& folder, const
     JUCE_ASSERT_MESSAGE_THREAD
 
     const auto rate = session.sampleRate;
-    const auto launchGeneration = generation;
     const auto cache = cacheFolder();
 
-    runAsync ([this, clipId, folder, prefix, rate, launchGeneration, cache, render = std::move (render),
-               apply = std::move (apply), done = std::move (done)]() mutable -> std::function<void()>
+    runAsync ([this, clipId, folder, prefix, rate, cache, render = std::move (render),
+               apply = std::move (apply), done = std::move (done)] (const JobStamp&) mutable -> JobLauncher::Completion
     {
         juce::String error;
         std::shared_ptr<Asset> asset;
@@ -124,7 +124,7 @@ void Project::runClipRender (juce::int64 clipId, const juce::File& folder, const
         if (error.isEmpty())
             asset = writeRender (audio, folder, prefix, rate, cache, error);
 
-        return [this, clipId, asset, error, rate, launchGeneration, apply = std::move (apply), done = std::move (done)]
+        return [this, clipId, asset, error, rate, apply = std::move (apply), done = std::move (done)] (JobFate fate)
         {
             const auto finish = [&done] (const juce::String& text)
             {
@@ -133,7 +133,7 @@ void Project::runClipRender (juce::int64 clipId, const juce::File& folder, const
             };
 
             // Ids start again with every session: a clip of another one is not ours.
-            auto* clip = generation == launchGeneration ? findClip (clipId) : nullptr;
+            auto* clip = fate != JobFate::otherSession ? findClip (clipId) : nullptr;
             if (asset == nullptr || clip == nullptr)
                 return finish (error.isNotEmpty() ? error : TRANS ("Il clip non c'e' piu'."));
 
@@ -169,7 +169,7 @@ void Project::stretchClip (juce::int64 clipId, double ratio, bool keepPitch, con
     const auto offset = (int) clip.offset, length = (int) clip.length;
     const auto oldLength = clip.length;
     const auto r = juce::jlimit (0.25, 4.0, ratio);
-    const auto prefix = juce::File::createLegalFileName (asset->name + "_x" + juce::String (std::lround (r * 100.0)));
+    const auto prefix = legalFileName (asset->name + "_x" + juce::String (std::lround (r * 100.0)));
     const auto rate = session.sampleRate;
 
     runClipRender (clipId, folder, prefix,
@@ -219,7 +219,7 @@ void Project::processRange (juce::int64 clipId, juce::int64 from, juce::int64 to
     const auto& clip = *findClip (clipId);
     const auto asset = clip.asset;
     const auto offset = (int) clip.offset, length = (int) clip.length;
-    const auto prefix = juce::File::createLegalFileName (asset->name + "_ed");
+    const auto prefix = legalFileName (asset->name + "_ed");
 
     runClipRender (clipId, folder, prefix,
         [asset, offset, length, begin = (int) from, n = (int) (to - from), op, value] (juce::String& error)
@@ -323,7 +323,7 @@ void Project::warpClip (juce::int64 clipId, std::vector<warp::Anchor> anchors, c
     const auto asset = clip.asset;
     const auto offset = (int) clip.offset, length = (int) clip.length;
     const auto oldLength = clip.length;
-    const auto prefix = juce::File::createLegalFileName (asset->name + "_warp");
+    const auto prefix = legalFileName (asset->name + "_warp");
     const auto rate = session.sampleRate;
 
     runClipRender (clipId, folder, prefix,

@@ -42,6 +42,13 @@ TEST (CueSheetCsv, Quoting)
         { "uno;due", "\"uno;due\"" },
         { "\"\"", "\"\"\"\"\"\"" },
         { "riga\nsola\r", "\"riga sola \"" },
+        // Formula starts are defused; a sign further in is text as it stands.
+        { "=HYPERLINK(\"http://x\")", "\"'=HYPERLINK(\"\"http://x\"\")\"" },
+        { "+39 06", "\"'+39 06\"" },
+        { "-2+3", "\"'-2+3\"" },
+        { "@SUM(A1)", "\"'@SUM(A1)\"" },
+        { "\tcmd", "\"'\tcmd\"" },
+        { "a-b=c", "\"a-b=c\"" },
     };
     for (auto& [text, quoted] : cases)
         EXPECT_EQ (csvQuote (text), quoted) << text;
@@ -99,8 +106,8 @@ TEST (CueSheetCsv, TimeCodeFollowsTheSessionFormatAndStart)
 {
     test::PublishingProject fixture;
     auto& p = *fixture.project;
-    p.tcFormat = 4;   // 29.97 drop frame
-    p.tcStart = 3600.0;
+    test::setSetting (p, &SessionSettings::tcFormat, 4);   // 29.97 drop frame
+    test::setSetting (p, &SessionSettings::tcStart, 3600.0);
     p.addCue (test::cueAt (1, 0.0, 61.0, "ANNA"));
 
     // The separator before the frames would split the field: the drop-frame codes are quoted.

@@ -4,6 +4,7 @@
 #include "adr/CueImport.h"
 #include "adr/CueSheet.h"
 #include "engine/AudioEngine.h"
+#include "model/JobStatus.h"
 #include "model/Project.h"
 #include "ui/main/MainUi.h"
 #include "ui/main/TransportController.h"
@@ -17,11 +18,8 @@ namespace
 {
 using Weak = juce::WeakReference<AdrActions>;
 
-/** A cue list is text of a few hundred kilobytes; anything this large is refused unread. */
-constexpr juce::int64 largestCueList = 64 * 1024 * 1024;
 constexpr int takeSearchDepth = 4;
 constexpr double takeFallbackRate = 48000.0;
-constexpr juce::uint32 importedMarkerColour = 0xffffc94d;
 
 juce::int64 samplesOf (double seconds, double rate)
 {
@@ -31,16 +29,6 @@ juce::int64 samplesOf (double seconds, double rate)
 juce::String adrTitle()
 {
     return TRANS ("Importazione ZEV");
-}
-
-juce::String markerName (const AdrCue& cue)
-{
-    auto name = (cue.character + " " + cue.scene).trim();
-    if (name.isEmpty())
-        name = cue.dialogue.replaceCharacters ("\r\n", "  ").trim().substring (0, 60);
-    if (name.isEmpty())
-        name = "Cue " + juce::String (cue.number);
-    return name;
 }
 
 /** The summary line and the messages below it. */
@@ -108,7 +96,7 @@ void AdrActions::newCue()
         cue.out = cue.in + samplesOf (4.0, rate);
     }
 
-    project.currentCue = project.addCue (cue);
+    project.setCurrentCue (project.addCue (cue));
     project.sendChangeMessage();
     ui.showAdrWindow();
 }
@@ -119,7 +107,7 @@ void AdrActions::goToCue (int cueId)
     if (cue == nullptr)
         return;
 
-    project.currentCue = cueId;
+    project.setCurrentCue (cueId);
     project.sendChangeMessage();
     if (engine.recording.isRecording())
         return;
@@ -155,14 +143,31 @@ void AdrActions::inform (const juce::String& text)
 
 void AdrActions::importAdrFile (const juce::File& file)
 {
-    if (file.getSize() > largestCueList)
+    // Read and parsed on a thread of its own behind the job overlay, so that a long or
+    // hostile list never freezes the window.
+    setJobStatus (project, TRANS ("Leggo l'elenco dei cue..."), 0.0f);
+    juce::Thread::launch ([weak = Weak (this), file]
     {
-        ui.warn (TRANS ("Questo file e' troppo grande per essere un elenco di cue (oltre 64 MB): non l'ho letto.")
-                 + "\n\n" + file.getFullPathName());
+        auto result = std::make_shared<adr::ImportResult>();
+        const auto error = adr::readCueListFile (file, *result);
+        juce::MessageManager::callAsync ([weak, file, error, result]
+        {
+            if (weak == nullptr)
+                return;
+            setJobStatus (weak->project, {}, -1.0f);
+            weak->offerCueImport (file, error, std::move (*result));
+        });
+    });
+}
+
+void AdrActions::offerCueImport (const juce::File& file, const juce::String& error, adr::ImportResult result)
+{
+    if (error.isNotEmpty())
+    {
+        ui.warn (error);
         return;
     }
 
-    auto result = adr::parseCueList (file.loadFileAsString());
     if (result.rows.empty())
     {
         ui.warn (TRANS ("Non ho trovato cue in questo file.\n\nFormati letti: testo Session Info di Pro Tools (elenco marker), EDL CMX3600 con locatori o commenti (anche Nuendo), tabelle CSV/TSV con una colonna di timecode (Nuendo, Fairlight, Resolve, report ZEV) e sottotitoli SRT / WebVTT."));
@@ -181,43 +186,25 @@ void AdrActions::importAdrFile (const juce::File& file)
 
 void AdrActions::applyCueImport (const adr::ImportResult& result, const juce::File& folder, const AdrImportDialog::Values& values)
 {
-    project.tcFormat = values.tcFormat;
-    project.tcStart = values.sessionStart;
+    adr::ImportOptions options;
+    options.tcFormat = values.tcFormat;
+    options.tcStart = values.sessionStart;
+    options.defaultSeconds = values.defaultSeconds;
+    options.replace = values.replace;
+    options.importCues = values.importCues;
+    options.importMarkers = values.importMarkers;
+    options.makeCharacterTracks = values.makeCharacterTracks;
 
-    juce::StringArray messages;
-    auto cues = adr::toCues (result, project, project.session.sampleRate, values.defaultSeconds, messages);
-
-    if (values.importMarkers)
-    {
-        // One undo step for the whole list, however long.
-        std::vector<std::pair<juce::int64, juce::String>> markers;
-        for (auto& cue : cues)
-            markers.emplace_back (cue.in, markerName (cue));
-        project.addMarkers (markers, juce::Colour (importedMarkerColour));
-    }
+    const auto report = adr::importCueList (project, result, options);
 
     if (! values.importCues)
     {
-        inform (withMessages (TRANS ("Importati ") + juce::String ((int) cues.size()) + TRANS (" marker."), messages));
+        inform (withMessages (TRANS ("Importati ") + juce::String (report.rows) + TRANS (" marker."), report.messages));
         return;
     }
 
-    if (values.makeCharacterTracks)
-        if (const int made = project.addCharacterTracks (cues); made > 0)
-            messages.add (juce::String (made) + TRANS (" tracce Dialoghi create (una per personaggio)."));
-
-    // A list whose rows all failed replaces nothing.
-    if (! cues.empty())
-        project.setCues (cues, values.replace);
-
-    if (! project.session.adrCues.empty())
-    {
-        project.currentCue = project.session.adrCues.front().id;
-        project.sendChangeMessage();
-    }
-
     ui.showAdrWindow();
-    const auto summary = withMessages (TRANS ("Importati ") + juce::String ((int) cues.size()) + TRANS (" cue."), messages);
+    const auto summary = withMessages (TRANS ("Importati ") + juce::String (report.rows) + TRANS (" cue."), report.messages);
     importTakesFrom (folder, true, summary);
 }
 

@@ -5,6 +5,7 @@
 #include "fx/PluginHost.h"
 #include "model/EditMode.h"
 #include "model/Project.h"
+#include "ui/dialogs/DeleteClipsQuestion.h"
 #include "ui/fx/InsertWindows.h"
 #include "ui/main/AdrActions.h"
 #include "ui/main/EditActions.h"
@@ -55,6 +56,7 @@ void scriptTicked (const Status& s, CommandState& c) { c.ticked = s.scriptWindow
 void cueWindowTicked (const Status& s, CommandState& c) { c.ticked = s.cueWindow; }
 void directorTicked (const Status& s, CommandState& c) { c.ticked = s.directorWindow; }
 void notesTicked (const Status& s, CommandState& c) { c.ticked = s.notesWindow; }
+void infoLineTicked (const Status& s, CommandState& c) { c.ticked = s.infoLineWindow; }
 void mtcTicked (const Status& s, CommandState& c) { c.ticked = s.mtcChasing; }
 void surfaceTicked (const Status& s, CommandState& c) { c.ticked = s.surfaceListening; }
 
@@ -161,7 +163,9 @@ void addMasterPlugin (Main& m)
 void toggleTimecodeRuler (Main& m)
 {
     auto& p = m.getProject();
-    p.rulerTimecode = ! p.rulerTimecode;
+    auto settings = p.settings();
+    settings.rulerTimecode = ! settings.rulerTimecode;
+    p.setSettings (settings);
     p.commitViewState();
     m.getTimeline().repaint();
 }
@@ -193,15 +197,15 @@ void loopRange (Main& m)
 
 void cycleEditMode (Main& m)
 {
-    auto& mode = m.getProject().editMode;
-    mode = mode == 0 ? 1 : mode == 1 ? 2 : 0;
-    m.getEditBar().setEditModeText (editModeName (mode));
+    auto& p = m.getProject();
+    p.setEditMode (p.editMode == 0 ? 1 : p.editMode == 1 ? 2 : 0);
+    m.getEditBar().setEditModeText (editModeName (p.editMode));
 }
 
 void toggleSnapToZero (Main& m)
 {
     auto& p = m.getProject();
-    p.snapZero = ! p.snapZero;
+    p.setSnapZero (! p.snapZero);
     settings::write (settings::snapZero, p.snapZero);
 }
 
@@ -244,7 +248,7 @@ const std::vector<Command>& table()
         { C::selectAll, "Modifica", "Seleziona tutto", { { 'a', juce::ModifierKeys::commandModifier } },
           [] (Main& m) { m.getProject().selectAllClips(); } },
         { C::deleteSelection, "Modifica", "Elimina", { { juce::KeyPress::deleteKey, 0 }, { juce::KeyPress::backspaceKey, 0 } },
-          [] (Main& m) { m.getProject().requestDelete (false); }, clipsSelected },
+          [] (Main& m) { askAndDeleteSelection (m.getProject(), false); }, clipsSelected },
         { C::duplicateSelection, "Modifica", "Duplica", { { 'd', juce::ModifierKeys::commandModifier } },
           [] (Main& m) { m.getProject().duplicateSelectedClips(); }, clipsSelected },
         { C::splitAtPlayhead, "Modifica", "Dividi alla testina", { { 's', 0 } },
@@ -314,7 +318,7 @@ const std::vector<Command>& table()
         { C::toolZoom, "Strumenti", "Zoom", { { 'z', 0 } },
           selectTool<4>, toolTicked<4> },
         { C::rippleDelete, "Modifica", "Elimina con ripple", { { juce::KeyPress::deleteKey, juce::ModifierKeys::shiftModifier }, { juce::KeyPress::backspaceKey, juce::ModifierKeys::shiftModifier } },
-          [] (Main& m) { m.getProject().requestDelete (true); }, clipsSelected },
+          [] (Main& m) { askAndDeleteSelection (m.getProject(), true); }, clipsSelected },
         { C::trimStartToPlayhead, "Modifica", "Taglia l'inizio alla testina", { { 'q', 0 } },
           [] (Main& m) { m.getProject().trimClipsAt (true, currentPosition (m.getEngine())); } },
         { C::trimEndToPlayhead, "Modifica", "Taglia la fine alla testina", { { 'w', 0 } },
@@ -435,7 +439,8 @@ const std::vector<Command>& table()
           [] (Main& m) { m.processSelected (23); }, clipsSelected },
         { C::normaliseLoudness, "Modifica", "Elabora: normalizza al loudness i clip selezionati...", {},
           [] (Main& m) { m.processSelected (24); }, clipsSelected },
-        { C::toggleInfoLine, "Vista", "Info clip (Info Line)", { { 'i', juce::ModifierKeys::commandModifier | juce::ModifierKeys::altModifier } } },
+        { C::toggleInfoLine, "Vista", "Info clip (Info Line)", { { 'i', juce::ModifierKeys::commandModifier | juce::ModifierKeys::altModifier } },
+          [] (Main& m) { m.toggleInfoLine(); }, infoLineTicked },
         { C::toggleSnapToZero, "Modifica", "Tagli sul passaggio per lo zero (Snap to Zero Crossing)", {},
           toggleSnapToZero, snapZeroTicked },
         { C::cycleAutoFades, "Modifica", "Dissolvenze automatiche: ", {},
@@ -479,8 +484,10 @@ const std::vector<Command>& table()
         { C::removeTime, "Modifica", "Rimuovi tempo (chiude il vuoto su tutto)...", {},
           [] (Main& m) { m.timeEditDialog (true); } },
         { C::toggleMediaPool, "File", "Pool dei media...", {} },
-        { C::logicalEditor, "Modifica", "Editor logico (seleziona o modifica i clip per condizione)...", {} },
-        { C::batchRename, "Modifica", "Rinomina in blocco...", {} },
+        { C::logicalEditor, "Modifica", "Editor logico (seleziona o modifica i clip per condizione)...", {},
+          [] (Main& m) { m.logicalEditorDialog(); } },
+        { C::batchRename, "Modifica", "Rinomina in blocco...", {},
+          [] (Main& m) { m.batchRenameDialog(); } },
         { C::toggleAbCompare, "Traccia", "Confronto A/B con il riferimento", { { '`', 0 } },
           [] (Main& m) { m.getEdits().toggleAbCompare(); }, abTicked },
         { C::toggleReferenceTrack, "Traccia", "Traccia di riferimento (non suona, solo per il confronto A/B)", {},

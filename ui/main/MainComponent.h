@@ -1,10 +1,12 @@
 #pragma once
 
 #include "engine/AudioEngine.h"
+#include "model/ProjectLinks.h"
 #include "ui/main/BoothWindow.h"
 #include "ui/main/CommandTable.h"
 #include "ui/main/MainTick.h"
 #include "ui/main/AdrActions.h"
+#include "ui/main/ClipBatchActions.h"
 #include "ui/main/EditActions.h"
 #include "ui/main/ExportActions.h"
 #include "ui/main/ImportActions.h"
@@ -42,7 +44,7 @@ class Project;
 /** The content of the main window. It assembles, owns and lays out everything the window
     shows and runs: the audio engine, the plug-in host, the project, the rooms that do the
     work (recording, transport, the session's life cycle, the timer's tick, the ZEV,
-    import, export, version, edit and video-cut actions, each a plain class on the project,
+    import, export, version, edit, video-cut and clip-batch actions, each a plain class on the project,
     the engine and this window's MainUi), the toolbar band, the timeline, the edit bar, the mixer, the
     picture, the transport strip (below or above the mixer, at the top, or floating), the
     tool windows, the dialogs, the menus, the status bar and the job overlay.
@@ -57,7 +59,8 @@ class MainComponent : public juce::Component,
                       public juce::MenuBarModel,
                       private juce::Timer,
                       private MainUi,
-                      private MainTick::Display
+                      private MainTick::Display,
+                      private SessionListener
 {
 public:
     /** A component built for an off-screen snapshot never touches the recovery files:
@@ -87,6 +90,7 @@ public:
     VersionActions& getVersions() const noexcept { return *versions; }
     EditActions& getEdits() const noexcept { return *edits; }
     VideoCutActions& getVideoCuts() const noexcept { return *videoCuts; }
+    ClipBatchActions& getClipBatch() const noexcept { return *clipBatch; }
     TimelineView& getTimeline() const noexcept { return *timeline; }
     EditBar& getEditBar() const noexcept { return *editBar; }
     MixerPane& getMixerPane() noexcept { return mixerPane; }
@@ -124,6 +128,11 @@ public:
     /** The engine's report of a started device's rate: a rate other than the session's
         converts the session, the play position and the loop. */
     void deviceRateChanged (double newRate);
+
+    // SessionListener: what the project publishes goes to the engine; a loaded session's
+    // inserts are restored by the plug-in host.
+    void sessionPublished (std::shared_ptr<const Session> published) override;
+    void sessionLoaded (const Session& loaded) override;
     /** Opens the ZEV window, or brings it to the front when it is open. */
     void showAdrWindow() override;
     void closeAdrWindow();
@@ -201,11 +210,14 @@ public:
     void alignSelectedToGuide() { edits->alignSelectedToGuide(); }
     void alignPhrasesSelected() { edits->alignPhrasesSelected(); }
     void detectVideoCuts() { videoCuts->detectVideoCuts(); }
+    void logicalEditorDialog() { clipBatch->logicalEditorDialog(); }
+    void batchRenameDialog() { clipBatch->batchRenameDialog(); }
     void toggleScriptWindow() { toolWindows->toggleScriptWindow(); }
     void toggleDirectorWindow() { toolWindows->toggleDirectorWindow(); }
     void toggleCueWindow() { toolWindows->toggleCueWindow(); }
     void toggleThemeEditor() { toolWindows->toggleThemeEditor(); }
     void toggleSessionNotes() { toolWindows->toggleSessionNotes(); }
+    void toggleInfoLine() { toolWindows->toggleInfoLine(); }
     void toggleMtcWindow() { midiWindows->toggleMtcWindow(); }
     void toggleSurfaceWindow() { midiWindows->toggleSurfaceWindow(); }
     /** Makes the control surface when there is none, its buttons driving this window. */
@@ -293,6 +305,7 @@ private:
     std::unique_ptr<VersionActions> versions;
     std::unique_ptr<EditActions> edits;
     std::unique_ptr<VideoCutActions> videoCuts;
+    std::unique_ptr<ClipBatchActions> clipBatch;
     std::unique_ptr<MainTick> tick;
 
     std::unique_ptr<TimelineView> timeline;

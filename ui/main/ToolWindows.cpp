@@ -24,9 +24,9 @@ public:
         editor.setFont (juce::Font (14.0f));
         editor.setColour (juce::TextEditor::backgroundColourId, theme::colourTable.bg);
         editor.setText (project.notes, false);
-        editor.onTextChange = [this] { project.notes = editor.getText(); };
+        editor.onTextChange = [this] { keepNotes(); };
         editor.onFocusLost = [this] {
-            project.notes = editor.getText();
+            keepNotes();
             project.commitViewState();
         };
         addAndMakeVisible (editor);
@@ -37,6 +37,13 @@ public:
     void resized() override { editor.setBounds (getLocalBounds().reduced (8)); }
 
 private:
+    void keepNotes()
+    {
+        auto settings = project.settings();
+        settings.notes = editor.getText();
+        project.setSettings (settings);
+    }
+
     Project& project;
     juce::TextEditor editor;
 };
@@ -53,6 +60,8 @@ ToolWindows::ToolWindows (Project& p, AudioEngine& e, juce::Component& main, juc
         project.commitViewState();
         notes.close();
     };
+
+    infoLine.afterClose = statusChanged;
 
     adr.beforeClose = [this] { panel = nullptr; };
     adr.afterClose = statusChanged;
@@ -71,6 +80,7 @@ void ToolWindows::closeAll()
     director.destroy();
     cue.destroy();
     themeEditor.destroy();
+    infoLine.destroy();
 }
 
 BoothWindow& ToolWindows::open (ToolWindow<BoothWindow>& slot, const juce::String& title)
@@ -146,6 +156,15 @@ void ToolWindows::toggleSessionNotes()
     window.setContentOwned (new NotesPad (project), true);
     window.centreWithSize (520, 420);
     window.setVisible (true);
+}
+
+void ToolWindows::toggleInfoLine()
+{
+    if (infoLine.isOpen())
+        return infoLine.close();
+
+    infoLine.hold (std::make_unique<InfoLineWindow> (project));
+    commands.commandStatusChanged();
 }
 
 //==============================================================================
