@@ -82,6 +82,15 @@ struct TimelineFixture : ::testing::Test
 
     juce::Rectangle<float> lanes() const { return view->laneArea().toFloat(); }
 
+    /** Sets one of the view's actions, keeping the others. */
+    template <typename Member, typename Fn>
+    void setAction (Member TimelineView::Actions::*member, Fn&& fn)
+    {
+        auto actions = view->getActions();
+        actions.*member = std::forward<Fn> (fn);
+        view->setActions (std::move (actions));
+    }
+
     /** Puts the view on the desktop with probe over it and waits until the window's first
         paints are over (late on a busy machine): 200 ms without one. False when the view
         keeps repainting by itself. */

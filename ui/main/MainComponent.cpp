@@ -163,17 +163,28 @@ void MainComponent::createTimeline()
     timeline = std::make_unique<TimelineView> (*project, engine);
     addAndMakeVisible (*timeline);
 
-    timeline->onTrackControlsChanged = [this] { settings::write (settings::trackControls, (int) timeline->headerControls); };
-    timeline->onExport = [this] { exportDialog(); };
-    timeline->onStretchClip = [this] (juce::int64 clipId, double ratio, juce::int64 newStart) { edits->stretchClip (clipId, ratio, newStart); };
-    timeline->onWarpClip = [this] (juce::int64 clipId, std::vector<warp::Anchor> anchors) { edits->warpClip (clipId, std::move (anchors)); };
-    timeline->onCrossfade = [this] { crossfadeDialog(); };
-    timeline->onStripSilence = [this] { silenceDialog(); };
-    timeline->onProcessClips = [this] (int operation) { processSelected (operation); };
-    timeline->onTimeStretch = [this] (bool toCueLength) { timeStretchSelected (toCueLength); };
-    timeline->onImportAudio = [this] { importDialog(); };
-    timeline->onVideoDropped = [this] (const juce::File& file) { loadVideo (file); };
-    timeline->onCueListDropped = [this] (const juce::File& file) { importAdrFile (file); };
+    TimelineView::Actions actions;
+    actions.trackControlsChanged = [this] { settings::write (settings::trackControls, (int) timeline->headerControls); };
+    actions.exportRange = [this] { exportDialog(); };
+    actions.stretchClip = [this] (juce::int64 clipId, double ratio, juce::int64 newStart) { edits->stretchClip (clipId, ratio, newStart); };
+    actions.warpClip = [this] (juce::int64 clipId, std::vector<warp::Anchor> anchors) { edits->warpClip (clipId, std::move (anchors)); };
+    actions.crossfade = [this] { crossfadeDialog(); };
+    actions.stripSilence = [this] { silenceDialog(); };
+    actions.processClips = [this] (int operation) { processSelected (operation); };
+    actions.timeStretch = [this] (bool toCueLength) { timeStretchSelected (toCueLength); };
+    actions.importAudio = [this] { importDialog(); };
+    actions.videoDropped = [this] (const juce::File& file) { loadVideo (file); };
+    actions.cueListDropped = [this] (const juce::File& file) { importAdrFile (file); };
+    actions.viewChanged = [this] {
+        if (editBar != nullptr)
+            editBar->showZoom (timeline->samplesPerPixel);
+    };
+    actions.toolChanged = [this] (Tool tool) {
+        if (editBar != nullptr)
+            editBar->setActiveTool (tool);
+        menuItemsChanged();
+    };
+    timeline->setActions (std::move (actions));
 
     timeline->headerControls = (juce::uint8) (settings::read (settings::trackControls) & 255);
     timeline->repaint();
@@ -188,12 +199,6 @@ void MainComponent::createEditBar()
     editBar->onTrackHeight = [this] (int px) { timeline->setAllTrackHeights (px); };
     editBar->onFitHeights = [this] { timeline->fitTrackHeights(); };
     editBar->onZoom = [this] (double spp) { timeline->setSamplesPerPixel (spp); };
-
-    timeline->onViewChanged = [this] { editBar->showZoom (timeline->samplesPerPixel); };
-    timeline->onToolChanged = [this] (Tool tool) {
-        editBar->setActiveTool (tool);
-        menuItemsChanged();
-    };
 
     editBar->showZoom (timeline->samplesPerPixel);
     editBar->setEditModeText (editModeName (project->editMode));

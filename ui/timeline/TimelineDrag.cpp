@@ -105,8 +105,8 @@ void TimelineView::mouseDrag (const juce::MouseEvent& e)
         {
             const auto from = std::min (t, loopAnchor), to = std::max (t, loopAnchor);
             engine.transport.setLoop (from, to, from < to);
-            if (onTogglesChanged)
-                onTogglesChanged();
+            if (actions.togglesChanged)
+                actions.togglesChanged();
             repaint();
             break;
         }
@@ -518,8 +518,8 @@ void TimelineView::videoOffsetStep (const juce::MouseEvent& e, int dist)
     }
 
     project.setVideoOffset (offset);
-    if (onVideoOffsetChanged)
-        onVideoOffsetChanged();
+    if (actions.videoOffsetChanged)
+        actions.videoOffsetChanged();
     repaint();
 }
 
@@ -677,10 +677,10 @@ void TimelineView::releaseGesture (const juce::MouseEvent& e)
                 break;
             const auto len = stretch.lengthAtDown < 2 ? 1 : stretch.lengthAtDown;
             const auto ratio = (double) stretch.previewLength / (double) len;
-            if (std::abs (ratio - 1.0) > 0.002 && onStretchClip)
+            if (std::abs (ratio - 1.0) > 0.002 && actions.stretchClip)
             {
                 stretch.pendingClipId = stretch.clipId;
-                onStretchClip (stretch.clipId, ratio, stretch.previewStart);
+                actions.stretchClip (stretch.clipId, ratio, stretch.previewStart);
                 if (project.pendingJobs.load() == 0)
                     stretch.pendingClipId = 0;
             }
@@ -714,8 +714,8 @@ void TimelineView::releaseGesture (const juce::MouseEvent& e)
                 viewStart += (rubberBand.getX() - headerWidth) * samplesPerPixel;
                 samplesPerPixel = juce::jlimit (minSamplesPerPixel, maxSamplesPerPixel, widthInSamples / (lane < 51 ? 50 : lane));
                 updateScrollBars();
-                if (onViewChanged)
-                    onViewChanged();
+                if (actions.viewChanged)
+                    actions.viewChanged();
             }
             else
                 zoomBy (e.mods.isAltDown() ? 0.5 : 2.0, (float) p.x);

@@ -96,7 +96,7 @@ void applyTrack (TimelineView& view, const Context& c, int result)
     switch (result)
     {
         case 3: project.addTrack(); return;
-        case 4: if (view.onImportAudio) view.onImportAudio(); return;
+        case 4: if (view.actions.importAudio) view.actions.importAudio(); return;
         case 5: view.fitTrackHeights(); return;
         default: break;
     }
@@ -140,13 +140,13 @@ void applyTrack (TimelineView& view, const Context& c, int result)
         case 6: project.clearAutomation (id); break;
         case 13: project.setTracksLocked (c.targets, ! project.isTrackLocked (id)); break;
         case 14: project.setTracksHidden (c.targets, true); view.updateScrollBars(); break;
-        case 15: if (view.onFreezeTracks) view.onFreezeTracks (c.targets); break;
+        case 15: if (view.actions.freezeTracks) view.actions.freezeTracks (c.targets); break;
         case 16:
             project.setTracksLanes (c.targets, ! track->lanes);
             view.updateScrollBars();
             view.repaint();
             break;
-        case 17: if (view.onLevelTracks) view.onLevelTracks (c.targets); break;
+        case 17: if (view.actions.levelTracks) view.actions.levelTracks (c.targets); break;
         case 380: view.trackDelayDialog (id); break;
         case 397:
         {
@@ -272,9 +272,9 @@ void applyClip (TimelineView& view, const Context& c, int result)
         case 7: project.setClipGain (id, 0.0f); break;
         case 8: if (clip != nullptr && clip->cueId != 0) project.setActiveTake (clip->cueId, clip->takeNo); break;
         case 9: if (clip != nullptr && clip->cueId != 0) project.deleteTake (clip->cueId, clip->takeNo); break;
-        case 10: handOver (view.onTimeStretch, false); break;
-        case 11: handOver (view.onTimeStretch, true); break;
-        case 12: if (view.onJoinClips) view.onJoinClips(); break;
+        case 10: handOver (view.actions.timeStretch, false); break;
+        case 11: handOver (view.actions.timeStretch, true); break;
+        case 12: if (view.actions.joinClips) view.actions.joinClips(); break;
         case 17:
             if (clip != nullptr)
             {
@@ -282,16 +282,16 @@ void applyClip (TimelineView& view, const Context& c, int result)
                 view.repaint();
             }
             break;
-        case 20: if (view.onStripSilence) view.onStripSilence(); break;
-        case 21: case 22: case 23: case 24: handOver (view.onProcessClips, result); break;
-        case 25: if (view.onCrossfade) view.onCrossfade(); break;
+        case 20: if (view.actions.stripSilence) view.actions.stripSilence(); break;
+        case 21: case 22: case 23: case 24: handOver (view.actions.processClips, result); break;
+        case 25: if (view.actions.crossfade) view.actions.crossfade(); break;
         case 30: if (clip != nullptr) project.clearEnvelope (id); break;
         case 31: if (clip != nullptr) project.setClipSyncPoint (id, view.playhead()); break;
         case 32: if (clip != nullptr) project.setClipSyncPoint (id, -1); break;
-        case 40: handOver (view.onSeparateStems); break;
-        case 41: handOver (view.onSplitVoices); break;
-        case 50: handOver (view.onExportClips); break;
-        case 51: handOver (view.onExportOriginals); break;
+        case 40: handOver (view.actions.separateStems); break;
+        case 41: handOver (view.actions.splitVoices); break;
+        case 50: handOver (view.actions.exportClips); break;
+        case 51: handOver (view.actions.exportOriginals); break;
         default: break;
     }
 }
@@ -334,8 +334,8 @@ void applyMarker (TimelineView& view, const Context& c, int result)
                 const auto start = marker->pos, end = marker->end;
                 engine.transport.setLoop (start, end, start < end);
                 engine.transport.locate (start);
-                if (view.onTogglesChanged)
-                    view.onTogglesChanged();
+                if (view.actions.togglesChanged)
+                    view.actions.togglesChanged();
                 view.repaint();
             }
             break;
@@ -353,8 +353,8 @@ void applyExportBar (TimelineView& view, const Context& c, int result)
     switch (result)
     {
         case 1:
-            if (view.onExport)
-                view.onExport();
+            if (view.actions.exportRange)
+                view.actions.exportRange();
             return;
         case 2:
             if (! hasLoopRegion (engine))
@@ -437,8 +437,8 @@ TimelineView::ContextMenu TimelineView::trackMenu (int trackId) const
         menu.addSubMenu (TRANS ("Versioni della traccia"), versions);
 
         menu.addItem (16, TRANS ("Mostra le corsie dei take (Lanes)"), true, track->lanes);
-        addIfSet (menu, onLevelTracks != nullptr, 17, TRANS ("Livella il volume (automazione)..."));
-        addIfSet (menu, onFreezeTracks != nullptr, 15,
+        addIfSet (menu, actions.levelTracks != nullptr, 17, TRANS ("Livella il volume (automazione)..."));
+        addIfSet (menu, actions.freezeTracks != nullptr, 15,
                   frozen ? TRANS ("Scongela la traccia (Unfreeze)")
                          : TRANS ("Congela la traccia (Freeze: rende EQ, compressore e plug-in)"));
 
@@ -474,7 +474,7 @@ TimelineView::ContextMenu TimelineView::trackMenu (int trackId) const
     }
 
     menu.addItem (3, TRANS ("Nuova traccia"));
-    addIfSet (menu, onImportAudio != nullptr, 4, TRANS ("Importa audio..."));
+    addIfSet (menu, actions.importAudio != nullptr, 4, TRANS ("Importa audio..."));
     menu.addSeparator();
     menu.addItem (5, TRANS ("Adatta l'altezza delle tracce"));
 
@@ -608,16 +608,16 @@ TimelineView::ContextMenu TimelineView::clipMenu (juce::int64 clipId)
         menu.addSeparator();
         menu.addItem (8, TRANS ("ZEV: attiva il take ") + juce::String (clip->takeNo), clip->muted);
         menu.addItem (9, TRANS ("ZEV: elimina il take ") + juce::String (clip->takeNo));
-        addIfSet (menu, onTimeStretch != nullptr, 11, TRANS ("ZEV: adatta alla durata del cue (time-stretch)"));
+        addIfSet (menu, actions.timeStretch != nullptr, 11, TRANS ("ZEV: adatta alla durata del cue (time-stretch)"));
     }
 
     menu.addSeparator();
-    addIfSet (menu, onExportClips != nullptr, 50,
+    addIfSet (menu, actions.exportClips != nullptr, 50,
               several ? TRANS ("Esporta i clip selezionati...")
                       : take ? TRANS ("Esporta questa take...") : TRANS ("Esporta questo clip..."));
-    addIfSet (menu, onExportOriginals != nullptr, 51,
+    addIfSet (menu, actions.exportOriginals != nullptr, 51,
               several ? TRANS ("Esporta i file originali...") : TRANS ("Esporta file originale..."));
-    addIfSet (menu, onJoinClips != nullptr, 12, TRANS ("Unisci i clip selezionati (JOIN)"),
+    addIfSet (menu, actions.joinClips != nullptr, 12, TRANS ("Unisci i clip selezionati (JOIN)"),
               project.countJoinableTracks (project.selectedClips) > 0);
 
     const bool lanes = track != nullptr && track->lanes;
@@ -626,15 +626,15 @@ TimelineView::ContextMenu TimelineView::clipMenu (juce::int64 clipId)
                   lanes);
 
     juce::PopupMenu processing;
-    addIfSet (processing, onCrossfade != nullptr, 25, TRANS ("Crossfade con il clip vicino..."), project.selectedClips.size() >= 2);
-    addIfSet (processing, onStripSilence != nullptr, 20, TRANS ("Rileva / elimina i silenzi..."));
-    addIfSet (processing, onProcessClips != nullptr, 21, TRANS ("Inverti la fase"));
-    addIfSet (processing, onProcessClips != nullptr, 22, TRANS ("Reverse"));
-    addIfSet (processing, onProcessClips != nullptr, 23, TRANS ("Rimuovi il DC offset"));
-    addIfSet (processing, onProcessClips != nullptr, 24, TRANS ("Normalizza al loudness..."));
-    addIfSet (processing, onTimeStretch != nullptr, 10, TRANS ("Time-stretch..."));
-    addIfSet (processing, onSeparateStems != nullptr, 40, TRANS ("Separa dialoghi / musica / effetti..."));
-    addIfSet (processing, clip != nullptr && isSeparatedDialogue (*clip) && onSplitVoices != nullptr, 41,
+    addIfSet (processing, actions.crossfade != nullptr, 25, TRANS ("Crossfade con il clip vicino..."), project.selectedClips.size() >= 2);
+    addIfSet (processing, actions.stripSilence != nullptr, 20, TRANS ("Rileva / elimina i silenzi..."));
+    addIfSet (processing, actions.processClips != nullptr, 21, TRANS ("Inverti la fase"));
+    addIfSet (processing, actions.processClips != nullptr, 22, TRANS ("Reverse"));
+    addIfSet (processing, actions.processClips != nullptr, 23, TRANS ("Rimuovi il DC offset"));
+    addIfSet (processing, actions.processClips != nullptr, 24, TRANS ("Normalizza al loudness..."));
+    addIfSet (processing, actions.timeStretch != nullptr, 10, TRANS ("Time-stretch..."));
+    addIfSet (processing, actions.separateStems != nullptr, 40, TRANS ("Separa dialoghi / musica / effetti..."));
+    addIfSet (processing, clip != nullptr && isSeparatedDialogue (*clip) && actions.splitVoices != nullptr, 41,
               TRANS ("Dividi le voci in maschile e femminile..."));
     if (processing.getNumItems() > 0)
         menu.addSubMenu (TRANS ("Elaborazione (offline)"), processing);
@@ -684,7 +684,7 @@ TimelineView::ContextMenu TimelineView::exportBarMenu() const
     auto& menu = result.menu;
 
     const bool range = exportRangeSet (project);
-    addIfSet (menu, onExport != nullptr, 1, TRANS ("Esporta l'intervallo..."), range);
+    addIfSet (menu, actions.exportRange != nullptr, 1, TRANS ("Esporta l'intervallo..."), range);
     menu.addSeparator();
     menu.addItem (2, TRANS ("Imposta dalla regione di loop"), hasLoopRegion (engine));
     menu.addItem (3, TRANS ("Imposta dal cue ZEV selezionato"), project.findCue (project.currentCue) != nullptr);

@@ -53,8 +53,8 @@ void TimelineView::showTool (Tool newTool)
     tool = newTool;
     bladeGuide = {};
     setMouseCursor (juce::MouseCursor::NormalCursor);
-    if (onToolChanged)
-        onToolChanged (tool);
+    if (actions.toolChanged)
+        actions.toolChanged (tool);
 }
 
 //==============================================================================
@@ -724,8 +724,8 @@ void TimelineView::applyWarp()
 
     const auto moved = std::any_of (anchors.begin(), anchors.end(),
                                     [] (const warp::Anchor& a) { return a.target != a.source; });
-    if (moved && onWarpClip)
-        onWarpClip (clipId, anchors);
+    if (moved && actions.warpClip)
+        actions.warpClip (clipId, anchors);
 }
 
 void TimelineView::cancelWarp()
@@ -781,25 +781,25 @@ void TimelineView::mouseDoubleClick (const juce::MouseEvent& e)
     else if (h.kind == HitKind::ruler)
     {
         engine.transport.setLoop (0, 0, false);
-        if (onTogglesChanged)
-            onTogglesChanged();
+        if (actions.togglesChanged)
+            actions.togglesChanged();
     }
     else if (h.kind == HitKind::videoLane && project.session.video != nullptr)
     {
         project.setVideoOffset (0.0);
-        if (onVideoOffsetChanged)
-            onVideoOffsetChanged();
+        if (actions.videoOffsetChanged)
+            actions.videoOffsetChanged();
     }
     else if (h.kind == HitKind::emptyLane && h.trackIndex < 0)
     {
-        if (onImportAudio)
-            onImportAudio();
+        if (actions.importAudio)
+            actions.importAudio();
         return;
     }
     else if (isClipKind (h.kind) && h.clipId != 0 && tool == Tool::select)
     {
-        if (onOpenSampleEditor)
-            onOpenSampleEditor (h.clipId);
+        if (actions.openSampleEditor)
+            actions.openSampleEditor (h.clipId);
         return;
     }
 

@@ -57,8 +57,8 @@ void TimelineView::zoomBy (double factor, float anchorX)
     updateScrollBars();
     repaint();
 
-    if (onViewChanged)
-        onViewChanged();
+    if (actions.viewChanged)
+        actions.viewChanged();
 }
 
 void TimelineView::setSamplesPerPixel (double spp)
@@ -89,8 +89,8 @@ void TimelineView::revealRange (juce::int64 start, juce::int64 end)
     updateScrollBars();
     repaint();
 
-    if (onViewChanged)
-        onViewChanged();
+    if (actions.viewChanged)
+        actions.viewChanged();
 }
 
 void TimelineView::zoomToFit()
@@ -106,8 +106,8 @@ void TimelineView::zoomToFit()
     updateScrollBars();
     repaint();
 
-    if (onViewChanged)
-        onViewChanged();
+    if (actions.viewChanged)
+        actions.viewChanged();
 }
 
 void TimelineView::setAllTrackHeights (int px)
@@ -150,8 +150,8 @@ void TimelineView::setTool (Tool newTool)
     bladeGuide = {};
     setMouseCursor (juce::MouseCursor::NormalCursor);
 
-    if (onToolChanged)
-        onToolChanged (tool);
+    if (actions.toolChanged)
+        actions.toolChanged (tool);
 
     repaint();
 }
@@ -161,8 +161,8 @@ void TimelineView::setHeaderControls (int mask)
     headerControls = (juce::uint8) (mask & 255);
     repaint();
 
-    if (onTrackControlsChanged)
-        onTrackControlsChanged();
+    if (actions.trackControlsChanged)
+        actions.trackControlsChanged();
 }
 
 //==============================================================================

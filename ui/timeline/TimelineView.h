@@ -268,32 +268,40 @@ public:
     ~TimelineView() override;
 
     //==============================================================================
-    // Callbacks to the main window; each is tested for emptiness before it is called.
-    std::function<void()> onViewChanged;
-    std::function<void (Tool)> onToolChanged;
-    std::function<void()> onImportAudio;
-    std::function<void (const juce::File&)> onCueListDropped;
-    std::function<void()> onTogglesChanged;
-    std::function<void()> onVideoOffsetChanged;
-    std::function<void (const juce::File&)> onVideoDropped;
-    std::function<void()> onJoinClips;
-    std::function<void (int operation)> onProcessClips;
-    std::function<void()> onStripSilence;
-    std::function<void()> onSeparateStems;
-    std::function<void()> onExportClips;
-    std::function<void()> onExportOriginals;
-    std::function<void()> onSplitVoices;
-    std::function<void()> onCrossfade;
-    std::function<void (const std::vector<int>& trackIds)> onLevelTracks;
-    std::function<void (const std::vector<int>& trackIds)> onFreezeTracks;
-    std::function<void (bool toCueLength)> onTimeStretch;
-    std::function<void (juce::int64 clipId, double ratio, juce::int64 newStart)> onStretchClip;
-    std::function<void (juce::int64 clipId, std::vector<warp::Anchor>)> onWarpClip;
-    std::function<void (juce::int64 clipId)> onOpenSampleEditor;
-    std::function<void()> onExport;
+    /** What the view hands to the main window; an empty member is never called, and the
+        menu items that hand their work over appear only while theirs is set. */
+    struct Actions
+    {
+        std::function<void()> viewChanged;
+        std::function<void (Tool)> toolChanged;
+        std::function<void()> importAudio;
+        std::function<void (const juce::File&)> cueListDropped;
+        std::function<void()> togglesChanged;
+        std::function<void()> videoOffsetChanged;
+        std::function<void (const juce::File&)> videoDropped;
+        std::function<void()> joinClips;
+        std::function<void (int operation)> processClips;
+        std::function<void()> stripSilence;
+        std::function<void()> separateStems;
+        std::function<void()> exportClips;
+        std::function<void()> exportOriginals;
+        std::function<void()> splitVoices;
+        std::function<void()> crossfade;
+        std::function<void (const std::vector<int>& trackIds)> levelTracks;
+        std::function<void (const std::vector<int>& trackIds)> freezeTracks;
+        std::function<void (bool toCueLength)> timeStretch;
+        std::function<void (juce::int64 clipId, double ratio, juce::int64 newStart)> stretchClip;
+        std::function<void (juce::int64 clipId, std::vector<warp::Anchor>)> warpClip;
+        std::function<void (juce::int64 clipId)> openSampleEditor;
+        /** The export range's "Esporta l'intervallo...". */
+        std::function<void()> exportRange;
+        /** Called by setHeaderControls; the main window stores the mask as "trackControls". */
+        std::function<void()> trackControlsChanged;
+    };
 
-    /** Called by setHeaderControls; the main window stores the mask as "trackControls". */
-    std::function<void()> onTrackControlsChanged;
+    /** Replaces every action at once. */
+    void setActions (Actions newActions) { actions = std::move (newActions); }
+    const Actions& getActions() const noexcept { return actions; }
 
     //==============================================================================
     static constexpr double minSamplesPerPixel = 0.05;
@@ -680,6 +688,8 @@ public:
     void filesDropped (const juce::StringArray& files, int x, int y) override;
 
 private:
+    Actions actions;
+
     /** The project's selected clips become exactly this one. */
     void selectClipAlone (juce::int64 clipId);
     /** Sets the tool without the checks of setTool: normal cursor, onToolChanged. */

@@ -100,10 +100,10 @@ TEST (MainTimeline, PlacedBelowTheToolbarWithItsControlsFromTheSettings)
     main.getTimeline().headerControls = 0;
     TimelineView::applyMenuChoice (&main.getTimeline(), TimelineView::MenuKind::controls, {}, 100 + 4);
     EXPECT_EQ (settings::read (settings::trackControls), 4);
-    EXPECT_NE (main.getTimeline().onExport, nullptr);
+    EXPECT_NE (main.getTimeline().getActions().exportRange, nullptr);
 
-    EXPECT_NE (main.getTimeline().onStretchClip, nullptr);
-    EXPECT_NE (main.getTimeline().onWarpClip, nullptr);
+    EXPECT_NE (main.getTimeline().getActions().stretchClip, nullptr);
+    EXPECT_NE (main.getTimeline().getActions().warpClip, nullptr);
 
     // The compact layout narrows the headers and, when asked, sets every track's height
     main.getProject().addTrack();

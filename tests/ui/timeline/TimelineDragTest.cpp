@@ -132,10 +132,10 @@ TEST_F (TimelineDrag, ExportRangeStretchAndVideoOffsetLimits)
     // Stretch: three times the length gives ratio 3; the preview stops at four times.
     const auto a = clip (1, 1.0, 1.0);
     std::vector<std::pair<double, juce::int64>> stretched;
-    view->onStretchClip = [&] (juce::int64 id, double ratio, juce::int64 start) {
+    setAction (&TimelineView::Actions::stretchClip, [&] (juce::int64 id, double ratio, juce::int64 start) {
         EXPECT_EQ (id, a);
         stretched.push_back ({ ratio, start });
-    };
+    });
     view->setTool (Tool::stretch);
     const auto right = body (a, 0.8f);
     press (right);
@@ -162,7 +162,7 @@ TEST_F (TimelineDrag, ExportRangeStretchAndVideoOffsetLimits)
     project->session.video = video;
     view->resized();
     int offsetCalls = 0;
-    view->onVideoOffsetChanged = [&] { ++offsetCalls; };
+    setAction (&TimelineView::Actions::videoOffsetChanged, [&] { ++offsetCalls; });
     const juce::Point<int> lane (xAt (5.0), 44 + 30);
 
     press (lane);
@@ -271,7 +271,7 @@ TEST_F (TimelineDrag, WarpAnchorsEnvelopePointsAndClipGain)
     const auto a = clip (0, 1.0, 4.0);
     const auto y = view->trackTop (0) + 50;
     std::vector<std::vector<warp::Anchor>> applied;
-    view->onWarpClip = [&] (juce::int64, std::vector<warp::Anchor> anchors) { applied.push_back (std::move (anchors)); };
+    setAction (&TimelineView::Actions::warpClip, [&] (juce::int64, std::vector<warp::Anchor> anchors) { applied.push_back (std::move (anchors)); });
 
     // An anchor at 1 s and one at 2 s into the clip; the second dragged left stops 60 ms
     // after the first, then moved right and applied.

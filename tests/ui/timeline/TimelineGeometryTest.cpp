@@ -18,7 +18,7 @@ struct TimelineGeometry : test::TimelineFixture
 
     TimelineGeometry()
     {
-        view->onViewChanged = [this] { ++viewChanges; };
+        setAction (&TimelineView::Actions::viewChanged, [this] { ++viewChanges; });
     }
 };
 } // namespace
@@ -499,7 +499,7 @@ TEST_F (TimelineGeometry, TrackHeightsToolsAndHeaderControls)
     EXPECT_EQ (view->averageTrackHeight(), 70);
 
     std::vector<Tool> announced;
-    view->onToolChanged = [&] (Tool t) { announced.push_back (t); };
+    setAction (&TimelineView::Actions::toolChanged, [&] (Tool t) { announced.push_back (t); });
     view->setTool (Tool::timeWarp);
     view->warpClipId = 7;
     view->warpAnchors = { { 100, 200 } };
@@ -515,7 +515,7 @@ TEST_F (TimelineGeometry, TrackHeightsToolsAndHeaderControls)
     EXPECT_EQ (announced, (std::vector<Tool> { Tool::timeWarp, Tool::blade }));
 
     int controlsChanged = 0;
-    view->onTrackControlsChanged = [&] { ++controlsChanged; };
+    setAction (&TimelineView::Actions::trackControlsChanged, [&] { ++controlsChanged; });
     view->setHeaderControls (0x1f3);
     EXPECT_EQ (view->headerControls, 0xf3);
     EXPECT_EQ (controlsChanged, 1);

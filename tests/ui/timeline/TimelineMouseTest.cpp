@@ -174,10 +174,10 @@ TEST_F (TimelineMouse, TimeWarpAnchorsComeAndGoAndApplyOnlyWhenMoved)
 {
     const auto a = clip (0, 1.0, 1.0);
     std::vector<std::vector<warp::Anchor>> applied;
-    view->onWarpClip = [&] (juce::int64 id, std::vector<warp::Anchor> anchors) {
+    setAction (&TimelineView::Actions::warpClip, [&] (juce::int64 id, std::vector<warp::Anchor> anchors) {
         EXPECT_EQ (id, a);
         applied.push_back (anchors);
-    };
+    });
     view->setSamplesPerPixel (48.0);   // 1 px = 1 ms, the clip from x 364 to 1364
     view->viewStart = 0.9 * second;
     const auto y = body (a).y;
@@ -285,9 +285,9 @@ TEST_F (TimelineMouse, DoubleClicks)
     const auto a = clip (0, 1.0, 4.0);
     int toggles = 0, imports = 0;
     juce::int64 opened = 0;
-    view->onTogglesChanged = [&] { ++toggles; };
-    view->onImportAudio = [&] { ++imports; };
-    view->onOpenSampleEditor = [&] (juce::int64 id) { opened = id; };
+    setAction (&TimelineView::Actions::togglesChanged, [&] { ++toggles; });
+    setAction (&TimelineView::Actions::importAudio, [&] { ++imports; });
+    setAction (&TimelineView::Actions::openSampleEditor, [&] (juce::int64 id) { opened = id; });
 
     track (1).live->view.height = 150;
     doubleClick ({ 700, view->trackTop (1) + 150 });
@@ -343,7 +343,7 @@ TEST_F (TimelineMouse, DoubleClicks)
 TEST_F (TimelineMouse, DemoStatesShowARangeAnchorsAndAnEnvelope)
 {
     std::vector<Tool> shown;
-    view->onToolChanged = [&] (Tool t) { shown.push_back (t); };
+    setAction (&TimelineView::Actions::toolChanged, [&] (Tool t) { shown.push_back (t); });
     const auto longAsset = loadWav ("demo", 60 * second, 1, test::sine (220.0, 48000.0));
     const auto a = addClip (1, longAsset, 2 * second, 60 * second).id;
 
