@@ -4,6 +4,8 @@
 
 #include "ui/timeline/TimelineView.h"
 
+#include "ui/timeline/gestures/TimelineGesture.h"
+
 #include "model/Automation.h"
 #include "ui/look/Painting.h"
 #include "ui/look/Theme.h"
@@ -223,7 +225,7 @@ void TimelineView::paintTrackHeader (juce::Graphics& g, int i, bool meterLevels)
         paintLowerHeaderRow (g, i, track);
 
     // Border feedback
-    if (hoverBorderTrack == i || (dragMode == DragMode::trackHeight && heightDrag.trackIndex == i))
+    if (hoverBorderTrack == i || (gesture != nullptr && gesture->highlight().borderTrack == i))
     {
         g.setColour (c.blue.withAlpha (0.9f));
         g.fillRect (0, top + h - 3, wh, 3);
@@ -727,7 +729,7 @@ void TimelineView::paintAutomationOverlay (juce::Graphics& g, int i)
             const juce::Point<float> centre (x, automationValueToY (i, lane, point.value));
             paintAutomationDot (g, centre, colour);
 
-            if (dragMode == DragMode::automationPoint && dragPoint.trackId == track.id && dragPoint.pointId == point.id)
+            if (gesture != nullptr && gesture->highlight().pointTrackId == track.id && gesture->highlight().pointId == point.id)
             {
                 const juce::Graphics::ScopedSaveState dot (g);   // a small edge table for the disc
                 g.reduceClipRegion (juce::Rectangle<float> (80.0f, 16.0f).withPosition (x - 8.0f, centre.y - 8.0f).getSmallestIntegerContainer());

@@ -96,7 +96,7 @@ void applyTrack (TimelineView& view, const Context& c, int result)
     switch (result)
     {
         case 3: project.addTrack(); return;
-        case 4: if (view.actions.importAudio) view.actions.importAudio(); return;
+        case 4: if (view.getActions().importAudio) view.getActions().importAudio(); return;
         case 5: view.fitTrackHeights(); return;
         default: break;
     }
@@ -140,13 +140,13 @@ void applyTrack (TimelineView& view, const Context& c, int result)
         case 6: project.clearAutomation (id); break;
         case 13: project.setTracksLocked (c.targets, ! project.isTrackLocked (id)); break;
         case 14: project.setTracksHidden (c.targets, true); view.updateScrollBars(); break;
-        case 15: if (view.actions.freezeTracks) view.actions.freezeTracks (c.targets); break;
+        case 15: if (view.getActions().freezeTracks) view.getActions().freezeTracks (c.targets); break;
         case 16:
             project.setTracksLanes (c.targets, ! track->lanes);
             view.updateScrollBars();
             view.repaint();
             break;
-        case 17: if (view.actions.levelTracks) view.actions.levelTracks (c.targets); break;
+        case 17: if (view.getActions().levelTracks) view.getActions().levelTracks (c.targets); break;
         case 380: view.trackDelayDialog (id); break;
         case 397:
         {
@@ -272,9 +272,9 @@ void applyClip (TimelineView& view, const Context& c, int result)
         case 7: project.setClipGain (id, 0.0f); break;
         case 8: if (clip != nullptr && clip->cueId != 0) project.setActiveTake (clip->cueId, clip->takeNo); break;
         case 9: if (clip != nullptr && clip->cueId != 0) project.deleteTake (clip->cueId, clip->takeNo); break;
-        case 10: handOver (view.actions.timeStretch, false); break;
-        case 11: handOver (view.actions.timeStretch, true); break;
-        case 12: if (view.actions.joinClips) view.actions.joinClips(); break;
+        case 10: handOver (view.getActions().timeStretch, false); break;
+        case 11: handOver (view.getActions().timeStretch, true); break;
+        case 12: if (view.getActions().joinClips) view.getActions().joinClips(); break;
         case 17:
             if (clip != nullptr)
             {
@@ -282,16 +282,16 @@ void applyClip (TimelineView& view, const Context& c, int result)
                 view.repaint();
             }
             break;
-        case 20: if (view.actions.stripSilence) view.actions.stripSilence(); break;
-        case 21: case 22: case 23: case 24: handOver (view.actions.processClips, result); break;
-        case 25: if (view.actions.crossfade) view.actions.crossfade(); break;
+        case 20: if (view.getActions().stripSilence) view.getActions().stripSilence(); break;
+        case 21: case 22: case 23: case 24: handOver (view.getActions().processClips, result); break;
+        case 25: if (view.getActions().crossfade) view.getActions().crossfade(); break;
         case 30: if (clip != nullptr) project.clearEnvelope (id); break;
         case 31: if (clip != nullptr) project.setClipSyncPoint (id, view.playhead()); break;
         case 32: if (clip != nullptr) project.setClipSyncPoint (id, -1); break;
-        case 40: handOver (view.actions.separateStems); break;
-        case 41: handOver (view.actions.splitVoices); break;
-        case 50: handOver (view.actions.exportClips); break;
-        case 51: handOver (view.actions.exportOriginals); break;
+        case 40: handOver (view.getActions().separateStems); break;
+        case 41: handOver (view.getActions().splitVoices); break;
+        case 50: handOver (view.getActions().exportClips); break;
+        case 51: handOver (view.getActions().exportOriginals); break;
         default: break;
     }
 }
@@ -334,8 +334,8 @@ void applyMarker (TimelineView& view, const Context& c, int result)
                 const auto start = marker->pos, end = marker->end;
                 engine.transport.setLoop (start, end, start < end);
                 engine.transport.locate (start);
-                if (view.actions.togglesChanged)
-                    view.actions.togglesChanged();
+                if (view.getActions().togglesChanged)
+                    view.getActions().togglesChanged();
                 view.repaint();
             }
             break;
@@ -353,8 +353,8 @@ void applyExportBar (TimelineView& view, const Context& c, int result)
     switch (result)
     {
         case 1:
-            if (view.actions.exportRange)
-                view.actions.exportRange();
+            if (view.getActions().exportRange)
+                view.getActions().exportRange();
             return;
         case 2:
             if (! hasLoopRegion (engine))

@@ -5,6 +5,7 @@
 #include "ui/timeline/TimelineView.h"
 
 #include "ui/look/Theme.h"
+#include "ui/timeline/gestures/TimelineGesture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -130,21 +131,6 @@ void TimelineView::paintContent (juce::Graphics& g)
                 }
         }
 
-        // Comp drag
-        if (dragMode == DragMode::comp && comp.rangeStart < comp.rangeEnd)
-            for (int i = 0; i < count; ++i)
-                if (tracks[(size_t) i].id == comp.trackId)
-                {
-                    const auto x1 = sampleToX ((double) comp.rangeStart);
-                    const juce::Rectangle<float> r (x1, (float) trackTop (i), sampleToX ((double) comp.rangeEnd) - x1,
-                                                    (float) trackHeight (i));
-                    g.setColour (c.green.withAlpha (0.25f));
-                    g.fillRect (r);
-                    g.setColour (c.green);
-                    g.drawRect (r, 1.5f);
-                    break;
-                }
-
         // Marker lines
         for (auto& marker : session.markers)
         {
@@ -168,29 +154,6 @@ void TimelineView::paintContent (juce::Graphics& g)
             verticalLine (g, xe, top, bottom);
         }
 
-        if (newTrackHint)
-        {
-            const auto y1 = std::max (tracksEnd, top), y2 = std::min (bottom, tracksEnd + 70.0f);
-            const juce::Rectangle<float> hint (wh, y1, lanesF.getWidth(), y2 - y1);
-            if (hint.getWidth() > 0.0f && hint.getHeight() > 0.0f)
-            {
-                g.setColour (c.blue.withAlpha (0.12f));
-                g.fillRect (hint);
-                g.setColour (c.blue.withAlpha (0.8f));
-                g.drawRect (hint, 1.0f);
-                g.setFont (boldFont (13.0f));
-                g.drawText (TRANS ("Rilascia qui per creare una nuova traccia"), hint, juce::Justification::centred, true);
-            }
-        }
-
-        if (rubberBand.getWidth() > 0 && rubberBand.getHeight() > 0)
-        {
-            g.setColour (c.blue.withAlpha (0.15f));
-            g.fillRect (rubberBand);
-            g.setColour (c.blue.withAlpha (0.85f));
-            g.drawRect (rubberBand, 1);
-        }
-
         if (fileDragOver)
         {
             g.setColour (c.blue.withAlpha (0.16f));
@@ -199,7 +162,7 @@ void TimelineView::paintContent (juce::Graphics& g)
             g.drawRect (lanes, 2);
         }
 
-        const auto border = dragMode == DragMode::trackHeight ? heightDrag.trackIndex : hoverBorderTrack;
+        const auto border = gesture != nullptr && gesture->highlight().borderTrack >= 0 ? gesture->highlight().borderTrack : hoverBorderTrack;
         if (border >= 0)
         {
             g.setColour (c.blue.withAlpha (0.9f));
@@ -217,15 +180,9 @@ void TimelineView::paintContent (juce::Graphics& g)
     paintRuler (g);
     paintCorner (g);
 
-    // 8. Reorder line
-    if (dragMode == DragMode::trackReorder && reorderFrom >= 0 && reorderTo >= 0 && reorderFrom != reorderTo)
-    {
-        auto y = trackTop (reorderTo) - 1;
-        if (reorderFrom < reorderTo)
-            y += trackHeight (reorderTo);
-        g.setColour (c.blue);
-        g.fillRect (0, y, getWidth() - scrollBarSize, 3);
-    }
+    // 8. The gesture's feedback
+    if (gesture != nullptr)
+        gesture->paint (g);
 
     // 9. Blade guide
     if (bladeGuide.visible && bladeGuide.height > 0)
@@ -651,31 +608,6 @@ void TimelineView::paintRuler (juce::Graphics& g)
                         juce::Justification::centredLeft, true);
         }
     }
-}
-
-//==============================================================================
-void TimelineView::moveDraggedClipsToNewTrack()
-{
-    project.createCurrentTrack();
-    const auto last = (int) project.session.tracks.size() - 1;
-
-    std::vector<Project::ClipMove> moves;
-    for (auto& original : dragOriginals)
-    {
-        const auto* clip = project.findClip (original.clipId);
-        if (clip == nullptr)
-            continue;
-
-        const auto start = clip->start;
-        project.dragClip (original.clipId, last, start);
-        moves.push_back ({ original.clipId, original.trackIndex, original.start, original.start + original.length, last, start });
-    }
-
-    // The snapshot was taken before the new track existed: at that time it had no lanes.
-    auto snapshot = autoFollow;
-    snapshot.trackLanes.resize (project.session.tracks.size());
-    project.moveAutomationWithClips (snapshot, moves);
-    project.commit();
 }
 
 } // namespace vesk

@@ -4,6 +4,8 @@
 
 #include "ui/timeline/TimelineView.h"
 
+#include "ui/timeline/gestures/TimelineGesture.h"
+
 #include "model/Automation.h"
 #include "ui/look/Theme.h"
 
@@ -205,7 +207,8 @@ juce::uint64 TimelineView::headerKey (int i, int shownTop, int shownBottom, bool
     k.add (shownBottom);
     k.add (i);
     k.add (trackHeight (i));
-    k.add (hoverBorderTrack == i || (dragMode == DragMode::trackHeight && heightDrag.trackIndex == i));
+    const auto highlight = gesture != nullptr ? gesture->highlight() : TimelineGesture::Highlight();
+    k.add (hoverBorderTrack == i || highlight.borderTrack == i);
     k.add (engine.defaultInput());
 
     const auto& track = project.session.tracks[(size_t) i];
@@ -289,14 +292,15 @@ juce::uint64 TimelineView::laneRowKey (int i, int shownTop, int shownBottom, boo
 
     // Tool and gesture state the clips show
     k.add ((int) tool);
-    k.add (dragMode == DragMode::stretch);
+    const auto highlight = gesture != nullptr ? gesture->highlight() : TimelineGesture::Highlight();
+    k.add (dragMode() == DragMode::stretch);
     k.add (stretch.clipId);
     k.add (stretch.pendingClipId);
     k.add (stretch.lengthAtDown);
     k.add (stretch.previewStart);
     k.add (stretch.previewLength);
     k.add (stretch.preview.getPixelData());
-    k.add (dragMode == DragMode::clipGain && ! gainDrag.empty() ? gainDrag.front().clipId : (juce::int64) 0);
+    k.add (highlight.gainClip);
     k.add (warpClipId);
     for (auto& anchor : warpAnchors)
     {
@@ -385,7 +389,7 @@ juce::uint64 TimelineView::laneRowKey (int i, int shownTop, int shownBottom, boo
         k.add (live.pan.load());
         k.add (live.sendA.load());
         k.add (live.sendB.load());
-        k.add (dragMode == DragMode::automationPoint && dragPoint.trackId == track.id ? dragPoint.pointId : -1);
+        k.add (highlight.pointTrackId == track.id ? highlight.pointId : -1);
         for (auto& point : automationLane (track, lane))
         {
             k.add (point.id);

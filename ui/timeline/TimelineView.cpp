@@ -1,5 +1,7 @@
 #include "ui/timeline/TimelineView.h"
 
+#include "ui/timeline/gestures/TimelineGesture.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -225,7 +227,7 @@ void TimelineView::timerCallback()
     const auto x = sampleToX ((double) position);
     const auto left = (float) headerWidth;
 
-    if (followPlayhead && dragMode == DragMode::none && (x > left + (float) laneWidth() - 30.0f || x < left))
+    if (followPlayhead && gesture == nullptr && (x > left + (float) laneWidth() - 30.0f || x < left))
     {
         viewStart = std::max (0.0, (double) position - laneWidth() * samplesPerPixel * 0.1);
         updateScrollBars();

@@ -17,6 +17,8 @@
 namespace vesk
 {
 
+class TimelineGesture;
+
 /** True when the clip plays an asset whose file name ends with "_dialoghi.wav" (any case):
     the dialogue stem of a separation, which the voice split works on. */
 bool isSeparatedDialogue (const Clip& clip);
@@ -123,13 +125,6 @@ public:
         int part = 0;   // group header button: 0 none, 1 mute, 2 solo
     };
 
-    /** One clip as it was at mouse-down. */
-    struct ClipOriginal
-    {
-        juce::int64 clipId = 0, start = 0, offset = 0, length = 0, fadeIn = 0, fadeOut = 0;
-        int trackIndex = 0;
-    };
-
     /** The take lanes of one track, cached behind a signature of its clips. */
     struct LaneLayout
     {
@@ -181,69 +176,6 @@ public:
         juce::int64 previewStart = 0, previewLength = 0;
         bool leftEdge = false;
         juce::Image preview;
-    };
-
-    struct TrimDrag
-    {
-        int trackId = 0;
-        float trimAtDown = 0.0f;
-        int downY = 0;
-    };
-
-    struct SegmentDrag
-    {
-        int trackId = 0;
-        int pointA = 0, pointB = 0;
-        int downY = 0;
-        juce::int64 timeA = 0, timeB = 0;
-        float valueA = 0.0f, valueB = 0.0f;
-    };
-
-    struct ExportDrag
-    {
-        int handle = 0;   // 0 new range, 1 in edge, 2 out edge, 3 whole range
-        juce::int64 anchor = 0, grabOffset = 0;
-    };
-
-    struct HeightDrag
-    {
-        int trackIndex = -1;
-        int heightAtDown = 0;
-    };
-
-    struct HandStart
-    {
-        double viewStart = 0.0;
-        int scrollY = 0;
-    };
-
-    struct DragPoint
-    {
-        int trackId = 0, pointId = 0;
-    };
-
-    struct CueDrag
-    {
-        int cueId = 0;
-        juce::int64 inAtDown = 0, outAtDown = 0;
-    };
-
-    struct RangeAnchor
-    {
-        juce::int64 sample = 0;
-        int trackIndex = 0;
-    };
-
-    struct CompDrag
-    {
-        int trackId = 0;
-        juce::int64 takeClipId = 0, rangeStart = 0, rangeEnd = 0, anchor = 0;
-    };
-
-    struct GainStart
-    {
-        juce::int64 clipId = 0;
-        float gainAtDown = 0.0f;
     };
 
     struct BladeGuide
@@ -327,42 +259,20 @@ public:
     bool followPlayhead = true;
     juce::uint8 headerControls = 255;
 
-    // Gesture state, reset by every mouse-up
-    DragMode dragMode = DragMode::none;
-    bool dragStarted = false;
-    juce::int64 dragClipId = 0;
-    std::vector<ClipOriginal> dragOriginals;
-    Project::AutoFollow autoFollow;
-    std::vector<juce::int64> snapPoints;
-    juce::Point<int> mouseDownPos;
-    juce::Rectangle<int> rubberBand;
-    std::set<juce::int64> marqueeBase;
+    // Hover and drop feedback
     bool fileDragOver = false;
-    bool newTrackHint = false;
-    juce::int64 loopAnchor = 0;
-    TrimDrag trimDrag;
-    SegmentDrag segmentDrag;
-    ExportDrag exportDrag;
-    StretchState stretch;
-    HeightDrag heightDrag;
     int hoverBorderTrack = -1;
-    HandStart handStart;
-    int reorderFrom = -1, reorderTo = -1;
     BladeGuide bladeGuide;
-    double videoOffsetStart = 0.0;
-    int dragMarkerId = 0;
-    DragPoint dragPoint;
-    CueDrag cueDrag;
-    RangeAnchor rangeAnchor;
-    CompDrag comp;
-    std::vector<GainStart> gainDrag;
+    /** The snap targets of the gesture in progress (see buildSnapPoints). */
+    std::vector<juce::int64> snapPoints;
+    /** The stretch preview, from the Stretch tool's press until the render it started is in. */
+    StretchState stretch;
 
     // Warp and envelope editing, which outlive a gesture
     juce::int64 warpClipId = 0;
     std::vector<warp::Anchor> warpAnchors;   // sorted by source
     int warpSelected = -1;
     juce::int64 envelopeClipId = 0;
-    int envelopePoint = -1;
 
     // Caches
     mutable std::map<int, LaneLayout> laneLayouts;   // by track id
@@ -469,7 +379,7 @@ public:
     // Mouse press, tools and double click
 
     /** Right-click menus, header and clip controls, the active tool's press, then what the
-        press lies on; sets dragMode and the state its gesture needs. */
+        press lies on; starts the gesture the press picks. */
     void mouseDown (const juce::MouseEvent& e) override;
     /** The press of the active tool (not Selezione); false when the tool does nothing there,
         so that the press reaches what lies under it. */
@@ -482,12 +392,19 @@ public:
     //==============================================================================
     // Drags and releases of the gesture a press started
 
-    /** Auto-scroll at the lane edges where the mode asks for it, then the mode's step. */
+    /** Hands the drag to the gesture in progress. */
     void mouseDrag (const juce::MouseEvent& e) override;
-    /** The mode's release work, then every gesture member back to rest. */
+    /** The gesture's release, then no gesture. */
     void mouseUp (const juce::MouseEvent& e) override;
-    /** The gesture's one undo step, pushed only by its first call; true for that call. */
-    bool beginGesture();
+    /** Escape during a gesture cancels it; other keys go on to the main window. */
+    bool keyPressed (const juce::KeyPress& key) override;
+    /** Puts back what the gesture in progress changed and ends it; nothing without one. */
+    void cancelGesture();
+
+    /** The gesture in progress, null between gestures. */
+    const TimelineGesture* activeGesture() const noexcept { return gesture.get(); }
+    /** The kind of the gesture in progress, none between gestures. */
+    DragMode dragMode() const noexcept;
 
     //==============================================================================
     // Wheel and pinch
@@ -671,11 +588,6 @@ public:
     /** True when some track belongs to the group and all of them are muted (or soloed). */
     bool groupAllFlag (int groupId, bool solo) const;
 
-    /** The end of a clip move over the new-track hint: the dragged clips go to a new last
-        track at their current starts, their automation with them, in the gesture's undo
-        step. */
-    void moveDraggedClipsToNewTrack();
-
     //==============================================================================
     void resized() override;
     void scrollBarMoved (juce::ScrollBar* bar, double newRangeStart) override;
@@ -688,7 +600,24 @@ public:
     void filesDropped (const juce::StringArray& files, int x, int y) override;
 
 private:
+    friend class TimelineGesture;
+    friend class ClipMoveGesture;
+    friend class ClipEdgeGesture;
+    friend class StretchGesture;
+    friend class AreaGesture;
+    friend class SelectionGesture;
+    friend class TimeRangeGesture;
+    friend class MarkerCueGesture;
+    friend class WarpGesture;
+    friend class PointGesture;
+    friend class TrimKnobGesture;
+    friend class TrackGesture;
+    friend class VideoOffsetGesture;
+    friend class ScrubGesture;
+    friend class HandGesture;
+
     Actions actions;
+    std::unique_ptr<TimelineGesture> gesture;
 
     /** The project's selected clips become exactly this one. */
     void selectClipAlone (juce::int64 clipId);
@@ -696,27 +625,10 @@ private:
     void showTool (Tool newTool);
     void clipPress (const juce::MouseEvent& e, const Hit& h);
     void dispatchPress (const juce::MouseEvent& e, const Hit& h);
-    bool warpPress (const juce::MouseEvent& e, const Hit& h, const Clip& clip);
-    bool envelopePress (const juce::MouseEvent& e, const Hit& h, const Clip& clip);
-    // Drag steps of the gesture modes (e is the drag event, dist its whole-pixel distance)
-    void dragClipsStep (const juce::MouseEvent& e, int dist);
-    void moveClipsStep (const juce::MouseEvent& e, const ClipOriginal& grabbed, juce::int64 delta);
-    void marqueeStep (const juce::MouseEvent& e, int dist);
-    void exportRangeStep (const juce::MouseEvent& e);
-    void stretchStep (const juce::MouseEvent& e);
-    void videoOffsetStep (const juce::MouseEvent& e, int dist);
-    void markerStep (const juce::MouseEvent& e, int dist);
-    void cueStep (const juce::MouseEvent& e, int dist);
-    void warpPointStep (const juce::MouseEvent& e);
-    void envelopePointStep (const juce::MouseEvent& e, int dist);
-    /** The mode's own release work; mouseUp resets the rest. */
-    void releaseGesture (const juce::MouseEvent& e);
-    /** The rubber band between the press and p, cut to the lane area. */
-    juce::Rectangle<int> bandTo (juce::Point<int> p) const;
-    /** snapSample's result when it snaps, else pos. */
-    juce::int64 snapped (juce::int64 pos) const;
-    /** The clip's waveform, as wide as the clip on screen, for the stretch gesture's preview. */
-    juce::Image makeStretchPreview (const Track& track, int trackIndex, const Clip& clip);
+    /** Makes g the gesture in progress when its press leaves something to drag. */
+    bool startGesture (std::unique_ptr<TimelineGesture> g, const juce::MouseEvent& e);
+    /** The press of the Automation tool on a row: a point, a segment or a new point. */
+    void automationPress (const juce::MouseEvent& e, const Hit& h);
     void paintCornerButton (juce::Graphics& g, int index, const juce::String& label, bool active, juce::Colour colour);
     void paintTrimKnob (juce::Graphics& g, int trackIndex);
     void paintLowerHeaderRow (juce::Graphics& g, int trackIndex, const Track& track);
