@@ -27,14 +27,6 @@ struct TimelineMouseFixture : TimelineFixture
 
     ~TimelineMouseFixture() override { juce::PopupMenu::dismissAllActiveMenus(); }
 
-    juce::MouseEvent event (juce::Point<int> p, juce::ModifierKeys mods, int clicks = 1) const
-    {
-        auto source = juce::Desktop::getInstance().getMainMouseSource();
-        const auto now = juce::Time::getCurrentTime();
-        return juce::MouseEvent (source, p.toFloat(), mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, view.get(), view.get(), now,
-                                 p.toFloat(), now, clicks, false);
-    }
-
     void press (juce::Point<int> p, juce::ModifierKeys mods = left()) { view->mouseDown (event (p, mods)); }
     void doubleClick (juce::Point<int> p) { view->mouseDoubleClick (event (p, left(), 2)); }
     /** A drag event at p, then the release there, each with mods. */

@@ -42,6 +42,13 @@ struct TimelineClipPaint : test::TimelineFixture
         return addClip (0, asset, 48000, 48000 * 4);
     }
 
+    /** A press of tool at p, which starts that tool's gesture there. */
+    void pressWith (Tool tool, juce::Point<int> p)
+    {
+        view->setTool (tool);
+        view->mouseDown (event (p, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier)));
+    }
+
     juce::Image paintTrackClip (const Clip& clip, int trackIndex = 0)
     {
         return paint ([&] (juce::Graphics& g)
@@ -112,11 +119,10 @@ TEST_F (TimelineClipPaint, TitleShowsTakeNameAndGain)
     view->warpClipId = take.id;
     EXPECT_TRUE (view->clipTitle (take).endsWith ("     WARP: Invio = applica, Esc = annulla, Alt + clic su un punto = elimina"));
     view->warpClipId = 0;
-    view->stretch.clipId = take.id;
+    pressWith (Tool::stretch, view->clipBounds (0, take).getCentre().roundToInt());
+    ASSERT_EQ (view->dragMode(), TimelineView::DragMode::stretch);
     view->stretch.lengthAtDown = 48000 * 4;
     view->stretch.previewLength = 48000 * 5;
-    view->stretch.preview = juce::Image (juce::Image::RGB, 8, 8, true);
-    view->dragMode = TimelineView::DragMode::stretch;
     EXPECT_EQ (view->clipTitle (take), "T3  Marco_t3   -3.0 dB     STRETCH 125.0 %   5.00 s");
 }
 
@@ -204,8 +210,8 @@ TEST_F (TimelineClipPaint, GainHandleShowsTheGainAsAnArc)
 
     // While its gain is dragged a clip at 0 dB shows the arc colours too
     clip.gainDb = 0.0f;
-    view->dragMode = TimelineView::DragMode::clipGain;
-    view->gainDrag = { { clip.id, 0.0f } };
+    pressWith (Tool::select, view->gainHandleBounds (0, clip).getCentre().roundToInt());
+    ASSERT_EQ (view->dragMode(), TimelineView::DragMode::clipGain);
     EXPECT_TRUE (blueNear (paintTrackClip (clip), 0.893729f, 3.0f));
 }
 
@@ -373,25 +379,32 @@ TEST_F (TimelineClipPaint, StretchPreviewDrawsTheImageAtThePreviewedLength)
 {
     ASSERT_NE (asset, nullptr);
     auto& clip = placeClip();
-    view->stretch.clipId = clip.id;
-    view->stretch.lengthAtDown = clip.length;
-    view->stretch.previewStart = clip.start;
-    view->stretch.previewLength = clip.length * 2;   // to x 1164
-    view->stretch.preview = juce::Image (juce::Image::RGB, 40, 10, false);
-    view->stretch.preview.clear (view->stretch.preview.getBounds(), juce::Colour (0xff00ff00));
+    const auto setPreview = [&] {
+        view->stretch.clipId = clip.id;
+        view->stretch.lengthAtDown = clip.length;
+        view->stretch.previewStart = clip.start;
+        view->stretch.previewLength = clip.length * 2;   // to x 1164
+        view->stretch.preview = juce::Image (juce::Image::RGB, 40, 10, false);
+        view->stretch.preview.clear (view->stretch.preview.getBounds(), juce::Colour (0xff00ff00));
+    };
+    setPreview();
 
     const auto normal = paintTrackClip (clip);
     EXPECT_EQ (normal.getPixelAt (1000, 110), theme::colourTable.bg);   // no preview without the gesture
 
     // The image is drawn with the waveform colour's opacity, 0.92
     const auto green = [] (juce::Colour c) { return c.getGreen() > 220 && c.getRed() < 40 && c.getBlue() < 40; };
-    view->dragMode = TimelineView::DragMode::stretch;
+    pressWith (Tool::stretch, view->clipBounds (0, clip).getCentre().roundToInt());
+    ASSERT_EQ (view->dragMode(), TimelineView::DragMode::stretch);
+    setPreview();
     const auto stretched = paintTrackClip (clip);
     EXPECT_TRUE (green (stretched.getPixelAt (1000, 110)));
     EXPECT_TRUE (green (stretched.getPixelAt (400, 110)));
 
     // Once released, the preview stays while the render is in flight
-    view->dragMode = TimelineView::DragMode::none;
+    view->cancelGesture();
+    project->selectedClips.clear();   // the press selected the clip
+    setPreview();
     view->stretch.pendingClipId = clip.id;
     EXPECT_TRUE (green (paintTrackClip (clip).getPixelAt (1000, 110)));
     view->stretch.preview = {};

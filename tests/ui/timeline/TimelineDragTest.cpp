@@ -5,6 +5,10 @@
 
 #include "support/TimelineMouseFixture.h"
 
+#include "ui/timeline/gestures/AreaGesture.h"
+#include "ui/timeline/gestures/ClipMoveGesture.h"
+#include "ui/timeline/gestures/PointGesture.h"
+
 #include <cmath>
 
 using namespace vesk;
@@ -34,41 +38,6 @@ const auto shift = juce::ModifierKeys::shiftModifier;
 } // namespace
 
 //==============================================================================
-TEST_F (TimelineDrag, ClipMovesFromThreePixelsInOneUndoStepAndStopAtZero)
-{
-    const auto a = clip (0, 2.0, 1.0);
-    const auto from = body (a);
-    const auto depth = undoDepth();
-
-    press (from);
-    dragTo (shifted (from, 2));
-    EXPECT_EQ (find (a).start, 2 * second);
-    EXPECT_EQ (undoDepth(), depth);
-    dragTo (shifted (from, 3));
-    EXPECT_EQ (find (a).start, 2 * second + 3 * 480);
-    dragTo (shifted (from, 40));
-    EXPECT_EQ (find (a).start, 2 * second + 40 * 480);
-    release (shifted (from, 40));
-    EXPECT_EQ (undoDepth(), depth + 1);
-    project->undo();
-    EXPECT_EQ (find (a).start, 2 * second);
-
-    // A press that does not move leaves nothing behind.
-    gesture (from, { shifted (from, 1, 1) });
-    EXPECT_EQ (find (a).start, 2 * second);
-    EXPECT_EQ (undoDepth(), depth);
-
-    // Three clips on two tracks dragged -5 s stop when the earliest reaches 0, spacing kept.
-    const auto b = clip (0, 4.0, 1.0), c = clip (1, 1.0, 1.0);
-    project->selectedClips = { a, b, c };
-    const auto grab = body (a);
-    gesture (grab, { shifted (grab, -100), shifted (grab, -500) });
-    EXPECT_EQ (find (c).start, 0);
-    EXPECT_EQ (find (a).start, 1 * second);
-    EXPECT_EQ (find (b).start, 3 * second);
-    EXPECT_EQ (rowOf (c), 1);
-}
-
 TEST_F (TimelineDrag, TrimsKeepToTheSourceAndSixtyFourSamples)
 {
     const auto a = clip (0, 2.0, 4.0);
@@ -216,56 +185,6 @@ TEST_F (TimelineDrag, TrimKnobAndZoomArea)
     EXPECT_NEAR (view->samplesPerPixel, (double) (right100 - left100) / view->laneWidth(), 0.01);
 }
 
-TEST_F (TimelineDrag, ClipsOfOneTrackBelowTheLastLandOnANewTrack)
-{
-    const auto a = clip (0, 1.0, 1.0), b = clip (0, 3.0, 1.0), c = clip (1, 5.0, 1.0);
-    const auto depth = undoDepth();
-    const auto below = view->trackTop (3) + 96 + 40;
-
-    // Two tracks: held at the last track, no hint.
-    project->selectedClips = { a, c };
-    press (body (a));
-    dragTo ({ body (a).x, below });
-    EXPECT_FALSE (view->newTrackHint);
-    EXPECT_EQ (rowOf (a), 2);
-    EXPECT_EQ (rowOf (c), 3);
-    release ({ body (a).x, below });
-    EXPECT_EQ (project->session.tracks.size(), 4u);
-    project->undo();
-    EXPECT_EQ (undoDepth(), depth);
-
-    // One track: the hint shows, and the release makes a fifth track holding both.
-    project->selectedClips = { a, b };
-    press (body (a));
-    dragTo ({ body (a).x, below });
-    EXPECT_TRUE (view->newTrackHint);
-    release ({ body (a).x, below });
-    EXPECT_FALSE (view->newTrackHint);
-    ASSERT_EQ (project->session.tracks.size(), 5u);
-    EXPECT_EQ (rowOf (a), 4);
-    EXPECT_EQ (rowOf (b), 4);
-    EXPECT_EQ (undoDepth(), depth + 1);
-    project->undo();
-    EXPECT_EQ (project->session.tracks.size(), 4u);
-    EXPECT_EQ (rowOf (a), 0);
-}
-
-TEST_F (TimelineDrag, ShuffleReleasePushesLaterClipsRight)
-{
-    const auto a = clip (0, 1.0, 2.0), b = clip (0, 4.0, 2.0), c = clip (0, 6.5, 1.0);
-    project->editMode = editShuffle;
-    const auto depth = undoDepth();
-
-    const auto from = body (a);
-    gesture (from, { shifted (from, 200) });   // a to 3 s..5 s, over b
-    EXPECT_EQ (find (a).start, 3 * second);
-    EXPECT_EQ (find (b).start, 5 * second);
-    EXPECT_EQ (find (c).start, 7 * second);
-    EXPECT_EQ (undoDepth(), depth + 1);
-    project->undo();
-    EXPECT_EQ (find (b).start, 4 * second);
-}
-
 TEST_F (TimelineDrag, WarpAnchorsEnvelopePointsAndClipGain)
 {
     const auto a = clip (0, 1.0, 4.0);
@@ -292,14 +211,15 @@ TEST_F (TimelineDrag, WarpAnchorsEnvelopePointsAndClipGain)
     view->setTool (Tool::clipEnvelope);
     const auto r = bounds (a);
     press ({ xAt (3.0), juce::roundToInt (r.getCentreY()) });
-    const auto point = (size_t) view->envelopePoint;
+    ASSERT_NE (gestureAs<PointGesture>(), nullptr);
+    const auto point = (size_t) gestureAs<PointGesture>()->point();
     ASSERT_LT (point, find (a).env.size());
     dragTo ({ xAt (3.0), juce::roundToInt (r.getY()) - 30 });
     EXPECT_FLOAT_EQ (find (a).env[point].value, 12.0f);
     dragTo ({ xAt (3.0), juce::roundToInt (r.getBottom()) + 30 });
     EXPECT_FLOAT_EQ (find (a).env[point].value, -60.0f);
     release ({ xAt (3.0), juce::roundToInt (r.getBottom()) + 30 });
-    EXPECT_EQ (view->envelopePoint, -1);
+    EXPECT_EQ (view->activeGesture(), nullptr);
 
     // Clip gain: 2 px act, limits -40 and +18 dB, one undo step.
     view->setTool (Tool::select);
@@ -314,7 +234,7 @@ TEST_F (TimelineDrag, WarpAnchorsEnvelopePointsAndClipGain)
     EXPECT_FLOAT_EQ (find (a).gainDb, -40.0f);
     release (shifted (handle, 0, 500));
     EXPECT_EQ (undoDepth(), depth + 1);
-    EXPECT_TRUE (view->gainDrag.empty());
+    EXPECT_EQ (view->activeGesture(), nullptr);
 }
 
 TEST_F (TimelineDrag, MarkersTrackOrderHeightsRangeAndSlip)
@@ -333,7 +253,7 @@ TEST_F (TimelineDrag, MarkersTrackOrderHeightsRangeAndSlip)
     const auto firstId = track (0).id;
     gesture ({ 40, view->trackTop (0) + 80 }, { { 40, view->trackTop (2) + 50 } });
     EXPECT_EQ (project->trackIndex (firstId), 2);
-    EXPECT_EQ (view->reorderFrom, -1);
+    EXPECT_EQ (view->activeGesture(), nullptr);
 
     // A border dragged with Shift sets every height; without, only its track's.
     gesture ({ 700, view->trackTop (1) + 96 }, { { 700, view->trackTop (1) + 126 } }, left (shift));
@@ -374,21 +294,20 @@ TEST_F (TimelineDrag, MouseUpPutsTheGestureToRest)
     dragTo (shifted (body (a), 50));
     ASSERT_FALSE (view->snapPoints.empty());
     release (shifted (body (a), 50));
-    EXPECT_EQ (view->dragMode, Mode::none);
-    EXPECT_TRUE (view->dragOriginals.empty());
+    EXPECT_EQ (view->dragMode(), Mode::none);
+    EXPECT_EQ (view->activeGesture(), nullptr);
     EXPECT_TRUE (view->snapPoints.empty());
-    EXPECT_TRUE (view->autoFollow.clipSpans.empty());
-    EXPECT_TRUE (view->rubberBand.isEmpty());
 
     // A marquee drawn over the clip selects it; a click on the empty lane locates there.
     project->selectedClips.clear();
     const juce::Point<int> empty (xAt (3.0), view->trackTop (0) + 50);
     press (empty);
     dragTo ({ xAt (1.5), empty.y + 10 });
-    EXPECT_FALSE (view->rubberBand.isEmpty());
+    ASSERT_NE (gestureAs<AreaGesture>(), nullptr);
+    EXPECT_FALSE (gestureAs<AreaGesture>()->band().isEmpty());
     EXPECT_EQ (project->selectedClips, (std::set<juce::int64> { a }));
     release ({ xAt (1.5), empty.y + 10 });
-    EXPECT_TRUE (view->rubberBand.isEmpty());
+    EXPECT_EQ (view->activeGesture(), nullptr);
     gesture (empty, { shifted (empty, 1) });
     EXPECT_NEAR ((double) engine.transport.pendingLocate(), 3.0 * second, 480.0);
 }

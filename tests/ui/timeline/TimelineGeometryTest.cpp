@@ -469,10 +469,11 @@ TEST_F (TimelineGeometry, PlayheadFollowPagesWithoutViewChange)
     // Not while a gesture runs, nor with follow off
     AudioEngine::TestSeam::clearLocate (engine);
     AudioEngine::TestSeam::setPlayPosition (engine, 48000 * 500);
-    view->dragMode = TimelineView::DragMode::marquee;
+    view->mouseDown (event (view->trimKnobBounds (0).getCentre(), juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier)));
+    ASSERT_EQ (view->dragMode(), TimelineView::DragMode::trimKnob);
     view->timerCallback();
     EXPECT_DOUBLE_EQ (view->viewStart, 0.0);
-    view->dragMode = TimelineView::DragMode::none;
+    view->cancelGesture();
     view->followPlayhead = false;
     AudioEngine::TestSeam::setPlayPosition (engine, 48000 * 501);
     view->timerCallback();
@@ -551,11 +552,8 @@ TEST_F (TimelineGeometry, ConstructionState)
     EXPECT_TRUE (view->snapEnabled);
     EXPECT_TRUE (view->followPlayhead);
     EXPECT_EQ (view->headerControls, 255);
-    EXPECT_EQ (view->dragMode, TimelineView::DragMode::none);
-    EXPECT_EQ (view->heightDrag.trackIndex, -1);
+    EXPECT_EQ (view->activeGesture(), nullptr);
     EXPECT_EQ (view->hoverBorderTrack, -1);
-    EXPECT_EQ (view->reorderFrom, -1);
-    EXPECT_EQ (view->envelopePoint, -1);
     EXPECT_EQ (view->lastPlayhead, -1);
     EXPECT_TRUE (view->isTimerRunning());
     EXPECT_EQ (view->getTimerInterval(), 33);

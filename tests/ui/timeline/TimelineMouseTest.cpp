@@ -6,7 +6,12 @@
 #include "model/Automation.h"
 #include "support/MessageLoop.h"
 #include "support/TimelineMouseFixture.h"
+
 #include "ui/dialogs/Dialogs.h"
+#include "ui/timeline/gestures/ClipMoveGesture.h"
+#include "ui/timeline/gestures/PointGesture.h"
+#include "ui/timeline/gestures/SelectionGesture.h"
+#include "ui/timeline/gestures/TimeRangeGesture.h"
 
 using namespace vesk;
 using Mode = TimelineView::DragMode;
@@ -50,40 +55,42 @@ TEST_F (TimelineMouse, SelezionePressesSelectStartGesturesAndDefineLoops)
 
     press (body (a));
     EXPECT_EQ (project->selectedClips, (std::set<juce::int64> { a }));
-    EXPECT_EQ (view->dragMode, Mode::moveClips);
+    EXPECT_EQ (view->dragMode(), Mode::moveClips);
     EXPECT_EQ (project->currentTrack, track (0).id);
 
     // Shift adds; Shift on a selected clip's body takes it out and starts nothing.
     press (body (b), left (juce::ModifierKeys::shiftModifier));
     EXPECT_EQ (project->selectedClips, (std::set<juce::int64> { a, b }));
-    ASSERT_EQ (view->dragOriginals.size(), 2u);
+    ASSERT_NE (gestureAs<ClipMoveGesture>(), nullptr);
+    ASSERT_EQ (gestureAs<ClipMoveGesture>()->originals().size(), 2u);
     press (body (b), left (juce::ModifierKeys::shiftModifier));
     EXPECT_EQ (project->selectedClips, (std::set<juce::int64> { a }));
-    EXPECT_EQ (view->dragMode, Mode::none);
+    EXPECT_EQ (view->dragMode(), Mode::none);
 
     // Edges trim.
     const auto r = bounds (a);
     press ({ juce::roundToInt (r.getX()) + 2, juce::roundToInt (r.getCentreY()) });
-    EXPECT_EQ (view->dragMode, Mode::trimStart);
+    EXPECT_EQ (view->dragMode(), Mode::trimStart);
     press ({ juce::roundToInt (r.getRight()) - 2, juce::roundToInt (r.getCentreY()) });
-    EXPECT_EQ (view->dragMode, Mode::trimEnd);
+    EXPECT_EQ (view->dragMode(), Mode::trimEnd);
 
     // Ctrl on a clip defines the loop from the press and moves nothing.
     const auto startBefore = find (a).start;
     press (body (a), left (juce::ModifierKeys::commandModifier));
-    EXPECT_EQ (view->dragMode, Mode::loopRegion);
-    EXPECT_NEAR ((double) view->loopAnchor, (double) view->sampleAtX (body (a).x), 1.0);
+    EXPECT_EQ (view->dragMode(), Mode::loopRegion);
+    ASSERT_NE (gestureAs<TimeRangeGesture>(), nullptr);
+    EXPECT_NEAR ((double) gestureAs<TimeRangeGesture>()->anchorSample(), (double) view->sampleAtX (body (a).x), 1.0);
     EXPECT_EQ (find (a).start, startBefore);
 
     // An empty lane starts a marquee and empties the selection; the ruler locates.
     press ({ 1200, 44 + 60 });
-    EXPECT_EQ (view->dragMode, Mode::marquee);
+    EXPECT_EQ (view->dragMode(), Mode::marquee);
     EXPECT_TRUE (project->selectedClips.empty());
     press ({ xAt (5.0), 30 });
-    EXPECT_EQ (view->dragMode, Mode::locate);
+    EXPECT_EQ (view->dragMode(), Mode::locate);
     EXPECT_NEAR ((double) engine.transport.pendingLocate(), 5.0 * second, 480.0);
     press ({ xAt (2.0), 30 }, left (juce::ModifierKeys::shiftModifier));
-    EXPECT_EQ (view->dragMode, Mode::loopRegion);
+    EXPECT_EQ (view->dragMode(), Mode::loopRegion);
 }
 
 TEST_F (TimelineMouse, ToolPressesEditOrFallThroughToWhatLiesBelow)
@@ -106,34 +113,35 @@ TEST_F (TimelineMouse, ToolPressesEditOrFallThroughToWhatLiesBelow)
 
     // A tool on the ruler still locates: the press reaches the kind dispatch.
     press ({ xAt (3.0), 30 });
-    EXPECT_EQ (view->dragMode, Mode::locate);
+    EXPECT_EQ (view->dragMode(), Mode::locate);
 
     // Comp: the first press on a track without lanes only opens them, the next starts the range.
     view->setTool (Tool::comp);
     press (body (a));
     EXPECT_TRUE (track (0).lanes);
-    EXPECT_EQ (view->dragMode, Mode::none);
+    EXPECT_EQ (view->dragMode(), Mode::none);
     press (body (a));
-    EXPECT_EQ (view->dragMode, Mode::comp);
-    EXPECT_EQ (view->comp.takeClipId, a);
+    EXPECT_EQ (view->dragMode(), Mode::comp);
+    ASSERT_NE (gestureAs<SelectionGesture>(), nullptr);
+    EXPECT_EQ (gestureAs<SelectionGesture>()->takeClip(), a);
 
     // Scrub plays a 90 ms burst; while recording it refuses and the press moves the clip.
     view->setTool (Tool::scrub);
     press ({ xAt (8.0), 44 + 96 + 40 });
-    EXPECT_EQ (view->dragMode, Mode::scrub);
+    EXPECT_EQ (view->dragMode(), Mode::scrub);
     EXPECT_TRUE (engine.transport.isPlaying());
     EXPECT_EQ (engine.transport.samplesUntilStop(), 4320);
     engine.transport.stop();
     AudioEngine::TestSeam::setRecording (engine, true);
     press (body (a));
     EXPECT_FALSE (engine.transport.isPlaying());
-    EXPECT_EQ (view->dragMode, Mode::moveClips);
+    EXPECT_EQ (view->dragMode(), Mode::moveClips);
     AudioEngine::TestSeam::setRecording (engine, false);
 
     // Range anchors on the press and the row.
     view->setTool (Tool::range);
     press ({ xAt (2.0), 44 + 96 + 40 });
-    EXPECT_EQ (view->dragMode, Mode::range);
+    EXPECT_EQ (view->dragMode(), Mode::range);
     EXPECT_EQ (project->rangeFirstTrack, 1);
     EXPECT_EQ (project->rangeStart, project->rangeEnd);
 }
@@ -146,10 +154,11 @@ TEST_F (TimelineMouse, EnvelopeAndAutomationPressesAddPointsWhereThePointerIs)
 
     // The top of the band is +12 dB, its bottom -60 dB.
     press ({ xAt (2.0), juce::roundToInt (r.getY() + 21.0f) });
-    EXPECT_EQ (view->dragMode, Mode::envelopePoint);
+    EXPECT_EQ (view->dragMode(), Mode::envelopePoint);
     EXPECT_EQ (view->envelopeClipId, a);
     ASSERT_FALSE (find (a).env.empty());
-    const auto& added = find (a).env[(size_t) view->envelopePoint];
+    ASSERT_NE (gestureAs<PointGesture>(), nullptr);
+    const auto& added = find (a).env[(size_t) gestureAs<PointGesture>()->point()];
     EXPECT_NEAR (added.value, 12.0f, 0.01f);
     EXPECT_NEAR ((double) added.time, 1.0 * second, 480.0);   // a source position
 
@@ -157,17 +166,18 @@ TEST_F (TimelineMouse, EnvelopeAndAutomationPressesAddPointsWhereThePointerIs)
     press ({ xAt (2.0), juce::roundToInt (r.getY() + 21.0f) }, left (juce::ModifierKeys::altModifier));
     for (auto& point : find (a).env)
         EXPECT_LT (point.value, 11.0f);
-    EXPECT_EQ (view->dragMode, Mode::none);
+    EXPECT_EQ (view->dragMode(), Mode::none);
 
     // Automazione: a click on an empty place adds a point of the shown lane at the value under it.
     view->setTool (Tool::automation);
     const auto y = juce::roundToInt (view->automationValueToY (1, 0, -12.0f));
     press ({ xAt (3.0), y });
-    EXPECT_EQ (view->dragMode, Mode::automationPoint);
+    EXPECT_EQ (view->dragMode(), Mode::automationPoint);
     const auto& lane = automationLane (track (1), 0);
     ASSERT_EQ (lane.size(), 1u);
     EXPECT_NEAR (lane[0].value, view->automationYToValue (1, 0, (float) y), 0.01f);
-    EXPECT_EQ (view->dragPoint.pointId, lane[0].id);
+    ASSERT_NE (gestureAs<PointGesture>(), nullptr);
+    EXPECT_EQ (gestureAs<PointGesture>()->point(), lane[0].id);
 }
 
 TEST_F (TimelineMouse, TimeWarpAnchorsComeAndGoAndApplyOnlyWhenMoved)
@@ -185,7 +195,7 @@ TEST_F (TimelineMouse, TimeWarpAnchorsComeAndGoAndApplyOnlyWhenMoved)
     view->setTool (Tool::timeWarp);
     press ({ xAt (1.05), y });   // 50 ms from the start
     EXPECT_TRUE (view->warpAnchors.empty());
-    EXPECT_EQ (view->dragMode, Mode::none);
+    EXPECT_EQ (view->dragMode(), Mode::none);
     press ({ xAt (1.95), y });   // 50 ms from the end
     EXPECT_TRUE (view->warpAnchors.empty());
 
@@ -194,12 +204,12 @@ TEST_F (TimelineMouse, TimeWarpAnchorsComeAndGoAndApplyOnlyWhenMoved)
     ASSERT_EQ (view->warpAnchors.size(), 2u);
     EXPECT_LT (view->warpAnchors[0].source, view->warpAnchors[1].source);
     EXPECT_EQ (view->warpSelected, 0);
-    EXPECT_EQ (view->dragMode, Mode::warpPoint);
+    EXPECT_EQ (view->dragMode(), Mode::warpPoint);
 
     // Alt + click on an anchor removes it.
     press ({ xAt (1.2), y }, left (juce::ModifierKeys::altModifier));
     ASSERT_EQ (view->warpAnchors.size(), 1u);
-    EXPECT_EQ (view->dragMode, Mode::none);
+    EXPECT_EQ (view->dragMode(), Mode::none);
     press ({ xAt (1.2), y });
 
     // Unmoved anchors: Enter and Esc both end editing and call nothing.
@@ -235,7 +245,7 @@ TEST_F (TimelineMouse, LockedTracksSelectButEditNothing)
     {
         view->setTool (tool);
         press (body (a));
-        EXPECT_EQ (view->dragMode, Mode::none) << (int) tool;
+        EXPECT_EQ (view->dragMode(), Mode::none) << (int) tool;
         ASSERT_EQ (track (0).clips.size(), 1u) << (int) tool;
         EXPECT_EQ (track (0).clips[0].start, before[0].start);
         EXPECT_EQ (track (0).clips[0].length, before[0].length);
@@ -249,11 +259,11 @@ TEST_F (TimelineMouse, LockedTracksSelectButEditNothing)
     project->selectedClips.clear();
     press (body (a));
     EXPECT_EQ (project->selectedClips, (std::set<juce::int64> { a }));
-    EXPECT_EQ (view->dragMode, Mode::none);
+    EXPECT_EQ (view->dragMode(), Mode::none);
 
     // The gain handle and the envelope button do nothing either.
     press (view->gainHandleBounds (0, find (a)).getCentre().roundToInt());
-    EXPECT_EQ (view->dragMode, Mode::none);
+    EXPECT_EQ (view->dragMode(), Mode::none);
     press (view->envelopeButtonBounds (0, find (a)).getCentre().roundToInt());
     EXPECT_EQ (view->tool, Tool::select);
 }
@@ -265,11 +275,13 @@ TEST_F (TimelineMouse, ClipControlsStartTheGainDragAndSwitchTheEnvelopeTool)
     project->selectedClips = { a, b };
 
     press (view->gainHandleBounds (0, find (a)).getCentre().roundToInt());
-    EXPECT_EQ (view->dragMode, Mode::clipGain);
-    ASSERT_EQ (view->gainDrag.size(), 2u);
-    EXPECT_EQ (view->gainDrag[0].clipId, a);
-    EXPECT_EQ (view->gainDrag[1].clipId, b);
-    EXPECT_EQ (view->gainDrag[1].gainAtDown, -3.0f);
+    EXPECT_EQ (view->dragMode(), Mode::clipGain);
+    ASSERT_NE (gestureAs<PointGesture>(), nullptr);
+    const auto& gains = gestureAs<PointGesture>()->gainStarts();
+    ASSERT_EQ (gains.size(), 2u);
+    EXPECT_EQ (gains[0].clipId, a);
+    EXPECT_EQ (gains[1].clipId, b);
+    EXPECT_EQ (gains[1].gainAtDown, -3.0f);
 
     // The envelope button: on, and off again on the selected clip.
     press (view->envelopeButtonBounds (0, find (a)).getCentre().roundToInt());
