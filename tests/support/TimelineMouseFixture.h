@@ -41,6 +41,11 @@ struct TimelineMouseFixture : TimelineFixture
         release (path.size() > 0 ? *(path.end() - 1) : from, mods);
     }
 
+    size_t undoDepth() const { return project->undoStack.size(); }
+    static juce::Point<int> shifted (juce::Point<int> p, int dx, int dy = 0) { return p.translated (dx, dy); }
+    /** Escape on the view, as the keyboard focus it takes at a press sends it. */
+    bool escape() { return view->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)); }
+
     /** A clip of the test WAV on track i, start and length in seconds. */
     juce::int64 clip (int i, double start, double length)
     {

@@ -403,6 +403,7 @@ TEST_F (TimelineClipPaint, StretchPreviewDrawsTheImageAtThePreviewedLength)
 
     // Once released, the preview stays while the render is in flight
     view->cancelGesture();
+    view->setTool (Tool::select);
     project->selectedClips.clear();   // the press selected the clip
     setPreview();
     view->stretch.pendingClipId = clip.id;

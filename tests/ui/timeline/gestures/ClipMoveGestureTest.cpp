@@ -13,12 +13,7 @@ using namespace vesk::test;
 
 namespace
 {
-struct ClipMove : TimelineMouseFixture
-{
-    size_t undoDepth() const { return project->undoStack.size(); }
-    static juce::Point<int> shifted (juce::Point<int> p, int dx, int dy = 0) { return p.translated (dx, dy); }
-    bool escape() { return view->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)); }
-};
+using ClipMove = TimelineMouseFixture;
 
 bool hasPoint (const std::vector<AutoPoint>& lane, juce::int64 time, float value)
 {
