@@ -44,6 +44,7 @@ void Project::commit()
     modified = true;
     ++editCount;
     pruneSelection();
+    revisionCounters.note (*this);
     publish();
     sendChangeMessage();
 }
@@ -62,6 +63,7 @@ void Project::commitViewState()
 {
     modified = true;
     ++editCount;
+    revisionCounters.note (*this);
     sendChangeMessage();
 }
 
@@ -208,6 +210,7 @@ void Project::newSession (bool withTrack)
     adrNaming = defaultNaming;
     notes.clear();
     currentFile = juce::File();
+    revisionCounters.note (*this);
     publish();
     modified = false;
     sendChangeMessage();

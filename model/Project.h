@@ -2,6 +2,7 @@
 
 #include "dsp/Timecode.h"
 #include "model/EditMode.h"
+#include "model/Revisions.h"
 #include "model/Session.h"
 #include "model/SessionSettings.h"
 #include "model/Snapshot.h"
@@ -120,6 +121,9 @@ public:
     /** Counts the ends of edits (commit, a marking markModified, commitViewState), so that
         a save can tell whether the session changed while it ran. */
     juce::uint64 editCount = 0;
+
+    /** What changed at the ends of edits (commit, commitViewState). */
+    const Revisions& revisions() const noexcept { return revisionCounters; }
 
     //==============================================================================
     // Job state (any thread)
@@ -652,6 +656,8 @@ protected:
     void runAsync (std::function<std::function<void()>()> work);
 
 private:
+    Revisions revisionCounters;
+
     struct ViewState;
     ViewState captureViewState() const;
     void restoreViewState (const ViewState&);
