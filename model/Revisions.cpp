@@ -66,11 +66,14 @@ void Revisions::note (const Project& project)
 {
     const auto& session = project.session;
 
+    const auto selectedIds = project.selectedTrackIds();
+    const std::set<int> selectedTracks (selectedIds.begin(), selectedIds.end());
+
     std::map<int, SeenTrack> now;
     for (auto& track : session.tracks)
     {
         auto selected = selectedOf (track, project.selectedClips);
-        const auto trackSelected = project.selectedTracks.count (track.id) > 0;
+        const auto trackSelected = selectedTracks.count (track.id) > 0;
         auto seen = tracks.find (track.id);
 
         if (seen != tracks.end() && seen->second.selected == trackSelected && seen->second.selectedClips == selected

@@ -20,7 +20,7 @@ class Revisions
 {
 public:
     /** A track's clips, automation, header fields (name, colour, flags, picture, group,
-        lanes) and which of its clips are selected. 0 for a track never seen. */
+        lanes), which of its clips are selected and whether it is. 0 for a track never seen. */
     juce::uint64 track (int trackId) const noexcept;
     /** The markers. */
     juce::uint64 markers() const noexcept { return markerRevision; }

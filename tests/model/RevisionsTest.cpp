@@ -35,26 +35,29 @@ TEST (Revisions, AnEditRaisesOnlyWhatItChanged)
     p.session.tracks[1].clips.push_back (test::makeClip (p.nextClipId++, asset, 0, 48000));
     p.commit();
 
-    enum Part { track0, track1, markers, cues, ranges, none };
+    enum Part { track0, track1, markers, cues, ranges, parts };
+    constexpr int none = 0;
+    const auto bit = [] (Part part) { return 1 << part; };
     struct Case
     {
         const char* name;
         std::function<void()> edit;
-        Part raised;
+        int raised;   // bits of the parts raised
         bool viewState = false;
     };
     const Case cases[] = {
-        { "clip moved", [&] { p.session.tracks[1].clips[0].start += 100; }, track1 },
-        { "automation point", [&] { p.session.tracks[0].volAuto.push_back ({ p.nextPointId++, 10, -3.0f }); }, track0 },
-        { "clip selected", [&] { p.selectedClips = { p.session.tracks[0].clips[0].id }; }, track0 },
-        { "track selected", [&] { p.selectedTracks = { p.session.tracks[1].id }; }, track1 },
-        { "track renamed", [&] { p.session.tracks[1].name = "Voce"; }, track1 },
-        { "track locked", [&] { p.session.tracks[0].locked = true; }, track0, true },
-        { "marker added", [&] { p.addMarker (4800, "uno"); }, markers },
-        { "cue status", [&] { AdrCue c; c.id = p.nextCueId++; p.session.adrCues.push_back (c); }, cues },
-        { "current cue", [&] { p.currentCue = p.session.adrCues.front().id; }, cues },
-        { "export range", [&] { p.exportIn = 0; p.exportOut = 48000; }, ranges },
-        { "range selection", [&] { p.rangeStart = 10; p.rangeEnd = 20; p.rangeFirstTrack = p.rangeLastTrack = 0; }, ranges },
+        { "clip moved", [&] { p.session.tracks[1].clips[0].start += 100; }, bit (track1) },
+        { "automation point", [&] { p.session.tracks[0].volAuto.push_back ({ p.nextPointId++, 10, -3.0f }); }, bit (track0) },
+        { "clip selected", [&] { p.selectedClips = { p.session.tracks[0].clips[0].id }; }, bit (track0) },
+        { "other track selected", [&] { p.selectTrack (p.session.tracks[p.currentTrack == p.session.tracks[0].id ? 1 : 0].id); },
+          bit (track0) | bit (track1) },
+        { "track renamed", [&] { p.session.tracks[1].name = "Voce"; }, bit (track1) },
+        { "track locked", [&] { p.session.tracks[0].locked = true; }, bit (track0), true },
+        { "marker added", [&] { p.addMarker (4800, "uno"); }, bit (markers) },
+        { "cue added", [&] { AdrCue c; c.id = p.nextCueId++; p.session.adrCues.push_back (c); }, bit (cues) },
+        { "current cue", [&] { p.currentCue = p.session.adrCues.front().id; }, bit (cues) },
+        { "export range", [&] { p.exportIn = 0; p.exportOut = 48000; }, bit (ranges) },
+        { "range selection", [&] { p.rangeStart = 10; p.rangeEnd = 20; p.rangeFirstTrack = p.rangeLastTrack = 0; }, bit (ranges) },
         { "nothing", [] {}, none },
     };
 
@@ -71,9 +74,9 @@ TEST (Revisions, AnEditRaisesOnlyWhatItChanged)
 
         const juce::uint64 was[] = { before.track0, before.track1, before.markers, before.cues, before.ranges };
         const juce::uint64 now[] = { after.track0, after.track1, after.markers, after.cues, after.ranges };
-        for (int part = track0; part < none; ++part)
+        for (int part = track0; part < parts; ++part)
         {
-            if (part == c.raised)
+            if ((c.raised & (1 << part)) != 0)
                 EXPECT_GT (now[part], latest) << c.name << ": part " << part << " takes a new number";
             else
                 EXPECT_EQ (now[part], was[part]) << c.name << ": part " << part << " stays";

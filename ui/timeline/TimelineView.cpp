@@ -1,6 +1,10 @@
 #include "ui/timeline/TimelineView.h"
 
 #include "ui/timeline/gestures/TimelineGesture.h"
+#include "ui/timeline/layers/HeaderLayer.h"
+#include "ui/timeline/layers/LaneLayer.h"
+#include "ui/timeline/layers/OverlayLayer.h"
+#include "ui/timeline/layers/RulerLayer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +19,12 @@ bool isSeparatedDialogue (const Clip& clip)
 
 //==============================================================================
 TimelineView::TimelineView (Project& p, AudioEngine& e)
-    : project (p), engine (e)
+    : project (p), engine (e),
+      lanes (std::make_unique<LaneLayer> (*this)),
+      headers (std::make_unique<HeaderLayer> (*this)),
+      ruler (std::make_unique<RulerLayer> (*this)),
+      overlay (std::make_unique<OverlayLayer> (*this)),
+      seenRevision (p.revisions().latest())
 {
     setWantsKeyboardFocus (true);
 
@@ -248,7 +257,11 @@ void TimelineView::timerCallback()
 
 void TimelineView::changeListenerCallback (juce::ChangeBroadcaster*)
 {
-    rowPictures.clear();
+    // A message without a new revision comes from a selection, a job or a load, which
+    // the revisions do not count: every row is painted again.
+    if (project.revisions().latest() == seenRevision)
+        lanes->forget();
+    seenRevision = project.revisions().latest();
 
     if (stretch.pendingClipId != 0 && project.pendingJobs.load() == 0)
     {

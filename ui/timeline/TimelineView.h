@@ -18,6 +18,10 @@ namespace vesk
 {
 
 class TimelineGesture;
+class LaneLayer;
+class HeaderLayer;
+class RulerLayer;
+class OverlayLayer;
 
 /** True when the clip plays an asset whose file name ends with "_dialoghi.wav" (any case):
     the dialogue stem of a separation, which the voice split works on. */
@@ -140,34 +144,6 @@ public:
         int holdTicks = 0;
     };
 
-    /** A track's lane row as last painted (background, grid, clips, crossfade marks) and
-        the key of everything it shows; painted again when the key changes. */
-    struct RowPicture
-    {
-        juce::uint64 key = 0;
-        juce::Image image;
-
-        /** Paints the picture again, through paint in view coordinates, when the key or the
-            shown area's size changed; then draws it at the shown area. What paint draws must
-            cover the whole area (the picture is opaque and not cleared). */
-        template <typename Paint>
-        void drawAt (juce::Graphics& g, juce::Rectangle<int> shown, juce::uint64 newKey, Paint&& paint)
-        {
-            if (newKey != key || image.getBounds() != shown.withZeroOrigin())
-            {
-                if (image.getBounds() != shown.withZeroOrigin())
-                    image = juce::Image (juce::Image::RGB, shown.getWidth(), shown.getHeight(), false);
-
-                juce::Graphics pictureGraphics (image);
-                pictureGraphics.setOrigin (-shown.getPosition());
-                pictureGraphics.reduceClipRegion (shown);
-                paint (pictureGraphics);
-                key = newKey;
-            }
-            g.drawImageAt (image, shown.getX(), shown.getY());
-        }
-    };
-
     struct StretchState
     {
         juce::int64 clipId = 0;
@@ -244,6 +220,19 @@ public:
     static constexpr int groupHeaderSize = 24;
     static constexpr int defaultTrackHeight = 96;
 
+    /** The header controls' bits in headerControls. */
+    enum HeaderBit
+    {
+        lockBit = 1,
+        recordBit = 2,
+        muteBit = 4,
+        soloBit = 8,
+        trimBit = 16,
+        meterBit = 32,
+        automationBit = 64,
+        inputBit = 128
+    };
+
     Project& project;
     AudioEngine& engine;
 
@@ -277,8 +266,6 @@ public:
     // Caches
     mutable std::map<int, LaneLayout> laneLayouts;   // by track id
     std::map<int, MeterState> meters;                // by track id
-    std::map<int, RowPicture> rowPictures;           // by track id, only the rows on screen
-    std::map<int, RowPicture> headerPictures;        // by track id, only the headers on screen
     std::map<juce::uint64, juce::Image> dotStamps;   // automation points by colour and position
     juce::int64 lastPlayhead = -1;
     float lastPlayheadX = -100.0f;
@@ -540,9 +527,19 @@ public:
     //==============================================================================
     // Painting of the frame, headers and overlays
 
+    /** The layers, each from its picture where nothing it shows changed: lanes, header
+        column, the strip above the tracks, then the overlay. */
     void paint (juce::Graphics& g) override;
-    /** Everything but the A/B frame, layer by layer, each inside its own clip region. */
-    void paintContent (juce::Graphics& g);
+    const LaneLayer& laneLayer() const noexcept { return *lanes; }
+    const HeaderLayer& headerLayer() const noexcept { return *headers; }
+    const RulerLayer& rulerLayer() const noexcept { return *ruler; }
+    const OverlayLayer& overlayLayer() const noexcept { return *overlay; }
+    /** What lies over the rows in the lane area: hint, overlays without rows, range
+        selection, marker lines, the recording, the loop. */
+    void paintLanesContent (juce::Graphics& g);
+    /** File drop frame, border highlight, the gesture's feedback, blade guide, playhead and
+        the A/B frame. */
+    void paintOverlay (juce::Graphics& g);
     void paintVideoLane (juce::Graphics& g);
     void paintExportBar (juce::Graphics& g);
     /** The export bar first, then the ruler with its ticks, loop, markers and cycles. */
@@ -550,9 +547,6 @@ public:
 
     /** A track's header; without meterLevels the meter shows its frame and scale only. */
     void paintTrackHeader (juce::Graphics& g, int trackIndex, bool meterLevels = true);
-    /** The headers of the tracks on screen, each from its picture (painted again when what
-        it shows changed) with the meter's levels painted live over it. */
-    void paintTrackHeaders (juce::Graphics& g);
     void paintHeaderButton (juce::Graphics& g, juce::Rectangle<int> r, const juce::String& label,
                             bool active, juce::Colour colour);
     void paintGroupHeaders (juce::Graphics& g);
@@ -616,8 +610,19 @@ private:
     friend class ScrubGesture;
     friend class HandGesture;
 
+    friend class LaneLayer;
+    friend class HeaderLayer;
+    friend class RulerLayer;
+
     Actions actions;
     std::unique_ptr<TimelineGesture> gesture;
+    std::unique_ptr<LaneLayer> lanes;
+    std::unique_ptr<HeaderLayer> headers;
+    std::unique_ptr<RulerLayer> ruler;
+    std::unique_ptr<OverlayLayer> overlay;
+    /** The newest revision the last change message found: a change message that finds it
+        again changed something no revision counts. */
+    juce::uint64 seenRevision = 0;
 
     /** The project's selected clips become exactly this one. */
     void selectClipAlone (juce::int64 clipId);
@@ -638,9 +643,6 @@ private:
     void paintLaneBackground (juce::Graphics& g, int trackIndex);
     /** The time grid's lines from top to bottom. */
     void paintTimeGrid (juce::Graphics& g, float top, float bottom);
-    /** Lane rows of the tracks on screen, each from its picture, painted again when what it
-        shows changed; the grid where no row lies. */
-    void paintLaneRows (juce::Graphics& g, juce::Rectangle<int> lanes);
     /** Everything a lane row shows, in view coordinates. */
     void paintLaneRow (juce::Graphics& g, int trackIndex, juce::Rectangle<float> lanes);
     /** A key of everything paintLaneRow (and, withOverlays, the track's automation

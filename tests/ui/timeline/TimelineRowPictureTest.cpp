@@ -6,6 +6,7 @@
 #include "support/TimelineFixture.h"
 
 #include "ui/look/Theme.h"
+#include "ui/timeline/layers/LaneLayer.h"
 
 using namespace vesk;
 
@@ -57,7 +58,8 @@ TEST_F (TimelineRowPictures, EveryEditShowsAsAFreshViewPaintsIt)
     view->stopTimer();
     auto clip = [this] (int t, int k) -> Clip& { return track (t).clips[(size_t) k]; };
 
-    // Edits made the way gestures make them: on the session, without a change message.
+    // Edits made the way gestures make them: on the session, each step ended by a commit
+    // (which raises the revisions), without a change message.
     const std::vector<std::pair<const char*, std::function<void()>>> edits {
         { "gain", [&] { clip (0, 0).gainDb = 6.0f; } },
         { "fade in", [&] { clip (0, 0).fadeIn = 48000; } },
@@ -82,6 +84,7 @@ TEST_F (TimelineRowPictures, EveryEditShowsAsAFreshViewPaintsIt)
     for (auto& [name, edit] : edits)
     {
         edit();
+        project->commit();
         const auto after = paintView (*view);
         EXPECT_FALSE (test::samePixels (after, before)) << name << ": the edit shows";
         EXPECT_TRUE (test::samePixels (after, paintFresh())) << name << ": nothing stale";
@@ -98,7 +101,7 @@ TEST_F (TimelineRowPictures, RowsOnScreenOnlyAndAPartialRepaintMatchesTheWhole)
     addClip (14, stereo, 0, 48000 * 3);
 
     const auto whole = paintView (*view);
-    const auto shown = (int) view->rowPictures.size();
+    const auto shown = (int) view->laneLayer().rows().size();
     EXPECT_GT (shown, 0);
     EXPECT_LT (shown, (int) project->session.tracks.size()) << "rows below the view keep no picture";
 
@@ -107,7 +110,7 @@ TEST_F (TimelineRowPictures, RowsOnScreenOnlyAndAPartialRepaintMatchesTheWhole)
     view->scrollY = 100000;
     view->clampScroll();
     paintView (*view);
-    EXPECT_EQ (view->rowPictures.count (track (0).id), 0u);
+    EXPECT_EQ (view->laneLayer().rows().count (track (0).id), 0u);
     view->scrollY = 0;
 
     juce::Image column (juce::Image::ARGB, view->getWidth(), view->getHeight(), true);
@@ -161,6 +164,7 @@ TEST_F (TimelineRowPictures, HeadersOverlaysAndTimeRangesShowEveryChange)
         if (std::string (name) == "meter levels")
             view->headerControls = 255;
         edit();
+        project->commit();
         const auto after = paintView (*view);
         EXPECT_FALSE (test::samePixels (after, before)) << name << ": the edit shows";
         EXPECT_TRUE (test::samePixels (after, paintFresh())) << name << ": nothing stale";
