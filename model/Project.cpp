@@ -44,9 +44,21 @@ void Project::commit()
     modified = true;
     ++editCount;
     pruneSelection();
-    revisionCounters.note (*this);
+    revisionsDue = true;
     publish();
     sendChangeMessage();
+}
+
+const Revisions& Project::revisions() const
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (revisionsDue)
+    {
+        revisionsDue = false;
+        revisionCounters.note (*this);
+    }
+    return revisionCounters;
 }
 
 void Project::markModified()
@@ -63,7 +75,7 @@ void Project::commitViewState()
 {
     modified = true;
     ++editCount;
-    revisionCounters.note (*this);
+    revisionsDue = true;
     sendChangeMessage();
 }
 
@@ -210,7 +222,7 @@ void Project::newSession (bool withTrack)
     adrNaming = defaultNaming;
     notes.clear();
     currentFile = juce::File();
-    revisionCounters.note (*this);
+    revisionsDue = true;
     publish();
     modified = false;
     sendChangeMessage();

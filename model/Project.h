@@ -122,8 +122,10 @@ public:
         a save can tell whether the session changed while it ran. */
     juce::uint64 editCount = 0;
 
-    /** What changed at the ends of edits (commit, commitViewState). */
-    const Revisions& revisions() const noexcept { return revisionCounters; }
+    /** What changed at the ends of edits (commit, commitViewState, a new or loaded
+        session). An edit's end only notes that the counters are due; the comparison runs
+        at the next read, once for all the edits since the last one. */
+    const Revisions& revisions() const;
 
     //==============================================================================
     // Job state (any thread)
@@ -656,7 +658,8 @@ protected:
     void runAsync (std::function<std::function<void()>()> work);
 
 private:
-    Revisions revisionCounters;
+    mutable Revisions revisionCounters;
+    mutable bool revisionsDue = true;
 
     struct ViewState;
     ViewState captureViewState() const;

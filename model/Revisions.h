@@ -11,9 +11,10 @@ namespace vesk
 class Project;
 
 /** Counters that rise when a part of the session changes, so that a view can tell what
-    to paint again by comparing numbers instead of the session. Project::commit and
-    commitViewState call note(), which compares the session with what the last call saw.
-    Every raise takes a number no counter had before.
+    to paint again by comparing numbers instead of the session. The project calls note()
+    after the edits that ended since the last read (commit, commitViewState, a new or
+    loaded session); it compares the session with what the last call saw. Every raise
+    takes a number no counter had before.
 
     Message thread only. */
 class Revisions
