@@ -1,12 +1,14 @@
 #include "app/QuilloryApplication.h"
 #include "app/AnalysisModes.h"
 #include "app/CommandLine.h"
+#include "app/MidiListen.h"
 #include "selftest/SelfTest.h"
 #include "ui/dialogs/Language.h"
 #include "ui/look/Theme.h"
 #include "ui/look/ThemeList.h"
 #include "ui/main/MainComponent.h"
 
+#include <cstdlib>
 #include <iostream>
 
 QuilloryApplication::QuilloryApplication() = default;
@@ -101,6 +103,9 @@ bool QuilloryApplication::runConsoleMode (const juce::StringArray& tokens)
             return true;
 
         case Mode::midiListen:
+            startMidiListen();
+            return true;
+
         case Mode::videoBench:
             break;
     }
@@ -118,6 +123,7 @@ void QuilloryApplication::finish (int returnValue)
 
 void QuilloryApplication::shutdown()
 {
+    midiListen.reset();
     selfTest.reset();
     mainWindow.reset();
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
@@ -181,4 +187,12 @@ void QuilloryApplication::startSelfTest (const juce::StringArray& arguments)
             std::cout << "TEST FALLITI: " << failures << std::endl;
         finish (failures == 0 ? 0 : 1);
     });
+}
+
+void QuilloryApplication::startMidiListen()
+{
+    midiListen = std::make_unique<commandLine::MidiListen>();
+    const bool testRun = std::getenv ("ADR_MIDI_TEST") != nullptr;
+    if (! midiListen->start (std::cout, testRun, [this] (int returnValue) { finish (returnValue); }))
+        finish (1);
 }

@@ -9,6 +9,11 @@
 
 class SelfTest;
 
+namespace commandLine
+{
+struct MidiListen;
+}
+
 namespace vesk
 {
 class MainComponent;
@@ -53,9 +58,11 @@ private:
     /** Runs the console mode a switch selects; false when there is none. */
     bool runConsoleMode (const juce::StringArray& tokens);
     void startSelfTest (const juce::StringArray& arguments);
+    void startMidiListen();
     void finish (int returnValue);
 
     vesk::theme::QuilloryLookAndFeel lookAndFeel;
     std::unique_ptr<MainWindow> mainWindow;
     std::unique_ptr<SelfTest> selfTest;
+    std::unique_ptr<commandLine::MidiListen> midiListen;
 };

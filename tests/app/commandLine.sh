@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The program for real: the icon sheet mode (also with no display), the cue list mode, a
-# mode not in this build, the speech-level and voice analyses, and the main window opened
-# on the test display for the files named, found by its title with xwininfo and its
-# process id with xprop, then ended with SIGINT.
+# mode not in this build, the MIDI monitor with no MIDI input, the speech-level and voice
+# analyses, and the main window opened on the test display for the files named, found by
+# its title with xwininfo and its process id with xprop, then ended with SIGINT.
 set -u
 app="$(readlink -f "$1")"
 # shellcheck source=windowTest.sh
@@ -42,9 +42,18 @@ out="$("$app" --icons-png "$work/plain/out.png" 2>/dev/null)"; code=$?
 grep -qxF "Impossibile scrivere $work/plain/out.png" <<<"$out" || fail "icons unwritable: printed '$out'"
 
 # A mode whose service is not in this build says so, with or without a display.
-out="$(env -u DISPLAY "$app" --midi-listen 2>/dev/null)"; code=$?
-[ "$code" -eq 1 ] || fail "--midi-listen: exit $code"
-[ "$out" = "La modalita' --midi-listen non e' disponibile in questa versione." ] || fail "--midi-listen printed '$out'"
+out="$(env -u DISPLAY "$app" --video-bench a.mp4 2>/dev/null)"; code=$?
+[ "$code" -eq 1 ] || fail "--video-bench: exit $code"
+[ "$out" = "La modalita' --video-bench non e' disponibile in questa versione." ] || fail "--video-bench printed '$out'"
+
+# The MIDI monitor with no MIDI input on this machine: it lists none, says that the opening
+# failed and ends at once with 1 instead of listening to nothing for two minutes.
+for variable in unset set; do
+    if [ "$variable" = set ]; then out="$(ADR_MIDI_TEST=1 timeout 20 env -u DISPLAY "$app" --midi-listen 2>/dev/null)"; code=$?
+    else out="$(timeout 20 env -u DISPLAY "$app" --midi-listen 2>/dev/null)"; code=$?; fi
+    [ "$code" -eq 1 ] || fail "--midi-listen, ADR_MIDI_TEST $variable: exit $code"
+    [ "$out" = "apertura: Impossibile aprire l'ingresso MIDI." ] || fail "--midi-listen, ADR_MIDI_TEST $variable: printed '$out'"
+done
 
 # No ARA host in this build: with its three words the switch says so and exits 2; with
 # fewer it exits 1 and prints nothing.

@@ -233,6 +233,7 @@ juce::Component* SettingsPanel::recordingPage()
                                                            store (settings::returnToStart.name, (bool) v);
                                                        }),
                                                        TRANS ("Allo stop la testina torna al punto di partenza"), TRANS ("Attivo")));
+    transport.add (button (TRANS ("Sincronia esterna (MTC)"), TRANS ("Apri..."), actions.openMtcWindow));
     addSection (*page, TRANS ("Trasporto"), transport);
 
     addSection (*page, TRANS ("Sessione aperta"),

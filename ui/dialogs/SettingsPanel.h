@@ -58,6 +58,7 @@ public:
         std::function<void()> repaintTimeline;
         std::function<void()> showSessionSettings;
         std::function<void()> openHeadphonesWindow;
+        std::function<void()> openMtcWindow;
         std::function<void()> showKeyEditor;
     };
 

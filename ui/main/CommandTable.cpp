@@ -55,6 +55,8 @@ void scriptTicked (const Status& s, CommandState& c) { c.ticked = s.scriptWindow
 void cueWindowTicked (const Status& s, CommandState& c) { c.ticked = s.cueWindow; }
 void directorTicked (const Status& s, CommandState& c) { c.ticked = s.directorWindow; }
 void notesTicked (const Status& s, CommandState& c) { c.ticked = s.notesWindow; }
+void mtcTicked (const Status& s, CommandState& c) { c.ticked = s.mtcChasing; }
+void surfaceTicked (const Status& s, CommandState& c) { c.ticked = s.surfaceListening; }
 
 template <int toolIndex>
 void toolTicked (const Status& s, CommandState& c) { c.ticked = s.tool == toolIndex; }
@@ -126,14 +128,6 @@ void nextMarker (Main& m)
     const auto position = m.getProject().nextMarker (currentPosition (m.getEngine()));
     if (position >= 0)
         m.getEngine().transport.locate (position);
-}
-
-void toggleRecord (Main& m)
-{
-    if (m.getEngine().recording.isRecording())
-        m.finishRecording();
-    else
-        m.startRecording();
 }
 
 void toggleCueRecording (Main& m)
@@ -292,7 +286,7 @@ const std::vector<Command>& table()
         { C::tallerTracks, "Vista", "Tracce piu' alte", { { juce::KeyPress::upKey, juce::ModifierKeys::commandModifier } } },
         { C::shorterTracks, "Vista", "Tracce piu' basse", { { juce::KeyPress::downKey, juce::ModifierKeys::commandModifier } } },
         { C::toggleRecord, "Trasporto", "Registra", { { 'r', 0 } },
-          toggleRecord, recordState },
+          [] (Main& m) { m.toggleRecording(); }, recordState },
         { C::armSelectedTrack, "Traccia", "Arma/disarma traccia selezionata", { { 'a', 0 } },
           [] (Main& m) { m.toggleArmCurrentTrack(); } },
         { C::toggleInputMonitoring, "Trasporto", "Ascolta in cuffia l'ingresso delle tracce armate", { { 'i', 0 } },
@@ -401,8 +395,10 @@ const std::vector<Command>& table()
         { C::checkSession, "File", "Controlla la sessione prima della consegna...", {} },
         { C::dubbingWorkflow, "Aiuto", "Flusso di lavoro del doppiaggio", {} },
         { C::reconform, "Modifica", "ReConform: nuovo montaggio da EDL...", {} },
-        { C::toggleMtcSync, "Trasporto", "Sincronia esterna (MTC)...", {} },
-        { C::toggleMidiController, "Trasporto", "Controller MIDI (mixer)...", {} },
+        { C::toggleMtcSync, "Trasporto", "Sincronia esterna (MTC)...", {},
+          [] (Main& m) { m.toggleMtcWindow(); }, mtcTicked },
+        { C::toggleMidiController, "Trasporto", "Controller MIDI (mixer)...", {},
+          [] (Main& m) { m.toggleSurfaceWindow(); }, surfaceTicked },
         { C::customiseShortcuts, "Aiuto", "Personalizza le scorciatoie da tastiera...", {},
           [] (Main& m) { m.showKeyEditor(); } },
         { C::importTakesFromFolder, "ZEV", "Importa take registrate da una cartella...", {},

@@ -66,6 +66,7 @@ MainComponent::MainComponent (bool forSnapshot) : snapshotOnly (forSnapshot)
 
     setUpButtons();
     createWindows();
+    openSavedSurface();
     registerCommands();
     setWantsKeyboardFocus (true);
     project->addChangeListener (this);
@@ -99,6 +100,7 @@ MainComponent::~MainComponent()
     stripWindow.destroy();
     video->window.destroy();
     toolWindows->closeAll();
+    midiWindows->closeAll();
     theme::themeChangedHook = nullptr;
     insertWindows->closeAllWindows();
     session->clearRecoveryFiles();
@@ -258,12 +260,7 @@ void MainComponent::setUpButtons()
     strip->playButton.onClick = [this] { togglePlay(); };
     strip->pauseButton.onClick = [this] { pauseResume(); };
     strip->stopButton.onClick = [this] { stop(); };
-    strip->recordButton.onClick = [this] {
-        if (engine.recording.isRecording())
-            finishRecording();
-        else
-            startRecording();
-    };
+    strip->recordButton.onClick = [this] { toggleRecording(); };
     toolbar.addTrackButton.onClick = [this] { project->addTrack(); };
     toolbar.loopButton.onClick = [this] { toggleLoop(); };
     toolbar.monitorButton.onClick = [this] { setInputMonitoring (toolbar.monitorButton.getToggleState()); };
@@ -277,6 +274,7 @@ void MainComponent::setUpButtons()
 void MainComponent::createWindows()
 {
     toolWindows = std::make_unique<ToolWindows> (*project, engine, *this, commandManager);
+    midiWindows = std::make_unique<MidiWindows> (*project, engine, *this, commandManager, [this] { return surfaceCallbacks(); });
 
     SettingsPanel::Actions actions;
     actions.returnToStart = [this] { return transport->returnsToStart(); };
@@ -290,6 +288,7 @@ void MainComponent::createWindows()
     actions.setHeaderControls = [this] (int mask) { timeline->setHeaderControls (mask); };
     actions.repaintTimeline = [this] { timeline->repaint(); };
     actions.openHeadphonesWindow = [this] { toggleCueWindow(); };
+    actions.openMtcWindow = [this] { toggleMtcWindow(); };
     const auto sessionSettingsApplied = [this] {
         video->refreshCueOverlay();   // the picture's cue overlay is rebuilt at the next tick
         repaint();
@@ -314,6 +313,44 @@ void MainComponent::createWindows()
             safe->setLayout (preset, true);
     };
     menus = std::make_unique<MainMenus> (*project, engine, commandManager, std::move (menuActions));
+}
+
+void MainComponent::openSavedSurface()
+{
+    // A device that cannot be opened now is not worth a box at every start.
+    if (const auto device = surface::savedDevice(); device.isNotEmpty())
+    {
+        ensureSurface();
+        midiWindows->surface->open (device);
+    }
+}
+
+surface::Callbacks MainComponent::surfaceCallbacks()
+{
+    // The surface goes before this component does: plain pointers are enough.
+    surface::Callbacks c;
+    c.play = [this] {
+        if (! engine.transport.isPlaying() && ! engine.recording.isRecording())
+            togglePlay();
+    };
+    c.stop = [this] { stop(); };
+    c.record = [this] { toggleRecording(); };
+    const auto step = [this] (int markerCommand, int cueCommand) {
+        commandManager.invokeDirectly (project->session.adrCues.empty() ? markerCommand : cueCommand, false);
+        updateTransportFields (true);
+    };
+    c.previous = [step] { step (CommandIds::previousMarker, CommandIds::previousCue); };
+    c.next = [step] { step (CommandIds::nextMarker, CommandIds::nextCue); };
+    c.toggleArm = [this] (Track& track) { recording->toggleArm (track); };
+    return c;
+}
+
+void MainComponent::toggleRecording()
+{
+    if (engine.recording.isRecording())
+        finishRecording();
+    else
+        startRecording();
 }
 
 void MainComponent::registerCommands()
@@ -569,6 +606,8 @@ commands::Status MainComponent::commandStatus() const
     s.cueWindow = toolWindows->cue.isOpen();
     s.directorWindow = toolWindows->director.isOpen();
     s.notesWindow = toolWindows->notes.isOpen();
+    s.mtcChasing = midiWindows->mtcChasing();
+    s.surfaceListening = midiWindows->surfaceListening();
     return s;
 }
 

@@ -12,6 +12,7 @@
 #include "ui/main/MainMenus.h"
 #include "ui/main/MainToolbar.h"
 #include "ui/main/MainUi.h"
+#include "ui/main/MidiWindows.h"
 #include "ui/main/MixerPane.h"
 #include "ui/main/RecordingController.h"
 #include "ui/main/SessionLifecycle.h"
@@ -91,6 +92,7 @@ public:
     TransportStrip& getStrip() const noexcept { return *strip; }
     BoothWindow* getStripWindow() const noexcept { return stripWindow.get(); }
     ToolWindows& getToolWindows() const noexcept { return *toolWindows; }
+    MidiWindows& getMidiWindows() const noexcept { return *midiWindows; }
     MainDialogs& getDialogs() const noexcept { return *dialogs; }
     MainMenus& getMenus() const noexcept { return *menus; }
 
@@ -147,6 +149,8 @@ public:
     void recordCue (int cueId) { recording->recordCue (cueId); }
     void startRecording() { recording->startRecording(); }
     void finishRecording (std::function<void()> afterTakes = {}) { recording->finishRecording (std::move (afterTakes)); }
+    /** Finishes the running recording, else starts a free one. */
+    void toggleRecording();
     void toggleArmCurrentTrack() { recording->toggleArmCurrentTrack(); }
     void setInputMonitoring (bool on) { recording->setInputMonitoring (on); }
     void newCue() { adr->newCue(); }
@@ -197,6 +201,10 @@ public:
     void toggleCueWindow() { toolWindows->toggleCueWindow(); }
     void toggleThemeEditor() { toolWindows->toggleThemeEditor(); }
     void toggleSessionNotes() { toolWindows->toggleSessionNotes(); }
+    void toggleMtcWindow() { midiWindows->toggleMtcWindow(); }
+    void toggleSurfaceWindow() { midiWindows->toggleSurfaceWindow(); }
+    /** Makes the control surface when there is none, its buttons driving this window. */
+    void ensureSurface() { midiWindows->ensureSurface(); }
     void setViewerDetached (bool detach) { video->setDetached (detach); }
     void toggleVideoFullScreen() { video->toggleFullScreen(); }
     void showMixer (bool shown) { mixerPane.show (shown); }
@@ -224,6 +232,8 @@ private:
     void setUpStrip();
     void setUpButtons();
     void createWindows();
+    void openSavedSurface();
+    surface::Callbacks surfaceCallbacks();
     void registerCommands();
 
     void floatStrip();
@@ -285,6 +295,7 @@ private:
     bool fitHeightsPending = true;   // fit the track heights once the timeline is tall enough
 
     std::unique_ptr<ToolWindows> toolWindows;
+    std::unique_ptr<MidiWindows> midiWindows;
     std::unique_ptr<MainDialogs> dialogs;
     std::unique_ptr<MainMenus> menus;
     juce::TooltipWindow tooltipWindow { this, 450 };

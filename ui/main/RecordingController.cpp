@@ -208,11 +208,14 @@ bool RecordingController::shouldEnd (juce::int64 position, bool playing) const
 //==============================================================================
 void RecordingController::toggleArmCurrentTrack()
 {
-    auto* track = project.findTrack (project.currentTrack);
-    if (track == nullptr)
-        return;
-    const bool armed = ! track->live->armed.load();
-    track->live->armed = armed;
+    if (auto* track = project.findTrack (project.currentTrack))
+        toggleArm (*track);
+}
+
+void RecordingController::toggleArm (Track& track)
+{
+    const bool armed = ! track.live->armed.load();
+    track.live->armed = armed;
     if (armed)
         engine.ensureInputOpen();
     project.markModified();

@@ -13,6 +13,7 @@ namespace vesk
 class AudioEngine;
 class MainUi;
 class Project;
+struct Track;
 
 /** Recording in the main window: a cue's recording with pre-roll, countdown beeps,
     automatic punch and stop point; free recording on the armed tracks; arming and input
@@ -43,6 +44,8 @@ public:
     void finishRecording (std::function<void()> afterTakes = {});
 
     void toggleArmCurrentTrack();
+    /** Arms or disarms a track; arming opens the audio input. Marks the session modified. */
+    void toggleArm (Track& track);
     /** Input monitoring of the armed tracks. */
     void setInputMonitoring (bool on);
 

@@ -200,9 +200,6 @@ TEST_F (SettingsFixture, PanelHasFiveTabsWithWideLabelsOnAllButTheFirst)
     ASSERT_GT (fadeIn->getWidth(), 600);
     EXPECT_EQ (findChild<juce::Slider> (*fadeIn)->getX(), juce::jmin (fadeIn->getWidth() * 9 / 20, 330));
 
-    // The MTC row is not there: this build has no MTC window.
-    EXPECT_EQ (findRow (*tabs.getTabContentComponent (2), "Sincronia esterna (MTC)"), nullptr);
-
     closeDialog (main->getDialogs(), &MainDialogs::settingsDialog);
 }
 
@@ -336,6 +333,14 @@ TEST_F (SettingsFixture, PanelButtonsOpenTheirDialogs)
 
     click (findRow (*tabs.getTabContentComponent (2), "Cuffie dell'attore e talkback"));
     EXPECT_NE (main->getToolWindows().cue.get(), nullptr);
+
+    // The MTC row's "Apri..." opens its window; a second click closes it.
+    auto* mtcRow = findRow (*tabs.getTabContentComponent (2), "Sincronia esterna (MTC)");
+    click (mtcRow);
+    ASSERT_NE (main->getMidiWindows().mtcWindow.get(), nullptr);
+    EXPECT_EQ (main->getMidiWindows().mtcWindow->getName(), "Sincronia esterna (MTC) - Quillory");
+    click (mtcRow);
+    EXPECT_EQ (main->getMidiWindows().mtcWindow.get(), nullptr);
 
     // The main component closes an open settings dialog before its engine goes.
     main->removeFromDesktop();
