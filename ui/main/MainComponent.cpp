@@ -166,7 +166,7 @@ void MainComponent::createTimeline()
     addAndMakeVisible (*timeline);
 
     TimelineView::Actions actions;
-    actions.trackControlsChanged = [this] { settings::write (settings::trackControls, (int) timeline->headerControls); };
+    actions.trackControlsChanged = [this] { settings::write (settings::trackControls, (int) timeline->getHeaderControls()); };
     actions.exportRange = [this] { exportDialog(); };
     actions.stretchClip = [this] (juce::int64 clipId, double ratio, juce::int64 newStart) { edits->stretchClip (clipId, ratio, newStart); };
     actions.warpClip = [this] (juce::int64 clipId, std::vector<warp::Anchor> anchors) { edits->warpClip (clipId, std::move (anchors)); };
@@ -179,7 +179,7 @@ void MainComponent::createTimeline()
     actions.cueListDropped = [this] (const juce::File& file) { importAdrFile (file); };
     actions.viewChanged = [this] {
         if (editBar != nullptr)
-            editBar->showZoom (timeline->samplesPerPixel);
+            editBar->showZoom (timeline->getSamplesPerPixel());
     };
     actions.toolChanged = [this] (Tool tool) {
         if (editBar != nullptr)
@@ -188,7 +188,7 @@ void MainComponent::createTimeline()
     };
     timeline->setActions (std::move (actions));
 
-    timeline->headerControls = (juce::uint8) (settings::read (settings::trackControls) & 255);
+    timeline->setHeaderControls (settings::read (settings::trackControls) & 255);
     timeline->repaint();
 }
 
@@ -202,7 +202,7 @@ void MainComponent::createEditBar()
     editBar->onFitHeights = [this] { timeline->fitTrackHeights(); };
     editBar->onZoom = [this] (double spp) { timeline->setSamplesPerPixel (spp); };
 
-    editBar->showZoom (timeline->samplesPerPixel);
+    editBar->showZoom (timeline->getSamplesPerPixel());
     editBar->setEditModeText (editModeName (project->editMode));
 }
 
@@ -284,7 +284,7 @@ void MainComponent::createWindows()
     };
     actions.layoutPreset = [this] { return layoutPreset; };
     actions.setLayout = [this] (int preset) { setLayout (preset, true); };
-    actions.headerControls = [this] { return (int) timeline->headerControls; };
+    actions.headerControls = [this] { return (int) timeline->getHeaderControls(); };
     actions.setHeaderControls = [this] (int mask) { timeline->setHeaderControls (mask); };
     actions.repaintTimeline = [this] { timeline->repaint(); };
     actions.openHeadphonesWindow = [this] { toggleCueWindow(); };
@@ -588,8 +588,8 @@ commands::Status MainComponent::commandStatus() const
     s.range = p.rangeStart < p.rangeEnd && p.rangeFirstTrack >= 0 && p.rangeLastTrack >= p.rangeFirstTrack;
     s.hasVideo = p.session.video != nullptr;
     s.videoDetached = video->window.isOpen();
-    s.tool = (int) timeline->tool;
-    s.warpPending = timeline->warpClipId != 0;
+    s.tool = (int) timeline->getTool();
+    s.warpPending = timeline->isWarpPending();
     const auto* track = p.findTrack (p.currentTrack);
     s.currentTrack = track != nullptr;
     s.currentTrackReference = track != nullptr && track->reference;

@@ -91,7 +91,7 @@ std::vector<int> dialogueTrackIds (const Project& project)
 //==============================================================================
 void applyTrack (TimelineView& view, const Context& c, int result)
 {
-    auto& project = view.project;
+    auto& project = view.getProject();
 
     switch (result)
     {
@@ -173,7 +173,7 @@ void applyTrack (TimelineView& view, const Context& c, int result)
 
 void applyGroup (TimelineView& view, const Context& c, int result)
 {
-    auto& project = view.project;
+    auto& project = view.getProject();
     const auto* group = project.findGroup (c.groupId);
     if (group == nullptr)
         return;
@@ -189,7 +189,7 @@ void applyGroup (TimelineView& view, const Context& c, int result)
 
 void applyInput (TimelineView& view, const Context& c, int result)
 {
-    const auto* track = view.project.findTrack (c.trackId);
+    const auto* track = view.getProject().findTrack (c.trackId);
     if (track == nullptr)
         return;
 
@@ -204,13 +204,13 @@ void applyInput (TimelineView& view, const Context& c, int result)
         return;
 
     track->live->inputMode.store (code);
-    view.project.markModified();
+    view.getProject().markModified();
     view.repaint();
 }
 
 void applyVisibility (TimelineView& view, const Context& c, int result)
 {
-    auto& project = view.project;
+    auto& project = view.getProject();
 
     if (result == 1)
         project.showAllTracks();
@@ -236,7 +236,7 @@ void applyControls (TimelineView& view, int result)
     else if (result == 2)
         view.setHeaderControls (0);
     else if (result > 100 && result <= 228 && juce::isPowerOfTwo (result - 100))
-        view.setHeaderControls (view.headerControls ^ (result - 100));
+        view.setHeaderControls (view.getHeaderControls() ^ (result - 100));
 }
 
 /** A clip that is not selected becomes the only selected one (no change message). */
@@ -248,7 +248,7 @@ void ensureSelected (Project& project, juce::int64 clipId)
 
 void applyClip (TimelineView& view, const Context& c, int result)
 {
-    auto& project = view.project;
+    auto& project = view.getProject();
     const auto id = c.clipId;
     int trackIndex = -1;
     const auto* clip = findClipIn (project, id, trackIndex);
@@ -298,8 +298,8 @@ void applyClip (TimelineView& view, const Context& c, int result)
 
 void applyMarker (TimelineView& view, const Context& c, int result)
 {
-    auto& project = view.project;
-    auto& engine = view.engine;
+    auto& project = view.getProject();
+    auto& engine = view.getEngine();
     const auto m = c.markerId;
 
     if (result == 1)
@@ -347,8 +347,8 @@ void applyMarker (TimelineView& view, const Context& c, int result)
 
 void applyExportBar (TimelineView& view, const Context& c, int result)
 {
-    auto& project = view.project;
-    auto& engine = view.engine;
+    auto& project = view.getProject();
+    auto& engine = view.getEngine();
 
     switch (result)
     {

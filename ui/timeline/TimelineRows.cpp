@@ -137,6 +137,25 @@ juce::uint64 TimelineView::headerKey (int i, int shownTop, int shownBottom, bool
     return k.value;
 }
 
+void TimelineView::addGroupRows (LayerKey& k) const
+{
+    const auto& tracks = project.session.tracks;
+    for (int i = 0; i < (int) tracks.size(); ++i)
+    {
+        k.add (groupHeaderHeight (i));
+        k.add (trackTop (i));
+        k.add (tracks[(size_t) i].group);
+        k.add (tracks[(size_t) i].live->mute.load());
+        k.add (tracks[(size_t) i].live->solo.load());
+    }
+    for (auto& group : project.session.trackGroups)
+    {
+        k.add (group.id);
+        k.add (group.name);
+        k.add (group.collapsed);
+    }
+}
+
 bool TimelineView::overlaysInRowPictures() const
 {
     const auto& c = theme::colourTable;

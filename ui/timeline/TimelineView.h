@@ -22,6 +22,7 @@ class LaneLayer;
 class HeaderLayer;
 class RulerLayer;
 class OverlayLayer;
+struct LayerKey;
 
 /** True when the clip plays an asset whose file name ends with "_dialoghi.wav" (any case):
     the dialogue stem of a separation, which the voice split works on. */
@@ -233,42 +234,43 @@ public:
         inputBit = 128
     };
 
-    Project& project;
-    AudioEngine& engine;
+    //==============================================================================
+    // View state, read by the main window
+    double getSamplesPerPixel() const noexcept { return samplesPerPixel; }
+    double getViewStart() const noexcept { return viewStart; }
+    Tool getTool() const noexcept { return tool; }
+    juce::uint8 getHeaderControls() const noexcept { return headerControls; }
+    /** True while Time Warp anchors wait to be applied or cancelled. */
+    bool isWarpPending() const noexcept { return warpClipId != 0; }
+    Project& getProject() const noexcept { return project; }
+    AudioEngine& getEngine() const noexcept { return engine; }
 
-    juce::ScrollBar hScroll { false };
-    juce::ScrollBar vScroll { true };
-
-    // View state
-    double samplesPerPixel = 480.0;
-    double viewStart = 0.0;
-    int scrollY = 0;
-    Tool tool = Tool::select;
-    bool snapEnabled = true;
-    bool followPlayhead = true;
-    juce::uint8 headerControls = 255;
-
-    // Hover and drop feedback
-    bool fileDragOver = false;
-    int hoverBorderTrack = -1;
-    BladeGuide bladeGuide;
-    /** The snap targets of the gesture in progress (see buildSnapPoints). */
-    std::vector<juce::int64> snapPoints;
-    /** The stretch preview, from the Stretch tool's press until the render it started is in. */
-    StretchState stretch;
-
-    // Warp and envelope editing, which outlive a gesture
-    juce::int64 warpClipId = 0;
-    std::vector<warp::Anchor> warpAnchors;   // sorted by source
-    int warpSelected = -1;
-    juce::int64 envelopeClipId = 0;
-
-    // Caches
-    mutable std::map<int, LaneLayout> laneLayouts;   // by track id
-    std::map<int, MeterState> meters;                // by track id
-    std::map<juce::uint64, juce::Image> dotStamps;   // automation points by colour and position
-    juce::int64 lastPlayhead = -1;
-    float lastPlayheadX = -100.0f;
+    /** The view's private state, for tests that set up or look at what the mouse and the
+        timer would. */
+    struct TestSeam
+    {
+        static double& samplesPerPixel (TimelineView& v) noexcept { return v.samplesPerPixel; }
+        static double& viewStart (TimelineView& v) noexcept { return v.viewStart; }
+        static int& scrollY (TimelineView& v) noexcept { return v.scrollY; }
+        static Tool& tool (TimelineView& v) noexcept { return v.tool; }
+        static bool& snapEnabled (TimelineView& v) noexcept { return v.snapEnabled; }
+        static bool& followPlayhead (TimelineView& v) noexcept { return v.followPlayhead; }
+        static juce::uint8& headerControls (TimelineView& v) noexcept { return v.headerControls; }
+        static juce::ScrollBar& hScroll (TimelineView& v) noexcept { return v.hScroll; }
+        static juce::ScrollBar& vScroll (TimelineView& v) noexcept { return v.vScroll; }
+        static bool& fileDragOver (TimelineView& v) noexcept { return v.fileDragOver; }
+        static int& hoverBorderTrack (TimelineView& v) noexcept { return v.hoverBorderTrack; }
+        static BladeGuide& bladeGuide (TimelineView& v) noexcept { return v.bladeGuide; }
+        static std::vector<juce::int64>& snapPoints (TimelineView& v) noexcept { return v.snapPoints; }
+        static StretchState& stretch (TimelineView& v) noexcept { return v.stretch; }
+        static juce::int64& warpClipId (TimelineView& v) noexcept { return v.warpClipId; }
+        static std::vector<warp::Anchor>& warpAnchors (TimelineView& v) noexcept { return v.warpAnchors; }
+        static int& warpSelected (TimelineView& v) noexcept { return v.warpSelected; }
+        static juce::int64& envelopeClipId (TimelineView& v) noexcept { return v.envelopeClipId; }
+        static std::map<int, MeterState>& meters (TimelineView& v) noexcept { return v.meters; }
+        static juce::int64& lastPlayhead (TimelineView& v) noexcept { return v.lastPlayhead; }
+        static float& lastPlayheadX (TimelineView& v) noexcept { return v.lastPlayheadX; }
+    };
 
     //==============================================================================
     // View operations
@@ -428,9 +430,6 @@ public:
     /** The delay a prompt's text asks for: ',' read as '.', not a number as 0, within 0..500. */
     static float parseDelayMs (const juce::String& text);
 
-    /** Holds the picture chooser while it is open. */
-    std::unique_ptr<juce::FileChooser> imageChooser;
-
     //==============================================================================
     // Context menus. Each is built when it opens from what the session holds then and
     // shown asynchronously; the choice comes back to applyMenuChoice with a safe pointer to
@@ -560,6 +559,9 @@ public:
     /** Whether the lane row pictures hold the automation overlays and the time ranges over
         them: not while the empty-session hint, painted between rows and overlays, shows. */
     bool overlaysInRowPictures() const;
+    /** Adds what the group rows show (their places, names, folding, the members' mute and
+        solo) to a layer's key. */
+    void addGroupRows (LayerKey& k) const;
     void paintAutomationDot (juce::Graphics& g, juce::Point<float> centre, juce::Colour colour);
     /** The meter's frame and scale, its bars and marks, or both. */
     void paintHeaderMeter (juce::Graphics& g, int trackIndex, bool frame = true, bool levels = true);
@@ -613,6 +615,46 @@ private:
     friend class LaneLayer;
     friend class HeaderLayer;
     friend class RulerLayer;
+
+    Project& project;
+    AudioEngine& engine;
+
+    juce::ScrollBar hScroll { false };
+    juce::ScrollBar vScroll { true };
+
+    // View state
+    double samplesPerPixel = 480.0;
+    double viewStart = 0.0;
+    int scrollY = 0;
+    Tool tool = Tool::select;
+    bool snapEnabled = true;
+    bool followPlayhead = true;
+    juce::uint8 headerControls = 255;
+
+    // Hover and drop feedback
+    bool fileDragOver = false;
+    int hoverBorderTrack = -1;
+    BladeGuide bladeGuide;
+    /** The snap targets of the gesture in progress (see buildSnapPoints). */
+    std::vector<juce::int64> snapPoints;
+    /** The stretch preview, from the Stretch tool's press until the render it started is in. */
+    StretchState stretch;
+
+    // Warp and envelope editing, which outlive a gesture
+    juce::int64 warpClipId = 0;
+    std::vector<warp::Anchor> warpAnchors;   // sorted by source
+    int warpSelected = -1;
+    juce::int64 envelopeClipId = 0;
+
+    // Caches
+    mutable std::map<int, LaneLayout> laneLayouts;   // by track id
+    std::map<int, MeterState> meters;                // by track id
+    std::map<juce::uint64, juce::Image> dotStamps;   // automation points by colour and position
+    juce::int64 lastPlayhead = -1;
+    float lastPlayheadX = -100.0f;
+
+    /** Holds the picture chooser while it is open. */
+    std::unique_ptr<juce::FileChooser> imageChooser;
 
     Actions actions;
     std::unique_ptr<TimelineGesture> gesture;

@@ -36,11 +36,11 @@ TEST_F (TimelineDrag, MouseUpPutsTheGestureToRest)
     const auto a = clip (0, 1.0, 1.0);
     press (body (a));
     dragTo (shifted (body (a), 50));
-    ASSERT_FALSE (view->snapPoints.empty());
+    ASSERT_FALSE (TimelineView::TestSeam::snapPoints (*view).empty());
     release (shifted (body (a), 50));
     EXPECT_EQ (view->dragMode(), Mode::none);
     EXPECT_EQ (view->activeGesture(), nullptr);
-    EXPECT_TRUE (view->snapPoints.empty());
+    EXPECT_TRUE (TimelineView::TestSeam::snapPoints (*view).empty());
 
     // A marquee drawn over the clip selects it; a click on the empty lane locates there.
     project->selectedClips.clear();
@@ -67,14 +67,14 @@ TEST_F (TimelineDrag, WheelAndPinch)
     AudioEngine::TestSeam::setPlayPosition (engine, 200 * second);
     const juce::Point<int> lane (800, view->trackTop (1) + 30);
     wheel (lane, 0.0f, 0.25f, juce::ModifierKeys (juce::ModifierKeys::ctrlModifier));
-    EXPECT_NEAR (view->samplesPerPixel, 480.0 / std::exp (0.4), 1.0e-6);
+    EXPECT_NEAR (TimelineView::TestSeam::samplesPerPixel (*view), 480.0 / std::exp (0.4), 1.0e-6);
     EXPECT_NEAR (view->sampleToX (200.0 * second), headerWidth + view->laneWidth() / 2.0, 1.0);
 
     // Shift with a vertical wheel scrolls horizontally.
-    const auto start = view->viewStart;
+    const auto start = TimelineView::TestSeam::viewStart (*view);
     wheel (lane, 0.0f, -0.1f, juce::ModifierKeys (shift));
-    EXPECT_NEAR (view->viewStart, start + 70.0 * view->samplesPerPixel, 0.01);
-    EXPECT_EQ (view->scrollY, 0);
+    EXPECT_NEAR (TimelineView::TestSeam::viewStart (*view), start + 70.0 * TimelineView::TestSeam::samplesPerPixel (*view), 0.01);
+    EXPECT_EQ (TimelineView::TestSeam::scrollY (*view), 0);
 
     // Alt: every height, within 48..400.
     wheel (lane, 0.0f, 0.5f, juce::ModifierKeys (juce::ModifierKeys::altModifier));
@@ -87,17 +87,17 @@ TEST_F (TimelineDrag, WheelAndPinch)
 
     // Plain: vertical scrolls the tracks, a larger horizontal delta the time.
     wheel (lane, 0.0f, 0.5f);
-    EXPECT_EQ (view->scrollY, 0);   // 4 x 48 px fit: nothing to scroll
+    EXPECT_EQ (TimelineView::TestSeam::scrollY (*view), 0);   // 4 x 48 px fit: nothing to scroll
     view->setAllTrackHeights (400);
     wheel (lane, 0.0f, -0.5f);
-    EXPECT_EQ (view->scrollY, 300);
-    const auto before = view->viewStart;
+    EXPECT_EQ (TimelineView::TestSeam::scrollY (*view), 300);
+    const auto before = TimelineView::TestSeam::viewStart (*view);
     wheel (lane, -0.2f, 0.1f);
-    EXPECT_NEAR (view->viewStart, before + 140.0 * view->samplesPerPixel, 0.01);
+    EXPECT_NEAR (TimelineView::TestSeam::viewStart (*view), before + 140.0 * TimelineView::TestSeam::samplesPerPixel (*view), 0.01);
 
     // Pinch of 2: half the samples per pixel, around the playhead.
-    const auto spp = view->samplesPerPixel;
+    const auto spp = TimelineView::TestSeam::samplesPerPixel (*view);
     view->mouseMagnify (at (lane), 2.0f);
-    EXPECT_NEAR (view->samplesPerPixel, spp / 2.0, 1.0e-9);
+    EXPECT_NEAR (TimelineView::TestSeam::samplesPerPixel (*view), spp / 2.0, 1.0e-9);
     EXPECT_NEAR (view->sampleToX (200.0 * second), headerWidth + view->laneWidth() / 2.0, 1.0);
 }

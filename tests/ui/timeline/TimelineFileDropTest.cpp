@@ -65,18 +65,18 @@ TEST_F (TimelineFileDrop, InterestFollowsVideoAudioAndCueLists)
     EXPECT_TRUE (view->isInterestedInFileDrag ({ "/tmp/nota.pdf", "/tmp/voce.aif" }));
 
     view->fileDragEnter ({ "/tmp/voce.wav" }, 400, 100);
-    EXPECT_TRUE (view->fileDragOver);
+    EXPECT_TRUE (TimelineView::TestSeam::fileDragOver (*view));
     view->fileDragExit ({ "/tmp/voce.wav" });
-    EXPECT_FALSE (view->fileDragOver);
+    EXPECT_FALSE (TimelineView::TestSeam::fileDragOver (*view));
 }
 
 TEST_F (TimelineFileDrop, AVideoWinsOverEverythingElse)
 {
-    view->fileDragOver = true;
+    TimelineView::TestSeam::fileDragOver (*view) = true;
     drop ({ wav ("uno"), "/tmp/film.mp4", wav ("due"), "/tmp/altro.mkv" }, 500, 100);
     ASSERT_EQ (videos.size(), 1u);
     EXPECT_EQ (videos[0].getFileName(), "film.mp4");
-    EXPECT_FALSE (view->fileDragOver);
+    EXPECT_FALSE (TimelineView::TestSeam::fileDragOver (*view));
     EXPECT_EQ (project->contentEndSample(), 0);
 }
 

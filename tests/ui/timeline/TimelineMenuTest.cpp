@@ -315,7 +315,7 @@ TEST_F (TimelineMenu, ControlsAndVisibilityMenus)
 {
     int stored = 0;
     setAction (&TimelineView::Actions::trackControlsChanged, [&] { ++stored; });
-    view->headerControls = 0;
+    TimelineView::TestSeam::headerControls (*view) = 0;
     const auto controls = entries (view->controlsMenu());
     for (auto& e : controls)
         EXPECT_FALSE (e.ticked) << e.text;
@@ -329,9 +329,9 @@ TEST_F (TimelineMenu, ControlsAndVisibilityMenus)
     };
     for (auto& c : cases)
     {
-        view->headerControls = (juce::uint8) c.before;
+        TimelineView::TestSeam::headerControls (*view) = (juce::uint8) c.before;
         choose (view->controlsMenu(), c.item);
-        EXPECT_EQ (view->headerControls, c.after) << c.item;
+        EXPECT_EQ (TimelineView::TestSeam::headerControls (*view), c.after) << c.item;
     }
     EXPECT_EQ (stored, 5);
 
@@ -583,5 +583,5 @@ TEST_F (TimelineMenu, ShownMenusOpenAndADismissalChangesNothing)
         test::runMessageLoopFor (50);
     }
     EXPECT_EQ (undoSteps(), steps);
-    EXPECT_EQ (view->headerControls, 255);
+    EXPECT_EQ (TimelineView::TestSeam::headerControls (*view), 255);
 }

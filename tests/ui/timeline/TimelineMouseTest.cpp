@@ -155,7 +155,7 @@ TEST_F (TimelineMouse, EnvelopeAndAutomationPressesAddPointsWhereThePointerIs)
     // The top of the band is +12 dB, its bottom -60 dB.
     press ({ xAt (2.0), juce::roundToInt (r.getY() + 21.0f) });
     EXPECT_EQ (view->dragMode(), Mode::envelopePoint);
-    EXPECT_EQ (view->envelopeClipId, a);
+    EXPECT_EQ (TimelineView::TestSeam::envelopeClipId (*view), a);
     ASSERT_FALSE (find (a).env.empty());
     ASSERT_NE (gestureAs<PointGesture>(), nullptr);
     const auto& added = find (a).env[(size_t) gestureAs<PointGesture>()->point()];
@@ -189,45 +189,45 @@ TEST_F (TimelineMouse, TimeWarpAnchorsComeAndGoAndApplyOnlyWhenMoved)
         applied.push_back (anchors);
     });
     view->setSamplesPerPixel (48.0);   // 1 px = 1 ms, the clip from x 364 to 1364
-    view->viewStart = 0.9 * second;
+    TimelineView::TestSeam::viewStart (*view) = 0.9 * second;
     const auto y = body (a).y;
 
     view->setTool (Tool::timeWarp);
     press ({ xAt (1.05), y });   // 50 ms from the start
-    EXPECT_TRUE (view->warpAnchors.empty());
+    EXPECT_TRUE (TimelineView::TestSeam::warpAnchors (*view).empty());
     EXPECT_EQ (view->dragMode(), Mode::none);
     press ({ xAt (1.95), y });   // 50 ms from the end
-    EXPECT_TRUE (view->warpAnchors.empty());
+    EXPECT_TRUE (TimelineView::TestSeam::warpAnchors (*view).empty());
 
     press ({ xAt (1.5), y });
     press ({ xAt (1.2), y });
-    ASSERT_EQ (view->warpAnchors.size(), 2u);
-    EXPECT_LT (view->warpAnchors[0].source, view->warpAnchors[1].source);
-    EXPECT_EQ (view->warpSelected, 0);
+    ASSERT_EQ (TimelineView::TestSeam::warpAnchors (*view).size(), 2u);
+    EXPECT_LT (TimelineView::TestSeam::warpAnchors (*view)[0].source, TimelineView::TestSeam::warpAnchors (*view)[1].source);
+    EXPECT_EQ (TimelineView::TestSeam::warpSelected (*view), 0);
     EXPECT_EQ (view->dragMode(), Mode::warpPoint);
 
     // Alt + click on an anchor removes it.
     press ({ xAt (1.2), y }, left (juce::ModifierKeys::altModifier));
-    ASSERT_EQ (view->warpAnchors.size(), 1u);
+    ASSERT_EQ (TimelineView::TestSeam::warpAnchors (*view).size(), 1u);
     EXPECT_EQ (view->dragMode(), Mode::none);
     press ({ xAt (1.2), y });
 
     // Unmoved anchors: Enter and Esc both end editing and call nothing.
     view->applyWarp();
-    EXPECT_EQ (view->warpClipId, 0);
-    EXPECT_TRUE (view->warpAnchors.empty());
+    EXPECT_EQ (TimelineView::TestSeam::warpClipId (*view), 0);
+    EXPECT_TRUE (TimelineView::TestSeam::warpAnchors (*view).empty());
     press ({ xAt (1.7), y });
     view->cancelWarp();
-    EXPECT_EQ (view->warpClipId, 0);
+    EXPECT_EQ (TimelineView::TestSeam::warpClipId (*view), 0);
     EXPECT_TRUE (applied.empty());
 
     // Leaving the tool drops pending anchors; a moved anchor is applied.
     press ({ xAt (1.7), y });
     view->setTool (Tool::select);
-    EXPECT_TRUE (view->warpAnchors.empty());
+    EXPECT_TRUE (TimelineView::TestSeam::warpAnchors (*view).empty());
     view->setTool (Tool::timeWarp);
     press ({ xAt (1.7), y });
-    view->warpAnchors[0].target += second / 10;
+    TimelineView::TestSeam::warpAnchors (*view)[0].target += second / 10;
     view->applyWarp();
     ASSERT_EQ (applied.size(), 1u);
     EXPECT_EQ (applied[0][0].target - applied[0][0].source, second / 10);
@@ -253,7 +253,7 @@ TEST_F (TimelineMouse, LockedTracksSelectButEditNothing)
     }
     EXPECT_EQ (project->undoStack.size(), undoDepth);
     EXPECT_FALSE (track (0).lanes);
-    EXPECT_TRUE (view->warpAnchors.empty());
+    EXPECT_TRUE (TimelineView::TestSeam::warpAnchors (*view).empty());
 
     view->setTool (Tool::select);
     project->selectedClips.clear();
@@ -265,7 +265,7 @@ TEST_F (TimelineMouse, LockedTracksSelectButEditNothing)
     press (view->gainHandleBounds (0, find (a)).getCentre().roundToInt());
     EXPECT_EQ (view->dragMode(), Mode::none);
     press (view->envelopeButtonBounds (0, find (a)).getCentre().roundToInt());
-    EXPECT_EQ (view->tool, Tool::select);
+    EXPECT_EQ (TimelineView::TestSeam::tool (*view), Tool::select);
 }
 
 TEST_F (TimelineMouse, ClipControlsStartTheGainDragAndSwitchTheEnvelopeTool)
@@ -285,10 +285,10 @@ TEST_F (TimelineMouse, ClipControlsStartTheGainDragAndSwitchTheEnvelopeTool)
 
     // The envelope button: on, and off again on the selected clip.
     press (view->envelopeButtonBounds (0, find (a)).getCentre().roundToInt());
-    EXPECT_EQ (view->tool, Tool::clipEnvelope);
+    EXPECT_EQ (TimelineView::TestSeam::tool (*view), Tool::clipEnvelope);
     EXPECT_EQ (project->selectedClips, (std::set<juce::int64> { a }));
     press (view->envelopeButtonBounds (0, find (a)).getCentre().roundToInt());
-    EXPECT_EQ (view->tool, Tool::select);
+    EXPECT_EQ (TimelineView::TestSeam::tool (*view), Tool::select);
 }
 
 TEST_F (TimelineMouse, DoubleClicks)
@@ -360,7 +360,7 @@ TEST_F (TimelineMouse, DemoStatesShowARangeAnchorsAndAnEnvelope)
     const auto a = addClip (1, longAsset, 2 * second, 60 * second).id;
 
     view->showDemoState (1);
-    EXPECT_EQ (view->tool, Tool::range);
+    EXPECT_EQ (TimelineView::TestSeam::tool (*view), Tool::range);
     EXPECT_EQ (shown, std::vector<Tool> { Tool::range });
     EXPECT_EQ (project->rangeStart, 6 * second);
     EXPECT_EQ (project->rangeEnd, 15 * second);
@@ -368,16 +368,16 @@ TEST_F (TimelineMouse, DemoStatesShowARangeAnchorsAndAnEnvelope)
     EXPECT_EQ (project->rangeLastTrack, 2);
 
     view->showDemoState (2);
-    EXPECT_EQ (view->tool, Tool::timeWarp);
+    EXPECT_EQ (TimelineView::TestSeam::tool (*view), Tool::timeWarp);
     EXPECT_EQ (project->rangeStart, -1);
-    EXPECT_EQ (view->warpClipId, a);
-    ASSERT_EQ (view->warpAnchors.size(), 2u);
-    EXPECT_EQ (view->warpAnchors[1].target, 48 * second + second / 2);
+    EXPECT_EQ (TimelineView::TestSeam::warpClipId (*view), a);
+    ASSERT_EQ (TimelineView::TestSeam::warpAnchors (*view).size(), 2u);
+    EXPECT_EQ (TimelineView::TestSeam::warpAnchors (*view)[1].target, 48 * second + second / 2);
 
     view->showDemoState (3);
-    EXPECT_EQ (view->tool, Tool::clipEnvelope);
-    EXPECT_EQ (view->warpClipId, 0);
-    EXPECT_EQ (view->envelopeClipId, a);
+    EXPECT_EQ (TimelineView::TestSeam::tool (*view), Tool::clipEnvelope);
+    EXPECT_EQ (TimelineView::TestSeam::warpClipId (*view), 0);
+    EXPECT_EQ (TimelineView::TestSeam::envelopeClipId (*view), a);
     EXPECT_EQ (project->selectedClips, (std::set<juce::int64> { a }));
     EXPECT_EQ (find (a).env.size(), 4u);   // the two ends and the two points
 }

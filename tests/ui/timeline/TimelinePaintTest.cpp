@@ -189,12 +189,12 @@ TEST_F (TimelinePaint, AbFrameMarkerAtTheEdgeAndEmptyHint)
     engine.listening.setReference (false);
 
     // A marker 12 px left of the lanes still draws (its name shows at the lane edge); 14 px does not
-    view->viewStart = 48000.0 * 10.0;
+    TimelineView::TestSeam::viewStart (*view) = 48000.0 * 10.0;
     const auto amberText = [] (juce::Colour p) { return p.getRed() > 200 && p.getGreen() > 170 && p.getBlue() < 170; };
     for (const auto [offset, drawn] : { std::pair { 12, true }, std::pair { 14, false } })
     {
         project->session.markers.clear();
-        project->addMarker ((juce::int64) view->viewStart - offset * 480, "Scena");
+        project->addMarker ((juce::int64) TimelineView::TestSeam::viewStart (*view) - offset * 480, "Scena");
         EXPECT_EQ (countPixels (snapshot(), { headerWidth, 29, 40, 12 }, amberText) > 0, drawn) << offset << " px left";
     }
     project->session.markers.clear();
@@ -296,33 +296,33 @@ TEST_F (TimelinePaint, MetersFallHoldAndRepaintOnlyTheirStrip)
 
     live.meters.peakL = 1.0f;
     view->updateMeters();
-    EXPECT_FLOAT_EQ (view->meters[id].left, 0.0f);
-    EXPECT_FLOAT_EQ (view->meters[id].peakHold, 0.0f);
-    EXPECT_FLOAT_EQ (view->meters[id].right, -100.0f);
+    EXPECT_FLOAT_EQ (TimelineView::TestSeam::meters (*view)[id].left, 0.0f);
+    EXPECT_FLOAT_EQ (TimelineView::TestSeam::meters (*view)[id].peakHold, 0.0f);
+    EXPECT_FLOAT_EQ (TimelineView::TestSeam::meters (*view)[id].right, -100.0f);
     EXPECT_FLOAT_EQ (live.meters.peakL.load(), 0.0f) << "taken once";
 
     for (int tick = 1; tick <= 45; ++tick)
     {
         view->updateMeters();
-        EXPECT_FLOAT_EQ (view->meters[id].left, -2.0f * (float) tick);
-        EXPECT_FLOAT_EQ (view->meters[id].peakHold, 0.0f) << "tick " << tick;
+        EXPECT_FLOAT_EQ (TimelineView::TestSeam::meters (*view)[id].left, -2.0f * (float) tick);
+        EXPECT_FLOAT_EQ (TimelineView::TestSeam::meters (*view)[id].peakHold, 0.0f) << "tick " << tick;
     }
     for (int tick = 1; tick <= 3; ++tick)
     {
         view->updateMeters();
-        EXPECT_FLOAT_EQ (view->meters[id].peakHold, -1.0f * (float) tick);
+        EXPECT_FLOAT_EQ (TimelineView::TestSeam::meters (*view)[id].peakHold, -1.0f * (float) tick);
     }
 
     live.meters.peakR = juce::Decibels::decibelsToGain (-1.5f);
     view->updateMeters();
-    EXPECT_NEAR (view->meters[id].peakHold, -1.5f, 1.0e-4f) << "a higher peak resets the hold";
-    EXPECT_EQ (view->meters[id].holdTicks, 0);
+    EXPECT_NEAR (TimelineView::TestSeam::meters (*view)[id].peakHold, -1.5f, 1.0e-4f) << "a higher peak resets the hold";
+    EXPECT_EQ (TimelineView::TestSeam::meters (*view)[id].holdTicks, 0);
 
     // Repaints, seen by a probe over the whole view on the desktop
     test::PaintProbe probe;
     ASSERT_TRUE (showWithProbe (probe)) << "the view keeps repainting by itself";
 
-    view->meters[id] = { -10.0f, -100.0f, -9.9f, 0 };
+    TimelineView::TestSeam::meters (*view)[id] = { -10.0f, -100.0f, -9.9f, 0 };
     probe.seen.clear();
     live.meters.peakL = juce::Decibels::decibelsToGain (-10.1f);
     view->updateMeters();   // left -10.1: moved 0.1 dB
@@ -339,9 +339,9 @@ TEST_F (TimelinePaint, MetersFallHoldAndRepaintOnlyTheirStrip)
 
     // Stale ids pile up: more than tracks + 8 entries empties the map
     for (int k = 0; k < 9; ++k)
-        view->meters[1000 + k] = {};
+        TimelineView::TestSeam::meters (*view)[1000 + k] = {};
     view->updateMeters();
-    EXPECT_TRUE (view->meters.empty());
+    EXPECT_TRUE (TimelineView::TestSeam::meters (*view).empty());
 
     view->removeFromDesktop();
 }

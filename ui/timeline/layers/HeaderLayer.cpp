@@ -9,8 +9,6 @@ namespace vesk
 
 juce::uint64 HeaderLayer::columnKey (juce::Rectangle<int> column, bool pictures) const
 {
-    const auto& project = view.project;
-
     LayerKey k;
     k.addTheme();
     k.add (column);
@@ -29,22 +27,7 @@ juce::uint64 HeaderLayer::columnKey (juce::Rectangle<int> column, bool pictures)
         k.add (state.peakHold);
     }
 
-    // Group rows
-    const auto& tracks = project.session.tracks;
-    for (int i = 0; i < (int) tracks.size(); ++i)
-    {
-        k.add (view.groupHeaderHeight (i));
-        k.add (view.trackTop (i));
-        k.add (tracks[(size_t) i].group);
-        k.add (tracks[(size_t) i].live->mute.load());
-        k.add (tracks[(size_t) i].live->solo.load());
-    }
-    for (auto& group : project.session.trackGroups)
-    {
-        k.add (group.id);
-        k.add (group.name);
-        k.add (group.collapsed);
-    }
+    view.addGroupRows (k);
     return k.value;
 }
 

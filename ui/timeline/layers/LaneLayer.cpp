@@ -52,7 +52,6 @@ juce::uint64 LaneLayer::overKey() const
         k.add (track.id);
         k.add (project.revisions().track (track.id));
         k.add (view.trackHeight (i));
-        k.add (view.groupHeaderHeight (i));
         k.add (track.clips.empty());
         k.add (live.autoMode.load());
         k.add (live.view.autoParam.load());
@@ -60,15 +59,8 @@ juce::uint64 LaneLayer::overKey() const
         k.add (live.pan.load());
         k.add (live.sendA.load());
         k.add (live.sendB.load());
-        k.add (live.mute.load());
-        k.add (live.solo.load());
     }
-    for (auto& group : project.session.trackGroups)
-    {
-        k.add (group.id);
-        k.add (group.name);
-        k.add (group.collapsed);
-    }
+    view.addGroupRows (k);
     for (auto& row : rowsShown)
     {
         k.add (row.id);

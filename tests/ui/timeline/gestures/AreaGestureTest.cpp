@@ -18,23 +18,23 @@ TEST_F (Area, ZoomBandFillsTheLanesAndAClickZoomsIn)
     const auto sampleAt = [this] (int x) { return view->sampleAtX (x); };
     const auto before = sampleAt (807);
     gesture ({ 800, y }, { { 807, y } });
-    EXPECT_DOUBLE_EQ (view->samplesPerPixel, 240.0);
+    EXPECT_DOUBLE_EQ (TimelineView::TestSeam::samplesPerPixel (*view), 240.0);
     EXPECT_NEAR ((double) sampleAt (807), (double) before, 240.0);
 
     // A wider band fills the lanes with what it covered.
-    view->viewStart = 0.0;
+    TimelineView::TestSeam::viewStart (*view) = 0.0;
     const auto left100 = sampleAt (500), right100 = sampleAt (600);
     gesture ({ 500, y }, { { 600, y + 20 } });
-    EXPECT_NEAR (view->viewStart, (double) left100, 1.0);
-    EXPECT_NEAR (view->samplesPerPixel, (double) (right100 - left100) / view->laneWidth(), 0.01);
+    EXPECT_NEAR (TimelineView::TestSeam::viewStart (*view), (double) left100, 1.0);
+    EXPECT_NEAR (TimelineView::TestSeam::samplesPerPixel (*view), (double) (right100 - left100) / view->laneWidth(), 0.01);
 
     // Escape: no zoom at all.
-    const auto spp = view->samplesPerPixel;
+    const auto spp = TimelineView::TestSeam::samplesPerPixel (*view);
     press ({ 500, y });
     dragTo ({ 700, y });
     EXPECT_TRUE (escape());
     release ({ 700, y });
-    EXPECT_DOUBLE_EQ (view->samplesPerPixel, spp);
+    EXPECT_DOUBLE_EQ (TimelineView::TestSeam::samplesPerPixel (*view), spp);
 }
 
 TEST_F (Area, MarqueeSelectsWhatItTouchesAndEscapePutsTheSelectionBack)

@@ -32,12 +32,12 @@ TEST_F (ClipEdge, TrimsKeepToTheSourceAndSixtyFourSamples)
 
     // The end stops at the source's last sample (the WAV is 12 s long).
     project->undo();
-    view->viewStart = 0.0;   // the drag past the lanes' right edge scrolled the view
+    TimelineView::TestSeam::viewStart (*view) = 0.0;   // the drag past the lanes' right edge scrolled the view
     gesture (endEdge, { shifted (endEdge, 2000) });
     EXPECT_EQ (find (a).start, 2 * second);
     EXPECT_EQ (find (a).length, 12 * second);
     project->undo();
-    view->viewStart = 0.0;
+    TimelineView::TestSeam::viewStart (*view) = 0.0;
     gesture (endEdge, { shifted (endEdge, -3000) });
     EXPECT_EQ (find (a).length, 64);
 }

@@ -31,14 +31,14 @@ TEST_F (Stretch, TheRightEdgeStretchesBetweenAQuarterAndFourTimes)
     const auto right = body (a, 0.8f);
     press (right);
     dragTo ({ xAt (7.0), right.y });
-    EXPECT_EQ (view->stretch.previewLength, 4 * second);
+    EXPECT_EQ (TimelineView::TestSeam::stretch (*view).previewLength, 4 * second);
     dragTo ({ xAt (4.0), right.y });
     release ({ xAt (4.0), right.y });
     ASSERT_EQ (stretched.size(), 1u);
     EXPECT_NEAR (stretched[0].first, 3.0, 1.0e-9);
     EXPECT_EQ (stretched[0].second, 1 * second);
-    EXPECT_EQ (view->stretch.clipId, 0);
-    EXPECT_FALSE (view->stretch.preview.isValid());
+    EXPECT_EQ (TimelineView::TestSeam::stretch (*view).clipId, 0);
+    EXPECT_FALSE (TimelineView::TestSeam::stretch (*view).preview.isValid());
 
     // A release without a drag keeps the length: nothing.
     gesture (right, {});
@@ -50,12 +50,12 @@ TEST_F (Stretch, EscapeDropsThePreviewAndHandsNothingOver)
     const auto right = body (a, 0.8f);
     const auto depth = undoDepth();
     press (right);
-    EXPECT_TRUE (view->stretch.preview.isValid());
+    EXPECT_TRUE (TimelineView::TestSeam::stretch (*view).preview.isValid());
     dragTo ({ xAt (3.0), right.y });
-    EXPECT_EQ (view->stretch.previewLength, 2 * second);
+    EXPECT_EQ (TimelineView::TestSeam::stretch (*view).previewLength, 2 * second);
     EXPECT_TRUE (escape());
-    EXPECT_EQ (view->stretch.clipId, 0);
-    EXPECT_FALSE (view->stretch.preview.isValid());
+    EXPECT_EQ (TimelineView::TestSeam::stretch (*view).clipId, 0);
+    EXPECT_FALSE (TimelineView::TestSeam::stretch (*view).preview.isValid());
     release ({ xAt (3.0), right.y });
     EXPECT_TRUE (stretched.empty());
     EXPECT_EQ (find (a).length, second);

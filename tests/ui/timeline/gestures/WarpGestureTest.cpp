@@ -33,11 +33,11 @@ TEST_F (Warp, AnchorsKeepSixtyMillisecondsFromTheirNeighbours)
     gesture ({ xAt (2.0), y }, {});
     press ({ xAt (3.0), y });
     dragTo ({ xAt (1.5), y });
-    ASSERT_EQ (view->warpAnchors.size(), 2u);
-    EXPECT_EQ (view->warpAnchors[1].target, view->warpAnchors[0].target + second * 6 / 100);
+    ASSERT_EQ (TimelineView::TestSeam::warpAnchors (*view).size(), 2u);
+    EXPECT_EQ (TimelineView::TestSeam::warpAnchors (*view)[1].target, TimelineView::TestSeam::warpAnchors (*view)[0].target + second * 6 / 100);
     dragTo ({ xAt (3.5), y });
     release ({ xAt (3.5), y });
-    EXPECT_EQ (view->warpSelected, -1);
+    EXPECT_EQ (TimelineView::TestSeam::warpSelected (*view), -1);
     view->applyWarp();
     ASSERT_EQ (applied.size(), 1u);
     EXPECT_NEAR ((double) applied[0][1].target, 2.5 * second, 480.0);
@@ -46,23 +46,23 @@ TEST_F (Warp, AnchorsKeepSixtyMillisecondsFromTheirNeighbours)
 TEST_F (Warp, EscapeTakesBackTheAnchorThePressAddedOrItsMove)
 {
     gesture ({ xAt (2.0), y }, {});
-    ASSERT_EQ (view->warpAnchors.size(), 1u);
-    const auto target = view->warpAnchors[0].target;
+    ASSERT_EQ (TimelineView::TestSeam::warpAnchors (*view).size(), 1u);
+    const auto target = TimelineView::TestSeam::warpAnchors (*view)[0].target;
 
     // A new anchor dragged, then Escape: gone.
     press ({ xAt (3.0), y });
     dragTo ({ xAt (3.5), y });
-    ASSERT_EQ (view->warpAnchors.size(), 2u);
+    ASSERT_EQ (TimelineView::TestSeam::warpAnchors (*view).size(), 2u);
     EXPECT_TRUE (escape());
-    ASSERT_EQ (view->warpAnchors.size(), 1u);
-    EXPECT_EQ (view->warpSelected, -1);
+    ASSERT_EQ (TimelineView::TestSeam::warpAnchors (*view).size(), 1u);
+    EXPECT_EQ (TimelineView::TestSeam::warpSelected (*view), -1);
 
     // The existing one moved, then Escape: back where it was.
     press ({ xAt (2.0), y });
     dragTo ({ xAt (2.5), y });
-    EXPECT_NE (view->warpAnchors[0].target, target);
+    EXPECT_NE (TimelineView::TestSeam::warpAnchors (*view)[0].target, target);
     EXPECT_TRUE (escape());
-    EXPECT_EQ (view->warpAnchors[0].target, target);
+    EXPECT_EQ (TimelineView::TestSeam::warpAnchors (*view)[0].target, target);
     view->applyWarp();
     EXPECT_TRUE (applied.empty());
 }
