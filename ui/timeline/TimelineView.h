@@ -37,10 +37,13 @@ float envelopeLevelDb (const Clip& clip, juce::int64 sourcePosition);
     track (header at the left, lane with clips, take lanes and automation at the right), the
     cue strip and two scroll bars.
 
-    The view keeps no session data between gestures: everything it shows is read from the
-    project at each paint, and it changes the session only through the project. Its view
-    state (zoom, scroll, tool, snapping, follow) and gesture state are its own. It reaches
-    the main window only through the callbacks below.
+    The view keeps no session data between gestures: what it shows is read from the
+    project, through pictures kept per layer (gestures/ and layers/ beside this file) that
+    are painted again when the project's revision counters or the view's own state say
+    they changed, and it changes the session only through the project. Its view state
+    (zoom, scroll, tool, snapping, follow) is private; a press makes at most one gesture
+    object, which owns its state until the release. It reaches the main window only
+    through its Actions.
 
     Message thread only. The engine's transport fields are read atomically once per use;
     the view moves the playhead only by storing into the engine's pending locate. */
