@@ -128,6 +128,29 @@ bool ToolProcess::readAll (juce::String& output, int timeoutMs)
     return finished;
 }
 
+int ToolProcess::readSome (void* dest, int maxBytes, int timeoutMs)
+{
+    if (readFd < 0)
+        return -1;
+    if (maxBytes <= 0)
+        return 0;
+
+    pollfd p { readFd, POLLIN, 0 };
+    const int ready = ::poll (&p, 1, juce::jmax (0, timeoutMs));
+    if (ready == 0 || (ready < 0 && errno == EINTR))
+        return 0;
+
+    const auto n = ready > 0 ? ::read (readFd, dest, (size_t) maxBytes) : -1;
+    if (n > 0)
+        return (int) n;
+    if (n < 0 && errno == EINTR)
+        return 0;
+
+    ::close (readFd);
+    readFd = -1;
+    return -1;
+}
+
 size_t ToolProcess::readFully (void* dest, size_t numBytes)
 {
     auto* bytes = static_cast<char*> (dest);

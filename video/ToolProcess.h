@@ -29,6 +29,11 @@ public:
         passes; false when the deadline passed first. */
     bool readAll (juce::String& output, int timeoutMs);
 
+    /** Reads what the child has written, up to maxBytes, waiting at most timeoutMs for
+        the first byte. Returns the bytes read, 0 when nothing came in time, -1 once the
+        output has ended (the child closed it or nothing is captured). */
+    int readSome (void* dest, int maxBytes, int timeoutMs);
+
     /** Reads exactly numBytes of the captured output, waiting as long as it takes, unless
         the output ends first (the child ended or was killed). Returns the bytes read. */
     size_t readFully (void* dest, size_t numBytes);

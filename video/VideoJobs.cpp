@@ -6,6 +6,68 @@
 namespace vesk::video
 {
 
+namespace
+{
+juce::String noFfmpeg()
+{
+    return TRANS ("Non trovo ffmpeg: serve accanto all'app o nel PATH.");
+}
+
+enum class ReadEnd
+{
+    closed,     // the child closed its output
+    stopped,    // keepGoing or onLine answered false
+    timedOut
+};
+
+/** Reads a running child's output line by line, in chunks of at most 2047 bytes, keeping
+    an unfinished line for the next chunk: each complete line, trimmed, goes to onLine
+    (false stops the reading); the last one goes too when the output ends unfinished.
+    keepGoing (may be empty) is asked before each read, at least every 100 ms. A
+    timeoutMs below 0 means no time limit. */
+ReadEnd readLines (ToolProcess& process, int timeoutMs, const std::function<bool()>& keepGoing,
+                   const std::function<bool (const juce::String&)>& onLine)
+{
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    std::string pending;
+    char chunk[2047];
+
+    for (;;)
+    {
+        if (keepGoing && ! keepGoing())
+            return ReadEnd::stopped;
+
+        auto wait = 100;
+        if (timeoutMs >= 0)
+        {
+            const auto left = deadline - juce::Time::getMillisecondCounterHiRes();
+            if (left <= 0)
+                return ReadEnd::timedOut;
+            wait = (int) juce::jmin (100.0, left);
+        }
+
+        const auto n = process.readSome (chunk, (int) sizeof (chunk), wait);
+        if (n < 0)
+        {
+            if (! pending.empty() && ! onLine (juce::String::fromUTF8 (pending.data(), (int) pending.size()).trim()))
+                return ReadEnd::stopped;
+            return ReadEnd::closed;
+        }
+
+        pending.append (chunk, (size_t) n);
+        size_t start = 0;
+        for (auto end = pending.find ('\n'); end != std::string::npos; end = pending.find ('\n', start))
+        {
+            const auto line = juce::String::fromUTF8 (pending.data() + start, (int) (end - start)).trim();
+            start = end + 1;
+            if (! onLine (line))
+                return ReadEnd::stopped;
+        }
+        pending.erase (0, start);
+    }
+}
+} // namespace
+
 bool extractAudio (const juce::File& video, const juce::File& output, juce::String& error)
 {
     if (output.exists())
@@ -79,6 +141,175 @@ std::vector<juce::Image> makeThumbnails (const juce::File& video, double interva
         images.push_back (image);
     }
     return images;
+}
+
+//==============================================================================
+juce::StringArray sceneCutArguments (const juce::File& video, double sensitivity)
+{
+    const auto threshold = 0.55 - 0.4 * juce::jlimit (0.0, 1.0, sensitivity);
+    return { "-hide_banner", "-nostats", "-i", video.getFullPathName(),
+             "-vf", "select='gt(scene," + juce::String (threshold, 3) + ")',showinfo",
+             "-an", "-f", "null", "-" };
+}
+
+void readSceneCutLine (const juce::String& line, std::vector<double>& cuts)
+{
+    if (! line.contains ("pts_time:"))
+        return;
+
+    const auto time = line.fromFirstOccurrenceOf ("pts_time:", false, false).upToFirstOccurrenceOf (" ", false, false).getDoubleValue();
+    if (cuts.empty() || time > cuts.back() + 0.5)
+        cuts.push_back (time);
+}
+
+bool detectSceneCuts (const juce::File& video, double sensitivity, JobProgress progress,
+                      std::vector<double>& cuts, juce::String& error)
+{
+    cuts.clear();
+
+    ToolProcess process;
+    if (! startTool (process, "ffmpeg", sceneCutArguments (video, sensitivity), true, true))
+    {
+        error = noFfmpeg();
+        return false;
+    }
+
+    // The first line that is not a cut says why a run failed.
+    juce::String firstMessage;
+    const auto end = readLines (
+        process, 3600000, [&] { return progress == nullptr || progress (-1.0); },
+        [&] (const juce::String& line) {
+            if (line.contains ("pts_time:"))
+                readSceneCutLine (line, cuts);
+            else if (firstMessage.isEmpty())
+                firstMessage = line;
+            return true;
+        });
+
+    if (end == ReadEnd::stopped)
+    {
+        process.kill();
+        cuts.clear();
+        error = TRANS ("Analisi annullata.");
+        return false;
+    }
+
+    if (end != ReadEnd::closed || ! process.waitForExit (10000) || process.getExitCode() != 0)
+    {
+        process.kill();
+        cuts.clear();
+        error = TRANS ("Analisi del video non riuscita.") + (firstMessage.isNotEmpty() ? "\n" + firstMessage : juce::String());
+        return false;
+    }
+
+    if (progress)
+        progress (1.0);
+    return true;
+}
+
+//==============================================================================
+ReviewExport planReviewExport (const juce::File& video, double videoDuration, const juce::File& mix,
+                               const juce::File& output, double videoStart, double rangeStart, double rangeEnd)
+{
+    ReviewExport plan;
+    const bool ranged = rangeStart < rangeEnd;
+    const auto from = ranged ? rangeStart : 0.0;
+    const auto delay = juce::jmax (0.0, videoStart - from);
+    const auto trim = juce::jmax (0.0, from - videoStart);
+
+    if (ranged && trim >= videoDuration)
+    {
+        plan.error = TRANS ("L'intervallo scelto non contiene video.");
+        return plan;
+    }
+    plan.length = ranged ? rangeEnd - rangeStart : delay + videoDuration;
+
+    // The trim and the delay act on the picture's input: the mix starts at the range start.
+    auto& a = plan.arguments;
+    a.addArray ({ "-v", "error", "-y", "-nostats", "-progress", "pipe:1" });
+    if (trim > 0.0)
+        a.addArray ({ "-ss", juce::String (trim, 4) });
+    if (delay > 0.0)
+        a.addArray ({ "-itsoffset", juce::String (delay, 4) });
+    a.addArray ({ "-i", video.getFullPathName(), "-i", mix.getFullPathName(),
+                  "-map", "0:v:0", "-map", "1:a:0", "-c:v", "copy", "-c:a", "pcm_s24le" });
+    if (ranged)
+        a.addArray ({ "-t", juce::String (rangeEnd - rangeStart, 4) });
+    a.addArray ({ "-shortest", output.getFullPathName() });
+    return plan;
+}
+
+double readExportLine (const juce::String& line, double length, juce::String& messages)
+{
+    if (line.startsWith ("out_time_us=") || line.startsWith ("out_time_ms="))
+    {
+        const auto seconds = line.fromFirstOccurrenceOf ("=", false, false).getDoubleValue() / 1000000.0;
+        return juce::jlimit (0.0, 1.0, seconds / juce::jmax (length, 0.1));
+    }
+
+    if (! line.containsChar ('=') || line.startsWithIgnoreCase ("error"))
+        messages << line << "\n";
+    return -1.0;
+}
+
+bool exportWithMix (const juce::File& video, const juce::File& mix, const juce::File& output, double videoStart,
+                    JobProgress progress, juce::String& error, double rangeStart, double rangeEnd)
+{
+    const auto info = probe (video);
+    if (! info.valid)
+    {
+        error = info.error;
+        return false;
+    }
+
+    // ffmpeg writes beside the output (same folder, same extension, so the same container)
+    // and the output is replaced only by a finished file.
+    juce::TemporaryFile written (output);
+    const auto plan = planReviewExport (video, info.duration, mix, written.getFile(), videoStart, rangeStart, rangeEnd);
+    if (plan.error.isNotEmpty())
+    {
+        error = plan.error;
+        return false;
+    }
+
+    ToolProcess process;
+    if (! startTool (process, "ffmpeg", plan.arguments, true, true))
+    {
+        error = noFfmpeg();
+        return false;
+    }
+
+    juce::String messages;
+    const auto end = readLines (process, -1, {}, [&] (const juce::String& line) {
+        const auto fraction = readExportLine (line, plan.length, messages);
+        return fraction < 0.0 || progress == nullptr || progress (fraction);
+    });
+
+    if (end == ReadEnd::stopped)
+    {
+        process.kill();
+        error = TRANS ("Esportazione annullata.");
+        return false;
+    }
+
+    const bool finished = process.waitForExit (10000) && process.getExitCode() == 0 && written.getFile().existsAsFile();
+    process.kill();
+    if (finished && ! written.overwriteTargetFileWithTemporary())
+        messages << TRANS ("Impossibile scrivere ") << output.getFullPathName() << "\n";
+    else if (finished)
+        return true;
+
+    error = TRANS ("Esportazione del video non riuscita.");
+    if (messages.trim().isNotEmpty())
+        error << "\n" << messages.trim();
+    return false;
+}
+
+bool burnIn (const juce::File&, const juce::File&, const juce::File&, double, const BurnIn&, JobProgress,
+             juce::String& error, double, double)
+{
+    error = TRANS ("Il burn-in e' disponibile solo su macOS.");
+    return false;
 }
 
 } // namespace vesk::video

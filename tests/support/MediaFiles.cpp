@@ -104,6 +104,25 @@ bool makeTestVideo (const juce::File& file, double seconds, int audioChannels)
     return ok;
 }
 
+bool makeColourVideo (const juce::File& file, const juce::StringArray& colours)
+{
+    juce::StringArray args { "ffmpeg", "-nostdin", "-v", "error", "-y" };
+    juce::String inputs;
+    for (int i = 0; i < colours.size(); ++i)
+    {
+        args.addArray ({ "-f", "lavfi", "-i", "color=c=" + colours[i] + ":s=320x240:r=25:d=2" });
+        inputs << "[" << i << ":v]";
+    }
+    args.addArray ({ "-filter_complex", inputs + "concat=n=" + juce::String (colours.size()) + ":v=1:a=0",
+                     "-c:v", "libx264", "-pix_fmt", "yuv420p", "-r", "25", file.getFullPathName() });
+
+    juce::String output;
+    const bool ok = runProgram (args, &output);
+    if (! ok)
+        ADD_FAILURE() << "ffmpeg could not make " << file.getFileName() << ": " << output;
+    return ok;
+}
+
 juce::File scratchFolder()
 {
     auto folder = testHome().getChildFile ("media").getNonexistentChildFile ("case", "", false);

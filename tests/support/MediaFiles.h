@@ -26,6 +26,10 @@ bool runProgram (const juce::StringArray& args, juce::String* output = nullptr);
     a 440 Hz sine at 48 kHz with that many channels. */
 bool makeTestVideo (const juce::File& file, double seconds, int audioChannels);
 
+/** A silent H.264 video by ffmpeg (320x240, 25 fps): two seconds of each colour in turn
+    (ffmpeg's colour names), so that the picture cuts at 2 s, 4 s, ... */
+bool makeColourVideo (const juce::File& file, const juce::StringArray& colours);
+
 /** A fresh folder for this test's files, inside the process's private HOME. */
 juce::File scratchFolder();
 

@@ -72,3 +72,22 @@ TEST (ToolProcess, ReadsWholeBlocksAndStopsWhenKilledFromAnotherThread)
     EXPECT_TRUE (p.waitForExit (2000));
     EXPECT_EQ (p.getExitCode(), 128 + 9);
 }
+
+TEST (ToolProcess, ReadSomeWaitsOnlyAsLongAsItIsTold)
+{
+    ToolProcess p;
+    ASSERT_TRUE (p.start ({ "/bin/sh", "-c", "sleep 0.5; echo uno; sleep 0.2; echo due" }, true, true));
+    char buffer[64];
+    const auto before = juce::Time::getMillisecondCounterHiRes();
+    EXPECT_EQ (p.readSome (buffer, (int) sizeof (buffer), 100), 0) << "nothing yet";
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - before, 400.0);
+
+    juce::String out;
+    int n = 0;
+    while ((n = p.readSome (buffer, 3, 100)) >= 0)
+        out += juce::String::fromUTF8 (buffer, n);
+    EXPECT_EQ (out, "uno\ndue\n") << "small reads lose nothing";
+    EXPECT_EQ (p.readSome (buffer, (int) sizeof (buffer), 100), -1) << "the end stays the end";
+    EXPECT_TRUE (p.waitForExit (5000));
+    EXPECT_EQ (p.getExitCode(), 0);
+}

@@ -5,48 +5,6 @@
 namespace vesk
 {
 
-// The window waits for its worker without a time limit (-1): the worker holds files, an
-// encoder process and the session's plug-ins, and is never killed.
-PatientJobWindow::PatientJobWindow (const juce::String& title)
-    : juce::ThreadWithProgressWindow (title, true, true, -1, {}, nullptr)
-{
-}
-
-PatientJobWindow::~PatientJobWindow()
-{
-    waitForWorker();
-}
-
-void PatientJobWindow::waitForWorker()
-{
-    signalThreadShouldExit();
-    waitForThreadToExit (-1);
-}
-
-void PatientJobWindow::launch()
-{
-    launchThread (juce::Thread::Priority::normal);
-
-    // The window's own cancel would end its modal state at once and leave the worker to
-    // be stopped with a time limit; this one asks the worker and keeps the window.
-    if (auto* window = getAlertWindow())
-        for (auto* child : window->getChildren())
-            if (auto* button = dynamic_cast<juce::TextButton*> (child))
-                button->onClick = [this, button] {
-                    button->setEnabled (false);
-                    cancelled = true;
-                    signalThreadShouldExit();
-                };
-}
-
-void PatientJobWindow::pressCancel()
-{
-    if (auto* window = getAlertWindow())
-        for (auto* child : window->getChildren())
-            if (auto* button = dynamic_cast<juce::TextButton*> (child))
-                button->triggerClick();
-}
-
 ExportJob::ExportJob (Session sessionToRender, double rate, ExportOptions exportOptions, juce::File targetFile,
                       juce::String base, std::function<void (ExportResult)> done)
     : PatientJobWindow (TRANS ("Esportazione in corso...")),

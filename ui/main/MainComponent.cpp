@@ -157,6 +157,9 @@ void MainComponent::createRooms()
     exports = std::make_unique<ExportActions> (*project, engine, ui);
     versions = std::make_unique<VersionActions> (*project, ui, *session);
     edits = std::make_unique<EditActions> (*project, engine, ui);
+    videoCuts = std::make_unique<VideoCutActions> (*project, ui, [this] {
+        return exports->runningExport() != nullptr || exports->runningBatch() != nullptr;
+    });
     tick = std::make_unique<MainTick> (*project, engine, ui, display, *recording, *transport, *session);
 }
 

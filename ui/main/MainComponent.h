@@ -21,6 +21,7 @@
 #include "ui/main/TransportController.h"
 #include "ui/main/TransportStrip.h"
 #include "ui/main/VersionActions.h"
+#include "ui/main/VideoCutActions.h"
 #include "ui/main/VideoPane.h"
 #include "ui/main/EditBar.h"
 #include "ui/timeline/TimelineView.h"
@@ -40,8 +41,8 @@ class Project;
 /** The content of the main window. It assembles, owns and lays out everything the window
     shows and runs: the audio engine, the plug-in host, the project, the rooms that do the
     work (recording, transport, the session's life cycle, the timer's tick, the ZEV,
-    import, export, version and edit actions, each a plain class on the project, the engine and
-    this window's MainUi), the toolbar band, the timeline, the edit bar, the mixer, the
+    import, export, version, edit and video-cut actions, each a plain class on the project,
+    the engine and this window's MainUi), the toolbar band, the timeline, the edit bar, the mixer, the
     picture, the transport strip (below or above the mixer, at the top, or floating), the
     tool windows, the dialogs, the menus, the status bar and the job overlay.
 
@@ -84,6 +85,7 @@ public:
     ExportActions& getExports() const noexcept { return *exports; }
     VersionActions& getVersions() const noexcept { return *versions; }
     EditActions& getEdits() const noexcept { return *edits; }
+    VideoCutActions& getVideoCuts() const noexcept { return *videoCuts; }
     TimelineView& getTimeline() const noexcept { return *timeline; }
     EditBar& getEditBar() const noexcept { return *editBar; }
     MixerPane& getMixerPane() noexcept { return mixerPane; }
@@ -196,6 +198,7 @@ public:
     void timeStretchSelected (bool fitToCue) { edits->timeStretchSelected (fitToCue); }
     void alignSelectedToGuide() { edits->alignSelectedToGuide(); }
     void alignPhrasesSelected() { edits->alignPhrasesSelected(); }
+    void detectVideoCuts() { videoCuts->detectVideoCuts(); }
     void toggleScriptWindow() { toolWindows->toggleScriptWindow(); }
     void toggleDirectorWindow() { toolWindows->toggleDirectorWindow(); }
     void toggleCueWindow() { toolWindows->toggleCueWindow(); }
@@ -280,6 +283,7 @@ private:
     std::unique_ptr<ExportActions> exports;
     std::unique_ptr<VersionActions> versions;
     std::unique_ptr<EditActions> edits;
+    std::unique_ptr<VideoCutActions> videoCuts;
     std::unique_ptr<MainTick> tick;
 
     std::unique_ptr<TimelineView> timeline;

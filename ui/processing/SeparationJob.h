@@ -1,7 +1,7 @@
 #pragma once
 
 #include "processing/stems/SeparationRun.h"
-#include "ui/export/ExportJob.h"
+#include "ui/dialogs/PatientJobWindow.h"
 
 #include <functional>
 

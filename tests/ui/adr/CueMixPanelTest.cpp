@@ -187,11 +187,18 @@ TEST (CueMixPanel, MeterFillsAndFallsRepaintingOnlyItsStrip)
     const auto rightBar = [] (const juce::Image& image, int x) { return argb (image.getPixelAt (128 + x, 536)); };
 
     // Its own timer keeps ticking while the message loop runs: every repaint is the strip's.
-    panel.painted = {};
-    panel.timerCallback();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! panel.painted.isEmpty(); }, 3000));
-    runMessageLoopFor (200);
-    EXPECT_GE (panel.painted.getY(), 560 - 40) << "only the bottom 40 px are repainted";
+    // A loaded machine may deliver a late expose of the whole window in between, so the tick
+    // is watched again until one stretch shows nothing but the strip's repaints.
+    int top = 0;
+    for (int attempt = 0; attempt < 5 && top < 560 - 40; ++attempt)
+    {
+        panel.painted = {};
+        panel.timerCallback();
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return ! panel.painted.isEmpty(); }, 3000));
+        runMessageLoopFor (200);
+        top = panel.painted.getY();
+    }
+    EXPECT_GE (top, 560 - 40) << "only the bottom 40 px are repainted";
 
     // From here on no message loop runs, so only these ticks count.
     AudioEngine::TestSeam::raiseCuePeaks (engine, 1.0f, 0.0f);

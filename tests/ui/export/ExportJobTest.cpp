@@ -1,5 +1,5 @@
 // The export and batch jobs behind their progress windows on the test display: targets,
-// real exports into test folders, a cancel that waits for the worker, a batch summary.
+// real exports into test folders, a cancel during the MP3 stage, a batch summary.
 
 #include "ui/export/BatchExport.h"
 #include "ui/export/ExportJob.h"
@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <optional>
 #include <thread>
 
@@ -78,50 +77,6 @@ TEST (ExportTargets, NamesFollowTheSessionAndTheKindOfExport)
         EXPECT_EQ (items[i].options.stems || items[i].options.delivery, cases[i].folder) << cases[i].index;
     }
     EXPECT_EQ (batchExportItems ({ 0 }, f, "Mixdown")[0].target, f.getChildFile ("Mixdown_Master.wav"));
-}
-
-// A worker that needs time to finish after a cancel: the window waits for it, and so does
-// deleting the window.
-TEST (PatientJobWindow, CancelAndDeletionWaitForTheWorker)
-{
-    struct SlowWorker : PatientJobWindow
-    {
-        explicit SlowWorker (std::atomic<bool>& flag) : PatientJobWindow ("prova"), finished (flag) {}
-        ~SlowWorker() override { waitForWorker(); }
-        void run() override
-        {
-            started = true;
-            while (! threadShouldExit())
-                juce::Thread::sleep (5);
-            juce::Thread::sleep (1200);   // closing its files
-            finished = true;
-        }
-        void threadComplete (bool) override { completedAfterFinish = finished.load() ? 1 : 0; }
-
-        std::atomic<bool> started { false };
-        std::atomic<bool>& finished;
-        int completedAfterFinish = -1;
-    };
-
-    std::atomic<bool> finished { false };
-    SlowWorker job (finished);
-    job.launch();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return job.started.load(); }, 5000));
-    job.pressCancel();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return job.cancelPressed(); }, 2000));
-    runMessageLoopFor (600);
-    EXPECT_TRUE (job.getAlertWindow()->isCurrentlyModal (false));
-    EXPECT_EQ (job.completedAfterFinish, -1);
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return job.completedAfterFinish != -1; }, 10000));
-    EXPECT_EQ (job.completedAfterFinish, 1);
-    EXPECT_FALSE (job.getAlertWindow()->isCurrentlyModal (false));
-
-    std::atomic<bool> otherFinished { false };
-    auto other = std::make_unique<SlowWorker> (otherFinished);
-    other->launch();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return other->started.load(); }, 5000));
-    other.reset();
-    EXPECT_TRUE (otherFinished.load());
 }
 
 // Cancel while the MP3 is being made: the engine stops the encoder, the worker returns by

@@ -19,7 +19,7 @@ namespace
 const std::set<int> notBuiltHere {
     CommandIds::toggleSnap, CommandIds::toggleFollow, CommandIds::tallerTracks, CommandIds::shorterTracks,
     CommandIds::exportVideoWithMix, CommandIds::toggleVideo, CommandIds::videoEarlier, CommandIds::videoLater,
-    CommandIds::exportMarkersCsv, CommandIds::collectMedia, CommandIds::autoDucking, CommandIds::detectVideoCuts,
+    CommandIds::exportMarkersCsv, CommandIds::collectMedia, CommandIds::autoDucking,
     CommandIds::relinkMedia, CommandIds::checkSession,
     CommandIds::dubbingWorkflow, CommandIds::reconform,
     CommandIds::joinSelectedClips, CommandIds::toggleInfoLine, CommandIds::exportClipPackage, CommandIds::exportTrackArchive,
@@ -88,6 +88,8 @@ TEST (CommandRules, StatesArePureFunctionsOfTheStatus)
         { CommandIds::exportActiveTakes, [] (Status& s) { s.hasCues = true; }, true, false, "" },
         { CommandIds::toggleVideoDetached, [] (Status&) {}, false, false, "Stacca la finestra video" },
         { CommandIds::toggleVideoDetached, [] (Status& s) { s.hasVideo = s.videoDetached = true; }, true, false, "Aggancia la finestra video" },
+        { CommandIds::detectVideoCuts, [] (Status&) {}, false, false, "" },
+        { CommandIds::detectVideoCuts, [] (Status& s) { s.hasVideo = true; }, true, false, "" },
         { CommandIds::toolZoom, [] (Status& s) { s.tool = 4; }, true, true, "" },
         { CommandIds::toolSelect, [] (Status& s) { s.tool = 4; }, true, false, "" },
         { CommandIds::timeWarpApply, [] (Status& s) { s.warpPending = true; }, true, false, "" },

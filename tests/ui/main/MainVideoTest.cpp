@@ -1,16 +1,19 @@
 // The video pane in the real main component (no audio server): the session's video reaches
 // the viewer, the VIDEO button and the layout, the offset and time code through the project,
-// detaching, full screen and docking.
+// detaching, full screen and docking, the cut detection of the Marker menu.
 
 #include "model/Project.h"
 #include "support/MediaFiles.h"
 #include "support/MessageLoop.h"
 #include "support/SecondCardFixtures.h"
 #include "support/MainOnScreen.h"
+#include "ui/dialogs/Dialogs.h"
 #include "ui/main/MainComponent.h"
 #include "ui/main/ToolbarLayout.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace vesk;
 using namespace vesk::test;
@@ -40,6 +43,15 @@ bool attach (MainComponent& main, const juce::File& file)
                                60000);
 }
 
+/** The Marker menu's item of a command, as the menu shows it now. */
+std::optional<juce::PopupMenu::Item> markerMenuItem (MainComponent& main, int id)
+{
+    const auto menu = main.getMenuForIndex (4, "Marker");
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        if (it.getItem().itemID == id && it.getItem().commandManager != nullptr)
+            return it.getItem();
+    return std::nullopt;
+}
 } // namespace
 
 TEST (MainVideo, DockedPaneVideoButtonOffsetAndTimecode)
@@ -174,4 +186,41 @@ TEST (MainVideo, DetachFullScreenAndDock)
     EXPECT_EQ (main.getVideoPane().viewer.getParentComponent(), &main);
     EXPECT_FALSE (main.getVideoPane().viewer.isDetached());
     EXPECT_FALSE (main.getVideoPane().viewer.isVisible());
+}
+
+TEST (MainVideo, CutDetectionFromTheMarkerMenu)
+{
+    const JackServerSwitch noServer ("quillory-no-server");
+    MainOnScreen screen;
+    auto& main = *screen.main;
+    dialogs::TestSeam seam;
+
+    auto item = markerMenuItem (main, CommandIds::detectVideoCuts);
+    ASSERT_TRUE (item.has_value());
+    EXPECT_EQ (item->text, "Rileva i tagli del video (marker)...");
+    EXPECT_FALSE (item->isEnabled) << "greyed without a video";
+
+    const auto film = scratchFolder().getChildFile ("colori.mp4");
+    ASSERT_TRUE (makeColourVideo (film, { "black", "white", "blue", "yellow" }));
+    ASSERT_TRUE (attach (main, film));
+    main.getProject().setVideoOffset (2.0);
+    item = markerMenuItem (main, CommandIds::detectVideoCuts);
+    ASSERT_TRUE (item.has_value());
+    EXPECT_TRUE (item->isEnabled);
+
+    seam.fill = [] (const dialogs::Form&, dialogs::FormValues&) { return true; };
+    juce::ApplicationCommandTarget::InvocationInfo info (item->itemID);
+    info.invocationMethod = juce::ApplicationCommandTarget::InvocationInfo::fromMenu;
+    ASSERT_TRUE (item->commandManager->invoke (info, false));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return main.getVideoCuts().runningJob() != nullptr; }, 2000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.boxes.empty(); }, 60000));
+    EXPECT_EQ (main.getVideoCuts().runningJob(), nullptr) << "the job is let go once its result is in";
+    EXPECT_EQ (seam.forms.size(), 1u);
+    EXPECT_TRUE (seam.boxes.back().message.startsWith ("Ho aggiunto 3 marker")) << seam.boxes.back().message;
+
+    const auto& markers = main.getProject().session.markers;
+    ASSERT_EQ (markers.size(), 3u);
+    EXPECT_EQ (markers[0].name, "Taglio 1");
+    EXPECT_NEAR ((double) markers[0].pos, 4.0 * main.getProject().sampleRate, main.getProject().sampleRate / 25.0);
+    EXPECT_EQ (markers[2].name, "Taglio 3");
 }

@@ -3,6 +3,7 @@
 // Films for the frame player's tests, ffmpeg's own frames to compare with, and ways to
 // watch the ffmpeg processes the player starts.
 
+#include "support/ChildProcesses.h"
 #include "ui/video/FfmpegFramePlayer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -78,9 +79,5 @@ private:
     int fd = -1;
     int total = 0;
 };
-
-/** Process ids of this process's children running the program `name` (running, or
-    ended and not yet reaped). */
-std::vector<int> childProcesses (const juce::String& name);
 
 } // namespace vesk::test
