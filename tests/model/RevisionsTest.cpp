@@ -48,16 +48,16 @@ TEST (Revisions, AnEditRaisesOnlyWhatItChanged)
     const Case cases[] = {
         { "clip moved", [&] { p.session.tracks[1].clips[0].start += 100; }, bit (track1) },
         { "automation point", [&] { p.session.tracks[0].volAuto.push_back ({ p.nextPointId++, 10, -3.0f }); }, bit (track0) },
-        { "clip selected", [&] { p.selectedClips = { p.session.tracks[0].clips[0].id }; }, bit (track0) },
+        { "clip selected", [&] { p.setSelectedClips ({ p.session.tracks[0].clips[0].id }); }, bit (track0) },
         { "other track selected", [&] { p.selectTrack (p.session.tracks[p.currentTrack == p.session.tracks[0].id ? 1 : 0].id); },
           bit (track0) | bit (track1) },
         { "track renamed", [&] { p.session.tracks[1].name = "Voce"; }, bit (track1) },
         { "track locked", [&] { p.session.tracks[0].locked = true; }, bit (track0), true },
         { "marker added", [&] { p.addMarker (4800, "uno"); }, bit (markers) },
         { "cue added", [&] { AdrCue c; c.id = p.nextCueId++; p.session.adrCues.push_back (c); }, bit (cues) },
-        { "current cue", [&] { p.currentCue = p.session.adrCues.front().id; }, bit (cues) },
-        { "export range", [&] { p.exportIn = 0; p.exportOut = 48000; }, bit (ranges) },
-        { "range selection", [&] { p.rangeStart = 10; p.rangeEnd = 20; p.rangeFirstTrack = p.rangeLastTrack = 0; }, bit (ranges) },
+        { "current cue", [&] { p.setCurrentCue (p.session.adrCues.front().id); }, bit (cues) },
+        { "export range", [&] { p.setExportRange (0, 48000); }, bit (ranges) },
+        { "range selection", [&] { p.setRange (10, 20, 0, 0); }, bit (ranges) },
         { "nothing", [] {}, none },
     };
 

@@ -54,7 +54,7 @@ bool hasAudio (const Clip& clip)
 //==============================================================================
 void TimelineView::selectClipAlone (juce::int64 clipId)
 {
-    project.selectedClips = { clipId };
+    project.setSelectedClips ({ clipId });
 }
 
 void TimelineView::showTool (Tool newTool)
@@ -128,7 +128,7 @@ void TimelineView::mouseDown (const juce::MouseEvent& e)
                 return;
             if (project.selectedClips.count (clip->id) == 0)
                 selectClipAlone (clip->id);
-            project.currentTrack = h.trackId;
+            project.setCurrentTrack (h.trackId);
             startGesture (std::make_unique<PointGesture> (*this, DragMode::clipGain, p, h.trackIndex, clip->id), e);
             project.sendChangeMessage();
             return;
@@ -140,7 +140,7 @@ void TimelineView::mouseDown (const juce::MouseEvent& e)
                 return;
             const auto wasSelected = project.selectedClips.count (clip->id) > 0;
             const auto newTool = tool == Tool::clipEnvelope && wasSelected ? Tool::select : Tool::clipEnvelope;
-            project.currentTrack = h.trackId;
+            project.setCurrentTrack (h.trackId);
             selectClipAlone (clip->id);
             envelopeClipId = clip->id;
             setTool (newTool);
@@ -224,7 +224,7 @@ void TimelineView::dispatchPress (const juce::MouseEvent& e, const Hit& h)
     {
         startGesture (std::make_unique<AreaGesture> (*this, DragMode::marquee, p), e);
         if (track != nullptr)
-            project.currentTrack = track->id;
+            project.setCurrentTrack (track->id);
         project.sendChangeMessage();
         return;
     }
@@ -266,7 +266,7 @@ void TimelineView::dispatchPress (const juce::MouseEvent& e, const Hit& h)
             break;
 
         case HitKind::trimKnob:
-            project.currentTrack = track->id;
+            project.setCurrentTrack (track->id);
             startGesture (std::make_unique<TrimKnobGesture> (*this, p, track->id), e);
             project.sendChangeMessage();
             break;
@@ -320,18 +320,18 @@ void TimelineView::dispatchPress (const juce::MouseEvent& e, const Hit& h)
 
 void TimelineView::clipPress (const juce::MouseEvent& e, const Hit& h)
 {
-    project.currentTrack = h.trackId;
+    project.setCurrentTrack (h.trackId);
     const auto shift = e.mods.isShiftDown();
 
     if (project.selectedClips.count (h.clipId) == 0)
     {
         if (! shift)
-            project.selectedClips.clear();
-        project.selectedClips.insert (h.clipId);
+            project.setSelectedClips ({});
+        project.setClipSelected (h.clipId, true);
     }
     else if (shift && h.kind == HitKind::clipBody)
     {
-        project.selectedClips.erase (h.clipId);
+        project.setClipSelected (h.clipId, false);
         project.sendChangeMessage();
         return;
     }
@@ -386,7 +386,7 @@ bool TimelineView::toolMouseDown (const juce::MouseEvent& e, const Hit& h)
                 return false;
             if (locked)
                 return true;
-            project.currentTrack = h.trackId;
+            project.setCurrentTrack (h.trackId);
             if (project.selectedClips.count (clip->id) == 0)
                 selectClipAlone (clip->id);
             startGesture (std::make_unique<ClipEdgeGesture> (*this, DragMode::slip, p, clip->id), e);
@@ -409,7 +409,7 @@ bool TimelineView::toolMouseDown (const juce::MouseEvent& e, const Hit& h)
         {
             if (! overLane || ! onRow)
                 return false;
-            project.currentTrack = h.trackId;
+            project.setCurrentTrack (h.trackId);
             automationPress (e, h);
             return true;
         }
@@ -420,7 +420,7 @@ bool TimelineView::toolMouseDown (const juce::MouseEvent& e, const Hit& h)
                 return false;
             if (locked)
                 return true;
-            project.currentTrack = h.trackId;
+            project.setCurrentTrack (h.trackId);
             selectClipAlone (clip->id);
             startGesture (std::make_unique<StretchGesture> (*this, p, h.trackIndex, clip->id), e);
             project.sendChangeMessage();
@@ -472,7 +472,7 @@ bool TimelineView::toolMouseDown (const juce::MouseEvent& e, const Hit& h)
                 return false;
             if (! locked)
             {
-                project.currentTrack = h.trackId;
+                project.setCurrentTrack (h.trackId);
                 selectClipAlone (clip->id);
                 startGesture (std::make_unique<WarpGesture> (*this, p, clip->id), e);
             }
@@ -489,7 +489,7 @@ bool TimelineView::toolMouseDown (const juce::MouseEvent& e, const Hit& h)
                 return false;
             if (! locked)
             {
-                project.currentTrack = h.trackId;
+                project.setCurrentTrack (h.trackId);
                 selectClipAlone (clip->id);
                 envelopeClipId = clip->id;
                 startGesture (std::make_unique<PointGesture> (*this, DragMode::envelopePoint, p, h.trackIndex, clip->id), e);
@@ -576,7 +576,7 @@ void TimelineView::mouseDoubleClick (const juce::MouseEvent& e)
         renameTrackDialog (track->id);
     else if (h.kind == HitKind::exportBar)
     {
-        project.exportIn = project.exportOut = -1;
+        project.setExportRange (-1, -1);
         project.markModified();
         project.sendChangeMessage();
     }
@@ -613,8 +613,7 @@ void TimelineView::showDemoState (int which)
 {
     cancelWarp();
     envelopeClipId = 0;
-    project.rangeStart = project.rangeEnd = -1;
-    project.rangeFirstTrack = project.rangeLastTrack = -1;
+    project.clearRange();
 
     const auto rate = project.session.sampleRate;
     const auto seconds = [rate] (double s) { return (juce::int64) std::llround (s * rate); };
@@ -622,10 +621,7 @@ void TimelineView::showDemoState (int which)
     if (which == 1)
     {
         showTool (Tool::range);
-        project.rangeStart = seconds (6.0);
-        project.rangeEnd = seconds (15.0);
-        project.rangeFirstTrack = 1;
-        project.rangeLastTrack = 2;
+        project.setRange (seconds (6.0), seconds (15.0), 1, 2);
     }
     else if (which == 2 || which == 3)
     {

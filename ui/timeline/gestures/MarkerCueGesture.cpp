@@ -30,7 +30,7 @@ bool MarkerCueGesture::begin (const juce::MouseEvent&)
     outAtPress = cue->out;
     if (project.currentCue != cue->id)
     {
-        project.currentCue = cue->id;
+        project.setCurrentCue (cue->id);
         project.sendChangeMessage();
     }
     if (! engine.recording.isRecording())

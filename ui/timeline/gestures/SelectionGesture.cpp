@@ -12,10 +12,7 @@ SelectionGesture::SelectionGesture (TimelineView& v, Mode mode, juce::Point<int>
 
 void SelectionGesture::setProjectRange (const Range& r)
 {
-    project.rangeStart = r.start;
-    project.rangeEnd = r.end;
-    project.rangeFirstTrack = r.firstTrack;
-    project.rangeLastTrack = r.lastTrack;
+    project.setRange (r.start, r.end, r.firstTrack, r.lastTrack);
 }
 
 bool SelectionGesture::begin (const juce::MouseEvent&)
@@ -68,10 +65,7 @@ void SelectionGesture::release (const juce::MouseEvent&)
     }
 
     if (project.rangeEnd - project.rangeStart < shortest)
-    {
-        project.rangeStart = project.rangeEnd = -1;
-        project.rangeFirstTrack = -1;
-    }
+        project.clearRange();
 }
 
 void SelectionGesture::restore()

@@ -64,8 +64,7 @@ void TimeRangeGesture::step (const juce::MouseEvent& e, int)
         return;
     }
 
-    auto& in = project.exportIn;
-    auto& out = project.exportOut;
+    auto in = project.exportIn, out = project.exportOut;
     switch (handle)
     {
         case newRange:
@@ -86,6 +85,7 @@ void TimeRangeGesture::step (const juce::MouseEvent& e, int)
             break;
         }
     }
+    project.setExportRange (in, out);
     view.repaint();
 }
 
@@ -95,7 +95,7 @@ void TimeRangeGesture::release (const juce::MouseEvent&)
         return;
 
     if (project.exportOut - project.exportIn < (juce::int64) (view.samplesPerPixel * 4.0))
-        project.exportIn = project.exportOut = -1;
+        project.setExportRange (-1, -1);
     project.markModified();
 }
 
@@ -108,8 +108,7 @@ void TimeRangeGesture::restore()
         return;
     }
 
-    project.exportIn = startAtPress;
-    project.exportOut = endAtPress;
+    project.setExportRange (startAtPress, endAtPress);
 }
 
 } // namespace vesk

@@ -47,7 +47,7 @@ TEST_F (ClipMove, MovesFromThreePixelsInOneUndoStepAndStopAtZero)
 
     // Three clips on two tracks dragged -5 s stop when the earliest reaches 0, spacing kept.
     const auto b = clip (0, 4.0, 1.0), c = clip (1, 1.0, 1.0);
-    project->selectedClips = { a, b, c };
+    project->setSelectedClips ({ a, b, c });
     const auto grab = body (a);
     gesture (grab, { shifted (grab, -100), shifted (grab, -500) });
     EXPECT_EQ (find (c).start, 0);
@@ -61,7 +61,7 @@ TEST_F (ClipMove, EscapePutsTheClipsAndTheirAutomationBackWithoutAnUndoStep)
     const auto a = clip (0, 2.0, 1.0), b = clip (1, 4.0, 1.0);
     track (0).volAuto = { { 1, 2 * second + 100, -6.0f } };
     project->nextPointId = 2;
-    project->selectedClips = { a, b };
+    project->setSelectedClips ({ a, b });
     const auto depth = undoDepth();
     const auto from = body (a);
 
@@ -100,7 +100,7 @@ TEST_F (ClipMove, ClipsOfOneTrackBelowTheLastLandOnANewTrackWithTheirAutomation)
     const auto below = view->trackTop (3) + 96 + 40;
 
     // Two tracks: held at the last track, no hint.
-    project->selectedClips = { a, c };
+    project->setSelectedClips ({ a, c });
     press (body (a));
     dragTo ({ body (a).x, below });
     ASSERT_NE (gestureAs<ClipMoveGesture>(), nullptr);
@@ -114,7 +114,7 @@ TEST_F (ClipMove, ClipsOfOneTrackBelowTheLastLandOnANewTrackWithTheirAutomation)
 
     // One track, 10 px right: the hint shows, and the release makes a fifth track holding
     // both at their new times, with their automation.
-    project->selectedClips = { a, b };
+    project->setSelectedClips ({ a, b });
     press (body (a));
     dragTo ({ body (a).x + 10, below });
     ASSERT_NE (gestureAs<ClipMoveGesture>(), nullptr);
@@ -144,7 +144,7 @@ TEST_F (ClipMove, ClipsOfOneTrackBelowTheLastLandOnANewTrackWithTheirAutomation)
 TEST_F (ClipMove, ShuffleReleasePushesLaterClipsRight)
 {
     const auto a = clip (0, 1.0, 2.0), b = clip (0, 4.0, 2.0), c = clip (0, 6.5, 1.0);
-    project->editMode = editShuffle;
+    project->setEditMode (editShuffle);
     const auto depth = undoDepth();
 
     const auto from = body (a);

@@ -62,7 +62,7 @@ TEST_F (Points, ClipGainActsFromTwoPixelsWithinItsLimitsAndEscapeRestoresEveryCl
     EXPECT_EQ (view->activeGesture(), nullptr);
 
     // Both selected clips change together; Escape puts both back.
-    project->selectedClips = { a, b };
+    project->setSelectedClips ({ a, b });
     press (handle);
     dragTo (shifted (handle, 0, -10));
     EXPECT_FLOAT_EQ (find (a).gainDb, -38.0f);

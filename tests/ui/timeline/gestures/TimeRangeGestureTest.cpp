@@ -10,8 +10,7 @@ using TimeRange = TimelineMouseFixture;
 
 TEST_F (TimeRange, ExportRangeUnderFourPixelsIsClearedAndEscapeKeepsTheOldOne)
 {
-    project->exportIn = 2 * second;
-    project->exportOut = 5 * second;
+    project->setExportRange (2 * second, 5 * second);
     gesture ({ xAt (8.0), 6 }, { { xAt (8.0) + 3, 6 } });
     EXPECT_EQ (project->exportIn, -1);
     EXPECT_EQ (project->exportOut, -1);
