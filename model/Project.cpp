@@ -194,6 +194,15 @@ void Project::undo()
     commit();
 }
 
+void Project::withdrawLastStep()
+{
+    if (undoStack.empty())
+        return;
+
+    undo();
+    redoStack.clear();
+}
+
 void Project::redo()
 {
     JUCE_ASSERT_MESSAGE_THREAD

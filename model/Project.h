@@ -227,6 +227,9 @@ public:
     void commitViewState();
     void undo();
     void redo();
+    /** Undoes the newest undo step and leaves nothing to redo: the end of a gesture that
+        was cancelled after it pushed its step. */
+    void withdrawLastStep();
     void pruneSelection();
     void publish();
     void newSession (bool withTrack);

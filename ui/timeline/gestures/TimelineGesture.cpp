@@ -36,8 +36,7 @@ void TimelineGesture::cancel()
     if (undoPushed)
     {
         // The step this gesture pushed is the newest; nothing was redoable before it.
-        project.undo();
-        project.redoStack.clear();
+        project.withdrawLastStep();
         undoPushed = false;
     }
     restore();
