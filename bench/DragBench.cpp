@@ -85,7 +85,7 @@ void timelineDragEvent (benchmark::State& state)
     view.setSize (1920, 1080);
     for (auto& track : p.session.tracks)
         track.live->view.height = 60;
-    view.viewStart = 48000.0 * 200;
+    TimelineView::TestSeam::viewStart (view) = 48000.0 * 200;
 
     // Clips 101 of tracks 1, 2 and 3, the one on track 2 grabbed
     const auto& grabbed = p.session.tracks[2].clips[101];

@@ -96,8 +96,8 @@ PaintRig& rig()
 void fullRepaint (benchmark::State& state)
 {
     auto& r = rig();
-    r.view->viewStart = 48000.0 * 60.0;
-    r.view->samplesPerPixel = 480.0;
+    TimelineView::TestSeam::viewStart (*r.view) = 48000.0 * 60.0;
+    TimelineView::TestSeam::samplesPerPixel (*r.view) = 480.0;
     if (state.range (0) == 1)
         r.view->zoomToFit();
 
@@ -111,8 +111,8 @@ void fullRepaint (benchmark::State& state)
 void playheadRepaint (benchmark::State& state)
 {
     auto& r = rig();
-    r.view->viewStart = 48000.0 * 60.0;
-    r.view->samplesPerPixel = 480.0;
+    TimelineView::TestSeam::viewStart (*r.view) = 48000.0 * 60.0;
+    TimelineView::TestSeam::samplesPerPixel (*r.view) = 480.0;
     float x = 800.0f;
 
     for (auto _ : state)
@@ -131,13 +131,13 @@ void playheadRepaint (benchmark::State& state)
 void scrollStep (benchmark::State& state)
 {
     auto& r = rig();
-    r.view->viewStart = 48000.0 * 60.0;
-    r.view->samplesPerPixel = 480.0;
-    const auto step = r.view->laneWidth() * r.view->samplesPerPixel / 10.0;
+    TimelineView::TestSeam::viewStart (*r.view) = 48000.0 * 60.0;
+    TimelineView::TestSeam::samplesPerPixel (*r.view) = 480.0;
+    const auto step = r.view->laneWidth() * TimelineView::TestSeam::samplesPerPixel (*r.view) / 10.0;
 
     for (auto _ : state)
     {
-        r.view->viewStart = r.view->viewStart > 48000.0 * 900.0 ? 48000.0 * 60.0 : r.view->viewStart + step;
+        TimelineView::TestSeam::viewStart (*r.view) = TimelineView::TestSeam::viewStart (*r.view) > 48000.0 * 900.0 ? 48000.0 * 60.0 : TimelineView::TestSeam::viewStart (*r.view) + step;
         juce::Graphics g (r.image);
         r.paint (g);
     }

@@ -111,8 +111,21 @@ void Project::commit()
     modified = true;
     ++editCount;
     pruneSelection();
+    revisionsDue = true;
     publish();
     sendChangeMessage();
+}
+
+const Revisions& Project::revisions() const
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (revisionsDue)
+    {
+        revisionsDue = false;
+        revisionCounters.note (*this);
+    }
+    return revisionCounters;
 }
 
 void Project::markModified()
@@ -129,6 +142,7 @@ void Project::commitViewState()
 {
     modified = true;
     ++editCount;
+    revisionsDue = true;
     sendChangeMessage();
 }
 
@@ -178,6 +192,15 @@ void Project::undo()
     undoStack.pop_back();
     restoreViewState (view);
     commit();
+}
+
+void Project::withdrawLastStep()
+{
+    if (undoStack.empty())
+        return;
+
+    undo();
+    redoStack.clear();
 }
 
 void Project::redo()
@@ -275,6 +298,7 @@ void Project::newSession (bool withTrack)
     storedSettings().adrNaming = defaultNaming;
     storedSettings().notes.clear();
     currentFile = juce::File();
+    revisionsDue = true;
     publish();
     modified = false;
     sendChangeMessage();

@@ -5,6 +5,7 @@
 #include "model/JobLauncher.h"
 #include "model/LogicalCondition.h"
 #include "model/ProjectLinks.h"
+#include "model/Revisions.h"
 #include "model/Session.h"
 #include "model/SessionSettings.h"
 #include "model/Snapshot.h"
@@ -166,6 +167,11 @@ public:
         a save can tell whether the session changed while it ran. */
     juce::uint64 editCount = 0;
 
+    /** What changed at the ends of edits (commit, commitViewState, a new or loaded
+        session). An edit's end only notes that the counters are due; the comparison runs
+        at the next read, once for all the edits since the last one. */
+    const Revisions& revisions() const;
+
     //==============================================================================
     // Job state (any thread)
     std::atomic<int> pendingJobs { 0 };
@@ -222,6 +228,9 @@ public:
     void commitViewState();
     void undo();
     void redo();
+    /** Undoes the newest undo step and leaves nothing to redo: the end of a gesture that
+        was cancelled after it pushed its step. */
+    void withdrawLastStep();
     void pruneSelection();
     void publish();
     void newSession (bool withTrack);
@@ -745,6 +754,9 @@ protected:
     void runAsync (JobLauncher::Work work);
 
 private:
+    mutable Revisions revisionCounters;
+    mutable bool revisionsDue = true;
+
     friend class EditScope;
 
     /** The per-session settings, writable by the model's own code. */

@@ -98,6 +98,7 @@ void Project::loadSession (const juce::File& file, std::function<void (juce::Str
                 currentFile = r.file;
                 applyLoadedSettings (r);
 
+                revisionsDue = true;
                 publish();
 
                 modified = false;

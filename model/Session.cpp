@@ -167,12 +167,21 @@ bool sameClip (const Clip& a, const Clip& b) noexcept
                        [] (const EnvPoint& x, const EnvPoint& y) { return x.time == y.time && sameBits (x.value, y.value); })
         && a.name == b.name;
 }
+} // namespace
 
 bool sameClips (const std::vector<Clip>& a, const std::vector<Clip>& b) noexcept
 {
     return std::equal (a.begin(), a.end(), b.begin(), b.end(), sameClip);
 }
 
+bool samePoints (const std::vector<AutoPoint>& a, const std::vector<AutoPoint>& b) noexcept
+{
+    return std::equal (a.begin(), a.end(), b.begin(), b.end(), [] (const AutoPoint& x, const AutoPoint& y)
+                       { return x.id == y.id && x.time == y.time && sameBits (x.value, y.value); });
+}
+
+namespace
+{
 bool sameVersions (const std::vector<TrackVersion>& a, const std::vector<TrackVersion>& b) noexcept
 {
     return std::equal (a.begin(), a.end(), b.begin(), b.end(), [] (const TrackVersion& x, const TrackVersion& y)
@@ -181,9 +190,7 @@ bool sameVersions (const std::vector<TrackVersion>& a, const std::vector<TrackVe
 
 void assignPoints (std::vector<AutoPoint>& to, const std::vector<AutoPoint>& from)
 {
-    const auto same = std::equal (to.begin(), to.end(), from.begin(), from.end(), [] (const AutoPoint& x, const AutoPoint& y)
-                                  { return x.id == y.id && x.time == y.time && sameBits (x.value, y.value); });
-    if (! same)
+    if (! samePoints (to, from))
         to = from;
 }
 

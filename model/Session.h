@@ -73,4 +73,11 @@ struct Session
     void removeAutomationUnderClips (const std::set<juce::int64>& clipIds, double rate, int& nextPointId);
 };
 
+/** True when both lists hold the same clips with the same fields an edit sets; the fields
+    derived from them (lanes, crossfades) are not compared. */
+bool sameClips (const std::vector<Clip>& a, const std::vector<Clip>& b) noexcept;
+
+/** True when both lists hold the same points (ids, times and values). */
+bool samePoints (const std::vector<AutoPoint>& a, const std::vector<AutoPoint>& b) noexcept;
+
 } // namespace vesk

@@ -82,6 +82,31 @@ struct TimelineFixture : ::testing::Test
 
     juce::Rectangle<float> lanes() const { return view->laneArea().toFloat(); }
 
+    /** A mouse event of the desktop's mouse source at p on the view. */
+    juce::MouseEvent event (juce::Point<int> p, juce::ModifierKeys mods, int clicks = 1) const
+    {
+        auto source = juce::Desktop::getInstance().getMainMouseSource();
+        const auto now = juce::Time::getCurrentTime();
+        return juce::MouseEvent (source, p.toFloat(), mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, view.get(), view.get(), now,
+                                 p.toFloat(), now, clicks, false);
+    }
+
+    /** The gesture in progress as a G, null when there is none or it is another kind. */
+    template <typename G>
+    const G* gestureAs() const
+    {
+        return dynamic_cast<const G*> (view->activeGesture());
+    }
+
+    /** Sets one of the view's actions, keeping the others. */
+    template <typename Member, typename Fn>
+    void setAction (Member TimelineView::Actions::*member, Fn&& fn)
+    {
+        auto actions = view->getActions();
+        actions.*member = std::forward<Fn> (fn);
+        view->setActions (std::move (actions));
+    }
+
     /** Puts the view on the desktop with probe over it and waits until the window's first
         paints are over (late on a busy machine): 200 ms without one. False when the view
         keeps repainting by itself. */

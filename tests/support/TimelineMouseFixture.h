@@ -27,14 +27,6 @@ struct TimelineMouseFixture : TimelineFixture
 
     ~TimelineMouseFixture() override { juce::PopupMenu::dismissAllActiveMenus(); }
 
-    juce::MouseEvent event (juce::Point<int> p, juce::ModifierKeys mods, int clicks = 1) const
-    {
-        auto source = juce::Desktop::getInstance().getMainMouseSource();
-        const auto now = juce::Time::getCurrentTime();
-        return juce::MouseEvent (source, p.toFloat(), mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, view.get(), view.get(), now,
-                                 p.toFloat(), now, clicks, false);
-    }
-
     void press (juce::Point<int> p, juce::ModifierKeys mods = left()) { view->mouseDown (event (p, mods)); }
     void doubleClick (juce::Point<int> p) { view->mouseDoubleClick (event (p, left(), 2)); }
     /** A drag event at p, then the release there, each with mods. */
@@ -48,6 +40,11 @@ struct TimelineMouseFixture : TimelineFixture
             dragTo (p, mods);
         release (path.size() > 0 ? *(path.end() - 1) : from, mods);
     }
+
+    size_t undoDepth() const { return project->undoStack.size(); }
+    static juce::Point<int> shifted (juce::Point<int> p, int dx, int dy = 0) { return p.translated (dx, dy); }
+    /** Escape on the view, as the keyboard focus it takes at a press sends it. */
+    bool escape() { return view->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)); }
 
     /** A clip of the test WAV on track i, start and length in seconds. */
     juce::int64 clip (int i, double start, double length)

@@ -150,19 +150,30 @@ void MainComponent::createTimeline()
     timeline = std::make_unique<TimelineView> (*project, engine);
     addAndMakeVisible (*timeline);
 
-    timeline->onTrackControlsChanged = [this] { settings::write (settings::trackControls, (int) timeline->headerControls); };
-    timeline->onExport = [this] { exportDialog(); };
-    timeline->onStretchClip = [this] (juce::int64 clipId, double ratio, juce::int64 newStart) { edits->stretchClip (clipId, ratio, newStart); };
-    timeline->onWarpClip = [this] (juce::int64 clipId, std::vector<warp::Anchor> anchors) { edits->warpClip (clipId, std::move (anchors)); };
-    timeline->onCrossfade = [this] { crossfadeDialog(); };
-    timeline->onStripSilence = [this] { silenceDialog(); };
-    timeline->onProcessClips = [this] (int operation) { processSelected (operation); };
-    timeline->onTimeStretch = [this] (bool toCueLength) { timeStretchSelected (toCueLength); };
-    timeline->onImportAudio = [this] { importDialog(); };
-    timeline->onVideoDropped = [this] (const juce::File& file) { loadVideo (file); };
-    timeline->onCueListDropped = [this] (const juce::File& file) { importAdrFile (file); };
+    TimelineView::Actions actions;
+    actions.trackControlsChanged = [this] { settings::write (settings::trackControls, (int) timeline->getHeaderControls()); };
+    actions.exportRange = [this] { exportDialog(); };
+    actions.stretchClip = [this] (juce::int64 clipId, double ratio, juce::int64 newStart) { edits->stretchClip (clipId, ratio, newStart); };
+    actions.warpClip = [this] (juce::int64 clipId, std::vector<warp::Anchor> anchors) { edits->warpClip (clipId, std::move (anchors)); };
+    actions.crossfade = [this] { crossfadeDialog(); };
+    actions.stripSilence = [this] { silenceDialog(); };
+    actions.processClips = [this] (int operation) { processSelected (operation); };
+    actions.timeStretch = [this] (bool toCueLength) { timeStretchSelected (toCueLength); };
+    actions.importAudio = [this] { importDialog(); };
+    actions.videoDropped = [this] (const juce::File& file) { loadVideo (file); };
+    actions.cueListDropped = [this] (const juce::File& file) { importAdrFile (file); };
+    actions.viewChanged = [this] {
+        if (editBar != nullptr)
+            editBar->showZoom (timeline->getSamplesPerPixel());
+    };
+    actions.toolChanged = [this] (Tool tool) {
+        if (editBar != nullptr)
+            editBar->setActiveTool (tool);
+        menuItemsChanged();
+    };
+    timeline->setActions (std::move (actions));
 
-    timeline->headerControls = (juce::uint8) (settings::read (settings::trackControls) & 255);
+    timeline->setHeaderControls (settings::read (settings::trackControls) & 255);
     timeline->repaint();
 }
 
@@ -176,13 +187,7 @@ void MainComponent::createEditBar()
     editBar->onFitHeights = [this] { timeline->fitTrackHeights(); };
     editBar->onZoom = [this] (double spp) { timeline->setSamplesPerPixel (spp); };
 
-    timeline->onViewChanged = [this] { editBar->showZoom (timeline->samplesPerPixel); };
-    timeline->onToolChanged = [this] (Tool tool) {
-        editBar->setActiveTool (tool);
-        menuItemsChanged();
-    };
-
-    editBar->showZoom (timeline->samplesPerPixel);
+    editBar->showZoom (timeline->getSamplesPerPixel());
     editBar->setEditModeText (editModeName (project->editMode));
 }
 
@@ -267,7 +272,7 @@ void MainComponent::createWindows()
     };
     actions.layoutPreset = [this] { return layoutPreset; };
     actions.setLayout = [this] (int preset) { setLayout (preset, true); };
-    actions.headerControls = [this] { return (int) timeline->headerControls; };
+    actions.headerControls = [this] { return (int) timeline->getHeaderControls(); };
     actions.setHeaderControls = [this] (int mask) { timeline->setHeaderControls (mask); };
     actions.repaintTimeline = [this] { timeline->repaint(); };
     actions.openHeadphonesWindow = [this] { toggleCueWindow(); };
@@ -599,8 +604,8 @@ commands::Status MainComponent::commandStatus() const
     s.range = p.rangeStart < p.rangeEnd && p.rangeFirstTrack >= 0 && p.rangeLastTrack >= p.rangeFirstTrack;
     s.hasVideo = p.session.video != nullptr;
     s.videoDetached = video->window.isOpen();
-    s.tool = (int) timeline->tool;
-    s.warpPending = timeline->warpClipId != 0;
+    s.tool = (int) timeline->getTool();
+    s.warpPending = timeline->isWarpPending();
     const auto* track = p.findTrack (p.currentTrack);
     s.currentTrack = track != nullptr;
     s.currentTrackReference = track != nullptr && track->reference;

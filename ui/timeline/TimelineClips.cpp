@@ -3,6 +3,8 @@
 
 #include "ui/timeline/TimelineView.h"
 
+#include "ui/timeline/gestures/TimelineGesture.h"
+
 #include "dsp/DbLaw.h"
 #include "ui/look/Theme.h"
 
@@ -69,7 +71,7 @@ float envelopeLevelDb (const Clip& clip, juce::int64 p)
 bool TimelineView::isStretchPreview (const Clip& clip) const
 {
     return clip.id != 0 && clip.id == stretch.clipId
-           && (dragMode == DragMode::stretch || clip.id == stretch.pendingClipId) && stretch.preview.isValid();
+           && (dragMode() == DragMode::stretch || clip.id == stretch.pendingClipId) && stretch.preview.isValid();
 }
 
 juce::String TimelineView::clipTitle (const Clip& clip) const
@@ -350,7 +352,7 @@ void TimelineView::paintEnvelopeButton (juce::Graphics& g, const Clip& clip, juc
 void TimelineView::paintGainHandle (juce::Graphics& g, const Clip& clip, juce::Rectangle<float> b)
 {
     const bool active = std::abs (clip.gainDb) > 0.05f
-                        || (dragMode == DragMode::clipGain && ! gainDrag.empty() && gainDrag.front().clipId == clip.id);
+                        || (gesture != nullptr && gesture->highlight().gainClip == clip.id);
     const auto centre = b.getCentre();
     const auto angle = gainAngle (clip.gainDb);
 

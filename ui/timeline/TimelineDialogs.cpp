@@ -36,7 +36,7 @@ void TimelineView::renameTrackDialog (int trackId)
         return;
 
     namePrompt (*this, TRANS ("Rinomina traccia"), {}, track->name, [trackId] (TimelineView& view, const juce::String& text) {
-        view.project.renameTrack (trackId, text);
+        view.getProject().renameTrack (trackId, text);
     });
 }
 
@@ -46,7 +46,7 @@ void TimelineView::renameMarkerDialog (int markerId)
         if (marker.id == markerId)
         {
             namePrompt (*this, TRANS ("Rinomina marker"), {}, marker.name, [markerId] (TimelineView& view, const juce::String& text) {
-                view.project.renameMarker (markerId, text);
+                view.getProject().renameMarker (markerId, text);
             });
             return;
         }
@@ -58,7 +58,7 @@ void TimelineView::renameGroupDialog (int groupId)
         if (group.id == groupId)
         {
             namePrompt (*this, TRANS ("Rinomina il gruppo"), {}, group.name, [groupId] (TimelineView& view, const juce::String& text) {
-                view.project.renameGroup (groupId, text);
+                view.getProject().renameGroup (groupId, text);
             });
             return;
         }
@@ -69,7 +69,7 @@ void TimelineView::newGroupDialog (const std::vector<int>& trackIds)
     namePrompt (*this, TRANS ("Nuovo gruppo"), TRANS ("Nome del gruppo (per esempio Dialoghi)"), TRANS ("Dialoghi"),
                 [trackIds] (TimelineView& view, const juce::String& text) {
                     const auto name = text.trim().isEmpty() ? TRANS ("Gruppo") : text;
-                    view.project.groupTracks (trackIds, view.project.addGroup (name));
+                    view.getProject().groupTracks (trackIds, view.getProject().addGroup (name));
                 });
 }
 
@@ -78,7 +78,7 @@ void TimelineView::versionNameDialog (int trackId, bool duplicate)
     namePrompt (*this, duplicate ? TRANS ("Duplica la versione") : TRANS ("Nuova versione"),
                 TRANS ("Nome della versione (per esempio Passaggio 2)"), {},
                 [trackId, duplicate] (TimelineView& view, const juce::String& text) {
-                    view.project.newVersion (trackId, text, duplicate);
+                    view.getProject().newVersion (trackId, text, duplicate);
                     view.updateScrollBars();
                 });
 }
@@ -95,7 +95,7 @@ void TimelineView::versionRenameDialog (int trackId, int versionId)
             current = version.name;
 
     namePrompt (*this, TRANS ("Rinomina la versione"), {}, current, [trackId, versionId] (TimelineView& view, const juce::String& text) {
-        view.project.renameVersion (trackId, versionId, text);
+        view.getProject().renameVersion (trackId, versionId, text);
     });
 }
 

@@ -28,7 +28,7 @@ bool TimelineView::isInterestedInFileDrag (const juce::StringArray& files)
     for (auto& name : files)
     {
         const juce::File file (name);
-        if (video::isVideoFile (file) || isAudio (project.formatManager, file) || (onCueListDropped && isCueList (file)))
+        if (video::isVideoFile (file) || isAudio (project.formatManager, file) || (actions.cueListDropped && isCueList (file)))
             return true;
     }
     return false;
@@ -51,11 +51,11 @@ void TimelineView::filesDropped (const juce::StringArray& files, int x, int y)
     fileDragOver = false;
     repaint();
 
-    if (onVideoDropped)
+    if (actions.videoDropped)
         for (auto& name : files)
             if (video::isVideoFile (juce::File (name)))
             {
-                onVideoDropped (juce::File (name));
+                actions.videoDropped (juce::File (name));
                 return;
             }
 
@@ -66,11 +66,11 @@ void TimelineView::filesDropped (const juce::StringArray& files, int x, int y)
 
     if (audio.isEmpty())
     {
-        if (onCueListDropped)
+        if (actions.cueListDropped)
             for (auto& name : files)
                 if (isCueList (juce::File (name)))
                 {
-                    onCueListDropped (juce::File (name));
+                    actions.cueListDropped (juce::File (name));
                     return;
                 }
         return;

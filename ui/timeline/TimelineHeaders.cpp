@@ -4,6 +4,8 @@
 
 #include "ui/timeline/TimelineView.h"
 
+#include "ui/timeline/gestures/TimelineGesture.h"
+
 #include "model/Automation.h"
 #include "ui/look/Painting.h"
 #include "ui/look/Theme.h"
@@ -22,18 +24,6 @@ const juce::Colour amber { 0xffffc94du };
 const juce::Colour cyan { 0xff4ad0ffu };
 const juce::Colour orange { 0xffff9f43u };
 constexpr float pi = juce::MathConstants<float>::pi;
-
-enum HeaderBit
-{
-    lockBit = 1,
-    recordBit = 2,
-    muteBit = 4,
-    soloBit = 8,
-    trimBit = 16,
-    meterBit = 32,
-    automationBit = 64,
-    inputBit = 128
-};
 
 juce::Font boldFont (float height) { return juce::Font (height, juce::Font::bold); }
 
@@ -223,7 +213,7 @@ void TimelineView::paintTrackHeader (juce::Graphics& g, int i, bool meterLevels)
         paintLowerHeaderRow (g, i, track);
 
     // Border feedback
-    if (hoverBorderTrack == i || (dragMode == DragMode::trackHeight && heightDrag.trackIndex == i))
+    if (hoverBorderTrack == i || (gesture != nullptr && gesture->highlight().borderTrack == i))
     {
         g.setColour (c.blue.withAlpha (0.9f));
         g.fillRect (0, top + h - 3, wh, 3);
@@ -231,57 +221,6 @@ void TimelineView::paintTrackHeader (juce::Graphics& g, int i, bool meterLevels)
         for (auto dx : { -7.0f, 0.0f, 7.0f })
             g.fillRect (juce::Rectangle<float> ((float) wh / 2.0f + dx - 1.5f, (float) (top + h) - 2.5f, 3.0f, 3.0f));
     }
-}
-
-void TimelineView::paintTrackHeaders (juce::Graphics& g)
-{
-    const auto& c = theme::colourTable;
-    const auto& tracks = project.session.tracks;
-    const auto lanes = laneArea();
-    const auto column = juce::Rectangle<int> (0, lanes.getY(), headerWidth, lanes.getHeight());
-
-    const juce::Graphics::ScopedSaveState state (g);
-    g.reduceClipRegion (column);
-    const auto region = g.getClipBounds();
-
-    // The header's gradient covers the whole picture only when its colours are opaque.
-    const auto pictures = c.panelHi.isOpaque() && c.panelTop.isOpaque() && c.panel.isOpaque();
-    std::set<int> onScreen;
-
-    for (int i = 0; i < (int) tracks.size(); ++i)
-    {
-        const auto h = trackHeight (i);
-        const auto y = trackTop (i);
-        const auto shown = juce::Rectangle<int> (0, y, headerWidth, std::max (h, 0)).getIntersection (column);
-        if (h <= 0 || shown.isEmpty() || ! region.intersects (shown))
-            continue;
-
-        if (! pictures)
-        {
-            paintTrackHeader (g, i);
-            continue;
-        }
-
-        // The meter's levels go over the picture, unless the lower row of small buttons,
-        // painted after the meter, overlaps its frame (rows 66 to 70 px tall).
-        const auto meterShown = (headerControls & meterBit) != 0;
-        const auto meter = meterBounds (i);
-        const auto frame = juce::Rectangle<int> (meter.getX() - 1, meter.getY() - 1, meter.getWidth() + 2,
-                                                 meter.getHeight() >= 20 ? 13 : 10);
-        const auto levelsInPicture = meterShown && h >= 66 && frame.intersects (juce::Rectangle<int> (0, smallButtonRow (i) - 1, headerWidth, 20));
-
-        const auto id = tracks[(size_t) i].id;
-        onScreen.insert (id);
-        const auto key = headerKey (i, shown.getY(), shown.getBottom() - y, levelsInPicture);
-
-        headerPictures[id].drawAt (g, shown, key, [&] (juce::Graphics& pg) { paintTrackHeader (pg, i, levelsInPicture); });
-
-        if (meterShown && ! levelsInPicture)
-            paintHeaderMeter (g, i, false, true);
-    }
-
-    for (auto it = headerPictures.begin(); it != headerPictures.end();)
-        it = onScreen.count (it->first) > 0 ? std::next (it) : headerPictures.erase (it);
 }
 
 void TimelineView::paintTrimKnob (juce::Graphics& g, int i)
@@ -727,7 +666,7 @@ void TimelineView::paintAutomationOverlay (juce::Graphics& g, int i)
             const juce::Point<float> centre (x, automationValueToY (i, lane, point.value));
             paintAutomationDot (g, centre, colour);
 
-            if (dragMode == DragMode::automationPoint && dragPoint.trackId == track.id && dragPoint.pointId == point.id)
+            if (gesture != nullptr && gesture->highlight().pointTrackId == track.id && gesture->highlight().pointId == point.id)
             {
                 const juce::Graphics::ScopedSaveState dot (g);   // a small edge table for the disc
                 g.reduceClipRegion (juce::Rectangle<float> (80.0f, 16.0f).withPosition (x - 8.0f, centre.y - 8.0f).getSmallestIntegerContainer());

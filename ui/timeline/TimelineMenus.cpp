@@ -92,12 +92,12 @@ std::vector<int> dialogueTrackIds (const Project& project)
 //==============================================================================
 void applyTrack (TimelineView& view, const Context& c, int result)
 {
-    auto& project = view.project;
+    auto& project = view.getProject();
 
     switch (result)
     {
         case 3: project.addTrack(); return;
-        case 4: if (view.onImportAudio) view.onImportAudio(); return;
+        case 4: if (view.getActions().importAudio) view.getActions().importAudio(); return;
         case 5: view.fitTrackHeights(); return;
         default: break;
     }
@@ -141,13 +141,13 @@ void applyTrack (TimelineView& view, const Context& c, int result)
         case 6: project.clearAutomation (id); break;
         case 13: project.setTracksLocked (c.targets, ! project.isTrackLocked (id)); break;
         case 14: project.setTracksHidden (c.targets, true); view.updateScrollBars(); break;
-        case 15: if (view.onFreezeTracks) view.onFreezeTracks (c.targets); break;
+        case 15: if (view.getActions().freezeTracks) view.getActions().freezeTracks (c.targets); break;
         case 16:
             project.setTracksLanes (c.targets, ! track->lanes);
             view.updateScrollBars();
             view.repaint();
             break;
-        case 17: if (view.onLevelTracks) view.onLevelTracks (c.targets); break;
+        case 17: if (view.getActions().levelTracks) view.getActions().levelTracks (c.targets); break;
         case 380: view.trackDelayDialog (id); break;
         case 397:
         {
@@ -174,7 +174,7 @@ void applyTrack (TimelineView& view, const Context& c, int result)
 
 void applyGroup (TimelineView& view, const Context& c, int result)
 {
-    auto& project = view.project;
+    auto& project = view.getProject();
     const auto* group = project.findGroup (c.groupId);
     if (group == nullptr)
         return;
@@ -190,7 +190,7 @@ void applyGroup (TimelineView& view, const Context& c, int result)
 
 void applyInput (TimelineView& view, const Context& c, int result)
 {
-    const auto* track = view.project.findTrack (c.trackId);
+    const auto* track = view.getProject().findTrack (c.trackId);
     if (track == nullptr)
         return;
 
@@ -205,13 +205,13 @@ void applyInput (TimelineView& view, const Context& c, int result)
         return;
 
     track->live->inputMode.store (code);
-    view.project.markModified();
+    view.getProject().markModified();
     view.repaint();
 }
 
 void applyVisibility (TimelineView& view, const Context& c, int result)
 {
-    auto& project = view.project;
+    auto& project = view.getProject();
 
     if (result == 1)
         project.showAllTracks();
@@ -237,7 +237,7 @@ void applyControls (TimelineView& view, int result)
     else if (result == 2)
         view.setHeaderControls (0);
     else if (result > 100 && result <= 228 && juce::isPowerOfTwo (result - 100))
-        view.setHeaderControls (view.headerControls ^ (result - 100));
+        view.setHeaderControls (view.getHeaderControls() ^ (result - 100));
 }
 
 /** A clip that is not selected becomes the only selected one (no change message). */
@@ -249,7 +249,7 @@ void ensureSelected (Project& project, juce::int64 clipId)
 
 void applyClip (TimelineView& view, const Context& c, int result)
 {
-    auto& project = view.project;
+    auto& project = view.getProject();
     const auto id = c.clipId;
     int trackIndex = -1;
     const auto* clip = findClipIn (project, id, trackIndex);
@@ -273,9 +273,9 @@ void applyClip (TimelineView& view, const Context& c, int result)
         case 7: project.setClipGain (id, 0.0f); break;
         case 8: if (clip != nullptr && clip->cueId != 0) project.setActiveTake (clip->cueId, clip->takeNo); break;
         case 9: if (clip != nullptr && clip->cueId != 0) project.deleteTake (clip->cueId, clip->takeNo); break;
-        case 10: handOver (view.onTimeStretch, false); break;
-        case 11: handOver (view.onTimeStretch, true); break;
-        case 12: if (view.onJoinClips) view.onJoinClips(); break;
+        case 10: handOver (view.getActions().timeStretch, false); break;
+        case 11: handOver (view.getActions().timeStretch, true); break;
+        case 12: if (view.getActions().joinClips) view.getActions().joinClips(); break;
         case 17:
             if (clip != nullptr)
             {
@@ -283,24 +283,24 @@ void applyClip (TimelineView& view, const Context& c, int result)
                 view.repaint();
             }
             break;
-        case 20: if (view.onStripSilence) view.onStripSilence(); break;
-        case 21: case 22: case 23: case 24: handOver (view.onProcessClips, result); break;
-        case 25: if (view.onCrossfade) view.onCrossfade(); break;
+        case 20: if (view.getActions().stripSilence) view.getActions().stripSilence(); break;
+        case 21: case 22: case 23: case 24: handOver (view.getActions().processClips, result); break;
+        case 25: if (view.getActions().crossfade) view.getActions().crossfade(); break;
         case 30: if (clip != nullptr) project.clearEnvelope (id); break;
         case 31: if (clip != nullptr) project.setClipSyncPoint (id, view.playhead()); break;
         case 32: if (clip != nullptr) project.setClipSyncPoint (id, -1); break;
-        case 40: handOver (view.onSeparateStems); break;
-        case 41: handOver (view.onSplitVoices); break;
-        case 50: handOver (view.onExportClips); break;
-        case 51: handOver (view.onExportOriginals); break;
+        case 40: handOver (view.getActions().separateStems); break;
+        case 41: handOver (view.getActions().splitVoices); break;
+        case 50: handOver (view.getActions().exportClips); break;
+        case 51: handOver (view.getActions().exportOriginals); break;
         default: break;
     }
 }
 
 void applyMarker (TimelineView& view, const Context& c, int result)
 {
-    auto& project = view.project;
-    auto& engine = view.engine;
+    auto& project = view.getProject();
+    auto& engine = view.getEngine();
     const auto m = c.markerId;
 
     if (result == 1)
@@ -335,8 +335,8 @@ void applyMarker (TimelineView& view, const Context& c, int result)
                 const auto start = marker->pos, end = marker->end;
                 engine.transport.setLoop (start, end, start < end);
                 engine.transport.locate (start);
-                if (view.onTogglesChanged)
-                    view.onTogglesChanged();
+                if (view.getActions().togglesChanged)
+                    view.getActions().togglesChanged();
                 view.repaint();
             }
             break;
@@ -348,14 +348,14 @@ void applyMarker (TimelineView& view, const Context& c, int result)
 
 void applyExportBar (TimelineView& view, const Context& c, int result)
 {
-    auto& project = view.project;
-    auto& engine = view.engine;
+    auto& project = view.getProject();
+    auto& engine = view.getEngine();
 
     switch (result)
     {
         case 1:
-            if (view.onExport)
-                view.onExport();
+            if (view.getActions().exportRange)
+                view.getActions().exportRange();
             return;
         case 2:
             if (! hasLoopRegion (engine))
@@ -436,8 +436,8 @@ TimelineView::ContextMenu TimelineView::trackMenu (int trackId) const
         menu.addSubMenu (TRANS ("Versioni della traccia"), versions);
 
         menu.addItem (16, TRANS ("Mostra le corsie dei take (Lanes)"), true, track->lanes);
-        addIfSet (menu, onLevelTracks != nullptr, 17, TRANS ("Livella il volume (automazione)..."));
-        addIfSet (menu, onFreezeTracks != nullptr, 15,
+        addIfSet (menu, actions.levelTracks != nullptr, 17, TRANS ("Livella il volume (automazione)..."));
+        addIfSet (menu, actions.freezeTracks != nullptr, 15,
                   frozen ? TRANS ("Scongela la traccia (Unfreeze)")
                          : TRANS ("Congela la traccia (Freeze: rende EQ, compressore e plug-in)"));
 
@@ -473,7 +473,7 @@ TimelineView::ContextMenu TimelineView::trackMenu (int trackId) const
     }
 
     menu.addItem (3, TRANS ("Nuova traccia"));
-    addIfSet (menu, onImportAudio != nullptr, 4, TRANS ("Importa audio..."));
+    addIfSet (menu, actions.importAudio != nullptr, 4, TRANS ("Importa audio..."));
     menu.addSeparator();
     menu.addItem (5, TRANS ("Adatta l'altezza delle tracce"));
 
@@ -607,16 +607,16 @@ TimelineView::ContextMenu TimelineView::clipMenu (juce::int64 clipId)
         menu.addSeparator();
         menu.addItem (8, TRANS ("ZEV: attiva il take ") + juce::String (clip->takeNo), clip->muted);
         menu.addItem (9, TRANS ("ZEV: elimina il take ") + juce::String (clip->takeNo));
-        addIfSet (menu, onTimeStretch != nullptr, 11, TRANS ("ZEV: adatta alla durata del cue (time-stretch)"));
+        addIfSet (menu, actions.timeStretch != nullptr, 11, TRANS ("ZEV: adatta alla durata del cue (time-stretch)"));
     }
 
     menu.addSeparator();
-    addIfSet (menu, onExportClips != nullptr, 50,
+    addIfSet (menu, actions.exportClips != nullptr, 50,
               several ? TRANS ("Esporta i clip selezionati...")
                       : take ? TRANS ("Esporta questa take...") : TRANS ("Esporta questo clip..."));
-    addIfSet (menu, onExportOriginals != nullptr, 51,
+    addIfSet (menu, actions.exportOriginals != nullptr, 51,
               several ? TRANS ("Esporta i file originali...") : TRANS ("Esporta file originale..."));
-    addIfSet (menu, onJoinClips != nullptr, 12, TRANS ("Unisci i clip selezionati (JOIN)"),
+    addIfSet (menu, actions.joinClips != nullptr, 12, TRANS ("Unisci i clip selezionati (JOIN)"),
               project.countJoinableTracks (project.selectedClips) > 0);
 
     const bool lanes = track != nullptr && track->lanes;
@@ -625,15 +625,15 @@ TimelineView::ContextMenu TimelineView::clipMenu (juce::int64 clipId)
                   lanes);
 
     juce::PopupMenu processing;
-    addIfSet (processing, onCrossfade != nullptr, 25, TRANS ("Crossfade con il clip vicino..."), project.selectedClips.size() >= 2);
-    addIfSet (processing, onStripSilence != nullptr, 20, TRANS ("Rileva / elimina i silenzi..."));
-    addIfSet (processing, onProcessClips != nullptr, 21, TRANS ("Inverti la fase"));
-    addIfSet (processing, onProcessClips != nullptr, 22, TRANS ("Reverse"));
-    addIfSet (processing, onProcessClips != nullptr, 23, TRANS ("Rimuovi il DC offset"));
-    addIfSet (processing, onProcessClips != nullptr, 24, TRANS ("Normalizza al loudness..."));
-    addIfSet (processing, onTimeStretch != nullptr, 10, TRANS ("Time-stretch..."));
-    addIfSet (processing, onSeparateStems != nullptr, 40, TRANS ("Separa dialoghi / musica / effetti..."));
-    addIfSet (processing, clip != nullptr && isSeparatedDialogue (*clip) && onSplitVoices != nullptr, 41,
+    addIfSet (processing, actions.crossfade != nullptr, 25, TRANS ("Crossfade con il clip vicino..."), project.selectedClips.size() >= 2);
+    addIfSet (processing, actions.stripSilence != nullptr, 20, TRANS ("Rileva / elimina i silenzi..."));
+    addIfSet (processing, actions.processClips != nullptr, 21, TRANS ("Inverti la fase"));
+    addIfSet (processing, actions.processClips != nullptr, 22, TRANS ("Reverse"));
+    addIfSet (processing, actions.processClips != nullptr, 23, TRANS ("Rimuovi il DC offset"));
+    addIfSet (processing, actions.processClips != nullptr, 24, TRANS ("Normalizza al loudness..."));
+    addIfSet (processing, actions.timeStretch != nullptr, 10, TRANS ("Time-stretch..."));
+    addIfSet (processing, actions.separateStems != nullptr, 40, TRANS ("Separa dialoghi / musica / effetti..."));
+    addIfSet (processing, clip != nullptr && isSeparatedDialogue (*clip) && actions.splitVoices != nullptr, 41,
               TRANS ("Dividi le voci in maschile e femminile..."));
     if (processing.getNumItems() > 0)
         menu.addSubMenu (TRANS ("Elaborazione (offline)"), processing);
@@ -683,7 +683,7 @@ TimelineView::ContextMenu TimelineView::exportBarMenu() const
     auto& menu = result.menu;
 
     const bool range = exportRangeSet (project);
-    addIfSet (menu, onExport != nullptr, 1, TRANS ("Esporta l'intervallo..."), range);
+    addIfSet (menu, actions.exportRange != nullptr, 1, TRANS ("Esporta l'intervallo..."), range);
     menu.addSeparator();
     menu.addItem (2, TRANS ("Imposta dalla regione di loop"), hasLoopRegion (engine));
     menu.addItem (3, TRANS ("Imposta dal cue ZEV selezionato"), project.findCue (project.currentCue) != nullptr);

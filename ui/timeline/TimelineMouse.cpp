@@ -3,7 +3,20 @@
 
 #include "ui/timeline/TimelineView.h"
 
-#include "model/Automation.h"
+#include "ui/timeline/gestures/AreaGesture.h"
+#include "ui/timeline/gestures/ClipEdgeGesture.h"
+#include "ui/timeline/gestures/ClipMoveGesture.h"
+#include "ui/timeline/gestures/HandGesture.h"
+#include "ui/timeline/gestures/MarkerCueGesture.h"
+#include "ui/timeline/gestures/PointGesture.h"
+#include "ui/timeline/gestures/ScrubGesture.h"
+#include "ui/timeline/gestures/SelectionGesture.h"
+#include "ui/timeline/gestures/StretchGesture.h"
+#include "ui/timeline/gestures/TimeRangeGesture.h"
+#include "ui/timeline/gestures/TrackGesture.h"
+#include "ui/timeline/gestures/TrimKnobGesture.h"
+#include "ui/timeline/gestures/VideoOffsetGesture.h"
+#include "ui/timeline/gestures/WarpGesture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,10 +49,6 @@ bool hasAudio (const Clip& clip)
 {
     return clip.asset != nullptr && ! clip.asset->missing;
 }
-
-constexpr float envelopeTopDb = 12.0f;
-constexpr float envelopeSpanDb = 72.0f;
-constexpr float envelopeCurve = 0.55f;
 } // namespace
 
 //==============================================================================
@@ -53,20 +62,17 @@ void TimelineView::showTool (Tool newTool)
     tool = newTool;
     bladeGuide = {};
     setMouseCursor (juce::MouseCursor::NormalCursor);
-    if (onToolChanged)
-        onToolChanged (tool);
+    if (actions.toolChanged)
+        actions.toolChanged (tool);
 }
 
 //==============================================================================
 void TimelineView::mouseDown (const juce::MouseEvent& e)
 {
     grabKeyboardFocus();
-    dragMode = DragMode::none;
-    dragStarted = false;
-    rubberBand = {};
-    mouseDownPos = e.getPosition();
+    gesture.reset();   // a press without the release of the last one starts afresh
 
-    const auto p = mouseDownPos;
+    const auto p = e.getPosition();
     const auto h = hitAt (p);
     const auto& tracks = project.session.tracks;
 
@@ -123,13 +129,7 @@ void TimelineView::mouseDown (const juce::MouseEvent& e)
             if (project.selectedClips.count (clip->id) == 0)
                 selectClipAlone (clip->id);
             project.setCurrentTrack (h.trackId);
-            dragClipId = clip->id;
-            gainDrag = { { clip->id, clip->gainDb } };
-            for (auto id : project.selectedClips)
-                if (id != clip->id)
-                    if (const auto* other = project.findClip (id))
-                        gainDrag.push_back ({ id, other->gainDb });
-            dragMode = DragMode::clipGain;
+            startGesture (std::make_unique<PointGesture> (*this, DragMode::clipGain, p, h.trackIndex, clip->id), e);
             project.sendChangeMessage();
             return;
         }
@@ -142,7 +142,7 @@ void TimelineView::mouseDown (const juce::MouseEvent& e)
             const auto newTool = tool == Tool::clipEnvelope && wasSelected ? Tool::select : Tool::clipEnvelope;
             project.setCurrentTrack (h.trackId);
             selectClipAlone (clip->id);
-            envelopeClipId = dragClipId = clip->id;
+            envelopeClipId = clip->id;
             setTool (newTool);
             project.sendChangeMessage();
             return;
@@ -154,20 +154,9 @@ void TimelineView::mouseDown (const juce::MouseEvent& e)
     if (tool == Tool::select && ! ctrl)
     {
         const auto cue = cueHitAt (p, h.kind == HitKind::emptyLane);
-        if (cue.part != DragMode::none)
-            if (const auto* found = project.findCue (cue.cueId))
-            {
-                dragMode = cue.part;
-                cueDrag = { found->id, found->in, found->out };
-                if (project.currentCue != found->id)
-                {
-                    project.setCurrentCue (found->id);
-                    project.sendChangeMessage();
-                }
-                if (! engine.recording.isRecording())
-                    engine.transport.locate (std::max<juce::int64> (0, found->in));
-                return;
-            }
+        if (cue.part != DragMode::none
+            && startGesture (std::make_unique<MarkerCueGesture> (*this, cue.part, p, cue.cueId), e))
+            return;
     }
 
     if (ctrl)
@@ -176,8 +165,7 @@ void TimelineView::mouseDown (const juce::MouseEvent& e)
         {
             if (h.kind == HitKind::emptyLane || (isClipKind (h.kind) && h.clipId != 0))
             {
-                dragMode = DragMode::loopRegion;
-                loopAnchor = std::max<juce::int64> (0, sampleAtX (p.x));
+                startGesture (std::make_unique<TimeRangeGesture> (*this, DragMode::loopRegion, p), e);
                 return;
             }
         }
@@ -196,7 +184,7 @@ void TimelineView::mouseDown (const juce::MouseEvent& e)
 
 void TimelineView::dispatchPress (const juce::MouseEvent& e, const Hit& h)
 {
-    const auto p = mouseDownPos;
+    const auto p = e.getPosition();
     auto* track = juce::isPositiveAndBelow (h.trackIndex, (int) project.session.tracks.size())
                       ? &project.session.tracks[(size_t) h.trackIndex]
                       : nullptr;
@@ -204,55 +192,22 @@ void TimelineView::dispatchPress (const juce::MouseEvent& e, const Hit& h)
     switch (h.kind)
     {
         case HitKind::exportBar:
-        {
-            buildSnapPoints (false);
-            const auto at = std::max<juce::int64> (0, sampleAtX (p.x));
-            exportDrag = {};
-            const auto in = project.exportIn, out = project.exportOut;
-            if (in >= 0 && in < out)
-            {
-                const auto xIn = sampleToX ((double) in), xOut = sampleToX ((double) out);
-                if (std::abs ((float) p.x - xIn) <= 7.0f)
-                    exportDrag.handle = 1;
-                else if (std::abs ((float) p.x - xOut) <= 7.0f)
-                    exportDrag.handle = 2;
-                else if ((float) p.x > xIn && (float) p.x < xOut)
-                {
-                    exportDrag.handle = 3;
-                    exportDrag.grabOffset = at - in;
-                }
-            }
-            exportDrag.anchor = at;
-            snapSample (at, exportDrag.anchor);
-            dragMode = DragMode::exportRange;
+            startGesture (std::make_unique<TimeRangeGesture> (*this, DragMode::exportRange, p), e);
             return;
-        }
 
         case HitKind::ruler:
             if (e.mods.isShiftDown())
-            {
-                dragMode = DragMode::loopRegion;
-                loopAnchor = std::max<juce::int64> (0, sampleAtX (p.x));
-            }
+                startGesture (std::make_unique<TimeRangeGesture> (*this, DragMode::loopRegion, p), e);
             else
-            {
-                dragMode = DragMode::locate;
-                engine.transport.locate (std::max<juce::int64> (0, sampleAtX (p.x)));
-            }
+                startGesture (std::make_unique<ScrubGesture> (*this, DragMode::locate, p), e);
             return;
 
         case HitKind::marker:
-            if (const auto* marker = project.findMarker (h.markerId))
-            {
-                dragMode = DragMode::marker;
-                dragMarkerId = marker->id;
-                engine.transport.locate (std::max<juce::int64> (0, marker->pos));
-            }
+            startGesture (std::make_unique<MarkerCueGesture> (*this, DragMode::marker, p, h.markerId), e);
             return;
 
         case HitKind::videoLane:
-            dragMode = DragMode::videoOffset;
-            videoOffsetStart = project.session.video != nullptr ? project.session.video->offset.load() : 0.0;
+            startGesture (std::make_unique<VideoOffsetGesture> (*this, p), e);
             return;
 
         default:
@@ -267,14 +222,7 @@ void TimelineView::dispatchPress (const juce::MouseEvent& e, const Hit& h)
 
     if (h.kind == HitKind::emptyLane)
     {
-        dragMode = DragMode::marquee;
-        if (e.mods.isShiftDown())
-            marqueeBase = project.selectedClips;
-        else
-        {
-            marqueeBase.clear();
-            project.setSelectedClips ({});
-        }
+        startGesture (std::make_unique<AreaGesture> (*this, DragMode::marquee, p), e);
         if (track != nullptr)
             project.setCurrentTrack (track->id);
         project.sendChangeMessage();
@@ -302,8 +250,7 @@ void TimelineView::dispatchPress (const juce::MouseEvent& e, const Hit& h)
             else
             {
                 project.selectTrack (track->id);
-                dragMode = DragMode::trackReorder;
-                reorderFrom = reorderTo = h.trackIndex;
+                startGesture (std::make_unique<TrackGesture> (*this, DragMode::trackReorder, p, h.trackIndex), e);
             }
             project.sendChangeMessage();
             break;
@@ -320,8 +267,7 @@ void TimelineView::dispatchPress (const juce::MouseEvent& e, const Hit& h)
 
         case HitKind::trimKnob:
             project.setCurrentTrack (track->id);
-            trimDrag = { track->id, live.trim.load(), p.y };
-            dragMode = DragMode::trimKnob;
+            startGesture (std::make_unique<TrimKnobGesture> (*this, p, track->id), e);
             project.sendChangeMessage();
             break;
 
@@ -357,8 +303,7 @@ void TimelineView::dispatchPress (const juce::MouseEvent& e, const Hit& h)
             break;
 
         case HitKind::trackBorder:
-            dragMode = DragMode::trackHeight;
-            heightDrag = { h.trackIndex, trackHeight (h.trackIndex) };
+            startGesture (std::make_unique<TrackGesture> (*this, DragMode::trackHeight, p, h.trackIndex), e);
             break;
 
         case HitKind::lock:
@@ -391,28 +336,19 @@ void TimelineView::clipPress (const juce::MouseEvent& e, const Hit& h)
         return;
     }
 
-    dragClipId = h.clipId;
-
     if (! project.isTrackLocked (h.trackId))
     {
-        dragOriginals.clear();
-        const auto& tracks = project.session.tracks;
-        for (int i = 0; i < (int) tracks.size(); ++i)
-        {
-            if (! tracks[(size_t) i].isEditable())
-                continue;
-            for (auto& clip : tracks[(size_t) i].clips)
-                if (clip.id == h.clipId || project.selectedClips.count (clip.id) > 0)
-                    dragOriginals.push_back ({ clip.id, clip.start, clip.offset, clip.length, clip.fadeIn, clip.fadeOut, i });
-        }
-
-        autoFollow = project.captureAutoFollow();
-        buildSnapPoints (true);
-        dragMode = h.kind == HitKind::clipStart       ? DragMode::trimStart
-                   : h.kind == HitKind::clipEnd       ? DragMode::trimEnd
-                   : h.kind == HitKind::fadeInHandle  ? DragMode::fadeIn
-                   : h.kind == HitKind::fadeOutHandle ? DragMode::fadeOut
-                                                      : DragMode::moveClips;
+        const auto p = e.getPosition();
+        if (h.kind == HitKind::clipBody)
+            startGesture (std::make_unique<ClipMoveGesture> (*this, p, h.clipId), e);
+        else
+            startGesture (std::make_unique<ClipEdgeGesture> (*this,
+                                                             h.kind == HitKind::clipStart      ? DragMode::trimStart
+                                                             : h.kind == HitKind::clipEnd      ? DragMode::trimEnd
+                                                             : h.kind == HitKind::fadeInHandle ? DragMode::fadeIn
+                                                                                               : DragMode::fadeOut,
+                                                             p, h.clipId),
+                          e);
     }
 
     project.sendChangeMessage();
@@ -434,12 +370,16 @@ bool TimelineView::toolMouseDown (const juce::MouseEvent& e, const Hit& h)
         case Tool::blade:
             if (! overLane)
                 return false;
+        {
             buildSnapPoints (false);
+            auto at = t;
+            snapSample (t, at);
             if (e.mods.isShiftDown())
-                project.splitAt (snapped (t), true);
+                project.splitAt (at, true);
             else if (overClip)
-                project.splitClip (clip->id, snapped (t));
+                project.splitClip (clip->id, at);
             return true;
+        }
 
         case Tool::slip:
             if (! overClip)
@@ -449,24 +389,20 @@ bool TimelineView::toolMouseDown (const juce::MouseEvent& e, const Hit& h)
             project.setCurrentTrack (h.trackId);
             if (project.selectedClips.count (clip->id) == 0)
                 selectClipAlone (clip->id);
-            dragClipId = clip->id;
-            dragOriginals = { { clip->id, clip->start, clip->offset, clip->length, clip->fadeIn, clip->fadeOut, h.trackIndex } };
-            dragMode = DragMode::slip;
+            startGesture (std::make_unique<ClipEdgeGesture> (*this, DragMode::slip, p, clip->id), e);
             project.sendChangeMessage();
             return true;
 
         case Tool::hand:
             if (! overLane && h.kind != HitKind::videoLane)
                 return false;
-            dragMode = DragMode::hand;
-            handStart = { viewStart, scrollY };
-            setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+            startGesture (std::make_unique<HandGesture> (*this, p), e);
             return true;
 
         case Tool::zoom:
             if (! overLane)
                 return false;
-            dragMode = DragMode::zoomArea;
+            startGesture (std::make_unique<AreaGesture> (*this, DragMode::zoomArea, p), e);
             return true;
 
         case Tool::automation:
@@ -474,37 +410,7 @@ bool TimelineView::toolMouseDown (const juce::MouseEvent& e, const Hit& h)
             if (! overLane || ! onRow)
                 return false;
             project.setCurrentTrack (h.trackId);
-            int pointTrack = -1, pointId = 0, pointB = 0;
-            if (automationPointAt (p, pointTrack, pointId))
-            {
-                dragPoint = { project.session.tracks[(size_t) pointTrack].id, pointId };
-            }
-            else if (! e.mods.isAltDown() && automationSegmentAt (p, pointTrack, pointId, pointB))
-            {
-                const auto& track = project.session.tracks[(size_t) pointTrack];
-                const auto& lane = automationLane (track, track.live->view.autoParam.load());
-                const auto find = [&lane] (int id) {
-                    return std::find_if (lane.begin(), lane.end(), [id] (const AutoPoint& a) { return a.id == id; });
-                };
-                const auto a = find (pointId), b = find (pointB);
-                if (a == lane.end() || b == lane.end())
-                    return true;
-                segmentDrag = { track.id, pointId, pointB, p.y, a->time, b->time, a->value, b->value };
-                dragStarted = false;
-                dragMode = DragMode::automationSegment;
-                return true;
-            }
-            else
-            {
-                buildSnapPoints (false);
-                const auto time = snapped (std::max<juce::int64> (0, t));
-                const auto shownLane = project.session.tracks[(size_t) h.trackIndex].live->view.autoParam.load();
-                const auto value = automationYToValue (h.trackIndex, shownLane, (float) p.y);
-                dragPoint = { h.trackId, project.addAutomationPoint (h.trackId, time, value) };
-                dragStarted = true;
-            }
-            buildSnapPoints (false);
-            dragMode = DragMode::automationPoint;
+            automationPress (e, h);
             return true;
         }
 
@@ -516,16 +422,7 @@ bool TimelineView::toolMouseDown (const juce::MouseEvent& e, const Hit& h)
                 return true;
             project.setCurrentTrack (h.trackId);
             selectClipAlone (clip->id);
-            dragClipId = clip->id;
-            const auto r = clipBounds (h.trackIndex, *clip);
-            stretch.clipId = clip->id;
-            stretch.pendingClipId = 0;
-            stretch.startAtDown = stretch.previewStart = clip->start;
-            stretch.lengthAtDown = stretch.previewLength = clip->length;
-            stretch.leftEdge = (float) p.x < r.getCentreX();
-            buildSnapPoints (true);
-            stretch.preview = makeStretchPreview (project.session.tracks[(size_t) h.trackIndex], h.trackIndex, *clip);
-            dragMode = DragMode::stretch;
+            startGesture (std::make_unique<StretchGesture> (*this, p, h.trackIndex, clip->id), e);
             project.sendChangeMessage();
             return true;
         }
@@ -534,14 +431,7 @@ bool TimelineView::toolMouseDown (const juce::MouseEvent& e, const Hit& h)
         {
             if (! overLane)
                 return false;
-            buildSnapPoints (false);
-            const auto m = snapped (std::max<juce::int64> (0, t));
-            const auto count = (int) project.session.tracks.size();
-            const auto row = std::max (0, std::min (count - 1, trackIndexAt (p.y)));
-            rangeAnchor = { m, row };
-            project.setRange (m, m, row, row);
-            dragMode = DragMode::range;
-            repaint();
+            startGesture (std::make_unique<SelectionGesture> (*this, DragMode::range, p), e);
             return true;
         }
 
@@ -571,10 +461,7 @@ bool TimelineView::toolMouseDown (const juce::MouseEvent& e, const Hit& h)
             }
             else
             {
-                buildSnapPoints (false);
-                const auto v = snapped (std::max<juce::int64> (0, t));
-                comp = { h.trackId, clip->id, v, v, v };
-                dragMode = DragMode::comp;
+                startGesture (std::make_unique<SelectionGesture> (*this, DragMode::comp, p, h.trackId, clip->id), e);
             }
             repaint();
             return true;
@@ -583,20 +470,31 @@ bool TimelineView::toolMouseDown (const juce::MouseEvent& e, const Hit& h)
         case Tool::timeWarp:
             if (! overClip || ! hasAudio (*clip))
                 return false;
-            return locked || warpPress (e, h, *clip);
+            if (! locked)
+            {
+                project.setCurrentTrack (h.trackId);
+                selectClipAlone (clip->id);
+                startGesture (std::make_unique<WarpGesture> (*this, p, clip->id), e);
+            }
+            return true;
 
         case Tool::scrub:
             if (! overLane || engine.recording.isRecording())
                 return false;
-            dragMode = DragMode::scrub;
-            engine.transport.locate (std::max<juce::int64> (0, t));
-            engine.transport.playFor ((int) (project.session.sampleRate * 0.09));
+            startGesture (std::make_unique<ScrubGesture> (*this, DragMode::scrub, p), e);
             return true;
 
         case Tool::clipEnvelope:
             if (! overClip || ! hasAudio (*clip))
                 return false;
-            return locked || envelopePress (e, h, *clip);
+            if (! locked)
+            {
+                project.setCurrentTrack (h.trackId);
+                selectClipAlone (clip->id);
+                envelopeClipId = clip->id;
+                startGesture (std::make_unique<PointGesture> (*this, DragMode::envelopePoint, p, h.trackIndex, clip->id), e);
+            }
+            return true;
 
         case Tool::select:
             break;
@@ -604,111 +502,16 @@ bool TimelineView::toolMouseDown (const juce::MouseEvent& e, const Hit& h)
     return false;
 }
 
-bool TimelineView::warpPress (const juce::MouseEvent& e, const Hit& h, const Clip& clip)
+void TimelineView::automationPress (const juce::MouseEvent& e, const Hit& h)
 {
     const auto p = e.getPosition();
-    const auto clipId = clip.id, clipStart = clip.start, clipLength = clip.length;
-
-    project.setCurrentTrack (h.trackId);
-    selectClipAlone (clipId);
-    dragClipId = clipId;
-    if (warpClipId != clipId)
-    {
-        warpClipId = clipId;
-        warpAnchors.clear();
-    }
-
-    buildSnapPoints (true);
-    warpSelected = -1;
-    for (int i = 0; i < (int) warpAnchors.size(); ++i)
-        if (std::abs (sampleToX ((double) (clipStart + warpAnchors[(size_t) i].target)) - (float) p.x) < 6.0f)
-            warpSelected = i;
-
-    if (warpSelected < 0)
-    {
-        const auto a = sampleAtX (p.x) - clipStart;
-        const auto margin = (juce::int64) (project.session.sampleRate * 0.06);
-        if (a <= margin || a >= clipLength - margin)
-        {
-            repaint();
-            return true;
-        }
-        warpAnchors.push_back ({ a, a });
-        std::stable_sort (warpAnchors.begin(), warpAnchors.end(),
-                          [] (const warp::Anchor& x, const warp::Anchor& y) { return x.source < y.source; });
-        for (int i = 0; i < (int) warpAnchors.size(); ++i)
-            if (warpAnchors[(size_t) i].source == a)
-                warpSelected = i;
-    }
-    else if (e.mods.isAltDown())
-    {
-        warpAnchors.erase (warpAnchors.begin() + warpSelected);
-        warpSelected = -1;
-        repaint();
-        return true;
-    }
-
-    dragMode = DragMode::warpPoint;
-    project.sendChangeMessage();
-    return true;
-}
-
-bool TimelineView::envelopePress (const juce::MouseEvent& e, const Hit& h, const Clip& clip)
-{
-    const auto p = e.getPosition().toFloat();
-    const auto clipId = clip.id;
-
-    project.setCurrentTrack (h.trackId);
-    selectClipAlone (clipId);
-    envelopeClipId = dragClipId = clipId;
-
-    const auto r = clipBounds (h.trackIndex, clip);
-    const auto top = r.getY() + 18.0f;
-    const auto span = std::max (0.0f, std::max (0.0f, r.getHeight() - 18.0f) - 6.0f);
-
-    envelopePoint = -1;
-    for (int i = 0; i < (int) clip.env.size(); ++i)
-    {
-        const auto& point = clip.env[(size_t) i];
-        const auto x = sampleToX ((double) (point.time + clip.start - clip.offset));
-        const auto u = std::pow (juce::jlimit (0.0f, 1.0f, (envelopeTopDb - point.value) / envelopeSpanDb), envelopeCurve);
-        const auto y = top + 3.0f + u * span;
-        if (std::abs (x - p.x) < 7.0f && std::abs (y - p.y) < 7.0f)
-            envelopePoint = i;
-    }
-
-    if (envelopePoint < 0)
-    {
-        const auto u = juce::jlimit (0.0f, 1.0f, (p.y - (top + 3.0f)) / std::max (span, 1.0f));
-        const auto db = envelopeTopDb - envelopeSpanDb * std::pow (u, 1.0f / envelopeCurve);
-        envelopePoint = project.addEnvelopePoint (clipId, sampleAtX (p.x), db);
-        dragStarted = true;
-    }
-    else if (e.mods.isAltDown())
-    {
-        project.removeEnvelopePoint (clipId, envelopePoint);
-        envelopePoint = -1;
-        return true;
-    }
-
-    dragMode = DragMode::envelopePoint;
-    return true;
-}
-
-juce::Image TimelineView::makeStretchPreview (const Track& track, int trackIndex, const Clip& clip)
-{
-    const auto r = clipBounds (trackIndex, clip);
-    const auto width = juce::jlimit (16, 16000, (int) std::ceil (r.getWidth()));
-    const auto height = std::max (8, (int) r.getHeight() - 24);
-
-    juce::Image image (juce::Image::ARGB, width, height, true);
-    juce::Graphics g (image);
-    g.addTransform (juce::AffineTransform::translation (-r.getX(), 0.0f)
-                        .scaled ((float) width / std::max (r.getWidth(), 1.0f), 1.0f));
-    g.setColour (track.colour.brighter (0.8f).withAlpha (0.92f));
-    const juce::Rectangle<float> area (r.getX(), 0.0f, r.getWidth(), (float) height);
-    drawClipWaveform (g, clip, area, area);
-    return image;
+    int pointTrack = -1, pointId = 0, pointB = 0;
+    if (automationPointAt (p, pointTrack, pointId))
+        startGesture (std::make_unique<PointGesture> (*this, DragMode::automationPoint, p, pointTrack, 0, pointId), e);
+    else if (! e.mods.isAltDown() && automationSegmentAt (p, pointTrack, pointId, pointB))
+        startGesture (std::make_unique<PointGesture> (*this, DragMode::automationSegment, p, pointTrack, 0, pointId, pointB), e);
+    else
+        startGesture (std::make_unique<PointGesture> (*this, DragMode::automationPoint, p, h.trackIndex), e);
 }
 
 //==============================================================================
@@ -723,8 +526,8 @@ void TimelineView::applyWarp()
 
     const auto moved = std::any_of (anchors.begin(), anchors.end(),
                                     [] (const warp::Anchor& a) { return a.target != a.source; });
-    if (moved && onWarpClip)
-        onWarpClip (clipId, anchors);
+    if (moved && actions.warpClip)
+        actions.warpClip (clipId, anchors);
 }
 
 void TimelineView::cancelWarp()
@@ -780,25 +583,25 @@ void TimelineView::mouseDoubleClick (const juce::MouseEvent& e)
     else if (h.kind == HitKind::ruler)
     {
         engine.transport.setLoop (0, 0, false);
-        if (onTogglesChanged)
-            onTogglesChanged();
+        if (actions.togglesChanged)
+            actions.togglesChanged();
     }
     else if (h.kind == HitKind::videoLane && project.session.video != nullptr)
     {
         project.setVideoOffset (0.0);
-        if (onVideoOffsetChanged)
-            onVideoOffsetChanged();
+        if (actions.videoOffsetChanged)
+            actions.videoOffsetChanged();
     }
     else if (h.kind == HitKind::emptyLane && h.trackIndex < 0)
     {
-        if (onImportAudio)
-            onImportAudio();
+        if (actions.importAudio)
+            actions.importAudio();
         return;
     }
     else if (isClipKind (h.kind) && h.clipId != 0 && tool == Tool::select)
     {
-        if (onOpenSampleEditor)
-            onOpenSampleEditor (h.clipId);
+        if (actions.openSampleEditor)
+            actions.openSampleEditor (h.clipId);
         return;
     }
 
@@ -810,7 +613,6 @@ void TimelineView::showDemoState (int which)
 {
     cancelWarp();
     envelopeClipId = 0;
-    envelopePoint = -1;
     project.clearRange();
 
     const auto rate = project.session.sampleRate;

@@ -5,6 +5,11 @@
 #include "ui/timeline/TimelineView.h"
 
 #include "ui/look/Theme.h"
+#include "ui/timeline/gestures/TimelineGesture.h"
+#include "ui/timeline/layers/HeaderLayer.h"
+#include "ui/timeline/layers/LaneLayer.h"
+#include "ui/timeline/layers/OverlayLayer.h"
+#include "ui/timeline/layers/RulerLayer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,22 +53,14 @@ juce::String TimelineView::videoOffsetText (double offset)
 
 void TimelineView::paint (juce::Graphics& g)
 {
-    paintContent (g);
-
-    if (engine.listening.referenceOnly())
-    {
-        const auto w = getWidth(), h = getHeight();
-        const auto colour = theme::colourTable.yellow.withAlpha (0.9f);
-        g.setColour (colour);
-        g.drawRect (juce::Rectangle<int> (0, 0, w, h - scrollBarSize), 3);
-        g.setFont (boldFont (12.0f));
-        g.drawText (TRANS ("A/B: RIFERIMENTO"),
-                    juce::Rectangle<int> (headerWidth, 48, std::max (0, w - headerWidth - 20), std::max (0, h - 48)),
-                    juce::Justification::topRight, true);
-    }
+    g.fillAll (theme::colourTable.bg);
+    lanes->paint (g);
+    headers->paint (g);
+    ruler->paint (g);
+    overlay->paint (g);
 }
 
-void TimelineView::paintContent (juce::Graphics& g)
+void TimelineView::paintLanesContent (juce::Graphics& g)
 {
     const auto& c = theme::colourTable;
     const auto& session = project.session;
@@ -74,160 +71,111 @@ void TimelineView::paintContent (juce::Graphics& g)
     const auto right = (float) laneRight();
     const auto top = (float) trackAreaTop();
     const auto bottom = (float) (getHeight() - scrollBarSize);
-    const auto lanes = laneArea();
-    const auto lanesF = lanes.toFloat();
+    const auto lanesArea = laneArea();
+    const auto lanesF = lanesArea.toFloat();
     const auto tracksEnd = (float) trackTop (count);
 
     const auto loopStart = engine.transport.loopStart();
     const auto loopEnd = engine.transport.loopEnd();
     const auto loopOn = engine.transport.isLooping();
 
-    // 1. Background
-    g.fillAll (c.bg);
+    juce::Graphics::ScopedSaveState lanesState (g);
+    g.reduceClipRegion (lanesArea);
 
-    // 2. The lane area
+    // Empty-session hint: no clip anywhere, hidden tracks included
+    const auto anyClip = std::any_of (tracks.begin(), tracks.end(), [] (const Track& t) { return ! t.clips.empty(); });
+    if (! anyClip)
+    {
+        g.setColour (c.dim);
+        g.setFont (plainFont (15.0f));
+        g.drawText (TRANS ("Trascina qui i file audio o un video oppure usa File > Importa audio (")
+                        + juce::String::fromUTF8 ("\xe2\x8c\x98") + "I)",
+                    lanesArea, juce::Justification::centred, true);
+    }
+
+    if (! overlaysInRowPictures())
+    {
+        paintAutomationOverlays (g);
+        paintTimeRanges (g);
+    }
+    const auto bandBottom = std::max (top + 14.0f, std::min (bottom, tracksEnd));
+
+    // Range selection
+    if (project.rangeStart < project.rangeEnd && project.rangeFirstTrack >= 0)
+    {
+        const auto x1 = std::max (sampleToX ((double) project.rangeStart), wh);
+        const auto x2 = std::min (sampleToX ((double) project.rangeEnd), right);
+        if (x2 > x1)
+            for (int i = project.rangeFirstTrack; i <= std::min (project.rangeLastTrack, count - 1); ++i)
+            {
+                const auto h = trackHeight (i);
+                if (h <= 0)
+                    continue;
+                const juce::Rectangle<float> r (x1, (float) trackTop (i), x2 - x1, (float) h);
+                g.setColour (c.blue.withAlpha (0.2f));
+                g.fillRect (r);
+                g.setColour (c.blue.withAlpha (0.9f));
+                g.drawRect (r, 1.0f);
+            }
+    }
+
+    // Marker lines
+    for (auto& marker : session.markers)
+    {
+        const auto x = sampleToX ((double) marker.pos);
+        if (x >= wh && x <= right)
+        {
+            g.setColour (marker.colour.withAlpha (0.3f));
+            verticalLine (g, x, top, bandBottom);
+        }
+    }
+
+    paintRecording (g);
+
+    if (loopOn && loopStart < loopEnd)
+    {
+        const auto xs = sampleToX ((double) loopStart), xe = sampleToX ((double) loopEnd);
+        g.setColour (c.blue.withAlpha (0.07f));
+        g.fillRect (juce::Rectangle<float> (xs, top, xe - xs, lanesF.getHeight()));
+        g.setColour (c.blue.withAlpha (0.5f));
+        verticalLine (g, xs, top, bottom);
+        verticalLine (g, xe, top, bottom);
+    }
+}
+
+void TimelineView::paintOverlay (juce::Graphics& g)
+{
+    const auto& c = theme::colourTable;
+    const auto wh = (float) headerWidth;
+    const auto right = (float) laneRight();
+    const auto bottom = (float) (getHeight() - scrollBarSize);
+    const auto lanesArea = laneArea();
+
     {
         juce::Graphics::ScopedSaveState lanesState (g);
-        g.reduceClipRegion (lanes);
-
-        // Rows (background, grid, clips), then the grid where no row lies
-        paintLaneRows (g, lanes);
-
-        // Empty-session hint: no clip anywhere, hidden tracks included
-        const auto anyClip = std::any_of (tracks.begin(), tracks.end(), [] (const Track& t) { return ! t.clips.empty(); });
-        if (! anyClip)
-        {
-            g.setColour (c.dim);
-            g.setFont (plainFont (15.0f));
-            g.drawText (TRANS ("Trascina qui i file audio o un video oppure usa File > Importa audio (")
-                            + juce::String::fromUTF8 ("\xe2\x8c\x98") + "I)",
-                        lanes, juce::Justification::centred, true);
-        }
-
-        if (! overlaysInRowPictures())
-        {
-            paintAutomationOverlays (g);
-            paintTimeRanges (g);
-        }
-        const auto bandBottom = std::max (top + 14.0f, std::min (bottom, tracksEnd));
-
-        // Range selection
-        if (project.rangeStart < project.rangeEnd && project.rangeFirstTrack >= 0)
-        {
-            const auto x1 = std::max (sampleToX ((double) project.rangeStart), wh);
-            const auto x2 = std::min (sampleToX ((double) project.rangeEnd), right);
-            if (x2 > x1)
-                for (int i = project.rangeFirstTrack; i <= std::min (project.rangeLastTrack, count - 1); ++i)
-                {
-                    const auto h = trackHeight (i);
-                    if (h <= 0)
-                        continue;
-                    const juce::Rectangle<float> r (x1, (float) trackTop (i), x2 - x1, (float) h);
-                    g.setColour (c.blue.withAlpha (0.2f));
-                    g.fillRect (r);
-                    g.setColour (c.blue.withAlpha (0.9f));
-                    g.drawRect (r, 1.0f);
-                }
-        }
-
-        // Comp drag
-        if (dragMode == DragMode::comp && comp.rangeStart < comp.rangeEnd)
-            for (int i = 0; i < count; ++i)
-                if (tracks[(size_t) i].id == comp.trackId)
-                {
-                    const auto x1 = sampleToX ((double) comp.rangeStart);
-                    const juce::Rectangle<float> r (x1, (float) trackTop (i), sampleToX ((double) comp.rangeEnd) - x1,
-                                                    (float) trackHeight (i));
-                    g.setColour (c.green.withAlpha (0.25f));
-                    g.fillRect (r);
-                    g.setColour (c.green);
-                    g.drawRect (r, 1.5f);
-                    break;
-                }
-
-        // Marker lines
-        for (auto& marker : session.markers)
-        {
-            const auto x = sampleToX ((double) marker.pos);
-            if (x >= wh && x <= right)
-            {
-                g.setColour (marker.colour.withAlpha (0.3f));
-                verticalLine (g, x, top, bandBottom);
-            }
-        }
-
-        paintRecording (g);
-
-        if (loopOn && loopStart < loopEnd)
-        {
-            const auto xs = sampleToX ((double) loopStart), xe = sampleToX ((double) loopEnd);
-            g.setColour (c.blue.withAlpha (0.07f));
-            g.fillRect (juce::Rectangle<float> (xs, top, xe - xs, lanesF.getHeight()));
-            g.setColour (c.blue.withAlpha (0.5f));
-            verticalLine (g, xs, top, bottom);
-            verticalLine (g, xe, top, bottom);
-        }
-
-        if (newTrackHint)
-        {
-            const auto y1 = std::max (tracksEnd, top), y2 = std::min (bottom, tracksEnd + 70.0f);
-            const juce::Rectangle<float> hint (wh, y1, lanesF.getWidth(), y2 - y1);
-            if (hint.getWidth() > 0.0f && hint.getHeight() > 0.0f)
-            {
-                g.setColour (c.blue.withAlpha (0.12f));
-                g.fillRect (hint);
-                g.setColour (c.blue.withAlpha (0.8f));
-                g.drawRect (hint, 1.0f);
-                g.setFont (boldFont (13.0f));
-                g.drawText (TRANS ("Rilascia qui per creare una nuova traccia"), hint, juce::Justification::centred, true);
-            }
-        }
-
-        if (rubberBand.getWidth() > 0 && rubberBand.getHeight() > 0)
-        {
-            g.setColour (c.blue.withAlpha (0.15f));
-            g.fillRect (rubberBand);
-            g.setColour (c.blue.withAlpha (0.85f));
-            g.drawRect (rubberBand, 1);
-        }
+        g.reduceClipRegion (lanesArea);
 
         if (fileDragOver)
         {
             g.setColour (c.blue.withAlpha (0.16f));
-            g.fillRect (lanes);
+            g.fillRect (lanesArea);
             g.setColour (c.blue);
-            g.drawRect (lanes, 2);
+            g.drawRect (lanesArea, 2);
         }
 
-        const auto border = dragMode == DragMode::trackHeight ? heightDrag.trackIndex : hoverBorderTrack;
+        const auto border = gesture != nullptr && gesture->highlight().borderTrack >= 0 ? gesture->highlight().borderTrack : hoverBorderTrack;
         if (border >= 0)
         {
             g.setColour (c.blue.withAlpha (0.9f));
-            g.fillRect (juce::Rectangle<int> (headerWidth, trackTop (border) + trackHeight (border) - 2, lanes.getWidth(), 3));
+            g.fillRect (juce::Rectangle<int> (headerWidth, trackTop (border) + trackHeight (border) - 2, lanesArea.getWidth(), 3));
         }
     }
 
-    // 3. Track headers
-    paintTrackHeaders (g);
+    // The gesture's feedback
+    if (gesture != nullptr)
+        gesture->paint (g);
 
-    // 4. - 7.
-    paintGroupHeaders (g);
-    if (session.video != nullptr)
-        paintVideoLane (g);
-    paintRuler (g);
-    paintCorner (g);
-
-    // 8. Reorder line
-    if (dragMode == DragMode::trackReorder && reorderFrom >= 0 && reorderTo >= 0 && reorderFrom != reorderTo)
-    {
-        auto y = trackTop (reorderTo) - 1;
-        if (reorderFrom < reorderTo)
-            y += trackHeight (reorderTo);
-        g.setColour (c.blue);
-        g.fillRect (0, y, getWidth() - scrollBarSize, 3);
-    }
-
-    // 9. Blade guide
+    // Blade guide
     if (bladeGuide.visible && bladeGuide.height > 0)
     {
         g.setColour (c.accent.withAlpha (0.95f));
@@ -236,7 +184,7 @@ void TimelineView::paintContent (juce::Graphics& g)
         g.fillRect (bladeGuide.x - 1, bladeGuide.top, 3, bladeGuide.height);
     }
 
-    // 10. Playhead
+    // Playhead
     const auto position = lastPlayhead >= 0 ? lastPlayhead : playhead();
     const auto x = sampleToX ((double) position);
     if (x >= wh - 1.0f && x <= right)
@@ -249,6 +197,17 @@ void TimelineView::paintContent (juce::Graphics& g)
         juce::Path head;
         head.addTriangle (x - 6.5f, 8.0f, x + 6.5f, 8.0f, x, 15.0f);
         g.fillPath (head);
+    }
+
+    if (engine.listening.referenceOnly())
+    {
+        const auto w = getWidth(), h = getHeight();
+        g.setColour (c.yellow.withAlpha (0.9f));
+        g.drawRect (juce::Rectangle<int> (0, 0, w, h - scrollBarSize), 3);
+        g.setFont (boldFont (12.0f));
+        g.drawText (TRANS ("A/B: RIFERIMENTO"),
+                    juce::Rectangle<int> (headerWidth, 48, std::max (0, w - headerWidth - 20), std::max (0, h - 48)),
+                    juce::Justification::topRight, true);
     }
 }
 
@@ -651,31 +610,6 @@ void TimelineView::paintRuler (juce::Graphics& g)
                         juce::Justification::centredLeft, true);
         }
     }
-}
-
-//==============================================================================
-void TimelineView::moveDraggedClipsToNewTrack()
-{
-    project.createCurrentTrack();
-    const auto last = (int) project.session.tracks.size() - 1;
-
-    std::vector<Project::ClipMove> moves;
-    for (auto& original : dragOriginals)
-    {
-        const auto* clip = project.findClip (original.clipId);
-        if (clip == nullptr)
-            continue;
-
-        const auto start = clip->start;
-        project.dragClip (original.clipId, last, start);
-        moves.push_back ({ original.clipId, original.trackIndex, original.start, original.start + original.length, last, start });
-    }
-
-    // The snapshot was taken before the new track existed: at that time it had no lanes.
-    auto snapshot = autoFollow;
-    snapshot.trackLanes.resize (project.session.tracks.size());
-    project.moveAutomationWithClips (snapshot, moves);
-    project.commit();
 }
 
 } // namespace vesk

@@ -4,8 +4,11 @@
 
 #include "ui/timeline/TimelineView.h"
 
+#include "ui/timeline/gestures/TimelineGesture.h"
+
 #include "model/Automation.h"
 #include "ui/look/Theme.h"
+#include "ui/timeline/layers/LayerPicture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,47 +23,6 @@ namespace
 const juce::Colour amber { 0xffffc94du };
 const juce::Colour cyan { 0xff4ad0ffu };
 
-/** A 64-bit key built from the values fed to it, in order. */
-struct KeyBuilder
-{
-    juce::uint64 value = 0x9e3779b97f4a7c15ull;
-
-    void add (juce::uint64 v)
-    {
-        auto x = value ^ (v + 0x9e3779b97f4a7c15ull + (value << 6) + (value >> 2));
-        x ^= x >> 30;
-        x *= 0xbf58476d1ce4e5b9ull;
-        x ^= x >> 27;
-        x *= 0x94d049bb133111ebull;
-        x ^= x >> 31;
-        value = x;
-    }
-
-    void add (juce::int64 v) { add ((juce::uint64) v); }
-    void add (int v)         { add ((juce::uint64) (juce::int64) v); }
-    void add (bool v)        { add ((juce::uint64) (v ? 1 : 0)); }
-    void add (const void* p) { add ((juce::uint64) reinterpret_cast<std::uintptr_t> (p)); }
-    void add (const juce::String& s) { add ((juce::uint64) s.hashCode64()); }
-    void add (juce::Colour c) { add ((juce::uint64) c.getARGB()); }
-
-    void add (double v)
-    {
-        juce::uint64 bits = 0;
-        std::memcpy (&bits, &v, sizeof (bits));
-        add (bits);
-    }
-
-    void add (float v) { add ((double) v); }
-
-    /** The colour table and the translations, which everything painted shows. */
-    void addTheme()
-    {
-        const auto& c = theme::colourTable;
-        for (int n = 0; n < theme::ColourTable::numEntries; ++n)
-            add (c[n]);
-        add (juce::LocalisedStrings::getCurrentMappings());
-    }
-};
 } // namespace
 
 //==============================================================================
@@ -125,78 +87,9 @@ void TimelineView::paintLaneRow (juce::Graphics& g, int i, juce::Rectangle<float
     paintCrossfadeMarks (g, i);
 }
 
-void TimelineView::paintLaneRows (juce::Graphics& g, juce::Rectangle<int> lanes)
-{
-    const auto& c = theme::colourTable;
-    const auto& tracks = project.session.tracks;
-    const auto top = (float) trackAreaTop();
-    const auto bottom = (float) (getHeight() - scrollBarSize);
-
-    // A picture can stand for the row only where the row covers what lay below it.
-    if (! c.lane.isOpaque() || ! c.laneAlt.isOpaque())
-    {
-        rowPictures.clear();
-        for (int i = 0; i < (int) tracks.size(); ++i)
-        {
-            const auto h = trackHeight (i);
-            const auto y = trackTop (i);
-            if (h > 0 && (float) (y + h) > top && (float) y < bottom)
-                paintLaneBackground (g, i);
-        }
-        paintTimeGrid (g, top, bottom);
-        paintClips (g, lanes.toFloat());
-        return;
-    }
-
-    const auto region = g.getClipBounds();
-    const auto withOverlays = overlaysInRowPictures();
-    juce::RectangleList<int> rows;
-    std::set<int> onScreen;
-
-    for (int i = 0; i < (int) tracks.size(); ++i)
-    {
-        const auto h = trackHeight (i);
-        const auto y = trackTop (i);
-        if (h <= 0 || (float) (y + h) <= top || (float) y >= bottom)
-            continue;
-
-        const auto shown = juce::Rectangle<int> (headerWidth, y, lanes.getWidth(), h).getIntersection (lanes);
-        if (shown.isEmpty())
-            continue;
-
-        const auto id = tracks[(size_t) i].id;
-        rows.addWithoutMerging (shown);
-        onScreen.insert (id);
-        if (! region.intersects (shown))
-            continue;
-
-        // The row's background covers the whole picture.
-        const auto key = laneRowKey (i, shown.getY(), shown.getBottom() - y, withOverlays);
-        rowPictures[id].drawAt (g, shown, key, [&] (juce::Graphics& pg)
-        {
-            paintLaneRow (pg, i, lanes.toFloat());
-            if (withOverlays)
-            {
-                paintAutomationOverlay (pg, i);
-                paintTimeRanges (pg);
-            }
-        });
-    }
-
-    for (auto it = rowPictures.begin(); it != rowPictures.end();)
-        it = onScreen.count (it->first) > 0 ? std::next (it) : rowPictures.erase (it);
-
-    juce::Graphics::ScopedSaveState outsideRows (g);
-    for (auto& row : rows)
-        g.excludeClipRegion (row);
-    paintTimeGrid (g, top, bottom);
-    if (withOverlays)
-        paintTimeRanges (g);
-}
-
 juce::uint64 TimelineView::headerKey (int i, int shownTop, int shownBottom, bool meterLevels) const
 {
-    KeyBuilder k;
+    LayerKey k;
     k.addTheme();
 
     k.add (headerWidth);
@@ -205,7 +98,8 @@ juce::uint64 TimelineView::headerKey (int i, int shownTop, int shownBottom, bool
     k.add (shownBottom);
     k.add (i);
     k.add (trackHeight (i));
-    k.add (hoverBorderTrack == i || (dragMode == DragMode::trackHeight && heightDrag.trackIndex == i));
+    const auto highlight = gesture != nullptr ? gesture->highlight() : TimelineGesture::Highlight();
+    k.add (hoverBorderTrack == i || highlight.borderTrack == i);
     k.add (engine.defaultInput());
 
     const auto& track = project.session.tracks[(size_t) i];
@@ -243,6 +137,25 @@ juce::uint64 TimelineView::headerKey (int i, int shownTop, int shownBottom, bool
     return k.value;
 }
 
+void TimelineView::addGroupRows (LayerKey& k) const
+{
+    const auto& tracks = project.session.tracks;
+    for (int i = 0; i < (int) tracks.size(); ++i)
+    {
+        k.add (groupHeaderHeight (i));
+        k.add (trackTop (i));
+        k.add (tracks[(size_t) i].group);
+        k.add (tracks[(size_t) i].live->mute.load());
+        k.add (tracks[(size_t) i].live->solo.load());
+    }
+    for (auto& group : project.session.trackGroups)
+    {
+        k.add (group.id);
+        k.add (group.name);
+        k.add (group.collapsed);
+    }
+}
+
 bool TimelineView::overlaysInRowPictures() const
 {
     const auto& c = theme::colourTable;
@@ -253,7 +166,7 @@ bool TimelineView::overlaysInRowPictures() const
 
 juce::uint64 TimelineView::laneRowKey (int i, int shownTop, int shownBottom, bool withOverlays) const
 {
-    KeyBuilder k;
+    LayerKey k;
     k.addTheme();
 
     // View and geometry
@@ -268,35 +181,19 @@ juce::uint64 TimelineView::laneRowKey (int i, int shownTop, int shownBottom, boo
     k.add (trackHeight (i));
     k.add (laneHeight (i));
 
-    // The track
     const auto& track = project.session.tracks[(size_t) i];
-    k.add (track.colour);
-    k.add (track.frozen != nullptr);
-    k.add (track.locked);
-    k.add (project.isTrackSelected (track.id));
-    k.add (track.lanes);
-    k.add (track.soloLane);
-    if (track.lanes)
-    {
-        const auto& layout = laneLayout (i);
-        k.add (layout.laneCount);
-        for (auto& [clipId, lane] : layout.lanes)
-        {
-            k.add (clipId);
-            k.add (lane);
-        }
-    }
 
     // Tool and gesture state the clips show
     k.add ((int) tool);
-    k.add (dragMode == DragMode::stretch);
+    const auto highlight = gesture != nullptr ? gesture->highlight() : TimelineGesture::Highlight();
+    k.add (dragMode() == DragMode::stretch);
     k.add (stretch.clipId);
     k.add (stretch.pendingClipId);
     k.add (stretch.lengthAtDown);
     k.add (stretch.previewStart);
     k.add (stretch.previewLength);
     k.add (stretch.preview.getPixelData());
-    k.add (dragMode == DragMode::clipGain && ! gainDrag.empty() ? gainDrag.front().clipId : (juce::int64) 0);
+    k.add (highlight.gainClip);
     k.add (warpClipId);
     for (auto& anchor : warpAnchors)
     {
@@ -304,54 +201,8 @@ juce::uint64 TimelineView::laneRowKey (int i, int shownTop, int shownBottom, boo
         k.add ((juce::int64) anchor.target);
     }
 
-    // The clips that can reach the lanes: a clip further away paints nothing here.
-    const auto left = (float) headerWidth - 16.0f, right = (float) laneRight() + 16.0f;
-    for (auto& clip : track.clips)
-    {
-        const auto x = sampleToX ((double) clip.start);
-        if ((x + (float) (clip.length / samplesPerPixel) < left || x > right) && clip.id != stretch.clipId)
-            continue;
-
-        k.add (clip.id);
-        k.add (clip.start);
-        k.add (clip.offset);
-        k.add (clip.length);
-        k.add (clip.gainDb);
-        k.add (clip.fadeIn);
-        k.add (clip.fadeOut);
-        k.add (clip.cueId);
-        k.add (clip.takeNo);
-        k.add (clip.muted);
-        k.add (clip.name);
-        k.add (clip.sync);
-        k.add (project.selectedClips.count (clip.id) > 0);
-        k.add ((int) clip.env.size());
-        for (auto& point : clip.env)
-        {
-            k.add (point.time);
-            k.add (point.value);
-        }
-
-        k.add (clip.asset.get());
-        if (const auto* asset = clip.asset.get())
-        {
-            const auto& buffer = asset->buffer;
-            k.add (asset->missing);
-            k.add (asset->channels);
-            k.add (asset->name);
-            k.add (asset->file.getFullPathName());
-            k.add (buffer.getNumChannels());
-            k.add (buffer.getNumSamples());
-            k.add (buffer.getNumChannels() > 0 ? (const void*) buffer.getReadPointer (0) : nullptr);
-            k.add ((int) asset->overview.size());
-            for (auto& level : asset->overview)
-            {
-                k.add (level.samplesPerBin);
-                k.add ((int) level.minL.size());
-                k.add ((int) level.minR.size());
-            }
-        }
-    }
+    // The track's clips, lanes, automation, flags and selection, as the last edit left them
+    k.add (project.revisions().track (track.id));
 
     // The automation overlay and the time ranges
     if (withOverlays)
@@ -365,15 +216,7 @@ juce::uint64 TimelineView::laneRowKey (int i, int shownTop, int shownBottom, boo
         k.add (project.exportIn);
         k.add (project.exportOut);
         k.add (project.currentCue);
-        for (auto& cue : project.session.adrCues)
-        {
-            k.add (cue.id);
-            k.add (cue.in);
-            k.add (cue.out);
-            k.add (cue.status);
-            k.add (cue.number);
-            k.add (cue.character);
-        }
+        k.add (project.revisions().cues());
     }
     if (withOverlays && showsAutomation (i))
     {
@@ -385,13 +228,7 @@ juce::uint64 TimelineView::laneRowKey (int i, int shownTop, int shownBottom, boo
         k.add (live.pan.load());
         k.add (live.sendA.load());
         k.add (live.sendB.load());
-        k.add (dragMode == DragMode::automationPoint && dragPoint.trackId == track.id ? dragPoint.pointId : -1);
-        for (auto& point : automationLane (track, lane))
-        {
-            k.add (point.id);
-            k.add (point.time);
-            k.add (point.value);
-        }
+        k.add (highlight.pointTrackId == track.id ? highlight.pointId : -1);
     }
     return k.value;
 }

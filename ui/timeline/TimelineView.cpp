@@ -1,5 +1,11 @@
 #include "ui/timeline/TimelineView.h"
 
+#include "ui/timeline/gestures/TimelineGesture.h"
+#include "ui/timeline/layers/HeaderLayer.h"
+#include "ui/timeline/layers/LaneLayer.h"
+#include "ui/timeline/layers/OverlayLayer.h"
+#include "ui/timeline/layers/RulerLayer.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -13,7 +19,12 @@ bool isSeparatedDialogue (const Clip& clip)
 
 //==============================================================================
 TimelineView::TimelineView (Project& p, AudioEngine& e)
-    : project (p), engine (e)
+    : project (p), engine (e),
+      lanes (std::make_unique<LaneLayer> (*this)),
+      headers (std::make_unique<HeaderLayer> (*this)),
+      ruler (std::make_unique<RulerLayer> (*this)),
+      overlay (std::make_unique<OverlayLayer> (*this)),
+      seenRevision (p.revisions().latest())
 {
     setWantsKeyboardFocus (true);
 
@@ -57,8 +68,8 @@ void TimelineView::zoomBy (double factor, float anchorX)
     updateScrollBars();
     repaint();
 
-    if (onViewChanged)
-        onViewChanged();
+    if (actions.viewChanged)
+        actions.viewChanged();
 }
 
 void TimelineView::setSamplesPerPixel (double spp)
@@ -89,8 +100,8 @@ void TimelineView::revealRange (juce::int64 start, juce::int64 end)
     updateScrollBars();
     repaint();
 
-    if (onViewChanged)
-        onViewChanged();
+    if (actions.viewChanged)
+        actions.viewChanged();
 }
 
 void TimelineView::zoomToFit()
@@ -106,8 +117,8 @@ void TimelineView::zoomToFit()
     updateScrollBars();
     repaint();
 
-    if (onViewChanged)
-        onViewChanged();
+    if (actions.viewChanged)
+        actions.viewChanged();
 }
 
 void TimelineView::setAllTrackHeights (int px)
@@ -150,8 +161,8 @@ void TimelineView::setTool (Tool newTool)
     bladeGuide = {};
     setMouseCursor (juce::MouseCursor::NormalCursor);
 
-    if (onToolChanged)
-        onToolChanged (tool);
+    if (actions.toolChanged)
+        actions.toolChanged (tool);
 
     repaint();
 }
@@ -161,8 +172,8 @@ void TimelineView::setHeaderControls (int mask)
     headerControls = (juce::uint8) (mask & 255);
     repaint();
 
-    if (onTrackControlsChanged)
-        onTrackControlsChanged();
+    if (actions.trackControlsChanged)
+        actions.trackControlsChanged();
 }
 
 //==============================================================================
@@ -225,7 +236,7 @@ void TimelineView::timerCallback()
     const auto x = sampleToX ((double) position);
     const auto left = (float) headerWidth;
 
-    if (followPlayhead && dragMode == DragMode::none && (x > left + (float) laneWidth() - 30.0f || x < left))
+    if (followPlayhead && gesture == nullptr && (x > left + (float) laneWidth() - 30.0f || x < left))
     {
         viewStart = std::max (0.0, (double) position - laneWidth() * samplesPerPixel * 0.1);
         updateScrollBars();
@@ -246,7 +257,11 @@ void TimelineView::timerCallback()
 
 void TimelineView::changeListenerCallback (juce::ChangeBroadcaster*)
 {
-    rowPictures.clear();
+    // A message without a new revision comes from a selection, a job or a load, which
+    // the revisions do not count: every row is painted again.
+    if (project.revisions().latest() == seenRevision)
+        lanes->forget();
+    seenRevision = project.revisions().latest();
 
     if (stretch.pendingClipId != 0 && project.pendingJobs.load() == 0)
     {

@@ -17,6 +17,13 @@
 namespace vesk
 {
 
+class TimelineGesture;
+class LaneLayer;
+class HeaderLayer;
+class RulerLayer;
+class OverlayLayer;
+struct LayerKey;
+
 /** True when the clip plays an asset whose file name ends with "_dialoghi.wav" (any case):
     the dialogue stem of a separation, which the voice split works on. */
 bool isSeparatedDialogue (const Clip& clip);
@@ -30,10 +37,13 @@ float envelopeLevelDb (const Clip& clip, juce::int64 sourcePosition);
     track (header at the left, lane with clips, take lanes and automation at the right), the
     cue strip and two scroll bars.
 
-    The view keeps no session data between gestures: everything it shows is read from the
-    project at each paint, and it changes the session only through the project. Its view
-    state (zoom, scroll, tool, snapping, follow) and gesture state are its own. It reaches
-    the main window only through the callbacks below.
+    The view keeps no session data between gestures: what it shows is read from the
+    project, through pictures kept per layer (gestures/ and layers/ beside this file) that
+    are painted again when the project's revision counters or the view's own state say
+    they changed, and it changes the session only through the project. Its view state
+    (zoom, scroll, tool, snapping, follow) is private; a press makes at most one gesture
+    object, which owns its state until the release. It reaches the main window only
+    through its Actions.
 
     Message thread only. The engine's transport fields are read atomically once per use;
     the view moves the playhead only by storing into the engine's pending locate. */
@@ -123,13 +133,6 @@ public:
         int part = 0;   // group header button: 0 none, 1 mute, 2 solo
     };
 
-    /** One clip as it was at mouse-down. */
-    struct ClipOriginal
-    {
-        juce::int64 clipId = 0, start = 0, offset = 0, length = 0, fadeIn = 0, fadeOut = 0;
-        int trackIndex = 0;
-    };
-
     /** The take lanes of one track, cached behind a signature of its clips. */
     struct LaneLayout
     {
@@ -145,34 +148,6 @@ public:
         int holdTicks = 0;
     };
 
-    /** A track's lane row as last painted (background, grid, clips, crossfade marks) and
-        the key of everything it shows; painted again when the key changes. */
-    struct RowPicture
-    {
-        juce::uint64 key = 0;
-        juce::Image image;
-
-        /** Paints the picture again, through paint in view coordinates, when the key or the
-            shown area's size changed; then draws it at the shown area. What paint draws must
-            cover the whole area (the picture is opaque and not cleared). */
-        template <typename Paint>
-        void drawAt (juce::Graphics& g, juce::Rectangle<int> shown, juce::uint64 newKey, Paint&& paint)
-        {
-            if (newKey != key || image.getBounds() != shown.withZeroOrigin())
-            {
-                if (image.getBounds() != shown.withZeroOrigin())
-                    image = juce::Image (juce::Image::RGB, shown.getWidth(), shown.getHeight(), false);
-
-                juce::Graphics pictureGraphics (image);
-                pictureGraphics.setOrigin (-shown.getPosition());
-                pictureGraphics.reduceClipRegion (shown);
-                paint (pictureGraphics);
-                key = newKey;
-            }
-            g.drawImageAt (image, shown.getX(), shown.getY());
-        }
-    };
-
     struct StretchState
     {
         juce::int64 clipId = 0;
@@ -181,69 +156,6 @@ public:
         juce::int64 previewStart = 0, previewLength = 0;
         bool leftEdge = false;
         juce::Image preview;
-    };
-
-    struct TrimDrag
-    {
-        int trackId = 0;
-        float trimAtDown = 0.0f;
-        int downY = 0;
-    };
-
-    struct SegmentDrag
-    {
-        int trackId = 0;
-        int pointA = 0, pointB = 0;
-        int downY = 0;
-        juce::int64 timeA = 0, timeB = 0;
-        float valueA = 0.0f, valueB = 0.0f;
-    };
-
-    struct ExportDrag
-    {
-        int handle = 0;   // 0 new range, 1 in edge, 2 out edge, 3 whole range
-        juce::int64 anchor = 0, grabOffset = 0;
-    };
-
-    struct HeightDrag
-    {
-        int trackIndex = -1;
-        int heightAtDown = 0;
-    };
-
-    struct HandStart
-    {
-        double viewStart = 0.0;
-        int scrollY = 0;
-    };
-
-    struct DragPoint
-    {
-        int trackId = 0, pointId = 0;
-    };
-
-    struct CueDrag
-    {
-        int cueId = 0;
-        juce::int64 inAtDown = 0, outAtDown = 0;
-    };
-
-    struct RangeAnchor
-    {
-        juce::int64 sample = 0;
-        int trackIndex = 0;
-    };
-
-    struct CompDrag
-    {
-        int trackId = 0;
-        juce::int64 takeClipId = 0, rangeStart = 0, rangeEnd = 0, anchor = 0;
-    };
-
-    struct GainStart
-    {
-        juce::int64 clipId = 0;
-        float gainAtDown = 0.0f;
     };
 
     struct BladeGuide
@@ -268,32 +180,40 @@ public:
     ~TimelineView() override;
 
     //==============================================================================
-    // Callbacks to the main window; each is tested for emptiness before it is called.
-    std::function<void()> onViewChanged;
-    std::function<void (Tool)> onToolChanged;
-    std::function<void()> onImportAudio;
-    std::function<void (const juce::File&)> onCueListDropped;
-    std::function<void()> onTogglesChanged;
-    std::function<void()> onVideoOffsetChanged;
-    std::function<void (const juce::File&)> onVideoDropped;
-    std::function<void()> onJoinClips;
-    std::function<void (int operation)> onProcessClips;
-    std::function<void()> onStripSilence;
-    std::function<void()> onSeparateStems;
-    std::function<void()> onExportClips;
-    std::function<void()> onExportOriginals;
-    std::function<void()> onSplitVoices;
-    std::function<void()> onCrossfade;
-    std::function<void (const std::vector<int>& trackIds)> onLevelTracks;
-    std::function<void (const std::vector<int>& trackIds)> onFreezeTracks;
-    std::function<void (bool toCueLength)> onTimeStretch;
-    std::function<void (juce::int64 clipId, double ratio, juce::int64 newStart)> onStretchClip;
-    std::function<void (juce::int64 clipId, std::vector<warp::Anchor>)> onWarpClip;
-    std::function<void (juce::int64 clipId)> onOpenSampleEditor;
-    std::function<void()> onExport;
+    /** What the view hands to the main window; an empty member is never called, and the
+        menu items that hand their work over appear only while theirs is set. */
+    struct Actions
+    {
+        std::function<void()> viewChanged;
+        std::function<void (Tool)> toolChanged;
+        std::function<void()> importAudio;
+        std::function<void (const juce::File&)> cueListDropped;
+        std::function<void()> togglesChanged;
+        std::function<void()> videoOffsetChanged;
+        std::function<void (const juce::File&)> videoDropped;
+        std::function<void()> joinClips;
+        std::function<void (int operation)> processClips;
+        std::function<void()> stripSilence;
+        std::function<void()> separateStems;
+        std::function<void()> exportClips;
+        std::function<void()> exportOriginals;
+        std::function<void()> splitVoices;
+        std::function<void()> crossfade;
+        std::function<void (const std::vector<int>& trackIds)> levelTracks;
+        std::function<void (const std::vector<int>& trackIds)> freezeTracks;
+        std::function<void (bool toCueLength)> timeStretch;
+        std::function<void (juce::int64 clipId, double ratio, juce::int64 newStart)> stretchClip;
+        std::function<void (juce::int64 clipId, std::vector<warp::Anchor>)> warpClip;
+        std::function<void (juce::int64 clipId)> openSampleEditor;
+        /** The export range's "Esporta l'intervallo...". */
+        std::function<void()> exportRange;
+        /** Called by setHeaderControls; the main window stores the mask as "trackControls". */
+        std::function<void()> trackControlsChanged;
+    };
 
-    /** Called by setHeaderControls; the main window stores the mask as "trackControls". */
-    std::function<void()> onTrackControlsChanged;
+    /** Replaces every action at once. */
+    void setActions (Actions newActions) { actions = std::move (newActions); }
+    const Actions& getActions() const noexcept { return actions; }
 
     //==============================================================================
     static constexpr double minSamplesPerPixel = 0.05;
@@ -304,66 +224,56 @@ public:
     static constexpr int groupHeaderSize = 24;
     static constexpr int defaultTrackHeight = 96;
 
-    Project& project;
-    AudioEngine& engine;
+    /** The header controls' bits in headerControls. */
+    enum HeaderBit
+    {
+        lockBit = 1,
+        recordBit = 2,
+        muteBit = 4,
+        soloBit = 8,
+        trimBit = 16,
+        meterBit = 32,
+        automationBit = 64,
+        inputBit = 128
+    };
 
-    juce::ScrollBar hScroll { false };
-    juce::ScrollBar vScroll { true };
+    //==============================================================================
+    // View state, read by the main window
+    double getSamplesPerPixel() const noexcept { return samplesPerPixel; }
+    double getViewStart() const noexcept { return viewStart; }
+    Tool getTool() const noexcept { return tool; }
+    juce::uint8 getHeaderControls() const noexcept { return headerControls; }
+    /** True while Time Warp anchors wait to be applied or cancelled. */
+    bool isWarpPending() const noexcept { return warpClipId != 0; }
+    Project& getProject() const noexcept { return project; }
+    AudioEngine& getEngine() const noexcept { return engine; }
 
-    // View state
-    double samplesPerPixel = 480.0;
-    double viewStart = 0.0;
-    int scrollY = 0;
-    Tool tool = Tool::select;
-    bool snapEnabled = true;
-    bool followPlayhead = true;
-    juce::uint8 headerControls = 255;
-
-    // Gesture state, reset by every mouse-up
-    DragMode dragMode = DragMode::none;
-    bool dragStarted = false;
-    juce::int64 dragClipId = 0;
-    std::vector<ClipOriginal> dragOriginals;
-    Project::AutoFollow autoFollow;
-    std::vector<juce::int64> snapPoints;
-    juce::Point<int> mouseDownPos;
-    juce::Rectangle<int> rubberBand;
-    std::set<juce::int64> marqueeBase;
-    bool fileDragOver = false;
-    bool newTrackHint = false;
-    juce::int64 loopAnchor = 0;
-    TrimDrag trimDrag;
-    SegmentDrag segmentDrag;
-    ExportDrag exportDrag;
-    StretchState stretch;
-    HeightDrag heightDrag;
-    int hoverBorderTrack = -1;
-    HandStart handStart;
-    int reorderFrom = -1, reorderTo = -1;
-    BladeGuide bladeGuide;
-    double videoOffsetStart = 0.0;
-    int dragMarkerId = 0;
-    DragPoint dragPoint;
-    CueDrag cueDrag;
-    RangeAnchor rangeAnchor;
-    CompDrag comp;
-    std::vector<GainStart> gainDrag;
-
-    // Warp and envelope editing, which outlive a gesture
-    juce::int64 warpClipId = 0;
-    std::vector<warp::Anchor> warpAnchors;   // sorted by source
-    int warpSelected = -1;
-    juce::int64 envelopeClipId = 0;
-    int envelopePoint = -1;
-
-    // Caches
-    mutable std::map<int, LaneLayout> laneLayouts;   // by track id
-    std::map<int, MeterState> meters;                // by track id
-    std::map<int, RowPicture> rowPictures;           // by track id, only the rows on screen
-    std::map<int, RowPicture> headerPictures;        // by track id, only the headers on screen
-    std::map<juce::uint64, juce::Image> dotStamps;   // automation points by colour and position
-    juce::int64 lastPlayhead = -1;
-    float lastPlayheadX = -100.0f;
+    /** The view's private state, for tests that set up or look at what the mouse and the
+        timer would. */
+    struct TestSeam
+    {
+        static double& samplesPerPixel (TimelineView& v) noexcept { return v.samplesPerPixel; }
+        static double& viewStart (TimelineView& v) noexcept { return v.viewStart; }
+        static int& scrollY (TimelineView& v) noexcept { return v.scrollY; }
+        static Tool& tool (TimelineView& v) noexcept { return v.tool; }
+        static bool& snapEnabled (TimelineView& v) noexcept { return v.snapEnabled; }
+        static bool& followPlayhead (TimelineView& v) noexcept { return v.followPlayhead; }
+        static juce::uint8& headerControls (TimelineView& v) noexcept { return v.headerControls; }
+        static juce::ScrollBar& hScroll (TimelineView& v) noexcept { return v.hScroll; }
+        static juce::ScrollBar& vScroll (TimelineView& v) noexcept { return v.vScroll; }
+        static bool& fileDragOver (TimelineView& v) noexcept { return v.fileDragOver; }
+        static int& hoverBorderTrack (TimelineView& v) noexcept { return v.hoverBorderTrack; }
+        static BladeGuide& bladeGuide (TimelineView& v) noexcept { return v.bladeGuide; }
+        static std::vector<juce::int64>& snapPoints (TimelineView& v) noexcept { return v.snapPoints; }
+        static StretchState& stretch (TimelineView& v) noexcept { return v.stretch; }
+        static juce::int64& warpClipId (TimelineView& v) noexcept { return v.warpClipId; }
+        static std::vector<warp::Anchor>& warpAnchors (TimelineView& v) noexcept { return v.warpAnchors; }
+        static int& warpSelected (TimelineView& v) noexcept { return v.warpSelected; }
+        static juce::int64& envelopeClipId (TimelineView& v) noexcept { return v.envelopeClipId; }
+        static std::map<int, MeterState>& meters (TimelineView& v) noexcept { return v.meters; }
+        static juce::int64& lastPlayhead (TimelineView& v) noexcept { return v.lastPlayhead; }
+        static float& lastPlayheadX (TimelineView& v) noexcept { return v.lastPlayheadX; }
+    };
 
     //==============================================================================
     // View operations
@@ -461,7 +371,7 @@ public:
     // Mouse press, tools and double click
 
     /** Right-click menus, header and clip controls, the active tool's press, then what the
-        press lies on; sets dragMode and the state its gesture needs. */
+        press lies on; starts the gesture the press picks. */
     void mouseDown (const juce::MouseEvent& e) override;
     /** The press of the active tool (not Selezione); false when the tool does nothing there,
         so that the press reaches what lies under it. */
@@ -474,12 +384,19 @@ public:
     //==============================================================================
     // Drags and releases of the gesture a press started
 
-    /** Auto-scroll at the lane edges where the mode asks for it, then the mode's step. */
+    /** Hands the drag to the gesture in progress. */
     void mouseDrag (const juce::MouseEvent& e) override;
-    /** The mode's release work, then every gesture member back to rest. */
+    /** The gesture's release, then no gesture. */
     void mouseUp (const juce::MouseEvent& e) override;
-    /** The gesture's one undo step, pushed only by its first call; true for that call. */
-    bool beginGesture();
+    /** Escape during a gesture cancels it; other keys go on to the main window. */
+    bool keyPressed (const juce::KeyPress& key) override;
+    /** Puts back what the gesture in progress changed and ends it; nothing without one. */
+    void cancelGesture();
+
+    /** The gesture in progress, null between gestures. */
+    const TimelineGesture* activeGesture() const noexcept { return gesture.get(); }
+    /** The kind of the gesture in progress, none between gestures. */
+    DragMode dragMode() const noexcept;
 
     //==============================================================================
     // Wheel and pinch
@@ -515,9 +432,6 @@ public:
 
     /** The delay a prompt's text asks for: ',' read as '.', not a number as 0, within 0..500. */
     static float parseDelayMs (const juce::String& text);
-
-    /** Holds the picture chooser while it is open. */
-    std::unique_ptr<juce::FileChooser> imageChooser;
 
     //==============================================================================
     // Context menus. Each is built when it opens from what the session holds then and
@@ -615,9 +529,19 @@ public:
     //==============================================================================
     // Painting of the frame, headers and overlays
 
+    /** The layers, each from its picture where nothing it shows changed: lanes, header
+        column, the strip above the tracks, then the overlay. */
     void paint (juce::Graphics& g) override;
-    /** Everything but the A/B frame, layer by layer, each inside its own clip region. */
-    void paintContent (juce::Graphics& g);
+    const LaneLayer& laneLayer() const noexcept { return *lanes; }
+    const HeaderLayer& headerLayer() const noexcept { return *headers; }
+    const RulerLayer& rulerLayer() const noexcept { return *ruler; }
+    const OverlayLayer& overlayLayer() const noexcept { return *overlay; }
+    /** What lies over the rows in the lane area: hint, overlays without rows, range
+        selection, marker lines, the recording, the loop. */
+    void paintLanesContent (juce::Graphics& g);
+    /** File drop frame, border highlight, the gesture's feedback, blade guide, playhead and
+        the A/B frame. */
+    void paintOverlay (juce::Graphics& g);
     void paintVideoLane (juce::Graphics& g);
     void paintExportBar (juce::Graphics& g);
     /** The export bar first, then the ruler with its ticks, loop, markers and cycles. */
@@ -625,9 +549,6 @@ public:
 
     /** A track's header; without meterLevels the meter shows its frame and scale only. */
     void paintTrackHeader (juce::Graphics& g, int trackIndex, bool meterLevels = true);
-    /** The headers of the tracks on screen, each from its picture (painted again when what
-        it shows changed) with the meter's levels painted live over it. */
-    void paintTrackHeaders (juce::Graphics& g);
     void paintHeaderButton (juce::Graphics& g, juce::Rectangle<int> r, const juce::String& label,
                             bool active, juce::Colour colour);
     void paintGroupHeaders (juce::Graphics& g);
@@ -641,6 +562,9 @@ public:
     /** Whether the lane row pictures hold the automation overlays and the time ranges over
         them: not while the empty-session hint, painted between rows and overlays, shows. */
     bool overlaysInRowPictures() const;
+    /** Adds what the group rows show (their places, names, folding, the members' mute and
+        solo) to a layer's key. */
+    void addGroupRows (LayerKey& k) const;
     void paintAutomationDot (juce::Graphics& g, juce::Point<float> centre, juce::Colour colour);
     /** The meter's frame and scale, its bars and marks, or both. */
     void paintHeaderMeter (juce::Graphics& g, int trackIndex, bool frame = true, bool levels = true);
@@ -663,11 +587,6 @@ public:
     /** True when some track belongs to the group and all of them are muted (or soloed). */
     bool groupAllFlag (int groupId, bool solo) const;
 
-    /** The end of a clip move over the new-track hint: the dragged clips go to a new last
-        track at their current starts, their automation with them, in the gesture's undo
-        step. */
-    void moveDraggedClipsToNewTrack();
-
     //==============================================================================
     void resized() override;
     void scrollBarMoved (juce::ScrollBar* bar, double newRangeStart) override;
@@ -680,33 +599,86 @@ public:
     void filesDropped (const juce::StringArray& files, int x, int y) override;
 
 private:
+    friend class TimelineGesture;
+    friend class ClipMoveGesture;
+    friend class ClipEdgeGesture;
+    friend class StretchGesture;
+    friend class AreaGesture;
+    friend class SelectionGesture;
+    friend class TimeRangeGesture;
+    friend class MarkerCueGesture;
+    friend class WarpGesture;
+    friend class PointGesture;
+    friend class TrimKnobGesture;
+    friend class TrackGesture;
+    friend class VideoOffsetGesture;
+    friend class ScrubGesture;
+    friend class HandGesture;
+
+    friend class LaneLayer;
+    friend class HeaderLayer;
+    friend class RulerLayer;
+
+    Project& project;
+    AudioEngine& engine;
+
+    juce::ScrollBar hScroll { false };
+    juce::ScrollBar vScroll { true };
+
+    // View state
+    double samplesPerPixel = 480.0;
+    double viewStart = 0.0;
+    int scrollY = 0;
+    Tool tool = Tool::select;
+    bool snapEnabled = true;
+    bool followPlayhead = true;
+    juce::uint8 headerControls = 255;
+
+    // Hover and drop feedback
+    bool fileDragOver = false;
+    int hoverBorderTrack = -1;
+    BladeGuide bladeGuide;
+    /** The snap targets of the gesture in progress (see buildSnapPoints). */
+    std::vector<juce::int64> snapPoints;
+    /** The stretch preview, from the Stretch tool's press until the render it started is in. */
+    StretchState stretch;
+
+    // Warp and envelope editing, which outlive a gesture
+    juce::int64 warpClipId = 0;
+    std::vector<warp::Anchor> warpAnchors;   // sorted by source
+    int warpSelected = -1;
+    juce::int64 envelopeClipId = 0;
+
+    // Caches
+    mutable std::map<int, LaneLayout> laneLayouts;   // by track id
+    std::map<int, MeterState> meters;                // by track id
+    std::map<juce::uint64, juce::Image> dotStamps;   // automation points by colour and position
+    juce::int64 lastPlayhead = -1;
+    float lastPlayheadX = -100.0f;
+
+    /** Holds the picture chooser while it is open. */
+    std::unique_ptr<juce::FileChooser> imageChooser;
+
+    Actions actions;
+    std::unique_ptr<TimelineGesture> gesture;
+    std::unique_ptr<LaneLayer> lanes;
+    std::unique_ptr<HeaderLayer> headers;
+    std::unique_ptr<RulerLayer> ruler;
+    std::unique_ptr<OverlayLayer> overlay;
+    /** The newest revision the last change message found: a change message that finds it
+        again changed something no revision counts. */
+    juce::uint64 seenRevision = 0;
+
     /** The project's selected clips become exactly this one. */
     void selectClipAlone (juce::int64 clipId);
     /** Sets the tool without the checks of setTool: normal cursor, onToolChanged. */
     void showTool (Tool newTool);
     void clipPress (const juce::MouseEvent& e, const Hit& h);
     void dispatchPress (const juce::MouseEvent& e, const Hit& h);
-    bool warpPress (const juce::MouseEvent& e, const Hit& h, const Clip& clip);
-    bool envelopePress (const juce::MouseEvent& e, const Hit& h, const Clip& clip);
-    // Drag steps of the gesture modes (e is the drag event, dist its whole-pixel distance)
-    void dragClipsStep (const juce::MouseEvent& e, int dist);
-    void moveClipsStep (const juce::MouseEvent& e, const ClipOriginal& grabbed, juce::int64 delta);
-    void marqueeStep (const juce::MouseEvent& e, int dist);
-    void exportRangeStep (const juce::MouseEvent& e);
-    void stretchStep (const juce::MouseEvent& e);
-    void videoOffsetStep (const juce::MouseEvent& e, int dist);
-    void markerStep (const juce::MouseEvent& e, int dist);
-    void cueStep (const juce::MouseEvent& e, int dist);
-    void warpPointStep (const juce::MouseEvent& e);
-    void envelopePointStep (const juce::MouseEvent& e, int dist);
-    /** The mode's own release work; mouseUp resets the rest. */
-    void releaseGesture (const juce::MouseEvent& e);
-    /** The rubber band between the press and p, cut to the lane area. */
-    juce::Rectangle<int> bandTo (juce::Point<int> p) const;
-    /** snapSample's result when it snaps, else pos. */
-    juce::int64 snapped (juce::int64 pos) const;
-    /** The clip's waveform, as wide as the clip on screen, for the stretch gesture's preview. */
-    juce::Image makeStretchPreview (const Track& track, int trackIndex, const Clip& clip);
+    /** Makes g the gesture in progress when its press leaves something to drag. */
+    bool startGesture (std::unique_ptr<TimelineGesture> g, const juce::MouseEvent& e);
+    /** The press of the Automation tool on a row: a point, a segment or a new point. */
+    void automationPress (const juce::MouseEvent& e, const Hit& h);
     void paintCornerButton (juce::Graphics& g, int index, const juce::String& label, bool active, juce::Colour colour);
     void paintTrimKnob (juce::Graphics& g, int trackIndex);
     void paintLowerHeaderRow (juce::Graphics& g, int trackIndex, const Track& track);
@@ -716,9 +688,6 @@ private:
     void paintLaneBackground (juce::Graphics& g, int trackIndex);
     /** The time grid's lines from top to bottom. */
     void paintTimeGrid (juce::Graphics& g, float top, float bottom);
-    /** Lane rows of the tracks on screen, each from its picture, painted again when what it
-        shows changed; the grid where no row lies. */
-    void paintLaneRows (juce::Graphics& g, juce::Rectangle<int> lanes);
     /** Everything a lane row shows, in view coordinates. */
     void paintLaneRow (juce::Graphics& g, int trackIndex, juce::Rectangle<float> lanes);
     /** A key of everything paintLaneRow (and, withOverlays, the track's automation

@@ -174,7 +174,7 @@ TEST_F (CueActions, GoToCueLocatesThePreRollAndRevealsTheRange)
     main->goToCue (late);
     EXPECT_EQ (p.currentCue, late);
     EXPECT_EQ (currentPosition (main->getEngine()), 297 * 48000);
-    EXPECT_GT (main->getTimeline().viewStart, 200.0 * rate);
+    EXPECT_GT (TimelineView::TestSeam::viewStart (main->getTimeline()), 200.0 * rate);
 
     // A running audition ends; the start before 0 puts the playhead at 0 and shows from 0.
     main->listenOriginal (late);
@@ -183,7 +183,7 @@ TEST_F (CueActions, GoToCueLocatesThePreRollAndRevealsTheRange)
     EXPECT_EQ (main->getEngine().listening.auditionedClip(), 0);
     EXPECT_FALSE (main->getEngine().transport.isPlaying());
     EXPECT_EQ (currentPosition (main->getEngine()), 0);
-    EXPECT_EQ (main->getTimeline().viewStart, 0.0);
+    EXPECT_EQ (TimelineView::TestSeam::viewStart (main->getTimeline()), 0.0);
 
     // An unknown id does nothing; during a recording the cue is only selected.
     main->goToCue (9999);

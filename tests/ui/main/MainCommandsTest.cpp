@@ -180,7 +180,7 @@ TEST (MainCommands, RegistrationDispatchAndStatusNotice)
                                   [] (const auto& t) { return t.name == "Voce"; }), 1);
     }
     main.perform (juce::ApplicationCommandTarget::InvocationInfo (CommandIds::toolZoom));
-    EXPECT_EQ (main.getTimeline().tool, Tool (4));
+    EXPECT_EQ (TimelineView::TestSeam::tool (main.getTimeline()), Tool (4));
     EXPECT_TRUE (isTicked (main, CommandIds::toolZoom));
     EXPECT_FALSE (isTicked (main, CommandIds::toolSelect));
     main.getCommandManager().removeListener (&listener);

@@ -64,7 +64,7 @@ TEST_F (MainEditBar, SitsAboveTheTimelineAndFollowsIt)
     timeline.setSamplesPerPixel (0.05);
     EXPECT_NEAR (bar.zoomSlider.getValue(), 1.0, 1e-9);
     bar.zoomSlider.setValue (0.0, juce::sendNotificationSync);
-    EXPECT_NEAR (timeline.samplesPerPixel, 100000.0, 1e-6);
+    EXPECT_NEAR (TimelineView::TestSeam::samplesPerPixel (timeline), 100000.0, 1e-6);
 
     // Tools both ways; the menu's tick follows.
     timeline.setTool (Tool::comp);
@@ -72,7 +72,7 @@ TEST_F (MainEditBar, SitsAboveTheTimelineAndFollowsIt)
     EXPECT_FALSE (toolButton (main, Tool::select).getToggleState());
     EXPECT_TRUE (isTicked (main, CommandIds::toolComp));
     toolButton (main, Tool::blade).triggerClick();
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return timeline.tool == Tool::blade; }, 2000));
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return TimelineView::TestSeam::tool (timeline) == Tool::blade; }, 2000));
 
     // Heights: the slider sets every track; a project change shows the average.
     main.getProject().addTrack();
@@ -120,12 +120,12 @@ TEST_F (MainEditBar, ReturnAndEscapeEndAPendingWarp)
     for (auto key : { juce::KeyPress::returnKey, juce::KeyPress::escapeKey })
     {
         timeline.setTool (Tool::timeWarp);
-        timeline.warpClipId = 77;
-        timeline.warpAnchors = { { 48000, 48000 } };
+        TimelineView::TestSeam::warpClipId (timeline) = 77;
+        TimelineView::TestSeam::warpAnchors (timeline) = { { 48000, 48000 } };
         main.getCommandManager().commandStatusChanged();
         EXPECT_TRUE (isActive (main, CommandIds::timeWarpApply));
         press (main, juce::KeyPress (key));
-        EXPECT_EQ (timeline.warpClipId, 0) << key;
-        EXPECT_TRUE (timeline.warpAnchors.empty()) << key;
+        EXPECT_EQ (TimelineView::TestSeam::warpClipId (timeline), 0) << key;
+        EXPECT_TRUE (TimelineView::TestSeam::warpAnchors (timeline).empty()) << key;
     }
 }

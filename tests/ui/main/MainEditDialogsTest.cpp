@@ -311,15 +311,15 @@ TEST_F (EditDialogs, ProcessingCodesReachTheirRendersAndTheLoudnessTargetIsLimit
     project().setSelectedClips ({ id });
 
     // Through the timeline's clip menu callback, as the commands do.
-    main.getTimeline().onProcessClips (21);
+    main.getTimeline().getActions().processClips (21);
     EXPECT_TRUE (clip (id).invert);
-    main.getTimeline().onProcessClips (22);
+    main.getTimeline().getActions().processClips (22);
     settle();
     ASSERT_TRUE (clip (id).asset->file.getFileName().contains ("_rev")) << clip (id).asset->file.getFileName();
     EXPECT_EQ (clip (id).asset->file.getParentDirectory().getFileName(), "Elaborati");
     EXPECT_LT (clip (id).asset->buffer.getRMSLevel (0, 0, (int) second), 0.01f) << "the silent half comes first";
     EXPECT_GT (clip (id).asset->buffer.getRMSLevel (0, (int) second, (int) second), 0.1f);
-    main.getTimeline().onProcessClips (23);
+    main.getTimeline().getActions().processClips (23);
     settle();
     EXPECT_TRUE (clip (id).asset->file.getFileName().contains ("_dc"));
 
@@ -386,7 +386,7 @@ TEST_F (EditDialogs, TimeStretchByPercentageAndToTheCue)
     cue.out = 11 * second;
     project().session.adrCues.push_back (cue);
     clip (take).cueId = 3;
-    main.getTimeline().onTimeStretch (true);
+    main.getTimeline().getActions().timeStretch (true);
     project().setSelectedClips ({});
     settle();
     EXPECT_NEAR ((double) clip (take).length, (double) second, (double) ms (2));

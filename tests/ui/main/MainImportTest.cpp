@@ -80,7 +80,7 @@ TEST_F (Imports, AudioFromTheToolbarButtonGoesToTracksAtThePlayhead)
     const auto broken = folder.getChildFile ("rotto.wav");
     ASSERT_TRUE (broken.replaceWithText ("not a wave"));
     answer ({ broken, a });
-    main->getTimeline().onImportAudio();
+    main->getTimeline().getActions().importAudio();
     ASSERT_TRUE (waitForJobs());
     ASSERT_TRUE (runMessageLoopUntil ([this] { return ! seam.boxes.empty(); }, 5000));
     EXPECT_EQ (seam.boxes[0].icon, juce::MessageBoxIconType::WarningIcon);
@@ -108,7 +108,7 @@ TEST_F (Imports, AVideoAtAnotherRateSwitchesTheTimeCodeOnce)
     ASSERT_EQ (main->getImports().pendingVideo(), video) << "the load runs";
 
     // Chosen again while it loads (here dropped on the timeline): no second load.
-    main->getTimeline().onVideoDropped (video);
+    main->getTimeline().getActions().videoDropped (video);
     ASSERT_TRUE (runMessageLoopUntil ([&] { return main->getImports().pendingVideo() == juce::File() && p.pendingJobs.load() == 0; },
                                       120000));
     runMessageLoopFor (50);
@@ -201,7 +201,7 @@ TEST_F (Imports, CueListsAndTakeFoldersFromTheirChoosers)
     answer ({ list });
     ASSERT_TRUE (main->getCommandManager().invokeDirectly (CommandIds::importCues, false));
     EXPECT_TRUE (runMessageLoopUntil ([&] { return seam.boxes.size() == 1; }, 5000)) << "read on a thread of its own";
-    main->getTimeline().onCueListDropped (list);
+    main->getTimeline().getActions().cueListDropped (list);
     EXPECT_TRUE (runMessageLoopUntil ([&] { return seam.boxes.size() == 2; }, 5000));
     ASSERT_EQ (seam.requests.size(), 1u);
     EXPECT_EQ (seam.requests[0].title, "Importa cue ZEV (Pro Tools, EDL, CSV/TSV, SRT)");

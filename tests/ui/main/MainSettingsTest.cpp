@@ -285,12 +285,12 @@ TEST_F (SettingsFixture, ControlsActAtOnceAndAreReadAtTheNextStart)
     EXPECT_EQ (tabs.getTabNames()[3], "Aspetto") << "the panel stays Italian";
 
     // Header controls: switching off "Mute (M)" clears its bit and stores the mask.
-    ASSERT_EQ (main->getTimeline().headerControls, 255);
+    ASSERT_EQ (TimelineView::TestSeam::headerControls (main->getTimeline()), 255);
     auto* muteRow = findRow (*appearance, "Mute (M)");
     ASSERT_NE (muteRow, nullptr);
     findChild<juce::ToggleButton> (*muteRow)->setToggleState (false, juce::sendNotification);
     runMessageLoopFor (50);
-    EXPECT_EQ (main->getTimeline().headerControls, 251);
+    EXPECT_EQ (TimelineView::TestSeam::headerControls (main->getTimeline()), 251);
     EXPECT_EQ (settings::read (settings::trackControls), 251);
     findChild<juce::ToggleButton> (*findRow (*appearance, "Solo (S)"))->setToggleState (false, juce::sendNotification);
     runMessageLoopFor (50);

@@ -61,7 +61,7 @@ struct PaintProbe : juce::Component
                 covered += g.clipRegionIntersects ({ x, b * bandHeight, 2, bandHeight }) ? 1 : 0;
             painted += covered >= bands / 2 ? 2 : 0;
         }
-        seen.push_back ({ g.getClipBounds(), view.viewStart, painted });
+        seen.push_back ({ g.getClipBounds(), TimelineView::TestSeam::viewStart (view), painted });
     }
 
     struct Seen
@@ -91,19 +91,19 @@ TEST (MainTimeline, PlacedBelowTheToolbarWithItsControlsFromTheSettings)
     // the mixer (0.47 of the height) with its 7-px splitter
     EXPECT_EQ (main.getTimeline().getBounds(),
                juce::Rectangle<int> (0, ToolbarLayout::height + 40, 1400, 900 - ToolbarLayout::height - 40 - 24 - 32 - 423 - 7));
-    EXPECT_EQ (main.getTimeline().headerControls, 5) << "the low 8 bits";
+    EXPECT_EQ (TimelineView::TestSeam::headerControls (main.getTimeline()), 5) << "the low 8 bits";
 
     main.getTimeline().setHeaderControls (9);
     EXPECT_EQ (settings::read (settings::trackControls), 9);
 
     // The header-controls menu stores its mask the same way; the export bar's item opens the export dialog
-    main.getTimeline().headerControls = 0;
+    TimelineView::TestSeam::headerControls (main.getTimeline()) = 0;
     TimelineView::applyMenuChoice (&main.getTimeline(), TimelineView::MenuKind::controls, {}, 100 + 4);
     EXPECT_EQ (settings::read (settings::trackControls), 4);
-    EXPECT_NE (main.getTimeline().onExport, nullptr);
+    EXPECT_NE (main.getTimeline().getActions().exportRange, nullptr);
 
-    EXPECT_NE (main.getTimeline().onStretchClip, nullptr);
-    EXPECT_NE (main.getTimeline().onWarpClip, nullptr);
+    EXPECT_NE (main.getTimeline().getActions().stretchClip, nullptr);
+    EXPECT_NE (main.getTimeline().getActions().warpClip, nullptr);
 
     // The compact layout narrows the headers and, when asked, sets every track's height
     main.getProject().addTrack();
@@ -146,9 +146,9 @@ TEST (MainTimeline, PlayingRepaintsTwoColumnsUntilThePageTurns)
     main.getProject().commit();
 
     auto& view = main.getTimeline();
-    ASSERT_TRUE (view.followPlayhead);
-    view.samplesPerPixel = 100.0;   // 16 px a tick; the page turns about 1.3 s after 1 s
-    view.viewStart = 0.0;
+    ASSERT_TRUE (TimelineView::TestSeam::followPlayhead (view));
+    TimelineView::TestSeam::samplesPerPixel (view) = 100.0;   // 16 px a tick; the page turns about 1.3 s after 1 s
+    TimelineView::TestSeam::viewStart (view) = 0.0;
     view.updateScrollBars();
     main.getEngine().transport.locate (48000);
     runMessageLoopFor (400);
@@ -175,12 +175,12 @@ TEST (MainTimeline, PlayingRepaintsTwoColumnsUntilThePageTurns)
     // About two seconds; on a busy machine the engine may start late, so playing goes on
     // until a little after the page turn (at most 8 s).
     runMessageLoopFor (1850);
-    runMessageLoopUntil ([&] { return view.viewStart > 0.0; }, 6000);
+    runMessageLoopUntil ([&] { return TimelineView::TestSeam::viewStart (view) > 0.0; }, 6000);
     runMessageLoopFor (200);
     main.getEngine().transport.stop();
 
     ASSERT_GT (main.getEngine().transport.playPosition(), 48000 + 48000);
-    ASSERT_GT (view.viewStart, 0.0) << "the page turned";
+    ASSERT_GT (TimelineView::TestSeam::viewStart (view), 0.0) << "the page turned";
 
     // A late tick moves the playhead further and the window merges what is pending into
     // one paint, so a column pair may span more than 40 px; never a large part of the view.
@@ -253,9 +253,9 @@ TEST (MainTimeline, RecordingTwoArmedTracksShowsEachRowItsGrowingBlockAndOwnPeak
     p.commit();
 
     auto& view = main.getTimeline();
-    view.followPlayhead = false;
-    view.samplesPerPixel = 100.0;
-    view.viewStart = 0.0;
+    TimelineView::TestSeam::followPlayhead (view) = false;
+    TimelineView::TestSeam::samplesPerPixel (view) = 100.0;
+    TimelineView::TestSeam::viewStart (view) = 0.0;
     view.updateScrollBars();
     main.getEngine().transport.locate (0);
     runMessageLoopFor (300);
@@ -345,23 +345,23 @@ TEST (MainTimeline, HoverOverTheTimelineShowsTheBladeGuideAndTheBorderCursor)
 
     SyntheticMouse mouse;
     mouse.moveTo (view, { x, 20.0f });   // enters over the ruler
-    EXPECT_FALSE (view.bladeGuide.visible);
+    EXPECT_FALSE (TimelineView::TestSeam::bladeGuide (view).visible);
     mouse.moveTo (view, { x, (float) (top + height / 2) });
-    EXPECT_TRUE (view.bladeGuide.visible);
-    EXPECT_NEAR (view.bladeGuide.x, headerWidth + 200, 10);
-    EXPECT_EQ (view.bladeGuide.top, top);
-    EXPECT_EQ (view.bladeGuide.height, height);
+    EXPECT_TRUE (TimelineView::TestSeam::bladeGuide (view).visible);
+    EXPECT_NEAR (TimelineView::TestSeam::bladeGuide (view).x, headerWidth + 200, 10);
+    EXPECT_EQ (TimelineView::TestSeam::bladeGuide (view).top, top);
+    EXPECT_EQ (TimelineView::TestSeam::bladeGuide (view).height, height);
 
     juce::ModifierKeys::currentModifiers = juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
     mouse.moveTo (view, { x + 5.0f, (float) (top + height / 2) });
     juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
-    EXPECT_EQ (view.bladeGuide.top, view.trackAreaTop());
-    EXPECT_EQ (view.bladeGuide.height, view.getHeight() - 12 - view.trackAreaTop());
+    EXPECT_EQ (TimelineView::TestSeam::bladeGuide (view).top, view.trackAreaTop());
+    EXPECT_EQ (TimelineView::TestSeam::bladeGuide (view).height, view.getHeight() - 12 - view.trackAreaTop());
 
     view.setTool (Tool::select);
     mouse.moveTo (view, { x, (float) (top + height + 2) });
-    EXPECT_FALSE (view.bladeGuide.visible);
-    EXPECT_EQ (view.hoverBorderTrack, 0);
+    EXPECT_FALSE (TimelineView::TestSeam::bladeGuide (view).visible);
+    EXPECT_EQ (TimelineView::TestSeam::hoverBorderTrack (view), 0);
     EXPECT_EQ (view.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::UpDownResizeCursor));
 
     main.removeFromDesktop();

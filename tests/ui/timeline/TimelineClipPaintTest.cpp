@@ -42,6 +42,13 @@ struct TimelineClipPaint : test::TimelineFixture
         return addClip (0, asset, 48000, 48000 * 4);
     }
 
+    /** A press of tool at p, which starts that tool's gesture there. */
+    void pressWith (Tool tool, juce::Point<int> p)
+    {
+        view->setTool (tool);
+        view->mouseDown (event (p, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier)));
+    }
+
     juce::Image paintTrackClip (const Clip& clip, int trackIndex = 0)
     {
         return paint ([&] (juce::Graphics& g)
@@ -109,14 +116,13 @@ TEST_F (TimelineClipPaint, TitleShowsTakeNameAndGain)
     EXPECT_FALSE (sameRows (plainImage, paintTrackClip (tiny), r.getX(), r.getRight(), 48, 65));
 
     // Warp and stretch add their hints
-    view->warpClipId = take.id;
+    TimelineView::TestSeam::warpClipId (*view) = take.id;
     EXPECT_TRUE (view->clipTitle (take).endsWith ("     WARP: Invio = applica, Esc = annulla, Alt + clic su un punto = elimina"));
-    view->warpClipId = 0;
-    view->stretch.clipId = take.id;
-    view->stretch.lengthAtDown = 48000 * 4;
-    view->stretch.previewLength = 48000 * 5;
-    view->stretch.preview = juce::Image (juce::Image::RGB, 8, 8, true);
-    view->dragMode = TimelineView::DragMode::stretch;
+    TimelineView::TestSeam::warpClipId (*view) = 0;
+    pressWith (Tool::stretch, view->clipBounds (0, take).getCentre().roundToInt());
+    ASSERT_EQ (view->dragMode(), TimelineView::DragMode::stretch);
+    TimelineView::TestSeam::stretch (*view).lengthAtDown = 48000 * 4;
+    TimelineView::TestSeam::stretch (*view).previewLength = 48000 * 5;
     EXPECT_EQ (view->clipTitle (take), "T3  Marco_t3   -3.0 dB     STRETCH 125.0 %   5.00 s");
 }
 
@@ -127,7 +133,7 @@ TEST_F (TimelineClipPaint, TitleStaysReadableLeftOfTheLanes)
     const auto within = firstTextColumn (paintTrackClip (clip), 367, 1428, 48);
     EXPECT_NEAR (within, 364 + 7, 2);
 
-    view->viewStart = 48000 + 480 * 64;   // the clip starts at x 200
+    TimelineView::TestSeam::viewStart (*view) = 48000 + 480 * 64;   // the clip starts at x 200
     const auto left = firstTextColumn (paintTrackClip (clip), 264, 1428, 48);
     EXPECT_GE (left, 264 + 4);
     EXPECT_LE (left, 264 + 6);
@@ -204,8 +210,8 @@ TEST_F (TimelineClipPaint, GainHandleShowsTheGainAsAnArc)
 
     // While its gain is dragged a clip at 0 dB shows the arc colours too
     clip.gainDb = 0.0f;
-    view->dragMode = TimelineView::DragMode::clipGain;
-    view->gainDrag = { { clip.id, 0.0f } };
+    pressWith (Tool::select, view->gainHandleBounds (0, clip).getCentre().roundToInt());
+    ASSERT_EQ (view->dragMode(), TimelineView::DragMode::clipGain);
     EXPECT_TRUE (blueNear (paintTrackClip (clip), 0.893729f, 3.0f));
 }
 
@@ -373,28 +379,36 @@ TEST_F (TimelineClipPaint, StretchPreviewDrawsTheImageAtThePreviewedLength)
 {
     ASSERT_NE (asset, nullptr);
     auto& clip = placeClip();
-    view->stretch.clipId = clip.id;
-    view->stretch.lengthAtDown = clip.length;
-    view->stretch.previewStart = clip.start;
-    view->stretch.previewLength = clip.length * 2;   // to x 1164
-    view->stretch.preview = juce::Image (juce::Image::RGB, 40, 10, false);
-    view->stretch.preview.clear (view->stretch.preview.getBounds(), juce::Colour (0xff00ff00));
+    const auto setPreview = [&] {
+        TimelineView::TestSeam::stretch (*view).clipId = clip.id;
+        TimelineView::TestSeam::stretch (*view).lengthAtDown = clip.length;
+        TimelineView::TestSeam::stretch (*view).previewStart = clip.start;
+        TimelineView::TestSeam::stretch (*view).previewLength = clip.length * 2;   // to x 1164
+        TimelineView::TestSeam::stretch (*view).preview = juce::Image (juce::Image::RGB, 40, 10, false);
+        TimelineView::TestSeam::stretch (*view).preview.clear (TimelineView::TestSeam::stretch (*view).preview.getBounds(), juce::Colour (0xff00ff00));
+    };
+    setPreview();
 
     const auto normal = paintTrackClip (clip);
     EXPECT_EQ (normal.getPixelAt (1000, 110), theme::colourTable.bg);   // no preview without the gesture
 
     // The image is drawn with the waveform colour's opacity, 0.92
     const auto green = [] (juce::Colour c) { return c.getGreen() > 220 && c.getRed() < 40 && c.getBlue() < 40; };
-    view->dragMode = TimelineView::DragMode::stretch;
+    pressWith (Tool::stretch, view->clipBounds (0, clip).getCentre().roundToInt());
+    ASSERT_EQ (view->dragMode(), TimelineView::DragMode::stretch);
+    setPreview();
     const auto stretched = paintTrackClip (clip);
     EXPECT_TRUE (green (stretched.getPixelAt (1000, 110)));
     EXPECT_TRUE (green (stretched.getPixelAt (400, 110)));
 
     // Once released, the preview stays while the render is in flight
-    view->dragMode = TimelineView::DragMode::none;
-    view->stretch.pendingClipId = clip.id;
+    view->cancelGesture();
+    view->setTool (Tool::select);
+    project->setSelectedClips ({});   // the press selected the clip
+    setPreview();
+    TimelineView::TestSeam::stretch (*view).pendingClipId = clip.id;
     EXPECT_TRUE (green (paintTrackClip (clip).getPixelAt (1000, 110)));
-    view->stretch.preview = {};
+    TimelineView::TestSeam::stretch (*view).preview = {};
     EXPECT_TRUE (sameRows (normal, paintTrackClip (clip), 264, 1428, 40, 140));
 }
 
@@ -423,14 +437,14 @@ TEST_F (TimelineClipPaint, SyncPointFadesWarpAnchorsAndEnvelope)
     clip.fadeIn = 0;
 
     // Warp anchor moved from 1 s to 2 s: an amber disc at the target's foot
-    view->warpClipId = clip.id;
-    view->warpAnchors = { { 48000, 96000 } };
+    TimelineView::TestSeam::warpClipId (*view) = clip.id;
+    TimelineView::TestSeam::warpAnchors (*view) = { { 48000, 96000 } };
     const auto warped = paintTrackClip (clip);
     const auto disc = warped.getPixelAt (564, 128);
     EXPECT_GT (disc.getRed(), 200);
     EXPECT_GT (disc.getGreen(), 150);
     EXPECT_LT (disc.getBlue(), 120);
-    view->warpClipId = 0;
+    TimelineView::TestSeam::warpClipId (*view) = 0;
 
     // Inviluppo on a selected clip without points: the faint 0 dB line (the waveform kept
     // out of its way)

@@ -15,8 +15,8 @@ struct TimelineFileDrop : test::TimelineFixture
 
     TimelineFileDrop()
     {
-        view->onVideoDropped = [this] (const juce::File& f) { videos.push_back (f); };
-        view->onCueListDropped = [this] (const juce::File& f) { cueLists.push_back (f); };
+        setAction (&TimelineView::Actions::videoDropped, [this] (const juce::File& f) { videos.push_back (f); });
+        setAction (&TimelineView::Actions::cueListDropped, [this] (const juce::File& f) { cueLists.push_back (f); });
     }
 
     juce::String wav (const juce::String& name)
@@ -58,25 +58,25 @@ TEST_F (TimelineFileDrop, InterestFollowsVideoAudioAndCueLists)
     for (auto& c : cases)
     {
         if (! c.withCueLists)
-            view->onCueListDropped = nullptr;
+            setAction (&TimelineView::Actions::cueListDropped, nullptr);
         EXPECT_EQ (view->isInterestedInFileDrag ({ c.file }), c.interested) << c.file;
-        view->onCueListDropped = [this] (const juce::File& f) { cueLists.push_back (f); };
+        setAction (&TimelineView::Actions::cueListDropped, [this] (const juce::File& f) { cueLists.push_back (f); });
     }
     EXPECT_TRUE (view->isInterestedInFileDrag ({ "/tmp/nota.pdf", "/tmp/voce.aif" }));
 
     view->fileDragEnter ({ "/tmp/voce.wav" }, 400, 100);
-    EXPECT_TRUE (view->fileDragOver);
+    EXPECT_TRUE (TimelineView::TestSeam::fileDragOver (*view));
     view->fileDragExit ({ "/tmp/voce.wav" });
-    EXPECT_FALSE (view->fileDragOver);
+    EXPECT_FALSE (TimelineView::TestSeam::fileDragOver (*view));
 }
 
 TEST_F (TimelineFileDrop, AVideoWinsOverEverythingElse)
 {
-    view->fileDragOver = true;
+    TimelineView::TestSeam::fileDragOver (*view) = true;
     drop ({ wav ("uno"), "/tmp/film.mp4", wav ("due"), "/tmp/altro.mkv" }, 500, 100);
     ASSERT_EQ (videos.size(), 1u);
     EXPECT_EQ (videos[0].getFileName(), "film.mp4");
-    EXPECT_FALSE (view->fileDragOver);
+    EXPECT_FALSE (TimelineView::TestSeam::fileDragOver (*view));
     EXPECT_EQ (project->contentEndSample(), 0);
 }
 
@@ -93,8 +93,8 @@ TEST_F (TimelineFileDrop, AudioBeforeCueListsAndCueListsAlone)
     ASSERT_EQ (cueLists.size(), 1u);
     EXPECT_EQ (cueLists[0].getFileName(), "cue.srt");
 
-    view->onCueListDropped = nullptr;
-    view->onVideoDropped = nullptr;
+    setAction (&TimelineView::Actions::cueListDropped, nullptr);
+    setAction (&TimelineView::Actions::videoDropped, nullptr);
     drop ({ "/tmp/cue.csv", "/tmp/film.mp4" }, x, y);   // nothing takes them
     EXPECT_EQ (track (0).clips.size(), 1u);
     EXPECT_EQ (project->session.tracks.size(), 4u);

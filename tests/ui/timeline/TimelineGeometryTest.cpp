@@ -18,7 +18,7 @@ struct TimelineGeometry : test::TimelineFixture
 
     TimelineGeometry()
     {
-        view->onViewChanged = [this] { ++viewChanges; };
+        setAction (&TimelineView::Actions::viewChanged, [this] { ++viewChanges; });
     }
 };
 } // namespace
@@ -30,39 +30,39 @@ TEST_F (TimelineGeometry, TimeAndXAtTheStandardHeader)
     EXPECT_EQ (view->sampleAtX (364.0), 48000);
 
     view->zoomBy (2.0, 364.0f);
-    EXPECT_DOUBLE_EQ (view->samplesPerPixel, 240.0);
+    EXPECT_DOUBLE_EQ (TimelineView::TestSeam::samplesPerPixel (*view), 240.0);
     EXPECT_NEAR (view->sampleToX (48000.0), 364.0f, 1e-3f);
     EXPECT_EQ (viewChanges, 1);
 
     headerWidth = 320;
-    view->samplesPerPixel = 480.0;
-    view->viewStart = 0.0;
+    TimelineView::TestSeam::samplesPerPixel (*view) = 480.0;
+    TimelineView::TestSeam::viewStart (*view) = 0.0;
     EXPECT_FLOAT_EQ (view->sampleToX (48000.0), 420.0f);
 }
 
 TEST_F (TimelineGeometry, ZoomStopsAtItsLimitsAndCentresThePlayhead)
 {
     view->zoomBy (1e9, 364.0f);
-    EXPECT_DOUBLE_EQ (view->samplesPerPixel, TimelineView::minSamplesPerPixel);
+    EXPECT_DOUBLE_EQ (TimelineView::TestSeam::samplesPerPixel (*view), TimelineView::minSamplesPerPixel);
     view->zoomBy (1e-9, 364.0f);
-    EXPECT_DOUBLE_EQ (view->samplesPerPixel, TimelineView::maxSamplesPerPixel);
+    EXPECT_DOUBLE_EQ (TimelineView::TestSeam::samplesPerPixel (*view), TimelineView::maxSamplesPerPixel);
 
-    view->samplesPerPixel = 480.0;
+    TimelineView::TestSeam::samplesPerPixel (*view) = 480.0;
     addClip (0, nullptr, 0, 48000 * 600);   // room to scroll
     AudioEngine::TestSeam::setPlayPosition (engine, 48000 * 200);
     view->zoomBy (4.0, -1.0f);
-    EXPECT_DOUBLE_EQ (view->samplesPerPixel, 120.0);
+    EXPECT_DOUBLE_EQ (TimelineView::TestSeam::samplesPerPixel (*view), 120.0);
     EXPECT_NEAR (view->sampleToX (48000.0 * 200), 264.0f + view->laneWidth() / 2.0f, 1e-2f);
 
     // A pending locate is the playhead
     engine.transport.locate (48000 * 100);
     view->setSamplesPerPixel (60.0);
-    EXPECT_DOUBLE_EQ (view->samplesPerPixel, 60.0);
+    EXPECT_DOUBLE_EQ (TimelineView::TestSeam::samplesPerPixel (*view), 60.0);
     EXPECT_NEAR (view->sampleToX (48000.0 * 100), 264.0f + view->laneWidth() / 2.0f, 1e-2f);
 
     const auto before = viewChanges;
     view->zoomBy (0.0, 300.0f);
-    EXPECT_DOUBLE_EQ (view->samplesPerPixel, 60.0);
+    EXPECT_DOUBLE_EQ (TimelineView::TestSeam::samplesPerPixel (*view), 60.0);
     EXPECT_EQ (viewChanges, before);
 }
 
@@ -70,29 +70,29 @@ TEST_F (TimelineGeometry, RevealRangeScrollsAndOnlyWidens)
 {
     // Already visible with half a margin on both sides: nothing changes, no callback
     view->revealRange (48000, 96000);
-    EXPECT_DOUBLE_EQ (view->viewStart, 0.0);
-    EXPECT_DOUBLE_EQ (view->samplesPerPixel, 480.0);
+    EXPECT_DOUBLE_EQ (TimelineView::TestSeam::viewStart (*view), 0.0);
+    EXPECT_DOUBLE_EQ (TimelineView::TestSeam::samplesPerPixel (*view), 480.0);
     EXPECT_EQ (viewChanges, 0);
 
     // Off screen but short: scrolls to start - margin, keeps the zoom
     addClip (0, nullptr, 0, 48000 * 3000);
     view->revealRange (48000 * 100, 48000 * 101);
-    EXPECT_DOUBLE_EQ (view->samplesPerPixel, 480.0);
-    EXPECT_DOUBLE_EQ (view->viewStart, 48000.0 * 100 - 20 * 480.0);
+    EXPECT_DOUBLE_EQ (TimelineView::TestSeam::samplesPerPixel (*view), 480.0);
+    EXPECT_DOUBLE_EQ (TimelineView::TestSeam::viewStart (*view), 48000.0 * 100 - 20 * 480.0);
     EXPECT_EQ (viewChanges, 1);
 
     // Longer than the lane: zooms out so that range + two margins fit
     view->revealRange (48000 * 1000, 48000 * 1100);
     const auto length = 48000.0 * 100;
     const auto margin = 0.08 * length;
-    EXPECT_NEAR (view->samplesPerPixel, (length + 2 * margin) / view->laneWidth(), 1e-6);
-    EXPECT_DOUBLE_EQ (view->viewStart, 48000.0 * 1000 - margin);
+    EXPECT_NEAR (TimelineView::TestSeam::samplesPerPixel (*view), (length + 2 * margin) / view->laneWidth(), 1e-6);
+    EXPECT_DOUBLE_EQ (TimelineView::TestSeam::viewStart (*view), 48000.0 * 1000 - margin);
     EXPECT_EQ (viewChanges, 2);
 
     // A short range never zooms in
-    const auto spp = view->samplesPerPixel;
+    const auto spp = TimelineView::TestSeam::samplesPerPixel (*view);
     view->revealRange (48000 * 10, 48000 * 10 + 10);
-    EXPECT_DOUBLE_EQ (view->samplesPerPixel, spp);
+    EXPECT_DOUBLE_EQ (TimelineView::TestSeam::samplesPerPixel (*view), spp);
 }
 
 TEST_F (TimelineGeometry, TimelineLengthAndZoomToFit)
@@ -101,33 +101,33 @@ TEST_F (TimelineGeometry, TimelineLengthAndZoomToFit)
     addClip (1, nullptr, 48000 * 500, 48000 * 100);
     EXPECT_DOUBLE_EQ (view->timelineLength(), 660.0 * 48000);
 
-    view->viewStart = 1000.0;
+    TimelineView::TestSeam::viewStart (*view) = 1000.0;
     view->zoomToFit();
-    EXPECT_DOUBLE_EQ (view->viewStart, 0.0);
-    EXPECT_NEAR (view->samplesPerPixel, 600.0 * 48000 * 1.05 / view->laneWidth(), 1e-6);
+    EXPECT_DOUBLE_EQ (TimelineView::TestSeam::viewStart (*view), 0.0);
+    EXPECT_NEAR (TimelineView::TestSeam::samplesPerPixel (*view), 600.0 * 48000 * 1.05 / view->laneWidth(), 1e-6);
     EXPECT_EQ (viewChanges, 1);
 
     // An empty session fits 5 s; a video past the clips fits the video
     track (1).clips.clear();
     view->zoomToFit();
-    EXPECT_NEAR (view->samplesPerPixel, 5.0 * 48000 * 1.05 / view->laneWidth(), 1e-6);
+    EXPECT_NEAR (TimelineView::TestSeam::samplesPerPixel (*view), 5.0 * 48000 * 1.05 / view->laneWidth(), 1e-6);
 
     auto video = std::make_shared<VideoAsset>();
     video->duration = 20.0;
     video->offset = 2.0;
     project->session.video = video;
     view->zoomToFit();
-    EXPECT_NEAR (view->samplesPerPixel, 22.0 * 48000 * 1.05 / view->laneWidth(), 1e-6);
+    EXPECT_NEAR (TimelineView::TestSeam::samplesPerPixel (*view), 22.0 * 48000 * 1.05 / view->laneWidth(), 1e-6);
 }
 
 TEST_F (TimelineGeometry, RulerStepsAndLabels)
 {
     EXPECT_DOUBLE_EQ (view->rulerStep(), 1.0);
-    view->samplesPerPixel = 4800.0;
+    TimelineView::TestSeam::samplesPerPixel (*view) = 4800.0;
     EXPECT_DOUBLE_EQ (view->rulerStep(), 10.0);
-    view->samplesPerPixel = 0.05;
+    TimelineView::TestSeam::samplesPerPixel (*view) = 0.05;
     EXPECT_DOUBLE_EQ (view->rulerStep(), 0.001);
-    view->samplesPerPixel = 400000.0;
+    TimelineView::TestSeam::samplesPerPixel (*view) = 400000.0;
     EXPECT_DOUBLE_EQ (view->rulerStep(), 1800.0);
     project->session.sampleRate = 8000.0;   // no step is 90 px wide
     EXPECT_DOUBLE_EQ (view->rulerStep(), 3600.0);
@@ -203,10 +203,10 @@ TEST_F (TimelineGeometry, TrackIndexAtFollowsRowsAndScroll)
     for (auto& c : cases)
         EXPECT_EQ (view->trackIndexAt (c.y), c.index) << "y " << c.y;
 
-    view->scrollY = 100;
+    TimelineView::TestSeam::scrollY (*view) = 100;
     EXPECT_EQ (view->trackIndexAt (top), 1);
     EXPECT_EQ (view->trackTop (1), top - 4);
-    view->scrollY = 0;
+    TimelineView::TestSeam::scrollY (*view) = 0;
 
     project->session.tracks.clear();
     EXPECT_EQ (view->averageTrackHeight(), 96);
@@ -373,9 +373,9 @@ TEST_F (TimelineGeometry, ClipControlsNeedAnAudibleWideTallClip)
     EXPECT_EQ (view->gainHandleBounds (0, clip), juce::Rectangle<float> (button.getRight() + 5, button.getY() - 0.5f, 16, 16));
 
     // Starting left of the lanes, the button stays at the lane area's left edge
-    view->viewStart = 48000 + 480 * 30;
+    TimelineView::TestSeam::viewStart (*view) = 48000 + 480 * 30;
     EXPECT_FLOAT_EQ (view->envelopeButtonBounds (0, clip).getX(), 264 + 7);
-    view->viewStart = 0;
+    TimelineView::TestSeam::viewStart (*view) = 0;
 
     view->setTool (Tool::clipEnvelope);
     EXPECT_FALSE (view->envelopeButtonBounds (0, clip).isEmpty());
@@ -402,41 +402,41 @@ TEST_F (TimelineGeometry, ClipControlsNeedAnAudibleWideTallClip)
 TEST_F (TimelineGeometry, ScrollBarsFollowTheViewAndMoveIt)
 {
     addClip (0, nullptr, 0, 48000 * 1000);
-    view->viewStart = 48000.0 * 10;
+    TimelineView::TestSeam::viewStart (*view) = 48000.0 * 10;
     view->updateScrollBars();
 
-    EXPECT_EQ (view->hScroll.getBounds(), juce::Rectangle<int> (264, 888, view->laneWidth(), 12));
-    EXPECT_EQ (view->vScroll.getBounds(), juce::Rectangle<int> (1428, 44, 12, 900 - 12 - 44));
-    EXPECT_DOUBLE_EQ (view->hScroll.getMaximumRangeLimit(), 1060.0 * 48000);
-    EXPECT_DOUBLE_EQ (view->hScroll.getCurrentRangeStart(), 48000.0 * 10);
-    EXPECT_DOUBLE_EQ (view->hScroll.getCurrentRangeSize(), view->laneWidth() * 480.0);
-    EXPECT_DOUBLE_EQ (view->vScroll.getMaximumRangeLimit(), 844.0);
-    EXPECT_TRUE (view->hScroll.isVisible());
-    EXPECT_FALSE (view->hScroll.autoHides());
+    EXPECT_EQ (TimelineView::TestSeam::hScroll (*view).getBounds(), juce::Rectangle<int> (264, 888, view->laneWidth(), 12));
+    EXPECT_EQ (TimelineView::TestSeam::vScroll (*view).getBounds(), juce::Rectangle<int> (1428, 44, 12, 900 - 12 - 44));
+    EXPECT_DOUBLE_EQ (TimelineView::TestSeam::hScroll (*view).getMaximumRangeLimit(), 1060.0 * 48000);
+    EXPECT_DOUBLE_EQ (TimelineView::TestSeam::hScroll (*view).getCurrentRangeStart(), 48000.0 * 10);
+    EXPECT_DOUBLE_EQ (TimelineView::TestSeam::hScroll (*view).getCurrentRangeSize(), view->laneWidth() * 480.0);
+    EXPECT_DOUBLE_EQ (TimelineView::TestSeam::vScroll (*view).getMaximumRangeLimit(), 844.0);
+    EXPECT_TRUE (TimelineView::TestSeam::hScroll (*view).isVisible());
+    EXPECT_FALSE (TimelineView::TestSeam::hScroll (*view).autoHides());
 
     // The bar moves the view without the view-changed callback
-    view->hScroll.setCurrentRangeStart (48000.0 * 20, juce::sendNotificationSync);
-    EXPECT_DOUBLE_EQ (view->viewStart, 48000.0 * 20);
+    TimelineView::TestSeam::hScroll (*view).setCurrentRangeStart (48000.0 * 20, juce::sendNotificationSync);
+    EXPECT_DOUBLE_EQ (TimelineView::TestSeam::viewStart (*view), 48000.0 * 20);
     EXPECT_EQ (viewChanges, 0);
 
     // Scrolling is held inside the content
-    view->viewStart = -5.0;
-    view->scrollY = 5000;
+    TimelineView::TestSeam::viewStart (*view) = -5.0;
+    TimelineView::TestSeam::scrollY (*view) = 5000;
     view->clampScroll();
-    EXPECT_DOUBLE_EQ (view->viewStart, 0.0);
-    EXPECT_EQ (view->scrollY, 0);
-    view->viewStart = 1e12;
+    EXPECT_DOUBLE_EQ (TimelineView::TestSeam::viewStart (*view), 0.0);
+    EXPECT_EQ (TimelineView::TestSeam::scrollY (*view), 0);
+    TimelineView::TestSeam::viewStart (*view) = 1e12;
     view->clampScroll();
-    EXPECT_DOUBLE_EQ (view->viewStart, 1060.0 * 48000 - view->laneWidth() * 480.0);
+    EXPECT_DOUBLE_EQ (TimelineView::TestSeam::viewStart (*view), 1060.0 * 48000 - view->laneWidth() * 480.0);
 
     for (int i = 0; i < 12; ++i)
         project->addTrack();
     view->updateScrollBars();
-    view->vScroll.setCurrentRangeStart (300.0, juce::sendNotificationSync);
-    EXPECT_EQ (view->scrollY, 300);
-    view->scrollY = 100000;
+    TimelineView::TestSeam::vScroll (*view).setCurrentRangeStart (300.0, juce::sendNotificationSync);
+    EXPECT_EQ (TimelineView::TestSeam::scrollY (*view), 300);
+    TimelineView::TestSeam::scrollY (*view) = 100000;
     view->clampScroll();
-    EXPECT_EQ (view->scrollY, view->contentHeight() - 844);
+    EXPECT_EQ (TimelineView::TestSeam::scrollY (*view), view->contentHeight() - 844);
 }
 
 TEST_F (TimelineGeometry, PlayheadFollowPagesWithoutViewChange)
@@ -447,36 +447,37 @@ TEST_F (TimelineGeometry, PlayheadFollowPagesWithoutViewChange)
     // Inside the lanes: the view stays
     AudioEngine::TestSeam::setPlayPosition (engine, view->sampleAtX (laneRight - 40));
     view->timerCallback();
-    EXPECT_DOUBLE_EQ (view->viewStart, 0.0);
-    EXPECT_EQ (view->lastPlayhead, engine.transport.playPosition());
-    EXPECT_NEAR (view->lastPlayheadX, laneRight - 40, 0.01);
+    EXPECT_DOUBLE_EQ (TimelineView::TestSeam::viewStart (*view), 0.0);
+    EXPECT_EQ (TimelineView::TestSeam::lastPlayhead (*view), engine.transport.playPosition());
+    EXPECT_NEAR (TimelineView::TestSeam::lastPlayheadX (*view), laneRight - 40, 0.01);
 
     // Past laneRight - 30: pages so that the playhead lands at a tenth of the lane width
     const auto position = view->sampleAtX (laneRight - 29);
     AudioEngine::TestSeam::setPlayPosition (engine, position);
     view->timerCallback();
-    EXPECT_DOUBLE_EQ (view->viewStart, (double) position - view->laneWidth() * 480.0 * 0.1);
+    EXPECT_DOUBLE_EQ (TimelineView::TestSeam::viewStart (*view), (double) position - view->laneWidth() * 480.0 * 0.1);
     EXPECT_NEAR (view->sampleToX ((double) position), 264.0 + view->laneWidth() * 0.1, 1e-3);
-    EXPECT_FLOAT_EQ (view->lastPlayheadX, -100.0f);
+    EXPECT_FLOAT_EQ (TimelineView::TestSeam::lastPlayheadX (*view), -100.0f);
     EXPECT_EQ (viewChanges, 0);
 
     // Left of the lanes (a locate back): pages too, not below 0
     engine.transport.locate (1000);
     view->timerCallback();
-    EXPECT_DOUBLE_EQ (view->viewStart, 0.0);
-    EXPECT_EQ (view->lastPlayhead, 1000);
+    EXPECT_DOUBLE_EQ (TimelineView::TestSeam::viewStart (*view), 0.0);
+    EXPECT_EQ (TimelineView::TestSeam::lastPlayhead (*view), 1000);
 
     // Not while a gesture runs, nor with follow off
     AudioEngine::TestSeam::clearLocate (engine);
     AudioEngine::TestSeam::setPlayPosition (engine, 48000 * 500);
-    view->dragMode = TimelineView::DragMode::marquee;
+    view->mouseDown (event (view->trimKnobBounds (0).getCentre(), juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier)));
+    ASSERT_EQ (view->dragMode(), TimelineView::DragMode::trimKnob);
     view->timerCallback();
-    EXPECT_DOUBLE_EQ (view->viewStart, 0.0);
-    view->dragMode = TimelineView::DragMode::none;
-    view->followPlayhead = false;
+    EXPECT_DOUBLE_EQ (TimelineView::TestSeam::viewStart (*view), 0.0);
+    view->cancelGesture();
+    TimelineView::TestSeam::followPlayhead (*view) = false;
     AudioEngine::TestSeam::setPlayPosition (engine, 48000 * 501);
     view->timerCallback();
-    EXPECT_DOUBLE_EQ (view->viewStart, 0.0);
+    EXPECT_DOUBLE_EQ (TimelineView::TestSeam::viewStart (*view), 0.0);
 }
 
 TEST_F (TimelineGeometry, TrackHeightsToolsAndHeaderControls)
@@ -488,9 +489,9 @@ TEST_F (TimelineGeometry, TrackHeightsToolsAndHeaderControls)
     view->setAllTrackHeights (999);
     EXPECT_EQ (track (2).live->view.height.load(), 400);
 
-    view->scrollY = 50;
+    TimelineView::TestSeam::scrollY (*view) = 50;
     view->fitTrackHeights();   // 844 px over 4 tracks: 211, at most 160
-    EXPECT_EQ (view->scrollY, 0);
+    EXPECT_EQ (TimelineView::TestSeam::scrollY (*view), 0);
     EXPECT_EQ (track (0).live->view.height.load(), 160);
     for (int i = 0; i < 8; ++i)
         project->addTrack();
@@ -499,69 +500,66 @@ TEST_F (TimelineGeometry, TrackHeightsToolsAndHeaderControls)
     EXPECT_EQ (view->averageTrackHeight(), 70);
 
     std::vector<Tool> announced;
-    view->onToolChanged = [&] (Tool t) { announced.push_back (t); };
+    setAction (&TimelineView::Actions::toolChanged, [&] (Tool t) { announced.push_back (t); });
     view->setTool (Tool::timeWarp);
-    view->warpClipId = 7;
-    view->warpAnchors = { { 100, 200 } };
-    view->warpSelected = 0;
-    view->bladeGuide.visible = true;
+    TimelineView::TestSeam::warpClipId (*view) = 7;
+    TimelineView::TestSeam::warpAnchors (*view) = { { 100, 200 } };
+    TimelineView::TestSeam::warpSelected (*view) = 0;
+    TimelineView::TestSeam::bladeGuide (*view).visible = true;
     view->setTool (Tool::timeWarp);
-    EXPECT_EQ (view->warpClipId, 7);
+    EXPECT_EQ (TimelineView::TestSeam::warpClipId (*view), 7);
     view->setTool (Tool::blade);
-    EXPECT_EQ (view->warpClipId, 0);
-    EXPECT_TRUE (view->warpAnchors.empty());
-    EXPECT_EQ (view->warpSelected, -1);
-    EXPECT_FALSE (view->bladeGuide.visible);
+    EXPECT_EQ (TimelineView::TestSeam::warpClipId (*view), 0);
+    EXPECT_TRUE (TimelineView::TestSeam::warpAnchors (*view).empty());
+    EXPECT_EQ (TimelineView::TestSeam::warpSelected (*view), -1);
+    EXPECT_FALSE (TimelineView::TestSeam::bladeGuide (*view).visible);
     EXPECT_EQ (announced, (std::vector<Tool> { Tool::timeWarp, Tool::blade }));
 
     int controlsChanged = 0;
-    view->onTrackControlsChanged = [&] { ++controlsChanged; };
+    setAction (&TimelineView::Actions::trackControlsChanged, [&] { ++controlsChanged; });
     view->setHeaderControls (0x1f3);
-    EXPECT_EQ (view->headerControls, 0xf3);
+    EXPECT_EQ (TimelineView::TestSeam::headerControls (*view), 0xf3);
     EXPECT_EQ (controlsChanged, 1);
 }
 
 TEST_F (TimelineGeometry, ProjectChangesEndAFinishedStretchPreview)
 {
-    view->stretch.clipId = 5;
-    view->stretch.pendingClipId = 5;
-    view->stretch.preview = juce::Image (juce::Image::ARGB, 10, 10, true);
+    TimelineView::TestSeam::stretch (*view).clipId = 5;
+    TimelineView::TestSeam::stretch (*view).pendingClipId = 5;
+    TimelineView::TestSeam::stretch (*view).preview = juce::Image (juce::Image::ARGB, 10, 10, true);
 
     project->pendingJobs = 1;
     view->changeListenerCallback (project.get());
-    EXPECT_EQ (view->stretch.pendingClipId, 5);
-    EXPECT_TRUE (view->stretch.preview.isValid());
+    EXPECT_EQ (TimelineView::TestSeam::stretch (*view).pendingClipId, 5);
+    EXPECT_TRUE (TimelineView::TestSeam::stretch (*view).preview.isValid());
 
     project->pendingJobs = 0;
     view->changeListenerCallback (project.get());
-    EXPECT_EQ (view->stretch.clipId, 0);
-    EXPECT_EQ (view->stretch.pendingClipId, 0);
-    EXPECT_FALSE (view->stretch.preview.isValid());
+    EXPECT_EQ (TimelineView::TestSeam::stretch (*view).clipId, 0);
+    EXPECT_EQ (TimelineView::TestSeam::stretch (*view).pendingClipId, 0);
+    EXPECT_FALSE (TimelineView::TestSeam::stretch (*view).preview.isValid());
 
     // A change message clamps the scroll to what is left
-    view->viewStart = 1e12;
+    TimelineView::TestSeam::viewStart (*view) = 1e12;
     project->sendSynchronousChangeMessage();
-    EXPECT_DOUBLE_EQ (view->viewStart, 300.0 * 48000 - view->laneWidth() * 480.0);
+    EXPECT_DOUBLE_EQ (TimelineView::TestSeam::viewStart (*view), 300.0 * 48000 - view->laneWidth() * 480.0);
 }
 
 TEST_F (TimelineGeometry, ConstructionState)
 {
-    EXPECT_DOUBLE_EQ (view->samplesPerPixel, 480.0);
-    EXPECT_EQ (view->tool, Tool::select);
-    EXPECT_TRUE (view->snapEnabled);
-    EXPECT_TRUE (view->followPlayhead);
-    EXPECT_EQ (view->headerControls, 255);
-    EXPECT_EQ (view->dragMode, TimelineView::DragMode::none);
-    EXPECT_EQ (view->heightDrag.trackIndex, -1);
-    EXPECT_EQ (view->hoverBorderTrack, -1);
-    EXPECT_EQ (view->reorderFrom, -1);
-    EXPECT_EQ (view->envelopePoint, -1);
-    EXPECT_EQ (view->lastPlayhead, -1);
+    EXPECT_DOUBLE_EQ (TimelineView::TestSeam::samplesPerPixel (*view), 480.0);
+    EXPECT_EQ (TimelineView::TestSeam::tool (*view), Tool::select);
+    EXPECT_TRUE (TimelineView::TestSeam::snapEnabled (*view));
+    EXPECT_TRUE (TimelineView::TestSeam::followPlayhead (*view));
+    EXPECT_EQ (TimelineView::TestSeam::headerControls (*view), 255);
+    EXPECT_EQ (view->activeGesture(), nullptr);
+    EXPECT_EQ (TimelineView::TestSeam::hoverBorderTrack (*view), -1);
+    EXPECT_EQ (TimelineView::TestSeam::lastPlayhead (*view), -1);
     EXPECT_TRUE (view->isTimerRunning());
     EXPECT_EQ (view->getTimerInterval(), 33);
     EXPECT_TRUE (view->getWantsKeyboardFocus());
-    EXPECT_EQ (view->hScroll.getParentComponent(), view.get());
-    EXPECT_EQ (view->vScroll.getParentComponent(), view.get());
+    EXPECT_EQ (TimelineView::TestSeam::hScroll (*view).getParentComponent(), view.get());
+    EXPECT_EQ (TimelineView::TestSeam::vScroll (*view).getParentComponent(), view.get());
 
     // A video lane moves the tracks down by 66 px
     project->session.video = std::make_shared<VideoAsset>();

@@ -95,7 +95,7 @@ TEST_F (TimelineHit, HeaderControlsFollowTheMask)
     }
     EXPECT_EQ (kindAt (20, view->trackTop (1) + 40), Kind::headerBody);
 
-    view->headerControls = 0;
+    TimelineView::TestSeam::headerControls (*view) = 0;
     for (auto& c : controls)
     {
         const auto p = c.r.getCentre();
@@ -103,7 +103,7 @@ TEST_F (TimelineHit, HeaderControlsFollowTheMask)
     }
 
     // Low rows keep the buttons of the top row only
-    view->headerControls = 255;
+    TimelineView::TestSeam::headerControls (*view) = 255;
     track (1).live->view.height = 60;
     EXPECT_EQ (kindAt (264 - 26, view->trackTop (1) + 30), Kind::trimKnob);
     EXPECT_EQ (kindAt (150, view->trackTop (1) + 45), Kind::headerBody) << "no monitor button below 66 px";
@@ -213,20 +213,20 @@ TEST_F (TimelineHit, SnapTakesTheNearerPointAndTheLaterOnATie)
     };
     for (auto& c : cases)
     {
-        view->samplesPerPixel = c.spp;
-        view->snapPoints = c.points;
+        TimelineView::TestSeam::samplesPerPixel (*view) = c.spp;
+        TimelineView::TestSeam::snapPoints (*view) = c.points;
         juce::int64 snapped = -1;
         EXPECT_EQ (view->snapSample (pos, snapped), c.snaps) << c.spp << " " << c.points.front();
         if (c.snaps)
             EXPECT_EQ (snapped, c.to);
     }
 
-    view->snapEnabled = false;
-    view->snapPoints = { pos };
+    TimelineView::TestSeam::snapEnabled (*view) = false;
+    TimelineView::TestSeam::snapPoints (*view) = { pos };
     juce::int64 snapped = -1;
     EXPECT_FALSE (view->snapSample (pos, snapped));
-    view->snapEnabled = true;
-    view->snapPoints.clear();
+    TimelineView::TestSeam::snapEnabled (*view) = true;
+    TimelineView::TestSeam::snapPoints (*view).clear();
     EXPECT_FALSE (view->snapSample (pos, snapped));
 }
 
@@ -249,11 +249,11 @@ TEST_F (TimelineHit, SnapPointsGatherEveryTimeThatMatters)
     project->setSelectedClips ({ selected });
 
     view->buildSnapPoints (false);
-    EXPECT_EQ (view->snapPoints,
+    EXPECT_EQ (TimelineView::TestSeam::snapPoints (*view),
                (std::vector<juce::int64> { 0, 500, 2000, 3000, 4000, 5000, 6000, 7000, 8000, 9000, 9000, 10000, 11000, 12000 }));
 
     view->buildSnapPoints (true);
-    EXPECT_EQ (view->snapPoints,
+    EXPECT_EQ (TimelineView::TestSeam::snapPoints (*view),
                (std::vector<juce::int64> { 0, 2000, 3000, 4000, 5000, 6000, 7000, 8000, 9000, 10000, 11000, 12000 }));
 
     // An empty loop and an export range without an out are left out
@@ -261,7 +261,7 @@ TEST_F (TimelineHit, SnapPointsGatherEveryTimeThatMatters)
     project->setExportRange (project->exportIn, 5000);
     AudioEngine::TestSeam::clearLocate (engine);
     view->buildSnapPoints (true);
-    EXPECT_EQ (view->snapPoints, (std::vector<juce::int64> { 0, 1000, 7000, 8000, 9000, 10000, 11000, 12000 }));
+    EXPECT_EQ (TimelineView::TestSeam::snapPoints (*view), (std::vector<juce::int64> { 0, 1000, 7000, 8000, 9000, 10000, 11000, 12000 }));
 }
 
 TEST_F (TimelineHit, BladeGuideFollowsTheSnappedTimeAndRepaintsTwoStrips)
@@ -288,15 +288,15 @@ TEST_F (TimelineHit, BladeGuideFollowsTheSnappedTimeAndRepaintsTwoStrips)
     const auto rowY = view->trackTop (1) + 50;
 
     view->mouseMove (moveEvent ({ 570, rowY }));   // 6 px from the clip's start: snaps there
-    EXPECT_TRUE (view->bladeGuide.visible);
-    EXPECT_EQ (view->bladeGuide.x, 564);
-    EXPECT_EQ (view->bladeGuide.top, view->trackTop (1));
-    EXPECT_EQ (view->bladeGuide.height, 96);
+    EXPECT_TRUE (TimelineView::TestSeam::bladeGuide (*view).visible);
+    EXPECT_EQ (TimelineView::TestSeam::bladeGuide (*view).x, 564);
+    EXPECT_EQ (TimelineView::TestSeam::bladeGuide (*view).top, view->trackTop (1));
+    EXPECT_EQ (TimelineView::TestSeam::bladeGuide (*view).height, 96);
 
     ASSERT_TRUE (settle (probe)) << "the clip's and the first guide's repaints are over";
     probe.between = { 570, view->trackTop (1), 225, 96 };
     view->mouseMove (moveEvent ({ 800, rowY }));   // nothing near: the pointer's own x
-    EXPECT_EQ (view->bladeGuide.x, 800);
+    EXPECT_EQ (TimelineView::TestSeam::bladeGuide (*view).x, 800);
     test::runMessageLoopFor (150);
     ASSERT_FALSE (probe.seen.empty());
     const auto strips = juce::Rectangle<int> (561, view->trackTop (1) - 1, 7, 98)
@@ -307,15 +307,15 @@ TEST_F (TimelineHit, BladeGuideFollowsTheSnappedTimeAndRepaintsTwoStrips)
 
     // Shift: the whole track area
     view->mouseMove (moveEvent ({ 800, rowY }, juce::ModifierKeys::shiftModifier));
-    EXPECT_EQ (view->bladeGuide.top, view->trackAreaTop());
-    EXPECT_EQ (view->bladeGuide.height, 600 - 12 - view->trackAreaTop());
+    EXPECT_EQ (TimelineView::TestSeam::bladeGuide (*view).top, view->trackAreaTop());
+    EXPECT_EQ (TimelineView::TestSeam::bladeGuide (*view).height, 600 - 12 - view->trackAreaTop());
 
     // Over the header: hidden; leaving the view clears it too
     view->mouseMove (moveEvent ({ 100, rowY }));
-    EXPECT_FALSE (view->bladeGuide.visible);
+    EXPECT_FALSE (TimelineView::TestSeam::bladeGuide (*view).visible);
     view->mouseMove (moveEvent ({ 800, rowY }));
     view->mouseExit (moveEvent ({ 800, rowY }));
-    EXPECT_FALSE (view->bladeGuide.visible);
+    EXPECT_FALSE (TimelineView::TestSeam::bladeGuide (*view).visible);
     view->removeFromDesktop();
 }
 
@@ -349,10 +349,10 @@ TEST_F (TimelineHit, HoverCursorsAndBorderHighlight)
 
     view->setTool (Tool::select);
     view->mouseMove (moveEvent ({ 700, borderY }));
-    EXPECT_EQ (view->hoverBorderTrack, 1);
+    EXPECT_EQ (TimelineView::TestSeam::hoverBorderTrack (*view), 1);
     view->mouseMove (moveEvent ({ 700, rowY }));
-    EXPECT_EQ (view->hoverBorderTrack, -1);
+    EXPECT_EQ (TimelineView::TestSeam::hoverBorderTrack (*view), -1);
     view->mouseMove (moveEvent ({ 700, borderY }));
     view->mouseExit (moveEvent ({ 700, borderY }));
-    EXPECT_EQ (view->hoverBorderTrack, -1);
+    EXPECT_EQ (TimelineView::TestSeam::hoverBorderTrack (*view), -1);
 }

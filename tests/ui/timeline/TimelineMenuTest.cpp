@@ -102,12 +102,12 @@ struct TimelineMenu : test::TimelineFixture
 
 TEST_F (TimelineMenu, BelowTheLastTrackOnlyTheGeneralItems)
 {
-    view->onImportAudio = [] {};
+    setAction (&TimelineView::Actions::importAudio, [] {});
     const auto below = view->trackMenu (-1);
     EXPECT_EQ (topLevel (below), juce::StringArray ({ "Nuova traccia", "Importa audio...", "-", "Adatta l'altezza delle tracce" }));
 
     int imports = 0;
-    view->onImportAudio = [&] { ++imports; };
+    setAction (&TimelineView::Actions::importAudio, [&] { ++imports; });
     const auto tracks = project->session.tracks.size();
     choose (below, 3);
     choose (below, 4);
@@ -115,7 +115,7 @@ TEST_F (TimelineMenu, BelowTheLastTrackOnlyTheGeneralItems)
     EXPECT_EQ (imports, 1);
     EXPECT_EQ (undoSteps(), 1u);
 
-    view->onImportAudio = nullptr;
+    setAction (&TimelineView::Actions::importAudio, nullptr);
     EXPECT_FALSE (topLevel (view->trackMenu (-1)).contains ("Importa audio...")) << "no item without the main window's import";
 }
 
@@ -127,8 +127,8 @@ TEST_F (TimelineMenu, TrackItemsActOnTheSelectionOrOnTheClickedTrackAlone)
     const auto group = project->addGroup ("Voci");
 
     std::vector<int> levelled, frozen;
-    view->onLevelTracks = [&] (const std::vector<int>& ids) { levelled = ids; };
-    view->onFreezeTracks = [&] (const std::vector<int>& ids) { frozen = ids; };
+    setAction (&TimelineView::Actions::levelTracks, [&] (const std::vector<int>& ids) { levelled = ids; });
+    setAction (&TimelineView::Actions::freezeTracks, [&] (const std::vector<int>& ids) { frozen = ids; });
 
     const auto m = view->trackMenu (c);
     const auto list = entries (m);
@@ -184,7 +184,7 @@ TEST_F (TimelineMenu, LockOfAFrozenTrackIsTickedAndUnlocks)
     EXPECT_TRUE (find (list, 13)->ticked);
     EXPECT_EQ (find (list, 15), nullptr) << "no freeze item while the main window has no freeze";
 
-    view->onFreezeTracks = [] (const std::vector<int>&) {};
+    setAction (&TimelineView::Actions::freezeTracks, [] (const std::vector<int>&) {});
     EXPECT_EQ (find (entries (view->trackMenu (t.id)), 15)->text, "Scongela la traccia (Unfreeze)");
 
     choose (m, 13);
@@ -314,8 +314,8 @@ TEST_F (TimelineMenu, InputMenuOnADeviceWithOneInput)
 TEST_F (TimelineMenu, ControlsAndVisibilityMenus)
 {
     int stored = 0;
-    view->onTrackControlsChanged = [&] { ++stored; };
-    view->headerControls = 0;
+    setAction (&TimelineView::Actions::trackControlsChanged, [&] { ++stored; });
+    TimelineView::TestSeam::headerControls (*view) = 0;
     const auto controls = entries (view->controlsMenu());
     for (auto& e : controls)
         EXPECT_FALSE (e.ticked) << e.text;
@@ -329,9 +329,9 @@ TEST_F (TimelineMenu, ControlsAndVisibilityMenus)
     };
     for (auto& c : cases)
     {
-        view->headerControls = (juce::uint8) c.before;
+        TimelineView::TestSeam::headerControls (*view) = (juce::uint8) c.before;
         choose (view->controlsMenu(), c.item);
-        EXPECT_EQ (view->headerControls, c.after) << c.item;
+        EXPECT_EQ (TimelineView::TestSeam::headerControls (*view), c.after) << c.item;
     }
     EXPECT_EQ (stored, 5);
 
@@ -355,8 +355,8 @@ TEST_F (TimelineMenu, ControlsAndVisibilityMenus)
 
 TEST_F (TimelineMenu, ClipMenuSelectionExportTextsAndDelete)
 {
-    view->onExportClips = [] {};
-    view->onExportOriginals = [] {};
+    setAction (&TimelineView::Actions::exportClips, [] {});
+    setAction (&TimelineView::Actions::exportOriginals, [] {});
     const auto x = addClip (0, asset, 0, 48000).id;
     const auto y = addClip (1, asset, 0, 48000).id;
     const auto z = addClip (2, asset, 0, 48000).id;
@@ -418,7 +418,7 @@ TEST_F (TimelineMenu, ClipMenuTakesGainAndVoiceSplit)
 
     // The voice split is offered for a separated dialogue stem only, and hands it over selected
     juce::int64 split = 0;
-    view->onSplitVoices = [&] { split = *project->selectedClips.begin(); };
+    setAction (&TimelineView::Actions::splitVoices, [&] { split = *project->selectedClips.begin(); });
     const auto stem = loadWav ("X_DIALOGHI", 48000, 1, test::sine (220.0, 48000.0, 0.3f));
     const auto stemId = addClip (2, stem, 0, 48000).id;
     const auto stemMenu = view->clipMenu (stemId);
@@ -463,7 +463,7 @@ TEST_F (TimelineMenu, RulerAndMarkerMenus)
 
     const auto cycle = project->addCycle (48000, 96000, "Scena");
     int toggles = 0;
-    view->onTogglesChanged = [&] { ++toggles; };
+    setAction (&TimelineView::Actions::togglesChanged, [&] { ++toggles; });
     AudioEngine::TestSeam::clearLocate (engine);
     AudioEngine::TestSeam::setPlayPosition (engine, 500);
     choose (view->markerMenu (cycle), 5);
@@ -483,7 +483,7 @@ TEST_F (TimelineMenu, RulerAndMarkerMenus)
 TEST_F (TimelineMenu, ExportBarMenu)
 {
     int exports = 0;
-    view->onExport = [&] { ++exports; };
+    setAction (&TimelineView::Actions::exportRange, [&] { ++exports; });
     engine.transport.setLoop (0, 0, engine.transport.isLooping());
 
     const auto idle = entries (view->exportBarMenu());
@@ -583,5 +583,5 @@ TEST_F (TimelineMenu, ShownMenusOpenAndADismissalChangesNothing)
         test::runMessageLoopFor (50);
     }
     EXPECT_EQ (undoSteps(), steps);
-    EXPECT_EQ (view->headerControls, 255);
+    EXPECT_EQ (TimelineView::TestSeam::headerControls (*view), 255);
 }

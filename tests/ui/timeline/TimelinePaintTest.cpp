@@ -189,12 +189,12 @@ TEST_F (TimelinePaint, AbFrameMarkerAtTheEdgeAndEmptyHint)
     engine.listening.setReference (false);
 
     // A marker 12 px left of the lanes still draws (its name shows at the lane edge); 14 px does not
-    view->viewStart = 48000.0 * 10.0;
+    TimelineView::TestSeam::viewStart (*view) = 48000.0 * 10.0;
     const auto amberText = [] (juce::Colour p) { return p.getRed() > 200 && p.getGreen() > 170 && p.getBlue() < 170; };
     for (const auto [offset, drawn] : { std::pair { 12, true }, std::pair { 14, false } })
     {
         project->session.markers.clear();
-        project->addMarker ((juce::int64) view->viewStart - offset * 480, "Scena");
+        project->addMarker ((juce::int64) TimelineView::TestSeam::viewStart (*view) - offset * 480, "Scena");
         EXPECT_EQ (countPixels (snapshot(), { headerWidth, 29, 40, 12 }, amberText) > 0, drawn) << offset << " px left";
     }
     project->session.markers.clear();
@@ -296,33 +296,33 @@ TEST_F (TimelinePaint, MetersFallHoldAndRepaintOnlyTheirStrip)
 
     live.meters.peakL = 1.0f;
     view->updateMeters();
-    EXPECT_FLOAT_EQ (view->meters[id].left, 0.0f);
-    EXPECT_FLOAT_EQ (view->meters[id].peakHold, 0.0f);
-    EXPECT_FLOAT_EQ (view->meters[id].right, -100.0f);
+    EXPECT_FLOAT_EQ (TimelineView::TestSeam::meters (*view)[id].left, 0.0f);
+    EXPECT_FLOAT_EQ (TimelineView::TestSeam::meters (*view)[id].peakHold, 0.0f);
+    EXPECT_FLOAT_EQ (TimelineView::TestSeam::meters (*view)[id].right, -100.0f);
     EXPECT_FLOAT_EQ (live.meters.peakL.load(), 0.0f) << "taken once";
 
     for (int tick = 1; tick <= 45; ++tick)
     {
         view->updateMeters();
-        EXPECT_FLOAT_EQ (view->meters[id].left, -2.0f * (float) tick);
-        EXPECT_FLOAT_EQ (view->meters[id].peakHold, 0.0f) << "tick " << tick;
+        EXPECT_FLOAT_EQ (TimelineView::TestSeam::meters (*view)[id].left, -2.0f * (float) tick);
+        EXPECT_FLOAT_EQ (TimelineView::TestSeam::meters (*view)[id].peakHold, 0.0f) << "tick " << tick;
     }
     for (int tick = 1; tick <= 3; ++tick)
     {
         view->updateMeters();
-        EXPECT_FLOAT_EQ (view->meters[id].peakHold, -1.0f * (float) tick);
+        EXPECT_FLOAT_EQ (TimelineView::TestSeam::meters (*view)[id].peakHold, -1.0f * (float) tick);
     }
 
     live.meters.peakR = juce::Decibels::decibelsToGain (-1.5f);
     view->updateMeters();
-    EXPECT_NEAR (view->meters[id].peakHold, -1.5f, 1.0e-4f) << "a higher peak resets the hold";
-    EXPECT_EQ (view->meters[id].holdTicks, 0);
+    EXPECT_NEAR (TimelineView::TestSeam::meters (*view)[id].peakHold, -1.5f, 1.0e-4f) << "a higher peak resets the hold";
+    EXPECT_EQ (TimelineView::TestSeam::meters (*view)[id].holdTicks, 0);
 
     // Repaints, seen by a probe over the whole view on the desktop
     test::PaintProbe probe;
     ASSERT_TRUE (showWithProbe (probe)) << "the view keeps repainting by itself";
 
-    view->meters[id] = { -10.0f, -100.0f, -9.9f, 0 };
+    TimelineView::TestSeam::meters (*view)[id] = { -10.0f, -100.0f, -9.9f, 0 };
     probe.seen.clear();
     live.meters.peakL = juce::Decibels::decibelsToGain (-10.1f);
     view->updateMeters();   // left -10.1: moved 0.1 dB
@@ -339,57 +339,10 @@ TEST_F (TimelinePaint, MetersFallHoldAndRepaintOnlyTheirStrip)
 
     // Stale ids pile up: more than tracks + 8 entries empties the map
     for (int k = 0; k < 9; ++k)
-        view->meters[1000 + k] = {};
+        TimelineView::TestSeam::meters (*view)[1000 + k] = {};
     view->updateMeters();
-    EXPECT_TRUE (view->meters.empty());
+    EXPECT_TRUE (TimelineView::TestSeam::meters (*view).empty());
 
     view->removeFromDesktop();
 }
 
-//==============================================================================
-TEST_F (TimelinePaint, DraggedClipsMoveToANewTrackInOneUndoStep)
-{
-    auto asset = loadWav ("moved", 48000 * 2, 1, test::sine (330.0, 48000.0, 0.5f));
-    const auto a = addClip (0, asset, 48000, 48000).id;
-    const auto b = addClip (0, asset, 48000 * 3, 48000).id;
-    track (0).volAuto = { { 1, 48000 + 100, -6.0f }, { 2, 48000 * 3 + 100, -12.0f } };
-    project->nextPointId = 3;
-    project->commit();
-
-    // The gesture: its undo step, the snapshot, the originals, the clips moved in time
-    project->pushUndo();
-    view->autoFollow = project->captureAutoFollow();
-    for (auto id : { a, b })
-    {
-        const auto* clip = project->findClip (id);
-        view->dragOriginals.push_back ({ id, clip->start, clip->offset, clip->length, 0, 0, 0 });
-    }
-    project->findClip (a)->start += 4800;
-    project->findClip (b)->start += 4800;
-    view->newTrackHint = true;
-
-    view->moveDraggedClipsToNewTrack();
-
-    ASSERT_EQ (project->session.tracks.size(), 5u);
-    const auto& last = track (4);
-    ASSERT_EQ (last.clips.size(), 2u);
-    EXPECT_TRUE (track (0).clips.empty());
-    int lastIndex = -1;
-    EXPECT_EQ (project->findClip (a, &lastIndex)->start, 48000 + 4800);
-    EXPECT_EQ (lastIndex, 4);
-    EXPECT_EQ (project->findClip (b)->start, 48000 * 3 + 4800);
-    EXPECT_EQ (project->currentTrack, last.id);
-    const auto hasPoint = [] (const std::vector<AutoPoint>& lane, juce::int64 time, float value)
-    {
-        return std::any_of (lane.begin(), lane.end(), [=] (const AutoPoint& p) { return p.time == time && p.value == value; });
-    };
-    EXPECT_TRUE (hasPoint (last.volAuto, 48000 + 100 + 4800, -6.0f));
-    EXPECT_TRUE (hasPoint (last.volAuto, 48000 * 3 + 100 + 4800, -12.0f));
-    EXPECT_FALSE (hasPoint (track (0).volAuto, 48000 + 100, -6.0f));
-
-    project->undo();
-    ASSERT_EQ (project->session.tracks.size(), 4u);
-    ASSERT_EQ (track (0).clips.size(), 2u);
-    EXPECT_EQ (project->findClip (a)->start, 48000);
-    EXPECT_EQ (track (0).volAuto.size(), 2u);
-}

@@ -6,6 +6,7 @@
 #include "support/TimelineFixture.h"
 
 #include "ui/look/Theme.h"
+#include "ui/timeline/layers/LaneLayer.h"
 
 using namespace vesk;
 
@@ -17,7 +18,7 @@ struct TimelineRowPictures : test::TimelineFixture
 
     TimelineRowPictures()
     {
-        view->samplesPerPixel = 400.0;
+        TimelineView::TestSeam::samplesPerPixel (*view) = 400.0;
         auto& first = addClip (0, stereo, 48000, 48000 * 4);
         first.fadeOut = 12000;
         first.env = { { 0, 0.0f }, { 96000, -12.0f } };
@@ -40,13 +41,13 @@ struct TimelineRowPictures : test::TimelineFixture
         TimelineView fresh (*project, engine);
         fresh.stopTimer();
         fresh.setSize (view->getWidth(), view->getHeight());
-        fresh.samplesPerPixel = view->samplesPerPixel;
-        fresh.viewStart = view->viewStart;
-        fresh.scrollY = view->scrollY;
-        fresh.tool = view->tool;
-        fresh.meters = view->meters;
-        fresh.hoverBorderTrack = view->hoverBorderTrack;
-        fresh.headerControls = view->headerControls;
+        TimelineView::TestSeam::samplesPerPixel (fresh) = TimelineView::TestSeam::samplesPerPixel (*view);
+        TimelineView::TestSeam::viewStart (fresh) = TimelineView::TestSeam::viewStart (*view);
+        TimelineView::TestSeam::scrollY (fresh) = TimelineView::TestSeam::scrollY (*view);
+        TimelineView::TestSeam::tool (fresh) = TimelineView::TestSeam::tool (*view);
+        TimelineView::TestSeam::meters (fresh) = TimelineView::TestSeam::meters (*view);
+        TimelineView::TestSeam::hoverBorderTrack (fresh) = TimelineView::TestSeam::hoverBorderTrack (*view);
+        TimelineView::TestSeam::headerControls (fresh) = TimelineView::TestSeam::headerControls (*view);
         return paintView (fresh);
     }
 };
@@ -57,7 +58,8 @@ TEST_F (TimelineRowPictures, EveryEditShowsAsAFreshViewPaintsIt)
     view->stopTimer();
     auto clip = [this] (int t, int k) -> Clip& { return track (t).clips[(size_t) k]; };
 
-    // Edits made the way gestures make them: on the session, without a change message.
+    // Edits made the way gestures make them: on the session, each step ended by a commit
+    // (which raises the revisions), without a change message.
     const std::vector<std::pair<const char*, std::function<void()>>> edits {
         { "gain", [&] { clip (0, 0).gainDb = 6.0f; } },
         { "fade in", [&] { clip (0, 0).fadeIn = 48000; } },
@@ -71,9 +73,9 @@ TEST_F (TimelineRowPictures, EveryEditShowsAsAFreshViewPaintsIt)
         { "track colour", [&] { track (1).colour = juce::Colour (0xff40a060u); } },
         { "track locked", [&] { track (0).locked = true; } },
         { "track height", [&] { track (0).live->view.height.store (150); } },
-        { "envelope tool", [&] { view->tool = Tool::clipEnvelope; } },
-        { "zoom", [&] { view->samplesPerPixel = 250.0; } },
-        { "scroll by a fraction of a pixel", [&] { view->viewStart += 100.3; } },
+        { "envelope tool", [&] { TimelineView::TestSeam::tool (*view) = Tool::clipEnvelope; } },
+        { "zoom", [&] { TimelineView::TestSeam::samplesPerPixel (*view) = 250.0; } },
+        { "scroll by a fraction of a pixel", [&] { TimelineView::TestSeam::viewStart (*view) += 100.3; } },
         { "lane colour", [&] { theme::colourTable.lane = juce::Colour (0xff283040u); } },
     };
 
@@ -82,6 +84,7 @@ TEST_F (TimelineRowPictures, EveryEditShowsAsAFreshViewPaintsIt)
     for (auto& [name, edit] : edits)
     {
         edit();
+        project->commit();
         const auto after = paintView (*view);
         EXPECT_FALSE (test::samePixels (after, before)) << name << ": the edit shows";
         EXPECT_TRUE (test::samePixels (after, paintFresh())) << name << ": nothing stale";
@@ -98,17 +101,17 @@ TEST_F (TimelineRowPictures, RowsOnScreenOnlyAndAPartialRepaintMatchesTheWhole)
     addClip (14, stereo, 0, 48000 * 3);
 
     const auto whole = paintView (*view);
-    const auto shown = (int) view->rowPictures.size();
+    const auto shown = (int) view->laneLayer().rows().size();
     EXPECT_GT (shown, 0);
     EXPECT_LT (shown, (int) project->session.tracks.size()) << "rows below the view keep no picture";
 
     // Scrolled to the bottom, and back: a column painted alone equals the same column of a
     // whole paint.
-    view->scrollY = 100000;
+    TimelineView::TestSeam::scrollY (*view) = 100000;
     view->clampScroll();
     paintView (*view);
-    EXPECT_EQ (view->rowPictures.count (track (0).id), 0u);
-    view->scrollY = 0;
+    EXPECT_EQ (view->laneLayer().rows().count (track (0).id), 0u);
+    TimelineView::TestSeam::scrollY (*view) = 0;
 
     juce::Image column (juce::Image::ARGB, view->getWidth(), view->getHeight(), true);
     {
@@ -140,10 +143,10 @@ TEST_F (TimelineRowPictures, HeadersOverlaysAndTimeRangesShowEveryChange)
         { "trim", [&] { track (1).live->trim.store (6.0f); } },
         { "name", [&] { track (0).name = "Voce Marco"; } },
         { "track selected", [&] { project->selectTrack (track (1).id); } },
-        { "border hover", [&] { view->hoverBorderTrack = 0; } },
-        { "header controls", [&] { view->headerControls = 0; } },
+        { "border hover", [&] { TimelineView::TestSeam::hoverBorderTrack (*view) = 0; } },
+        { "header controls", [&] { TimelineView::TestSeam::headerControls (*view) = 0; } },
         { "panel colour", [&] { theme::colourTable.panel = juce::Colour (0xff30343cu); } },
-        { "meter levels", [&] { view->meters[track (0).id] = { -6.0f, -12.0f, -3.0f, 0 }; } },
+        { "meter levels", [&] { TimelineView::TestSeam::meters (*view)[track (0).id] = { -6.0f, -12.0f, -3.0f, 0 }; } },
         { "automation point", [&] { track (1).volAuto.push_back ({ 3, 200000, 6.0f }); } },
         { "automation lane", [&] { track (1).live->view.autoParam.store (1); } },
         { "automation off", [&] { track (1).live->autoMode.store (0); } },
@@ -159,8 +162,9 @@ TEST_F (TimelineRowPictures, HeadersOverlaysAndTimeRangesShowEveryChange)
     for (auto& [name, edit] : edits)
     {
         if (std::string (name) == "meter levels")
-            view->headerControls = 255;
+            TimelineView::TestSeam::headerControls (*view) = 255;
         edit();
+        project->commit();
         const auto after = paintView (*view);
         EXPECT_FALSE (test::samePixels (after, before)) << name << ": the edit shows";
         EXPECT_TRUE (test::samePixels (after, paintFresh())) << name << ": nothing stale";
@@ -176,10 +180,10 @@ TEST_F (TimelineRowPictures, AHeaderRepaintAfterAMeterStepMatchesTheWholePaintAt
     for (const auto height : { 60, 68, 80, 120 })
     {
         track (0).live->view.height.store (height);
-        view->meters[track (0).id] = { -30.0f, -40.0f, -20.0f, 0 };
+        TimelineView::TestSeam::meters (*view)[track (0).id] = { -30.0f, -40.0f, -20.0f, 0 };
         paintView (*view);
 
-        view->meters[track (0).id] = { -3.0f, -9.0f, -1.0f, 0 };
+        TimelineView::TestSeam::meters (*view)[track (0).id] = { -3.0f, -9.0f, -1.0f, 0 };
         const juce::Rectangle<int> strip (0, view->trackTop (0), headerWidth, view->trackHeight (0));
         juce::Image part (juce::Image::ARGB, view->getWidth(), view->getHeight(), true);
         {

@@ -61,8 +61,8 @@ struct TimelineWaveform : test::TimelineFixture
         whole buckets of that size that holds the column's source range. */
     std::optional<Column> expected (const Clip& clip, int i, int channel, int bucket) const
     {
-        const auto spp = view->samplesPerPixel;
-        const auto s0 = (i - 264) * spp + view->viewStart - (double) clip.start + (double) clip.offset;
+        const auto spp = TimelineView::TestSeam::samplesPerPixel (*view);
+        const auto s0 = (i - 264) * spp + TimelineView::TestSeam::viewStart (*view) - (double) clip.start + (double) clip.offset;
         const auto t = std::max ((double) clip.offset, s0);
         const auto u = std::min ((double) (clip.offset + clip.length), s0 + spp);
         if (t >= u)
@@ -171,8 +171,8 @@ TEST_F (TimelineWaveform, ColumnsMatchABruteForceOverSamplesAndOverview)
 
     for (auto& c : cases)
     {
-        view->samplesPerPixel = c.spp;
-        view->viewStart = c.viewStart;
+        TimelineView::TestSeam::samplesPerPixel (*view) = c.spp;
+        TimelineView::TestSeam::viewStart (*view) = c.viewStart;
         const auto bucket = c.fromSamples ? 0 : coarsestBucket (c.spp);
         const auto image = paintColumns (clip, -1);
 
@@ -214,8 +214,8 @@ TEST_F (TimelineWaveform, OverviewColumnsNeedNoSamples)
 
     for (auto spp : { 64.0, 1000.0, 100000.0 })
     {
-        view->samplesPerPixel = spp;
-        view->viewStart = 50000.0;
+        TimelineView::TestSeam::samplesPerPixel (*view) = spp;
+        TimelineView::TestSeam::viewStart (*view) = 50000.0;
         const auto original = paintColumns (clip, -1);
         const auto fromOverview = paintColumns (clearedClip, -1);
 
@@ -227,8 +227,8 @@ TEST_F (TimelineWaveform, OverviewColumnsNeedNoSamples)
     }
 
     // Below 64 the columns do read the samples: cleared ones draw flat
-    view->samplesPerPixel = 10.0;
-    view->viewStart = 96000.0;
+    TimelineView::TestSeam::samplesPerPixel (*view) = 10.0;
+    TimelineView::TestSeam::viewStart (*view) = 96000.0;
     const auto flat = paintColumns (clearedClip, -1);
     const auto x = (int) view->clipBounds (0, clip).getX() + 50;
     const auto extent = inked (flat, x);
@@ -246,7 +246,7 @@ TEST_F (TimelineWaveform, StereoHalvesFromFortyPixels)
     clip.id = 1;
     clip.asset = dc;
     clip.length = 48000;
-    view->samplesPerPixel = 100.0;
+    TimelineView::TestSeam::samplesPerPixel (*view) = 100.0;
     const auto x = 300;
 
     const auto draw = [&] (float height)
@@ -300,7 +300,7 @@ TEST_F (TimelineWaveform, NothingOutsideTheClipOrTheClipRegion)
 {
     ASSERT_NE (asset, nullptr);
     const auto clip = placedClip();
-    view->samplesPerPixel = 1000.0;
+    TimelineView::TestSeam::samplesPerPixel (*view) = 1000.0;
 
     // Only inside the graphics clip region
     const auto image = paint ([&] (juce::Graphics& g)
@@ -325,8 +325,8 @@ TEST_F (TimelineWaveform, NothingOutsideTheClipOrTheClipRegion)
     // A clip played past its file's end draws nothing there, and no clip without audio
     auto longer = clip;
     longer.length = 48000 * 40;
-    view->samplesPerPixel = 10.0;
-    view->viewStart = (double) longer.start + 48000 * 18.9;
+    TimelineView::TestSeam::samplesPerPixel (*view) = 10.0;
+    TimelineView::TestSeam::viewStart (*view) = (double) longer.start + 48000 * 18.9;
     const auto pastEnd = paintColumns (longer, -1);
     const auto endX = (int) view->sampleToX ((double) longer.start + 48000 * 19);
     EXPECT_GE (inked (pastEnd, endX - 2).first, 0);

@@ -1,0 +1,112 @@
+#include "model/Revisions.h"
+
+#include "model/Project.h"
+
+#include <algorithm>
+
+namespace vesk
+{
+
+namespace
+{
+// The fields of a track that show; the live strip and the versions' clips do not.
+static_assert (sizeof (Track) == 224, "a new field of Track must be compared in sameTrack");
+
+bool sameTrack (const Track& a, const Track& b) noexcept
+{
+    const auto sameVersionNames = std::equal (a.versions.begin(), a.versions.end(), b.versions.begin(), b.versions.end(),
+                                               [] (const TrackVersion& x, const TrackVersion& y) { return x.id == y.id && x.name == y.name; });
+    return a.id == b.id && a.group == b.group && sameVersionNames && a.activeVersion == b.activeVersion
+        && a.soloLane == b.soloLane && a.frozen == b.frozen && a.locked == b.locked && a.lanes == b.lanes
+        && a.reference == b.reference && a.hidden == b.hidden && a.name == b.name && a.colour == b.colour
+        && a.icon == b.icon && a.image == b.image && a.live == b.live && sameClips (a.clips, b.clips)
+        && samePoints (a.volAuto, b.volAuto) && samePoints (a.panAuto, b.panAuto)
+        && samePoints (a.sendAAuto, b.sendAAuto) && samePoints (a.sendBAuto, b.sendBAuto);
+}
+
+static_assert (sizeof (Marker) == 40, "a new field of Marker must be compared in sameMarkers");
+
+bool sameMarkers (const std::vector<Marker>& a, const std::vector<Marker>& b)
+{
+    return std::equal (a.begin(), a.end(), b.begin(), b.end(), [] (const Marker& x, const Marker& y) {
+        return x.id == y.id && x.pos == y.pos && x.end == y.end && x.name == y.name && x.colour == y.colour;
+    });
+}
+
+static_assert (sizeof (AdrCue) == 72, "a new field of AdrCue must be compared in sameCues");
+
+bool sameCues (const std::vector<AdrCue>& a, const std::vector<AdrCue>& b)
+{
+    return std::equal (a.begin(), a.end(), b.begin(), b.end(), [] (const AdrCue& x, const AdrCue& y) {
+        return x.id == y.id && x.number == y.number && x.character == y.character && x.scene == y.scene
+            && x.reel == y.reel && x.dialogue == y.dialogue && x.notes == y.notes && x.in == y.in
+            && x.out == y.out && x.status == y.status && x.activeTake == y.activeTake;
+    });
+}
+
+std::vector<juce::int64> selectedOf (const Track& track, const std::set<juce::int64>& selection)
+{
+    std::vector<juce::int64> ids;
+    if (selection.empty())
+        return ids;
+    for (auto& clip : track.clips)
+        if (selection.count (clip.id) > 0)
+            ids.push_back (clip.id);
+    return ids;
+}
+} // namespace
+
+juce::uint64 Revisions::track (int trackId) const noexcept
+{
+    const auto found = tracks.find (trackId);
+    return found != tracks.end() ? found->second.revision : 0;
+}
+
+void Revisions::note (const Project& project)
+{
+    const auto& session = project.session;
+
+    const auto selectedIds = project.selectedTrackIds();
+    const std::set<int> selectedTracks (selectedIds.begin(), selectedIds.end());
+
+    std::map<int, SeenTrack> now;
+    for (auto& track : session.tracks)
+    {
+        auto selected = selectedOf (track, project.selectedClips);
+        const auto trackSelected = selectedTracks.count (track.id) > 0;
+        auto seen = tracks.find (track.id);
+
+        if (seen != tracks.end() && seen->second.selected == trackSelected && seen->second.selectedClips == selected
+            && sameTrack (seen->second.track, track))
+        {
+            now.emplace (track.id, std::move (seen->second));
+            continue;
+        }
+
+        now.emplace (track.id, SeenTrack { track, std::move (selected), trackSelected, raise() });
+    }
+    tracks = std::move (now);
+
+    if (! sameMarkers (seenMarkers, session.markers))
+    {
+        seenMarkers = session.markers;
+        markerRevision = raise();
+    }
+
+    if (! sameCues (seenCues, session.adrCues) || seenCurrentCue != project.currentCue)
+    {
+        seenCues = session.adrCues;
+        seenCurrentCue = project.currentCue;
+        cueRevision = raise();
+    }
+
+    const SeenRanges ranges { project.exportIn, project.exportOut, project.rangeStart, project.rangeEnd,
+                              project.rangeFirstTrack, project.rangeLastTrack };
+    if (! (ranges == seenRanges))
+    {
+        seenRanges = ranges;
+        rangeRevision = raise();
+    }
+}
+
+} // namespace vesk

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "model/Session.h"
+
+#include <map>
+#include <set>
+
+namespace vesk
+{
+
+class Project;
+
+/** Counters that rise when a part of the session changes, so that a view can tell what
+    to paint again by comparing numbers instead of the session. The project calls note()
+    after the edits that ended since the last read (commit, commitViewState, a new or
+    loaded session); it compares the session with what the last call saw. Every raise
+    takes a number no counter had before.
+
+    Message thread only. */
+class Revisions
+{
+public:
+    /** A track's clips, automation, header fields (name, colour, flags, picture, group,
+        lanes), which of its clips are selected and whether it is. 0 for a track never seen. */
+    juce::uint64 track (int trackId) const noexcept;
+    /** The markers. */
+    juce::uint64 markers() const noexcept { return markerRevision; }
+    /** The ZEV cues and the current cue. */
+    juce::uint64 cues() const noexcept { return cueRevision; }
+    /** The export range and the range selection. */
+    juce::uint64 ranges() const noexcept { return rangeRevision; }
+    /** The newest number any counter took. */
+    juce::uint64 latest() const noexcept { return counter; }
+
+    /** Raises the counter of each part that differs from what the last call saw. */
+    void note (const Project& project);
+
+private:
+    struct SeenTrack
+    {
+        Track track;
+        std::vector<juce::int64> selectedClips;
+        bool selected = false;
+        juce::uint64 revision = 0;
+    };
+
+    struct SeenRanges
+    {
+        juce::int64 exportIn = -1, exportOut = -1, rangeStart = -1, rangeEnd = -1;
+        int rangeFirstTrack = -1, rangeLastTrack = -1;
+        bool operator== (const SeenRanges& o) const noexcept
+        {
+            return exportIn == o.exportIn && exportOut == o.exportOut && rangeStart == o.rangeStart && rangeEnd == o.rangeEnd
+                   && rangeFirstTrack == o.rangeFirstTrack && rangeLastTrack == o.rangeLastTrack;
+        }
+    };
+
+    juce::uint64 raise() noexcept { return ++counter; }
+
+    std::map<int, SeenTrack> tracks;
+    std::vector<Marker> seenMarkers;
+    std::vector<AdrCue> seenCues;
+    int seenCurrentCue = 0;
+    SeenRanges seenRanges;
+    juce::uint64 counter = 0, markerRevision = 0, cueRevision = 0, rangeRevision = 0;
+};
+
+} // namespace vesk

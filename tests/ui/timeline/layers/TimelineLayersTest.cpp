@@ -1,0 +1,107 @@
+// The timeline's layers on the test display: a frame in which only the playhead moved
+// paints the overlay and copies every other layer from its picture; a commit on one track
+// paints that track's row again and no other.
+
+#include "support/MessageLoop.h"
+#include "support/TimelineFixture.h"
+
+#include "ui/timeline/layers/HeaderLayer.h"
+#include "ui/timeline/layers/LaneLayer.h"
+#include "ui/timeline/layers/OverlayLayer.h"
+#include "ui/timeline/layers/RulerLayer.h"
+
+using namespace vesk;
+
+namespace
+{
+struct TimelineLayers : test::TimelineFixture
+{
+    TimelineLayers()
+    {
+        view->stopTimer();
+        auto asset = loadWav ("layers", 48000 * 4, 1, test::sine (220.0, 48000.0, 0.5f));
+        for (int i = 0; i < 4; ++i)
+            addClip (i, asset, 48000 * (i + 1), 48000 * 3);
+        project->addMarker (48000 * 2, "uno");
+        AdrCue cue;
+        cue.in = 48000;
+        cue.out = 48000 * 3;
+        project->addCue (cue);
+        project->commit();
+    }
+
+    struct Counts
+    {
+        int lanes, headers, ruler, overlay;
+    };
+
+    Counts counts() const
+    {
+        return { view->laneLayer().renders(), view->headerLayer().renders(), view->rulerLayer().renders(),
+                 view->overlayLayer().paints() };
+    }
+
+    int rowRenders (int i) const { return view->laneLayer().rows().at (track (i).id).renders; }
+    const Track& track (int i) const { return project->session.tracks[(size_t) i]; }
+};
+} // namespace
+
+TEST_F (TimelineLayers, APlayheadFrameRepaintsOnlyTheOverlay)
+{
+    test::PaintProbe probe;
+    ASSERT_TRUE (showWithProbe (probe));
+    const auto before = counts();
+    EXPECT_GT (before.lanes, 0);
+    EXPECT_GT (before.ruler, 0);
+
+    // Two playhead steps, each through the timer as while playing.
+    for (const auto seconds : { 2.5, 2.6 })
+    {
+        engine.transport.locate ((juce::int64) (seconds * 48000));
+        view->timerCallback();
+        ASSERT_TRUE (test::runMessageLoopUntil ([&] { return ! probe.seen.empty(); }, 5000));
+        ASSERT_TRUE (settle (probe));
+    }
+
+    const auto after = counts();
+    EXPECT_EQ (after.lanes, before.lanes);
+    EXPECT_EQ (after.headers, before.headers);
+    EXPECT_EQ (after.ruler, before.ruler);
+    EXPECT_GT (after.overlay, before.overlay);
+
+    // The playhead shows at its new place, painted over the copied lanes.
+    const auto x = juce::roundToInt (view->sampleToX (2.6 * 48000));
+    const auto image = view->createComponentSnapshot (view->getLocalBounds());
+    EXPECT_EQ (image.getPixelAt (x, view->trackTop (3) + 60).withAlpha ((juce::uint8) 255), theme::colourTable.playhead);
+
+    view->removeFromDesktop();
+}
+
+TEST_F (TimelineLayers, ACommitOnOneTrackPaintsThatRowAgainAndNoOther)
+{
+    test::PaintProbe probe;
+    ASSERT_TRUE (showWithProbe (probe));
+    const auto rulerBefore = view->rulerLayer().renders();
+    const auto lanesBefore = view->laneLayer().renders();
+    std::vector<int> rows;
+    for (int i = 0; i < 4; ++i)
+        rows.push_back (rowRenders (i));
+
+    project->pushUndo();
+    project->session.tracks[2].clips[0].start += 48000;
+    project->commit();
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return view->laneLayer().renders() > lanesBefore; }, 5000));
+    ASSERT_TRUE (settle (probe));
+
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ (rowRenders (i), rows[(size_t) i] + (i == 2 ? 1 : 0)) << "row " << i;
+    EXPECT_EQ (view->rulerLayer().renders(), rulerBefore);
+
+    // A change message without an edit (a selection) paints the lanes again.
+    const auto lanesAfterCommit = view->laneLayer().renders();
+    project->setSelectedClips ({ track (0).clips[0].id });
+    project->sendChangeMessage();
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return view->laneLayer().renders() > lanesAfterCommit; }, 5000));
+
+    view->removeFromDesktop();
+}

@@ -1,0 +1,103 @@
+#include "ui/timeline/layers/HeaderLayer.h"
+
+#include "ui/timeline/TimelineView.h"
+
+#include <set>
+
+namespace vesk
+{
+
+juce::uint64 HeaderLayer::columnKey (juce::Rectangle<int> column, bool pictures) const
+{
+    LayerKey k;
+    k.addTheme();
+    k.add (column);
+    k.add (pictures);
+    k.add ((int) view.headerControls);
+    for (auto& row : rowsShown)
+    {
+        k.add (row.id);
+        k.add (row.shown);
+        k.add (row.key);
+
+        const auto found = view.meters.find (row.id);
+        const auto state = found != view.meters.end() ? found->second : TimelineView::MeterState {};
+        k.add (state.left);
+        k.add (state.right);
+        k.add (state.peakHold);
+    }
+
+    view.addGroupRows (k);
+    return k.value;
+}
+
+void HeaderLayer::paint (juce::Graphics& g)
+{
+    const auto& c = theme::colourTable;
+    const auto& tracks = view.project.session.tracks;
+    const auto lanes = view.laneArea();
+    const auto column = juce::Rectangle<int> (0, lanes.getY(), headerWidth, lanes.getHeight());
+    if (column.isEmpty() || ! g.getClipBounds().intersects (column))
+        return;
+
+    // The header's gradient covers the whole picture only when its colours are opaque.
+    const auto pictures = c.panelHi.isOpaque() && c.panelTop.isOpaque() && c.panel.isOpaque();
+    const auto meterShown = (view.headerControls & TimelineView::meterBit) != 0;
+
+    rowsShown.clear();
+    for (int i = 0; i < (int) tracks.size(); ++i)
+    {
+        const auto h = view.trackHeight (i);
+        const auto y = view.trackTop (i);
+        const auto shown = juce::Rectangle<int> (0, y, headerWidth, std::max (h, 0)).getIntersection (column);
+        if (h <= 0 || shown.isEmpty())
+            continue;
+
+        // The meter's levels go over the picture, unless the lower row of small buttons,
+        // painted after the meter, overlaps its frame (rows 66 to 70 px tall).
+        const auto meter = view.meterBounds (i);
+        const auto frame = juce::Rectangle<int> (meter.getX() - 1, meter.getY() - 1, meter.getWidth() + 2,
+                                                 meter.getHeight() >= 20 ? 13 : 10);
+        const auto levelsInPicture = meterShown && h >= 66
+                                     && frame.intersects (juce::Rectangle<int> (0, view.smallButtonRow (i) - 1, headerWidth, 20));
+        const auto key = pictures ? view.headerKey (i, shown.getY(), shown.getBottom() - y, levelsInPicture) : 0;
+        rowsShown.push_back ({ i, tracks[(size_t) i].id, shown, key, levelsInPicture });
+    }
+
+    picture.drawAt (g, column, columnKey (column, pictures), [&] (juce::Graphics& pg)
+    {
+        pg.fillAll (c.bg);
+        paintRows (pg, pictures);
+        juce::Graphics::ScopedSaveState state (pg);
+        pg.reduceClipRegion (column);
+        view.paintGroupHeaders (pg);
+    });
+}
+
+void HeaderLayer::paintRows (juce::Graphics& g, bool pictures)
+{
+    const auto meterShown = (view.headerControls & TimelineView::meterBit) != 0;
+    std::set<int> onScreen;
+
+    for (auto& row : rowsShown)
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (row.shown);
+
+        if (! pictures)
+        {
+            view.paintTrackHeader (g, row.index);
+            continue;
+        }
+
+        onScreen.insert (row.id);
+        headerPictures[row.id].drawAt (g, row.shown, row.key, [&] (juce::Graphics& pg) { view.paintTrackHeader (pg, row.index, row.levelsInPicture); });
+        if (meterShown && ! row.levelsInPicture)
+            view.paintHeaderMeter (g, row.index, false, true);
+    }
+
+    for (auto it = headerPictures.begin(); it != headerPictures.end();)
+        it = onScreen.count (it->first) > 0 ? std::next (it) : headerPictures.erase (it);
+}
+
+} // namespace vesk

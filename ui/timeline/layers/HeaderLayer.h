@@ -1,0 +1,44 @@
+#pragma once
+
+#include "ui/timeline/layers/LayerPicture.h"
+
+#include <map>
+
+namespace vesk
+{
+
+class TimelineView;
+
+/** The header column of the timeline: each track's header is kept as a picture, painted
+    again when its key changes, with the meter's levels over it; the column as a whole
+    (headers, meters, the header part of the group rows) is one more picture, painted again
+    when a header or a meter changed. */
+class HeaderLayer
+{
+public:
+    explicit HeaderLayer (TimelineView& view) : view (view) {}
+
+    void paint (juce::Graphics& g);
+
+    /** How often the column's picture was painted again. */
+    int renders() const noexcept { return picture.renders; }
+
+private:
+    struct Row
+    {
+        int index = 0, id = 0;
+        juce::Rectangle<int> shown;
+        juce::uint64 key = 0;
+        bool levelsInPicture = false;
+    };
+
+    juce::uint64 columnKey (juce::Rectangle<int> column, bool pictures) const;
+    void paintRows (juce::Graphics& g, bool pictures);
+
+    TimelineView& view;
+    LayerPicture picture;
+    std::map<int, LayerPicture> headerPictures;
+    std::vector<Row> rowsShown;
+};
+
+} // namespace vesk
