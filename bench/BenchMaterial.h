@@ -2,6 +2,8 @@
 
 #include "media/Asset.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 #include <cmath>
 #include <memory>
 
@@ -30,5 +32,36 @@ inline std::shared_ptr<vesk::Asset> swellingNoise()
     }();
     return asset;
 }
+
+/** A voice-like tone (a swelling low sine) over light noise, the right side a little
+    quieter, written as a stereo WAV in the temporary folder and deleted with the object. */
+struct VoiceFile
+{
+    VoiceFile (double rate, int seconds, int bits, double toneHz)
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (new juce::FileOutputStream (file), rate, 2, bits, {}, 0));
+        juce::AudioBuffer<float> block (2, (int) (rate / 10.0));
+        juce::Random random (7);
+        for (int b = 0; b < seconds * 10; ++b)
+        {
+            for (int i = 0; i < block.getNumSamples(); ++i)
+            {
+                const auto t = (double) (b * block.getNumSamples() + i) / rate;
+                const auto voice = (float) (0.4 * std::sin (2.0 * juce::MathConstants<double>::pi * toneHz * t)
+                                            * (0.6 + 0.4 * std::sin (2.0 * juce::MathConstants<double>::pi * 3.0 * t)));
+                block.setSample (0, i, voice + 0.05f * (random.nextFloat() - 0.5f));
+                block.setSample (1, i, 0.8f * voice + 0.05f * (random.nextFloat() - 0.5f));
+            }
+            writer->writeFromAudioSampleBuffer (block, 0, block.getNumSamples());
+        }
+    }
+
+    ~VoiceFile() { file.deleteFile(); }
+
+    const juce::File file = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                .getNonexistentChildFile ("velmora_bench_voice", ".wav");
+};
 
 } // namespace bench

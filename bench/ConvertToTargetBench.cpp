@@ -1,8 +1,9 @@
 // The export's conversion pass on one minute of stereo at 48 kHz: at the session rate
-// with the true-peak limiter (gain, limiting, 24-bit writing and metering), and to
-// 44.1 kHz 16-bit with dither (the windowed-sinc conversion dominates).
+// with the true-peak limiter (gain, limiting, 24-bit writing and metering), to 44.1 kHz
+// 16-bit with dither, and to 96 kHz 24-bit with the limiter.
 // The counter "x_realtime" is seconds of audio converted per second.
 
+#include "BenchMaterial.h"
 #include "export/ConvertToTarget.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -18,39 +19,9 @@ namespace
 constexpr double benchRate = 48000.0;
 constexpr int benchSeconds = 60;
 
-/** The rendered minute, written once and deleted when the program ends. */
-struct RenderedMinute
-{
-    RenderedMinute()
-    {
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (new juce::FileOutputStream (file), benchRate, 2, 32, {}, 0));
-        juce::AudioBuffer<float> block (2, 4800);
-        juce::Random random (7);
-        for (int b = 0; b < benchSeconds * 10; ++b)
-        {
-            for (int i = 0; i < block.getNumSamples(); ++i)
-            {
-                const auto t = (double) (b * block.getNumSamples() + i) / benchRate;
-                const auto voice = (float) (0.4 * std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * t)
-                                            * (0.6 + 0.4 * std::sin (2.0 * juce::MathConstants<double>::pi * 3.0 * t)));
-                block.setSample (0, i, voice + 0.05f * (random.nextFloat() - 0.5f));
-                block.setSample (1, i, 0.8f * voice + 0.05f * (random.nextFloat() - 0.5f));
-            }
-            writer->writeFromAudioSampleBuffer (block, 0, block.getNumSamples());
-        }
-    }
-
-    ~RenderedMinute() { file.deleteFile(); }
-
-    const juce::File file = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                .getNonexistentChildFile ("velmora_bench_render", ".wav");
-};
-
 void convertMinute (benchmark::State& state, double rate, int depth, bool limiter)
 {
-    static const RenderedMinute minute;
+    static const bench::VoiceFile minute (benchRate, benchSeconds, 32, 220.0);
     const auto& rendered = minute.file;
     const auto target = juce::File::getSpecialLocation (juce::File::tempDirectory)
                             .getNonexistentChildFile ("velmora_bench_out", ".wav");
@@ -74,6 +45,8 @@ void convertMinute (benchmark::State& state, double rate, int depth, bool limite
 
 static void convertAtSessionRateWithLimiter (benchmark::State& state) { convertMinute (state, 0.0, 24, true); }
 static void convertTo44k1DitheredSixteenBit (benchmark::State& state) { convertMinute (state, 44100.0, 16, false); }
+static void convertTo96kWithLimiter (benchmark::State& state) { convertMinute (state, 96000.0, 24, true); }
 
 BENCHMARK (convertAtSessionRateWithLimiter)->Unit (benchmark::kMillisecond)->Iterations (3);
 BENCHMARK (convertTo44k1DitheredSixteenBit)->Unit (benchmark::kMillisecond)->Iterations (2);
+BENCHMARK (convertTo96kWithLimiter)->Unit (benchmark::kMillisecond)->Iterations (2);

@@ -4,6 +4,8 @@
 //       -23 LUFS, as "xRealTime".
 //   exportDelivery20Tracks10Min: the delivery package of the same session, tracks spread
 //       over the three role buses: MIX and three stems, as "xRealTime".
+//   exportMix20Tracks10MinTo96k, ...To44k1: the mix written at 96 kHz and at 44.1 kHz
+//       (goals: 30 and 60 times real time).
 //   deliveryOnePassPrototype: a prototype of the package that renders the session once
 //       and takes the stems from the role buses; "xRealTime" and "identical" (1 when its
 //       four files equal the engine's sample for sample).
@@ -108,11 +110,12 @@ ExportOptions atMinus23 (bool delivery)
     return options;
 }
 
-void exportTenMinutes (benchmark::State& state, bool delivery)
+void exportTenMinutes (benchmark::State& state, bool delivery, double outputRate = 0.0)
 {
     Session s;
     buildSession (s, 20, 10, delivery);
-    const auto options = atMinus23 (delivery);
+    auto options = atMinus23 (delivery);
+    options.rate = outputRate;
     const auto folder = benchFolder ("quillory-bench-export");
 
     double elapsed = 0.0;
@@ -133,6 +136,8 @@ void exportTenMinutes (benchmark::State& state, bool delivery)
 
 void exportMix20Tracks10Min (benchmark::State& state) { exportTenMinutes (state, false); }
 void exportDelivery20Tracks10Min (benchmark::State& state) { exportTenMinutes (state, true); }
+void exportMix20Tracks10MinTo96k (benchmark::State& state) { exportTenMinutes (state, false, 96000.0); }
+void exportMix20Tracks10MinTo44k1 (benchmark::State& state) { exportTenMinutes (state, false, 44100.0); }
 
 /** The prototype: one render pass writes the MIX (through the master strip, measured)
     and the three role buses (before the master) into four float files, which are then
@@ -311,5 +316,7 @@ void exportMix2HoursTo96k (benchmark::State& state)
 
 BENCHMARK (exportMix20Tracks10Min)->Unit (benchmark::kSecond)->Iterations (1);
 BENCHMARK (exportDelivery20Tracks10Min)->Unit (benchmark::kSecond)->Iterations (1);
+BENCHMARK (exportMix20Tracks10MinTo96k)->Unit (benchmark::kSecond)->Iterations (1);
+BENCHMARK (exportMix20Tracks10MinTo44k1)->Unit (benchmark::kSecond)->Iterations (1);
 BENCHMARK (deliveryOnePassPrototype)->Unit (benchmark::kSecond)->Iterations (1);
 BENCHMARK (exportMix2HoursTo96k)->Unit (benchmark::kSecond)->Iterations (1);

@@ -52,7 +52,8 @@ void Limiter::reset()
     sampleCount = 0;
 }
 
-float Limiter::process (juce::AudioBuffer<float>& buffer, int start, int count, float ceiling) noexcept
+float Limiter::process (juce::AudioBuffer<float>& buffer, int start, int count, float ceiling,
+                        const float* levels) noexcept
 {
     const int n = lookahead;
     if (count <= 0 || n < 2 || targetWindow.size() != (size_t) n || averageWindow.size() != (size_t) n
@@ -84,7 +85,7 @@ float Limiter::process (juce::AudioBuffer<float>& buffer, int start, int count, 
         const float inL = left[i];
         const float inR = right != nullptr ? right[i] : 0.0f;
 
-        const float peak = std::max (std::abs (inL), std::abs (inR));
+        const float peak = levels != nullptr ? levels[i] : std::max (std::abs (inL), std::abs (inR));
         const float target = peak > c ? c / peak : 1.0f;
         targets[windowPos] = target;
 

@@ -33,8 +33,12 @@ struct Limiter
     /** Limits samples [start, start + count) of the first two channels (one for a mono
         buffer) in place to +/- ceiling (linear) and returns the block's largest gain
         reduction in dB, 0 when it did not reduce and at most 100. Marks the buffer not
-        clear. Audio thread: no allocation, no locks; an unprepared limiter does nothing. */
-    float process (juce::AudioBuffer<float>& buffer, int start, int count, float ceiling) noexcept;
+        clear. levels (may be null) gives the level to hold under the ceiling for each
+        of the count samples, in place of the larger |sample| of the two channels (an
+        export passes the true peak around each sample). Audio thread: no allocation, no
+        locks; an unprepared limiter does nothing. */
+    float process (juce::AudioBuffer<float>& buffer, int start, int count, float ceiling,
+                   const float* levels = nullptr) noexcept;
 
     double sampleRate = 48000.0;
     int lookahead = 144;

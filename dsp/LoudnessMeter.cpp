@@ -113,65 +113,7 @@ inline double tick (SectionType& s, double x) noexcept
     return y;
 }
 
-// The Catmull-Rom cubic through p0..p3, v(t) = ((c3 t + c2) t + c1) t + p1 with
-// c1 = (p2 - p0) / 2, c2 = p0 - 2.5 p1 + 2 p2 - p3 / 2, c3 = (p3 - p0) / 2 + 1.5 (p1 - p2),
-// evaluated at t = 1/4, 1/2 and 3/4 of the segment between p1 and p2, written as fixed
-// weights of p0..p3 (all exact in binary) so that the loops below vectorise.
-constexpr float quarter[4] = { -0.0703125f, 0.8671875f, 0.2265625f, -0.0234375f };
-constexpr float half[4] = { -0.0625f, 0.5625f, 0.5625f, -0.0625f };
-constexpr float threeQuarters[4] = { -0.0234375f, 0.2265625f, 0.8671875f, -0.0703125f };
-
-// Largest of |p1|, |p2| and the three interpolated |v(t)| of one segment, raising m.
-inline void raiseBySegment (float p0, float p1, float p2, float p3, float& m) noexcept
-{
-    const float a = std::abs (quarter[0] * p0 + quarter[1] * p1 + quarter[2] * p2 + quarter[3] * p3);
-    const float b = std::abs (half[0] * p0 + half[1] * p1 + half[2] * p2 + half[3] * p3);
-    const float c = std::abs (threeQuarters[0] * p0 + threeQuarters[1] * p1 + threeQuarters[2] * p2
-                              + threeQuarters[3] * p3);
-    const float d = std::max (std::abs (p1), std::abs (p2));
-    const float e = std::max (std::max (a, b), std::max (c, d));
-    m = e > m ? e : m;
-}
-
 constexpr int lanes = 8;
-
-// The true peak of n samples of one channel: each sample closes the segment between the
-// two samples before it. history holds the three samples before x[0], oldest first, and
-// is advanced past x.
-float interpolatedPeak (float* history, const float* x, int n) noexcept
-{
-    float m[lanes] = {};
-    int i = 0;
-    for (; i < std::min (n, 3); ++i)
-    {
-        const float p0 = history[i];
-        const float p1 = i < 2 ? history[i + 1] : x[i - 2];
-        const float p2 = i < 1 ? history[2] : x[i - 1];
-        raiseBySegment (p0, p1, p2, x[i], m[0]);
-    }
-    for (; i + lanes <= n; i += lanes)
-        for (int k = 0; k < lanes; ++k)
-            raiseBySegment (x[i + k - 3], x[i + k - 2], x[i + k - 1], x[i + k], m[k]);
-    for (; i < n; ++i)
-        raiseBySegment (x[i - 3], x[i - 2], x[i - 1], x[i], m[0]);
-
-    if (n >= 3)
-    {
-        history[0] = x[n - 3];
-        history[1] = x[n - 2];
-        history[2] = x[n - 1];
-    }
-    else
-    {
-        for (int j = 0; j < n; ++j)
-        {
-            history[0] = history[1];
-            history[1] = history[2];
-            history[2] = x[j];
-        }
-    }
-    return *std::max_element (std::begin (m), std::end (m));
-}
 
 // Largest |sample| over both channels.
 float samplePeakOf (const float* left, const float* right, int n) noexcept
@@ -242,8 +184,8 @@ void Meter::reset() noexcept
     for (auto& s : sections)
         s.z1 = s.z2 = 0.0;
 
-    for (auto& channel : peakHistory)
-        std::fill (std::begin (channel), std::end (channel), 0.0f);
+    for (auto& channel : truePeaks)
+        channel.reset();
 
     monoHistory.fill (0.0);
     speechHistory.fill (0.0);
@@ -336,9 +278,12 @@ void Meter::runSegment (const float* left, const float* right, int numSamples,
     monoSum += mono;
     speechSum += speech;
 
-    peak = std::max (peak, samplePeakOf (left, right, numSamples));
-    interpolated = std::max (interpolated, std::max (interpolatedPeak (peakHistory[0], left, numSamples),
-                                                     interpolatedPeak (peakHistory[1], right, numSamples)));
+    // The true peak is never below the sample peak, also for the last samples whose
+    // oversampled neighbours are still to come.
+    const float samples = samplePeakOf (left, right, numSamples);
+    peak = std::max (peak, samples);
+    interpolated = std::max ({ interpolated, samples, truePeaks[0].process (left, numSamples),
+                               truePeaks[1].process (right, numSamples) });
 }
 
 void Meter::endBlock() noexcept

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/TruePeak.h"
+
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -10,9 +12,9 @@ namespace Loudness
 /** ITU-R BS.1770 / EBU R128 loudness meter for a stereo signal.
 
     Momentary (400 ms), short-term (3 s) and gated integrated loudness in LUFS, the
-    loudness range in LU, the sample peak and a four-point cubic true peak (linear), and
-    a dialogue-gated integrated loudness that counts only the 100 ms blocks whose energy
-    lies mostly in the 300-3400 Hz band.
+    loudness range in LU, the sample peak and the true peak of ITU-R BS.1770-4 Annex 2
+    (linear, four-times oversampled), and a dialogue-gated integrated loudness that counts
+    only the 100 ms blocks whose energy lies mostly in the 300-3400 Hz band.
 
     One thread calls prepare, process and reset (the audio thread for the master meter,
     a job thread for an offline one). The readings are atomics that any thread may load;
@@ -89,7 +91,7 @@ private:
     std::array<double, ringSize> speechHistory {};
     double monoSum = 0.0, speechSum = 0.0;
     uint32_t speechBlocks = 0, countedBlocks = 0;
-    float peakHistory[2][3] {};                   // the last three samples of each side, oldest first
+    vesk::TruePeak truePeaks[2];                  // one oversampler a side
     std::array<double, ringSize> kHistory {};
     Histogram integratedHistogram {};
     Histogram shortTermHistogram {};

@@ -2,7 +2,8 @@
 
 #include "dsp/Limiter.h"
 #include "dsp/LoudnessMeter.h"
-#include "dsp/StreamResampler.h"
+#include "dsp/RateConverter.h"
+#include "dsp/TruePeak.h"
 #include "export/ExportWriter.h"
 #include "export/Mp3Encoder.h"
 #include "export/TemporaryRender.h"
@@ -73,74 +74,67 @@ public:
         const auto& format = writer.getFormatWriter();
         quantise = { format.isFloatingPoint(), (int) format.getBitsPerSample() };
 
-        Limiter limiter;
-        int limiterDelay = 0;
-        if (useLimiter)
-        {
-            limiter.prepare (setup.sessionRate);
-            limiterDelay = limiter.lookahead - 1;
-        }
+        // The limiter holds the true peak under the ceiling, less a hundredth of a dB for
+        // the gain's change across the samples an oversampled value mixes; dither and the
+        // file's rounding may add up to two steps of an integer file's last bit.
+        limiting = useLimiter;
+        limitCeiling = ceiling * 0.9989f;
+        if (! quantise.floatingPoint)
+            limitCeiling -= 2.0f / (float) (1 << (quantise.bits - 1));
+        if (limiting)
+            limiter.prepare (setup.outputRate);
+        for (auto& detector : detectors)
+            detector.reset();
+        held.assign (2 * TruePeak::delay, 0.0f);
+        previousLevel = 0.0f;
+        maxReduction = 0.0f;
 
-        StreamResampler resampler;
-        if (setup.convertRate)
-            resampler.prepare (2, setup.sessionRate / setup.outputRate);
+        if (setup.convertRate && ! converter.prepare (2, setup.sessionRate, setup.outputRate, error))
+        {
+            error = TRANS ("Conversione della frequenza di campionamento non riuscita.");
+            return false;
+        }
 
         meter = std::make_unique<Loudness::Meter>();
         meter->prepare (setup.outputRate);
         random.setSeed (ditherSeed);
-        outputToDrop = setup.convertRate ? resampler.samplesToDrop() : 0;
+        outputToDrop = limiting ? limiter.lookahead - 1 + TruePeak::delay : 0;
         written = 0;
         reduction = 0.0f;
         signalPeak = 0.0f;
 
         juce::AudioBuffer<float> input (2, chunkSize);
-        juce::AudioBuffer<float> converted (2, StreamResampler::blockSize);
-        metered.setSize (2, chunkSize);
-
-        // The limiter's delay is read as silence past the end and dropped at the start.
-        const juce::int64 total = setup.inputLength + limiterDelay;
-        juce::int64 limiterToDrop = limiterDelay;
-
-        for (juce::int64 position = 0; position < total && written < setup.outputLength; position += chunkSize)
+        const RateConverter::Sink toStage = [this, &writer, &error] (const float* const* samples, int n)
         {
-            const int n = (int) juce::jmin ((juce::int64) chunkSize, total - position);
-            input.clear();
-            if (position < setup.inputLength
-                && ! reader.read (&input, 0, (int) juce::jmin ((juce::int64) n, setup.inputLength - position), position,
-                                  true, true))
+            return stage (writer, samples, n, error);
+        };
+
+        for (juce::int64 position = 0; position < setup.inputLength && written < setup.outputLength; position += chunkSize)
+        {
+            const int n = (int) juce::jmin ((juce::int64) chunkSize, setup.inputLength - position);
+            if (! reader.read (&input, 0, n, position, true, true))
             {
                 error = TRANS ("File temporaneo non leggibile.");
                 return false;
             }
 
             input.applyGain (0, n, gain);
-            if (useLimiter)
-                reduction = juce::jmax (reduction, limiter.process (input, 0, n, ceiling));
-
-            const int drop = (int) juce::jmin ((juce::int64) n, limiterToDrop);
-            limiterToDrop -= drop;
-
-            if (! setup.convertRate)
-            {
-                if (! emit (writer, input, drop, n - drop, error))
-                    return false;
-                continue;
-            }
-
-            resampler.push (input, drop, n - drop);
-            while (written < setup.outputLength && resampler.nextBlock (converted))
-                if (! emit (writer, converted, 0, StreamResampler::blockSize, error))
-                    return false;
+            const auto* const* channels = input.getArrayOfReadPointers();
+            if (! (setup.convertRate ? converter.push (channels, n, toStage) : stage (writer, channels, n, error)))
+                return failed (error);
         }
 
-        while (setup.convertRate && written < setup.outputLength)
-        {
-            resampler.padWithSilence();
-            resampler.nextBlock (converted);
-            if (! emit (writer, converted, 0, StreamResampler::blockSize, error))
+        if (setup.convertRate && written < setup.outputLength && ! converter.finish (toStage))
+            return failed (error);
+
+        // The delays of the detector and the limiter, and whatever the conversion's
+        // rounding left short of the length, come out of silence.
+        input.clear();
+        while (written < setup.outputLength)
+            if (! stage (writer, input.getArrayOfReadPointers(), chunkSize, error))
                 return false;
-        }
 
+        reduction = maxReduction;
         measured.samplePeak = meter->samplePeak.load();
         measured.truePeak = meter->truePeak.load();
         measured.loudnessLufs = meter->integrated.load();
@@ -150,8 +144,63 @@ public:
     }
 
 private:
+    /** A failure of the conversion itself has no text of the writer's. */
+    static bool failed (juce::String& error)
+    {
+        if (error.isEmpty())
+            error = TRANS ("Conversione della frequenza di campionamento non riuscita.");
+        return false;
+    }
+
+    /** Takes n samples at the output rate: the limiter, when it runs, delays them until
+        the true peak around each is known and holds it under the ceiling; then emit. */
+    bool stage (ExportWriter& writer, const float* const* samples, int n, juce::String& error)
+    {
+        for (int done = 0; done < n;)
+        {
+            const int piece = juce::jmin (chunkSize, n - done);
+            for (int ch = 0; ch < 2; ++ch)
+                staged.copyFrom (ch, 0, samples[ch] + done, piece);
+
+            if (limiting)
+                limit (piece);
+
+            if (! emit (writer, staged, 0, piece, error))
+                return false;
+            done += piece;
+        }
+        return true;
+    }
+
+    void limit (int n)
+    {
+        float* levelsLeft = levels.getWritePointer (0);
+        float* levelsRight = levels.getWritePointer (1);
+        detectors[0].segmentLevels (staged.getReadPointer (0), levelsLeft, n);
+        detectors[1].segmentLevels (staged.getReadPointer (1), levelsRight, n);
+
+        // Sample i - delay lies between the segments that end at i - 1 and at i.
+        for (int i = 0; i < n; ++i)
+        {
+            const float level = juce::jmax (levelsLeft[i], levelsRight[i]);
+            levelsLeft[i] = juce::jmax (level, previousLevel);
+            previousLevel = level;
+        }
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            float* line = delayLine.getWritePointer (ch);
+            std::copy (held.begin() + ch * TruePeak::delay, held.begin() + (ch + 1) * TruePeak::delay, line);
+            std::copy (staged.getReadPointer (ch), staged.getReadPointer (ch) + n, line + TruePeak::delay);
+            std::copy (line + n, line + n + TruePeak::delay, held.begin() + ch * TruePeak::delay);
+            staged.copyFrom (ch, 0, line, n);
+        }
+
+        maxReduction = juce::jmax (maxReduction, limiter.process (staged, 0, n, limitCeiling, levelsLeft));
+    }
+
     /** Writes samples [start, start + n) of block as the file's next samples: drops the
-        resampler's delay, stops at the output length, folds to mono, dithers, measures
+        detector's and the limiter's delay, stops at the output length, folds to mono, dithers, measures
         what the file holds and reports progress. */
     bool emit (ExportWriter& writer, juce::AudioBuffer<float>& block, int start, int n, juce::String& error)
     {
@@ -217,8 +266,19 @@ private:
     const std::function<bool (double)>& progress;
 
     Quantiser quantise;
+    RateConverter converter;
+    Limiter limiter;
+    bool limiting = false;
+    float limitCeiling = 1.0f;
+    float maxReduction = 0.0f;
+    TruePeak detectors[2];
+    float previousLevel = 0.0f;
+    std::vector<float> held;   // the detector's delay of each channel, left then right
+    juce::AudioBuffer<float> staged { 2, chunkSize };
+    juce::AudioBuffer<float> levels { 2, chunkSize };
+    juce::AudioBuffer<float> delayLine { 2, chunkSize + TruePeak::delay };
     std::unique_ptr<Loudness::Meter> meter;
-    juce::AudioBuffer<float> metered;
+    juce::AudioBuffer<float> metered { 2, chunkSize };
     juce::Random random;
     juce::int64 outputToDrop = 0;
     juce::int64 written = 0;
@@ -288,8 +348,9 @@ bool convertToTarget (const juce::File& rendered, double sessionRate, const Expo
         if (! conversion.run (*writer, (float) gain, limiter, runCeiling, measured, reduction, signalPeak, error))
             return false;
 
-        // The limiter holds the samples at the session rate; what lies between them can
-        // still pass the ceiling once resampled, folded and dithered.
+        // The limiter works on the converted signal and holds its true peak, so one pass
+        // is the rule; another, with the ceiling lowered by the excess, only if the file
+        // still measures above it.
         if (! limiter || measured.truePeak <= (float) ceiling || attempt == maxRetries)
             break;
         runCeiling *= (float) ceiling / measured.truePeak;

@@ -1,5 +1,5 @@
 #include "media/AssetLoader.h"
-#include "dsp/StreamResampler.h"
+#include "dsp/RateConverter.h"
 #include "media/AudioFileHeader.h"
 #include "media/MediaPaths.h"
 #include "media/Mp3Gapless.h"
@@ -119,11 +119,6 @@ std::unique_ptr<juce::AudioFormatReader> withoutMp3Padding (std::unique_ptr<juce
     const auto skip = gapless.skip;
     return std::make_unique<juce::AudioSubsectionReader> (reader.release(), skip, length, true);
 }
-
-// JUCE's Lagrange interpolator answers for a position two input samples back; feeding it
-// the first two samples before the first output makes output k the file at k * ratio.
-constexpr int lagrangeLead = 2;
-static_assert (juce::LagrangeInterpolator::getBaseLatency() == (float) lagrangeLead);
 
 void logLine (const juce::String& line)
 {
@@ -259,116 +254,58 @@ bool decode (juce::AudioFormatReader& reader, int channels, juce::int64 length, 
         return true;
     }
 
-    const auto carryRoom = (int) std::ceil (ratio) + 8;
-    juce::AudioBuffer<float> input (channels, chunkSamples + carryRoom);
-    const auto inputAt = [&input, channels] (int start)
+    // Converted in one stream over the whole file; the converter's blocks are gathered
+    // into the output's room and handed over a room at a time.
+    RateConverter converter;
+    juce::String error;
+    if (! converter.prepare (channels, reader.sampleRate, reader.sampleRate / ratio, error))
+        return false;
+
+    float* const* room = nullptr;
+    int filled = 0;
+    const auto hand = [&]
     {
-        return std::array<float*, 2> { input.getWritePointer (0, start), input.getWritePointer (channels - 1, start) };
+        const bool ok = filled == 0 || output.commit (filled);
+        room = nullptr;
+        filled = 0;
+        return ok;
     };
 
-    // A file at a higher rate is low-passed below the session's Nyquist frequency as it
-    // is decimated, so that nothing above it folds back.
-    if (ratio > 1.0)
+    const RateConverter::Sink take = [&] (const float* const* samples, int count)
     {
-        StreamResampler resampler;
-        resampler.prepare (channels, ratio);
-        juce::AudioBuffer<float> block (channels, StreamResampler::blockSize);
-        float* const* room = nullptr;
-        int filled = 0;
-
-        const auto hand = [&]
+        for (int done = 0; done < count && produced < outLength;)
         {
-            const bool ok = filled == 0 || output.commit (filled);
-            room = nullptr;
-            filled = 0;
-            return ok;
-        };
-
-        const auto take = [&]
-        {
-            while (produced < outLength && resampler.nextBlock (block))
-            {
-                const auto n = (int) juce::jmin ((juce::int64) StreamResampler::blockSize, outLength - produced);
-                if (room != nullptr && filled + n > output.capacity() && ! hand())
-                    return false;
-                if (room == nullptr)
-                    room = output.room();
-                for (int ch = 0; ch < channels; ++ch)
-                    juce::FloatVectorOperations::copy (room[ch] + filled, block.getReadPointer (ch), n);
-                filled += n;
-                produced += n;
-            }
-            return true;
-        };
-
-        while (filePos < length)
-        {
-            const auto num = readNext (inputAt (0).data());
-            resampler.push (input, 0, num);
-            if (! take())
+            if (room != nullptr && filled == output.capacity() && ! hand())
                 return false;
-        }
-        while (produced < outLength)
-        {
-            resampler.padWithSilence();
-            if (! take())
-                return false;
-        }
-        return hand();
-    }
-
-    // Upsampling: each chunk goes straight through one interpolator per channel that runs
-    // over the whole file.
-    juce::LagrangeInterpolator interpolators[2];
-    int carry = 0;
-    bool primed = false;
-
-    while (filePos < length)
-    {
-        const auto available = carry + readNext (inputAt (carry).data());
-        const bool last = filePos >= length;
-
-        int lead = 0;
-        if (! primed)
-        {
-            primed = true;
-            lead = juce::jmin (lagrangeLead, available);
-            float discarded[lagrangeLead];
+            if (room == nullptr)
+                room = output.room();
+            const auto n = (int) juce::jmin ((juce::int64) (count - done), (juce::int64) (output.capacity() - filled),
+                                             outLength - produced);
             for (int ch = 0; ch < channels; ++ch)
-                interpolators[ch].process (1.0, input.getReadPointer (ch), discarded, lead, available, 0);
-        }
-
-        // Before the last chunk, make only as many samples as the chunk surely covers; the
-        // last call lets the interpolator run past the end on silence.
-        auto toMake = last ? outLength - produced
-                           : juce::jmax ((juce::int64) 0, (juce::int64) std::floor ((double) (available - lead - 2) / ratio));
-        toMake = juce::jmin (toMake, outLength - produced);
-
-        // The interpolator reads one sample even when none is left (a file of two samples
-        // or fewer): give it silence then.
-        const float silence = 0.0f;
-        int used = 0;
-        for (juce::int64 done = 0; done < toMake;)
-        {
-            const auto n = (int) juce::jmin ((juce::int64) output.capacity(), toMake - done);
-            const auto left = available - lead - used;
-            auto* const* room = output.room();
-            int step = 0;
-            for (int ch = 0; ch < channels; ++ch)
-                step = interpolators[ch].process (ratio, left > 0 ? input.getReadPointer (ch, lead + used) : &silence,
-                                                  room[ch], n, left > 0 ? left : 1, 0);
-            used += left > 0 ? step : 0;
-            if (! output.commit (n))
-                return false;
+                juce::FloatVectorOperations::copy (room[ch] + filled, samples[ch] + done, n);
+            filled += n;
+            produced += n;
             done += n;
         }
-        produced += toMake;
+        return true;
+    };
 
-        carry = available - lead - used;
-        for (int ch = 0; ch < channels && carry > 0; ++ch)
-            std::memmove (input.getWritePointer (ch), input.getReadPointer (ch, available - carry), (size_t) carry * sizeof (float));
+    juce::AudioBuffer<float> input (channels, chunkSamples);
+    while (filePos < length)
+    {
+        const auto num = readNext (input.getArrayOfWritePointers());
+        if (! converter.push (input.getArrayOfReadPointers(), num, take))
+            return false;
     }
-    return true;
+    if (! converter.finish (take))
+        return false;
+
+    // The rounding of the length may ask for a sample more than the stream gives.
+    input.clear();
+    while (produced < outLength)
+        if (! take (input.getArrayOfReadPointers(), chunkSamples))
+            return false;
+    return hand();
 }
 
 /** An asset of length samples of `channels` channels that fill writes into an output:

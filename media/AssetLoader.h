@@ -13,8 +13,9 @@ namespace vesk
 
 /** The one loader of audio files into assets. Decodes the whole file through `formats`
     (the audio of a video file, and any file those readers refuse, through ffmpeg first),
-    keeps its first two channels, resamples it to `sessionRate` when the rates differ by
-    more than 0.5 Hz and builds the overview.
+    keeps its first two channels, converts it to `sessionRate` through libsoxr (every
+    sample keeping its time) when the rates differ by more than 0.5 Hz, as
+    ceil(length x sessionRate / file rate) samples, and builds the overview.
 
     The decoded samples go, chunk by chunk, into the source's cache file in `cacheFolder`
     (see AssetCacheKey), or in the per-user cache folder when that folder cannot be

@@ -1,6 +1,6 @@
 #include "media/ConvertRecordingRate.h"
 
-#include "dsp/StreamResampler.h"
+#include "dsp/RateConverter.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -32,7 +32,6 @@ constexpr int readBlock = 4096;
 bool writeConverted (juce::AudioFormatReader& reader, const juce::File& sibling, double targetRate, int bitDepth,
                      juce::int64 outLength)
 {
-    const double ratio = reader.sampleRate / targetRate;
     const int channels = (int) juce::jmin (reader.numChannels, 2u);
 
     auto stream = std::make_unique<juce::FileOutputStream> (sibling, 32768);
@@ -46,44 +45,36 @@ bool writeConverted (juce::AudioFormatReader& reader, const juce::File& sibling,
         return false;
     stream.release();
 
-    StreamResampler resampler;
-    resampler.prepare (channels, ratio);
-    juce::AudioBuffer<float> block (channels, readBlock);
-    juce::AudioBuffer<float> produced (channels, StreamResampler::blockSize);
+    RateConverter converter;
+    juce::String error;
+    if (! converter.prepare (channels, reader.sampleRate, targetRate, error))
+        return false;
 
-    auto toSkip = resampler.samplesToDrop();
     juce::int64 written = 0;
-    juce::int64 readPosition = 0;
-
-    while (written < outLength)
+    const RateConverter::Sink write = [&] (const float* const* samples, int count)
     {
-        while (! resampler.nextBlock (produced))
-        {
-            block.clear();
-            if (readPosition < reader.lengthInSamples)
-            {
-                const int count = (int) juce::jmin ((juce::int64) readBlock, reader.lengthInSamples - readPosition);
-                if (! reader.read (&block, 0, count, readPosition, true, channels > 1))
-                    return false;
-            }
-            readPosition += readBlock;
-            resampler.push (block, 0, readBlock);
-        }
+        const auto n = (int) juce::jmin ((juce::int64) count, outLength - written);
+        written += n;
+        return n <= 0 || writer->writeFromFloatArrays (samples, channels, n);
+    };
 
-        int start = 0;
-        if (toSkip > 0)
-        {
-            start = (int) juce::jmin ((juce::int64) StreamResampler::blockSize, toSkip);
-            toSkip -= start;
-        }
-        const int count = (int) juce::jmin ((juce::int64) (StreamResampler::blockSize - start), outLength - written);
-        if (count > 0)
-        {
-            if (! writer->writeFromAudioSampleBuffer (produced, start, count))
-                return false;
-            written += count;
-        }
+    juce::AudioBuffer<float> block (channels, readBlock);
+    for (juce::int64 position = 0; position < reader.lengthInSamples; position += readBlock)
+    {
+        const int count = (int) juce::jmin ((juce::int64) readBlock, reader.lengthInSamples - position);
+        if (! reader.read (&block, 0, count, position, true, channels > 1)
+            || ! converter.push (block.getArrayOfReadPointers(), count, write))
+            return false;
     }
+    if (! converter.finish (write))
+        return false;
+
+    // Rounding may leave the converted stream a sample short of the length.
+    block.clear();
+    while (written < outLength)
+        if (! write (block.getArrayOfReadPointers(), readBlock))
+            return false;
+
     return writer->flush();
 }
 } // namespace

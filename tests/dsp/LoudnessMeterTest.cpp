@@ -172,39 +172,51 @@ TEST (LoudnessMeter, SpeechGateCountsTheToneAndLeavesTheNoiseOut)
     EXPECT_EQ (ungated.speechShare.load(), 0.0f);
 }
 
-// The interpolation is the Catmull-Rom cubic: at fs/4 with samples of +-0.7071 it finds
-// 1.25 x 0.7071 midway, however the signal is cut into calls.
+// At fs/4 with samples of +-0.7071 the waveform peaks at 1.0 between the samples; the
+// oversampling finds it within its pass-band ripple, the same however the signal is cut
+// into calls.
 TEST (LoudnessMeter, SampleAndTruePeakOfAQuarterRateSine)
 {
     const double rate = 48000.0;
     const auto s = sine (rate, rate / 4.0, 1.0, 1.0, 1.0, juce::MathConstants<double>::pi / 4.0);
-    for (int callSize : { 1, 3, 480, (int) s.size() })
+    float whole = 0.0f;
+    for (int callSize : { (int) s.size(), 1, 3, 480, 1000 })
     {
         Loudness::Meter meter;
         meter.prepare (rate);
         feed (meter, s, callSize);
         EXPECT_NEAR (meter.samplePeak.load(), 0.7071, 1.0e-4) << "calls of " << callSize;
-        EXPECT_NEAR (meter.truePeak.load(), 0.8839, 1.0e-4) << "calls of " << callSize;
+        EXPECT_NEAR (20.0 * std::log10 (meter.truePeak.load()), 0.0, 0.3) << "calls of " << callSize;
+        if (whole == 0.0f)
+            whole = meter.truePeak.load();
+        EXPECT_NEAR (meter.truePeak.load(), whole, 1.0e-6) << "calls of " << callSize;
     }
 }
 
-// A plateau of three samples overshoots at its edges: the cubic through 0, 0.5, 0.5, 0.5
-// (two of them from the first call) reaches 0.5 x 1.0703125 at t = 1/4. The peaks hold
-// after the signal drops.
+// A quarter-rate burst whose samples stay at 0.3536 while its waveform reaches 0.5, cut
+// into two calls at an odd sample: the peaks between the samples of both calls count, the
+// reading holds after the signal drops, and a last loud sample whose oversampled
+// neighbours never come still counts as its own sample peak.
 TEST (LoudnessMeter, TruePeakFindsOvershootAcrossCallsAndHolds)
 {
     Loudness::Meter meter;
     meter.prepare (48000.0);
-    const float before[] = { 0.0f, 0.0f, 0.0f, 0.5f };
-    const float after[] = { 0.5f, 0.5f, 0.0f, 0.0f, 0.0f };
-    meter.process (before, before, 4);
-    meter.process (after, after, 5);
-    EXPECT_FLOAT_EQ (meter.samplePeak.load(), 0.5f);
-    EXPECT_NEAR (meter.truePeak.load(), 0.5 * 1.0703125, 1.0e-6);
+    const auto burst = sine (48000.0, 12000.0, 0.005, 0.5, 0.5, juce::MathConstants<double>::pi / 4.0);
+    const auto quiet = sine (48000.0, 100.0, 1.0, 0.01, 0.01);
+    feed (meter, burst, 101);
+    feed (meter, quiet, 480);
+    EXPECT_NEAR (meter.samplePeak.load(), 0.3536, 1.0e-4);
+    const float overshoot = meter.truePeak.load();
+    EXPECT_NEAR (20.0 * std::log10 (overshoot), 20.0 * std::log10 (0.5), 0.3);
 
-    feed (meter, sine (48000.0, 100.0, 1.0, 0.01, 0.01), 480);
-    EXPECT_FLOAT_EQ (meter.samplePeak.load(), 0.5f);
-    EXPECT_NEAR (meter.truePeak.load(), 0.5 * 1.0703125, 1.0e-6);
+    feed (meter, quiet, 480);
+    EXPECT_FLOAT_EQ (meter.truePeak.load(), overshoot);
+
+    Loudness::Meter last;
+    last.prepare (48000.0);
+    const float spike[] = { 0.0f, 0.0f, 0.9f };
+    last.process (spike, spike, 3);
+    EXPECT_FLOAT_EQ (last.truePeak.load(), 0.9f);
 }
 
 TEST (LoudnessMeter, ResetRequestedFromAnotherThreadAppliesAtTheNextCall)

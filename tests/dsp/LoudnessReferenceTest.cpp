@@ -1,5 +1,5 @@
-// The loudness meter against an independent one (libebur128) on the same signals.
-// The true peak is not compared: ours is the four-point cubic, libebur128 oversamples.
+// The loudness meter against an independent one (libebur128) on the same signals: the
+// loudness readings and the true peak (within 0.3 dB, both oversample four times).
 
 #include "dsp/LoudnessMeter.h"
 #include "dsp/LoudnessTestSignals.h"
@@ -19,7 +19,7 @@ namespace
 {
 struct Measure
 {
-    double integrated, range, momentary, shortTerm, samplePeak;
+    double integrated, range, momentary, shortTerm, samplePeak, truePeak;
 };
 
 Measure measureOurs (const Stereo& s, double rate, int callSize)
@@ -28,13 +28,13 @@ Measure measureOurs (const Stereo& s, double rate, int callSize)
     meter.prepare (rate);
     feed (meter, s, callSize);
     return { meter.integrated.load(), meter.loudnessRange.load(), meter.momentary.load(),
-             meter.shortTerm.load(), meter.samplePeak.load() };
+             meter.shortTerm.load(), meter.samplePeak.load(), meter.truePeak.load() };
 }
 
 Measure measureReference (const Stereo& s, double rate)
 {
     auto* state = ebur128_init (2, (unsigned long) rate,
-                                EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_SAMPLE_PEAK);
+                                EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_SAMPLE_PEAK | EBUR128_MODE_TRUE_PEAK);
     std::vector<float> interleaved (2 * s.size());
     for (size_t i = 0; i < s.size(); ++i)
     {
@@ -52,6 +52,9 @@ Measure measureReference (const Stereo& s, double rate)
     ebur128_sample_peak (state, 0, &peakL);
     ebur128_sample_peak (state, 1, &peakR);
     m.samplePeak = std::max (peakL, peakR);
+    ebur128_true_peak (state, 0, &peakL);
+    ebur128_true_peak (state, 1, &peakR);
+    m.truePeak = std::max (peakL, peakR);
     ebur128_destroy (&state);
     return m;
 }
@@ -74,6 +77,7 @@ void compare (const Stereo& s, double rate, const std::string& where, bool compa
             EXPECT_NEAR (ours.shortTerm, ref.shortTerm, 0.02) << where;
     }
     EXPECT_NEAR (ours.samplePeak, ref.samplePeak, 1.0e-6) << where;
+    EXPECT_NEAR (20.0 * std::log10 (ours.truePeak), 20.0 * std::log10 (ref.truePeak), 0.3) << where;
 }
 
 double dbToGain (double db) { return std::pow (10.0, db / 20.0); }
@@ -95,6 +99,31 @@ Stereo swellingNoise (double rate, double seconds)
         s.left[i] *= (float) g;
         s.right[i] *= (float) g;
     }
+    return s;
+}
+
+// Short bursts of a high tone over silence, each cut off sharply: peaks between samples
+// at every edge.
+Stereo bursts (double rate, double seconds)
+{
+    auto s = silence (rate, seconds);
+    const auto burst = sine (rate, 9000.0, 0.012, 0.9, 0.7, 0.3);
+    for (size_t start = 0; start + burst.size() < s.size(); start += (size_t) (rate / 5.0))
+        for (size_t i = 0; i < burst.size(); ++i)
+        {
+            s.left[start + i] = burst.left[i];
+            s.right[start + i] = burst.right[i];
+        }
+    return s;
+}
+
+// Tones whose samples straddle their peaks: a quarter-rate sine at 45 degrees (samples at
+// 0.707 of the peak) on the left, a sixth-rate one at 60 degrees (0.866) on the right.
+Stereo interSamplePeaks (double rate, double seconds)
+{
+    auto s = sine (rate, rate / 4.0, seconds, 0.5, 0.0, juce::MathConstants<double>::pi / 4.0);
+    const auto right = sine (rate, rate / 6.0, seconds, 0.9, 0.9, juce::MathConstants<double>::pi / 3.0);
+    s.right = right.right;
     return s;
 }
 
@@ -129,6 +158,8 @@ TEST (LoudnessReference, AgreesWithLibebur128OnGeneratedSignals)
           [] (double r) { return toneAt (r, -20.0, 20.0).append (toneAt (r, -30.0, 20.0)); } },
         { "white noise", [] (double r) { return noise (r, 15.0, 0.3, 7); } },
         { "swelling noise", [] (double r) { return swellingNoise (r, 40.0); } },
+        { "inter-sample peaks", [] (double r) { return interSamplePeaks (r, 6.0); } },
+        { "bursts", [] (double r) { return bursts (r, 6.0); }, false },
     };
 
     for (double rate : rates)

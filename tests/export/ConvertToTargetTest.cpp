@@ -244,28 +244,42 @@ TEST (ConvertToTarget, GainAndAnIdleLimiterKeepEverySampleInTime)
 
 TEST (ConvertToTarget, WhatTheLimiterLetsThroughIsMeasuredAsWrittenAndHeldUnderTheCeiling)
 {
-    // A square wave rings after the band limit of a rate conversion and between samples,
-    // well above what the limiter held at the session rate, so the pass converts again
-    // with a lower ceiling. The true peak is the program's meter's (four-point cubic);
-    // an oversampling meter reads a square's edges higher, so the independent meter is
-    // compared on speech (NormalisationTest) and here on loudness and sample peak only.
+    // A square wave rings after the band limit of a rate conversion and between samples;
+    // the limiter works on the converted signal and holds its true peak, so one pass
+    // (the progress never goes back) keeps the file under the ceiling for the program's
+    // meter, and for libebur128 within the 0.3 dB the two meters may differ by on a signal
+    // this rich in the top octave (speech: NormalisationTest).
     const auto folder = scratchFolder();
     const Signal square = [] (int, juce::int64 i) { return (i / 24) % 2 == 0 ? 0.9f : -0.9f; };
     const auto rendered = render (folder, 48000.0, 48000 * 4, square);
     const double ceilingDb = -1.0;
 
-    for (double rate : { 44100.0, 48000.0 })
+    struct Case { double rate; int depth; };
+    for (const auto& c : { Case { 44100.0, 24 }, Case { 48000.0, 16 }, Case { 96000.0, 32 } })
     {
+        const auto where = std::to_string ((int) c.rate) + " Hz, " + std::to_string (c.depth) + " bits";
         const auto target = folder.getNonexistentChildFile ("limited", ".wav");
-        const auto r = convert (rendered, 48000.0, optionsFor ("wav", 24, rate), target, 2.0, true, exportGain (ceilingDb));
-        ASSERT_TRUE (r.ok) << rate << ": " << r.error;
-        EXPECT_GT (r.reduction, 5.0) << rate;
+        double last = 0.0;
+        bool backwards = false;
+        const auto progress = [&] (double share)
+        {
+            backwards = backwards || share < last;
+            last = share;
+            return true;
+        };
+        const auto r = convert (rendered, 48000.0, optionsFor ("wav", c.depth, c.rate), target, 2.0, true,
+                                exportGain (ceilingDb), progress);
+        ASSERT_TRUE (r.ok) << where << ": " << r.error;
+        EXPECT_GT (r.reduction, 5.0) << where;
+        EXPECT_FALSE (backwards) << where << ": converted twice";
 
         const auto reference = measureWithLibebur128 (target);
         ASSERT_TRUE (reference.valid);
-        EXPECT_LE (exportDb (r.measured.truePeak), ceilingDb + 0.01) << rate;
-        EXPECT_NEAR (r.measured.loudnessLufs, reference.loudnessLufs, 0.1) << rate;
-        EXPECT_NEAR (r.measured.samplePeak, reference.samplePeak, 1.0e-6) << rate;
+        EXPECT_LE (exportDb (r.measured.truePeak), ceilingDb) << where;
+        EXPECT_GT (exportDb (r.measured.truePeak), ceilingDb - 0.5) << where << ": held, not crushed";
+        EXPECT_LE (reference.truePeakDb, ceilingDb + 0.3) << where;
+        EXPECT_NEAR (r.measured.loudnessLufs, reference.loudnessLufs, 0.1) << where;
+        EXPECT_NEAR (r.measured.samplePeak, reference.samplePeak, 1.0e-6) << where;
     }
 }
 

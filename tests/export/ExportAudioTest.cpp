@@ -309,7 +309,8 @@ TEST (ExportAudio, MixMessageNamesItsNumbersAndAClippedPeak)
     const auto limited = exportOnJobThread (s, options, file, "x");
     ASSERT_TRUE (limited.ok) << limited.message;
     EXPECT_GT (limited.limiterReductionDb, 1.0);
-    EXPECT_LE (measureWithLibebur128 (file).truePeakDb, -1.0 + 0.3);
+    EXPECT_LE (measureWithLibebur128 (file).truePeakDb, -1.0 + 0.05);
+    EXPECT_LE (truePeakWithFfmpeg (file), -1.0);
     EXPECT_TRUE (limited.message.contains ("\nLimiter true-peak intervenuto (riduzione massima ")) << limited.message;
 }
 

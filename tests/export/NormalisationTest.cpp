@@ -154,7 +154,8 @@ TEST (Normalisation, LoudSpeechIsLimitedUnderTheCeilingAsAnIndependentMeterReads
     const auto reference = measureWithLibebur128 (target);
     ASSERT_TRUE (reference.valid);
     EXPECT_LE (exportDb (written.truePeak), -1.0);
-    EXPECT_LE (reference.truePeakDb, -0.7);
+    EXPECT_LE (reference.truePeakDb, -1.0 + 0.05);
+    EXPECT_LE (truePeakWithFfmpeg (target), -1.0);
     EXPECT_NEAR (reference.loudnessLufs, written.loudnessLufs, 0.2);
     EXPECT_NEAR (written.loudnessLufs, -14.0, 2.0) << "the limiter takes little of the loudness";
 }

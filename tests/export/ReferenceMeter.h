@@ -1,8 +1,10 @@
 #pragma once
 
-// What libebur128, a meter independent of the program's, reads of an audio file.
+// What two meters independent of the program's, libebur128 and ffmpeg's ebur128 filter,
+// read of an audio file.
 
 #include "support/Clicks.h"
+#include "support/MediaFiles.h"
 
 #include <ebur128.h>
 
@@ -53,6 +55,22 @@ inline ReferenceReading measureWithLibebur128 (const juce::File& file)
     ebur128_destroy (&state);
     r.valid = true;
     return r;
+}
+
+/** The true peak in dBTP that ffmpeg's `ebur128=peak=true` prints for the file (to one
+    decimal, as it prints it); NaN when ffmpeg fails or prints none. */
+inline double truePeakWithFfmpeg (const juce::File& file)
+{
+    juce::String output;
+    if (! runProgram ({ "ffmpeg", "-nostdin", "-hide_banner", "-nostats", "-i", file.getFullPathName(),
+                        "-filter_complex", "ebur128=peak=true", "-f", "null", "-" },
+                      &output))
+        return std::nan ("");
+
+    const auto summary = output.fromLastOccurrenceOf ("True peak:", false, false);
+    if (! summary.contains ("Peak:"))
+        return std::nan ("");
+    return summary.fromFirstOccurrenceOf ("Peak:", false, false).trim().upToFirstOccurrenceOf (" ", false, false).getDoubleValue();
 }
 
 } // namespace vesk::test

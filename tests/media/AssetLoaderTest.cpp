@@ -1,4 +1,5 @@
 #include "media/AssetLoader.h"
+#include "dsp/RateConverter.h"
 #include "support/MediaFiles.h"
 
 #include <gtest/gtest.h>
@@ -89,7 +90,7 @@ TEST (AssetLoader, ResamplesToTheSessionRate)
 
 TEST (AssetLoader, ChunkedResamplingMatchesOneRunOverTheWholeChannel)
 {
-    // More than two read chunks, so the interpolators carry across chunk boundaries.
+    // More than two read chunks, so the conversion carries across chunk boundaries.
     constexpr juce::int64 samples = 2200003;
     const auto file = test::scratchFolder().getChildFile ("long.wav");
     ASSERT_TRUE (test::writeAudioFile (file, 44100.0, 2, samples, [] (int ch, juce::int64 i)
@@ -105,22 +106,32 @@ TEST (AssetLoader, ChunkedResamplingMatchesOneRunOverTheWholeChannel)
     juce::AudioBuffer<float> source (2, (int) samples);
     reader->read (&source, 0, (int) samples, 0, true, true);
 
-    const auto ratio = 44100.0 / 48000.0;
-    const auto outLength = (int) std::ceil ((double) samples / ratio);
+    const auto outLength = (int) std::ceil ((double) samples * 48000.0 / 44100.0);
     ASSERT_EQ (asset->buffer.getNumSamples(), outLength);
+
+    // One push of the whole file; the sample the rounding adds past the stream is silence.
+    juce::AudioBuffer<float> expected (2, outLength);
+    expected.clear();
+    int made = 0;
+    RateConverter whole;
+    juce::String error;
+    ASSERT_TRUE (whole.prepare (2, 44100.0, 48000.0, error)) << error;
+    const RateConverter::Sink keep = [&] (const float* const* block, int count)
+    {
+        const int n = std::min (count, outLength - made);
+        for (int ch = 0; ch < 2; ++ch)
+            expected.copyFrom (ch, made, block[ch], n);
+        made += n;
+        return true;
+    };
+    ASSERT_TRUE (whole.push (source.getArrayOfReadPointers(), (int) samples, keep));
+    ASSERT_TRUE (whole.finish (keep));
 
     for (int ch = 0; ch < 2; ++ch)
     {
-        std::vector<float> expected ((size_t) outLength);
-        // One run, led in by the interpolator's two samples of delay.
-        juce::LagrangeInterpolator whole;
-        float lead[2];
-        whole.process (1.0, source.getReadPointer (ch), lead, 2);
-        whole.process (ratio, source.getReadPointer (ch, 2), expected.data(), outLength, (int) samples - 2, 0);
-
         int mismatches = 0, first = -1;
         for (int i = 0; i < outLength; ++i)
-            if (expected[(size_t) i] != asset->buffer.getSample (ch, i) && mismatches++ == 0)
+            if (expected.getSample (ch, i) != asset->buffer.getSample (ch, i) && mismatches++ == 0)
                 first = i;
         EXPECT_EQ (mismatches, 0) << "channel " << ch << ", first at " << first;
     }

@@ -91,13 +91,15 @@ TEST (ImportTiming, ClicksLandOnWholeSecondsOfTheSession)
         if (c.make.isEmpty())
         {
             // Sample for sample: a click at k seconds is the loudest sample at k * 48000,
-            // the first one included, and the length is the source's at the new rate.
+            // the first one included, and the length is the source's at the new rate. The
+            // conversion band-limits the click (the first one also loses the half of the
+            // filter before the start), so its height drops a little.
             EXPECT_EQ (asset->buffer.getNumSamples(), seconds * 48000) << c.name;
             for (int s = 0; s < seconds; ++s)
                 for (int ch = 0; ch < 2; ++ch)
                 {
                     EXPECT_EQ (loudestSample (asset->buffer, ch, s * sessionRate, sessionRate), s * 48000) << c.name << " " << s;
-                    EXPECT_NEAR (asset->buffer.getSample (ch, s * 48000), 0.8f, 1.0e-4f) << c.name << " " << s;
+                    EXPECT_NEAR (asset->buffer.getSample (ch, s * 48000), 0.8f, s == 0 ? 0.1f : 0.05f) << c.name << " " << s;
                 }
             continue;
         }
