@@ -67,9 +67,6 @@ struct RenderState
         old memory, to be freed by its owner. Audio thread: copies, never allocates. */
     void adoptTracks (TrackMemory& larger) noexcept;
 
-    /** Tracks the per-track memory has room for. */
-    size_t trackCapacity() const noexcept { return tracks.size(); }
-
     //==============================================================================
     // Switches, set by the caller before each call
 
