@@ -1,6 +1,7 @@
 #include "adr/CueImport.h"
 
 #include "dsp/Timecode.h"
+#include "model/EditScope.h"
 #include "model/Project.h"
 
 #include <cmath>
@@ -15,10 +16,64 @@ juce::int64 toSamples (double seconds, double rate)
 {
     return (juce::int64) std::llround (seconds * rate);
 }
+
+constexpr juce::uint32 importedMarkerColour = 0xffffc94d;
+
+juce::String markerName (const AdrCue& cue)
+{
+    auto name = (cue.character + " " + cue.scene).trim();
+    if (name.isEmpty())
+        name = cue.dialogue.replaceCharacters ("\r\n", "  ").trim().substring (0, 60);
+    if (name.isEmpty())
+        name = "Cue " + juce::String (cue.number);
+    return name;
+}
 } // namespace
 
 namespace adr
 {
+
+ImportReport importCueList (Project& project, const ImportResult& list, const ImportOptions& options)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    // The list's time codes are read in the chosen format and start.
+    auto settings = project.settings();
+    settings.tcFormat = options.tcFormat;
+    settings.tcStart = options.tcStart;
+    project.setSettings (settings);
+    project.commitViewState();
+
+    ImportReport report;
+    auto cues = toCues (list, project, project.session.sampleRate, options.defaultSeconds, report.messages);
+    report.rows = (int) cues.size();
+
+    EditScope edit (project);
+
+    if (options.importMarkers && ! cues.empty())
+    {
+        std::vector<std::pair<juce::int64, juce::String>> markers;
+        for (auto& cue : cues)
+            markers.emplace_back (cue.in, markerName (cue));
+        project.addMarkers (markers, juce::Colour (importedMarkerColour));
+        report.markers = (int) markers.size();
+    }
+
+    if (! options.importCues)
+        return report;
+
+    if (options.makeCharacterTracks)
+        if ((report.characterTracks = project.addCharacterTracks (cues)) > 0)
+            report.messages.add (juce::String (report.characterTracks) + TRANS (" tracce Dialoghi create (una per personaggio)."));
+
+    if (! cues.empty())
+        report.cues = project.setCues (cues, options.replace);
+
+    if (! project.session.adrCues.empty())
+        project.setCurrentCue (project.session.adrCues.front().id);
+
+    return report;
+}
 
 int digitsAsNumber (const juce::String& text)
 {

@@ -1,14 +1,35 @@
 #pragma once
 
 #include "media/Asset.h"
+#include "model/ProjectLinks.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace bench
 {
+
+/** Hands each copy a project publishes to a function. */
+struct Published : vesk::SessionListener
+{
+    explicit Published (std::function<void (std::shared_ptr<const vesk::Session>)> f) : take (std::move (f)) {}
+    void sessionPublished (std::shared_ptr<const vesk::Session> s) override { take (std::move (s)); }
+
+    std::function<void (std::shared_ptr<const vesk::Session>)> take;
+};
+
+/** A transport standing still or playing at a position the benchmark moves. */
+struct BenchTransport : vesk::TransportView
+{
+    bool playing = false;
+    juce::int64 position = 0;
+
+    bool isPlaying() const override { return playing; }
+    juce::int64 nextPosition() const override { return position; }
+};
 
 /** 61 s of stereo noise at 48 kHz under a slow swell, with louder bursts four times a
     second, so that the dynamics of the strips keep working. Made once. */

@@ -4,6 +4,7 @@
 // automation that follows them, commit and publish to the engine, which holds the newest
 // copies as it does in the program).
 
+#include "BenchMaterial.h"
 #include "model/Project.h"
 #include "ui/timeline/TimelineView.h"
 
@@ -43,9 +44,9 @@ void fillSession (Project& p)
 void dragStep (benchmark::State& state)
 {
     juce::AudioFormatManager formats;
-    Project p (formats, 48000.0);
     std::shared_ptr<const Session> published;
-    p.onSessionPublished = [&] (std::shared_ptr<const Session> s) { published = std::move (s); };
+    bench::Published listener ([&] (std::shared_ptr<const Session> s) { published = std::move (s); });
+    Project p (formats, 48000.0, ProjectLinks { &listener, nullptr, nullptr });
     fillSession (p);
 
     const auto snapshot = p.captureAutoFollow();
@@ -74,8 +75,8 @@ void timelineDragEvent (benchmark::State& state)
 {
     juce::AudioFormatManager formats;
     AudioEngine engine;
-    Project p (formats, 48000.0);
-    p.onSessionPublished = [&] (std::shared_ptr<const Session> s) { engine.setSession (std::move (s)); };
+    bench::Published listener ([&] (std::shared_ptr<const Session> s) { engine.setSession (std::move (s)); });
+    Project p (formats, 48000.0, ProjectLinks { &listener, nullptr, nullptr });
     fillSession (p);
 
     headerWidth = 264;
@@ -88,7 +89,7 @@ void timelineDragEvent (benchmark::State& state)
 
     // Clips 101 of tracks 1, 2 and 3, the one on track 2 grabbed
     const auto& grabbed = p.session.tracks[2].clips[101];
-    p.selectedClips = { p.session.tracks[1].clips[101].id, grabbed.id, p.session.tracks[3].clips[101].id };
+    p.setSelectedClips ({ p.session.tracks[1].clips[101].id, grabbed.id, p.session.tracks[3].clips[101].id });
     const auto r = view.clipBounds (2, grabbed);
     const auto from = r.getCentre().roundToInt();
     view.mouseDown (eventAt (view, from));

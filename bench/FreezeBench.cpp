@@ -105,8 +105,7 @@ void freezeTenMinuteTrack (benchmark::State& state)
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    Project project (formats, rate);
-    connectRenderers (project);
+    Project project (formats, rate, ProjectLinks { nullptr, nullptr, &projectRenderer() });
 
     const auto trackId = project.createTrack();
     auto& track = *project.findTrack (trackId);

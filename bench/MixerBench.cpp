@@ -4,6 +4,7 @@
 // strips stopped and without signal, where the tick should paint about nothing. The
 // mixer is 1920 x 423 px, the standard strip width; counters give the painted pixels.
 
+#include "BenchMaterial.h"
 #include "dsp/LoudnessMeter.h"
 #include "fx/PluginHost.h"
 #include "model/Project.h"
@@ -45,7 +46,8 @@ struct MixerRig
     explicit MixerRig (bool moving)
     {
         mixerStripWidth = 108;
-        project = std::make_unique<Project> (formats, 48000.0);
+        transport.playing = moving;
+        project = std::make_unique<Project> (formats, 48000.0, ProjectLinks { nullptr, &transport, nullptr });
         project->newSession (false);
         project->session.tracks.clear();
         for (int t = 0; t < 64; ++t)
@@ -60,8 +62,6 @@ struct MixerRig
                     track.volAuto.push_back ({ project->nextPointId++, (juce::int64) i * 24000, -6.0f - (float) ((i + t) % 30) });
             }
         }
-        project->queryPlaying = [moving] { return moving; };
-        project->queryPosition = [this] { return position; };
 
         mixer = std::make_unique<MixerView> (
             *project, host, windows, meter, [] (float* dest, int count) { std::fill (dest, dest + count, 0.0f); }, [] { return 48000.0; });
@@ -106,11 +106,11 @@ struct MixerRig
     }
 
     juce::AudioFormatManager formats;
+    bench::BenchTransport transport;
     std::unique_ptr<Project> project;
     PluginHost host { [] { return 48000.0; } };
     InsertWindows windows { host };
     Loudness::Meter meter;
-    juce::int64 position = 0;
     juce::Component holder;
     RepaintRecorder* recorder = nullptr;
     std::unique_ptr<MixerView> mixer;
@@ -125,7 +125,7 @@ void mixerTickMoving (benchmark::State& state)
     int ticks = 0;
     for (auto _ : state)
     {
-        rig.position += 1600;   // one tick of audio at 48 kHz
+        rig.transport.position += 1600;   // one tick of audio at 48 kHz
         for (size_t i = 0; i < strips.size(); ++i)
         {
             const float level = 0.3f + 0.25f * (float) std::sin (0.4 * ticks + 0.7 * (double) i);

@@ -1,5 +1,6 @@
 // Publishing (copy or rewrite, crossfades, lanes) and undo-push cost of large sessions.
 
+#include "BenchMaterial.h"
 #include "bench/ProcessMemory.h"
 #include "model/Project.h"
 
@@ -43,14 +44,14 @@ void fillSession (Project& p, int tracks, int clipsPerTrack)
 void publish (benchmark::State& state, size_t held)
 {
     juce::AudioFormatManager formats;
-    Project p (formats, 48000.0);
     std::vector<std::shared_ptr<const Session>> kept;
-    p.onSessionPublished = [&] (std::shared_ptr<const Session> s)
+    bench::Published listener ([&] (std::shared_ptr<const Session> s)
     {
         kept.push_back (std::move (s));
         if (kept.size() > held)
             kept.erase (kept.begin());
-    };
+    });
+    Project p (formats, 48000.0, ProjectLinks { &listener, nullptr, nullptr });
     fillSession (p, (int) state.range (0), (int) state.range (1));
 
     auto& moved = p.session.tracks.front().clips.front();

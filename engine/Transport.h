@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/ProjectLinks.h"
+
 #include <juce_core/juce_core.h>
 
 #include <atomic>
@@ -20,7 +22,7 @@ class AudioEngine;
     - locate: a position (negative counts as 0) as pending, applied at the next sub-block;
     - loop: start and end first, then the switch, on only while start < end;
     - timed stop: play, then the countdown of samples after which the engine stops. */
-class Transport
+class Transport : public TransportView
 {
 public:
     //==============================================================================
@@ -50,7 +52,7 @@ public:
     //==============================================================================
     // Any thread
 
-    bool isPlaying() const noexcept { return playing.load(); }
+    bool isPlaying() const noexcept override { return playing.load(); }
 
     /** Samples left before a timed stop; 0 when none runs. */
     int samplesUntilStop() const noexcept { return stopCountdown.load(); }
@@ -62,7 +64,7 @@ public:
     juce::int64 pendingLocate() const noexcept { return pending.load(); }
 
     /** Where playback goes on from: the pending locate, else the play position. */
-    juce::int64 nextPosition() const noexcept
+    juce::int64 nextPosition() const noexcept override
     {
         const auto asked = pending.load();
         return asked >= 0 ? asked : position.load();

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "model/ProjectLinks.h"
+
 namespace vesk
 {
 
-class Project;
-
-/** Gives the project the renders that the session model cannot reach on its own: the
-    one-track render of the freeze (renderTrackToFile) and the playback's clip mixing of
-    the join (mixClips). The owner of a project calls it once. Message thread. */
-void connectRenderers (Project& project);
+/** The renders that the session model cannot reach on its own, for a project's
+    construction: the one-track render of the freeze (renderTrackToFile) and the
+    playback's clip mixing of the join (mixClips). It holds no state; any thread. */
+TrackRenderer& projectRenderer();
 
 } // namespace vesk

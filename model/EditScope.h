@@ -22,11 +22,15 @@ class Project;
                 clip.muted = true;
             }
 
+    Scopes nest as juce::UndoManager's transactions do: a scope opened while another is
+    open joins it, and so do pushUndo() and commit() called inside one, so that the
+    outermost scope makes the whole action one undo step and commits once at its end.
+
     Message thread. */
 class EditScope
 {
 public:
-    explicit EditScope (Project& project) noexcept : owner (project) {}
+    explicit EditScope (Project& project) noexcept;
     ~EditScope();
 
     /** Call before changing the session; the first call pushes the undo copy. */
@@ -36,8 +40,14 @@ public:
     bool hasChanged() const noexcept { return changed; }
 
 private:
+    friend class Project;
+
+    /** Asks the outermost scope to commit at its end (a commit() inside it). */
+    void commitAtEnd() noexcept { commitAsked = true; }
+
     Project& owner;
-    bool changed = false;
+    const bool outermost;
+    bool changed = false, commitAsked = false;
 
     JUCE_DECLARE_NON_COPYABLE (EditScope)
 };

@@ -1,5 +1,6 @@
 #include "model/Project.h"
 
+#include "model/EditScope.h"
 
 #include <atomic>
 #include <map>
@@ -7,23 +8,75 @@
 namespace vesk
 {
 
-Project::Project (juce::AudioFormatManager& fm, double rate)
-    : formatManager (fm), sampleRate (rate)
+Project::Project (juce::AudioFormatManager& fm, double rate, ProjectLinks l)
+    : formatManager (fm), sampleRate (rate), links (l),
+      jobs (std::make_unique<JobLauncher> ([this] { return JobStamp { generation, sampleRate }; }))
 {
     session.sampleRate = rate;
 
     for (int i = 0; i < 4; ++i)
         createTrack();
 
-    currentTrack = session.tracks.front().id;
+    selection.currentTrack = session.tracks.front().id;
 }
 
 Project::~Project()
 {
     alive->store (false);
+    jobs.reset();   // waits for the work of the jobs, which still reads this project
+}
 
-    std::unique_lock<std::mutex> lock (jobMutex);
-    jobsDone.wait (lock, [this] { return runningJobs == 0; });
+//==============================================================================
+void Project::setCurrentTrack (int id) { selection.currentTrack = id; }
+void Project::setCurrentCue (int id) { selection.currentCue = id; }
+void Project::setAdrTargetTrack (int id) { selection.adrTargetTrack = id; }
+void Project::setSelectedClips (std::set<juce::int64> ids) { selection.clips = std::move (ids); }
+
+void Project::setSelectedTracks (std::set<int> ids) { selection.tracks = std::move (ids); }
+
+void Project::setClipSelected (juce::int64 id, bool selected)
+{
+    if (selected)
+        selection.clips.insert (id);
+    else
+        selection.clips.erase (id);
+}
+
+void Project::setRange (juce::int64 start, juce::int64 end, int firstTrack, int lastTrack)
+{
+    selection.rangeStart = start;
+    selection.rangeEnd = end;
+    selection.rangeFirstTrack = firstTrack;
+    selection.rangeLastTrack = lastTrack;
+}
+
+void Project::clearRange() { setRange (-1, -1, -1, -1); }
+
+void Project::setExportRange (juce::int64 in, juce::int64 out)
+{
+    storedSettings().exportIn = in;
+    storedSettings().exportOut = out;
+}
+
+void Project::setSettings (const SessionSettings& values) { static_cast<SessionSettings&> (*this) = values; }
+void Project::setSnapZero (bool on) { selection.snapZero = on; }
+void Project::setAutoFadeMs (int ms) { selection.autoFadeMs = ms; }
+
+void Project::setTakeFades (int inMs, int outMs)
+{
+    selection.takeFadeInMs = inMs;
+    selection.takeFadeOutMs = outMs;
+}
+
+void Project::setEditMode (int mode) { selection.editMode = mode; }
+
+void Project::endAutomationWrite() { autoWriteTrack = -1; }
+
+void Project::markRestoredFrom (const juce::File& file)
+{
+    currentFile = file;
+    modified = true;
+    sendChangeMessage();
 }
 
 //==============================================================================
@@ -31,6 +84,14 @@ void Project::pushUndo()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
+    if (openEdit != nullptr)
+        openEdit->change();
+    else
+        pushUndoCopy();
+}
+
+void Project::pushUndoCopy()
+{
     undoStack.push_back (session);
     if ((int) undoStack.size() > maxUndoLevels)
         undoStack.erase (undoStack.begin());
@@ -40,6 +101,12 @@ void Project::pushUndo()
 void Project::commit()
 {
     JUCE_ASSERT_MESSAGE_THREAD
+
+    if (openEdit != nullptr)
+    {
+        openEdit->commitAtEnd();
+        return;
+    }
 
     modified = true;
     ++editCount;
@@ -133,19 +200,19 @@ void Project::pruneSelection()
     std::set<juce::int64> present;
     for (auto& t : session.tracks)
         for (auto& c : t.clips)
-            if (selectedClips.count (c.id) != 0)
+            if (selection.clips.count (c.id) != 0)
                 present.insert (c.id);
-    selectedClips.swap (present);
+    selection.clips.swap (present);
 
-    if (findTrack (currentTrack) == nullptr && ! session.tracks.empty())
-        currentTrack = session.tracks.front().id;
+    if (findTrack (selection.currentTrack) == nullptr && ! session.tracks.empty())
+        selection.currentTrack = session.tracks.front().id;
 }
 
 void Project::publish()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (! onSessionPublished)
+    if (links.listener == nullptr)
         return;
 
     session.sampleRate = sampleRate;
@@ -180,7 +247,7 @@ void Project::publish()
     if (recentCopies.size() > maxRecentCopies)
         recentCopies.erase (recentCopies.begin());
 
-    onSessionPublished (std::shared_ptr<const Session> (std::move (copy)));
+    links.listener->sessionPublished (std::shared_ptr<const Session> (std::move (copy)));
 }
 
 void Project::newSession (bool withTrack)
@@ -196,17 +263,17 @@ void Project::newSession (bool withTrack)
     undoStack.clear();
     redoStack.clear();
     recentCopies.clear();   // the old session's audio goes with its copies
-    selectedClips.clear();
+    selection.clips.clear();
     nextTrackId = 1;
-    rangeStart = rangeEnd = -1;
-    rangeFirstTrack = rangeLastTrack = -1;
+    selection.rangeStart = selection.rangeEnd = -1;
+    selection.rangeFirstTrack = selection.rangeLastTrack = -1;
 
     if (withTrack)
         createTrack();
 
-    currentTrack = session.tracks.empty() ? -1 : session.tracks.front().id;
-    adrNaming = defaultNaming;
-    notes.clear();
+    selection.currentTrack = session.tracks.empty() ? -1 : session.tracks.front().id;
+    storedSettings().adrNaming = defaultNaming;
+    storedSettings().notes.clear();
     currentFile = juce::File();
     publish();
     modified = false;

@@ -2,6 +2,8 @@
 
 #include "dsp/Timecode.h"
 #include "model/EditMode.h"
+#include "model/JobLauncher.h"
+#include "model/ProjectLinks.h"
 #include "model/Session.h"
 #include "model/SessionSettings.h"
 #include "model/Snapshot.h"
@@ -12,8 +14,8 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -22,6 +24,8 @@
 
 namespace vesk
 {
+
+class EditScope;
 
 namespace reconform
 {
@@ -46,43 +50,85 @@ struct Anchor;
     or commitViewState() (view flags: modified, change message, nothing published).
     An undoable edit is written with an EditScope, which pushes the undo copy at the
     first change and commits when it ends.
-    Imports, loads, saves and renders run on job threads started by runAsync(); their
-    completions come back to the message thread and are dropped once the project is gone.
+    Imports, loads, saves and renders run on the shared job pool through runAsync(); their
+    completions come back to the message thread with the fate of the launch's session and
+    are dropped once the project is gone.
+
+    What the project needs from the layers above it (a listener to its sessions, a view
+    of the transport, the renders of freeze and join) is handed to it at construction.
+    Outside the model the fields below are read, never written: each change goes through
+    a method that says whether it is undone, published or only repainted.
 
     All members are message-thread only except the job members (jobStatus under jobLock,
     jobProgress, pendingJobs), which any thread may touch. */
 class Project : public juce::ChangeBroadcaster,
-                public SessionSettings
+                private SessionSettings
 {
 public:
-    Project (juce::AudioFormatManager& formatManager, double sampleRate);
+    Project (juce::AudioFormatManager& formatManager, double sampleRate, ProjectLinks links = {});
     ~Project() override;
 
-    //==============================================================================
-    // Connections made by the main window
-    std::function<void (std::shared_ptr<const Session>)> onSessionPublished;
-    std::function<void()> onSessionLoaded;
+    /** The transport the owner handed in, or nullptr. */
+    const TransportView* transportView() const noexcept { return links.transport; }
 
+private:
+    /** The user's selection and editing defaults, read through the references below and
+        changed through the setters. */
+    struct Selection
+    {
+        std::set<juce::int64> clips;
+        int currentTrack = -1;
+        std::set<int> tracks;
+        int anchor = -1;
+        juce::int64 rangeStart = -1, rangeEnd = -1;
+        int rangeFirstTrack = -1, rangeLastTrack = -1;
+        int currentCue = 0;
+        int adrTargetTrack = -1;
+        bool snapZero = false;
+        int autoFadeMs = 0, takeFadeInMs = 0, takeFadeOutMs = 0;
+        int editMode = editNormal;
+    };
+
+    Selection selection;
+
+public:
     //==============================================================================
-    // Selection
-    std::set<juce::int64> selectedClips;
-    int currentTrack = -1;
-    std::set<int> selectedTracks;
-    int selectionAnchor = -1;
+    // Selection, ranges and editing defaults: read-only here, changed by the setters
+    const std::set<juce::int64>& selectedClips = selection.clips;
+    const int& currentTrack = selection.currentTrack;
+    const std::set<int>& selectedTracks = selection.tracks;
+    const int& selectionAnchor = selection.anchor;
+    const juce::int64& rangeStart = selection.rangeStart;
+    const juce::int64& rangeEnd = selection.rangeEnd;
+    const int& rangeFirstTrack = selection.rangeFirstTrack;
+    const int& rangeLastTrack = selection.rangeLastTrack;
+    const int& currentCue = selection.currentCue;
+    const int& adrTargetTrack = selection.adrTargetTrack;
+    const bool& snapZero = selection.snapZero;
+    const int& autoFadeMs = selection.autoFadeMs;
+    const int& takeFadeInMs = selection.takeFadeInMs;
+    const int& takeFadeOutMs = selection.takeFadeOutMs;
+    const int& editMode = selection.editMode;
+
+    // The per-session settings of the session file, read-only here (setSettings changes them)
+    const int& loudnessStandard = SessionSettings::loudnessStandard;
+    const int& tcFormat = SessionSettings::tcFormat;
+    const double& tcStart = SessionSettings::tcStart;
+    const bool& rulerTimecode = SessionSettings::rulerTimecode;
+    const double& adrPreRoll = SessionSettings::adrPreRoll;
+    const double& adrPostRoll = SessionSettings::adrPostRoll;
+    const bool& recPreRoll = SessionSettings::recPreRoll;
+    const int& adrBeeps = SessionSettings::adrBeeps;
+    const bool& adrStreamer = SessionSettings::adrStreamer;
+    const int& adrOverlay = SessionSettings::adrOverlay;
+    const int& adrDialogueSize = SessionSettings::adrDialogueSize;
+    const juce::String& adrNaming = SessionSettings::adrNaming;
+    const juce::int64& exportIn = SessionSettings::exportIn;
+    const juce::int64& exportOut = SessionSettings::exportOut;
+    const juce::String& notes = SessionSettings::notes;
+    const bool& directorMix = SessionSettings::directorMix;
 
     double quietUntil = 0.0;
-
-    bool snapZero = false;
-    int autoFadeMs = 0, takeFadeInMs = 0, takeFadeOutMs = 0;
-
-    std::function<bool()> queryPlaying;
-    std::function<juce::int64()> queryPosition;
-    std::function<void (std::function<void (int)>)> onAskDeleteAutomation;
-
-    int editMode = editNormal;
-
-    juce::int64 rangeStart = -1, rangeEnd = -1;
-    int rangeFirstTrack = -1, rangeLastTrack = -1;
 
     //==============================================================================
     // Per-session settings: saved with the session, never undone, never published
@@ -92,8 +138,6 @@ public:
     std::vector<Snapshot> snapshots;
     Snapshot recallUndo;
     bool recallUndoValid = false;
-    int currentCue = 0;
-    int adrTargetTrack = -1;
     juce::String missingVideoPath;
     double missingVideoOffset = 0.0;
 
@@ -135,7 +179,42 @@ public:
     static constexpr int maxUndoLevels = 100;
     static constexpr double quietPeriodMs = 6000.0;
 
-    // The edit frame
+    // Setters of the fields above. None pushes an undo step, publishes or sends a change
+    // message unless its note says so; the caller repaints or ends the edit.
+
+    /** The track new material goes to. */
+    void setCurrentTrack (int id);
+    /** The cue the ZEV panel shows and records. */
+    void setCurrentCue (int id);
+    /** The track cue recordings go to (-1: the character's own track). */
+    void setAdrTargetTrack (int id);
+    void setSelectedClips (std::set<juce::int64> ids);
+    /** The track selection as it is; selectTrack and its kin apply the clicks' rules. */
+    void setSelectedTracks (std::set<int> ids);
+    void setClipSelected (juce::int64 id, bool selected);
+    /** The range selection: samples start..end over the tracks at rows firstTrack..lastTrack. */
+    void setRange (juce::int64 start, juce::int64 end, int firstTrack, int lastTrack);
+    void clearRange();
+    /** The export range, saved with the session (-1 for none). */
+    void setExportRange (juce::int64 in, juce::int64 out);
+    /** The per-session settings, saved with the session and never undone; the caller
+        marks the session (commitViewState or markModified). */
+    void setSettings (const SessionSettings& values);
+    const SessionSettings& settings() const noexcept { return *this; }
+    /** The edit mode (editNormal, editRipple, editShuffle) that deletes and moves follow. */
+    void setEditMode (int mode);
+    /** Editing defaults of the user's settings: not part of the session. */
+    void setSnapZero (bool on);
+    void setAutoFadeMs (int ms);
+    void setTakeFades (int inMs, int outMs);
+    /** Ends the touch write of automation begun by writeAutomation. */
+    void endAutomationWrite();
+    /** Makes file the current file of a restored copy and marks the session modified, with
+        a change message. */
+    void markRestoredFrom (const juce::File& file);
+
+    //==============================================================================
+    // The edit frame. Inside an open EditScope, pushUndo() and commit() join the scope.
     void pushUndo();
     void commit();
     void markModified();
@@ -232,7 +311,10 @@ public:
     bool selectionHasAutomation() const;
 
     // Deleting and duplicating clips
-    void requestDelete (bool ripple);
+    /** Deletes the selected clips, closing their gaps when ripple is set or the edit mode
+        ripples; withAutomation also removes the automation under them (the command asks
+        first when selectionHasAutomation()). One undo step. */
+    void deleteSelection (bool ripple, bool withAutomation);
     void deleteSelectedClips (bool withAutomation);
     void rippleDeleteSelectedClips (bool withAutomation);
     void deleteClip (juce::int64 id);
@@ -326,7 +408,8 @@ public:
         processSpeechLoudness = 4 // the same, measured on speech only
     };
 
-    /** Renders the track alone with its strip and inserts (renderTrack) until two seconds
+    /** Renders the track alone with its strip and inserts (the renderer given at
+        construction; without one it fails) until two seconds
         past its last clip (muted takes left out) into folder as "<name>_freeze.wav",
         with the job status "Freeze della traccia"; the file then plays in place of the
         track's clips and inserts. Locked tracks may be frozen. */
@@ -345,20 +428,6 @@ public:
                     std::function<void (juce::String)> done);
     /** The number of tracks on which joinClips would join clips of the set. */
     int countJoinableTracks (const std::set<juce::int64>& clipIds) const;
-
-    // Renders that need the engine, which lies above the session model: the owner sets
-    // them (connectRenderers of export/ sets both). Called on job threads; freezeTrack and
-    // joinClips fail while theirs is empty.
-
-    /** Renders one track of a session alone into a stereo 32-bit WAV file
-        (renderTrackToFile); false with error when it cannot. */
-    std::function<bool (const Session& session, int trackId, double sampleRate, juce::int64 length,
-                        const juce::File& file, const std::function<bool (double)>& progress, juce::String& error)>
-        renderTrack;
-
-    /** Adds clips (crossfade fields set) as a track plays them into audio, whose first
-        sample is timeline position start. */
-    std::function<void (const std::vector<Clip>& clips, juce::int64 start, juce::AudioBuffer<float>& audio)> mixClips;
 
     // ZEV cues and takes. A take is a clip whose cueId names a cue and whose takeNo is 1
     // or more; the takes of a cue may lie on any track.
@@ -416,9 +485,12 @@ public:
     };
 
     /** Places recorded files where they were recorded as the newest, active takes of their
-        cues. done (may be empty) gets one text for each file that could not be loaded or
-        placed. */
-    void addRecordings (std::vector<RecItem> items, std::function<void (juce::StringArray)> done);
+        cues. With convertRate above 0 the job first converts each file in place to that
+        rate and bit depth (convertRecordingRate); one that cannot be converted is placed at
+        its own rate with a warning. done (may be empty) gets one text for each file that
+        could not be converted, loaded or placed. */
+    void addRecordings (std::vector<RecItem> items, std::function<void (juce::StringArray)> done,
+                        int convertRate = 0, int convertBits = 24);
 
     /** Places take files found on disk with the take numbers their names carry and settles
         which take of each cue plays. done gets the errors and the number of clips placed. */
@@ -508,7 +580,7 @@ public:
     void importFiles (juce::Array<juce::File> files, int trackId, juce::int64 position,
                       std::function<void (juce::StringArray)> done);
 
-    /** Number of job threads that have not ended yet. */
+    /** Number of jobs of this project whose work has not ended yet. */
     int getRunningJobs() const;
 
     //==============================================================================
@@ -632,12 +704,15 @@ public:
     /** Appends copies of the other project's tracks with new ids, no group: one undo step. */
     void mergeTracksFrom (Project& other);
 
-    /** Moves the session to another device rate: reloads every audio file at newRate,
-        converts every sample count (clips, versions, markers, cues, automation, export
-        range), empties undo and redo and publishes. A change below 0.5 Hz does nothing.
-        A source that cannot be read again keeps its clips on a placeholder; the result
-        lists those files, one a line (empty when all went well). Message thread. */
-    juce::String setSampleRate (double newRate);
+    /** Moves the session to another device rate: reloads every audio file at newRate on a
+        job thread (with the job status), then on the message thread converts every sample
+        count (clips, versions, markers, cues, automation, export range), empties undo and
+        redo and publishes. Until then the session stays at its rate and may be edited.
+        A change below 0.5 Hz of the rate last asked does nothing; asking for the present
+        rate again drops a reload under way; a session opened meanwhile is moved in turn.
+        A source that cannot be read again keeps its clips on a placeholder; done (may be
+        empty) gets those files, one a line (empty when all went well). Message thread. */
+    void setSampleRate (double newRate, std::function<void (juce::String)> done = {});
 
     /** Takes the per-session settings of a read into the project: loudness target, notes,
         director's mix, view presets, visibility configurations, snapshots (bound to the
@@ -647,11 +722,23 @@ public:
     void applyLoadedSettings (const LoadResult& result);
 
 protected:
-    /** Runs work on a new detached thread; the completion it returns is called on the
-        message thread unless the project has gone by then. */
-    void runAsync (std::function<std::function<void()>()> work);
+    /** Runs work on the job pool with the generation and rate of now; the completion it
+        returns is called on the message thread with the job's fate unless the project has
+        gone by then. A completion whose fate is not current places nothing. */
+    void runAsync (JobLauncher::Work work);
 
 private:
+    friend class EditScope;
+
+    /** The per-session settings, writable by the model's own code. */
+    SessionSettings& storedSettings() noexcept { return *this; }
+
+    /** Pushes the undo copy of the session as it is now. */
+    void pushUndoCopy();
+
+    /** The outermost open edit scope, which the others join. */
+    EditScope* openEdit = nullptr;
+
     struct ViewState;
     ViewState captureViewState() const;
     void restoreViewState (const ViewState&);
@@ -673,6 +760,13 @@ private:
                         std::function<juce::AudioBuffer<float> (juce::String& error)> render,
                         std::function<void (Clip&, const Asset&)> apply, std::function<void (juce::String)> done);
 
+    /** The rate change's message-thread part: the reloaded files (null where one failed)
+        by full path; returns the files kept on placeholders. */
+    juce::String applySampleRate (double newRate, std::map<juce::String, std::shared_ptr<Asset>> loaded);
+
+    /** The rate a reload under way moves the session to, or 0. */
+    double rateAsked = 0.0;
+
     /** The text for a render launched at launchRate whose result cannot be placed since
         the session rate has changed; empty while the rate is the same. */
     juce::String rateChangedSince (double launchRate) const;
@@ -686,11 +780,12 @@ private:
     std::vector<std::shared_ptr<Session>> recentCopies;
     static constexpr size_t maxRecentCopies = 3;
 
+    ProjectLinks links;
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
-    mutable std::mutex jobMutex;
-    std::condition_variable jobsDone;
-    int runningJobs = 0;
+    /** Reset first by the destructor: it waits for the work of the jobs, which reads the project. */
+    std::unique_ptr<JobLauncher> jobs;
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE (Project)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Project)
 };
 

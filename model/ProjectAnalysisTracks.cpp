@@ -103,7 +103,7 @@ int Project::splitVoices (const std::vector<VoiceSet>& sets, bool muteOriginals)
     }
 
     if (! voiceTracks.empty())
-        currentTrack = voiceTracks.begin()->second.first;
+        selection.currentTrack = voiceTracks.begin()->second.first;
 
     return created;
 }
@@ -212,7 +212,7 @@ int Project::addStemTracks (const std::vector<stems::ClipResult>& results, bool 
         for (auto id : ids)
             if (id != 0)
             {
-                currentTrack = id;
+                selection.currentTrack = id;
                 break;
             }
 

@@ -163,7 +163,7 @@ bool Project::selectionHasAutomation() const
 
         for (auto& clip : track.clips)
         {
-            if (selectedClips.count (clip.id) == 0)
+            if (selection.clips.count (clip.id) == 0)
                 continue;
 
             const auto span = clipHandleSpan (track, clip, second);

@@ -83,7 +83,7 @@ juce::int64 cutClip (Project& project, Track& track, juce::int64 id, juce::int64
 
 juce::int64 Project::snapToZeroCrossing (const Clip& clip, juce::int64 p) const
 {
-    if (! snapZero || clip.asset == nullptr || clip.asset->missing)
+    if (! selection.snapZero || clip.asset == nullptr || clip.asset->missing)
         return p;
 
     const auto& buffer = clip.asset->buffer;
@@ -124,13 +124,13 @@ void Project::applyDefaultFades (Clip& clip) const
     {
         if (takeMs >= 1)
             return std::min (clip.length / 2, msToSamples (takeMs, sampleRate));
-        if (autoFadeMs >= 1)
-            return std::min (clip.length / 4, msToSamples (autoFadeMs, sampleRate));
+        if (selection.autoFadeMs >= 1)
+            return std::min (clip.length / 4, msToSamples (selection.autoFadeMs, sampleRate));
         return (juce::int64) 0;
     };
 
-    clip.fadeIn = fade (takeFadeInMs);
-    clip.fadeOut = fade (takeFadeOutMs);
+    clip.fadeIn = fade (selection.takeFadeInMs);
+    clip.fadeOut = fade (selection.takeFadeOutMs);
 }
 
 juce::int64 Project::splitClip (juce::int64 id, juce::int64 position)
@@ -143,7 +143,7 @@ juce::int64 Project::splitClip (juce::int64 id, juce::int64 position)
     EditScope edit (*this);
     edit.change();
     const auto rightId = cutClip (*this, session.tracks[(size_t) index], id, position);
-    selectedClips = { rightId };
+    selection.clips = { rightId };
     return rightId;
 }
 
@@ -159,8 +159,8 @@ void Project::splitAt (juce::int64 position, bool ignoreSelection)
     for (auto& [track, id] : targets)
     {
         const auto rightId = cutClip (*this, session.tracks[track], id, position);
-        if (selectedClips.count (id) != 0)
-            selectedClips.insert (rightId);
+        if (selection.clips.count (id) != 0)
+            selection.clips.insert (rightId);
     }
 }
 
@@ -218,7 +218,7 @@ int Project::sliceClip (juce::int64 id, std::vector<juce::int64> positions)
 
     EditScope edit (*this);
     edit.change();
-    const auto fade = msToSamples (autoFadeMs, sampleRate);
+    const auto fade = msToSamples (selection.autoFadeMs, sampleRate);
     auto autoFade = [fade] (juce::int64 length) { return fade <= 0 ? (juce::int64) 0 : std::min (length / 2, fade); };
 
     const auto original = *findClip (id);
@@ -227,7 +227,7 @@ int Project::sliceClip (juce::int64 id, std::vector<juce::int64> positions)
     bounds.push_back (original.end());
 
     auto& track = session.tracks[(size_t) index];
-    selectedClips.clear();
+    selection.clips.clear();
 
     const size_t last = bounds.size() - 2;
     for (size_t j = 0; j <= last; ++j)
@@ -248,7 +248,7 @@ int Project::sliceClip (juce::int64 id, std::vector<juce::int64> positions)
             piece.id = nextClipId++;
             track.clips.push_back (piece);
         }
-        selectedClips.insert (piece.id);
+        selection.clips.insert (piece.id);
     }
 
     return (int) accepted.size();
@@ -292,7 +292,7 @@ int Project::stripSilence (const std::vector<juce::int64>& ids, float thresholdD
 
     EditScope edit (*this);
     edit.change();
-    selectedClips.clear();
+    selection.clips.clear();
     const auto shortFade = msToSamples (4, sampleRate);
 
     for (auto& n : noted)
@@ -338,7 +338,7 @@ int Project::stripSilence (const std::vector<juce::int64>& ids, float thresholdD
             first = false;
 
             clips.push_back (piece);
-            selectedClips.insert (piece.id);
+            selection.clips.insert (piece.id);
         }
     }
 

@@ -70,13 +70,12 @@ void Project::freezeTrack (int trackId, const juce::File& folder, std::function<
 
     if (end <= 0)
         return report (done, TRANS ("La traccia e' vuota: non c'e' niente da congelare."));
-    if (! renderTrack)
+    if (links.renderer == nullptr)
         return report (done, TRANS ("Freeze non riuscito."));
 
     const auto rate = session.sampleRate;
     const auto length = end + (juce::int64) (2.0 * rate);
     const auto prefix = juce::File::createLegalFileName (track->name + "_freeze");
-    const auto launchGeneration = generation;
 
     // The frozen render plays through the track's delay and A/B switch like its clips did:
     // rendered into the file, the delay would sound twice.
@@ -86,8 +85,8 @@ void Project::freezeTrack (int trackId, const juce::File& folder, std::function<
         if (t.id == trackId)
             t.live->delayMs = 0.0f;
 
-    runAsync ([this, copy, trackId, rate, length, folder, prefix, launchGeneration, render = renderTrack,
-               formats = &formatManager, cache = cacheFolder(), done = std::move (done)]() mutable -> std::function<void()>
+    runAsync ([this, copy, trackId, rate, length, folder, prefix, render = links.renderer,
+               formats = &formatManager, cache = cacheFolder(), done = std::move (done)] (const JobStamp&) mutable -> JobLauncher::Completion
     {
         juce::String error;
         std::shared_ptr<Asset> asset;
@@ -107,16 +106,16 @@ void Project::freezeTrack (int trackId, const juce::File& folder, std::function<
                 return true;
             };
 
-            if (render (*copy, trackId, rate, length, file, progress, error))
+            if (render->renderTrack (*copy, trackId, rate, length, file, progress, error))
                 asset = loadAsset (*formats, file, rate, error, nullptr, cache);
             else if (file.getSize() == 0)
                 file.deleteFile();   // the name was only held for this render
             setJobStatus (*this, {}, -1.0f);
         }
 
-        return [this, trackId, asset, error, rate, launchGeneration, done = std::move (done)]
+        return [this, trackId, asset, error, rate, done = std::move (done)] (JobFate fate)
         {
-            auto* t = generation == launchGeneration ? findTrack (trackId) : nullptr;
+            auto* t = fate != JobFate::otherSession ? findTrack (trackId) : nullptr;
             if (asset == nullptr || t == nullptr)
                 return report (done, error.isNotEmpty() ? error : TRANS ("Freeze non riuscito."));
             if (const auto moved = rateChangedSince (rate); moved.isNotEmpty())
@@ -197,10 +196,9 @@ void Project::processClips (const std::vector<juce::int64>& clipIds, int kind, d
     }
 
     const auto rate = session.sampleRate;
-    const auto launchGeneration = generation;
 
-    runAsync ([this, jobs = std::move (jobs), kind, value, rate, folder, launchGeneration, cache = cacheFolder(),
-               done = std::move (done)]() mutable -> std::function<void()>
+    runAsync ([this, jobs = std::move (jobs), kind, value, rate, folder, cache = cacheFolder(),
+               done = std::move (done)] (const JobStamp&) mutable -> JobLauncher::Completion
     {
         const bool loudness = kind == processLoudness || kind == processSpeechLoudness;
         const auto status = TRANS ("Elaboro i clip");
@@ -252,11 +250,11 @@ void Project::processClips (const std::vector<juce::int64>& clipIds, int kind, d
 
         setJobStatus (*this, {}, -1.0f);
 
-        return [this, jobs = std::move (jobs), results = std::move (results), kind, error, rate, launchGeneration,
-                done = std::move (done)]() mutable
+        return [this, jobs = std::move (jobs), results = std::move (results), kind, error, rate,
+                done = std::move (done)] (JobFate fate) mutable
         {
             bool changed = false;
-            if (generation == launchGeneration)
+            if (fate != JobFate::otherSession)
             {
                 EditScope edit (*this);
                 for (size_t i = 0; i < jobs.size(); ++i)
@@ -357,14 +355,13 @@ void Project::joinClips (const std::vector<juce::int64>& clipIds, const juce::Fi
 
     if (groups.empty())
         return report (done, TRANS ("Seleziona almeno due clip sulla stessa traccia (i clip silenziati non si uniscono)."));
-    if (! mixClips)
+    if (links.renderer == nullptr)
         return report (done, TRANS ("Unione non riuscita."));
 
     const auto rate = session.sampleRate;
-    const auto launchGeneration = generation;
 
-    runAsync ([this, groups = std::move (groups), rate, folder, launchGeneration, mix = mixClips,
-               cache = cacheFolder(), done = std::move (done)]() mutable -> std::function<void()>
+    runAsync ([this, groups = std::move (groups), rate, folder, mix = links.renderer,
+               cache = cacheFolder(), done = std::move (done)] (const JobStamp&) mutable -> JobLauncher::Completion
     {
         std::vector<std::shared_ptr<Asset>> results;
         juce::String error;
@@ -388,20 +385,20 @@ void Project::joinClips (const std::vector<juce::int64>& clipIds, const juce::Fi
                 float* channels[2] = { memory.get(), memory.get() + (g.channels > 1 ? g.length : 0) };
                 juce::AudioBuffer<float> audio (channels, g.channels, (int) g.length);
                 audio.clear();
-                mix (g.clips, g.start, audio);
+                mix->mixClips (g.clips, g.start, audio);
                 asset = writeRender (audio, folder, g.prefix, rate, cache, error);
             }
 
             results.push_back (std::move (asset));
         }
 
-        return [this, groups = std::move (groups), results = std::move (results), error, rate, launchGeneration,
-                done = std::move (done)]() mutable
+        return [this, groups = std::move (groups), results = std::move (results), error, rate,
+                done = std::move (done)] (JobFate fate) mutable
         {
-            selectedClips.clear();
+            selection.clips.clear();
 
             bool joined = false;
-            if (generation == launchGeneration)
+            if (fate != JobFate::otherSession)
             {
                 EditScope edit (*this);
                 for (size_t i = 0; i < groups.size(); ++i)
@@ -442,7 +439,7 @@ void Project::joinClips (const std::vector<juce::int64>& clipIds, const juce::Fi
                         return std::any_of (g.clips.begin(), g.clips.end(), [&c] (const Clip& j) { return j.id == c.id; });
                     }), clips.end());
                     clips.push_back (joinedClip);
-                    selectedClips.insert (joinedClip.id);
+                    selection.clips.insert (joinedClip.id);
                 }
                 joined = edit.hasChanged();
             }

@@ -111,11 +111,10 @@ void Project::runClipRender (juce::int64 clipId, const juce::File& folder, const
     JUCE_ASSERT_MESSAGE_THREAD
 
     const auto rate = session.sampleRate;
-    const auto launchGeneration = generation;
     const auto cache = cacheFolder();
 
-    runAsync ([this, clipId, folder, prefix, rate, launchGeneration, cache, render = std::move (render),
-               apply = std::move (apply), done = std::move (done)]() mutable -> std::function<void()>
+    runAsync ([this, clipId, folder, prefix, rate, cache, render = std::move (render),
+               apply = std::move (apply), done = std::move (done)] (const JobStamp&) mutable -> JobLauncher::Completion
     {
         juce::String error;
         std::shared_ptr<Asset> asset;
@@ -124,7 +123,7 @@ void Project::runClipRender (juce::int64 clipId, const juce::File& folder, const
         if (error.isEmpty())
             asset = writeRender (audio, folder, prefix, rate, cache, error);
 
-        return [this, clipId, asset, error, rate, launchGeneration, apply = std::move (apply), done = std::move (done)]
+        return [this, clipId, asset, error, rate, apply = std::move (apply), done = std::move (done)] (JobFate fate)
         {
             const auto finish = [&done] (const juce::String& text)
             {
@@ -133,7 +132,7 @@ void Project::runClipRender (juce::int64 clipId, const juce::File& folder, const
             };
 
             // Ids start again with every session: a clip of another one is not ours.
-            auto* clip = generation == launchGeneration ? findClip (clipId) : nullptr;
+            auto* clip = fate != JobFate::otherSession ? findClip (clipId) : nullptr;
             if (asset == nullptr || clip == nullptr)
                 return finish (error.isNotEmpty() ? error : TRANS ("Il clip non c'e' piu'."));
 

@@ -46,7 +46,7 @@ void Project::nudgeSelectedClips (juce::int64 delta)
     for (auto& track : session.tracks)
         if (isEditable (track))
             for (auto& c : track.clips)
-                if (selectedClips.count (c.id) != 0)
+                if (selection.clips.count (c.id) != 0)
                     earliest = std::min (earliest, c.start);
 
     if (earliest == std::numeric_limits<juce::int64>::max())
@@ -63,11 +63,11 @@ void Project::nudgeSelectedClips (juce::int64 delta)
     for (auto& track : session.tracks)
         if (isEditable (track))
             for (auto& c : track.clips)
-                if (selectedClips.count (c.id) != 0)
+                if (selection.clips.count (c.id) != 0)
                     c.start += delta;
 
     followAutomation (snapshot);
-    if (editMode == editShuffle)
+    if (selection.editMode == editShuffle)
         shuffleOverlaps();
 }
 
@@ -172,10 +172,10 @@ void Project::toggleClipMute (juce::int64 id)
 
 void Project::selectAllClips()
 {
-    selectedClips.clear();
+    selection.clips.clear();
     for (auto& track : session.tracks)
         for (auto& c : track.clips)
-            selectedClips.insert (c.id);
+            selection.clips.insert (c.id);
     sendChangeMessage();
 }
 

@@ -204,8 +204,8 @@ int Project::mergeCues (const std::vector<int>& ids)
                 clip.takeNo = 0;
             }
 
-    if (removed.count (currentCue) != 0)
-        currentCue = result.id;
+    if (removed.count (selection.currentCue) != 0)
+        selection.currentCue = result.id;
 
     sortByIn (cues);
     return result.id;

@@ -12,46 +12,20 @@ namespace
 bool isEditable (const Track& t) { return ! t.locked && t.frozen == nullptr; }
 }
 
-void Project::requestDelete (bool ripple)
+void Project::deleteSelection (bool ripple, bool withAutomation)
 {
-    if (selectedClips.empty())
-        return;
-
-    const bool ripples = ripple || editMode != editNormal;
-    auto run = [this, ripples] (bool withAutomation)
-    {
-        if (ripples)
-            rippleDeleteSelectedClips (withAutomation);
-        else
-            deleteSelectedClips (withAutomation);
-    };
-
-    if (onAskDeleteAutomation && selectionHasAutomation())
-    {
-        // The answer may come after the project has gone (an asynchronous box).
-        std::weak_ptr<std::atomic<bool>> flag = alive;
-        onAskDeleteAutomation ([flag, run] (int answer)
-        {
-            auto stillAlive = flag.lock();
-            if (stillAlive == nullptr || ! stillAlive->load())
-                return;
-            if (answer == 1)
-                run (false);
-            else if (answer == 2)
-                run (true);
-        });
-        return;
-    }
-
-    run (false);
+    if (ripple || selection.editMode != editNormal)
+        rippleDeleteSelectedClips (withAutomation);
+    else
+        deleteSelectedClips (withAutomation);
 }
 
 void Project::deleteSelectedClips (bool withAutomation)
 {
-    if (selectedClips.empty())
+    if (selection.clips.empty())
         return;
 
-    if (editMode != editNormal)
+    if (selection.editMode != editNormal)
     {
         rippleDeleteSelectedClips (withAutomation);
         return;
@@ -60,26 +34,26 @@ void Project::deleteSelectedClips (bool withAutomation)
     EditScope edit (*this);
     edit.change();
     if (withAutomation)
-        session.removeAutomationUnderClips (selectedClips, session.sampleRate, nextPointId);
+        session.removeAutomationUnderClips (selection.clips, session.sampleRate, nextPointId);
 
     for (auto& track : session.tracks)
         if (isEditable (track))
             track.clips.erase (std::remove_if (track.clips.begin(), track.clips.end(),
-                                               [this] (const Clip& c) { return selectedClips.count (c.id) != 0; }),
+                                               [this] (const Clip& c) { return selection.clips.count (c.id) != 0; }),
                                track.clips.end());
 
-    selectedClips.clear();
+    selection.clips.clear();
 }
 
 void Project::rippleDeleteSelectedClips (bool withAutomation)
 {
-    if (selectedClips.empty())
+    if (selection.clips.empty())
         return;
 
     EditScope edit (*this);
     edit.change();
     if (withAutomation)
-        session.removeAutomationUnderClips (selectedClips, session.sampleRate, nextPointId);
+        session.removeAutomationUnderClips (selection.clips, session.sampleRate, nextPointId);
     const auto snapshot = captureAutoFollow();
 
     for (auto& track : session.tracks)
@@ -89,11 +63,11 @@ void Project::rippleDeleteSelectedClips (bool withAutomation)
 
         std::vector<std::pair<juce::int64, juce::int64>> gaps;
         for (auto& c : track.clips)
-            if (selectedClips.count (c.id) != 0)
+            if (selection.clips.count (c.id) != 0)
                 gaps.emplace_back (c.start, c.end());
 
         track.clips.erase (std::remove_if (track.clips.begin(), track.clips.end(),
-                                           [this] (const Clip& c) { return selectedClips.count (c.id) != 0; }),
+                                           [this] (const Clip& c) { return selection.clips.count (c.id) != 0; }),
                            track.clips.end());
 
         // From the last gap backwards: a clip after several gaps moves by all of them.
@@ -105,7 +79,7 @@ void Project::rippleDeleteSelectedClips (bool withAutomation)
     }
 
     followAutomation (snapshot);
-    selectedClips.clear();
+    selection.clips.clear();
 }
 
 void Project::deleteClip (juce::int64 id)
@@ -123,7 +97,7 @@ void Project::deleteClip (juce::int64 id)
     const auto removedLength = it->length;
     clips.erase (it);
 
-    if (editMode != editNormal)
+    if (selection.editMode != editNormal)
     {
         for (auto& c : clips)
             if (c.start >= removedEnd)
@@ -131,12 +105,12 @@ void Project::deleteClip (juce::int64 id)
         followAutomation (snapshot);
     }
 
-    selectedClips.erase (id);
+    selection.clips.erase (id);
 }
 
 void Project::duplicateSelectedClips()
 {
-    if (selectedClips.empty())
+    if (selection.clips.empty())
         return;
 
     EditScope edit (*this);
@@ -146,7 +120,7 @@ void Project::duplicateSelectedClips()
     juce::int64 spanEnd = std::numeric_limits<juce::int64>::min();
     for (auto& track : session.tracks)
         for (auto& c : track.clips)
-            if (selectedClips.count (c.id) != 0)
+            if (selection.clips.count (c.id) != 0)
             {
                 spanStart = std::min (spanStart, c.start);
                 spanEnd = std::max (spanEnd, c.end());
@@ -163,7 +137,7 @@ void Project::duplicateSelectedClips()
 
             std::vector<Clip> added;
             for (auto& c : track.clips)
-                if (selectedClips.count (c.id) != 0)
+                if (selection.clips.count (c.id) != 0)
                 {
                     Clip copy = c;
                     copy.id = nextClipId++;
@@ -175,7 +149,7 @@ void Project::duplicateSelectedClips()
         }
     }
 
-    selectedClips = copies;
+    selection.clips = copies;
 }
 
 void Project::shuffleOverlaps()

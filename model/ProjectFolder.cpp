@@ -78,10 +78,9 @@ void Project::saveToFolder (const juce::File& folder, std::function<void (juce::
         name = folder.getFileName();
 
     auto tree = toVar();
-    const auto launchGeneration = generation;
     const auto launchEdits = editCount;
 
-    runAsync ([this, tree, folder, name, launchGeneration, launchEdits, onDone = std::move (onDone)]() mutable -> std::function<void()>
+    runAsync ([this, tree, folder, name, launchEdits, onDone = std::move (onDone)] (const JobStamp&) mutable -> JobLauncher::Completion
     {
         juce::StringArray lines;
 
@@ -137,11 +136,11 @@ void Project::saveToFolder (const juce::File& folder, std::function<void (juce::
         setJobStatus (*this, {}, -1.0f);
 
         return [this, places = std::move (places), sessionFile, text = lines.joinIntoString ("\n"),
-                launchGeneration, launchEdits, onDone = std::move (onDone)]
+                launchEdits, onDone = std::move (onDone)] (JobFate fate)
         {
             // The copies belong to the session that was saved: one opened since keeps its
             // own file, assets and state.
-            if (generation == launchGeneration)
+            if (fate != JobFate::otherSession)
             {
                 for (auto& track : session.tracks)
                 {

@@ -12,15 +12,13 @@ void Project::importFiles (juce::Array<juce::File> files, int trackId, juce::int
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    // The launch rate travels with the job: clips decoded at it are placed only if the
-    // session still runs at it.
-    const auto launchRate = sampleRate;
-    const auto launchGeneration = generation;
     auto* formats = &formatManager;
 
-    runAsync ([this, files = std::move (files), formats, launchRate, launchGeneration, trackId, position,
-               cache = cacheFolder(), done = std::move (done)]() mutable -> std::function<void()>
+    // Clips decoded at the launch's rate are placed only if the session still runs at it.
+    runAsync ([this, files = std::move (files), formats, trackId, position,
+               cache = cacheFolder(), done = std::move (done)] (const JobStamp& launch) mutable -> JobLauncher::Completion
     {
+        const auto launchRate = launch.sampleRate;
         std::vector<std::shared_ptr<Asset>> assets;
         juce::StringArray errors;
 
@@ -48,14 +46,14 @@ void Project::importFiles (juce::Array<juce::File> files, int trackId, juce::int
 
         setJobStatus (*this, {}, -1.0f);
 
-        return [this, assets = std::move (assets), errors, launchRate, launchGeneration, trackId, position,
-                done = std::move (done)]() mutable
+        return [this, assets = std::move (assets), errors, trackId, position,
+                done = std::move (done)] (JobFate fate) mutable
         {
-            if (generation != launchGeneration)
+            if (fate == JobFate::otherSession)
             {
                 errors.add (TRANS ("Un'altra sessione e' stata aperta durante l'importazione: non ho inserito nulla."));
             }
-            else if (std::abs (sampleRate - launchRate) > 0.5)
+            else if (fate == JobFate::otherRate)
             {
                 errors.add (TRANS ("La frequenza di campionamento e' cambiata durante l'importazione."));
             }
@@ -66,9 +64,9 @@ void Project::importFiles (juce::Array<juce::File> files, int trackId, juce::int
 
                 const auto targetIndex = trackId >= 0 ? trackIndex (trackId) : -1;
                 const auto first = targetIndex >= 0 ? targetIndex : (int) session.tracks.size();
-                const auto autoFade = autoFadeMs > 0 ? (juce::int64) ((double) autoFadeMs * sampleRate / 1000.0) : 0;
+                const auto autoFade = selection.autoFadeMs > 0 ? (juce::int64) ((double) selection.autoFadeMs * sampleRate / 1000.0) : 0;
 
-                selectedClips.clear();
+                selection.clips.clear();
 
                 for (size_t k = 0; k < assets.size(); ++k)
                 {
@@ -82,11 +80,11 @@ void Project::importFiles (juce::Array<juce::File> files, int trackId, juce::int
                     clip.start = juce::jmax ((juce::int64) 0, position);
                     clip.offset = 0;
                     clip.length = clip.asset->getLength();
-                    clip.fadeIn = clip.fadeOut = autoFadeMs > 0 ? juce::jmin (clip.length / 4, autoFade) : 0;
+                    clip.fadeIn = clip.fadeOut = selection.autoFadeMs > 0 ? juce::jmin (clip.length / 4, autoFade) : 0;
                     clip.sync = -1;
 
                     session.tracks[index].clips.push_back (clip);
-                    selectedClips.insert (clip.id);
+                    selection.clips.insert (clip.id);
                 }
             }
 

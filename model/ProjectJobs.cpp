@@ -1,7 +1,5 @@
 #include "model/Project.h"
 
-#include <thread>
-
 namespace vesk
 {
 
@@ -13,45 +11,27 @@ juce::String Project::getJobStatus() const
 
 int Project::getRunningJobs() const
 {
-    const std::lock_guard<std::mutex> lock (jobMutex);
-    return runningJobs;
+    return jobs->running();
 }
 
-void Project::runAsync (std::function<std::function<void()>()> work)
+void Project::runAsync (JobLauncher::Work work)
 {
     jassert (work != nullptr);
 
-    auto flag = alive;
     ++pendingJobs;
     sendChangeMessage();
 
+    jobs->launch ([this, work = std::move (work)] (const JobStamp& stamp) -> JobLauncher::Completion
     {
-        const std::lock_guard<std::mutex> lock (jobMutex);
-        ++runningJobs;
-    }
-
-    std::thread ([this, flag, work = std::move (work)]() mutable
-    {
-        auto completion = work();
-        work = nullptr;   // release what the work captured while the project still waits
-
-        juce::MessageManager::callAsync ([this, flag, completion = std::move (completion)]
+        auto completion = work (stamp);
+        return [this, completion = std::move (completion)] (JobFate fate)
         {
-            if (! flag->load())
-                return;
-
             --pendingJobs;
             if (completion)
-                completion();
+                completion (fate);
             sendChangeMessage();
-        });
-
-        // Last touch of the project from this thread: the destructor may run as soon as
-        // the lock is released.
-        const std::lock_guard<std::mutex> lock (jobMutex);
-        --runningJobs;
-        jobsDone.notify_all();
-    }).detach();
+        };
+    });
 }
 
 } // namespace vesk

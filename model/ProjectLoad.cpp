@@ -40,12 +40,12 @@ void Project::loadSession (const juce::File& file, std::function<void (juce::Str
     const auto rate = sampleRate;
     auto* formats = &formatManager;
 
-    runAsync ([this, file, rate, formats, attempt, onDone = std::move (onDone)]() mutable -> std::function<void()>
+    runAsync ([this, file, rate, formats, attempt, onDone = std::move (onDone)] (const JobStamp&) mutable -> JobLauncher::Completion
     {
         auto result = std::make_shared<LoadResult> (readSessionFile (*this, file, rate, *formats, attempt, std::move (onDone)));
         result->project = this;
 
-        return [this, result]
+        return [this, result] (JobFate)
         {
             auto& r = *result;
 
@@ -92,8 +92,8 @@ void Project::loadSession (const juce::File& file, std::function<void (juce::Str
                 undoStack.clear();
                 redoStack.clear();
                 recentCopies.clear();   // the old session's audio goes with its copies
-                selectedClips.clear();
-                currentTrack = session.tracks.empty() ? -1 : session.tracks.front().id;
+                selection.clips.clear();
+                selection.currentTrack = session.tracks.empty() ? -1 : session.tracks.front().id;
 
                 currentFile = r.file;
                 applyLoadedSettings (r);
@@ -102,8 +102,8 @@ void Project::loadSession (const juce::File& file, std::function<void (juce::Str
 
                 modified = false;
                 quietUntil = juce::Time::getMillisecondCounterHiRes() + quietPeriodMs;
-                if (onSessionLoaded)
-                    onSessionLoaded();
+                if (links.listener != nullptr)
+                    links.listener->sessionLoaded (session);
                 modified = false;
 
                 if (auto video = session.video; video != nullptr && video->thumbnails.empty())
@@ -122,7 +122,7 @@ void Project::startThumbnails (std::shared_ptr<VideoAsset> video)
 
     auto flag = alive;
 
-    runAsync ([this, video, flag]() -> std::function<void()>
+    runAsync ([this, video, flag] (const JobStamp&) -> JobLauncher::Completion
     {
         const auto status = TRANS ("Carico il video: miniature");
         setJobStatus (*this, status, 0.02f);
@@ -136,7 +136,7 @@ void Project::startThumbnails (std::shared_ptr<VideoAsset> video)
 
         setJobStatus (*this, {}, -1.0f);
 
-        return [video, images = std::move (images)]() mutable
+        return [video, images = std::move (images)] (JobFate) mutable
         {
             video->thumbnails = std::move (images);
         };

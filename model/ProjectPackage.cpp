@@ -90,7 +90,7 @@ void Project::exportPackage (const juce::File& file, const std::vector<int>& tra
         return;
     }
 
-    runAsync ([this, tree, file, onDone = std::move (onDone)]() mutable -> std::function<void()>
+    runAsync ([this, tree, file, onDone = std::move (onDone)] (const JobStamp&) mutable -> JobLauncher::Completion
     {
         juce::StringArray lines;
 
@@ -103,7 +103,7 @@ void Project::exportPackage (const juce::File& file, const std::vector<int>& tra
         {
             setJobStatus (*this, {}, -1.0f);
             lines.add (TRANS ("Impossibile scrivere ") + file.getFullPathName());
-            return [text = lines.joinIntoString ("\n"), onDone = std::move (onDone)] { if (onDone) onDone (text); };
+            return [text = lines.joinIntoString ("\n"), onDone = std::move (onDone)] (JobFate) { if (onDone) onDone (text); };
         }
 
         std::map<juce::String, juce::String> entries;   // media path -> entry name, in path order
@@ -168,7 +168,7 @@ void Project::exportPackage (const juce::File& file, const std::vector<int>& tra
 
         setJobStatus (*this, {}, -1.0f);
 
-        return [text = lines.joinIntoString ("\n"), onDone = std::move (onDone)]
+        return [text = lines.joinIntoString ("\n"), onDone = std::move (onDone)] (JobFate)
         {
             if (onDone)
                 onDone (text);
@@ -180,9 +180,7 @@ void Project::importTrackArchive (const juce::File& archive, const juce::File& f
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    const auto launchGeneration = generation;
-
-    runAsync ([this, archive, folder, launchGeneration, onDone = std::move (onDone)]() mutable -> std::function<void()>
+    runAsync ([this, archive, folder, onDone = std::move (onDone)] (const JobStamp& launch) mutable -> JobLauncher::Completion
     {
         setJobStatus (*this, TRANS ("Apro l'archivio"), 0.1f);
 
@@ -204,7 +202,7 @@ void Project::importTrackArchive (const juce::File& archive, const juce::File& f
 
         setJobStatus (*this, {}, -1.0f);
 
-        return [this, folder, text, launchGeneration, onDone = std::move (onDone)]() mutable
+        return [this, folder, text, launch, onDone = std::move (onDone)] (JobFate) mutable
         {
             const auto sessionFile = folder.getChildFile ("session.qly");
             if (text.isNotEmpty() || ! sessionFile.existsAsFile())
@@ -221,16 +219,20 @@ void Project::importTrackArchive (const juce::File& archive, const juce::File& f
             const auto before = temporary.generation;
             auto flag = alive;
 
-            temporary.loadSession (sessionFile, [this, flag, holder, before, launchGeneration, onDone] (juce::String loadText)
+            temporary.loadSession (sessionFile, [this, flag, holder, before, launch, onDone] (juce::String loadText)
             {
                 juce::MessageManager::callAsync ([holder] { holder->reset(); });
 
                 if (! flag->load())
                     return;
 
+                // Judged once the archive's session is read: the launch's session must still be there.
                 auto& loaded = **holder;
-                if (generation != launchGeneration)
+                const auto fate = jobs->fateOf (launch);
+                if (fate == JobFate::otherSession)
                     loadText = TRANS ("Un'altra sessione e' stata aperta durante l'importazione: non ho inserito nulla.");
+                else if (fate == JobFate::otherRate)
+                    loadText = TRANS ("La frequenza di campionamento e' cambiata durante l'importazione.");
                 else if (loaded.generation != before)
                     mergeTracksFrom (loaded);
 
@@ -264,11 +266,11 @@ void Project::mergeTracksFrom (Project& other)
             session.tracks.push_back (std::move (track));
         }
 
-        currentTrack = firstId;
+        selection.currentTrack = firstId;
     }
 
-    if (onSessionLoaded)
-        onSessionLoaded();
+    if (links.listener != nullptr)
+        links.listener->sessionLoaded (session);
 }
 
 } // namespace vesk

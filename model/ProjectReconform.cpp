@@ -215,7 +215,7 @@ Project::ReconformStats Project::reconform (const vesk::reconform::Plan& plan, b
     session = std::move (work);
     nextClipId = clipId;
     nextMarkerId += stats.markersAdded;
-    selectedClips.clear();
+    selection.clips.clear();
     return stats;
 }
 

@@ -1,6 +1,7 @@
 #include "model/Project.h"
 
 #include "media/AssetLoader.h"
+#include "media/ConvertRecordingRate.h"
 #include "model/EditScope.h"
 #include "model/JobStatus.h"
 #include "model/TakeFileName.h"
@@ -43,33 +44,36 @@ void noteFilesLeftBehind (const std::vector<Item>& items, const std::vector<std:
 }
 } // namespace
 
-void Project::addRecordings (std::vector<RecItem> items, std::function<void (juce::StringArray)> done)
+void Project::addRecordings (std::vector<RecItem> items, std::function<void (juce::StringArray)> done,
+                             int convertRate, int convertBits)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
     const auto rate = session.sampleRate;
-    const auto launchGeneration = generation;
     auto* formats = &formatManager;
 
-    runAsync ([this, items = std::move (items), formats, rate, launchGeneration, cache = cacheFolder(),
-               done = std::move (done)]() mutable -> std::function<void()>
+    runAsync ([this, items = std::move (items), formats, rate, convertRate, convertBits, cache = cacheFolder(),
+               done = std::move (done)] (const JobStamp&) mutable -> JobLauncher::Completion
     {
         std::vector<std::shared_ptr<Asset>> assets;
         juce::StringArray errors;
         for (auto& item : items)
         {
+            if (convertRate > 0 && ! convertRecordingRate (item.file, (double) convertRate, convertBits))
+                errors.add (TRANS ("Non sono riuscito a convertire la registrazione alla frequenza scelta: resta alla frequenza della scheda audio."));
+
             juce::String error;
             assets.push_back (loadAsset (*formats, item.file, rate, error, nullptr, cache));
             if (assets.back() == nullptr)
                 errors.add (error);
         }
 
-        return [this, items = std::move (items), assets = std::move (assets), errors, launchGeneration,
-                done = std::move (done)]() mutable
+        return [this, items = std::move (items), assets = std::move (assets), errors,
+                done = std::move (done)] (JobFate fate) mutable
         {
             // Ids restart with every session: a recording of an earlier one is placed nowhere,
             // and its file is named so that it is not lost.
-            if (generation != launchGeneration)
+            if (fate != JobFate::current)
             {
                 noteFilesLeftBehind (items, assets, errors);
                 if (done)
@@ -77,7 +81,7 @@ void Project::addRecordings (std::vector<RecItem> items, std::function<void (juc
                 return;
             }
 
-            selectedClips.clear();
+            selection.clips.clear();
             {
                 EditScope edit (*this);
 
@@ -137,7 +141,7 @@ void Project::addRecordings (std::vector<RecItem> items, std::function<void (juc
                     }
 
                     clip.muted = false;
-                    selectedClips.insert (clip.id);
+                    selection.clips.insert (clip.id);
                     findTrack (item.trackId)->clips.push_back (std::move (clip));
                 }
             }
@@ -153,11 +157,10 @@ void Project::importTakes (std::vector<TakeFile> items, std::function<void (juce
     JUCE_ASSERT_MESSAGE_THREAD
 
     const auto rate = session.sampleRate;
-    const auto launchGeneration = generation;
     auto* formats = &formatManager;
 
-    runAsync ([this, items = std::move (items), formats, rate, launchGeneration, cache = cacheFolder(),
-               done = std::move (done)]() mutable -> std::function<void()>
+    runAsync ([this, items = std::move (items), formats, rate, cache = cacheFolder(),
+               done = std::move (done)] (const JobStamp&) mutable -> JobLauncher::Completion
     {
         std::vector<std::shared_ptr<Asset>> assets;
         juce::StringArray errors;
@@ -173,10 +176,10 @@ void Project::importTakes (std::vector<TakeFile> items, std::function<void (juce
         }
         setJobStatus (*this, {}, -1.0f);
 
-        return [this, items = std::move (items), assets = std::move (assets), errors, launchGeneration,
-                done = std::move (done)]() mutable
+        return [this, items = std::move (items), assets = std::move (assets), errors,
+                done = std::move (done)] (JobFate fate) mutable
         {
-            if (generation != launchGeneration)
+            if (fate != JobFate::current)
             {
                 noteFilesLeftBehind (items, assets, errors);
                 if (done)
@@ -184,7 +187,7 @@ void Project::importTakes (std::vector<TakeFile> items, std::function<void (juce
                 return;
             }
 
-            selectedClips.clear();
+            selection.clips.clear();
 
             // Items whose (cue, take) pair is new come first, so duplicates are numbered
             // above every imported number.

@@ -1,9 +1,11 @@
 #include "model/Project.h"
 
 #include "media/AssetLoader.h"
+#include "model/JobStatus.h"
 
 #include <cmath>
 #include <map>
+#include <set>
 
 namespace vesk
 {
@@ -18,8 +20,20 @@ struct RateConversion
     juce::File cacheFolder;
     double newRate;
     double ratio;
+    std::map<juce::String, std::shared_ptr<Asset>> loaded;     // read by the job, null where it failed
     std::map<juce::String, std::shared_ptr<Asset>> reloaded;   // by full path
     juce::StringArray messages;
+
+    /** The file read at the new rate: by the job, or here for a file the session took
+        while the job ran. */
+    std::shared_ptr<Asset> read (const juce::File& file)
+    {
+        if (auto it = loaded.find (file.getFullPathName()); it != loaded.end())
+            return it->second;
+
+        juce::String ignored;
+        return loadAsset (formats, file, newRate, ignored, {}, cacheFolder);
+    }
 
     juce::int64 convert (juce::int64 x) const { return (juce::int64) std::llround ((double) x * ratio); }
 
@@ -31,10 +45,7 @@ struct RateConversion
 
         std::shared_ptr<Asset> asset;
         if (! old.missing)
-        {
-            juce::String ignored;
-            asset = loadAsset (formats, old.file, newRate, ignored, {}, cacheFolder);
-        }
+            asset = read (old.file);
 
         if (asset == nullptr)
         {
@@ -70,8 +81,7 @@ struct RateConversion
         }
         else if (! track.frozen->missing)
         {
-            juce::String ignored;
-            asset = loadAsset (formats, track.frozen->file, newRate, ignored, {}, cacheFolder);
+            asset = read (track.frozen->file);
         }
 
         if (asset == nullptr)
@@ -118,15 +128,91 @@ struct RateConversion
 };
 } // namespace
 
-juce::String Project::setSampleRate (double newRate)
+void Project::setSampleRate (double newRate, std::function<void (juce::String)> done)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
+    const auto asked = rateAsked > 0.0 ? rateAsked : sampleRate;
+    if (newRate <= 0.0 || std::abs (newRate - asked) < 0.5)
+        return;
+
+    // Back to the present rate before a reload ended: that reload is dropped.
     if (std::abs (newRate - sampleRate) < 0.5)
-        return {};
+    {
+        rateAsked = 0.0;
+        if (done)
+            done ({});
+        return;
+    }
 
-    RateConversion conversion { formatManager, cacheFolder(), newRate, newRate / sampleRate, {}, {} };
+    rateAsked = newRate;
 
+    std::vector<juce::File> files;
+    {
+        std::set<juce::String> seen;
+        const auto note = [&] (const std::shared_ptr<Asset>& asset)
+        {
+            if (asset != nullptr && ! asset->missing && seen.insert (asset->file.getFullPathName()).second)
+                files.push_back (asset->file);
+        };
+        for (auto& track : session.tracks)
+        {
+            for (auto& clip : track.clips)
+                note (clip.asset);
+            for (auto& version : track.versions)
+                for (auto& clip : version.clips)
+                    note (clip.asset);
+            note (track.frozen);
+        }
+    }
+
+    auto* formats = &formatManager;
+
+    runAsync ([this, files = std::move (files), formats, newRate, cache = cacheFolder(),
+               done = std::move (done)] (const JobStamp&) mutable -> JobLauncher::Completion
+    {
+        std::map<juce::String, std::shared_ptr<Asset>> loaded;
+        const auto status = TRANS ("Ricarico l'audio alla nuova frequenza");
+        const auto total = (float) juce::jmax ((size_t) 1, files.size());
+
+        for (size_t i = 0; i < files.size(); ++i)
+        {
+            setJobStatus (*this, status, (float) i / total);
+            juce::String ignored;
+            loaded[files[i].getFullPathName()] = loadAsset (*formats, files[i], newRate, ignored,
+                                                            [this, &status, i, total] (float x)
+                                                            { setJobStatus (*this, status, ((float) i + x) / total); },
+                                                            cache);
+        }
+        setJobStatus (*this, {}, -1.0f);
+
+        return [this, loaded = std::move (loaded), newRate, done = std::move (done)] (JobFate fate) mutable
+        {
+            // A later change of rate replaced this one.
+            if (std::abs (rateAsked - newRate) >= 0.5)
+                return;
+
+            rateAsked = 0.0;
+
+            // The session that replaced the launch's came at the old rate: it is moved in turn.
+            if (fate != JobFate::current)
+            {
+                setSampleRate (newRate, std::move (done));
+                return;
+            }
+
+            const auto messages = applySampleRate (newRate, std::move (loaded));
+            if (done)
+                done (messages);
+        };
+    });
+}
+
+juce::String Project::applySampleRate (double newRate, std::map<juce::String, std::shared_ptr<Asset>> loaded)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    RateConversion conversion { formatManager, cacheFolder(), newRate, newRate / sampleRate, std::move (loaded), {}, {} };
     for (auto& track : session.tracks)
         conversion.convertClips (track.clips);
 
@@ -160,9 +246,9 @@ juce::String Project::setSampleRate (double newRate)
 
     // The export range is a range of the timeline like any other.
     if (exportIn != -1)
-        exportIn = conversion.convert (exportIn);
+        storedSettings().exportIn = conversion.convert (exportIn);
     if (exportOut != -1)
-        exportOut = conversion.convert (exportOut);
+        storedSettings().exportOut = conversion.convert (exportOut);
 
     sampleRate = newRate;
     undoStack.clear();

@@ -9,13 +9,13 @@ std::vector<int> Project::selectedTrackIds() const
 {
     std::vector<int> ids;
 
-    if (selectedTracks.count (currentTrack) != 0)
+    if (selection.tracks.count (selection.currentTrack) != 0)
         for (auto& t : session.tracks)
-            if (selectedTracks.count (t.id) != 0)
+            if (selection.tracks.count (t.id) != 0)
                 ids.push_back (t.id);
 
-    if (ids.empty() && findTrack (currentTrack) != nullptr)
-        ids.push_back (currentTrack);
+    if (ids.empty() && findTrack (selection.currentTrack) != nullptr)
+        ids.push_back (selection.currentTrack);
 
     return ids;
 }
@@ -28,34 +28,34 @@ bool Project::isTrackSelected (int id) const
 
 void Project::selectTrack (int id)
 {
-    selectionAnchor = id;
-    currentTrack = id;
-    selectedTracks = { id };
+    selection.anchor = id;
+    selection.currentTrack = id;
+    selection.tracks = { id };
 }
 
 void Project::toggleTrackSelection (int id)
 {
     const auto ids = selectedTrackIds();
-    selectedTracks = std::set<int> (ids.begin(), ids.end());
+    selection.tracks = std::set<int> (ids.begin(), ids.end());
 
-    if (selectedTracks.count (id) == 0 || selectedTracks.size() < 2)
+    if (selection.tracks.count (id) == 0 || selection.tracks.size() < 2)
     {
-        selectedTracks.insert (id);
-        currentTrack = id;
+        selection.tracks.insert (id);
+        selection.currentTrack = id;
     }
     else
     {
-        selectedTracks.erase (id);
-        if (currentTrack == id)
-            currentTrack = *selectedTracks.begin();
+        selection.tracks.erase (id);
+        if (selection.currentTrack == id)
+            selection.currentTrack = *selection.tracks.begin();
     }
 
-    selectionAnchor = id;
+    selection.anchor = id;
 }
 
 void Project::selectTrackRange (int id)
 {
-    const int anchor = selectionAnchor >= 0 ? selectionAnchor : currentTrack;
+    const int anchor = selection.anchor >= 0 ? selection.anchor : selection.currentTrack;
     const int from = trackIndex (anchor);
     const int to = trackIndex (id);
 
@@ -65,11 +65,11 @@ void Project::selectTrackRange (int id)
         return;
     }
 
-    selectedTracks.clear();
+    selection.tracks.clear();
     for (int i = std::min (from, to); i <= std::max (from, to); ++i)
-        selectedTracks.insert (session.tracks[(size_t) i].id);
+        selection.tracks.insert (session.tracks[(size_t) i].id);
 
-    currentTrack = id;
+    selection.currentTrack = id;
 }
 
 } // namespace vesk

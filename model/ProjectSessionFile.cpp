@@ -53,7 +53,7 @@ void Project::applyLoadedSettings (const LoadResult& r)
     JUCE_ASSERT_MESSAGE_THREAD
 
     static_cast<SessionSettings&> (*this) = r;
-    tcFormat = juce::jlimit (0, (int) timecodeFormats.size() - 1, r.tcFormat);
+    storedSettings().tcFormat = juce::jlimit (0, (int) timecodeFormats.size() - 1, r.tcFormat);
 
     viewPresets = readViewPresets (r.viewPresets);
     visConfigs = readVisConfigs (r.visConfigs);

@@ -63,7 +63,7 @@ void editRangeTracks (Project& p, PerTrack&& perTrack)
 
     EditScope edit (p);
     edit.change();
-    p.selectedClips.clear();
+    p.setSelectedClips ({});
     for (auto i : rangeTracks (p))
     {
         auto& t = p.session.tracks[i];
@@ -91,14 +91,14 @@ void Project::splitRange()
     editRangeTracks (*this, [this] (Track& t)
     {
         for (auto& c : t.clips)
-            if (inside (c, rangeStart, rangeEnd))
-                selectedClips.insert (c.id);
+            if (inside (c, selection.rangeStart, selection.rangeEnd))
+                selection.clips.insert (c.id);
     });
 }
 
 void Project::deleteRange (bool closeGap)
 {
-    const auto s = rangeStart, e = rangeEnd, g = e - s;
+    const auto s = selection.rangeStart, e = selection.rangeEnd, g = e - s;
 
     editRangeTracks (*this, [&] (Track& t)
     {
@@ -140,10 +140,10 @@ void Project::cropToRange()
     {
         auto& clips = t.clips;
         clips.erase (std::remove_if (clips.begin(), clips.end(),
-                                     [this] (const Clip& c) { return c.end() <= rangeStart || c.start >= rangeEnd; }),
+                                     [this] (const Clip& c) { return c.end() <= selection.rangeStart || c.start >= selection.rangeEnd; }),
                      clips.end());
         for (auto& c : clips)
-            selectedClips.insert (c.id);
+            selection.clips.insert (c.id);
     });
 }
 
@@ -221,8 +221,10 @@ void mapSessionTimes (Project& p, const std::function<void (juce::int64&)>& map)
 
     if (p.exportIn >= 0)
     {
-        map (p.exportIn);
-        map (p.exportOut);
+        auto in = p.exportIn, out = p.exportOut;
+        map (in);
+        map (out);
+        p.setExportRange (in, out);
     }
 }
 } // namespace
@@ -237,9 +239,9 @@ juce::String Project::insertTime (juce::int64 p, juce::int64 d)
 
     EditScope edit (*this);
     edit.change();
-    selectedClips.clear();
-    rangeStart = rangeEnd = -1;
-    rangeFirstTrack = rangeLastTrack = -1;
+    selection.clips.clear();
+    selection.rangeStart = selection.rangeEnd = -1;
+    selection.rangeFirstTrack = selection.rangeLastTrack = -1;
 
     for (auto& t : session.tracks)
     {
@@ -266,9 +268,9 @@ juce::String Project::removeTime (juce::int64 a, juce::int64 b)
 
     EditScope edit (*this);
     edit.change();
-    selectedClips.clear();
-    rangeStart = rangeEnd = -1;
-    rangeFirstTrack = rangeLastTrack = -1;
+    selection.clips.clear();
+    selection.rangeStart = selection.rangeEnd = -1;
+    selection.rangeFirstTrack = selection.rangeLastTrack = -1;
 
     for (auto& t : session.tracks)
     {

@@ -24,14 +24,14 @@ int Project::addTrack()
     EditScope edit (*this);
     edit.change();
     const auto id = createTrack();
-    currentTrack = id;
+    selection.currentTrack = id;
     return id;
 }
 
 int Project::createCurrentTrack()
 {
-    currentTrack = createTrack();
-    return currentTrack;
+    selection.currentTrack = createTrack();
+    return selection.currentTrack;
 }
 
 int Project::addRoleTrack (const juce::String& name, int role, juce::Colour colour, int outBus)
@@ -44,7 +44,7 @@ int Project::addRoleTrack (const juce::String& name, int role, juce::Colour colo
     track.colour = colour;
     track.live->applyRolePreset (role);
     track.live->outBus.store (juce::jlimit (0, 4, outBus));
-    currentTrack = id;
+    selection.currentTrack = id;
     return id;
 }
 
@@ -107,7 +107,7 @@ void Project::duplicateTrack (int id)
         for (auto& clip : version.clips)
             clip.id = nextClipId++;
 
-    currentTrack = copy.id;
+    selection.currentTrack = copy.id;
     session.tracks.insert (session.tracks.begin() + index + 1, std::move (copy));
 }
 

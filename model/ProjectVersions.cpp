@@ -63,7 +63,7 @@ int Project::newVersion (int trackId, const juce::String& name, bool copyClips)
     t->versions.push_back (std::move (version));
     t->activeVersion = id;
 
-    selectedClips.clear();
+    selection.clips.clear();
     return id;
 }
 
@@ -79,7 +79,7 @@ void Project::selectVersion (int trackId, int versionId)
     storeActiveClips (*t);
     t->clips = findVersion (*t, versionId)->clips;
     t->activeVersion = versionId;
-    selectedClips.clear();
+    selection.clips.clear();
 }
 
 void Project::renameVersion (int trackId, int versionId, const juce::String& name)
@@ -123,7 +123,7 @@ void Project::deleteVersion (int trackId, int versionId)
         t->activeVersion = 0;
     }
 
-    selectedClips.clear();
+    selection.clips.clear();
 }
 
 int Project::versionsToLanes (int trackId)
@@ -154,7 +154,7 @@ int Project::versionsToLanes (int trackId)
     t->activeVersion = 0;
     t->lanes = true;
 
-    selectedClips.clear();
+    selection.clips.clear();
     return added;
 }
 
@@ -196,7 +196,7 @@ int Project::lanesToVersions (int trackId)
     t->activeVersion = 1;
     t->lanes = false;
 
-    selectedClips.clear();
+    selection.clips.clear();
     return count - 1;
 }
 

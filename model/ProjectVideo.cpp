@@ -54,13 +54,11 @@ void Project::setVideo (const juce::File& file, std::function<void (juce::String
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    const auto launchRate = sampleRate;
-    const auto launchGeneration = generation;
     auto* formats = &formatManager;
     auto flag = alive;
 
-    runAsync ([this, file, formats, launchRate, launchGeneration, flag, cache = cacheFolder(),
-               done = std::move (done)]() mutable -> std::function<void()>
+    runAsync ([this, file, formats, flag, cache = cacheFolder(),
+               done = std::move (done)] (const JobStamp& launch) mutable -> JobLauncher::Completion
     {
         setJobStatus (*this, TRANS ("Carico il video: lettura delle informazioni"), 0.01f);
         const auto info = video::probe (file);
@@ -68,7 +66,7 @@ void Project::setVideo (const juce::File& file, std::function<void (juce::String
         if (! info.valid)
         {
             setJobStatus (*this, {}, -1.0f);
-            return [error = info.error, done = std::move (done)]
+            return [error = info.error, done = std::move (done)] (JobFate)
             {
                 if (done)
                     done (error);
@@ -84,7 +82,7 @@ void Project::setVideo (const juce::File& file, std::function<void (juce::String
             const auto status = TRANS ("Carico il video: audio");
             setJobStatus (*this, status, 0.4f);
             juce::String error;
-            audio = loadAsset (*formats, file, launchRate, error,
+            audio = loadAsset (*formats, file, launch.sampleRate, error,
                                [this, status] (float x) { setJobStatus (*this, status, 0.4f + 0.6f * x); }, cache);
             if (audio == nullptr)
                 message = TRANS ("Il video e' stato caricato, ma non riesco a estrarne l'audio: ") + error;
@@ -92,16 +90,16 @@ void Project::setVideo (const juce::File& file, std::function<void (juce::String
 
         setJobStatus (*this, {}, -1.0f);
 
-        return [this, video, audio, message, info, launchRate, launchGeneration, done = std::move (done)]
+        return [this, video, audio, message, info, done = std::move (done)] (JobFate fate)
         {
-            if (generation != launchGeneration)
+            if (fate == JobFate::otherSession)
             {
                 if (done)
                     done (TRANS ("Un'altra sessione e' stata aperta durante il caricamento del video: non l'ho collegato."));
                 return;
             }
 
-            if (std::abs (sampleRate - launchRate) > 0.5)
+            if (fate == JobFate::otherRate)
             {
                 if (done)
                     done (TRANS ("La frequenza di campionamento e' cambiata."));
@@ -114,7 +112,7 @@ void Project::setVideo (const juce::File& file, std::function<void (juce::String
                 session.video = video;
 
                 if (info.fpsKnown && std::abs (info.fps - timecodeFormat().fps) > 0.01)
-                    tcFormat = timecodeFormatForFps (info.fps);
+                    storedSettings().tcFormat = timecodeFormatForFps (info.fps);
 
                 if (audio != nullptr)
                 {
@@ -125,7 +123,7 @@ void Project::setVideo (const juce::File& file, std::function<void (juce::String
                     }
 
                     auto& track = session.tracks.front();
-                    currentTrack = track.id;
+                    selection.currentTrack = track.id;
                     track.name = "Audio video";
                     track.live->applyRolePreset (4);
                     track.colour = guideColour;
@@ -177,10 +175,9 @@ void Project::relinkVideo (const juce::File& file, std::function<void (juce::Str
     JUCE_ASSERT_MESSAGE_THREAD
 
     const auto offset = missingVideoOffset;
-    const auto launchGeneration = generation;
     auto flag = alive;
 
-    runAsync ([this, file, offset, launchGeneration, flag, done = std::move (done)]() mutable -> std::function<void()>
+    runAsync ([this, file, offset, flag, done = std::move (done)] (const JobStamp&) mutable -> JobLauncher::Completion
     {
         const auto status = TRANS ("Ricollego il video");
         setJobStatus (*this, status, 0.01f);
@@ -195,7 +192,7 @@ void Project::relinkVideo (const juce::File& file, std::function<void (juce::Str
 
         setJobStatus (*this, {}, -1.0f);
 
-        return [this, video, error = info.error, launchGeneration, done = std::move (done)]
+        return [this, video, error = info.error, done = std::move (done)] (JobFate fate)
         {
             if (video == nullptr)
             {
@@ -204,7 +201,7 @@ void Project::relinkVideo (const juce::File& file, std::function<void (juce::Str
                 return;
             }
 
-            if (generation != launchGeneration)
+            if (fate == JobFate::otherSession)
             {
                 if (done)
                     done (TRANS ("Un'altra sessione e' stata aperta durante il caricamento del video: non l'ho collegato."));

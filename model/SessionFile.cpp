@@ -193,7 +193,7 @@ juce::var sessionToVar (const Project& p, const juce::var& tracks)
     o->setProperty ("version", 1);
     o->setProperty ("sampleRate", p.sampleRate);
     o->setProperty ("masterDb", (double) s.master->volumeDb.load());
-    writeSettingFields (*o, p, SessionSettingField::beforeMixer);
+    writeSettingFields (*o, p.settings(), SessionSettingField::beforeMixer);
     o->setProperty ("limiterOn", s.master->limiter.load());
     o->setProperty ("ceilingDb", (double) s.master->ceiling.load());
     o->setProperty ("masterInserts", insertsToVar (*s.master));
@@ -213,7 +213,7 @@ juce::var sessionToVar (const Project& p, const juce::var& tracks)
     o->setProperty ("adrCues", cues);
     o->setProperty ("markers", markers);
 
-    writeSettingFields (*o, p, SessionSettingField::afterMarkers);
+    writeSettingFields (*o, p.settings(), SessionSettingField::afterMarkers);
 
     if (! p.viewPresets.empty())
     {

@@ -35,7 +35,7 @@ void applySessionTemplate (Project& project, const SessionTemplate& sessionTempl
     }
 
     if (! project.session.tracks.empty())
-        project.currentTrack = project.session.tracks.back().id;
+        project.setCurrentTrack (project.session.tracks.back().id);
 }
 
 } // namespace vesk

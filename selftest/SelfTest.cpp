@@ -167,8 +167,8 @@ void SelfTest::finishWhenDone()
 juce::AudioBuffer<float> SelfTest::renderProject (juce::int64 position, int length)
 {
     Session copy;
-    project->session.sampleRate = project->sampleRate;
     project->session.cloneForRender (copy);
+    copy.sampleRate = project->sampleRate;
 
     juce::AudioBuffer<float> out (2, length);
     out.clear();
@@ -262,7 +262,7 @@ void SelfTest::ownChecks (const juce::StringArray& importErrors)
 
     for (auto& t : tracks)
         t.live->mute.store (false);
-    p.selectedClips.clear();
+    p.setSelectedClips ({});
     const auto clipsBefore = tracks.empty() ? 0 : tracks.front().clips.size();
     const auto lengthBefore = firstLength;
     p.splitAt (splitPosition, false);
@@ -322,17 +322,19 @@ void SelfTest::furnishAndSave()
         }
     }
 
-    p.exportIn = 12000;
-    p.exportOut = 96000;
-    p.adrDialogueSize = 44;
-    p.adrNaming = "{progetto}-{cue}";
+    p.setExportRange (12000, 96000);
+    auto settings = p.settings();
+    settings.adrDialogueSize = 44;
+    settings.adrNaming = "{progetto}-{cue}";
+    p.setSettings (settings);
 
     if (tracks.size() >= 4)
     {
         auto& t4 = tracks[3];
-        t4.panAuto.push_back ({ p.nextPointId++, 4800, -0.5f });
-        t4.sendAAuto.push_back ({ p.nextPointId++, 4800, -9.0f });
+        t4.live->view.autoParam.store (1);
+        p.addAutomationPoint (t4.id, 4800, -0.5f);
         t4.live->view.autoParam.store (2);
+        p.addAutomationPoint (t4.id, 4800, -9.0f);
         t4.live->trim.store (7.5f);
         t4.live->trackType.store (3);
         t4.live->comp.on.store (true);
@@ -350,8 +352,8 @@ void SelfTest::furnishAndSave()
 
     const auto mixFile = temp.getChildFile ("selftest_mix.wav");
     Session copy;
-    p.session.sampleRate = p.sampleRate;
     p.session.cloneForRender (copy);
+    copy.sampleRate = p.sampleRate;
     juce::String message;
     const bool mixed = renderMixdown (copy, testRate, mixFile, [] (double) { return true; }, message, -1, -1);
     expect (mixed, "esportazione WAV: " + message.replace ("\r\n", " ").replace ("\n", " "));

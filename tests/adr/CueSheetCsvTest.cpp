@@ -99,8 +99,8 @@ TEST (CueSheetCsv, TimeCodeFollowsTheSessionFormatAndStart)
 {
     test::PublishingProject fixture;
     auto& p = *fixture.project;
-    p.tcFormat = 4;   // 29.97 drop frame
-    p.tcStart = 3600.0;
+    test::setSetting (p, &SessionSettings::tcFormat, 4);   // 29.97 drop frame
+    test::setSetting (p, &SessionSettings::tcStart, 3600.0);
     p.addCue (test::cueAt (1, 0.0, 61.0, "ANNA"));
 
     // The separator before the frames would split the field: the drop-frame codes are quoted.

@@ -112,7 +112,7 @@ TEST (CueSheet, SummaryAndCharacterSections)
     test::PublishingProject fixture;
     auto& p = *fixture.project;
     p.currentFile = test::scratchFolder().getChildFile ("Il film & co.qly");
-    p.tcStart = 3600.0;
+    test::setSetting (p, &SessionSettings::tcStart, 3600.0);
 
     auto first = test::cueAt (1, 0.0, 2.5, "anna");
     first.status = 7;
@@ -197,8 +197,8 @@ TEST (CueSheet, TimecodeFormatOfTheSession)
 {
     test::PublishingProject fixture;
     auto& p = *fixture.project;
-    p.tcFormat = 4;
-    p.tcStart = 3600.0;
+    test::setSetting (p, &SessionSettings::tcFormat, 4);
+    test::setSetting (p, &SessionSettings::tcStart, 3600.0);
     p.addCue (test::cueAt (1, 0.0, 61.0, "ANNA"));
 
     const auto parsed = readWithPython (cueSheetHtml (p, "Foglio"));

@@ -18,7 +18,7 @@ TEST (ProToolsMarkerText, HeaderAndMarkerLines)
 {
     test::PublishingProject fixture;
     auto& p = *fixture.project;
-    p.tcStart = 3600.0;
+    test::setSetting (p, &SessionSettings::tcStart, 3600.0);
     p.addCue (test::cueAt (1, 2.0, 4.0, "ANNA", "12"));
 
     auto full = test::cueAt (2, 10.0, 12.5, "MARCO", "14");
@@ -49,8 +49,8 @@ TEST (ProToolsMarkerText, ReadsBackThroughTheCueImportInEveryFormat)
     {
         test::PublishingProject fixture;
         auto& p = *fixture.project;
-        p.tcFormat = format;
-        p.tcStart = 3600.0;
+        test::setSetting (p, &SessionSettings::tcFormat, format);
+        test::setSetting (p, &SessionSettings::tcStart, 3600.0);
 
         auto first = test::cueAt (7, 0.0, 1.2, "ANNA", "12");
         first.reel = "R1";

@@ -115,7 +115,7 @@ struct TakeExport : ::testing::Test
     Project& p = *fixture.project;
     juce::File folder = test::scratchFolder();
 
-    TakeExport() { p.tcStart = 3600.0; }
+    TakeExport() { test::setSetting (p, &SessionSettings::tcStart, 3600.0); }
 
     juce::File wav (const juce::String& name, juce::int64 samples, int channels, int seed, float level = 0.25f)
     {

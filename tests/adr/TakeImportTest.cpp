@@ -104,7 +104,7 @@ struct PlanFixture
     PlanFixture()
     {
         auto& p = *f.project;
-        p.tcStart = 3600.0;
+        test::setSetting (p, &SessionSettings::tcStart, 3600.0);
         marcoTrack = p.addTrack();
         p.renameTrack (marcoTrack, "marco");
         otherTrack = p.addTrack();
@@ -142,7 +142,7 @@ TEST (TakePlan, CuesTracksPositionsAndWhatIsLeftOut)
 {
     PlanFixture fx;
     auto& p = *fx.f.project;
-    p.adrTargetTrack = fx.otherTrack;
+    p.setAdrTargetTrack (fx.otherTrack);
     const auto tracksBefore = p.session.tracks.size();
 
     const std::vector<takes::FoundFile> files = {
@@ -191,10 +191,10 @@ TEST (TakePlan, TracksForCuesWithoutACharacterAndFilesAlreadyPresent)
     const auto take = fx.file ("Cue002.wav", 2, "");
 
     // No record target: the current track; then none at all: a new track.
-    p.adrTargetTrack = 999;
-    p.currentTrack = fx.marcoTrack;
+    p.setAdrTargetTrack (999);
+    p.setCurrentTrack (fx.marcoTrack);
     EXPECT_EQ (takes::makePlan (p, { take }, 48000.0).files.at (0).trackId, fx.marcoTrack);
-    p.currentTrack = -1;
+    p.setCurrentTrack (-1);
     const auto before = p.session.tracks.size();
     const auto plan = takes::makePlan (p, { take }, 48000.0);
     ASSERT_EQ (p.session.tracks.size(), before + 1);

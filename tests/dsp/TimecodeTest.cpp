@@ -1,5 +1,6 @@
 #include "dsp/Timecode.h"
 #include "model/Project.h"
+#include "support/SessionFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -106,7 +107,7 @@ TEST (Timecode, ProjectUsesItsFormatAndStart)
     Project p (formats, 48000.0);
     EXPECT_EQ (p.timecodeFormat().nominal, 25) << "25 fps by default";
 
-    p.tcStart = 3600.0;
+    test::setSetting (p, &SessionSettings::tcStart, 3600.0);
     EXPECT_EQ (p.formatTimecode (10.0), "01:00:10:00");
     double seconds = -1.0;
     ASSERT_TRUE (p.parseTimecode ("01:00:12:05", seconds));
@@ -117,13 +118,13 @@ TEST (Timecode, ProjectUsesItsFormatAndStart)
     EXPECT_FALSE (p.parseTimecode ("nonsense", seconds));
     EXPECT_EQ (seconds, 7.0);
 
-    p.tcStart = 0.0;
-    p.tcFormat = 0;
+    test::setSetting (p, &SessionSettings::tcStart, 0.0);
+    test::setSetting (p, &SessionSettings::tcFormat, 0);
     ASSERT_TRUE (p.parseTimecode ("01:00:00:00", seconds));
     EXPECT_NEAR (seconds, 3603.6, 1e-9);
 
-    p.tcFormat = -3;
+    test::setSetting (p, &SessionSettings::tcFormat, -3);
     EXPECT_EQ (&p.timecodeFormat(), &timecodeFormats[0]);
-    p.tcFormat = 12;
+    test::setSetting (p, &SessionSettings::tcFormat, 12);
     EXPECT_EQ (&p.timecodeFormat(), &timecodeFormats[7]);
 }

@@ -25,17 +25,37 @@ namespace
 constexpr double rate = 48000.0;
 constexpr juce::int64 voiceLength = 96000;
 
+/** The program's renderer, whose freeze progress a test may watch. */
+struct WatchedRenderer : TrackRenderer
+{
+    std::function<bool (double, const std::function<bool (double)>&)> onProgress;
+
+    bool renderTrack (const Session& s, int id, double r, juce::int64 length, const juce::File& file,
+                      const std::function<bool (double)>& progress, juce::String& error) override
+    {
+        return projectRenderer().renderTrack (s, id, r, length, file, [&] (double f)
+        {
+            return onProgress != nullptr ? onProgress (f, progress) : progress (f);
+        }, error);
+    }
+
+    void mixClips (const std::vector<Clip>& clips, juce::int64 start, juce::AudioBuffer<float>& audio) override
+    {
+        projectRenderer().mixClips (clips, start, audio);
+    }
+};
+
 struct Freeze : ::testing::Test
 {
     PluginHost host { [] { return rate; } };
-    test::PublishingProject fixture;
+    WatchedRenderer renderer;
+    test::PublishingProject fixture { ProjectLinks { nullptr, nullptr, &renderer } };
     Project& p = *fixture.project;
     juce::File out = test::scratchFolder().getChildFile ("Elaborati");
     int trackId = 0;
 
     void SetUp() override
     {
-        connectRenderers (p);
         trackId = p.createTrack();
         track().name = "Dialoghi";
     }
@@ -194,16 +214,12 @@ TEST_F (Freeze, ReportsItsStatusWhileItRenders)
 {
     addClip (1, 0, voiceLength);
     juce::StringArray seen;
-    p.renderTrack = [this, &seen] (const Session& s, int id, double r, juce::int64 length, const juce::File& file,
-                                   const std::function<bool (double)>& progress, juce::String& error)
+    renderer.onProgress = [this, &seen] (double f, const std::function<bool (double)>& progress)
     {
-        return renderTrackToFile (s, id, r, length, file, [&] (double f)
-        {
-            seen.addIfNotAlreadyThere (p.getJobStatus());
-            const bool goOn = progress (f);
-            seen.addIfNotAlreadyThere (p.getJobStatus() + (p.jobProgress.load() == (float) f ? " 1" : " 0"));
-            return goOn;
-        }, error);
+        seen.addIfNotAlreadyThere (p.getJobStatus());
+        const bool goOn = progress (f);
+        seen.addIfNotAlreadyThere (p.getJobStatus() + (p.jobProgress.load() == (float) f ? " 1" : " 0"));
+        return goOn;
     };
 
     ASSERT_EQ (freeze(), "");

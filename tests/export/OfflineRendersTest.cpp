@@ -303,9 +303,8 @@ TEST (OfflineRenders, LiveOutputIsUntouchedWhileTheSessionIsExported)
 // instances at the same time.
 TEST (OfflineRenders, AnExportAndAFreezeAtOnceGiveTheirSamplesAlone)
 {
-    PublishingProject fixture;
+    PublishingProject fixture { ProjectLinks { nullptr, nullptr, &projectRenderer() } };
     Project& p = *fixture.project;
-    connectRenderers (p);
     PluginHost host ([] { return rate; });
 
     const int voiceId = p.createTrack();

@@ -189,7 +189,7 @@ TEST (PluginHostVst3, ASessionLoadsOnlyInstalledPlugIns)
     PluginHost host ([] { return 48000.0; });
     juce::StringArray errors;
     host.onError = [&] (const juce::String& e) { errors.add (e); };
-    p.onSessionLoaded = [&] { host.restoreAll (p.session); };
+    fixture.listener.onLoaded = [&] (const Session& loaded) { host.restoreAll (loaded); };
 
     bool loaded = false;
     p.loadSession (sessionFile, [&] (juce::String) { loaded = true; });

@@ -25,16 +25,7 @@ MD
         >"$work/tree/ui/panel/Panel.h"
 }
 
-failures=0
-expect() {   # expect pass|fail TEXT: runs the check on the tree as planted
-    local want="$1" text="$2" out rc=0
-    out="$(bash "$check" "$work/tree" 2>&1)" || rc=$?
-    if [ "$want" = pass ] && [ "$rc" -ne 0 ]; then
-        echo "FAIL: a clean tree failed: $out"; failures=$((failures + 1))
-    elif [ "$want" = fail ] && { [ "$rc" -eq 0 ] || ! grep -qF -- "$text" <<<"$out"; }; then
-        echo "FAIL: expected \"$text\", got (exit $rc): $out"; failures=$((failures + 1))
-    fi
-}
+source "$(dirname "${BASH_SOURCE[0]}")/expectOnTree.sh"
 
 plant
 expect pass ""

@@ -40,14 +40,13 @@ test::Signal constant (float value)
 // A project with two tracks whose renders reach the engine.
 struct ClipJobs : ::testing::Test
 {
-    test::PublishingProject fixture;
+    test::PublishingProject fixture { ProjectLinks { nullptr, nullptr, &projectRenderer() } };
     Project& p = *fixture.project;
     juce::File media = test::scratchFolder();
     juce::File out = media.getChildFile ("Elaborati");
 
     void SetUp() override
     {
-        connectRenderers (p);
         p.createTrack();
         p.createTrack();
     }
@@ -473,7 +472,7 @@ TEST_F (ClipJobs, JoinOverTwoTracksIsOneUndoStep)
         c.cueId = 7;
         c.takeNo = 2;
     }
-    p.selectedClips = { 1, 3, 5 };
+    p.setSelectedClips ({ 1, 3, 5 });
 
     EXPECT_EQ (p.countJoinableTracks ({ 1, 2, 3, 4, 5 }), 2);
     ASSERT_EQ (join ({ 1, 2, 3, 4, 5 }), "");

@@ -322,9 +322,13 @@ TEST_F (ClipRenders, JobFailuresAndVanishedClipsPlaceNothing)
     EXPECT_TRUE (out.getChildFile ("take_x150.wav").existsAsFile()) << "the render stays on disk";
 
     // The session moved to another rate meanwhile: the file holds the old rate's samples.
+    // The rate change's reload ends before the render starts, so its completion is queued
+    // first and the render's finds the new rate.
     calls = 0;
+    p.setSampleRate (44100.0);
+    while (p.getRunningJobs() > 0)
+        juce::Thread::sleep (5);
     p.stretchClip (2, 1.5, true, out, [&] (juce::String t) { ++calls; text = t; }, -1);
-    EXPECT_EQ (p.setSampleRate (44100.0), "");
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return calls > 0 && p.pendingJobs.load() == 0; }, 30000));
     EXPECT_EQ (text, "La frequenza di campionamento e' cambiata durante l'elaborazione.");
     EXPECT_EQ (p.findClip (2)->asset->name, "quiet");

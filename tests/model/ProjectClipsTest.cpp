@@ -113,7 +113,7 @@ TEST (ProjectClips, SnapToZeroLandsOnTheNearestSignChange)
     {
         test::PublishingProject f;
         auto& p = *f.project;
-        p.snapZero = true;
+        p.setSnapZero (true);
 
         auto asset = assetOf (2 * sec, [&c] (juce::int64 i)
         {
@@ -137,7 +137,7 @@ TEST (ProjectClips, SnapToZeroLandsOnTheNearestSignChange)
 
         // Off, the cut stays where asked.
         p.undo();
-        p.snapZero = false;
+        p.setSnapZero (false);
         p.splitClip (1, c.position);
         EXPECT_EQ (p.session.tracks[0].clips[1].start, c.position) << c.name;
     }
@@ -157,7 +157,7 @@ TEST (ProjectClips, SplitGivesTheCutAutomaticFadesAndKeepsTheOuterOnes)
     {
         OneClip fx;
         auto& p = fx.project();
-        p.autoFadeMs = c.autoFadeMs;
+        p.setAutoFadeMs (c.autoFadeMs);
         p.splitClip (1, 1000 + c.cutIn);
 
         auto& left = fx.clips()[0];
@@ -212,7 +212,7 @@ TEST (ProjectClips, SplitAtCutsSelectedClipsWhenOneIsUnderTheHead)
         test::PublishingProject f;
         setUp (f);
         auto& p = *f.project;
-        p.selectedClips = c.selected;
+        p.setSelectedClips (c.selected);
         p.splitAt (sec / 2, c.ignoreSelection);
 
         for (size_t t = 0; t < 3; ++t)
@@ -263,7 +263,7 @@ TEST (ProjectClips, SliceCutsAtAcceptedPositionsOnly)
 {
     OneClip fx;
     auto& p = fx.project();
-    p.autoFadeMs = 10;
+    p.setAutoFadeMs (10);
 
     // Unsorted; one 10 samples after another cut and one outside the clip are skipped.
     const int made = p.sliceClip (1, { 1000 + 30000, 1000 + 10000, 1000 + 10010, 1000 + 20000, 60 * sec });
@@ -504,7 +504,7 @@ TEST (ProjectClips, NudgeStopsAtTheTimelineStartAndCarriesAutomation)
     p.session.tracks[2].clips.push_back (test::makeClip (4, a, 500, sec));
     p.session.tracks[2].locked = true;
     p.session.tracks[0].volAuto = { { 1, 1000 + sec / 2, -12.0f } };
-    p.selectedClips = { 1, 3, 4 };
+    p.setSelectedClips ({ 1, 3, 4 });
 
     p.nudgeSelectedClips (-5000);
     EXPECT_EQ (clipById (p, 1)->start, 0) << "the earliest editable clip stops at 0";
@@ -608,9 +608,9 @@ TEST (ProjectClips, DefaultFadesOfNewTakes)
     auto& p = *f.project;
     for (auto& c : cases)
     {
-        p.takeFadeInMs = c.takeIn;
-        p.takeFadeOutMs = c.takeOut;
-        p.autoFadeMs = c.autoMs;
+        p.setTakeFades (c.takeIn, p.takeFadeOutMs);
+        p.setTakeFades (p.takeFadeInMs, c.takeOut);
+        p.setAutoFadeMs (c.autoMs);
         Clip clip;
         clip.length = c.length;
         clip.fadeIn = clip.fadeOut = 7;

@@ -133,7 +133,7 @@ TEST (ProjectCues, MergeKeepsTheEarliestAndFreesTheOthersTakes)
     take.takeNo = 1;
     take.rating = 4;
     p.session.tracks[0].clips.push_back (take);
-    p.currentCue = laterId;
+    p.setCurrentCue (laterId);
 
     const auto depth = p.undoStack.size();
     EXPECT_EQ (p.mergeCues ({ laterId }), 0);

@@ -37,26 +37,22 @@ struct DeleteFixture
 };
 } // namespace
 
-TEST (ProjectDelete, QuestionAnswersWhenAutomationLiesUnderTheClips)
+TEST (ProjectDelete, AutomationUnderTheClipsGoesOnlyWhenAsked)
 {
-    struct Case { int answer; size_t clipsLeft; bool pointGone; };
-    for (auto c : { Case { 2, 3, true }, Case { 1, 3, false }, Case { 0, 4, false } })
+    struct Case { bool withAutomation; bool pointGone; };
+    for (auto c : { Case { true, true }, Case { false, false } })
     {
         DeleteFixture fx;
         auto& p = *fx.f.project;
-        p.selectedClips = { 2 };
-        std::function<void (int)> reply;
-        p.onAskDeleteAutomation = [&] (std::function<void (int)> r) { reply = std::move (r); };
+        p.setSelectedClips ({ 2 });
+        ASSERT_TRUE (p.selectionHasAutomation());
 
-        p.requestDelete (false);
-        ASSERT_TRUE (reply != nullptr) << "the question is asked";
-        EXPECT_EQ (p.session.tracks[0].clips.size(), 4u) << "nothing happens before the answer";
-        reply (c.answer);
+        p.deleteSelection (false, c.withAutomation);
 
         auto& t = p.session.tracks[0];
-        EXPECT_EQ (t.clips.size(), c.clipsLeft) << "answer " << c.answer;
+        EXPECT_EQ (t.clips.size(), 3u) << "with automation " << c.withAutomation;
         const bool pointThere = std::any_of (t.volAuto.begin(), t.volAuto.end(), [] (const AutoPoint& pt) { return pt.id == 102; });
-        EXPECT_EQ (! pointThere, c.pointGone) << "answer " << c.answer;
+        EXPECT_EQ (! pointThere, c.pointGone) << "with automation " << c.withAutomation;
         if (c.pointGone)
         {
             // pinned at the handle edges (1 s handles shrunk to half the 1 s gaps: 1.5 s .. 3.5 s)
@@ -71,12 +67,12 @@ TEST (ProjectDelete, QuestionAnswersWhenAutomationLiesUnderTheClips)
     }
 }
 
-TEST (ProjectDelete, WithoutQuestionCallbackClipsGoAndAutomationStays)
+TEST (ProjectDelete, ClipsGoAndAutomationStays)
 {
     DeleteFixture fx;
     auto& p = *fx.f.project;
-    p.selectedClips = { 2 };
-    p.requestDelete (false);
+    p.setSelectedClips ({ 2 });
+    p.deleteSelection (false, false);
     EXPECT_EQ (p.session.tracks[0].clips.size(), 3u);
     EXPECT_EQ (p.session.tracks[0].volAuto.size(), 3u);
     EXPECT_TRUE (p.selectedClips.empty());
@@ -89,7 +85,7 @@ TEST (ProjectDelete, RippleClosesEachGap)
     auto& p = *fx.f.project;
     auto a = p.session.tracks[0].clips[0].asset;
     p.session.tracks[0].clips.push_back (test::makeClip (9, a, 2 * sec + sec / 2, sec));   // starts inside clip 2
-    p.selectedClips = { 2, 4 };
+    p.setSelectedClips ({ 2, 4 });
     p.rippleDeleteSelectedClips (false);
 
     // clip 1 at 0 stays, clip 3 (between the gaps) moves by the first gap, clip 9 stays
@@ -102,9 +98,9 @@ TEST (ProjectDelete, RippleClosesEachGap)
     DeleteFixture fx2;
     auto& q = *fx2.f.project;
     q.session.tracks[0].clips.push_back (test::makeClip (5, a, 9 * sec, sec));
-    q.selectedClips = { 2, 3 };
-    q.editMode = editRipple;
-    q.requestDelete (false);
+    q.setSelectedClips ({ 2, 3 });
+    q.setEditMode (editRipple);
+    q.deleteSelection (false, false);
     EXPECT_EQ (q.findClip (4)->start, 4 * sec) << "after both gaps: moved by both lengths";
     EXPECT_EQ (q.findClip (5)->start, 7 * sec);
 }
@@ -113,12 +109,12 @@ TEST (ProjectDelete, EraserAndLockedTracks)
 {
     DeleteFixture fx;
     auto& p = *fx.f.project;
-    p.selectedClips = { 2, 3 };
+    p.setSelectedClips ({ 2, 3 });
     p.deleteClip (2);
     EXPECT_EQ (startsOf (p.session.tracks[0]), (std::vector<juce::int64> { 0, 4 * sec, 6 * sec }));
     EXPECT_EQ (p.selectedClips, std::set<juce::int64> { 3 });
 
-    p.editMode = editShuffle;
+    p.setEditMode (editShuffle);
     p.deleteClip (3);
     EXPECT_EQ (startsOf (p.session.tracks[0]), (std::vector<juce::int64> { 0, 5 * sec }));
 
@@ -129,8 +125,8 @@ TEST (ProjectDelete, EraserAndLockedTracks)
     EXPECT_EQ (p.undoStack.size(), depth);
     EXPECT_EQ (p.session.tracks[0].clips.size(), 2u);
 
-    p.selectedClips = { 1 };
-    p.editMode = editNormal;
+    p.setSelectedClips ({ 1 });
+    p.setEditMode (editNormal);
     p.deleteSelectedClips (false);
     EXPECT_EQ (p.session.tracks[0].clips.size(), 2u) << "clips of a locked track stay";
     EXPECT_TRUE (p.selectedClips.empty());
@@ -148,7 +144,7 @@ TEST (ProjectDelete, DuplicatePlacesCopiesOneSpanLaterAndSelectsThem)
     p.session.tracks[2].clips.push_back (test::makeClip (2, a, 3 * sec, sec / 2));
     p.session.tracks[2].volAuto = { { 1, 3 * sec, -10.0f } };
     p.nextClipId = 50;
-    p.selectedClips = { 1, 2 };
+    p.setSelectedClips ({ 1, 2 });
 
     p.duplicateSelectedClips();
     const auto span = 3 * sec + sec / 2 - sec;

@@ -46,14 +46,14 @@ TEST (Project, NewSessionResetsCountersExceptClipsAndPoints)
     p.nextPointId = 7;
     p.nextMarkerId = 5;
     p.nextCueId = 9;
-    p.tcFormat = 4;
-    p.notes = "appunti";
-    p.adrNaming = "{cue}";
-    p.exportIn = 10;
-    p.rangeStart = 3;
+    test::setSetting (p, &SessionSettings::tcFormat, 4);
+    test::setSetting (p, &SessionSettings::notes, "appunti");
+    test::setSetting (p, &SessionSettings::adrNaming, "{cue}");
+    p.setExportRange (10, p.exportOut);
+    p.setRange (3, p.rangeEnd, p.rangeFirstTrack, p.rangeLastTrack);
     p.missingVideoPath = "/film.mov";
     p.currentFile = juce::File ("/tmp/a.qly");
-    p.selectedClips = { 1, 2 };
+    p.setSelectedClips ({ 1, 2 });
     p.pushUndo();
     p.modified = true;
 
@@ -165,8 +165,8 @@ TEST (Project, PruneSelectionDropsGoneClipsAndMovesCurrentTrack)
     auto& t2 = p.session.tracks[1];
     t2.clips.push_back (test::makeClip (p.nextClipId++, a, 0, 100));
     t2.clips.push_back (test::makeClip (p.nextClipId++, a, 200, 100));
-    p.selectedClips = { t2.clips[0].id, t2.clips[1].id, 999 };
-    p.currentTrack = t2.id;
+    p.setSelectedClips ({ t2.clips[0].id, t2.clips[1].id, 999 });
+    p.setCurrentTrack (t2.id);
 
     p.pruneSelection();
     EXPECT_EQ (p.selectedClips.size(), 2u) << "only the unknown id goes";
@@ -178,7 +178,7 @@ TEST (Project, PruneSelectionDropsGoneClipsAndMovesCurrentTrack)
     EXPECT_EQ (p.currentTrack, 1);
 
     p.session.tracks.clear();
-    p.currentTrack = 42;
+    p.setCurrentTrack (42);
     p.pruneSelection();
     EXPECT_EQ (p.currentTrack, 42) << "with no tracks the current track stays";
 }
@@ -224,7 +224,7 @@ TEST (Project, FindersAndQueries)
     struct Case { int format; double fps; };
     for (auto c : { Case { 2, 25.0 }, Case { 4, 30000.0 / 1001.0 }, Case { 12, 60.0 }, Case { -1, 24000.0 / 1001.0 } })
     {
-        p.tcFormat = c.format;
+        test::setSetting (p, &SessionSettings::tcFormat, c.format);
         EXPECT_DOUBLE_EQ (p.frameRate(), c.fps) << "format " << c.format;
     }
 }
@@ -237,16 +237,16 @@ TEST (ProjectSelection, TrackSelectionRules)
         p.createTrack();   // ids 1..6
 
     // a lone current track counts as the selection
-    p.selectedTracks.clear();
-    p.currentTrack = 3;
+    p.setSelectedTracks ({});
+    p.setCurrentTrack (3);
     EXPECT_EQ (p.selectedTrackIds(), std::vector<int> { 3 });
     EXPECT_TRUE (p.isTrackSelected (3));
 
     // selected tracks without the current one: only the current track
-    p.selectedTracks = { 1, 2 };
+    p.setSelectedTracks ({ 1, 2 });
     EXPECT_EQ (p.selectedTrackIds(), std::vector<int> { 3 });
 
-    p.currentTrack = 77;
+    p.setCurrentTrack (77);
     EXPECT_TRUE (p.selectedTrackIds().empty());
 
     // toggling the only selected track leaves it selected and current

@@ -185,7 +185,7 @@ TEST_F (ProjectImport, AutomaticFades)
     for (auto& c : cases)
     {
         p.newSession (false);
-        p.autoFadeMs = c.autoFadeMs;
+        p.setAutoFadeMs (c.autoFadeMs);
         importAndWait ({ shortFile, longFile }, -1, 0);
 
         ASSERT_EQ (p.session.tracks.size(), 2u);

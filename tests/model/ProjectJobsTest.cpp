@@ -1,9 +1,11 @@
 #include "model/JobStatus.h"
+#include "support/MediaFiles.h"
 #include "support/MessageLoop.h"
 #include "support/SessionFixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <thread>
 
 using namespace vesk;
@@ -30,13 +32,13 @@ TEST (ProjectJobs, CompletionRunsOnTheMessageThreadAndEndsPending)
     std::thread::id workThread, completionThread;
     int pendingInCompletion = -1;
 
-    p.runAsync ([&]
+    p.runAsync ([&] (const JobStamp&)
     {
         workThread = std::this_thread::get_id();
         while (! release.load())
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
         workRan = true;
-        return std::function<void()> ([&]
+        return JobLauncher::Completion ([&] (JobFate)
         {
             completionThread = std::this_thread::get_id();
             pendingInCompletion = p.pendingJobs.load();
@@ -50,7 +52,7 @@ TEST (ProjectJobs, CompletionRunsOnTheMessageThreadAndEndsPending)
 
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return p.pendingJobs.load() == 0; }, 5000));
     EXPECT_TRUE (workRan.load());
-    EXPECT_NE (workThread, std::this_thread::get_id()) << "work runs on its own thread";
+    EXPECT_NE (workThread, std::this_thread::get_id()) << "work runs on a pool thread";
     EXPECT_EQ (completionThread, std::this_thread::get_id()) << "completion runs on the message thread";
     EXPECT_EQ (pendingInCompletion, 0) << "pendingJobs drops before the completion runs";
     EXPECT_EQ (p.session.tracks[0].name, "from job");
@@ -69,12 +71,12 @@ TEST (ProjectJobs, DestructorWaitsForWorkAndDropsTheCompletion)
     double workEndTime = 0.0;
     const auto start = nowMs();
 
-    p->runAsync ([&]
+    p->runAsync ([&] (const JobStamp&)
     {
         std::this_thread::sleep_for (std::chrono::milliseconds (200));
         workEndTime = nowMs();
         workEnded = true;
-        return std::function<void()> ([&] { completionRan = true; });
+        return JobLauncher::Completion ([&] (JobFate) { completionRan = true; });
     });
 
     std::this_thread::sleep_for (std::chrono::milliseconds (50));
@@ -95,7 +97,7 @@ TEST (ProjectJobs, EmptyCompletionStillEndsTheJob)
     JobProject p (formats, 48000.0);
 
     for (int i = 0; i < 3; ++i)
-        p.runAsync ([] { return std::function<void()>(); });
+        p.runAsync ([] (const JobStamp&) { return JobLauncher::Completion(); });
 
     EXPECT_EQ (p.pendingJobs.load(), 3);
     EXPECT_TRUE (test::runMessageLoopUntil ([&] { return p.pendingJobs.load() == 0 && p.getRunningJobs() == 0; }, 5000));
@@ -108,14 +110,14 @@ TEST (ProjectJobs, StatusFromAJobThread)
     EXPECT_LT (p.jobProgress.load(), 0.0f) << "no overlay at first";
 
     std::atomic<bool> midway { false }, goOn { false };
-    p.runAsync ([&]
+    p.runAsync ([&] (const JobStamp&)
     {
         setJobStatus (p, "Carico il video: audio", 0.4f);
         midway = true;
         while (! goOn.load())
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
         setJobStatus (p, {}, -1.0f);
-        return std::function<void()>();
+        return JobLauncher::Completion();
     });
 
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return midway.load(); }, 5000));
@@ -126,4 +128,41 @@ TEST (ProjectJobs, StatusFromAJobThread)
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return p.pendingJobs.load() == 0; }, 5000));
     EXPECT_TRUE (p.getJobStatus().isEmpty());
     EXPECT_LT (p.jobProgress.load(), 0.0f);
+}
+
+// Acceptance: an import whose files were read for the session that a load then replaced
+// places nothing in the loaded one and says so.
+TEST (ProjectJobs, AJobEndingAfterALoadChangesNothing)
+{
+    test::PublishingProject fixture;
+    auto& p = *fixture.project;
+    const auto folder = test::scratchFolder();
+    const auto audio = folder.getChildFile ("voce.wav");
+    ASSERT_TRUE (test::writeAudioFile (audio, 48000.0, 1, 4800, test::sine (440.0, 48000.0)));
+
+    juce::String error;
+    const auto sessionFile = folder.getChildFile ("altra.qly");
+    {
+        test::PublishingProject other;
+        other.project->addMarker (100, "altra");
+        ASSERT_TRUE (other.project->save (sessionFile, error)) << error;
+    }
+
+    // The load's read ends before the import starts, so its completion comes first.
+    bool loaded = false;
+    p.loadSession (sessionFile, [&] (juce::String) { loaded = true; });
+    while (p.getRunningJobs() > 0)
+        juce::Thread::sleep (5);
+
+    std::optional<juce::StringArray> errors;
+    p.importFiles ({ audio }, p.session.tracks[0].id, 0, [&] (juce::StringArray e) { errors = e; });
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return loaded && errors.has_value() && p.pendingJobs.load() == 0; }, 30000));
+
+    EXPECT_EQ (*errors, juce::StringArray ("Un'altra sessione e' stata aperta durante l'importazione: non ho inserito nulla."));
+    ASSERT_EQ (p.session.markers.size(), 1u);
+    EXPECT_EQ (p.session.markers[0].name, "altra");
+    for (auto& track : p.session.tracks)
+        EXPECT_TRUE (track.clips.empty()) << "nothing placed in the loaded session";
+    EXPECT_TRUE (p.undoStack.empty());
+    EXPECT_FALSE (p.modified);
 }

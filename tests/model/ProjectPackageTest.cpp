@@ -94,7 +94,7 @@ TEST_F (ProjectPackage, PackageCarriesEachFileOnceAndOpensElsewhere)
     place (0, voice, 48000).offset = 100;
     place (1, music, 12000);
     p.session.tracks[1].volAuto = { { 1, 0, -6.0f }, { 2, 30000, 0.0f } };
-    p.notes = "note di regia";
+    test::setSetting (p, &SessionSettings::notes, "note di regia");
 
     const auto zip = folder.getChildFile ("pacchetto.zip");
     EXPECT_EQ (pack (zip), "");
@@ -156,7 +156,7 @@ TEST_F (ProjectPackage, TrackArchiveMergesOnlyItsTracks)
     AdrCue cue;
     cue.character = "Marco";
     p.addCue (cue);
-    p.notes = "non esportate";
+    test::setSetting (p, &SessionSettings::notes, "non esportate");
     const std::vector<int> chosen { p.session.tracks[0].id, p.session.tracks[1].id, 9999 };
 
     const auto zip = folder.getChildFile ("tracce.zip");
@@ -176,7 +176,7 @@ TEST_F (ProjectPackage, TrackArchiveMergesOnlyItsTracks)
     const auto tracksBefore = q.session.tracks.size();
     const auto undoBefore = q.undoStack.size();
     int loaded = 0;
-    q.onSessionLoaded = [&] { ++loaded; };
+    target.listener.onLoaded = [&] (const Session&) { ++loaded; };
 
     EXPECT_EQ (import (q, zip, test::scratchFolder().getChildFile ("tracce")), "");
     ASSERT_EQ (q.session.tracks.size(), tracksBefore + 2);

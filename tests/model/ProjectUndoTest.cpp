@@ -1,3 +1,4 @@
+#include "model/EditScope.h"
 #include "support/MessageLoop.h"
 #include "support/SessionFixtures.h"
 
@@ -152,7 +153,7 @@ TEST (ProjectUndo, UndoEndsLikeCommit)
 
     p.pushUndo();
     const auto removed = p.session.tracks[0].clips[1].id;
-    p.selectedClips = { removed };
+    p.setSelectedClips ({ removed });
     p.session.tracks[0].clips.pop_back();
     p.commit();
     EXPECT_TRUE (p.selectedClips.empty()) << "commit prunes the selection";
@@ -165,4 +166,51 @@ TEST (ProjectUndo, UndoEndsLikeCommit)
     EXPECT_EQ (fixture.published.size(), publishedBefore + 1);
     EXPECT_EQ (fixture.published.back()->tracks[0].clips.size(), 2u);
     EXPECT_TRUE (test::runMessageLoopUntil ([&] { return changes.count > 0; }, 1000));
+}
+
+// Scopes nest: the inner edits, and pushUndo / commit called inside, join the outermost,
+// which leaves one undo step and publishes once; an outer scope that finds nothing to do
+// leaves nothing.
+TEST (ProjectUndo, NestedEditsAreOneStep)
+{
+    test::PublishingProject f;
+    auto& p = *f.project;
+    test::ChangeCounter changes (p);
+    const auto undoBefore = p.undoStack.size();
+    const auto publishedBefore = f.published.size();
+    const auto tracksBefore = p.session.tracks.size();
+
+    {
+        EditScope outer (p);
+        const int marker = p.addMarker (100, "uno");   // a scope of its own, joined
+        p.addTrack();
+        p.renameMarkers ({ { marker, "due" } });      // pushUndo and commit by hand, joined
+        {
+            EditScope inner (p);
+            EXPECT_FALSE (inner.hasChanged());
+            inner.change();
+            EXPECT_TRUE (inner.hasChanged());
+            p.session.markers[0].name = "primo";
+        }
+        EXPECT_EQ (p.undoStack.size(), undoBefore + 1) << "the first change pushed the one copy";
+        EXPECT_EQ (f.published.size(), publishedBefore) << "nothing published before the outer scope ends";
+    }
+
+    EXPECT_EQ (p.undoStack.size(), undoBefore + 1);
+    EXPECT_EQ (f.published.size(), publishedBefore + 1);
+    EXPECT_TRUE (p.modified);
+    p.undo();
+    EXPECT_TRUE (p.session.markers.empty());
+    EXPECT_EQ (p.session.tracks.size(), tracksBefore) << "one undo takes back every inner edit";
+
+    p.modified = false;
+    const auto published = f.published.size();
+    {
+        EditScope outer (p);
+        p.removeMarker (12345);   // finds nothing
+    }
+    EXPECT_EQ (f.published.size(), published);
+    EXPECT_FALSE (p.modified);
+    test::runMessageLoopFor (20);
+    EXPECT_GT (changes.count, 0);
 }

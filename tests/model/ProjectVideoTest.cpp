@@ -66,7 +66,7 @@ double peakFrequency (const juce::AudioBuffer<float>& audio, int from, double ra
 TEST_F (ProjectVideo, AttachWithSoundMakesTheGuideTrack)
 {
     const auto movie = film ("scena 12.mp4", 100.0, 2);
-    p.tcFormat = 3;
+    test::setSetting (p, &SessionSettings::tcFormat, 3);
     const auto tracksBefore = p.session.tracks.size();
     const auto firstId = p.session.tracks.front().id;
 

@@ -114,7 +114,7 @@ struct EngineLikeProject
 {
     EngineLikeProject()
     {
-        project.onSessionPublished = [this] (std::shared_ptr<const Session> s)
+        listener.onPublished = [this] (std::shared_ptr<const Session> s)
         {
             // A copy handed over again while still alive was rewritten in place.
             for (auto& earlier : seen)
@@ -127,10 +127,11 @@ struct EngineLikeProject
     }
 
     juce::AudioFormatManager formats;
-    Project project { formats, 48000.0 };
+    test::SessionFunctions listener;
     std::shared_ptr<const Session> newest, previous;
     std::vector<std::weak_ptr<const Session>> seen;
     int rewritten = 0;
+    Project project { formats, 48000.0, ProjectLinks { &listener, nullptr, nullptr } };
 };
 
 void addClips (Project& p, Track& track, const std::shared_ptr<Asset>& asset, int count, juce::int64 step)

@@ -243,7 +243,7 @@ TEST (Reconform, PreviewChangesNothingAndOneUndoRestoresAll)
     EXPECT_EQ (fx.f.published.size(), published);
     EXPECT_FALSE (p.modified);
 
-    p.selectedClips = { 2 };
+    p.setSelectedClips ({ 2 });
     const auto stats = p.reconform (plan, true);
     EXPECT_EQ (stats.clipsTouched, preview.clipsTouched);
     EXPECT_EQ (stats.clipPieces, preview.clipPieces);

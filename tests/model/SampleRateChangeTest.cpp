@@ -1,9 +1,11 @@
 #include "support/MediaFiles.h"
+#include "support/MessageLoop.h"
 #include "support/SessionFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 using namespace vesk;
 
@@ -20,6 +22,16 @@ struct SampleRateChange : ::testing::Test
         const auto file = folder.getChildFile (name);
         EXPECT_TRUE (test::writeAudioFile (file, 48000.0, 1, samples, test::sine (440.0, 48000.0)));
         return test::loadTestAsset (fixture.formats, file);
+    }
+
+    /** Asks for the rate and waits for the reload to end; the files that were kept on
+        placeholders, or "(no answer)". */
+    juce::String changeRate (double rate)
+    {
+        std::optional<juce::String> result;
+        p.setSampleRate (rate, [&] (juce::String text) { result = text; });
+        test::runMessageLoopUntil ([&] { return result.has_value(); }, 60000);
+        return result.value_or ("(no answer)");
     }
 
     static double rms (const juce::AudioBuffer<float>& b, int start, int length)
@@ -52,13 +64,13 @@ TEST_F (SampleRateChange, ConvertsEverySampleCountAndReloadsEachFileOnce)
     cue.in = 48000;
     cue.out = 72000;
     p.addCue (cue);
-    p.exportIn = 48000;
-    p.exportOut = 96000;
+    p.setExportRange (48000, p.exportOut);
+    p.setExportRange (p.exportIn, 96000);
     ASSERT_FALSE (p.undoStack.empty());
     p.modified = false;
     const auto publishedBefore = fixture.published.size();
 
-    EXPECT_EQ (p.setSampleRate (44100.0), juce::String());
+    EXPECT_EQ (changeRate (44100.0), juce::String());
 
     EXPECT_EQ (p.sampleRate, 44100.0);
     const auto& c = p.session.tracks[0].clips.at (0);
@@ -108,7 +120,11 @@ TEST_F (SampleRateChange, BelowHalfAHertzNothingHappens)
     p.modified = false;
     const auto publishedBefore = fixture.published.size();
 
-    EXPECT_EQ (p.setSampleRate (48000.4), juce::String());
+    int answers = 0;
+    p.setSampleRate (48000.4, [&] (juce::String) { ++answers; });
+    EXPECT_EQ (p.pendingJobs.load(), 0) << "no reload";
+    test::runMessageLoopFor (50);
+    EXPECT_EQ (answers, 0);
 
     EXPECT_EQ (p.sampleRate, 48000.0);
     EXPECT_EQ (p.session.tracks[0].clips[0].asset, asset);
@@ -142,7 +158,7 @@ TEST_F (SampleRateChange, UnreadableAndMissingFilesKeepTheirClipsOnPlaceholders)
     // The file became shorter on disk since it was read.
     ASSERT_TRUE (test::writeAudioFile (shortened->file, 48000.0, 1, 24000, test::sine (440.0, 48000.0)));
 
-    const auto text = p.setSampleRate (44100.0);
+    const auto text = changeRate (44100.0);
 
     EXPECT_EQ (text, "File non ricaricato alla nuova frequenza (resta segnaposto): " + gone->file.getFullPathName()
                      + "\nFile del Freeze non trovato (la traccia torna in tempo reale): " + frozenGone->file.getFullPathName());
@@ -171,4 +187,78 @@ TEST_F (SampleRateChange, UnreadableAndMissingFilesKeepTheirClipsOnPlaceholders)
     EXPECT_EQ (limited.length, limited.asset->getLength());
     EXPECT_NEAR ((double) limited.length, 22050.0, 2.0);
     EXPECT_TRUE (p.session.tracks[3].clips.empty());
+}
+
+// The files are read on a job thread: the call returns at once with the session as it was,
+// the window keeps working (an edit made meanwhile is converted with the rest) and the job
+// shows its status until the converted session is published.
+TEST_F (SampleRateChange, TheReloadRunsOnAJobWhileTheSessionStaysEditable)
+{
+    std::vector<std::shared_ptr<Asset>> assets;
+    for (int i = 0; i < 3; ++i)
+    {
+        assets.push_back (loadWav ("voce" + juce::String (i) + ".wav", 10 * 48000));
+        p.session.tracks[(size_t) i].clips.push_back (test::makeClip (i + 1, assets.back(), 48000, 96000));
+    }
+
+    juce::StringArray statuses;
+    int ticks = 0;
+    std::optional<juce::String> result;
+    p.setSampleRate (44100.0, [&] (juce::String text) { result = text; });
+
+    EXPECT_EQ (p.sampleRate, 48000.0) << "the call does not wait for the files";
+    EXPECT_EQ (p.session.tracks[0].clips[0].asset, assets[0]);
+    EXPECT_EQ (p.pendingJobs.load(), 1);
+    const int marker = p.addMarker (96000, "durante");
+
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] {
+        ++ticks;
+        statuses.addIfNotAlreadyThere (p.getJobStatus());
+        return result.has_value();
+    }, 60000));
+
+    EXPECT_EQ (*result, "");
+    EXPECT_GE (ticks, 2) << "the message loop ran while the files were read";
+    EXPECT_TRUE (statuses.contains ("Ricarico l'audio alla nuova frequenza"));
+    EXPECT_EQ (p.getJobStatus(), "");
+    EXPECT_EQ (p.sampleRate, 44100.0);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        const auto& clip = p.session.tracks[i].clips.at (0);
+        EXPECT_NE (clip.asset, assets[i]);
+        EXPECT_EQ (clip.start, 44100);
+        EXPECT_EQ (clip.length, 88200);
+        EXPECT_NEAR ((double) clip.asset->getLength(), 441000.0, 2.0);
+    }
+    ASSERT_NE (p.findMarker (marker), nullptr);
+    EXPECT_EQ (p.findMarker (marker)->pos, 88200) << "the edit made during the reload is converted too";
+    EXPECT_EQ (fixture.published.back()->sampleRate, 44100.0);
+}
+
+// A second change before the first ends: back to the rate of the session drops the reload;
+// a new session opened meanwhile is moved to the rate in turn.
+TEST_F (SampleRateChange, ALaterChangeOrANewSessionWinsOverAReloadUnderWay)
+{
+    auto asset = loadWav ("voce.wav", 48000);
+    p.session.tracks[0].clips.push_back (test::makeClip (1, asset, 48000, 24000));
+
+    int first = 0;
+    std::optional<juce::String> back;
+    p.setSampleRate (44100.0, [&] (juce::String) { ++first; });
+    p.setSampleRate (48000.0, [&] (juce::String text) { back = text; });
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return p.pendingJobs.load() == 0; }, 60000));
+    EXPECT_EQ (back.value_or ("(no answer)"), "");
+    EXPECT_EQ (first, 0) << "the dropped reload reports nothing";
+    EXPECT_EQ (p.sampleRate, 48000.0);
+    EXPECT_EQ (p.session.tracks[0].clips[0].asset, asset);
+    EXPECT_EQ (p.session.tracks[0].clips[0].start, 48000);
+
+    std::optional<juce::String> moved;
+    p.setSampleRate (44100.0, [&] (juce::String text) { moved = text; });
+    p.newSession (true);
+    p.addMarker (48000, "nuova");
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return moved.has_value(); }, 60000));
+    EXPECT_EQ (p.sampleRate, 44100.0);
+    ASSERT_EQ (p.session.markers.size(), 1u);
+    EXPECT_EQ (p.session.markers[0].pos, 44100) << "the new session's positions follow the rate";
 }

@@ -86,11 +86,11 @@ void fillSmallSession (Project& p)
 
     s.trackGroups.push_back ({ 2, "Dialoghi", true });
 
-    p.tcFormat = 4;
-    p.tcStart = 3600.0;
-    p.exportIn = 480000;
-    p.exportOut = 960000;
-    p.loudnessStandard = 3;
+    test::setSetting (p, &SessionSettings::tcFormat, 4);
+    test::setSetting (p, &SessionSettings::tcStart, 3600.0);
+    p.setExportRange (480000, p.exportOut);
+    p.setExportRange (p.exportIn, 960000);
+    test::setSetting (p, &SessionSettings::loudnessStandard, 3);
 }
 } // namespace
 
@@ -217,8 +217,8 @@ TEST (SessionFile, ConditionalKeysTakeTheirPlaceWhenSet)
 {
     test::PublishingProject fixture;
     auto& p = *fixture.project;
-    p.notes = "Da rivedere";
-    p.directorMix = true;
+    test::setSetting (p, &SessionSettings::notes, "Da rivedere");
+    test::setSetting (p, &SessionSettings::directorMix, true);
     p.viewPresets.push_back ({ "Vicino", 120.0, 64 });
     p.session.tracks[1].hidden = true;
     p.storeVisConfig ("Dialoghi");
@@ -508,11 +508,11 @@ TEST (SessionFile, WrittenTopLevelReadsBack)
     p.storeSnapshot ("Tutto");
     p.storeVisConfig ({});
     p.viewPresets.push_back ({ "Largo", 2048.0, 48 });
-    p.notes = "Note\nsu due righe";
-    p.directorMix = true;
-    p.adrBeeps = 5;
-    p.adrNaming = "{cue}_{take}";
-    p.rulerTimecode = false;
+    test::setSetting (p, &SessionSettings::notes, "Note\nsu due righe");
+    test::setSetting (p, &SessionSettings::directorMix, true);
+    test::setSetting (p, &SessionSettings::adrBeeps, 5);
+    test::setSetting (p, &SessionSettings::adrNaming, "{cue}_{take}");
+    test::setSetting (p, &SessionSettings::rulerTimecode, false);
 
     const auto file = test::testHome().getChildFile ("roundtrip.qly");
     ASSERT_TRUE (writeSessionFile (file, sessionToVar (p, juce::Array<juce::var>())));

@@ -114,11 +114,11 @@ TEST_F (SessionLoad, AppliesFreshIdsSettingsAndACleanState)
 
     // Leave traces of an earlier session that a load must clear.
     p.addMarker (500, "vecchio");
-    p.selectedClips.insert (12345);
+    p.setClipSelected (12345, true);
     p.nextClipId = 999;
     const auto generationBefore = p.generation;
     int loadedCalls = 0;
-    p.onSessionLoaded = [&] { ++loadedCalls; p.markModified(); };
+    fixture.listener.onLoaded = [&] (const Session&) { ++loadedCalls; p.markModified(); };
 
     const auto before = juce::Time::getMillisecondCounterHiRes();
     EXPECT_EQ (loadAndWait (file), juce::String());

@@ -149,11 +149,11 @@ void buildFullSession (Project& p, const juce::File& folder)
     p.viewPresets.push_back ({ "Vicino", 120.0, 64 });
     p.viewPresets.push_back ({ "Lontano", 4096.0, 48 });
     p.storeVisConfig ("Solo voci");
-    p.notes = "Revisione 2";
-    p.directorMix = true;
-    p.adrPreRoll = 2.5;
-    p.exportIn = 0;
-    p.exportOut = 96000;
+    test::setSetting (p, &SessionSettings::notes, "Revisione 2");
+    test::setSetting (p, &SessionSettings::directorMix, true);
+    test::setSetting (p, &SessionSettings::adrPreRoll, 2.5);
+    p.setExportRange (0, p.exportOut);
+    p.setExportRange (p.exportIn, 96000);
 }
 
 // What the load completion does before it applies the settings: the read session with

@@ -120,7 +120,7 @@ TEST (SessionSave, SaveMakesTheFileCurrentAndCopyLeavesTheProjectAlone)
 
     // A copy creates its folder and leaves the current file and the modified flag alone.
     p.modified = true;
-    p.notes = "copia";
+    test::setSetting (p, &SessionSettings::notes, "copia");
     const auto copy = folder.getChildFile ("Versioni/2024/Film v2.qlyx");
     ASSERT_TRUE (p.saveCopy (copy, error)) << error;
     EXPECT_EQ (p.currentFile, file);

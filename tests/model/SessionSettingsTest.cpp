@@ -45,8 +45,10 @@ TEST (SessionSettings, EverySettingComesBackThroughTheFile)
 {
     test::PublishingProject fixture;
     auto& p = *fixture.project;
+    auto values = p.settings();
     for (auto& f : sessionSettingFields)
-        Setter() (p, f);
+        Setter() (values, f);
+    p.setSettings (values);
 
     const auto file = test::testHome().getChildFile ("settings.qly");
     juce::String error;
@@ -62,7 +64,7 @@ TEST (SessionSettings, EverySettingComesBackThroughTheFile)
     const SessionSettings defaults;
     for (auto& f : sessionSettingFields)
     {
-        EXPECT_NE (valueOf (p, f), valueOf (defaults, f)) << f.key << " was not moved from its default";
-        EXPECT_EQ (valueOf (q, f), valueOf (p, f)) << f.key;
+        EXPECT_NE (valueOf (p.settings(), f), valueOf (defaults, f)) << f.key << " was not moved from its default";
+        EXPECT_EQ (valueOf (q.settings(), f), valueOf (p.settings(), f)) << f.key;
     }
 }

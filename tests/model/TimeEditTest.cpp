@@ -79,12 +79,12 @@ TEST (TimeEdit, InsertTimeSplitsAndMovesEverythingAfterThePosition)
 {
     TimeFixture fx;
     auto& p = fx.project();
-    p.exportIn = 5 * sec;
-    p.exportOut = 11 * sec;
-    p.rangeStart = 0;
-    p.rangeEnd = sec;
-    p.rangeFirstTrack = p.rangeLastTrack = 0;
-    p.selectedClips = { 1 };
+    p.setExportRange (5 * sec, p.exportOut);
+    p.setExportRange (p.exportIn, 11 * sec);
+    p.setRange (0, p.rangeEnd, p.rangeFirstTrack, p.rangeLastTrack);
+    p.setRange (p.rangeStart, sec, p.rangeFirstTrack, p.rangeLastTrack);
+    p.setRange (p.rangeStart, p.rangeEnd, p.rangeFirstTrack, 0); p.setRange (p.rangeStart, p.rangeEnd, 0, p.rangeLastTrack);
+    p.setSelectedClips ({ 1 });
 
     EXPECT_EQ (p.insertTime (10 * sec, 2 * sec), juce::String());
 
@@ -242,10 +242,10 @@ TEST (TimeEdit, DeleteRangeClosesTheGapAndJoinsTheCurve)
         p.session.markers = { { 1, 15 * sec, -1, "m", {} } };
         p.nextClipId = 10;
         p.nextPointId = 100;
-        p.rangeStart = 5 * sec;
-        p.rangeEnd = 10 * sec;
-        p.rangeFirstTrack = 0;
-        p.rangeLastTrack = 2;
+        p.setRange (5 * sec, p.rangeEnd, p.rangeFirstTrack, p.rangeLastTrack);
+        p.setRange (p.rangeStart, 10 * sec, p.rangeFirstTrack, p.rangeLastTrack);
+        p.setRange (p.rangeStart, p.rangeEnd, 0, p.rangeLastTrack);
+        p.setRange (p.rangeStart, p.rangeEnd, p.rangeFirstTrack, 2);
         p.session.tracks[1].hidden = true;
 
         p.deleteRange (closeGap);
@@ -290,9 +290,9 @@ TEST (TimeEdit, RangeSplitAndCropSelectTheMaterialInside)
                                       test::makeClip (3, asset, 9 * sec, 4 * sec) };
         p.session.tracks[1].clips = { test::makeClip (4, asset, 0, 20 * sec) };   // outside the range
         p.nextClipId = 10;
-        p.rangeStart = 2 * sec;
-        p.rangeEnd = 10 * sec;
-        p.rangeFirstTrack = p.rangeLastTrack = 0;
+        p.setRange (2 * sec, p.rangeEnd, p.rangeFirstTrack, p.rangeLastTrack);
+        p.setRange (p.rangeStart, 10 * sec, p.rangeFirstTrack, p.rangeLastTrack);
+        p.setRange (p.rangeStart, p.rangeEnd, p.rangeFirstTrack, 0); p.setRange (p.rangeStart, p.rangeEnd, 0, p.rangeLastTrack);
 
         crop ? p.cropToRange() : p.splitRange();
 
@@ -309,10 +309,10 @@ TEST (TimeEdit, RangeSplitAndCropSelectTheMaterialInside)
     test::PublishingProject f;
     auto& p = *f.project;
     p.session.tracks[0].clips = { test::makeClip (1, test::makeAsset ("a", 4 * sec), 0, 4 * sec) };
-    p.rangeStart = 3 * sec;
-    p.rangeEnd = 2 * sec;
-    p.rangeFirstTrack = 0;
-    p.rangeLastTrack = 0;
+    p.setRange (3 * sec, p.rangeEnd, p.rangeFirstTrack, p.rangeLastTrack);
+    p.setRange (p.rangeStart, 2 * sec, p.rangeFirstTrack, p.rangeLastTrack);
+    p.setRange (p.rangeStart, p.rangeEnd, 0, p.rangeLastTrack);
+    p.setRange (p.rangeStart, p.rangeEnd, p.rangeFirstTrack, 0);
     p.cropToRange();
     EXPECT_TRUE (p.undoStack.empty()) << "an empty range does nothing";
 }

@@ -77,7 +77,7 @@ TEST (TrackVersions, DuplicatingGivesNewIdsAtTheSamePositions)
 {
     VersionFixture fx;
     auto& p = fx.project();
-    p.selectedClips = { 1 };
+    p.setSelectedClips ({ 1 });
     EXPECT_EQ (p.newVersion (1, " Alternativa ", true), 2);
 
     auto& t = fx.track();

@@ -11,10 +11,8 @@ MainRooms::MainRooms()
     const auto saved = readDeviceState();
     engine.initialise (saved.get());
 
-    project = std::make_unique<Project> (formats, engine.sampleRate());
-    project->onSessionPublished = [this] (std::shared_ptr<const Session> published) { engine.setSession (std::move (published)); };
-    project->queryPlaying = [this] { return engine.transport.isPlaying(); };
-    project->queryPosition = [this] { return currentPosition (engine); };
+    SessionListener& listener = *this;
+    project = std::make_unique<Project> (formats, engine.sampleRate(), ProjectLinks { &listener, &engine.transport, nullptr });
     project->newSession (false);
 
     recording = std::make_unique<RecordingController> (*project, engine, ui);

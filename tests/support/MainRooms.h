@@ -19,7 +19,8 @@ namespace vesk::test
     the main tick on a plain MainUi, whose questions and boxes go to dialogs::TestSeam.
     The tick runs at 30 Hz as the main timer does once startTicking() was called.
     The session never touches the recovery files. */
-struct MainRooms : private juce::Timer
+struct MainRooms : private juce::Timer,
+                   private SessionListener
 {
     MainRooms();
     ~MainRooms() override;
@@ -50,6 +51,7 @@ private:
     };
 
     void timerCallback() override { tick->tick(); }
+    void sessionPublished (std::shared_ptr<const Session> published) override { engine.setSession (std::move (published)); }
 
     NoDisplay display;
 };

@@ -65,11 +65,12 @@ Clip makeClip (juce::int64 id, std::shared_ptr<Asset> asset, juce::int64 start, 
     return c;
 }
 
-PublishingProject::PublishingProject()
+PublishingProject::PublishingProject (ProjectLinks links)
 {
     formats.registerBasicFormats();
-    project = std::make_unique<Project> (formats, 48000.0);
-    project->onSessionPublished = [this] (std::shared_ptr<const Session> s) { published.push_back (std::move (s)); };
+    listener.onPublished = [this] (std::shared_ptr<const Session> s) { published.push_back (std::move (s)); };
+    links.listener = &listener;
+    project = std::make_unique<Project> (formats, 48000.0, links);
 }
 
 int addSecondsCue (Project& project, int number, double in, double out, const juce::String& character, const juce::String& scene)

@@ -4,6 +4,7 @@
 #include "support/MediaFiles.h"
 
 #include <memory>
+#include <type_traits>
 
 namespace vesk::test
 {
@@ -36,14 +37,55 @@ Clip makeClip (juce::int64 id, std::shared_ptr<Asset> asset, juce::int64 start, 
 int addSecondsCue (Project& project, int number, double in, double out, const juce::String& character = "Sam",
                    const juce::String& scene = {});
 
-/** A project at 48 kHz whose published copies are kept in `published`. */
+/** Sets one per-session setting of the project, as a loaded file or the settings dialog
+    would, without marking the session. */
+template <typename T>
+void setSetting (Project& project, T SessionSettings::* field, const std::common_type_t<T>& value)
+{
+    auto values = project.settings();
+    values.*field = value;
+    project.setSettings (values);
+}
+
+/** A session listener that hands what it hears to the functions set on it. */
+struct SessionFunctions : SessionListener
+{
+    std::function<void (std::shared_ptr<const Session>)> onPublished;
+    std::function<void (const Session&)> onLoaded;
+
+    void sessionPublished (std::shared_ptr<const Session> s) override
+    {
+        if (onPublished)
+            onPublished (std::move (s));
+    }
+
+    void sessionLoaded (const Session& s) override
+    {
+        if (onLoaded)
+            onLoaded (s);
+    }
+};
+
+/** A transport view whose answers the test sets. */
+struct SetTransport : TransportView
+{
+    bool playing = false;
+    juce::int64 position = 0;
+
+    bool isPlaying() const override { return playing; }
+    juce::int64 nextPosition() const override { return position; }
+};
+
+/** A project at 48 kHz whose published copies are kept in `published`; links other than
+    the listener (a transport, a renderer) are passed on to the project. */
 struct PublishingProject
 {
-    PublishingProject();
+    explicit PublishingProject (ProjectLinks links = {});
 
     juce::AudioFormatManager formats;
-    std::unique_ptr<Project> project;
+    SessionFunctions listener;
     std::vector<std::shared_ptr<const Session>> published;
+    std::unique_ptr<Project> project;
 };
 
 /** Counts the change messages a broadcaster delivers. */

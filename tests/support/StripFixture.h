@@ -4,6 +4,7 @@
 #include "model/Project.h"
 #include "support/MessageLoop.h"
 #include "support/Pixels.h"
+#include "support/SessionFixtures.h"
 #include "ui/fx/InsertWindows.h"
 #include "ui/mixer/ChannelStrip.h"
 
@@ -12,10 +13,10 @@
 namespace vesk::test
 {
 
-/** A project, a plug-in host with its windows and the channel strips made on them. */
+/** A project on a transport the test sets, a plug-in host with its windows and the channel strips made on them. */
 struct StripFixture
 {
-    StripFixture() : project (formats, 48000.0) {}
+    StripFixture() : project (formats, 48000.0, ProjectLinks { nullptr, &transport, nullptr }) {}
 
     std::unique_ptr<ChannelStrip> track (std::shared_ptr<TrackLive> live = std::make_shared<TrackLive>(), int id = 7)
     {
@@ -31,6 +32,7 @@ struct StripFixture
     }
 
     juce::AudioFormatManager formats;
+    SetTransport transport;   // stopped at 0 until a test moves it
     Project project;
     PluginHost host { [] { return 48000.0; } };
     InsertWindows windows { host };

@@ -187,7 +187,7 @@ void AdrPanel::characterFilterChanged()
 
 void AdrPanel::makeCurrent (int cueId, bool locate)
 {
-    project.currentCue = cueId;
+    project.setCurrentCue (cueId);
     project.sendChangeMessage();
     if (locate && actions.locateCue != nullptr)
         actions.locateCue (cueId);
@@ -427,7 +427,7 @@ void AdrPanel::cellDoubleClicked (int row, int, const juce::MouseEvent&)
         return;
 
     const int cueId = cue->id;
-    project.currentCue = cueId;
+    project.setCurrentCue (cueId);
     if (actions.recordCue != nullptr && (actions.isRecording == nullptr || ! actions.isRecording()))
         actions.recordCue (cueId);
 }

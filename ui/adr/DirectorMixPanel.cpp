@@ -50,7 +50,9 @@ DirectorMixPanel::DirectorMixPanel (Project& p, AudioEngine& e)
     mixSwitch.setToggleState (project.directorMix, juce::dontSendNotification);
     mixSwitch.onClick = [this] {
         const bool on = mixSwitch.getToggleState();
-        project.directorMix = on;
+        auto settings = project.settings();
+        settings.directorMix = on;
+        project.setSettings (settings);
         engine.cue.setSeparateMix (on);
         project.markModified();   // marks the session and sends the change message
     };

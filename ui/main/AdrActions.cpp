@@ -21,7 +21,6 @@ using Weak = juce::WeakReference<AdrActions>;
 constexpr juce::int64 largestCueList = 64 * 1024 * 1024;
 constexpr int takeSearchDepth = 4;
 constexpr double takeFallbackRate = 48000.0;
-constexpr juce::uint32 importedMarkerColour = 0xffffc94d;
 
 juce::int64 samplesOf (double seconds, double rate)
 {
@@ -31,16 +30,6 @@ juce::int64 samplesOf (double seconds, double rate)
 juce::String adrTitle()
 {
     return TRANS ("Importazione ZEV");
-}
-
-juce::String markerName (const AdrCue& cue)
-{
-    auto name = (cue.character + " " + cue.scene).trim();
-    if (name.isEmpty())
-        name = cue.dialogue.replaceCharacters ("\r\n", "  ").trim().substring (0, 60);
-    if (name.isEmpty())
-        name = "Cue " + juce::String (cue.number);
-    return name;
 }
 
 /** The summary line and the messages below it. */
@@ -108,7 +97,7 @@ void AdrActions::newCue()
         cue.out = cue.in + samplesOf (4.0, rate);
     }
 
-    project.currentCue = project.addCue (cue);
+    project.setCurrentCue (project.addCue (cue));
     project.sendChangeMessage();
     ui.showAdrWindow();
 }
@@ -119,7 +108,7 @@ void AdrActions::goToCue (int cueId)
     if (cue == nullptr)
         return;
 
-    project.currentCue = cueId;
+    project.setCurrentCue (cueId);
     project.sendChangeMessage();
     if (engine.recording.isRecording())
         return;
@@ -181,43 +170,25 @@ void AdrActions::importAdrFile (const juce::File& file)
 
 void AdrActions::applyCueImport (const adr::ImportResult& result, const juce::File& folder, const AdrImportDialog::Values& values)
 {
-    project.tcFormat = values.tcFormat;
-    project.tcStart = values.sessionStart;
+    adr::ImportOptions options;
+    options.tcFormat = values.tcFormat;
+    options.tcStart = values.sessionStart;
+    options.defaultSeconds = values.defaultSeconds;
+    options.replace = values.replace;
+    options.importCues = values.importCues;
+    options.importMarkers = values.importMarkers;
+    options.makeCharacterTracks = values.makeCharacterTracks;
 
-    juce::StringArray messages;
-    auto cues = adr::toCues (result, project, project.session.sampleRate, values.defaultSeconds, messages);
-
-    if (values.importMarkers)
-    {
-        // One undo step for the whole list, however long.
-        std::vector<std::pair<juce::int64, juce::String>> markers;
-        for (auto& cue : cues)
-            markers.emplace_back (cue.in, markerName (cue));
-        project.addMarkers (markers, juce::Colour (importedMarkerColour));
-    }
+    const auto report = adr::importCueList (project, result, options);
 
     if (! values.importCues)
     {
-        inform (withMessages (TRANS ("Importati ") + juce::String ((int) cues.size()) + TRANS (" marker."), messages));
+        inform (withMessages (TRANS ("Importati ") + juce::String (report.rows) + TRANS (" marker."), report.messages));
         return;
     }
 
-    if (values.makeCharacterTracks)
-        if (const int made = project.addCharacterTracks (cues); made > 0)
-            messages.add (juce::String (made) + TRANS (" tracce Dialoghi create (una per personaggio)."));
-
-    // A list whose rows all failed replaces nothing.
-    if (! cues.empty())
-        project.setCues (cues, values.replace);
-
-    if (! project.session.adrCues.empty())
-    {
-        project.currentCue = project.session.adrCues.front().id;
-        project.sendChangeMessage();
-    }
-
     ui.showAdrWindow();
-    const auto summary = withMessages (TRANS ("Importati ") + juce::String ((int) cues.size()) + TRANS (" cue."), messages);
+    const auto summary = withMessages (TRANS ("Importati ") + juce::String (report.rows) + TRANS (" cue."), report.messages);
     importTakesFrom (folder, true, summary);
 }
 

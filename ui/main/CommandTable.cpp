@@ -5,6 +5,7 @@
 #include "fx/PluginHost.h"
 #include "model/EditMode.h"
 #include "model/Project.h"
+#include "ui/dialogs/DeleteClipsQuestion.h"
 #include "ui/fx/InsertWindows.h"
 #include "ui/main/AdrActions.h"
 #include "ui/main/EditActions.h"
@@ -161,7 +162,9 @@ void addMasterPlugin (Main& m)
 void toggleTimecodeRuler (Main& m)
 {
     auto& p = m.getProject();
-    p.rulerTimecode = ! p.rulerTimecode;
+    auto settings = p.settings();
+    settings.rulerTimecode = ! settings.rulerTimecode;
+    p.setSettings (settings);
     p.commitViewState();
     m.getTimeline().repaint();
 }
@@ -193,15 +196,15 @@ void loopRange (Main& m)
 
 void cycleEditMode (Main& m)
 {
-    auto& mode = m.getProject().editMode;
-    mode = mode == 0 ? 1 : mode == 1 ? 2 : 0;
-    m.getEditBar().setEditModeText (editModeName (mode));
+    auto& p = m.getProject();
+    p.setEditMode (p.editMode == 0 ? 1 : p.editMode == 1 ? 2 : 0);
+    m.getEditBar().setEditModeText (editModeName (p.editMode));
 }
 
 void toggleSnapToZero (Main& m)
 {
     auto& p = m.getProject();
-    p.snapZero = ! p.snapZero;
+    p.setSnapZero (! p.snapZero);
     settings::write (settings::snapZero, p.snapZero);
 }
 
@@ -244,7 +247,7 @@ const std::vector<Command>& table()
         { C::selectAll, "Modifica", "Seleziona tutto", { { 'a', juce::ModifierKeys::commandModifier } },
           [] (Main& m) { m.getProject().selectAllClips(); } },
         { C::deleteSelection, "Modifica", "Elimina", { { juce::KeyPress::deleteKey, 0 }, { juce::KeyPress::backspaceKey, 0 } },
-          [] (Main& m) { m.getProject().requestDelete (false); }, clipsSelected },
+          [] (Main& m) { askAndDeleteSelection (m.getProject(), false); }, clipsSelected },
         { C::duplicateSelection, "Modifica", "Duplica", { { 'd', juce::ModifierKeys::commandModifier } },
           [] (Main& m) { m.getProject().duplicateSelectedClips(); }, clipsSelected },
         { C::splitAtPlayhead, "Modifica", "Dividi alla testina", { { 's', 0 } },
@@ -314,7 +317,7 @@ const std::vector<Command>& table()
         { C::toolZoom, "Strumenti", "Zoom", { { 'z', 0 } },
           selectTool<4>, toolTicked<4> },
         { C::rippleDelete, "Modifica", "Elimina con ripple", { { juce::KeyPress::deleteKey, juce::ModifierKeys::shiftModifier }, { juce::KeyPress::backspaceKey, juce::ModifierKeys::shiftModifier } },
-          [] (Main& m) { m.getProject().requestDelete (true); }, clipsSelected },
+          [] (Main& m) { askAndDeleteSelection (m.getProject(), true); }, clipsSelected },
         { C::trimStartToPlayhead, "Modifica", "Taglia l'inizio alla testina", { { 'q', 0 } },
           [] (Main& m) { m.getProject().trimClipsAt (true, currentPosition (m.getEngine())); } },
         { C::trimEndToPlayhead, "Modifica", "Taglia la fine alla testina", { { 'w', 0 } },

@@ -493,8 +493,9 @@ void EditActions::toggleReferenceTrack()
 
 void EditActions::cycleAutoFades()
 {
-    auto& fade = project.autoFadeMs;
-    fade = fade == 0 ? 5 : fade == 5 ? 10 : fade == 10 ? 25 : fade == 25 ? 0 : 5;
+    const auto now = project.autoFadeMs;
+    const auto fade = now == 0 ? 5 : now == 5 ? 10 : now == 10 ? 25 : now == 25 ? 0 : 5;
+    project.setAutoFadeMs (fade);
     settings::write (settings::autoFadeMs, fade);
 }
 

@@ -22,21 +22,6 @@ namespace vesk
 namespace
 {
 using Safe = juce::Component::SafePointer<MainComponent>;
-
-/** The answer to the question about deleting takes that carry automation: 1 also the
-    automation, 0 only the takes, 2 nothing. */
-void askDeleteAutomation (std::function<void (int)> answer)
-{
-    dialogs::Question question;
-    question.icon = juce::MessageBoxIconType::QuestionIcon;
-    question.title = TRANS ("Elimina take");
-    question.message = TRANS ("Le take da eliminare hanno dei punti di automazione. Eliminare anche l'automazione relativa a queste take?");
-    question.buttons = { TRANS ("Elimina anche l'automazione"), TRANS ("Solo le take"), TRANS ("Annulla") };
-    dialogs::ask (question, nullptr, [answer = std::move (answer)] (int index) {
-        if (answer != nullptr)
-            answer (index == 0 ? 1 : index == 1 ? 0 : 2);
-    });
-}
 } // namespace
 
 MainComponent::MainComponent (bool forSnapshot) : snapshotOnly (forSnapshot)
@@ -127,14 +112,9 @@ void MainComponent::createModel()
 {
     pluginHost = std::make_unique<PluginHost> ([this] { return engine.sampleRate(); });
     insertWindows = std::make_unique<InsertWindows> (*pluginHost);
-    project = std::make_unique<Project> (formatManager, engine.sampleRate());
-    connectRenderers (*project);
-
-    project->onSessionPublished = [this] (std::shared_ptr<const Session> published) { engine.setSession (std::move (published)); };
-    project->onSessionLoaded = [this] { pluginHost->restoreAll (project->session); };
-    project->onAskDeleteAutomation = askDeleteAutomation;
-    project->queryPlaying = [this] { return engine.transport.isPlaying(); };
-    project->queryPosition = [this] { return currentPosition (engine); };
+    SessionListener& listener = *this;
+    project = std::make_unique<Project> (formatManager, engine.sampleRate(),
+                                         ProjectLinks { &listener, &engine.transport, &projectRenderer() });
 
     pluginHost->onChange = [this] {
         project->markModified();
@@ -218,10 +198,9 @@ void MainComponent::createControls()
 void MainComponent::readSettings()
 {
     transport->setReturnToStart (settings::read (settings::returnToStart));
-    project->snapZero = settings::read (settings::snapZero);
-    project->autoFadeMs = settings::read (settings::autoFadeMs);
-    project->takeFadeInMs = settings::read (settings::takeFadeInMs);
-    project->takeFadeOutMs = settings::read (settings::takeFadeOutMs);
+    project->setSnapZero (settings::read (settings::snapZero));
+    project->setAutoFadeMs (settings::read (settings::autoFadeMs));
+    project->setTakeFades (settings::read (settings::takeFadeInMs), settings::read (settings::takeFadeOutMs));
     engine.setDefaultInput (settings::read (settings::defaultInput));
     engine.recording.setBits (settings::read (settings::recBits));
     engine.recording.setRate (settings::read (settings::recRate));
@@ -262,7 +241,11 @@ void MainComponent::setUpButtons()
     toolbar.addTrackButton.onClick = [this] { project->addTrack(); };
     toolbar.loopButton.onClick = [this] { toggleLoop(); };
     toolbar.monitorButton.onClick = [this] { setInputMonitoring (toolbar.monitorButton.getToggleState()); };
-    toolbar.preRollButton.onClick = [this] { project->recPreRoll = toolbar.preRollButton.getToggleState(); };
+    toolbar.preRollButton.onClick = [this] {
+        auto values = project->settings();
+        values.recPreRoll = toolbar.preRollButton.getToggleState();
+        project->setSettings (values);
+    };
     toolbar.preRollButton.setToggleState (project->recPreRoll, juce::dontSendNotification);
     toolbar.exportButton.onClick = [this] { exportDialog(); };
     toolbar.importButton.onClick = [this] { importDialog(); };
@@ -502,10 +485,26 @@ void MainComponent::returnFocus()
 //==============================================================================
 void MainComponent::deviceRateChanged (double newRate)
 {
-    engine.transport.followDeviceRate (newRate, project->sampleRate, [this] (double rate) {
+    // The files are read again on a job thread; the plug-ins follow the device at once.
+    const bool converts = engine.transport.followDeviceRate (newRate, project->sampleRate, [this] (double rate) {
         project->setSampleRate (rate);
         pluginHost->prepareAll (project->session);
     });
+
+    // Back at the session's rate before a reload ended: the reload is dropped and the
+    // plug-ins prepared for this rate again.
+    if (! converts && newRate > 0.0)
+        project->setSampleRate (newRate, [this] (juce::String) { pluginHost->prepareAll (project->session); });
+}
+
+void MainComponent::sessionPublished (std::shared_ptr<const Session> published)
+{
+    engine.setSession (std::move (published));
+}
+
+void MainComponent::sessionLoaded (const Session& loaded)
+{
+    pluginHost->restoreAll (loaded);
 }
 
 void MainComponent::changeListenerCallback (juce::ChangeBroadcaster*)

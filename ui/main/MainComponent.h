@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/AudioEngine.h"
+#include "model/ProjectLinks.h"
 #include "ui/main/BoothWindow.h"
 #include "ui/main/CommandTable.h"
 #include "ui/main/MainTick.h"
@@ -56,7 +57,8 @@ class MainComponent : public juce::Component,
                       public juce::MenuBarModel,
                       private juce::Timer,
                       private MainUi,
-                      private MainTick::Display
+                      private MainTick::Display,
+                      private SessionListener
 {
 public:
     /** A component built for an off-screen snapshot never touches the recovery files:
@@ -122,6 +124,11 @@ public:
     /** The engine's report of a started device's rate: a rate other than the session's
         converts the session, the play position and the loop. */
     void deviceRateChanged (double newRate);
+
+    // SessionListener: what the project publishes goes to the engine; a loaded session's
+    // inserts are restored by the plug-in host.
+    void sessionPublished (std::shared_ptr<const Session> published) override;
+    void sessionLoaded (const Session& loaded) override;
     /** Opens the ZEV window, or brings it to the front when it is open. */
     void showAdrWindow() override;
     void closeAdrWindow();

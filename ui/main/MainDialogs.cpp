@@ -85,16 +85,18 @@ void MainDialogs::showSessionSettings()
         if (weak == nullptr)
             return;
         auto& p = weak->project;
-        p.tcFormat = values.timecodeFormat;
-        p.tcStart = values.sessionStart;
-        p.rulerTimecode = values.rulerShowsTimecode;
-        p.adrPreRoll = values.preRoll;
-        p.adrPostRoll = values.postRoll;
-        p.adrBeeps = values.beepCount;
-        p.adrStreamer = values.adrStreamer;
-        p.adrOverlay = values.overlayFields;
-        p.adrDialogueSize = values.dialogueFontPx;
-        p.adrNaming = values.takeNamePattern;
+        auto settings = p.settings();
+        settings.tcFormat = values.timecodeFormat;
+        settings.tcStart = values.sessionStart;
+        settings.rulerTimecode = values.rulerShowsTimecode;
+        settings.adrPreRoll = values.preRoll;
+        settings.adrPostRoll = values.postRoll;
+        settings.adrBeeps = values.beepCount;
+        settings.adrStreamer = values.adrStreamer;
+        settings.adrOverlay = values.overlayFields;
+        settings.adrDialogueSize = values.dialogueFontPx;
+        settings.adrNaming = values.takeNamePattern;
+        p.setSettings (settings);
         p.commitViewState();   // not an undo step
         if (weak->sessionSettingsApplied != nullptr)
             weak->sessionSettingsApplied();

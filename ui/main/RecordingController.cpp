@@ -37,13 +37,13 @@ void placeBeeps (AudioEngine& engine, const std::vector<juce::int64>& positions)
 }
 } // namespace
 
-/** What the conversion job hands back to the message thread. */
-struct RecordingController::Converted
+/** The takes of one finished recording, queued until the project places them. */
+struct RecordingController::HandOver
 {
     std::vector<Project::RecItem> items;
     juce::uint64 generation = 0;
+    int rate = 0, bits = 24;
     int droppedWrites = 0;
-    int failedConversions = 0;
     std::function<void()> afterTakes;
 };
 
@@ -52,11 +52,7 @@ RecordingController::RecordingController (Project& p, AudioEngine& e, MainUi& u)
 {
 }
 
-RecordingController::~RecordingController()
-{
-    // A conversion under way ends with its file whole; one still queued never starts.
-    jobs.removeAllJobs (false, -1);
-}
+RecordingController::~RecordingController() = default;
 
 //==============================================================================
 void RecordingController::recordCue (int cueId)
@@ -123,7 +119,7 @@ void RecordingController::recordCue (int cueId)
     recordingCueId = cueId;
     stopPoint = engine.recording.punchOut() + secondsToSamples (project.adrPostRoll, sr);
     engine.listening.muteTakes (true);
-    project.currentCue = cueId;
+    project.setCurrentCue (cueId);
     ui.recordingChanged();
     engine.transport.play();
 }
@@ -248,59 +244,54 @@ void RecordingController::handOver (std::vector<RecordedTake> takes, int cueId, 
     if (const auto* cue = cueId != 0 ? project.findCue (cueId) : nullptr)
         pattern = takeFileName (project.adrNaming, *cue, takeSessionName (project));
 
-    Converted result;
+    HandOver handOver;
     for (const auto& take : takes)
-        result.items.push_back ({ take.trackId, take.file, take.firstSample, take.latency, cueId, pattern });
-    result.generation = project.generation;
-    result.droppedWrites = droppedWrites;
-    result.afterTakes = std::move (afterTakes);
+        handOver.items.push_back ({ take.trackId, take.file, take.firstSample, take.latency, cueId, pattern });
+    handOver.generation = project.generation;
+    handOver.rate = engine.recording.rate();
+    handOver.bits = engine.recording.bits();
+    handOver.droppedWrites = droppedWrites;
+    handOver.afterTakes = std::move (afterTakes);
 
     ++pendingHandOvers;
-    const int rate = engine.recording.rate();
-    const int bits = engine.recording.bits();
-    jobs.addJob ([result = std::move (result), rate, bits, owner = juce::WeakReference<RecordingController> (this)]() mutable {
-        if (rate > 0)
-            for (const auto& item : result.items)
-                if (! convertRecordingRate (item.file, (double) rate, bits))
-                    ++result.failedConversions;
-
-        juce::MessageManager::callAsync ([owner, result = std::move (result)]() mutable {
-            if (auto* controller = owner.get())
-                controller->place (std::move (result));
-        });
-    });
+    queue.push_back (std::move (handOver));
+    if (queue.size() == 1)
+        placeNext();
 }
 
-void RecordingController::place (Converted result)
+void RecordingController::placeNext()
 {
-    for (int i = 0; i < result.failedConversions; ++i)
-        ui.warn (TRANS ("Non sono riuscito a convertire la registrazione alla frequenza scelta: resta alla frequenza della scheda audio."));
-
-    auto finish = [this, dropped = result.droppedWrites, afterTakes = std::move (result.afterTakes)] (juce::StringArray errors) {
+    auto& next = queue.front();
+    auto finish = [this, dropped = next.droppedWrites, afterTakes = std::move (next.afterTakes)] (juce::StringArray errors) {
         if (dropped > 0)
             errors.add (TRANS ("Durante la registrazione sono stati persi alcuni blocchi audio: il disco o il computer non reggevano il ritmo."));
         if (! errors.isEmpty())
             ui.warn (errors.joinIntoString ("\n"));
         if (afterTakes != nullptr)
             afterTakes();
+        queue.pop_front();
+        if (! queue.empty())
+            placeNext();
         handOverDone();
     };
 
     // Recorded in a session that has since been replaced: placed nowhere, and said where.
-    if (project.generation != result.generation)
+    if (project.generation != next.generation)
     {
         juce::StringArray errors;
-        for (const auto& item : result.items)
+        for (const auto& item : next.items)
             errors.add (TRANS ("La sessione e' cambiata durante il caricamento: il file resta in ") + item.file.getFullPathName());
         finish (errors);
         return;
     }
 
-    project.addRecordings (std::move (result.items), [owner = juce::WeakReference<RecordingController> (this),
-                                                      finish = std::move (finish)] (juce::StringArray errors) {
+    // The project converts the files on its job thread and drops them when another session
+    // comes meanwhile.
+    project.addRecordings (std::move (next.items), [owner = juce::WeakReference<RecordingController> (this),
+                                                    finish = std::move (finish)] (juce::StringArray errors) {
         if (owner != nullptr)
             finish (errors);
-    });
+    }, next.rate, next.bits);
 }
 
 void RecordingController::handOverDone()

@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <deque>
 #include <functional>
 #include <vector>
 
@@ -58,8 +59,8 @@ public:
     bool shouldEnd (juce::int64 position, bool playing) const;
 
     //==============================================================================
-    /** Converts the takes of a finished recording of cueId (0 for none) to the recording
-        rate on the job thread, then places them; droppedWrites above 0 adds the warning
+    /** Has the project convert the takes of a finished recording of cueId (0 for none) to
+        the recording rate on a job and place them, one hand-over after the other; droppedWrites above 0 adds the warning
         about lost blocks. afterTakes (may be empty) runs once they are placed or refused. */
     void handOver (std::vector<RecordedTake> takes, int cueId, int droppedWrites, std::function<void()> afterTakes = {});
     /** A hand-over is converting or placing takes. */
@@ -68,8 +69,9 @@ public:
     void whenHandedOver (std::function<void()> then);
 
 private:
-    struct Converted;
-    void place (Converted result);
+    struct HandOver;
+    /** Starts the first queued hand-over. */
+    void placeNext();
     void handOverDone();
 
     Project& project;
@@ -81,8 +83,8 @@ private:
 
     int pendingHandOvers = 0;
     std::vector<std::function<void()>> waiting;
-    /** One thread: the takes of quick recordings are converted and placed in order. */
-    juce::ThreadPool jobs { 1 };
+    /** Placed in order, so that the takes of quick recordings keep their numbers. */
+    std::deque<HandOver> queue;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (RecordingController)
     JUCE_DECLARE_NON_COPYABLE (RecordingController)

@@ -322,10 +322,7 @@ void SessionLifecycle::restoreAutosave()
         const bool loaded = p.generation != before && p.currentFile == copy;
         if (loaded)
         {
-            p.currentFile = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
-            p.sendChangeMessage();
-            p.modified = true;
-            p.sendChangeMessage();
+            p.markRestoredFrom (juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File());
             weak->ui.zoomToFit();
         }
 

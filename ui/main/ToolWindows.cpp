@@ -24,9 +24,9 @@ public:
         editor.setFont (juce::Font (14.0f));
         editor.setColour (juce::TextEditor::backgroundColourId, theme::colourTable.bg);
         editor.setText (project.notes, false);
-        editor.onTextChange = [this] { project.notes = editor.getText(); };
+        editor.onTextChange = [this] { keepNotes(); };
         editor.onFocusLost = [this] {
-            project.notes = editor.getText();
+            keepNotes();
             project.commitViewState();
         };
         addAndMakeVisible (editor);
@@ -37,6 +37,13 @@ public:
     void resized() override { editor.setBounds (getLocalBounds().reduced (8)); }
 
 private:
+    void keepNotes()
+    {
+        auto settings = project.settings();
+        settings.notes = editor.getText();
+        project.setSettings (settings);
+    }
+
     Project& project;
     juce::TextEditor editor;
 };

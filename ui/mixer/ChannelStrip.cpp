@@ -405,7 +405,7 @@ void ChannelStrip::mouseDown (const juce::MouseEvent& e)
 {
     if (! isTrack() || e.position.y >= (float) headerClickHeight)
         return;
-    project.currentTrack = id;
+    project.setCurrentTrack (id);
     project.sendChangeMessage();
 }
 

@@ -68,18 +68,19 @@ void ChannelStrip::markModified()
 //==============================================================================
 bool ChannelStrip::writesAutomation (const juce::Component& control) const
 {
-    return isTrack() && live->autoMode.load() == 2 && control.isMouseButtonDown() && project.queryPlaying != nullptr
-        && project.queryPosition != nullptr && project.queryPlaying();
+    const auto* transport = project.transportView();
+    return isTrack() && live->autoMode.load() == 2 && control.isMouseButtonDown() && transport != nullptr
+        && transport->isPlaying();
 }
 
 void ChannelStrip::writeAutomation (int lane, float value)
 {
-    project.writeAutomation (id, lane, project.queryPosition(), value);
+    project.writeAutomation (id, lane, project.transportView()->nextPosition(), value);
 }
 
 void ChannelStrip::endGesture()
 {
-    project.autoWriteTrack = -1;
+    project.endAutomationWrite();
 }
 
 void ChannelStrip::faderMoved()
@@ -124,7 +125,7 @@ void ChannelStrip::sendMoved (int index)
 void ChannelStrip::sendTouched (int index)
 {
     live->view.autoParam = 2 + index;
-    project.currentTrack = id;
+    project.setCurrentTrack (id);
     updateSendHighlight();
     markModified();
 }

@@ -45,7 +45,9 @@ LoudnessPanel::LoudnessPanel (Project& projectIn, Loudness::Meter& meterIn)
         targetBox.addItem (juce::translate (juce::String::fromUTF8 (targets[(size_t) i].name)), i + 1);
     targetBox.setSelectedId (project.loudnessStandard + 1, juce::dontSendNotification);
     targetBox.onChange = [this] {
-        project.loudnessStandard = targetBox.getSelectedId() - 1;
+        auto settings = project.settings();
+        settings.loudnessStandard = targetBox.getSelectedId() - 1;
+        project.setSettings (settings);
         project.markModified();
         repaint();
     };

@@ -262,7 +262,7 @@ void MixerView::resized()
 //==============================================================================
 void MixerView::changeListenerCallback (juce::ChangeBroadcaster*)
 {
-    auto& session = project.session;
+    const auto& session = project.session;
     const auto& tracks = session.tracks;
 
     if (! tracksMatchStrips())
@@ -320,9 +320,9 @@ void MixerView::changeListenerCallback (juce::ChangeBroadcaster*)
 
 void MixerView::timerCallback()
 {
-    if (project.queryPlaying != nullptr && project.queryPlaying() && project.queryPosition != nullptr)
+    if (const auto* transport = project.transportView(); transport != nullptr && transport->isPlaying())
     {
-        const auto position = project.queryPosition();
+        const auto position = transport->nextPosition();
         const auto& tracks = project.session.tracks;
         for (size_t i = 0; i < trackStrips.size() && i < tracks.size(); ++i)
         {

@@ -230,10 +230,8 @@ void TimelineView::mouseDrag (const juce::MouseEvent& e)
             const auto d = snapped (t);
             const auto count = (int) project.session.tracks.size();
             const auto row = juce::jlimit (0, std::max (0, count - 1), trackIndexAt (p.y));
-            project.rangeStart = std::min (d, rangeAnchor.sample);
-            project.rangeEnd = std::max (d, rangeAnchor.sample);
-            project.rangeFirstTrack = std::min (row, rangeAnchor.trackIndex);
-            project.rangeLastTrack = std::max (row, rangeAnchor.trackIndex);
+            project.setRange (std::min (d, rangeAnchor.sample), std::max (d, rangeAnchor.sample),
+                              std::min (row, rangeAnchor.trackIndex), std::max (row, rangeAnchor.trackIndex));
             repaint();
             break;
         }
@@ -443,7 +441,7 @@ void TimelineView::marqueeStep (const juce::MouseEvent& e, int dist)
                     if (! r.isEmpty() && r.intersects (rubberBand))
                         selection.insert (clip.id);
                 }
-        project.selectedClips = std::move (selection);
+        project.setSelectedClips (std::move (selection));
     }
     repaint();
 }
@@ -451,8 +449,8 @@ void TimelineView::marqueeStep (const juce::MouseEvent& e, int dist)
 void TimelineView::exportRangeStep (const juce::MouseEvent& e)
 {
     const auto f = std::max<juce::int64> (0, sampleAtX (e.getPosition().x));
-    auto& in = project.exportIn;
-    auto& out = project.exportOut;
+    auto in = project.exportIn;
+    auto out = project.exportOut;
 
     switch (exportDrag.handle)
     {
@@ -474,6 +472,7 @@ void TimelineView::exportRangeStep (const juce::MouseEvent& e)
             break;
         }
     }
+    project.setExportRange (in, out);
     repaint();
 }
 
@@ -660,14 +659,14 @@ void TimelineView::releaseGesture (const juce::MouseEvent& e)
             for (auto& cue : project.session.adrCues)
                 if (cue.in <= t && t < cue.out)
                 {
-                    project.currentCue = cue.id;
+                    project.setCurrentCue (cue.id);
                     break;
                 }
             break;
 
         case DragMode::exportRange:
             if (project.exportOut - project.exportIn < (juce::int64) (samplesPerPixel * 4.0))
-                project.exportIn = project.exportOut = -1;
+                project.setExportRange (-1, -1);
             project.markModified();
             break;
 
@@ -756,8 +755,7 @@ void TimelineView::releaseGesture (const juce::MouseEvent& e)
         case DragMode::range:
             if (project.rangeEnd - project.rangeStart < samplesPerPixel * 4.0)
             {
-                project.rangeStart = project.rangeEnd = -1;
-                project.rangeFirstTrack = -1;
+                project.clearRange();
             }
             break;
 

@@ -6,6 +6,7 @@
 
 #include "engine/InputChoice.h"
 #include "model/TrackColours.h"
+#include "ui/dialogs/DeleteClipsQuestion.h"
 #include "ui/look/TrackIcons.h"
 
 #include <algorithm>
@@ -243,7 +244,7 @@ void applyControls (TimelineView& view, int result)
 void ensureSelected (Project& project, juce::int64 clipId)
 {
     if (project.selectedClips.count (clipId) == 0)
-        project.selectedClips = { clipId };
+        project.setSelectedClips ({ clipId });
 }
 
 void applyClip (TimelineView& view, const Context& c, int result)
@@ -265,7 +266,7 @@ void applyClip (TimelineView& view, const Context& c, int result)
     {
         case 1: project.splitAt (view.playhead(), false); break;
         case 2: project.duplicateSelectedClips(); break;
-        case 3: project.requestDelete (false); break;
+        case 3: askAndDeleteSelection (project, false); break;
         case 4: project.normalizeClip (id); break;
         case 5: if (clip != nullptr) project.setClipGain (id, clip->gainDb + 3.0f); break;
         case 6: if (clip != nullptr) project.setClipGain (id, clip->gainDb - 3.0f); break;
@@ -359,19 +360,17 @@ void applyExportBar (TimelineView& view, const Context& c, int result)
         case 2:
             if (! hasLoopRegion (engine))
                 return;
-            project.exportIn = engine.transport.loopStart();
-            project.exportOut = engine.transport.loopEnd();
+            project.setExportRange (engine.transport.loopStart(), engine.transport.loopEnd());
             break;
         case 3:
         {
             const auto* cue = project.findCue (c.cueId);
             if (cue == nullptr)
                 return;
-            project.exportIn = cue->in;
-            project.exportOut = cue->out;
+            project.setExportRange (cue->in, cue->out);
             break;
         }
-        case 4: project.exportIn = project.exportOut = -1; break;
+        case 4: project.setExportRange (-1, -1); break;
         default: return;
     }
 
@@ -584,7 +583,7 @@ TimelineView::ContextMenu TimelineView::clipMenu (juce::int64 clipId)
 
     if (project.selectedClips.count (clipId) == 0)
     {
-        project.selectedClips = { clipId };
+        project.setSelectedClips ({ clipId });
         project.sendChangeMessage();
     }
 

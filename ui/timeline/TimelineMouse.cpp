@@ -45,7 +45,7 @@ constexpr float envelopeCurve = 0.55f;
 //==============================================================================
 void TimelineView::selectClipAlone (juce::int64 clipId)
 {
-    project.selectedClips = { clipId };
+    project.setSelectedClips ({ clipId });
 }
 
 void TimelineView::showTool (Tool newTool)
@@ -122,7 +122,7 @@ void TimelineView::mouseDown (const juce::MouseEvent& e)
                 return;
             if (project.selectedClips.count (clip->id) == 0)
                 selectClipAlone (clip->id);
-            project.currentTrack = h.trackId;
+            project.setCurrentTrack (h.trackId);
             dragClipId = clip->id;
             gainDrag = { { clip->id, clip->gainDb } };
             for (auto id : project.selectedClips)
@@ -140,7 +140,7 @@ void TimelineView::mouseDown (const juce::MouseEvent& e)
                 return;
             const auto wasSelected = project.selectedClips.count (clip->id) > 0;
             const auto newTool = tool == Tool::clipEnvelope && wasSelected ? Tool::select : Tool::clipEnvelope;
-            project.currentTrack = h.trackId;
+            project.setCurrentTrack (h.trackId);
             selectClipAlone (clip->id);
             envelopeClipId = dragClipId = clip->id;
             setTool (newTool);
@@ -161,7 +161,7 @@ void TimelineView::mouseDown (const juce::MouseEvent& e)
                 cueDrag = { found->id, found->in, found->out };
                 if (project.currentCue != found->id)
                 {
-                    project.currentCue = found->id;
+                    project.setCurrentCue (found->id);
                     project.sendChangeMessage();
                 }
                 if (! engine.recording.isRecording())
@@ -273,10 +273,10 @@ void TimelineView::dispatchPress (const juce::MouseEvent& e, const Hit& h)
         else
         {
             marqueeBase.clear();
-            project.selectedClips.clear();
+            project.setSelectedClips ({});
         }
         if (track != nullptr)
-            project.currentTrack = track->id;
+            project.setCurrentTrack (track->id);
         project.sendChangeMessage();
         return;
     }
@@ -319,7 +319,7 @@ void TimelineView::dispatchPress (const juce::MouseEvent& e, const Hit& h)
             break;
 
         case HitKind::trimKnob:
-            project.currentTrack = track->id;
+            project.setCurrentTrack (track->id);
             trimDrag = { track->id, live.trim.load(), p.y };
             dragMode = DragMode::trimKnob;
             project.sendChangeMessage();
@@ -375,18 +375,18 @@ void TimelineView::dispatchPress (const juce::MouseEvent& e, const Hit& h)
 
 void TimelineView::clipPress (const juce::MouseEvent& e, const Hit& h)
 {
-    project.currentTrack = h.trackId;
+    project.setCurrentTrack (h.trackId);
     const auto shift = e.mods.isShiftDown();
 
     if (project.selectedClips.count (h.clipId) == 0)
     {
         if (! shift)
-            project.selectedClips.clear();
-        project.selectedClips.insert (h.clipId);
+            project.setSelectedClips ({});
+        project.setClipSelected (h.clipId, true);
     }
     else if (shift && h.kind == HitKind::clipBody)
     {
-        project.selectedClips.erase (h.clipId);
+        project.setClipSelected (h.clipId, false);
         project.sendChangeMessage();
         return;
     }
@@ -446,7 +446,7 @@ bool TimelineView::toolMouseDown (const juce::MouseEvent& e, const Hit& h)
                 return false;
             if (locked)
                 return true;
-            project.currentTrack = h.trackId;
+            project.setCurrentTrack (h.trackId);
             if (project.selectedClips.count (clip->id) == 0)
                 selectClipAlone (clip->id);
             dragClipId = clip->id;
@@ -473,7 +473,7 @@ bool TimelineView::toolMouseDown (const juce::MouseEvent& e, const Hit& h)
         {
             if (! overLane || ! onRow)
                 return false;
-            project.currentTrack = h.trackId;
+            project.setCurrentTrack (h.trackId);
             int pointTrack = -1, pointId = 0, pointB = 0;
             if (automationPointAt (p, pointTrack, pointId))
             {
@@ -514,7 +514,7 @@ bool TimelineView::toolMouseDown (const juce::MouseEvent& e, const Hit& h)
                 return false;
             if (locked)
                 return true;
-            project.currentTrack = h.trackId;
+            project.setCurrentTrack (h.trackId);
             selectClipAlone (clip->id);
             dragClipId = clip->id;
             const auto r = clipBounds (h.trackIndex, *clip);
@@ -539,8 +539,7 @@ bool TimelineView::toolMouseDown (const juce::MouseEvent& e, const Hit& h)
             const auto count = (int) project.session.tracks.size();
             const auto row = std::max (0, std::min (count - 1, trackIndexAt (p.y)));
             rangeAnchor = { m, row };
-            project.rangeStart = project.rangeEnd = m;
-            project.rangeFirstTrack = project.rangeLastTrack = row;
+            project.setRange (m, m, row, row);
             dragMode = DragMode::range;
             repaint();
             return true;
@@ -610,7 +609,7 @@ bool TimelineView::warpPress (const juce::MouseEvent& e, const Hit& h, const Cli
     const auto p = e.getPosition();
     const auto clipId = clip.id, clipStart = clip.start, clipLength = clip.length;
 
-    project.currentTrack = h.trackId;
+    project.setCurrentTrack (h.trackId);
     selectClipAlone (clipId);
     dragClipId = clipId;
     if (warpClipId != clipId)
@@ -659,7 +658,7 @@ bool TimelineView::envelopePress (const juce::MouseEvent& e, const Hit& h, const
     const auto p = e.getPosition().toFloat();
     const auto clipId = clip.id;
 
-    project.currentTrack = h.trackId;
+    project.setCurrentTrack (h.trackId);
     selectClipAlone (clipId);
     envelopeClipId = dragClipId = clipId;
 
@@ -774,7 +773,7 @@ void TimelineView::mouseDoubleClick (const juce::MouseEvent& e)
         renameTrackDialog (track->id);
     else if (h.kind == HitKind::exportBar)
     {
-        project.exportIn = project.exportOut = -1;
+        project.setExportRange (-1, -1);
         project.markModified();
         project.sendChangeMessage();
     }
@@ -812,8 +811,7 @@ void TimelineView::showDemoState (int which)
     cancelWarp();
     envelopeClipId = 0;
     envelopePoint = -1;
-    project.rangeStart = project.rangeEnd = -1;
-    project.rangeFirstTrack = project.rangeLastTrack = -1;
+    project.clearRange();
 
     const auto rate = project.session.sampleRate;
     const auto seconds = [rate] (double s) { return (juce::int64) std::llround (s * rate); };
@@ -821,10 +819,7 @@ void TimelineView::showDemoState (int which)
     if (which == 1)
     {
         showTool (Tool::range);
-        project.rangeStart = seconds (6.0);
-        project.rangeEnd = seconds (15.0);
-        project.rangeFirstTrack = 1;
-        project.rangeLastTrack = 2;
+        project.setRange (seconds (6.0), seconds (15.0), 1, 2);
     }
     else if (which == 2 || which == 3)
     {

@@ -36,12 +36,12 @@ struct ToCuesFixture
 {
     ToCuesFixture()
     {
-        f.project->tcFormat = 2;   // 25 fps
+        test::setSetting (*f.project, &SessionSettings::tcFormat, 2);   // 25 fps
     }
 
     std::vector<AdrCue> convert (const juce::String& text, double start, double defaultSeconds = 4.0)
     {
-        f.project->tcStart = start;
+        test::setSetting (*f.project, &SessionSettings::tcStart, start);
         messages.clear();
         return adr::toCues (adr::parseCueList (text), *f.project, 48000.0, defaultSeconds, messages);
     }

@@ -195,7 +195,7 @@ TEST (AdrPanel, FiltersSelectionAndDoubleClick)
     t.addCue (4, 4, 5, "Anna", CueStatus::Recorded);
     t.addCue (5, 5, 6, "Anna");
     const int anna6 = t.addCue (6, 6, 7, "Anna");
-    t.p().currentCue = anna1;
+    t.p().setCurrentCue (anna1);
     t.open();
     auto& panel = *t.panel;
 
@@ -217,7 +217,7 @@ TEST (AdrPanel, FiltersSelectionAndDoubleClick)
     EXPECT_EQ (t.calls.located.size(), 1u) << "the current cue already belongs to the filter";
 
     // A cue of another character made current elsewhere drops the filter.
-    t.p().currentCue = anna6;
+    t.p().setCurrentCue (anna6);
     t.p().sendChangeMessage();
     t.settle();
     EXPECT_TRUE (panel.characterFilter.isEmpty());
@@ -253,14 +253,14 @@ TEST (AdrPanel, CellsAndDetails)
 {
     QUILLORY_REQUIRE_DISPLAY()
     PanelFixture t;
-    t.p().tcStart = 3600.0;   // 01:00:00:00 at the default 25 fps
+    test::setSetting (t.p(), &SessionSettings::tcStart, 3600.0);   // 01:00:00:00 at the default 25 fps
     const int a = t.addCue (1, 2.0, 5.2, "Anna");
     const int b = t.addCue (2, 20.0, 22.0, "Bruno");
     t.p().findCue (a)->dialogue = "a\r\nb";
     t.p().findCue (a)->activeTake = 2;
     for (int n = 1; n <= 3; ++n)
         t.addTake (a, n);
-    t.p().currentCue = a;
+    t.p().setCurrentCue (a);
     t.open();
     auto& panel = *t.panel;
 
@@ -297,7 +297,7 @@ TEST (AdrPanel, CellsAndDetails)
     EXPECT_EQ (t.p().undoStack.size(), depth) << "an unchanged commit";
 
     // The status box on a cue without takes.
-    t.p().currentCue = b;
+    t.p().setCurrentCue (b);
     t.p().sendChangeMessage();
     t.settle();
     EXPECT_EQ (panel.detailCueId, b);
@@ -327,13 +327,13 @@ TEST (AdrPanel, TakeTransitionsUndoInOneStep)
     t.addTake (rated, 1, 4);
     t.addTake (rated, 2, 5);
     t.addTake (rated, 3, 4);
-    t.p().currentCue = five;
+    t.p().setCurrentCue (five);
     t.open();
     auto& panel = *t.panel;
     auto& p = t.p();
 
     auto select = [&] (int cueId, int take) {
-        p.currentCue = cueId;
+        p.setCurrentCue (cueId);
         p.sendChangeMessage();
         t.settle();
         t.click (*t.takeButton (take));
@@ -404,7 +404,7 @@ TEST (AdrPanel, TakeTransitionsUndoInOneStep)
     EXPECT_EQ (p.countTakes (five), 4);
     EXPECT_EQ (p.countTakes (rated), 2) << "Shift: every cue";
     p.undo();
-    p.currentCue = 0;
+    p.setCurrentCue (0);
     p.sendChangeMessage();
     t.settle();
     t.click (panel.deleteDiscardedButton);
@@ -423,7 +423,7 @@ TEST (AdrPanel, TakeButtonsAuditionsAndStars)
     const int three = t.addCue (2, 3, 4, "Anna", CueStatus::Recorded);
     t.p().findCue (three)->activeTake = 1;
     t.addTake (three, 1, 3);
-    t.p().currentCue = cue;
+    t.p().setCurrentCue (cue);
     t.open();
     auto& panel = *t.panel;
 
@@ -462,7 +462,7 @@ TEST (AdrPanel, TakeButtonsAuditionsAndStars)
     EXPECT_EQ (t.clipOf (cue, 1).rating, 1);
 
     // The lit third star of a take rated 3 clears it.
-    t.p().currentCue = three;
+    t.p().setCurrentCue (three);
     t.p().sendChangeMessage();
     t.settle();
     EXPECT_EQ (stars.rating, 3);
@@ -477,7 +477,7 @@ TEST (AdrPanel, DeleteAndMergeCues)
     std::vector<int> ids;
     for (int i = 0; i < 10; ++i)
         ids.push_back (t.addCue (i + 1, 20 + 2 * i, 21 + 2 * i, "Marco"));
-    t.p().currentCue = ids[0];
+    t.p().setCurrentCue (ids[0]);
     t.open();
     auto& panel = *t.panel;
     auto& p = t.p();
@@ -504,7 +504,7 @@ TEST (AdrPanel, DeleteAndMergeCues)
     const int c4 = m.addCue (4, 11, 15, "anna ");
     m.p().findCue (c4)->activeTake = 1;
     m.addTake (c4, 1);
-    m.p().currentCue = c3;
+    m.p().setCurrentCue (c3);
     m.open();
     m.panel->table.selectRangeOfRows (0, 1);
     m.settle();
@@ -528,7 +528,7 @@ TEST (AdrPanel, RefusalsStepsRecordingAndRecordTrack)
     const int b = t.addCue (2, 3, 4, "Anna", CueStatus::Recorded);
     const int c = t.addCue (3, 5, 6, "Anna");
     const int d = t.addCue (4, 7, 8, "Anna");
-    t.p().currentCue = a;
+    t.p().setCurrentCue (a);
     t.open();
     auto& panel = *t.panel;
     auto& p = t.p();
@@ -599,7 +599,7 @@ TEST (AdrPanel, RowPaintingAndNarrowLayout)
     const int a = t.addCue (1, 1, 2, "Anna", CueStatus::Approved);
     t.addCue (2, 3, 4, "Bruno");
     t.addCue (3, 5, 6, "Carla");
-    t.p().currentCue = a;
+    t.p().setCurrentCue (a);
     t.open();
     auto& panel = *t.panel;
     const auto& colours = theme::colourTable;
@@ -642,7 +642,7 @@ TEST (AdrPanelFocus, TypingSurvivesChangesAndCellsEditInPlace)
     const int a = t.addCue (1, 2.0, 5.2, "Anna");
     const int b = t.addCue (2, 20.0, 22.0, "Bruno");
     t.p().findCue (a)->dialogue = "a\r\nb";
-    t.p().currentCue = b;
+    t.p().setCurrentCue (b);
     t.open();
     auto& panel = *t.panel;
 

@@ -97,7 +97,7 @@ TEST (DirectorMixPanel, RowsLevelsAndTheSwitchThroughSaveAndLoad)
 
     const auto file = saved (project, "mix");
     project.newSession (false);
-    project.directorMix = false;
+    test::setSetting (project, &SessionSettings::directorMix, false);
     ASSERT_TRUE (load (project, file));
     EXPECT_TRUE (project.directorMix) << "the switch is kept in the session";
     ASSERT_EQ (project.session.tracks.size(), 4u);

@@ -9,6 +9,7 @@
 #include "support/MediaFiles.h"
 #include "support/MessageLoop.h"
 #include "support/SecondCardFixtures.h"
+#include "support/SessionFixtures.h"
 #include "support/TakeFiles.h"
 #include "support/TestEnvironment.h"
 #include "ui/dialogs/Dialogs.h"
@@ -84,7 +85,7 @@ struct MainFixture
 };
 } // namespace
 
-TEST (AdrImportRoad, CuesAndMarkersFromALongListInTwoUndoSteps)
+TEST (AdrImportRoad, CuesAndMarkersFromALongListInOneUndoStep)
 {
     QUILLORY_REQUIRE_DISPLAY()
     MainFixture fx;
@@ -119,12 +120,10 @@ TEST (AdrImportRoad, CuesAndMarkersFromALongListInTwoUndoSteps)
     EXPECT_EQ (fx.seam.boxes[0].message, "Importati 120 cue.");
     EXPECT_TRUE (fx.seam.questions.empty());
 
-    // The markers are one step and the cues another, so the history before stays.
-    EXPECT_EQ (p.undoStack.size(), stepsBefore + 2);
+    // Markers and cues are one step, and the history before stays.
+    EXPECT_EQ (p.undoStack.size(), stepsBefore + 1);
     p.undo();
     EXPECT_TRUE (p.session.adrCues.empty());
-    EXPECT_EQ (p.session.markers.size(), 120u);
-    p.undo();
     EXPECT_TRUE (p.session.markers.empty());
     EXPECT_NE (p.findTrack (earlierTrack), nullptr);
     EXPECT_EQ (p.undoStack.size(), stepsBefore);
@@ -274,7 +273,7 @@ TEST (AdrImportRoad, TakeFolderReport)
     QUILLORY_REQUIRE_DISPLAY()
     MainFixture fx;
     auto& p = fx.main->getProject();
-    p.tcStart = 3600.0;
+    test::setSetting (p, &SessionSettings::tcStart, 3600.0);
     for (auto [number, in] : { std::pair<int, juce::int64> { 1, 5 * sec }, { 2, 20 * sec } })
     {
         AdrCue cue;

@@ -30,7 +30,7 @@ TEST (AdrWindow, OpensOnceAndClosesOnAPostedMessage)
     cue.in = 48000;
     cue.out = 96000;
     cue.character = "Anna";
-    main.getProject().currentCue = main.getProject().addCue (cue);
+    main.getProject().setCurrentCue (main.getProject().addCue (cue));
 
     main.showAdrWindow();
     ASSERT_NE (main.getToolWindows().adr.get(), nullptr);
@@ -165,8 +165,8 @@ TEST_F (CueActions, GoToCueLocatesThePreRollAndRevealsTheRange)
 {
     QUILLORY_REQUIRE_DISPLAY()
     auto& p = main->getProject();
-    p.adrPreRoll = 3.0;
-    p.adrPostRoll = 1.0;
+    test::setSetting (p, &SessionSettings::adrPreRoll, 3.0);
+    test::setSetting (p, &SessionSettings::adrPostRoll, 1.0);
     const int early = addCue (1, 2.0, 4.0);
     const int late = addCue (2, 300.0, 302.0);
     main->getTimeline().setSize (1000, 400);
@@ -212,7 +212,7 @@ TEST_F (CueActions, CueSteppingIsClampedToTheList)
         invoke (step.command);
         EXPECT_EQ (p.currentCue, step.expected);
     }
-    p.currentCue = 0;
+    p.setCurrentCue (0);
     invoke (CommandIds::nextCue);
     EXPECT_EQ (p.currentCue, a) << "with no current cue the next is the first";
 }

@@ -171,7 +171,7 @@ TEST (MainCommands, RegistrationDispatchAndStatusNotice)
     {
         dialogs::TestSeam seam;
         seam.enter = [] (const dialogs::Prompt&, juce::String& text) { text = "Voce"; return true; };
-        main.getProject().currentTrack = main.getProject().session.tracks.back().id;
+        main.getProject().setCurrentTrack (main.getProject().session.tracks.back().id);
         main.perform (juce::ApplicationCommandTarget::InvocationInfo (CommandIds::renameTrack));
         runMessageLoopUntil ([&] { return main.getProject().session.tracks.back().name == "Voce"; }, 2000);
         ASSERT_EQ (seam.prompts.size(), 1u);
@@ -216,9 +216,9 @@ TEST (MainCommands, StateRules)
     main.getProject().undoStack.push_back (main.getProject().session);
     EXPECT_TRUE (isActive (main, CommandIds::undo));
 
-    main.getProject().selectedClips.clear();
+    main.getProject().setSelectedClips ({});
     EXPECT_FALSE (isActive (main, CommandIds::deleteSelection));
-    main.getProject().selectedClips.insert (7);
+    main.getProject().setClipSelected (7, true);
     EXPECT_TRUE (isActive (main, CommandIds::deleteSelection));
 
     EXPECT_FALSE (isActive (main, CommandIds::removeVideo)) << "no video in the session";
@@ -241,7 +241,7 @@ TEST (MainCommands, KeysRunTheFirstActiveCommandOrSoundTheAlert)
         press (main, juce::KeyPress (juce::KeyPress::spaceKey));
         EXPECT_FALSE (main.getEngine().transport.isPlaying());
 
-        main.getProject().selectedClips.clear();
+        main.getProject().setSelectedClips ({});
         const auto before = main.getProject().session.tracks.size();
         press (main, juce::KeyPress (juce::KeyPress::deleteKey));
         EXPECT_EQ (lookAndFeel.alerts, 1);

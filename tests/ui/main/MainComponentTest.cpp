@@ -8,6 +8,7 @@
 #include "support/MessageLoop.h"
 #include "support/Pixels.h"
 #include "support/SecondCardFixtures.h"
+#include "support/SessionFixtures.h"
 #include "support/TestEnvironment.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/look/Theme.h"
@@ -201,7 +202,7 @@ TEST (MainComponent, TimecodeAndMarkerEntriesLocate)
                            { "10:00:01:00", 36000.0, 48000 } };
     for (const auto& c : cases)
     {
-        main.getProject().tcStart = c.start;
+        test::setSetting (main.getProject(), &SessionSettings::tcStart, c.start);
         main.getEngine().transport.locate (4242);
         // Once the main timer has shown this position it leaves the field's text alone.
         ASSERT_TRUE (runMessageLoopUntil ([&] { return main.getTick().lastShownPosition() == 4242; }, 2000));
@@ -221,7 +222,7 @@ TEST (MainComponent, TimecodeAndMarkerEntriesLocate)
             EXPECT_EQ (lookAndFeel.alerts, alertsBefore) << c.text;
         }
     }
-    main.getProject().tcStart = 0.0;
+    test::setSetting (main.getProject(), &SessionSettings::tcStart, 0.0);
 
     EXPECT_EQ (main.getStrip().markerCountCaption(), "nessuno");
     main.getProject().session.markers = { { 1, 144000 }, { 2, 48000 }, { 3, 96000, 120000 } };
@@ -323,32 +324,6 @@ TEST (MainComponent, SettingsReadAtStart)
     EXPECT_EQ (settings::read (settings::layout), "large");
 }
 
-TEST (MainComponent, EliminaTakeQuestionAnswers)
-{
-    FreshStart fresh;
-    const JackServerSwitch noServer ("quillory-no-server");
-    MainComponent main;
-
-    struct Case
-    {
-        int pressed;   // -1: closed
-        int expected;
-    };
-    for (const auto c : { Case { 0, 1 }, Case { 1, 0 }, Case { 2, 2 }, Case { -1, 2 } })
-    {
-        dialogs::TestSeam seam;
-        if (c.pressed >= 0)
-            seam.answer = [c] (const dialogs::Question&) { return c.pressed; };
-        int answer = -99;
-        main.getProject().onAskDeleteAutomation ([&] (int a) { answer = a; });
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return answer != -99; }, 2000));
-        EXPECT_EQ (answer, c.expected) << c.pressed;
-        ASSERT_EQ (seam.questions.size(), 1u);
-        EXPECT_EQ (seam.questions[0].title, "Elimina take");
-        EXPECT_EQ (seam.questions[0].buttons, juce::StringArray ({ "Elimina anche l'automazione", "Solo le take", "Annulla" }));
-    }
-}
-
 //==============================================================================
 TEST (MainComponent, StatusBarTitleAndJobOverlay)
 {
@@ -438,8 +413,10 @@ TEST (MainComponent, DeviceRateConvertsSessionPositionAndLoop)
     EXPECT_EQ (main.getProject().sampleRate, 48000.0) << "within 0.5 Hz nothing changes";
     EXPECT_EQ (currentPosition (main.getEngine()), 480000);
 
+    // The files are read again on a job: the call returns with the session as it was.
     main.getEngine().onDeviceRate (44100.0);
-    EXPECT_EQ (main.getProject().sampleRate, 44100.0);
+    EXPECT_EQ (main.getProject().sampleRate, 48000.0);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return main.getProject().sampleRate == 44100.0; }, 20000));
     EXPECT_EQ (currentPosition (main.getEngine()), 441000);
     EXPECT_EQ (main.getEngine().transport.loopStart(), 88200);
     EXPECT_EQ (main.getEngine().transport.loopEnd(), 176400);

@@ -182,9 +182,9 @@ TEST_F (EditDialogs, TimeDialogsProposeTheirSpanAndRefuseBadInput)
     auto& p = project();
     const Proposal proposals[] = {
         { "nothing set: 1 s at the playhead", [] {}, "1.250", "1.000" },
-        { "the export range", [&] { p.exportIn = ms (500); p.exportOut = ms (2250); }, "0.500", "1.750" },
+        { "the export range", [&] { p.setExportRange (ms (500), p.exportOut); p.setExportRange (p.exportIn, ms (2250)); }, "0.500", "1.750" },
         { "the loop before the export range", [&] { main.getEngine().transport.setLoop (ms (100), ms (400), false); }, "0.100", "0.300" },
-        { "the range before the loop", [&] { p.rangeStart = ms (2000); p.rangeEnd = ms (2125); p.rangeFirstTrack = p.rangeLastTrack = 0; }, "2.000", "0.125" },
+        { "the range before the loop", [&] { p.setRange (ms (2000), p.rangeEnd, p.rangeFirstTrack, p.rangeLastTrack); p.setRange (p.rangeStart, ms (2125), p.rangeFirstTrack, p.rangeLastTrack); p.setRange (p.rangeStart, p.rangeEnd, p.rangeFirstTrack, 0); p.setRange (p.rangeStart, p.rangeEnd, 0, p.rangeLastTrack); }, "2.000", "0.125" },
     };
     for (const auto& proposal : proposals)
     {
@@ -252,10 +252,10 @@ TEST_F (EditDialogs, CrossfadeJoinsTheFirstTwoByStartWithItsLengthLimited)
     for (const auto& c : { Case { "0", ms (1) }, Case { "5000", ms (2000) }, Case { "62,5", ms (62.5) } })
     {
         SCOPED_TRACE (c.typed);
-        project().selectedClips = { first, second_, third };
+        project().setSelectedClips ({ first, second_, third });
         answer ({ { "len", c.typed }, { "shape", "#2" } });
         main.crossfadeDialog();
-        project().selectedClips.clear();   // the pair was taken when the dialog opened
+        project().setSelectedClips ({});   // the pair was taken when the dialog opened
         settle();
 
         EXPECT_EQ (clip (first).end() - clip (second_).start, c.overlap);
@@ -267,13 +267,13 @@ TEST_F (EditDialogs, CrossfadeJoinsTheFirstTwoByStartWithItsLengthLimited)
     EXPECT_TRUE (warnings().isEmpty());
 
     // One clip on another track with the lowest id fixes that track: no pair there.
-    project().selectedClips = { alone, first, second_ };
+    project().setSelectedClips ({ alone, first, second_ });
     main.crossfadeDialog();
     EXPECT_EQ (seam.forms.size(), 3u) << "no dialog";
 
     // A later clip with no material before its start cannot be crossfaded.
     const auto bare = addClip (t, material, 6 * second + ms (10), second, 0);
-    project().selectedClips = { third, bare };
+    project().setSelectedClips ({ third, bare });
     answer ({ { "len", "30" } });
     main.crossfadeDialog();
     settle();
@@ -286,7 +286,7 @@ TEST_F (EditDialogs, StripSilenceLimitsThresholdAndPause)
     const int t = newTrack();
     // Bursts over a hiss 100 dB down: 30 ms and 80 ms pauses between them.
     const auto id = addClip (t, written ("speech", bursts (2.0, { { 0.2, 0.6 }, { 0.63, 1.0 }, { 1.08, 1.6 } }, 1.0e-5f)), 0);
-    project().selectedClips = { id };
+    project().setSelectedClips ({ id });
 
     // -120 dB acts as -90 (the hiss is silence), 10 ms as 50 ms (the 30 ms pause stays).
     answer ({ { "thr", "-120" }, { "min", "10" }, { "pad", "0" } });
@@ -303,13 +303,13 @@ TEST_F (EditDialogs, StripSilenceLimitsThresholdAndPause)
     // Nothing to strip in a clip that is sound from end to end.
     project().undo();
     const auto loud = addClip (t, written ("loud", bursts (1.0, { { 0.0, 1.0 } })), 3 * second);
-    project().selectedClips = { loud };
+    project().setSelectedClips ({ loud });
     answer ({});
     main.silenceDialog();
     settle();
     EXPECT_EQ (warnings(), juce::StringArray ("Non ho trovato silenzi da togliere con queste impostazioni (prova una soglia piu' alta o una pausa piu' breve)."));
 
-    project().selectedClips.clear();
+    project().setSelectedClips ({});
     main.silenceDialog();
     EXPECT_EQ (warnings().strings.getLast(), "Seleziona almeno un clip.");
 }
@@ -319,7 +319,7 @@ TEST_F (EditDialogs, ProcessingCodesReachTheirRendersAndTheLoudnessTargetIsLimit
     const int t = newTrack();
     const auto audio = bursts (2.0, { { 0.0, 1.0 } });
     const auto id = addClip (t, written ("voice", audio), 0);
-    project().selectedClips = { id };
+    project().setSelectedClips ({ id });
 
     // Through the timeline's clip menu callback, as the commands do.
     main.getTimeline().onProcessClips (21);
@@ -347,7 +347,7 @@ TEST_F (EditDialogs, ProcessingCodesReachTheirRendersAndTheLoudnessTargetIsLimit
     };
     for (const auto& c : { Case { id, "3", "0" }, Case { soft, "-80", "-60" } })
     {
-        project().selectedClips = { c.clipId };
+        project().setSelectedClips ({ c.clipId });
         float gains[2] {};
         for (int k = 0; k < 2; ++k)
         {
@@ -376,7 +376,7 @@ TEST_F (EditDialogs, TimeStretchByPercentageAndToTheCue)
         return audio;
     }());
     const auto take = addClip (t, tone, 5 * second);
-    project().selectedClips = { take };
+    project().setSelectedClips ({ take });
 
     // Refused percentages warn; one within 0.05 of 100 does nothing.
     for (const auto* typed : { "24", "401", "100,03" })
@@ -398,7 +398,7 @@ TEST_F (EditDialogs, TimeStretchByPercentageAndToTheCue)
     project().session.adrCues.push_back (cue);
     clip (take).cueId = 3;
     main.getTimeline().onTimeStretch (true);
-    project().selectedClips.clear();
+    project().setSelectedClips ({});
     settle();
     EXPECT_NEAR ((double) clip (take).length, (double) second, (double) ms (2));
     EXPECT_EQ (clip (take).start, 5 * second);
@@ -408,7 +408,7 @@ TEST_F (EditDialogs, TimeStretchByPercentageAndToTheCue)
     // Five times longer than its cue: refused with the cue number, then the general refusal.
     project().undo();
     project().session.adrCues[0].out = cue.in + ms (600);
-    project().selectedClips = { take };
+    project().setSelectedClips ({ take });
     main.timeStretchSelected (true);
     settle();
     EXPECT_EQ (warnings()[2], "La durata del cue 7 e' troppo diversa dal take (oltre 4 volte).");
@@ -461,20 +461,20 @@ struct Alignment : EditDialogs
 TEST_F (Alignment, PreconditionsComeBeforeTheDialog)
 {
     const auto take = addTake ("take", 120);
-    project().selectedClips = { take };
+    project().setSelectedClips ({ take });
     main.alignSelectedToGuide();
     EXPECT_EQ (warnings(), juce::StringArray ("Serve una traccia Guida con il dialogo originale.\n\n"
                                               "Imposta il tipo della traccia su Guida (clic destro sulla traccia, Tipo di traccia) e mettici l'audio di riferimento."));
 
     addGuide();
-    project().selectedClips.clear();
+    project().setSelectedClips ({});
     main.alignPhrasesSelected();
     EXPECT_EQ (warnings()[1], "Seleziona i clip da allineare (o un cue ZEV con un take attivo).");
     EXPECT_TRUE (seam.forms.empty());
 
     // The guide track may be muted: the check passes and the dialog opens.
     project().session.tracks[(size_t) guideTrack].live->mute.store (true);
-    project().selectedClips = { take };
+    project().setSelectedClips ({ take });
     main.alignSelectedToGuide();
     ASSERT_EQ (seam.forms.size(), 1u);
     EXPECT_EQ (lastForm().title, "Allinea alla guida");
@@ -486,7 +486,7 @@ TEST_F (Alignment, WholeClipsMoveOntoTheGuideInOneUndoStepAndAreReported)
     addGuide();
     const auto first = addTake ("primo", 120);
     const auto second_ = addTake ("secondo", -80);
-    project().selectedClips = { first, second_, guide };
+    project().setSelectedClips ({ first, second_, guide });
     answer ({});
     main.alignSelectedToGuide();
     settle();
@@ -527,7 +527,7 @@ TEST_F (Alignment, TheShiftReachIsReadAsMillisecondsWithinItsLimits)
         SCOPED_TRACE (c.typed);
         const auto near = addTake ("vicino", 40);
         const auto far = addTake ("lontano", 120);
-        project().selectedClips = { near, far };
+        project().setSelectedClips ({ near, far });
         answer ({ { "range", c.typed } });
         main.alignSelectedToGuide();
         settle();
@@ -551,8 +551,8 @@ TEST_F (Alignment, TheCurrentCueGivesItsActiveTakesWhenNothingIsSelected)
     clip (older).cueId = clip (active).cueId = 5;
     clip (older).takeNo = 1;
     clip (active).takeNo = 2;
-    project().currentCue = 5;
-    project().selectedClips.clear();
+    project().setCurrentCue (5);
+    project().setSelectedClips ({});
 
     answer ({});
     main.alignSelectedToGuide();
@@ -563,7 +563,7 @@ TEST_F (Alignment, TheCurrentCueGivesItsActiveTakesWhenNothingIsSelected)
 
     // With clips selected the current cue is ignored; the guide's own clip is not aligned.
     const auto steps = project().undoStack.size();
-    project().selectedClips = { guide };
+    project().setSelectedClips ({ guide });
     main.alignSelectedToGuide();
     settle();
     EXPECT_EQ (project().undoStack.size(), steps);
@@ -582,7 +582,7 @@ TEST_F (Alignment, PhraseByPhraseWarpsALatePhraseOntoTheGuide)
     auto audio = bursts (6.0, late, 1.0e-3f);
     audio.applyGain (0.6f);
     const auto take = addClip (takeTrack, written ("frasi", audio), 0);
-    project().selectedClips = { take };
+    project().setSelectedClips ({ take });
 
     answer ({});
     main.alignPhrasesSelected();

@@ -74,8 +74,8 @@ TEST (MainExport, DialogsOpenInTheirWindowsAndRefuseAnEmptySession)
     EXPECT_EQ (w.main.getToolbar().controlIn (ToolbarLayout::exportSlot), &w.main.getToolbar().exportButton);
     EXPECT_EQ (w.main.getToolbar().exportButton.getButtonText(), "ESPORTA");
 
-    p.exportIn = 48000;
-    p.exportOut = 96000;
+    p.setExportRange (48000, p.exportOut);
+    p.setExportRange (p.exportIn, 96000);
     w.main.getEngine().transport.setLoop (100, 4800, false);
     w.main.getToolbar().exportButton.triggerClick();
     ASSERT_TRUE (runMessageLoopUntil ([] { return modalDialog() != nullptr; }, 2000));

@@ -97,7 +97,7 @@ TEST_F (Imports, AVideoAtAnotherRateSwitchesTheTimeCodeOnce)
     const auto video = folder.getChildFile ("clip25.mp4");
     ASSERT_TRUE (makeTestVideo (video, 2.0, 1));
     auto& p = main->getProject();
-    p.tcFormat = 1;   // 24 fps
+    test::setSetting (p, &SessionSettings::tcFormat, 1);   // 24 fps
 
     answer ({ video });
     ASSERT_TRUE (main->getCommandManager().invokeDirectly (CommandIds::importVideo, false));

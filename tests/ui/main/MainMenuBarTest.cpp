@@ -9,6 +9,7 @@
 #include "support/MediaFiles.h"
 #include "support/MessageLoop.h"
 #include "support/SecondCardFixtures.h"
+#include "support/SessionFixtures.h"
 #include "support/TestEnvironment.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/main/CommandTable.h"
@@ -137,8 +138,8 @@ TEST (MenuBar, MarkerMenuListsTheFirstSixtyMarkersWithTheirTimeCode)
     MainComponent main;
     auto& p = main.getProject();
     ASSERT_EQ (p.sampleRate, 48000.0);
-    p.tcFormat = 2;   // 25 fps
-    p.tcStart = 3600.0;
+    test::setSetting (p, &SessionSettings::tcFormat, 2);   // 25 fps
+    test::setSetting (p, &SessionSettings::tcStart, 3600.0);
 
     std::vector<std::pair<juce::int64, juce::String>> markers;
     for (int i = 0; i < 61; ++i)

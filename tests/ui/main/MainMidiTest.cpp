@@ -11,6 +11,7 @@
 #include "support/MainStart.h"
 #include "support/MessageLoop.h"
 #include "support/SecondCardFixtures.h"
+#include "support/SessionFixtures.h"
 #include "support/TestEnvironment.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/dialogs/MtcPanel.h"
@@ -152,8 +153,8 @@ TEST (MainMidi, SurfaceButtonsDriveTransportRecordingMarkersCuesAndArming)
     MainComponent main;
     auto& p = main.getProject();
     auto& e = main.getEngine();
-    p.currentTrack = p.addTrack();
-    p.recPreRoll = false;
+    p.setCurrentTrack (p.addTrack());
+    test::setSetting (p, &SessionSettings::recPreRoll, false);
 
     main.ensureSurface();
     auto* surface = main.getMidiWindows().surface.get();
@@ -219,7 +220,7 @@ TEST (MainMidi, SurfaceButtonsDriveTransportRecordingMarkersCuesAndArming)
     later.out = second (22.0);
     const int firstId = p.addCue (first);
     const int laterId = p.addCue (later);
-    p.currentCue = firstId;
+    p.setCurrentCue (firstId);
     const auto cueStart = [&] (int id) { return std::max<juce::int64> (0, p.findCue (id)->in - (juce::int64) (p.adrPreRoll * p.sampleRate)); };
     press (Command::ff);
     EXPECT_EQ (p.currentCue, laterId);

@@ -11,6 +11,7 @@
 #include "support/MessageLoop.h"
 #include "support/Pixels.h"
 #include "support/SecondCardFixtures.h"
+#include "support/SessionFixtures.h"
 #include "support/TestEnvironment.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/main/CommandTable.h"
@@ -63,7 +64,7 @@ TEST (OwnCommands, PlayheadStepsStartFromThePendingLocate)
     struct Case { int format; juce::int64 frame; };
     for (const auto c : { Case { 2, 1920 }, Case { 3, 1601 }, Case { 0, 2002 } })   // 25, 29.97, 23.976 fps
     {
-        p.tcFormat = c.format;
+        test::setSetting (p, &SessionSettings::tcFormat, c.format);
         AudioEngine::TestSeam::setPlayPosition (main.getEngine(), 480000);
         AudioEngine::TestSeam::clearLocate (main.getEngine());
         for (int i = 0; i < 3; ++i)
@@ -179,7 +180,7 @@ TEST (OwnCommands, CyclesAndTogglesAreStoredAtOnce)
         EXPECT_EQ (settings::read (settings::autoFadeMs), step.stored);
         EXPECT_EQ (infoOf (main, CommandIds::cycleAutoFades).shortName, step.name);
     }
-    p.autoFadeMs = 7;
+    p.setAutoFadeMs (7);
     run (main, CommandIds::cycleAutoFades);
     EXPECT_EQ (settings::read (settings::autoFadeMs), 5) << "an odd length starts again at 5";
 
@@ -190,7 +191,7 @@ TEST (OwnCommands, CyclesAndTogglesAreStoredAtOnce)
         run (main, CommandIds::cycleEditMode);
     }
     EXPECT_EQ (modes.joinIntoString (" "), "NORMALE RIPPLE SHUFFLE NORMALE");
-    p.editMode = 9;
+    p.setEditMode (9);
     run (main, CommandIds::cycleEditMode);
     EXPECT_EQ (p.editMode, 0);
 
@@ -225,15 +226,15 @@ TEST (OwnCommands, RangeLoopAndCycleMarker)
     p.addTrack();
 
     main.getEngine().transport.setLoop (10, 20, false);
-    p.rangeStart = p.rangeEnd = 48000;   // empty
-    p.rangeFirstTrack = p.rangeLastTrack = 0;
+    p.setRange (p.rangeStart, 48000, p.rangeFirstTrack, p.rangeLastTrack); p.setRange (48000, p.rangeEnd, p.rangeFirstTrack, p.rangeLastTrack);   // empty
+    p.setRange (p.rangeStart, p.rangeEnd, p.rangeFirstTrack, 0); p.setRange (p.rangeStart, p.rangeEnd, 0, p.rangeLastTrack);
     EXPECT_FALSE (isActive (main, CommandIds::rangeLoop));
     run (main, CommandIds::rangeLoop);
     EXPECT_FALSE (main.getEngine().transport.isLooping());
     EXPECT_EQ (main.getEngine().transport.loopStart(), 10);
     EXPECT_EQ (main.getEngine().transport.loopEnd(), 20);
 
-    p.rangeEnd = 96000;
+    p.setRange (p.rangeStart, 96000, p.rangeFirstTrack, p.rangeLastTrack);
     ASSERT_TRUE (isActive (main, CommandIds::rangeLoop));
     run (main, CommandIds::rangeLoop);
     EXPECT_TRUE (main.getEngine().transport.isLooping());
@@ -269,9 +270,9 @@ TEST (OwnCommands, AbCompareNeedsAReferenceTrack)
     EXPECT_EQ (seam.boxes[0].message, "Nessuna traccia di riferimento: importa il mix di confronto su una traccia e segnala con Traccia > Traccia di riferimento.");
 
     // The reference flag goes on the current track, or on the selection holding it.
-    p.currentTrack = -1;
+    p.setCurrentTrack (-1);
     EXPECT_FALSE (isActive (main, CommandIds::toggleReferenceTrack));
-    p.currentTrack = p.session.tracks[1].id;
+    p.setCurrentTrack (p.session.tracks[1].id);
     run (main, CommandIds::toggleReferenceTrack);
     EXPECT_TRUE (p.session.tracks[1].reference && ! p.session.tracks[0].reference);
     EXPECT_TRUE (isTicked (main, CommandIds::toggleReferenceTrack));
@@ -280,7 +281,7 @@ TEST (OwnCommands, AbCompareNeedsAReferenceTrack)
     EXPECT_TRUE (main.getEngine().listening.referenceOnly());
     EXPECT_TRUE (isTicked (main, CommandIds::toggleAbCompare));
 
-    p.selectedTracks = { p.session.tracks[0].id, p.session.tracks[1].id };
+    p.setSelectedTracks ({ p.session.tracks[0].id, p.session.tracks[1].id });
     run (main, CommandIds::toggleReferenceTrack);
     EXPECT_FALSE (p.session.tracks[0].reference || p.session.tracks[1].reference);
 
@@ -299,9 +300,9 @@ TEST (OwnCommands, SyncPointsOfTheSingleSelectedClip)
     const auto id = addClip (p, 48000, 48000);
     const auto other = addClip (p, 200000, 48000);
 
-    p.selectedClips = { id, other };
+    p.setSelectedClips ({ id, other });
     EXPECT_FALSE (isActive (main, CommandIds::moveSyncPointToCue)) << "two clips selected";
-    p.selectedClips = { id };
+    p.setSelectedClips ({ id });
     ASSERT_TRUE (isActive (main, CommandIds::moveSyncPointToCue));
 
     run (main, CommandIds::moveSyncPointToCue);
@@ -345,7 +346,7 @@ TEST (OwnCommands, NotesWindowMarksTheSessionWhenLeftOrClosed)
     main.addToDesktop (0);
     main.setVisible (true);
     auto& p = main.getProject();
-    p.notes = "Scena 1";
+    test::setSetting (p, &SessionSettings::notes, "Scena 1");
 
     run (main, CommandIds::toggleSessionNotes);
     ASSERT_NE (main.getToolWindows().notes.get(), nullptr);

@@ -45,7 +45,7 @@ TEST (MainPluginsKeys, TheCommandsOpenTheDialogForTheCurrentTrackOrTheMaster)
     MainComponent main;
     auto& project = main.getProject();
 
-    project.currentTrack = -1;
+    project.setCurrentTrack (-1);
     EXPECT_FALSE (isActive (main, CommandIds::addTrackPlugin)) << "no current track";
     main.perform (juce::ApplicationCommandTarget::InvocationInfo (CommandIds::addTrackPlugin));
     runMessageLoopFor (200);
@@ -55,7 +55,7 @@ TEST (MainPluginsKeys, TheCommandsOpenTheDialogForTheCurrentTrackOrTheMaster)
     struct Case { int command; const char* search; const char* effect; };
     const Case cases[] = { { CommandIds::addMasterPlugin, "gate", "Gate / Expander" },
                            { CommandIds::addTrackPlugin, "chorus", "Chorus" } };
-    project.currentTrack = project.addTrack();
+    project.setCurrentTrack (project.addTrack());
     const auto track = project.findTrack (project.currentTrack)->live;
     EXPECT_TRUE (isActive (main, CommandIds::addTrackPlugin));
 

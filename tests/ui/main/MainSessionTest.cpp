@@ -11,6 +11,7 @@
 #include "support/MediaFiles.h"
 #include "support/MessageLoop.h"
 #include "support/SecondCardFixtures.h"
+#include "support/SessionFixtures.h"
 #include "support/TestEnvironment.h"
 #include "ui/adr/AdrImportDialog.h"
 #include "ui/dialogs/Dialogs.h"
@@ -326,8 +327,8 @@ TEST (MainSession, QuitDuringARecordingPlacesTheTakeBeforeAskingAndSavesIt)
 
     MainComponent main;
     auto& p = main.getProject();
-    p.currentTrack = p.addTrack();
-    p.recPreRoll = false;
+    p.setCurrentTrack (p.addTrack());
+    test::setSetting (p, &SessionSettings::recPreRoll, false);
     ASSERT_TRUE (main.getEngine().ensureInputOpen());
 
     const auto chosen = scratchFolder().getChildFile ("Presa.qly");

@@ -99,7 +99,7 @@ TEST (MainTransport, PlayStopPauseAndLoop)
     auto& p = main.getProject();
     p.addTrack();
     p.session.tracks[0].clips = { clipAt (1, 1.0, 3.0), clipAt (2, 5.0, 6.0), clipAt (3, 8.0, 9.0) };
-    p.selectedClips = { 1, 2 };
+    p.setSelectedClips ({ 1, 2 });
     main.toggleLoop();
     EXPECT_TRUE (e.transport.isLooping());
     EXPECT_EQ (e.transport.loopStart(), 48000);
@@ -111,7 +111,7 @@ TEST (MainTransport, PlayStopPauseAndLoop)
     EXPECT_TRUE (e.transport.isLooping());
     EXPECT_EQ (e.transport.loopEnd(), 288000);
 
-    p.selectedClips.clear();
+    p.setSelectedClips ({});
     main.loopFromSelection();
     EXPECT_EQ (e.transport.loopStart(), 0);
     EXPECT_EQ (e.transport.loopEnd(), 432000);
@@ -240,7 +240,7 @@ TEST (MainCueOverlay, HeaderLineAndWhichCue)
     };
     for (const auto& c : cases)
     {
-        p.adrOverlay = c.mask;
+        test::setSetting (p, &SessionSettings::adrOverlay, c.mask);
         const auto v = cueOverlayFor (p, c.cue, c.recording);
         EXPECT_EQ (v.header, c.header) << c.mask;
         EXPECT_EQ (v.line, c.line) << c.mask;
@@ -249,8 +249,8 @@ TEST (MainCueOverlay, HeaderLineAndWhichCue)
 
     // While playing the overlay follows the play head: the running cue, else the next one
     // within the beeps' lead; a change of the beep count alone keeps the signature.
-    p.adrOverlay = 31;
-    p.currentCue = second;
+    test::setSetting (p, &SessionSettings::adrOverlay, 31);
+    p.setCurrentCue (second);
     main.getEngine().transport.play();
     main.getEngine().transport.locate (48000 * 11);
     EXPECT_EQ (main.getVideoPane().cueAtPlayhead(), first);
@@ -261,13 +261,13 @@ TEST (MainCueOverlay, HeaderLineAndWhichCue)
     main.updateCueOverlay();
     const auto signature = main.getVideoPane().cueOverlaySignature();
     EXPECT_EQ (main.getVideoPane().cueOverlay().beeps, 3);
-    p.adrBeeps = 5;
+    test::setSetting (p, &SessionSettings::adrBeeps, 5);
     main.updateCueOverlay();
     EXPECT_EQ (main.getVideoPane().cueOverlaySignature(), signature);
     EXPECT_EQ (main.getVideoPane().cueOverlay().beeps, 3) << "not pushed again";
 
     main.getEngine().transport.stop();
-    p.currentCue = first;
+    p.setCurrentCue (first);
     main.updateCueOverlay();
     EXPECT_EQ (main.getVideoPane().cueOverlay().beeps, 5);
     EXPECT_TRUE (main.getVideoPane().cueOverlay().header.startsWith ("ZEV #12"));

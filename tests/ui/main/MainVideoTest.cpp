@@ -7,6 +7,7 @@
 #include "support/MessageLoop.h"
 #include "support/SecondCardFixtures.h"
 #include "support/MainOnScreen.h"
+#include "support/SessionFixtures.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/main/MainComponent.h"
 #include "ui/main/ToolbarLayout.h"
@@ -90,7 +91,7 @@ TEST (MainVideo, DockedPaneVideoButtonOffsetAndTimecode)
     EXPECT_EQ (main.getVideoPane().viewer.offsetField.getText(), "-250 ms");
 
     // Session time code: the play position plus the session's start, in its format.
-    main.getProject().tcStart = 3600.0;
+    test::setSetting (main.getProject(), &SessionSettings::tcStart, 3600.0);
     main.getEngine().transport.locate ((juce::int64) (12.0 * main.getProject().sampleRate));
     main.getVideoPane().updateTime();
     EXPECT_EQ (main.getVideoPane().viewer.timecodeText(), "01:00:12:00");

@@ -75,7 +75,7 @@ struct LoopbackRooms
         EXPECT_TRUE (loop.isRunning());
         saveDeviceState (loop.getName());
         rooms = std::make_unique<MainRooms>();
-        rooms->project->currentTrack = rooms->project->addTrack();
+        rooms->project->setCurrentTrack (rooms->project->addTrack());
         EXPECT_TRUE (rooms->engine.ensureInputOpen());
     }
 
@@ -164,7 +164,7 @@ TEST (RecordingController, FreeRecordingsInOneSecondKeepBothTakes)
     auto& rooms = *fx.rooms;
     const auto& seam = fx.seam;
     auto& p = *rooms.project;
-    p.recPreRoll = false;
+    test::setSetting (p, &SessionSettings::recPreRoll, false);
 
     // Both start within the same second of the clock, so both want the same file name.
     runMessageLoopUntil ([] { return juce::Time::getCurrentTime().getMilliseconds() < 100; }, 2000);
@@ -193,7 +193,7 @@ TEST (RecordingController, RefusalsChangeNothing)
     MainRooms rooms;
     dialogs::TestSeam seam;
     auto& p = *rooms.project;
-    p.currentTrack = p.addTrack();
+    p.setCurrentTrack (p.addTrack());
     const int cueId = addSecondsCue (p, 1, 10.0, 12.0);
 
     rooms.recording->recordCue (cueId + 100);
@@ -208,8 +208,8 @@ TEST (RecordingController, RefusalsChangeNothing)
     EXPECT_FALSE (p.session.tracks[0].live->armed.load());
     EXPECT_EQ (currentPosition (rooms.engine), 0);
 
-    p.currentTrack = -1;
-    p.adrTargetTrack = -1;
+    p.setCurrentTrack (-1);
+    p.setAdrTargetTrack (-1);
     rooms.recording->recordCue (cueId);
     ASSERT_EQ (seam.boxes.size(), 3u);
     EXPECT_EQ (seam.boxes[2].message, "Crea o seleziona la traccia su cui registrare l'ZEV.");

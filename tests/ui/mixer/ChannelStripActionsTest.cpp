@@ -23,8 +23,8 @@ struct TrackStrip
         track.id = 7;
         live = track.live;
         live->limiter = false;
-        f.project.queryPlaying = [this] { return playing; };
-        f.project.queryPosition = [this] { return position; };
+        playing = true;
+        position = 96000;
         strip = f.track (live, 7);
         strip->setSize (108, 500);
         desktop = std::make_unique<OnDesktop> (*strip);
@@ -55,8 +55,8 @@ struct TrackStrip
     std::shared_ptr<TrackLive> live;
     std::unique_ptr<ChannelStrip> strip;
     std::unique_ptr<OnDesktop> desktop;
-    bool playing = true;
-    juce::int64 position = 96000;
+    bool& playing = f.transport.playing;
+    juce::int64& position = f.transport.position;
 };
 
 void clickOn (juce::Button& button)
@@ -157,7 +157,7 @@ TEST (ChannelStripActions, PanAndSendGesturesWriteTheirOwnLanesAndASendTouchSele
     t.live->autoMode = 2;
     const int other = t.f.project.session.tracks.front().id;
     ASSERT_NE (other, 7);
-    t.f.project.currentTrack = other;
+    t.f.project.setCurrentTrack (other);
     t.drag (t.strip->panKnob, 4);
     ASSERT_FALSE (t.lane (1).empty());
     EXPECT_FLOAT_EQ (t.lane (1).back().value, t.live->pan.load());

@@ -5,6 +5,7 @@
 #include "model/Project.h"
 #include "support/MessageLoop.h"
 #include "support/Pixels.h"
+#include "support/SessionFixtures.h"
 #include "support/TestEnvironment.h"
 #include "ui/look/Theme.h"
 #include "ui/mixer/LoudnessPanel.h"
@@ -85,7 +86,7 @@ TEST (LoudnessPanel, IntegratedReadingIsJudgedAgainstTheTarget)
     for (const auto& k : cases)
     {
         PanelFixture f;
-        f.project.loudnessStandard = k.standard;
+        test::setSetting (f.project, &SessionSettings::loudnessStandard, k.standard);
         f.show (k.integrated);
         const auto at = juce::String (k.standard) + " / " + juce::String (k.integrated, 1);
         EXPECT_EQ (name (f.panel.integratedColour()), name (k.colour)) << at;
@@ -109,7 +110,7 @@ TEST (LoudnessPanel, TruePeakColourFollowsTheTargetsMaximum)
                           Case { 0, -0.5f, c.yellow }, Case { 0, -1.5f, c.text } })
     {
         PanelFixture f;
-        f.project.loudnessStandard = k.standard;
+        test::setSetting (f.project, &SessionSettings::loudnessStandard, k.standard);
         f.show (-23.0f, k.truePeak);
         const auto at = juce::String (k.standard) + " / " + juce::String (k.truePeak, 1);
         EXPECT_NEAR (f.panel.shownTruePeak, k.truePeak, 1e-3f) << at;
@@ -125,7 +126,7 @@ TEST (LoudnessPanel, WithoutTargetNoBandMarkerOrDescription)
     for (const int standard : { 0, 1 })
     {
         PanelFixture f;
-        f.project.loudnessStandard = standard;
+        test::setSetting (f.project, &SessionSettings::loudnessStandard, standard);
         f.show (-23.0f, -100.0f, -100.0f);
         const auto image = paintedComponent (f.panel, c.bg);
 
@@ -155,7 +156,7 @@ TEST (LoudnessPanel, MomentaryBarSpansMinusFiftyToMinusFive)
     for (const auto k : { Case { -60.0f, 0.0f }, Case { -27.5f, 0.5f }, Case { -3.0f, 1.0f } })
     {
         PanelFixture f;
-        f.project.loudnessStandard = 0;
+        test::setSetting (f.project, &SessionSettings::loudnessStandard, 0);
         f.show (-100.0f, -100.0f, k.momentary);
         const auto image = paintedComponent (f.panel, c.bg);
         const auto bar = f.panel.momentaryArea.withTrimmedTop (14);
@@ -222,7 +223,7 @@ TEST (LoudnessPanel, ChoosingATargetMarksTheSessionWithoutUndoAndTheSessionsTarg
     EXPECT_TRUE (f.project.modified);
     EXPECT_EQ (f.project.undoStack.size(), undoSteps);
 
-    f.project.loudnessStandard = 6;   // a loaded session
+    test::setSetting (f.project, &SessionSettings::loudnessStandard, 6);   // a loaded session
     f.panel.timerCallback();
     EXPECT_EQ (f.panel.targetBox.getSelectedId(), 7);
 }

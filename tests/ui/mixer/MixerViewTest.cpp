@@ -7,6 +7,7 @@
 #include "model/Project.h"
 #include "support/MessageLoop.h"
 #include "support/Pixels.h"
+#include "support/SessionFixtures.h"
 #include "support/TestEnvironment.h"
 #include "ui/fx/InsertWindows.h"
 #include "ui/mixer/MixerStripWidth.h"
@@ -23,7 +24,7 @@ namespace
 {
 struct MixerFixture
 {
-    MixerFixture() : project (formats, 48000.0)
+    MixerFixture() : project (formats, 48000.0, ProjectLinks { nullptr, &transport, nullptr })
     {
         project.newSession (false);
         mixerStripWidth = 108;
@@ -67,6 +68,7 @@ struct MixerFixture
     int visibleX (const ChannelStrip& strip) const { return strip.isVisible() ? strip.getX() : -1; }
 
     juce::AudioFormatManager formats;
+    SetTransport transport;
     Project project;
     PluginHost host { [] { return 48000.0; } };
     InsertWindows windows { host };
@@ -241,10 +243,8 @@ TEST (MixerView, AutomationMovesTheFadersWhilePlayingUnlessHeld)
     f.project.findTrack (still)->volAuto = track->volAuto;
     track->live->autoMode = 1;
 
-    bool playing = false;
-    juce::int64 position = 0;
-    f.project.queryPlaying = [&] { return playing; };
-    f.project.queryPosition = [&] { return position; };
+    bool& playing = f.transport.playing;
+    juce::int64& position = f.transport.position;
     auto& strip = *f.mixer->trackStrips[0];
     auto& other = *f.mixer->trackStrips[1];
 

@@ -365,7 +365,7 @@ TEST_F (TimelineClipPaint, ClipWithoutAudioDrawsBodyAndTitle)
             ASSERT_EQ (image.getPixelAt (x, y), image.getPixelAt (371, y)) << x << ", " << y;
 
     // The whole layer paints it too, selected
-    project->selectedClips = { silent.id };
+    project->setSelectedClips ({ silent.id });
     EXPECT_FALSE (sameRows (paintLayer(), image, 362, 766, 46, 138));
 }
 
@@ -436,11 +436,11 @@ TEST_F (TimelineClipPaint, SyncPointFadesWarpAnchorsAndEnvelope)
     // out of its way)
     clip.gainDb = -40.0f;
     view->setTool (Tool::clipEnvelope);
-    project->selectedClips = { clip.id };
+    project->setSelectedClips ({ clip.id });
     const auto a = juce::Rectangle<float> (364, 69, 400, 64);
     const auto lineY = (int) std::floor (a.getY() + a.getHeight() * std::pow (12.0f / 72.0f, 0.55f));
     const auto withLine = paintTrackClip (clip);
-    project->selectedClips.clear();
+    project->setSelectedClips ({});
     const auto unselected = paintTrackClip (clip);
     EXPECT_GT (brightness (withLine.getPixelAt (600, lineY)) + brightness (withLine.getPixelAt (600, lineY + 1)),
                brightness (unselected.getPixelAt (600, lineY)) + brightness (unselected.getPixelAt (600, lineY + 1)) + 20);

@@ -60,7 +60,7 @@ TEST_F (TimelineDrag, ClipMovesFromThreePixelsInOneUndoStepAndStopAtZero)
 
     // Three clips on two tracks dragged -5 s stop when the earliest reaches 0, spacing kept.
     const auto b = clip (0, 4.0, 1.0), c = clip (1, 1.0, 1.0);
-    project->selectedClips = { a, b, c };
+    project->setSelectedClips ({ a, b, c });
     const auto grab = body (a);
     gesture (grab, { shifted (grab, -100), shifted (grab, -500) });
     EXPECT_EQ (find (c).start, 0);
@@ -120,8 +120,8 @@ TEST_F (TimelineDrag, CueEdgesKeepAMinimumLength)
 TEST_F (TimelineDrag, ExportRangeStretchAndVideoOffsetLimits)
 {
     // An export-range drag under 4 px clears the range; a longer one sets it.
-    project->exportIn = 2 * second;
-    project->exportOut = 5 * second;
+    project->setExportRange (2 * second, project->exportOut);
+    project->setExportRange (project->exportIn, 5 * second);
     gesture ({ xAt (8.0), 6 }, { { xAt (8.0) + 3, 6 } });
     EXPECT_EQ (project->exportIn, -1);
     EXPECT_EQ (project->exportOut, -1);
@@ -223,7 +223,7 @@ TEST_F (TimelineDrag, ClipsOfOneTrackBelowTheLastLandOnANewTrack)
     const auto below = view->trackTop (3) + 96 + 40;
 
     // Two tracks: held at the last track, no hint.
-    project->selectedClips = { a, c };
+    project->setSelectedClips ({ a, c });
     press (body (a));
     dragTo ({ body (a).x, below });
     EXPECT_FALSE (view->newTrackHint);
@@ -235,7 +235,7 @@ TEST_F (TimelineDrag, ClipsOfOneTrackBelowTheLastLandOnANewTrack)
     EXPECT_EQ (undoDepth(), depth);
 
     // One track: the hint shows, and the release makes a fifth track holding both.
-    project->selectedClips = { a, b };
+    project->setSelectedClips ({ a, b });
     press (body (a));
     dragTo ({ body (a).x, below });
     EXPECT_TRUE (view->newTrackHint);
@@ -253,7 +253,7 @@ TEST_F (TimelineDrag, ClipsOfOneTrackBelowTheLastLandOnANewTrack)
 TEST_F (TimelineDrag, ShuffleReleasePushesLaterClipsRight)
 {
     const auto a = clip (0, 1.0, 2.0), b = clip (0, 4.0, 2.0), c = clip (0, 6.5, 1.0);
-    project->editMode = editShuffle;
+    project->setEditMode (editShuffle);
     const auto depth = undoDepth();
 
     const auto from = body (a);
@@ -381,7 +381,7 @@ TEST_F (TimelineDrag, MouseUpPutsTheGestureToRest)
     EXPECT_TRUE (view->rubberBand.isEmpty());
 
     // A marquee drawn over the clip selects it; a click on the empty lane locates there.
-    project->selectedClips.clear();
+    project->setSelectedClips ({});
     const juce::Point<int> empty (xAt (3.0), view->trackTop (0) + 50);
     press (empty);
     dragTo ({ xAt (1.5), empty.y + 10 });

@@ -154,11 +154,11 @@ TEST_F (TimelineHit, ClipsEdgesAndFadeHandles)
     for (auto& c : cases)
     {
         track (1).clips.clear();
-        project->selectedClips.clear();
+        project->setSelectedClips ({});
         auto& clip = addClip (1, nullptr, 480 * 200, 480 * c.width);
         clip.fadeIn = clip.fadeOut = 480 * 10;
         if (c.selected)
-            project->selectedClips.insert (clip.id);
+            project->setClipSelected (clip.id, true);
         const auto r = view->clipBounds (1, clip);
         ASSERT_FLOAT_EQ (r.getX(), 464.0f);
         const auto hit = view->hitAt ({ 464 + c.dx, (int) r.getY() + 24 });
@@ -235,8 +235,8 @@ TEST_F (TimelineHit, SnapPointsGatherEveryTimeThatMatters)
     AudioEngine::TestSeam::setPlayPosition (engine, 1000);
     engine.transport.locate (2000);
     engine.transport.setLoop (3000, 4000, engine.transport.isLooping());
-    project->exportIn = 5000;
-    project->exportOut = 6000;
+    project->setExportRange (5000, project->exportOut);
+    project->setExportRange (project->exportIn, 6000);
     AdrCue cue;
     cue.id = 1;
     cue.in = 7000;
@@ -246,7 +246,7 @@ TEST_F (TimelineHit, SnapPointsGatherEveryTimeThatMatters)
     const auto selected = addClip (0, nullptr, 500, 8500).id;
     track (3).hidden = true;
     addClip (3, nullptr, 11000, 1000);
-    project->selectedClips = { selected };
+    project->setSelectedClips ({ selected });
 
     view->buildSnapPoints (false);
     EXPECT_EQ (view->snapPoints,
@@ -258,7 +258,7 @@ TEST_F (TimelineHit, SnapPointsGatherEveryTimeThatMatters)
 
     // An empty loop and an export range without an out are left out
     engine.transport.setLoop (engine.transport.loopStart(), 3000, engine.transport.isLooping());
-    project->exportOut = 5000;
+    project->setExportRange (project->exportIn, 5000);
     AudioEngine::TestSeam::clearLocate (engine);
     view->buildSnapPoints (true);
     EXPECT_EQ (view->snapPoints, (std::vector<juce::int64> { 0, 1000, 7000, 8000, 9000, 10000, 11000, 12000 }));

@@ -122,8 +122,8 @@ TEST_F (TimelineMenu, BelowTheLastTrackOnlyTheGeneralItems)
 TEST_F (TimelineMenu, TrackItemsActOnTheSelectionOrOnTheClickedTrackAlone)
 {
     const int a = track (0).id, b = track (1).id, c = track (2).id, lone = track (3).id;
-    project->currentTrack = b;
-    project->selectedTracks = { a, b, c };
+    project->setCurrentTrack (b);
+    project->setSelectedTracks ({ a, b, c });
     const auto group = project->addGroup ("Voci");
 
     std::vector<int> levelled, frozen;
@@ -362,7 +362,7 @@ TEST_F (TimelineMenu, ClipMenuSelectionExportTextsAndDelete)
     const auto z = addClip (2, asset, 0, 48000).id;
 
     // An unselected clip becomes the only selected one
-    project->selectedClips = { x, y };
+    project->setSelectedClips ({ x, y });
     const auto lone = view->clipMenu (z);
     EXPECT_EQ (project->selectedClips, std::set<juce::int64> { z });
     EXPECT_EQ (find (entries (lone), 50)->text, "Esporta questo clip...");
@@ -374,7 +374,7 @@ TEST_F (TimelineMenu, ClipMenuSelectionExportTextsAndDelete)
 
     // One of three selected keeps all three
     const auto w = addClip (3, asset, 0, 48000).id;
-    project->selectedClips = { x, y, w };
+    project->setSelectedClips ({ x, y, w });
     const auto many = view->clipMenu (y);
     EXPECT_EQ (project->selectedClips.size(), 3u);
     EXPECT_EQ (find (entries (many), 50)->text, "Esporta i clip selezionati...");
@@ -426,7 +426,7 @@ TEST_F (TimelineMenu, ClipMenuTakesGainAndVoiceSplit)
     ASSERT_NE (findText (entries (stemMenu), voiceText), nullptr);
     EXPECT_EQ (findText (entries (stemMenu), voiceText)->menu, "Elaborazione (offline)");
     EXPECT_EQ (findText (entries (view->clipMenu (firstId)), voiceText), nullptr);
-    project->selectedClips = { firstId };
+    project->setSelectedClips ({ firstId });
     choose (stemMenu, 41);
     EXPECT_EQ (split, stemId);
 }
@@ -508,7 +508,7 @@ TEST_F (TimelineMenu, ExportBarMenu)
     AdrCue cue;
     cue.in = 1000;
     cue.out = 2000;
-    project->currentCue = project->addCue (cue);
+    project->setCurrentCue (project->addCue (cue));
     const auto fromCue = view->exportBarMenu();
     const auto steps = undoSteps();
     choose (fromCue, 3);

@@ -18,13 +18,13 @@ using TimelineMouse = test::TimelineMouseFixture;
 TEST_F (TimelineMouse, RightClickSelectsAnUnselectedClipAloneAndRemovesAutomationPoints)
 {
     const auto a = clip (0, 1.0, 1.5), b = clip (0, 3.0, 1.5), c = clip (0, 5.0, 1.5), d = clip (0, 7.0, 1.5);
-    project->selectedClips = { a, b, c };
+    project->setSelectedClips ({ a, b, c });
 
     press (body (d), right);
     EXPECT_EQ (project->selectedClips, (std::set<juce::int64> { d }));
     EXPECT_TRUE (menuWasOpen());
 
-    project->selectedClips = { a, b };
+    project->setSelectedClips ({ a, b });
     press (body (b), right);
     EXPECT_EQ (project->selectedClips, (std::set<juce::int64> { a, b }));
     EXPECT_TRUE (menuWasOpen());
@@ -246,7 +246,7 @@ TEST_F (TimelineMouse, LockedTracksSelectButEditNothing)
     EXPECT_TRUE (view->warpAnchors.empty());
 
     view->setTool (Tool::select);
-    project->selectedClips.clear();
+    project->setSelectedClips ({});
     press (body (a));
     EXPECT_EQ (project->selectedClips, (std::set<juce::int64> { a }));
     EXPECT_EQ (view->dragMode, Mode::none);
@@ -262,7 +262,7 @@ TEST_F (TimelineMouse, ClipControlsStartTheGainDragAndSwitchTheEnvelopeTool)
 {
     const auto a = clip (0, 1.0, 4.0), b = clip (1, 1.0, 4.0);
     project->findClip (b)->gainDb = -3.0f;
-    project->selectedClips = { a, b };
+    project->setSelectedClips ({ a, b });
 
     press (view->gainHandleBounds (0, find (a)).getCentre().roundToInt());
     EXPECT_EQ (view->dragMode, Mode::clipGain);
@@ -308,8 +308,8 @@ TEST_F (TimelineMouse, DoubleClicks)
     runMessageLoopUntil ([&] { return ! seam.prompts.empty(); }, 1000);
     EXPECT_EQ (seam.prompts.size(), 1u);
 
-    project->exportIn = 2 * second;
-    project->exportOut = 5 * second;
+    project->setExportRange (2 * second, project->exportOut);
+    project->setExportRange (project->exportIn, 5 * second);
     doubleClick ({ xAt (3.0), 6 });
     EXPECT_EQ (project->exportIn, -1);
     EXPECT_EQ (project->exportOut, -1);

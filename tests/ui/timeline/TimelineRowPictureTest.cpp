@@ -23,7 +23,7 @@ struct TimelineRowPictures : test::TimelineFixture
         first.env = { { 0, 0.0f }, { 96000, -12.0f } };
         addClip (0, stereo, 48000 * 4, 48000 * 2, 24000);
         addClip (1, stereo, 24000, 48000 * 5);
-        project->selectedClips.insert (track (1).clips[0].id);
+        project->setClipSelected (track (1).clips[0].id, true);
     }
 
     static juce::Image paintView (TimelineView& v)
@@ -65,7 +65,7 @@ TEST_F (TimelineRowPictures, EveryEditShowsAsAFreshViewPaintsIt)
         { "trim end", [&] { clip (1, 0).length -= 48000; } },
         { "envelope point", [&] { clip (0, 0).env.push_back ({ 150000, 6.0f }); } },
         { "mute", [&] { clip (1, 0).muted = true; } },
-        { "selection", [&] { project->selectedClips.insert (clip (0, 1).id); } },
+        { "selection", [&] { project->setClipSelected (clip (0, 1).id, true); } },
         { "clip name", [&] { clip (0, 0).name = "Battuta 12"; } },
         { "other audio", [&] { clip (0, 1).asset = loadWav ("altro", 48000 * 6, 1, test::sine (90.0, 48000.0, 0.3f)); } },
         { "track colour", [&] { track (1).colour = juce::Colour (0xff40a060u); } },
@@ -149,9 +149,9 @@ TEST_F (TimelineRowPictures, HeadersOverlaysAndTimeRangesShowEveryChange)
         { "automation off", [&] { track (1).live->autoMode.store (0); } },
         { "loop", [&] { engine.transport.setLoop (48000, 144000, engine.transport.isLooping()); } },
         { "loop on", [&] { engine.transport.setLooping (true); } },
-        { "export range", [&] { project->exportIn = 96000; project->exportOut = 192000; } },
+        { "export range", [&] { project->setExportRange (96000, project->exportOut); project->setExportRange (project->exportIn, 192000); } },
         { "cue status", [&] { project->session.adrCues[0].status = CueStatus::Approved; } },
-        { "current cue", [&] { project->currentCue = 1; } },
+        { "current cue", [&] { project->setCurrentCue (1); } },
     };
 
     const auto savedPanel = theme::colourTable.panel;
