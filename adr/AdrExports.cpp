@@ -1,5 +1,7 @@
 #include "adr/AdrExports.h"
 
+#include "media/MediaPaths.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
@@ -34,7 +36,7 @@ juce::String takeFileStem (const AdrCue& cue, int take)
     if (cue.scene.isNotEmpty())
         stem << "_sc" << cue.scene;
     stem << "_T" << take;
-    return juce::File::createLegalFileName (stem);
+    return legalFileName (stem);
 }
 
 juce::StringPairArray bwavMetadata (const Project& project, const AdrCue& cue, const Clip& clip)

@@ -12,6 +12,9 @@ namespace vesk
 
 namespace
 {
+// No session runs longer: a time code further out is a damaged or hostile list.
+constexpr double maxCueSeconds = 48.0 * 3600.0;
+
 juce::int64 toSamples (double seconds, double rate)
 {
     return (juce::int64) std::llround (seconds * rate);
@@ -109,6 +112,7 @@ std::vector<AdrCue> toCues (const ImportResult& result, const Project& project, 
     };
 
     std::vector<AdrCue> cues;
+    int beyondSession = 0;
     int invalidOuts = 0;
     juce::String firstInvalidOut;
 
@@ -141,6 +145,11 @@ std::vector<AdrCue> toCues (const ImportResult& result, const Project& project, 
             messages.add (label + TRANS (": cade prima dell'inizio della sessione (controlla l'inizio timecode)"));
             continue;
         }
+        if (in > maxCueSeconds)
+        {
+            ++beyondSession;
+            continue;
+        }
 
         double out = in + defaultSeconds;
         double o = 0.0;
@@ -157,6 +166,12 @@ std::vector<AdrCue> toCues (const ImportResult& result, const Project& project, 
                 out = row.outPos / base;
         }
 
+        if (out > maxCueSeconds)
+        {
+            ++beyondSession;
+            continue;
+        }
+
         AdrCue cue;
         cue.number = digitsAsNumber (row.number);
         cue.character = row.character;
@@ -171,6 +186,8 @@ std::vector<AdrCue> toCues (const ImportResult& result, const Project& project, 
         cues.push_back (cue);
     }
 
+    if (beyondSession > 0)
+        messages.add (juce::String (beyondSession) + TRANS (" cue oltre le 48 ore della sessione: non inseriti."));
     if (invalidOuts > 0)
         messages.add (juce::String (invalidOuts)
                       + TRANS (" cue hanno un timecode di uscita non valido nel formato scelto (primo: ") + firstInvalidOut

@@ -1,10 +1,12 @@
 #include "adr/CueListImport.h"
 
+#include "base/RegularFile.h"
 #include "dsp/EdlLine.h"
 #include "dsp/Timecode.h"
 
 #include <algorithm>
 #include <limits>
+#include <string>
 
 namespace vesk::adr
 {
@@ -128,27 +130,26 @@ juce::StringArray splitLines (const juce::String& text)
 
 juce::StringArray splitDelimited (const juce::String& line, juce::juce_wchar delimiter)
 {
+    // Built in a byte buffer: appending to a juce::String measures and copies it each time.
     juce::StringArray cells;
-    juce::String cell;
+    std::string cell;
     bool inQuotes = false;
+    auto finishCell = [&]
+    {
+        cells.add (juce::String::fromUTF8 (cell.data(), (int) cell.size()).trim());
+        cell.clear();
+    };
 
-    // Plain runs are copied whole; only quotes and delimiters break them.
-    auto run = line.getCharPointer();
-    auto p = run;
-    for (; ! p.isEmpty(); ++p)
+    for (auto p = line.getCharPointer(); ! p.isEmpty(); ++p)
     {
         const auto c = *p;
-        if (c != '"' && (c != delimiter || inQuotes))
-            continue;
-
-        cell += juce::String (run, p);
         if (c == '"')
         {
             auto next = p;
             ++next;
             if (inQuotes && *next == '"')
             {
-                cell << '"';   // "" inside quotes stands for one quote
+                cell += '"';   // "" inside quotes stands for one quote
                 p = next;
             }
             else
@@ -156,16 +157,19 @@ juce::StringArray splitDelimited (const juce::String& line, juce::juce_wchar del
                 inQuotes = ! inQuotes;
             }
         }
+        else if (c == delimiter && ! inQuotes)
+        {
+            finishCell();
+        }
         else
         {
-            cells.add (cell.trim());
-            cell.clear();
+            const auto* start = p.getAddress();
+            auto after = p;
+            ++after;
+            cell.append (start, (size_t) (after.getAddress() - start));
         }
-        run = p;
-        ++run;
     }
-    cell += juce::String (run, p);
-    cells.add (cell.trim());
+    finishCell();
     return cells;
 }
 
@@ -356,6 +360,27 @@ ImportResult parseAnyFormat (const juce::String& text)
         return parseEdl (lines);
 
     return parseTable (lines);
+}
+
+juce::String readCueListFile (const juce::File& file, ImportResult& result)
+{
+    result = {};
+    juce::String text;
+    switch (readRegularText (file, maxCueListBytes, text))
+    {
+        case FileRead::ok:
+            result = parseCueList (text);
+            return {};
+        case FileRead::notRegular:
+            return TRANS ("Non e' un file normale: ") + file.getFullPathName();
+        case FileRead::tooLarge:
+            return TRANS ("Questo file e' troppo grande per essere un elenco di cue (oltre 64 MB): non l'ho letto.")
+                   + "\n\n" + file.getFullPathName();
+        case FileRead::missing:
+        case FileRead::failed:
+            break;
+    }
+    return TRANS ("Impossibile leggere ") + file.getFullPathName();
 }
 
 ImportResult parseCueList (const juce::String& text)

@@ -44,6 +44,14 @@ extern const char* const subtitlesFormatName;
     or any thread: pure text processing. */
 ImportResult parseCueList (const juce::String& text);
 
+/** A cue list is text of a few hundred kilobytes; more than this is refused. */
+inline constexpr juce::int64 maxCueListBytes = 64 * 1024 * 1024;
+
+/** Reads a cue-list file and parses it: only a regular file (a FIFO or a device is
+    refused unopened), at most maxCueListBytes, counted by reading. Empty on success, else
+    the Italian reason and an empty result. Any thread. */
+juce::String readCueListFile (const juce::File& file, ImportResult& result);
+
 /** Splits the text into lines and hands them to exactly one reader. */
 ImportResult parseAnyFormat (const juce::String& text);
 

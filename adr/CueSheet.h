@@ -16,7 +16,9 @@ juce::String escapeHtml (const juce::String& text);
 juce::String cueSheetHtml (const Project& project, const juce::String& title);
 
 /** One free-text field of a semicolon-separated table: double quotes doubled, each carriage
-    return and line feed turned into a blank, the whole wrapped in double quotes. */
+    return and line feed turned into a blank, a text that starts with '=', '+', '-', '@' or
+    a tab prefixed with "'" (so that no spreadsheet reads it as a formula), the whole
+    wrapped in double quotes. */
 juce::String csvQuote (const juce::String& text);
 
 /** The session's cues as a semicolon-separated cue sheet: a translated header line, then one

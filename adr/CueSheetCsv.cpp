@@ -5,7 +5,10 @@ namespace vesk
 
 juce::String csvQuote (const juce::String& text)
 {
-    return "\"" + text.replace ("\"", "\"\"").replaceCharacters ("\r\n", "  ") + "\"";
+    // Spreadsheets evaluate a cell that starts like a formula even inside quotes.
+    const auto first = text[0];
+    const bool formulaLike = first == '=' || first == '+' || first == '-' || first == '@' || first == '\t';
+    return "\"" + juce::String (formulaLike ? "'" : "") + text.replace ("\"", "\"\"").replaceCharacters ("\r\n", "  ") + "\"";
 }
 
 juce::String cueSheetCsv (const Project& project)

@@ -132,28 +132,29 @@ QuoteState scanQuotes (const juce::String& line, juce::juce_wchar delimiter, Quo
 juce::StringArray joinRecords (const juce::StringArray& lines, int first, juce::juce_wchar delimiter)
 {
     juce::StringArray records;
+    // Once a cell opened on some line stays open to the end, every later one does too (both
+    // scans are open at the start of the later line and read the same lines after it), so
+    // no line is scanned twice.
+    bool openToTheEnd = false;
     for (int i = first; i < lines.size(); ++i)
     {
-        auto state = scanQuotes (lines[i], delimiter, {});
+        auto state = openToTheEnd ? QuoteState() : scanQuotes (lines[i], delimiter, {});
         if (! (state.inQuotes && state.openedCell))
         {
             records.add (lines[i]);
             continue;
         }
 
-        auto record = lines[i];
         int j = i + 1;
         for (; j < lines.size() && state.inQuotes; ++j)
-        {
-            record << '\n' << lines[j];
             state = scanQuotes (lines[j], delimiter, state);
-        }
         if (state.inQuotes)
         {
+            openToTheEnd = true;
             records.add (lines[i]);
             continue;
         }
-        records.add (record);
+        records.add (lines.joinIntoString ("\n", i, j - i));
         i = j - 1;
     }
     return records;

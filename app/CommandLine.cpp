@@ -68,7 +68,13 @@ int listCues (const juce::StringArray& arguments, std::ostream& out)
 {
     const auto path = arguments.isEmpty() ? juce::String() : arguments[0];
     const auto file = path.isEmpty() ? juce::File() : juce::File::getCurrentWorkingDirectory().getChildFile (path);
-    const auto result = vesk::adr::parseCueList (file.loadFileAsString());
+    vesk::adr::ImportResult result;
+    if (const auto error = vesk::adr::readCueListFile (file, result); error.isNotEmpty() && file.exists())
+    {
+        out << error << "\n";
+        out.flush();
+        return 1;
+    }
 
     out << result.format << ": " << result.rows.size() << " cue";
     if (result.timeBase > 0.0)

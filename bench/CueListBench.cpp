@@ -1,8 +1,11 @@
-// parseCueList on the message thread: a 10,000-row semicolon table and a 10,000-cue SRT.
+// parseCueList: a 10,000-row semicolon table and a 10,000-cue SRT, and a megabyte of each
+// shape that once took seconds or minutes (goal: under 0.2 s each, whatever the shape).
 
 #include "adr/CueListImport.h"
 
 #include <benchmark/benchmark.h>
+
+#include <cstring>
 
 namespace
 {
@@ -35,7 +38,38 @@ void parseSrt10k (benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize (vesk::adr::parseCueList (text));
 }
+constexpr int megabyte = 1 << 20;
+
+juce::String repeated (const char* piece, int bytes)
+{
+    return juce::String::repeatedString (piece, bytes / (int) std::strlen (piece));
+}
+
+// One megabyte of hostile input per shape, by index.
+juce::String hostileShape (int shape)
+{
+    switch (shape)
+    {
+        case 0:  return "In,Testo\n00:00:01:00," + repeated ("\"", megabyte);                       // one line of quotes
+        case 1:  return "In,Testo\n00:00:01:00,\"" + repeated ("\n", megabyte) + "\"";             // line feeds in one cell
+        case 2:  return "In,Testo\n" + repeated ("00:00:01:00,\"x\n", megabyte);                    // quotes that never close
+        case 3:  return "In,Testo\n00:00:01:00," + repeated (",", megabyte);                         // delimiters
+        case 4:  return "1\n00:00:01,000 --> 00:00:02,000\n" + repeated ("<i>", megabyte);          // subtitle markup
+        case 5:  return repeated ("00:00:01,000 --> 00:00:02,000\n", megabyte);                      // arrows only
+        case 6:  return "M A R K E R S  L I S T I N G\n#\tLOCATION\tNAME\tCOMMENTS\n1\t01:00:00:00\tA\t"
+                        + repeated ("CHAR: x | ", megabyte);                                         // comment fields
+        default: return repeated ("1 AX V C 01:00:00:00 01:00:01:00 01:00:00:00 01:00:01:00\n* FROM CLIP NAME: x\n", megabyte);
+    }
+}
+
+void parseHostileMegabyte (benchmark::State& state)
+{
+    const auto text = hostileShape ((int) state.range (0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize (vesk::adr::parseCueList (text));
+}
 } // namespace
 
 BENCHMARK (parseTable10k)->Unit (benchmark::kMillisecond);
 BENCHMARK (parseSrt10k)->Unit (benchmark::kMillisecond);
+BENCHMARK (parseHostileMegabyte)->DenseRange (0, 7)->Unit (benchmark::kMillisecond);

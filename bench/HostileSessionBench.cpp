@@ -2,10 +2,10 @@
 // publishes them (goal: well within 5 s and 500 MB, render memory for none of them), and a million nested brackets hidden
 // behind a '-' (refused by the guarded parse before JUCE's parser recurses).
 
+#include "base/BoundedJson.h"
 #include "bench/ProcessMemory.h"
 #include "engine/RenderGraph.h"
 #include "model/Project.h"
-#include "model/SessionJson.h"
 #include "model/SessionReader.h"
 
 #include <benchmark/benchmark.h>
@@ -42,7 +42,7 @@ void nestingBehindAMinus (benchmark::State& state)
 {
     const auto text = R"({"tracks": [-",)" + juce::String::repeatedString ("[", 1000000);
     for (auto _ : state)
-        benchmark::DoNotOptimize (parseSessionJson (text));
+        benchmark::DoNotOptimize (parseBoundedJson (text));
 }
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "engine/SecondCard.h"
 
+#include "base/BoundedXml.h"
 #include "base/Settings.h"
 
 namespace vesk
@@ -57,7 +58,7 @@ juce::String SecondCard::open()
 
     if (! opened)
     {
-        auto state = juce::parseXML (settings::read (settings::card2Xml));
+        auto state = parseBoundedXml (settings::read (settings::card2Xml));
         if (state == nullptr)
             state = std::make_unique<juce::XmlElement> ("DEVICESETUP");
 

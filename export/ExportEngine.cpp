@@ -10,6 +10,7 @@
 #include "export/ExportWriter.h"
 #include "export/Normalisation.h"
 #include "export/TemporaryRender.h"
+#include "media/MediaPaths.h"
 #include "model/TrackRole.h"
 
 #include <algorithm>
@@ -59,7 +60,7 @@ bool excludedGuide (const Track& track, const ExportOptions& options)
 
 juce::File outputFile (const juce::File& folder, const juce::String& name, const ExportOptions& options)
 {
-    return folder.getChildFile (juce::File::createLegalFileName (name) + "." + options.format);
+    return folder.getChildFile (legalFileName (name) + "." + options.format);
 }
 
 juce::String oneDecimal (double value)
@@ -407,7 +408,7 @@ struct ExportRun
         takeMixNumbers (info, written);
         result.ok = true;
 
-        const auto report = target.getChildFile (juce::File::createLegalFileName (baseName + "_rapporto") + ".html");
+        const auto report = target.getChildFile (legalFileName (baseName + "_rapporto") + ".html");
         const auto text = buildDeliveryReport (asWritten (options, sampleRate), result.rows, info, notOnRoleBus,
                                                (double) length / sampleRate, baseName);
         if (report.replaceWithText (text, false, false, "\r\n"))
@@ -465,6 +466,13 @@ ExportResult exportAudio (const Session& session, double sampleRate, const Expor
     if (run.length <= 0)
     {
         run.result.message = TRANS ("L'intervallo da esportare e' vuoto.");
+        return run.result;
+    }
+
+    // Refused before the render: a mix is one file.
+    if (! options.delivery && ! options.stems && target.isDirectory())
+    {
+        run.result.message = folderAtTarget (target);
         return run.result;
     }
 

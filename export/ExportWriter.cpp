@@ -60,6 +60,11 @@ private:
 };
 } // namespace
 
+juce::String folderAtTarget (const juce::File& target)
+{
+    return TRANS ("Il percorso indicato e' una cartella: ") + target.getFullPathName();
+}
+
 ExportWriter::ExportWriter (const juce::File& targetFile, std::unique_ptr<juce::TemporaryFile> temporaryFile,
                             std::unique_ptr<juce::AudioFormatWriter> formatWriter,
                             std::shared_ptr<StreamRecord> streamRecord)
@@ -98,6 +103,13 @@ bool ExportWriter::finish (juce::String& error)
     // shows: the file must then be as long as what the stream was given.
     writer.reset();
 
+    if (target.isDirectory())
+    {
+        failed = true;
+        error = folderAtTarget (target);
+        return false;
+    }
+
     if (failed || temporary == nullptr || record->failed || temporary->getFile().getSize() != record->end
         || ! temporary->overwriteTargetFileWithTemporary())
     {
@@ -117,6 +129,13 @@ std::unique_ptr<ExportWriter> createExportWriter (const juce::String& formatKey,
         error = TRANS ("Impossibile creare ") + file.getFullPathName();
         return nullptr;
     };
+
+    // Moving the finished file into place would delete an empty folder there.
+    if (file.isDirectory())
+    {
+        error = folderAtTarget (file);
+        return nullptr;
+    }
 
     if (! file.getParentDirectory().createDirectory())
         return cannotCreate();

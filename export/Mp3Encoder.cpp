@@ -1,5 +1,7 @@
 #include "export/Mp3Encoder.h"
 
+#include "export/ExportWriter.h"
+
 #include "video/ToolProcess.h"
 #include "video/VideoTools.h"
 
@@ -48,6 +50,11 @@ bool encodeMp3 (const juce::File& wav, const juce::File& mp3, int kbps, juce::St
     if (cancelled())
         return false;
 
+    if (mp3.isDirectory())
+    {
+        error = folderAtTarget (mp3);
+        return false;
+    }
     if (! mp3.getParentDirectory().createDirectory())
     {
         error = TRANS ("Impossibile creare ") + mp3.getFullPathName();
@@ -96,6 +103,11 @@ bool encodeMp3 (const juce::File& wav, const juce::File& mp3, int kbps, juce::St
     if (process.getExitCode() != 0 || ! encoded.existsAsFile() || encoded.getSize() == 0)
     {
         error = TRANS ("Codifica MP3 non riuscita: ") + output.trim().substring (0, 300);
+        return false;
+    }
+    if (mp3.isDirectory())
+    {
+        error = folderAtTarget (mp3);
         return false;
     }
     if (! temporary.overwriteTargetFileWithTemporary())

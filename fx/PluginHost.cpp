@@ -1,4 +1,6 @@
 #include "fx/PluginHost.h"
+
+#include "base/BoundedXml.h"
 #include "model/Retire.h"
 
 #include <algorithm>
@@ -220,7 +222,7 @@ void PluginHost::restoreAll (const Session& session)
             slot->bypass = entry.bypass;
             slot->maker = &insertMaker();
 
-            const auto xml = juce::parseXML (entry.desc);
+            const auto xml = parseBoundedXml (entry.desc);
             if (xml != nullptr && slot->description.loadFromXml (*xml))
             {
                 slot->name = slot->description.name;

@@ -1,9 +1,5 @@
 #include "media/MediaPaths.h"
 
-#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
- #include <sys/stat.h>
-#endif
-
 namespace vesk
 {
 
@@ -73,6 +69,12 @@ void rewriteMediaPaths (juce::var& tree, const std::map<juce::String, juce::Stri
     }
 }
 
+juce::String legalFileName (const juce::String& name)
+{
+    const auto legal = juce::File::createLegalFileName (name).trimCharactersAtStart (".");
+    return legal.isNotEmpty() ? legal : juce::String ("_");
+}
+
 // juce::File::copyFileTo counts the bytes handed to its buffered stream, so a write that
 // fails on the final flush (a full disk) would still report success.
 bool copyMediaFile (const juce::File& source, const juce::File& target)
@@ -96,16 +98,6 @@ bool copyMediaFile (const juce::File& source, const juce::File& target)
     }
 
     return target.getSize() == size;
-}
-
-bool isRegularFile (const juce::File& file)
-{
-   #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
-    struct stat info;
-    return file != juce::File() && ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
-   #else
-    return file.existsAsFile();
-   #endif
 }
 
 } // namespace vesk

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/RegularFile.h"
+
 #include <juce_core/juce_core.h>
 
 #include <map>
@@ -18,13 +20,12 @@ void collectMediaPaths (const juce::var& tree, std::set<juce::String>& paths);
     value; other paths stay as they are. */
 void rewriteMediaPaths (juce::var& tree, const std::map<juce::String, juce::String>& newPaths);
 
+/** juce::File::createLegalFileName of a name made into a file name, without leading dots
+    (which would hide the file); "_" when nothing is left. */
+juce::String legalFileName (const juce::String& name);
+
 /** Copies a media file, checking the final flush and the size on disk (a full disk can
     fail only there). False when the copy is not whole; a partial target may be left. */
 bool copyMediaFile (const juce::File& source, const juce::File& target);
-
-/** True when file is a regular file, following symbolic links. A FIFO, a device, a
-    socket or a folder is no media file: opening a FIFO or a device can block for ever,
-    so such paths are never opened or probed and count as missing. Any thread. */
-bool isRegularFile (const juce::File& file);
 
 } // namespace vesk

@@ -3,6 +3,7 @@
 #include "dsp/Timecode.h"
 #include "model/EditMode.h"
 #include "model/JobLauncher.h"
+#include "model/LogicalCondition.h"
 #include "model/ProjectLinks.h"
 #include "model/Session.h"
 #include "model/SessionSettings.h"
@@ -270,6 +271,12 @@ public:
     int renameClips (const std::vector<std::pair<juce::int64, juce::String>>& names);
     int renameTracks (const std::vector<std::pair<int, juce::String>>& names);
     int renameMarkers (const std::vector<std::pair<int, juce::String>>& names);
+
+    /** The logical editor's action on the listed clips; returns how many it selected or
+        changed. Select replaces the clip selection (no undo step); every other action
+        touches only clips on editable tracks, as one undo step, and none at all when no
+        listed clip is on one. value is the dB, ms or stars of the action. */
+    int applyClipAction (const std::vector<juce::int64>& clipIds, ClipAction action, double value);
 
     // Tracks from analyses
     struct VoiceSet
@@ -698,8 +705,12 @@ public:
         and notes) with a copy of each media file into a ZIP on a job thread. onDone (may
         be empty) gets the problems, one a line. */
     void exportPackage (const juce::File& file, const std::vector<int>& trackIds, std::function<void (juce::String)> onDone);
-    /** Unpacks an archive into folder and merges the tracks of its session into this one
-        (one undo step). onDone (may be empty) gets "" or the reason. */
+    /** Unpacks an archive into folder, a new folder, and merges the tracks of its session
+        into this one (one undo step). Only a regular file is opened; every entry is checked
+        before anything is written (names inside the folder, the declared sizes within 20
+        times the archive or 16 MB, and within the free space), and no entry writes more than it declares.
+        A refusal, a failed unpack or a session that merges nothing leaves no folder.
+        onDone (may be empty) gets "" or the reason. */
     void importTrackArchive (const juce::File& archive, const juce::File& folder, std::function<void (juce::String)> onDone);
     /** Appends copies of the other project's tracks with new ids, no group: one undo step. */
     void mergeTracksFrom (Project& other);

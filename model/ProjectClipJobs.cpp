@@ -4,6 +4,7 @@
 
 #include "dsp/AudioAnalysis.h"
 #include "media/AssetLoader.h"
+#include "media/MediaPaths.h"
 #include "model/ClipRender.h"
 #include "model/EditScope.h"
 #include "model/JobStatus.h"
@@ -75,7 +76,7 @@ void Project::freezeTrack (int trackId, const juce::File& folder, std::function<
 
     const auto rate = session.sampleRate;
     const auto length = end + (juce::int64) (2.0 * rate);
-    const auto prefix = juce::File::createLegalFileName (track->name + "_freeze");
+    const auto prefix = legalFileName (track->name + "_freeze");
 
     // The frozen render plays through the track's delay and A/B switch like its clips did:
     // rendered into the file, the delay would sound twice.
@@ -175,7 +176,7 @@ void Project::processClips (const std::vector<juce::int64>& clipIds, int kind, d
             || clip->asset == nullptr || clip->asset->missing || clip->length <= 0)
             continue;
 
-        jobs.push_back ({ id, clip->asset, clip->offset, clip->length, juce::File::createLegalFileName (clip->asset->name) });
+        jobs.push_back ({ id, clip->asset, clip->offset, clip->length, legalFileName (clip->asset->name) });
     }
 
     if (jobs.empty())
@@ -348,7 +349,7 @@ void Project::joinClips (const std::vector<juce::int64>& clipIds, const juce::Fi
             g.channels = std::max (g.channels, c.asset->buffer.getNumChannels());
         }
         g.length = end - g.start;
-        g.prefix = juce::File::createLegalFileName (clips.front().asset->name + "_join");
+        g.prefix = legalFileName (clips.front().asset->name + "_join");
         g.clips = std::move (clips);
         groups.push_back (std::move (g));
     }

@@ -4,6 +4,7 @@
 
 #include "dsp/Warp.h"
 #include "dsp/Wsola.h"
+#include "media/MediaPaths.h"
 #include "model/ClipRender.h"
 #include "model/EditScope.h"
 
@@ -168,7 +169,7 @@ void Project::stretchClip (juce::int64 clipId, double ratio, bool keepPitch, con
     const auto offset = (int) clip.offset, length = (int) clip.length;
     const auto oldLength = clip.length;
     const auto r = juce::jlimit (0.25, 4.0, ratio);
-    const auto prefix = juce::File::createLegalFileName (asset->name + "_x" + juce::String (std::lround (r * 100.0)));
+    const auto prefix = legalFileName (asset->name + "_x" + juce::String (std::lround (r * 100.0)));
     const auto rate = session.sampleRate;
 
     runClipRender (clipId, folder, prefix,
@@ -218,7 +219,7 @@ void Project::processRange (juce::int64 clipId, juce::int64 from, juce::int64 to
     const auto& clip = *findClip (clipId);
     const auto asset = clip.asset;
     const auto offset = (int) clip.offset, length = (int) clip.length;
-    const auto prefix = juce::File::createLegalFileName (asset->name + "_ed");
+    const auto prefix = legalFileName (asset->name + "_ed");
 
     runClipRender (clipId, folder, prefix,
         [asset, offset, length, begin = (int) from, n = (int) (to - from), op, value] (juce::String& error)
@@ -322,7 +323,7 @@ void Project::warpClip (juce::int64 clipId, std::vector<warp::Anchor> anchors, c
     const auto asset = clip.asset;
     const auto offset = (int) clip.offset, length = (int) clip.length;
     const auto oldLength = clip.length;
-    const auto prefix = juce::File::createLegalFileName (asset->name + "_warp");
+    const auto prefix = legalFileName (asset->name + "_warp");
     const auto rate = session.sampleRate;
 
     runClipRender (clipId, folder, prefix,

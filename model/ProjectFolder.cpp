@@ -113,7 +113,7 @@ void Project::saveToFolder (const juce::File& folder, std::function<void (juce::
             auto place = source;
             if (! source.isAChildOf (media))
             {
-                const auto legal = juce::File::createLegalFileName (source.getFileNameWithoutExtension());
+                const auto legal = legalFileName (source.getFileNameWithoutExtension());
                 place = freeChildFile (media, legal, source.getFileExtension());
 
                 if (! copyMediaFile (source, place))

@@ -1,10 +1,13 @@
 #include "model/Project.h"
 
+#include "base/Utf8.h"
 #include "media/MediaPaths.h"
 #include "model/EditScope.h"
 #include "model/JobStatus.h"
 #include "model/SessionFile.h"
 #include "video/PrivateTempFolder.h"
+
+#include <algorithm>
 
 namespace vesk
 {
@@ -49,28 +52,139 @@ juce::String entryName (int number, const juce::File& source)
     return "Media/" + juce::String (number).paddedLeft ('0', 3) + "_" + juce::File::createLegalFileName (source.getFileName());
 }
 
-// Every entry lands inside the folder as a plain file or folder: no symbolic link, no
-// absolute path, no ".." (JUCE would recreate links, and stops only at the failing entry).
-bool entriesStayInside (const juce::ZipFile& zip, const juce::File& folder)
+// An archive unpacks to at most this many times its own size: track audio hardly
+// compresses, so anything beyond is a bomb (or overlapping entries) meant to fill the disk.
+// Up to the floor any archive may expand, so that a small package whose session text
+// packs tightly is never refused.
+constexpr juce::int64 maxExpansion = 20;
+constexpr juce::int64 expansionFloor = 16 * 1024 * 1024;
+
+// The parts of an entry's name, each a plain file or folder name (no "", "." or ".."),
+// with a trailing '/' noted; false for any other name. A name must be whole UTF-8 (JUCE
+// reads broken bytes as other characters than the file name will hold) without control
+// characters.
+bool entryParts (const juce::String& stored, juce::StringArray& parts, bool& isFolder)
 {
+    const auto name = stored.replaceCharacter ('\\', '/');
+    if (name.isEmpty() || name.startsWithChar ('/') || ! isWholeUtf8 (name.toRawUTF8()))
+        return false;
+    for (auto c : name)
+        if (c < 0x20 || c == 0x7f || c == ':')
+            return false;
+
+    isFolder = name.endsWithChar ('/');
+    parts = juce::StringArray::fromTokens (isFolder ? name.dropLastCharacters (1) : name, "/", {});
+    for (auto& part : parts)
+        if (part.isEmpty() || part == "." || part == "..")
+            return false;
+    return ! parts.isEmpty();
+}
+
+// The path of an entry inside folder, built a part at a time so that it cannot leave it.
+juce::File entryTarget (const juce::File& folder, const juce::StringArray& parts)
+{
+    auto target = folder;
+    for (auto& part : parts)
+        target = target.getChildFile (part);
+    return target;
+}
+
+// Every entry lands inside the folder as a plain file or folder, each name once: no
+// symbolic link, no absolute path, no ".." (JUCE would recreate links, and stops only
+// at the failing entry). Adds up the sizes the entries declare.
+bool entriesStayInside (const juce::ZipFile& zip, juce::int64& declared)
+{
+    std::set<juce::String> names;
+    declared = 0;
     for (int i = 0; i < zip.getNumEntries(); ++i)
     {
         const auto* entry = zip.getEntry (i);
-        if (entry == nullptr || entry->isSymbolicLink)
+        juce::StringArray parts;
+        bool isFolder = false;
+        if (entry == nullptr || entry->isSymbolicLink || ! entryParts (entry->filename, parts, isFolder)
+            || ! names.insert (parts.joinIntoString ("/")).second)
             return false;
-
-        const auto name = entry->filename.replaceCharacter ('\\', '/');
-        if (name.startsWithChar ('/') || name.containsChar (':'))
-            return false;
-
-        auto parts = juce::StringArray::fromTokens (name, "/", {});
-        if (parts.contains (".."))
-            return false;
-
-        if (name.isNotEmpty() && ! folder.getChildFile (name).isAChildOf (folder))
-            return false;
+        declared += entry->uncompressedSize;
     }
     return true;
+}
+
+juce::int64 freeSpaceFor (juce::File folder)
+{
+    while (! folder.isDirectory() && folder != folder.getParentDirectory())
+        folder = folder.getParentDirectory();
+    return folder.getBytesFreeOnVolume();
+}
+
+// Unpacks every entry into folder, which exists and is empty, writing no more than each
+// entry declares. Empty on success, else the reason.
+juce::String unpackEntries (juce::ZipFile& zip, const juce::File& folder)
+{
+    const auto invalid = TRANS ("L'archivio e' vuoto o non e' valido.");
+    std::vector<char> buffer (65536);
+
+    for (int i = 0; i < zip.getNumEntries(); ++i)
+    {
+        const auto& entry = *zip.getEntry (i);
+        juce::StringArray parts;
+        bool isFolder = false;
+        entryParts (entry.filename, parts, isFolder);
+        const auto target = entryTarget (folder, parts);
+
+        if (isFolder)
+        {
+            if (! target.createDirectory())
+                return TRANS ("Impossibile creare ") + target.getFullPathName();
+            continue;
+        }
+
+        std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (i));
+        if (in == nullptr)
+            return invalid;
+        if (target.exists() || ! target.getParentDirectory().createDirectory())
+            return TRANS ("Impossibile creare ") + target.getFullPathName();
+
+        juce::FileOutputStream out (target);
+        if (out.failedToOpen())
+            return TRANS ("Impossibile scrivere ") + target.getFullPathName();
+
+        // One byte past the declared size is read to catch an entry that lies about it.
+        juce::int64 written = 0;
+        for (;;)
+        {
+            const auto wanted = (int) std::min<juce::int64> ((juce::int64) buffer.size(), entry.uncompressedSize + 1 - written);
+            const auto got = wanted > 0 ? in->read (buffer.data(), wanted) : 0;
+            if (got <= 0)
+                break;
+            written += got;
+            if (written > entry.uncompressedSize)
+                return invalid;
+            if (! out.write (buffer.data(), (size_t) got))
+                return TRANS ("Impossibile scrivere ") + target.getFullPathName();
+        }
+        if (written != entry.uncompressedSize)
+            return invalid;
+
+        out.flush();
+        if (out.getStatus().failed())
+            return TRANS ("Impossibile scrivere ") + target.getFullPathName();
+    }
+    return {};
+}
+
+// Everything a refusal says before anything is written, or empty.
+juce::String checkArchive (const juce::File& archive, juce::ZipFile& zip, const juce::File& folder)
+{
+    juce::int64 declared = 0;
+    if (zip.getNumEntries() == 0 || ! entriesStayInside (zip, declared))
+        return TRANS ("L'archivio e' vuoto o non e' valido.");
+    if (declared > std::max (expansionFloor, maxExpansion * archive.getSize()))
+        return TRANS ("L'archivio dichiara piu' di 20 volte la sua dimensione: non l'ho estratto.");
+    if (declared > freeSpaceFor (folder))
+        return TRANS ("Spazio su disco insufficiente per estrarre l'archivio.");
+    if (folder.exists())
+        return TRANS ("Impossibile creare ") + folder.getFullPathName();
+    return {};
 }
 
 } // namespace
@@ -184,19 +298,23 @@ void Project::importTrackArchive (const juce::File& archive, const juce::File& f
     {
         setJobStatus (*this, TRANS ("Apro l'archivio"), 0.1f);
 
+        // Only a regular file: a FIFO would block this thread for ever. The folder is new,
+        // and whatever stops the unpack takes it away again.
         juce::String text;
+        if (! isRegularFile (archive))
+        {
+            text = TRANS ("Non e' un file normale: ") + archive.getFullPathName();
+        }
+        else
         {
             juce::ZipFile zip (archive);
-            if (zip.getNumEntries() == 0 || ! entriesStayInside (zip, folder))
+            text = checkArchive (archive, zip, folder);
+            if (text.isEmpty())
             {
-                text = TRANS ("L'archivio e' vuoto o non e' valido.");
-            }
-            else
-            {
-                folder.createDirectory();
-                const auto unpacked = zip.uncompressTo (folder, true);
-                if (unpacked.failed())
-                    text = unpacked.getErrorMessage();
+                if (! folder.createDirectory())
+                    text = TRANS ("Impossibile creare ") + folder.getFullPathName();
+                else if (text = unpackEntries (zip, folder); text.isNotEmpty())
+                    folder.deleteRecursively();
             }
         }
 
@@ -207,6 +325,8 @@ void Project::importTrackArchive (const juce::File& archive, const juce::File& f
             const auto sessionFile = folder.getChildFile ("session.qly");
             if (text.isNotEmpty() || ! sessionFile.existsAsFile())
             {
+                if (text.isEmpty())
+                    folder.deleteRecursively();
                 if (onDone)
                     onDone (text.isNotEmpty() ? text : TRANS ("L'archivio non contiene una sessione."));
                 return;
@@ -219,21 +339,33 @@ void Project::importTrackArchive (const juce::File& archive, const juce::File& f
             const auto before = temporary.generation;
             auto flag = alive;
 
-            temporary.loadSession (sessionFile, [this, flag, holder, before, launch, onDone] (juce::String loadText)
+            temporary.loadSession (sessionFile, [this, flag, holder, before, launch, folder, onDone] (juce::String loadText)
             {
-                juce::MessageManager::callAsync ([holder] { holder->reset(); });
+                auto& loaded = **holder;
+                const bool read = loaded.generation != before;
+                const auto fate = flag->load() ? jobs->fateOf (launch) : JobFate::otherSession;
+                const bool merge = fate == JobFate::current && read && ! loaded.session.tracks.empty();
+
+                // What merges nothing leaves nothing unpacked behind, once the reading
+                // project has let go of its files.
+                juce::MessageManager::callAsync ([holder, folder, merge]
+                {
+                    holder->reset();
+                    if (! merge)
+                        folder.deleteRecursively();
+                });
 
                 if (! flag->load())
                     return;
 
                 // Judged once the archive's session is read: the launch's session must still be there.
-                auto& loaded = **holder;
-                const auto fate = jobs->fateOf (launch);
                 if (fate == JobFate::otherSession)
                     loadText = TRANS ("Un'altra sessione e' stata aperta durante l'importazione: non ho inserito nulla.");
                 else if (fate == JobFate::otherRate)
                     loadText = TRANS ("La frequenza di campionamento e' cambiata durante l'importazione.");
-                else if (loaded.generation != before)
+                else if (read && loaded.session.tracks.empty())
+                    loadText = TRANS ("Il pacchetto non contiene tracce.");
+                else if (merge)
                     mergeTracksFrom (loaded);
 
                 if (onDone)

@@ -1,5 +1,6 @@
 #include "model/SessionFile.h"
 
+#include "base/RegularFile.h"
 #include "model/StripRanges.h"
 #include "model/VarFields.h"
 
@@ -14,6 +15,17 @@
 
 namespace vesk
 {
+
+juce::File sessionAsideFile (const juce::File& target)
+{
+    return target.getSiblingFile ("." + target.getFileName() + ".old");
+}
+
+juce::File sessionFileToRead (const juce::File& file)
+{
+    const auto aside = sessionAsideFile (file);
+    return ! isRegularFile (file) && isRegularFile (aside) ? aside : file;
+}
 
 namespace
 {
@@ -44,16 +56,45 @@ bool syncToDisk (const juce::File& file)
    #endif
 }
 
-// Gives the temporary file the target's name in one step, or fails. JUCE's move would
-// fall back to deleting the target and copying (where rename is refused, as on some FUSE
-// and network mounts), and that copy ignores a full disk: the old session would be gone.
-bool renameOver (const juce::File& temporary, const juce::File& target)
+// One rename(2), never a copy.
+bool renameFile (const juce::File& from, const juce::File& to)
 {
    #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
-    return std::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
+    return std::rename (from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0;
    #else
-    return temporary.moveFileTo (target);
+    return from.moveFileTo (to);
    #endif
+}
+
+// Gives the temporary file the target's name. JUCE's move would fall back to deleting the
+// target and copying, and that copy ignores a full disk: the old session would be gone.
+// Where a rename onto an existing file is refused (some FUSE and network mounts), the old
+// file first moves aside under a hidden name and goes only once the new one is in place:
+// at any moment one whole version is there, the aside one while the target is missing.
+bool renameOver (const juce::File& temporary, const juce::File& target)
+{
+    const auto aside = sessionAsideFile (target);
+    if (renameFile (temporary, target))
+    {
+        aside.deleteFile();   // left by a save killed after its new file was in place
+        return true;
+    }
+
+    if (! target.existsAsFile())
+        return false;
+
+    // The target is whole, so an older version aside is not needed.
+    if ((aside.exists() && ! aside.deleteFile()) || ! renameFile (target, aside))
+        return false;
+
+    if (! renameFile (temporary, target))
+    {
+        renameFile (aside, target);
+        return false;
+    }
+
+    aside.deleteFile();
+    return true;
 }
 
 // The hidden temporary files that earlier saves of target left when they were killed:

@@ -22,12 +22,21 @@ namespace vesk
 juce::String sessionFileText (const juce::var& tree);
 
 /** Writes the tree as a session file: the text goes to a hidden temporary file beside
-    the target, is flushed to the disk, and then renamed over the target in one step. False
-    when any step fails, the rename included (the old file is never deleted to make room
-    for a copy); an old file then stays as it was and the temporary file is removed. A
-    successful write also removes the hidden temporary files that killed writes of the
-    same target left behind. */
+    the target, is flushed to the disk, and then renamed over the target in one step. Where
+    the file system refuses to rename onto an existing file, the old file is renamed aside
+    (sessionAsideFile), the new one into place, and then the old one is deleted. False when
+    any step fails (the old file is never deleted to make room for a copy); an old file
+    then stays as it was and the temporary file is removed. A successful write also
+    removes the hidden temporary files that killed writes of the same target left behind. */
 bool writeSessionFile (const juce::File& file, const juce::var& tree);
+
+/** The hidden name an old session file takes while a save moves the new one into place:
+    "." + its name + ".old" beside it. */
+juce::File sessionAsideFile (const juce::File& target);
+
+/** The file that holds the session of file: file itself, or its aside copy when a save
+    was stopped while file was missing. Any thread. */
+juce::File sessionFileToRead (const juce::File& file);
 
 /** The top-level object of the project's session and settings, keys in file order, with
     `tracks` (the array of track objects) in its place. Message thread. */

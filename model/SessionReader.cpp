@@ -1,11 +1,11 @@
 #include "model/SessionReader.h"
 
+#include "base/BoundedJson.h"
 #include "media/AssetLoader.h"
 #include "media/MediaPaths.h"
 #include "model/Automation.h"
 #include "model/JobStatus.h"
 #include "model/SessionFile.h"
-#include "model/SessionJson.h"
 #include "model/StripVar.h"
 #include "model/TrackPicture.h"
 #include "model/VarFields.h"
@@ -28,7 +28,7 @@ constexpr float clipGainMin = -100.0f, clipGainMax = 100.0f;
 
 juce::var parseSessionFile (const juce::File& file)
 {
-    return parseSessionJson (file.loadFileAsString());
+    return parseBoundedJson (sessionFileToRead (file).loadFileAsString());
 }
 
 // Elements that are not arrays of exactly two values are skipped.

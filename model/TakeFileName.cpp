@@ -1,4 +1,6 @@
 #include "model/TakeFileName.h"
+
+#include "media/MediaPaths.h"
 #include "model/Project.h"
 
 namespace vesk
@@ -15,7 +17,7 @@ juce::File takeRecordingFile (const Project& project, int cueNumber, const juce:
     if (cueNumber > 0)
         name << "_ADR" << cueNumber;
     name << "_" << trackName << "_" << stamp;
-    return project.mediaFolder ("Registrazioni").getChildFile (juce::File::createLegalFileName (name) + ".wav");
+    return project.mediaFolder ("Registrazioni").getChildFile (legalFileName (name) + ".wav");
 }
 
 juce::String takeFileName (const juce::String& pattern, const AdrCue& cue, const juce::String& projectName)
@@ -35,12 +37,13 @@ juce::String takeFileName (const juce::String& pattern, const AdrCue& cue, const
         if (c >= 0x20 && c != 0x7f)
             printable += juce::String::charToString (c);
 
-    name = juce::File::createLegalFileName (printable);
+    name = legalFileName (printable);
 
     while (name.contains ("__"))
         name = name.replace ("__", "_");
 
-    return name.trimCharactersAtStart ("_ ").trimCharactersAtEnd ("_ ");
+    // A leading dot would hide the file.
+    return name.trimCharactersAtStart ("_ .").trimCharactersAtEnd ("_ ");
 }
 
 juce::String takeAssetName (const juce::String& pattern, int takeNo)

@@ -1,6 +1,7 @@
 #include "processing/stems/SeparationRun.h"
 
 #include "media/AssetLoader.h"
+#include "media/MediaPaths.h"
 #include "processing/stems/ClipSeparation.h"
 #include "processing/stems/OnnxCore.h"
 #include "processing/voices/VoiceSplit.h"
@@ -108,7 +109,7 @@ Outcome process (const Request& requested, const std::function<bool (double)>& p
                 channels.push_back (buffer.getReadPointer (ch) + offset);
         }
 
-        const auto base = juce::File::createLegalFileName (
+        const auto base = legalFileName (
             clip.name.isNotEmpty() ? clip.name : clip.asset != nullptr ? clip.asset->name : juce::String());
         const auto stem = base + freeSuffix (request.outputFolder, base);
         const std::array<juce::File, 3> outputs { request.outputFolder.getChildFile (stem + dialogueSuffix),

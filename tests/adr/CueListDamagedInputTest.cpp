@@ -1,9 +1,14 @@
 // Cue lists as studios send them: damaged EDL events, section rows above clock times,
-// dialogue cells holding line breaks, quotes inside Pro Tools marker comments.
+// dialogue cells holding line breaks, quotes inside Pro Tools marker comments, and files
+// that are no cue list at all.
 
 #include "CueListFiles.h"
+#include "support/MediaFiles.h"
+#include "support/TestFifo.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 using namespace vesk;
 
@@ -75,4 +80,36 @@ TEST (CueListDamagedInput, MarkerCommentsKeepTheirQuotes)
     EXPECT_EQ (r.rows[2].character, "PAOLO");
     EXPECT_EQ (r.rows[2].scene, "8");
     EXPECT_EQ (r.rows[2].tcIn, "01:00:08:00");
+}
+
+// What is not a cue list's file is refused unopened, and a size is found by reading.
+TEST (CueListDamagedInput, OnlyRegularFilesOfAtMost64MegabytesAreRead)
+{
+    const auto folder = test::scratchFolder();
+    test::TestFifo fifo (folder.getChildFile ("cues.csv"));
+    ASSERT_TRUE (fifo.made);
+    const auto huge = folder.getChildFile ("huge.csv");
+    ASSERT_TRUE (huge.replaceWithText (test::readCueListText ("table_multiline.csv")));
+    std::filesystem::resize_file (huge.getFullPathName().toStdString(), adr::maxCueListBytes + 1);
+
+    struct Case { const char* name; juce::File file; juce::String error; };
+    const Case cases[] = {
+        { "FIFO", fifo.file, "Non e' un file normale: " + fifo.file.getFullPathName() },
+        { "endless device", juce::File ("/dev/zero"), "Non e' un file normale: /dev/zero" },
+        { "over 64 MB", huge, "Questo file e' troppo grande per essere un elenco di cue (oltre 64 MB): non l'ho letto.\n\n"
+                                  + huge.getFullPathName() },
+        { "missing", folder.getChildFile ("none.csv"), "Impossibile leggere " + folder.getChildFile ("none.csv").getFullPathName() },
+    };
+    for (auto& c : cases)
+    {
+        adr::ImportResult result;
+        result.format = "stale";
+        EXPECT_EQ (adr::readCueListFile (c.file, result), c.error) << c.name;
+        EXPECT_TRUE (result.format.isEmpty() && result.rows.empty()) << c.name;
+    }
+
+    adr::ImportResult read;
+    EXPECT_EQ (adr::readCueListFile (test::cueListFile ("table_multiline.csv"), read), "");
+    EXPECT_EQ (read.rows.size(), test::readCueList ("table_multiline.csv").rows.size());
+    EXPECT_EQ (read.rows[0].dialogue, "Prima riga\nseconda riga, con \"virgola\"");
 }

@@ -42,6 +42,13 @@ TEST (CueSheetCsv, Quoting)
         { "uno;due", "\"uno;due\"" },
         { "\"\"", "\"\"\"\"\"\"" },
         { "riga\nsola\r", "\"riga sola \"" },
+        // Formula starts are defused; a sign further in is text as it stands.
+        { "=HYPERLINK(\"http://x\")", "\"'=HYPERLINK(\"\"http://x\"\")\"" },
+        { "+39 06", "\"'+39 06\"" },
+        { "-2+3", "\"'-2+3\"" },
+        { "@SUM(A1)", "\"'@SUM(A1)\"" },
+        { "\tcmd", "\"'\tcmd\"" },
+        { "a-b=c", "\"a-b=c\"" },
     };
     for (auto& [text, quoted] : cases)
         EXPECT_EQ (csvQuote (text), quoted) << text;

@@ -86,6 +86,12 @@ expected="Tabella (CSV / testo): 2 cue
 out="$(env -u DISPLAY "$app" --cues missing.txt 2>/dev/null)"; code=$?
 [ "$code" -eq 1 ] || fail "--cues of a missing file: exit $code"
 [ "$out" = ": 0 cue" ] || fail "--cues of a missing file printed '$out'"
+# A FIFO is refused unopened (it once held the reader for ever).
+mkfifo cues.fifo
+out="$(timeout 10 env -u DISPLAY "$app" --cues cues.fifo 2>/dev/null)"; code=$?
+[ "$code" -eq 1 ] || fail "--cues of a FIFO: exit $code"
+[ "$out" = "Non e' un file normale: $PWD/cues.fifo" ] || fail "--cues of a FIFO printed '$out'"
+rm -f cues.fifo
 
 # The voice and speech-level analyses, with no display, on espeak-ng's Italian voices: a
 # man and a woman in turn, 0.4 s of silence between their phrases (22050 Hz mono).

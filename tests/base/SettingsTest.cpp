@@ -1,8 +1,11 @@
 // The per-user settings store.
 
+#include "base/BoundedXml.h"
 #include "base/Settings.h"
+#include "support/LogLines.h"
 #include "support/MessageLoop.h"
 #include "support/TestEnvironment.h"
+#include "support/TestFifo.h"
 
 #include <gtest/gtest.h>
 
@@ -176,4 +179,77 @@ TEST (SettingsKeys, ValuesReachTheNextProcess)
     getSettings()->setValue ("recBits", 8);
     getSettings()->saveIfNeeded();
     EXPECT_TRUE (readByAnotherProcess().startsWith ("recBits=16"));
+}
+
+namespace
+{
+const char* const hostileChild = "SettingsKeys.AHostileFileStillStarts";
+} // namespace
+
+// Each file once crashed or hung every start. The store starts, keeps the values that are
+// sound, logs a line for what it drops, and keeps the user's file aside.
+TEST (SettingsKeys, AHostileFileStillStarts)
+{
+    if (test::isChildProcess())
+    {
+        test::LogLines log;
+        std::cout << "keys:\n"
+                  << "layout=" << settings::read (settings::layout) << "\n"
+                  << "keymap=" << settings::read (settings::keymap).length() << "\n"
+                  << "card2=" << settings::read (settings::card2Xml).length() << "\n"
+                  << "saved=" << (int) getSettings()->save() << "\n"
+                  << "log=" << log.take().size() << "\n"
+                  << "end" << std::endl;
+        return;
+    }
+
+    const auto file = settingsFile();
+    const auto aside = file.getSiblingFile (file.getFileName() + ".non-valido");
+    constexpr int deep = 100000;
+    const auto deepXml = juce::String::repeatedString ("<a>", deep) + juce::String::repeatedString ("</a>", deep);
+    const auto document = [] (const juce::String& values) {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"layout\" val=\"compact\"/>\n"
+               + values + "</PROPERTIES>\n";
+    };
+    auto childOutput = [&] {
+        return test::runChildTest (hostileChild).fromFirstOccurrenceOf ("keys:", false, false)
+                                                .upToFirstOccurrenceOf ("end", false, false).trim();
+    };
+
+    struct Case { const char* name; juce::String text; const char* expected; bool setAside; };
+    const Case cases[] = {
+        { "deep keymap element", document ("  <VALUE name=\"keymap\">" + deepXml + "</VALUE>\n"),
+          "layout=compact\nkeymap=0\ncard2=0\nsaved=1\nlog=1", true },
+        { "deep text in an attribute", document ("  <VALUE name=\"card2.xml\" val=\"" + juce::String::repeatedString ("&lt;a&gt;", deep)
+                                                + juce::String::repeatedString ("&lt;/a&gt;", deep) + "\"/>\n"),
+          "layout=compact\nkeymap=0\ncard2=0\nsaved=1\nlog=1", false },
+        { "deep document", deepXml, "layout=standard\nkeymap=0\ncard2=0\nsaved=1\nlog=1", true },
+    };
+    file.getParentDirectory().createDirectory();
+    for (auto& c : cases)
+    {
+        aside.deleteFile();
+        ASSERT_TRUE (file.replaceWithText (c.text)) << c.name;
+        const auto written = file.loadFileAsString();
+        EXPECT_EQ (childOutput(), c.expected) << c.name;
+        EXPECT_EQ (aside.existsAsFile(), c.setAside) << c.name;
+        if (c.setAside)
+            EXPECT_TRUE (aside.loadFileAsString() == written) << c.name << ": the user's file is kept";
+        EXPECT_TRUE (xmlParsesSafely (file.loadFileAsString())) << c.name << ": the saved file";
+    }
+
+    // A FIFO is set aside unopened; the store starts empty and saves a file of its own.
+    file.deleteFile();
+    aside.deleteFile();
+    {
+        test::TestFifo fifo (file);
+        ASSERT_TRUE (fifo.made);
+        EXPECT_EQ (childOutput(), "layout=standard\nkeymap=0\ncard2=0\nsaved=1\nlog=1");
+        EXPECT_TRUE (file.existsAsFile() && ! fifo.stillAFifo());
+    }
+    aside.deleteFile();
+
+    // This process's store is the file again for the tests after this one.
+    file.deleteFile();
+    getSettings()->save();
 }

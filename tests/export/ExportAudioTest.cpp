@@ -4,6 +4,7 @@
 #include "engine/AudioEngine.h"
 #include "export/ExportEngine.h"
 #include "fx/PluginHost.h"
+#include "media/MediaPaths.h"
 #include "model/SessionTemplate.h"
 
 #include "ReferenceMeter.h"
@@ -213,6 +214,49 @@ TEST_F (DeliverySession, PerTrackStemsEachTrackAloneUnderItsNumber)
         EXPECT_EQ (audio.getNumSamples(), 120000) << name;
         EXPECT_LT (distanceFromTone (audio, amplitude), 1.0e-4f) << name;
     }
+}
+
+// An empty folder at the mix's path was deleted and replaced by the mix, reported as done.
+// Names made into file names lose their leading dots, which would hide the files.
+TEST (ExportAudio, AFolderIsNeverReplacedAndNoFileIsHidden)
+{
+    Session s;
+    addTrack (s, toneAsset (0.5f));
+    s.tracks.back().name = "..nascosta";
+
+    for (const char* format : { "wav", "flac" })
+    {
+        ExportOptions options;
+        options.format = format;
+        const auto folder = scratchFolder().getChildFile (juce::String ("mix.") + format);
+        ASSERT_TRUE (folder.createDirectory());
+        const auto result = exportOnJobThread (s, options, folder, "x");
+        EXPECT_FALSE (result.ok) << format;
+        EXPECT_EQ (result.message, "Il percorso indicato e' una cartella: " + folder.getFullPathName()) << format;
+        EXPECT_TRUE (folder.isDirectory()) << format;
+    }
+
+    // A stem whose file is a folder fails with the same line; the folder stays.
+    ExportOptions stems;
+    stems.stems = true;
+    const auto stemFolder = scratchFolder();
+    const auto blocked = stemFolder.getChildFile ("x_01_..nascosta.wav");
+    ASSERT_TRUE (blocked.createDirectory());
+    auto result = exportOnJobThread (s, stems, stemFolder, "x");
+    EXPECT_FALSE (result.ok);
+    EXPECT_EQ (result.message, "Il percorso indicato e' una cartella: " + blocked.getFullPathName());
+    EXPECT_TRUE (blocked.isDirectory());
+
+    const auto hidden = scratchFolder();
+    result = exportOnJobThread (s, stems, hidden, ".Film");
+    ASSERT_TRUE (result.ok) << result.message;
+    EXPECT_EQ (namesIn (hidden), juce::StringArray ("Film_01_..nascosta.wav"));
+
+    const struct { const char* name; const char* file; } names[] = {
+        { ".nascosta", "nascosta" }, { "...", "_" }, { "a.b", "a.b" }, { "..a/b", "ab" }, { "", "_" },
+    };
+    for (auto& n : names)
+        EXPECT_EQ (legalFileName (n.name), n.file) << n.name;
 }
 
 // What the range and the routing leave to export.

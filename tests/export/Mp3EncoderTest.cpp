@@ -194,6 +194,19 @@ TEST (Mp3Encoder, AnMp3FolderThatCannotBeMadeIsReportedBeforeEncoding)
     EXPECT_EQ (error, "Impossibile creare " + mp3.getFullPathName());
 }
 
+TEST (Mp3Encoder, AFolderAtTheMp3PathStays)
+{
+    const auto folder = scratchFolder();
+    const auto wav = twoSecondWav (folder);
+    const auto mp3 = folder.getChildFile ("mix.mp3");
+    ASSERT_TRUE (mp3.createDirectory());
+
+    juce::String error;
+    EXPECT_FALSE (encodeMp3 (wav, mp3, 320, error));
+    EXPECT_EQ (error, "Il percorso indicato e' una cartella: " + mp3.getFullPathName());
+    EXPECT_TRUE (mp3.isDirectory());
+}
+
 TEST (Mp3Encoder, AChattyEncoderIsReadWhileItRuns)
 {
     // A megabyte on standard error before the MP3 is written: with the pipe not drained

@@ -5,8 +5,12 @@
 #include "support/MessageLoop.h"
 #include "support/RenderFixtures.h"
 #include "support/SessionFixtures.h"
+#include "support/SmallDisk.h"
+#include "support/TestFifo.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 using namespace vesk;
 
@@ -261,10 +265,125 @@ TEST_F (ProjectPackage, BadArchivesMergeNothing)
         EXPECT_EQ (import (p, c.zip, target), c.expected) << c.name;
         EXPECT_EQ (p.session.tracks.size(), tracks) << c.name;
         EXPECT_EQ (p.undoStack.size(), depth) << c.name;
-        if (c.expected == "L'archivio e' vuoto o non e' valido.")
-            EXPECT_FALSE (target.exists()) << c.name << ": nothing unpacked";
+        EXPECT_FALSE (target.exists()) << c.name << ": nothing left unpacked";
     }
     EXPECT_FALSE (work.getChildFile ("into").getChildFile ("x").exists());
     EXPECT_FALSE (work.getChildFile ("x").exists());
     EXPECT_FALSE (juce::File ("/tmp/quillory-absolute-entry").exists());
+}
+
+// Each of these once crashed, hung, filled the disk, left a partial unpack behind or said
+// nothing.
+TEST_F (ProjectPackage, HostileArchivesLeaveNothingBehind)
+{
+    const auto work = test::scratchFolder();
+    auto zipOf = [&] (const juce::String& name, std::initializer_list<std::pair<juce::String, juce::MemoryBlock>> entries, int level = 9)
+    {
+        const auto zip = work.getChildFile (name);
+        juce::ZipFile::Builder builder;
+        for (auto& [entry, data] : entries)
+            builder.addEntry (new juce::MemoryInputStream (data, true), level, entry, {});
+        juce::FileOutputStream out (zip);
+        EXPECT_TRUE (builder.writeToStream (out, nullptr));
+        return zip;
+    };
+    auto bytes = [] (const juce::String& s) { return juce::MemoryBlock (s.toRawUTF8(), s.getNumBytesAsUTF8()); };
+    auto zeros = [] (size_t size) { juce::MemoryBlock m; m.setSize (size, true); return m; };
+    auto noise = [] (size_t size)
+    {
+        juce::MemoryBlock m (size);
+        juce::Random random (7);
+        for (size_t i = 0; i < size; ++i)
+            m[i] = (char) random.nextInt (256);
+        return m;
+    };
+    // Replaces every run of bytes from by to (as long) in the file.
+    auto patch = [] (const juce::File& file, const juce::MemoryBlock& from, const juce::MemoryBlock& to)
+    {
+        juce::MemoryBlock data;
+        ASSERT_TRUE (file.loadFileAsData (data));
+        auto* d = static_cast<char*> (data.getData());
+        int found = 0;
+        for (size_t i = 0; i + from.getSize() <= data.getSize(); ++i)
+            if (std::memcmp (d + i, from.getData(), from.getSize()) == 0)
+            {
+                std::memcpy (d + i, to.getData(), to.getSize());
+                ++found;
+            }
+        ASSERT_GT (found, 0);
+        ASSERT_TRUE (file.replaceWithData (data.getData(), data.getSize()));
+    };
+    auto le32 = [] (juce::uint32 v) { juce::MemoryBlock m (4); juce::ByteOrder::littleEndianInt (&v); std::memcpy (m.getData(), &v, 4); return m; };
+
+    const auto session = bytes ("{ \"version\": 1, \"tracks\": [] }");
+    const auto invalid = juce::String ("L'archivio e' vuoto o non e' valido.");
+
+    // An entry name of broken UTF-8 (FF 2F FE 2F 78) sent the containment check into
+    // endless recursion.
+    const auto brokenName = zipOf ("nome.zip", { { "session.qly", session }, { "QQQQQ", bytes ("x") } });
+    const unsigned char broken[] = { 0xff, 0x2f, 0xfe, 0x2f, 0x78 };
+    patch (brokenName, bytes ("QQQQQ"), juce::MemoryBlock (broken, sizeof (broken)));
+
+    // Forty megabytes of zeros packed into a few kilobytes: refused before unpacking.
+    const auto bomb = zipOf ("bomba.zip", { { "session.qly", session }, { "Media/zero.wav", zeros (40 << 20) } });
+
+    // An entry that declares ten bytes and inflates to far more.
+    const auto lying = zipOf ("bugia.zip", { { "session.qly", session }, { "Media/x.wav", zeros (200000) } });
+    patch (lying, le32 (200000), le32 (10));
+
+    const auto twice = zipOf ("doppio.zip", { { "session.qly", session }, { "Media/a.wav", bytes ("1") }, { "Media/a.wav", bytes ("2") } });
+
+    test::TestFifo fifo (work.getChildFile ("x.zip"));
+    ASSERT_TRUE (fifo.made);
+
+    struct Case { const char* name; juce::File zip; juce::String expected; };
+    const Case cases[] = {
+        { "broken UTF-8 name", brokenName, invalid },
+        { "bomb", bomb, "L'archivio dichiara piu' di 20 volte la sua dimensione: non l'ho estratto." },
+        { "lying size", lying, invalid },
+        { "name twice", twice, invalid },
+        { "FIFO", fifo.file, "Non e' un file normale: " + fifo.file.getFullPathName() },
+        { "no tracks", zipOf ("vuoto.zip", { { "session.qly", session } }), "Il pacchetto non contiene tracce." },
+    };
+    ASSERT_LT (bomb.getSize(), 200 * 1024);
+    for (auto& c : cases)
+    {
+        const auto target = work.getChildFile ("into").getChildFile (c.name);
+        const auto tracks = p.session.tracks.size();
+        EXPECT_EQ (import (p, c.zip, target), c.expected) << c.name;
+        EXPECT_EQ (p.session.tracks.size(), tracks) << c.name;
+        EXPECT_FALSE (target.exists()) << c.name << ": nothing left unpacked";
+    }
+    EXPECT_TRUE (fifo.stillAFifo());
+
+    // The disk fills half-way through an entry: the unpack fails and goes.
+    const auto media = zipOf ("media.zip", { { "session.qly", session }, { "Media/n.wav", noise (400000) } }, 0);
+    const auto target = work.getChildFile ("into").getChildFile ("full");
+    {
+        test::FileSizeLimit limit (100000);
+        ASSERT_TRUE (limit.active);
+        EXPECT_EQ (import (p, media, target), "Impossibile scrivere " + target.getChildFile ("Media/n.wav").getFullPathName());
+    }
+    EXPECT_FALSE (target.exists());
+
+    // More than the disk has free is refused before anything is written.
+    {
+        test::SmallDisk disk (work.getChildFile ("disco"), "256k");
+        if (disk.mounted)
+        {
+            const auto small = disk.folder.getChildFile ("Archivi").getChildFile ("media");
+            EXPECT_EQ (import (p, media, small), "Spazio su disco insufficiente per estrarre l'archivio.");
+            EXPECT_FALSE (small.getParentDirectory().exists());
+        }
+        else
+        {
+            std::printf ("[  SKIPPED ] free space: this process may not mount a tmpfs\n");
+        }
+    }
+
+    // A folder already there is not the archive's to fill, nor to remove.
+    ASSERT_TRUE (target.createDirectory() && target.getChildFile ("mio.txt").replaceWithText ("mio"));
+    EXPECT_EQ (import (p, media, target), "Impossibile creare " + target.getFullPathName());
+    EXPECT_EQ (target.getChildFile ("mio.txt").loadFileAsString(), "mio");
+    EXPECT_EQ (countFiles (target), 1);
 }

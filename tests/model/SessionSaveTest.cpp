@@ -4,6 +4,7 @@
 #include "support/SessionFixtures.h"
 
 #include "support/FileSizeLimit.h"
+#include "support/SmallDisk.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -13,25 +14,32 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
-#include <sys/statvfs.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-// A stand-in for rename(2) for this test binary: while `refuseRename` is set it fails with
-// EPERM, as some FUSE and network mounts do when the target exists; otherwise it renames.
+// A stand-in for rename(2) for this test binary: it fails with EPERM every time, or only
+// onto an existing file as some FUSE and network mounts do; and in a second process it can
+// end the process at a chosen rename, as a kill would.
 namespace
 {
-std::atomic<bool> refuseRename { false };
+enum class Refusal { none, all, ontoExisting };
+std::atomic<Refusal> refuseRename { Refusal::none };
+std::atomic<int> renamesBeforeKill { -1 };
 }
 
 extern "C" int rename (const char* from, const char* to) noexcept
 {
-    if (refuseRename.load())
+    struct stat target;
+    const auto refusal = refuseRename.load();
+    if (refusal == Refusal::all || (refusal == Refusal::ontoExisting && ::lstat (to, &target) == 0))
     {
         errno = EPERM;
         return -1;
     }
+    if (renamesBeforeKill.load() == 0)
+        _exit (9);
+    --renamesBeforeKill;
     return ::renameat (AT_FDCWD, from, AT_FDCWD, to);
 }
 
@@ -55,43 +63,8 @@ juce::String otherFiles (const juce::File& folder, const juce::File& except)
     return names.joinIntoString (",");
 }
 
-// A small tmpfs mounted on a folder for as long as it lives; `mounted` is false where this
-// process may not mount.
-struct SmallDisk
-{
-    SmallDisk (const juce::File& where, const char* size) : folder (where)
-    {
-        folder.createDirectory();
-        const auto options = juce::String ("size=") + size + ",mode=0700";
-        mounted = ::mount ("tmpfs", folder.getFullPathName().toRawUTF8(), "tmpfs", MS_NOSUID | MS_NODEV,
-                           options.toRawUTF8()) == 0;
-    }
-
-    ~SmallDisk()
-    {
-        if (mounted)
-            ::umount2 (folder.getFullPathName().toRawUTF8(), MNT_DETACH);
-    }
-
-    // Fills the disk with a file of its own until `room` bytes are left.
-    bool fillLeaving (juce::int64 room)
-    {
-        struct statvfs info;
-        if (::statvfs (folder.getFullPathName().toRawUTF8(), &info) != 0)
-            return false;
-        const auto free = (juce::int64) info.f_bavail * (juce::int64) info.f_frsize;
-        const auto filler = free - room;
-        if (filler < 0)
-            return false;
-        juce::FileOutputStream out (folder.getChildFile ("riempitivo"));
-        return out.openedOk() && out.writeRepeatedByte ('x', (size_t) filler) && (out.flush(), out.getStatus().wasOk());
-    }
-
-    juce::File folder;
-    bool mounted = false;
-};
-
 const char* const killedSaveChild = "SessionSave.KilledSaveLeavesATemporaryFileTheNextSaveRemoves";
+const char* const killedMoveChild = "SessionSave.WhereRenameOntoAFileIsRefusedTheOldFileMovesAsideFirst";
 
 juce::File killedSaveTarget()
 {
@@ -201,7 +174,7 @@ TEST (SessionSave, ARefusedRenameFailsTheSaveAndKeepsTheOldFile)
     const juce::String old ("{\"tracks\": [], \"notes\": \"la sessione di ieri\"}");
 
     const auto scratch = test::scratchFolder();
-    SmallDisk disk (scratch.getChildFile ("disco"), "256k");
+    test::SmallDisk disk (scratch.getChildFile ("disco"), "256k");
 
     struct Case { const char* name; juce::File folder; bool full; };
     for (auto c : { Case { "ordinary folder", scratch.getChildFile ("cartella"), false },
@@ -221,9 +194,9 @@ TEST (SessionSave, ARefusedRenameFailsTheSaveAndKeepsTheOldFile)
 
         p.modified = true;
         juce::String error;
-        refuseRename = true;
+        refuseRename = Refusal::all;
         const bool written = p.save (file, error);
-        refuseRename = false;
+        refuseRename = Refusal::none;
 
         EXPECT_FALSE (written) << c.name;
         EXPECT_EQ (error, "Impossibile scrivere " + file.getFullPathName()) << c.name;
@@ -286,4 +259,68 @@ TEST (SessionSave, KilledSaveLeavesATemporaryFileTheNextSaveRemoves)
     EXPECT_FALSE (folder.getChildFile (left[0]).exists());
     for (auto& name : others)
         EXPECT_TRUE (folder.getChildFile (name).existsAsFile()) << name;
+}
+
+// Where a rename onto an existing file is refused, every save failed. The old file now
+// moves aside under a hidden name, the new one takes its place, and the old one goes;
+// a kill at any of those steps leaves one whole session that the next open finds.
+TEST (SessionSave, WhereRenameOntoAFileIsRefusedTheOldFileMovesAsideFirst)
+{
+    const auto file = test::testHome().getChildFile ("fuse/Film.qly");
+    auto savedWith = [] (int tracks, const juce::File& target)
+    {
+        test::PublishingProject fixture;
+        while ((int) fixture.project->session.tracks.size() < tracks)
+            fixture.project->createTrack();
+        juce::String error;
+        return fixture.project->save (target, error);
+    };
+
+    if (test::isChildProcess())
+    {
+        refuseRename = Refusal::ontoExisting;
+        renamesBeforeKill = juce::SystemStats::getEnvironmentVariable ("QUILLORY_RENAMES_BEFORE_KILL", "0").getIntValue();
+        savedWith (20, file);
+        std::printf ("SAVE NOT KILLED\n");
+        return;
+    }
+
+    auto tracksOpened = [] (const juce::File& target)
+    {
+        test::PublishingProject fixture;
+        auto& p = *fixture.project;
+        juce::String said = "-";
+        p.loadSession (target, [&] (juce::String text) { said = text; });
+        EXPECT_TRUE (test::runMessageLoopUntil ([&] { return said != "-" && p.pendingJobs.load() == 0; }, 20000));
+        return p.currentFile == target ? (int) p.session.tracks.size() : -1;
+    };
+
+    const auto folder = file.getParentDirectory();
+    ASSERT_TRUE (folder.createDirectory());
+    ASSERT_TRUE (savedWith (6, file));
+
+    refuseRename = Refusal::ontoExisting;
+    EXPECT_TRUE (savedWith (20, file));
+    refuseRename = Refusal::none;
+    EXPECT_EQ (tracksOpened (file), 20);
+    EXPECT_EQ (otherFiles (folder, file), "") << "nothing aside, no temporary file";
+
+    // Killed before the old file moved aside, then before the new one took its place.
+    for (int renames : { 0, 1 })
+    {
+        SCOPED_TRACE (renames);
+        ASSERT_TRUE (savedWith (6, file));
+        ::setenv ("QUILLORY_RENAMES_BEFORE_KILL", juce::String (renames).toRawUTF8(), 1);
+        EXPECT_FALSE (test::runChildTest (killedMoveChild).contains ("SAVE NOT KILLED"));
+        ::unsetenv ("QUILLORY_RENAMES_BEFORE_KILL");
+
+        EXPECT_EQ (file.existsAsFile(), renames == 0);
+        EXPECT_EQ (sessionAsideFile (file).existsAsFile(), renames == 1);
+        EXPECT_EQ (tracksOpened (file), 6) << "the old session, whole";
+
+        // The next save puts the new one in place and removes what the kill left.
+        EXPECT_TRUE (savedWith (20, file));
+        EXPECT_EQ (tracksOpened (file), 20);
+        EXPECT_EQ (otherFiles (folder, file), "");
+    }
 }

@@ -105,6 +105,9 @@ TEST (TakeFileName, FromPatternAndCue)
         { "{personaggio} {CUE}", "Sam", "", "", 1, "Sam {CUE}" },
         { "{personaggio}_{cue}", "x\"<>|?*\\#y\t\n", "", "", 2, "xy_2" },
         { "{personaggio}", "{scena}", "Esterno", "", 1, "Esterno" },
+        // A name that starts with dots would hide the file.
+        { "{personaggio}_{cue}", "..Sam", "", "", 3, "Sam_3" },
+        { "{scena}_.{cue}", "Sam", "", "", 4, "4" },
     };
     for (auto& c : cases)
     {

@@ -23,7 +23,7 @@ void showAlert (const Form& request, std::function<void (const juce::AlertWindow
         else
         {
             window->addComboBox (field.name, field.items, field.label);
-            window->getComboBoxComponent (field.name)->setSelectedItemIndex (0, juce::dontSendNotification);
+            window->getComboBoxComponent (field.name)->setSelectedItemIndex (field.selected, juce::dontSendNotification);
         }
     }
     window->addButton (request.confirm, 1, juce::KeyPress (juce::KeyPress::returnKey));
@@ -169,7 +169,7 @@ FormValues FormValues::initial (const Form& form)
         if (field.items.isEmpty())
             values.texts[field.name] = field.text;
         else
-            values.indexes[field.name] = 0;
+            values.indexes[field.name] = field.selected;
     }
     return values;
 }

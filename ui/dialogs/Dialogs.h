@@ -46,13 +46,14 @@ struct Prompt
 void prompt (const Prompt& request, std::function<void (const juce::String&)> onOk);
 
 /** A field of a form: a text editor with its initial text, or a combo box (items not empty)
-    that opens on its first item. */
+    that opens on the item `selected` (the first unless told). */
 struct FormField
 {
     juce::String name;      // the component name the values are read by
     juce::String label;
     juce::String text;      // initial text of a text field
     juce::StringArray items;
+    int selected = 0;
 };
 
 /** A quick parameter dialog: named fields and the buttons confirm (Return) and "Annulla" (Escape). */

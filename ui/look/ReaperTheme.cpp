@@ -1,5 +1,7 @@
 #include "ui/look/ReaperTheme.h"
 
+#include "base/RegularFile.h"
+
 #include <cmath>
 #include <optional>
 
@@ -25,6 +27,14 @@ float linearised (juce::uint8 channel)
 {
     const float c = (float) channel / 255.0f;
     return c <= 0.03928f ? c / 12.92f : std::pow ((c + 0.055f) / 1.055f, 2.4f);
+}
+
+// A REAPER theme is some tens of kilobytes.
+constexpr juce::int64 maxThemeBytes = 1024 * 1024;
+
+juce::String tooLarge()
+{
+    return TRANS ("Il tema supera 1 MB: non e' un tema di Reaper.");
 }
 
 /** The theme entry of an archive: the first ".reapertheme" at the top, else the first
@@ -186,6 +196,11 @@ bool loadReaperTheme (const juce::File& file, Palette& palette, juce::String& er
         error = TRANS ("File non trovato.");
         return false;
     }
+    if (! isRegularFile (file))
+    {
+        error = TRANS ("Non e' un file normale: ") + file.getFullPathName();
+        return false;
+    }
 
     juce::String text;
     juce::ZipFile zip (file);
@@ -203,7 +218,16 @@ bool loadReaperTheme (const juce::File& file, Palette& palette, juce::String& er
             error = TRANS ("Impossibile leggere il tema.");
             return false;
         }
-        text = stream->readEntireStreamAsString();
+        // Read up to one byte past the limit: an entry that inflates beyond any theme is
+        // refused without being held.
+        juce::MemoryBlock data;
+        stream->readIntoMemoryBlock (data, maxThemeBytes + 1);
+        if ((juce::int64) data.getSize() > maxThemeBytes)
+        {
+            error = tooLarge();
+            return false;
+        }
+        text = juce::String::createStringFromData (data.getData(), (int) data.getSize());
         const auto entryName = zip.getEntry (index)->filename.replaceCharacter ('\\', '/');
         name = entryName.fromLastOccurrenceOf ("/", false, false)
                    .upToLastOccurrenceOf (".", false, false)
@@ -212,7 +236,12 @@ bool loadReaperTheme (const juce::File& file, Palette& palette, juce::String& er
     }
     else
     {
-        text = file.loadFileAsString();
+        const auto read = readRegularText (file, maxThemeBytes, text);
+        if (read != FileRead::ok)
+        {
+            error = read == FileRead::tooLarge ? tooLarge() : TRANS ("Impossibile leggere il tema.");
+            return false;
+        }
     }
 
     const auto colours = parseReaperColours (text);

@@ -1,5 +1,6 @@
 #include "ui/look/ThemeList.h"
 
+#include "base/BoundedJson.h"
 #include "base/Settings.h"
 
 namespace vesk::theme
@@ -15,7 +16,17 @@ std::vector<ThemeEntry> builtinThemes()
     };
 
     if (const auto custom = settings::read (settings::themeCustom); custom.isNotEmpty())
-        themes.push_back ({ "custom", TRANS ("Personalizzato"), Palette::fromVar (juce::JSON::parse (custom)) });
+    {
+        // Text that does not parse within bounds gives the default palette, logged once.
+        const auto value = parseBoundedJson (custom);
+        static juce::String logged;
+        if (! value.isObject() && custom != logged)
+        {
+            logged = custom;
+            juce::Logger::writeToLog ("Tema personalizzato illeggibile (theme.custom): uso i colori predefiniti");
+        }
+        themes.push_back ({ "custom", TRANS ("Personalizzato"), Palette::fromVar (value) });
+    }
 
     themes.push_back ({ "default5", "Default 5", default5Palette() });
     return themes;

@@ -4,6 +4,7 @@
 #include "adr/CueImport.h"
 #include "adr/CueSheet.h"
 #include "engine/AudioEngine.h"
+#include "model/JobStatus.h"
 #include "model/Project.h"
 #include "ui/main/MainUi.h"
 #include "ui/main/TransportController.h"
@@ -17,8 +18,6 @@ namespace
 {
 using Weak = juce::WeakReference<AdrActions>;
 
-/** A cue list is text of a few hundred kilobytes; anything this large is refused unread. */
-constexpr juce::int64 largestCueList = 64 * 1024 * 1024;
 constexpr int takeSearchDepth = 4;
 constexpr double takeFallbackRate = 48000.0;
 
@@ -144,14 +143,31 @@ void AdrActions::inform (const juce::String& text)
 
 void AdrActions::importAdrFile (const juce::File& file)
 {
-    if (file.getSize() > largestCueList)
+    // Read and parsed on a thread of its own behind the job overlay, so that a long or
+    // hostile list never freezes the window.
+    setJobStatus (project, TRANS ("Leggo l'elenco dei cue..."), 0.0f);
+    juce::Thread::launch ([weak = Weak (this), file]
     {
-        ui.warn (TRANS ("Questo file e' troppo grande per essere un elenco di cue (oltre 64 MB): non l'ho letto.")
-                 + "\n\n" + file.getFullPathName());
+        auto result = std::make_shared<adr::ImportResult>();
+        const auto error = adr::readCueListFile (file, *result);
+        juce::MessageManager::callAsync ([weak, file, error, result]
+        {
+            if (weak == nullptr)
+                return;
+            setJobStatus (weak->project, {}, -1.0f);
+            weak->offerCueImport (file, error, std::move (*result));
+        });
+    });
+}
+
+void AdrActions::offerCueImport (const juce::File& file, const juce::String& error, adr::ImportResult result)
+{
+    if (error.isNotEmpty())
+    {
+        ui.warn (error);
         return;
     }
 
-    auto result = adr::parseCueList (file.loadFileAsString());
     if (result.rows.empty())
     {
         ui.warn (TRANS ("Non ho trovato cue in questo file.\n\nFormati letti: testo Session Info di Pro Tools (elenco marker), EDL CMX3600 con locatori o commenti (anche Nuendo), tabelle CSV/TSV con una colonna di timecode (Nuendo, Fairlight, Resolve, report ZEV) e sottotitoli SRT / WebVTT."));

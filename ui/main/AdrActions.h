@@ -32,8 +32,9 @@ public:
     /** Goes to the neighbour step places from the current cue, clamped to the list. */
     void stepCue (int step);
 
-    /** Reads a cue list, asks how to import it and places its cues and markers; then
-        offers the take files found beside it. */
+    /** Reads a cue list on a thread of its own (the job overlay shows meanwhile), asks how
+        to import it and places its cues and markers; then offers the take files found
+        beside it. */
     void importAdrFile (const juce::File& file);
     /** Imports the take files of folder whose names carry the number of a session cue;
         after a cue import it asks first and puts message before its report. */
@@ -49,6 +50,7 @@ public:
     std::function<void (const juce::File&)> openInBrowser;
 
 private:
+    void offerCueImport (const juce::File& file, const juce::String& error, adr::ImportResult result);
     void applyCueImport (const adr::ImportResult& result, const juce::File& folder, const AdrImportDialog::Values& values);
     void runTakeImport (const std::vector<takes::FoundFile>& found, int merged, const juce::String& message);
     void inform (const juce::String& text);

@@ -56,6 +56,7 @@ void scriptTicked (const Status& s, CommandState& c) { c.ticked = s.scriptWindow
 void cueWindowTicked (const Status& s, CommandState& c) { c.ticked = s.cueWindow; }
 void directorTicked (const Status& s, CommandState& c) { c.ticked = s.directorWindow; }
 void notesTicked (const Status& s, CommandState& c) { c.ticked = s.notesWindow; }
+void infoLineTicked (const Status& s, CommandState& c) { c.ticked = s.infoLineWindow; }
 void mtcTicked (const Status& s, CommandState& c) { c.ticked = s.mtcChasing; }
 void surfaceTicked (const Status& s, CommandState& c) { c.ticked = s.surfaceListening; }
 
@@ -438,7 +439,8 @@ const std::vector<Command>& table()
           [] (Main& m) { m.processSelected (23); }, clipsSelected },
         { C::normaliseLoudness, "Modifica", "Elabora: normalizza al loudness i clip selezionati...", {},
           [] (Main& m) { m.processSelected (24); }, clipsSelected },
-        { C::toggleInfoLine, "Vista", "Info clip (Info Line)", { { 'i', juce::ModifierKeys::commandModifier | juce::ModifierKeys::altModifier } } },
+        { C::toggleInfoLine, "Vista", "Info clip (Info Line)", { { 'i', juce::ModifierKeys::commandModifier | juce::ModifierKeys::altModifier } },
+          [] (Main& m) { m.toggleInfoLine(); }, infoLineTicked },
         { C::toggleSnapToZero, "Modifica", "Tagli sul passaggio per lo zero (Snap to Zero Crossing)", {},
           toggleSnapToZero, snapZeroTicked },
         { C::cycleAutoFades, "Modifica", "Dissolvenze automatiche: ", {},
@@ -482,8 +484,10 @@ const std::vector<Command>& table()
         { C::removeTime, "Modifica", "Rimuovi tempo (chiude il vuoto su tutto)...", {},
           [] (Main& m) { m.timeEditDialog (true); } },
         { C::toggleMediaPool, "File", "Pool dei media...", {} },
-        { C::logicalEditor, "Modifica", "Editor logico (seleziona o modifica i clip per condizione)...", {} },
-        { C::batchRename, "Modifica", "Rinomina in blocco...", {} },
+        { C::logicalEditor, "Modifica", "Editor logico (seleziona o modifica i clip per condizione)...", {},
+          [] (Main& m) { m.logicalEditorDialog(); } },
+        { C::batchRename, "Modifica", "Rinomina in blocco...", {},
+          [] (Main& m) { m.batchRenameDialog(); } },
         { C::toggleAbCompare, "Traccia", "Confronto A/B con il riferimento", { { '`', 0 } },
           [] (Main& m) { m.getEdits().toggleAbCompare(); }, abTicked },
         { C::toggleReferenceTrack, "Traccia", "Traccia di riferimento (non suona, solo per il confronto A/B)", {},

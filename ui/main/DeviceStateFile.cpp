@@ -1,10 +1,18 @@
 #include "ui/main/DeviceStateFile.h"
 
+#include "base/BoundedXml.h"
+#include "base/RegularFile.h"
 #include "base/Settings.h"
 #include "engine/AudioEngine.h"
 
 namespace vesk
 {
+
+namespace
+{
+// A device state is a few kilobytes.
+constexpr juce::int64 maxDeviceStateBytes = 1024 * 1024;
+} // namespace
 
 juce::File deviceStateFile()
 {
@@ -15,9 +23,17 @@ juce::File deviceStateFile()
 
 std::unique_ptr<juce::XmlElement> readDeviceState (const juce::File& file)
 {
-    if (! file.existsAsFile())
+    // A FIFO would block the start for ever, and deep nesting would overflow the parser:
+    // either reads as no stored state, with a line in the log.
+    juce::String text;
+    const auto read = readRegularText (file, maxDeviceStateBytes, text);
+    if (read == FileRead::missing)
         return nullptr;
-    return juce::parseXML (file);
+
+    auto state = read == FileRead::ok ? parseBoundedXml (text) : nullptr;
+    if (state == nullptr)
+        juce::Logger::writeToLog ("Stato audio illeggibile, uso il dispositivo predefinito: " + file.getFullPathName());
+    return state;
 }
 
 juce::String writeDeviceState (const AudioEngine& engine, const juce::File& file)

@@ -13,7 +13,8 @@ class AudioEngine;
     folder) that keeps the main audio device's state between runs. */
 juce::File deviceStateFile();
 
-/** The saved device state, or null when the file is absent or not XML. */
+/** The saved device state, or null when the file is absent, not a regular file, or not
+    XML the bounded parse reads (a line in the log then). */
 std::unique_ptr<juce::XmlElement> readDeviceState (const juce::File& file = deviceStateFile());
 
 /** Writes the engine's device state with "preferredInput" into the file (creating its

@@ -1,5 +1,6 @@
 #include "ui/main/MainComponent.h"
 
+#include "base/BoundedXml.h"
 #include "base/Settings.h"
 #include "export/ProjectRenderers.h"
 #include "fx/PluginHost.h"
@@ -140,6 +141,7 @@ void MainComponent::createRooms()
     videoCuts = std::make_unique<VideoCutActions> (*project, ui, [this] {
         return exports->runningExport() != nullptr || exports->runningBatch() != nullptr;
     });
+    clipBatch = std::make_unique<ClipBatchActions> (*project, ui);
     tick = std::make_unique<MainTick> (*project, engine, ui, display, *recording, *transport, *session);
 }
 
@@ -338,7 +340,7 @@ void MainComponent::registerCommands()
 {
     commandManager.registerAllCommandsForTarget (this);
 
-    if (const auto stored = juce::parseXML (settings::read (settings::keymap)))
+    if (const auto stored = parseBoundedXml (settings::read (settings::keymap)))
         commandManager.getKeyMappings()->restoreFromXml (*stored);
 
     commandManager.setFirstCommandTarget (this);
@@ -603,6 +605,7 @@ commands::Status MainComponent::commandStatus() const
     s.cueWindow = toolWindows->cue.isOpen();
     s.directorWindow = toolWindows->director.isOpen();
     s.notesWindow = toolWindows->notes.isOpen();
+    s.infoLineWindow = toolWindows->infoLine.isOpen();
     s.mtcChasing = midiWindows->mtcChasing();
     s.surfaceListening = midiWindows->surfaceListening();
     return s;

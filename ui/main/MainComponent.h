@@ -6,6 +6,7 @@
 #include "ui/main/CommandTable.h"
 #include "ui/main/MainTick.h"
 #include "ui/main/AdrActions.h"
+#include "ui/main/ClipBatchActions.h"
 #include "ui/main/EditActions.h"
 #include "ui/main/ExportActions.h"
 #include "ui/main/ImportActions.h"
@@ -42,7 +43,7 @@ class Project;
 /** The content of the main window. It assembles, owns and lays out everything the window
     shows and runs: the audio engine, the plug-in host, the project, the rooms that do the
     work (recording, transport, the session's life cycle, the timer's tick, the ZEV,
-    import, export, version, edit and video-cut actions, each a plain class on the project,
+    import, export, version, edit, video-cut and clip-batch actions, each a plain class on the project,
     the engine and this window's MainUi), the toolbar band, the timeline, the edit bar, the mixer, the
     picture, the transport strip (below or above the mixer, at the top, or floating), the
     tool windows, the dialogs, the menus, the status bar and the job overlay.
@@ -88,6 +89,7 @@ public:
     VersionActions& getVersions() const noexcept { return *versions; }
     EditActions& getEdits() const noexcept { return *edits; }
     VideoCutActions& getVideoCuts() const noexcept { return *videoCuts; }
+    ClipBatchActions& getClipBatch() const noexcept { return *clipBatch; }
     TimelineView& getTimeline() const noexcept { return *timeline; }
     EditBar& getEditBar() const noexcept { return *editBar; }
     MixerPane& getMixerPane() noexcept { return mixerPane; }
@@ -206,11 +208,14 @@ public:
     void alignSelectedToGuide() { edits->alignSelectedToGuide(); }
     void alignPhrasesSelected() { edits->alignPhrasesSelected(); }
     void detectVideoCuts() { videoCuts->detectVideoCuts(); }
+    void logicalEditorDialog() { clipBatch->logicalEditorDialog(); }
+    void batchRenameDialog() { clipBatch->batchRenameDialog(); }
     void toggleScriptWindow() { toolWindows->toggleScriptWindow(); }
     void toggleDirectorWindow() { toolWindows->toggleDirectorWindow(); }
     void toggleCueWindow() { toolWindows->toggleCueWindow(); }
     void toggleThemeEditor() { toolWindows->toggleThemeEditor(); }
     void toggleSessionNotes() { toolWindows->toggleSessionNotes(); }
+    void toggleInfoLine() { toolWindows->toggleInfoLine(); }
     void toggleMtcWindow() { midiWindows->toggleMtcWindow(); }
     void toggleSurfaceWindow() { midiWindows->toggleSurfaceWindow(); }
     /** Makes the control surface when there is none, its buttons driving this window. */
@@ -291,6 +296,7 @@ private:
     std::unique_ptr<VersionActions> versions;
     std::unique_ptr<EditActions> edits;
     std::unique_ptr<VideoCutActions> videoCuts;
+    std::unique_ptr<ClipBatchActions> clipBatch;
     std::unique_ptr<MainTick> tick;
 
     std::unique_ptr<TimelineView> timeline;

@@ -1,8 +1,11 @@
 #include "ui/main/RecoveryFiles.h"
 
+#include "base/RegularFile.h"
 #include "base/Settings.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <signal.h>
 #include <unistd.h>
 
@@ -73,6 +76,52 @@ bool processIsRunning (int processId)
 int currentProcessId()
 {
     return (int) ::getpid();
+}
+
+juce::String readRecoveryText (const juce::File& file)
+{
+    juce::String text;
+    readRegularText (file, 64 * 1024, text);
+    return text;
+}
+
+bool recoveryFileExists (const juce::File& file)
+{
+    return isRegularFile (file);
+}
+
+juce::File restoredSessionFile (const juce::String& recordedPath)
+{
+    if (! juce::File::isAbsolutePath (recordedPath))
+        return {};
+
+    const juce::File file (recordedPath);
+    if (! file.hasFileExtension ("qly;qlyx"))
+        return {};
+    if (isRegularFile (file))
+        return file;
+    if (file.exists())
+        return {};   // a folder, a FIFO or a device under a session's name
+
+    // Saving makes the session's folder when it is gone: the nearest folder that is there
+    // decides.
+    auto folder = file.getParentDirectory();
+    while (! folder.exists() && folder != folder.getParentDirectory())
+        folder = folder.getParentDirectory();
+    if (! folder.isDirectory() || ! folder.hasWriteAccess())
+        return {};
+
+    static const char* const systemFolders[] = { "/bin", "/boot", "/dev", "/etc", "/lib", "/lib32", "/lib64", "/libx32",
+                                                 "/proc", "/run", "/sbin", "/sys", "/usr", "/var" };
+    // Judged where the folder really is, through any links on the way.
+    char resolved[PATH_MAX];
+    if (::realpath (folder.getFullPathName().toRawUTF8(), resolved) == nullptr)
+        return {};
+    const juce::File real (juce::String::fromUTF8 (resolved));
+    for (auto* system : systemFolders)
+        if (real == juce::File (system) || real.isAChildOf (juce::File (system)))
+            return {};
+    return file;
 }
 
 FileStamp FileStamp::of (const juce::File& file)

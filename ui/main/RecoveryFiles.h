@@ -28,6 +28,20 @@ juce::String runningFlagText (juce::Time start, const std::vector<int>& processe
 /** The process ids a marker's text names, in order. */
 std::vector<int> runningFlagProcesses (const juce::String& text);
 
+/** The text of a recovery file ("running.flag", "autosave.info"), empty when it is
+    absent, not a regular file (a FIFO is never opened) or larger than such a file can be. */
+juce::String readRecoveryText (const juce::File& file);
+
+/** Whether a recovery file is there to be taken: a regular file. */
+bool recoveryFileExists (const juce::File& file);
+
+/** The file a restored session takes from the path "autosave.info" recorded: a session
+    file (".qly", ".qlyx") that exists, or whose folder (the nearest one there, since
+    saving makes the missing ones) is writable by the user and lies outside the system's
+    folders; any other path gives no file (the session is
+    restored untitled), so that "Salva" cannot write over a file that is not a session. */
+juce::File restoredSessionFile (const juce::String& recordedPath);
+
 /** The time as the recovery files and the recovery question show it. */
 juce::String recoveryTimeText (juce::Time time);
 

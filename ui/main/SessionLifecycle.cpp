@@ -3,6 +3,7 @@
 #include "base/Settings.h"
 #include "engine/AudioEngine.h"
 #include "model/Project.h"
+#include "model/SessionFile.h"
 #include "model/SessionTemplate.h"
 #include "ui/main/MainUi.h"
 #include "ui/main/RecordingController.h"
@@ -213,7 +214,7 @@ void SessionLifecycle::openDialog()
 
 void SessionLifecycle::openFile (const juce::File& file)
 {
-    if (! file.existsAsFile())
+    if (! sessionFileToRead (file).existsAsFile())
     {
         ui.warn (TRANS ("Il file non esiste piu': ") + file.getFullPathName());
         return;
@@ -274,12 +275,12 @@ void SessionLifecycle::checkRecovery()
         return;
 
     const auto marker = runningFlagFile();
-    const bool endedUncleanly = marker.existsAsFile();
-    const bool offer = endedUncleanly && autosaveFile().existsAsFile();
+    const bool endedUncleanly = recoveryFileExists (marker);
+    const bool offer = endedUncleanly && recoveryFileExists (autosaveFile());
 
     // The instances named that still run keep their mark; the others ended without a clean
     // exit, and with no running instance left their copy and note become this one's.
-    auto running = otherRunningInstances (endedUncleanly ? marker.loadFileAsString() : juce::String());
+    auto running = otherRunningInstances (endedUncleanly ? readRecoveryText (marker) : juce::String());
     if (running.empty())
     {
         autosaveWritten = FileStamp::of (autosaveFile());
@@ -309,7 +310,7 @@ void SessionLifecycle::checkRecovery()
 void SessionLifecycle::restoreAutosave()
 {
     const auto copy = autosaveFile();
-    const auto path = autosaveInfoFile().loadFileAsString().trim();
+    const auto path = readRecoveryText (autosaveInfoFile()).trim();
     const auto before = project.generation;
 
     project.loadSession (copy, [weak = Weak (this), copy, path, before] (juce::String error) {
@@ -322,7 +323,7 @@ void SessionLifecycle::restoreAutosave()
         const bool loaded = p.generation != before && p.currentFile == copy;
         if (loaded)
         {
-            p.markRestoredFrom (juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File());
+            p.markRestoredFrom (restoredSessionFile (path));
             weak->ui.zoomToFit();
         }
 
@@ -359,7 +360,7 @@ void SessionLifecycle::clearRecoveryFiles()
     const auto marker = runningFlagFile();
     if (marker.existsAsFile())
     {
-        const auto others = otherRunningInstances (marker.loadFileAsString());
+        const auto others = otherRunningInstances (readRecoveryText (marker));
         if (others.empty())
             marker.deleteFile();
         else

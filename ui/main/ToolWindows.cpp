@@ -61,6 +61,8 @@ ToolWindows::ToolWindows (Project& p, AudioEngine& e, juce::Component& main, juc
         notes.close();
     };
 
+    infoLine.afterClose = statusChanged;
+
     adr.beforeClose = [this] { panel = nullptr; };
     adr.afterClose = statusChanged;
 }
@@ -78,6 +80,7 @@ void ToolWindows::closeAll()
     director.destroy();
     cue.destroy();
     themeEditor.destroy();
+    infoLine.destroy();
 }
 
 BoothWindow& ToolWindows::open (ToolWindow<BoothWindow>& slot, const juce::String& title)
@@ -153,6 +156,15 @@ void ToolWindows::toggleSessionNotes()
     window.setContentOwned (new NotesPad (project), true);
     window.centreWithSize (520, 420);
     window.setVisible (true);
+}
+
+void ToolWindows::toggleInfoLine()
+{
+    if (infoLine.isOpen())
+        return infoLine.close();
+
+    infoLine.hold (std::make_unique<InfoLineWindow> (project));
+    commands.commandStatusChanged();
 }
 
 //==============================================================================

@@ -3,6 +3,7 @@
 #include "ui/adr/AdrPanel.h"
 #include "ui/main/AdrWindow.h"
 #include "ui/main/BoothWindow.h"
+#include "ui/main/InfoLineWindow.h"
 #include "ui/main/ToolWindow.h"
 
 namespace vesk
@@ -13,7 +14,7 @@ class Project;
 
 /** The floating tool windows that the main window's commands open: the script reader,
     the director's headphone mix, the actor's headphones, the theme colour editor, the
-    session notes and the ZEV window with its panel. Each toggle opens its window, or
+    session notes, the clip info line and the ZEV window with its panel. Each toggle opens its window, or
     closes it when open (the theme editor comes to the front instead); closing one by its
     close button deletes it on a posted message. Message thread. */
 class ToolWindows
@@ -31,6 +32,8 @@ public:
     void toggleThemeEditor();
     /** Opens the session notes, or closes them; their close button keeps the notes first. */
     void toggleSessionNotes();
+    /** Opens the clip info line on the project, or closes it. */
+    void toggleInfoLine();
 
     /** Opens the ZEV window on a new panel with these actions, or brings the open one to
         the front. */
@@ -41,11 +44,12 @@ public:
     AdrPanel* adrPanel() const noexcept { return panel; }
 
     /** The main window's teardown: the ZEV window, the notes, the script reader, the
-        director's mix, the actor's headphones, the theme editor. */
+        director's mix, the actor's headphones, the theme editor, the info line. */
     void closeAll();
 
     ToolWindow<BoothWindow> script, director, cue, themeEditor, notes;
     ToolWindow<AdrWindow> adr;
+    ToolWindow<InfoLineWindow> infoLine;
 
 private:
     /** A new booth window titled title in slot, hidden and empty. */

@@ -111,6 +111,29 @@ TEST (AdrToCues, OutPointsNumbersAndDurations)
                                "del file potrebbero superare quelli del formato.");
 }
 
+// A cue 245,000 years out was placed without a word.
+TEST (AdrToCues, CuesBeyond48HoursAreLeftOutAndCounted)
+{
+    ToCuesFixture fx;
+    const juce::String table = "Cue,Personaggio,In,Out\n"
+                               "1,ANNA,47:59:00:00,47:59:02:00\n"
+                               "2,ANNA,2147483647:00:00:00,\n"
+                               "3,MARCO,48:00:01:00,\n"
+                               "4,MARCO,47:59:59:00,48:00:05:00\n";
+    const auto cues = fx.convert (table, 0.0);
+    ASSERT_EQ (cues.size(), 1u);
+    EXPECT_EQ (cues[0].number, 1);
+    EXPECT_EQ (cues[0].out, (47 * 3600 + 59 * 60 + 2) * sec);
+    EXPECT_EQ (fx.messages, juce::StringArray ("3 cue oltre le 48 ore della sessione: non inseriti."));
+
+    // Clock times of subtitles, counted from the timeline's zero.
+    const auto subtitles = fx.convert ("1\n100000:00:00,000 --> 100000:00:02,000\nANNA: Ciao\n\n"
+                                       "2\n00:00:01,000 --> 00:00:02,000\nANNA: Ancora\n", 0.0);
+    ASSERT_EQ (subtitles.size(), 1u);
+    EXPECT_EQ (subtitles[0].dialogue, "Ancora");
+    EXPECT_EQ (fx.messages, juce::StringArray ("1 cue oltre le 48 ore della sessione: non inseriti."));
+}
+
 TEST (AdrToCues, SubtitlesStartFromTheTimelineZero)
 {
     ToCuesFixture fx;

@@ -124,8 +124,10 @@ TEST (Dialogs, RealFormHandsBackItsFieldsByNameOnReturnAndNothingOnEscape)
     juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
 
     const dialogs::Form request { "Crossfade", "Messaggio",
-                                  { { "len", "Durata (ms)", "30", {} }, { "shape", "Forma", {}, { "Automatica", "Lineare", "Potenza" } } },
+                                  { { "len", "Durata (ms)", "30", {} }, { "shape", "Forma", {}, { "Automatica", "Lineare", "Potenza" } },
+                                    { "what", "Cosa", {}, { "Clip", "Tracce" }, 1 } },
                                   "Applica" };
+    EXPECT_EQ (dialogs::FormValues::initial (request).index ("what"), 1) << "a combo box opens on its chosen item";
     for (const bool confirm : { true, false })
     {
         int calls = 0;
@@ -140,6 +142,8 @@ TEST (Dialogs, RealFormHandsBackItsFieldsByNameOnReturnAndNothingOnEscape)
         ASSERT_NE (combo, nullptr);
         EXPECT_EQ (editor->getText(), "30");
         EXPECT_EQ (combo->getSelectedItemIndex(), 0);
+        ASSERT_NE (box->getComboBoxComponent ("what"), nullptr);
+        EXPECT_EQ (box->getComboBoxComponent ("what")->getSelectedItemIndex(), 1);
         EXPECT_NE (buttonNamed (*box, "Applica"), nullptr);
         EXPECT_NE (buttonNamed (*box, "Annulla"), nullptr);
 
@@ -153,6 +157,7 @@ TEST (Dialogs, RealFormHandsBackItsFieldsByNameOnReturnAndNothingOnEscape)
             EXPECT_EQ (got.text ("len"), "2,5 ms");
             EXPECT_DOUBLE_EQ (got.number ("len"), 2.5);
             EXPECT_EQ (got.index ("shape"), 2);
+            EXPECT_EQ (got.index ("what"), 1);
         }
     }
 

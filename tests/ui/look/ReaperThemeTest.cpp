@@ -2,6 +2,7 @@
 // palette with its readability rules, and theme files and ZIP archives written here.
 
 #include "support/TestEnvironment.h"
+#include "support/TestFifo.h"
 #include "ui/look/ReaperTheme.h"
 
 #include <gtest/gtest.h>
@@ -132,6 +133,12 @@ TEST (ReaperTheme, LoadsTextAndArchivesAndReportsWhatFails)
     const auto noTheme = writeZip ("Vuoto.ReaperThemeZip", { { "readme.txt", "ciao" } });
     const auto broken = folder.getChildFile ("Rotto.ReaperTheme");
     broken.replaceWithText ("questo non e' un tema");
+    // A theme beyond 1 MB, packed into a few kilobytes or plain, is refused unread.
+    const auto bomb = writeZip ("Bomba.ReaperThemeZip", { { "Bomba.ReaperTheme", "[color theme]\ncol_main_bg=1\n"
+                                                                               + juce::String::repeatedString (" ", 1024 * 1024) } });
+    const auto large = folder.getChildFile ("Grande.ReaperTheme");
+    large.replaceWithText (exampleTheme + juce::String::repeatedString (" ", 1024 * 1024));
+    test::TestFifo fifo (folder.getChildFile ("Fifo.ReaperTheme"));
     const auto emptySection = folder.getChildFile ("Senza.ReaperTheme");
     emptySection.replaceWithText ("[color theme]\n\n[REAPER]\ncol_mixerbg=1\n");
 
@@ -150,7 +157,11 @@ TEST (ReaperTheme, LoadsTextAndArchivesAndReportsWhatFails)
         { noTheme, "", "Lo zip non contiene un file .ReaperTheme." },
         { broken, "", "Il file non e' un tema di Reaper (nessun colore trovato)." },
         { emptySection, "", "Il file non e' un tema di Reaper (nessun colore trovato)." },
+        { bomb, "", "Il tema supera 1 MB: non e' un tema di Reaper." },
+        { large, "", "Il tema supera 1 MB: non e' un tema di Reaper." },
+        { fifo.file, "", "" },
     };
+    ASSERT_LT (bomb.getSize(), 64 * 1024);
 
     for (const auto& c : cases)
     {
@@ -158,8 +169,9 @@ TEST (ReaperTheme, LoadsTextAndArchivesAndReportsWhatFails)
         auto palette = lightPalette();
         juce::String error;
         const bool loaded = loadReaperTheme (c.file, palette, error);
-        EXPECT_EQ (loaded, *c.error == 0);
-        EXPECT_EQ (error, c.error);
+        const juce::String expected = c.file == fifo.file ? "Non e' un file normale: " + fifo.file.getFullPathName() : juce::String (c.error);
+        EXPECT_EQ (loaded, expected.isEmpty());
+        EXPECT_EQ (error, expected);
         if (loaded)
         {
             EXPECT_EQ (palette.name, c.name);

@@ -64,6 +64,12 @@ TEST_F (ThemeList, CustomThemeIsListedFifthOnlyWhileStored)
     EXPECT_EQ (ids (themes), "dark light contrast contrast-colour custom default5");
     EXPECT_EQ (hex (themes[4].palette.text), "FF123456");
     EXPECT_EQ (themes[4].name, "Personalizzato");
+
+    // Text nested 100,000 deep, once a crash at every start, gives the default colours.
+    settings::write (settings::themeCustom, juce::String::repeatedString ("{\"a\":", 100000));
+    const auto deep = builtinThemes();
+    EXPECT_EQ (ids (deep), "dark light contrast contrast-colour custom default5");
+    EXPECT_EQ (hex (deep[4].palette.text), hex (darkPalette().text));
 }
 
 TEST_F (ThemeList, SwitchingAppliesStoresAndTellsTheHook)

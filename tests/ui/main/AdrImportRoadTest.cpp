@@ -12,6 +12,7 @@
 #include "support/SessionFixtures.h"
 #include "support/TakeFiles.h"
 #include "support/TestEnvironment.h"
+#include "support/TestFifo.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/main/MainComponent.h"
 
@@ -58,8 +59,7 @@ struct MainFixture
                               bool endsInABox = true)
     {
         const auto shown = seam.boxes.size(), asked = seam.questions.size();
-        main->importAdrFile (file);
-        auto* dialog = openImportDialog();
+        auto* dialog = startImport (file);
         ASSERT_NE (dialog, nullptr);
         prepare (*dialog);
         dialog->importButton.triggerClick();
@@ -68,6 +68,17 @@ struct MainFixture
             const bool shownAll = endsInABox ? seam.boxes.size() > shown : seam.questions.size() > asked;
             return shownAll && main->getProject().getRunningJobs() == 0;
         }, 20000));
+    }
+
+    /** Starts the import of file (read on a thread of its own) and waits for its dialog or
+        a box; the dialog, or null. */
+    AdrImportDialog* startImport (const juce::File& file)
+    {
+        const auto shown = seam.boxes.size();
+        main->importAdrFile (file);
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return openImportDialog() != nullptr || seam.boxes.size() > shown; }, 20000));
+        EXPECT_LT (main->getProject().jobProgress.load(), 0.0f) << "the overlay is gone";
+        return openImportDialog();
     }
 
     /** Runs the take import of folder without asking and returns its report. */
@@ -192,26 +203,26 @@ TEST (AdrImportRoad, RefusalsAndCancelLeaveTheProjectAlone)
 
     const auto empty = folder.getChildFile ("empty.txt");
     ASSERT_TRUE (empty.replaceWithText ("nothing to see\nhere\n"));
-    fx.main->importAdrFile (empty);
-    runMessageLoopFor (50);
-    EXPECT_EQ (openImportDialog(), nullptr);
+    EXPECT_EQ (fx.startImport (empty), nullptr);
     ASSERT_EQ (fx.seam.boxes.size(), 1u);
     EXPECT_EQ (fx.seam.boxes[0].icon, juce::MessageBoxIconType::WarningIcon);
     EXPECT_TRUE (fx.seam.boxes[0].message.startsWith ("Non ho trovato cue in questo file.\n\nFormati letti: testo Session Info"));
 
-    // A huge file is refused before it is read (a sparse file: the refusal reads nothing).
+    // A huge file is refused once 64 MB are read (a sparse file), and a FIFO unopened.
     const auto huge = folder.getChildFile ("huge.csv");
     writeCueTable (folder, 3).moveFileTo (huge);
     std::filesystem::resize_file (huge.getFullPathName().toStdString(), 65 * 1024 * 1024);
-    fx.main->importAdrFile (huge);
-    runMessageLoopFor (50);
-    EXPECT_EQ (openImportDialog(), nullptr);
+    EXPECT_EQ (fx.startImport (huge), nullptr);
     ASSERT_EQ (fx.seam.boxes.size(), 2u);
     EXPECT_TRUE (fx.seam.boxes[1].message.startsWith ("Questo file e' troppo grande per essere un elenco di cue (oltre 64 MB)"));
 
+    TestFifo fifo (folder.getChildFile ("fifo.csv"));
+    EXPECT_EQ (fx.startImport (fifo.file), nullptr);
+    ASSERT_EQ (fx.seam.boxes.size(), 3u);
+    EXPECT_EQ (fx.seam.boxes[2].message, "Non e' un file normale: " + fifo.file.getFullPathName());
+
     // Cancel, after changing every field.
-    fx.main->importAdrFile (writeCueTable (folder, 3));
-    auto* dialog = openImportDialog();
+    auto* dialog = fx.startImport (writeCueTable (folder, 3));
     ASSERT_NE (dialog, nullptr);
     dialog->formatBox.setSelectedId (8, juce::sendNotificationSync);
     dialog->startEditor.setText ("01:00:00:00", false);
@@ -224,7 +235,7 @@ TEST (AdrImportRoad, RefusalsAndCancelLeaveTheProjectAlone)
     EXPECT_TRUE (p.session.adrCues.empty());
     EXPECT_TRUE (p.session.markers.empty());
     EXPECT_EQ (p.undoStack.size(), steps);
-    EXPECT_EQ (fx.seam.boxes.size(), 2u);
+    EXPECT_EQ (fx.seam.boxes.size(), 3u);
 }
 
 TEST (AdrImportRoad, TakesFoundBesideTheListAreOffered)

@@ -22,9 +22,9 @@ const std::set<int> notBuiltHere {
     CommandIds::exportMarkersCsv, CommandIds::collectMedia, CommandIds::autoDucking,
     CommandIds::relinkMedia, CommandIds::checkSession,
     CommandIds::dubbingWorkflow, CommandIds::reconform,
-    CommandIds::joinSelectedClips, CommandIds::toggleInfoLine, CommandIds::exportClipPackage, CommandIds::exportTrackArchive,
-    CommandIds::openSampleEditor, CommandIds::splitAtHitpoints, CommandIds::toggleMediaPool, CommandIds::logicalEditor,
-    CommandIds::batchRename, CommandIds::userManual, CommandIds::userManualOtherLanguage, CommandIds::separateStems,
+    CommandIds::joinSelectedClips, CommandIds::exportClipPackage, CommandIds::exportTrackArchive,
+    CommandIds::openSampleEditor, CommandIds::splitAtHitpoints, CommandIds::toggleMediaPool,
+    CommandIds::userManual, CommandIds::userManualOtherLanguage, CommandIds::separateStems,
     CommandIds::levelTrackVolume, CommandIds::splitVoices, CommandIds::editWithAraPlugin,
 };
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "model/Project.h"
 #include "model/TrackRole.h"
+#include "support/FormAnswers.h"
 #include "support/MainStart.h"
 #include "support/MediaFiles.h"
 #include "support/MessageLoop.h"
@@ -116,19 +117,7 @@ struct EditDialogs : ::testing::Test
 
     /** Answers the next forms with these texts (by field name) or combo indexes ("#" and
         the index), confirming them. */
-    void answer (std::map<juce::String, juce::String> typed)
-    {
-        seam.fill = [typed] (const dialogs::Form&, dialogs::FormValues& values) {
-            for (const auto& [name, text] : typed)
-            {
-                if (text.startsWith ("#"))
-                    values.indexes[name] = text.substring (1).getIntValue();
-                else
-                    values.texts[name] = text;
-            }
-            return true;
-        };
-    }
+    void answer (std::map<juce::String, juce::String> typed) { answerForms (seam, std::move (typed)); }
 
     /** Lets the confirmed form act and every render end. */
     void settle()

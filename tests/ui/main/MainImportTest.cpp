@@ -155,9 +155,10 @@ TEST_F (Imports, TrackArchivesUnpackIntoFoldersOfTheirOwn)
     answer ({ zip });
     for (int round = 1; round <= 2; ++round)
     {
+        // The archive's session is read by a project of its own after this one's job.
         ASSERT_TRUE (main->getCommandManager().invokeDirectly (CommandIds::importTrackArchive, false));
         ASSERT_TRUE (waitForJobs());
-        EXPECT_EQ (p.session.tracks.size(), 1u + (size_t) round);
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return p.session.tracks.size() == 1u + (size_t) round; }, 20000));
     }
     EXPECT_EQ (seam.requests[0].title, "Importa un archivio di tracce");
     EXPECT_EQ (seam.requests[0].patterns, "*.zip");
@@ -199,9 +200,9 @@ TEST_F (Imports, CueListsAndTakeFoldersFromTheirChoosers)
     // A cue list from the command, then dropped on the timeline: no cue, nothing changes.
     answer ({ list });
     ASSERT_TRUE (main->getCommandManager().invokeDirectly (CommandIds::importCues, false));
-    runMessageLoopFor (50);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return seam.boxes.size() == 1; }, 5000)) << "read on a thread of its own";
     main->getTimeline().onCueListDropped (list);
-    runMessageLoopFor (50);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return seam.boxes.size() == 2; }, 5000));
     ASSERT_EQ (seam.requests.size(), 1u);
     EXPECT_EQ (seam.requests[0].title, "Importa cue ZEV (Pro Tools, EDL, CSV/TSV, SRT)");
     EXPECT_EQ (seam.requests[0].patterns, "*.txt;*.csv;*.tsv;*.edl;*.tab;*.srt;*.vtt");

@@ -8,6 +8,7 @@
 #include "support/MediaFiles.h"
 #include "support/MessageLoop.h"
 #include "support/SecondCardFixtures.h"
+#include "support/TestFifo.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/main/MainComponent.h"
 #include "ui/main/RecoveryFiles.h"
@@ -305,4 +306,79 @@ TEST (RecoveryFiles, MarkerNamesTheRunningInstances)
     ASSERT_TRUE (runMessageLoopUntil ([&] { return ! processIsRunning ((int) child); }, 5000));
     waitpid (child, nullptr, 0);
     EXPECT_EQ (recoveryFolder(), juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".config/VelmoraQuillory"));
+}
+
+// "Salva" writes where the restored session is named: only a session file may be named.
+TEST (RecoveryFiles, ARestoredSessionTakesOnlyASessionFilesPath)
+{
+    const auto folder = scratchFolder();
+    const auto existing = folder.getChildFile ("film.qly");
+    ASSERT_TRUE (existing.replaceWithText ("{}"));
+    ASSERT_TRUE (folder.getChildFile ("cartella.qly").createDirectory());
+    TestFifo fifo (folder.getChildFile ("fifo.qlyx"));
+
+    struct Case { const char* name; juce::String path; bool kept; };
+    const Case cases[] = {
+        { "existing session", existing.getFullPathName(), true },
+        { "new session in a missing folder", folder.getChildFile ("nuova/nuova.qlyx").getFullPathName(), true },
+        { "system file", "/etc/passwd", false },
+        { "session name in a system folder", "/etc/quillory-test.qly", false },
+        { "through a link into a system folder", folder.getChildFile ("etc-link/x.qly").getFullPathName(), false },
+        { "another extension", folder.getChildFile ("note.txt").getFullPathName(), false },
+        { "a folder", folder.getChildFile ("cartella.qly").getFullPathName(), false },
+        { "a FIFO", fifo.file.getFullPathName(), false },
+        { "relative", "film.qly", false },
+        { "empty", "", false },
+    };
+    ASSERT_TRUE (juce::File ("/usr/share").createSymbolicLink (folder.getChildFile ("etc-link"), true));
+    for (auto& c : cases)
+        EXPECT_EQ (restoredSessionFile (c.path), c.kept ? juce::File (c.path) : juce::File()) << c.name;
+    EXPECT_TRUE (fifo.stillAFifo());
+}
+
+TEST_F (Recovery, HostileRecoveryFilesNeitherHangNorNameTheSession)
+{
+    // The note names a file that is no session (as /etc/passwd would be, which a test run
+    // as root must not risk): the copy comes back untitled, and "Salva" asks where.
+    const auto notASession = scratchFolder().getChildFile ("passwd");
+    ASSERT_TRUE (notASession.replaceWithText ("root:x:0:0:root:/root:/bin/bash\n"));
+    const auto before = notASession.loadFileAsString();
+    leaveKilledRun (notASession.getFullPathName());
+    {
+        dialogs::TestSeam seam;
+        seam.answer = [] (const dialogs::Question&) { return 0; };
+        auto main = start();
+        auto& p = main->getProject();
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return clipCount (p) == 1 && title == "Senza titolo * - Quillory"; }, 20000)) << title;
+        EXPECT_EQ (p.currentFile, juce::File());
+        main->saveCurrent();
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return ! seam.requests.empty(); }, 5000));
+    }
+    EXPECT_EQ (notASession.loadFileAsString(), before);
+    removeRecoveryFiles();
+
+    // A FIFO in place of the marker held the start for ever; it marks no ended run.
+    leaveKilledRun ("");
+    runningFlagFile().deleteFile();
+    {
+        TestFifo marker (runningFlagFile());
+        ASSERT_TRUE (marker.made);
+        dialogs::TestSeam seam;
+        auto main = start();
+        EXPECT_TRUE (seam.questions.empty());
+        EXPECT_EQ (runningFlagProcesses (fileText (runningFlagFile())), std::vector<int> { (int) getpid() });
+    }
+    removeRecoveryFiles();
+
+    // So did a FIFO in place of the note: the copy comes back untitled.
+    leaveKilledRun ("");
+    autosaveInfoFile().deleteFile();
+    TestFifo note (autosaveInfoFile());
+    ASSERT_TRUE (note.made);
+    {
+        dialogs::TestSeam seam;
+        seam.answer = [] (const dialogs::Question&) { return 0; };
+        auto main = start();
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return clipCount (main->getProject()) == 1 && title == "Senza titolo * - Quillory"; }, 20000)) << title;
+    }
 }

@@ -106,10 +106,15 @@ TEST (MainSession, CommandLineImportsTheAudioFilesOrOpensTheSessionNamed)
         auto& p = main.getProject();
         main.importFromCommandLine ({ cues.getFullPathName(), a.getFullPathName() });
         AdrImportDialog* dialog = nullptr;
-        for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
-            if (auto* window = dynamic_cast<juce::DialogWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
-                if (auto* content = dynamic_cast<AdrImportDialog*> (window->getContentComponent()))
-                    dialog = content;
+        // The list is read on a thread of its own; its dialog follows.
+        runMessageLoopUntil ([&]
+        {
+            for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
+                if (auto* window = dynamic_cast<juce::DialogWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+                    if (auto* content = dynamic_cast<AdrImportDialog*> (window->getContentComponent()))
+                        dialog = content;
+            return dialog != nullptr;
+        }, 20000);
         ASSERT_NE (dialog, nullptr) << "the cue import dialog is open";
         dialog->cancelButton.triggerClick();
         ASSERT_TRUE (runMessageLoopUntil ([&] { return clipCount (p) == 1; }, 20000));

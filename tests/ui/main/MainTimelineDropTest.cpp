@@ -54,6 +54,7 @@ TEST (MainTimelineDrop, AVideoIsAttachedAndACueListOpensTheCueImport)
 
     // A cue list alone opens the import dialog.
     timeline.filesDropped ({ cues.getFullPathName() }, 600, y);
+    ASSERT_TRUE (runMessageLoopUntil ([] { return openImportDialog() != nullptr; }, 20000)) << "read on a thread of its own";
     auto* dialog = openImportDialog();
     ASSERT_NE (dialog, nullptr);
     dialog->cancelButton.triggerClick();

@@ -5,10 +5,11 @@
 namespace vesk
 {
 
-/** Parses the text of a session file with juce::JSON::parse, guarded against what that
+/** Parses stored JSON text (session files, palettes) with juce::JSON::parse, guarded against what that
     parser does not survive or misreads.
 
-    Before parsing, the text is walked exactly as the parser will read it (its whitespace,
+    Text that is not whole UTF-8 is refused (the parser reads past the end of a broken last
+    character). Before parsing, the text is walked exactly as the parser will read it (its whitespace,
     strings and escapes, numbers, literals, trailing commas), without recursion:
     - nesting deeper than maxNesting levels is refused, because the parser recurses once a
       level and such text would overflow the calling thread's stack;
@@ -18,9 +19,9 @@ namespace vesk
       decimal number it stands for, so that it clamps like any large value.
 
     Returns a void var for text that is refused or does not parse. Any thread. */
-juce::var parseSessionJson (const juce::String& text);
+juce::var parseBoundedJson (const juce::String& text);
 
-/** Session files nest seven levels deep; this leaves ample room for hand-made ones. */
-inline constexpr int maxSessionJsonNesting = 256;
+/** Session files nest seven levels deep, palettes two; this leaves ample room for hand-made ones. */
+inline constexpr int maxJsonNesting = 256;
 
 } // namespace vesk

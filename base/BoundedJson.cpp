@@ -1,4 +1,6 @@
-#include "model/SessionJson.h"
+#include "base/BoundedJson.h"
+
+#include "base/Utf8.h"
 
 #include <cstring>
 #include <string>
@@ -107,7 +109,7 @@ private:
     bool open (juce::juce_wchar bracket)
     {
         stack.push_back ((char) bracket);
-        return (int) stack.size() <= maxSessionJsonNesting;
+        return (int) stack.size() <= maxJsonNesting;
     }
 
     void close (bool& expectingItem)
@@ -242,8 +244,12 @@ private:
 };
 } // namespace
 
-juce::var parseSessionJson (const juce::String& text)
+juce::var parseBoundedJson (const juce::String& text)
 {
+    // The parser, like the walk, would step past the end of a broken last character.
+    if (! isWholeUtf8 (text.toRawUTF8()))
+        return {};
+
     JsonWalk walk (text);
     if (! walk.run())
         return {};

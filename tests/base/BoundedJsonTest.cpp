@@ -1,12 +1,13 @@
 // The guarded parse of session-file text: what JUCE's parser reads, without its stack
 // overflow on deep nesting and without its wrap-around of integers beyond 64 bits.
 
-#include "model/SessionJson.h"
+#include "base/BoundedJson.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 using namespace vesk;
 
@@ -20,7 +21,7 @@ juce::String deep (const juce::String& head, int levels)
 
 // Each of these once let a million '[' past a guard that took the quote for the start of
 // a string, while the parser read it as the first digit of a number.
-TEST (SessionJson, NestingCannotHideBehindWhatTheParserReadsAsANumber)
+TEST (BoundedJson, NestingCannotHideBehindWhatTheParserReadsAsANumber)
 {
     constexpr int million = 1000000;
     struct Case { const char* name; juce::String text; };
@@ -35,7 +36,7 @@ TEST (SessionJson, NestingCannotHideBehindWhatTheParserReadsAsANumber)
         { "257 levels", deep ("", 257) + juce::String::repeatedString ("]", 257) },
     };
     for (auto& c : refused)
-        EXPECT_TRUE (parseSessionJson (c.text).isVoid()) << c.name;
+        EXPECT_TRUE (parseBoundedJson (c.text).isVoid()) << c.name;
 
     struct Read { const char* name; juce::String text; int items; };
     const Read read[] = {
@@ -47,7 +48,7 @@ TEST (SessionJson, NestingCannotHideBehindWhatTheParserReadsAsANumber)
     };
     for (auto& c : read)
     {
-        const auto value = parseSessionJson (c.text);
+        const auto value = parseBoundedJson (c.text);
         EXPECT_FALSE (value.isVoid()) << c.name;
         EXPECT_EQ (value.isArray() ? value.size() : value.getDynamicObject()->getProperties().size(), c.items) << c.name;
         EXPECT_TRUE (juce::JSON::toString (value) == juce::JSON::toString (juce::JSON::parse (c.text))) << c.name;
@@ -56,9 +57,9 @@ TEST (SessionJson, NestingCannotHideBehindWhatTheParserReadsAsANumber)
 
 // Within 64 bits every value is JUCE's own; beyond, the number it stands for, as a double,
 // so that a clamp downstream sees the right sign and size.
-TEST (SessionJson, IntegersBeyond64BitsReadAsTheirValue)
+TEST (BoundedJson, IntegersBeyond64BitsReadAsTheirValue)
 {
-    const auto value = parseSessionJson (R"({"a": -99999999999999999999, "b": 99999999999999999999, "i": -10000000000000000000,
+    const auto value = parseBoundedJson (R"({"a": -99999999999999999999, "b": 99999999999999999999, "i": -10000000000000000000,
         "c": 9223372036854775807, "d": -9223372036854775807, "e": 00000000000000000000000042,
         "f": [123456789012345678901234567890], "g": 1e999, "h": "-99999999999999999999"})");
     ASSERT_TRUE (value.getDynamicObject() != nullptr);
@@ -78,5 +79,23 @@ TEST (SessionJson, IntegersBeyond64BitsReadAsTheirValue)
 
     // Texts that are no JSON stay so.
     for (auto* text : { "", "{", "{\"a\" 1}", "{\"\": 1}", "[1 2]", "[tru]", "[\"\\u00zz\"]", "{\"a\": 1x}" })
-        EXPECT_TRUE (parseSessionJson (text).isVoid()) << text;
+        EXPECT_TRUE (parseBoundedJson (text).isVoid()) << text;
+}
+
+// A fuzz run found the parser stepping past the end of a broken last character.
+TEST (BoundedJson, OnlyWholeUtf8IsParsed)
+{
+    struct Case { const char* name; std::string bytes; bool parsed; };
+    const Case cases[] = {
+        { "whole", "{\"nome\": \"perch\xc3\xa9\"}", true },
+        { "lead byte last", "{\"a\": 1}\xfd", false },
+        { "lead byte in a string", "{\"a\": \"\xe8\"}", false },
+        { "stray continuation byte", "{\"a\": \"\xbc\"}", false },
+        { "longer form of a quote", "{\"a\": \"\xc0\xa2\"}", false },
+    };
+    for (auto& c : cases)
+    {
+        const auto text = juce::String::fromUTF8 (c.bytes.data(), (int) c.bytes.size());
+        EXPECT_EQ (parseBoundedJson (text).isObject(), c.parsed) << c.name;
+    }
 }

@@ -1,0 +1,72 @@
+#include "base/RegularFile.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vesk
+{
+
+bool isRegularFile (const juce::File& file)
+{
+    struct stat info;
+    return file != juce::File() && ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+}
+
+FileRead readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& data)
+{
+    data.reset();
+    if (file == juce::File())
+        return FileRead::missing;
+
+    // Opened without waiting (a FIFO's open would block until a writer came), then judged
+    // by what was opened, so a path swapped after a check cannot slip through.
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT || errno == ENOTDIR ? FileRead::missing : FileRead::failed;
+
+    struct stat info;
+    auto result = FileRead::ok;
+    if (::fstat (fd, &info) != 0)
+        result = FileRead::failed;
+    else if (! S_ISREG (info.st_mode))
+        result = FileRead::notRegular;
+
+    {
+        juce::MemoryOutputStream out (data, false);
+        char buffer[65536];
+        while (result == FileRead::ok)
+        {
+            const auto got = ::read (fd, buffer, sizeof (buffer));
+            if (got == 0)
+                break;
+            if (got < 0)
+            {
+                if (errno == EINTR)
+                    continue;
+                result = FileRead::failed;
+                break;
+            }
+            if ((juce::int64) out.getDataSize() + got > maxBytes)
+                result = FileRead::tooLarge;
+            else
+                out.write (buffer, (size_t) got);
+        }
+    }
+    ::close (fd);
+
+    if (result != FileRead::ok)
+        data.reset();
+    return result;
+}
+
+FileRead readRegularText (const juce::File& file, juce::int64 maxBytes, juce::String& text)
+{
+    juce::MemoryBlock data;
+    const auto result = readRegularFile (file, maxBytes, data);
+    text = result == FileRead::ok ? juce::String::createStringFromData (data.getData(), (int) data.getSize()) : juce::String();
+    return result;
+}
+
+} // namespace vesk

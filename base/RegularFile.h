@@ -1,0 +1,32 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace vesk
+{
+
+/** True when file is a regular file, following symbolic links. A FIFO, a device, a
+    socket or a folder is no file to read: opening a FIFO or a device can block for ever,
+    so such paths are never opened or probed and count as missing. Any thread. */
+bool isRegularFile (const juce::File& file);
+
+/** What reading a whole file gave. */
+enum class FileRead
+{
+    ok,
+    missing,      // nothing at the path
+    notRegular,   // a FIFO, a device, a socket or a folder: never opened
+    tooLarge,     // more than the limit was there to read
+    failed        // it could not be opened or read
+};
+
+/** Reads the whole of a regular file, refusing anything else without opening it for
+    reading (a FIFO is not waited for). At most maxBytes are kept: the limit is found by
+    reading, so a file that grows or lies about its size is still bounded. Any thread. */
+FileRead readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& data);
+
+/** The same, as text read the way juce::File::loadFileAsString reads it (UTF-8, or UTF-16
+    after its byte-order mark); empty unless ok. maxBytes must fit an int. */
+FileRead readRegularText (const juce::File& file, juce::int64 maxBytes, juce::String& text);
+
+} // namespace vesk

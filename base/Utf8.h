@@ -1,0 +1,13 @@
+#pragma once
+
+namespace vesk
+{
+
+/** True when the bytes are whole UTF-8, each character in its shortest form. JUCE's
+    character pointer reads anything else as other characters than the bytes hold: a stray
+    continuation byte or a longer form as an ASCII character ('<' for 0xBC), and it steps
+    over a lead byte's continuation bytes unseen, past the terminating zero when they are
+    missing at the end. Any thread. */
+bool isWholeUtf8 (const char* text);
+
+} // namespace vesk

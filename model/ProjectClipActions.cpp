@@ -1,0 +1,70 @@
+#include "model/EditScope.h"
+#include "model/Project.h"
+
+#include <cmath>
+
+namespace vesk
+{
+
+int Project::applyClipAction (const std::vector<juce::int64>& clipIds, ClipAction action, double value)
+{
+    if (clipIds.empty() || action < 0 || action >= numClipActions)
+        return 0;
+
+    if (action == actionSelect)
+    {
+        selection.clips = std::set<juce::int64> (clipIds.begin(), clipIds.end());
+        sendChangeMessage();
+        return (int) clipIds.size();
+    }
+
+    std::vector<juce::int64> kept;
+    for (const auto id : clipIds)
+    {
+        int index = -1;
+        if (findClip (id, &index) != nullptr && session.tracks[(size_t) index].isEditable())
+            kept.push_back (id);
+    }
+    if (kept.empty())
+        return 0;
+
+    EditScope edit (*this);
+    edit.change();
+
+    if (action == actionDelete)
+    {
+        const std::set<juce::int64> gone (kept.begin(), kept.end());
+        for (auto& track : session.tracks)
+            track.clips.erase (std::remove_if (track.clips.begin(), track.clips.end(),
+                                               [&gone] (const Clip& c) { return gone.count (c.id) > 0; }),
+                               track.clips.end());
+        selection.clips.clear();
+        return (int) kept.size();
+    }
+
+    const auto fade = (juce::int64) std::llround (value * 0.001 * session.sampleRate);
+    int count = 0;
+    for (const auto id : kept)
+    {
+        auto* clip = findClip (id);
+        if (clip == nullptr)
+            continue;
+        switch (action)
+        {
+            case actionMute:    clip->muted = true; break;
+            case actionUnmute:  clip->muted = false; break;
+            case actionSetGain: clip->gainDb = (float) juce::jlimit (-60.0, 24.0, value); break;
+            case actionAddGain: clip->gainDb = (float) juce::jlimit (-60.0, 24.0, (double) clip->gainDb + value); break;
+            case actionSetFades:
+                clip->fadeIn = clip->fadeOut = fade < 0 ? 0 : std::min (clip->length / 2, fade);
+                break;
+            case actionRate:    clip->rating = juce::jlimit (0, 5, (int) std::lround (value)); break;
+            case actionReject:  clip->rejected = true; break;
+            default: break;
+        }
+        ++count;
+    }
+    return count;
+}
+
+} // namespace vesk
