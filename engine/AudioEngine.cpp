@@ -72,6 +72,8 @@ void AudioEngine::setSession (std::shared_ptr<const Session> session)
         snapshot.session = std::move (session);
     }
     newest = snapshot;
+    if (snapshot.session != nullptr && snapshot.session->tracks.size() > RenderState::reservedTracks)
+        snapshot.trackMemory = RenderState::makeTrackMemory (snapshot.session->tracks.size());
 
     Snapshot released;
     {

@@ -264,6 +264,9 @@ private:
         std::shared_ptr<const Session> session;
         std::shared_ptr<RenderGraph> graph;
         juce::int64 clipEnd = 0;
+        // Per-track render memory for a session with more tracks than the audio thread's
+        // has room for: adopted there, and the old memory freed with the snapshot.
+        RenderState::TrackMemory trackMemory;
     };
 
     // Snapshot exchange: pending/hasPending are guarded by snapshotLock; the audio thread

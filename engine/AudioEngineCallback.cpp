@@ -46,12 +46,15 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, 
     // message thread's next setSession releases it.
     if (snapshotLock.tryEnter())
     {
+        const bool swapped = hasPending;
         if (hasPending)
         {
             std::swap (pending, current);
             hasPending = false;
         }
         snapshotLock.exit();
+        if (swapped)
+            renderState.adoptTracks (current.trackMemory);
     }
 
     if (inputs == nullptr)

@@ -84,6 +84,7 @@ void OfflineRenderer::render (const RenderGraph& graph, juce::int64 position, ju
                               int startSample, int numSamples)
 {
     const size_t numTracks = graph.trackCount();
+    state.prepareTracks (numTracks);
     const int useful = (int) std::min<size_t> ((size_t) threads, numTracks);
     if (useful <= 1 || numTracks > ticketTracks || out.getNumChannels() < 2 || startSample < 0)
     {

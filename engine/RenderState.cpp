@@ -157,10 +157,38 @@ RenderState::RenderState()
     for (auto& line : masterDelay)
         line.assign ((size_t) delayRingSize, 0.0f);
 
-    cueGains.reserve (reservedTracks);
-    trackLatency.reserve (reservedTracks);
-    sendGains.reserve (reservedTracks);
-    panGains.reserve (reservedTracks);
+    tracks = makeTrackMemory (reservedTracks);
+}
+
+RenderState::TrackMemory RenderState::makeTrackMemory (size_t numTracks)
+{
+    TrackMemory m;
+    m.latency.assign (numTracks, 0);
+    m.cueGains.assign (numTracks, -1.0f);
+    m.sendGains.assign (numTracks, { { -1.0f, -1.0f } });
+    m.panGains.assign (numTracks, { { -1.0f, -1.0f } });
+    return m;
+}
+
+void RenderState::prepareTracks (size_t numTracks)
+{
+    if (numTracks <= tracks.size())
+        return;
+    auto larger = makeTrackMemory (numTracks);
+    adoptTracks (larger);
+}
+
+void RenderState::adoptTracks (TrackMemory& larger) noexcept
+{
+    if (larger.size() <= tracks.size() || larger.latency.size() != larger.size()
+        || larger.cueGains.size() != larger.size() || larger.sendGains.size() != larger.size())
+        return;
+
+    std::copy (tracks.latency.begin(), tracks.latency.end(), larger.latency.begin());
+    std::copy (tracks.cueGains.begin(), tracks.cueGains.end(), larger.cueGains.begin());
+    std::copy (tracks.sendGains.begin(), tracks.sendGains.end(), larger.sendGains.begin());
+    std::copy (tracks.panGains.begin(), tracks.panGains.end(), larger.panGains.begin());
+    std::swap (tracks, larger);
 }
 
 // Points a view at the first n samples of its storage and clears them: the view's clear
@@ -179,6 +207,11 @@ void RenderState::render (const RenderGraph& graph, juce::int64 position, juce::
     numSamples = std::min (numSamples, out.getNumSamples() - startSample);
 
     const Call call = beginCall (graph);
+    if (! call.fits)
+    {
+        out.clear (startSample, numSamples);
+        return;
+    }
 
     for (int p = 0; p < numSamples; p += maxPiece)
         renderPiece (graph, position + p, out, startSample + p, std::min (maxPiece, numSamples - p), call);
@@ -189,25 +222,22 @@ RenderState::Call RenderState::beginCall (const RenderGraph& graph) noexcept
     const auto& session = graph.session();
     const auto numTracks = session.tracks.size();
 
-    // The per-track vectors grow only past the largest track count seen (reserved for
-    // reservedTracks at construction), so the audio thread normally allocates nothing.
-    while (panGains.size() < numTracks)
-        panGains.push_back ({ { -1.0f, -1.0f } });
-    while (sendGains.size() < numTracks)
-        sendGains.push_back ({ { -1.0f, -1.0f } });
-    if (cueTarget != nullptr)
-        while (cueGains.size() < numTracks)
-            cueGains.push_back (-1.0f);
-    trackLatency.resize (numTracks);
-
     Call call;
+    if (numTracks > tracks.size())
+    {
+        jassertfalse;   // the memory is made before a session that needs it is rendered
+        call.fits = false;
+        lastLatency = 0;
+        return call;
+    }
+
     for (auto& track : session.tracks)
         call.anySolo = call.anySolo || track.live->solo.load (std::memory_order_relaxed);
 
     for (size_t i = 0; i < numTracks; ++i)
     {
-        trackLatency[i] = pdcEnabled ? graph.trackLatency (i, session.sampleRate, true) : 0;
-        call.trackLatency = std::max (call.trackLatency, trackLatency[i]);
+        tracks.latency[i] = pdcEnabled ? graph.trackLatency (i, session.sampleRate, true) : 0;
+        call.trackLatency = std::max (call.trackLatency, tracks.latency[i]);
     }
 
     if (pdcEnabled)
@@ -321,7 +351,7 @@ bool RenderState::runStrip (const RenderGraph& graph, size_t index, juce::int64 
         }
 
         // Delay compensation up to the slowest track, plus the track's own delay.
-        const int compensation = pdcEnabled ? call.trackLatency - trackLatency[index] : 0;
+        const int compensation = pdcEnabled ? call.trackLatency - tracks.latency[index] : 0;
         const int own = (int) (live.delayMs.load (std::memory_order_relaxed) * 0.001 * rate);
         const int delay = std::min (compensation + std::max (own, 0), delayRingSize - 1);
         if (delay > 0)
@@ -339,7 +369,7 @@ bool RenderState::runStrip (const RenderGraph& graph, size_t index, juce::int64 
     const std::array<float, 2> panTo { { pan > 0.0f ? fader * (1.0f - pan) : fader,
                                          pan < 0.0f ? fader * (1.0f + pan) : fader } };
     // An inverted track has negative gains, so only the exact pair {-1, -1} means unset.
-    auto& panFrom = panGains[index];
+    auto& panFrom = tracks.panGains[index];
     if (panFrom[0] == -1.0f && panFrom[1] == -1.0f)
         panFrom = panTo;
     if (! work.hasBeenCleared())
@@ -384,7 +414,7 @@ void RenderState::mixTrack (const RenderGraph& graph, size_t index, juce::int64 
     {
         const float level = automated (live, *sendLanes[j], sendLevels[j]->load (std::memory_order_relaxed), pieceEnd);
         const float target = audible && level > -59.5f ? dbToGain (level) : 0.0f;
-        float& last = sendGains[index][j];
+        float& last = tracks.sendGains[index][j];
         const float from = last < 0.0f ? target : last;
         addRamped (work, auxBuffers[j], 0, n, from, target);
         last = target;
@@ -393,7 +423,7 @@ void RenderState::mixTrack (const RenderGraph& graph, size_t index, juce::int64 
     if (cueTarget != nullptr && cueTarget->getNumChannels() >= 2 && outStart + n <= cueTarget->getNumSamples())
     {
         const float target = audible ? dbToGain (live.cueDb.load (std::memory_order_relaxed)) : 0.0f;
-        float& last = cueGains[index];
+        float& last = tracks.cueGains[index];
         const float from = last < 0.0f ? target : last;
         addRamped (work, *cueTarget, outStart, n, from, target);
         last = target;

@@ -25,8 +25,9 @@ struct Track;
 
     Live calls run on the audio thread with the engine's graph, offline calls on a job
     thread with their own state and a graph of their own over a render copy of the session
-    (RenderGraph::offline). A call allocates nothing for sessions of up to reservedTracks
-    tracks, takes no lock but the live strips' chain try-locks and does no I/O. */
+    (RenderGraph::offline). A call allocates nothing, takes no lock but the live strips'
+    chain try-locks and does no I/O: the per-track memory is sized beforehand, off the
+    audio thread (prepareTracks, or adoptTracks with memory made by makeTrackMemory). */
 struct RenderState
 {
     /** Largest piece rendered at once, in samples. */
@@ -35,11 +36,36 @@ struct RenderState
     /** Length of every delay ring (a power of two); delays are at most one less. */
     static constexpr int delayRingSize = StripProcessor::delayRingSize;
 
-    /** Track count for which the per-track vectors are reserved at construction. */
+    /** Track count for which the per-track memory is made at construction. */
     static constexpr int reservedTracks = 512;
 
-    /** Allocates every buffer, the master delay lines and the per-track reservations. */
+    /** Allocates every buffer, the master delay lines and the per-track memory. */
     RenderState();
+
+    /** What is carried from call to call for each track, indexed by track position: its
+        latency in the last call and its last gains (-1 = no previous piece, start at
+        the target). */
+    struct TrackMemory
+    {
+        std::vector<int> latency;
+        std::vector<float> cueGains;
+        std::vector<std::array<float, 2>> sendGains;
+        std::vector<std::array<float, 2>> panGains;
+
+        size_t size() const noexcept { return panGains.size(); }
+    };
+
+    /** Fresh memory for numTracks tracks. Any thread but the audio thread. */
+    static TrackMemory makeTrackMemory (size_t numTracks);
+
+    /** Grows the per-track memory to numTracks tracks, keeping what it holds. Not the
+        audio thread: a renderer of its own (offline) calls it before rendering. */
+    void prepareTracks (size_t numTracks);
+
+    /** Takes `larger` (from makeTrackMemory) as the per-track memory when it has room
+        for more tracks, with the carried values copied over; `larger` is left holding the
+        old memory, to be freed by its owner. Audio thread: copies, never allocates. */
+    void adoptTracks (TrackMemory& larger) noexcept;
 
     //==============================================================================
     // Switches, set by the caller before each call
@@ -78,9 +104,6 @@ struct RenderState
     /** Compensation latency of the last call: largest track + largest bus latency. */
     int lastLatency = 0;
 
-    /** Latency of each track position in the last call. */
-    std::vector<int> trackLatency;
-
     /** The track being rendered (a view of the current piece's length). */
     juce::AudioBuffer<float> work;
 
@@ -91,11 +114,10 @@ struct RenderState
     std::array<juce::AudioBuffer<float>, 2> auxBuffers;
     std::array<juce::AudioBuffer<float>, 4> groupBuffers;
 
-    /** Last gains carried between pieces; -1 = no previous piece (start at the target).
-        The per-track vectors are indexed by track position and only grow. */
-    std::vector<float> cueGains;
-    std::vector<std::array<float, 2>> sendGains;
-    std::vector<std::array<float, 2>> panGains;
+    /** The per-track memory; a call renders silence for a session with more tracks. */
+    TrackMemory tracks;
+
+    /** Last bus gains carried between pieces; -1 = no previous piece (start at the target). */
     std::array<float, 2> auxGains { { -1.0f, -1.0f } };
     std::array<float, 4> groupGains { { -1.0f, -1.0f, -1.0f, -1.0f } };
 
@@ -129,6 +151,7 @@ struct RenderState
         int busLatency = 0;              // W: largest bus latency
         std::array<int, 6> bus {};       // aux 1, 2, then group 1 to 4
         bool anySolo = false;
+        bool fits = true;                // the per-track memory holds every track
     };
 
     /** Where a track's strip runs: its work buffer (a view of storage) and the MIDI
@@ -140,8 +163,8 @@ struct RenderState
         juce::MidiBuffer& midi;
     };
 
-    /** Grows the per-track vectors, finds the solo state and the latencies and stores
-        lastLatency. Once per call. */
+    /** Finds the solo state and the latencies and stores lastLatency. Once per call; a
+        call that does not fit the per-track memory (see Call::fits) renders nothing. */
     Call beginCall (const RenderGraph& graph) noexcept;
 
     /** Clears out over [outStart, +n) and the aux and group buffers over n samples. */

@@ -180,6 +180,7 @@ juce::AudioBuffer<float> SelfTest::renderProject (juce::int64 position, int leng
         return out;
 
     RenderState state;
+    state.prepareTracks (copy.tracks.size());
     constexpr int block = 2048;
     for (int done = 0; done < length; done += block)
         state.render (*graph, position + done, out, done, juce::jmin (block, length - done));

@@ -86,7 +86,7 @@ void FramePlayback::loadAsync (const juce::URL& url, std::function<void (const j
             player->outputWidth = size.x;
             player->outputHeight = size.y;
 
-            player->decoder = std::make_unique<Decoder> (*player, file, size.x, size.y, info.fps);
+            player->decoder = std::make_unique<Decoder> (*player, file, size.x, size.y, info.fps, player->ffmpegPath);
             player->decoder->startThread();
             player->loaded = true;
             player->playbackOpened();
@@ -261,7 +261,10 @@ bool FramePlayback::advance()
     }
 
     // A picture held on the film's last frame does not lag: there is nothing to catch up.
-    const bool lagging = playing && currentFrame.isValid() && clock - shownPts > 0.4
+    // Nor does a decode still starting (its first frame not come, for up to 3 s): a
+    // restart would only start it over.
+    const bool starting = awaitingFirstFrame && now() - requestTime < 3.0;
+    const bool lagging = playing && ! starting && currentFrame.isValid() && clock - shownPts > 0.4
                          && frameAt (shownPts, frameRate) < lastFrame;
     if (lagging)
     {

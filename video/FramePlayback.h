@@ -110,6 +110,10 @@ public:
         else the bare name for the PATH. */
     static juce::String locateFfmpeg();
 
+    /** The ffmpeg that later loads decode with; empty (the default) looks it up at every
+        decode (locateFfmpeg). */
+    void setFfmpeg (const juce::String& path) { ffmpegPath = path; }
+
     /** An image of one raw BGRA frame (rows of width x 4 bytes). Any thread. */
     static juce::Image imageFromBgra (const void* bytes, int width, int height);
 
@@ -118,7 +122,8 @@ public:
     class Decoder : public juce::Thread
     {
     public:
-        Decoder (FramePlayback& player, const juce::File& file, int width, int height, double fps);
+        Decoder (FramePlayback& player, const juce::File& file, int width, int height, double fps,
+                 const juce::String& ffmpeg);
 
         /** Stops the thread, ending its decode, waiting up to 3000 ms. */
         ~Decoder() override;
@@ -140,6 +145,7 @@ public:
         const juce::File file;
         const int width, height;
         const double fps;
+        const juce::String ffmpeg;
 
         juce::CriticalSection lock;
         juce::WaitableEvent wake;
@@ -172,6 +178,7 @@ private:
     static double now();
 
     juce::String filePath;
+    juce::String ffmpegPath;
     int outputWidth = 0, outputHeight = 0;
     double frameRate = 25.0;
     double duration = 0.0;

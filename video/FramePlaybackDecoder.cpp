@@ -99,8 +99,9 @@ juce::Image FramePlayback::imageFromBgra (const void* bytes, int width, int heig
 }
 
 //==============================================================================
-FramePlayback::Decoder::Decoder (FramePlayback& owner, const juce::File& film, int w, int h, double rate)
-    : juce::Thread ("ZEV video"), player (owner), file (film), width (w), height (h), fps (rate)
+FramePlayback::Decoder::Decoder (FramePlayback& owner, const juce::File& film, int w, int h, double rate,
+                                 const juce::String& ffmpegPath)
+    : juce::Thread ("ZEV video"), player (owner), file (film), width (w), height (h), fps (rate), ffmpeg (ffmpegPath)
 {
 }
 
@@ -169,7 +170,8 @@ void FramePlayback::Decoder::run()
 void FramePlayback::Decoder::decode (bool continuous, double startTime, int generation)
 {
     const auto first = frameAt (startTime, fps);
-    const auto command = decodeCommand (locateFfmpeg(), file, width, height, fps, first, continuous);
+    const auto command = decodeCommand (ffmpeg.isNotEmpty() ? ffmpeg : locateFfmpeg(), file, width, height, fps, first,
+                                        continuous);
 
     if (! stillValid (generation))
         return;

@@ -63,6 +63,11 @@ bool ToolProcess::start (const juce::StringArray& argv, bool captureStdOut, bool
     else
         posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
 
+    // The child gets 0, 1 and 2 only: a descriptor another part of the program left
+    // inheritable (another child's pipe, a file stream) would otherwise stay open as
+    // long as this child runs, and a reader waiting for that pipe's end would wait too.
+    posix_spawn_file_actions_addclosefrom_np (&actions, 3);
+
     std::vector<std::string> storage;
     for (auto& a : argv)
         storage.push_back (a.toStdString());

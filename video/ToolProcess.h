@@ -12,7 +12,7 @@ namespace vesk::video
     time limit and reports a child killed by a signal as a success.
 
     Standard input is /dev/null; standard output and error go to one pipe when captured,
-    else to /dev/null. One thread uses an object at a time, except that terminate() may be
+    else to /dev/null. The child inherits no other descriptor. One thread uses an object at a time, except that terminate() may be
     called from another thread while readFully() waits. */
 class ToolProcess
 {

@@ -97,6 +97,52 @@ TEST (AudioEngineAllocation, TenSecondsOf128TracksAllocateNothingOnTheAudioThrea
     EXPECT_GT (engine.loudness.samplePeak.load(), 0.0f) << "the run really played";
 }
 
+TEST (AudioEngineAllocation, SessionsOfManyTracksAllocateNothingOnTheAudioThread)
+{
+    // Publishes grow the session past the render memory made at construction while the
+    // callback runs: the memory for them is made with the publish, not in the callback.
+    AudioEngine engine;
+    SyntheticDevice device (48000.0, 512, 2, 2);
+    engine.audioDeviceAboutToStart (&device);
+    engine.setSession (busySession (16));
+    engine.transport.play();
+
+    constexpr int block = 512;
+    juce::AudioBuffer<float> out (2, block), in (2, block);
+    in.clear();
+
+    resetAllocationCounts();
+    std::atomic<int> done { 0 };
+    std::atomic<bool> finish { false };
+    std::atomic<float> lastPeak { 0.0f };
+    std::thread audio ([&] {
+        ScopedAllocationWatch watch;
+        while (! finish.load())
+        {
+            engine.audioDeviceIOCallbackWithContext (in.getArrayOfReadPointers(), 2, out.getArrayOfWritePointers(), 2,
+                                                     block, {});
+            lastPeak = out.getMagnitude (0, block);
+            ++done;
+        }
+    });
+
+    auto waitFor = [&] (int b) { while (done.load() < b) std::this_thread::yield(); };
+    waitFor (5);
+    for (const int tracks : { 600, 2000 })
+    {
+        engine.setSession (busySession (tracks));
+        waitFor (done.load() + 20);
+        EXPECT_GT (lastPeak.load(), 0.0f) << tracks << " tracks: the run really played";
+    }
+    engine.setSession (busySession (16));   // the large memory is given back off the audio thread
+    waitFor (done.load() + 5);
+    finish = true;
+    audio.join();
+
+    EXPECT_EQ (allocationCount(), 0) << "allocations on the audio thread";
+    EXPECT_EQ (freeCount(), 0) << "frees on the audio thread";
+}
+
 TEST (AudioEngineAllocation, RecordingHeadphonesAndBeepsAllocateNothingOnTheAudioThread)
 {
     AudioEngine engine;

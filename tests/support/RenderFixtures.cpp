@@ -140,6 +140,7 @@ juce::AudioBuffer<float> renderSession (Renderer& renderer, const Session& sessi
 {
     // As the engine does when a session is published.
     renderer.graph = RenderGraph::live (session, renderer.graph.get());
+    renderer.state.prepareTracks (session.tracks.size());
 
     juce::AudioBuffer<float> out (2, length);
     out.clear();
@@ -164,6 +165,7 @@ juce::AudioBuffer<float> renderClone (const Session& session, juce::int64 positi
     }
 
     RenderState state;
+    state.prepareTracks (clone.tracks.size());
     for (int p = 0; p < length; p += block)
         state.render (*graph, position + p, out, p, std::min (block, length - p));
     return out;

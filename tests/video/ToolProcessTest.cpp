@@ -1,8 +1,12 @@
+#include "support/ChildProcesses.h"
 #include "video/ToolProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
+
+#include <poll.h>
+#include <unistd.h>
 
 using vesk::video::ToolProcess;
 
@@ -90,4 +94,84 @@ TEST (ToolProcess, ReadSomeWaitsOnlyAsLongAsItIsTold)
     EXPECT_EQ (p.readSome (buffer, (int) sizeof (buffer), 100), -1) << "the end stays the end";
     EXPECT_TRUE (p.waitForExit (5000));
     EXPECT_EQ (p.getExitCode(), 0);
+}
+
+namespace
+{
+// An ffmpeg that decodes in real time and keeps running until it is killed.
+juce::StringArray playingDecoder()
+{
+    return { "/usr/bin/ffmpeg", "-nostdin", "-hide_banner", "-re", "-f", "lavfi", "-i", "sine=frequency=440:duration=60",
+             "-f", "s16le", "-" };
+}
+
+// The descriptors a process holds, as "number=target", in order.
+juce::StringArray openDescriptors (int pid)
+{
+    juce::StringArray names;
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc/" + juce::String (pid) + "/fd"), false, "*",
+                                                            juce::File::findFilesAndDirectories))
+        names.add (entry.getFile().getFileName() + "=" + entry.getFile().getLinkedTarget().getFullPathName());
+    names.sortNatural();
+    return names;
+}
+
+juce::String descriptorNumbers (const juce::StringArray& descriptors)
+{
+    juce::StringArray numbers;
+    for (auto& d : descriptors)
+        numbers.add (d.upToFirstOccurrenceOf ("=", false, false));
+    return numbers.joinIntoString (" ");
+}
+
+// True when the read end reports its end (every writer gone) within timeoutMs.
+bool endsWithin (int fd, int timeoutMs)
+{
+    pollfd p { fd, POLLIN, 0 };
+    if (::poll (&p, 1, timeoutMs) <= 0)
+        return false;
+    char c;
+    return ::read (fd, &c, 1) == 0;
+}
+} // namespace
+
+TEST (ToolProcess, ChildrenInheritOnlyTheStandardDescriptors)
+{
+    // Descriptors left inheritable elsewhere in the program: a pipe such as juce::ChildProcess
+    // holds while it starts its child, and a file stream.
+    int fds[2] = { -1, -1 };
+    ASSERT_EQ (::pipe (fds), 0);
+    juce::TemporaryFile temp;
+    ASSERT_TRUE (temp.getFile().replaceWithText ("x"));
+    juce::FileInputStream stream (temp.getFile());
+    ASSERT_TRUE (stream.openedOk());
+    const auto pipeName = juce::File ("/proc/self/fd/" + juce::String (fds[0])).getLinkedTarget().getFullPathName();
+
+    // A child that opens nothing of its own once started holds 0, 1 and 2 only.
+    for (const bool capture : { true, false })
+    {
+        ToolProcess sleeper;
+        ASSERT_TRUE (sleeper.start ({ "/bin/sleep", "60" }, capture, capture));
+        const auto pids = vesk::test::childProcesses ("sleep");
+        ASSERT_EQ (pids.size(), 1u) << capture;
+        juce::String numbers;
+        for (int i = 0; i < 200 && (numbers = descriptorNumbers (openDescriptors (pids[0]))) != "0 1 2"; ++i)
+            juce::Thread::sleep (10);   // the loader's own files close as it starts
+        EXPECT_EQ (numbers, "0 1 2") << capture << ": " << openDescriptors (pids[0]).joinIntoString (" ");
+    }
+
+    // A decoder that plays on holds neither, and the other pipe ends when its writer closes.
+    ToolProcess decoder;
+    ASSERT_TRUE (decoder.start (playingDecoder(), true, false));
+    const auto pids = vesk::test::childProcesses ("ffmpeg");
+    ASSERT_EQ (pids.size(), 1u);
+    juce::Thread::sleep (200);
+    const auto held = openDescriptors (pids[0]).joinIntoString (" ");
+    EXPECT_FALSE (held.contains (pipeName)) << held;
+    EXPECT_FALSE (held.contains (temp.getFile().getFullPathName())) << held;
+    EXPECT_TRUE (decoder.isRunning());
+
+    ::close (fds[1]);
+    EXPECT_TRUE (endsWithin (fds[0], 1000)) << "the decoder holds the other pipe's write end";
+    ::close (fds[0]);
 }

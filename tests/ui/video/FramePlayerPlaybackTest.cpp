@@ -238,3 +238,35 @@ TEST_F (FramePlayerPlayback, SmallMovesKeepTheRunningDecode)
         EXPECT_EQ (opens.count() - before, c.restarts ? 1 : 0) << c.move;
     }
 }
+
+TEST (FramePlayerSlowStart, ADecodeAwaitingItsFirstFrameIsNotRestarted)
+{
+    // A stand-in ffmpeg that notes each run and delivers its first frame 2 s late, as a
+    // busy machine does: the lag of the picture left on screen meanwhile is no reason to
+    // start it again.
+    const auto& film = test::film (FilmKind::sd2997);
+    ASSERT_TRUE (film.file.existsAsFile());
+    juce::TemporaryFile runs (".txt");
+    juce::TemporaryFile standIn (".sh");
+    ASSERT_TRUE (standIn.getFile().replaceWithText ("#!/bin/sh\necho run >> '" + runs.getFile().getFullPathName()
+                                                    + "'\nsleep 2\nexec /usr/bin/ffmpeg \"$@\"\n",
+                                                    false, false, "\n"));
+    ASSERT_TRUE (standIn.getFile().setExecutePermission (true));
+    const auto started = [&runs] { return juce::StringArray::fromLines (runs.getFile().loadFileAsString().trim()).size(); };
+
+    FfmpegFramePlayer player;
+    player.setSize (film.output().x, film.output().y);
+    player.setFfmpeg (standIn.getFile().getFullPathName());
+    ASSERT_TRUE (test::loadFilm (player, film.file).wasOk());
+    player.seek (0.0);
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return player.picture().isValid(); }, 30000)) << "the still at 0";
+    const auto before = started();
+
+    player.play();
+    playAlong (player, 0.0, 4.0, [] (int) {});
+
+    EXPECT_EQ (started() - before, 1) << "the playing decode was started over";
+    EXPECT_GT (player.framesShown, 0);
+    EXPECT_LT (std::abs (player.getPosition() - player.shownPts), 0.2) << "the picture caught up with the clock";
+    player.pause();
+}
