@@ -76,7 +76,7 @@ void PresetMenus::saveViewPreset()
     askName (TRANS ("Nuovo preset di vista"), TRANS ("Vista ") + juce::String ((int) project.viewPresets.size() + 1),
              [this] (const juce::String& name) {
                  if (name.isNotEmpty())
-                     project.addViewPreset ({ name, timeline.samplesPerPixel, timeline.averageTrackHeight() });
+                     project.addViewPreset ({ name, timeline.getSamplesPerPixel(), timeline.averageTrackHeight() });
              });
 }
 

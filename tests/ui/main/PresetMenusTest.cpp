@@ -120,7 +120,7 @@ TEST (PresetMenus, ViewPresetsStoreRecallAndDelete)
     EXPECT_EQ (answers.lastPrompt().editorLabel, "Nome");
     ASSERT_EQ (p.viewPresets.size(), 1u);
     EXPECT_EQ (p.viewPresets[0].name, "Largo");
-    EXPECT_DOUBLE_EQ (p.viewPresets[0].spp, timeline.samplesPerPixel);
+    EXPECT_DOUBLE_EQ (p.viewPresets[0].spp, timeline.getSamplesPerPixel());
     EXPECT_EQ (p.viewPresets[0].h, timeline.averageTrackHeight());
     EXPECT_EQ (p.viewPresets[0].h, 90);
 
@@ -143,7 +143,7 @@ TEST (PresetMenus, ViewPresetsStoreRecallAndDelete)
     choose (main, submenu (main, viewMenu, viewTitle), "Largo", viewMenu);
     for (auto id : tracks)
         EXPECT_EQ (heightOf (p, id), 90);
-    EXPECT_DOUBLE_EQ (timeline.samplesPerPixel, p.viewPresets[0].spp);
+    EXPECT_DOUBLE_EQ (timeline.getSamplesPerPixel(), p.viewPresets[0].spp);
     EXPECT_EQ (timeline.averageTrackHeight(), 90);
 
     // Deleting asks nothing, keeps the order of the rest and marks the session.
