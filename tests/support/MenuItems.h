@@ -21,4 +21,24 @@ inline juce::PopupMenu submenuOf (const juce::PopupMenu& menu, const juce::Strin
     return item != nullptr && item->subMenu != nullptr ? *item->subMenu : juce::PopupMenu();
 }
 
+/** The command item of menu (not of its submenus) for a command id, as the menu shows it
+    now, or an empty item with id 0. */
+inline juce::PopupMenu::Item commandItem (const juce::PopupMenu& menu, int commandId)
+{
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        if (it.getItem().itemID == commandId && it.getItem().commandManager != nullptr)
+            return it.getItem();
+    return {};
+}
+
+/** Chooses a command item as the menu bar does: the command runs through its manager. */
+inline bool choose (const juce::PopupMenu::Item& item)
+{
+    if (item.commandManager == nullptr)
+        return false;
+    juce::ApplicationCommandTarget::InvocationInfo info (item.itemID);
+    info.invocationMethod = juce::ApplicationCommandTarget::InvocationInfo::fromMenu;
+    return item.commandManager->invoke (info, false);
+}
+
 } // namespace vesk::test

@@ -50,6 +50,16 @@ private:
     juce::Point<float> where;
 };
 
+/** A mouse event of the desktop's mouse source at p on target, the left button held with
+    the extra modifiers, for calling a component's mouse methods without the message loop. */
+inline juce::MouseEvent leftMouseEvent (juce::Component& target, juce::Point<int> p, int modifiers = 0)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p.toFloat(),
+                             juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | modifiers), 0.0f, 0.0f, 0.0f,
+                             0.0f, 0.0f, &target, &target, now, p.toFloat(), now, 1, false);
+}
+
 /** Puts a component in a window of its own at scale 1 (after 100 ms of the message loop)
     and takes it away again. */
 struct OnDesktop

@@ -24,8 +24,8 @@ public:
     juce::String open (const juce::BigInteger&, const juce::BigInteger&, double, int) override { return {}; }
     void close() override {}
     bool isOpen() override { return true; }
-    void start (juce::AudioIODeviceCallback*) override {}
-    void stop() override {}
+    void start (juce::AudioIODeviceCallback* started) override { callback = started; }
+    void stop() override { callback = nullptr; }
     bool isPlaying() override { return true; }
     juce::String getLastError() override { return {}; }
     int getCurrentBufferSizeSamples() override { return block; }
@@ -40,6 +40,8 @@ public:
         size alone while empty). */
     int xruns = 0;
     juce::Array<int> bufferSizes;
+    /** What start() was given (the device manager's callback), until stop(). */
+    juce::AudioIODeviceCallback* callback = nullptr;
 
     void setBufferSize (int samples) { block = samples; }
 

@@ -29,7 +29,7 @@ void AdrPanel::setUpButtons()
         { importButton, TRANS ("IMPORTA..."), TRANS ("Importa cue da Pro Tools (testo Session Info / marker), EDL o tabella CSV/TSV") },
         { newCueButton, TRANS ("+ CUE"), TRANS ("Crea un cue dalla regione di loop (oppure 4 secondi dalla testina)") },
         { deleteButton, TRANS ("ELIMINA"), {} },
-        { mergeButton, TRANS ("UNISCI"), TRANS ("Unisce i cue selezionati (Cmd/Ctrl o Maiusc + clic) in uno solo: entrata del primo, uscita dell'ultimo, battute e note riunite") },
+        { mergeButton, TRANS ("UNISCI"), TRANS ("Unisce i cue selezionati (Ctrl o Maiusc + clic) in uno solo: entrata del primo, uscita dell'ultimo, battute e note riunite") },
         { settingsButton, TRANS ("IMPOSTAZIONI"), {} },
         { csvButton, TRANS ("ESPORTA CSV"), TRANS ("Esporta l'elenco dei cue in CSV (cue sheet)") },
         { proToolsButton, TRANS ("ESPORTA PRO TOOLS"), TRANS ("Esporta l'elenco dei cue come testo di marker di Pro Tools") },
@@ -200,11 +200,7 @@ void AdrPanel::mergeSelectedCues()
 
     if (project.mergeCues (ids) == 0)
     {
-#if JUCE_MAC
-        const auto text = TRANS ("Seleziona almeno due cue (Cmd/Ctrl o Maiusc + clic sulle righe).");
-#else
         const auto text = TRANS ("Seleziona almeno due cue (Ctrl o Maiusc + clic sulle righe).");
-#endif
         dialogs::tell (juce::MessageBoxIconType::InfoIcon, TRANS ("Unisci cue"), text, this);
     }
 }

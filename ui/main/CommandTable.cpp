@@ -44,6 +44,8 @@ void loopRangeActive (const Status& s, CommandState& c) { c.active = s.loopRange
 void currentTrackActive (const Status& s, CommandState& c) { c.active = s.currentTrack; }
 
 void loopTicked (const Status& s, CommandState& c) { c.ticked = s.loopOn; }
+void snapTicked (const Status& s, CommandState& c) { c.ticked = s.snap; }
+void followTicked (const Status& s, CommandState& c) { c.ticked = s.follow; }
 void mixerTicked (const Status& s, CommandState& c) { c.ticked = s.mixerShown; }
 void monitorTicked (const Status& s, CommandState& c) { c.ticked = s.monitor; }
 void pdcTicked (const Status& s, CommandState& c) { c.ticked = s.pdc; }
@@ -81,6 +83,12 @@ void recordCueState (const Status& s, CommandState& c)
 {
     c.active = s.recordingCue || s.currentCue;
     c.name = s.recordingCue ? TRANS ("Ferma la registrazione del cue") : TRANS ("Registra il cue selezionato");
+}
+
+void videoShownState (const Status& s, CommandState& c)
+{
+    c.active = s.hasVideo;
+    c.ticked = s.videoShown;
 }
 
 void videoDetachState (const Status& s, CommandState& c)
@@ -138,6 +146,36 @@ void toggleCueRecording (Main& m)
         m.finishRecording();
     else
         m.recordCue (m.getProject().currentCue);
+}
+
+void toggleSnap (Main& m)
+{
+    auto& timeline = m.getTimeline();
+    timeline.setSnapEnabled (! timeline.isSnapEnabled());
+    m.getToolbar().snapButton.setToggleState (timeline.isSnapEnabled(), juce::dontSendNotification);
+}
+
+void toggleFollow (Main& m)
+{
+    auto& timeline = m.getTimeline();
+    timeline.setFollowPlayhead (! timeline.followsPlayhead());
+    m.getToolbar().followButton.setToggleState (timeline.followsPlayhead(), juce::dontSendNotification);
+}
+
+template <int step>
+void changeTrackHeights (Main& m)
+{
+    m.getTimeline().setAllTrackHeights (m.getTimeline().averageTrackHeight() + step);
+}
+
+template <int sign>
+void nudgeVideo (Main& m)
+{
+    auto& p = m.getProject();
+    const double offset = p.session.video != nullptr ? p.session.video->offset.load() : 0.0;
+    p.setVideoOffset (offset + sign * 0.001);
+    m.getVideoPane().viewer.updateOffsetLabel();
+    m.getTimeline().repaint();
 }
 
 void toggleInputMonitoring (Main& m)
@@ -277,8 +315,10 @@ const std::vector<Command>& table()
           [] (Main& m) { locateBy (m, -EditActions::oneSecond (m.getProject())); } },
         { C::secondForward, "Trasporto", "Avanti di un secondo", { { juce::KeyPress::rightKey, juce::ModifierKeys::shiftModifier } },
           [] (Main& m) { locateBy (m, EditActions::oneSecond (m.getProject())); } },
-        { C::toggleSnap, "Vista", "Aggancio (snap)", { { 'n', 0 } } },
-        { C::toggleFollow, "Vista", "Segui la testina", { { 'f', 0 } } },
+        { C::toggleSnap, "Vista", "Aggancio (snap)", { { 'n', 0 } },
+          toggleSnap, snapTicked },
+        { C::toggleFollow, "Vista", "Segui la testina", { { 'f', 0 } },
+          toggleFollow, followTicked },
         { C::zoomIn, "Vista", "Zoom avanti", { { '=', 0 }, { '+', 0 } },
           [] (Main& m) { m.getTimeline().zoomBy (1.5, -1.0f); } },
         { C::zoomOut, "Vista", "Zoom indietro", { { '-', 0 } },
@@ -287,8 +327,10 @@ const std::vector<Command>& table()
           [] (Main& m) { m.getTimeline().zoomToFit(); } },
         { C::toggleMixer, "Vista", "Mostra mixer", { { 'm', juce::ModifierKeys::shiftModifier } },
           [] (Main& m) { m.showMixer (! m.getMixerPane().isShown()); }, mixerTicked },
-        { C::tallerTracks, "Vista", "Tracce piu' alte", { { juce::KeyPress::upKey, juce::ModifierKeys::commandModifier } } },
-        { C::shorterTracks, "Vista", "Tracce piu' basse", { { juce::KeyPress::downKey, juce::ModifierKeys::commandModifier } } },
+        { C::tallerTracks, "Vista", "Tracce piu' alte", { { juce::KeyPress::upKey, juce::ModifierKeys::commandModifier } },
+          changeTrackHeights<16> },
+        { C::shorterTracks, "Vista", "Tracce piu' basse", { { juce::KeyPress::downKey, juce::ModifierKeys::commandModifier } },
+          changeTrackHeights<-16> },
         { C::toggleRecord, "Trasporto", "Registra", { { 'r', 0 } },
           [] (Main& m) { m.toggleRecording(); }, recordState },
         { C::armSelectedTrack, "Traccia", "Arma/disarma traccia selezionata", { { 'a', 0 } },
@@ -300,13 +342,16 @@ const std::vector<Command>& table()
         { C::removeVideo, "File", "Rimuovi video", {},
           [] (Main& m) { m.getProject().removeVideo(); }, hasVideo },
         { C::exportVideoWithMix, "File", "Esporta video con mix...", { { 'e', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier } } },
-        { C::toggleVideo, "Vista", "Mostra video", { { 'v', juce::ModifierKeys::shiftModifier } } },
+        { C::toggleVideo, "Vista", "Mostra video", { { 'v', juce::ModifierKeys::shiftModifier } },
+          [] (Main& m) { m.getVideoPane().setShown (! m.getVideoPane().isShown()); }, videoShownState },
         { C::toggleVideoDetached, "Vista", "Stacca la finestra video", { { 'd', juce::ModifierKeys::shiftModifier } },
           [] (Main& m) { m.setViewerDetached (! m.getVideoPane().window.isOpen()); }, videoDetachState },
         { C::fitTrackHeights, "Vista", "Adatta l'altezza delle tracce", { { 'f', juce::ModifierKeys::shiftModifier } },
           [] (Main& m) { m.getTimeline().fitTrackHeights(); } },
-        { C::videoEarlier, "Vista", "Anticipa il video di 1 ms", { { ',', 0 } } },
-        { C::videoLater, "Vista", "Ritarda il video di 1 ms", { { '.', 0 } } },
+        { C::videoEarlier, "Vista", "Anticipa il video di 1 ms", { { ',', 0 } },
+          nudgeVideo<-1>, hasVideo },
+        { C::videoLater, "Vista", "Ritarda il video di 1 ms", { { '.', 0 } },
+          nudgeVideo<1>, hasVideo },
         { C::toolSelect, "Strumenti", "Selezione", { { 'v', 0 } },
           selectTool<0>, toolTicked<0> },
         { C::toolBlade, "Strumenti", "Lama", { { 'b', 0 } },

@@ -38,7 +38,8 @@ struct Status
     bool canUndo = false, canRedo = false;
     int selectedClips = 0;
     bool range = false;           // a range spans some time on some tracks
-    bool hasVideo = false, videoDetached = false;
+    bool hasVideo = false, videoDetached = false, videoShown = false;
+    bool snap = false, follow = false;   // the timeline snaps, follows the playhead
     int tool = 0;
     bool warpPending = false;     // a Time Warp edit waits for Return or Escape
     bool currentTrack = false, currentTrackReference = false;

@@ -162,6 +162,14 @@ void MainComponent::createTimeline()
     actions.importAudio = [this] { importDialog(); };
     actions.videoDropped = [this] (const juce::File& file) { loadVideo (file); };
     actions.cueListDropped = [this] (const juce::File& file) { importAdrFile (file); };
+    actions.togglesChanged = [this] {
+        syncTransportToggles();
+        menuItemsChanged();
+    };
+    actions.videoOffsetChanged = [this] {
+        if (video != nullptr)
+            video->viewer.updateOffsetLabel();
+    };
     actions.viewChanged = [this] {
         if (editBar != nullptr)
             editBar->showZoom (timeline->getSamplesPerPixel());
@@ -247,6 +255,8 @@ void MainComponent::setUpButtons()
     strip->recordButton.onClick = [this] { toggleRecording(); };
     toolbar.addTrackButton.onClick = [this] { project->addTrack(); };
     toolbar.loopButton.onClick = [this] { toggleLoop(); };
+    toolbar.snapButton.onClick = [this] { timeline->setSnapEnabled (toolbar.snapButton.getToggleState()); };
+    toolbar.followButton.onClick = [this] { timeline->setFollowPlayhead (toolbar.followButton.getToggleState()); };
     toolbar.monitorButton.onClick = [this] { setInputMonitoring (toolbar.monitorButton.getToggleState()); };
     toolbar.preRollButton.onClick = [this] {
         auto values = project->settings();
@@ -365,6 +375,7 @@ void MainComponent::registerCommands()
     // Key presses of the timeline and the other children come up to this listener; a second
     // listener on the timeline would sound the alert twice for a key of an inactive command.
     addKeyListener (commandManager.getKeyMappings());
+    addKeyListener (&quietKeys);   // heard before the mappings
 }
 
 //==============================================================================
@@ -505,8 +516,13 @@ void MainComponent::returnFocus()
 void MainComponent::deviceRateChanged (double newRate)
 {
     // The files are read again on a job thread; the plug-ins follow the device at once.
-    const bool converts = engine.transport.followDeviceRate (newRate, project->sampleRate, [this] (double rate) {
-        project->setSampleRate (rate);
+    const auto reportUnread = [] (juce::String unread) {
+        if (unread.isNotEmpty())
+            showWarning (TRANS ("La frequenza della scheda audio e' cambiata e la sessione e' stata convertita, ma alcuni file non si sono potuti rileggere:")
+                         + "\n\n" + unread);
+    };
+    const bool converts = engine.transport.followDeviceRate (newRate, project->sampleRate, [this, reportUnread] (double rate) {
+        project->setSampleRate (rate, reportUnread);
         pluginHost->prepareAll (project->session);
     });
 
@@ -604,6 +620,9 @@ commands::Status MainComponent::commandStatus() const
     s.range = p.rangeStart < p.rangeEnd && p.rangeFirstTrack >= 0 && p.rangeLastTrack >= p.rangeFirstTrack;
     s.hasVideo = p.session.video != nullptr;
     s.videoDetached = video->window.isOpen();
+    s.videoShown = video->isShown();
+    s.snap = timeline->isSnapEnabled();
+    s.follow = timeline->followsPlayhead();
     s.tool = (int) timeline->getTool();
     s.warpPending = timeline->isWarpPending();
     const auto* track = p.findTrack (p.currentTrack);

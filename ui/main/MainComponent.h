@@ -17,6 +17,7 @@
 #include "ui/main/MidiWindows.h"
 #include "ui/main/MixerPane.h"
 #include "ui/main/PresetMenus.h"
+#include "ui/main/QuietKeys.h"
 #include "ui/main/RecordingController.h"
 #include "ui/main/SessionLifecycle.h"
 #include "ui/main/ToolWindow.h"
@@ -290,6 +291,7 @@ private:
     const bool snapshotOnly;
     std::function<void (const juce::String&)> onTitleChanged;
     juce::ApplicationCommandManager commandManager;
+    QuietKeys quietKeys { commandManager };
     juce::AudioFormatManager formatManager;
     AudioEngine engine;
     std::unique_ptr<PluginHost> pluginHost;

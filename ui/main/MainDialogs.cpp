@@ -165,7 +165,7 @@ juce::String MainDialogs::quickHelpText (juce::ApplicationCommandManager& comman
                    "  Clic sul righello                               sposta la testina\n"
                    "  Maiusc + trascina sul righello                  regione di loop\n"
                    "  Doppio clic sul righello                        elimina la regione di loop\n"
-                   "  Cmd + rotella / pinch                           zoom orizzontale\n"
+                   "  Ctrl + rotella / pinch                          zoom orizzontale\n"
                    "  Alt + rotella                                   altezza delle tracce\n"
                    "  Clic destro su clip, traccia, marker            menu contestuale\n");
     return text;

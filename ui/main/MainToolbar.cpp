@@ -19,20 +19,29 @@ void MainToolbar::put (ToolbarLayout::Slot slot, juce::Component& control)
 
 void MainToolbar::setUp (juce::Component& window)
 {
-    for (juce::Component* c : std::initializer_list<juce::Component*> { &loopButton, &monitorButton, &preRollButton, &addTrackButton })
+    for (juce::Component* c : std::initializer_list<juce::Component*> { &loopButton, &snapButton, &followButton, &monitorButton,
+                                                                      &preRollButton, &addTrackButton })
     {
         c->setWantsKeyboardFocus (false);
         window.addAndMakeVisible (c);
     }
     put (ToolbarLayout::loop, loopButton);
+    put (ToolbarLayout::snap, snapButton);
+    put (ToolbarLayout::follow, followButton);
     put (ToolbarLayout::monitor, monitorButton);
     put (ToolbarLayout::preRoll, preRollButton);
     put (ToolbarLayout::addTrack, addTrackButton);
 
     loopButton.setButtonText (TRANS ("LOOP"));
-    for (auto* b : { &loopButton, &monitorButton, &preRollButton })
+    followButton.setButtonText (TRANS ("SEGUI"));
+    for (auto* b : { &loopButton, &snapButton, &followButton, &monitorButton, &preRollButton })
         b->setClickingTogglesState (true);
+    // Snapping and following start on, as the timeline does.
+    for (auto* b : { &snapButton, &followButton })
+        b->setToggleState (true, juce::dontSendNotification);
     loopButton.setTooltip (TRANS ("Loop (L). Maiusc + trascina sul righello per definire la regione"));
+    snapButton.setTooltip (TRANS ("Aggancio ai bordi dei clip, alla testina e ai fotogrammi (N)"));
+    followButton.setTooltip (TRANS ("La vista segue la testina durante la riproduzione (F)"));
     monitorButton.setTooltip (TRANS ("Ascolta in cuffia l'ingresso delle tracce armate (I). Si puo' scegliere per traccia con il tasto I nell'intestazione. Usa le cuffie per evitare il feedback"));
     preRollButton.setTooltip (TRANS ("Preroll nella registrazione libera: premendo Rec la testina torna indietro della durata del preroll (Impostazioni sessione) e parte il conto alla rovescia; si registra dal punto della testina"));
     addTrackButton.setTooltip (TRANS ("Aggiunge una traccia (Maiusc + Ctrl + T)"));
@@ -42,9 +51,9 @@ void MainToolbar::setUp (juce::Component& window)
     put (ToolbarLayout::inputMeter, inputMeter);
 
     exportButton.setButtonText (TRANS ("ESPORTA"));
-    exportButton.setTooltip (TRANS ("Esporta il mixdown in WAV, AIFF o FLAC (Cmd + E)"));
+    exportButton.setTooltip (TRANS ("Esporta il mixdown in WAV, AIFF o FLAC (Ctrl + E)"));
     importButton.setButtonText (TRANS ("IMPORTA"));
-    importButton.setTooltip (TRANS ("Importa file audio (Cmd + I)"));
+    importButton.setTooltip (TRANS ("Importa file audio (Ctrl + I)"));
     for (auto* b : { &exportButton, &importButton })
     {
         b->setWantsKeyboardFocus (false);

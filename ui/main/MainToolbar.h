@@ -34,7 +34,7 @@ public:
     juce::Component* controlIn (ToolbarLayout::Slot slot) const noexcept { return controls[(size_t) slot]; }
     juce::Rectangle<int> displayArea() const noexcept { return displayRect; }
 
-    juce::TextButton loopButton { "LOOP" }, monitorButton { "MON" }, preRollButton { "PRE" };
+    juce::TextButton loopButton { "LOOP" }, snapButton { "SNAP" }, followButton, monitorButton { "MON" }, preRollButton { "PRE" };
     juce::TextButton addTrackButton, exportButton, importButton, quitButton;
     LevelMeter inputMeter;   // the audio input's level, plain look, fed by the timer
 

@@ -88,8 +88,13 @@ void VideoPane::showPane()
 {
     if (project.session.video == nullptr || videoShown)
         return;
-    videoShown = true;
-    videoButton.setToggleState (true, juce::dontSendNotification);
+    setShown (true);
+}
+
+void VideoPane::setShown (bool shown)
+{
+    videoShown = shown;
+    videoButton.setToggleState (shown, juce::dontSendNotification);
     layoutChanged();
 }
 

@@ -41,6 +41,8 @@ public:
     void showSessionVideo();
     /** A recording shows the docked picture when the session has a video and it is hidden. */
     void showPane();
+    /** Shows or hides the picture, VIDEO set to match without notification. */
+    void setShown (bool shown);
     /** Moves the viewer into its own window or back. */
     void setDetached (bool detach);
     /** Full screen of the detached viewer, detaching it first; nothing without a video. */

@@ -245,6 +245,10 @@ public:
     juce::uint8 getHeaderControls() const noexcept { return headerControls; }
     /** True while Time Warp anchors wait to be applied or cancelled. */
     bool isWarpPending() const noexcept { return warpClipId != 0; }
+    bool isSnapEnabled() const noexcept { return snapEnabled; }
+    void setSnapEnabled (bool on) noexcept { snapEnabled = on; }
+    bool followsPlayhead() const noexcept { return followPlayhead; }
+    void setFollowPlayhead (bool on) noexcept { followPlayhead = on; }
     Project& getProject() const noexcept { return project; }
     AudioEngine& getEngine() const noexcept { return engine; }
 

@@ -17,9 +17,7 @@ namespace
 /** The commands whose action belongs to work still to be built (and the ARA editor, which
     the Linux build never has): the only rows without an action. */
 const std::set<int> notBuiltHere {
-    CommandIds::toggleSnap, CommandIds::toggleFollow, CommandIds::tallerTracks, CommandIds::shorterTracks,
-    CommandIds::exportVideoWithMix, CommandIds::toggleVideo, CommandIds::videoEarlier, CommandIds::videoLater,
-    CommandIds::exportMarkersCsv, CommandIds::collectMedia, CommandIds::autoDucking,
+    CommandIds::exportVideoWithMix, CommandIds::exportMarkersCsv, CommandIds::collectMedia, CommandIds::autoDucking,
     CommandIds::relinkMedia, CommandIds::checkSession,
     CommandIds::dubbingWorkflow, CommandIds::reconform,
     CommandIds::joinSelectedClips, CommandIds::exportClipPackage, CommandIds::exportTrackArchive,
@@ -106,6 +104,18 @@ TEST (CommandRules, StatesArePureFunctionsOfTheStatus)
         { CommandIds::toggleMidiController, [] (Status& s) { s.surfaceListening = true; }, true, true, "" },
         { CommandIds::toggleMidiController, [] (Status& s) { s.mtcChasing = true; }, true, false, "" },
         { CommandIds::toggleMixer, [] (Status& s) { s.mixerShown = true; }, true, true, "" },
+        { CommandIds::toggleSnap, [] (Status& s) { s.snap = true; }, true, true, "" },
+        { CommandIds::toggleSnap, [] (Status& s) { s.follow = true; }, true, false, "" },
+        { CommandIds::toggleFollow, [] (Status& s) { s.follow = true; }, true, true, "" },
+        { CommandIds::toggleFollow, [] (Status& s) { s.snap = true; }, true, false, "" },
+        { CommandIds::tallerTracks, [] (Status&) {}, true, false, "" },
+        { CommandIds::shorterTracks, [] (Status&) {}, true, false, "" },
+        { CommandIds::toggleVideo, [] (Status& s) { s.videoShown = true; }, false, true, "" },
+        { CommandIds::toggleVideo, [] (Status& s) { s.hasVideo = true; }, true, false, "" },
+        { CommandIds::videoEarlier, [] (Status&) {}, false, false, "" },
+        { CommandIds::videoEarlier, [] (Status& s) { s.hasVideo = true; }, true, false, "" },
+        { CommandIds::videoLater, [] (Status& s) { s.videoShown = true; }, false, false, "" },
+        { CommandIds::videoLater, [] (Status& s) { s.hasVideo = true; }, true, false, "" },
         { CommandIds::newSession, [] (Status& s) { s.recording = s.playing = true; }, true, false, "" },
     };
     for (const auto& c : cases)

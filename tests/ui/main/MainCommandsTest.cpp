@@ -268,6 +268,88 @@ TEST (MainCommands, KeysRunTheFirstActiveCommandOrSoundTheAlert)
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }
 
+TEST (MainCommands, EscapeAndReturnWithNothingToDoStaySilent)
+{
+    freshSettings();
+    const JackServerSwitch noServer ("quillory-no-server");
+    AlertCounter lookAndFeel;
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    {
+        MainComponent main;
+        main.addToDesktop (0);
+        main.setVisible (true);
+        auto& timeline = main.getTimeline();
+        const juce::KeyPress escape (juce::KeyPress::escapeKey), enter (juce::KeyPress::returnKey);
+
+        // No Time Warp edit pending: both keys go by without the alert, from the window and
+        // from the focused timeline; another key of an inactive command still sounds it.
+        ASSERT_FALSE (isActive (main, CommandIds::timeWarpApply));
+        press (main, escape);
+        press (main, enter);
+        timeline.grabKeyboardFocus();
+        main.getPeer()->handleKeyPress (escape);
+        main.getPeer()->handleKeyPress (enter);
+        EXPECT_EQ (lookAndFeel.alerts, 0);
+        main.getProject().setSelectedClips ({});
+        press (main, juce::KeyPress (juce::KeyPress::deleteKey));
+        EXPECT_EQ (lookAndFeel.alerts, 1);
+
+        // With a warp pending, Return applies it and Escape drops the anchors.
+        const auto pendingWarp = [&] {
+            timeline.setTool (Tool::timeWarp);
+            TimelineView::TestSeam::warpClipId (timeline) = 77;
+            TimelineView::TestSeam::warpAnchors (timeline) = { { 48000, 48000 } };
+        };
+        pendingWarp();
+        bool applied = false;
+        auto actions = timeline.getActions();
+        actions.warpClip = [&] (juce::int64, std::vector<warp::Anchor>) { applied = true; };
+        timeline.setActions (actions);
+        TimelineView::TestSeam::warpAnchors (timeline) = { { 48000, 52000 } };   // an anchor moved
+        press (main, enter);
+        EXPECT_TRUE (applied);
+        EXPECT_EQ (TimelineView::TestSeam::warpClipId (timeline), 0);
+        pendingWarp();
+        press (main, escape);
+        EXPECT_EQ (TimelineView::TestSeam::warpClipId (timeline), 0);
+        EXPECT_TRUE (TimelineView::TestSeam::warpAnchors (timeline).empty());
+        EXPECT_EQ (lookAndFeel.alerts, 1);
+        main.removeFromDesktop();
+    }
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+}
+
+TEST (MainCommands, TextsNameCtrlNotTheMacKey)
+{
+    freshSettings();
+    const JackServerSwitch noServer ("quillory-no-server");
+    MainComponent main;
+    dialogs::TestSeam seam;
+    main.showAdrWindow();
+    auto* panel = main.getToolWindows().adrPanel();
+    ASSERT_NE (panel, nullptr);
+    panel->mergeButton.triggerClick();   // no cue selected: the box says how to select two
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.boxes.empty(); }, 5000));
+
+    auto& toolbar = main.getToolbar();
+    struct Case { juce::String text; const char* names; };
+    const Case cases[] = {
+        { toolbar.importButton.getTooltip(), "Ctrl + I" },
+        { toolbar.exportButton.getTooltip(), "Ctrl + E" },
+        { toolbar.addTrackButton.getTooltip(), "Ctrl + T" },
+        { MainDialogs::quickHelpText (main.getCommandManager()), "Ctrl + rotella" },
+        { panel->mergeButton.getTooltip(), "Ctrl o Maiusc + clic" },
+        { seam.boxes[0].message, "Ctrl o Maiusc + clic" },
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_FALSE (c.text.contains ("Cmd")) << c.text;
+        EXPECT_FALSE (c.text.contains (juce::String::fromUTF8 ("\xe2\x8c\x98"))) << c.text;
+        EXPECT_TRUE (c.text.contains (c.names)) << c.text;
+    }
+    main.closeAdrWindow();
+}
+
 TEST (MainCommands, StoredKeyMapOnTopOfTheDefaults)
 {
     freshSettings();

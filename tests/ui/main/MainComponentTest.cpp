@@ -7,6 +7,7 @@
 #include "support/MainStart.h"
 #include "support/MessageLoop.h"
 #include "support/Pixels.h"
+#include "support/PrivateJackServer.h"
 #include "support/SecondCardFixtures.h"
 #include "support/SessionFixtures.h"
 #include "support/TestEnvironment.h"
@@ -20,6 +21,8 @@
 #include "ui/timeline/HeaderWidth.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace vesk;
 using namespace vesk::test;
@@ -421,6 +424,58 @@ TEST (MainComponent, DeviceRateConvertsSessionPositionAndLoop)
     EXPECT_EQ (main.getEngine().transport.loopStart(), 88200);
     EXPECT_EQ (main.getEngine().transport.loopEnd(), 176400);
     EXPECT_TRUE (main.getEngine().transport.isLooping());
+}
+
+TEST (MainComponent, FilesNotReadAgainAtTheDeviceRateAreNamed)
+{
+    QUILLORY_REQUIRE_JACK()
+    FreshStart fresh;
+    std::optional<JackServerSwitch> server;
+    server.emplace ("quillory-no-server");
+    MainComponent main;
+    dialogs::TestSeam seam;
+    auto& p = main.getProject();
+    ASSERT_EQ (p.sampleRate, 48000.0);
+
+    p.addTrack();
+    const auto kept = wavAsset (main.getFormatManager(), "rate-kept", 48000, 1);
+    const auto lost = wavAsset (main.getFormatManager(), "rate-lost", 48000, 2);
+    ASSERT_TRUE (kept != nullptr && lost != nullptr);
+    p.session.tracks[0].clips.push_back (makeClip (p.nextClipId++, kept, 0, 48000));
+    p.session.tracks[0].clips.push_back (makeClip (p.nextClipId++, lost, 96000, 48000));
+    p.commit();
+    ASSERT_TRUE (lost->file.deleteFile());
+
+    // The JACK dummy device starts again, now at 44.1 kHz.
+    PrivateJackServer at44 ("quillory-rate44", 44100, 512, 0, 2);
+    ASSERT_TRUE (at44.running);
+    server.reset();
+    server.emplace (at44.name);
+    auto& devices = main.getEngine().deviceManager;
+    devices.setCurrentAudioDeviceType ("JACK", true);
+    ASSERT_NE (devices.getCurrentDeviceTypeObject(), nullptr);
+    devices.getCurrentDeviceTypeObject()->scanForDevices();
+    auto setup = devices.getAudioDeviceSetup();
+    setup.outputDeviceName = "system";
+    setup.inputDeviceName = {};
+    ASSERT_EQ (devices.setAudioDeviceSetup (setup, true), "");
+    ASSERT_NE (devices.getCurrentAudioDevice(), nullptr);
+
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return p.sampleRate == 44100.0 && ! seam.boxes.empty(); }, 30000));
+    ASSERT_EQ (seam.boxes.size(), 1u);
+    const auto message = seam.boxes[0].message;
+    EXPECT_TRUE (message.startsWith ("La frequenza della scheda audio e' cambiata e la sessione e' stata convertita, "
+                                     "ma alcuni file non si sono potuti rileggere:\n\n")) << message;
+    EXPECT_TRUE (message.contains (lost->file.getFullPathName())) << message;
+    EXPECT_FALSE (message.contains (kept->file.getFullPathName())) << message;
+    EXPECT_EQ (seam.boxes[0].title, "Quillory");
+
+    // Every file that is still there read again: no box.
+    devices.closeAudioDevice();
+    main.getEngine().onDeviceRate (48000.0);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return p.sampleRate == 48000.0; }, 30000));
+    runMessageLoopFor (200);
+    EXPECT_EQ (seam.boxes.size(), 1u);
 }
 
 TEST (MainComponent, DestructionWritesTheDeviceState)

@@ -5,10 +5,12 @@
 
 #include "base/Settings.h"
 #include "model/Project.h"
+#include "support/CommandProbe.h"
 #include "support/JackLoopback.h"
 #include "support/JackProbe.h"
 #include "support/MainStart.h"
 #include "support/MediaFiles.h"
+#include "support/MenuItems.h"
 #include "support/MessageLoop.h"
 #include "support/SecondCardFixtures.h"
 #include "support/SessionFixtures.h"
@@ -320,6 +322,47 @@ TEST (MainSession, QuitButtonSitsInItsSlotAndQuitsAnUnmodifiedSession)
     main.getToolbar().quitButton.triggerClick();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return quits == 1; }, 5000));
     EXPECT_TRUE (seam.questions.empty());
+}
+
+TEST (MainSession, EsciFromTheMenuAndTheKeyAsksLikeTheCloseButton)
+{
+    freshSettings();
+    const JackServerSwitch noServer ("quillory-no-server");
+    MainComponent main;
+    main.addToDesktop (0);
+    main.setVisible (true);
+    dialogs::TestSeam seam;
+    int quits = 0;
+    main.getSession().quitApplication = [&] { ++quits; };
+
+    const auto fileMenu = main.getMenuForIndex (0, "File");
+    const auto esci = commandItem (fileMenu, CommandIds::quit);
+    ASSERT_EQ (esci.text, "Esci");
+    EXPECT_TRUE (esci.isEnabled);
+
+    // A modified session: the question first; "Annulla" keeps the program, "Non salvare" quits.
+    auto& p = main.getProject();
+    p.addMarker (48000, "M");
+    p.modified = true;
+    struct Case { int answer; int quits; };
+    for (const auto c : { Case { 2, 0 }, Case { 1, 1 } })
+    {
+        seam.answer = [&] (const dialogs::Question&) { return c.answer; };
+        const auto asked = seam.questions.size();
+        ASSERT_TRUE (choose (esci));
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return seam.questions.size() == asked + 1; }, 5000));
+        EXPECT_EQ (seam.questions.back().title, "Modifiche non salvate");
+        runMessageLoopFor (100);
+        EXPECT_EQ (quits, c.quits) << c.answer;
+    }
+
+    // Ctrl+Q runs the same command; an unmodified session quits without a question.
+    p.modified = false;
+    const auto asked = seam.questions.size();
+    press (main, juce::KeyPress ('q', juce::ModifierKeys::commandModifier, 0));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return quits == 2; }, 5000));
+    EXPECT_EQ (seam.questions.size(), asked);
+    main.removeFromDesktop();
 }
 
 TEST (MainSession, QuitDuringARecordingPlacesTheTakeBeforeAskingAndSavesIt)

@@ -212,6 +212,73 @@ TEST (MainTimer, XrunsWithAnExternalPluginAdviseALargerBufferOnce)
     EXPECT_EQ (seam.questions.size(), 2u);
 }
 
+TEST (MainTimer, CpuAboveTheLimitWhilePlayingWithAnExternalPluginAdvisesOnce)
+{
+    freshSettings();
+    const JackServerSwitch noServer ("quillory-no-server");
+    MainComponent main;
+    dialogs::TestSeam seam;
+    auto* device = useSyntheticDevice (main, 1024);
+    ASSERT_NE (device, nullptr);
+    ASSERT_NE (device->callback, nullptr);
+
+    // A callback beside the engine's that takes longer than a block of 1024 samples
+    // (21.3 ms): the device manager measures the load above 0.95.
+    struct SlowCallback : juce::AudioIODeviceCallback
+    {
+        void audioDeviceIOCallbackWithContext (const float* const*, int, float* const*, int, int,
+                                               const juce::AudioIODeviceCallbackContext&) override
+        {
+            juce::Thread::sleep (30);
+        }
+        void audioDeviceAboutToStart (juce::AudioIODevice*) override {}
+        void audioDeviceStopped() override {}
+    } slow;
+    auto& devices = main.getEngine().deviceManager;
+    device->callback->audioDeviceAboutToStart (device);   // as a running device would: the load meter learns the block
+    devices.addAudioCallback (&slow);
+    std::vector<float> left (1024), right (1024);
+    float* outputs[] = { left.data(), right.data() };
+    for (int block = 0; block < 12; ++block)
+        device->callback->audioDeviceIOCallbackWithContext (nullptr, 0, outputs, 2, 1024, {});
+    devices.removeAudioCallback (&slow);
+    ASSERT_GT (devices.getCpuUsage(), 0.95);
+
+    const auto checkOnce = [&] {
+        for (int i = 0; i < 30; ++i)
+            main.timerCallback();
+    };
+    auto& p = main.getProject();
+    p.addTrack();
+
+    // Playing without an external insert the load is no plug-in's doing.
+    main.getEngine().transport.play();
+    for (int i = 0; i < 3; ++i)
+        checkOnce();
+    EXPECT_TRUE (seam.questions.empty()) << "no external insert";
+    main.getEngine().transport.stop();
+
+    // Stopped, with an external insert: never.
+    ASSERT_NE (addTestPluginInsert (*p.session.tracks[0].live, main.getPluginHost()), nullptr);
+    for (int i = 0; i < 3; ++i)
+        checkOnce();
+    EXPECT_TRUE (seam.questions.empty()) << "never while stopped";
+
+    // Playing: the second check in a row brings the advice, once.
+    main.getEngine().transport.play();
+    checkOnce();
+    EXPECT_TRUE (seam.questions.empty()) << "one check is not enough";
+    checkOnce();
+    ASSERT_EQ (seam.questions.size(), 1u);
+    EXPECT_EQ (seam.questions[0].title, "Buffer audio");
+    EXPECT_TRUE (seam.questions[0].message.startsWith ("La riproduzione salta")) << seam.questions[0].message;
+    runMessageLoopFor (50);
+    for (int i = 0; i < 3; ++i)
+        checkOnce();
+    EXPECT_EQ (seam.questions.size(), 1u) << "shown once";
+    main.getEngine().transport.stop();
+}
+
 //==============================================================================
 TEST (MainCueOverlay, HeaderLineAndWhichCue)
 {

@@ -3,10 +3,13 @@
 // detaching, full screen and docking, the cut detection of the Marker menu.
 
 #include "model/Project.h"
+#include "support/CommandProbe.h"
 #include "support/MediaFiles.h"
+#include "support/MenuItems.h"
 #include "support/MessageLoop.h"
 #include "support/SecondCardFixtures.h"
 #include "support/MainOnScreen.h"
+#include "support/Pixels.h"
 #include "support/SessionFixtures.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/main/MainComponent.h"
@@ -224,4 +227,129 @@ TEST (MainVideo, CutDetectionFromTheMarkerMenu)
     EXPECT_EQ (markers[0].name, "Taglio 1");
     EXPECT_NEAR ((double) markers[0].pos, 4.0 * main.getProject().sampleRate, main.getProject().sampleRate / 25.0);
     EXPECT_EQ (markers[2].name, "Taglio 3");
+}
+
+TEST (MainVideo, ShowVideoAndTheOffsetStepsFromTheViewMenu)
+{
+    const JackServerSwitch noServer ("quillory-no-server");
+    MainOnScreen screen;
+    auto& main = *screen.main;
+    auto& pane = main.getVideoPane();
+    const auto vista = [&] (int id) { return commandItem (main.getMenuForIndex (7, "Vista"), id); };
+
+    // The offset steps have keys but no menu item.
+    EXPECT_FALSE (vista (CommandIds::toggleVideo).isEnabled) << "greyed without a video";
+    for (const int id : { (int) CommandIds::videoEarlier, (int) CommandIds::videoLater })
+        EXPECT_FALSE (isActive (main, id)) << id << " inactive without a video";
+
+    ASSERT_TRUE (attach (main, makeFilm ("film6.mp4", 6.0)));
+    EXPECT_TRUE (vista (CommandIds::toggleVideo).isEnabled);
+    for (const int id : { (int) CommandIds::videoEarlier, (int) CommandIds::videoLater })
+        EXPECT_TRUE (isActive (main, id)) << id;
+    EXPECT_EQ (vista (CommandIds::toggleVideo).text, "Mostra video");
+    EXPECT_TRUE (vista (CommandIds::toggleVideo).isTicked);
+
+    // "Mostra video" frees the viewer's column for the timeline and brings it back.
+    ASSERT_TRUE (pane.viewer.isVisible());
+    EXPECT_EQ (main.getTimeline().getRight(), pane.viewer.getX());
+    ASSERT_TRUE (choose (vista (CommandIds::toggleVideo)));
+    EXPECT_FALSE (pane.viewer.isVisible());
+    EXPECT_FALSE (pane.videoButton.getToggleState());
+    EXPECT_EQ (main.getTimeline().getRight(), main.getWidth());
+    EXPECT_FALSE (vista (CommandIds::toggleVideo).isTicked);
+    press (main, juce::KeyPress ('V', juce::ModifierKeys::shiftModifier, 0));
+    EXPECT_TRUE (pane.viewer.isVisible());
+    EXPECT_TRUE (pane.videoButton.getToggleState());
+    EXPECT_EQ (main.getTimeline().getRight(), pane.viewer.getX());
+
+    // Two steps earlier by key; the label reads the offset at once.
+    press (main, juce::KeyPress (','));
+    press (main, juce::KeyPress (','));
+    EXPECT_NEAR (main.getProject().session.video->offset.load(), -0.002, 1.0e-9);
+    EXPECT_EQ (pane.viewer.offsetField.getText(), "-2 ms");
+    press (main, juce::KeyPress ('.'));
+    EXPECT_NEAR (main.getProject().session.video->offset.load(), -0.001, 1.0e-9);
+    EXPECT_EQ (pane.viewer.offsetField.getText(), "-1 ms");
+
+    // A nudge button held down repeats. The button asks the pointer itself whether it is
+    // still over it, so the display's pointer is put there too, with the window moved left
+    // to bring the button onto the 1280 px screen.
+    main.setTopLeftPosition (-300, main.getY());
+    runMessageLoopFor (100);
+    auto& later = pane.viewer.msLaterButton;
+    juce::Desktop::getInstance().setMousePosition (later.getScreenBounds().getCentre());
+    SyntheticMouse mouse;
+    mouse.moveTo (later, later.getLocalBounds().getCentre().toFloat());
+    mouse.press();
+    runMessageLoopFor (1000);
+    mouse.release();
+    EXPECT_GT (main.getProject().session.video->offset.load(), 0.0015) << "more than two steps from one press";
+}
+
+TEST (MainVideo, DraggingTheVideoLaneShowsTheOffsetInTheViewerAtOnce)
+{
+    const JackServerSwitch noServer ("quillory-no-server");
+    MainOnScreen screen;
+    auto& main = *screen.main;
+    ASSERT_TRUE (attach (main, makeFilm ("film6.mp4", 6.0)));
+    auto& timeline = main.getTimeline();
+    ASSERT_GT (timeline.videoLaneHeight(), 0);
+
+    timeline.setSamplesPerPixel (480.0);
+
+    // Straight to the view, without a turn of the message loop that would bring the
+    // project's change message.
+    const juce::Point<int> lane (juce::roundToInt (timeline.sampleToX (2.0 * main.getProject().sampleRate)), TimelineView::rulerBottom + 30);
+    timeline.mouseDown (leftMouseEvent (timeline, lane));
+    timeline.mouseDrag (leftMouseEvent (timeline, lane.translated (40, 0)));
+    const double offset = main.getProject().session.video->offset.load();
+    EXPECT_NEAR (offset, 0.4, 1.0e-9) << "40 px of 10 ms, whole frames";
+    EXPECT_EQ (main.getVideoPane().viewer.offsetField.getText(), "+400 ms") << "during the drag";
+    timeline.mouseUp (leftMouseEvent (timeline, lane.translated (40, 0)));
+}
+
+TEST (MainVideoPlayback, DetachingAPlayingVideoKeepsThePicturePlaying)
+{
+    const JackServerSwitch noServer ("quillory-no-server");
+    MainOnScreen screen;
+    auto& main = *screen.main;
+    auto& pane = main.getVideoPane();
+    ASSERT_TRUE (attach (main, makeFilm ("film10.mp4", 10.0)));
+    const auto vista = [&] { return commandItem (main.getMenuForIndex (7, "Vista"), CommandIds::toggleVideoDetached); };
+
+    auto& transport = main.getEngine().transport;
+    const auto sr = main.getProject().sampleRate;
+    transport.locate ((juce::int64) (1.0 * sr));
+    transport.play();
+    // No device runs here: the test moves the play position as a running transport would,
+    // and the main timer hands it to the picture.
+    const auto run = [&] (int steps) {
+        for (int step = 0; step < steps; ++step)
+        {
+            transport.locate (transport.pendingLocate() + (juce::int64) (0.02 * sr));
+            runMessageLoopFor (20);
+        }
+    };
+    run (10);
+
+    EXPECT_EQ (vista().text, "Stacca la finestra video");
+    ASSERT_TRUE (choose (vista()));
+    ASSERT_NE (pane.window.get(), nullptr);
+    EXPECT_EQ (pane.window->getContentComponent(), &pane.viewer);
+    EXPECT_TRUE (pane.window->isVisible());
+    EXPECT_EQ (vista().text, "Aggancia la finestra video");
+    EXPECT_TRUE (transport.isPlaying()) << "detaching leaves the transport alone";
+
+    const double before = pane.viewer.framePlayer().getPosition();
+    run (15);
+    EXPECT_GT (pane.viewer.framePlayer().getPosition() - before, 0.2) << "the picture plays on in its window";
+
+    ASSERT_TRUE (choose (vista()));
+    EXPECT_EQ (pane.window.get(), nullptr);
+    EXPECT_EQ (pane.viewer.getParentComponent(), &main);
+    EXPECT_TRUE (pane.viewer.isVisible());
+    const double docked = pane.viewer.framePlayer().getPosition();
+    run (15);
+    EXPECT_GT (pane.viewer.framePlayer().getPosition() - docked, 0.2) << "and again once docked";
+    transport.stop();
 }
