@@ -257,42 +257,18 @@ TEST (MainCommands, KeysRunTheFirstActiveCommandOrSoundTheAlert)
         main.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::spaceKey));
         EXPECT_FALSE (main.getEngine().transport.isPlaying());
 
-        const auto file = scratchFolder().getChildFile ("titled.qly");
-        file.deleteFile();
-        main.getProject().currentFile = file;
-        main.getProject().modified = true;
-        press (main, juce::KeyPress ('s', juce::ModifierKeys::commandModifier, 0));
-        EXPECT_TRUE (runMessageLoopUntil ([&] { return file.existsAsFile(); }, 20000));
-        main.removeFromDesktop();
-    }
-    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-}
-
-TEST (MainCommands, EscapeAndReturnWithNothingToDoStaySilent)
-{
-    freshSettings();
-    const JackServerSwitch noServer ("quillory-no-server");
-    AlertCounter lookAndFeel;
-    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
-    {
-        MainComponent main;
-        main.addToDesktop (0);
-        main.setVisible (true);
         auto& timeline = main.getTimeline();
         const juce::KeyPress escape (juce::KeyPress::escapeKey), enter (juce::KeyPress::returnKey);
 
-        // No Time Warp edit pending: both keys go by without the alert, from the window and
-        // from the focused timeline; another key of an inactive command still sounds it.
+        // No Time Warp edit pending: Escape and Return go by without the alert, from the
+        // window and from the focused timeline.
         ASSERT_FALSE (isActive (main, CommandIds::timeWarpApply));
         press (main, escape);
         press (main, enter);
         timeline.grabKeyboardFocus();
         main.getPeer()->handleKeyPress (escape);
         main.getPeer()->handleKeyPress (enter);
-        EXPECT_EQ (lookAndFeel.alerts, 0);
-        main.getProject().setSelectedClips ({});
-        press (main, juce::KeyPress (juce::KeyPress::deleteKey));
-        EXPECT_EQ (lookAndFeel.alerts, 1);
+        EXPECT_EQ (lookAndFeel.alerts, 2);
 
         // With a warp pending, Return applies it and Escape drops the anchors.
         const auto pendingWarp = [&] {
@@ -313,7 +289,14 @@ TEST (MainCommands, EscapeAndReturnWithNothingToDoStaySilent)
         press (main, escape);
         EXPECT_EQ (TimelineView::TestSeam::warpClipId (timeline), 0);
         EXPECT_TRUE (TimelineView::TestSeam::warpAnchors (timeline).empty());
-        EXPECT_EQ (lookAndFeel.alerts, 1);
+        EXPECT_EQ (lookAndFeel.alerts, 2);
+
+        const auto file = scratchFolder().getChildFile ("titled.qly");
+        file.deleteFile();
+        main.getProject().currentFile = file;
+        main.getProject().modified = true;
+        press (main, juce::KeyPress ('s', juce::ModifierKeys::commandModifier, 0));
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return file.existsAsFile(); }, 20000));
         main.removeFromDesktop();
     }
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
