@@ -71,6 +71,19 @@ void LevelMeter::setLevels (float leftPeak, float rightPeak)
     repaint();
 }
 
+void LevelMeter::restart (float leftPeak, float rightPeak)
+{
+    levelDb.fill (floorDb);
+    holdDb.fill (floorDb);
+    holdCount.fill (0);
+    maxDb = juce::jmax (maxDb, peakToDb (leftPeak), peakToDb (rightPeak));
+
+    paintedLevel.fill (repaintFloorDb);
+    paintedHold.fill (repaintFloorDb);
+    paintedMax = maxDb;
+    repaint();
+}
+
 void LevelMeter::mouseDown (const juce::MouseEvent&)
 {
     maxDb = floorDb;
