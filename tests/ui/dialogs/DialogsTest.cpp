@@ -232,8 +232,10 @@ TEST (Dialogs, LaunchedWindowKeepsTheSizeOfItsContent)
         EXPECT_EQ (window->getHeight(), c.height) << name;
         EXPECT_EQ (window->isResizable(), c.resizable) << name;
         EXPECT_TRUE (window->isCurrentlyModal()) << name;
-        if (c.centreAround != nullptr)
-            EXPECT_EQ (window->getBounds().getCentre(), owner.getScreenBounds().getCentre()) << name;
+        // Centred on the owner, unless that would put it past the edge of the display.
+        const auto centred = window->getBounds().withCentre (owner.getScreenBounds().getCentre());
+        if (c.centreAround != nullptr && juce::Desktop::getInstance().getDisplays().getTotalBounds (true).contains (centred))
+            EXPECT_EQ (window->getBounds(), centred) << name;
 
         window->exitModalState (0);
         ASSERT_TRUE (runMessageLoopUntil ([&] { return window == nullptr; }, 3000)) << name << ": deleted when dismissed";
