@@ -100,9 +100,10 @@ namespace settings
     void write (const DoubleKey& key, double value);
     void write (const BoolKey& key, bool value);
 
-    /** Stores the value without saving: the store's own delayed save (3 s) or the end of
-        the process writes it. Only the theme's start-up fallback and the resource
-        monitor's mode are written this way. */
+    /** Stores the value without saving: the store's own delayed save (3 s), the next
+        saving write or the end of the process writes it. Written this way: the theme's
+        start-up fallback, and the palette that Palette::saveAsCustom stores just before
+        applyTheme saves it with the theme's id. */
     void writeWithoutSaving (const TextKey& key, const juce::String& value);
     void writeWithoutSaving (const IntKey& key, int value);
 

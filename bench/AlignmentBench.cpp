@@ -11,6 +11,7 @@
 #include "model/Project.h"
 #include "model/TrackRole.h"
 #include "processing/GuideAlignment.h"
+#include "support/ClipMaker.h"
 
 #include <benchmark/benchmark.h>
 
@@ -74,25 +75,14 @@ struct Scene
         tracks[1].live->trackType = roleDialogue;
 
         const auto guide = speech (60, 1);
-        tracks[0].clips.push_back (clip (1, guide, 0, 0, 60 * second));
+        tracks[0].clips.push_back (test::makeClip (1, guide, 0, 60 * second));
 
         // The take: ten seconds of the guide, 137 ms late.
         auto take = std::make_shared<Asset>();
         take->buffer = repace ? repaced (guide->buffer, 20 * second)
                               : wsolaStretch (guide->buffer, 20 * second, (int) std::lround (10 * second / slower), slower, rate);
         take->buffer.applyGain (0.7f);
-        tracks[1].clips.push_back (clip (2, take, 20 * second + 6576, 0, take->buffer.getNumSamples()));
-    }
-
-    static Clip clip (juce::int64 id, std::shared_ptr<Asset> asset, juce::int64 start, juce::int64 offset, juce::int64 length)
-    {
-        Clip c;
-        c.id = id;
-        c.asset = std::move (asset);
-        c.start = start;
-        c.offset = offset;
-        c.length = length;
-        return c;
+        tracks[1].clips.push_back (test::makeClip (2, take, 20 * second + 6576, take->buffer.getNumSamples()));
     }
 
     juce::AudioFormatManager formats;

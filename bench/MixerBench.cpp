@@ -65,10 +65,10 @@ struct MixerRig
 
         mixer = std::make_unique<MixerView> (
             *project, host, windows, meter, [] (float* dest, int count) { std::fill (dest, dest + count, 0.0f); }, [] { return 48000.0; });
-        mixer->stopTimer();
         holder.setBounds (0, 0, 1920, 423);
         mixer->setBounds (holder.getLocalBounds());
         holder.addAndMakeVisible (*mixer);
+        mixer->stopTimer();   // shown, it starts its timer; the bench ticks it itself
         holder.setVisible (true);
         recorder = new RepaintRecorder (holder.getLocalBounds());
         holder.setCachedComponentImage (recorder);   // owned by holder

@@ -25,6 +25,17 @@ juce::String cannotWriteRender (const juce::File& file, const juce::File& folder
     marked clear. Any thread but the audio thread. */
 juce::AudioBuffer<float> clipAudio (const Asset& asset, int offset, int length);
 
+/** The part of its file a clip plays, as a render launched now reads it. */
+struct ClipSource
+{
+    std::shared_ptr<Asset> asset;
+    int offset = 0;
+    int length = 0;
+
+    /** The clip's audio (clipAudio). */
+    juce::AudioBuffer<float> audio() const { return clipAudio (*asset, offset, length); }
+};
+
 /** Writes audio into a new file of folder named after prefix (see createRenderFile) as a
     32-bit float WAV at sampleRate, and makes the asset of it as loadAsset would read it
     back, its samples in the file's cache file in cacheFolder (assetFromRender). Returns

@@ -12,8 +12,6 @@ namespace vesk
 namespace
 {
 constexpr juce::uint32 voiceTrackColour = 0xff4aa8ff;
-
-bool isEditable (const Track& t) { return ! t.locked && t.frozen == nullptr; }
 } // namespace
 
 // Clips of one voice analysis: each segment becomes a clip on the male or female track,
@@ -98,7 +96,7 @@ int Project::splitVoices (const std::vector<VoiceSet>& sets, bool muteOriginals)
         addVoiceClips (*this, source, source.asset, source.offset, source.start, source.length, set.segments,
                        voiceTracks[sourceTrackId].first, voiceTracks[sourceTrackId].second);
 
-        if (muteOriginals && isEditable (*findTrack (sourceTrackId)))
+        if (muteOriginals && findTrack (sourceTrackId)->isEditable())
             findClip (set.clipId)->muted = true;
     }
 
@@ -204,7 +202,7 @@ int Project::addStemTracks (const std::vector<stems::ClipResult>& results, bool 
             findTrack (target)->clips.push_back (std::move (clip));
         }
 
-        if (muteOriginals && isEditable (*findTrack (sourceTrackId)))
+        if (muteOriginals && findTrack (sourceTrackId)->isEditable())
             findClip (result.clipId)->muted = true;
     }
 

@@ -13,8 +13,6 @@ namespace
 // No piece made by a cut is this long or shorter.
 constexpr juce::int64 edgeGuard = 16;
 
-bool isEditable (const Track& t) { return ! t.locked && t.frozen == nullptr; }
-
 juce::int64 msToSamples (int ms, double rate) { return (juce::int64) ((double) ms * rate / 1000.0); }
 
 bool cuts (const Clip& c, juce::int64 p) { return c.start + edgeGuard < p && p < c.end() - edgeGuard; }
@@ -38,7 +36,7 @@ std::vector<std::pair<size_t, juce::int64>> clipsCutAt (const Project& project, 
     for (size_t t = 0; t < project.session.tracks.size(); ++t)
     {
         auto& track = project.session.tracks[t];
-        if (! isEditable (track))
+        if (! track.isEditable())
             continue;
         for (auto& c : track.clips)
             if (cuts (c, p) && (! onlySelected || project.selectedClips.count (c.id) != 0))
@@ -137,7 +135,7 @@ juce::int64 Project::splitClip (juce::int64 id, juce::int64 position)
 {
     int index = -1;
     auto* clip = findClip (id, &index);
-    if (clip == nullptr || ! isEditable (session.tracks[(size_t) index]) || ! cuts (*clip, position))
+    if (clip == nullptr || ! session.tracks[(size_t) index].isEditable() || ! cuts (*clip, position))
         return 0;
 
     EditScope edit (*this);
@@ -200,7 +198,7 @@ int Project::sliceClip (juce::int64 id, std::vector<juce::int64> positions)
 {
     int index = -1;
     auto* clip = findClip (id, &index);
-    if (clip == nullptr || ! isEditable (session.tracks[(size_t) index]))
+    if (clip == nullptr || ! session.tracks[(size_t) index].isEditable())
         return 0;
 
     std::sort (positions.begin(), positions.end());
@@ -271,7 +269,7 @@ int Project::stripSilence (const std::vector<juce::int64>& ids, float thresholdD
     {
         int index = -1;
         auto* clip = findClip (id, &index);
-        if (clip == nullptr || ! seen.insert (id).second || ! isEditable (session.tracks[(size_t) index])
+        if (clip == nullptr || ! seen.insert (id).second || ! session.tracks[(size_t) index].isEditable()
             || clip->muted || clip->asset == nullptr || clip->asset->missing)
             continue;
 

@@ -105,26 +105,39 @@ juce::String Project::clipRenderRefusal (juce::int64 clipId)
     return {};
 }
 
-void Project::runClipRender (juce::int64 clipId, const juce::File& folder, const juce::String& prefix,
-                             std::function<juce::AudioBuffer<float> (juce::String& error)> render,
-                             std::function<void (Clip&, const Asset&)> apply, std::function<void (juce::String)> done)
+void Project::runClipRender (juce::int64 clipId, const juce::String& refusal, const juce::String& suffix,
+                             const juce::File& folder, juce::int64 newStart,
+                             std::function<juce::AudioBuffer<float> (const ClipSource&, juce::String& error)> render,
+                             std::function<void (Clip&, const Asset&, const ClipSource&)> apply,
+                             std::function<void (juce::String)> done)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
+    if (refusal.isNotEmpty())
+    {
+        if (done)
+            done (refusal);
+        return;
+    }
+
+    const auto* launched = findClip (clipId);
+    const ClipSource source { launched->asset, (int) launched->offset, (int) launched->length };
+    const auto prefix = legalFileName (source.asset->name + suffix);
     const auto rate = session.sampleRate;
     const auto cache = cacheFolder();
 
-    runAsync ([this, clipId, folder, prefix, rate, cache, render = std::move (render),
+    runAsync ([this, clipId, source, folder, prefix, rate, cache, newStart, render = std::move (render),
                apply = std::move (apply), done = std::move (done)] (const JobStamp&) mutable -> JobLauncher::Completion
     {
         juce::String error;
         std::shared_ptr<Asset> asset;
 
-        const auto audio = render (error);
+        const auto audio = render (source, error);
         if (error.isEmpty())
             asset = writeRender (audio, folder, prefix, rate, cache, error);
 
-        return [this, clipId, asset, error, rate, apply = std::move (apply), done = std::move (done)] (JobFate fate)
+        return [this, clipId, source, asset, error, rate, newStart, apply = std::move (apply),
+                done = std::move (done)] (JobFate fate)
         {
             const auto finish = [&done] (const juce::String& text)
             {
@@ -144,8 +157,12 @@ void Project::runClipRender (juce::int64 clipId, const juce::File& folder, const
             {
                 EditScope edit (*this);
                 edit.change();
-                apply (*findClip (clipId), *asset);
-                findClip (clipId)->asset = asset;
+                auto& c = *findClip (clipId);
+                apply (c, *asset, source);
+                c.asset = asset;
+                c.offset = 0;
+                if (newStart >= 0)
+                    c.start = newStart;
             }
             finish ({});
         };
@@ -157,36 +174,22 @@ void Project::stretchClip (juce::int64 clipId, double ratio, bool keepPitch, con
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (const auto refusal = clipRenderRefusal (clipId); refusal.isNotEmpty())
-    {
-        if (done)
-            done (refusal);
-        return;
-    }
-
-    const auto& clip = *findClip (clipId);
-    const auto asset = clip.asset;
-    const auto offset = (int) clip.offset, length = (int) clip.length;
-    const auto oldLength = clip.length;
     const auto r = juce::jlimit (0.25, 4.0, ratio);
-    const auto prefix = legalFileName (asset->name + "_x" + juce::String (std::lround (r * 100.0)));
     const auto rate = session.sampleRate;
 
-    runClipRender (clipId, folder, prefix,
-        [asset, offset, length, r, keepPitch, rate] (juce::String&)
+    runClipRender (clipId, clipRenderRefusal (clipId), "_x" + juce::String (std::lround (r * 100.0)), folder, newStart,
+        [r, keepPitch, rate] (const ClipSource& source, juce::String&)
         {
-            return keepPitch ? wsolaStretch (asset->buffer, offset, length, r, rate) : varispeed (*asset, offset, length, r);
+            return keepPitch ? wsolaStretch (source.asset->buffer, source.offset, source.length, r, rate)
+                             : varispeed (*source.asset, source.offset, source.length, r);
         },
-        [oldLength, r, newStart] (Clip& c, const Asset& rendered)
+        [r] (Clip& c, const Asset& rendered, const ClipSource& source)
         {
             const auto newLength = rendered.getLength();
             const auto scaled = [r] (juce::int64 x) { return (juce::int64) std::llround ((double) x * r); };
 
-            rebuildEnvelope (c, oldLength, newLength, scaled);
+            rebuildEnvelope (c, source.length, newLength, scaled);
             c.sync = c.syncPointInside() ? scaled (c.sync - c.offset) : -1;
-            if (newStart >= 0)
-                c.start = newStart;
-            c.offset = 0;
             c.length = newLength;
             c.fadeIn = scaled (c.fadeIn);
             c.fadeOut = scaled (c.fadeOut);
@@ -209,22 +212,10 @@ void Project::processRange (juce::int64 clipId, juce::int64 from, juce::int64 to
             refusal = TRANS ("Seleziona prima una porzione di audio.");
     }
 
-    if (refusal.isNotEmpty())
-    {
-        if (done)
-            done (refusal);
-        return;
-    }
-
-    const auto& clip = *findClip (clipId);
-    const auto asset = clip.asset;
-    const auto offset = (int) clip.offset, length = (int) clip.length;
-    const auto prefix = legalFileName (asset->name + "_ed");
-
-    runClipRender (clipId, folder, prefix,
-        [asset, offset, length, begin = (int) from, n = (int) (to - from), op, value] (juce::String& error)
+    runClipRender (clipId, refusal, "_ed", folder, -1,
+        [begin = (int) from, n = (int) (to - from), op, value] (const ClipSource& source, juce::String& error)
         {
-            auto audio = clipAudio (*asset, offset, length);
+            auto audio = source.audio();
             const auto channels = audio.getNumChannels();
             const auto toGain = [] (double db) { return db <= -100.0 ? 0.0f : (float) std::pow (10.0, db / 20.0); };
 
@@ -287,13 +278,12 @@ void Project::processRange (juce::int64 clipId, juce::int64 from, juce::int64 to
             }
             return audio;
         },
-        [] (Clip& c, const Asset&)
+        [] (Clip& c, const Asset&, const ClipSource&)
         {
             for (auto& p : c.env)
                 p.time -= c.offset;
             if (c.sync != -1)
                 c.sync -= c.offset;
-            c.offset = 0;
         },
         std::move (done));
 }
@@ -312,32 +302,21 @@ void Project::warpClip (juce::int64 clipId, std::vector<warp::Anchor> anchors, c
             refusal = TRANS ("Nessun punto di ancoraggio spostato.");
     }
 
-    if (refusal.isNotEmpty())
-    {
-        if (done)
-            done (refusal);
-        return;
-    }
-
-    const auto& clip = *findClip (clipId);
-    const auto asset = clip.asset;
-    const auto offset = (int) clip.offset, length = (int) clip.length;
-    const auto oldLength = clip.length;
-    const auto prefix = legalFileName (asset->name + "_warp");
     const auto rate = session.sampleRate;
 
-    runClipRender (clipId, folder, prefix,
-        [asset, offset, length, map, rate] (juce::String&) { return warp::render (asset->buffer, offset, length, map, rate); },
-        [map, oldLength, newStart] (Clip& c, const Asset& rendered)
+    runClipRender (clipId, refusal, "_warp", folder, newStart,
+        [map, rate] (const ClipSource& source, juce::String&)
+        {
+            return warp::render (source.asset->buffer, source.offset, source.length, map, rate);
+        },
+        [map] (Clip& c, const Asset& rendered, const ClipSource& source)
         {
             const auto newLength = rendered.getLength();
+            const juce::int64 oldLength = source.length;
             const auto mapped = [&map, oldLength] (juce::int64 x) { return warp::mapPosition (map, oldLength, x); };
 
             c.sync = c.syncPointInside() ? mapped (c.sync - c.offset) : -1;
             rebuildEnvelope (c, oldLength, newLength, mapped);
-            if (newStart >= 0)
-                c.start = newStart;
-            c.offset = 0;
             c.length = newLength;
             c.fadeIn = std::min (c.fadeIn, newLength);
             c.fadeOut = std::min (c.fadeOut, newLength);

@@ -12,8 +12,6 @@ namespace
 {
 constexpr juce::int64 minClipLength = 16;
 
-bool isEditable (const Track& t) { return ! t.locked && t.frozen == nullptr; }
-
 bool hasPresentAudio (const Clip& c) { return c.asset != nullptr && ! c.asset->missing; }
 } // namespace
 
@@ -21,13 +19,13 @@ void Project::dragClip (juce::int64 id, int targetTrackIndex, juce::int64 start)
 {
     int from = -1;
     auto* clip = findClip (id, &from);
-    if (clip == nullptr || ! isEditable (session.tracks[(size_t) from]))
+    if (clip == nullptr || ! session.tracks[(size_t) from].isEditable())
         return;
 
     const int to = juce::jlimit (0, (int) session.tracks.size() - 1, targetTrackIndex);
     start = std::max ((juce::int64) 0, start);
 
-    if (to == from || ! isEditable (session.tracks[(size_t) to]))
+    if (to == from || ! session.tracks[(size_t) to].isEditable())
     {
         clip->start = start;
         return;
@@ -44,7 +42,7 @@ void Project::nudgeSelectedClips (juce::int64 delta)
 {
     auto earliest = std::numeric_limits<juce::int64>::max();
     for (auto& track : session.tracks)
-        if (isEditable (track))
+        if (track.isEditable())
             for (auto& c : track.clips)
                 if (selection.clips.count (c.id) != 0)
                     earliest = std::min (earliest, c.start);
@@ -61,7 +59,7 @@ void Project::nudgeSelectedClips (juce::int64 delta)
     const auto snapshot = captureAutoFollow();
 
     for (auto& track : session.tracks)
-        if (isEditable (track))
+        if (track.isEditable())
             for (auto& c : track.clips)
                 if (selection.clips.count (c.id) != 0)
                     c.start += delta;
@@ -75,7 +73,7 @@ bool Project::applyClipEdit (juce::int64 id, const ClipEdit& edit)
 {
     int index = -1;
     auto* clip = findClip (id, &index);
-    if (clip == nullptr || ! isEditable (session.tracks[(size_t) index]) || clip->asset == nullptr)
+    if (clip == nullptr || ! session.tracks[(size_t) index].isEditable() || clip->asset == nullptr)
         return false;
 
     auto changed = *clip;
@@ -116,7 +114,7 @@ bool Project::crossfadeClips (juce::int64 a, juce::int64 b, double seconds, int 
     auto* clipA = findClip (a, &trackA);
     auto* clipB = findClip (b, &trackB);
     if (clipA == nullptr || clipB == nullptr || a == b || trackA != trackB
-        || ! isEditable (session.tracks[(size_t) trackA]) || ! hasPresentAudio (*clipA) || ! hasPresentAudio (*clipB))
+        || ! session.tracks[(size_t) trackA].isEditable() || ! hasPresentAudio (*clipA) || ! hasPresentAudio (*clipB))
         return false;
 
     auto& early = clipB->start < clipA->start ? *clipB : *clipA;
@@ -153,7 +151,7 @@ void Project::toggleClipMute (juce::int64 id)
 {
     int index = -1;
     auto* clip = findClip (id, &index);
-    if (clip == nullptr || ! isEditable (session.tracks[(size_t) index]))
+    if (clip == nullptr || ! session.tracks[(size_t) index].isEditable())
         return;
 
     EditScope edit (*this);

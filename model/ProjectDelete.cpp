@@ -7,11 +7,6 @@
 namespace vesk
 {
 
-namespace
-{
-bool isEditable (const Track& t) { return ! t.locked && t.frozen == nullptr; }
-}
-
 void Project::deleteSelection (bool ripple, bool withAutomation)
 {
     if (ripple || selection.editMode != editNormal)
@@ -37,7 +32,7 @@ void Project::deleteSelectedClips (bool withAutomation)
         session.removeAutomationUnderClips (selection.clips, session.sampleRate, nextPointId);
 
     for (auto& track : session.tracks)
-        if (isEditable (track))
+        if (track.isEditable())
             track.clips.erase (std::remove_if (track.clips.begin(), track.clips.end(),
                                                [this] (const Clip& c) { return selection.clips.count (c.id) != 0; }),
                                track.clips.end());
@@ -58,7 +53,7 @@ void Project::rippleDeleteSelectedClips (bool withAutomation)
 
     for (auto& track : session.tracks)
     {
-        if (! isEditable (track))
+        if (! track.isEditable())
             continue;
 
         std::vector<std::pair<juce::int64, juce::int64>> gaps;
@@ -85,7 +80,7 @@ void Project::rippleDeleteSelectedClips (bool withAutomation)
 void Project::deleteClip (juce::int64 id)
 {
     int index = -1;
-    if (findClip (id, &index) == nullptr || ! isEditable (session.tracks[(size_t) index]))
+    if (findClip (id, &index) == nullptr || ! session.tracks[(size_t) index].isEditable())
         return;
 
     EditScope edit (*this);
@@ -132,7 +127,7 @@ void Project::duplicateSelectedClips()
         const auto shift = spanEnd - spanStart;
         for (auto& track : session.tracks)
         {
-            if (! isEditable (track))
+            if (! track.isEditable())
                 continue;
 
             std::vector<Clip> added;
@@ -159,7 +154,7 @@ void Project::shuffleOverlaps()
 
     for (auto& track : session.tracks)
     {
-        if (! isEditable (track))
+        if (! track.isEditable())
             continue;
 
         std::vector<Clip*> order;

@@ -47,7 +47,7 @@ std::vector<size_t> rangeTracks (const Project& p)
     for (int i = p.rangeFirstTrack; i <= last; ++i)
     {
         auto& t = p.session.tracks[(size_t) i];
-        if (! t.locked && t.frozen == nullptr && ! t.hidden)
+        if (t.isEditable() && ! t.hidden)
             found.push_back ((size_t) i);
     }
     return found;

@@ -270,7 +270,6 @@ void Project::setGroupMuteSolo (int groupId, bool solo, bool on)
 //==============================================================================
 int Project::renameClips (const std::vector<std::pair<juce::int64, juce::String>>& names)
 {
-    auto editable = [] (const Track& t) { return ! t.locked && t.frozen == nullptr; };
     auto shownName = [] (const Clip& c)
     {
         if (c.name.isNotEmpty())
@@ -283,7 +282,7 @@ int Project::renameClips (const std::vector<std::pair<juce::int64, juce::String>
     {
         int index = -1;
         auto* clip = findClip (id, &index);
-        if (clip != nullptr && editable (session.tracks[(size_t) index]) && shownName (*clip) != name)
+        if (clip != nullptr && session.tracks[(size_t) index].isEditable() && shownName (*clip) != name)
             counted.emplace_back (id, name);
     }
 

@@ -54,17 +54,6 @@ std::shared_ptr<Asset> wavAsset (juce::AudioFormatManager& formats, const juce::
     return writtenAsset (formats, scratchFolder().getChildFile (name + ".wav"), noise, samples, 1, 24);
 }
 
-Clip makeClip (juce::int64 id, std::shared_ptr<Asset> asset, juce::int64 start, juce::int64 length, juce::int64 offset)
-{
-    Clip c;
-    c.id = id;
-    c.asset = std::move (asset);
-    c.start = start;
-    c.length = length;
-    c.offset = offset;
-    return c;
-}
-
 PublishingProject::PublishingProject (ProjectLinks links)
 {
     formats.registerBasicFormats();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Project.h"
+#include "support/ClipMaker.h"
 #include "support/MediaFiles.h"
 
 #include <memory>
@@ -27,10 +28,6 @@ std::shared_ptr<Asset> writtenAsset (juce::AudioFormatManager& formats, const ju
     loadAsset; fails the test and returns null when it cannot. */
 std::shared_ptr<Asset> wavAsset (juce::AudioFormatManager& formats, const juce::String& name, juce::int64 samples,
                                  int seed);
-
-/** A clip of asset placed at start, playing length samples from offset. */
-Clip makeClip (juce::int64 id, std::shared_ptr<Asset> asset, juce::int64 start, juce::int64 length,
-               juce::int64 offset = 0);
 
 /** Adds cue number of the character from in to out seconds at the project's rate, with
     the line "Dove sei stato?"; returns its id. */

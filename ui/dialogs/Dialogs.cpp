@@ -57,6 +57,9 @@ TestSeam* TestSeam::current()
 juce::DialogWindow* launchWindow (std::unique_ptr<juce::Component> content, const juce::String& title,
                                   juce::Component* centreAround, bool escapeCloses, bool resizable)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+    const auto size = content->getBounds().withZeroOrigin();
+
     juce::DialogWindow::LaunchOptions options;
     options.content.setOwned (content.release());
     options.dialogTitle = title;
@@ -65,7 +68,17 @@ juce::DialogWindow* launchWindow (std::unique_ptr<juce::Component> content, cons
     options.escapeKeyTriggersCloseButton = escapeCloses;
     options.useNativeTitleBar = true;
     options.resizable = resizable;
-    return options.launchAsync();
+
+    // The window is sized around its content inside JUCE's own frame before the system's
+    // takes over, which would leave the content larger by that frame.
+    auto* window = options.create();
+    if (! size.isEmpty())
+    {
+        window->setContentComponentSize (size.getWidth(), size.getHeight());
+        window->centreAroundComponent (centreAround, window->getWidth(), window->getHeight());
+    }
+    window->enterModalState (true, nullptr, true);
+    return window;
 }
 
 int indexForBoxCode (int code, int numButtons)

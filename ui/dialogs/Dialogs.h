@@ -107,7 +107,8 @@ void chooseFiles (std::unique_ptr<juce::FileChooser>& holder, const FileRequest&
 
 /** Shows content (owned by the window from now on) in a dialog window titled title, on the
     panel colour, centred on centreAround, closed by Escape unless told, not resizable unless
-    told, modal without blocking; returns the window. Message thread. */
+    told, modal without blocking; the content keeps the size it has. Returns the window.
+    Message thread. */
 juce::DialogWindow* launchWindow (std::unique_ptr<juce::Component> content, const juce::String& title,
                                   juce::Component* centreAround, bool escapeCloses = true, bool resizable = false);
 

@@ -3,7 +3,6 @@
 #include "ui/dialogs/Dialogs.h"
 #include "ui/fx/PluginBrowser.h"
 #include "ui/fx/PluginWindow.h"
-#include "ui/look/Theme.h"
 
 #include <algorithm>
 #include <set>
@@ -66,16 +65,7 @@ void InsertWindows::pickAndAdd (std::shared_ptr<TrackLive> strip, juce::Componen
     auto browser = std::make_unique<PluginBrowser> (PluginHost::findInstalledVST3(), std::move (callbacks));
     browser->setSize (600, 640);
 
-    juce::DialogWindow::LaunchOptions options;
-    options.content.setOwned (browser.release());
-    options.dialogTitle = TRANS ("Aggiungi effetto o plug-in");
-    options.dialogBackgroundColour = theme::colourTable.panel;
-    options.componentToCentreAround = parent;
-    options.escapeKeyTriggersCloseButton = true;
-    options.useNativeTitleBar = true;
-    options.resizable = true;
-    options.useBottomRightCornerResizer = false;
-    options.launchAsync();
+    dialogs::launchWindow (std::move (browser), TRANS ("Aggiungi effetto o plug-in"), parent, true, true);
 }
 
 //==============================================================================

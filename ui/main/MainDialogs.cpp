@@ -36,23 +36,6 @@ void closeDialog (SafeDialog& dialog)
         delete window;
     }
 }
-
-/** Launches the panel in a resizable dialog at the panel's own size: the window is sized
-    around its content before its frame becomes the system's, which leaves the content
-    larger by JUCE's own frame. */
-juce::DialogWindow* launchPanel (std::unique_ptr<license::EulaPanel> panel, const juce::String& title,
-                                 juce::Component* centreAround, bool escapeCloses)
-{
-    const auto size = panel->getBounds();
-    auto* window = dialogs::launchWindow (std::move (panel), title, centreAround, escapeCloses, true);
-    if (window != nullptr && window->getContentComponent() != nullptr
-        && window->getContentComponent()->getBounds().withZeroOrigin() != size.withZeroOrigin())
-    {
-        window->setContentComponentSize (size.getWidth(), size.getHeight());
-        window->centreAroundComponent (centreAround, window->getWidth(), window->getHeight());
-    }
-    return window;
-}
 } // namespace
 
 MainDialogs::MainDialogs (Project& p, AudioEngine& e, juce::Component& main, juce::ApplicationCommandManager& c,
@@ -221,7 +204,7 @@ void MainDialogs::showEulaDialog (bool mustAccept)
         });
     }, juce::String());
 
-    auto* dialog = launchPanel (std::move (panel), TRANS ("Condizioni d'uso"), &mainWindow, ! mustAccept);
+    auto* dialog = dialogs::launchWindow (std::move (panel), TRANS ("Condizioni d'uso"), &mainWindow, ! mustAccept, true);
     terms = dialog;
 
     // Closing the window without an answer cannot leave the program in use unaccepted:
@@ -250,7 +233,7 @@ void MainDialogs::showNoticesDialog()
     }, thirdPartyNotices());
     panel->setSize (760, 560);
 
-    *holder = launchPanel (std::move (panel), TRANS ("Licenze di terze parti"), &mainWindow, true);
+    *holder = dialogs::launchWindow (std::move (panel), TRANS ("Licenze di terze parti"), &mainWindow, true, true);
 }
 
 } // namespace vesk

@@ -260,15 +260,7 @@ void ChannelStrip::updateMeters()
     if (isTrack())
     {
         const float reduction = StripMeters::take (live->meters.limiterGainReduction);
-        const bool lit = live->limiter.load() && reduction > 0.2f;
-        if (lit != limLit)
-        {
-            limLit = lit;
-            limButton.setColour (juce::TextButton::buttonOnColourId,
-                                 lit ? theme::colourTable.yellow : theme::colourTable.green.darker (0.15f));
-            limButton.setColour (juce::TextButton::textColourOnId, lit ? juce::Colours::black : juce::Colours::white);
-            limButton.repaint();
-        }
+        showLimiterLamp (live->limiter.load() && reduction > 0.2f);
     }
 
     if (isMaster)
@@ -283,6 +275,33 @@ void ChannelStrip::updateMeters()
             repaint (grArea.expanded (12, 18));
         }
     }
+}
+
+void ChannelStrip::restartMeters()
+{
+    meter.restart (StripMeters::take (live->meters.peakL), StripMeters::take (live->meters.peakR));
+    StripMeters::take (live->meters.limiterGainReduction);
+
+    if (isTrack())
+        showLimiterLamp (false);
+
+    if (isMaster && (grShown != 0.0f || grReadout != 0.0f))
+    {
+        grShown = grReadout = 0.0f;
+        repaint (grArea.expanded (12, 18));
+    }
+}
+
+void ChannelStrip::showLimiterLamp (bool lit)
+{
+    if (lit == limLit)
+        return;
+
+    limLit = lit;
+    limButton.setColour (juce::TextButton::buttonOnColourId,
+                         lit ? theme::colourTable.yellow : theme::colourTable.green.darker (0.15f));
+    limButton.setColour (juce::TextButton::textColourOnId, lit ? juce::Colours::black : juce::Colours::white);
+    limButton.repaint();
 }
 
 void ChannelStrip::setFaderValue (float db)

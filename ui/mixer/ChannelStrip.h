@@ -46,6 +46,9 @@ public:
     void updateFromTrack();
     /** Takes the audio thread's peaks and gain reduction (each exchanged with 0). */
     void updateMeters();
+    /** The meters start again after the mixer was hidden: what the audio thread kept
+        meanwhile is taken, and counts only toward the maximum read-out. */
+    void restartMeters();
 
     /** Automation follow-up: each leaves a control alone while the mouse holds it. */
     void setFaderValue (float db);
@@ -155,6 +158,8 @@ public:
 
 private:
     bool isTrack() const noexcept { return ! isMaster && ! isReturn; }
+    /** The LIM button's on colours: yellow while the limiter works, else green. */
+    void showLimiterLamp (bool lit);
 
     /** The chain as it stands, copied under its lock. */
     std::shared_ptr<InsertChain> currentChain() const;

@@ -71,6 +71,19 @@ void LevelMeter::setLevels (float leftPeak, float rightPeak)
     repaint();
 }
 
+void LevelMeter::restart (float leftPeak, float rightPeak)
+{
+    levelDb.fill (floorDb);
+    holdDb.fill (floorDb);
+    holdCount.fill (0);
+    maxDb = juce::jmax (maxDb, peakToDb (leftPeak), peakToDb (rightPeak));
+
+    paintedLevel.fill (repaintFloorDb);
+    paintedHold.fill (repaintFloorDb);
+    paintedMax = maxDb;
+    repaint();
+}
+
 void LevelMeter::mouseDown (const juce::MouseEvent&)
 {
     maxDb = floorDb;
@@ -232,11 +245,22 @@ void LevelMeter::paintStrip (juce::Graphics& g)
         }
     }
 
-    // Scale marks and labels at the right of the column.
+    // Scale marks and labels at the right of the column. A label is drawn whole or not at
+    // all: where the widest one does not fit its box, the box takes the gaps beside it up
+    // to the face's edge; a label that does not fit even so, or that would touch the last
+    // one drawn above it, is left out.
     const float tickX = column.getRight() + 3.0f;
-    const float labelX = tickX + 3.0f + 4.0f;
-    const float labelWidth = juce::jmax (0.0f, left + width - labelX - 4.0f);
-    g.setFont (juce::Font (9.0f));
+    const juce::Font labelFont (9.0f);
+    float labelX = tickX + 3.0f + 4.0f;
+    float labelWidth = juce::jmax (0.0f, left + width - labelX - 4.0f);
+    if (labelWidth < labelFont.getStringWidthFloat ("60"))
+    {
+        labelX = tickX + 3.0f + 1.0f;
+        labelWidth = juce::jmax (0.0f, x + w - 4.0f - labelX);
+    }
+
+    g.setFont (labelFont);
+    float lastLabelY = -1.0e9f;
     for (size_t i = 0; i < stripPoints.size(); ++i)
     {
         const float markY = column.getY() + (float) i * step;
@@ -245,9 +269,12 @@ void LevelMeter::paintStrip (juce::Graphics& g)
         if (i + 1 < stripPoints.size())
             g.fillRect (juce::Rectangle<float> (tickX + 1.0f, markY + step * 0.5f, 1.0f, 1.0f));
 
+        const juce::String label ((int) stripPoints[i]);
+        if (markY - lastLabelY < labelFont.getHeight() || labelFont.getStringWidthFloat (label) > labelWidth)
+            continue;
+        lastLabelY = markY;
         g.setColour (juce::Colour (0xff9da29du));
-        g.drawText (juce::String ((int) stripPoints[i]), juce::Rectangle<float> (labelX, markY - 6.0f, labelWidth, 12.0f),
-                    juce::Justification::centredLeft, false);
+        g.drawText (label, juce::Rectangle<float> (labelX, markY - 6.0f, labelWidth, 12.0f), juce::Justification::centredLeft, false);
     }
 }
 

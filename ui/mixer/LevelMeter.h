@@ -26,6 +26,9 @@ public:
 
     /** The linear peaks (full scale 1.0) of each channel since the previous call. */
     void setLevels (float leftPeak, float rightPeak);
+    /** Starts again after a pause: level and hold drop to the floor, and the peaks of the
+        pause count only toward the maximum. */
+    void restart (float leftPeak, float rightPeak);
 
     void paint (juce::Graphics& g) override;
 

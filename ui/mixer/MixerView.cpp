@@ -55,7 +55,6 @@ MixerView::MixerView (Project& projectIn, PluginHost& hostIn, InsertWindows& win
     project.addChangeListener (this);
     rebuild();
     changeListenerCallback (&project);   // names, colours and controls of the strips just made
-    startTimerHz (30);
 }
 
 MixerView::~MixerView()
@@ -341,28 +340,38 @@ void MixerView::timerCallback()
         }
     }
 
+    forEachStrip ([] (ChannelStrip& strip) { strip.updateMeters(); });
+}
+
+void MixerView::visibilityChanged()
+{
+    if (! isVisible())
+    {
+        stopTimer();
+        return;
+    }
+
+    forEachStrip ([] (ChannelStrip& strip) { strip.restartMeters(); });
+    startTimerHz (30);
+}
+
+void MixerView::forEachStrip (const std::function<void (ChannelStrip&)>& action)
+{
     for (auto& strip : trackStrips)
-        strip->updateMeters();
+        action (*strip);
     for (auto& strip : returnStrips)
-        strip->updateMeters();
+        action (*strip);
     for (auto& strip : busStrips)
-        strip->updateMeters();
-    masterStrip->updateMeters();
+        action (*strip);
+    action (*masterStrip);
 }
 
 void MixerView::resetPeakHolds()
 {
-    const auto reset = [] (ChannelStrip& strip) {
+    forEachStrip ([] (ChannelStrip& strip) {
         strip.meter.maxDb = LevelMeter::floorDb;
         strip.meter.repaint();
-    };
-    for (auto& strip : trackStrips)
-        reset (*strip);
-    for (auto& strip : returnStrips)
-        reset (*strip);
-    for (auto& strip : busStrips)
-        reset (*strip);
-    reset (*masterStrip);
+    });
 }
 
 } // namespace vesk

@@ -34,9 +34,10 @@ struct TrackLive;
     A change message of the project rebuilds the track strips only when the tracks'
     identities changed (ids or TrackLive objects), recreates a bus strip only when its
     TrackLive changed, and lays out only when the hidden tracks or the visible buses
-    changed; everything else is a relabel and a refresh of the controls. A 30 Hz timer
-    plays automation back into the track strips while the transport plays and refreshes
-    every meter. Message thread only. */
+    changed; everything else is a relabel and a refresh of the controls. A 30 Hz timer,
+    running only while the mixer is visible, plays automation back into the track strips
+    while the transport plays and refreshes every meter; shown again, the meters start
+    afresh. Message thread only. */
 class MixerView : public juce::Component,
                   public juce::ChangeListener,
                   public juce::Timer
@@ -55,6 +56,8 @@ public:
     void resized() override;
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     void timerCallback() override;
+    /** Stops the timer while hidden; shown, restarts the meters and the timer. */
+    void visibilityChanged() override;
 
     struct EqWindowEntry
     {
@@ -97,6 +100,8 @@ private:
     uint32_t computeHiddenTracksHash() const;
     bool tracksMatchStrips() const;
     void closeEqWindows (const std::shared_ptr<TrackLive>& live);
+    /** Track strips, FX returns, buses, then the master. */
+    void forEachStrip (const std::function<void (ChannelStrip&)>& action);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MixerView)
 };

@@ -202,6 +202,47 @@ TEST (Dialogs, SeamAnswersAsynchronouslyAndRecordsWhatWasShown)
     EXPECT_EQ (answer, 1);
 }
 
+// A launched dialog's content keeps its own size, fixed or resizable, centred on its
+// owner or on the screen; the window holds the content alone (the frame is the system's).
+TEST (Dialogs, LaunchedWindowKeepsTheSizeOfItsContent)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+    juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
+
+    juce::Component owner;
+    owner.setBounds (100, 80, 1200, 800);
+    OnDesktop shown (owner);
+
+    struct Case
+    {
+        int width, height;
+        bool resizable;
+        juce::Component* centreAround;
+    };
+    for (const auto& c : { Case { 760, 560, true, &owner }, Case { 520, 646, false, &owner }, Case { 300, 200, false, nullptr } })
+    {
+        const auto name = juce::String (c.width) + " x " + juce::String (c.height) + (c.resizable ? " resizable" : "");
+        auto content = std::make_unique<juce::Component>();
+        content->setSize (c.width, c.height);
+        juce::Component::SafePointer<juce::DialogWindow> window (dialogs::launchWindow (std::move (content), "Prova", c.centreAround, true, c.resizable));
+        ASSERT_NE (window.getComponent(), nullptr) << name;
+        runMessageLoopFor (50);
+
+        EXPECT_EQ (window->getContentComponent()->getBounds(), juce::Rectangle<int> (0, 0, c.width, c.height)) << name;
+        EXPECT_EQ (window->getWidth(), c.width) << name;
+        EXPECT_EQ (window->getHeight(), c.height) << name;
+        EXPECT_EQ (window->isResizable(), c.resizable) << name;
+        EXPECT_TRUE (window->isCurrentlyModal()) << name;
+        // Centred on the owner, unless that would put it past the edge of the display.
+        const auto centred = window->getBounds().withCentre (owner.getScreenBounds().getCentre());
+        if (c.centreAround != nullptr && juce::Desktop::getInstance().getDisplays().getTotalBounds (true).contains (centred))
+            EXPECT_EQ (window->getBounds(), centred) << name;
+
+        window->exitModalState (0);
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return window == nullptr; }, 3000)) << name << ": deleted when dismissed";
+    }
+}
+
 // Many desktops have no Desktop folder: a chooser whose starting folder is missing starts in
 // the home folder, keeping the file name a save offers; the request the seam records says so.
 TEST (Dialogs, ChoosersStartInAFolderThatExists)

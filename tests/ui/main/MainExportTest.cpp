@@ -83,6 +83,7 @@ TEST (MainExport, DialogsOpenInTheirWindowsAndRefuseAnEmptySession)
     EXPECT_EQ (window->getName(), "Esporta audio");
     auto* dialog = dynamic_cast<ExportDialog*> (window->getContentComponent());
     ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (dialog->getBounds(), juce::Rectangle<int> (0, 0, 520, 646)) << "the content keeps its size under the frame";
     EXPECT_EQ (dialog->rangeBox.getText(), "Intervallo scelto: 00:00:01:00 - 00:00:02:00");
     EXPECT_TRUE (dialog->rangeBox.isItemEnabled (2));
     const auto options = dialog->getOptions();
@@ -98,6 +99,7 @@ TEST (MainExport, DialogsOpenInTheirWindowsAndRefuseAnEmptySession)
     EXPECT_EQ (window->getName(), "Esporta in batch");
     auto* batch = dynamic_cast<BatchExportDialog*> (window->getContentComponent());
     ASSERT_NE (batch, nullptr);
+    EXPECT_EQ (batch->getBounds(), juce::Rectangle<int> (0, 0, 520, 364)) << "9 presets x 26 + 130";
     ASSERT_EQ (batch->toggles.size(), 9u);
     for (size_t i = 0; i < 9; ++i)
         EXPECT_EQ (batch->toggles[i]->getToggleState(), i == 1 || i == 6) << i;

@@ -59,6 +59,7 @@ TEST (MainMixer, MixerUnderTheTimelineShownByItsButtonAndCommand)
     click (main.getMixerPane().mixerButton);
     EXPECT_FALSE (main.getMixerPane().isShown());
     EXPECT_FALSE (mixer.isVisible());
+    EXPECT_FALSE (mixer.isTimerRunning()) << "hidden, the mixer does not tick";
     EXPECT_FALSE (main.getMixerPane().panelResizer.isVisible());
     EXPECT_EQ (main.getTimeline().getBottom(), main.getStrip().getY()) << "the timeline takes the room";
     EXPECT_FALSE (isTicked (main, CommandIds::toggleMixer));
@@ -67,6 +68,7 @@ TEST (MainMixer, MixerUnderTheTimelineShownByItsButtonAndCommand)
     EXPECT_TRUE (main.getMixerPane().isShown());
     EXPECT_TRUE (main.getMixerPane().mixerButton.getToggleState());
     EXPECT_TRUE (mixer.isVisible());
+    EXPECT_TRUE (mixer.isTimerRunning());
     EXPECT_TRUE (isTicked (main, CommandIds::toggleMixer));
     EXPECT_EQ (mixer.getHeight(), 423);
 

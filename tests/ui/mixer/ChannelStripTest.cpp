@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace vesk;
 using namespace vesk::test;
 
@@ -591,4 +593,124 @@ TEST (ChannelStrip, AutomationFollowUpLeavesAHeldControlAlone)
             EXPECT_EQ ((bool) strip->sendKnob[(size_t) i].getProperties().getWithDefault ("selected", false), param == i + 2)
                 << "lane " << param << " send " << i;
     }
+}
+
+//==============================================================================
+namespace
+{
+/** What the meter's scale shows beside one of its twelve marks: the ink of its label. */
+struct ScaleRow
+{
+    int markY = 0;
+    int inkLeft = 1 << 20, inkRight = -1, tallest = 0;
+};
+
+/** Reads the scale of a strip meter off its pixels: the major ticks (the leftmost light
+    shapes, at most 2 px high and 3 px wide) give the marks; every other light shape is
+    part of a label, counted with the mark nearest its centre. The face's ring and the
+    caption below the column are left out. */
+std::vector<ScaleRow> readScale (const juce::Image& image)
+{
+    const int w = image.getWidth(), h = image.getHeight();
+    const int x0 = 4, x1 = w - 4, y0 = 4, y1 = h - 27;   // above the dotted line over the caption
+    const auto light = [&] (int x, int y) {
+        const auto c = image.getPixelAt (x, y);
+        return std::max ({ c.getRed(), c.getGreen(), c.getBlue() }) > 0x48;   // the face is 2e302e
+    };
+
+    struct Shape { juce::Rectangle<int> box; };
+    std::vector<Shape> shapes;
+    std::vector<char> seen ((size_t) (w * h), 0);
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+        {
+            if (seen[(size_t) (y * w + x)] || ! light (x, y))
+                continue;
+            juce::Rectangle<int> box (x, y, 1, 1);
+            std::vector<juce::Point<int>> todo { { x, y } };
+            seen[(size_t) (y * w + x)] = 1;
+            while (! todo.empty())
+            {
+                const auto p = todo.back();
+                todo.pop_back();
+                box = box.getUnion ({ p.x, p.y, 1, 1 });
+                for (const auto d : { juce::Point<int> (1, 0), juce::Point<int> (-1, 0), juce::Point<int> (0, 1), juce::Point<int> (0, -1) })
+                {
+                    const auto q = p + d;
+                    if (q.x >= x0 && q.x < x1 && q.y >= y0 && q.y < y1 && ! seen[(size_t) (q.y * w + q.x)] && light (q.x, q.y))
+                    {
+                        seen[(size_t) (q.y * w + q.x)] = 1;
+                        todo.push_back (q);
+                    }
+                }
+            }
+            shapes.push_back ({ box });
+        }
+
+    // The ticks stand left of every label: major ones 3 px wide, minor ones 1 px, 1 px in.
+    int tickLeft = w;
+    for (const auto& s : shapes)
+        tickLeft = std::min (tickLeft, s.box.getX());
+    const auto isTick = [tickLeft] (const Shape& s) { return s.box.getX() <= tickLeft + 1 && s.box.getHeight() <= 2; };
+
+    std::vector<ScaleRow> rows;
+    for (const auto& s : shapes)
+        if (isTick (s) && s.box.getWidth() >= 3)
+            rows.push_back ({ s.box.getCentreY() });
+    std::sort (rows.begin(), rows.end(), [] (const ScaleRow& a, const ScaleRow& b) { return a.markY < b.markY; });
+    if (rows.empty())
+        return rows;
+
+    for (const auto& s : shapes)
+    {
+        if (isTick (s))
+            continue;
+        auto& row = *std::min_element (rows.begin(), rows.end(), [&] (const ScaleRow& a, const ScaleRow& b) {
+            return std::abs (a.markY - s.box.getCentreY()) < std::abs (b.markY - s.box.getCentreY());
+        });
+        row.inkLeft = std::min (row.inkLeft, s.box.getX());
+        row.inkRight = std::max (row.inkRight, s.box.getRight());
+        row.tallest = std::max (row.tallest, s.box.getHeight());
+    }
+    return rows;
+}
+} // namespace
+
+// Track, bus and FX strips give their meters less room than the master: at every strip
+// width of the layouts and every height tier a label of the scale is whole or left out,
+// never cut to its first digit, and labels do not run into each other.
+TEST (ChannelStrip, MeterScaleLabelsAreWholeOrLeftOut)
+{
+    StripFixture f;
+    const juce::StringArray labels { "0", "3", "6", "9", "12", "15", "18", "21", "27", "36", "46", "60" };
+    const juce::Font font (9.0f);
+
+    std::vector<std::pair<juce::String, std::unique_ptr<ChannelStrip>>> strips;
+    strips.emplace_back ("track", f.track());
+    strips.emplace_back ("bus", f.bus());
+    strips.emplace_back ("master", f.master());
+    for (auto& [kind, strip] : strips)
+        for (const int width : { 96, 108, 136 })
+            for (const int height : { 600, 420, 300, 240 })
+            {
+                strip->setSize (width + (kind == "master" ? 24 : 0), height);
+                const auto at = kind + " " + juce::String (strip->getWidth()) + " x " + juce::String (height)
+                                + ", meter " + juce::String (strip->meter.getWidth()) + " wide";
+                const auto rows = readScale (paintedComponent (strip->meter, juce::Colours::black));
+                ASSERT_EQ (rows.size(), 12u) << at << ": the twelve marks";
+
+                int drawn = 0;
+                for (int i = 0; i < 12; ++i)
+                {
+                    const auto& row = rows[(size_t) i];
+                    if (row.inkRight < 0)
+                        continue;
+                    ++drawn;
+                    const auto whole = font.getStringWidthFloat (labels[i]);
+                    EXPECT_GE ((float) (row.inkRight - row.inkLeft), 0.6f * whole) << at << ": label " << labels[i] << " is cut";
+                    EXPECT_LE (row.tallest, 10) << at << ": label " << labels[i] << " runs into another";
+                }
+                EXPECT_NE (rows[0].inkRight, -1) << at << ": the 0 at the top is always there";
+                EXPECT_GE (drawn, 4) << at;
+            }
 }

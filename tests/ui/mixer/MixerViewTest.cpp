@@ -67,6 +67,18 @@ struct MixerFixture
 
     int visibleX (const ChannelStrip& strip) const { return strip.isVisible() ? strip.getX() : -1; }
 
+    /** Every strip: the tracks', the master, the FX returns and the buses. */
+    std::vector<ChannelStrip*> allStrips() const
+    {
+        auto all = strips();
+        all.push_back (mixer->masterStrip.get());
+        for (auto& s : mixer->returnStrips)
+            all.push_back (s.get());
+        for (auto& s : mixer->busStrips)
+            all.push_back (s.get());
+        return all;
+    }
+
     juce::AudioFormatManager formats;
     SetTransport transport;
     Project project;
@@ -286,10 +298,7 @@ TEST (MixerView, MetersAndPeakHolds)
     MixerFixture f;
     f.project.addTrack();
     f.deliver();
-    std::vector<ChannelStrip*> all { f.mixer->trackStrips[0].get(), f.mixer->masterStrip.get(), f.mixer->returnStrips[0].get(),
-                                     f.mixer->returnStrips[1].get() };
-    for (auto& bus : f.mixer->busStrips)
-        all.push_back (bus.get());
+    const auto all = f.allStrips();
     for (auto* s : all)
         s->live->meters.peakL = 0.5f;
 
@@ -303,6 +312,56 @@ TEST (MixerView, MetersAndPeakHolds)
     f.mixer->resetPeakHolds();
     for (auto* s : all)
         EXPECT_EQ (s->meter.maxDb, -80.0f) << s->id;
+}
+
+// Hidden, the mixer takes nothing from the audio thread; shown again, its meters start
+// from the floor, so the first tick shows the level of now and not the one of before.
+TEST (MixerView, HiddenItsTimerStopsAndShownItsMetersStartAfresh)
+{
+    MixerFixture f;
+    f.project.addTrack();
+    f.deliver();
+    const auto all = f.allStrips();
+    const auto setPeaks = [&all] (float peak) {
+        for (auto* s : all)
+            s->live->meters.peakL = s->live->meters.peakR = peak;
+    };
+    const auto allTaken = [&all] {
+        return std::all_of (all.begin(), all.end(), [] (ChannelStrip* s) { return s->live->meters.peakL.load() == 0.0f; });
+    };
+
+    EXPECT_FALSE (f.mixer->isTimerRunning()) << "not yet shown";
+    f.mixer->setVisible (true);
+    ASSERT_TRUE (f.mixer->isTimerRunning());
+    setPeaks (0.5f);
+    ASSERT_TRUE (runMessageLoopUntil (allTaken, 2000)) << "shown, the timer takes the peaks";
+    for (auto* s : all)
+        EXPECT_NEAR (s->meter.holdDb[0], -6.02f, 0.01f) << s->id;
+
+    f.mixer->setVisible (false);
+    EXPECT_FALSE (f.mixer->isTimerRunning());
+    setPeaks (1.0f);
+    runMessageLoopFor (300);
+    for (auto* s : all)
+        EXPECT_EQ (s->live->meters.peakL.load(), 1.0f) << s->id << ": hidden, no tick took it";
+
+    f.mixer->setVisible (true);
+    EXPECT_TRUE (f.mixer->isTimerRunning());
+    for (auto* s : all)
+    {
+        EXPECT_EQ (s->live->meters.peakL.load(), 0.0f) << s->id << ": what was kept while hidden is dropped";
+        EXPECT_EQ (s->meter.levelDb[0], LevelMeter::floorDb) << s->id;
+        EXPECT_EQ (s->meter.holdDb[0], LevelMeter::floorDb) << s->id;
+        EXPECT_NEAR (s->meter.maxDb, 0.0f, 0.01f) << s->id << ": the maximum still counts it";
+    }
+
+    setPeaks (0.25f);
+    ASSERT_TRUE (runMessageLoopUntil (allTaken, 2000));
+    for (auto* s : all)
+    {
+        EXPECT_NEAR (s->meter.holdDb[0], -12.04f, 0.01f) << s->id << ": one tick shows the level of now";
+        EXPECT_NEAR (s->meter.levelDb[0], -12.04f, 3.3f) << s->id << ": within two ticks' fall";
+    }
 }
 
 TEST (MixerView, TabsSwitchThePanelsAndTheSpectrumPullsOnlyWhileShown)
