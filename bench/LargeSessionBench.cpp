@@ -24,7 +24,7 @@
 
 #include "bench/PrivateJack.h"
 #include "bench/ProcessMemory.h"
-#include "engine/Mixdown.h"
+#include "export/Mixdown.h"
 #include "model/Project.h"
 #include "model/SessionReader.h"
 

@@ -14,7 +14,7 @@
 
 #include "BenchMaterial.h"
 #include "engine/MasterStrip.h"
-#include "engine/Mixdown.h"
+#include "export/Mixdown.h"
 #include "engine/OfflineRenderer.h"
 #include "engine/RenderGraph.h"
 #include "engine/RenderState.h"

@@ -126,12 +126,85 @@ void raisePeaks (const juce::AudioBuffer<float>& buffer, int start, int n, std::
     StripMeters::raise (right, buffer.getMagnitude (1, start, n));
 }
 
-// A lane's value at the end of the piece while the track's automation is on.
-float automated (const TrackLive& live, const std::vector<AutoPoint>& lane, float setting, juce::int64 at) noexcept
+// Automation follows the samples it gains: a lane is read at the timeline position each
+// sample came from, which lags the piece by the latency of the inserts and the delays the
+// samples went through. Between the lane's points and the multiples of automationStep on
+// the timeline a gain is a straight line.
+constexpr juce::int64 automationStep = 64;
+
+bool followsLane (const TrackLive& live, const std::vector<AutoPoint>& lane) noexcept
 {
-    if (live.autoMode.load (std::memory_order_relaxed) > 0 && ! lane.empty())
-        return automationValueAt (lane, at);
-    return setting;
+    return live.autoMode.load (std::memory_order_relaxed) > 0 && ! lane.empty();
+}
+
+juce::int64 stepBefore (juce::int64 at) noexcept
+{
+    return (at >= 0 ? at : at - (automationStep - 1)) / automationStep * automationStep;
+}
+
+// The index of the first point after `at`, or the lane's size.
+size_t pointAfter (const std::vector<AutoPoint>* lane, juce::int64 at) noexcept
+{
+    if (lane == nullptr)
+        return 0;
+    return (size_t) (std::upper_bound (lane->begin(), lane->end(), at,
+                                       [] (juce::int64 t, const AutoPoint& point) { return t < point.time; })
+                     - lane->begin());
+}
+
+// Cuts n samples, the first from timeline position from, into stretches that end at the
+// points of lanes a and b (either may be null) and at the multiples of automationStep,
+// and calls apply (offset, count, first, last) with gainAt the first and the last sample
+// of each. The cuts depend on timeline positions only, so a curve gives every sample the
+// same gain whatever the pieces and the lag.
+template <typename GainAt, typename Apply>
+void followLanes (juce::int64 from, int n, const std::vector<AutoPoint>* a, const std::vector<AutoPoint>* b,
+                  GainAt gainAt, Apply apply) noexcept
+{
+    size_t nextA = pointAfter (a, from), nextB = pointAfter (b, from);
+    for (int i = 0; i < n;)
+    {
+        const juce::int64 at = from + i;
+        juce::int64 end = stepBefore (at) + automationStep;
+        if (a != nullptr)
+        {
+            while (nextA < a->size() && (*a)[nextA].time <= at)
+                ++nextA;
+            if (nextA < a->size())
+                end = std::min (end, (*a)[nextA].time);
+        }
+        if (b != nullptr)
+        {
+            while (nextB < b->size() && (*b)[nextB].time <= at)
+                ++nextB;
+            if (nextB < b->size())
+                end = std::min (end, (*b)[nextB].time);
+        }
+        const int stop = (int) std::min<juce::int64> (n, end - from);
+        apply (i, stop - i, gainAt (at), gainAt (from + stop - 1));
+        i = stop;
+    }
+}
+
+// Multiplies count samples by a straight line from first (the first sample) to last.
+void rampStretch (float* d, int count, float first, float last) noexcept
+{
+    if (first == last || count == 1)
+    {
+        juce::FloatVectorOperations::multiply (d, first, count);
+        return;
+    }
+    const float step = (last - first) / (float) (count - 1);
+    for (int k = 0; k < count; ++k)
+        d[k] *= first + (float) k * step;
+}
+
+// Adds count samples of s times a straight line from first to last into d.
+void addStretch (const float* s, float* d, int count, float first, float last) noexcept
+{
+    const float step = count > 1 ? (last - first) / (float) (count - 1) : 0.0f;
+    for (int k = 0; k < count; ++k)
+        d[k] += s[k] * (first + (float) k * step);
 }
 } // namespace
 
@@ -164,6 +237,7 @@ RenderState::TrackMemory RenderState::makeTrackMemory (size_t numTracks)
 {
     TrackMemory m;
     m.latency.assign (numTracks, 0);
+    m.lag.assign (numTracks, 0);
     m.cueGains.assign (numTracks, -1.0f);
     m.sendGains.assign (numTracks, { { -1.0f, -1.0f } });
     m.panGains.assign (numTracks, { { -1.0f, -1.0f } });
@@ -181,10 +255,12 @@ void RenderState::prepareTracks (size_t numTracks)
 void RenderState::adoptTracks (TrackMemory& larger) noexcept
 {
     if (larger.size() <= tracks.size() || larger.latency.size() != larger.size()
-        || larger.cueGains.size() != larger.size() || larger.sendGains.size() != larger.size())
+        || larger.lag.size() != larger.size() || larger.cueGains.size() != larger.size()
+        || larger.sendGains.size() != larger.size())
         return;
 
     std::copy (tracks.latency.begin(), tracks.latency.end(), larger.latency.begin());
+    std::copy (tracks.lag.begin(), tracks.lag.end(), larger.lag.begin());
     std::copy (tracks.cueGains.begin(), tracks.cueGains.end(), larger.cueGains.begin());
     std::copy (tracks.sendGains.begin(), tracks.sendGains.end(), larger.sendGains.begin());
     std::copy (tracks.panGains.begin(), tracks.panGains.end(), larger.panGains.begin());
@@ -234,10 +310,12 @@ RenderState::Call RenderState::beginCall (const RenderGraph& graph) noexcept
     for (auto& track : session.tracks)
         call.anySolo = call.anySolo || track.live->solo.load (std::memory_order_relaxed);
 
+    // Counted without compensation too: automation follows the latency of the inserts.
     for (size_t i = 0; i < numTracks; ++i)
     {
-        tracks.latency[i] = pdcEnabled ? graph.trackLatency (i, session.sampleRate, true) : 0;
-        call.trackLatency = std::max (call.trackLatency, tracks.latency[i]);
+        tracks.latency[i] = graph.trackLatency (i, session.sampleRate, true);
+        if (pdcEnabled)
+            call.trackLatency = std::max (call.trackLatency, tracks.latency[i]);
     }
 
     if (pdcEnabled)
@@ -301,8 +379,12 @@ bool RenderState::runStrip (const RenderGraph& graph, size_t index, juce::int64 
     auto& meters = strip.meters();
     const double rate = session.sampleRate;
     const bool frozen = track.frozen != nullptr;
-    const juce::int64 pieceEnd = position + n;
     auto& work = lane.work;
+
+    // Delay compensation up to the slowest track, plus the track's own delay.
+    const int compensation = pdcEnabled ? call.trackLatency - tracks.latency[index] : 0;
+    const int own = (int) (live.delayMs.load (std::memory_order_relaxed) * 0.001 * rate);
+    const int delay = std::min (compensation + std::max (own, 0), delayRingSize - 1);
 
     bool audible = true;
     if (auditionClipId <= 0)
@@ -350,36 +432,63 @@ bool RenderState::runStrip (const RenderGraph& graph, size_t index, juce::int64 
             strip.runInserts (work, n, lane.midi);
         }
 
-        // Delay compensation up to the slowest track, plus the track's own delay.
-        const int compensation = pdcEnabled ? call.trackLatency - tracks.latency[index] : 0;
-        const int own = (int) (live.delayMs.load (std::memory_order_relaxed) * 0.001 * rate);
-        const int delay = std::min (compensation + std::max (own, 0), delayRingSize - 1);
         if (delay > 0)
             delayStrip (work, 0, n, strip, delay);
     }
 
-    // Fader and pan (balance law), gliding across the piece.
-    const float volume = automated (live, track.volAuto, live.volumeDb.load (std::memory_order_relaxed), pieceEnd);
-    float fader = audible ? dbToGain (volume) : 0.0f;
-    if (live.invert.load (std::memory_order_relaxed))
-        fader = -fader;
+    // How far behind the timeline the samples are at the fader, and after the limiter.
+    const bool limiterOn = live.limiter.load (std::memory_order_relaxed);
+    const int limiterLatency = limiterOn ? Limiter::lookaheadFor (rate) - 1 : 0;
+    const int lag = std::max (0, tracks.latency[index] - limiterLatency) + delay;
+    tracks.lag[index] = lag + limiterLatency;
 
-    const float pan = juce::jlimit (-1.0f, 1.0f,
-                                    automated (live, track.panAuto, live.pan.load (std::memory_order_relaxed), pieceEnd));
-    const std::array<float, 2> panTo { { pan > 0.0f ? fader * (1.0f - pan) : fader,
-                                         pan < 0.0f ? fader * (1.0f + pan) : fader } };
+    // Fader and pan (balance law): a setting glides across the piece, automation follows
+    // the samples.
+    const float volumeSetting = live.volumeDb.load (std::memory_order_relaxed);
+    const float panSetting = live.pan.load (std::memory_order_relaxed);
+    const bool inverted = live.invert.load (std::memory_order_relaxed);
+    const auto* volumeLane = followsLane (live, track.volAuto) ? &track.volAuto : nullptr;
+    const auto* panLane = followsLane (live, track.panAuto) ? &track.panAuto : nullptr;
+    const auto gainsAt = [&] (juce::int64 at) noexcept
+    {
+        float fader = audible ? dbToGain (volumeLane != nullptr ? automationValueAt (*volumeLane, at) : volumeSetting)
+                              : 0.0f;
+        if (inverted)
+            fader = -fader;
+        const float pan = juce::jlimit (-1.0f, 1.0f, panLane != nullptr ? automationValueAt (*panLane, at) : panSetting);
+        return std::array<float, 2> { { pan > 0.0f ? fader * (1.0f - pan) : fader,
+                                        pan < 0.0f ? fader * (1.0f + pan) : fader } };
+    };
+
     // An inverted track has negative gains, so only the exact pair {-1, -1} means unset.
     auto& panFrom = tracks.panGains[index];
-    if (panFrom[0] == -1.0f && panFrom[1] == -1.0f)
+    const juce::int64 from = position - lag;
+    if (volumeLane == nullptr && panLane == nullptr)
+    {
+        const auto panTo = gainsAt (from);
+        if (panFrom[0] == -1.0f && panFrom[1] == -1.0f)
+            panFrom = panTo;
+        if (! work.hasBeenCleared())
+            applyStereoRamp (work, n, panFrom, panTo);
         panFrom = panTo;
-    if (! work.hasBeenCleared())
-        applyStereoRamp (work, n, panFrom, panTo);
-    panFrom = panTo;
+    }
+    else
+    {
+        if (! work.hasBeenCleared())
+            followLanes (from, n, volumeLane, panLane, gainsAt,
+                         [&work] (int offset, int count, std::array<float, 2> first, std::array<float, 2> last) noexcept
+                         {
+                             for (int ch = 0; ch < 2; ++ch)
+                                 rampStretch (work.getWritePointer (ch, offset), count, first[(size_t) ch],
+                                              last[(size_t) ch]);
+                         });
+        panFrom = gainsAt (from + n);
+    }
 
     // Track limiter after the fader; switching it on starts from a reset limiter. Without
     // render memory the track has never played: the limiter would only pass silence.
     auto* memory = strip.memory();
-    if (audible && memory != nullptr && live.limiter.load (std::memory_order_relaxed))
+    if (audible && memory != nullptr && limiterOn)
     {
         if (! strip.limiterPrepared || strip.limiterRate != rate)
         {
@@ -405,19 +514,40 @@ void RenderState::mixTrack (const RenderGraph& graph, size_t index, juce::int64 
 {
     const Track& track = graph.session().tracks[index];
     const TrackLive& live = graph.track (index).strip();
-    const juce::int64 pieceEnd = position + n;
 
-    // Post-fader sends; they switch off below -59.5 dB.
+    // Post-fader sends; they switch off below -59.5 dB. Automation follows the samples.
+    const juce::int64 from = position - tracks.lag[index];
     const std::vector<AutoPoint>* sendLanes[2] = { &track.sendAAuto, &track.sendBAuto };
     const std::atomic<float>* sendLevels[2] = { &live.sendA, &live.sendB };
     for (size_t j = 0; j < 2; ++j)
     {
-        const float level = automated (live, *sendLanes[j], sendLevels[j]->load (std::memory_order_relaxed), pieceEnd);
-        const float target = audible && level > -59.5f ? dbToGain (level) : 0.0f;
+        const auto* lane = followsLane (live, *sendLanes[j]) ? sendLanes[j] : nullptr;
+        const float setting = sendLevels[j]->load (std::memory_order_relaxed);
+        const auto gainAt = [&] (juce::int64 at) noexcept
+        {
+            const float level = lane != nullptr ? automationValueAt (*lane, at) : setting;
+            return audible && level > -59.5f ? dbToGain (level) : 0.0f;
+        };
+
         float& last = tracks.sendGains[index][j];
-        const float from = last < 0.0f ? target : last;
-        addRamped (work, auxBuffers[j], 0, n, from, target);
-        last = target;
+        if (lane == nullptr)
+        {
+            const float target = gainAt (from);
+            addRamped (work, auxBuffers[j], 0, n, last < 0.0f ? target : last, target);
+            last = target;
+            continue;
+        }
+
+        auto& aux = auxBuffers[j];
+        if (! work.hasBeenCleared())
+            followLanes (from, n, lane, nullptr, gainAt, [&work, &aux] (int offset, int count, float first, float end) noexcept
+            {
+                if (first == 0.0f && end == 0.0f)
+                    return;
+                for (int ch = 0; ch < 2; ++ch)
+                    addStretch (work.getReadPointer (ch, offset), aux.getWritePointer (ch, offset), count, first, end);
+            });
+        last = gainAt (from + n);
     }
 
     if (cueTarget != nullptr && cueTarget->getNumChannels() >= 2 && outStart + n <= cueTarget->getNumSamples())

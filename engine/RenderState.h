@@ -21,7 +21,9 @@ struct Track;
     input) of every track through its strip (trim, EQ, compressor, inserts, delay
     compensation, fader and pan with automation, limiter), the sends to the two aux
     buses, the four group buses, and the sum with plug-in delay compensation. The master
-    strip is the caller's (renderMasterStrip).
+    strip is the caller's (renderMasterStrip). Automation gains each sample by the lane's
+    value where that sample came from on the timeline, behind the latency of the inserts
+    and the delays it went through.
 
     Live calls run on the audio thread with the engine's graph, offline calls on a job
     thread with their own state and a graph of their own over a render copy of the session
@@ -43,11 +45,13 @@ struct RenderState
     RenderState();
 
     /** What is carried from call to call for each track, indexed by track position: its
-        latency in the last call and its last gains (-1 = no previous piece, start at
-        the target). */
+        latency in the last call, how far behind the timeline its output samples were in
+        the last piece (the lag its sends' automation follows) and its last gains (-1 = no
+        previous piece, start at the target). */
     struct TrackMemory
     {
         std::vector<int> latency;
+        std::vector<int> lag;
         std::vector<float> cueGains;
         std::vector<std::array<float, 2>> sendGains;
         std::vector<std::array<float, 2>> panGains;

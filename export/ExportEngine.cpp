@@ -1,14 +1,11 @@
 #include "export/ExportEngine.h"
 
 #include "dsp/LoudnessMeter.h"
-#include "engine/MasterStrip.h"
-#include "engine/OfflineRenderer.h"
-#include "engine/RenderGraph.h"
-#include "engine/RenderState.h"
 #include "export/ConvertToTarget.h"
 #include "export/DeliveryReport.h"
 #include "export/ExportWriter.h"
 #include "export/Normalisation.h"
+#include "export/RenderPass.h"
 #include "export/TemporaryRender.h"
 #include "media/MediaPaths.h"
 #include "model/TrackRole.h"
@@ -121,68 +118,20 @@ bool renderSessionToFile (const Session& session, double sampleRate, juce::int64
                           bool throughMaster, const juce::File& file, Measure* measure,
                           const std::function<bool (double)>& progress, juce::String& error)
 {
-    const juce::ScopedNoDenormals noDenormals;
-
-    Session copy;
-    session.cloneForRender (copy);
-
     auto writer = createExportWriter ("wav", file, sampleRate, 32, error, 2);
     if (writer == nullptr)
         return false;
 
-    const auto cancelled = [&error]
-    {
-        error = TRANS ("Esportazione annullata.");
-        return false;
-    };
-
-    // The pass's own processors: instances of the inserts with the copy's state.
-    const auto graph = RenderGraph::offline (copy, sampleRate, error, [&progress] { return ! progress || progress (0.0); });
-    if (graph == nullptr)
-        return false;
-
-    OfflineRenderer renderer;   // the tracks of each block on every core
-    auto master = std::make_unique<MasterStripState>();
-    master->limiter.prepare (sampleRate);
     std::unique_ptr<Loudness::Meter> meter;
     if (measure != nullptr)
     {
         meter = std::make_unique<Loudness::Meter>();
         meter->prepare (sampleRate);
     }
+
     float peak = 0.0f;
-
-    juce::AudioBuffer<float> block (2, RenderState::maxPiece);
-    const juce::int64 latency = graph->latencySamples() + (throughMaster ? graph->masterLatency (sampleRate, false) : 0);
-    const juce::int64 total = length + latency;
-
-    for (juce::int64 o = 0; o < total; o += RenderState::maxPiece)
-    {
-        const int n = (int) std::min<juce::int64> (RenderState::maxPiece, total - o);
-        renderer.render (*graph, start + o, block, 0, n);
-        if (throughMaster)
-            renderMasterStrip (*master, graph->master(), block, n);
-
-        // The first `latency` samples of the pass come before the start: never written.
-        const int skip = (int) std::clamp<juce::int64> (latency - o, 0, n);
-        if (skip < n)
-        {
-            if (meter != nullptr)
-            {
-                for (int ch = 0; ch < 2; ++ch)
-                    peak = std::max (peak, block.getMagnitude (ch, skip, n - skip));
-                meter->process (block.getReadPointer (0, skip), block.getReadPointer (1, skip), n - skip);
-            }
-
-            if (! writer->write (block, skip, n - skip))
-                break;   // finish() names the file that could not be written
-        }
-
-        if (progress && ! progress ((double) o / (double) total))
-            return cancelled();
-    }
-
-    if (! writer->finish (error))
+    if (! renderPass (session, sampleRate, start, length, throughMaster, *writer, peak, meter.get(), progress, error)
+        || ! writer->finish (error))
         return false;
 
     if (measure != nullptr)

@@ -51,18 +51,11 @@ bool doStem (const Session& session, double sampleRate, const ExportOptions& opt
              const std::function<bool (double)>& progress, Measure* written, juce::String& error,
              float* peakBeforeFile = nullptr);
 
-/** The export engine's render pass: plays a render copy of the session (cloneForRender)
-    offline from start, in blocks of 2048 samples (their tracks on every core, see
-    OfflineRenderer), through the master strip (inserts, fader, limiter) when
-    throughMaster, into a stereo 32-bit float WAV file of length samples at sampleRate.
-    The pass runs instances of the inserts of its own (RenderGraph::offline); an insert
-    that cannot be made again fails the pass with its name. The latency of the copy (and
-    of the master strip) is rendered too and dropped, so the file's first sample is the
-    one at start. measure (may be null) gets the written samples' peak and the meter's
-    true peak, loudness and range. progress (may be empty) gets the fraction done after
-    every block and while the message thread makes plug-in instances; false stops with
-    "Esportazione annullata.". The file is replaced only by a complete render
-    (createExportWriter); false with error set when it cannot be written. Job threads:
+/** The export engine's render pass (renderPass) into a stereo 32-bit float WAV file of
+    length samples at sampleRate, through the master strip when throughMaster. measure
+    (may be null) gets the written samples' peak and the meter's true peak, loudness and
+    range. The file is replaced only by a complete render (createExportWriter); false with
+    error set when it cannot be written or the pass fails or is cancelled. Job threads:
     never the audio or the message thread. */
 bool renderSessionToFile (const Session& session, double sampleRate, juce::int64 start, juce::int64 length,
                           bool throughMaster, const juce::File& file, Measure* measure,

@@ -120,16 +120,42 @@ bool ExportWriter::finish (juce::String& error)
     return true;
 }
 
+namespace
+{
+// The file under a temporary name beside it, and the format's writer on it; unsupported
+// is the error when the format refuses the rate, channels or depth.
+std::unique_ptr<ExportWriter> openWriter (juce::AudioFormat& format, const juce::File& file, double sampleRate,
+                                          int bitsPerSample, int numChannels, const juce::String& unsupported,
+                                          juce::String& error)
+{
+    auto temporary = std::make_unique<juce::TemporaryFile> (file);
+    auto record = std::make_shared<ExportWriter::StreamRecord>();
+    auto stream = std::make_unique<RecordedFileStream> (temporary->getFile(), record);
+    if (! stream->openedOk())
+    {
+        error = TRANS ("Impossibile creare ") + file.getFullPathName();
+        return nullptr;
+    }
+
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        format.createWriterFor (stream.get(), sampleRate, (unsigned int) juce::jmax (0, numChannels),
+                                juce::jmax (0, bitsPerSample), {}, 0));
+    if (writer == nullptr)
+    {
+        stream.reset();
+        error = unsupported;
+        return nullptr;
+    }
+    stream.release();   // owned by the writer now
+
+    return std::make_unique<ExportWriter> (file, std::move (temporary), std::move (writer), std::move (record));
+}
+} // namespace
+
 std::unique_ptr<ExportWriter> createExportWriter (const juce::String& formatKey, const juce::File& file,
                                                   double sampleRate, int bitsPerSample, juce::String& error,
                                                   int numChannels)
 {
-    const auto cannotCreate = [&file, &error]
-    {
-        error = TRANS ("Impossibile creare ") + file.getFullPathName();
-        return nullptr;
-    };
-
     // Moving the finished file into place would delete an empty folder there.
     if (file.isDirectory())
     {
@@ -138,13 +164,10 @@ std::unique_ptr<ExportWriter> createExportWriter (const juce::String& formatKey,
     }
 
     if (! file.getParentDirectory().createDirectory())
-        return cannotCreate();
-
-    auto temporary = std::make_unique<juce::TemporaryFile> (file);
-    auto record = std::make_shared<ExportWriter::StreamRecord>();
-    auto stream = std::make_unique<RecordedFileStream> (temporary->getFile(), record);
-    if (! stream->openedOk())
-        return cannotCreate();
+    {
+        error = TRANS ("Impossibile creare ") + file.getFullPathName();
+        return nullptr;
+    }
 
     std::unique_ptr<juce::AudioFormat> format;
     const auto key = formatKey.toLowerCase();
@@ -158,18 +181,21 @@ std::unique_ptr<ExportWriter> createExportWriter (const juce::String& formatKey,
     else
         format = std::make_unique<juce::WavAudioFormat>();
 
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        format->createWriterFor (stream.get(), sampleRate, (unsigned int) juce::jmax (0, numChannels),
-                                 juce::jmax (0, bitsPerSample), {}, 0));
-    if (writer == nullptr)
+    return openWriter (*format, file, sampleRate, bitsPerSample, numChannels,
+                       TRANS ("Formato o profondita' di bit non supportati."), error);
+}
+
+std::unique_ptr<ExportWriter> createWriterInFormat (juce::AudioFormat& format, const juce::File& file,
+                                                    double sampleRate, int bitsPerSample, int numChannels,
+                                                    juce::String& error)
+{
+    if (file.isDirectory())
     {
-        stream.reset();
-        error = TRANS ("Formato o profondita' di bit non supportati.");
+        error = folderAtTarget (file);
         return nullptr;
     }
-    stream.release();   // owned by the writer now
-
-    return std::make_unique<ExportWriter> (file, std::move (temporary), std::move (writer), std::move (record));
+    return openWriter (format, file, sampleRate, bitsPerSample, numChannels, TRANS ("Impossibile creare il writer audio."),
+                       error);
 }
 
 } // namespace vesk

@@ -66,4 +66,13 @@ std::unique_ptr<ExportWriter> createExportWriter (const juce::String& formatKey,
                                                   double sampleRate, int bitsPerSample, juce::String& error,
                                                   int numChannels);
 
+/** Opens the writer of a file in a format of the caller's (the mix-down's, chosen by the
+    file's extension). Creates no folder: null with error "Impossibile creare " + the
+    file's full path when the file cannot be opened, folderAtTarget when a folder stands
+    at the path, or "Impossibile creare il writer audio." when the format makes no writer
+    for the rate, channels and depth (a format that only reads). Any thread. */
+std::unique_ptr<ExportWriter> createWriterInFormat (juce::AudioFormat& format, const juce::File& file,
+                                                    double sampleRate, int bitsPerSample, int numChannels,
+                                                    juce::String& error);
+
 } // namespace vesk

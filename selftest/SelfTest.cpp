@@ -1,6 +1,6 @@
 #include "selftest/SelfTest.h"
 
-#include "engine/Mixdown.h"
+#include "export/Mixdown.h"
 #include "engine/RenderGraph.h"
 #include "engine/RenderState.h"
 #include "video/VideoTools.h"

@@ -4,7 +4,7 @@
 
 #include "AudioEngineFixtures.h"
 #include "engine/AudioEngine.h"
-#include "engine/Mixdown.h"
+#include "export/Mixdown.h"
 #include "support/MediaFiles.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>

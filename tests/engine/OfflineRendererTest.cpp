@@ -5,7 +5,7 @@
 
 #include "AudioEngineFixtures.h"
 #include "engine/AudioEngine.h"
-#include "engine/Mixdown.h"
+#include "export/Mixdown.h"
 #include "engine/OfflineRenderer.h"
 #include "fx/PluginHost.h"
 #include "media/AssetLoader.h"

@@ -4,7 +4,7 @@
 
 #include "AudioEngineFixtures.h"
 #include "engine/AudioEngine.h"
-#include "engine/Mixdown.h"
+#include "export/Mixdown.h"
 #include "engine/RecordingFileWriter.h"
 #include "media/AssetLoader.h"
 #include "support/JackLoopback.h"

@@ -2,7 +2,7 @@
 // publish to publish; an offline one makes instances of its own from a render copy's
 // descriptions, with their saved state, and fails with the name of one it cannot make.
 
-#include "engine/Mixdown.h"
+#include "export/Mixdown.h"
 #include "engine/RenderGraph.h"
 #include "support/MediaFiles.h"
 #include "support/RenderFixtures.h"

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -324,31 +325,57 @@ TEST (RenderState, FrozenTrackKeepsOnlyFaderPanAndDelay)
     EXPECT_NEAR (out.getSample (0, 1000), 0.25f * dbToGain (-6.0f), 1e-7f);
 }
 
-TEST (RenderState, LongCallRendersInPiecesWithAutomationAtEachPieceEnd)
+// A lane falling 20 dB over 5000 samples gains each sample by its value where the sample
+// came from on the timeline: the same in calls of any length, and later by the latency of
+// an insert and the track's delay, on the fader and on a send alike.
+TEST (RenderState, AutomationFollowsTheSamplesItGains)
 {
-    Session s;
-    auto& track = addTrack (s, levelAsset (6000, 0.5f));
-    track.live->autoMode = 1;
-    track.volAuto = { { 1, 0, 0.0f }, { 2, 5000, -20.0f } };
-
-    Renderer stateRenderer;
-    auto& state = stateRenderer.state;
-    juce::AudioBuffer<float> out (2, 5000);
-    out.clear();
-    const auto graph = RenderGraph::live (s, nullptr);
-    state.render (*graph, 0, out, 0, 5000);
-
-    // Gains at the piece ends 2048, 4096 and 5000 of a lane falling 20 dB over 5000 samples.
-    const auto g = [] (double at) { return std::pow (10.0, (-20.0 * at / 5000.0) / 20.0); };
-    const double g1 = g (2048), g2 = g (4096), g3 = g (5000);
-
-    const struct { int at; double gain; } expected[] = {
-        { 0, g1 },   { 2047, g1 },                                     // first piece: starts at its target
-        { 2048, g1 }, { 3072, g1 + 1024.0 * (g2 - g1) / 2048.0 }, { 4095, g1 + 2047.0 * (g2 - g1) / 2048.0 },
-        { 4096, g2 }, { 4999, g2 + 903.0 * (g3 - g2) / 904.0 },       // last piece: 904 samples
+    struct Case
+    {
+        const char* name;
+        int block, insertLatency;
+        float delayMs;
+        bool send;
     };
-    for (auto& e : expected)
-        EXPECT_NEAR (out.getSample (0, e.at), 0.5 * e.gain, 1e-6) << "sample " << e.at;
+    const Case cases[] = {
+        { "one call of 5000", 5000, 0, 0.0f, false },
+        { "calls of 512", 512, 0, 0.0f, false },
+        { "calls of 480 behind a 480-sample insert", 480, 480, 0.0f, false },
+        { "behind an insert and a 5 ms delay", 2048, 480, 5.0f, false },
+        { "send behind an insert", 1000, 480, 0.0f, true },
+    };
+
+    const auto g = [] (double at) { return std::pow (10.0, (-20.0 * std::clamp (at, 0.0, 5000.0) / 5000.0) / 20.0); };
+    for (auto& c : cases)
+    {
+        Session s;
+        auto& track = addTrack (s, levelAsset (8000, 0.5f));
+        auto& live = *track.live;
+        live.autoMode = 1;
+        live.delayMs = c.delayMs;
+        const std::vector<AutoPoint> falling { { 1, 0, 0.0f }, { 2, 5000, -20.0f } };
+        if (c.send)
+        {
+            // Only the send reaches the output: the direct path ends in a muted group.
+            live.outBus = 1;
+            s.groups[0]->mute = true;
+            live.sendA = -80.0f;
+            track.sendAAuto = falling;
+        }
+        else
+        {
+            track.volAuto = falling;
+        }
+        if (c.insertLatency > 0)
+            addInsert (live, 1.0f, c.insertLatency);
+
+        Renderer renderer;
+        const auto out = renderSession (renderer, s, 0, 7000, c.block);
+        const int lag = c.insertLatency + (int) (c.delayMs * 0.001 * 48000.0);
+        for (int i = lag; i < 7000; i += 7)
+            ASSERT_NEAR (out.getSample (0, i), 0.5 * g (i - lag), 0.5 * g (i - lag) * 1e-3) << c.name << ", sample " << i;
+        EXPECT_EQ (out.getMagnitude (0, 0, lag), 0.0f) << c.name;
+    }
 }
 
 TEST (RenderState, CompressorMakeUpBelowThresholdIsExact)

@@ -1,7 +1,7 @@
 // The renderer and the mix-down through a real VST3: the plug-in the project builds for
 // its tests (gain 0.5, 64 samples of real, reported latency).
 
-#include "engine/Mixdown.h"
+#include "export/Mixdown.h"
 #include "engine/RenderState.h"
 #include "fx/PluginHost.h"
 #include "support/MediaFiles.h"

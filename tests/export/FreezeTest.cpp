@@ -1,7 +1,7 @@
 // Freezing a track renders it alone through its strip and inserts into a file that then
 // plays in its place: the mix-down must not change.
 
-#include "engine/Mixdown.h"
+#include "export/Mixdown.h"
 #include "export/ExportEngine.h"
 #include "export/ProjectRenderers.h"
 #include "fx/PluginHost.h"

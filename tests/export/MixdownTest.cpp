@@ -1,5 +1,5 @@
 #include "engine/MasterStrip.h"
-#include "engine/Mixdown.h"
+#include "export/Mixdown.h"
 #include "engine/RenderGraph.h"
 #include "engine/RenderState.h"
 #include "support/MediaFiles.h"
