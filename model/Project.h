@@ -459,6 +459,9 @@ public:
 
     int addCue (const AdrCue& cue);
     int setCues (std::vector<AdrCue> cues, bool replace);
+    /** Gives the cues without a number (0 or less) the numbers setCues would: each the
+        highest so far plus one, counting the session's cues unless they are replaced. */
+    void numberNewCues (std::vector<AdrCue>& cues, bool replace) const;
     void removeCues (const std::vector<int>& ids);
     int mergeCues (const std::vector<int>& ids);
     void editCue (int id, const std::function<void (AdrCue&)>& change);
