@@ -233,6 +233,9 @@ public:
     void withdrawLastStep();
     void pruneSelection();
     void publish();
+    /** An empty session (one track when withTrack), untitled and unmodified. The export
+        range, the director's mix, snapshots, visibility configurations and view presets go
+        with the old session; the other per-session settings stay. */
     void newSession (bool withTrack);
 
     // Selection (not edits)
