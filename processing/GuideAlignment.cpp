@@ -65,9 +65,15 @@ Attempt matchClip (Project& project, const std::vector<const Clip*>& guideClips,
         attempt.note = TRANS ("clip non valido");
         return attempt;
     }
-    if (isGuide (project.session.tracks[(size_t) trackIndex]))
+    const auto& track = project.session.tracks[(size_t) trackIndex];
+    if (isGuide (track))
     {
         attempt.note = TRANS ("e' sulla traccia Guida");
+        return attempt;
+    }
+    if (! track.isEditable())
+    {
+        attempt.note = TRANS ("traccia bloccata o congelata");
         return attempt;
     }
 
