@@ -296,6 +296,11 @@ SpokenDialogue::SpokenDialogue() : pauses { 0.60, 0.90 }
     guide = sayInTurn (script, (juce::int64) alignRate, &starts);
     sentenceStarts.assign (starts.begin() + 1, starts.begin() + 4);
 
+    addRoomAndMusic (guide);
+}
+
+void addRoomAndMusic (juce::AudioBuffer<float>& guide)
+{
     const auto length = (juce::int64) guide.getNumSamples();
     guide.addFrom (0, 0, soxSynth ({ "pinknoise" }, 1, length, -58.0f), 0, 0, (int) length);
     const auto pad = soxSynth ({ "sine", "110", "sine", "164.8", "sine", "220", "tremolo", "0.4", "40" }, 3, length, -38.0f);

@@ -106,6 +106,10 @@ juce::AudioBuffer<float> sayInTurn (const std::vector<Utterance>& utterances, ju
     sox cannot run. */
 juce::AudioBuffer<float> soxSynth (const juce::StringArray& synth, int channels, juce::int64 length, float rmsDb);
 
+/** Adds sox's room noise 58 dB down and a music bed of plucked chords over a pad at -35 dBFS
+    RMS, as a guide track plays them under its dialogue. */
+void addRoomAndMusic (juce::AudioBuffer<float>& guide);
+
 /** A dubbing scene said by espeak-ng: 30 s of three characters' lines 0.6 to 1.2 s apart
     over sox's room noise 58 dB down and a music bed of plucked chords over a pad at -35 dBFS
     RMS. One line (`repaced`) is three sentences apart by 0.60 and 0.90 s. */
