@@ -2,7 +2,7 @@
 // said by espeak-ng over room noise and an underscore. A lone word has little shape: an
 // unrelated word can fit a guide word almost as well as a copy does, so a short take must
 // match more clearly than a sentence before it is moved. Every call uses the align
-// commands' minimum similarity, 0.55.
+// commands' settings (test::alignAsCommand).
 
 #include "GuideFixtures.h"
 
@@ -17,7 +17,6 @@ using test::ms;
 
 namespace
 {
-constexpr double commandSimilarity = 0.55;
 const juce::String tooShortNote = "parlato troppo breve per un confronto affidabile";
 
 bool refused (const juce::String& note) { return note.startsWith ("somiglianza troppo bassa (") || note == tooShortNote; }
@@ -72,21 +71,8 @@ struct OneWordScene
     // Where a take of one-word line k with 250 ms before it belongs.
     juce::int64 home (size_t k) const { return words[k].first - ms (250); }
 
-    AlignResult align (juce::int64 id)
-    {
-        std::vector<AlignResult> results;
-        alignClipsToGuide (results, s.p, { id }, 1.5, commandSimilarity, false);
-        EXPECT_EQ (results.size(), 1u);
-        return results.empty() ? AlignResult() : results[0];
-    }
-
-    PhraseAlignResult alignPhrases (juce::int64 id)
-    {
-        std::vector<PhraseAlignResult> results;
-        alignPhrasesToGuide (results, s.p, { id }, 1.5, commandSimilarity);
-        EXPECT_EQ (results.size(), 1u);
-        return results.empty() ? PhraseAlignResult() : results[0];
-    }
+    AlignResult align (juce::int64 id) { return test::alignAsCommand (s.p, id); }
+    PhraseAlignResult alignPhrases (juce::int64 id) { return test::alignPhrasesAsCommand (s.p, id); }
 
     juce::int64 start (juce::int64 id) { return s.p.findClip (id)->start; }
 

@@ -380,6 +380,22 @@ juce::int64 GuideSession::addClip (int trackIndex, std::shared_ptr<Asset> asset,
     return id;
 }
 
+AlignResult alignAsCommand (Project& project, juce::int64 clipId, bool fitLength)
+{
+    std::vector<AlignResult> results;
+    alignClipsToGuide (results, project, { clipId }, 1.5, 0.55, fitLength);
+    EXPECT_EQ (results.size(), 1u);
+    return results.empty() ? AlignResult() : results[0];
+}
+
+PhraseAlignResult alignPhrasesAsCommand (Project& project, juce::int64 clipId)
+{
+    std::vector<PhraseAlignResult> results;
+    alignPhrasesToGuide (results, project, { clipId }, 1.5, 0.55);
+    EXPECT_EQ (results.size(), 1u);
+    return results.empty() ? PhraseAlignResult() : results[0];
+}
+
 juce::AudioBuffer<float> renderTrack (const Session& session, int trackIndex, juce::int64 from, int length)
 {
     Session alone = session;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "processing/GuideAlignment.h"
 #include "support/SessionFixtures.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -156,6 +157,11 @@ struct GuideSession
     Project& p;
     juce::File folder;
 };
+
+/** One clip aligned as the align commands call it: within 1.5 s, at their minimum
+    similarity of 0.55; the test fails unless there is exactly one result. */
+AlignResult alignAsCommand (Project& project, juce::int64 clipId, bool fitLength = false);
+PhraseAlignResult alignPhrasesAsCommand (Project& project, juce::int64 clipId);
 
 /** The render of one track of the session alone over [from, from + length), channels mixed. */
 juce::AudioBuffer<float> renderTrack (const Session& session, int trackIndex, juce::int64 from, int length);
