@@ -24,7 +24,7 @@ juce::int64 startOffsetSamples (const Project& project)
     return (juce::int64) std::llround (project.tcStart * project.session.sampleRate);
 }
 
-/** A comment value on one line that keeps the pairs apart. */
+/** A field on one line that keeps the columns and the comment's pairs apart. */
 juce::String oneLine (const juce::String& text)
 {
     return text.replaceCharacters ("\r\n\t|", "    ");
@@ -140,12 +140,13 @@ juce::String proToolsMarkerText (const Project& project, const juce::String& ses
 
     for (auto& cue : project.session.adrCues)
     {
+        const auto character = oneLine (cue.character);
         text << cue.number << "\t" << project.formatTimecode ((double) cue.in / rate) << "\t" << (cue.in + start)
-             << "\tSamples\t" << cue.character << "\t"
-             << "CHARACTER: " << cue.character << " | SCENE: " << cue.scene
+             << "\tSamples\t" << character << "\t"
+             << "CHARACTER: " << character << " | SCENE: " << oneLine (cue.scene)
              << " | OUT: " << project.formatTimecode ((double) cue.out / rate);
         if (cue.reel.isNotEmpty())
-            text << " | REEL: " << cue.reel;
+            text << " | REEL: " << oneLine (cue.reel);
         if (cue.dialogue.isNotEmpty())
             text << " | DIALOGUE: " << oneLine (cue.dialogue);
         if (cue.notes.isNotEmpty())

@@ -7,7 +7,8 @@ namespace vesk
 
 /** The cue list as Pro Tools "Session Info" text: the session header, then one marker per
     cue whose comment carries "CHARACTER: … | SCENE: … | OUT: …" and, when set, the reel,
-    dialogue and notes, so that the cue import reads every field back. Lines end with "\n".
+    dialogue and notes, so that the cue import reads every field back (line breaks, tabs
+    and "|" in a field become spaces). Lines end with "\n".
     Reads the project only. Message thread. */
 juce::String proToolsMarkerText (const Project& project, const juce::String& sessionName);
 

@@ -51,6 +51,9 @@ ImportReport importCueList (Project& project, const ImportResult& list, const Im
     auto cues = toCues (list, project, project.session.sampleRate, options.defaultSeconds, report.messages);
     report.rows = (int) cues.size();
 
+    // Numbered now, so that a marker named after its cue carries the cue's number.
+    project.numberNewCues (cues, options.replace);
+
     EditScope edit (project);
 
     if (options.importMarkers && ! cues.empty())

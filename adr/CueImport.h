@@ -44,7 +44,8 @@ struct ImportReport
 };
 
 /** Takes a parsed cue list into the session in one undo step: the time code settings
-    (saved with the session, never undone), then markers at the cues' in points, a
+    (saved with the session, never undone), then markers at the cues' in points (a cue
+    without a number gets it first, so its marker reads the number it receives), a
     Dialogue track for each new character in the group "Dialoghi", and the cues; the
     first cue becomes the current one. A list whose rows all fail replaces no cue.
     Message thread. */

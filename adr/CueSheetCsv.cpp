@@ -38,7 +38,7 @@ juce::String cueSheetCsv (const Project& project)
 
         juce::StringArray fields;
         fields.add (juce::String (cue.number));
-        fields.add (CueStatus::label (juce::jlimit (0, 3, cue.status)));
+        fields.add (CueStatus::label (cue.status));
         fields.add (csvQuote (cue.character));
         fields.add (csvQuote (cue.scene));
         fields.add (csvQuote (cue.reel));

@@ -5,13 +5,7 @@ namespace vesk
 
 juce::String CueStatus::label (int status)
 {
-    switch (status)
-    {
-        case Recorded: return TRANS ("Registrato");
-        case Approved: return TRANS ("Approvato");
-        case ToRedo:   return TRANS ("Da rifare");
-        default:       return TRANS ("Da registrare");
-    }
+    return juce::translate (text (status));
 }
 
 const char* CueStatus::text (int status)

@@ -16,7 +16,7 @@ struct CueStatus
         ToRedo = 3      // "Da rifare"
     };
 
-    /** The label shown to the user for a status value. */
+    /** The label shown to the user for a status value: text() translated. */
     static juce::String label (int status);
 
     /** The Italian label as files written for the recording room carry it, untranslated;

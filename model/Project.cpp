@@ -297,6 +297,16 @@ void Project::newSession (bool withTrack)
     selection.currentTrack = session.tracks.empty() ? -1 : session.tracks.front().id;
     storedSettings().adrNaming = defaultNaming;
     storedSettings().notes.clear();
+
+    // What names the old session's tracks and positions goes with it: the new tracks
+    // reuse ids from 1. A template adds its own afterwards.
+    storedSettings().exportIn = storedSettings().exportOut = -1;
+    storedSettings().directorMix = false;
+    snapshots.clear();
+    recallUndo = {};
+    recallUndoValid = false;
+    visConfigs.clear();
+    viewPresets.clear();
     currentFile = juce::File();
     revisionsDue = true;
     publish();

@@ -234,6 +234,9 @@ public:
     void withdrawLastStep();
     void pruneSelection();
     void publish();
+    /** An empty session (one track when withTrack), untitled and unmodified. The export
+        range, the director's mix, snapshots, visibility configurations and view presets go
+        with the old session; the other per-session settings stay. */
     void newSession (bool withTrack);
 
     // Selection (not edits)
@@ -460,6 +463,9 @@ public:
 
     int addCue (const AdrCue& cue);
     int setCues (std::vector<AdrCue> cues, bool replace);
+    /** Gives the cues without a number (0 or less) the numbers setCues would: each the
+        highest so far plus one, counting the session's cues unless they are replaced. */
+    void numberNewCues (std::vector<AdrCue>& cues, bool replace) const;
     void removeCues (const std::vector<int>& ids);
     int mergeCues (const std::vector<int>& ids);
     void editCue (int id, const std::function<void (AdrCue&)>& change);

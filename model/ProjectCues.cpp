@@ -115,24 +115,34 @@ int Project::addCue (const AdrCue& cue)
     return added.id;
 }
 
+void Project::numberNewCues (std::vector<AdrCue>& cues, bool replace) const
+{
+    int highest = 0;
+    if (! replace)
+        for (auto& c : session.adrCues)
+            highest = std::max (highest, c.number);
+
+    for (auto& cue : cues)
+    {
+        if (cue.number <= 0)
+            cue.number = ++highest;
+        else
+            highest = std::max (highest, cue.number);
+    }
+}
+
 int Project::setCues (std::vector<AdrCue> cues, bool replace)
 {
+    numberNewCues (cues, replace);
+
     EditScope edit (*this);
     edit.change();
     if (replace)
         session.adrCues.clear();
 
-    int highest = 0;
-    for (auto& c : session.adrCues)
-        highest = std::max (highest, c.number);
-
     for (auto& cue : cues)
     {
         cue.id = nextCueId++;
-        if (cue.number <= 0)
-            cue.number = ++highest;
-        else
-            highest = std::max (highest, cue.number);
         session.adrCues.push_back (cue);
     }
 

@@ -37,7 +37,8 @@ struct Attempt
     std::optional<GuideComparison> comparison;   // with the two renders
     juce::int64 reach = 0;     // the maximum shift, samples
     GuideMatch match;
-    bool similar = false;      // the whole take matched with the minimum similarity
+    bool similar = false;      // the whole take matched with the minimum similarity, reliably for its length
+    bool tooShort = false;     // it did, but its speech is too short for the finer shape that agreed
     juce::String note;         // why the clip cannot be aligned; empty when it was compared
 
     // The lag the whole take's fit gives a position of it, at its tempo about the middle of its speech.
@@ -53,6 +54,18 @@ juce::String lowSimilarity (double similarity)
     return TRANS ("somiglianza troppo bassa (") + juce::String (similarity, 2) + ")";
 }
 
+juce::String tooShortToTell() { return TRANS ("parlato troppo breve per un confronto affidabile"); }
+
+// A short take has little shape: an unrelated word fits the loudness of a lone guide word
+// about as well as that word itself, and stands as clear of every other lag. Below 1.2 s
+// of speech its 1 ms envelope must agree with the guide's too, the more the shorter it is
+// (0.8 from 0.6 s down: a copy agrees by 0.98 or more, the same line said again by 0.85
+// or more, another word by 0.75 or less).
+double detailNeeded (double speechSeconds)
+{
+    return 0.8 * juce::jlimit (0.0, 1.0, (1.2 - speechSeconds) / 0.6);
+}
+
 Attempt matchClip (Project& project, const std::vector<const Clip*>& guideClips, juce::int64 clipId,
                    double maxShiftSeconds, double minSimilarity)
 {
@@ -65,9 +78,15 @@ Attempt matchClip (Project& project, const std::vector<const Clip*>& guideClips,
         attempt.note = TRANS ("clip non valido");
         return attempt;
     }
-    if (isGuide (project.session.tracks[(size_t) trackIndex]))
+    const auto& track = project.session.tracks[(size_t) trackIndex];
+    if (isGuide (track))
     {
         attempt.note = TRANS ("e' sulla traccia Guida");
+        return attempt;
+    }
+    if (! track.isEditable())
+    {
+        attempt.note = TRANS ("traccia bloccata o congelata");
         return attempt;
     }
 
@@ -92,7 +111,12 @@ Attempt matchClip (Project& project, const std::vector<const Clip*>& guideClips,
     attempt.reach = margin;
     attempt.comparison.emplace (renderClipsMono (near, from, to - from), renderClipsMono ({ clip }, from, to - from), rate);
     attempt.match = matchToGuide (*attempt.comparison, rate, maxShiftSeconds);
-    attempt.similar = attempt.match.found && attempt.match.similarity >= minSimilarity;
+    if (attempt.match.found && attempt.match.similarity >= minSimilarity)
+    {
+        const auto& speech = attempt.comparison->takeSpan();
+        attempt.similar = attempt.match.detail >= detailNeeded ((double) (speech.end - speech.start) / rate);
+        attempt.tooShort = ! attempt.similar;
+    }
     return attempt;
 }
 
@@ -321,7 +345,7 @@ void alignClipsToGuide (std::vector<AlignResult>& results, Project& project, con
     {
         if (! attempt.similar)
         {
-            r.note = lowSimilarity (r.similarity);
+            r.note = attempt.tooShort ? tooShortToTell() : lowSimilarity (r.similarity);
             return;
         }
 
@@ -396,7 +420,7 @@ void alignPhrasesToGuide (std::vector<PhraseAlignResult>& results, Project& proj
         // without phrases (a lone syllable) when it matched as a whole.
         if (! (takePhrases.empty() ? attempt.similar : placed.enough))
         {
-            r.note = lowSimilarity (r.similarity);
+            r.note = attempt.tooShort && placed.phrases.empty() ? tooShortToTell() : lowSimilarity (r.similarity);
             return;
         }
 

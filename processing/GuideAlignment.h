@@ -42,13 +42,15 @@ struct PhraseAlignResult
 
 /** Shifts each listed clip by the lag, within +-maxShiftSeconds, that lines its speech up
     with the guide's (the clips of the guide-role tracks, muted or not), judged by how its
-    loudness evolves. A clip matched with at least minSimilarity is moved; with fitLength
+    loudness evolves. A clip matched with at least minSimilarity is moved, one with less
+    than 1.2 s of speech only when its finer shape agrees too (the shorter, the closer: a
+    lone word's loudness fits many words); with fitLength
     a clip whose speech is a little longer or shorter than the guide line it matches keeps
     its place and its result asks the caller to stretch it and to put it at newStart. The
     moves are one undo step, automation under a moved clip moving with it; a call that
     changes no start leaves none. Refusals are notes of the results ("clip non valido" also
-    for a clip whose file is missing). No guide clip at all leaves results empty. Message
-    thread. */
+    for a clip whose file is missing; a clip on a locked or frozen track stays where it
+    is). No guide clip at all leaves results empty. Message thread. */
 void alignClipsToGuide (std::vector<AlignResult>& results, Project& project, const std::vector<juce::int64>& clipIds,
                         double maxShiftSeconds, double minSimilarity, bool fitLength);
 

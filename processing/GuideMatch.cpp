@@ -343,6 +343,7 @@ SpanMatch GuideComparison::locate (juce::int64 from, juce::int64 to, juce::int64
                                       guideCount, guideFloor, takeFloor);
 
     coarse.lag = (fine.found ? fine.lag - fineFrom + guideFirst : centre) * fineWindow;
+    coarse.detail = fine.found ? fine.best : 0.0;
     coarse.about = about;
     return coarse;
 }
@@ -365,6 +366,7 @@ GuideMatch matchToGuide (const GuideComparison& comparison, double rate, double 
     match.lag = (double) found.lag;
     match.similarity = found.similarity();
     match.tempo = found.ratio;
+    match.detail = found.detail;
     return match;
 }
 

@@ -22,6 +22,7 @@ struct GuideMatch
     double lag = 0.0;          // samples
     double similarity = 0.0;   // 0..1
     double tempo = 1.0;        // how much longer the take's speech fitted best (the lag lines up its middle)
+    double detail = 0.0;       // how well the 1 ms envelopes agree at the lag: correlation, -1..1
 };
 
 /** Where the sound of a buffer starts and ends, in samples from its start (end exclusive). */
@@ -41,6 +42,7 @@ struct SpanMatch
     double second = 0.0;   // the highest other peak, never below 0
     double ratio = 1.0;    // how much longer the stretch was made to fit (GuideComparison::locate)
     juce::int64 about = 0; // the take's sample it was made longer about (GuideComparison::locate)
+    double detail = 0.0;   // the score of the 1 ms refinement at the lag found (GuideComparison::locate)
 
     /** How far the best score stands above the best other peak, relative to a perfect
         match: (best - second) / (1 - second), 0..1; 0 when not found. */
@@ -101,7 +103,7 @@ public:
         a fit below 0.9 is tried again at ratios of 0.8 to 1.24 about the stretch's middle
         (steps of 0.02, chosen on 40 ms windows), so that a take said a little faster or
         slower still fits. The result holds the ratio and `about` it was compared at; its
-        scores are the 10 ms search's. */
+        scores are the 10 ms search's, its detail the 1 ms refinement's. */
     SpanMatch locate (juce::int64 from, juce::int64 to, juce::int64 lagFrom, juce::int64 lagTo, bool anyTempo = false,
                       double ratio = 1.0, juce::int64 about = 0) const;
 

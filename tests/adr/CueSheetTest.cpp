@@ -224,3 +224,27 @@ TEST (CueSheet, StatusTextsStayItalianUnderATranslation)
     EXPECT_TRUE (page.contains ("<td class=\"st3\">Da rifare</td>"));
     EXPECT_FALSE (page.contains ("To redo"));
 }
+
+// The label the ZEV window shows for a status is the text the sheet prints for it: a
+// status outside 0..3 is the nearest of the four in both.
+TEST (CueSheet, StatusLabelIsTheSheetsTextForEveryStatus)
+{
+    test::PublishingProject fixture;
+    auto& p = *fixture.project;
+    for (int status = -1; status <= 8; ++status)
+    {
+        auto cue = test::cueAt (status + 2, status + 2.0, status + 3.0, "ANNA");
+        cue.status = status;
+        p.addCue (cue);
+    }
+
+    const auto summary = readWithPython (cueSheetHtml (p, "Foglio"))["tables"][0]["rows"];
+    ASSERT_EQ (summary.size(), 11);
+    for (int i = 1; i < summary.size(); ++i)
+    {
+        const auto status = p.session.adrCues[(size_t) i - 1].status;
+        EXPECT_EQ (CueStatus::label (status), summary[i][7]["text"].toString()) << "status " << status;
+    }
+    EXPECT_EQ (CueStatus::label (7), "Da rifare");
+    EXPECT_EQ (CueStatus::label (-1), "Da registrare");
+}

@@ -2,10 +2,13 @@
 // character tracks, their group and cues, with the time code set.
 
 #include "adr/CueImport.h"
+#include "ExportFixtures.h"
 #include "model/Project.h"
 #include "support/SessionFixtures.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace vesk;
 using namespace vesk::test;
@@ -128,4 +131,43 @@ TEST (ImportCueList, WhatTheOptionsLeaveOutIsNotMade)
     EXPECT_EQ (report.messages.size(), 2);
     EXPECT_EQ (p.undoStack.size(), undoBefore);
     EXPECT_EQ (p.tcStart, 4 * 3600.0);
+}
+
+// Rows without a number are numbered by the session; their markers carry that number,
+// whether the cues are made or only the markers.
+TEST (ImportCueList, MarkersOfUnnumberedRowsReadTheNumberTheirCueReceives)
+{
+    const auto list = adr::parseCueList ("Cue;TC In;TC Out\n"
+                                         "5;01:00:01:00;01:00:02:00\n"
+                                         ";01:00:03:00;01:00:04:00\n"
+                                         "9;01:00:05:00;01:00:06:00\n"
+                                         ";01:00:07:00;01:00:08:00\n");
+    ASSERT_EQ (list.rows.size(), 4u);
+
+    for (const bool cues : { true, false })
+    {
+        SCOPED_TRACE (cues ? "cues and markers" : "markers only");
+        PublishingProject f;
+        auto& p = *f.project;
+        p.addCue (cueAt (20, 30.0, 31.0));
+
+        auto options = everything();
+        options.importCues = cues;
+        options.makeCharacterTracks = false;
+        adr::importCueList (p, list, options);
+
+        juce::StringArray names;
+        for (const auto& marker : p.session.markers)
+            names.add (marker.name);
+        EXPECT_EQ (names, juce::StringArray ({ "Cue 5", "Cue 21", "Cue 9", "Cue 22" }));
+
+        if (cues)
+            for (const auto& marker : p.session.markers)
+            {
+                const auto cue = std::find_if (p.session.adrCues.begin(), p.session.adrCues.end(),
+                                               [&] (const AdrCue& c) { return c.in == marker.pos; });
+                ASSERT_NE (cue, p.session.adrCues.end()) << marker.name;
+                EXPECT_EQ (marker.name, "Cue " + juce::String (cue->number));
+            }
+    }
 }

@@ -95,3 +95,44 @@ TEST (ProToolsMarkerText, ReadsBackThroughTheCueImportInEveryFormat)
         EXPECT_EQ (frames, (juce::int64) std::floor ((3600.0 + 61.37) * fmt.fps + 0.0001)) << name;
     }
 }
+
+// A tab, a line break or "|" in any field would split the line or a pair: every field is
+// written on one line and reads back as one value.
+TEST (ProToolsMarkerText, FieldsHoldingSeparatorsKeepOneLinePerCue)
+{
+    test::PublishingProject fixture;
+    auto& p = *fixture.project;
+    auto first = test::cueAt (1, 2.0, 4.0, "A|B", "1\t2");
+    first.reel = "R\r\n3";
+    p.addCue (first);
+    p.addCue (test::cueAt (2, 6.0, 8.0, "CARLA\nE LUCA", "7|b"));
+    p.addCue (test::cueAt (3, 10.0, 12.0, "\tDINO", "4"));
+
+    const auto text = proToolsMarkerText (p, "Prova");
+    const auto lines = juce::StringArray::fromLines (text.fromFirstOccurrenceOf (juce::String (header) + "\n", false, false).trimEnd());
+    ASSERT_EQ (lines.size(), 3) << text;
+    for (auto& line : lines)
+        EXPECT_EQ (juce::StringArray::fromTokens (line, "\t", "").size(), 6) << line;
+
+    const auto result = adr::parseCueList (text.replace ("\n", "\r\n"));
+    ASSERT_EQ (result.rows.size(), 3u);
+    struct Expected
+    {
+        const char* character;
+        const char* scene;
+        const char* reel;
+    };
+    const Expected expected[] = { { "A B", "1 2", "R  3" }, { "CARLA E LUCA", "7 b", "" }, { "DINO", "4", "" } };
+    for (size_t i = 0; i < result.rows.size(); ++i)
+    {
+        const auto& row = result.rows[i];
+        const auto& cue = p.session.adrCues[i];
+        SCOPED_TRACE ("cue " + juce::String (cue.number));
+        EXPECT_EQ (row.number, juce::String (cue.number));
+        EXPECT_EQ (row.character, expected[i].character);
+        EXPECT_EQ (row.scene, expected[i].scene);
+        EXPECT_EQ (row.reel, expected[i].reel);
+        EXPECT_EQ (row.tcIn, p.formatTimecode ((double) cue.in / 48000.0));
+        EXPECT_EQ (row.tcOut, p.formatTimecode ((double) cue.out / 48000.0));
+    }
+}

@@ -67,7 +67,7 @@ TEST (Project, NewSessionResetsCountersExceptClipsAndPoints)
     EXPECT_EQ (p.nextClipId, 40);
     EXPECT_EQ (p.nextPointId, 7);
     EXPECT_EQ (p.tcFormat, 4) << "other per-session settings stay";
-    EXPECT_EQ (p.exportIn, 10);
+    EXPECT_EQ (p.exportIn, -1) << "the export range goes with the old session";
     EXPECT_TRUE (p.notes.isEmpty());
     EXPECT_EQ (p.adrNaming, "{personaggio}_{scena}_{cue}_T{take}");
     EXPECT_EQ (p.rangeStart, -1);

@@ -38,21 +38,8 @@ struct DubbingScene
         return s.addClip (1, s.writeAsset ("copia" + juce::String ((int) k), audio), home (k) + offset);
     }
 
-    AlignResult align (juce::int64 id, bool fit = false)
-    {
-        std::vector<AlignResult> results;
-        alignClipsToGuide (results, s.p, { id }, 1.5, commandSimilarity, fit);
-        EXPECT_EQ (results.size(), 1u);
-        return results.empty() ? AlignResult() : results[0];
-    }
-
-    PhraseAlignResult alignPhrases (juce::int64 id)
-    {
-        std::vector<PhraseAlignResult> results;
-        alignPhrasesToGuide (results, s.p, { id }, 1.5, commandSimilarity);
-        EXPECT_EQ (results.size(), 1u);
-        return results.empty() ? PhraseAlignResult() : results[0];
-    }
+    AlignResult align (juce::int64 id, bool fit = false) { return test::alignAsCommand (s.p, id, fit); }
+    PhraseAlignResult alignPhrases (juce::int64 id) { return test::alignPhrasesAsCommand (s.p, id); }
 
     juce::int64 start (juce::int64 id) { return s.p.findClip (id)->start; }
 

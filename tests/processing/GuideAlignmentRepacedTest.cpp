@@ -28,13 +28,7 @@ struct SpokenScene
     // Where a take of the line's three sentences said from `lead` on belongs.
     juce::int64 home() const { return dialogue.sentenceStarts[0] - lead; }
 
-    PhraseAlignResult alignPhrases (juce::int64 id)
-    {
-        std::vector<PhraseAlignResult> results;
-        alignPhrasesToGuide (results, s.p, { id }, 1.5, commandSimilarity);
-        EXPECT_EQ (results.size(), 1u);
-        return results.empty() ? PhraseAlignResult() : results[0];
-    }
+    PhraseAlignResult alignPhrases (juce::int64 id) { return test::alignPhrasesAsCommand (s.p, id); }
 
     // Each sentence of the take (`said`: where they start in it) has an anchor that moves
     // its start within 20 ms of where the guide says it.

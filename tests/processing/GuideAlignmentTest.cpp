@@ -183,6 +183,60 @@ TEST (GuideAlignment, RefusalsAreNotesAndMoveNothing)
     EXPECT_TRUE (scene.align ({ unrelated, muted }).empty());
 }
 
+// Takes on a locked and on a frozen track are refused like every other edit of them, in
+// both modes; beside a take that moves, they still keep their place.
+TEST (GuideAlignment, TakesOnLockedOrFrozenTracksStay)
+{
+    Scene scene;
+    auto& p = scene.p;
+    const auto home = 5 * second, placed = home + ms (137);
+    const auto copy = test::takeOf (scene.guideAudio, home, 6 * second);
+    const auto locked = scene.s.addClip (2, scene.s.writeAsset ("bloccato", copy), placed);
+    const auto frozen = scene.s.addClip (3, scene.s.writeAsset ("congelato", copy), placed);
+    scene.s.track (2).live->trackType = roleDialogue;
+    scene.s.track (3).live->trackType = roleDialogue;
+    scene.s.track (2).locked = true;
+    scene.s.track (3).frozen = test::makeAsset ("congelata", 100);
+    const auto published = scene.s.fixture.published.size();
+
+    for (const bool fit : { false, true })
+    {
+        SCOPED_TRACE (fit ? "fit" : "shift");
+        const auto results = scene.align ({ locked, frozen }, 0.55, fit);
+        ASSERT_EQ (results.size(), 2u);
+        for (const auto& r : results)
+        {
+            EXPECT_EQ (r.note, "traccia bloccata o congelata");
+            EXPECT_FALSE (r.moved);
+            EXPECT_EQ (r.stretch, 1.0);
+            EXPECT_EQ (r.newStart, -1);
+            EXPECT_EQ (p.findClip (r.clipId)->start, placed);
+        }
+    }
+
+    std::vector<PhraseAlignResult> phrased;
+    alignPhrasesToGuide (phrased, p, { locked, frozen }, 1.5, 0.55);
+    ASSERT_EQ (phrased.size(), 2u);
+    for (const auto& r : phrased)
+    {
+        EXPECT_EQ (r.note, "traccia bloccata o congelata");
+        EXPECT_EQ (r.newStart, -1);
+        EXPECT_TRUE (r.anchors.empty());
+    }
+    EXPECT_TRUE (p.undoStack.empty());
+    EXPECT_EQ (scene.s.fixture.published.size(), published);
+
+    // The same take on the dialogue track moves; the other two stay.
+    const auto free = scene.addTake ("libero", copy, placed);
+    const auto results = scene.align ({ locked, free, frozen }, 0.55);
+    ASSERT_EQ (results.size(), 3u);
+    EXPECT_TRUE (results[1].moved) << results[1].note;
+    EXPECT_LE (std::abs (p.findClip (free)->start - home), ms (2));
+    EXPECT_EQ (p.findClip (locked)->start, placed);
+    EXPECT_EQ (p.findClip (frozen)->start, placed);
+    EXPECT_EQ (p.undoStack.size(), 1u);
+}
+
 // One line of guide at 2 s with silence around it, and a take of it performed `slower`
 // times as long, placed 80 ms late on the dialogue track.
 struct FitScene

@@ -296,6 +296,11 @@ SpokenDialogue::SpokenDialogue() : pauses { 0.60, 0.90 }
     guide = sayInTurn (script, (juce::int64) alignRate, &starts);
     sentenceStarts.assign (starts.begin() + 1, starts.begin() + 4);
 
+    addRoomAndMusic (guide);
+}
+
+void addRoomAndMusic (juce::AudioBuffer<float>& guide)
+{
     const auto length = (juce::int64) guide.getNumSamples();
     guide.addFrom (0, 0, soxSynth ({ "pinknoise" }, 1, length, -58.0f), 0, 0, (int) length);
     const auto pad = soxSynth ({ "sine", "110", "sine", "164.8", "sine", "220", "tremolo", "0.4", "40" }, 3, length, -38.0f);
@@ -373,6 +378,22 @@ juce::int64 GuideSession::addClip (int trackIndex, std::shared_ptr<Asset> asset,
     const auto length = asset != nullptr ? asset->getLength() : 0;
     track (trackIndex).clips.push_back (makeClip (id, std::move (asset), start, length));
     return id;
+}
+
+AlignResult alignAsCommand (Project& project, juce::int64 clipId, bool fitLength)
+{
+    std::vector<AlignResult> results;
+    alignClipsToGuide (results, project, { clipId }, 1.5, 0.55, fitLength);
+    EXPECT_EQ (results.size(), 1u);
+    return results.empty() ? AlignResult() : results[0];
+}
+
+PhraseAlignResult alignPhrasesAsCommand (Project& project, juce::int64 clipId)
+{
+    std::vector<PhraseAlignResult> results;
+    alignPhrasesToGuide (results, project, { clipId }, 1.5, 0.55);
+    EXPECT_EQ (results.size(), 1u);
+    return results.empty() ? PhraseAlignResult() : results[0];
 }
 
 juce::AudioBuffer<float> renderTrack (const Session& session, int trackIndex, juce::int64 from, int length)

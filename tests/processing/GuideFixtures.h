@@ -1,5 +1,6 @@
 #pragma once
 
+#include "processing/GuideAlignment.h"
 #include "support/SessionFixtures.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -106,6 +107,10 @@ juce::AudioBuffer<float> sayInTurn (const std::vector<Utterance>& utterances, ju
     sox cannot run. */
 juce::AudioBuffer<float> soxSynth (const juce::StringArray& synth, int channels, juce::int64 length, float rmsDb);
 
+/** Adds sox's room noise 58 dB down and a music bed of plucked chords over a pad at -35 dBFS
+    RMS, as a guide track plays them under its dialogue. */
+void addRoomAndMusic (juce::AudioBuffer<float>& guide);
+
 /** A dubbing scene said by espeak-ng: 30 s of three characters' lines 0.6 to 1.2 s apart
     over sox's room noise 58 dB down and a music bed of plucked chords over a pad at -35 dBFS
     RMS. One line (`repaced`) is three sentences apart by 0.60 and 0.90 s. */
@@ -152,6 +157,11 @@ struct GuideSession
     Project& p;
     juce::File folder;
 };
+
+/** One clip aligned as the align commands call it: within 1.5 s, at their minimum
+    similarity of 0.55; the test fails unless there is exactly one result. */
+AlignResult alignAsCommand (Project& project, juce::int64 clipId, bool fitLength = false);
+PhraseAlignResult alignPhrasesAsCommand (Project& project, juce::int64 clipId);
 
 /** The render of one track of the session alone over [from, from + length), channels mixed. */
 juce::AudioBuffer<float> renderTrack (const Session& session, int trackIndex, juce::int64 from, int length);

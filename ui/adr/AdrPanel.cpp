@@ -301,7 +301,7 @@ juce::String AdrPanel::cellText (int row, int columnId) const
     switch (columnId)
     {
         case numberColumn:  return juce::String (cue->number);
-        case stateColumn:   return CueStatus::label (juce::jlimit (0, 3, cue->status));
+        case stateColumn:   return CueStatus::label (cue->status);
         case inColumn:      return project.formatTimecode ((double) cue->in / rate());
         case outColumn:     return project.formatTimecode ((double) cue->out / rate());
         case lengthColumn:  return juce::String ((double) (cue->out - cue->in) / rate(), 1) + " s";

@@ -5,6 +5,7 @@
 
 #include "base/Settings.h"
 #include "model/Project.h"
+#include "model/SessionTemplate.h"
 #include "support/CommandProbe.h"
 #include "support/JackLoopback.h"
 #include "support/JackProbe.h"
@@ -403,4 +404,78 @@ TEST (MainSession, QuitDuringARecordingPlacesTheTakeBeforeAskingAndSavesIt)
     ASSERT_EQ (p.session.tracks[0].clips.size(), 1u);
     const auto takeName = p.session.tracks[0].clips[0].asset->file.getFileName();
     EXPECT_TRUE (written.loadFileAsString().contains (takeName)) << "the saved session holds the take";
+}
+
+// A new session keeps nothing that names the old one's tracks or positions: its tracks
+// reuse ids from 1, so a snapshot recalled later would set them to the old mix.
+TEST (MainSession, NewSessionInheritsNoMixViewsOrRangeOfTheOldOne)
+{
+    QUILLORY_REQUIRE_JACK()
+    freshSettings();
+    JackLoopback loop (uniqueJackClientName ("qnew"), 600, 300);
+    ASSERT_TRUE (loop.isRunning());
+    saveDeviceState (loop.getName());
+
+    MainComponent main;
+    auto& p = main.getProject();
+    auto& engine = main.getEngine();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return engine.deviceManager.getCurrentAudioDevice() != nullptr; }, 10000));
+    test::setSetting (p, &SessionSettings::tcFormat, 4);
+
+    auto fill = [&p] {
+        const auto track = p.addTrack();
+        p.findTrack (track)->live->cueDb = -12.0f;
+        p.setExportRange (48000, 96000);
+        test::setSetting (p, &SessionSettings::directorMix, true);
+        p.storeSnapshot ("Scena");
+        p.recallSnapshot (p.snapshots.back().id);
+        p.storeVisConfig ("Solo dialoghi");
+        p.addViewPreset ({ "Vicino", 40.0, 120 });
+        p.modified = false;
+    };
+    auto expectNone = [&p, &engine] (const char* what) {
+        SCOPED_TRACE (what);
+        EXPECT_TRUE (p.snapshots.empty());
+        EXPECT_FALSE (p.recallUndoValid);
+        EXPECT_FALSE (p.undoSnapshotRecall());
+        EXPECT_TRUE (p.visConfigs.empty());
+        EXPECT_TRUE (p.viewPresets.empty());
+        EXPECT_EQ (p.exportIn, -1);
+        EXPECT_EQ (p.exportOut, -1);
+        EXPECT_FALSE (p.directorMix);
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return ! engine.cue.isSeparateMix(); }, 2000))
+            << "the engine's headphone mix follows the session";
+        EXPECT_EQ (p.tcFormat, 4) << "the other settings stay";
+    };
+
+    fill();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return engine.cue.isSeparateMix(); }, 2000));
+    main.newSession();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return p.session.tracks.empty(); }, 5000));
+    expectNone ("New");
+
+    // The new session's file holds none of them.
+    p.addTrack();
+    const auto file = scratchFolder().getChildFile ("Nuova.qly");
+    juce::String error;
+    ASSERT_TRUE (p.save (file, error)) << error;
+    const auto saved = juce::JSON::parse (file.loadFileAsString());
+    ASSERT_TRUE (saved.isObject());
+    for (auto* key : { "snapshots", "visConfigs", "viewPresets", "directorMix" })
+        EXPECT_FALSE (saved.hasProperty (key)) << key;
+    EXPECT_EQ ((int) saved["exportIn"], -1);
+    EXPECT_EQ ((int) saved["exportOut"], -1);
+
+    // A template starts from the same clean session and still makes its tracks.
+    fill();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return engine.cue.isSeparateMix(); }, 2000));
+    main.newFromTemplate (1);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! p.session.tracks.empty() && p.session.tracks[0].name == "Guida"; }, 5000));
+    expectNone ("New from template");
+    juce::StringArray names, expected;
+    for (const auto& t : p.session.tracks)
+        names.add (t.name);
+    for (const auto& t : sessionTemplates()[1].tracks)
+        expected.add (t.name);
+    EXPECT_EQ (names, expected);
 }
