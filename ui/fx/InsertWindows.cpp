@@ -22,7 +22,7 @@ InsertWindows::~InsertWindows()
 {
     *alive = false;
     host.setScreen (nullptr);
-    windows.clear();
+    closeAllWindows();
 }
 
 void InsertWindows::pickAndAdd (std::shared_ptr<TrackLive> strip, juce::Component* parent)
@@ -75,7 +75,9 @@ void InsertWindows::pickAndAdd (std::shared_ptr<TrackLive> strip, juce::Componen
     options.useNativeTitleBar = true;
     options.resizable = true;
     options.useBottomRightCornerResizer = false;
-    options.launchAsync();
+
+    browserDialogs.erase (std::remove (browserDialogs.begin(), browserDialogs.end(), nullptr), browserDialogs.end());
+    browserDialogs.emplace_back (options.launchAsync());
 }
 
 //==============================================================================
@@ -144,6 +146,11 @@ void InsertWindows::closeAllWindows()
     JUCE_ASSERT_MESSAGE_THREAD
 
     windows.clear();
+
+    // Its picks would reach no strip once the windows' owner has gone.
+    for (auto& dialog : browserDialogs)
+        delete dialog.getComponent();
+    browserDialogs.clear();
 }
 
 void InsertWindows::insertRemoved (const InsertSlot& slot)
