@@ -304,7 +304,7 @@ TEST_F (AdrExports, ActiveTakesAreWrittenBehindAProgressWindow)
         ASSERT_TRUE (runMessageLoopUntil ([&] { return seam.boxes.size() == 2; }, 120000));
         longestGap = watch.longest;
     }
-    EXPECT_LT (longestGap, 500.0) << "longest gap of the message thread, ms";
+    EXPECT_LT (longestGap, 250.0) << "longest gap of the message thread, ms";
     EXPECT_TRUE (seam.boxes[1].message.startsWith ("Esportati 40 file BWF (24 bit) in " + whole.getFullPathName() + "."))
         << seam.boxes[1].message;
 
