@@ -7,11 +7,11 @@
 namespace bench
 {
 
-/** The longest time between two calls of a 5 ms timer of the message thread while it
-    runs: how long the message thread was kept from its loop. */
+/** The longest time between two calls of a timer of the message thread (every 5 ms
+    unless told) while it runs: how long the message thread was kept from its loop. */
 struct GapWatch : private juce::Timer
 {
-    GapWatch() { startTimer (5); }
+    explicit GapWatch (int periodMs = 5) { startTimer (periodMs); }
     ~GapWatch() override { stopTimer(); }
 
     void timerCallback() override
