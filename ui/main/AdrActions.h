@@ -62,6 +62,7 @@ private:
     void runTakeImport (const std::vector<takes::FoundFile>& found, int merged, const juce::String& message);
     void inform (const juce::String& text);
     void reportTakeExport (const juce::File& folder, int written, const juce::StringArray& errors);
+    void showInBrowser (const juce::File& file);
     void saveTextAs (const juce::String& title, const juce::String& fileName, const juce::String& extension,
                      std::function<bool (const juce::File&)> write);
 
