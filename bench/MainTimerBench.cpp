@@ -8,7 +8,7 @@
 // converts on the message thread first, as the program did before the conversion became
 // a job, for comparison.
 
-#include "GapWatch.h"
+#include "tests/support/GapWatch.h"
 #include "media/ConvertRecordingRate.h"
 #include "model/InsertChain.h"
 #include "model/Project.h"
@@ -121,7 +121,7 @@ void handOverTake (benchmark::State& state, bool onTheMessageThread)
         bool placed = false;
         const auto started = juce::Time::getMillisecondCounterHiRes();
         {
-            bench::GapWatch heartbeat (1);   // every turn of the message loop
+            test::GapWatch heartbeat (1);   // every turn of the message loop
             if (onTheMessageThread)
             {
                 juce::MessageManager::callAsync ([&] {

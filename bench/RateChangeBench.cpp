@@ -6,7 +6,7 @@
 // timer for as long again with nothing to do (what the machine's load alone makes). The
 // cache files go to a folder of their own, removed at the end.
 
-#include "GapWatch.h"
+#include "tests/support/GapWatch.h"
 #include "media/AssetLoader.h"
 #include "model/Project.h"
 
@@ -18,7 +18,7 @@ using namespace vesk;
 
 namespace
 {
-using ::bench::GapWatch;
+using test::GapWatch;
 
 constexpr int fileCount = 20;
 constexpr double fileRate = 48000.0;

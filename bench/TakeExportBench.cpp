@@ -6,7 +6,7 @@
 // do (what the machine's load alone makes). Needs a display for the window; the files go
 // to a temporary folder, removed at the end.
 
-#include "GapWatch.h"
+#include "tests/support/GapWatch.h"
 #include "ui/adr/TakeExportJob.h"
 
 #include <benchmark/benchmark.h>
@@ -17,7 +17,7 @@ using namespace vesk;
 
 namespace
 {
-using ::bench::GapWatch;
+using test::GapWatch;
 
 constexpr int takeCount = 40;
 constexpr double rate = 48000.0;

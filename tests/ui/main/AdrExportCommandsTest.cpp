@@ -5,6 +5,7 @@
 #include "base/Settings.h"
 #include "model/Project.h"
 #include "support/ChildProcesses.h"
+#include "support/GapWatch.h"
 #include "support/MainStart.h"
 #include "support/MediaFiles.h"
 #include "support/MessageLoop.h"
@@ -57,21 +58,20 @@ struct AdrExports : ::testing::Test
     juce::File folder = scratchFolder();
 };
 
-/** The longest time between two calls of a 5 ms timer of the message thread while it runs. */
-struct GapWatch : private juce::Timer
+/** A folder in memory (/dev/shm) where the system has one, else a scratch folder, removed
+    with the object: minutes of takes need not fill a shared disk. */
+struct TakesFolder
 {
-    GapWatch() { startTimer (5); }
-    ~GapWatch() override { stopTimer(); }
-
-    void timerCallback() override
+    TakesFolder()
     {
-        const auto now = juce::Time::getMillisecondCounterHiRes();
-        longest = std::max (longest, now - last);
-        last = now;
+        const juce::File shm ("/dev/shm");
+        folder = (shm.isDirectory() ? shm : scratchFolder()).getNonexistentChildFile ("quillory-take-export", "", false);
+        folder.createDirectory();
     }
 
-    double last = juce::Time::getMillisecondCounterHiRes();
-    double longest = 0.0;
+    ~TakesFolder() { folder.deleteRecursively(); }
+
+    juce::File folder;
 };
 
 /** A Broadcast-WAV file's bytes with the origination date and time of its bext chunk
@@ -270,7 +270,8 @@ TEST_F (AdrExports, ActiveTakesAreWrittenBehindAProgressWindow)
     }
 
     // Cancelled once the first file is there: what stays is whole and reported.
-    const auto cancelled = folder.getChildFile ("annullata");
+    const TakesFolder memory;
+    const auto cancelled = memory.folder.getChildFile ("annullata");
     run (CommandIds::exportActiveTakes, cancelled);
     auto* job = main->getAdr().runningTakeExport();
     ASSERT_NE (job, nullptr) << "a job writes the takes";
@@ -297,7 +298,7 @@ TEST_F (AdrExports, ActiveTakesAreWrittenBehindAProgressWindow)
     cancelled.deleteRecursively();
 
     // The whole export, the message thread watched meanwhile.
-    const auto whole = folder.getChildFile ("intera");
+    const auto whole = memory.folder.getChildFile ("intera");
     double longestGap = 0.0;
     {
         GapWatch watch;
@@ -310,16 +311,22 @@ TEST_F (AdrExports, ActiveTakesAreWrittenBehindAProgressWindow)
     EXPECT_TRUE (seam.boxes[1].message.startsWith ("Esportati 40 file BWF (24 bit) in " + whole.getFullPathName() + "."))
         << seam.boxes[1].message;
 
-    const auto onTheMessageThread = folder.getChildFile ("prima");
-    juce::StringArray errors;
-    ASSERT_EQ (exportAdrTakes (p, onTheMessageThread, errors), 40) << errors.joinIntoString ("; ");
-    const auto written = onTheMessageThread.findChildFiles (juce::File::findFiles, false);
+    // Each file as writing it on the message thread gives it (what exportAdrTakes does),
+    // one at a time.
+    const auto takes = activeTakesToExport (p);
+    ASSERT_EQ (takes.size(), 40u);
     EXPECT_EQ (whole.getNumberOfChildFiles (juce::File::findFiles), 40);
-    for (auto& file : written)
-        EXPECT_TRUE (withoutTimeOfWriting (file) == withoutTimeOfWriting (whole.getChildFile (file.getFileName())))
-            << file.getFileName();
-    whole.deleteRecursively();
-    onTheMessageThread.deleteRecursively();
+    const auto onTheMessageThread = memory.folder.getChildFile ("prima");
+    for (const auto& take : takes)
+    {
+        juce::StringArray errors;
+        ASSERT_EQ (writeTakes ({ take }, onTheMessageThread, errors, {}), 1) << errors.joinIntoString ("; ");
+        const auto file = onTheMessageThread.findChildFiles (juce::File::findFiles, false)[0];
+        const auto jobs = whole.getChildFile (file.getFileName());
+        EXPECT_TRUE (withoutTimeOfWriting (file) == withoutTimeOfWriting (jobs)) << file.getFileName();
+        file.deleteFile();
+        jobs.deleteFile();
+    }
 }
 
 // With no program on the PATH that can open it, the written cue sheet is not lost in

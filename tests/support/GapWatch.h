@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace bench
+namespace vesk::test
 {
 
 /** The longest time between two calls of a timer of the message thread (every 5 ms
@@ -25,4 +25,4 @@ struct GapWatch : private juce::Timer
     double longest = 0.0;
 };
 
-} // namespace bench
+} // namespace vesk::test
