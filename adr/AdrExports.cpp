@@ -39,11 +39,12 @@ juce::String takeFileStem (const AdrCue& cue, int take)
     return legalFileName (stem);
 }
 
-juce::StringPairArray bwavMetadata (const Project& project, const AdrCue& cue, const Clip& clip)
+juce::StringPairArray bwavMetadata (const TakeToExport& take)
 {
+    const auto& cue = take.cue;
     const auto now = juce::Time::getCurrentTime();
     juce::StringPairArray meta;
-    meta.set (juce::WavAudioFormat::bwavTimeReference, juce::String (clip.start + startOffsetSamples (project)));
+    meta.set (juce::WavAudioFormat::bwavTimeReference, juce::String (take.clip.start + take.startOffset));
     meta.set (juce::WavAudioFormat::bwavDescription, "ZEV " + juce::String (cue.number) + " " + cue.character + " " + cue.scene);
     meta.set (juce::WavAudioFormat::bwavOriginator, "Quillory");
     meta.set (juce::WavAudioFormat::bwavOriginatorRef, "ZEV" + juce::String (cue.number));
@@ -53,8 +54,9 @@ juce::StringPairArray bwavMetadata (const Project& project, const AdrCue& cue, c
 }
 
 /** Writes the clip's stretch of its asset times its gain, block by block; samples past the
-    end of the asset's audio are silence. False when a write fails. */
-bool writeClipAudio (juce::AudioFormatWriter& writer, const Clip& clip)
+    end of the asset's audio are silence. After each block, blockDone gets the samples
+    written and returns false to stop. False when a write fails or it was stopped. */
+bool writeClipAudio (juce::AudioFormatWriter& writer, const Clip& clip, const std::function<bool (int)>& blockDone)
 {
     const auto& source = clip.asset->buffer;
     const int channels = source.getNumChannels();
@@ -76,14 +78,20 @@ bool writeClipAudio (juce::AudioFormatWriter& writer, const Clip& clip)
         if (! writer.writeFromAudioSampleBuffer (block, 0, count))
             return false;
         done += count;
+        if (! blockDone (count))
+            return false;
     }
     return true;
 }
 
 /** Writes one take file; returns the error text, empty on success. Creates nothing when
-    the take's audio is not there to write. */
-juce::String exportTake (const Project& project, const AdrCue& cue, const Clip& clip, const juce::File& folder)
+    the take's audio is not there to write. When blockDone stops it, the file goes and
+    stopped is set. */
+juce::String exportTake (const TakeToExport& take, const juce::File& folder, const std::function<bool (int)>& blockDone,
+                         bool& stopped)
 {
+    const auto& cue = take.cue;
+    const auto& clip = take.clip;
     const auto& asset = *clip.asset;
     if (asset.missing)
         return TRANS ("Il file di ") + asset.name + TRANS (" non e' stato trovato: il take non si puo' esportare.");
@@ -98,8 +106,7 @@ juce::String exportTake (const Project& project, const AdrCue& cue, const Clip& 
     juce::WavAudioFormat wav;
     const int channels = asset.buffer.getNumChannels();
     std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (stream.get(), project.session.sampleRate, (unsigned int) channels, 24,
-                             bwavMetadata (project, cue, clip), 0));
+        wav.createWriterFor (stream.get(), take.sampleRate, (unsigned int) channels, 24, bwavMetadata (take), 0));
     if (writer == nullptr)
     {
         stream.reset();
@@ -108,8 +115,16 @@ juce::String exportTake (const Project& project, const AdrCue& cue, const Clip& 
     }
     stream.release();   // the writer owns it now
 
-    auto written = writeClipAudio (*writer, clip);
+    bool goOn = true;
+    auto written = writeClipAudio (*writer, clip, [&] (int samples) { return goOn = blockDone (samples); });
     writer.reset();     // closes the file and completes its header
+
+    if (! goOn)
+    {
+        stopped = true;
+        file.deleteFile();
+        return {};
+    }
 
     // The stream flushes its last block on closing without telling: the size shows it.
     constexpr juce::int64 wavHeaderBytes = 44;
@@ -158,24 +173,49 @@ juce::String proToolsMarkerText (const Project& project, const juce::String& ses
 
 int exportAdrTakes (const Project& project, const juce::File& folder, juce::StringArray& errors)
 {
-    folder.createDirectory();
+    return writeTakes (activeTakesToExport (project), folder, errors, {});
+}
 
-    int count = 0;
+std::vector<TakeToExport> activeTakesToExport (const Project& project)
+{
+    std::vector<TakeToExport> takes;
     for (auto& cue : project.session.adrCues)
     {
         if (cue.activeTake <= 0)
             continue;
         for (auto& track : project.session.tracks)
             for (auto& clip : track.clips)
-            {
-                if (clip.cueId != cue.id || clip.takeNo != cue.activeTake || clip.asset == nullptr)
-                    continue;
-                const auto error = exportTake (project, cue, clip, folder);
-                if (error.isEmpty())
-                    ++count;
-                else
-                    errors.add (error);
-            }
+                if (clip.cueId == cue.id && clip.takeNo == cue.activeTake && clip.asset != nullptr)
+                    takes.push_back ({ cue, clip, project.session.sampleRate, startOffsetSamples (project) });
+    }
+    return takes;
+}
+
+int writeTakes (const std::vector<TakeToExport>& takes, const juce::File& folder, juce::StringArray& errors,
+                const std::function<bool (double)>& progress)
+{
+    folder.createDirectory();
+
+    juce::int64 total = 0, done = 0;
+    for (auto& take : takes)
+        total += take.clip.asset->missing ? 0 : take.clip.length;
+    const auto blockDone = [&] (int samples)
+    {
+        done += samples;
+        return progress == nullptr || progress ((double) done / (double) juce::jmax ((juce::int64) 1, total));
+    };
+
+    int count = 0;
+    for (auto& take : takes)
+    {
+        bool stopped = false;
+        const auto error = exportTake (take, folder, blockDone, stopped);
+        if (stopped)
+            break;
+        if (error.isEmpty())
+            ++count;
+        else
+            errors.add (error);
     }
     return count;
 }

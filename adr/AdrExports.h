@@ -2,6 +2,9 @@
 
 #include "model/Project.h"
 
+#include <functional>
+#include <vector>
+
 namespace vesk
 {
 
@@ -19,5 +22,26 @@ juce::String proToolsMarkerText (const Project& project, const juce::String& ses
     that fails adds one line to errors and the export goes on. Returns the number of files
     written. Message thread. */
 int exportAdrTakes (const Project& project, const juce::File& folder, juce::StringArray& errors);
+
+/** One take file of exportAdrTakes as a value, for writing on another thread: the cue it
+    is named and stamped after, its clip (sharing the asset), the session's rate and its
+    time-code start in samples. */
+struct TakeToExport
+{
+    AdrCue cue;
+    Clip clip;
+    double sampleRate = 48000.0;
+    juce::int64 startOffset = 0;
+};
+
+/** What exportAdrTakes writes, in its order. Message thread. */
+std::vector<TakeToExport> activeTakesToExport (const Project& project);
+
+/** Writes the takes as exportAdrTakes does. After each block written, progress (may be
+    empty) gets the fraction of all the takes' samples done; when it returns false the file
+    being written is removed and no other take is written. Returns the number of files
+    written whole. Any thread. */
+int writeTakes (const std::vector<TakeToExport>& takes, const juce::File& folder, juce::StringArray& errors,
+                const std::function<bool (double)>& progress);
 
 } // namespace vesk

@@ -8,6 +8,7 @@
 // converts on the message thread first, as the program did before the conversion became
 // a job, for comparison.
 
+#include "tests/support/GapWatch.h"
 #include "media/ConvertRecordingRate.h"
 #include "model/InsertChain.h"
 #include "model/Project.h"
@@ -79,24 +80,6 @@ void externalInsertScan (benchmark::State& state)
 BENCHMARK (externalInsertScan)->Unit (benchmark::kMicrosecond);
 
 //==============================================================================
-/** Notes the longest gap between turns of the message loop while it exists: a 1 ms timer
-    of the message thread. */
-struct Heartbeat : private juce::Timer
-{
-    Heartbeat() { startTimer (1); }
-    ~Heartbeat() override { stopTimer(); }
-
-    void timerCallback() override
-    {
-        const auto now = juce::Time::getMillisecondCounterHiRes();
-        longest = juce::jmax (longest, now - last);
-        last = now;
-    }
-
-    double last = juce::Time::getMillisecondCounterHiRes();
-    double longest = 0.0;
-};
-
 /** The take as the engine leaves it: 60 s of stereo at 44.1 kHz, 24 bits. */
 juce::File writeDeviceRateTake()
 {
@@ -138,7 +121,7 @@ void handOverTake (benchmark::State& state, bool onTheMessageThread)
         bool placed = false;
         const auto started = juce::Time::getMillisecondCounterHiRes();
         {
-            Heartbeat heartbeat;
+            test::GapWatch heartbeat (1);   // every turn of the message loop
             if (onTheMessageThread)
             {
                 juce::MessageManager::callAsync ([&] {

@@ -6,6 +6,7 @@
 // timer for as long again with nothing to do (what the machine's load alone makes). The
 // cache files go to a folder of their own, removed at the end.
 
+#include "tests/support/GapWatch.h"
 #include "media/AssetLoader.h"
 #include "model/Project.h"
 
@@ -17,6 +18,8 @@ using namespace vesk;
 
 namespace
 {
+using test::GapWatch;
+
 constexpr int fileCount = 20;
 constexpr double fileRate = 48000.0;
 
@@ -52,23 +55,6 @@ struct TwentyFiles
 
     juce::File folder;
     juce::Array<juce::File> files;
-};
-
-/** The longest time between two calls of a 5 ms timer while it runs. */
-struct GapWatch : juce::Timer
-{
-    GapWatch() { startTimer (5); }
-    ~GapWatch() override { stopTimer(); }
-
-    void timerCallback() override
-    {
-        const auto now = juce::Time::getMillisecondCounterHiRes();
-        if (last > 0.0)
-            longest = std::max (longest, now - last);
-        last = now;
-    }
-
-    double last = 0.0, longest = 0.0;
 };
 
 void rateChangeTwentyMinutes (benchmark::State& state)

@@ -58,6 +58,14 @@ private:
     juce::FileOutputStream stream;
     std::shared_ptr<ExportWriter::StreamRecord> record;
 };
+
+/** JUCE's AIFF format with 32-bit integer samples too: its writer handles them, only the
+    format's list of depths leaves them out. */
+class Aiff32AudioFormat : public juce::AiffAudioFormat
+{
+public:
+    juce::Array<int> getPossibleBitDepths() override { return { 8, 16, 24, 32 }; }
+};
 } // namespace
 
 juce::String folderAtTarget (const juce::File& target)
@@ -172,7 +180,7 @@ std::unique_ptr<ExportWriter> createExportWriter (const juce::String& formatKey,
     std::unique_ptr<juce::AudioFormat> format;
     const auto key = formatKey.toLowerCase();
     if (key == "aiff")
-        format = std::make_unique<juce::AiffAudioFormat>();
+        format = std::make_unique<Aiff32AudioFormat>();
     else if (key == "flac")
     {
         format = std::make_unique<juce::FlacAudioFormat>();

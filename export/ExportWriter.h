@@ -55,8 +55,9 @@ private:
 /** "Il percorso indicato e' una cartella: " + the path: an export never replaces a folder. */
 juce::String folderAtTarget (const juce::File& target);
 
-/** Opens the writer of an export file: "aiff" (any case) writes AIFF, "flac" FLAC (a
-    request for 32 bits is written as 24), any other key WAV (32 bits as floating point).
+/** Opens the writer of an export file: "aiff" (any case) writes AIFF (32 bits as
+    integers), "flac" FLAC (a request for 32 bits is written as 24), any other key WAV (32
+    bits as floating point).
     Creates the file's folder when missing. Returns null with error "Impossibile creare "
     + the file's full path when the file cannot be written there, folderAtTarget when a
     folder stands at the path (finish() refuses one that appeared meanwhile), or "Formato

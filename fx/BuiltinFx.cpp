@@ -290,11 +290,21 @@ void BuiltinFx::setStateInformation (const void* data, int sizeInBytes)
         if (std::isfinite (v))
             p->setValueNotifyingHost (v);
     }
+
+    if (kind == (int) Kind::reverb)
+        settleReverb();
+}
+
+void BuiltinFx::settleReverb()
+{
+    reverb.setParameters (reverbParameters());
+    reverb.setSampleRate (reverbRate);
 }
 
 void BuiltinFx::prepareToPlay (double rate, int)
 {
     sampleRate = rate;
+    reverbRate = rate;
     reverb.setSampleRate (rate);
 
     double seconds = 0.0;
@@ -325,7 +335,10 @@ void BuiltinFx::reset()
     for (auto& gr : gainReduction)
         gr.store (0.0f);
 
-    reverb.reset();
+    if (kind == (int) Kind::reverb)
+        settleReverb();
+    else
+        reverb.reset();
     for (auto& line : lines)
         std::fill (line.begin(), line.end(), 0.0f);
     writePos = 0;

@@ -120,6 +120,17 @@ private:
     void processGate (juce::AudioBuffer<float>&) noexcept;
     void processMultiband (juce::AudioBuffer<float>&) noexcept;
     void processReverb (juce::AudioBuffer<float>&) noexcept;
+
+    /** The reverb's settings from the reverb kind's parameters. */
+    juce::Reverb::Parameters reverbParameters() const noexcept;
+
+    /** Clears the reverb and sets its levels to the parameters' at once: juce::Reverb
+        glides for 10 ms from the last settings it was given (its defaults when new), so a
+        prepared, reset or restored reverb would not start where it plays. At the reverb's
+        own rate its filters keep their size, so nothing is allocated. Never on the audio
+        thread. */
+    void settleReverb();
+
     void processDelay (juce::AudioBuffer<float>&) noexcept;
     void processSaturator (juce::AudioBuffer<float>&) noexcept;
     void processChorus (juce::AudioBuffer<float>&) noexcept;
@@ -143,6 +154,7 @@ private:
     float crossoverLow = -1.0f, crossoverHigh = -1.0f;
 
     juce::Reverb reverb;
+    double reverbRate = 44100.0;   // the rate juce::Reverb starts at
 
     std::array<std::vector<float>, 2> lines;
     int writePos = 0;

@@ -26,7 +26,7 @@ float BuiltinFx::readLine (const std::vector<float>& line, float distance) const
     return (1.0f - f) * line[(size_t) i] + f * line[(size_t) j];
 }
 
-void BuiltinFx::processReverb (juce::AudioBuffer<float>& buffer) noexcept
+juce::Reverb::Parameters BuiltinFx::reverbParameters() const noexcept
 {
     // JUCE scales wet by 3 and dry by 2: mix 0 passes the dry signal at unity, mix 100
     // gives the reverberated signal alone.
@@ -38,8 +38,12 @@ void BuiltinFx::processReverb (juce::AudioBuffer<float>& buffer) noexcept
     p.dryLevel = (1.0f - mix) * 0.5f;
     p.width = value (2);
     p.freezeMode = 0.0f;
-    reverb.setParameters (p);
+    return p;
+}
 
+void BuiltinFx::processReverb (juce::AudioBuffer<float>& buffer) noexcept
+{
+    reverb.setParameters (reverbParameters());
     reverb.processStereo (buffer.getWritePointer (0), buffer.getWritePointer (1), buffer.getNumSamples());
 }
 

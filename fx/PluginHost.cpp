@@ -235,6 +235,7 @@ void PluginHost::restoreAll (const Session& session)
             else
             {
                 slot->description = {};
+                slot->unreadDescription = entry.desc;
                 slot->name = "?";
                 slot->error = TRANS ("Descrizione del plug-in non valida.");
             }

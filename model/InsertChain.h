@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -58,6 +59,7 @@ public:
 struct InsertSlot
 {
     juce::PluginDescription description;
+    std::optional<juce::String> unreadDescription;   // a stored description that did not parse, saved back as read
     juce::String name;
     juce::String pendingState;
     juce::String error;

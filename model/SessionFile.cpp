@@ -315,9 +315,10 @@ juce::var insertsToVar (TrackLive& strip)
             if (slot == nullptr)
                 continue;
 
-            juce::String desc;
-            if (auto xml = slot->description.createXml())
-                desc = xml->toString();
+            auto desc = slot->unreadDescription.value_or (juce::String());
+            if (! slot->unreadDescription.has_value())
+                if (auto xml = slot->description.createXml())
+                    desc = xml->toString();
 
             list.add (insertObject (desc, slot->bypass.load(), slot->currentState()));
         }

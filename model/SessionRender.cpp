@@ -15,6 +15,7 @@ std::shared_ptr<InsertSlot> describedCopy (const InsertSlot& slot)
 {
     auto copy = std::make_shared<InsertSlot>();
     copy->description = slot.description;
+    copy->unreadDescription = slot.unreadDescription;
     copy->name = slot.name;
     copy->error = slot.error;
     copy->bypass = slot.bypass.load();

@@ -12,7 +12,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 using namespace vesk;
 
@@ -377,4 +379,44 @@ TEST_F (TakeExport, AFailedWriteLeavesNoFile)
     EXPECT_EQ (errors.joinIntoString ("\n"), "Impossibile scrivere 03_ANNA_T1.wav");
     EXPECT_EQ (fileNames (out), "04_MARCO_T1.wav");
     EXPECT_EQ (readWav (out.getChildFile ("04_MARCO_T1.wav")).audio.getNumSamples(), sec / 10);
+}
+
+// Progress runs over the samples of all the takes; a stop during a take removes its file
+// and writes no later take, the ones already written stay.
+TEST_F (TakeExport, AStopRemovesTheTakeBeingWritten)
+{
+    addCueWithTake (3, "ANNA", "", 1, 3 * sec);   // three blocks of writing each
+    addCueWithTake (4, "MARCO", "", 1, 3 * sec);
+    addCueWithTake (5, "LUCA", "", 1, 3 * sec);
+    const auto takes = activeTakesToExport (p);
+    ASSERT_EQ (takes.size(), 3u);
+
+    struct Case { int stopAtCall; int written; const char* files; };
+    const Case cases[] = {
+        { 1, 0, "" },
+        { 4, 1, "03_ANNA_T1.wav" },
+        { 9, 2, "03_ANNA_T1.wav, 04_MARCO_T1.wav" },
+        { 0, 3, "03_ANNA_T1.wav, 04_MARCO_T1.wav, 05_LUCA_T1.wav" },   // never stopped
+    };
+    for (auto& c : cases)
+    {
+        const auto out = folder.getChildFile ("ferma" + juce::String (c.stopAtCall));
+        std::vector<double> fractions;
+        juce::StringArray errors;
+        const int written = writeTakes (takes, out, errors, [&] (double fraction) {
+            fractions.push_back (fraction);
+            return (int) fractions.size() != c.stopAtCall;
+        });
+        EXPECT_EQ (written, c.written) << c.stopAtCall;
+        EXPECT_TRUE (errors.isEmpty()) << c.stopAtCall << ": " << errors.joinIntoString ("; ");
+        EXPECT_EQ (fileNames (out), c.files) << c.stopAtCall;
+        EXPECT_TRUE (std::is_sorted (fractions.begin(), fractions.end())) << c.stopAtCall;
+        if (c.stopAtCall == 0)
+        {
+            EXPECT_EQ (fractions.size(), 9u);
+            EXPECT_DOUBLE_EQ (fractions.back(), 1.0);
+        }
+        for (auto& f : out.findChildFiles (juce::File::findFiles, false))
+            EXPECT_EQ (readWav (f).audio.getNumSamples(), 3 * sec) << f.getFileName();
+    }
 }

@@ -51,6 +51,7 @@ TEST (ExportWriter, EachFormatAndDepthReadsBackAsWritten)
         { "wav", "c.wav", 32, 32, true, "WAV file" },
         { "aiff", "d.aiff", 16, 16, false, "AIFF file" },
         { "aiff", "e.aiff", 24, 24, false, "AIFF file" },
+        { "AIFF", "e32.aiff", 32, 32, false, "AIFF file" },   // integers, finer than the floats written
         { "flac", "f.flac", 16, 16, false, "FLAC file" },
         { "FLAC", "g.flac", 24, 24, false, "FLAC file" },
         { "flac", "h.flac", 32, 24, false, "FLAC file" },
@@ -80,7 +81,7 @@ TEST (ExportWriter, EachFormatAndDepthReadsBackAsWritten)
 
         double rate = 0.0;
         const auto back = readAudioFile (file, rate);
-        const float step = c.floatingPoint ? 0.0f : 1.0f / (float) (1 << (c.storedBits - 1));
+        const float step = c.floatingPoint ? 0.0f : c.storedBits == 32 ? 6e-8f : 1.0f / (float) (1 << (c.storedBits - 1));
         float worst = 0.0f;
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < tone.getNumSamples(); ++i)
@@ -126,7 +127,7 @@ TEST (ExportWriter, RefusalsSayWhyAndLeaveAnEarlierFileAndNoTemporaryFile)
     const Case cases[] = {
         { "folder blocked by a file", "wav", underBlocker, 24, "Impossibile creare " + underBlocker.getFullPathName() },
         { "12 bits", "wav", earlier, 12, "Formato o profondita' di bit non supportati." },
-        { "AIFF at 32 bits", "aiff", earlier, 32, "Formato o profondita' di bit non supportati." },
+        { "AIFF at 20 bits", "aiff", earlier, 20, "Formato o profondita' di bit non supportati." },
         { "FLAC at 8 bits", "flac", earlier, 8, "Formato o profondita' di bit non supportati." },
     };
 

@@ -396,3 +396,45 @@ TEST (OfflineRenders, LiveChangesDuringAnExportDoNotReachIt)
     const auto after = oneThreadRender (m.session, m.exportLength());
     EXPECT_NE (firstMismatch (after, before), "") << "the changes do change the sound";
 }
+
+// A reverb insert plays at its own levels from the first sample of a render: two exports of
+// the session are the same file, and an impulse at sample 0 comes out as one 50 ms later
+// does, shifted.
+TEST (OfflineRenders, AReverbSoundsAtItsLevelsFromTheFirstSample)
+{
+    constexpr juce::int64 later = 2400, length = 48000;
+    const auto folder = scratchFolder();
+    PluginHost host ([] { return rate; });
+
+    const auto exportImpulse = [&] (juce::int64 at, const juce::String& name)
+    {
+        Session session;
+        auto& track = addTrack (session, impulseAsset (length + at, at, 0.8f));
+        host.addBuiltin (track.live, BuiltinFx::Kind::reverb);
+        auto& reverb = static_cast<BuiltinFx&> (*track.live->chain->slots.back()->processor);
+        for (auto [id, plain] : { std::pair { "mix", 60.0f }, std::pair { "size", 0.8f } })
+        {
+            auto* p = reverb.findParameter (id);
+            p->setValueNotifyingHost (p->convertTo0to1 (plain));
+        }
+        session.master->limiter = false;
+
+        const auto file = folder.getChildFile (name);
+        ExportResult result;
+        EXPECT_TRUE (runOnJobThread ([&] { result = exportAudio (session, rate, floatMix(), file, "mix", {}); }));
+        EXPECT_TRUE (result.ok) << result.message;
+        return readBack (file);
+    };
+
+    const auto first = exportImpulse (0, "primo.wav");
+    EXPECT_EQ (firstMismatch (exportImpulse (0, "ancora.wav"), first), "") << "two exports of one session";
+
+    const auto delayed = exportImpulse (later, "dopo.wav");
+    ASSERT_EQ (delayed.getNumSamples(), first.getNumSamples() + later);
+    float worst = 0.0f;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < first.getNumSamples(); ++i)
+            worst = std::max (worst, std::abs (first.getSample (ch, i) - delayed.getSample (ch, i + (int) later)));
+    EXPECT_LT (worst, 1e-6f);
+    EXPECT_GT (first.getMagnitude (0, 4800, 24000), 0.001f) << "the room is heard";
+}

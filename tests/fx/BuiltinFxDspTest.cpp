@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 using namespace vesk;
@@ -410,5 +411,81 @@ TEST (BuiltinFxDsp, TheBlockSizeDoesNotChangeTheResult)
         EXPECT_TRUE (bitIdentical (whole, small)) << BuiltinFx::kindName (kind);
         EXPECT_TRUE (bitIdentical (whole, odd)) << BuiltinFx::kindName (kind);
         EXPECT_FALSE (bitIdentical (whole, in)) << BuiltinFx::kindName (kind) << " did nothing";
+    }
+}
+
+// A reverb plays at its own levels from its first sample once prepared, reset or given a
+// state: an impulse at sample 0 comes out as one 50 ms later does, shifted.
+TEST (BuiltinFxDsp, AReverbStartsAtItsLevels)
+{
+    const FxSettings room { { "mix", 60.0f }, { "size", 0.8f }, { "width", 0.5f } };
+    constexpr int later = 2400, length = 24000;
+
+    const auto impulseAt = [] (int at)
+    {
+        juce::AudioBuffer<float> b (2, length + later);
+        b.clear();
+        b.setSample (0, at, 1.0f);
+        b.setSample (1, at, 0.5f);
+        return b;
+    };
+
+    const auto set = [&room] (BuiltinFx& fx)
+    {
+        for (auto& [id, v] : room)
+            setPlain (fx, id, v);
+    };
+
+    // Set, then prepared: the order of a host that prepares after loading a setting.
+    const auto setThenPrepared = [&]
+    {
+        auto fx = makeFx (Kind::reverb, {}, 48000.0, false);
+        set (*fx);
+        fx->setRateAndBufferSizeDetails (48000.0, 2048);
+        fx->prepareToPlay (48000.0, 2048);
+        return fx;
+    };
+
+    // Prepared, then given the state of a set one: the order of an insert's install step.
+    const auto restored = [&]
+    {
+        auto fx = makeFx (Kind::reverb, {});
+        juce::MemoryBlock state;
+        setThenPrepared()->getStateInformation (state);
+        fx->setStateInformation (state.getData(), (int) state.getSize());
+        return fx;
+    };
+
+    // Played at other settings, set, then reset: the order of an offline render's start.
+    const auto playedThenReset = [&]
+    {
+        auto fx = makeFx (Kind::reverb, { { "mix", 100.0f }, { "size", 0.2f } });
+        auto noiseBlock = noise (2, 4800, 0.5f, 3);
+        processInBlocks (*fx, noiseBlock, 512);
+        set (*fx);
+        fx->reset();
+        return fx;
+    };
+
+    struct Case
+    {
+        const char* name;
+        std::function<std::unique_ptr<BuiltinFx>()> make;
+    };
+    const Case cases[] = { { "set, then prepared", setThenPrepared }, { "restored", restored }, { "reset", playedThenReset } };
+
+    for (auto& c : cases)
+    {
+        auto first = impulseAt (0), delayed = impulseAt (later);
+        processInBlocks (*c.make(), first, 512);
+        processInBlocks (*c.make(), delayed, 512);
+
+        float worst = 0.0f;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < length; ++i)
+                worst = std::max (worst, std::abs (first.getSample (ch, i) - delayed.getSample (ch, i + later)));
+        EXPECT_LT (worst, 1e-6f) << c.name;
+        EXPECT_NEAR (first.getSample (0, 0), 0.4f, 1e-4f) << c.name << ": the dry level of mix 60 at once";
+        EXPECT_GT (first.getMagnitude (0, 2000, length - 2000), 0.001f) << c.name << ": the room is heard";
     }
 }

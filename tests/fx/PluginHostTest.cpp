@@ -1,6 +1,8 @@
 #include "fx/PluginHost.h"
 #include "support/MessageLoop.h"
+#include "support/MediaFiles.h"
 #include "support/RenderFixtures.h"
+#include "support/SessionFixtures.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -94,6 +96,58 @@ TEST (PluginHost, RestoreAllRebuildsStoredChainsAndReportsFailures)
     EXPECT_EQ (missing.pendingState, "c3RhdGU=") << "kept for saving while there is no processor";
     EXPECT_TRUE (s.master->chain->slots[0]->bypass.load());
     EXPECT_EQ (changes, 4) << "and once per finished creation";
+}
+
+// A stored insert whose description cannot be read stays in its chain, failed, and the next
+// save writes its element as the session file held it.
+TEST (PluginHost, AnUnreadableDescriptionIsSavedAsItWasRead)
+{
+    const auto element = [] (const juce::String& desc, bool bypass, const juce::String& state)
+    {
+        auto* o = new juce::DynamicObject();
+        o->setProperty ("desc", desc);
+        o->setProperty ("bypass", bypass);
+        o->setProperty ("state", state);
+        return juce::var (o);
+    };
+    const juce::Array<juce::var> stored {
+        element ("<PLUGIN name=\"Eco\" format=\"VST3\" file=", true, "c3RhdGU="),   // cut short
+        element ("<NOTAPLUGIN name=\"Eco\"/>", false, ""),
+        element ("", false, "YWJj"),
+        element (BuiltinFx::describe (BuiltinFx::Kind::gate).createXml()->toString(), false, ""),
+    };
+    auto* track = new juce::DynamicObject();
+    track->setProperty ("inserts", stored);
+    auto* tree = new juce::DynamicObject();
+    tree->setProperty ("tracks", juce::Array<juce::var> { juce::var (track) });
+    const auto sessionFile = scratchFolder().getChildFile ("danni.qly");
+    ASSERT_TRUE (sessionFile.replaceWithText (juce::JSON::toString (juce::var (tree))));
+
+    PublishingProject fixture;
+    auto& p = *fixture.project;
+    PluginHost host ([] { return 48000.0; });
+    fixture.listener.onLoaded = [&] (const Session& loaded) { host.restoreAll (loaded); };
+    bool loaded = false;
+    p.loadSession (sessionFile, [&] (juce::String) { loaded = true; });
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return loaded; }, 30000));
+    ASSERT_EQ (p.session.tracks.size(), 1u);
+    const auto chain = p.session.tracks[0].live->currentChain();
+    ASSERT_NE (chain, nullptr);
+    ASSERT_EQ (chain->slots.size(), 4u);
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ (chain->slots[(size_t) i]->name, "?") << i;
+        EXPECT_EQ (chain->slots[(size_t) i]->error, "Descrizione del plug-in non valida.") << i;
+    }
+    EXPECT_TRUE (chain->slots[3]->ready.load()) << "the readable insert after them loads";
+
+    juce::String error;
+    ASSERT_TRUE (p.save (sessionFile, error)) << error;
+    const auto saved = juce::JSON::parse (sessionFile)["tracks"][0]["inserts"];
+    ASSERT_EQ (saved.size(), 4);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ (juce::JSON::toString (saved[i]), juce::JSON::toString (stored[i])) << i;
+    EXPECT_TRUE (saved[3]["desc"].toString().contains ("builtin:gate"));
 }
 
 TEST (PluginHost, CreationsArrivingAfterTheHostIsGoneDoNothing)

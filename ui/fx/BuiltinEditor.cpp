@@ -460,6 +460,13 @@ void BuiltinEditor::paintOverChildren (juce::Graphics& g)
 //==============================================================================
 void BuiltinEditor::timerCallback()
 {
+    // The flag also changes from the mixer's insert menu.
+    if (bypassButton.getToggleState() != bypass.load())
+    {
+        bypassButton.setToggleState (bypass.load(), juce::dontSendNotification);
+        repaint();
+    }
+
     for (auto& view : sections)
     {
         const int meter = view->section.meter;

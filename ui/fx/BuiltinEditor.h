@@ -32,7 +32,8 @@ std::vector<BuiltinSection> builtinSections (BuiltinFx::Kind kind);
     (ON / OFF buttons for switches) with numeric entry; gain-reduction meters for the
     dynamics kinds; the response curve for the filter; and, while bypassed, a dimming
     overlay. Its size follows from the sections; it is not resizable. A 30 Hz timer moves
-    the meters and redraws the curve. Message thread. */
+    the meters, redraws the curve and shows the bypass flag as others (the mixer) set it.
+    Message thread. */
 class BuiltinEditor : public juce::AudioProcessorEditor,
                       public juce::Timer
 {

@@ -21,7 +21,7 @@ InsertWindows::~InsertWindows()
 {
     *alive = false;
     host.setScreen (nullptr);
-    windows.clear();
+    closeAllWindows();
 }
 
 void InsertWindows::pickAndAdd (std::shared_ptr<TrackLive> strip, juce::Component* parent)
@@ -65,7 +65,8 @@ void InsertWindows::pickAndAdd (std::shared_ptr<TrackLive> strip, juce::Componen
     auto browser = std::make_unique<PluginBrowser> (PluginHost::findInstalledVST3(), std::move (callbacks));
     browser->setSize (600, 640);
 
-    dialogs::launchWindow (std::move (browser), TRANS ("Aggiungi effetto o plug-in"), parent, true, true);
+    browserDialogs.erase (std::remove (browserDialogs.begin(), browserDialogs.end(), nullptr), browserDialogs.end());
+    browserDialogs.emplace_back (dialogs::launchWindow (std::move (browser), TRANS ("Aggiungi effetto o plug-in"), parent, true, true));
 }
 
 //==============================================================================
@@ -134,6 +135,11 @@ void InsertWindows::closeAllWindows()
     JUCE_ASSERT_MESSAGE_THREAD
 
     windows.clear();
+
+    // Its picks would reach no strip once the windows' owner has gone.
+    for (auto& dialog : browserDialogs)
+        delete dialog.getComponent();
+    browserDialogs.clear();
 }
 
 void InsertWindows::insertRemoved (const InsertSlot& slot)

@@ -36,7 +36,7 @@ public:
     /** Closes every window whose slot is no longer in a chain of the session's strips. */
     void closeStaleWindows (const Session& session);
 
-    /** Closes every window. */
+    /** Closes every window, the add-effect dialogs included. */
     void closeAllWindows();
 
 private:
@@ -46,6 +46,7 @@ private:
     PluginHost& host;
     std::vector<std::unique_ptr<PluginWindow>> windows;
     std::shared_ptr<bool> alive;
+    std::vector<juce::Component::SafePointer<juce::DialogWindow>> browserDialogs;   // the add-effect dialogs open
     std::unique_ptr<juce::FileChooser> chooser;   // the add-effect dialog's "Sfoglia..."
 
     JUCE_DECLARE_NON_COPYABLE (InsertWindows)

@@ -328,25 +328,47 @@ void AdrActions::exportAdrBwf()
     request.flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories;
 
     ui.chooseFiles (request, [weak = Weak (this)] (const juce::Array<juce::File>& chosen) {
-        if (weak == nullptr || chosen.isEmpty() || chosen.getFirst() == juce::File())
+        if (weak == nullptr || chosen.isEmpty() || chosen.getFirst() == juce::File() || weak->takeExportJob != nullptr)
             return;
 
         const auto folder = chosen.getFirst();
-        juce::StringArray errors;
-        const int written = exportAdrTakes (weak->project, folder, errors);
+        auto takes = activeTakesToExport (weak->project);
+        if (takes.empty())
+        {
+            juce::StringArray errors;
+            weak->reportTakeExport (folder, writeTakes (takes, folder, errors, {}), errors);
+            return;
+        }
 
-        juce::String text;
-        if (written > 0)
-            text << TRANS ("Esportati ") << written << TRANS (" file BWF (24 bit) in ") << folder.getFullPathName()
-                 << TRANS (".\n\nOgni file porta il timecode della posizione sulla timeline: in Pro Tools si importano con Spot e ")
-                 << "\"Timecode\"" << TRANS (" oppure ") << "\"Original Time Stamp\".";
-        else
-            text << TRANS ("Nessun take attivo da esportare.");
-        if (! errors.isEmpty())
-            text << "\n\n" << errors.joinIntoString ("\n");
-
-        weak->ui.tell (juce::MessageBoxIconType::InfoIcon, TRANS ("Esporta take ZEV"), text, true);
+        weak->takeExportJob = std::make_unique<TakeExportJob> (
+            std::move (takes), folder, [weak, folder] (int written, juce::StringArray errors, bool cancelled) {
+                if (cancelled)
+                    errors.add (TRANS ("Esportazione annullata."));
+                // Posted: the job is deleted there, never inside its own callback.
+                juce::MessageManager::callAsync ([weak, folder, written, errors] {
+                    if (weak == nullptr)
+                        return;
+                    weak->takeExportJob.reset();
+                    weak->reportTakeExport (folder, written, errors);
+                });
+            });
+        weak->takeExportJob->launch();
     });
+}
+
+void AdrActions::reportTakeExport (const juce::File& folder, int written, const juce::StringArray& errors)
+{
+    juce::String text;
+    if (written > 0)
+        text << TRANS ("Esportati ") << written << TRANS (" file BWF (24 bit) in ") << folder.getFullPathName()
+             << TRANS (".\n\nOgni file porta il timecode della posizione sulla timeline: in Pro Tools si importano con Spot e ")
+             << "\"Timecode\"" << TRANS (" oppure ") << "\"Original Time Stamp\".";
+    else
+        text << TRANS ("Nessun take attivo da esportare.");
+    if (! errors.isEmpty())
+        text << "\n\n" << errors.joinIntoString ("\n");
+
+    ui.tell (juce::MessageBoxIconType::InfoIcon, TRANS ("Esporta take ZEV"), text, true);
 }
 
 } // namespace vesk

@@ -2,8 +2,10 @@
 
 #include "adr/TakeImport.h"
 #include "ui/adr/AdrImportDialog.h"
+#include "ui/adr/TakeExportJob.h"
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace vesk
@@ -42,6 +44,8 @@ public:
 
     void exportAdrCsv();
     void exportAdrProTools();
+    /** Asks for the folder, then writes the active takes behind a progress window with a
+        cancel; the report follows once the window has closed. */
     void exportAdrBwf();
     /** The printable cue sheet, opened in the browser once written. */
     void exportCueSheet();
@@ -49,11 +53,15 @@ public:
     /** Opens a written page in the system's browser; tests put their own. */
     std::function<void (const juce::File&)> openInBrowser;
 
+    /** The take export in progress, until its report is shown; null otherwise. */
+    TakeExportJob* runningTakeExport() const noexcept { return takeExportJob.get(); }
+
 private:
     void offerCueImport (const juce::File& file, const juce::String& error, adr::ImportResult result);
     void applyCueImport (const adr::ImportResult& result, const juce::File& folder, const AdrImportDialog::Values& values);
     void runTakeImport (const std::vector<takes::FoundFile>& found, int merged, const juce::String& message);
     void inform (const juce::String& text);
+    void reportTakeExport (const juce::File& folder, int written, const juce::StringArray& errors);
     void showInBrowser (const juce::File& file);
     void saveTextAs (const juce::String& title, const juce::String& fileName, const juce::String& extension,
                      std::function<bool (const juce::File&)> write);
@@ -61,6 +69,7 @@ private:
     Project& project;
     AudioEngine& engine;
     MainUi& ui;
+    std::unique_ptr<TakeExportJob> takeExportJob;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (AdrActions)
     JUCE_DECLARE_NON_COPYABLE (AdrActions)

@@ -2,11 +2,20 @@
 // rules between controls, the limits of its numbers, the settings it keeps, and its close.
 
 #include "base/Settings.h"
+#include "export/ExportEngine.h"
 #include "ui/export/ExportDialog.h"
 
+#include "support/Clicks.h"
+#include "support/JobRuns.h"
+#include "support/MediaFiles.h"
 #include "support/MessageLoop.h"
+#include "support/RenderFixtures.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <set>
 
 using namespace vesk;
 using namespace vesk::test;
@@ -248,6 +257,100 @@ TEST (ExportDialog, SettingsWrittenOnExportAreReadBack)
     runMessageLoopFor (50);
     EXPECT_TRUE (again.exported.empty());
     EXPECT_TRUE (settings::read (settings::exportMono));
+}
+
+// Every format and depth the dialog lets the user choose exports a file that reads back at
+// that depth, with the mix's samples in it.
+TEST (ExportDialog, EveryFormatAndDepthOfferedExportsAFileOfThatDepth)
+{
+    freshSettings();
+    Dialog d;
+    auto& x = d.dialog;
+
+    constexpr int length = 4800;
+    auto asset = std::make_shared<Asset>();
+    asset->name = "tono";
+    asset->buffer.setSize (1, length);
+    for (int i = 0; i < length; ++i)
+        asset->buffer.setSample (0, i, 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * 440.0 * i / 48000.0));
+    Session session;
+    addTrack (session, asset);
+    session.master->limiter = false;
+
+    // What ffprobe calls each file's samples: the formats the dialog offers, no more.
+    const std::map<juce::String, juce::String> codecs {
+        { "wav 16", "pcm_s16le" }, { "wav 24", "pcm_s24le" }, { "wav 32", "pcm_f32le" },
+        { "aiff 16", "pcm_s16be" }, { "aiff 24", "pcm_s24be" }, { "aiff 32", "pcm_s32be" },
+        { "flac 16", "flac" }, { "flac 24", "flac" }, { "mp3", "mp3" },
+    };
+
+    const auto folder = scratchFolder();
+    const auto exportTo = [&session] (const ExportOptions& options, const juce::File& file)
+    {
+        ExportResult result;
+        EXPECT_TRUE (runOnJobThread ([&] { result = exportAudio (session, 48000.0, options, file, "Mix", {}); }));
+        return result;
+    };
+
+    // The mix as the engine renders it, in floats, to hold each file against.
+    ExportOptions plain;
+    plain.depth = 32;
+    ASSERT_TRUE (exportTo (plain, folder.getChildFile ("riferimento.wav")).ok);
+    double rate = 0.0;
+    const auto mix = readAudioFile (folder.getChildFile ("riferimento.wav"), rate);
+    ASSERT_GE (mix.getNumSamples(), length);
+    ASSERT_GT (mix.getMagnitude (0, length), 0.1f);
+
+    std::set<juce::String> offered;
+    for (int format = 1; format <= x.formatBox.getNumItems(); ++format)
+    {
+        choose (x.formatBox, format);
+        for (int depth = 1; depth <= x.depthBox.getNumItems(); ++depth)
+        {
+            if (x.depthBox.isEnabled())
+            {
+                if (! x.depthBox.isItemEnabled (depth))
+                    continue;
+                choose (x.depthBox, depth);
+            }
+            else if (depth > 1)
+                break;
+
+            const auto options = x.getOptions();
+            const auto name = options.format + (x.depthBox.isEnabled() ? " " + juce::String (options.depth) : juce::String());
+            offered.insert (name);
+            const auto file = folder.getChildFile (name.replaceCharacter (' ', '_') + "." + options.format);
+
+            const auto result = exportTo (options, file);
+            ASSERT_TRUE (result.ok) << name << ": " << result.message;
+
+            juce::String probed;
+            ASSERT_TRUE (runProgram ({ "ffprobe", "-v", "error", "-show_entries", "stream=codec_name", "-of", "csv=p=0",
+                                       file.getFullPathName() },
+                                     &probed))
+                << name << ": " << probed;
+            EXPECT_EQ (probed.trim(), codecs.count (name) ? codecs.at (name) : "?") << name;
+            if (options.format == "mp3")
+                continue;
+
+            juce::AudioFormatManager formats;
+            formats.registerBasicFormats();
+            std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+            ASSERT_NE (reader, nullptr) << name;
+            EXPECT_EQ ((int) reader->bitsPerSample, options.depth) << name;
+
+            // Dither may move a 16-bit sample by a step either way.
+            const auto back = readAudioFile (file, rate);
+            ASSERT_GE (back.getNumSamples(), length) << name;
+            const float tolerance = options.depth == 16 ? 2.0f / 32768.0f : options.depth == 24 ? 1.0f / 8388608.0f : 1.2e-7f;
+            float worst = 0.0f;
+            for (int ch = 0; ch < back.getNumChannels(); ++ch)
+                for (int i = 0; i < length; ++i)
+                    worst = std::max (worst, std::abs (back.getSample (ch, i) - mix.getSample (ch, i)));
+            EXPECT_LE (worst, tolerance) << name;
+        }
+    }
+    EXPECT_EQ (offered.size(), codecs.size()) << "the dialog offers what the table names";
 }
 
 // In its window, onExport runs only once the dialog is gone.

@@ -1,9 +1,11 @@
 // The ZEV export commands of a real main component (no JACK server): the chooser answered
 // through the dialogs' seam, the files written into test folders and read back by bytes.
 
+#include "adr/AdrExports.h"
 #include "base/Settings.h"
 #include "model/Project.h"
 #include "support/ChildProcesses.h"
+#include "support/GapWatch.h"
 #include "support/MainStart.h"
 #include "support/MediaFiles.h"
 #include "support/MessageLoop.h"
@@ -14,6 +16,8 @@
 #include "ui/main/MainComponent.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 using namespace vesk;
 using namespace vesk::test;
@@ -53,6 +57,40 @@ struct AdrExports : ::testing::Test
     juce::Array<juce::File> opened;
     juce::File folder = scratchFolder();
 };
+
+/** A folder in memory (/dev/shm) where the system has one, else a scratch folder, removed
+    with the object: minutes of takes need not fill a shared disk. */
+struct TakesFolder
+{
+    TakesFolder()
+    {
+        const juce::File shm ("/dev/shm");
+        folder = (shm.isDirectory() ? shm : scratchFolder()).getNonexistentChildFile ("quillory-take-export", "", false);
+        folder.createDirectory();
+    }
+
+    ~TakesFolder() { folder.deleteRecursively(); }
+
+    juce::File folder;
+};
+
+/** A Broadcast-WAV file's bytes with the origination date and time of its bext chunk
+    blanked: the only bytes that tell when it was written. */
+juce::MemoryBlock withoutTimeOfWriting (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    EXPECT_TRUE (file.loadFileAsData (bytes)) << file.getFullPathName();
+    auto* data = static_cast<char*> (bytes.getData());
+    constexpr size_t dateAt = 8 + 256 + 32 + 32, stampLength = 10 + 8;   // after the id, size, description, originator and its ref
+    for (size_t i = 12; i + dateAt + stampLength <= bytes.getSize(); ++i)
+        if (std::memcmp (data + i, "bext", 4) == 0)
+        {
+            std::memset (data + i + dateAt, 0, stampLength);
+            return bytes;
+        }
+    ADD_FAILURE() << "no bext chunk in " << file.getFileName();
+    return bytes;
+}
 } // namespace
 
 TEST_F (AdrExports, CommandsNeedACueAndNameTheirFilesAfterTheSession)
@@ -194,11 +232,101 @@ TEST_F (AdrExports, ActiveTakesReportTheirCount)
 
     p.setActiveTake (cueId, 1);
     run (CommandIds::exportActiveTakes, out);
-    ASSERT_EQ (seam.boxes.size(), 2u);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return seam.boxes.size() == 2; }, 30000));
     EXPECT_EQ (seam.boxes[1].message, "Esportati 1 file BWF (24 bit) in " + out.getFullPathName()
                                           + ".\n\nOgni file porta il timecode della posizione sulla timeline: in Pro Tools "
                                             "si importano con Spot e \"Timecode\" oppure \"Original Time Stamp\".");
     EXPECT_EQ (out.findChildFiles (juce::File::findFiles, false).size(), 1);
+}
+
+// Forty takes of a minute: the files are written by a job behind a progress window while
+// the message thread goes on; a cancel leaves whole files only; a finished export gives the
+// files that writing them on the message thread gives, byte for byte but for the time of
+// writing. The gap allowed is far above what the job costs the message thread (its figure
+// under load is in the benchmark), far below the seconds the writing takes.
+TEST_F (AdrExports, ActiveTakesAreWrittenBehindAProgressWindow)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+    auto& p = main->getProject();
+    p.addTrack();
+    p.addTrack();
+    constexpr juce::int64 minute = 60 * 48000;
+    const auto mono = makeAsset ("mono", minute), stereo = makeAsset ("stereo", minute, 2);
+    for (int n = 1; n <= 40; ++n)
+    {
+        AdrCue cue;
+        cue.number = n;
+        cue.character = n % 3 == 0 ? "" : "Anna";
+        cue.scene = juce::String (n % 5);
+        cue.in = n * minute;
+        cue.out = cue.in + minute;
+        const int id = p.addCue (cue);
+        auto clip = makeClip (p.nextClipId++, n % 4 == 0 ? stereo : mono, cue.in, minute);
+        clip.cueId = id;
+        clip.takeNo = 1;
+        clip.gainDb = (float) (n % 7) - 3.0f;
+        p.session.tracks[(size_t) (n % 2)].clips.push_back (clip);
+        p.setActiveTake (id, 1);
+    }
+
+    // Cancelled once the first file is there: what stays is whole and reported.
+    const TakesFolder memory;
+    const auto cancelled = memory.folder.getChildFile ("annullata");
+    run (CommandIds::exportActiveTakes, cancelled);
+    auto* job = main->getAdr().runningTakeExport();
+    ASSERT_NE (job, nullptr) << "a job writes the takes";
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return cancelled.getNumberOfChildFiles (juce::File::findFiles) > 0; }, 60000));
+    job->pressCancel();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return seam.boxes.size() == 1; }, 60000));
+    EXPECT_EQ (main->getAdr().runningTakeExport(), nullptr);
+    const auto report = seam.boxes[0].message;
+    EXPECT_TRUE (report.endsWith ("\n\nEsportazione annullata.")) << report;
+    const auto left = cancelled.findChildFiles (juce::File::findFiles, false);
+    EXPECT_LT (left.size(), 40);
+    if (left.isEmpty())
+        EXPECT_TRUE (report.startsWith ("Nessun take attivo da esportare.")) << report;
+    else
+        EXPECT_TRUE (report.startsWith ("Esportati " + juce::String (left.size()) + " file BWF")) << report;
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    for (auto& file : left)
+    {
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+        ASSERT_NE (reader, nullptr) << file.getFileName();
+        EXPECT_EQ (reader->lengthInSamples, minute) << file.getFileName();
+    }
+    cancelled.deleteRecursively();
+
+    // The whole export, the message thread watched meanwhile.
+    const auto whole = memory.folder.getChildFile ("intera");
+    double longestGap = 0.0;
+    {
+        GapWatch watch;
+        run (CommandIds::exportActiveTakes, whole);
+        ASSERT_NE (main->getAdr().runningTakeExport(), nullptr);
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return seam.boxes.size() == 2; }, 120000));
+        longestGap = watch.longest;
+    }
+    EXPECT_LT (longestGap, 250.0) << "longest gap of the message thread, ms";
+    EXPECT_TRUE (seam.boxes[1].message.startsWith ("Esportati 40 file BWF (24 bit) in " + whole.getFullPathName() + "."))
+        << seam.boxes[1].message;
+
+    // Each file as writing it on the message thread gives it (what exportAdrTakes does),
+    // one at a time.
+    const auto takes = activeTakesToExport (p);
+    ASSERT_EQ (takes.size(), 40u);
+    EXPECT_EQ (whole.getNumberOfChildFiles (juce::File::findFiles), 40);
+    const auto onTheMessageThread = memory.folder.getChildFile ("prima");
+    for (const auto& take : takes)
+    {
+        juce::StringArray errors;
+        ASSERT_EQ (writeTakes ({ take }, onTheMessageThread, errors, {}), 1) << errors.joinIntoString ("; ");
+        const auto file = onTheMessageThread.findChildFiles (juce::File::findFiles, false)[0];
+        const auto jobs = whole.getChildFile (file.getFileName());
+        EXPECT_TRUE (withoutTimeOfWriting (file) == withoutTimeOfWriting (jobs)) << file.getFileName();
+        file.deleteFile();
+        jobs.deleteFile();
+    }
 }
 
 // With no program on the PATH that can open it, the written cue sheet is not lost in

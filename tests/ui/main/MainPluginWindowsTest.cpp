@@ -56,3 +56,34 @@ TEST (MainPluginWindows, ADeletedTracksEditorClosesAndTheRestGoWithTheMainWindow
     main.reset();
     EXPECT_EQ (countPluginWindows(), 0);
 }
+
+// The add-effect dialog goes with the main window, its browser with it.
+TEST (MainPluginWindows, TheAddEffectDialogGoesWithTheMainWindow)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+    getSettings()->clear();
+    acceptTerms();
+    const JackServerSwitch noServer ("quillory-no-server");
+
+    const auto dialogOnDesktop = []
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* dialog = dynamic_cast<juce::DialogWindow*> (desktop.getComponent (i)))
+                if (dialog->getName() == "Aggiungi effetto o plug-in")
+                    return dialog;
+        return static_cast<juce::DialogWindow*> (nullptr);
+    };
+
+    auto main = std::make_unique<MainComponent>();
+    main->getProject().addTrack();
+    main->getInsertWindows().pickAndAdd (main->getProject().session.tracks.back().live, main.get());
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return dialogOnDesktop() != nullptr; }, 2000));
+    const juce::Component::SafePointer<juce::Component> browser (dialogOnDesktop()->getContentComponent());
+    ASSERT_NE (browser, nullptr);
+
+    main.reset();
+    runMessageLoopFor (100);
+    EXPECT_EQ (dialogOnDesktop(), nullptr);
+    EXPECT_EQ (browser, nullptr) << "the browser is deleted with its dialog";
+}

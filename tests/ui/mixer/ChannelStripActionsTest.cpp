@@ -4,8 +4,11 @@
 #include "model/Automation.h"
 #include "support/MessageLoop.h"
 #include "support/Pixels.h"
+#include "support/PluginWindows.h"
 #include "support/StripFixture.h"
 #include "support/TestEnvironment.h"
+#include "ui/fx/BuiltinEditor.h"
+#include "ui/look/Theme.h"
 
 #include <gtest/gtest.h>
 
@@ -359,4 +362,50 @@ TEST (ChannelStripActions, InsertResultsFollowTheSlotWhereverTheChainHasMovedIt)
     t.strip->insertMenuResult (0, a);
     t.strip->insertMenuResult (ChannelStrip::removeItem, nullptr);
     EXPECT_EQ (slots(), (std::vector<std::shared_ptr<InsertSlot>> { b, a }));
+}
+
+// Bypass set in the strip's insert menu shows on the open editor's BYPASS at its next
+// tick, and a click there shows on the strip's insert button and tells the host.
+TEST (ChannelStripActions, TheEditorsBypassAndTheInsertMenuFollowEachOther)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+
+    TrackStrip t;
+    const auto slot = addEffect (t.f.host, t.live, BuiltinFx::Kind::reverb);
+    int changes = 0;
+    t.f.host.onChange = [&] { ++changes; };
+    t.strip->updateInserts();
+    t.f.windows.openEditor (slot, "Dialoghi");
+    runMessageLoopFor (30);
+    const auto windows = openPluginWindows();
+    ASSERT_EQ (windows.size(), 1u);
+    auto* editor = dynamic_cast<BuiltinEditor*> (windows[0]->getContentComponent());
+    ASSERT_NE (editor, nullptr);
+    ASSERT_FALSE (editor->bypassButton.getToggleState());
+
+    const auto count = juce::Desktop::getInstance().getNumComponents();
+    t.strip->onInsert (0, rightPressOn (t.strip->insertButtons[0]));
+    auto* menu = openedMenu (count);
+    ASSERT_NE (menu, nullptr);
+    pressKeys (*menu, { juce::KeyPress::downKey, juce::KeyPress::downKey, juce::KeyPress::returnKey });   // "Bypass"
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return slot->bypass.load(); }, 2000));
+    editor->timerCallback();
+    EXPECT_TRUE (editor->bypassButton.getToggleState()) << "one tick of the editor's timer";
+
+    const juce::Colour darkRed (0xff6b2b2bu);
+    const auto face = [&]
+    {
+        auto& button = t.strip->insertButtons[0];
+        return paintedComponent (button, juce::Colours::black).getPixelAt (button.getWidth() - 10, button.getHeight() / 2);
+    };
+    ASSERT_TRUE (coloursNear (face(), darkRed, 24)) << argb (face());
+
+    const int before = changes;
+    editor->bypassButton.triggerClick();
+    runMessageLoopFor (30);
+    EXPECT_FALSE (slot->bypass.load());
+    EXPECT_EQ (changes, before + 1) << "the host hears of it, as the mixer does";
+    EXPECT_TRUE (coloursNear (face(), theme::colourTable.panelHi, 24)) << argb (face());
+    editor->timerCallback();
+    EXPECT_FALSE (editor->bypassButton.getToggleState()) << "the tick keeps the user's click";
 }
