@@ -1,5 +1,6 @@
 #include "model/Project.h"
 
+#include "model/SessionAssets.h"
 #include "model/SessionFile.h"
 
 namespace vesk
@@ -34,20 +35,11 @@ SessionCopy Project::copyForSave() const
         copy.videoOffset = missingVideoOffset;
     }
 
-    const auto note = [&copy] (const std::shared_ptr<Asset>& asset)
+    forEachAsset (copy.session, [&copy] (const std::shared_ptr<Asset>& asset)
     {
         if (asset != nullptr)
             copy.mediaPaths.try_emplace (asset.get(), asset->file.getFullPathName());
-    };
-    for (auto& track : copy.session.tracks)
-    {
-        for (auto& clip : track.clips)
-            note (clip.asset);
-        for (auto& version : track.versions)
-            for (auto& clip : version.clips)
-                note (clip.asset);
-        note (track.frozen);
-    }
+    });
     return copy;
 }
 

@@ -16,8 +16,9 @@ namespace vesk
     objects, which the track writer and reader supply (`tracks` is handed in ready-made
     when writing and read after readSessionTopLevel()), and the video, which needs a probe.
 
-    Writing runs on the message thread. Reading runs on a job thread and fills a session
-    value that nothing else sees yet, plus a Project::LoadResult. */
+    Writing works on a SessionCopy that the message thread took, so it runs on any thread.
+    Reading runs on a job thread and fills a session value that nothing else sees yet, plus
+    a Project::LoadResult. */
 
 /** The text of a session file: multi-line JSON with at most 15 decimals. */
 juce::String sessionFileText (const juce::var& tree);
