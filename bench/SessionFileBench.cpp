@@ -2,13 +2,15 @@
 // 500 cues and four automation lanes of 250 points on every track. The write is
 // Project::save (tree, text, temporary file, rename); the read is readSessionFile with
 // its parse, every track and clip, and the decoding of the 20 short sources (once each).
-// The autosave's copy is Project::saveCopy of the same session, with and without the
-// automation lanes, which the main timer runs on the message thread (goal: under 50 ms for
-// 100 tracks, 5,000 clips and 500 cues, so the window never stalls).
+// The autosave's copy: the old path, Project::saveCopy of the same session on the message
+// thread (tree, text, file, rename), with and without the automation lanes, stands as the
+// anchor of the autosave's message-thread time now, AutosaveWriter::write taking the copy
+// and launching the job (goal: under 10 ms); the job's own time is reported beside it.
 
 #include "media/AssetLoader.h"
 #include "model/Project.h"
 #include "model/SessionReader.h"
+#include "ui/main/AutosaveWriter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -158,6 +160,31 @@ void sessionAutosaveCopy (benchmark::State& state)
     state.counters["file_MB"] = (double) copy.getSize() / (1024.0 * 1024.0);
 }
 
+void sessionAutosaveMessageThread (benchmark::State& state)
+{
+    LargeSession s (state.range (0) != 0);
+    const auto copy = s.folder.getChildFile ("recovery").getChildFile ("autosave.qlyx");
+    const auto note = s.folder.getChildFile ("recovery").getChildFile ("autosave.info");
+    AutosaveWriter writer (*s.project);
+
+    double jobSeconds = 0.0;
+    for (auto _ : state)
+    {
+        writer.write (copy, note);
+
+        state.PauseTiming();
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        while (writer.running() > 0)
+            juce::Thread::sleep (1);
+        jobSeconds += (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+        state.ResumeTiming();
+    }
+    if (! copy.existsAsFile())
+        state.SkipWithError ("no copy written");
+    state.counters["job_ms_after_call"] = jobSeconds * 1000.0 / (double) state.iterations();
+    state.counters["file_MB"] = (double) copy.getSize() / (1024.0 * 1024.0);
+}
+
 void sessionFileWriteAndRead (benchmark::State& state)
 {
     LargeSession s;
@@ -175,4 +202,5 @@ void sessionFileWriteAndRead (benchmark::State& state)
 BENCHMARK (sessionFileWrite)->Unit (benchmark::kMillisecond)->Iterations (10);
 BENCHMARK (sessionFileRead)->Unit (benchmark::kMillisecond)->Iterations (10);
 BENCHMARK (sessionAutosaveCopy)->Arg (0)->Arg (1)->ArgName ("automation")->Unit (benchmark::kMillisecond)->Iterations (10);
+BENCHMARK (sessionAutosaveMessageThread)->Arg (0)->Arg (1)->ArgName ("automation")->Unit (benchmark::kMillisecond)->Iterations (10);
 BENCHMARK (sessionFileWriteAndRead)->Unit (benchmark::kMillisecond)->Iterations (10);

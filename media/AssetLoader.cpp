@@ -1,6 +1,7 @@
 #include "media/AssetLoader.h"
 #include "dsp/RateConverter.h"
 #include "media/AudioFileHeader.h"
+#include "media/CountedFrames.h"
 #include "media/MediaPaths.h"
 #include "media/Mp3Gapless.h"
 #include "media/UnfinishedWav.h"
@@ -95,6 +96,22 @@ void limitToHeader (juce::AudioFormatReader& reader, const AudioFileHeader& head
 {
     if (header.maxFrames >= 0)
         reader.lengthInSamples = juce::jmin (reader.lengthInSamples, header.maxFrames);
+}
+
+// A FLAC or Ogg Vorbis header may claim a length that the file's bytes do not bound, and
+// JUCE's readers give silence up to it: the length is what the file's frames or packets
+// hold. A file whose audio cannot be walked has none.
+void limitToCountedFrames (juce::AudioFormatReader& reader, const juce::File& file)
+{
+    juce::int64 counted = 0;
+    if (reader.getFormatName() == juce::FlacAudioFormat().getFormatName())
+        counted = countFlacFrames (file);
+    else if (reader.getFormatName() == juce::OggVorbisAudioFormat().getFormatName())
+        counted = countVorbisFrames (file);
+    else
+        return;
+
+    reader.lengthInSamples = juce::jlimit ((juce::int64) 0, reader.lengthInSamples, counted);
 }
 
 bool withinFileLimits (const juce::AudioFormatReader& reader)
@@ -397,7 +414,11 @@ std::shared_ptr<Asset> loadAsset (juce::AudioFormatManager& formats, const juce:
         reader = openUnfinishedWav (file);
 
     if (reader == nullptr)
+    {
         reader = withoutMp3Padding (std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (file)), file);
+        if (reader != nullptr)
+            limitToCountedFrames (*reader, file);
+    }
 
     // What no registered reader takes (WMA, AAC...) goes through ffmpeg as well.
     if (reader == nullptr && ! isVideo && file.existsAsFile())

@@ -27,8 +27,9 @@ namespace vesk
 
     Only a regular file is opened; a WAV or AIFF header is checked before any reader sees
     it, and a file whose channels, bits or rate lie outside AudioFileLimits is refused like
-    an unreadable one. A PCM file is no longer than its bytes hold, and NaN or infinite
-    samples load as 0.
+    an unreadable one. A PCM file is no longer than its bytes hold, a FLAC or Ogg Vorbis
+    file no longer than its frames or packets hold (never the length its header claims),
+    and NaN or infinite samples load as 0.
 
     Returns the asset, or null with `error` set ("Formato non supportato o file vuoto: ",
     "File troppo lungo: " followed by the file's name). `progress` (may be empty) gets

@@ -17,6 +17,15 @@ struct JobStamp
     double sampleRate = 0.0;
 };
 
+/** A project's session generation for job threads: the project replaces its session
+    only while it holds the lock, so a job that finds its launch's generation under the
+    lock acts on that session until it lets go. Any thread. */
+struct GenerationGate
+{
+    std::mutex lock;
+    juce::uint64 generation = 0;
+};
+
 /** What became of the launch's session by the time the job completes: a completion that
     is not current places nothing and only reports. */
 enum class JobFate

@@ -273,12 +273,18 @@ void Project::publish()
     links.listener->sessionPublished (std::shared_ptr<const Session> (std::move (copy)));
 }
 
+void Project::advanceGeneration()
+{
+    const std::lock_guard<std::mutex> hold (gate->lock);
+    gate->generation = ++generation;
+}
+
 void Project::newSession (bool withTrack)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
     session = Session();
-    ++generation;
+    advanceGeneration();
     missingVideoPath.clear();
     missingVideoOffset = 0.0;
     nextMarkerId = 1;

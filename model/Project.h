@@ -7,6 +7,7 @@
 #include "model/ProjectLinks.h"
 #include "model/Revisions.h"
 #include "model/Session.h"
+#include "model/SessionCopy.h"
 #include "model/SessionSettings.h"
 #include "model/Snapshot.h"
 #include "model/StemResult.h"
@@ -666,6 +667,16 @@ public:
         as full paths. Message thread. */
     juce::var toVar() const;
 
+    /** The present session and settings as a copy that any thread may write as the
+        session file (sessionCopyToVar gives toVar's tree): a few milliseconds even for a
+        large session, since it holds values and shared media, not a tree. Message thread. */
+    SessionCopy copyForSave() const;
+
+    /** The generation as job threads may check it: while a job holds the gate's lock the
+        project replaces no session, so what the job does under it belongs to the session
+        whose generation it found there. */
+    std::shared_ptr<GenerationGate> generationGate() const { return gate; }
+
     /** Writes the session file and, once it is written, makes it the current file and
         clears the modified flag. Creates no folder. False with "Impossibile scrivere "
         and the full path in error when it cannot be written; the project and any old
@@ -765,6 +776,11 @@ private:
     mutable bool revisionsDue = true;
 
     friend class EditScope;
+
+    /** A new session takes the next generation, under the gate's lock. */
+    void advanceGeneration();
+
+    std::shared_ptr<GenerationGate> gate = std::make_shared<GenerationGate>();
 
     /** The per-session settings, writable by the model's own code. */
     SessionSettings& storedSettings() noexcept { return *this; }

@@ -73,7 +73,7 @@ void Project::loadSession (const juce::File& file, std::function<void (juce::Str
                 }
 
                 session = *r.session;
-                ++generation;
+                advanceGeneration();
 
                 nextTrackId = 1;
                 nextClipId = 1;

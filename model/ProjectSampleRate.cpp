@@ -2,6 +2,7 @@
 
 #include "media/AssetLoader.h"
 #include "model/JobStatus.h"
+#include "model/SessionAssets.h"
 
 #include <cmath>
 #include <map>
@@ -150,20 +151,11 @@ void Project::setSampleRate (double newRate, std::function<void (juce::String)> 
     std::vector<juce::File> files;
     {
         std::set<juce::String> seen;
-        const auto note = [&] (const std::shared_ptr<Asset>& asset)
+        forEachAsset (session, [&] (const std::shared_ptr<Asset>& asset)
         {
             if (asset != nullptr && ! asset->missing && seen.insert (asset->file.getFullPathName()).second)
                 files.push_back (asset->file);
-        };
-        for (auto& track : session.tracks)
-        {
-            for (auto& clip : track.clips)
-                note (clip.asset);
-            for (auto& version : track.versions)
-                for (auto& clip : version.clips)
-                    note (clip.asset);
-            note (track.frozen);
-        }
+        });
     }
 
     auto* formats = &formatManager;

@@ -1,21 +1,46 @@
 #include "model/Project.h"
 
+#include "model/SessionAssets.h"
 #include "model/SessionFile.h"
-#include "model/TrackVar.h"
 
 namespace vesk
 {
 
 juce::var Project::toVar() const
 {
+    return sessionCopyToVar (copyForSave());
+}
+
+SessionCopy Project::copyForSave() const
+{
     JUCE_ASSERT_MESSAGE_THREAD
 
-    juce::Array<juce::var> tracks;
-    tracks.ensureStorageAllocated ((int) session.tracks.size());
-    for (auto& track : session.tracks)
-        tracks.add (trackToVar (track));
+    SessionCopy copy;
+    copy.settings = settings();
+    copy.sampleRate = sampleRate;
+    session.cloneForSave (copy.session);
+    copy.viewPresets = viewPresets;
+    copy.visConfigs = visConfigs;
+    copy.snapshots = snapshots;
 
-    return sessionToVar (*this, tracks);
+    // A video that was not found at the last load keeps its path until it is relinked.
+    if (session.video != nullptr)
+    {
+        copy.videoPath = session.video->file.getFullPathName();
+        copy.videoOffset = session.video->offset.load();
+    }
+    else
+    {
+        copy.videoPath = missingVideoPath;
+        copy.videoOffset = missingVideoOffset;
+    }
+
+    forEachAsset (copy.session, [&copy] (const std::shared_ptr<Asset>& asset)
+    {
+        if (asset != nullptr)
+            copy.mediaPaths.try_emplace (asset.get(), asset->file.getFullPathName());
+    });
+    return copy;
 }
 
 bool Project::save (const juce::File& file, juce::String& error)

@@ -67,6 +67,12 @@ struct Session
         elsewhere). Not for the audio thread. */
     void cloneForRender (Session& out) const;
 
+    /** Fills out with a copy for a save on another thread: everything as it is, but no
+        video asset, and each track and bus with a fresh strip holding the same settings,
+        pending inserts and, as its chain, each insert as its description with its present
+        state (as cloneForRender). Message thread. */
+    void cloneForSave (Session& out) const;
+
     /** Removes the automation inside the handle spans of the given clips on editable
         tracks and pins each touched lane at the span edges; new point ids come from
         nextPointId. */

@@ -2,6 +2,7 @@
 
 #include "base/RegularFile.h"
 #include "model/StripRanges.h"
+#include "model/TrackVar.h"
 #include "model/VarFields.h"
 
 #include <algorithm>
@@ -200,16 +201,15 @@ juce::String sessionFileText (const juce::var& tree)
     return juce::JSON::toString (tree, false, 15);
 }
 
-bool writeSessionFile (const juce::File& file, const juce::var& tree)
+SessionFileWrite::SessionFileWrite (const juce::File& file)
+    : target (file), temporary (file, juce::TemporaryFile::useHiddenFile)
 {
-    const auto text = sessionFileText (tree);
+}
 
-    // The text goes to a hidden file beside the target and takes the target's name only
-    // once all of it is on the disk, so a failed or interrupted save leaves the old file
-    // whole. (File::replaceWithText would rename a half-written file over it.)
-    juce::TemporaryFile temp (file, juce::TemporaryFile::useHiddenFile);
+bool SessionFileWrite::write (const juce::String& text)
+{
     {
-        juce::FileOutputStream out (temp.getFile());
+        juce::FileOutputStream out (temporary.getFile());
         if (out.failedToOpen() || ! out.writeText (text, false, false, "\r\n"))
             return false;
 
@@ -217,16 +217,34 @@ bool writeSessionFile (const juce::File& file, const juce::var& tree)
         if (out.getStatus().failed())
             return false;
     }
+    return syncToDisk (temporary.getFile());
+}
 
-    if (! syncToDisk (temp.getFile()) || ! renameOver (temp.getFile(), file))
+bool SessionFileWrite::moveIntoPlace()
+{
+    return renameOver (temporary.getFile(), target);
+}
+
+void SessionFileWrite::settle()
+{
+    syncToDisk (target.getParentDirectory());   // the new name; the text is safe either way
+    removeLeftoverTemporaries (target);
+}
+
+bool writeSessionFile (const juce::File& file, const juce::var& tree)
+{
+    // The text goes to a hidden file beside the target and takes the target's name only
+    // once all of it is on the disk, so a failed or interrupted save leaves the old file
+    // whole. (File::replaceWithText would rename a half-written file over it.)
+    SessionFileWrite write (file);
+    if (! write.write (sessionFileText (tree)) || ! write.moveIntoPlace())
         return false;
 
-    syncToDisk (file.getParentDirectory());   // the new name; the text is safe either way
-    removeLeftoverTemporaries (file);
+    write.settle();
     return true;
 }
 
-juce::var sessionToVar (const Project& p, const juce::var& tracks)
+juce::var sessionToVar (const SessionCopy& p, const juce::var& tracks)
 {
     const auto& s = p.session;
     auto* o = new juce::DynamicObject();
@@ -234,7 +252,7 @@ juce::var sessionToVar (const Project& p, const juce::var& tracks)
     o->setProperty ("version", 1);
     o->setProperty ("sampleRate", p.sampleRate);
     o->setProperty ("masterDb", (double) s.master->volumeDb.load());
-    writeSettingFields (*o, p.settings(), SessionSettingField::beforeMixer);
+    writeSettingFields (*o, p.settings, SessionSettingField::beforeMixer);
     o->setProperty ("limiterOn", s.master->limiter.load());
     o->setProperty ("ceilingDb", (double) s.master->ceiling.load());
     o->setProperty ("masterInserts", insertsToVar (*s.master));
@@ -254,7 +272,7 @@ juce::var sessionToVar (const Project& p, const juce::var& tracks)
     o->setProperty ("adrCues", cues);
     o->setProperty ("markers", markers);
 
-    writeSettingFields (*o, p.settings(), SessionSettingField::afterMarkers);
+    writeSettingFields (*o, p.settings, SessionSettingField::afterMarkers);
 
     if (! p.viewPresets.empty())
     {
@@ -280,16 +298,10 @@ juce::var sessionToVar (const Project& p, const juce::var& tracks)
         o->setProperty ("snapshots", list);
     }
 
-    // A video that was not found at the last load keeps its path until it is relinked.
-    if (s.video != nullptr)
+    if (p.videoPath.isNotEmpty())
     {
-        o->setProperty ("video", s.video->file.getFullPathName());
-        o->setProperty ("videoOffset", s.video->offset.load());
-    }
-    else if (p.missingVideoPath.isNotEmpty())
-    {
-        o->setProperty ("video", p.missingVideoPath);
-        o->setProperty ("videoOffset", p.missingVideoOffset);
+        o->setProperty ("video", p.videoPath);
+        o->setProperty ("videoOffset", p.videoOffset);
     }
 
     o->setProperty ("tracks", tracks);
@@ -300,6 +312,16 @@ juce::var sessionToVar (const Project& p, const juce::var& tracks)
     o->setProperty ("trackGroups", trackGroups);
 
     return juce::var (o);
+}
+
+juce::var sessionCopyToVar (const SessionCopy& copy)
+{
+    juce::Array<juce::var> tracks;
+    tracks.ensureStorageAllocated ((int) copy.session.tracks.size());
+    for (auto& track : copy.session.tracks)
+        tracks.add (trackToVar (track, &copy.mediaPaths));
+
+    return sessionToVar (copy, tracks);
 }
 
 //==============================================================================

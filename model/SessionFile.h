@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Project.h"
+#include "model/SessionCopy.h"
 
 #include <vector>
 
@@ -15,11 +16,32 @@ namespace vesk
     objects, which the track writer and reader supply (`tracks` is handed in ready-made
     when writing and read after readSessionTopLevel()), and the video, which needs a probe.
 
-    Writing runs on the message thread. Reading runs on a job thread and fills a session
-    value that nothing else sees yet, plus a Project::LoadResult. */
+    Writing works on a SessionCopy that the message thread took, so it runs on any thread.
+    Reading runs on a job thread and fills a session value that nothing else sees yet, plus
+    a Project::LoadResult. */
 
 /** The text of a session file: multi-line JSON with at most 15 decimals. */
 juce::String sessionFileText (const juce::var& tree);
+
+/** A session file written in steps, for a writer that decides at the last moment whether
+    the new file may replace the old one. write() puts the text into a hidden temporary
+    file beside the target and waits until it is on the disk; moveIntoPlace() renames it
+    over the target as writeSessionFile does; settle() puts the new name on the disk and
+    removes the temporary files that killed writes of the target left. A temporary file
+    that was never moved into place goes with the object. Creates no folder. Any thread. */
+class SessionFileWrite
+{
+public:
+    explicit SessionFileWrite (const juce::File& target);
+
+    bool write (const juce::String& text);
+    bool moveIntoPlace();
+    void settle();
+
+private:
+    juce::File target;
+    juce::TemporaryFile temporary;
+};
 
 /** Writes the tree as a session file: the text goes to a hidden temporary file beside
     the target, is flushed to the disk, and then renamed over the target in one step. Where
@@ -38,9 +60,13 @@ juce::File sessionAsideFile (const juce::File& target);
     was stopped while file was missing. Any thread. */
 juce::File sessionFileToRead (const juce::File& file);
 
-/** The top-level object of the project's session and settings, keys in file order, with
-    `tracks` (the array of track objects) in its place. Message thread. */
-juce::var sessionToVar (const Project& project, const juce::var& tracks);
+/** The top-level object of a copy's session and settings, keys in file order, with
+    `tracks` (the array of track objects) in its place. Any thread. */
+juce::var sessionToVar (const SessionCopy& copy, const juce::var& tracks);
+
+/** The session file's object tree of a copy (Project::copyForSave), as Project::toVar
+    builds it for the project. Any thread. */
+juce::var sessionCopyToVar (const SessionCopy& copy);
 
 /** The insert array of a strip: each slot of its chain, then its pending inserts, so that
     inserts not yet taken over by the plug-in host survive a save. Message thread. */

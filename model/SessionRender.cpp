@@ -30,12 +30,15 @@ bool stateOnMessageThread (const InsertSlot& slot)
 
 using SlotPair = std::pair<std::shared_ptr<InsertSlot>, std::shared_ptr<InsertSlot>>;   // live, copy
 
-// A strip of the copy: the settings, and the chain as descriptions. The pairs whose
+// A strip of the copy: the settings, and the chain as descriptions (with the inserts not
+// yet made when withPending, which only the message thread may read). The pairs whose
 // state must be read on the message thread are left in `later`.
-std::shared_ptr<TrackLive> freshStrip (const TrackLive& source, std::vector<SlotPair>& later)
+std::shared_ptr<TrackLive> freshStrip (const TrackLive& source, std::vector<SlotPair>& later, bool withPending = false)
 {
     auto strip = std::make_shared<TrackLive>();
     strip->copySettingsFrom (source);
+    if (withPending)
+        strip->pendingInserts = source.pendingInserts;
 
     const auto chain = source.currentChain();
     if (chain == nullptr)
@@ -58,6 +61,27 @@ std::shared_ptr<TrackLive> freshStrip (const TrackLive& source, std::vector<Slot
     strip->chain = std::move (copied);   // the strip is not shared yet
     return strip;
 }
+
+// Gives each strip of out, a copy of source, a fresh strip of its own.
+void giveFreshStrips (Session& out, const Session& source, bool withPending)
+{
+    std::vector<SlotPair> later;
+    for (auto& track : out.tracks)
+        track.live = freshStrip (*track.live, later, withPending);
+
+    out.master = freshStrip (*source.master, later, withPending);
+    for (size_t i = 0; i < source.aux.size(); ++i)
+        out.aux[i] = freshStrip (*source.aux[i], later, withPending);
+    for (size_t i = 0; i < source.groups.size(); ++i)
+        out.groups[i] = freshStrip (*source.groups[i], later, withPending);
+
+    if (! later.empty())
+        runOnMessageThread ([&later]
+        {
+            for (auto& [slot, copy] : later)
+                copy->pendingState = slot->currentState();
+        });
+}
 } // namespace
 
 void Session::cloneForRender (Session& out) const
@@ -69,25 +93,18 @@ void Session::cloneForRender (Session& out) const
     out.trackGroups.clear();
     out.video = nullptr;
 
-    std::vector<SlotPair> later;
-    for (auto& track : out.tracks)
-        track.live = freshStrip (*track.live, later);
-
-    out.master = freshStrip (*master, later);
-    for (size_t i = 0; i < aux.size(); ++i)
-        out.aux[i] = freshStrip (*aux[i], later);
-    for (size_t i = 0; i < groups.size(); ++i)
-        out.groups[i] = freshStrip (*groups[i], later);
-
-    if (! later.empty())
-        runOnMessageThread ([later]
-        {
-            for (auto& [slot, copy] : later)
-                copy->pendingState = slot->currentState();
-        });
-
+    giveFreshStrips (out, *this, false);
     out.computeCrossfades();
     out.assignLanes();
+}
+
+void Session::cloneForSave (Session& out) const
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    out = *this;
+    out.video = nullptr;
+    giveFreshStrips (out, *this, true);
 }
 
 } // namespace vesk

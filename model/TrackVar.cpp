@@ -9,9 +9,14 @@ namespace vesk
 
 namespace
 {
-juce::String pathOf (const std::shared_ptr<Asset>& asset)
+juce::String pathOf (const std::shared_ptr<Asset>& asset, const MediaPaths* paths)
 {
-    return asset != nullptr ? asset->file.getFullPathName() : juce::String();
+    if (asset == nullptr)
+        return {};
+    if (paths != nullptr)
+        if (const auto it = paths->find (asset.get()); it != paths->end())
+            return it->second;
+    return asset->file.getFullPathName();
 }
 
 juce::var pointToVar (juce::int64 time, float value)
@@ -28,10 +33,10 @@ juce::var laneToVar (const std::vector<AutoPoint>& lane)
     return points;
 }
 
-juce::var clipToVar (const Clip& c)
+juce::var clipToVar (const Clip& c, const MediaPaths* paths)
 {
     auto* o = new juce::DynamicObject();
-    o->setProperty ("file", pathOf (c.asset));
+    o->setProperty ("file", pathOf (c.asset, paths));
     o->setProperty ("start", c.start);
     o->setProperty ("offset", c.offset);
     o->setProperty ("length", c.length);
@@ -74,16 +79,16 @@ juce::var clipToVar (const Clip& c)
 }
 } // namespace
 
-juce::var clipsToVar (const std::vector<Clip>& clips)
+juce::var clipsToVar (const std::vector<Clip>& clips, const MediaPaths* paths)
 {
     juce::Array<juce::var> list;
     list.ensureStorageAllocated ((int) clips.size());
     for (auto& c : clips)
-        list.add (clipToVar (c));
+        list.add (clipToVar (c, paths));
     return list;
 }
 
-juce::var trackToVar (const Track& t)
+juce::var trackToVar (const Track& t, const MediaPaths* paths)
 {
     auto& s = *t.live;
     auto* o = new juce::DynamicObject();
@@ -93,7 +98,7 @@ juce::var trackToVar (const Track& t)
     if (t.locked)
         o->setProperty ("locked", true);
     if (t.frozen != nullptr)
-        o->setProperty ("frozenFile", pathOf (t.frozen));
+        o->setProperty ("frozenFile", pathOf (t.frozen, paths));
     if (t.hidden)
         o->setProperty ("hidden", true);
     if (t.reference)
@@ -115,7 +120,7 @@ juce::var trackToVar (const Track& t)
         o->setProperty ("sendAAuto", laneToVar (t.sendAAuto));
         o->setProperty ("sendBAuto", laneToVar (t.sendBAuto));
     });
-    o->setProperty ("clips", clipsToVar (t.clips));
+    o->setProperty ("clips", clipsToVar (t.clips, paths));
 
     if (! t.versions.empty())
     {
@@ -127,7 +132,7 @@ juce::var trackToVar (const Track& t)
             version->setProperty ("id", v.id);
             version->setProperty ("name", v.name);
             if (v.id != t.activeVersion)
-                version->setProperty ("clips", clipsToVar (v.clips));
+                version->setProperty ("clips", clipsToVar (v.clips, paths));
             versions.add (juce::var (version));
         }
         o->setProperty ("versions", versions);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/SessionCopy.h"
 #include "model/Track.h"
 
 #include <juce_core/juce_core.h>
@@ -10,14 +11,15 @@ namespace vesk
 {
 
 /** Writers of the session file's track and clip objects, keys in file order; keys with a
-    condition are left out when it does not hold. Media paths are the files' full paths.
-    Message thread (the strip's inserts are read under its chain lock). */
+    condition are left out when it does not hold. Media paths are the files' full paths,
+    as paths gives them when it names the asset. Message thread, or any thread for the
+    tracks of a SessionCopy (the strip's inserts are read under its chain lock). */
 
 /** The clip array of a track or a version. */
-juce::var clipsToVar (const std::vector<Clip>& clips);
+juce::var clipsToVar (const std::vector<Clip>& clips, const MediaPaths* paths = nullptr);
 
 /** The track object: flags, look, strip with inserts, compressor and EQ, the four
     automation lanes, clips, versions. */
-juce::var trackToVar (const Track& track);
+juce::var trackToVar (const Track& track, const MediaPaths* paths = nullptr);
 
 } // namespace vesk

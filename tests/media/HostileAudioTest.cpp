@@ -8,11 +8,13 @@
 #include "support/TestFifo.h"
 
 #include <gtest/gtest.h>
+#include <ogg/ogg.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <thread>
 
@@ -103,6 +105,20 @@ struct Loader
     juce::AudioFormatManager formats;
 };
 
+// The page of an Ogg file that starts at `at` gets its checksum right again.
+void setOggChecksum (juce::MemoryBlock& bytes, size_t at)
+{
+    auto* header = static_cast<unsigned char*> (bytes.getData()) + at;
+    ogg_page page;
+    page.header = header;
+    page.header_len = 27 + header[26];
+    page.body = header + page.header_len;
+    page.body_len = 0;
+    for (int i = 0; i < header[26]; ++i)
+        page.body_len += header[27 + i];
+    ogg_page_checksum_set (&page);
+}
+
 bool allFinite (const juce::AudioBuffer<float>& b)
 {
     for (int ch = 0; ch < b.getNumChannels(); ++ch)
@@ -192,6 +208,81 @@ TEST (HostileAudio, APcmFileIsNoLongerThanItsBytes)
         EXPECT_EQ (asset->buffer.getNumSamples(), c.frames) << c.file.getFileName();
         if (measured)
             EXPECT_LT (test::peakMemoryBytes() - start, 64ll * 1024 * 1024) << c.file.getFileName();
+    }
+}
+
+// Real files written by JUCE, then their headers edited: a 1 kB FLAC whose STREAMINFO
+// claims 2^36 - 1 frames (JUCE's reader takes 2^32 - 1 of them) and a five-second Ogg
+// Vorbis whose last granule position claims ten hours.
+TEST (HostileAudio, FlacAndOggAreNoLongerThanTheirAudio)
+{
+    const auto folder = test::scratchFolder();
+    Loader loader;
+    constexpr double rate = 48000.0;
+
+    const auto flac = folder.getChildFile ("real.flac");
+    ASSERT_TRUE (test::writeAudioFile (flac, rate, 1, 1500, test::sine (440.0, rate), 16));
+    juce::MemoryBlock flacBytes;
+    ASSERT_TRUE (flac.loadFileAsData (flacBytes));
+    ASSERT_LT (flacBytes.getSize(), 2048u);
+    ASSERT_EQ (juce::String::fromUTF8 (static_cast<const char*> (flacBytes.getData()), 4), "fLaC");
+    auto* info = static_cast<unsigned char*> (flacBytes.getData()) + 8;   // STREAMINFO, the first block
+    info[13] |= 0x0f;                                                       // total samples: 36 bits from here
+    for (int i = 14; i < 18; ++i)
+        info[i] = 0xff;
+    const auto flacClaims = folder.getChildFile ("claims 68G.flac");
+    ASSERT_TRUE (flacClaims.replaceWithData (flacBytes.getData(), flacBytes.getSize()));
+
+    const auto ogg = folder.getChildFile ("real.ogg");
+    ASSERT_TRUE (test::writeAudioFile (ogg, rate, 1, 5 * 48000, test::sine (440.0, rate)));
+    juce::MemoryBlock oggBytes;
+    ASSERT_TRUE (ogg.loadFileAsData (oggBytes));
+    const auto* oggData = static_cast<const char*> (oggBytes.getData());
+    size_t lastPage = 0;
+    for (size_t at = 0; at + 27 <= oggBytes.getSize(); ++at)
+        if (std::memcmp (oggData + at, "OggS", 4) == 0)
+            lastPage = at;
+    ASSERT_GT (lastPage, 0u);
+    const juce::int64 tenHours = (juce::int64) (10 * 3600 * rate);
+    auto* granule = static_cast<unsigned char*> (oggBytes.getData()) + lastPage + 6;
+    for (int i = 0; i < 8; ++i)
+        granule[i] = (unsigned char) (tenHours >> (8 * i));
+    setOggChecksum (oggBytes, lastPage);
+    const auto oggClaims = folder.getChildFile ("claims 10h.ogg");
+    ASSERT_TRUE (oggClaims.replaceWithData (oggBytes.getData(), oggBytes.getSize()));
+
+    struct Case { juce::File real, claims; juce::int64 claimAtLeast; int extraAtMost; };
+    for (const auto& c : { Case { flac, flacClaims, 4000000000ll, 0 }, Case { ogg, oggClaims, tenHours, 2048 } })
+    {
+        SCOPED_TRACE (c.claims.getFileName());
+
+        // JUCE's reader believes the edited header.
+        std::unique_ptr<juce::AudioFormatReader> reader (loader.formats.createReaderFor (c.claims));
+        ASSERT_NE (reader, nullptr);
+        ASSERT_GE (reader->lengthInSamples, c.claimAtLeast);
+        reader.reset();
+
+        juce::String error;
+        const auto real = loader.load (c.real, rate, error);
+        ASSERT_NE (real, nullptr) << error;
+
+        const bool measured = test::resetPeakMemory();
+        const auto start = test::peakMemoryBytes();
+        const auto asset = loader.load (c.claims, rate, error);
+        ASSERT_NE (asset, nullptr) << error;
+        if (measured)
+            EXPECT_LT (test::peakMemoryBytes() - start, 64ll * 1024 * 1024);
+
+        // The audio the file holds, sample for sample; past it at most the block that the
+        // real last granule would have trimmed.
+        const auto length = real->buffer.getNumSamples();
+        ASSERT_GE (asset->buffer.getNumSamples(), length);
+        ASSERT_LE (asset->buffer.getNumSamples(), length + c.extraAtMost);
+        float difference = 0.0f;
+        for (int i = 0; i < length; ++i)
+            difference = std::max (difference, std::abs (asset->buffer.getSample (0, i) - real->buffer.getSample (0, i)));
+        EXPECT_EQ (difference, 0.0f);
+        EXPECT_GT (real->buffer.getMagnitude (0, 0, length), 0.1f);
     }
 }
 

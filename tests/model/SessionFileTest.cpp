@@ -100,7 +100,7 @@ TEST (SessionFile, WriterGoldenText)
     test::PublishingProject fixture;
     fillSmallSession (*fixture.project);
     const auto file = test::testHome().getChildFile ("golden.qly");
-    ASSERT_TRUE (writeSessionFile (file, sessionToVar (*fixture.project, juce::Array<juce::var>())));
+    ASSERT_TRUE (writeSessionFile (file, sessionToVar (fixture.project->copyForSave(), juce::Array<juce::var>())));
 
     juce::MemoryBlock bytes;
     ASSERT_TRUE (file.loadFileAsData (bytes));
@@ -226,7 +226,7 @@ TEST (SessionFile, ConditionalKeysTakeTheirPlaceWhenSet)
     p.missingVideoPath = "/film/manca.mov";
     p.missingVideoOffset = 1.5;
 
-    auto tree = sessionToVar (p, juce::Array<juce::var>());
+    auto tree = sessionToVar (p.copyForSave(), juce::Array<juce::var>());
     EXPECT_EQ (keysOf (tree).joinIntoString (","),
                "version,sampleRate,masterDb,loudnessStandard,tcFormat,tcStart,rulerTimecode,adrPreRoll,adrPostRoll,"
                "recPreRoll,adrBeeps,adrStreamer,adrOverlay,adrDialogueSize,adrNaming,exportIn,exportOut,limiterOn,"
@@ -249,7 +249,7 @@ TEST (SessionFile, ConditionalKeysTakeTheirPlaceWhenSet)
     video->offset = -2.0;
     p.session.video = video;
     p.createTrack();
-    tree = sessionToVar (p, juce::Array<juce::var>());
+    tree = sessionToVar (p.copyForSave(), juce::Array<juce::var>());
     EXPECT_EQ (tree["video"].toString(), "/film/scena.mov");
     EXPECT_EQ ((double) tree["videoOffset"], -2.0);
     EXPECT_TRUE (tree["snapshots"][0]["tracks"][4].isVoid());
@@ -515,7 +515,7 @@ TEST (SessionFile, WrittenTopLevelReadsBack)
     test::setSetting (p, &SessionSettings::rulerTimecode, false);
 
     const auto file = test::testHome().getChildFile ("roundtrip.qly");
-    ASSERT_TRUE (writeSessionFile (file, sessionToVar (p, juce::Array<juce::var>())));
+    ASSERT_TRUE (writeSessionFile (file, sessionToVar (p.copyForSave(), juce::Array<juce::var>())));
     Read read (juce::JSON::parse (file));
 
     test::PublishingProject other;

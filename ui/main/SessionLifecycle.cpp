@@ -51,7 +51,7 @@ std::vector<int> otherRunningInstances (const juce::String& markerText)
 } // namespace
 
 SessionLifecycle::SessionLifecycle (Project& p, AudioEngine& e, MainUi& u, RecordingController& r, bool forSnapshot)
-    : project (p), engine (e), ui (u), recording (r), snapshotOnly (forSnapshot)
+    : project (p), engine (e), ui (u), recording (r), snapshotOnly (forSnapshot), autosaver (p)
 {
 }
 
@@ -339,22 +339,19 @@ void SessionLifecycle::autosave()
     if (snapshotOnly || ! project.modified || project.pendingJobs.load() > 0 || engine.recording.isRecording())
         return;
 
-    juce::String error;
-    const auto copy = autosaveFile();
-    if (! project.saveCopy (copy, error))
-        return;
-    autosaveWritten = FileStamp::of (copy);
-
-    const auto info = autosaveInfoFile();
-    const auto path = project.currentFile == juce::File() ? juce::String() : project.currentFile.getFullPathName();
-    if (writeRecoveryText (info, path))
-        autosaveInfoWritten = FileStamp::of (info);
+    autosaver.write (autosaveFile(), autosaveInfoFile());
 }
 
 void SessionLifecycle::clearRecoveryFiles()
 {
     if (snapshotOnly)
         return;
+
+    autosaver.stop();
+    if (const auto copy = autosaver.copyWritten(); copy.size >= 0)
+        autosaveWritten = copy;
+    if (const auto note = autosaver.noteWritten(); note.size >= 0)
+        autosaveInfoWritten = note;
 
     // Another instance that still runs keeps the marker, with its own line only.
     const auto marker = runningFlagFile();

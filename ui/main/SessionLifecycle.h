@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/main/AutosaveWriter.h"
 #include "ui/main/RecoveryFiles.h"
 
 #include <juce_events/juce_events.h>
@@ -60,12 +61,15 @@ public:
         and left a copy, asks whether to restore it. */
     void checkRecovery();
     /** Copies a modified session to the recovery folder with the path of its file, unless
-        a project job is pending or a recording runs. */
+        a project job is pending or a recording runs. Only the copy is taken here: the file
+        is written on a job thread (AutosaveWriter). */
     void autosave();
+    /** Autosaves whose write has not ended yet. */
+    int autosavesRunning() const { return autosaver.running(); }
     /** Loads the copy as a modified session carrying the file it was copied from. */
     void restoreAutosave();
     /** The clean exit's share of the recovery files: this instance's mark, and the copy and
-        note as this instance left them. */
+        note as this instance left them. An autosave under way lands no file after it. */
     void clearRecoveryFiles();
 
 private:
@@ -81,6 +85,7 @@ private:
     /** The recovery files as this instance last wrote them or took them over from an
         ended one; its clean exit deletes only those still unchanged. */
     FileStamp autosaveWritten, autosaveInfoWritten;
+    AutosaveWriter autosaver;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (SessionLifecycle)
     JUCE_DECLARE_NON_COPYABLE (SessionLifecycle)

@@ -8,6 +8,7 @@
 #include "support/MediaFiles.h"
 #include "support/MessageLoop.h"
 #include "support/SecondCardFixtures.h"
+#include "support/SessionFixtures.h"
 #include "support/TestFifo.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/main/MainComponent.h"
@@ -35,6 +36,13 @@ int clipCount (const Project& p)
 
 juce::String fileText (const juce::File& file) { return file.loadFileAsString(); }
 
+/** Runs the autosave and waits until its job has written. */
+void autosaveNow (MainComponent& main)
+{
+    main.autosave();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return main.getSession().autosavesRunning() == 0; }, 20000));
+}
+
 /** The folder also holds the settings, so only the three files go. */
 void removeRecoveryFiles()
 {
@@ -57,7 +65,7 @@ void leaveKilledRun (const juce::String& sessionPath)
         ASSERT_TRUE (runMessageLoopUntil ([&] { return clipCount (p) == 1 && p.pendingJobs.load() == 0; }, 20000));
         if (sessionPath.isNotEmpty())
             p.currentFile = juce::File (sessionPath);
-        main.autosave();
+        autosaveNow (main);
         ASSERT_TRUE (autosaveFile().loadFileAsData (copy));
         ASSERT_EQ (fileText (autosaveInfoFile()), sessionPath);
     }
@@ -118,6 +126,7 @@ TEST_F (Recovery, AutosaveCopiesAModifiedIdleSessionOnTheTimersClock)
         main->timerCallback();
     EXPECT_FALSE (autosaveFile().exists());
     main->timerCallback();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return main->getSession().autosavesRunning() == 0; }, 20000));
     ASSERT_TRUE (autosaveFile().existsAsFile());
     EXPECT_TRUE (autosaveInfoFile().existsAsFile());
     EXPECT_EQ (autosaveInfoFile().getSize(), 0);
@@ -127,7 +136,7 @@ TEST_F (Recovery, AutosaveCopiesAModifiedIdleSessionOnTheTimersClock)
     EXPECT_EQ (p.currentFile, juce::File());
     const auto session = scratchFolder().getChildFile ("scena12/scena12.qly");
     p.currentFile = session;
-    main->autosave();
+    autosaveNow (*main);
     EXPECT_EQ (fileText (autosaveInfoFile()), session.getFullPathName());
 }
 
@@ -276,7 +285,7 @@ TEST_F (Recovery, ACleanExitRemovesOnlyWhatThisInstanceWrote)
         SCOPED_TRACE (overwritten ? "overwritten" : "own");
         main = start();
         main->getProject().addTrack();
-        main->autosave();
+        autosaveNow (*main);
         ASSERT_NE (fileText (autosaveFile()), "its copy");
         if (overwritten)
         {
@@ -287,6 +296,32 @@ TEST_F (Recovery, ACleanExitRemovesOnlyWhatThisInstanceWrote)
         EXPECT_EQ (autosaveFile().existsAsFile(), overwritten);
         EXPECT_TRUE (runningFlagFile().existsAsFile());
     }
+}
+
+TEST_F (Recovery, ACleanExitDuringAnAutosaveLeavesNoFile)
+{
+    auto main = start();
+    auto& p = main->getProject();
+
+    // Large enough that the job still writes when the window closes.
+    const auto asset = makeAsset ("voce", 48000);
+    for (int t = 0; t < 80; ++t)
+    {
+        p.createTrack();
+        for (int c = 0; c < 150; ++c)
+            p.session.tracks.back().clips.push_back (makeClip (p.nextClipId++, asset, (juce::int64) c * 60000, 24000));
+    }
+    p.commit();
+
+    main->autosave();
+    ASSERT_GT (main->getSession().autosavesRunning(), 0);
+    main.reset();
+
+    EXPECT_FALSE (autosaveFile().exists());
+    EXPECT_FALSE (autosaveInfoFile().exists());
+    EXPECT_FALSE (runningFlagFile().exists());
+    for (const auto& entry : juce::RangedDirectoryIterator (recoveryFolder(), false, ".autosave*", juce::File::findFiles))
+        ADD_FAILURE() << "left behind: " << entry.getFile().getFileName();
 }
 
 TEST (RecoveryFiles, MarkerNamesTheRunningInstances)

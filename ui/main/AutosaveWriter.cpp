@@ -1,0 +1,93 @@
+#include "ui/main/AutosaveWriter.h"
+
+#include "model/Project.h"
+#include "model/SessionFile.h"
+
+namespace vesk
+{
+
+AutosaveWriter::AutosaveWriter (Project& p)
+    : project (p), jobs ([&p] { return JobStamp { p.generation, p.sampleRate }; })
+{
+}
+
+AutosaveWriter::~AutosaveWriter()
+{
+    stop();
+}
+
+void AutosaveWriter::write (const juce::File& copyFile, const juce::File& noteFile)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    juce::uint64 number = 0;
+    {
+        const std::lock_guard<std::mutex> hold (state->lock);
+        if (state->stopped)
+            return;
+        number = ++state->newest;
+    }
+
+    auto copy = std::make_shared<const SessionCopy> (project.copyForSave());
+    const auto noteText = project.currentFile == juce::File() ? juce::String() : project.currentFile.getFullPathName();
+
+    jobs.launch ([state = state, gate = project.generationGate(), copy = std::move (copy), number, copyFile, noteFile,
+                  noteText] (const JobStamp& launch) mutable -> JobLauncher::Completion
+    {
+        // Under state->lock: still the newest copy and not stopped.
+        const auto wanted = [&] { return ! state->stopped && state->newest == number; };
+        {
+            const std::lock_guard<std::mutex> hold (state->lock);
+            if (! wanted())
+                return {};
+        }
+
+        const auto text = sessionFileText (sessionCopyToVar (*copy));
+        copy.reset();
+
+        const std::lock_guard<std::mutex> files (state->fileLock);
+        {
+            const std::lock_guard<std::mutex> hold (state->lock);
+            if (! wanted())
+                return {};
+        }
+
+        copyFile.getParentDirectory().createDirectory();
+        SessionFileWrite file (copyFile);
+        if (! file.write (text))
+            return {};
+
+        {
+            const std::scoped_lock hold (gate->lock, state->lock);
+            if (! wanted() || gate->generation != launch.generation || ! file.moveIntoPlace())
+                return {};
+
+            state->copy = FileStamp::of (copyFile);
+            if (noteFile.replaceWithText (noteText, false, false, "\r\n"))
+                state->note = FileStamp::of (noteFile);
+        }
+
+        file.settle();
+        return {};
+    });
+}
+
+void AutosaveWriter::stop()
+{
+    const std::lock_guard<std::mutex> hold (state->lock);
+    state->stopped = true;
+}
+
+FileStamp AutosaveWriter::copyWritten() const
+{
+    const std::lock_guard<std::mutex> hold (state->lock);
+    return state->copy;
+}
+
+FileStamp AutosaveWriter::noteWritten() const
+{
+    const std::lock_guard<std::mutex> hold (state->lock);
+    return state->note;
+}
+
+} // namespace vesk
