@@ -51,6 +51,9 @@ bool doStem (const Session& session, double sampleRate, const ExportOptions& opt
              const std::function<bool (double)>& progress, Measure* written, juce::String& error,
              float* peakBeforeFile = nullptr);
 
+/** Where the last clip of the session ends, in samples (0 without clips). */
+juce::int64 sessionEnd (const Session& session);
+
 /** The export engine's render pass: plays a render copy of the session (cloneForRender)
     offline from start, in blocks of 2048 samples (their tracks on every core, see
     OfflineRenderer), through the master strip (inserts, fader, limiter) when
