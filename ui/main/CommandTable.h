@@ -39,6 +39,7 @@ struct Status
     int selectedClips = 0;
     bool range = false;           // a range spans some time on some tracks
     bool hasVideo = false, videoDetached = false;
+    bool missingMedia = false;    // a clip's file or the video is missing
     int tool = 0;
     bool warpPending = false;     // a Time Warp edit waits for Return or Escape
     bool currentTrack = false, currentTrackReference = false;
