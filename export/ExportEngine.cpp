@@ -41,15 +41,6 @@ std::function<bool (double)> mapped (const std::function<bool (double)>& progres
     return [&progress, start, span] (double f) { return progress (start + span * f); };
 }
 
-juce::int64 sessionEnd (const Session& session)
-{
-    juce::int64 end = 0;
-    for (auto& track : session.tracks)
-        for (auto& clip : track.clips)
-            end = std::max (end, clip.start + clip.length);
-    return end;
-}
-
 bool excludedGuide (const Track& track, const ExportOptions& options)
 {
     return options.excludeGuide && track.live->trackType.load() == roleGuide;
@@ -113,6 +104,15 @@ std::shared_ptr<Session> stemCopy (const Session& work, Keep keep)
     return copy;
 }
 } // namespace
+
+juce::int64 sessionEnd (const Session& session)
+{
+    juce::int64 end = 0;
+    for (auto& track : session.tracks)
+        for (auto& clip : track.clips)
+            end = std::max (end, clip.start + clip.length);
+    return end;
+}
 
 bool renderSessionToFile (const Session& session, double sampleRate, juce::int64 start, juce::int64 length,
                           bool throughMaster, const juce::File& file, Measure* measure,

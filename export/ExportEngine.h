@@ -51,6 +51,9 @@ bool doStem (const Session& session, double sampleRate, const ExportOptions& opt
              const std::function<bool (double)>& progress, Measure* written, juce::String& error,
              float* peakBeforeFile = nullptr);
 
+/** Where the last clip of the session ends, in samples (0 without clips). */
+juce::int64 sessionEnd (const Session& session);
+
 /** The export engine's render pass (renderPass) into a stereo 32-bit float WAV file of
     length samples at sampleRate, through the master strip when throughMaster. measure
     (may be null) gets the written samples' peak and the meter's true peak, loudness and

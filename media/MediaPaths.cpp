@@ -100,4 +100,10 @@ bool copyMediaFile (const juce::File& source, const juce::File& target)
     return target.getSize() == size;
 }
 
+bool replaceWithCopy (const juce::File& source, const juce::File& target)
+{
+    juce::TemporaryFile beside (target, juce::TemporaryFile::useHiddenFile);
+    return copyMediaFile (source, beside.getFile()) && beside.overwriteTargetFileWithTemporary();
+}
+
 } // namespace vesk

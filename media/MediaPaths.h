@@ -28,4 +28,9 @@ juce::String legalFileName (const juce::String& name);
     fail only there). False when the copy is not whole; a partial target may be left. */
 bool copyMediaFile (const juce::File& source, const juce::File& target);
 
+/** Copies source over target (an existing target is replaced): written beside the target
+    under a hidden temporary name and moved over it only when whole, so a copy that fails
+    part-way leaves no partial file and an earlier target as it was. Any thread. */
+bool replaceWithCopy (const juce::File& source, const juce::File& target);
+
 } // namespace vesk

@@ -39,6 +39,7 @@ void twoClipsSelected (const Status& s, CommandState& c) { c.active = s.selected
 void rangeState (const Status& s, CommandState& c) { c.active = s.range; }
 void hasCues (const Status& s, CommandState& c) { c.active = s.hasCues; }
 void hasVideo (const Status& s, CommandState& c) { c.active = s.hasVideo; }
+void missingMedia (const Status& s, CommandState& c) { c.active = s.missingMedia; }
 void warpPending (const Status& s, CommandState& c) { c.active = s.warpPending; }
 void loopRangeActive (const Status& s, CommandState& c) { c.active = s.loopRange; }
 void currentTrackActive (const Status& s, CommandState& c) { c.active = s.currentTrack; }
@@ -437,7 +438,8 @@ const std::vector<Command>& table()
           [] (Main& m) { m.toggleScriptWindow(); }, scriptTicked },
         { C::toggleActorHeadphones, "ZEV", "Cuffie dell'attore e talkback...", {},
           [] (Main& m) { m.toggleCueWindow(); }, cueWindowTicked },
-        { C::relinkMedia, "File", "Ricollega i media mancanti...", {} },
+        { C::relinkMedia, "File", "Ricollega i media mancanti...", {},
+          [] (Main& m) { m.relinkMedia(); }, missingMedia },
         { C::saveVersion, "File", "Salva una versione della sessione...", {},
           [] (Main& m) { m.saveVersionDialog(); }, hasFile },
         { C::sessionVersions, "File", "Versioni della sessione...", {},

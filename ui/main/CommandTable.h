@@ -40,6 +40,7 @@ struct Status
     bool range = false;           // a range spans some time on some tracks
     bool hasVideo = false, videoDetached = false, videoShown = false;
     bool snap = false, follow = false;   // the timeline snaps, follows the playhead
+    bool missingMedia = false;           // a clip's file or the video is missing
     int tool = 0;
     bool warpPending = false;     // a Time Warp edit waits for Return or Escape
     bool currentTrack = false, currentTrackReference = false;

@@ -141,6 +141,7 @@ void MainComponent::createRooms()
     videoCuts = std::make_unique<VideoCutActions> (*project, ui, [this] {
         return exports->runningExport() != nullptr || exports->runningBatch() != nullptr;
     });
+    relinks = std::make_unique<RelinkActions> (*project, ui);
     clipBatch = std::make_unique<ClipBatchActions> (*project, ui);
     tick = std::make_unique<MainTick> (*project, engine, ui, display, *recording, *transport, *session);
 }
@@ -620,6 +621,7 @@ commands::Status MainComponent::commandStatus() const
     s.selectedClips = (int) p.selectedClips.size();
     s.range = p.rangeStart < p.rangeEnd && p.rangeFirstTrack >= 0 && p.rangeLastTrack >= p.rangeFirstTrack;
     s.hasVideo = p.session.video != nullptr;
+    s.missingMedia = p.hasMissingMedia();
     s.videoDetached = video->window.isOpen();
     s.videoShown = video->isShown();
     s.snap = timeline->isSnapEnabled();

@@ -26,6 +26,7 @@
 #include "ui/main/TransportController.h"
 #include "ui/main/TransportStrip.h"
 #include "ui/main/VersionActions.h"
+#include "ui/main/RelinkActions.h"
 #include "ui/main/VideoCutActions.h"
 #include "ui/main/VideoPane.h"
 #include "ui/main/EditBar.h"
@@ -92,6 +93,7 @@ public:
     VersionActions& getVersions() const noexcept { return *versions; }
     EditActions& getEdits() const noexcept { return *edits; }
     VideoCutActions& getVideoCuts() const noexcept { return *videoCuts; }
+    RelinkActions& getRelink() const noexcept { return *relinks; }
     ClipBatchActions& getClipBatch() const noexcept { return *clipBatch; }
     TimelineView& getTimeline() const noexcept { return *timeline; }
     EditBar& getEditBar() const noexcept { return *editBar; }
@@ -212,6 +214,10 @@ public:
     void alignSelectedToGuide() { edits->alignSelectedToGuide(); }
     void alignPhrasesSelected() { edits->alignPhrasesSelected(); }
     void detectVideoCuts() { videoCuts->detectVideoCuts(); }
+    void relinkMedia() override { relinks->relinkMedia(); }
+    void startRelinkJob (const juce::File& folder) { relinks->startRelinkJob (folder); }
+    void onRelinkDone (relink::Result result) { relinks->onRelinkDone (std::move (result)); }
+    void applyRelinkResult (const relink::Result& result) { relinks->applyRelinkResult (result); }
     void logicalEditorDialog() { clipBatch->logicalEditorDialog(); }
     void batchRenameDialog() { clipBatch->batchRenameDialog(); }
     void toggleScriptWindow() { toolWindows->toggleScriptWindow(); }
@@ -309,6 +315,7 @@ private:
     std::unique_ptr<VersionActions> versions;
     std::unique_ptr<EditActions> edits;
     std::unique_ptr<VideoCutActions> videoCuts;
+    std::unique_ptr<RelinkActions> relinks;
     std::unique_ptr<ClipBatchActions> clipBatch;
     std::unique_ptr<MainTick> tick;
 

@@ -63,6 +63,8 @@ public:
     virtual void sessionReplaced() {}
     /** Opens the ZEV window, or brings it to the front. */
     virtual void showAdrWindow() {}
+    /** Runs the command that looks for the session's missing media in a chosen folder. */
+    virtual void relinkMedia() {}
 
 protected:
     /** The window that boxes asked over it are centred on; none in this base. */

@@ -328,7 +328,17 @@ void SessionLifecycle::restoreAutosave()
         }
 
         if (loaded && p.hasMissingMedia())
-            weak->ui.warn (error + TRANS ("\n\nI clip restano nella sessione come OFFLINE (senza audio) e non vanno persi se salvi."));
+        {
+            dialogs::Question question;
+            question.icon = juce::MessageBoxIconType::WarningIcon;
+            question.title = TRANS ("Media mancanti");
+            question.message = error + TRANS ("\n\nI clip restano nella sessione come OFFLINE (senza audio) e non vanno persi se salvi. Vuoi cercare i file in una cartella?");
+            question.buttons = { TRANS ("Cerca..."), TRANS ("Piu' tardi") };
+            weak->ui.ask (question, [weak] (int answer) {
+                if (weak != nullptr && answer == 0)
+                    weak->ui.relinkMedia();
+            });
+        }
         else if (error.isNotEmpty())
             weak->ui.warn (error);
     }, 0);

@@ -18,7 +18,7 @@ namespace
     the Linux build never has): the only rows without an action. */
 const std::set<int> notBuiltHere {
     CommandIds::exportVideoWithMix, CommandIds::exportMarkersCsv, CommandIds::collectMedia, CommandIds::autoDucking,
-    CommandIds::relinkMedia, CommandIds::checkSession,
+    CommandIds::checkSession,
     CommandIds::dubbingWorkflow, CommandIds::reconform,
     CommandIds::joinSelectedClips, CommandIds::exportClipPackage, CommandIds::exportTrackArchive,
     CommandIds::openSampleEditor, CommandIds::splitAtHitpoints, CommandIds::toggleMediaPool,
@@ -88,6 +88,8 @@ TEST (CommandRules, StatesArePureFunctionsOfTheStatus)
         { CommandIds::toggleVideoDetached, [] (Status& s) { s.hasVideo = s.videoDetached = true; }, true, false, "Aggancia la finestra video" },
         { CommandIds::detectVideoCuts, [] (Status&) {}, false, false, "" },
         { CommandIds::detectVideoCuts, [] (Status& s) { s.hasVideo = true; }, true, false, "" },
+        { CommandIds::relinkMedia, [] (Status&) {}, false, false, "" },
+        { CommandIds::relinkMedia, [] (Status& s) { s.missingMedia = true; }, true, false, "" },
         { CommandIds::toolZoom, [] (Status& s) { s.tool = 4; }, true, true, "" },
         { CommandIds::toolSelect, [] (Status& s) { s.tool = 4; }, true, false, "" },
         { CommandIds::timeWarpApply, [] (Status& s) { s.warpPending = true; }, true, false, "" },

@@ -52,9 +52,11 @@ void removeRecoveryFiles()
 
 /** The recovery files as a run killed after its autosave leaves them: the copy of a session
     holding one clip of a.wav, the note naming sessionPath, a marker of an ended process. */
-void leaveKilledRun (const juce::String& sessionPath)
+void leaveKilledRun (const juce::String& sessionPath, juce::File* audioFile = nullptr)
 {
     const auto wav = scratchFolder().getChildFile ("a.wav");
+    if (audioFile != nullptr)
+        *audioFile = wav;
     ASSERT_TRUE (writeAudioFile (wav, 48000.0, 1, 24000, sine (440.0, 48000.0)));
 
     juce::MemoryBlock copy;
@@ -416,4 +418,56 @@ TEST_F (Recovery, HostileRecoveryFilesNeitherHangNorNameTheSession)
         auto main = start();
         ASSERT_TRUE (runMessageLoopUntil ([&] { return clipCount (main->getProject()) == 1 && title == "Senza titolo * - Quillory"; }, 20000)) << title;
     }
+}
+
+// A restored copy whose audio file has moved: the box offers the search; "Piu' tardi" keeps
+// the clip offline in the modified session, "Cerca..." asks for the folder of the relink.
+TEST_F (Recovery, RestoreWithMissingMediaOffersTheSearch)
+{
+    for (const int answer : { 1, 0 })
+    {
+        SCOPED_TRACE (answer);
+        juce::File wav;
+        leaveKilledRun ({}, &wav);
+        ASSERT_TRUE (wav.moveFileTo (scratchFolder().getChildFile ("altrove.wav")));
+
+        dialogs::TestSeam seam;
+        seam.answer = [answer] (const dialogs::Question& q) { return q.title == "Media mancanti" ? answer : 0; };
+        auto main = start();
+        auto& p = main->getProject();
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return seam.questions.size() == 2; }, 20000));
+        const auto& q = seam.questions[1];
+        EXPECT_EQ (q.icon, juce::MessageBoxIconType::WarningIcon);
+        EXPECT_TRUE (q.message.endsWith ("\n\nI clip restano nella sessione come OFFLINE (senza audio) e non vanno persi se "
+                                         "salvi. Vuoi cercare i file in una cartella?")) << q.message;
+        EXPECT_TRUE (q.message.contains ("a.wav")) << q.message;
+        EXPECT_EQ (q.buttons, juce::StringArray ({ "Cerca...", "Piu' tardi" }));
+        runMessageLoopFor (100);
+        EXPECT_TRUE (seam.boxes.empty());
+        EXPECT_EQ (clipCount (p), 1);
+        EXPECT_TRUE (p.modified);
+        EXPECT_TRUE (p.hasMissingMedia());
+        if (answer == 0)
+        {
+            ASSERT_EQ (seam.requests.size(), 1u);
+            EXPECT_EQ (seam.requests[0].title,
+                       "Scegli la cartella in cui cercare i file mancanti (si cerca anche nelle sottocartelle)");
+        }
+        else
+        {
+            EXPECT_TRUE (seam.requests.empty());
+        }
+        main.reset();
+        removeRecoveryFiles();
+    }
+
+    // Every file in place: no box after the restore.
+    leaveKilledRun ({});
+    dialogs::TestSeam seam;
+    seam.answer = [] (const dialogs::Question&) { return 0; };
+    auto main = start();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return clipCount (main->getProject()) == 1; }, 20000));
+    runMessageLoopFor (200);
+    EXPECT_EQ (seam.questions.size(), 1u);
+    EXPECT_TRUE (seam.boxes.empty());
 }
