@@ -5,6 +5,8 @@
 #include "ui/timeline/layers/LaneLayer.h"
 #include "ui/timeline/layers/OverlayLayer.h"
 #include "ui/timeline/layers/RulerLayer.h"
+#include "ui/timeline/menus/TimelineDialogs.h"
+#include "ui/timeline/menus/TimelineMenus.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,6 +26,8 @@ TimelineView::TimelineView (Project& p, AudioEngine& e)
       headers (std::make_unique<HeaderLayer> (*this)),
       ruler (std::make_unique<RulerLayer> (*this)),
       overlay (std::make_unique<OverlayLayer> (*this)),
+      dialogBoxes (std::make_unique<TimelineDialogs> (*this)),
+      contextMenus (std::make_unique<TimelineMenus> (*this)),
       seenRevision (p.revisions().latest())
 {
     setWantsKeyboardFocus (true);

@@ -22,6 +22,8 @@ class LaneLayer;
 class HeaderLayer;
 class RulerLayer;
 class OverlayLayer;
+class TimelineDialogs;
+class TimelineMenus;
 struct LayerKey;
 
 /** True when the clip plays an asset whose file name ends with "_dialoghi.wav" (any case):
@@ -410,93 +412,11 @@ public:
         3 an envelope (2 and 3 on the first clip with audio that is no ZEV take). */
     void showDemoState (int which);
 
-    //==============================================================================
-    // Name, delay and picture dialogs: asynchronous; each result comes back to a callback
-    // that does nothing when the view has gone.
-
-    /** The prompts for a track, marker or group open only when it exists. */
-    void renameTrackDialog (int trackId);
-    void renameMarkerDialog (int markerId);
-    void renameGroupDialog (int groupId);
-    /** Makes (or reuses, by name in any case) a group and puts the tracks in it. */
-    void newGroupDialog (const std::vector<int>& trackIds);
-    /** A new version of the track, empty or a copy of the current clips. */
-    void versionNameDialog (int trackId, bool duplicate);
-    void versionRenameDialog (int trackId, int versionId);
-    /** The track delay in ms, 0..500; live state, no undo step. */
-    void trackDelayDialog (int trackId);
-    /** A picture file made square (96 x 96) and set on every target in one undo step. */
-    void chooseTrackImage (const std::vector<int>& trackIds);
-    /** The "Importazione" box with the messages of an import, nothing when there are none. */
-    static void showImportReport (const juce::StringArray& messages);
-
-    /** The delay a prompt's text asks for: ',' read as '.', not a number as 0, within 0..500. */
-    static float parseDelayMs (const juce::String& text);
-
-    //==============================================================================
-    // Context menus. Each is built when it opens from what the session holds then and
-    // shown asynchronously; the choice comes back to applyMenuChoice with a safe pointer to
-    // the view and what the menu captured, and is applied only while the view exists, by
-    // looking every track, clip, marker, group and cue up again by id. Items that hand
-    // their work to the main window appear only while their callback is set.
-
-    enum class MenuKind : int { track, group, input, visibility, controls, clip, marker, exportBar };
-
-    /** What a menu captured when it opened. */
-    struct MenuContext
-    {
-        int trackId = -1;              // track, input: the track; -1 for none
-        std::vector<int> targets;      // track: the tracks the group-wide items act on
-        std::vector<int> groupIds;     // track: the groups listed, by item
-        std::vector<int> versionIds;   // track: the versions listed, by item
-        std::vector<int> trackIds;     // visibility: the tracks listed, by item
-        int groupId = 0;               // group menu
-        juce::int64 clipId = 0;        // clip menu
-        int markerId = 0;              // marker menu, 0 for the ruler
-        juce::int64 playhead = 0;      // marker menu: the playhead at opening
-        int cueId = 0;                 // export bar: the current cue at opening
-    };
-
-    /** A menu as it opens: its items and what it captured. Nothing opens when it is empty. */
-    struct ContextMenu
-    {
-        MenuKind kind = MenuKind::track;
-        juce::PopupMenu menu;
-        MenuContext context;
-    };
-
-    // Ids of the track menu's generated items, apart from its fixed ids (1..720): item
-    // base + n stands for the n-th group or version the menu listed.
-    static constexpr int groupItemBase = 10000;
-    static constexpr int versionItemBase = 20000;
-    static constexpr int generatedItemSpan = 10000;
-
-    /** The track menu of a track (-1: the area below the last track). */
-    ContextMenu trackMenu (int trackId) const;
-    /** Empty when the group does not exist. */
-    ContextMenu groupMenu (int groupId) const;
-    /** Opens an input on the engine first, so that the channel count is current. Empty
-        when the track does not exist. */
-    ContextMenu inputMenu (int trackId);
-    ContextMenu visibilityMenu() const;
-    ContextMenu controlsMenu() const;
-    /** Makes an unselected clip the only selected one first (with a change message). */
-    ContextMenu clipMenu (juce::int64 clipId);
-    ContextMenu markerMenu (int markerId) const;
-    ContextMenu exportBarMenu() const;
-
-    /** Applies a menu's result; nothing for 0 or when the view has gone. */
-    static void applyMenuChoice (juce::Component::SafePointer<TimelineView> view, MenuKind kind,
-                                 const MenuContext& context, int result);
-
-    void showTrackMenu (int trackId);
-    void showGroupMenu (int groupId);
-    void showInputMenu (int trackId);
-    void showVisibilityMenu();
-    void showControlsMenu();
-    void showClipMenu (juce::int64 clipId);
-    void showMarkerMenu (int markerId);
-    void showExportBarMenu();
+    /** The name, delay and picture dialogs, which the menus, the double click and the main
+        window open. */
+    TimelineDialogs& dialogs() noexcept { return *dialogBoxes; }
+    /** The context menus, which a right click opens. */
+    TimelineMenus& menus() noexcept { return *contextMenus; }
 
     //==============================================================================
     // Scrolling
@@ -656,15 +576,14 @@ private:
     juce::int64 lastPlayhead = -1;
     float lastPlayheadX = -100.0f;
 
-    /** Holds the picture chooser while it is open. */
-    std::unique_ptr<juce::FileChooser> imageChooser;
-
     Actions actions;
     std::unique_ptr<TimelineGesture> gesture;
     std::unique_ptr<LaneLayer> lanes;
     std::unique_ptr<HeaderLayer> headers;
     std::unique_ptr<RulerLayer> ruler;
     std::unique_ptr<OverlayLayer> overlay;
+    std::unique_ptr<TimelineDialogs> dialogBoxes;
+    std::unique_ptr<TimelineMenus> contextMenus;
     /** The newest revision the last change message found: a change message that finds it
         again changed something no revision counts. */
     juce::uint64 seenRevision = 0;
