@@ -16,7 +16,7 @@ juce::String translatedToolTip (Tool tool)
 {
     switch (tool)
     {
-        case Tool::select: return TRANS ("Selezione (V): seleziona, sposta e rifila i clip. Cmd + trascina (Ctrl su Windows) su una traccia: seleziona la porzione e la mette in loop");
+        case Tool::select: return TRANS ("Selezione (V): seleziona, sposta e rifila i clip. Ctrl + trascina su una traccia: seleziona la porzione e la mette in loop");
         case Tool::blade: return TRANS ("Lama (B): clic su un clip per dividerlo. Maiusc: divide tutte le tracce");
         case Tool::slip: return TRANS ("Slip (Y): trascina per scorrere il contenuto dentro il clip senza spostarlo");
         case Tool::hand: return TRANS ("Mano (H): trascina per spostare la vista");
@@ -232,7 +232,7 @@ EditBar::EditBar (juce::ApplicationCommandManager& commands)
         juce::String tip;
     } commandTable[] {
         { TRANS ("DIVIDI"), 62, CommandIds::splitAtPlayhead, TRANS ("Divide i clip alla testina (S)") },
-        { TRANS ("DUPLICA"), 68, CommandIds::duplicateSelection, TRANS ("Duplica i clip selezionati (Cmd + D)") },
+        { TRANS ("DUPLICA"), 68, CommandIds::duplicateSelection, TRANS ("Duplica i clip selezionati (Ctrl + D)") },
         { TRANS ("ELIMINA"), 68, CommandIds::deleteSelection, TRANS ("Elimina i clip selezionati (Canc)") },
         { TRANS ("RIPPLE"), 62, CommandIds::rippleDelete,
           TRANS ("Elimina i clip selezionati chiudendo il vuoto sulla traccia (Maiusc + Canc)") },
@@ -266,7 +266,7 @@ EditBar::EditBar (juce::ApplicationCommandManager& commands)
 
     zoomSlider.setRange (0.0, 1.0);
     zoomSlider.setValue (0.5, juce::dontSendNotification);
-    zoomSlider.setTooltip (TRANS ("Zoom orizzontale della timeline (anche Cmd + rotella, pizzico sul trackpad, tasti + e -)"));
+    zoomSlider.setTooltip (TRANS ("Zoom orizzontale della timeline (anche Ctrl + rotella, pizzico sul trackpad, tasti + e -)"));
     zoomSlider.onValueChange = [this] {
         if (onZoom)
             onZoom (zoomForSlider (zoomSlider.getValue()));

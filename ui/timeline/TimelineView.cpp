@@ -14,6 +14,14 @@
 namespace vesk
 {
 
+namespace
+{
+float toDb (float level)
+{
+    return level > 0.0f ? std::max (-100.0f, 20.0f * std::log10 (level)) : -100.0f;
+}
+} // namespace
+
 bool isSeparatedDialogue (const Clip& clip)
 {
     return clip.asset != nullptr && clip.asset->file.getFileName().endsWithIgnoreCase ("_dialoghi.wav");
@@ -222,6 +230,79 @@ void TimelineView::scrollBarMoved (juce::ScrollBar* bar, double newRangeStart)
 
     clampScroll();
     repaint();
+}
+
+//==============================================================================
+void TimelineView::paint (juce::Graphics& g)
+{
+    g.fillAll (theme::colourTable.bg);
+    lanes->paint (g);
+    headers->paint (g);
+    ruler->paint (g);
+    overlay->paint (g);
+}
+
+//==============================================================================
+juce::Rectangle<int> TimelineView::meterStripBounds (int i) const
+{
+    const auto top = trackTop (i);
+    const auto h = trackHeight (i);
+    const auto width = std::max (headerWidth - 96, 0);
+
+    if (h >= 96)
+        return { 40, top + 68, width, 24 };
+    if (h >= 76)
+        return { 40, top + (h < 88 ? 58 : 72), width, 12 };
+    return { 40, h < 66 ? top + 34 : top + h - 18, width, 12 };
+}
+
+void TimelineView::updateMeters()
+{
+    const auto& tracks = project.session.tracks;
+
+    for (int i = 0; i < (int) tracks.size(); ++i)
+    {
+        const auto& track = tracks[(size_t) i];
+        auto& m = meters[track.id];   // a new entry starts at -100 with the counter at 0
+        const auto before = m;
+
+        const auto newLeft = toDb (StripMeters::take (track.live->meters.peakL));
+        const auto newRight = toDb (StripMeters::take (track.live->meters.peakR));
+        m.left = std::max (m.left - 2.0f, newLeft);
+        m.right = std::max (m.right - 2.0f, newRight);
+
+        const auto p = std::max (newLeft, newRight);
+        if (m.peakHold < p)
+        {
+            m.peakHold = p;
+            m.holdTicks = 0;
+        }
+        else if (++m.holdTicks > 45)
+        {
+            m.peakHold = std::max (m.peakHold - 1.0f, -100.0f);
+        }
+
+        if (std::abs (m.left - before.left) > 0.2f || std::abs (m.right - before.right) > 0.2f
+            || std::abs (m.peakHold - before.peakHold) > 0.2f)
+            repaint (meterStripBounds (i));
+    }
+
+    if (meters.size() > tracks.size() + 8)
+        meters.clear();
+}
+
+bool TimelineView::groupAllFlag (int groupId, bool solo) const
+{
+    bool any = false;
+    for (auto& track : project.session.tracks)
+    {
+        if (track.group != groupId)
+            continue;
+        any = true;
+        if (! (solo ? track.live->solo.load() : track.live->mute.load()))
+            return false;
+    }
+    return any;
 }
 
 //==============================================================================

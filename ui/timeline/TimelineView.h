@@ -24,16 +24,10 @@ class RulerLayer;
 class OverlayLayer;
 class TimelineDialogs;
 class TimelineMenus;
-struct LayerKey;
 
 /** True when the clip plays an asset whose file name ends with "_dialoghi.wav" (any case):
     the dialogue stem of a separation, which the voice split works on. */
 bool isSeparatedDialogue (const Clip& clip);
-
-/** The level of a clip's gain envelope, in dB, at a source position: the first point's
-    value up to the first point, the last one's from the last point on, linear in dB in
-    between. 0 dB for a clip without points. */
-float envelopeLevelDb (const Clip& clip, juce::int64 sourcePosition);
 
 /** The main editing surface: ruler, export-range bar, optional video lane, one row per
     track (header at the left, lane with clips, take lanes and automation at the right), the
@@ -424,30 +418,7 @@ public:
     void updateScrollBars();
 
     //==============================================================================
-    // Clip painting
-
-    /** The clip layer: every clip of every shown row that meets the clip region, the
-        solo-lane dimming, then the crossfade marks. visible is the lane area. */
-    void paintClips (juce::Graphics& g, juce::Rectangle<float> visible);
-    /** The clips of track i and their solo-lane dimming. */
-    void paintRowClips (juce::Graphics& g, int trackIndex, juce::Rectangle<float> visible);
-    void paintClip (juce::Graphics& g, const Track& track, int trackIndex, const Clip& clip,
-                    juce::Rectangle<float> visible);
-    /** Columns of channel 0 or 1, or of all channels for -1, in the current colour. */
-    void paintWaveformColumns (juce::Graphics& g, const Clip& clip, juce::Rectangle<float> area,
-                               juce::Rectangle<float> visible, int channel);
-    /** Two halves for a stereo asset in 40 px or more, else one summary. */
-    void drawClipWaveform (juce::Graphics& g, const Clip& clip, juce::Rectangle<float> area,
-                           juce::Rectangle<float> visible);
-    void paintOfflineClip (juce::Graphics& g, const Clip& clip, juce::Rectangle<float> area);
-    /** The X over each overlap of two clips on tracks without take lanes (only track
-        onlyTrack's when it is not negative). */
-    void paintCrossfadeMarks (juce::Graphics& g, int onlyTrack = -1);
-    /** The text of a clip's title bar. */
-    juce::String clipTitle (const Clip& clip) const;
-
-    //==============================================================================
-    // Painting of the frame, headers and overlays
+    // Painting: the layers (layers/) paint what the view shows from its geometry and state.
 
     /** The layers, each from its picture where nothing it shows changed: lanes, header
         column, the strip above the tracks, then the overlay. */
@@ -456,54 +427,11 @@ public:
     const HeaderLayer& headerLayer() const noexcept { return *headers; }
     const RulerLayer& rulerLayer() const noexcept { return *ruler; }
     const OverlayLayer& overlayLayer() const noexcept { return *overlay; }
-    /** What lies over the rows in the lane area: hint, overlays without rows, range
-        selection, marker lines, the recording, the loop. */
-    void paintLanesContent (juce::Graphics& g);
-    /** File drop frame, border highlight, the gesture's feedback, blade guide, playhead and
-        the A/B frame. */
-    void paintOverlay (juce::Graphics& g);
-    void paintVideoLane (juce::Graphics& g);
-    void paintExportBar (juce::Graphics& g);
-    /** The export bar first, then the ruler with its ticks, loop, markers and cycles. */
-    void paintRuler (juce::Graphics& g);
-
-    /** A track's header; without meterLevels the meter shows its frame and scale only. */
-    void paintTrackHeader (juce::Graphics& g, int trackIndex, bool meterLevels = true);
-    void paintHeaderButton (juce::Graphics& g, juce::Rectangle<int> r, const juce::String& label,
-                            bool active, juce::Colour colour);
-    void paintGroupHeaders (juce::Graphics& g);
-    void paintCorner (juce::Graphics& g);
-    void paintAutomationOverlays (juce::Graphics& g);
-    /** Track i's automation lane; it stays inside the row (the curve 8 px from its edges). */
-    void paintAutomationOverlay (juce::Graphics& g, int trackIndex);
-    bool showsAutomation (int trackIndex) const;
-    /** The loop region, the export range and the cue bands over the lanes. */
-    void paintTimeRanges (juce::Graphics& g);
-    /** Whether the lane row pictures hold the automation overlays and the time ranges over
-        them: not while the empty-session hint, painted between rows and overlays, shows. */
-    bool overlaysInRowPictures() const;
-    /** Adds what the group rows show (their places, names, folding, the members' mute and
-        solo) to a layer's key. */
-    void addGroupRows (LayerKey& k) const;
-    void paintAutomationDot (juce::Graphics& g, juce::Point<float> centre, juce::Colour colour);
-    /** The meter's frame and scale, its bars and marks, or both. */
-    void paintHeaderMeter (juce::Graphics& g, int trackIndex, bool frame = true, bool levels = true);
 
     /** The timer's meter step: takes each track's peaks since the last tick, lets the bars
         fall 2 dB a tick and the hold 1 dB a tick after 45 ticks, and repaints a header's
         meter strip only when something moved by more than 0.2 dB. */
     void updateMeters();
-
-    /** The trim knob's value text: "+3.0 dB", "0.0 dB" for +0.04, "-6.5 dB". */
-    static juce::String trimText (float db);
-    /** The video lane's offset pill: "+250 ms"; empty within 0.4 ms of no offset. */
-    static juce::String videoOffsetText (double offsetSeconds);
-    /** "VOL", "PAN", "SEND A" or "SEND B" (lane limited to 0..3). */
-    static juce::String automationLaneName (int lane);
-    /** A dragged automation point's label: "C", "L40", "R25" on the pan lane, else
-        "-6.0 dB" or "-∞" at -79.5 dB and below. */
-    static juce::String automationValueText (int lane, float value);
-
     /** True when some track belongs to the group and all of them are muted (or soloed). */
     bool groupAllFlag (int groupId, bool solo) const;
 
@@ -538,6 +466,10 @@ private:
     friend class LaneLayer;
     friend class HeaderLayer;
     friend class RulerLayer;
+    friend class OverlayLayer;
+    friend class ClipPainter;
+    friend class LanePainter;
+    friend class HeaderPainter;
 
     Project& project;
     AudioEngine& engine;
@@ -572,7 +504,6 @@ private:
     // Caches
     mutable std::map<int, LaneLayout> laneLayouts;   // by track id
     std::map<int, MeterState> meters;                // by track id
-    std::map<juce::uint64, juce::Image> dotStamps;   // automation points by colour and position
     juce::int64 lastPlayhead = -1;
     float lastPlayheadX = -100.0f;
 
@@ -598,36 +529,8 @@ private:
     bool startGesture (std::unique_ptr<TimelineGesture> g, const juce::MouseEvent& e);
     /** The press of the Automation tool on a row: a point, a segment or a new point. */
     void automationPress (const juce::MouseEvent& e, const Hit& h);
-    void paintCornerButton (juce::Graphics& g, int index, const juce::String& label, bool active, juce::Colour colour);
-    void paintTrimKnob (juce::Graphics& g, int trackIndex);
-    void paintLowerHeaderRow (juce::Graphics& g, int trackIndex, const Track& track);
-    void paintCueBands (juce::Graphics& g, float bandBottom);
-    /** Row background of track i: stripe colour, frozen, locked and selected tints, take-lane
-        lines and the bottom border. */
-    void paintLaneBackground (juce::Graphics& g, int trackIndex);
-    /** The time grid's lines from top to bottom. */
-    void paintTimeGrid (juce::Graphics& g, float top, float bottom);
-    /** Everything a lane row shows, in view coordinates. */
-    void paintLaneRow (juce::Graphics& g, int trackIndex, juce::Rectangle<float> lanes);
-    /** A key of everything paintLaneRow (and, withOverlays, the track's automation
-        overlay and the time ranges) reads for track i, whose shown part starts at the
-        view's y shownTop (the painter's rounding depends on where a picture is painted) and
-        ends shownBottom pixels below the row's top. */
-    juce::uint64 laneRowKey (int trackIndex, int shownTop, int shownBottom, bool withOverlays) const;
-    /** A key of everything paintTrackHeader reads for track i, the meter's levels only
-        when they are painted into the picture. */
-    juce::uint64 headerKey (int trackIndex, int shownTop, int shownBottom, bool meterLevels) const;
-    void paintRecording (juce::Graphics& g);
-    void paintLivePeaks (juce::Graphics& g, const Track& track, juce::Rectangle<float> r);
     /** The header area whose meter updateMeters repaints. */
     juce::Rectangle<int> meterStripBounds (int trackIndex) const;
-    bool isStretchPreview (const Clip& clip) const;
-    void paintGainEnvelope (juce::Graphics& g, const Clip& clip, juce::Rectangle<float> r,
-                            juce::Rectangle<float> a, bool selected);
-    void paintEnvelopeButton (juce::Graphics& g, const Clip& clip, juce::Rectangle<float> b, bool selected);
-    void paintGainHandle (juce::Graphics& g, const Clip& clip, juce::Rectangle<float> b);
-    /** Sync point, warp anchors and fades. */
-    void paintClipMarks (juce::Graphics& g, const Clip& clip, juce::Rectangle<float> r, juce::Rectangle<float> a);
     /** Row of the lock, arm, mute and solo buttons, and the row of the small header buttons. */
     int headerButtonRow (int i) const;
     int smallButtonRow (int i) const;

@@ -23,6 +23,10 @@ public:
     /** How often the column's picture was painted again. */
     int renders() const noexcept { return picture.renders; }
 
+    /** Adds what the group rows show (their places, names, folding, the members' mute and
+        solo) to a layer's key. */
+    static void addGroupRows (const TimelineView& view, LayerKey& k);
+
 private:
     struct Row
     {
@@ -33,6 +37,9 @@ private:
     };
 
     juce::uint64 columnKey (juce::Rectangle<int> column, bool pictures) const;
+    /** A key of everything a track's header shows for track i, the meter's levels only when
+        they are painted into the picture. */
+    juce::uint64 headerKey (int trackIndex, int shownTop, int shownBottom, bool meterLevels) const;
     void paintRows (juce::Graphics& g, bool pictures);
 
     TimelineView& view;

@@ -5,6 +5,7 @@
 #include "ui/timeline/menus/TimelineMenus.h"
 
 #include "ui/timeline/TimelineView.h"
+#include "ui/timeline/layers/HeaderPainter.h"
 #include "ui/timeline/menus/TimelineDialogs.h"
 
 #include "engine/InputChoice.h"
@@ -483,7 +484,7 @@ TimelineMenus::Menu TimelineMenus::trackMenu (int trackId) const
     menu.addItem (5, TRANS ("Adatta l'altezza delle tracce"));
 
     if (const auto* track = project.findTrack (c.trackId))
-        menu.addItem (6, TRANS ("Cancella l'automazione: ") + TimelineView::automationLaneName (track->live->view.autoParam.load()));
+        menu.addItem (6, TRANS ("Cancella l'automazione: ") + HeaderPainter::automationLaneName (track->live->view.autoParam.load()));
 
     return result;
 }
