@@ -1,5 +1,6 @@
 #include "ui/timeline/TimelineView.h"
 
+#include "ui/timeline/gestures/Hover.h"
 #include "ui/timeline/gestures/TimelineGesture.h"
 #include "ui/timeline/layers/HeaderLayer.h"
 #include "ui/timeline/layers/LaneLayer.h"
@@ -13,14 +14,6 @@
 
 namespace vesk
 {
-
-namespace
-{
-float toDb (float level)
-{
-    return level > 0.0f ? std::max (-100.0f, 20.0f * std::log10 (level)) : -100.0f;
-}
-} // namespace
 
 bool isSeparatedDialogue (const Clip& clip)
 {
@@ -36,6 +29,7 @@ TimelineView::TimelineView (Project& p, AudioEngine& e)
       overlay (std::make_unique<OverlayLayer> (*this)),
       dialogBoxes (std::make_unique<TimelineDialogs> (*this)),
       contextMenus (std::make_unique<TimelineMenus> (*this)),
+      hover (std::make_unique<Hover> (*this)),
       seenRevision (p.revisions().latest())
 {
     setWantsKeyboardFocus (true);
@@ -242,53 +236,13 @@ void TimelineView::paint (juce::Graphics& g)
     overlay->paint (g);
 }
 
+void TimelineView::mouseMove (const juce::MouseEvent& e) { hover->move (e); }
+void TimelineView::mouseExit (const juce::MouseEvent&) { hover->exit(); }
+
 //==============================================================================
-juce::Rectangle<int> TimelineView::meterStripBounds (int i) const
-{
-    const auto top = trackTop (i);
-    const auto h = trackHeight (i);
-    const auto width = std::max (headerWidth - 96, 0);
-
-    if (h >= 96)
-        return { 40, top + 68, width, 24 };
-    if (h >= 76)
-        return { 40, top + (h < 88 ? 58 : 72), width, 12 };
-    return { 40, h < 66 ? top + 34 : top + h - 18, width, 12 };
-}
-
 void TimelineView::updateMeters()
 {
-    const auto& tracks = project.session.tracks;
-
-    for (int i = 0; i < (int) tracks.size(); ++i)
-    {
-        const auto& track = tracks[(size_t) i];
-        auto& m = meters[track.id];   // a new entry starts at -100 with the counter at 0
-        const auto before = m;
-
-        const auto newLeft = toDb (StripMeters::take (track.live->meters.peakL));
-        const auto newRight = toDb (StripMeters::take (track.live->meters.peakR));
-        m.left = std::max (m.left - 2.0f, newLeft);
-        m.right = std::max (m.right - 2.0f, newRight);
-
-        const auto p = std::max (newLeft, newRight);
-        if (m.peakHold < p)
-        {
-            m.peakHold = p;
-            m.holdTicks = 0;
-        }
-        else if (++m.holdTicks > 45)
-        {
-            m.peakHold = std::max (m.peakHold - 1.0f, -100.0f);
-        }
-
-        if (std::abs (m.left - before.left) > 0.2f || std::abs (m.right - before.right) > 0.2f
-            || std::abs (m.peakHold - before.peakHold) > 0.2f)
-            repaint (meterStripBounds (i));
-    }
-
-    if (meters.size() > tracks.size() + 8)
-        meters.clear();
+    headers->updateMeters();
 }
 
 bool TimelineView::groupAllFlag (int groupId, bool solo) const

@@ -5,6 +5,7 @@
 #include "model/Project.h"
 #include "ui/timeline/HeaderWidth.h"
 #include "ui/timeline/Tool.h"
+#include "ui/timeline/layers/HeaderLayer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -24,6 +25,7 @@ class RulerLayer;
 class OverlayLayer;
 class TimelineDialogs;
 class TimelineMenus;
+class Hover;
 
 /** True when the clip plays an asset whose file name ends with "_dialoghi.wav" (any case):
     the dialogue stem of a separation, which the voice split works on. */
@@ -135,13 +137,6 @@ public:
         juce::int64 signature = 0;
         int laneCount = 1;
         std::map<juce::int64, int> lanes;   // clip id -> lane
-    };
-
-    /** The header meter of one track, kept by the header painter. */
-    struct MeterState
-    {
-        float left = -100.0f, right = -100.0f, peakHold = -100.0f;
-        int holdTicks = 0;
     };
 
     struct StretchState
@@ -266,7 +261,7 @@ public:
         static std::vector<warp::Anchor>& warpAnchors (TimelineView& v) noexcept { return v.warpAnchors; }
         static int& warpSelected (TimelineView& v) noexcept { return v.warpSelected; }
         static juce::int64& envelopeClipId (TimelineView& v) noexcept { return v.envelopeClipId; }
-        static std::map<int, MeterState>& meters (TimelineView& v) noexcept { return v.meters; }
+        static std::map<int, HeaderLayer::MeterState>& meters (TimelineView& v) noexcept { return v.headers->meterStates(); }
         static juce::int64& lastPlayhead (TimelineView& v) noexcept { return v.lastPlayhead; }
         static float& lastPlayheadX (TimelineView& v) noexcept { return v.lastPlayheadX; }
     };
@@ -360,6 +355,7 @@ public:
         off or none is near. */
     bool snapSample (juce::int64 pos, juce::int64& snapped) const;
 
+    /** The hover feedback (gestures/Hover): cursor, border highlight, blade guide. */
     void mouseMove (const juce::MouseEvent& e) override;
     void mouseExit (const juce::MouseEvent& e) override;
 
@@ -462,6 +458,7 @@ private:
     friend class VideoOffsetGesture;
     friend class ScrubGesture;
     friend class HandGesture;
+    friend class Hover;
 
     friend class LaneLayer;
     friend class HeaderLayer;
@@ -503,7 +500,6 @@ private:
 
     // Caches
     mutable std::map<int, LaneLayout> laneLayouts;   // by track id
-    std::map<int, MeterState> meters;                // by track id
     juce::int64 lastPlayhead = -1;
     float lastPlayheadX = -100.0f;
 
@@ -515,6 +511,7 @@ private:
     std::unique_ptr<OverlayLayer> overlay;
     std::unique_ptr<TimelineDialogs> dialogBoxes;
     std::unique_ptr<TimelineMenus> contextMenus;
+    std::unique_ptr<Hover> hover;
     /** The newest revision the last change message found: a change message that finds it
         again changed something no revision counts. */
     juce::uint64 seenRevision = 0;
@@ -529,8 +526,6 @@ private:
     bool startGesture (std::unique_ptr<TimelineGesture> g, const juce::MouseEvent& e);
     /** The press of the Automation tool on a row: a point, a segment or a new point. */
     void automationPress (const juce::MouseEvent& e, const Hit& h);
-    /** The header area whose meter updateMeters repaints. */
-    juce::Rectangle<int> meterStripBounds (int trackIndex) const;
     /** Row of the lock, arm, mute and solo buttons, and the row of the small header buttons. */
     int headerButtonRow (int i) const;
     int smallButtonRow (int i) const;

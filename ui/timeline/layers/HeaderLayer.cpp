@@ -4,10 +4,19 @@
 #include "ui/timeline/gestures/TimelineGesture.h"
 #include "ui/timeline/layers/HeaderPainter.h"
 
+#include <cmath>
 #include <set>
 
 namespace vesk
 {
+
+namespace
+{
+float toDb (float level)
+{
+    return level > 0.0f ? std::max (-100.0f, 20.0f * std::log10 (level)) : -100.0f;
+}
+} // namespace
 
 juce::uint64 HeaderLayer::columnKey (juce::Rectangle<int> column, bool pictures) const
 {
@@ -22,8 +31,8 @@ juce::uint64 HeaderLayer::columnKey (juce::Rectangle<int> column, bool pictures)
         k.add (row.shown);
         k.add (row.key);
 
-        const auto found = view.meters.find (row.id);
-        const auto state = found != view.meters.end() ? found->second : TimelineView::MeterState {};
+        const auto found = meters.find (row.id);
+        const auto state = found != meters.end() ? found->second : MeterState {};
         k.add (state.left);
         k.add (state.right);
         k.add (state.peakHold);
@@ -143,8 +152,8 @@ juce::uint64 HeaderLayer::headerKey (int i, int shownTop, int shownBottom, bool 
 
     if (meterLevels)
     {
-        const auto found = view.meters.find (track.id);
-        const auto state = found != view.meters.end() ? found->second : TimelineView::MeterState {};
+        const auto found = meters.find (track.id);
+        const auto state = found != meters.end() ? found->second : MeterState {};
         k.add (state.left);
         k.add (state.right);
         k.add (state.peakHold);
@@ -169,6 +178,55 @@ void HeaderLayer::addGroupRows (const TimelineView& view, LayerKey& k)
         k.add (group.name);
         k.add (group.collapsed);
     }
+}
+
+//==============================================================================
+juce::Rectangle<int> HeaderLayer::meterStripBounds (int i) const
+{
+    const auto top = view.trackTop (i);
+    const auto h = view.trackHeight (i);
+    const auto width = std::max (headerWidth - 96, 0);
+
+    if (h >= 96)
+        return { 40, top + 68, width, 24 };
+    if (h >= 76)
+        return { 40, top + (h < 88 ? 58 : 72), width, 12 };
+    return { 40, h < 66 ? top + 34 : top + h - 18, width, 12 };
+}
+
+void HeaderLayer::updateMeters()
+{
+    const auto& tracks = view.project.session.tracks;
+
+    for (int i = 0; i < (int) tracks.size(); ++i)
+    {
+        const auto& track = tracks[(size_t) i];
+        auto& m = meters[track.id];   // a new entry starts at -100 with the counter at 0
+        const auto before = m;
+
+        const auto newLeft = toDb (StripMeters::take (track.live->meters.peakL));
+        const auto newRight = toDb (StripMeters::take (track.live->meters.peakR));
+        m.left = std::max (m.left - 2.0f, newLeft);
+        m.right = std::max (m.right - 2.0f, newRight);
+
+        const auto p = std::max (newLeft, newRight);
+        if (m.peakHold < p)
+        {
+            m.peakHold = p;
+            m.holdTicks = 0;
+        }
+        else if (++m.holdTicks > 45)
+        {
+            m.peakHold = std::max (m.peakHold - 1.0f, -100.0f);
+        }
+
+        if (std::abs (m.left - before.left) > 0.2f || std::abs (m.right - before.right) > 0.2f
+            || std::abs (m.peakHold - before.peakHold) > 0.2f)
+            view.repaint (meterStripBounds (i));
+    }
+
+    if (meters.size() > tracks.size() + 8)
+        meters.clear();
 }
 
 } // namespace vesk

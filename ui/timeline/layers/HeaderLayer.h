@@ -16,12 +16,27 @@ class TimelineView;
 class HeaderLayer
 {
 public:
+    /** The header meter of one track. */
+    struct MeterState
+    {
+        float left = -100.0f, right = -100.0f, peakHold = -100.0f;
+        int holdTicks = 0;
+    };
+
     explicit HeaderLayer (TimelineView& view) : view (view) {}
 
     void paint (juce::Graphics& g);
 
     /** How often the column's picture was painted again. */
     int renders() const noexcept { return picture.renders; }
+
+    /** The timer's meter step: takes each track's peaks since the last tick, lets the bars
+        fall 2 dB a tick and the hold 1 dB a tick after 45 ticks, and repaints a header's
+        meter strip only when something moved by more than 0.2 dB. */
+    void updateMeters();
+    /** The meters' levels by track id. */
+    std::map<int, MeterState>& meterStates() noexcept { return meters; }
+    const std::map<int, MeterState>& meterStates() const noexcept { return meters; }
 
     /** Adds what the group rows show (their places, names, folding, the members' mute and
         solo) to a layer's key. */
@@ -36,6 +51,8 @@ private:
         bool levelsInPicture = false;
     };
 
+    /** The header area whose meter updateMeters repaints. */
+    juce::Rectangle<int> meterStripBounds (int trackIndex) const;
     juce::uint64 columnKey (juce::Rectangle<int> column, bool pictures) const;
     /** A key of everything a track's header shows for track i, the meter's levels only when
         they are painted into the picture. */
@@ -46,6 +63,7 @@ private:
     LayerPicture picture;
     std::map<int, LayerPicture> headerPictures;
     std::vector<Row> rowsShown;
+    std::map<int, MeterState> meters;
 };
 
 } // namespace vesk

@@ -302,8 +302,8 @@ void HeaderPainter::paintHeaderMeter (juce::Graphics& g, int i, bool frame, bool
     auto left = -100.0f, right = -100.0f, hold = -100.0f;
     if (juce::isPositiveAndBelow (i, (int) view.project.session.tracks.size()))
     {
-        const auto found = view.meters.find (view.project.session.tracks[(size_t) i].id);
-        if (found != view.meters.end())
+        const auto found = view.headerLayer().meterStates().find (view.project.session.tracks[(size_t) i].id);
+        if (found != view.headerLayer().meterStates().end())
         {
             left = found->second.left;
             right = found->second.right;
