@@ -12,7 +12,8 @@ class TimelineView;
 /** The header column of the timeline: each track's header is kept as a picture, painted
     again when its key changes, with the meter's levels over it; the column as a whole
     (headers, meters, the header part of the group rows) is one more picture, painted again
-    when a header or a meter changed. */
+    when a header or a meter changed. It keeps the meters' levels, which the view's timer
+    steps from the audio thread's peaks; the header painter draws what it shows. */
 class HeaderLayer
 {
 public:

@@ -4,9 +4,8 @@
 #include "ui/timeline/layers/HeaderPainter.h"
 #include "ui/timeline/layers/PaintKit.h"
 
-#include <cmath>
-
 #include <algorithm>
+#include <cmath>
 
 namespace vesk
 {
