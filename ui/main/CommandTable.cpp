@@ -16,6 +16,7 @@
 #include "ui/main/EditBar.h"
 #include "ui/main/VideoPane.h"
 #include "ui/timeline/TimelineView.h"
+#include "ui/timeline/menus/TimelineDialogs.h"
 
 #include <algorithm>
 
@@ -297,7 +298,7 @@ const std::vector<Command>& table()
         { C::deleteTrack, "Traccia", "Elimina traccia selezionata", {},
           [] (Main& m) { m.getProject().removeTrack (m.getProject().currentTrack); } },
         { C::renameTrack, "Traccia", "Rinomina traccia selezionata...", {},
-          [] (Main& m) { m.getTimeline().renameTrackDialog (m.getProject().currentTrack); } },
+          [] (Main& m) { m.getTimeline().dialogs().renameTrack (m.getProject().currentTrack); } },
         { C::playStop, "Trasporto", "Play", { { juce::KeyPress::spaceKey, 0 } },
           [] (Main& m) { m.togglePlay(); }, playName },
         { C::goToStart, "Trasporto", "Vai all'inizio", { { juce::KeyPress::homeKey, 0 } },

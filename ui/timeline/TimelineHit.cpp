@@ -1,5 +1,4 @@
-// What lies under a point of the timeline, snapping to the times that matter, and the
-// hover feedback (cursor, border highlight, blade guide) while no button is pressed.
+// What lies under a point of the timeline and snapping to the times that matter.
 
 #include "ui/timeline/TimelineView.h"
 
@@ -16,19 +15,6 @@ constexpr int markerReach = 7;
 constexpr int cueEdgeReach = 5;
 constexpr int cueStripHeight = 14;
 constexpr int snapPixels = 10;
-
-bool isClipKind (TimelineView::HitKind kind)
-{
-    return kind >= TimelineView::HitKind::clipBody && kind <= TimelineView::HitKind::fadeOutHandle;
-}
-
-const Clip* findClip (const Track& track, juce::int64 clipId)
-{
-    for (auto& clip : track.clips)
-        if (clip.id == clipId)
-            return &clip;
-    return nullptr;
-}
 } // namespace
 
 //==============================================================================
@@ -288,140 +274,6 @@ bool TimelineView::snapSample (juce::int64 pos, juce::int64& snapped) const
     else
         return false;
     return true;
-}
-
-//==============================================================================
-void TimelineView::mouseMove (const juce::MouseEvent& e)
-{
-    const auto p = e.getPosition();
-    const auto hit = hitAt (p);
-    const auto& tracks = project.session.tracks;
-    const auto knownTrack = juce::isPositiveAndBelow (hit.trackIndex, (int) tracks.size());
-
-    if (knownTrack && isClipKind (hit.kind) && hit.clipId != 0)
-        if (auto* clip = findClip (tracks[(size_t) hit.trackIndex], hit.clipId))
-        {
-            if (envelopeButtonBounds (hit.trackIndex, *clip).contains (p.toFloat()))
-            {
-                setMouseCursor (juce::MouseCursor::PointingHandCursor);
-                return;
-            }
-            if (gainHandleBounds (hit.trackIndex, *clip).contains (p.toFloat()))
-            {
-                setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
-                return;
-            }
-        }
-
-    const auto border = hit.kind == HitKind::trackBorder ? hit.trackIndex : -1;
-    if (border != hoverBorderTrack)
-    {
-        hoverBorderTrack = border;
-        repaint();
-    }
-
-    const auto overClip = isClipKind (hit.kind) && hit.clipId != 0;
-    const auto overLane = overClip || hit.kind == HitKind::emptyLane;
-
-    BladeGuide guide;
-    if (tool == Tool::blade && overLane && knownTrack)
-    {
-        buildSnapPoints (false);
-        auto x = (float) p.x;
-        juce::int64 snapped = 0;
-        if (snapSample (sampleAtX ((double) p.x), snapped))
-            x = sampleToX ((double) snapped);
-
-        guide.visible = true;
-        guide.x = juce::roundToInt (x);
-        if (e.mods.isShiftDown())
-        {
-            guide.top = trackAreaTop();
-            guide.height = getHeight() - scrollBarSize - guide.top;
-        }
-        else
-        {
-            guide.top = trackTop (hit.trackIndex);
-            guide.height = trackHeight (hit.trackIndex);
-        }
-    }
-
-    if (guide.x != bladeGuide.x || guide.top != bladeGuide.top || guide.visible != bladeGuide.visible
-        || guide.height != bladeGuide.height)
-    {
-        const auto strip = [this] (const BladeGuide& b) {
-            if (b.visible)
-                repaint (b.x - 3, b.top - 1, 7, b.height + 2);
-        };
-        strip (bladeGuide);
-        bladeGuide = guide;
-        strip (bladeGuide);
-    }
-
-    if (tool == Tool::select)
-    {
-        const auto cue = cueHitAt (p, hit.kind == HitKind::emptyLane);
-        if (cue.part == DragMode::cueIn || cue.part == DragMode::cueOut)
-        {
-            setMouseCursor (juce::MouseCursor::LeftRightResizeCursor);
-            return;
-        }
-        if (cue.part == DragMode::cueMove)
-        {
-            setMouseCursor (juce::MouseCursor::DraggingHandCursor);
-            return;
-        }
-    }
-
-    auto cursor = juce::MouseCursor::NormalCursor;
-    const auto clipEdge = hit.kind == HitKind::clipStart || hit.kind == HitKind::clipEnd;
-    const auto fadeHandle = hit.kind == HitKind::fadeInHandle || hit.kind == HitKind::fadeOutHandle;
-
-    if (hit.kind == HitKind::trackBorder || hit.kind == HitKind::trimKnob)
-        cursor = juce::MouseCursor::UpDownResizeCursor;
-    else if (hit.kind == HitKind::headerBody)
-        cursor = juce::MouseCursor::DraggingHandCursor;
-    else if (overLane && (tool == Tool::blade || tool == Tool::range || tool == Tool::comp || tool == Tool::timeWarp
-                          || tool == Tool::scrub || tool == Tool::clipEnvelope))
-        cursor = juce::MouseCursor::CrosshairCursor;
-    else if (overClip && (tool == Tool::mute || tool == Tool::erase))
-        cursor = juce::MouseCursor::PointingHandCursor;
-    else if (overClip && (tool == Tool::slip || tool == Tool::stretch))
-        cursor = juce::MouseCursor::LeftRightResizeCursor;
-    else if (tool == Tool::hand && (overLane || hit.kind == HitKind::videoLane))
-        cursor = juce::MouseCursor::PointingHandCursor;
-    else if (tool == Tool::zoom && overLane)
-        cursor = juce::MouseCursor::CrosshairCursor;
-    else if (tool == Tool::automation && overLane)
-    {
-        int ti = 0, a = 0, b = 0, point = 0;
-        cursor = automationSegmentAt (p, ti, a, b) && ! automationPointAt (p, ti, point)
-                     ? juce::MouseCursor::UpDownResizeCursor
-                     : juce::MouseCursor::CrosshairCursor;
-    }
-    else if (hit.kind == HitKind::videoLane || hit.kind == HitKind::clipBody)
-        cursor = juce::MouseCursor::DraggingHandCursor;
-    else if (clipEdge)
-        cursor = juce::MouseCursor::LeftRightResizeCursor;
-    else if (fadeHandle)
-        cursor = juce::MouseCursor::UpDownLeftRightResizeCursor;
-
-    setMouseCursor (cursor);
-}
-
-void TimelineView::mouseExit (const juce::MouseEvent&)
-{
-    if (hoverBorderTrack != -1)
-    {
-        hoverBorderTrack = -1;
-        repaint();
-    }
-
-    if (bladeGuide.visible)
-    {
-        repaint (bladeGuide.x - 3, bladeGuide.top - 1, 7, bladeGuide.height + 2);
-        bladeGuide = {};
-    }
 }
 
 } // namespace vesk

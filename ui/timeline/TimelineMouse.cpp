@@ -17,6 +17,8 @@
 #include "ui/timeline/gestures/TrimKnobGesture.h"
 #include "ui/timeline/gestures/VideoOffsetGesture.h"
 #include "ui/timeline/gestures/WarpGesture.h"
+#include "ui/timeline/menus/TimelineDialogs.h"
+#include "ui/timeline/menus/TimelineMenus.h"
 
 #include <algorithm>
 #include <cmath>
@@ -78,19 +80,20 @@ void TimelineView::mouseDown (const juce::MouseEvent& e)
 
     if (e.mods.isPopupMenu())
     {
+        auto& menus = *contextMenus;
         int pointTrack = -1, pointId = 0;
         if (automationPointAt (p, pointTrack, pointId))
             project.removeAutomationPoint (tracks[(size_t) pointTrack].id, pointId);
         else if (h.kind == HitKind::groupHeader)
-            showGroupMenu (h.groupId);
+            menus.show (menus.groupMenu (h.groupId));
         else if (p.x < headerWidth && p.y < rulerBottom)
-            showControlsMenu();
+            menus.show (menus.controlsMenu());
         else if (h.kind == HitKind::exportBar)
-            showExportBarMenu();
+            menus.show (menus.exportBarMenu());
         else if (h.kind == HitKind::marker)
-            showMarkerMenu (h.markerId);
+            menus.show (menus.markerMenu (h.markerId));
         else if (h.kind == HitKind::ruler)
-            showMarkerMenu (0);
+            menus.show (menus.markerMenu (0));
         else if (isClipKind (h.kind) && h.clipId != 0)
         {
             if (project.selectedClips.count (h.clipId) == 0)
@@ -98,10 +101,10 @@ void TimelineView::mouseDown (const juce::MouseEvent& e)
                 selectClipAlone (h.clipId);
                 project.sendChangeMessage();
             }
-            showClipMenu (h.clipId);
+            menus.show (menus.clipMenu (h.clipId));
         }
         else
-            showTrackMenu (h.trackIndex >= 0 ? h.trackId : -1);
+            menus.show (menus.trackMenu (h.trackIndex >= 0 ? h.trackId : -1));
         return;
     }
 
@@ -185,6 +188,7 @@ void TimelineView::mouseDown (const juce::MouseEvent& e)
 void TimelineView::dispatchPress (const juce::MouseEvent& e, const Hit& h)
 {
     const auto p = e.getPosition();
+    auto& menus = *contextMenus;
     auto* track = juce::isPositiveAndBelow (h.trackIndex, (int) project.session.tracks.size())
                       ? &project.session.tracks[(size_t) h.trackIndex]
                       : nullptr;
@@ -234,7 +238,7 @@ void TimelineView::dispatchPress (const juce::MouseEvent& e, const Hit& h)
     else if (h.kind == HitKind::clearSolos)
         project.clearSolos();
     else if (h.kind == HitKind::visibilityMenu)
-        showVisibilityMenu();
+        menus.show (menus.visibilityMenu());
 
     if (track == nullptr)
         return;
@@ -299,7 +303,7 @@ void TimelineView::dispatchPress (const juce::MouseEvent& e, const Hit& h)
             break;
 
         case HitKind::input:
-            showInputMenu (track->id);
+            menus.show (menus.inputMenu (track->id));
             break;
 
         case HitKind::trackBorder:
@@ -558,9 +562,9 @@ void TimelineView::mouseDoubleClick (const juce::MouseEvent& e)
     }
 
     if (h.kind == HitKind::marker)
-        renameMarkerDialog (h.markerId);
+        dialogBoxes->renameMarker (h.markerId);
     else if (h.kind == HitKind::groupHeader)
-        renameGroupDialog (h.groupId);
+        dialogBoxes->renameGroup (h.groupId);
     else if (h.kind == HitKind::trackBorder && track != nullptr)
     {
         track->live->view.height.store (defaultTrackHeight);
@@ -573,7 +577,7 @@ void TimelineView::mouseDoubleClick (const juce::MouseEvent& e)
         project.markModified();
     }
     else if (h.kind == HitKind::headerBody && track != nullptr && p.x > 30)
-        renameTrackDialog (track->id);
+        dialogBoxes->renameTrack (track->id);
     else if (h.kind == HitKind::exportBar)
     {
         project.setExportRange (-1, -1);

@@ -1,10 +1,13 @@
 #include "ui/timeline/TimelineView.h"
 
+#include "ui/timeline/gestures/Hover.h"
 #include "ui/timeline/gestures/TimelineGesture.h"
 #include "ui/timeline/layers/HeaderLayer.h"
 #include "ui/timeline/layers/LaneLayer.h"
 #include "ui/timeline/layers/OverlayLayer.h"
 #include "ui/timeline/layers/RulerLayer.h"
+#include "ui/timeline/menus/TimelineDialogs.h"
+#include "ui/timeline/menus/TimelineMenus.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,6 +27,9 @@ TimelineView::TimelineView (Project& p, AudioEngine& e)
       headers (std::make_unique<HeaderLayer> (*this)),
       ruler (std::make_unique<RulerLayer> (*this)),
       overlay (std::make_unique<OverlayLayer> (*this)),
+      dialogBoxes (std::make_unique<TimelineDialogs> (*this)),
+      contextMenus (std::make_unique<TimelineMenus> (*this)),
+      hover (std::make_unique<Hover> (*this)),
       seenRevision (p.revisions().latest())
 {
     setWantsKeyboardFocus (true);
@@ -218,6 +224,39 @@ void TimelineView::scrollBarMoved (juce::ScrollBar* bar, double newRangeStart)
 
     clampScroll();
     repaint();
+}
+
+//==============================================================================
+void TimelineView::paint (juce::Graphics& g)
+{
+    g.fillAll (theme::colourTable.bg);
+    lanes->paint (g);
+    headers->paint (g);
+    ruler->paint (g);
+    overlay->paint (g);
+}
+
+void TimelineView::mouseMove (const juce::MouseEvent& e) { hover->move (e); }
+void TimelineView::mouseExit (const juce::MouseEvent&) { hover->exit(); }
+
+//==============================================================================
+void TimelineView::updateMeters()
+{
+    headers->updateMeters();
+}
+
+bool TimelineView::groupAllFlag (int groupId, bool solo) const
+{
+    bool any = false;
+    for (auto& track : project.session.tracks)
+    {
+        if (track.group != groupId)
+            continue;
+        any = true;
+        if (! (solo ? track.live->solo.load() : track.live->mute.load()))
+            return false;
+    }
+    return any;
 }
 
 //==============================================================================

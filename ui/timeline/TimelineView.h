@@ -5,6 +5,7 @@
 #include "model/Project.h"
 #include "ui/timeline/HeaderWidth.h"
 #include "ui/timeline/Tool.h"
+#include "ui/timeline/layers/HeaderLayer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -22,16 +23,13 @@ class LaneLayer;
 class HeaderLayer;
 class RulerLayer;
 class OverlayLayer;
-struct LayerKey;
+class TimelineDialogs;
+class TimelineMenus;
+class Hover;
 
 /** True when the clip plays an asset whose file name ends with "_dialoghi.wav" (any case):
     the dialogue stem of a separation, which the voice split works on. */
 bool isSeparatedDialogue (const Clip& clip);
-
-/** The level of a clip's gain envelope, in dB, at a source position: the first point's
-    value up to the first point, the last one's from the last point on, linear in dB in
-    between. 0 dB for a clip without points. */
-float envelopeLevelDb (const Clip& clip, juce::int64 sourcePosition);
 
 /** The main editing surface: ruler, export-range bar, optional video lane, one row per
     track (header at the left, lane with clips, take lanes and automation at the right), the
@@ -139,13 +137,6 @@ public:
         juce::int64 signature = 0;
         int laneCount = 1;
         std::map<juce::int64, int> lanes;   // clip id -> lane
-    };
-
-    /** The header meter of one track, kept by the header painter. */
-    struct MeterState
-    {
-        float left = -100.0f, right = -100.0f, peakHold = -100.0f;
-        int holdTicks = 0;
     };
 
     struct StretchState
@@ -274,7 +265,7 @@ public:
         static std::vector<warp::Anchor>& warpAnchors (TimelineView& v) noexcept { return v.warpAnchors; }
         static int& warpSelected (TimelineView& v) noexcept { return v.warpSelected; }
         static juce::int64& envelopeClipId (TimelineView& v) noexcept { return v.envelopeClipId; }
-        static std::map<int, MeterState>& meters (TimelineView& v) noexcept { return v.meters; }
+        static std::map<int, HeaderLayer::MeterState>& meters (TimelineView& v) noexcept { return v.headers->meterStates(); }
         static juce::int64& lastPlayhead (TimelineView& v) noexcept { return v.lastPlayhead; }
         static float& lastPlayheadX (TimelineView& v) noexcept { return v.lastPlayheadX; }
     };
@@ -368,6 +359,7 @@ public:
         off or none is near. */
     bool snapSample (juce::int64 pos, juce::int64& snapped) const;
 
+    /** The hover feedback (gestures/Hover): cursor, border highlight, blade guide. */
     void mouseMove (const juce::MouseEvent& e) override;
     void mouseExit (const juce::MouseEvent& e) override;
 
@@ -414,93 +406,11 @@ public:
         3 an envelope (2 and 3 on the first clip with audio that is no ZEV take). */
     void showDemoState (int which);
 
-    //==============================================================================
-    // Name, delay and picture dialogs: asynchronous; each result comes back to a callback
-    // that does nothing when the view has gone.
-
-    /** The prompts for a track, marker or group open only when it exists. */
-    void renameTrackDialog (int trackId);
-    void renameMarkerDialog (int markerId);
-    void renameGroupDialog (int groupId);
-    /** Makes (or reuses, by name in any case) a group and puts the tracks in it. */
-    void newGroupDialog (const std::vector<int>& trackIds);
-    /** A new version of the track, empty or a copy of the current clips. */
-    void versionNameDialog (int trackId, bool duplicate);
-    void versionRenameDialog (int trackId, int versionId);
-    /** The track delay in ms, 0..500; live state, no undo step. */
-    void trackDelayDialog (int trackId);
-    /** A picture file made square (96 x 96) and set on every target in one undo step. */
-    void chooseTrackImage (const std::vector<int>& trackIds);
-    /** The "Importazione" box with the messages of an import, nothing when there are none. */
-    static void showImportReport (const juce::StringArray& messages);
-
-    /** The delay a prompt's text asks for: ',' read as '.', not a number as 0, within 0..500. */
-    static float parseDelayMs (const juce::String& text);
-
-    //==============================================================================
-    // Context menus. Each is built when it opens from what the session holds then and
-    // shown asynchronously; the choice comes back to applyMenuChoice with a safe pointer to
-    // the view and what the menu captured, and is applied only while the view exists, by
-    // looking every track, clip, marker, group and cue up again by id. Items that hand
-    // their work to the main window appear only while their callback is set.
-
-    enum class MenuKind : int { track, group, input, visibility, controls, clip, marker, exportBar };
-
-    /** What a menu captured when it opened. */
-    struct MenuContext
-    {
-        int trackId = -1;              // track, input: the track; -1 for none
-        std::vector<int> targets;      // track: the tracks the group-wide items act on
-        std::vector<int> groupIds;     // track: the groups listed, by item
-        std::vector<int> versionIds;   // track: the versions listed, by item
-        std::vector<int> trackIds;     // visibility: the tracks listed, by item
-        int groupId = 0;               // group menu
-        juce::int64 clipId = 0;        // clip menu
-        int markerId = 0;              // marker menu, 0 for the ruler
-        juce::int64 playhead = 0;      // marker menu: the playhead at opening
-        int cueId = 0;                 // export bar: the current cue at opening
-    };
-
-    /** A menu as it opens: its items and what it captured. Nothing opens when it is empty. */
-    struct ContextMenu
-    {
-        MenuKind kind = MenuKind::track;
-        juce::PopupMenu menu;
-        MenuContext context;
-    };
-
-    // Ids of the track menu's generated items, apart from its fixed ids (1..720): item
-    // base + n stands for the n-th group or version the menu listed.
-    static constexpr int groupItemBase = 10000;
-    static constexpr int versionItemBase = 20000;
-    static constexpr int generatedItemSpan = 10000;
-
-    /** The track menu of a track (-1: the area below the last track). */
-    ContextMenu trackMenu (int trackId) const;
-    /** Empty when the group does not exist. */
-    ContextMenu groupMenu (int groupId) const;
-    /** Opens an input on the engine first, so that the channel count is current. Empty
-        when the track does not exist. */
-    ContextMenu inputMenu (int trackId);
-    ContextMenu visibilityMenu() const;
-    ContextMenu controlsMenu() const;
-    /** Makes an unselected clip the only selected one first (with a change message). */
-    ContextMenu clipMenu (juce::int64 clipId);
-    ContextMenu markerMenu (int markerId) const;
-    ContextMenu exportBarMenu() const;
-
-    /** Applies a menu's result; nothing for 0 or when the view has gone. */
-    static void applyMenuChoice (juce::Component::SafePointer<TimelineView> view, MenuKind kind,
-                                 const MenuContext& context, int result);
-
-    void showTrackMenu (int trackId);
-    void showGroupMenu (int groupId);
-    void showInputMenu (int trackId);
-    void showVisibilityMenu();
-    void showControlsMenu();
-    void showClipMenu (juce::int64 clipId);
-    void showMarkerMenu (int markerId);
-    void showExportBarMenu();
+    /** The name, delay and picture dialogs, which the menus, the double click and the main
+        window open. */
+    TimelineDialogs& dialogs() noexcept { return *dialogBoxes; }
+    /** The context menus, which a right click opens. */
+    TimelineMenus& menus() noexcept { return *contextMenus; }
 
     //==============================================================================
     // Scrolling
@@ -508,30 +418,7 @@ public:
     void updateScrollBars();
 
     //==============================================================================
-    // Clip painting
-
-    /** The clip layer: every clip of every shown row that meets the clip region, the
-        solo-lane dimming, then the crossfade marks. visible is the lane area. */
-    void paintClips (juce::Graphics& g, juce::Rectangle<float> visible);
-    /** The clips of track i and their solo-lane dimming. */
-    void paintRowClips (juce::Graphics& g, int trackIndex, juce::Rectangle<float> visible);
-    void paintClip (juce::Graphics& g, const Track& track, int trackIndex, const Clip& clip,
-                    juce::Rectangle<float> visible);
-    /** Columns of channel 0 or 1, or of all channels for -1, in the current colour. */
-    void paintWaveformColumns (juce::Graphics& g, const Clip& clip, juce::Rectangle<float> area,
-                               juce::Rectangle<float> visible, int channel);
-    /** Two halves for a stereo asset in 40 px or more, else one summary. */
-    void drawClipWaveform (juce::Graphics& g, const Clip& clip, juce::Rectangle<float> area,
-                           juce::Rectangle<float> visible);
-    void paintOfflineClip (juce::Graphics& g, const Clip& clip, juce::Rectangle<float> area);
-    /** The X over each overlap of two clips on tracks without take lanes (only track
-        onlyTrack's when it is not negative). */
-    void paintCrossfadeMarks (juce::Graphics& g, int onlyTrack = -1);
-    /** The text of a clip's title bar. */
-    juce::String clipTitle (const Clip& clip) const;
-
-    //==============================================================================
-    // Painting of the frame, headers and overlays
+    // Painting: the layers (layers/) paint what the view shows from its geometry and state.
 
     /** The layers, each from its picture where nothing it shows changed: lanes, header
         column, the strip above the tracks, then the overlay. */
@@ -540,54 +427,11 @@ public:
     const HeaderLayer& headerLayer() const noexcept { return *headers; }
     const RulerLayer& rulerLayer() const noexcept { return *ruler; }
     const OverlayLayer& overlayLayer() const noexcept { return *overlay; }
-    /** What lies over the rows in the lane area: hint, overlays without rows, range
-        selection, marker lines, the recording, the loop. */
-    void paintLanesContent (juce::Graphics& g);
-    /** File drop frame, border highlight, the gesture's feedback, blade guide, playhead and
-        the A/B frame. */
-    void paintOverlay (juce::Graphics& g);
-    void paintVideoLane (juce::Graphics& g);
-    void paintExportBar (juce::Graphics& g);
-    /** The export bar first, then the ruler with its ticks, loop, markers and cycles. */
-    void paintRuler (juce::Graphics& g);
-
-    /** A track's header; without meterLevels the meter shows its frame and scale only. */
-    void paintTrackHeader (juce::Graphics& g, int trackIndex, bool meterLevels = true);
-    void paintHeaderButton (juce::Graphics& g, juce::Rectangle<int> r, const juce::String& label,
-                            bool active, juce::Colour colour);
-    void paintGroupHeaders (juce::Graphics& g);
-    void paintCorner (juce::Graphics& g);
-    void paintAutomationOverlays (juce::Graphics& g);
-    /** Track i's automation lane; it stays inside the row (the curve 8 px from its edges). */
-    void paintAutomationOverlay (juce::Graphics& g, int trackIndex);
-    bool showsAutomation (int trackIndex) const;
-    /** The loop region, the export range and the cue bands over the lanes. */
-    void paintTimeRanges (juce::Graphics& g);
-    /** Whether the lane row pictures hold the automation overlays and the time ranges over
-        them: not while the empty-session hint, painted between rows and overlays, shows. */
-    bool overlaysInRowPictures() const;
-    /** Adds what the group rows show (their places, names, folding, the members' mute and
-        solo) to a layer's key. */
-    void addGroupRows (LayerKey& k) const;
-    void paintAutomationDot (juce::Graphics& g, juce::Point<float> centre, juce::Colour colour);
-    /** The meter's frame and scale, its bars and marks, or both. */
-    void paintHeaderMeter (juce::Graphics& g, int trackIndex, bool frame = true, bool levels = true);
 
     /** The timer's meter step: takes each track's peaks since the last tick, lets the bars
         fall 2 dB a tick and the hold 1 dB a tick after 45 ticks, and repaints a header's
         meter strip only when something moved by more than 0.2 dB. */
     void updateMeters();
-
-    /** The trim knob's value text: "+3.0 dB", "0.0 dB" for +0.04, "-6.5 dB". */
-    static juce::String trimText (float db);
-    /** The video lane's offset pill: "+250 ms"; empty within 0.4 ms of no offset. */
-    static juce::String videoOffsetText (double offsetSeconds);
-    /** "VOL", "PAN", "SEND A" or "SEND B" (lane limited to 0..3). */
-    static juce::String automationLaneName (int lane);
-    /** A dragged automation point's label: "C", "L40", "R25" on the pan lane, else
-        "-6.0 dB" or "-∞" at -79.5 dB and below. */
-    static juce::String automationValueText (int lane, float value);
-
     /** True when some track belongs to the group and all of them are muted (or soloed). */
     bool groupAllFlag (int groupId, bool solo) const;
 
@@ -618,10 +462,15 @@ private:
     friend class VideoOffsetGesture;
     friend class ScrubGesture;
     friend class HandGesture;
+    friend class Hover;
 
     friend class LaneLayer;
     friend class HeaderLayer;
     friend class RulerLayer;
+    friend class OverlayLayer;
+    friend class ClipPainter;
+    friend class LanePainter;
+    friend class HeaderPainter;
 
     Project& project;
     AudioEngine& engine;
@@ -655,13 +504,8 @@ private:
 
     // Caches
     mutable std::map<int, LaneLayout> laneLayouts;   // by track id
-    std::map<int, MeterState> meters;                // by track id
-    std::map<juce::uint64, juce::Image> dotStamps;   // automation points by colour and position
     juce::int64 lastPlayhead = -1;
     float lastPlayheadX = -100.0f;
-
-    /** Holds the picture chooser while it is open. */
-    std::unique_ptr<juce::FileChooser> imageChooser;
 
     Actions actions;
     std::unique_ptr<TimelineGesture> gesture;
@@ -669,6 +513,9 @@ private:
     std::unique_ptr<HeaderLayer> headers;
     std::unique_ptr<RulerLayer> ruler;
     std::unique_ptr<OverlayLayer> overlay;
+    std::unique_ptr<TimelineDialogs> dialogBoxes;
+    std::unique_ptr<TimelineMenus> contextMenus;
+    std::unique_ptr<Hover> hover;
     /** The newest revision the last change message found: a change message that finds it
         again changed something no revision counts. */
     juce::uint64 seenRevision = 0;
@@ -683,36 +530,6 @@ private:
     bool startGesture (std::unique_ptr<TimelineGesture> g, const juce::MouseEvent& e);
     /** The press of the Automation tool on a row: a point, a segment or a new point. */
     void automationPress (const juce::MouseEvent& e, const Hit& h);
-    void paintCornerButton (juce::Graphics& g, int index, const juce::String& label, bool active, juce::Colour colour);
-    void paintTrimKnob (juce::Graphics& g, int trackIndex);
-    void paintLowerHeaderRow (juce::Graphics& g, int trackIndex, const Track& track);
-    void paintCueBands (juce::Graphics& g, float bandBottom);
-    /** Row background of track i: stripe colour, frozen, locked and selected tints, take-lane
-        lines and the bottom border. */
-    void paintLaneBackground (juce::Graphics& g, int trackIndex);
-    /** The time grid's lines from top to bottom. */
-    void paintTimeGrid (juce::Graphics& g, float top, float bottom);
-    /** Everything a lane row shows, in view coordinates. */
-    void paintLaneRow (juce::Graphics& g, int trackIndex, juce::Rectangle<float> lanes);
-    /** A key of everything paintLaneRow (and, withOverlays, the track's automation
-        overlay and the time ranges) reads for track i, whose shown part starts at the
-        view's y shownTop (the painter's rounding depends on where a picture is painted) and
-        ends shownBottom pixels below the row's top. */
-    juce::uint64 laneRowKey (int trackIndex, int shownTop, int shownBottom, bool withOverlays) const;
-    /** A key of everything paintTrackHeader reads for track i, the meter's levels only
-        when they are painted into the picture. */
-    juce::uint64 headerKey (int trackIndex, int shownTop, int shownBottom, bool meterLevels) const;
-    void paintRecording (juce::Graphics& g);
-    void paintLivePeaks (juce::Graphics& g, const Track& track, juce::Rectangle<float> r);
-    /** The header area whose meter updateMeters repaints. */
-    juce::Rectangle<int> meterStripBounds (int trackIndex) const;
-    bool isStretchPreview (const Clip& clip) const;
-    void paintGainEnvelope (juce::Graphics& g, const Clip& clip, juce::Rectangle<float> r,
-                            juce::Rectangle<float> a, bool selected);
-    void paintEnvelopeButton (juce::Graphics& g, const Clip& clip, juce::Rectangle<float> b, bool selected);
-    void paintGainHandle (juce::Graphics& g, const Clip& clip, juce::Rectangle<float> b);
-    /** Sync point, warp anchors and fades. */
-    void paintClipMarks (juce::Graphics& g, const Clip& clip, juce::Rectangle<float> r, juce::Rectangle<float> a);
     /** Row of the lock, arm, mute and solo buttons, and the row of the small header buttons. */
     int headerButtonRow (int i) const;
     int smallButtonRow (int i) const;

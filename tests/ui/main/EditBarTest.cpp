@@ -170,3 +170,21 @@ TEST (EditBar, EveryToolIconDrawsItsOwnShape)
         icons.push_back (image);
     }
 }
+
+TEST (EditBar, TooltipsNameTheCtrlKey)
+{
+    juce::ApplicationCommandManager commands;
+    EditBar bar (commands);
+
+    juce::StringArray tips { bar.zoomSlider.getTooltip(), bar.heightSlider.getTooltip(), bar.fitButton.getTooltip() };
+    for (auto& tool : bar.toolButtons)
+        tips.add (tool->getTooltip());
+    for (auto& entry : bar.commandButtons)
+        tips.add (entry.button->getTooltip());
+
+    for (auto& tip : tips)
+        for (auto* otherKey : { "Cmd", "\xe2\x8c\x98" })
+            EXPECT_FALSE (tip.contains (juce::String::fromUTF8 (otherKey))) << tip;
+    EXPECT_TRUE (tips.joinIntoString ("\n").contains ("Ctrl + trascina su una traccia"));
+    EXPECT_TRUE (tips.contains ("Duplica i clip selezionati (Ctrl + D)"));
+}

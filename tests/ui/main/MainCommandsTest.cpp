@@ -315,16 +315,8 @@ TEST (MainCommands, TextsNameCtrlNotTheMacKey)
     ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.boxes.empty(); }, 5000));
 
     auto& toolbar = main.getToolbar();
-    auto& editBar = main.getEditBar();
-    juce::String duplicateTip;
-    for (const auto& b : editBar.commandButtons)
-        if (b.commandId == CommandIds::duplicateSelection)
-            duplicateTip = b.button->getTooltip();
     struct Case { juce::String text; const char* names; };
     const Case cases[] = {
-        { editBar.toolButtons[0]->getTooltip(), "Ctrl + trascina" },
-        { duplicateTip, "Ctrl + D" },
-        { editBar.zoomSlider.getTooltip(), "Ctrl + rotella" },
         { toolbar.importButton.getTooltip(), "Ctrl + I" },
         { toolbar.exportButton.getTooltip(), "Ctrl + E" },
         { toolbar.addTrackButton.getTooltip(), "Ctrl + T" },

@@ -17,6 +17,7 @@
 #include "ui/main/ToolbarLayout.h"
 #include "ui/mixer/MixerStripWidth.h"
 #include "ui/timeline/HeaderWidth.h"
+#include "ui/timeline/menus/TimelineMenus.h"
 
 #include <gtest/gtest.h>
 
@@ -98,7 +99,7 @@ TEST (MainTimeline, PlacedBelowTheToolbarWithItsControlsFromTheSettings)
 
     // The header-controls menu stores its mask the same way; the export bar's item opens the export dialog
     TimelineView::TestSeam::headerControls (main.getTimeline()) = 0;
-    TimelineView::applyMenuChoice (&main.getTimeline(), TimelineView::MenuKind::controls, {}, 100 + 4);
+    TimelineMenus::apply (&main.getTimeline(), TimelineMenus::Kind::controls, {}, 100 + 4);
     EXPECT_EQ (settings::read (settings::trackControls), 4);
     EXPECT_NE (main.getTimeline().getActions().exportRange, nullptr);
 

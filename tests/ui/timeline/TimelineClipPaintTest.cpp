@@ -6,6 +6,7 @@
 #include "support/TimelineFixture.h"
 
 #include "ui/look/Theme.h"
+#include "ui/timeline/layers/ClipPainter.h"
 
 #include <cmath>
 
@@ -54,7 +55,7 @@ struct TimelineClipPaint : test::TimelineFixture
         return paint ([&] (juce::Graphics& g)
         {
             g.fillAll (theme::colourTable.bg);
-            view->paintClip (g, track (trackIndex), trackIndex, clip, lanes());
+            ClipPainter (*view).paintClip (g, track (trackIndex), trackIndex, clip, lanes());
         });
     }
 
@@ -63,7 +64,7 @@ struct TimelineClipPaint : test::TimelineFixture
         return paint ([&] (juce::Graphics& g)
         {
             g.fillAll (theme::colourTable.bg);
-            view->paintClips (g, lanes());
+            ClipPainter (*view).paintClips (g, lanes());
         });
     }
 
@@ -90,7 +91,7 @@ TEST_F (TimelineClipPaint, TitleShowsTakeNameAndGain)
     take.cueId = cueId;
     take.takeNo = 3;
     take.gainDb = -3.0f;
-    EXPECT_EQ (view->clipTitle (take), "T3  Marco_t3   -3.0 dB");
+    EXPECT_EQ (ClipPainter (*view).clipTitle (take), "T3  Marco_t3   -3.0 dB");
 
     // The same title bar as a clip whose name is that text
     Clip named = take;
@@ -108,22 +109,22 @@ TEST_F (TimelineClipPaint, TitleShowsTakeNameAndGain)
     plain.name = {};
     Clip tiny = plain;
     tiny.gainDb = 0.04f;
-    EXPECT_EQ (view->clipTitle (tiny), "Marco_t3");
+    EXPECT_EQ (ClipPainter (*view).clipTitle (tiny), "Marco_t3");
     const auto plainImage = paintTrackClip (plain);
     EXPECT_TRUE (sameRows (plainImage, paintTrackClip (tiny), r.getX(), r.getRight(), 48, 65));
     tiny.gainDb = 0.06f;
-    EXPECT_EQ (view->clipTitle (tiny), "Marco_t3   0.1 dB");
+    EXPECT_EQ (ClipPainter (*view).clipTitle (tiny), "Marco_t3   0.1 dB");
     EXPECT_FALSE (sameRows (plainImage, paintTrackClip (tiny), r.getX(), r.getRight(), 48, 65));
 
     // Warp and stretch add their hints
     TimelineView::TestSeam::warpClipId (*view) = take.id;
-    EXPECT_TRUE (view->clipTitle (take).endsWith ("     WARP: Invio = applica, Esc = annulla, Alt + clic su un punto = elimina"));
+    EXPECT_TRUE (ClipPainter (*view).clipTitle (take).endsWith ("     WARP: Invio = applica, Esc = annulla, Alt + clic su un punto = elimina"));
     TimelineView::TestSeam::warpClipId (*view) = 0;
     pressWith (Tool::stretch, view->clipBounds (0, take).getCentre().roundToInt());
     ASSERT_EQ (view->dragMode(), TimelineView::DragMode::stretch);
     TimelineView::TestSeam::stretch (*view).lengthAtDown = 48000 * 4;
     TimelineView::TestSeam::stretch (*view).previewLength = 48000 * 5;
-    EXPECT_EQ (view->clipTitle (take), "T3  Marco_t3   -3.0 dB     STRETCH 125.0 %   5.00 s");
+    EXPECT_EQ (ClipPainter (*view).clipTitle (take), "T3  Marco_t3   -3.0 dB     STRETCH 125.0 %   5.00 s");
 }
 
 TEST_F (TimelineClipPaint, TitleStaysReadableLeftOfTheLanes)
@@ -240,7 +241,7 @@ TEST_F (TimelineClipPaint, MissingFileShowsTheOfflineLook)
         }
     ASSERT_NE (offline, nullptr);
     ASSERT_TRUE (offline->asset != nullptr && offline->asset->missing);
-    EXPECT_EQ (view->clipTitle (*offline), "Marco_t3");
+    EXPECT_EQ (ClipPainter (*view).clipTitle (*offline), "Marco_t3");
 
     const auto image = paintTrackClip (*offline, trackIndex);
     const auto r = view->clipBounds (trackIndex, *offline);
@@ -321,7 +322,7 @@ TEST_F (TimelineClipPaint, CrossfadeMarkOnlyWhereAClipStartsInsideAnotherAndOutl
     addClip (3, nullptr, second (3), second (3));
     track (3).lanes = true;                          // take lanes: none
 
-    const auto marks = paint ([&] (juce::Graphics& g) { view->paintCrossfadeMarks (g); });
+    const auto marks = paint ([&] (juce::Graphics& g) { ClipPainter (*view).paintCrossfadeMarks (g); });
     const auto inkedColumns = [&] (int trackIndex)
     {
         const auto top = view->trackTop (trackIndex), h = view->trackHeight (trackIndex);

@@ -5,6 +5,7 @@
 #include "support/TimelineFixture.h"
 
 #include "ui/dialogs/Dialogs.h"
+#include "ui/timeline/menus/TimelineDialogs.h"
 
 using namespace vesk;
 
@@ -55,7 +56,7 @@ TEST_F (TimelineDialog, DelayPromptReadsCommaClampsAndAddsNoUndoStep)
     {
         live.delayMs = 40.0f;
         answerWith (c.text);
-        view->trackDelayDialog (track (1).id);
+        view->dialogs().trackDelay (track (1).id);
         settle();
         EXPECT_FLOAT_EQ (live.delayMs.load(), c.ms) << c.text;
     }
@@ -70,12 +71,12 @@ TEST_F (TimelineDialog, DelayPromptReadsCommaClampsAndAddsNoUndoStep)
 
     live.delayMs = 40.0f;
     answerWith (nullptr);
-    view->trackDelayDialog (track (1).id);
+    view->dialogs().trackDelay (track (1).id);
     settle();
     EXPECT_FLOAT_EQ (live.delayMs.load(), 40.0f);
 
     const auto count = seam.prompts.size();
-    view->trackDelayDialog (9999);
+    view->dialogs().trackDelay (9999);
     EXPECT_EQ (seam.prompts.size(), count) << "no prompt for a track that does not exist";
 }
 
@@ -106,10 +107,10 @@ TEST_F (TimelineDialog, RenamesTrimAndBlankNamesKeepTheOldOne)
         juce::String original;
         size_t blankSteps;
     } cases[] = {
-        { "track", [&] { view->renameTrackDialog (trackId); }, trackName, oldTrackName, 1 },
-        { "marker", [&] { view->renameMarkerDialog (markerId); }, markerName, "Scena 1", 1 },
-        { "group", [&] { view->renameGroupDialog (group); }, groupName, "Voci", 0 },
-        { "version", [&] { view->versionRenameDialog (trackId, versionId); }, versionName, "Passaggio 2", 0 },
+        { "track", [&] { view->dialogs().renameTrack (trackId); }, trackName, oldTrackName, 1 },
+        { "marker", [&] { view->dialogs().renameMarker (markerId); }, markerName, "Scena 1", 1 },
+        { "group", [&] { view->dialogs().renameGroup (group); }, groupName, "Voci", 0 },
+        { "version", [&] { view->dialogs().renameVersion (trackId, versionId); }, versionName, "Passaggio 2", 0 },
     };
 
     for (auto& c : cases)
@@ -142,17 +143,17 @@ TEST_F (TimelineDialog, RenamesTrimAndBlankNamesKeepTheOldOne)
 
     // Nothing to rename: no prompt
     seam.prompts.clear();
-    view->renameTrackDialog (9999);
-    view->renameMarkerDialog (9999);
-    view->renameGroupDialog (9999);
-    view->versionRenameDialog (9999, 1);
+    view->dialogs().renameTrack (9999);
+    view->dialogs().renameMarker (9999);
+    view->dialogs().renameGroup (9999);
+    view->dialogs().renameVersion (9999, 1);
     EXPECT_TRUE (seam.prompts.empty());
 }
 
 TEST_F (TimelineDialog, NewGroupMakesOrReusesGruppoAndNewVersionIsActive)
 {
     answerWith ("");
-    view->newGroupDialog ({ track (0).id });
+    view->dialogs().newGroup ({ track (0).id });
     settle();
     ASSERT_EQ (seam.prompts.size(), 1u);
     EXPECT_EQ (seam.prompts[0].title, "Nuovo gruppo");
@@ -171,14 +172,14 @@ TEST_F (TimelineDialog, NewGroupMakesOrReusesGruppoAndNewVersionIsActive)
     };
     const auto third = track (2).id, fourth = track (3).id;
     answerWith ("  gruppo ");
-    view->newGroupDialog ({ third });
+    view->dialogs().newGroup ({ third });
     settle();
     EXPECT_EQ (project->session.trackGroups.size(), 1u) << "an existing name in another case is reused";
     EXPECT_EQ (groupOf (third), group.id);
 
     const auto steps = undoSteps();
     answerWith (nullptr);
-    view->newGroupDialog ({ fourth });
+    view->dialogs().newGroup ({ fourth });
     settle();
     EXPECT_EQ (groupOf (fourth), 0);
     EXPECT_EQ (undoSteps(), steps);
@@ -186,7 +187,7 @@ TEST_F (TimelineDialog, NewGroupMakesOrReusesGruppoAndNewVersionIsActive)
     // Versions: a new empty one, then a duplicate of its clips
     addClip (1, nullptr, 0, 48000);
     answerWith ("Passaggio 2");
-    view->versionNameDialog (track (1).id, false);
+    view->dialogs().newVersion (track (1).id, false);
     settle();
     EXPECT_EQ (seam.prompts.back().title, "Nuova versione");
     ASSERT_EQ (track (1).versions.size(), 2u);
@@ -195,14 +196,14 @@ TEST_F (TimelineDialog, NewGroupMakesOrReusesGruppoAndNewVersionIsActive)
     EXPECT_TRUE (track (1).clips.empty());
 
     answerWith ("");
-    view->versionNameDialog (track (1).id, true);
+    view->dialogs().newVersion (track (1).id, true);
     settle();
     EXPECT_EQ (seam.prompts.back().title, "Duplica la versione");
     ASSERT_EQ (track (1).versions.size(), 3u);
     EXPECT_EQ (track (1).versions[2].name, "V3");
 
     answerWith (nullptr);
-    view->versionNameDialog (track (1).id, false);
+    view->dialogs().newVersion (track (1).id, false);
     settle();
     EXPECT_EQ (track (1).versions.size(), 3u);
 }
@@ -211,8 +212,8 @@ TEST_F (TimelineDialog, AnAnswerAfterTheViewIsGoneDoesNothing)
 {
     answerWith ("Altro nome");
     const auto name = track (0).name;
-    view->renameTrackDialog (track (0).id);
-    view->trackDelayDialog (track (0).id);
+    view->dialogs().renameTrack (track (0).id);
+    view->dialogs().trackDelay (track (0).id);
     view.reset();
     settle();
     EXPECT_EQ (track (0).name, name);
@@ -244,7 +245,7 @@ TEST_F (TimelineDialog, PictureIsTheCentredSquareAtNinetySixPixels)
 
     const std::vector<int> targets { track (0).id, track (2).id };
     seam.choose = [&] (const dialogs::FileRequest&) { return juce::Array<juce::File> { file }; };
-    view->chooseTrackImage (targets);
+    view->dialogs().chooseTrackImage (targets);
     settle();
 
     ASSERT_EQ (seam.requests.size(), 1u);
@@ -279,7 +280,7 @@ TEST_F (TimelineDialog, UnreadablePictureWarnsAndCancelDoesNothing)
     bad.replaceWithText ("not a picture");
 
     seam.choose = [&] (const dialogs::FileRequest&) { return juce::Array<juce::File> { bad }; };
-    view->chooseTrackImage ({ track (0).id });
+    view->dialogs().chooseTrackImage ({ track (0).id });
     settle();
     ASSERT_EQ (seam.boxes.size(), 1u);
     EXPECT_EQ (seam.boxes[0].title, "Immagine");
@@ -288,7 +289,7 @@ TEST_F (TimelineDialog, UnreadablePictureWarnsAndCancelDoesNothing)
     EXPECT_EQ (undoSteps(), 0u);
 
     seam.choose = nullptr;   // cancelled
-    view->chooseTrackImage ({ track (0).id });
+    view->dialogs().chooseTrackImage ({ track (0).id });
     settle();
     EXPECT_EQ (seam.boxes.size(), 1u);
     EXPECT_EQ (seam.requests.size(), 2u);
@@ -297,10 +298,10 @@ TEST_F (TimelineDialog, UnreadablePictureWarnsAndCancelDoesNothing)
 
 TEST_F (TimelineDialog, ImportReportJoinsItsMessages)
 {
-    TimelineView::showImportReport ({});
+    TimelineDialogs::showImportReport ({});
     EXPECT_TRUE (seam.boxes.empty());
 
-    TimelineView::showImportReport (juce::StringArray { "uno.wav: formato sconosciuto", "due.wav: vuoto" });
+    TimelineDialogs::showImportReport (juce::StringArray { "uno.wav: formato sconosciuto", "due.wav: vuoto" });
     ASSERT_EQ (seam.boxes.size(), 1u);
     EXPECT_EQ (seam.boxes[0].title, "Importazione");
     EXPECT_EQ (seam.boxes[0].message, "uno.wav: formato sconosciuto\ndue.wav: vuoto");

@@ -1,6 +1,7 @@
 // The timeline's context menus, read as data and answered through the callback the shown
 // menu calls, on a real project with WAV clips.
 
+#include "support/MainStart.h"
 #include "support/MessageLoop.h"
 #include "support/PrivateJackServer.h"
 #include "support/SecondCardFixtures.h"
@@ -9,6 +10,8 @@
 
 #include "model/TrackColours.h"
 #include "ui/dialogs/Dialogs.h"
+#include "ui/main/MainComponent.h"
+#include "ui/timeline/menus/TimelineMenus.h"
 
 using namespace vesk;
 
@@ -38,7 +41,7 @@ void flatten (const juce::PopupMenu& menu, const juce::String& title, std::vecto
     }
 }
 
-std::vector<Entry> entries (const TimelineView::ContextMenu& m)
+std::vector<Entry> entries (const TimelineMenus::Menu& m)
 {
     std::vector<Entry> out;
     flatten (m.menu, {}, out);
@@ -46,7 +49,7 @@ std::vector<Entry> entries (const TimelineView::ContextMenu& m)
 }
 
 /** The texts of the top level, "-" for a separator and "[title]" for a sub-menu. */
-juce::StringArray topLevel (const TimelineView::ContextMenu& m)
+juce::StringArray topLevel (const TimelineMenus::Menu& m)
 {
     juce::StringArray texts;
     for (juce::PopupMenu::MenuItemIterator it (m.menu); it.next();)
@@ -81,12 +84,13 @@ struct TimelineMenu : test::TimelineFixture
         asset = loadWav ("menu", 48000 * 4, 1, test::sine (440.0, 48000.0, 0.3f));
     }
 
-    void choose (const TimelineView::ContextMenu& m, int id)
+    void choose (const TimelineMenus::Menu& m, int id)
     {
-        TimelineView::applyMenuChoice (view.get(), m.kind, m.context, id);
+        TimelineMenus::apply (view.get(), m.kind, m.context, id);
     }
 
     size_t undoSteps() const { return project->undoStack.size(); }
+    TimelineMenus& menus() const { return view->menus(); }
 
     int addTrackNamed (const juce::String& name)
     {
@@ -103,7 +107,7 @@ struct TimelineMenu : test::TimelineFixture
 TEST_F (TimelineMenu, BelowTheLastTrackOnlyTheGeneralItems)
 {
     setAction (&TimelineView::Actions::importAudio, [] {});
-    const auto below = view->trackMenu (-1);
+    const auto below = menus().trackMenu (-1);
     EXPECT_EQ (topLevel (below), juce::StringArray ({ "Nuova traccia", "Importa audio...", "-", "Adatta l'altezza delle tracce" }));
 
     int imports = 0;
@@ -116,7 +120,7 @@ TEST_F (TimelineMenu, BelowTheLastTrackOnlyTheGeneralItems)
     EXPECT_EQ (undoSteps(), 1u);
 
     setAction (&TimelineView::Actions::importAudio, nullptr);
-    EXPECT_FALSE (topLevel (view->trackMenu (-1)).contains ("Importa audio...")) << "no item without the main window's import";
+    EXPECT_FALSE (topLevel (menus().trackMenu (-1)).contains ("Importa audio...")) << "no item without the main window's import";
 }
 
 TEST_F (TimelineMenu, TrackItemsActOnTheSelectionOrOnTheClickedTrackAlone)
@@ -130,7 +134,7 @@ TEST_F (TimelineMenu, TrackItemsActOnTheSelectionOrOnTheClickedTrackAlone)
     setAction (&TimelineView::Actions::levelTracks, [&] (const std::vector<int>& ids) { levelled = ids; });
     setAction (&TimelineView::Actions::freezeTracks, [&] (const std::vector<int>& ids) { frozen = ids; });
 
-    const auto m = view->trackMenu (c);
+    const auto m = menus().trackMenu (c);
     const auto list = entries (m);
     ASSERT_NE (find (list, 398), nullptr);
     EXPECT_EQ (find (list, 398)->text, "Nuovo gruppo con le 3 tracce selezionate...");
@@ -141,7 +145,7 @@ TEST_F (TimelineMenu, TrackItemsActOnTheSelectionOrOnTheClickedTrackAlone)
     const std::vector<int> all { a, b, c };
     const std::vector<int> rolesBefore { track (0).live->trackType.load(), track (1).live->trackType.load() };
     const std::vector<juce::Colour> coloursBefore { track (0).colour, track (1).colour };
-    for (int id : { 13, 16, 702, 17, 15, TimelineView::groupItemBase, 103, 201 })
+    for (int id : { 13, 16, 702, 17, 15, TimelineMenus::groupItemBase, 103, 201 })
         choose (m, id);
     for (int i = 0; i < 3; ++i)
     {
@@ -166,7 +170,7 @@ TEST_F (TimelineMenu, TrackItemsActOnTheSelectionOrOnTheClickedTrackAlone)
     EXPECT_NE (project->findTrack (a), nullptr);
 
     // An unselected track: the menu acts on it alone
-    const auto single = view->trackMenu (lone);
+    const auto single = menus().trackMenu (lone);
     EXPECT_EQ (find (entries (single), 398)->text, "Nuovo gruppo con questa traccia...");
     choose (single, 14);
     EXPECT_TRUE (project->findTrack (lone)->hidden);
@@ -179,13 +183,13 @@ TEST_F (TimelineMenu, LockOfAFrozenTrackIsTickedAndUnlocks)
     t.frozen = std::make_shared<Asset>();
     ASSERT_FALSE (t.locked);
 
-    const auto m = view->trackMenu (t.id);
+    const auto m = menus().trackMenu (t.id);
     const auto list = entries (m);
     EXPECT_TRUE (find (list, 13)->ticked);
     EXPECT_EQ (find (list, 15), nullptr) << "no freeze item while the main window has no freeze";
 
     setAction (&TimelineView::Actions::freezeTracks, [] (const std::vector<int>&) {});
-    EXPECT_EQ (find (entries (view->trackMenu (t.id)), 15)->text, "Scongela la traccia (Unfreeze)");
+    EXPECT_EQ (find (entries (menus().trackMenu (t.id)), 15)->text, "Scongela la traccia (Unfreeze)");
 
     choose (m, 13);
     EXPECT_FALSE (track (0).locked);
@@ -208,7 +212,7 @@ TEST_F (TimelineMenu, DialogueGroupTakesRoleAndCharacterTracks)
     project->setTrackRole (track (1).id, 1);
     const auto steps = undoSteps();
 
-    choose (view->trackMenu (track (0).id), 397);
+    choose (menus().trackMenu (track (0).id), 397);
 
     const auto* group = project->findGroup (project->session.trackGroups.back().id);
     ASSERT_NE (group, nullptr);
@@ -218,7 +222,7 @@ TEST_F (TimelineMenu, DialogueGroupTakesRoleAndCharacterTracks)
     EXPECT_EQ (undoSteps(), steps + 2);
 
     // Done again it reuses the group
-    choose (view->trackMenu (track (0).id), 397);
+    choose (menus().trackMenu (track (0).id), 397);
     EXPECT_EQ (project->session.trackGroups.size(), 1u);
 }
 
@@ -234,7 +238,7 @@ TEST_F (TimelineMenu, GeneratedGroupAndVersionItemsKeepApartFromFixedOnes)
     t.versions = { first, other };
     t.activeVersion = 1;
 
-    const auto m = view->trackMenu (t.id);
+    const auto m = menus().trackMenu (t.id);
     const auto list = entries (m);
     const auto* groupItem = findText (list, "Novantacinque");
     const auto* versionItem = findText (list, "Duecentocinquanta");
@@ -256,16 +260,16 @@ TEST_F (TimelineMenu, GroupMenuFoldsRenamesAndDissolves)
     const auto group = project->addGroup ("Voci");
     project->groupTracks ({ track (0).id }, group);
 
-    EXPECT_EQ (topLevel (view->groupMenu (group)),
+    EXPECT_EQ (topLevel (menus().groupMenu (group)),
                juce::StringArray ({ "Comprimi il gruppo", "Rinomina il gruppo...", "Sciogli il gruppo (le tracce restano)" }));
-    choose (view->groupMenu (group), 1);
+    choose (menus().groupMenu (group), 1);
     EXPECT_TRUE (project->findGroup (group)->collapsed);
-    EXPECT_EQ (topLevel (view->groupMenu (group))[0], "Espandi il gruppo");
+    EXPECT_EQ (topLevel (menus().groupMenu (group))[0], "Espandi il gruppo");
 
-    choose (view->groupMenu (group), 3);
+    choose (menus().groupMenu (group), 3);
     EXPECT_EQ (project->findGroup (group), nullptr);
     EXPECT_EQ (track (0).group, 0);
-    EXPECT_EQ (view->groupMenu (group).menu.getNumItems(), 0) << "nothing opens for a group that is gone";
+    EXPECT_EQ (menus().groupMenu (group).menu.getNumItems(), 0) << "nothing opens for a group that is gone";
 }
 
 TEST_F (TimelineMenu, InputMenuOnADeviceWithOneInput)
@@ -278,7 +282,7 @@ TEST_F (TimelineMenu, InputMenuOnADeviceWithOneInput)
 
     auto& live = *track (0).live;
     live.inputMode = 2;   // the pair 1+2 as older sessions wrote it
-    const auto m = view->inputMenu (track (0).id);
+    const auto m = menus().inputMenu (track (0).id);
     EXPECT_EQ (engine.activeInputs(), 1) << "the menu opened the input";
 
     const auto list = entries (m);
@@ -305,7 +309,7 @@ TEST_F (TimelineMenu, InputMenuOnADeviceWithOneInput)
     EXPECT_EQ (undoSteps(), 0u);
 
     live.inputMode = 11;
-    const auto again = entries (view->inputMenu (track (0).id));
+    const auto again = entries (menus().inputMenu (track (0).id));
     EXPECT_TRUE (findText (again, "IN 2")->ticked);
     EXPECT_FALSE (findText (again, "Predefinito (IN 1)")->ticked);
     engine.shutdown();
@@ -316,7 +320,7 @@ TEST_F (TimelineMenu, ControlsAndVisibilityMenus)
     int stored = 0;
     setAction (&TimelineView::Actions::trackControlsChanged, [&] { ++stored; });
     TimelineView::TestSeam::headerControls (*view) = 0;
-    const auto controls = entries (view->controlsMenu());
+    const auto controls = entries (menus().controlsMenu());
     for (auto& e : controls)
         EXPECT_FALSE (e.ticked) << e.text;
 
@@ -330,7 +334,7 @@ TEST_F (TimelineMenu, ControlsAndVisibilityMenus)
     for (auto& c : cases)
     {
         TimelineView::TestSeam::headerControls (*view) = (juce::uint8) c.before;
-        choose (view->controlsMenu(), c.item);
+        choose (menus().controlsMenu(), c.item);
         EXPECT_EQ (TimelineView::TestSeam::headerControls (*view), c.after) << c.item;
     }
     EXPECT_EQ (stored, 5);
@@ -338,7 +342,7 @@ TEST_F (TimelineMenu, ControlsAndVisibilityMenus)
     track (1).name = "Voce";
     track (1).locked = true;
     track (2).hidden = true;
-    const auto visibility = view->visibilityMenu();
+    const auto visibility = menus().visibilityMenu();
     const auto list = entries (visibility);
     EXPECT_EQ (find (list, 101)->text, "2  Voce  (Lock)");
     EXPECT_TRUE (find (list, 100)->ticked);
@@ -363,7 +367,7 @@ TEST_F (TimelineMenu, ClipMenuSelectionExportTextsAndDelete)
 
     // An unselected clip becomes the only selected one
     project->setSelectedClips ({ x, y });
-    const auto lone = view->clipMenu (z);
+    const auto lone = menus().clipMenu (z);
     EXPECT_EQ (project->selectedClips, std::set<juce::int64> { z });
     EXPECT_EQ (find (entries (lone), 50)->text, "Esporta questo clip...");
     EXPECT_EQ (find (entries (lone), 51)->text, "Esporta file originale...");
@@ -375,7 +379,7 @@ TEST_F (TimelineMenu, ClipMenuSelectionExportTextsAndDelete)
     // One of three selected keeps all three
     const auto w = addClip (3, asset, 0, 48000).id;
     project->setSelectedClips ({ x, y, w });
-    const auto many = view->clipMenu (y);
+    const auto many = menus().clipMenu (y);
     EXPECT_EQ (project->selectedClips.size(), 3u);
     EXPECT_EQ (find (entries (many), 50)->text, "Esporta i clip selezionati...");
     EXPECT_EQ (find (entries (many), 51)->text, "Esporta i file originali...");
@@ -400,16 +404,16 @@ TEST_F (TimelineMenu, ClipMenuTakesGainAndVoiceSplit)
     second.takeNo = 2;
     const auto secondId = second.id;
 
-    const auto active = entries (view->clipMenu (secondId));
+    const auto active = entries (menus().clipMenu (secondId));
     EXPECT_EQ (find (active, 8)->text, "ZEV: attiva il take 2");
     EXPECT_FALSE (find (active, 8)->enabled);
-    EXPECT_TRUE (find (entries (view->clipMenu (firstId)), 8)->enabled);
-    choose (view->clipMenu (firstId), 8);
+    EXPECT_TRUE (find (entries (menus().clipMenu (firstId)), 8)->enabled);
+    choose (menus().clipMenu (firstId), 8);
     EXPECT_FALSE (project->findClip (firstId)->muted);
     EXPECT_TRUE (project->findClip (secondId)->muted);
 
     // Gain steps have no ceiling here
-    const auto gain = view->clipMenu (secondId);
+    const auto gain = menus().clipMenu (secondId);
     choose (gain, 5);
     choose (gain, 5);
     EXPECT_FLOAT_EQ (project->findClip (secondId)->gainDb, 6.0f);
@@ -421,11 +425,11 @@ TEST_F (TimelineMenu, ClipMenuTakesGainAndVoiceSplit)
     setAction (&TimelineView::Actions::splitVoices, [&] { split = *project->selectedClips.begin(); });
     const auto stem = loadWav ("X_DIALOGHI", 48000, 1, test::sine (220.0, 48000.0, 0.3f));
     const auto stemId = addClip (2, stem, 0, 48000).id;
-    const auto stemMenu = view->clipMenu (stemId);
+    const auto stemMenu = menus().clipMenu (stemId);
     const auto voiceText = "Dividi le voci in maschile e femminile...";
     ASSERT_NE (findText (entries (stemMenu), voiceText), nullptr);
     EXPECT_EQ (findText (entries (stemMenu), voiceText)->menu, "Elaborazione (offline)");
-    EXPECT_EQ (findText (entries (view->clipMenu (firstId)), voiceText), nullptr);
+    EXPECT_EQ (findText (entries (menus().clipMenu (firstId)), voiceText), nullptr);
     project->setSelectedClips ({ firstId });
     choose (stemMenu, 41);
     EXPECT_EQ (split, stemId);
@@ -434,7 +438,7 @@ TEST_F (TimelineMenu, ClipMenuTakesGainAndVoiceSplit)
 TEST_F (TimelineMenu, SyncPointOutsideTheClipChangesNothing)
 {
     const auto id = addClip (0, asset, 48000, 48000).id;
-    const auto m = view->clipMenu (id);
+    const auto m = menus().clipMenu (id);
 
     engine.transport.locate (10);
     choose (m, 31);
@@ -445,16 +449,16 @@ TEST_F (TimelineMenu, SyncPointOutsideTheClipChangesNothing)
     choose (m, 31);
     EXPECT_EQ (project->findClip (id)->sync, 100);
     EXPECT_EQ (undoSteps(), 1u);
-    EXPECT_TRUE (find (entries (view->clipMenu (id)), 32)->enabled);
+    EXPECT_TRUE (find (entries (menus().clipMenu (id)), 32)->enabled);
 }
 
 TEST_F (TimelineMenu, RulerAndMarkerMenus)
 {
-    EXPECT_EQ (topLevel (view->markerMenu (0)),
+    EXPECT_EQ (topLevel (menus().markerMenu (0)),
                juce::StringArray ({ "Aggiungi marker alla testina", "Marker di ciclo dalla regione di loop" }));
 
     engine.transport.locate (4800);
-    const auto ruler = view->markerMenu (0);
+    const auto ruler = menus().markerMenu (0);
     engine.transport.locate (9600);
     choose (ruler, 1);
     ASSERT_EQ (project->session.markers.size(), 1u);
@@ -466,7 +470,7 @@ TEST_F (TimelineMenu, RulerAndMarkerMenus)
     setAction (&TimelineView::Actions::togglesChanged, [&] { ++toggles; });
     AudioEngine::TestSeam::clearLocate (engine);
     AudioEngine::TestSeam::setPlayPosition (engine, 500);
-    choose (view->markerMenu (cycle), 5);
+    choose (menus().markerMenu (cycle), 5);
     EXPECT_EQ (engine.transport.loopStart(), 48000);
     EXPECT_EQ (engine.transport.loopEnd(), 96000);
     EXPECT_TRUE (engine.transport.isLooping());
@@ -475,8 +479,8 @@ TEST_F (TimelineMenu, RulerAndMarkerMenus)
     EXPECT_EQ (toggles, 1);
 
     const auto plain = project->session.markers[0].id;
-    EXPECT_FALSE (find (entries (view->markerMenu (plain)), 5)->enabled);
-    choose (view->markerMenu (cycle), 7);
+    EXPECT_FALSE (find (entries (menus().markerMenu (plain)), 5)->enabled);
+    choose (menus().markerMenu (cycle), 7);
     EXPECT_FALSE (project->findMarker (cycle)->isCycle());
 }
 
@@ -486,7 +490,7 @@ TEST_F (TimelineMenu, ExportBarMenu)
     setAction (&TimelineView::Actions::exportRange, [&] { ++exports; });
     engine.transport.setLoop (0, 0, engine.transport.isLooping());
 
-    const auto idle = entries (view->exportBarMenu());
+    const auto idle = entries (menus().exportBarMenu());
     int items = 0;
     for (auto& e : idle)
         if (! e.separator)
@@ -497,19 +501,19 @@ TEST_F (TimelineMenu, ExportBarMenu)
     EXPECT_EQ (items, 4);
 
     engine.transport.setLoop (4800, 9600, engine.transport.isLooping());
-    choose (view->exportBarMenu(), 2);
+    choose (menus().exportBarMenu(), 2);
     EXPECT_EQ (project->exportIn, 4800);
     EXPECT_EQ (project->exportOut, 9600);
     EXPECT_TRUE (project->modified);
     EXPECT_EQ (undoSteps(), 0u);
-    choose (view->exportBarMenu(), 1);
+    choose (menus().exportBarMenu(), 1);
     EXPECT_EQ (exports, 1);
 
     AdrCue cue;
     cue.in = 1000;
     cue.out = 2000;
     project->setCurrentCue (project->addCue (cue));
-    const auto fromCue = view->exportBarMenu();
+    const auto fromCue = menus().exportBarMenu();
     const auto steps = undoSteps();
     choose (fromCue, 3);
     EXPECT_EQ (project->exportIn, 1000);
@@ -529,10 +533,10 @@ TEST_F (TimelineMenu, ChoicesAfterTheirObjectOrTheViewIsGoneDoNothing)
     const auto trackId = track (0).id;
     const auto clipId = addClip (0, asset, 0, 48000).id;
     const auto markerId = project->addMarker (100, "Uno");
-    const auto trackMenu = view->trackMenu (trackId);
-    const auto clipMenu = view->clipMenu (clipId);
-    const auto markerMenu = view->markerMenu (markerId);
-    const auto inputMenu = view->inputMenu (trackId);
+    const auto trackMenu = menus().trackMenu (trackId);
+    const auto clipMenu = menus().clipMenu (clipId);
+    const auto markerMenu = menus().markerMenu (markerId);
+    const auto inputMenu = menus().inputMenu (trackId);
 
     project->removeMarker (markerId);
     project->removeTrack (trackId);
@@ -555,10 +559,10 @@ TEST_F (TimelineMenu, ChoicesAfterTheirObjectOrTheViewIsGoneDoNothing)
 
     // A view that has gone
     juce::Component::SafePointer<TimelineView> gone (view.get());
-    const auto exportMenu = view->exportBarMenu();
+    const auto exportMenu = menus().exportBarMenu();
     view.reset();
-    TimelineView::applyMenuChoice (gone, exportMenu.kind, exportMenu.context, 4);
-    TimelineView::applyMenuChoice (gone, trackMenu.kind, trackMenu.context, 3);
+    TimelineMenus::apply (gone, exportMenu.kind, exportMenu.context, 4);
+    TimelineMenus::apply (gone, trackMenu.kind, trackMenu.context, 3);
     EXPECT_EQ (project->session.tracks.size(), tracks);
 }
 
@@ -571,10 +575,10 @@ TEST_F (TimelineMenu, ShownMenusOpenAndADismissalChangesNothing)
 
     const auto steps = undoSteps();
     const std::function<void()> opens[] = {
-        [&] { view->showTrackMenu (track (0).id); },
-        [&] { view->showControlsMenu(); },
-        [&] { view->showMarkerMenu (0); },
-        [&] { view->showExportBarMenu(); },
+        [&] { menus().show (menus().trackMenu (track (0).id)); },
+        [&] { menus().show (menus().controlsMenu()); },
+        [&] { menus().show (menus().markerMenu (0)); },
+        [&] { menus().show (menus().exportBarMenu()); },
     };
     for (auto& open : opens)
     {
@@ -584,4 +588,56 @@ TEST_F (TimelineMenu, ShownMenusOpenAndADismissalChangesNothing)
     }
     EXPECT_EQ (undoSteps(), steps);
     EXPECT_EQ (TimelineView::TestSeam::headerControls (*view), 255);
+}
+
+// A menu goes with the window of its timeline: targeted at the view, an open clip menu is
+// dismissed when the main component goes, and none of its items is called.
+TEST (TimelineMenuTarget, DeletingTheMainComponentDismissesAnOpenClipMenuAndCallsNoItem)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+    test::freshSettings();
+    const test::JackServerSwitch noServer ("quillory-no-server");
+    auto& desktop = juce::Desktop::getInstance();
+    const auto windowsBefore = desktop.getNumComponents();
+
+    auto main = std::make_unique<MainComponent>();
+    main->setSize (1400, 900);
+    main->addToDesktop (0);
+    main->setVisible (true);
+    test::runMessageLoopFor (50);
+
+    auto& project = main->getProject();
+    auto& view = main->getTimeline();
+    while (project.session.tracks.empty())
+        project.addTrack();
+    Clip clip;
+    clip.id = project.nextClipId++;
+    clip.start = 48000;
+    clip.length = 48000 * 4;
+    project.session.tracks[0].clips.push_back (clip);
+    view.repaint();
+
+    // Every item that hands work to the main window counts its calls instead.
+    int calls = 0;
+    auto actions = view.getActions();
+    actions.joinClips = actions.stripSilence = actions.separateStems = actions.exportClips = actions.exportOriginals
+        = actions.splitVoices = actions.crossfade = [&calls] { ++calls; };
+    actions.processClips = [&calls] (int) { ++calls; };
+    actions.timeStretch = [&calls] (bool) { ++calls; };
+    view.setActions (actions);
+
+    // A right click on the clip opens its menu in a window of its own.
+    const auto at = view.clipBounds (0, project.session.tracks[0].clips[0]).getCentre().roundToInt();
+    const auto now = juce::Time::getCurrentTime();
+    view.mouseDown (juce::MouseEvent (desktop.getMainMouseSource(), at.toFloat(), juce::ModifierKeys::rightButtonModifier,
+                                      0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &view, &view, now, at.toFloat(), now, 1, false));
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return desktop.getNumComponents() == windowsBefore + 2; }, 3000))
+        << "the main component and the menu";
+
+    main.reset();
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return desktop.getNumComponents() == windowsBefore; }, 3000))
+        << "the menu went with the main component";
+    EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus()) << "no menu left open";
+    test::runMessageLoopFor (50);
+    EXPECT_EQ (calls, 0);
 }

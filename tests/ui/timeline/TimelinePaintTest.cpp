@@ -10,6 +10,9 @@
 
 #include "model/Automation.h"
 #include "ui/look/Theme.h"
+#include "ui/timeline/layers/HeaderPainter.h"
+#include "ui/timeline/layers/LanePainter.h"
+#include "ui/timeline/layers/RulerLayer.h"
 
 #include <cmath>
 
@@ -204,6 +207,9 @@ TEST_F (TimelinePaint, AbFrameMarkerAtTheEdgeAndEmptyHint)
     const juce::Rectangle<int> middle (lanes.getCentreX() - 150, lanes.getCentreY() - 10, 300, 20);
     const auto hintText = [&] (juce::Colour p) { return near (p, c.dim, 40) && p.getBrightness() > 0.45f; };
     EXPECT_GT (countPixels (snapshot(), middle, hintText), 20);
+    for (auto* otherKey : { "Cmd", "\xe2\x8c\x98" })
+        EXPECT_FALSE (LanePainter::emptySessionHint().contains (juce::String::fromUTF8 (otherKey))) << "the hint names Ctrl";
+    EXPECT_TRUE (LanePainter::emptySessionHint().endsWith ("(Ctrl + I)"));
 
     auto asset = loadWav ("hidden", 48000, 1, test::sine (220.0, 48000.0, 0.5f));
     addClip (3, asset, 0, 48000);
@@ -213,19 +219,19 @@ TEST_F (TimelinePaint, AbFrameMarkerAtTheEdgeAndEmptyHint)
 
 TEST_F (TimelinePaint, TrimKnobTextsAndAutomationLabels)
 {
-    EXPECT_EQ (TimelineView::trimText (3.0f), "+3.0 dB");
-    EXPECT_EQ (TimelineView::trimText (0.04f), "0.0 dB");
-    EXPECT_EQ (TimelineView::trimText (-6.5f), "-6.5 dB");
-    EXPECT_EQ (TimelineView::videoOffsetText (0.25), "+250 ms");
-    EXPECT_EQ (TimelineView::videoOffsetText (-0.04), "-40 ms");
-    EXPECT_EQ (TimelineView::videoOffsetText (0.0003), "");
+    EXPECT_EQ (HeaderPainter::trimText (3.0f), "+3.0 dB");
+    EXPECT_EQ (HeaderPainter::trimText (0.04f), "0.0 dB");
+    EXPECT_EQ (HeaderPainter::trimText (-6.5f), "-6.5 dB");
+    EXPECT_EQ (RulerLayer::videoOffsetText (0.25), "+250 ms");
+    EXPECT_EQ (RulerLayer::videoOffsetText (-0.04), "-40 ms");
+    EXPECT_EQ (RulerLayer::videoOffsetText (0.0003), "");
 
     struct Case { int lane; float value; const char* text; };
     for (const auto& k : { Case { lanePan, 0.009f, "C" }, Case { lanePan, -0.009f, "C" }, Case { lanePan, -0.4f, "L40" },
                            Case { lanePan, 0.25f, "R25" }, Case { laneVolume, -80.0f, "-\xe2\x88\x9e" },
                            Case { laneSendB, -79.4f, "-79.4 dB" }, Case { laneVolume, 6.0f, "6.0 dB" } })
-        EXPECT_EQ (TimelineView::automationValueText (k.lane, k.value), juce::String::fromUTF8 (k.text)) << k.value;
-    EXPECT_EQ (TRANS ("AUTOMAZIONE: ") + TimelineView::automationLaneName (track (0).live->view.autoParam = 3), "AUTOMAZIONE: SEND B");
+        EXPECT_EQ (HeaderPainter::automationValueText (k.lane, k.value), juce::String::fromUTF8 (k.text)) << k.value;
+    EXPECT_EQ (TRANS ("AUTOMAZIONE: ") + HeaderPainter::automationLaneName (track (0).live->view.autoParam = 3), "AUTOMAZIONE: SEND B");
 
     // The value arc: orange at +3 dB, none of it orange at +0.04 dB
     const juce::Point<float> centre ((float) headerWidth - 26.0f, (float) view->trackTop (0) + 28.15f);

@@ -3,6 +3,8 @@
 
 #include "support/TimelineFixture.h"
 
+#include "ui/timeline/layers/ClipPainter.h"
+
 #include <cmath>
 #include <optional>
 
@@ -53,7 +55,7 @@ struct TimelineWaveform : test::TimelineFixture
         return paint ([&] (juce::Graphics& g)
         {
             g.setColour (juce::Colours::white);
-            view->paintWaveformColumns (g, clip, area (clip), visible(), channel);
+            ClipPainter (*view).paintWaveformColumns (g, clip, area (clip), visible(), channel);
         });
     }
 
@@ -254,7 +256,7 @@ TEST_F (TimelineWaveform, StereoHalvesFromFortyPixels)
         return paint ([&] (juce::Graphics& g)
         {
             g.setColour (juce::Colours::white);
-            view->drawClipWaveform (g, clip, { 264.0f, 200.0f, 480.0f, height }, lanes());
+            ClipPainter (*view).drawClipWaveform (g, clip, { 264.0f, 200.0f, 480.0f, height }, lanes());
         });
     };
 
@@ -289,7 +291,7 @@ TEST_F (TimelineWaveform, StereoHalvesFromFortyPixels)
     const auto upper = paint ([&] (juce::Graphics& g)
     {
         g.setColour (juce::Colours::white);
-        view->paintWaveformColumns (g, clip, { 264.0f, 200.0f, 480.0f, 100.0f }, lanes(), 1);
+        ClipPainter (*view).paintWaveformColumns (g, clip, { 264.0f, 200.0f, 480.0f, 100.0f }, lanes(), 1);
     });
     const auto onlyRight = inked (upper, x);
     EXPECT_GE (onlyRight.first, 249);
@@ -307,7 +309,7 @@ TEST_F (TimelineWaveform, NothingOutsideTheClipOrTheClipRegion)
     {
         g.reduceClipRegion (600, 0, 50, 900);
         g.setColour (juce::Colours::white);
-        view->paintWaveformColumns (g, clip, area (clip), visible(), -1);
+        ClipPainter (*view).paintWaveformColumns (g, clip, area (clip), visible(), -1);
     });
     for (int x = 0; x < image.getWidth(); ++x)
         EXPECT_EQ (inked (image, x).first >= 0, x >= 600 && x < 650) << "column " << x;
@@ -317,7 +319,7 @@ TEST_F (TimelineWaveform, NothingOutsideTheClipOrTheClipRegion)
     {
         g.reduceClipRegion (0, 0, 1440, 90);
         g.setColour (juce::Colours::white);
-        view->paintWaveformColumns (g, clip, area (clip), visible(), -1);
+        ClipPainter (*view).paintWaveformColumns (g, clip, area (clip), visible(), -1);
     });
     for (int x = 264; x < 1428; x += 7)
         EXPECT_EQ (inked (above, x).first, -1);

@@ -1,4 +1,5 @@
 #include "ui/timeline/gestures/StretchGesture.h"
+#include "ui/timeline/layers/ClipPainter.h"
 
 #include <cmath>
 
@@ -91,7 +92,7 @@ juce::Image StretchGesture::makePreview (const Track& track, const Clip& clip) c
                         .scaled ((float) width / std::max (r.getWidth(), 1.0f), 1.0f));
     g.setColour (track.colour.brighter (0.8f).withAlpha (0.92f));
     const juce::Rectangle<float> area (r.getX(), 0.0f, r.getWidth(), (float) height);
-    view.drawClipWaveform (g, clip, area, area);
+    ClipPainter (view).drawClipWaveform (g, clip, area, area);
     return image;
 }
 

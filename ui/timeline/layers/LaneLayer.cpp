@@ -1,6 +1,9 @@
 #include "ui/timeline/layers/LaneLayer.h"
 
 #include "ui/timeline/TimelineView.h"
+#include "ui/timeline/gestures/TimelineGesture.h"
+#include "ui/timeline/layers/HeaderLayer.h"
+#include "ui/timeline/layers/HeaderPainter.h"
 
 #include <set>
 
@@ -60,7 +63,7 @@ juce::uint64 LaneLayer::overKey() const
         k.add (live.sendA.load());
         k.add (live.sendB.load());
     }
-    view.addGroupRows (k);
+    HeaderLayer::addGroupRows (view, k);
     for (auto& row : rowsShown)
     {
         k.add (row.id);
@@ -80,7 +83,7 @@ void LaneLayer::paint (juce::Graphics& g)
 
     const auto top = lanes.getY(), bottom = lanes.getBottom();
     const auto pictures = c.lane.isOpaque() && c.laneAlt.isOpaque();
-    const auto withOverlays = view.overlaysInRowPictures();
+    const auto withOverlays = painter.overlaysInRowPictures();
 
     rowsShown.clear();
     for (int i = 0; i < (int) tracks.size(); ++i)
@@ -94,7 +97,7 @@ void LaneLayer::paint (juce::Graphics& g)
         if (shown.isEmpty())
             continue;
 
-        const auto key = pictures ? view.laneRowKey (i, shown.getY(), shown.getBottom() - y, withOverlays) : 0;
+        const auto key = pictures ? laneRowKey (i, shown.getY(), shown.getBottom() - y, withOverlays) : 0;
         rowsShown.push_back ({ i, tracks[(size_t) i].id, shown, key });
     }
 
@@ -102,8 +105,8 @@ void LaneLayer::paint (juce::Graphics& g)
     {
         pg.fillAll (c.bg);
         paintRows (pg, rowsShown, pictures, withOverlays);
-        view.paintLanesContent (pg);
-        view.paintGroupHeaders (pg);
+        painter.paintLanesContent (pg);
+        HeaderPainter (view).paintGroupHeaders (pg);
     });
 }
 
@@ -117,9 +120,9 @@ void LaneLayer::paintRows (juce::Graphics& g, const std::vector<Row>& rows, bool
     {
         rowPictures.clear();
         for (auto& row : rows)
-            view.paintLaneBackground (g, row.index);
-        view.paintTimeGrid (g, top, bottom);
-        view.paintClips (g, lanes.toFloat());
+            painter.paintLaneBackground (g, row.index);
+        painter.paintTimeGrid (g, top, bottom);
+        painter.paintClips (g, lanes.toFloat());
         return;
     }
 
@@ -129,11 +132,11 @@ void LaneLayer::paintRows (juce::Graphics& g, const std::vector<Row>& rows, bool
         onScreen.insert (row.id);
         rowPictures[row.id].drawAt (g, row.shown, row.key, [&] (juce::Graphics& pg)
         {
-            view.paintLaneRow (pg, row.index, lanes.toFloat());
+            painter.paintLaneRow (pg, row.index, lanes.toFloat());
             if (withOverlays)
             {
-                view.paintAutomationOverlay (pg, row.index);
-                view.paintTimeRanges (pg);
+                painter.paintAutomationOverlay (pg, row.index);
+                painter.paintTimeRanges (pg);
             }
         });
     }
@@ -144,9 +147,78 @@ void LaneLayer::paintRows (juce::Graphics& g, const std::vector<Row>& rows, bool
     juce::Graphics::ScopedSaveState outsideRows (g);
     for (auto& row : rows)
         g.excludeClipRegion (row.shown);
-    view.paintTimeGrid (g, top, bottom);
+    painter.paintTimeGrid (g, top, bottom);
     if (withOverlays)
-        view.paintTimeRanges (g);
+        painter.paintTimeRanges (g);
+}
+
+juce::uint64 LaneLayer::laneRowKey (int i, int shownTop, int shownBottom, bool withOverlays) const
+{
+    LayerKey k;
+    k.addTheme();
+
+    // View and geometry
+    k.add (view.samplesPerPixel);
+    k.add (view.viewStart);
+    k.add (view.project.session.sampleRate);
+    k.add (headerWidth);
+    k.add (view.getWidth());
+    k.add (shownTop);
+    k.add (shownBottom);
+    k.add (i % 2);
+    k.add (view.trackHeight (i));
+    k.add (view.laneHeight (i));
+
+    const auto& track = view.project.session.tracks[(size_t) i];
+
+    // Tool and gesture state the clips show
+    k.add ((int) view.tool);
+    const auto highlight = view.gesture != nullptr ? view.gesture->highlight() : TimelineGesture::Highlight();
+    k.add (view.dragMode() == TimelineView::DragMode::stretch);
+    k.add (view.stretch.clipId);
+    k.add (view.stretch.pendingClipId);
+    k.add (view.stretch.lengthAtDown);
+    k.add (view.stretch.previewStart);
+    k.add (view.stretch.previewLength);
+    k.add (view.stretch.preview.getPixelData());
+    k.add (highlight.gainClip);
+    k.add (view.warpClipId);
+    for (auto& anchor : view.warpAnchors)
+    {
+        k.add ((juce::int64) anchor.source);
+        k.add ((juce::int64) anchor.target);
+    }
+
+    // The track's clips, lanes, automation, flags and selection, as the last edit left them
+    k.add (view.project.revisions().track (track.id));
+
+    // The automation overlay and the time ranges
+    if (withOverlays)
+    {
+        k.add (view.trackAreaTop());
+        k.add (view.trackTop ((int) view.project.session.tracks.size()));
+        k.add (view.getHeight());
+        k.add (view.engine.transport.loopStart());
+        k.add (view.engine.transport.loopEnd());
+        k.add (view.engine.transport.isLooping());
+        k.add (view.project.exportIn);
+        k.add (view.project.exportOut);
+        k.add (view.project.currentCue);
+        k.add (view.project.revisions().cues());
+    }
+    if (withOverlays && painter.showsAutomation (i))
+    {
+        const auto& live = *track.live;
+        const auto lane = juce::jlimit (0, 3, live.view.autoParam.load());
+        k.add (live.autoMode.load());
+        k.add (lane);
+        k.add (live.volumeDb.load());
+        k.add (live.pan.load());
+        k.add (live.sendA.load());
+        k.add (live.sendB.load());
+        k.add (highlight.pointTrackId == track.id ? highlight.pointId : -1);
+    }
+    return k.value;
 }
 
 } // namespace vesk

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/timeline/layers/LanePainter.h"
 #include "ui/timeline/layers/LayerPicture.h"
 
 #include <map>
@@ -17,7 +18,7 @@ class TimelineView;
 class LaneLayer
 {
 public:
-    explicit LaneLayer (TimelineView& view) : view (view) {}
+    explicit LaneLayer (TimelineView& view) : view (view), painter (view) {}
 
     void paint (juce::Graphics& g);
 
@@ -38,9 +39,15 @@ private:
 
     /** The key of what lies over the rows and of what the rows read from outside the track. */
     juce::uint64 overKey() const;
+    /** A key of everything a row picture shows for track i (its row and, withOverlays, the
+        track's automation overlay and the time ranges), whose shown part starts at the
+        view's y shownTop (the painter's rounding depends on where a picture is painted) and
+        ends shownBottom pixels below the row's top. */
+    juce::uint64 laneRowKey (int trackIndex, int shownTop, int shownBottom, bool withOverlays) const;
     void paintRows (juce::Graphics& g, const std::vector<Row>& rows, bool pictures, bool withOverlays);
 
     TimelineView& view;
+    LanePainter painter;
     LayerPicture picture;
     std::map<int, LayerPicture> rowPictures;
     juce::uint64 epoch = 0;

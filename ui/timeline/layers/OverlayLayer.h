@@ -21,6 +21,8 @@ public:
     int paints() const noexcept { return count; }
 
 private:
+    void paintOverlay (juce::Graphics& g);
+
     TimelineView& view;
     int count = 0;
 };

@@ -21,8 +21,15 @@ public:
     /** How often the strip's picture was painted again. */
     int renders() const noexcept { return picture.renders; }
 
+    /** The video lane's offset pill: "+250 ms"; empty within 0.4 ms of no offset. */
+    static juce::String videoOffsetText (double offsetSeconds);
+
 private:
     juce::uint64 key (juce::Rectangle<int> strip) const;
+    void paintVideoLane (juce::Graphics& g);
+    void paintExportBar (juce::Graphics& g);
+    /** The export bar first, then the ruler with its ticks, loop, markers and cycles. */
+    void paintRuler (juce::Graphics& g);
 
     TimelineView& view;
     LayerPicture picture;

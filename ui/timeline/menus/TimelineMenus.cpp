@@ -1,8 +1,12 @@
 // The timeline's context menus: track, group, record input, track visibility, header
 // controls, clip, marker and export bar. Each builder reads the session as it is when the
-// menu opens; applyMenuChoice finds everything again by id when the choice arrives.
+// menu opens; apply finds everything again by id when the choice arrives.
+
+#include "ui/timeline/menus/TimelineMenus.h"
 
 #include "ui/timeline/TimelineView.h"
+#include "ui/timeline/layers/HeaderPainter.h"
+#include "ui/timeline/menus/TimelineDialogs.h"
 
 #include "engine/InputChoice.h"
 #include "model/TrackColours.h"
@@ -16,8 +20,8 @@ namespace vesk
 
 namespace
 {
-using Kind = TimelineView::MenuKind;
-using Context = TimelineView::MenuContext;
+using Kind = TimelineMenus::Kind;
+using Context = TimelineMenus::Context;
 
 bool listHas (const std::vector<int>& ids, int id)
 {
@@ -118,16 +122,16 @@ void applyTrack (TimelineView& view, const Context& c, int result)
         project.setTrackRole (id, result - 200);
         return;
     }
-    if (result >= TimelineView::groupItemBase && result < TimelineView::groupItemBase + TimelineView::generatedItemSpan)
+    if (result >= TimelineMenus::groupItemBase && result < TimelineMenus::groupItemBase + TimelineMenus::generatedItemSpan)
     {
-        const auto index = (size_t) (result - TimelineView::groupItemBase);
+        const auto index = (size_t) (result - TimelineMenus::groupItemBase);
         if (index < c.groupIds.size() && project.findGroup (c.groupIds[index]) != nullptr)
             project.groupTracks (c.targets, c.groupIds[index]);
         return;
     }
-    if (result >= TimelineView::versionItemBase && result < TimelineView::versionItemBase + TimelineView::generatedItemSpan)
+    if (result >= TimelineMenus::versionItemBase && result < TimelineMenus::versionItemBase + TimelineMenus::generatedItemSpan)
     {
-        const auto index = (size_t) (result - TimelineView::versionItemBase);
+        const auto index = (size_t) (result - TimelineMenus::versionItemBase);
         if (index < c.versionIds.size())
             project.selectVersion (id, c.versionIds[index]);
         view.updateScrollBars();
@@ -136,7 +140,7 @@ void applyTrack (TimelineView& view, const Context& c, int result)
 
     switch (result)
     {
-        case 1: view.renameTrackDialog (id); break;
+        case 1: view.dialogs().renameTrack (id); break;
         case 2: project.removeTrack (id); break;
         case 6: project.clearAutomation (id); break;
         case 13: project.setTracksLocked (c.targets, ! project.isTrackLocked (id)); break;
@@ -148,18 +152,18 @@ void applyTrack (TimelineView& view, const Context& c, int result)
             view.repaint();
             break;
         case 17: if (view.getActions().levelTracks) view.getActions().levelTracks (c.targets); break;
-        case 380: view.trackDelayDialog (id); break;
+        case 380: view.dialogs().trackDelay (id); break;
         case 397:
         {
             const auto ids = dialogueTrackIds (project);
             project.groupTracks (ids, project.addGroup (TRANS ("Dialoghi")));
             break;
         }
-        case 398: view.newGroupDialog (c.targets); break;
+        case 398: view.dialogs().newGroup (c.targets); break;
         case 399: project.groupTracks (c.targets, 0); break;
-        case 490: view.versionNameDialog (id, false); break;
-        case 491: view.versionNameDialog (id, true); break;
-        case 492: view.versionRenameDialog (id, track->activeVersion); break;
+        case 490: view.dialogs().newVersion (id, false); break;
+        case 491: view.dialogs().newVersion (id, true); break;
+        case 492: view.dialogs().renameVersion (id, track->activeVersion); break;
         case 493: project.deleteVersion (id, track->activeVersion); view.updateScrollBars(); break;
         case 494: project.versionsToLanes (id); view.updateScrollBars(); break;
         case 495: project.lanesToVersions (id); view.updateScrollBars(); break;
@@ -167,7 +171,7 @@ void applyTrack (TimelineView& view, const Context& c, int result)
         case 701: project.setTracksIcon (c.targets, -1, {}); break;
         case 702: project.setTracksIcon (c.targets, 1, {}); break;
         case 704: project.setTracksIcon (c.targets, 3, {}); break;
-        case 720: view.chooseTrackImage (c.targets); break;
+        case 720: view.dialogs().chooseTrackImage (c.targets); break;
         default: break;
     }
 }
@@ -182,7 +186,7 @@ void applyGroup (TimelineView& view, const Context& c, int result)
     switch (result)
     {
         case 1: project.setGroupCollapsed (c.groupId, ! group->collapsed); view.updateScrollBars(); break;
-        case 2: view.renameGroupDialog (c.groupId); break;
+        case 2: view.dialogs().renameGroup (c.groupId); break;
         case 3: project.removeGroup (c.groupId); view.updateScrollBars(); break;
         default: break;
     }
@@ -327,7 +331,7 @@ void applyMarker (TimelineView& view, const Context& c, int result)
 
     switch (result)
     {
-        case 2: view.renameMarkerDialog (m); break;
+        case 2: view.dialogs().renameMarker (m); break;
         case 3: project.removeMarker (m); break;
         case 5:
             if (marker->isCycle())
@@ -380,10 +384,12 @@ void applyExportBar (TimelineView& view, const Context& c, int result)
 } // namespace
 
 //==============================================================================
-TimelineView::ContextMenu TimelineView::trackMenu (int trackId) const
+TimelineMenus::Menu TimelineMenus::trackMenu (int trackId) const
 {
-    ContextMenu result;
-    result.kind = MenuKind::track;
+    auto& project = view.getProject();
+    const auto& actions = view.getActions();
+    Menu result;
+    result.kind = Kind::track;
     auto& c = result.context;
     auto& menu = result.menu;
     c.trackId = trackId;
@@ -478,15 +484,16 @@ TimelineView::ContextMenu TimelineView::trackMenu (int trackId) const
     menu.addItem (5, TRANS ("Adatta l'altezza delle tracce"));
 
     if (const auto* track = project.findTrack (c.trackId))
-        menu.addItem (6, TRANS ("Cancella l'automazione: ") + automationLaneName (track->live->view.autoParam.load()));
+        menu.addItem (6, TRANS ("Cancella l'automazione: ") + HeaderPainter::automationLaneName (track->live->view.autoParam.load()));
 
     return result;
 }
 
-TimelineView::ContextMenu TimelineView::groupMenu (int groupId) const
+TimelineMenus::Menu TimelineMenus::groupMenu (int groupId) const
 {
-    ContextMenu result;
-    result.kind = MenuKind::group;
+    auto& project = view.getProject();
+    Menu result;
+    result.kind = Kind::group;
     result.context.groupId = groupId;
 
     for (auto& group : project.session.trackGroups)
@@ -499,10 +506,12 @@ TimelineView::ContextMenu TimelineView::groupMenu (int groupId) const
     return result;
 }
 
-TimelineView::ContextMenu TimelineView::inputMenu (int trackId)
+TimelineMenus::Menu TimelineMenus::inputMenu (int trackId) const
 {
-    ContextMenu result;
-    result.kind = MenuKind::input;
+    auto& project = view.getProject();
+    auto& engine = view.getEngine();
+    Menu result;
+    result.kind = Kind::input;
     result.context.trackId = trackId;
 
     const auto* track = project.findTrack (trackId);
@@ -528,10 +537,11 @@ TimelineView::ContextMenu TimelineView::inputMenu (int trackId)
     return result;
 }
 
-TimelineView::ContextMenu TimelineView::visibilityMenu() const
+TimelineMenus::Menu TimelineMenus::visibilityMenu() const
 {
-    ContextMenu result;
-    result.kind = MenuKind::visibility;
+    auto& project = view.getProject();
+    Menu result;
+    result.kind = Kind::visibility;
     auto& menu = result.menu;
 
     menu.addItem (1, TRANS ("Mostra tutte le tracce"));
@@ -548,10 +558,10 @@ TimelineView::ContextMenu TimelineView::visibilityMenu() const
     return result;
 }
 
-TimelineView::ContextMenu TimelineView::controlsMenu() const
+TimelineMenus::Menu TimelineMenus::controlsMenu() const
 {
-    ContextMenu result;
-    result.kind = MenuKind::controls;
+    Menu result;
+    result.kind = Kind::controls;
     auto& menu = result.menu;
 
     const std::pair<int, juce::String> bits[] = {
@@ -567,17 +577,19 @@ TimelineView::ContextMenu TimelineView::controlsMenu() const
 
     menu.addSectionHeader (TRANS ("Controlli delle tracce"));
     for (auto& [bit, text] : bits)
-        menu.addItem (100 + bit, text, true, (headerControls & bit) != 0);
+        menu.addItem (100 + bit, text, true, (view.getHeaderControls() & bit) != 0);
     menu.addSeparator();
     menu.addItem (1, TRANS ("Mostra tutti i controlli"));
     menu.addItem (2, TRANS ("Solo il nome (vista compatta)"));
     return result;
 }
 
-TimelineView::ContextMenu TimelineView::clipMenu (juce::int64 clipId)
+TimelineMenus::Menu TimelineMenus::clipMenu (juce::int64 clipId) const
 {
-    ContextMenu result;
-    result.kind = MenuKind::clip;
+    auto& project = view.getProject();
+    const auto& actions = view.getActions();
+    Menu result;
+    result.kind = Kind::clip;
     result.context.clipId = clipId;
     auto& menu = result.menu;
 
@@ -648,12 +660,13 @@ TimelineView::ContextMenu TimelineView::clipMenu (juce::int64 clipId)
     return result;
 }
 
-TimelineView::ContextMenu TimelineView::markerMenu (int markerId) const
+TimelineMenus::Menu TimelineMenus::markerMenu (int markerId) const
 {
-    ContextMenu result;
-    result.kind = MenuKind::marker;
+    auto& engine = view.getEngine();
+    Menu result;
+    result.kind = Kind::marker;
     result.context.markerId = markerId;
-    result.context.playhead = playhead();
+    result.context.playhead = view.playhead();
     auto& menu = result.menu;
 
     const bool loop = hasLoopRegion (engine);
@@ -662,7 +675,7 @@ TimelineView::ContextMenu TimelineView::markerMenu (int markerId) const
 
     if (markerId != 0)
     {
-        const auto* marker = findMarkerIn (project, markerId);
+        const auto* marker = findMarkerIn (view.getProject(), markerId);
         const bool cycle = marker != nullptr && marker->isCycle();
         menu.addSeparator();
         menu.addItem (5, TRANS ("Fai suonare in loop questo marker di ciclo"), cycle);
@@ -675,10 +688,13 @@ TimelineView::ContextMenu TimelineView::markerMenu (int markerId) const
     return result;
 }
 
-TimelineView::ContextMenu TimelineView::exportBarMenu() const
+TimelineMenus::Menu TimelineMenus::exportBarMenu() const
 {
-    ContextMenu result;
-    result.kind = MenuKind::exportBar;
+    auto& project = view.getProject();
+    auto& engine = view.getEngine();
+    const auto& actions = view.getActions();
+    Menu result;
+    result.kind = Kind::exportBar;
     result.context.cueId = project.currentCue;
     auto& menu = result.menu;
 
@@ -692,8 +708,7 @@ TimelineView::ContextMenu TimelineView::exportBarMenu() const
 }
 
 //==============================================================================
-void TimelineView::applyMenuChoice (juce::Component::SafePointer<TimelineView> safe, MenuKind kind,
-                                    const MenuContext& context, int result)
+void TimelineMenus::apply (juce::Component::SafePointer<TimelineView> safe, Kind kind, const Context& context, int result)
 {
     if (result == 0 || safe == nullptr)
         return;
@@ -701,39 +716,39 @@ void TimelineView::applyMenuChoice (juce::Component::SafePointer<TimelineView> s
     auto& view = *safe;
     switch (kind)
     {
-        case MenuKind::track: applyTrack (view, context, result); break;
-        case MenuKind::group: applyGroup (view, context, result); break;
-        case MenuKind::input: applyInput (view, context, result); break;
-        case MenuKind::visibility: applyVisibility (view, context, result); break;
-        case MenuKind::controls: applyControls (view, result); break;
-        case MenuKind::clip: applyClip (view, context, result); break;
-        case MenuKind::marker: applyMarker (view, context, result); break;
-        case MenuKind::exportBar: applyExportBar (view, context, result); break;
+        case Kind::track: applyTrack (view, context, result); break;
+        case Kind::group: applyGroup (view, context, result); break;
+        case Kind::input: applyInput (view, context, result); break;
+        case Kind::visibility: applyVisibility (view, context, result); break;
+        case Kind::controls: applyControls (view, result); break;
+        case Kind::clip: applyClip (view, context, result); break;
+        case Kind::marker: applyMarker (view, context, result); break;
+        case Kind::exportBar: applyExportBar (view, context, result); break;
     }
 }
 
-namespace
+TimelineMenus::~TimelineMenus()
 {
-void show (TimelineView& view, TimelineView::ContextMenu built)
+    for (auto& window : shown)
+        if (window != nullptr)
+        {
+            window->setVisible (false);
+            window->exitModalState (0);   // the menu's own callback then deletes its window
+        }
+}
+
+void TimelineMenus::show (Menu built)
 {
     if (built.menu.getNumItems() == 0)
         return;
 
-    built.menu.showMenuAsync (juce::PopupMenu::Options(),
+    built.menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&view).withMousePosition(),
                               [safe = juce::Component::SafePointer<TimelineView> (&view), kind = built.kind,
-                               context = std::move (built.context)] (int result) {
-                                  TimelineView::applyMenuChoice (safe, kind, context, result);
-                              });
-}
-} // namespace
+                               context = std::move (built.context)] (int result) { apply (safe, kind, context, result); });
 
-void TimelineView::showTrackMenu (int trackId) { show (*this, trackMenu (trackId)); }
-void TimelineView::showGroupMenu (int groupId) { show (*this, groupMenu (groupId)); }
-void TimelineView::showInputMenu (int trackId) { show (*this, inputMenu (trackId)); }
-void TimelineView::showVisibilityMenu() { show (*this, visibilityMenu()); }
-void TimelineView::showControlsMenu() { show (*this, controlsMenu()); }
-void TimelineView::showClipMenu (juce::int64 clipId) { show (*this, clipMenu (clipId)); }
-void TimelineView::showMarkerMenu (int markerId) { show (*this, markerMenu (markerId)); }
-void TimelineView::showExportBarMenu() { show (*this, exportBarMenu()); }
+    // The menu's window is the modal component from the moment it is shown.
+    shown.erase (std::remove_if (shown.begin(), shown.end(), [] (auto& w) { return w == nullptr; }), shown.end());
+    shown.emplace_back (juce::Component::getCurrentlyModalComponent());
+}
 
 } // namespace vesk

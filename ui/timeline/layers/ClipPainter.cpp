@@ -1,8 +1,9 @@
 // The clip layer of the timeline: clip blocks with their title, waveform (or offline look,
 // or stretch preview), gain envelope, controls and marks; solo-lane dimming; crossfade marks.
 
-#include "ui/timeline/TimelineView.h"
+#include "ui/timeline/layers/ClipPainter.h"
 
+#include "ui/timeline/TimelineView.h"
 #include "ui/timeline/gestures/TimelineGesture.h"
 
 #include "dsp/DbLaw.h"
@@ -68,13 +69,14 @@ float envelopeLevelDb (const Clip& clip, juce::int64 p)
 }
 
 //==============================================================================
-bool TimelineView::isStretchPreview (const Clip& clip) const
+//==============================================================================
+bool ClipPainter::isStretchPreview (const Clip& clip) const
 {
-    return clip.id != 0 && clip.id == stretch.clipId
-           && (dragMode() == DragMode::stretch || clip.id == stretch.pendingClipId) && stretch.preview.isValid();
+    return clip.id != 0 && clip.id == view.stretch.clipId
+           && (view.dragMode() == TimelineView::DragMode::stretch || clip.id == view.stretch.pendingClipId) && view.stretch.preview.isValid();
 }
 
-juce::String TimelineView::clipTitle (const Clip& clip) const
+juce::String ClipPainter::clipTitle (const Clip& clip) const
 {
     juce::String title;
     if (clip.cueId != 0)
@@ -85,46 +87,46 @@ juce::String TimelineView::clipTitle (const Clip& clip) const
     if (std::abs (clip.gainDb) > 0.05f)
         title << "   " << juce::String (clip.gainDb, 1) << " dB";
 
-    if (clip.id == warpClipId)
+    if (clip.id == view.warpClipId)
         title << "     " << TRANS ("WARP: Invio = applica, Esc = annulla, Alt + clic su un punto = elimina");
 
     if (isStretchPreview (clip))
     {
-        const auto base = stretch.lengthAtDown < 2 ? 1.0 : (double) stretch.lengthAtDown;
-        title << "     STRETCH " << juce::String ((double) stretch.previewLength * 100.0 / base, 1) << " %   "
-              << juce::String ((double) stretch.previewLength / project.session.sampleRate, 2) << " s";
+        const auto base = view.stretch.lengthAtDown < 2 ? 1.0 : (double) view.stretch.lengthAtDown;
+        title << "     STRETCH " << juce::String ((double) view.stretch.previewLength * 100.0 / base, 1) << " %   "
+              << juce::String ((double) view.stretch.previewLength / view.project.session.sampleRate, 2) << " s";
     }
     return title;
 }
 
 //==============================================================================
-void TimelineView::paintClips (juce::Graphics& g, juce::Rectangle<float> visible)
+void ClipPainter::paintClips (juce::Graphics& g, juce::Rectangle<float> visible)
 {
-    for (int i = 0; i < (int) project.session.tracks.size(); ++i)
+    for (int i = 0; i < (int) view.project.session.tracks.size(); ++i)
         paintRowClips (g, i, visible);
 
     paintCrossfadeMarks (g);
 }
 
-void TimelineView::paintRowClips (juce::Graphics& g, int i, juce::Rectangle<float> visible)
+void ClipPainter::paintRowClips (juce::Graphics& g, int i, juce::Rectangle<float> visible)
 {
-    const auto& tracks = project.session.tracks;
+    const auto& tracks = view.project.session.tracks;
     const auto region = g.getClipBounds().toFloat();
-    const auto h = trackHeight (i);
-    const auto top = trackTop (i);
+    const auto h = view.trackHeight (i);
+    const auto top = view.trackTop (i);
     if (h <= 0 || (float) (top + h) <= visible.getY() || (float) top >= visible.getBottom())
         return;
 
     const auto& track = tracks[(size_t) i];
     for (auto& clip : track.clips)
     {
-        const auto r = clipBounds (i, clip);
+        const auto r = view.clipBounds (i, clip);
         if (! r.expanded (6.0f).intersects (region))
             continue;
 
         paintClip (g, track, i, clip, visible);
 
-        if (track.soloLane >= 0 && clipLane (i, clip.id) != track.soloLane)
+        if (track.soloLane >= 0 && view.clipLane (i, clip.id) != track.soloLane)
         {
             g.setColour (juce::Colours::black.withAlpha (0.5f));
             g.fillRect (across (r, visible.getX() - 8.0f, visible.getRight() + 8.0f));
@@ -132,14 +134,14 @@ void TimelineView::paintRowClips (juce::Graphics& g, int i, juce::Rectangle<floa
     }
 }
 
-void TimelineView::paintClip (juce::Graphics& g, const Track& track, int trackIndex, const Clip& original,
+void ClipPainter::paintClip (juce::Graphics& g, const Track& track, int trackIndex, const Clip& original,
                               juce::Rectangle<float> visible)
 {
-    const bool selected = project.selectedClips.count (original.id) > 0;
+    const bool selected = view.project.selectedClips.count (original.id) > 0;
     const auto colour = track.colour;
     const Clip* clipToDraw = &original;
     Clip previewed;
-    auto r = clipBounds (trackIndex, original);
+    auto r = view.clipBounds (trackIndex, original);
     const bool preview = isStretchPreview (original);
 
     if (preview)
@@ -153,10 +155,10 @@ void TimelineView::paintClip (juce::Graphics& g, const Track& track, int trackIn
         g.fillPath (dashed);
 
         previewed = original;
-        previewed.start = stretch.previewStart;
-        previewed.length = stretch.previewLength;
+        previewed.start = view.stretch.previewStart;
+        previewed.length = view.stretch.previewLength;
         clipToDraw = &previewed;
-        r = clipBounds (trackIndex, previewed);
+        r = view.clipBounds (trackIndex, previewed);
     }
 
     const auto& clip = *clipToDraw;
@@ -222,7 +224,7 @@ void TimelineView::paintClip (juce::Graphics& g, const Track& track, int trackIn
     const juce::Rectangle<float> a (x, y + 21.0f, std::max (w, 0.0f), std::max (hc - 24.0f, 0.0f));
     g.setColour (colour.brighter (0.8f).withAlpha (0.92f));
     if (preview)
-        g.drawImage (stretch.preview, a, juce::RectanglePlacement::stretchToFit);
+        g.drawImage (view.stretch.preview, a, juce::RectanglePlacement::stretchToFit);
     else if (clip.asset != nullptr && clip.asset->missing)
         paintOfflineClip (g, clip, a);
     else
@@ -233,11 +235,11 @@ void TimelineView::paintClip (juce::Graphics& g, const Track& track, int trackIn
 
     paintGainEnvelope (g, clip, r, a, selected);
 
-    const auto button = envelopeButtonBounds (trackIndex, clip);
+    const auto button = view.envelopeButtonBounds (trackIndex, clip);
     if (! button.isEmpty())
         paintEnvelopeButton (g, clip, button, selected);
 
-    const auto handle = gainHandleBounds (trackIndex, clip);
+    const auto handle = view.gainHandleBounds (trackIndex, clip);
     if (! handle.isEmpty())
         paintGainHandle (g, clip, handle);
 
@@ -251,7 +253,7 @@ void TimelineView::paintClip (juce::Graphics& g, const Track& track, int trackIn
 
     if (selected && w > 30.0f)
     {
-        for (auto hx : { x + (float) (clip.fadeIn / samplesPerPixel), x + w - (float) (clip.fadeOut / samplesPerPixel) })
+        for (auto hx : { x + (float) (clip.fadeIn / view.samplesPerPixel), x + w - (float) (clip.fadeOut / view.samplesPerPixel) })
         {
             g.setColour (juce::Colours::black.withAlpha (0.5f));
             g.fillEllipse (hx - 5.0f, y + 19.5f, 10.0f, 10.0f);
@@ -284,7 +286,7 @@ void TimelineView::paintClip (juce::Graphics& g, const Track& track, int trackIn
     g.restoreState();
 }
 
-void TimelineView::paintGainEnvelope (juce::Graphics& g, const Clip& clip, juce::Rectangle<float> r,
+void ClipPainter::paintGainEnvelope (juce::Graphics& g, const Clip& clip, juce::Rectangle<float> r,
                                       juce::Rectangle<float> a, bool selected)
 {
     const auto x = r.getX(), w = r.getWidth();
@@ -292,7 +294,7 @@ void TimelineView::paintGainEnvelope (juce::Graphics& g, const Clip& clip, juce:
     {
         return a.getY() + a.getHeight() * std::pow (juce::jlimit (0.0f, 1.0f, (12.0f - db) / 72.0f), 0.55f);
     };
-    const bool envelopeTool = tool == Tool::clipEnvelope;
+    const bool envelopeTool = view.tool == Tool::clipEnvelope;
 
     if (envelopeTool && (! clip.env.empty() || selected))
     {
@@ -303,7 +305,7 @@ void TimelineView::paintGainEnvelope (juce::Graphics& g, const Clip& clip, juce:
     if (clip.env.empty())
         return;
 
-    const auto pointX = [this, &clip] (const EnvPoint& p) { return sampleToX ((double) (clip.start + p.time - clip.offset)); };
+    const auto pointX = [this, &clip] (const EnvPoint& p) { return view.sampleToX ((double) (clip.start + p.time - clip.offset)); };
 
     juce::Path path;
     path.startNewSubPath (x, yOf (envelopeLevelDb (clip, clip.offset)));
@@ -327,9 +329,9 @@ void TimelineView::paintGainEnvelope (juce::Graphics& g, const Clip& clip, juce:
     }
 }
 
-void TimelineView::paintEnvelopeButton (juce::Graphics& g, const Clip& clip, juce::Rectangle<float> b, bool selected)
+void ClipPainter::paintEnvelopeButton (juce::Graphics& g, const Clip& clip, juce::Rectangle<float> b, bool selected)
 {
-    const bool lit = tool == Tool::clipEnvelope && selected;
+    const bool lit = view.tool == Tool::clipEnvelope && selected;
     g.setColour (juce::Colours::black.withAlpha (lit ? 0.8f : 0.5f));
     g.fillRoundedRectangle (b, 3.5f);
 
@@ -349,10 +351,10 @@ void TimelineView::paintEnvelopeButton (juce::Graphics& g, const Clip& clip, juc
         g.fillEllipse (juce::Rectangle<float> (3.0f, 3.0f).withCentre (p));
 }
 
-void TimelineView::paintGainHandle (juce::Graphics& g, const Clip& clip, juce::Rectangle<float> b)
+void ClipPainter::paintGainHandle (juce::Graphics& g, const Clip& clip, juce::Rectangle<float> b)
 {
     const bool active = std::abs (clip.gainDb) > 0.05f
-                        || (gesture != nullptr && gesture->highlight().gainClip == clip.id);
+                        || (view.gesture != nullptr && view.gesture->highlight().gainClip == clip.id);
     const auto centre = b.getCentre();
     const auto angle = gainAngle (clip.gainDb);
 
@@ -377,14 +379,14 @@ void TimelineView::paintGainHandle (juce::Graphics& g, const Clip& clip, juce::R
     g.drawLine ({ centre, centre.getPointOnCircumference (4.2f, angle) }, 1.6f);
 }
 
-void TimelineView::paintClipMarks (juce::Graphics& g, const Clip& clip, juce::Rectangle<float> r,
+void ClipPainter::paintClipMarks (juce::Graphics& g, const Clip& clip, juce::Rectangle<float> r,
                                    juce::Rectangle<float> a)
 {
     const auto x = r.getX(), w = r.getWidth();
 
     if (clip.syncPointInside())
     {
-        const auto xs = sampleToX ((double) (clip.start + clip.sync - clip.offset));
+        const auto xs = view.sampleToX ((double) (clip.start + clip.sync - clip.offset));
         g.setColour (cyan);
         g.drawLine (xs, a.getY(), xs, a.getBottom(), 1.0f);
         juce::Path flag;
@@ -392,12 +394,12 @@ void TimelineView::paintClipMarks (juce::Graphics& g, const Clip& clip, juce::Re
         g.fillPath (flag);
     }
 
-    if (clip.id == warpClipId)
+    if (clip.id == view.warpClipId)
     {
-        for (auto& anchor : warpAnchors)
+        for (auto& anchor : view.warpAnchors)
         {
-            const auto xs = sampleToX ((double) (clip.start + anchor.source));
-            const auto xt = sampleToX ((double) (clip.start + anchor.target));
+            const auto xs = view.sampleToX ((double) (clip.start + anchor.source));
+            const auto xt = view.sampleToX ((double) (clip.start + anchor.target));
             const auto ink = amber.withAlpha (anchor.source == anchor.target ? 0.5f : 0.9f);
             g.setColour (ink);
             g.drawLine (xs, a.getY(), xs, a.getBottom(), 1.0f);
@@ -422,13 +424,13 @@ void TimelineView::paintClipMarks (juce::Graphics& g, const Clip& clip, juce::Re
     };
 
     if (clip.fadeIn > 0)
-        paintFade (x, x + (float) (clip.fadeIn / samplesPerPixel));
+        paintFade (x, x + (float) (clip.fadeIn / view.samplesPerPixel));
     if (clip.fadeOut > 0)
-        paintFade (x + w, x + w - (float) (clip.fadeOut / samplesPerPixel));
+        paintFade (x + w, x + w - (float) (clip.fadeOut / view.samplesPerPixel));
 }
 
 //==============================================================================
-void TimelineView::drawClipWaveform (juce::Graphics& g, const Clip& clip, juce::Rectangle<float> area,
+void ClipPainter::drawClipWaveform (juce::Graphics& g, const Clip& clip, juce::Rectangle<float> area,
                                      juce::Rectangle<float> visible)
 {
     if (clip.asset == nullptr)
@@ -452,7 +454,7 @@ void TimelineView::drawClipWaveform (juce::Graphics& g, const Clip& clip, juce::
     }
 }
 
-void TimelineView::paintWaveformColumns (juce::Graphics& g, const Clip& clip, juce::Rectangle<float> a,
+void ClipPainter::paintWaveformColumns (juce::Graphics& g, const Clip& clip, juce::Rectangle<float> a,
                                          juce::Rectangle<float> v, int channel)
 {
     if (clip.asset == nullptr)
@@ -468,7 +470,7 @@ void TimelineView::paintWaveformColumns (juce::Graphics& g, const Clip& clip, ju
     const auto centre = a.getY() + half;
     const auto k = half - 1.0f;
     const auto clipGain = dbToGain (clip.gainDb);
-    const auto spp = samplesPerPixel;
+    const auto spp = view.samplesPerPixel;
     const auto first = (int) std::floor (std::max ({ v.getX(), (float) region.getX() - 1.0f, a.getX() }));
     const auto last = (int) std::ceil (std::min ({ (float) region.getRight() + 1.0f, v.getRight(), a.getRight() }));
 
@@ -500,7 +502,7 @@ void TimelineView::paintWaveformColumns (juce::Graphics& g, const Clip& clip, ju
 
     for (int i = first; i < last; ++i)
     {
-        const auto s0 = (i - headerWidth) * spp + viewStart - (double) clip.start + (double) clip.offset;
+        const auto s0 = (i - headerWidth) * spp + view.viewStart - (double) clip.start + (double) clip.offset;
         auto t = std::max ((double) clip.offset, s0);
         auto u = std::min ((double) (clip.offset + clip.length), s0 + spp);
         if (t >= u)
@@ -542,7 +544,7 @@ void TimelineView::paintWaveformColumns (juce::Graphics& g, const Clip& clip, ju
     }
 }
 
-void TimelineView::paintOfflineClip (juce::Graphics& g, const Clip& clip, juce::Rectangle<float> a)
+void ClipPainter::paintOfflineClip (juce::Graphics& g, const Clip& clip, juce::Rectangle<float> a)
 {
     const auto region = g.getClipBounds().toFloat();
     const auto h = a.getHeight();
@@ -574,22 +576,22 @@ void TimelineView::paintOfflineClip (juce::Graphics& g, const Clip& clip, juce::
     g.restoreState();
 }
 
-void TimelineView::paintCrossfadeMarks (juce::Graphics& g, int onlyTrack)
+void ClipPainter::paintCrossfadeMarks (juce::Graphics& g, int onlyTrack)
 {
-    const auto& tracks = project.session.tracks;
-    const auto left = (float) headerWidth, right = (float) laneRight();
+    const auto& tracks = view.project.session.tracks;
+    const auto left = (float) headerWidth, right = (float) view.laneRight();
     const auto region = g.getClipBounds();
     std::vector<size_t> order;
 
     for (int i = 0; i < (int) tracks.size(); ++i)
     {
         const auto& track = tracks[(size_t) i];
-        const auto h = (float) trackHeight (i);
+        const auto h = (float) view.trackHeight (i);
         if (h <= 0.0f || track.lanes || (onlyTrack >= 0 && i != onlyTrack))
             continue;
 
         // Marks lie inside their row: rows outside the clip region have nothing to show.
-        const auto rowTop = trackTop (i);
+        const auto rowTop = view.trackTop (i);
         if (rowTop >= region.getBottom() || rowTop + (int) h <= region.getY())
             continue;
 
@@ -597,7 +599,7 @@ void TimelineView::paintCrossfadeMarks (juce::Graphics& g, int onlyTrack)
         order.resize (clips.size());
         std::iota (order.begin(), order.end(), size_t { 0 });
         std::stable_sort (order.begin(), order.end(), [&] (size_t x, size_t y) { return clips[x].start < clips[y].start; });
-        const auto top = (float) trackTop (i);
+        const auto top = (float) view.trackTop (i);
 
         // B starts inside A and ends at or after A's end.
         for (size_t m = 0; m < order.size(); ++m)
@@ -609,7 +611,7 @@ void TimelineView::paintCrossfadeMarks (juce::Graphics& g, int onlyTrack)
                 if (B.start <= A.start || B.end() < A.end())
                     continue;
 
-                const auto xs = sampleToX ((double) B.start), xe = sampleToX ((double) A.end());
+                const auto xs = view.sampleToX ((double) B.start), xe = view.sampleToX ((double) A.end());
                 if (xe < left || xs > right || xe - xs < 2.0f)
                     continue;
 

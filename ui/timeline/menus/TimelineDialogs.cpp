@@ -1,6 +1,8 @@
 // The timeline's small dialogs: name prompts for tracks, markers, groups and versions, the
 // track delay prompt, the track picture chooser and the import report.
 
+#include "ui/timeline/menus/TimelineDialogs.h"
+
 #include "ui/timeline/TimelineView.h"
 
 #include "ui/dialogs/Dialogs.h"
@@ -29,63 +31,67 @@ void namePrompt (TimelineView& view, const juce::String& title, const juce::Stri
 }
 } // namespace
 
-void TimelineView::renameTrackDialog (int trackId)
+TimelineDialogs::TimelineDialogs (TimelineView& v) : view (v) {}
+
+TimelineDialogs::~TimelineDialogs() = default;
+
+void TimelineDialogs::renameTrack (int trackId)
 {
-    const auto* track = project.findTrack (trackId);
+    const auto* track = view.getProject().findTrack (trackId);
     if (track == nullptr)
         return;
 
-    namePrompt (*this, TRANS ("Rinomina traccia"), {}, track->name, [trackId] (TimelineView& view, const juce::String& text) {
-        view.getProject().renameTrack (trackId, text);
+    namePrompt (view, TRANS ("Rinomina traccia"), {}, track->name, [trackId] (TimelineView& v, const juce::String& text) {
+        v.getProject().renameTrack (trackId, text);
     });
 }
 
-void TimelineView::renameMarkerDialog (int markerId)
+void TimelineDialogs::renameMarker (int markerId)
 {
-    for (auto& marker : project.session.markers)
+    for (auto& marker : view.getProject().session.markers)
         if (marker.id == markerId)
         {
-            namePrompt (*this, TRANS ("Rinomina marker"), {}, marker.name, [markerId] (TimelineView& view, const juce::String& text) {
-                view.getProject().renameMarker (markerId, text);
+            namePrompt (view, TRANS ("Rinomina marker"), {}, marker.name, [markerId] (TimelineView& v, const juce::String& text) {
+                v.getProject().renameMarker (markerId, text);
             });
             return;
         }
 }
 
-void TimelineView::renameGroupDialog (int groupId)
+void TimelineDialogs::renameGroup (int groupId)
 {
-    for (auto& group : project.session.trackGroups)
+    for (auto& group : view.getProject().session.trackGroups)
         if (group.id == groupId)
         {
-            namePrompt (*this, TRANS ("Rinomina il gruppo"), {}, group.name, [groupId] (TimelineView& view, const juce::String& text) {
-                view.getProject().renameGroup (groupId, text);
+            namePrompt (view, TRANS ("Rinomina il gruppo"), {}, group.name, [groupId] (TimelineView& v, const juce::String& text) {
+                v.getProject().renameGroup (groupId, text);
             });
             return;
         }
 }
 
-void TimelineView::newGroupDialog (const std::vector<int>& trackIds)
+void TimelineDialogs::newGroup (const std::vector<int>& trackIds)
 {
-    namePrompt (*this, TRANS ("Nuovo gruppo"), TRANS ("Nome del gruppo (per esempio Dialoghi)"), TRANS ("Dialoghi"),
-                [trackIds] (TimelineView& view, const juce::String& text) {
+    namePrompt (view, TRANS ("Nuovo gruppo"), TRANS ("Nome del gruppo (per esempio Dialoghi)"), TRANS ("Dialoghi"),
+                [trackIds] (TimelineView& v, const juce::String& text) {
                     const auto name = text.trim().isEmpty() ? TRANS ("Gruppo") : text;
-                    view.getProject().groupTracks (trackIds, view.getProject().addGroup (name));
+                    v.getProject().groupTracks (trackIds, v.getProject().addGroup (name));
                 });
 }
 
-void TimelineView::versionNameDialog (int trackId, bool duplicate)
+void TimelineDialogs::newVersion (int trackId, bool duplicate)
 {
-    namePrompt (*this, duplicate ? TRANS ("Duplica la versione") : TRANS ("Nuova versione"),
+    namePrompt (view, duplicate ? TRANS ("Duplica la versione") : TRANS ("Nuova versione"),
                 TRANS ("Nome della versione (per esempio Passaggio 2)"), {},
-                [trackId, duplicate] (TimelineView& view, const juce::String& text) {
-                    view.getProject().newVersion (trackId, text, duplicate);
-                    view.updateScrollBars();
+                [trackId, duplicate] (TimelineView& v, const juce::String& text) {
+                    v.getProject().newVersion (trackId, text, duplicate);
+                    v.updateScrollBars();
                 });
 }
 
-void TimelineView::versionRenameDialog (int trackId, int versionId)
+void TimelineDialogs::renameVersion (int trackId, int versionId)
 {
-    const auto* track = project.findTrack (trackId);
+    const auto* track = view.getProject().findTrack (trackId);
     if (track == nullptr)
         return;
 
@@ -94,19 +100,19 @@ void TimelineView::versionRenameDialog (int trackId, int versionId)
         if (version.id == versionId)
             current = version.name;
 
-    namePrompt (*this, TRANS ("Rinomina la versione"), {}, current, [trackId, versionId] (TimelineView& view, const juce::String& text) {
-        view.getProject().renameVersion (trackId, versionId, text);
+    namePrompt (view, TRANS ("Rinomina la versione"), {}, current, [trackId, versionId] (TimelineView& v, const juce::String& text) {
+        v.getProject().renameVersion (trackId, versionId, text);
     });
 }
 
-float TimelineView::parseDelayMs (const juce::String& text)
+float TimelineDialogs::parseDelayMs (const juce::String& text)
 {
     return juce::jlimit (0.0f, 500.0f, (float) text.replaceCharacter (',', '.').getDoubleValue());
 }
 
-void TimelineView::trackDelayDialog (int trackId)
+void TimelineDialogs::trackDelay (int trackId)
 {
-    const auto* track = project.findTrack (trackId);
+    const auto* track = view.getProject().findTrack (trackId);
     if (track == nullptr)
         return;
 
@@ -117,25 +123,25 @@ void TimelineView::trackDelayDialog (int trackId)
     request.text = juce::String (track->live->delayMs.load(), 1);
     request.editorLabel = TRANS ("Millisecondi");
 
-    dialogs::prompt (request, [safe = SafeView (this), trackId] (const juce::String& text) {
+    dialogs::prompt (request, [safe = SafeView (&view), trackId] (const juce::String& text) {
         if (safe == nullptr)
             return;
-        if (const auto* t = safe->project.findTrack (trackId))
+        if (const auto* t = safe->getProject().findTrack (trackId))
         {
             t->live->delayMs.store (parseDelayMs (text));
-            safe->project.markModified();
+            safe->getProject().markModified();
             safe->repaint();
         }
     });
 }
 
-void TimelineView::chooseTrackImage (const std::vector<int>& trackIds)
+void TimelineDialogs::chooseTrackImage (const std::vector<int>& trackIds)
 {
     dialogs::FileRequest request;
     request.title = TRANS ("Immagine per la traccia");
     request.patterns = "*.png;*.jpg;*.jpeg;*.gif;*.bmp";
 
-    dialogs::chooseFiles (imageChooser, request, [safe = SafeView (this), trackIds] (const juce::Array<juce::File>& files) {
+    dialogs::chooseFiles (imageChooser, request, [safe = SafeView (&view), trackIds] (const juce::Array<juce::File>& files) {
         if (safe == nullptr || files.isEmpty())
             return;
 
@@ -146,11 +152,11 @@ void TimelineView::chooseTrackImage (const std::vector<int>& trackIds)
                            TRANS ("Non riesco a leggere questa immagine."));
             return;
         }
-        safe->project.setTracksIcon (trackIds, 0, picture);
+        safe->getProject().setTracksIcon (trackIds, 0, picture);
     });
 }
 
-void TimelineView::showImportReport (const juce::StringArray& messages)
+void TimelineDialogs::showImportReport (const juce::StringArray& messages)
 {
     if (! messages.isEmpty())
         dialogs::tell (juce::MessageBoxIconType::WarningIcon, TRANS ("Importazione"), messages.joinIntoString ("\n"));

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "ui/timeline/layers/ClipPainter.h"
+
+#include <map>
+
+namespace vesk
+{
+
+/** What the lane area of the timeline shows apart from the clips, which its clip painter
+    draws: each row's background, the time grid, the empty-session hint, the loop, the export
+    range and the cue bands, the range selection, the marker lines, the recording in progress
+    with its live peaks, and the automation curves over the rows. It reads the view's geometry
+    and state and keeps only the automation points' stamps. Message thread only. */
+class LanePainter
+{
+public:
+    explicit LanePainter (const TimelineView& view) : view (view), clips (view) {}
+
+    /** Everything a lane row shows (background, grid, clips, crossfade marks), in view
+        coordinates. */
+    void paintLaneRow (juce::Graphics& g, int trackIndex, juce::Rectangle<float> lanes);
+    /** Row background of track i: stripe colour, frozen, locked and selected tints, take-lane
+        lines and the bottom border. */
+    void paintLaneBackground (juce::Graphics& g, int trackIndex);
+    /** The time grid's lines from top to bottom. */
+    void paintTimeGrid (juce::Graphics& g, float top, float bottom);
+    void paintClips (juce::Graphics& g, juce::Rectangle<float> visible) { clips.paintClips (g, visible); }
+
+    /** What lies over the rows in the lane area: hint, overlays without rows, range
+        selection, marker lines, the recording, the loop. */
+    void paintLanesContent (juce::Graphics& g);
+    /** The loop region, the export range and the cue bands over the lanes. */
+    void paintTimeRanges (juce::Graphics& g);
+    /** Track i's automation lane; it stays inside the row (the curve 8 px from its edges). */
+    void paintAutomationOverlay (juce::Graphics& g, int trackIndex);
+    bool showsAutomation (int trackIndex) const;
+    /** Whether the lane row pictures hold the automation overlays and the time ranges over
+        them: not while the empty-session hint, painted between rows and overlays, shows. */
+    bool overlaysInRowPictures() const;
+
+    /** The text the lanes of a session without clips show. */
+    static juce::String emptySessionHint();
+
+private:
+    void paintAutomationOverlays (juce::Graphics& g);
+    void paintAutomationDot (juce::Graphics& g, juce::Point<float> centre, juce::Colour colour);
+    void paintCueBands (juce::Graphics& g, float bandBottom);
+    void paintRecording (juce::Graphics& g);
+    void paintLivePeaks (juce::Graphics& g, const Track& track, juce::Rectangle<float> r);
+
+    const TimelineView& view;
+    ClipPainter clips;
+    std::map<juce::uint64, juce::Image> dotStamps;   // automation points by colour and position
+};
+
+} // namespace vesk
