@@ -135,6 +135,24 @@ bool AudioEngine::ensureInputOpen()
     return error.isEmpty() && deviceManager.getCurrentAudioDevice() != nullptr && inputCount.load() > 0;
 }
 
+void AudioEngine::setArmed (TrackLive& strip, bool armed)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (armed && newest.graph != nullptr)
+        newest.graph->prepareMemoryFor (strip);
+    strip.armed.store (armed);
+}
+
+void AudioEngine::setMonitored (TrackLive& strip, bool monitored)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (monitored && newest.graph != nullptr)
+        newest.graph->prepareMemoryFor (strip);
+    strip.monitor.store (monitored);
+}
+
 juce::String AudioEngine::closeInput()
 {
     JUCE_ASSERT_MESSAGE_THREAD

@@ -216,6 +216,13 @@ public:
         was published get their render memory first. */
     bool ensureInputOpen();
 
+    /** Arms or disarms a track for recording, and switches its input monitoring. A track
+        about to hear its input gets its render memory (delay rings) before its flag is
+        set, so that its first block is delay-compensated like the tracks that already
+        play. Message thread. */
+    void setArmed (TrackLive& strip, bool armed);
+    void setMonitored (TrackLive& strip, bool monitored);
+
     /** Closes the input side of the main device; returns the input's name (empty when
         none was open). That device is skipped by the next ensureInputOpen. */
     juce::String closeInput();

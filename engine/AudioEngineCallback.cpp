@@ -198,6 +198,7 @@ void AudioEngine::renderBlock (int n, const float* const* inputs, int numInputs,
         if (renderState.inputs != nullptr && anyMonitoredTrack())
         {
             renderState.monitorOnly = true;
+            renderState.pdcEnabled = listening.delayCompensation();
             renderState.cueTarget = nullptr;
             renderState.render (graph, position, master, 0, n);
             renderState.monitorOnly = false;
