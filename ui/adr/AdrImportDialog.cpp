@@ -37,7 +37,7 @@ int distinctCharacters (const adr::ImportResult& result)
 
 juce::String infoText (const Project& project, const adr::ImportResult& result)
 {
-    auto text = TRANS ("Formato riconosciuto: ") + result.format + "\n" + TRANS ("Cue trovati: ")
+    auto text = TRANS ("Formato riconosciuto: ") + TRANS (result.format) + "\n" + TRANS ("Cue trovati: ")
                 + juce::String ((int) result.rows.size());
     if (result.startTimecode.isNotEmpty())
         text << "\n" << TRANS ("Inizio sessione dichiarato dal file: ") << result.startTimecode;

@@ -7,6 +7,10 @@ namespace vesk::BinaryData
 extern const char en_txt[];
 extern const int en_txtSize;
 
+/** ui/dialogs/it.txt: the Italian of JUCE's own texts, UTF-8. */
+extern const char it_txt[];
+extern const int it_txtSize;
+
 /** ui/dialogs/terms_en.txt and terms_it.txt: the terms of use, UTF-8, CR LF. */
 extern const char terms_en_txt[];
 extern const int terms_en_txtSize;

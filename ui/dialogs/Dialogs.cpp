@@ -202,10 +202,27 @@ void form (const Form& request, std::function<void (const FormValues&)> onConfir
     });
 }
 
-void chooseFiles (std::unique_ptr<juce::FileChooser>& holder, const FileRequest& request,
+juce::File startingPlace (const FileRequest& request)
+{
+    const auto& initial = request.initial;
+    if (initial == juce::File() || initial.isDirectory())
+        return initial;
+
+    // Many desktops have no Desktop folder: a chooser opened in a missing one starts in the home folder.
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const bool saving = (request.flags & juce::FileBrowserComponent::saveMode) != 0;
+    if (! saving)
+        return initial.existsAsFile() ? initial : home;
+    return initial.getParentDirectory().isDirectory() ? initial : home.getChildFile (initial.getFileName());
+}
+
+void chooseFiles (std::unique_ptr<juce::FileChooser>& holder, const FileRequest& asked,
                   std::function<void (const juce::Array<juce::File>&)> done)
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    auto request = asked;
+    request.initial = startingPlace (asked);
+
     if (auto* s = TestSeam::current())
     {
         s->requests.push_back (request);

@@ -96,6 +96,10 @@ struct FileRequest
     int flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
 };
 
+/** Where a chooser for the request starts: the initial file or folder, or the home folder
+    (with the initial file's name) when the folder it lies in does not exist. */
+juce::File startingPlace (const FileRequest& request);
+
 /** Opens a chooser held by holder (a new chooser ends the one it held) and calls done with
     the chosen files, empty when cancelled. Message thread. */
 void chooseFiles (std::unique_ptr<juce::FileChooser>& holder, const FileRequest& request,

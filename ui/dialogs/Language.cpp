@@ -32,12 +32,15 @@ juce::String translationText (const char* code)
 {
     if (juce::String (code) == "en")
         return juce::String::fromUTF8 (BinaryData::en_txt, BinaryData::en_txtSize);
+    if (juce::String (code) == "it")
+        return juce::String::fromUTF8 (BinaryData::it_txt, BinaryData::it_txtSize);
     return {};
 }
 
 void installTranslations (const juce::String& code)
 {
-    const auto text = translationText (code.toRawUTF8());
+    // Any language but English shows the Italian texts, JUCE's own ones included.
+    const auto text = translationText (code == "en" ? "en" : "it");
     juce::LocalisedStrings::setCurrentMappings (text.isNotEmpty() ? new juce::LocalisedStrings (text, false) : nullptr);
 }
 

@@ -25,13 +25,14 @@ juce::String getLanguage();
     as it is until the next start. */
 void setLanguage (const juce::String& code);
 
-/** The whole catalogue of a language (the compiled-in "en.txt" for "en"), empty for any
-    other code. */
+/** The whole catalogue of a language, empty for any other code: "en.txt" for "en" (every
+    text of the program), "it.txt" for "it" (the texts JUCE's own file chooser and audio
+    device panel show in English, since the program's texts are Italian already). */
 juce::String translationText (const char* code);
 
 /** Makes the catalogue of the code JUCE's current mapping, so every TRANS() afterwards
-    answers in that language; a code without a catalogue removes any mapping. Called once
-    at start-up, before other threads look texts up. Message thread. */
+    answers in that language; any code but "en" installs the Italian one. Called once at
+    start-up, before other threads look texts up. Message thread. */
 void installTranslations (const juce::String& code);
 
 /** The text in the language of the code, from its catalogue, without touching the

@@ -6,6 +6,7 @@
 #include "engine/AudioEngine.h"
 #include "model/JobStatus.h"
 #include "model/Project.h"
+#include "video/OpenDocument.h"
 #include "ui/main/MainUi.h"
 #include "ui/main/TransportController.h"
 
@@ -69,7 +70,7 @@ bool writeText (const juce::File& file, const juce::String& text)
 } // namespace
 
 AdrActions::AdrActions (Project& p, AudioEngine& e, MainUi& u)
-    : openInBrowser ([] (const juce::File& file) { juce::URL (file).launchInDefaultBrowser(); }),
+    : openInBrowser ([this] (const juce::File& file) { showInBrowser (file); }),
       project (p), engine (e), ui (u)
 {
 }
@@ -305,6 +306,18 @@ void AdrActions::exportCueSheet()
                     openInBrowser (file);
                     return true;
                 });
+}
+
+void AdrActions::showInBrowser (const juce::File& file)
+{
+    video::openDocument (file, [weak = Weak (this), file] (bool opened) {
+        if (opened)
+            return;
+        juce::MessageManager::callAsync ([weak, file] {
+            if (weak != nullptr)
+                weak->ui.warn (TRANS ("Impossibile aprire il browser: il file e' in ") + file.getFullPathName());
+        });
+    });
 }
 
 void AdrActions::exportAdrBwf()

@@ -54,6 +54,7 @@ private:
     void applyCueImport (const adr::ImportResult& result, const juce::File& folder, const AdrImportDialog::Values& values);
     void runTakeImport (const std::vector<takes::FoundFile>& found, int merged, const juce::String& message);
     void inform (const juce::String& text);
+    void showInBrowser (const juce::File& file);
     void saveTextAs (const juce::String& title, const juce::String& fileName, const juce::String& extension,
                      std::function<bool (const juce::File&)> write);
 

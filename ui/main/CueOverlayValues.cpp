@@ -35,7 +35,7 @@ CueOverlayValues cueOverlayFor (const Project& project, int cueId, int recording
     const auto& format = timecodeFormats[(size_t) juce::jlimit (0, 7, project.tcFormat)];
     juce::StringArray parts;
     if ((mask & 1) != 0)
-        parts.add ("ZEV #" + juce::String (cue->number));
+        parts.add (TRANS ("ZEV #") + juce::String (cue->number));
     if ((mask & 2) != 0)
         parts.add (cue->character.toUpperCase());
     if ((mask & 4) != 0 && cue->scene.isNotEmpty())

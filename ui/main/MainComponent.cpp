@@ -365,6 +365,7 @@ void MainComponent::registerCommands()
     // Key presses of the timeline and the other children come up to this listener; a second
     // listener on the timeline would sound the alert twice for a key of an inactive command.
     addKeyListener (commandManager.getKeyMappings());
+    addKeyListener (&characterKeys);
 }
 
 //==============================================================================

@@ -3,6 +3,7 @@
 #include "engine/AudioEngine.h"
 #include "model/ProjectLinks.h"
 #include "ui/main/BoothWindow.h"
+#include "ui/main/CharacterKeys.h"
 #include "ui/main/CommandTable.h"
 #include "ui/main/MainTick.h"
 #include "ui/main/AdrActions.h"
@@ -290,6 +291,7 @@ private:
     const bool snapshotOnly;
     std::function<void (const juce::String&)> onTitleChanged;
     juce::ApplicationCommandManager commandManager;
+    CharacterKeys characterKeys { commandManager };
     juce::AudioFormatManager formatManager;
     AudioEngine engine;
     std::unique_ptr<PluginHost> pluginHost;

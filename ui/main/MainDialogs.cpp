@@ -182,11 +182,10 @@ void MainDialogs::showQuickHelp()
     editor->setCaretPosition (0);
     editor->setSize (700, 640);
 
-    if (auto* window = dialogs::launchWindow (std::move (editor), TRANS ("Guida rapida e scorciatoie"), &mainWindow))
-    {
+    // Resizable from the launch: making a launched dialog resizable gives it a new peer,
+    // which ends its modal state and so deletes it before it is ever shown.
+    if (auto* window = dialogs::launchWindow (std::move (editor), TRANS ("Guida rapida e scorciatoie"), &mainWindow, true, true))
         window->setBackgroundColour (theme::colourTable.bg);
-        window->setResizable (true, false);
-    }
 }
 
 //==============================================================================

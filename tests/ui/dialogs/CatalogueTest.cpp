@@ -1,6 +1,7 @@
 // The English catalogue: its syntax, and an entry for every literal the sources pass
 // to TRANS().
 
+#include "adr/CueListImport.h"
 #include "support/TestEnvironment.h"
 #include "support/TransLiterals.h"
 #include "ui/dialogs/Language.h"
@@ -43,9 +44,9 @@ int closingQuote (const juce::String& line, int from)
     return -1;
 }
 
-// Reads the catalogue strictly by its syntax: "language: English", an empty line, then
+// Reads the catalogue strictly by its syntax: "language: " + its language, an empty line, then
 // one `"source" = "translation"` a line, every line ended by CR LF.
-ReadCatalogue readCatalogue (const juce::String& text)
+ReadCatalogue readCatalogue (const juce::String& text, const juce::String& language = "English")
 {
     ReadCatalogue result;
     if (! text.endsWith ("\r\n"))
@@ -68,8 +69,8 @@ ReadCatalogue readCatalogue (const juce::String& text)
         const auto where = "line " + juce::String (i + 1) + ": ";
         if (line.containsAnyOf ("\r\n"))
             result.problems.add (where + "a line end that is not CR LF");
-        else if (i == 0 && line != "language: English")
-            result.problems.add (where + "the first line is not \"language: English\"");
+        else if (i == 0 && line != "language: " + language)
+            result.problems.add (where + "the first line is not \"language: " + language + "\"");
         else if (i == 1 && line.isNotEmpty())
             result.problems.add (where + "the second line is not empty");
         else if (line.startsWithIgnoreCase ("countries:"))
@@ -222,4 +223,38 @@ void f()
     };
     for (const auto& c : cases)
         EXPECT_TRUE (readCatalogue (c.text).problems.joinIntoString ("\n").contains (c.problem)) << c.text;
+}
+
+// Texts the program shows that are not literals at their TRANS call: the cue-list format
+// names, and JUCE's own English texts in the file chooser and the audio device panel,
+// which the Italian interface shows from its own catalogue.
+TEST (Catalogue, TextsShownThroughNamesAndJuceHaveEntries)
+{
+    const juce::LocalisedStrings english (translationText ("en"), false);
+    for (const char* name : { adr::proToolsFormatName, adr::edlFormatName, adr::tableFormatName, adr::subtitlesFormatName })
+        EXPECT_TRUE (english.getMappings().containsKey (name)) << name;
+
+    const juce::File juce ("/usr/share/juce/modules");
+    const char* const sources[] = { "juce_gui_basics/filebrowser/juce_FileBrowserComponent.cpp",
+                                    "juce_gui_basics/filebrowser/juce_FileChooserDialogBox.cpp",
+                                    "juce_audio_utils/gui/juce_AudioDeviceSelectorComponent.cpp" };
+    std::vector<test::TransLiteral> literals;
+    for (const char* path : sources)
+    {
+        const auto file = juce.getChildFile (path);
+        ASSERT_TRUE (file.existsAsFile()) << path;
+        const auto found = test::transLiteralsIn (file.loadFileAsString(), path);
+        literals.insert (literals.end(), found.begin(), found.end());
+    }
+    ASSERT_GT (literals.size(), 30u);
+
+    const auto text = translationText ("it");
+    EXPECT_EQ (readCatalogue (text, "Italiano").problems.joinIntoString ("\n"), "");
+    const juce::LocalisedStrings italian (text, false);
+    EXPECT_EQ (missingEntries (literals, italian).joinIntoString ("\n"), "");
+    std::set<juce::String> shown;
+    for (const auto& literal : literals)
+        shown.insert (literal.text);
+    for (const auto& key : italian.getMappings().getAllKeys())
+        EXPECT_EQ (shown.count (key), 1u) << key << ": not a text of those panels";
 }

@@ -2,6 +2,7 @@
 // mouse give the zero-based index in the order given, Escape the last one; the test seam
 // answers instead of showing anything.
 
+#include "support/MediaFiles.h"
 #include "support/MessageLoop.h"
 #include "support/Pixels.h"
 #include "support/TestEnvironment.h"
@@ -199,4 +200,45 @@ TEST (Dialogs, SeamAnswersAsynchronouslyAndRecordsWhatWasShown)
     answer = -1;
     ASSERT_TRUE (runMessageLoopUntil ([&] { return answer != -1; }, 2000));
     EXPECT_EQ (answer, 1);
+}
+
+// Many desktops have no Desktop folder: a chooser whose starting folder is missing starts in
+// the home folder, keeping the file name a save offers; the request the seam records says so.
+TEST (Dialogs, ChoosersStartInAFolderThatExists)
+{
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const auto there = test::scratchFolder().getChildFile ("chooser-start");
+    ASSERT_TRUE (there.createDirectory());
+    const auto file = there.getChildFile ("mix.wav");
+    ASSERT_TRUE (file.replaceWithText ("x"));
+    const auto missing = there.getChildFile ("Scrivania");
+
+    using B = juce::FileBrowserComponent;
+    const int save = B::saveMode | B::canSelectFiles, open = B::openMode | B::canSelectFiles,
+              folder = B::openMode | B::canSelectDirectories;
+    struct Case { const char* name; juce::File initial; int flags; juce::File expected; };
+    const Case cases[] = {
+        { "save into an existing folder", there.getChildFile ("new.csv"), save, there.getChildFile ("new.csv") },
+        { "save into a missing folder", missing.getChildFile ("new.csv"), save, home.getChildFile ("new.csv") },
+        { "open an existing file", file, open, file },
+        { "open in an existing folder", there, open, there },
+        { "open in a missing folder", missing, open, home },
+        { "folder from a missing folder", missing, folder, home },
+        { "folder from an existing one", there, folder, there },
+        { "no starting place", juce::File(), open, juce::File() },
+    };
+    for (const auto& c : cases)
+    {
+        dialogs::FileRequest request;
+        request.initial = c.initial;
+        request.flags = c.flags;
+        EXPECT_EQ (dialogs::startingPlace (request), c.expected) << c.name;
+
+        dialogs::TestSeam seam;
+        std::unique_ptr<juce::FileChooser> holder;
+        dialogs::chooseFiles (holder, request, nullptr);
+        ASSERT_EQ (seam.requests.size(), 1u);
+        EXPECT_EQ (seam.requests[0].initial, c.expected) << c.name;
+        runMessageLoopFor (1);
+    }
 }

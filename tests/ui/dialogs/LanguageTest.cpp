@@ -117,7 +117,11 @@ TEST_F (LanguageTest, StartUpInstallsTheChosenCatalogue)
         installTranslations (getLanguage());
         EXPECT_EQ (TRANS ("Annulla"), c.cancel) << name;
         EXPECT_EQ (juce::translate (saveQuestion), c.question) << name;
-        EXPECT_EQ ((juce::LocalisedStrings::getCurrentMappings() != nullptr), juce::String (c.cancel) == "Cancel") << name;
+        ASSERT_NE (juce::LocalisedStrings::getCurrentMappings(), nullptr) << name;
+        EXPECT_EQ (juce::LocalisedStrings::getCurrentMappings()->getLanguageName(),
+                   juce::String (c.cancel) == "Cancel" ? "English" : "Italiano") << name;
+        EXPECT_EQ (juce::translate (juce::String ("Open")), juce::String (c.cancel) == "Cancel" ? "Open" : "Apri")
+            << name << ": JUCE's own texts follow the interface";
         EXPECT_EQ (juce::translate (notInCatalogue), notInCatalogue) << name;
     }
 }
@@ -146,20 +150,24 @@ TEST_F (LanguageTest, TranslateToLeavesTheMappingAlone)
 
     installTranslations ("en");
     const auto* mapping = juce::LocalisedStrings::getCurrentMappings();
-    EXPECT_EQ (translateTo ("it", "Cancel"), "Cancel");
+    EXPECT_EQ (translateTo ("it", "Annulla"), "Annulla");
+    EXPECT_EQ (translateTo ("it", "Cancel"), "Annulla") << "JUCE's own English text";
     EXPECT_EQ (juce::LocalisedStrings::getCurrentMappings(), mapping);
 }
 
 TEST_F (LanguageTest, CataloguesByCode)
 {
     EXPECT_TRUE (translationText ("en").startsWith ("language: English\r\n"));
-    for (const char* code : { "it", "fr", "", "EN" })
+    EXPECT_TRUE (translationText ("it").startsWith ("language: Italiano\r\n"));
+    for (const char* code : { "fr", "", "EN" })
         EXPECT_TRUE (translationText (code).isEmpty()) << code;
 
     installTranslations ("en");
     installTranslations ("fr");
-    EXPECT_EQ (juce::LocalisedStrings::getCurrentMappings(), nullptr) << "\"fr\" installs nothing";
+    ASSERT_NE (juce::LocalisedStrings::getCurrentMappings(), nullptr);
+    EXPECT_EQ (juce::LocalisedStrings::getCurrentMappings()->getLanguageName(), "Italiano") << "\"fr\" shows the Italian interface";
     EXPECT_EQ (TRANS ("Annulla"), "Annulla");
+    EXPECT_EQ (juce::translate (juce::String ("Cancel")), "Annulla");
 }
 
 namespace

@@ -3,6 +3,7 @@
 
 #include "base/Settings.h"
 #include "model/Project.h"
+#include "support/ChildProcesses.h"
 #include "support/MainStart.h"
 #include "support/MediaFiles.h"
 #include "support/MessageLoop.h"
@@ -57,6 +58,8 @@ struct AdrExports : ::testing::Test
 TEST_F (AdrExports, CommandsNeedACueAndNameTheirFilesAfterTheSession)
 {
     QUILLORY_REQUIRE_DISPLAY()
+    const auto desktop = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
+    ASSERT_TRUE (desktop.createDirectory());   // choosers start there when it exists
     const int commands[] = { CommandIds::exportCueSheetCsv, CommandIds::exportCuesProTools, CommandIds::exportActiveTakes,
                              CommandIds::printCueSheetByCharacter };
     juce::ApplicationCommandInfo info (0);
@@ -81,7 +84,6 @@ TEST_F (AdrExports, CommandsNeedACueAndNameTheirFilesAfterTheSession)
     main->exportAdrCsv();
     runMessageLoopFor (50);
 
-    const auto desktop = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
     ASSERT_EQ (seam.requests.size(), 5u);
     struct Expected { const char* title; juce::File initial; const char* patterns; bool save; };
     const Expected expected[] = {
@@ -197,4 +199,25 @@ TEST_F (AdrExports, ActiveTakesReportTheirCount)
                                           + ".\n\nOgni file porta il timecode della posizione sulla timeline: in Pro Tools "
                                             "si importano con Spot e \"Timecode\" oppure \"Original Time Stamp\".");
     EXPECT_EQ (out.findChildFiles (juce::File::findFiles, false).size(), 1);
+}
+
+// With no program on the PATH that can open it, the written cue sheet is not lost in
+// silence: the box says where it is.
+TEST (AdrCueSheet, WithoutABrowserTheBoxSaysWhereTheFileIs)
+{
+    getSettings()->clear();
+    acceptTerms();
+    const JackServerSwitch noServer { "quillory-no-server" };
+    dialogs::TestSeam seam;
+    MainComponent main;
+    main.getProject().addCue ({});
+    const auto page = scratchFolder().getChildFile ("foglio.html");
+    seam.choose = [page] (const dialogs::FileRequest&) { return juce::Array<juce::File> { page }; };
+    {
+        const PathOf noOpeners (scratchFolder());
+        main.exportCueSheet();
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.boxes.empty(); }, 10000));
+    }
+    EXPECT_TRUE (page.existsAsFile());
+    EXPECT_EQ (seam.boxes.back().message, "Impossibile aprire il browser: il file e' in " + page.getFullPathName());
 }

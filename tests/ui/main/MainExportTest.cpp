@@ -122,6 +122,7 @@ TEST (MainExport, TargetsJobsAndResultBoxes)
     const auto d = scratchFolder().getChildFile ("Consegne");
     ASSERT_TRUE (d.createDirectory());
     const auto desktop = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
+    ASSERT_TRUE (desktop.createDirectory());   // choosers start there when it exists
 
     {
         // A dismissed chooser does nothing.
