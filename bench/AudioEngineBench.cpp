@@ -4,6 +4,9 @@
 //                     of the block's 10.67 ms.
 //   engineCallback10kClips/N: the same with 10,000 clips spread over the tracks, so the
 //                     end-of-session rule has every clip to consider.
+//   liveStrips/N:     N of those strips on an engine that spreads them over its worker
+//                     threads past the threshold, timed block for block against an engine
+//                     of one thread in the same run (see the function).
 //   sessionEndScan10kClips: the scan of 10,000 clips that the engine does once per
 //                     published snapshot (on the message thread), not per block.
 
@@ -13,7 +16,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <vector>
 
 using namespace vesk;
 
@@ -97,6 +103,71 @@ void runCallback (benchmark::State& state, int clips)
 void engineCallback (benchmark::State& state) { runCallback (state, 0); }
 void engineCallback10kClips (benchmark::State& state) { runCallback (state, 10000); }
 
+// liveStrips/N: N full strips, as engineCallback, on an engine whose strips spread over
+// its default threads past the threshold ("share", "p99share") and, block for block in the
+// same run, on an engine of one thread, the anchor ("anchorShare", "anchorP99"); "threads"
+// and "spread" say what the first engine used.
+void liveStrips (benchmark::State& state)
+{
+    struct Played
+    {
+        explicit Played (int threads) : engine (threads) {}
+
+        AudioEngine engine;
+        std::vector<double> seconds;
+        juce::int64 played = 0;
+    };
+    Played spread (0), alone (1);
+    test::SyntheticDevice device (rate, block, 0, 2);
+    for (auto* p : { &spread, &alone })
+    {
+        p->engine.audioDeviceAboutToStart (&device);
+        p->engine.setSession (makeSession ((int) state.range (0), 0));
+        p->engine.transport.play();
+    }
+
+    juce::AudioBuffer<float> out (2, block);
+    const auto once = [&out] (Played& p)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        p.engine.audioDeviceIOCallbackWithContext (nullptr, 0, out.getArrayOfWritePointers(), 2, block, {});
+        p.seconds.push_back (std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
+        benchmark::DoNotOptimize (out.getReadPointer (0));
+        p.played += block;
+        if (p.played >= (juce::int64) rate * 59)
+        {
+            p.engine.transport.locate (0);
+            p.played = 0;
+        }
+    };
+
+    for (auto _ : state)
+    {
+        once (spread);
+        once (alone);
+    }
+
+    const auto shares = [] (std::vector<double> s)
+    {
+        std::sort (s.begin(), s.end());
+        const double blockSeconds = block / rate;
+        double sum = 0.0;
+        for (double v : s)
+            sum += v;
+        return std::pair<double, double> { sum / (double) s.size() / blockSeconds,
+                                           s[(size_t) ((double) (s.size() - 1) * 0.99)] / blockSeconds };
+    };
+    const auto [share, p99] = shares (spread.seconds);
+    const auto [anchor, anchorP99] = shares (alone.seconds);
+    state.counters["share"] = share;
+    state.counters["p99share"] = p99;
+    state.counters["anchorShare"] = anchor;
+    state.counters["anchorP99"] = anchorP99;
+    state.counters["ratio"] = share / anchor;
+    state.counters["threads"] = spread.engine.renderThreads();
+    state.counters["spread"] = spread.engine.stripsSpread() ? 1 : 0;
+}
+
 void sessionEndScan10kClips (benchmark::State& state)
 {
     const auto s = makeSession (64, 10000);
@@ -108,3 +179,4 @@ void sessionEndScan10kClips (benchmark::State& state)
 BENCHMARK (engineCallback)->Arg (16)->Arg (64)->Arg (128)->Unit (benchmark::kMicrosecond);
 BENCHMARK (engineCallback10kClips)->Arg (16)->Arg (64)->Arg (128)->Unit (benchmark::kMicrosecond);
 BENCHMARK (sessionEndScan10kClips)->Unit (benchmark::kMicrosecond);
+BENCHMARK (liveStrips)->Arg (256)->Iterations (4000)->Unit (benchmark::kMicrosecond);

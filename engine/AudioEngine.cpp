@@ -7,8 +7,9 @@
 namespace vesk
 {
 
-AudioEngine::AudioEngine()
-    : masterRing (new std::atomic<float>[masterRingSize])
+AudioEngine::AudioEngine (int renderThreads)
+    : strips (renderThreads),
+      masterRing (new std::atomic<float>[masterRingSize])
 {
     for (int i = 0; i < masterRingSize; ++i)
         masterRing[i].store (0.0f, std::memory_order_relaxed);
@@ -70,6 +71,13 @@ void AudioEngine::setSession (std::shared_ptr<const Session> session)
         snapshot.graph = RenderGraph::live (*session, newest.graph.get());
         readAhead.setSession (*session);
         snapshot.session = std::move (session);
+    }
+    if (snapshot.session != nullptr && strips.threadCount() > 1)
+    {
+        const auto numTracks = snapshot.session->tracks.size();
+        snapshot.lanes = newest.lanes != nullptr && newest.lanes->size() >= numTracks
+                             ? newest.lanes
+                             : LiveStripPool::makeLanes (numTracks);
     }
     newest = snapshot;
     if (snapshot.session != nullptr && snapshot.session->tracks.size() > RenderState::reservedTracks)
@@ -133,6 +141,24 @@ bool AudioEngine::ensureInputOpen()
 
     const auto error = deviceManager.setAudioDeviceSetup (setup, true);
     return error.isEmpty() && deviceManager.getCurrentAudioDevice() != nullptr && inputCount.load() > 0;
+}
+
+void AudioEngine::setArmed (TrackLive& strip, bool armed)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (armed && newest.graph != nullptr)
+        newest.graph->prepareMemoryFor (strip);
+    strip.armed.store (armed);
+}
+
+void AudioEngine::setMonitored (TrackLive& strip, bool monitored)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (monitored && newest.graph != nullptr)
+        newest.graph->prepareMemoryFor (strip);
+    strip.monitor.store (monitored);
 }
 
 juce::String AudioEngine::closeInput()
@@ -212,6 +238,11 @@ void AudioEngine::TestSeam::raiseCuePeaks (AudioEngine& engine, float left, floa
 {
     raiseMeterTo (engine.cue.peakL, left);
     raiseMeterTo (engine.cue.peakR, right);
+}
+
+void AudioEngine::TestSeam::setSpreadThreshold (AudioEngine& engine, double share) noexcept
+{
+    engine.strips.setThreshold (share);
 }
 
 //==============================================================================

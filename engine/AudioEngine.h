@@ -3,6 +3,7 @@
 #include "dsp/LoudnessMeter.h"
 #include "engine/CueOutputs.h"
 #include "engine/Listening.h"
+#include "engine/LiveStripPool.h"
 #include "engine/MasterStrip.h"
 #include "engine/ReadAhead.h"
 #include "engine/RecordedTake.h"
@@ -39,8 +40,9 @@ class RecordingFileWriter;
     engine reports (device rate, latency, inputs, peaks) is read through its methods;
     nothing outside the engine writes its atomics.
 
-    Threads: the callbacks run on the device thread; every other method on the message
-    thread unless its note says otherwise. The audio thread never waits for a lock, never
+    Threads: the callbacks run on the device thread, which may hand the track strips of a
+    block to the workers of its LiveStripPool; every other method on the message thread
+    unless its note says otherwise. The audio thread never waits for a lock, never
     allocates (but for a snapshot with more tracks than the render state reserves) and
     never drops the last reference of a session: replaced snapshots are released by
     setSession on the message thread. */
@@ -48,8 +50,10 @@ class AudioEngine : public juce::AudioIODeviceCallback,
                     private juce::AsyncUpdater
 {
 public:
-    /** Constructs every field; no device is opened. */
-    AudioEngine();
+    /** Constructs every field; no device is opened. renderThreads: the threads that may
+        run the track strips of a block (LiveStripPool; 0 = this machine's default, 1 =
+        the audio thread alone). */
+    explicit AudioEngine (int renderThreads = 0);
 
     /** Does what shutdown() does, then releases the buffers and both snapshots. */
     ~AudioEngine() override;
@@ -103,7 +107,13 @@ public:
         static void setOutputLatency (AudioEngine& engine, int samples) noexcept;
         static void raiseInputPeaks (AudioEngine& engine, float left, float right) noexcept;
         static void raiseCuePeaks (AudioEngine& engine, float left, float right) noexcept;
+        /** The one-thread share of a block above which the strips are spread (0 = always). */
+        static void setSpreadThreshold (AudioEngine& engine, double share) noexcept;
     };
+
+    /** Threads that may run the track strips, and whether they are spread now. Any thread. */
+    int renderThreads() const noexcept { return strips.threadCount(); }
+    bool stripsSpread() const noexcept { return strips.isSpreading(); }
 
     /** Input device to open on demand, and the one last closed for stalling. */
     juce::String preferredInput;
@@ -216,6 +226,13 @@ public:
         was published get their render memory first. */
     bool ensureInputOpen();
 
+    /** Arms or disarms a track for recording, and switches its input monitoring. A track
+        about to hear its input gets its render memory (delay rings) before its flag is
+        set, so that its first block is delay-compensated like the tracks that already
+        play. Message thread. */
+    void setArmed (TrackLive& strip, bool armed);
+    void setMonitored (TrackLive& strip, bool monitored);
+
     /** Closes the input side of the main device; returns the input's name (empty when
         none was open). That device is skipped by the next ensureInputOpen. */
     juce::String closeInput();
@@ -267,6 +284,9 @@ private:
         // Per-track render memory for a session with more tracks than the audio thread's
         // has room for: adopted there, and the old memory freed with the snapshot.
         RenderState::TrackMemory trackMemory;
+        // The lanes the strips write into when they are spread over threads; shared with
+        // the snapshots before while large enough.
+        std::shared_ptr<LiveStripPool::Lanes> lanes;
     };
 
     // Snapshot exchange: pending/hasPending are guarded by snapshotLock; the audio thread
@@ -278,9 +298,10 @@ private:
     // The newest snapshot given to setSession. Message thread only.
     Snapshot newest;
 
-    // Audio thread only.
+    // Audio thread only (the pool's workers run strips that it hands over).
     Snapshot current;
     RenderState renderState;
+    LiveStripPool strips;
     juce::AudioBuffer<float> master { 2, RenderState::maxPiece };
     MasterStripState masterStrip;
     bool masterNeedsReset = true;

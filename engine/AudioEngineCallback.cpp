@@ -37,6 +37,7 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, 
                                                     const juce::AudioIODeviceCallbackContext&)
 {
     const juce::ScopedNoDenormals noDenormals;
+    const auto started = juce::Time::getHighResolutionTicks();
 
     for (int ch = 0; ch < numOutputChannels; ++ch)
         if (outputs[ch] != nullptr)
@@ -87,6 +88,9 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, 
 
         routeCueOutputs (outputs, numOutputChannels, offset, n);
     }
+
+    // Whether the next blocks spread the strips over threads follows this block's cost.
+    strips.endBlock (juce::Time::getHighResolutionTicks() - started, numSamples, deviceRate.load());
 }
 
 void AudioEngine::meterDeviceInputs (const float* const* inputs, int numInputs, int numSamples) noexcept
@@ -198,8 +202,9 @@ void AudioEngine::renderBlock (int n, const float* const* inputs, int numInputs,
         if (renderState.inputs != nullptr && anyMonitoredTrack())
         {
             renderState.monitorOnly = true;
+            renderState.pdcEnabled = listening.delayCompensation();
             renderState.cueTarget = nullptr;
-            renderState.render (graph, position, master, 0, n);
+            strips.render (renderState, graph, current.lanes.get(), position, master, 0, n);
             renderState.monitorOnly = false;
         }
         renderState.inputs = nullptr;
@@ -258,7 +263,7 @@ void AudioEngine::renderBlock (int n, const float* const* inputs, int numInputs,
         if (looping && h < loopTo && loopTo - h < m)
             m = (int) (loopTo - h);
 
-        renderState.render (graph, h, master, done, m);
+        strips.render (renderState, graph, current.lanes.get(), h, master, done, m);
         h += m;
         done += m;
         if (looping && h >= loopTo)

@@ -175,6 +175,13 @@ void RenderGraph::prepareMemory() const
             tracks[i]->prepareMemory();
 }
 
+void RenderGraph::prepareMemoryFor (const TrackLive& strip) const
+{
+    for (auto& processor : tracks)
+        if (processor->stripPointer().get() == &strip)
+            processor->prepareMemory();
+}
+
 int RenderGraph::trackLatency (size_t index, double rate, bool fromAudioThread) const noexcept
 {
     const auto& processor = *tracks[index];

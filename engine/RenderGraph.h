@@ -62,6 +62,11 @@ public:
         armed after the graph was built gets it at the next call. Not for the audio thread. */
     void prepareMemory() const;
 
+    /** Gives render memory to the processor of this track strip, when the graph has one,
+        whether or not the track can sound yet: a track about to hear its input. Not for
+        the audio thread. */
+    void prepareMemoryFor (const TrackLive& strip) const;
+
     /** Latency that delay compensation counts for track index: the latency of its inserts
         (none while a frozen render stands in for them) plus, with its limiter on, the
         limiter's latency at rate; at most maxCompensation. From the audio thread a live

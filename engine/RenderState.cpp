@@ -606,7 +606,8 @@ void RenderState::addSources (const Track& track, const TrackLive& live, juce::i
         }
     }
 
-    if (inputs != nullptr && numInputs > 0 && live.armed.load (std::memory_order_relaxed)
+    // Acquire: the render memory of a track is made before it is armed.
+    if (inputs != nullptr && numInputs > 0 && live.armed.load (std::memory_order_acquire)
         && live.monitor.load (std::memory_order_relaxed))
     {
         auto [left, right] = resolveInputChoice (live.inputMode.load (std::memory_order_relaxed), defaultInput, numInputs);

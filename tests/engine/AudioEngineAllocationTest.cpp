@@ -49,62 +49,74 @@ std::shared_ptr<Session> busySession (int tracks)
 TEST (AudioEngineAllocation, TenSecondsOf128TracksAllocateNothingOnTheAudioThread)
 {
     ASSERT_TRUE (allocationCounterSeesMalloc());
-    resetAllocationCounts();
 
-    AudioEngine engine;
-    SyntheticDevice device (48000.0, 512, 2, 2);
-    engine.audioDeviceAboutToStart (&device);
-    const auto first = busySession (128);
-    engine.setSession (first);
+    // On the audio thread alone, and with the strips spread over three workers from the
+    // second block on.
+    for (const int threads : { 1, 4 })
+    {
+        resetAllocationCounts();
+        AudioEngine engine (threads);
+        AudioEngine::TestSeam::setSpreadThreshold (engine, 0.0);
+        SyntheticDevice device (48000.0, 512, 2, 2);
+        engine.audioDeviceAboutToStart (&device);
+        const auto first = busySession (128);
+        engine.setSession (first);
 
-    constexpr int block = 512;
-    constexpr int blocks = 48000 * 10 / block;
-    juce::AudioBuffer<float> out (2, block), in (2, block);
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < block; ++i)
-            in.setSample (ch, i, 0.1f * (float) std::sin (i * 0.05));
+        constexpr int block = 512;
+        constexpr int blocks = 48000 * 10 / block;
+        juce::AudioBuffer<float> out (2, block), in (2, block);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < block; ++i)
+                in.setSample (ch, i, 0.1f * (float) std::sin (i * 0.05));
 
-    std::atomic<int> done { 0 };
-    std::thread audio ([&] {
-        ScopedAllocationWatch watch;
-        for (int b = 0; b < blocks; ++b)
-        {
-            engine.audioDeviceIOCallbackWithContext (in.getArrayOfReadPointers(), 2, out.getArrayOfWritePointers(), 2,
-                                                     block, {});
-            done = b + 1;
-        }
-    });
+        std::atomic<int> done { 0 };
+        std::thread audio ([&] {
+            ScopedAllocationWatch watch;
+            for (int b = 0; b < blocks; ++b)
+            {
+                engine.audioDeviceIOCallbackWithContext (in.getArrayOfReadPointers(), 2, out.getArrayOfWritePointers(),
+                                                         2, block, {});
+                done = b + 1;
+            }
+        });
 
-    // The message thread plays, loops, stops, monitors and publishes while it runs.
-    auto waitFor = [&] (int b) { while (done.load() < b) std::this_thread::yield(); };
-    waitFor (10);
-    engine.transport.play();
-    waitFor (200);
-    engine.transport.setLoop (48000, 96000, true);
-    engine.setSession (std::make_shared<Session> (*first));   // the same strips: processors carried over
-    waitFor (300);
-    engine.setSession (busySession (128));                    // new strips: a new graph
-    waitFor (400);
-    engine.transport.stop();
-    waitFor (600);
-    engine.transport.setLoop (0, 0, false);
-    engine.transport.locate (48000);
-    engine.transport.play();
-    audio.join();
+        // The message thread plays, loops, stops, monitors and publishes while it runs.
+        auto waitFor = [&] (int b) { while (done.load() < b) std::this_thread::yield(); };
+        waitFor (10);
+        engine.transport.play();
+        waitFor (200);
+        engine.transport.setLoop (48000, 96000, true);
+        engine.setSession (std::make_shared<Session> (*first));   // the same strips: processors carried over
+        waitFor (300);
+        engine.setSession (busySession (128));                    // new strips: a new graph
+        waitFor (400);
+        engine.transport.stop();
+        waitFor (600);
+        engine.transport.setLoop (0, 0, false);
+        engine.transport.locate (48000);
+        engine.transport.play();
+        audio.join();
 
-    EXPECT_EQ (allocationCount(), 0) << "allocations on the audio thread";
-    EXPECT_EQ (freeCount(), 0) << "frees on the audio thread";
-    EXPECT_GT (engine.loudness.samplePeak.load(), 0.0f) << "the run really played";
+        EXPECT_EQ (allocationCount(), 0) << "allocations on the audio thread, " << threads << " threads";
+        EXPECT_EQ (freeCount(), 0) << "frees on the audio thread, " << threads << " threads";
+        EXPECT_GT (engine.loudness.samplePeak.load(), 0.0f) << "the run really played";
+        EXPECT_EQ (engine.stripsSpread(), threads > 1);
+    }
 }
 
 TEST (AudioEngineAllocation, SessionsOfManyTracksAllocateNothingOnTheAudioThread)
 {
     // Publishes grow the session past the render memory made at construction while the
-    // callback runs: the memory for them is made with the publish, not in the callback.
-    AudioEngine engine;
+    // callback runs: the memory for them is made with the publish, not in the callback,
+    // and so are the lanes of the strips, spread over three workers.
+    AudioEngine engine (4);
+    AudioEngine::TestSeam::setSpreadThreshold (engine, 0.0);
     SyntheticDevice device (48000.0, 512, 2, 2);
     engine.audioDeviceAboutToStart (&device);
     engine.setSession (busySession (16));
+    // Looping keeps the transport from stopping at the session's end, however many blocks
+    // the callback runs while the large sessions are built.
+    engine.transport.setLoop (0, 48000 * 4, true);
     engine.transport.play();
 
     constexpr int block = 512;

@@ -111,7 +111,9 @@ TEST (RecordingDevice, PunchOnACueLandsWhereItWasPlayed)
         const int xrunsBefore = loop.getXruns();
         engine.transport.play();
         const auto end = engine.recording.punchOut() + 4 * period;
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return engine.transport.playPosition() > end; }, 15000));
+        // The position the locate to 0 asked for, not the end of an earlier attempt that
+        // the audio thread has yet to move from.
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return engine.transport.nextPosition() > end; }, 15000));
         engine.transport.stop();
         engine.recording.clearPunch();
         dropped = engine.recording.droppedWrites();

@@ -27,6 +27,11 @@ JackProbe::JackProbe (const juce::String& clientName, int numInputs, int numOutp
 
     rate = (double) jack_get_sample_rate (c);
     jack_set_process_callback (c, processCallback, this);
+    jack_set_xrun_callback (c, [] (void* self)
+                            {
+                                ++static_cast<JackProbe*> (self)->xruns;
+                                return 0;
+                            }, this);
     if (jack_activate (c) != 0)
     {
         jack_client_close (c);
@@ -70,6 +75,24 @@ void JackProbe::setOutputTone (float level, double hz) noexcept
     toneLevel = level;
 }
 
+void JackProbe::setOutputClicks (float level, int period) noexcept
+{
+    clickLevel = level;
+    clickPeriod = std::max (0, period);
+}
+
+std::vector<int> JackProbe::takeClickArrivals (float threshold)
+{
+    arrivalThreshold = threshold;
+    const int written = arrivalsWritten.load();
+    int read = std::max (arrivalsRead.load(), written - clickLogSize);
+    std::vector<int> result;
+    for (; read < written; ++read)
+        result.push_back (arrivals[(size_t) (read % clickLogSize)].load());
+    arrivalsRead = written;
+    return result;
+}
+
 int JackProbe::processCallback (unsigned int numFrames, void* self)
 {
     return static_cast<JackProbe*> (self)->process ((int) numFrames);
@@ -90,17 +113,40 @@ int JackProbe::process (int numFrames)
         }
     }
 
+    const int period = clickPeriod.load();
+    if (period > 0 && numIns > 0)
+    {
+        const auto* in = static_cast<const float*> (jack_port_get_buffer (static_cast<jack_port_t*> (inputs[0]),
+                                                                          (jack_nframes_t) numFrames));
+        const float threshold = arrivalThreshold.load();
+        for (int j = 0; j < numFrames; ++j)
+            if (std::abs (in[j]) > threshold)
+            {
+                const int at = arrivalsWritten.load (std::memory_order_relaxed);
+                arrivals[(size_t) (at % clickLogSize)].store ((int) ((frame + j) % period), std::memory_order_relaxed);
+                arrivalsWritten.store (at + 1, std::memory_order_release);
+            }
+    }
+
     const auto level = toneLevel.load();
+    const auto click = clickLevel.load();
     const auto increment = 2.0 * juce::MathConstants<double>::pi * toneHz.load() / rate;
     for (int i = 0; i < numOuts; ++i)
     {
         auto* out = static_cast<float*> (jack_port_get_buffer (static_cast<jack_port_t*> (outputs[(size_t) i]),
                                                                (jack_nframes_t) numFrames));
+        if (period > 0)
+        {
+            for (int j = 0; j < numFrames; ++j)
+                out[j] = (frame + j) % period == 0 ? click : 0.0f;
+            continue;
+        }
         auto p = phase;
         for (int j = 0; j < numFrames; ++j, p += increment)
             out[j] = level * (float) std::sin (p);
     }
     phase = std::fmod (phase + increment * numFrames, 2.0 * juce::MathConstants<double>::pi);
+    frame += numFrames;
 
     if (hook)
         hook (numFrames);

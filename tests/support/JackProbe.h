@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <vector>
 
 namespace vesk::test
 {
@@ -39,6 +40,20 @@ public:
     /** Plays a sine of this level and frequency on every output port (0 = silence). */
     void setOutputTone (float level, double hz) noexcept;
 
+    /** Plays, in place of the tone, a one-sample click of this level on every output port
+        every `period` samples (0 = no clicks). */
+    void setOutputClicks (float level, int period) noexcept;
+
+    /** Where the samples of input port 0 whose magnitude passed `threshold` arrived, in
+        samples after the start of the click period they fell in, oldest first, since the
+        last call (at most clickLogSize between calls). */
+    std::vector<int> takeClickArrivals (float threshold = 0.1f);
+
+    static constexpr int clickLogSize = 4096;
+
+    /** How many times the server has reported an xrun since this client started. */
+    int getXruns() const noexcept { return xruns.load(); }
+
 private:
     static int processCallback (unsigned int numFrames, void* self);
     int process (int numFrames);
@@ -49,6 +64,13 @@ private:
     std::array<std::atomic<float>, maxPorts> peaks {};
     std::atomic<float> toneLevel { 0.0f };
     std::atomic<double> toneHz { 1000.0 };
+    std::atomic<float> clickLevel { 0.0f };
+    std::atomic<int> clickPeriod { 0 };
+    std::atomic<float> arrivalThreshold { 0.1f };
+    juce::int64 frame = 0;   // samples since the start, JACK's process thread only
+    std::array<std::atomic<int>, clickLogSize> arrivals {};
+    std::atomic<int> arrivalsWritten { 0 }, arrivalsRead { 0 };
+    std::atomic<int> xruns { 0 };
     double rate = 48000.0;
     double phase = 0.0;
     Hook hook;

@@ -91,7 +91,7 @@ void RecordingController::recordCue (int cueId)
     }
 
     for (auto& track : project.session.tracks)
-        track.live->armed = track.id == targetId;
+        engine.setArmed (*track.live, track.id == targetId);
     project.markModified();
 
     const double sr = project.sampleRate;
@@ -211,7 +211,7 @@ void RecordingController::toggleArmCurrentTrack()
 void RecordingController::toggleArm (Track& track)
 {
     const bool armed = ! track.live->armed.load();
-    track.live->armed = armed;
+    engine.setArmed (*track.live, armed);
     if (armed)
         engine.ensureInputOpen();
     project.markModified();
@@ -221,7 +221,7 @@ void RecordingController::setInputMonitoring (bool on)
 {
     for (auto& track : project.session.tracks)
         if (track.live->armed.load())
-            track.live->monitor = on;
+            engine.setMonitored (*track.live, on);
     if (on)
         engine.ensureInputOpen();
     project.markModified();

@@ -286,17 +286,17 @@ void TimelineView::dispatchPress (const juce::MouseEvent& e, const Hit& h)
             break;
 
         case HitKind::recordArm:
-            live.armed.store (! live.armed.load());
+            engine.setArmed (live, ! live.armed.load());
             if (live.armed.load())
                 engine.ensureInputOpen();
             project.markModified();
             break;
 
         case HitKind::monitor:
-            live.monitor.store (! live.monitor.load());
+            engine.setMonitored (live, ! live.monitor.load());
             if (live.monitor.load())
             {
-                live.armed.store (true);
+                engine.setArmed (live, true);
                 engine.ensureInputOpen();
             }
             project.markModified();
