@@ -3,7 +3,7 @@
 // what lies under it by at least 4.5 : 1 (relative luminance as WCAG defines it).
 
 #include "model/Project.h"
-#include "support/MainStart.h"
+#include "support/MainOnScreen.h"
 #include "support/MessageLoop.h"
 #include "support/SecondCardFixtures.h"
 #include "support/TestEnvironment.h"
@@ -93,26 +93,18 @@ struct ThemeContrast : ::testing::Test
 {
     void SetUp() override
     {
-        freshSettings();
         theme::colourTable = theme::ColourTable();
     }
     void TearDown() override
     {
-        if (main != nullptr)
-            main->removeFromDesktop();
-        main.reset();
         theme::applyTheme ("dark");
         theme::colourTable = theme::ColourTable();
     }
 
     void start()
     {
-        main = std::make_unique<MainComponent>();
-        juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
-        main->setSize (1400, 900);
-        main->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
-        main->setVisible (true);
-
+        screen = std::make_unique<MainOnScreen>();
+        main = screen->main.get();
         auto& p = main->getProject();
         const auto addCue = [&p] (int number, double in, const char* character, const char* dialogue, int status) {
             AdrCue c;
@@ -246,7 +238,8 @@ struct ThemeContrast : ::testing::Test
 
     AppLookAndFeel appLookAndFeel;
     const JackServerSwitch noServer { "quillory-no-server" };
-    std::unique_ptr<MainComponent> main;
+    std::unique_ptr<MainOnScreen> screen;
+    MainComponent* main = nullptr;
 };
 } // namespace
 
