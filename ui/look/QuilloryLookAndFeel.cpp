@@ -30,7 +30,7 @@ void QuilloryLookAndFeel::applyColourScheme()
     const auto& c = colourTable;
 
     // The V4 scheme first, so that the ids below leave none of JUCE's dark defaults behind
-    // (property rows, tick boxes, table headers, carets, editing labels).
+    // (property rows, tick boxes, tabs, carets, labels being edited).
     using Ui = ColourScheme::UIColour;
     auto scheme = getCurrentColourScheme();
     const std::pair<Ui, juce::Colour> roles[] = {
