@@ -305,26 +305,26 @@ void ClipPainter::paintGainEnvelope (juce::Graphics& g, const Clip& clip, juce::
     // The curve is traced column by column through the points, so that it shows the level
     // the engine plays wherever the dB scale bends it.
     const auto shown = r.getIntersection (g.getClipBounds().toFloat().expanded (2.0f));
-    if (shown.isEmpty())
-        return;
-
-    const auto left = shown.getX(), right = shown.getRight();
-    juce::Path path;
-    path.startNewSubPath (left, levelY (left));
-    auto point = std::upper_bound (clip.env.begin(), clip.env.end(), left,
-                                   [&] (float px, const EnvPoint& p) { return px < pointX (p); });
-    for (auto px = std::floor (left) + 1.0f;; px += 1.0f)
+    if (! shown.isEmpty())
     {
-        const auto to = std::min (px, right);
-        for (; point != clip.env.end() && pointX (*point) < to; ++point)
-            path.lineTo (pointX (*point), yOf (point->value));
-        path.lineTo (to, levelY (to));
-        if (to >= right)
-            break;
-    }
+        const auto left = shown.getX(), right = shown.getRight();
+        juce::Path path;
+        path.startNewSubPath (left, levelY (left));
+        auto point = std::upper_bound (clip.env.begin(), clip.env.end(), left,
+                                       [&] (float px, const EnvPoint& p) { return px < pointX (p); });
+        for (auto px = std::floor (left) + 1.0f;; px += 1.0f)
+        {
+            const auto to = std::min (px, right);
+            for (; point != clip.env.end() && pointX (*point) < to; ++point)
+                path.lineTo (pointX (*point), yOf (point->value));
+            path.lineTo (to, levelY (to));
+            if (to >= right)
+                break;
+        }
 
-    g.setColour (envelopeYellow.withAlpha (envelopeTool ? 0.95f : 0.6f));
-    g.strokePath (path, juce::PathStrokeType (1.6f));
+        g.setColour (envelopeYellow.withAlpha (envelopeTool ? 0.95f : 0.6f));
+        g.strokePath (path, juce::PathStrokeType (1.6f));
+    }
 
     if (! envelopeTool)
         return;
