@@ -263,7 +263,7 @@ void Project::publish()
     {
         copy = std::make_shared<Session> (session);
         copy->computeCrossfades();
-        copy->assignLanes();
+        copy->assignLanes (laneScratch);
     }
 
     recentCopies.push_back (copy);

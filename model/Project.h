@@ -836,6 +836,8 @@ private:
         holds any more instead of copying the whole session again. */
     std::vector<std::shared_ptr<Session>> recentCopies;
     static constexpr size_t maxRecentCopies = 3;
+    /** The lane pass's memory for the copies made whole, kept from publish to publish. */
+    LaneScratch laneScratch;
 
     ProjectLinks links;
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);

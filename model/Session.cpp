@@ -78,11 +78,11 @@ void computeTrackCrossfades (std::vector<Clip>& clips, std::vector<size_t>& orde
     }
 }
 
-void assignTrackLanes (std::vector<Clip>& clips, std::vector<int>& lanes)
+void assignTrackLanes (std::vector<Clip>& clips, LaneScratch& scratch)
 {
-    assignClipLanes (clips, lanes);
-    for (size_t i = 0; i < lanes.size(); ++i)
-        clips[i].lane = lanes[i];
+    assignClipLanes (clips, scratch);
+    for (size_t i = 0; i < scratch.lanes.size(); ++i)
+        clips[i].lane = scratch.lanes[i];
 }
 } // namespace
 
@@ -95,13 +95,19 @@ void Session::computeCrossfades()
         computeTrackCrossfades (track.clips, order, pairs);
 }
 
-int assignClipLanes (const std::vector<Clip>& clips, std::vector<int>& lanes)
+int assignClipLanes (const std::vector<Clip>& clips, LaneScratch& scratch)
 {
-    std::vector<size_t> order (clips.size());
-    std::iota (order.begin(), order.end(), size_t { 0 });
-    std::stable_sort (order.begin(), order.end(), [&] (size_t a, size_t b) { return clips[a].start < clips[b].start; });
+    auto& order = scratch.order;
+    auto& laneEnds = scratch.laneEnds;
+    auto& lanes = scratch.lanes;
 
-    std::vector<juce::int64> laneEnds;
+    // By start, equal starts in list order: a stable sort without stable_sort's buffer.
+    order.resize (clips.size());
+    std::iota (order.begin(), order.end(), size_t { 0 });
+    std::sort (order.begin(), order.end(), [&] (size_t a, size_t b)
+               { return clips[a].start < clips[b].start || (clips[a].start == clips[b].start && a < b); });
+
+    laneEnds.clear();
     lanes.assign (clips.size(), 0);
 
     for (auto index : order)
@@ -121,12 +127,25 @@ int assignClipLanes (const std::vector<Clip>& clips, std::vector<int>& lanes)
     return (int) laneEnds.size();
 }
 
+int assignClipLanes (const std::vector<Clip>& clips, std::vector<int>& lanes)
+{
+    LaneScratch scratch;
+    scratch.lanes.swap (lanes);
+    const auto count = assignClipLanes (clips, scratch);
+    lanes.swap (scratch.lanes);
+    return count;
+}
+
 void Session::assignLanes()
 {
-    std::vector<int> lanes;
+    LaneScratch scratch;
+    assignLanes (scratch);
+}
 
+void Session::assignLanes (LaneScratch& scratch)
+{
     for (auto& track : tracks)
-        assignTrackLanes (track.clips, lanes);
+        assignTrackLanes (track.clips, scratch);
 }
 
 bool Session::hasExternalInserts() const
@@ -202,7 +221,7 @@ struct DeriveScratch
 {
     std::vector<size_t> order;
     std::vector<std::pair<size_t, size_t>> pairs;
-    std::vector<int> lanes;
+    LaneScratch lanes;
 
     void derive (std::vector<Clip>& clips)
     {

@@ -19,6 +19,18 @@ namespace vesk
     without clips). The playback copy and the timeline both place takes with it. */
 int assignClipLanes (const std::vector<Clip>& clips, std::vector<int>& lanes);
 
+/** Working memory of the lane pass, kept by a caller that places lanes again and again:
+    once it has grown to the largest track, a pass allocates nothing. */
+struct LaneScratch
+{
+    std::vector<size_t> order;
+    std::vector<juce::int64> laneEnds;
+    std::vector<int> lanes;
+};
+
+/** assignClipLanes with the scratch's memory; the lanes are left in scratch.lanes. */
+int assignClipLanes (const std::vector<Clip>& clips, LaneScratch& scratch);
+
 /** The whole session as one plain value. Copies share the picture, the seven bus strips
     and (through the tracks) the strips, frozen renders and assets; everything else is
     copied deeply. The project edits one value; published copies are immutable. */
@@ -45,6 +57,7 @@ struct Session
 
     /** Puts every clip of every track on the lowest lane free at its start. */
     void assignLanes();
+    void assignLanes (LaneScratch& scratch);
 
     /** Makes this session what a copy of source with crossfades and lanes computed would
         be, rewriting only what differs: a track whose clips are unchanged keeps its clip

@@ -1,4 +1,5 @@
 #include "model/Session.h"
+#include "support/AllocationCounter.h"
 #include "support/SessionFixtures.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +49,46 @@ TEST (SessionLanes, OverlapsOpenNewLanesAndTouchingClipsShareOne)
         for (size_t i = 0; i < c.lanes.size(); ++i)
             EXPECT_EQ (s.tracks[0].clips[i].lane, c.lanes[i]) << c.name << ", clip " << i;
     }
+}
+
+TEST (SessionLanes, APassWithKeptScratchAllocatesNothingTheSecondTime)
+{
+    ASSERT_TRUE (test::allocationCounterSeesMalloc());
+
+    // Tracks of different sizes and lane counts, the largest in the middle
+    auto a = test::makeAsset ("a", 20 * sec);
+    Session s;
+    juce::int64 id = 1;
+    for (const int count : { 3, 40, 0, 7 })
+    {
+        Track track;
+        track.id = (int) id;
+        for (int i = 0; i < count; ++i)
+            track.clips.push_back (test::makeClip (id++, a, (i % 5) * sec / 2, sec * (1 + i % 3)));
+        s.tracks.push_back (track);
+    }
+
+    LaneScratch scratch;
+    s.assignLanes (scratch);
+    auto fresh = s;
+    fresh.assignLanes();
+
+    for (auto& track : s.tracks)
+        for (auto& clip : track.clips)
+            clip.lane = -1;
+
+    test::resetAllocationCounts();
+    {
+        test::ScopedAllocationWatch watch;
+        s.assignLanes (scratch);
+    }
+    EXPECT_EQ (test::allocationCount(), 0);
+    EXPECT_EQ (test::freeCount(), 0);
+
+    for (size_t t = 0; t < s.tracks.size(); ++t)
+        for (size_t i = 0; i < s.tracks[t].clips.size(); ++i)
+            EXPECT_EQ (s.tracks[t].clips[i].lane, fresh.tracks[t].clips[i].lane) << "track " << t << ", clip " << i;
+    EXPECT_GT (fresh.tracks[1].clips[4].lane, 0);
 }
 
 TEST (SessionCrossfades, OverlapsOfDifferentAndContinuingAudio)

@@ -6,7 +6,7 @@ namespace vesk::test
 /** Counts the allocations and frees made by the threads that watch themselves, through
     the C allocator, which operator new and delete also go through. The counting hooks
     replace malloc and its relatives in the test binaries that link the
-    quillory_allocation_counter library (engine_tests and fx_tests), but for the
+    quillory_allocation_counter library (engine_tests, fx_tests and model_tests), but for the
     ThreadSanitizer build; elsewhere these functions do not exist. */
 void watchAllocationsOnThisThread (bool watch) noexcept;
 int allocationCount() noexcept;

@@ -294,6 +294,18 @@ void TimelineView::timerCallback()
     lastPlayheadX = x;
 }
 
+void TimelineView::forgetGoneTracks()
+{
+    if (laneLayouts.empty())
+        return;
+
+    std::set<int> present;
+    for (auto& track : project.session.tracks)
+        present.insert (track.id);
+    for (auto it = laneLayouts.begin(); it != laneLayouts.end();)
+        it = present.count (it->first) > 0 ? std::next (it) : laneLayouts.erase (it);
+}
+
 void TimelineView::changeListenerCallback (juce::ChangeBroadcaster*)
 {
     // A message without a new revision comes from a selection, a job or a load, which
@@ -301,6 +313,7 @@ void TimelineView::changeListenerCallback (juce::ChangeBroadcaster*)
     if (project.revisions().latest() == seenRevision)
         lanes->forget();
     seenRevision = project.revisions().latest();
+    forgetGoneTracks();
 
     if (stretch.pendingClipId != 0 && project.pendingJobs.load() == 0)
     {

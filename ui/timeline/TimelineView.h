@@ -268,6 +268,7 @@ public:
         static std::map<int, HeaderLayer::MeterState>& meters (TimelineView& v) noexcept { return v.headers->meterStates(); }
         static juce::int64& lastPlayhead (TimelineView& v) noexcept { return v.lastPlayhead; }
         static float& lastPlayheadX (TimelineView& v) noexcept { return v.lastPlayheadX; }
+        static std::map<int, LaneLayout>& laneLayouts (TimelineView& v) noexcept { return v.laneLayouts; }
     };
 
     //==============================================================================
@@ -538,6 +539,8 @@ private:
     bool isGroupCollapsed (int groupId) const;
     /** The lane track i under y shows, with i and the lane's index; null outside the tracks. */
     const std::vector<AutoPoint>* shownAutomationAt (int y, int& i, int& lane) const;
+    /** Drops the lane layouts of tracks the session no longer has. */
+    void forgetGoneTracks();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TimelineView)
 };

@@ -1,10 +1,12 @@
 // Clips painted into images and probed by pixel: title, muted look, gain handle, offline
 // look of a session whose file went missing, solo-lane dimming, crossfade marks, a clip
-// without audio, the stretch preview and the marks on a clip.
+// without audio, the stretch preview, the marks on a clip and the envelope curve against
+// what playback makes of it.
 
 #include "support/MessageLoop.h"
 #include "support/TimelineFixture.h"
 
+#include "engine/ClipPlayback.h"
 #include "ui/look/Theme.h"
 #include "ui/timeline/layers/ClipPainter.h"
 
@@ -468,4 +470,52 @@ TEST_F (TimelineClipPaint, SyncPointFadesWarpAnchorsAndEnvelope)
     EXPECT_GT (point.getRed(), 230);
     EXPECT_GT (point.getGreen(), 200);
     EXPECT_LT (point.getBlue(), 160);
+}
+
+TEST_F (TimelineClipPaint, EnvelopeCurveShowsTheLevelPlaybackApplies)
+{
+    // A ramp from 0 dB to -80 dB (silence) over a 4 s clip of silence, on a 400 px row:
+    // playback ramps that in gain, so the curve must bend like the gain's level in dB.
+    auto quiet = loadWav ("quiet", 48000 * 5, 1, [] (int, juce::int64) { return 0.0f; });
+    auto level = loadWav ("level", 48000 * 5, 1, [] (int, juce::int64) { return 0.5f; });
+    ASSERT_TRUE (quiet != nullptr && level != nullptr);
+    track (0).live->view.height = 400;
+    auto& clip = addClip (0, quiet, 48000, 48000 * 4);
+    const auto plain = paintTrackClip (clip);
+    clip.env = { { 0, 0.0f }, { 48000 * 4, -80.0f } };
+    const auto curve = paintTrackClip (clip);
+
+    const auto r = view->clipBounds (0, clip);
+    const auto top = r.getY() + 21.0f, height = r.getHeight() - 24.0f;
+    const auto spp = TimelineView::TestSeam::samplesPerPixel (*view);
+
+    auto sounding = clip;
+    sounding.asset = level;
+    for (int k = 0; k < 10; ++k)
+    {
+        const auto x = (int) r.getX() + 36 + k * 34;   // clear of the envelope button
+        const auto position = (juce::int64) ((x + 0.5 - (double) r.getX()) * spp);
+
+        // The curve's centre in this column: the rows the envelope changed, weighted by how much
+        double weight = 0, sum = 0;
+        for (int y = (int) top; y < (int) (top + height); ++y)
+        {
+            const auto a = plain.getPixelAt (x, y), b = curve.getPixelAt (x, y);
+            const auto d = std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen())
+                           + std::abs (a.getBlue() - b.getBlue());
+            weight += d;
+            sum += d * (y + 0.5);
+        }
+        ASSERT_GT (weight, 0.0) << "column " << x;
+        const auto depth = (sum / weight - top) / height;
+        const auto paintedDb = 12.0 - 72.0 * std::pow (depth, 1.0 / 0.55);
+
+        // What playback makes of a constant 0.5 there
+        juce::AudioBuffer<float> work (2, 1);
+        work.clear();
+        renderClip (work, sounding, sounding.start + position, 1);
+        const auto heardDb = 20.0 * std::log10 (work.getSample (0, 0) / 0.5);
+
+        EXPECT_NEAR (paintedDb, heardDb, 0.5) << "column " << x << ", " << position << " samples in";
+    }
 }

@@ -565,6 +565,37 @@ TEST_F (TimelineGeometry, TrackHeightsToolsAndHeaderControls)
     EXPECT_EQ (controlsChanged, 1);
 }
 
+TEST_F (TimelineGeometry, LaneLayoutsGoWithTheirTracks)
+{
+    const auto kept = track (0).id;
+    track (0).lanes = true;
+    addClip (0, nullptr, 0, 48000);
+
+    std::vector<int> added;
+    for (int n = 0; n < 100; ++n)
+    {
+        const auto id = project->addTrack();
+        added.push_back (id);
+        auto& t = project->session.tracks.back();
+        ASSERT_EQ (t.id, id);
+        t.lanes = true;
+        addClip ((int) project->session.tracks.size() - 1, nullptr, 0, 48000);
+        addClip ((int) project->session.tracks.size() - 1, nullptr, 1000, 48000);
+    }
+    for (int i = 0; i < (int) project->session.tracks.size(); ++i)
+        view->laneLayout (i);
+    EXPECT_EQ (TimelineView::TestSeam::laneLayouts (*view).size(), 101u);
+
+    for (auto id : added)
+        project->removeTrack (id);
+    project->sendSynchronousChangeMessage();
+
+    auto& layouts = TimelineView::TestSeam::laneLayouts (*view);
+    EXPECT_EQ (layouts.size(), 1u);
+    EXPECT_EQ (layouts.count (kept), 1u);
+    EXPECT_EQ (view->laneLayout (0).laneCount, 1);
+}
+
 TEST_F (TimelineGeometry, ProjectChangesEndAFinishedStretchPreview)
 {
     TimelineView::TestSeam::stretch (*view).clipId = 5;

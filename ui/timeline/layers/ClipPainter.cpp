@@ -7,6 +7,7 @@
 #include "ui/timeline/gestures/TimelineGesture.h"
 
 #include "dsp/DbLaw.h"
+#include "engine/ClipPlayback.h"
 #include "ui/look/Theme.h"
 
 #include <algorithm>
@@ -50,22 +51,11 @@ juce::Font clipFont()
 }
 } // namespace
 
-float envelopeLevelDb (const Clip& clip, juce::int64 p)
+float envelopeGain (const Clip& clip, juce::int64 p)
 {
-    const auto& env = clip.env;
-    if (env.empty())
-        return 0.0f;
-    if (p <= env.front().time)
-        return env.front().value;
-    if (p >= env.back().time)
-        return env.back().value;
-
-    const auto next = std::upper_bound (env.begin(), env.end(), p,
-                                        [] (juce::int64 t, const EnvPoint& point) { return t < point.time; });
-    const auto& b = *next;
-    const auto& a = *(next - 1);
-    const auto gap = (double) std::max<juce::int64> (1, b.time - a.time);
-    return (float) (a.value + (b.value - a.value) * (double) (p - a.time) / gap);
+    float gain = 1.0f;
+    renderEnvelopeGains (clip.env, p, 1, &gain);
+    return gain;
 }
 
 //==============================================================================
@@ -306,15 +296,35 @@ void ClipPainter::paintGainEnvelope (juce::Graphics& g, const Clip& clip, juce::
         return;
 
     const auto pointX = [this, &clip] (const EnvPoint& p) { return view.sampleToX ((double) (clip.start + p.time - clip.offset)); };
+    const auto levelY = [&] (double px)
+    {
+        const auto p = clip.offset + (juce::int64) std::llround ((px - (double) x) * view.getSamplesPerPixel());
+        return yOf (gainToDb (envelopeGain (clip, juce::jlimit (clip.offset, clip.offset + clip.length, p))));
+    };
 
-    juce::Path path;
-    path.startNewSubPath (x, yOf (envelopeLevelDb (clip, clip.offset)));
-    for (auto& p : clip.env)
-        path.lineTo (pointX (p), yOf (p.value));
-    path.lineTo (x + w, yOf (envelopeLevelDb (clip, clip.offset + clip.length)));
+    // The curve is traced column by column through the points, so that it shows the level
+    // the engine plays wherever the dB scale bends it.
+    const auto shown = r.getIntersection (g.getClipBounds().toFloat().expanded (2.0f));
+    if (! shown.isEmpty())
+    {
+        const auto left = shown.getX(), right = shown.getRight();
+        juce::Path path;
+        path.startNewSubPath (left, levelY (left));
+        auto point = std::upper_bound (clip.env.begin(), clip.env.end(), left,
+                                       [&] (float px, const EnvPoint& p) { return px < pointX (p); });
+        for (auto px = std::floor (left) + 1.0f;; px += 1.0f)
+        {
+            const auto to = std::min (px, right);
+            for (; point != clip.env.end() && pointX (*point) < to; ++point)
+                path.lineTo (pointX (*point), yOf (point->value));
+            path.lineTo (to, levelY (to));
+            if (to >= right)
+                break;
+        }
 
-    g.setColour (envelopeYellow.withAlpha (envelopeTool ? 0.95f : 0.6f));
-    g.strokePath (path, juce::PathStrokeType (1.6f));
+        g.setColour (envelopeYellow.withAlpha (envelopeTool ? 0.95f : 0.6f));
+        g.strokePath (path, juce::PathStrokeType (1.6f));
+    }
 
     if (! envelopeTool)
         return;
@@ -536,7 +546,7 @@ void ClipPainter::paintWaveformColumns (juce::Graphics& g, const Clip& clip, juc
 
         auto gain = clipGain;
         if (! clip.env.empty())
-            gain *= dbToGain (envelopeLevelDb (clip, clip.offset + (juce::int64) (s0 - (double) clip.offset + spp / 2.0)));
+            gain *= envelopeGain (clip, clip.offset + (juce::int64) (s0 - (double) clip.offset + spp / 2.0));
 
         const auto y1 = centre - juce::jlimit (-1.0f, 1.0f, gain * hi) * k;
         const auto y2 = centre - juce::jlimit (-1.0f, 1.0f, gain * lo) * k;

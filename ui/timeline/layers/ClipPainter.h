@@ -9,10 +9,10 @@ namespace vesk
 
 class TimelineView;
 
-/** The level of a clip's gain envelope, in dB, at a source position: the first point's
-    value up to the first point, the last one's from the last point on, linear in dB in
-    between. 0 dB for a clip without points. */
-float envelopeLevelDb (const Clip& clip, juce::int64 sourcePosition);
+/** The linear gain of a clip's envelope at a source position, as playback applies it
+    (renderEnvelopeGains): linear in dB between audible points, linear in gain next to a
+    silent one. Unity for a clip without points. */
+float envelopeGain (const Clip& clip, juce::int64 sourcePosition);
 
 /** The clip layer of the timeline's lanes: clip blocks with their title, waveform (from the
     samples or the overview), offline look or stretch preview, gain envelope, envelope button,
