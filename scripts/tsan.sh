@@ -30,7 +30,7 @@ if [ -z "${JACK_DEFAULT_SERVER:-}" ]; then
     export QUILLORY_TEST_SERVICES=1
 fi
 
-filter="${1:-OfflineRenderer.*:RenderGraph.*:StripProcessor.*:Mixdown.*:Vst3Render.*:LiveStripPool.*:AudioEngineAllocation.*}"
+filter="${1:-OfflineRenderer.*:RenderGraph.*:StripProcessor.*:Vst3Render.*:LiveStripPool.*:AudioEngineAllocation.*}"
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/tsan.supp ${TSAN_OPTIONS:-}"
 build-tsan/tests/engine_tests --gtest_filter="$filter"
-build-tsan/tests/export_tests --gtest_filter="OfflineRenders.*:ExportEngine.*:Freeze.*"
+build-tsan/tests/export_tests --gtest_filter="OfflineRenders.*:ExportEngine.*:Freeze.*:Mixdown.*"
