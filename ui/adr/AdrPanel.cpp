@@ -8,6 +8,13 @@ namespace vesk
 
 namespace
 {
+/** Text on a selected row: white over the dark themes' blue tint, the theme's text colour
+    over the pale tint of a light theme. */
+juce::Colour selectedTextColour()
+{
+    return theme::isLightTheme() ? theme::colourTable.text : juce::Colours::white;
+}
+
 /** The in-place editor of a text cell of the cue table: edits on a double click, keeps
     the typed text when the focus leaves, and reports an edit through onCommit. */
 class CueTextCell : public juce::Label
@@ -24,7 +31,7 @@ public:
         row = newRow;
         column = newColumn;
         setFont (juce::Font (13.0f, newColumn == AdrPanel::characterColumn ? juce::Font::bold : juce::Font::plain));
-        setColour (textColourId, selected ? juce::Colours::white : colour);
+        setColour (textColourId, selected ? selectedTextColour() : colour);
         setColour (backgroundWhenEditingColourId, theme::colourTable.bg);
         setColour (textWhenEditingColourId, theme::colourTable.text);
         setBorderSize ({ 0, 8, 0, 4 });
@@ -349,7 +356,7 @@ void AdrPanel::paintCell (juce::Graphics& g, int row, int columnId, int width, i
     }
 
     if (selected && columnId != stateColumn)
-        colour = juce::Colours::white;
+        colour = selectedTextColour();
     g.setColour (colour);
     g.setFont (font);
     g.drawText (cellText (row, columnId), 8, 0, width - 12, height, juce::Justification::centredLeft, true);
@@ -396,7 +403,11 @@ juce::Component* AdrPanel::refreshComponentForCell (int row, int columnId, bool 
         else if (columnId == sceneColumn)
             cell->setCell (row, columnId, cue->scene, colours.text, selected);
         else
-            cell->setCell (row, columnId, cue->dialogue.replace ("\r\n", "  "), colours.dim.brighter (0.3f), selected);
+        {
+            // Lifted from dim towards the text: brighter on a dark theme, darker on a light one.
+            const auto dialogue = theme::isLightTheme() ? colours.dim.darker (0.3f) : colours.dim.brighter (0.3f);
+            cell->setCell (row, columnId, cue->dialogue.replace ("\r\n", "  "), dialogue, selected);
+        }
         return cell;
     }
 
@@ -454,6 +465,13 @@ void AdrPanel::paint (juce::Graphics& g)
     g.fillRect (detailsArea);
     g.setColour (colours.border);
     g.fillRect (detailsArea.getX(), detailsArea.getY(), getWidth(), 1);
+}
+
+void AdrPanel::lookAndFeelChanged()
+{
+    // The cell editors hold the colours they were given; refilling the rows gives the new ones.
+    table.updateContent();
+    table.repaint();
 }
 
 void AdrPanel::resized()

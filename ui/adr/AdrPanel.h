@@ -118,6 +118,8 @@ public:
     //==============================================================================
     void paint (juce::Graphics& g) override;
     void resized() override;
+    /** A theme change: the table's cell editors take the new colours. */
+    void lookAndFeelChanged() override;
 
     int getNumRows() override;
     void paintRowBackground (juce::Graphics& g, int row, int width, int height, bool selected) override;

@@ -157,6 +157,15 @@ void SettingsPanel::resized()
     tabs.setBounds (getLocalBounds().reduced (8));
 }
 
+void SettingsPanel::lookAndFeelChanged()
+{
+    // Called before the children hear of the change, so the pages repaint with these.
+    lookAndFeel.applyColourScheme();
+    for (int i = 0; i < tabs.getNumTabs(); ++i)
+        tabs.setTabBackgroundColour (i, theme::colourTable.panel);
+    tabs.repaint();
+}
+
 //==============================================================================
 juce::Component* SettingsPanel::audioPage()
 {

@@ -26,7 +26,8 @@ public:
     /** The look-and-feel of the panel's pages of properties: labels take 45 % of a row, at
         most 330 px, and button texts a fixed 12.5-point bold font. It takes the colours of
         the moment when it is built and never becomes QuilloryLookAndFeel::instance, so
-        theme changes go on reaching the application's look-and-feel while it lives. */
+        theme changes go on reaching the application's look-and-feel while it lives; the
+        panel hands it each new theme's colours itself (lookAndFeelChanged). */
     class WideLabels : public theme::QuilloryLookAndFeel
     {
     public:
@@ -83,6 +84,8 @@ public:
     static int defaultInputItemFor (int storedCode);
 
     void resized() override;
+    /** A theme change: the pages' look-and-feel and the tabs take the new colours. */
+    void lookAndFeelChanged() override;
 
     juce::TabbedComponent& getTabs() noexcept { return tabs; }
 

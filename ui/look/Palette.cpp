@@ -48,6 +48,17 @@ const char* const default5Json = R"({
   "playhead": "FFFF4136", "green": "FF4CD27A", "yellow": "FFFFC94D", "muteCol": "FF466168",
   "soloCol": "FFFFC94D"
 })";
+
+// A text editor keeps the colour each piece of text had when it was typed or set; give
+// all of it the editor's text colour of now.
+void recolourEditorText (juce::Component& component)
+{
+    if (auto* editor = dynamic_cast<juce::TextEditor*> (&component))
+        editor->applyColourToAllText (editor->findColour (juce::TextEditor::textColourId), false);
+
+    for (auto* child : component.getChildren())
+        recolourEditorText (*child);
+}
 } // namespace
 
 juce::Colour& Palette::operator[] (int index)              { return this->*colourFields()[(size_t) index].member; }
@@ -181,7 +192,7 @@ void Palette::apply() const
     for (int i = 0; i < numColours; ++i)
         t[i] = (*this)[i];
 
-    const bool light = bg.getPerceivedBrightness() > 0.55f;
+    const bool light = isLightTheme();
     const juce::Colour black (0xff000000u);
     t.bgDeep = bg.interpolatedWith (black, light ? 0.1f : 0.45f);
     t.panelHiAlt = panelHi;
@@ -203,6 +214,7 @@ void Palette::apply() const
         {
             remapColourOverrides (*window, oldColours, newColours);
             window->sendLookAndFeelChange();
+            recolourEditorText (*window);
             window->repaint();
         }
     }

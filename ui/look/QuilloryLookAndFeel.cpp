@@ -28,6 +28,20 @@ QuilloryLookAndFeel::~QuilloryLookAndFeel()
 void QuilloryLookAndFeel::applyColourScheme()
 {
     const auto& c = colourTable;
+
+    // The V4 scheme first, so that the ids below leave none of JUCE's dark defaults behind
+    // (property rows, tick boxes, tabs, carets, labels being edited).
+    using Ui = ColourScheme::UIColour;
+    auto scheme = getCurrentColourScheme();
+    const std::pair<Ui, juce::Colour> roles[] = {
+        { Ui::windowBackground, c.bg },     { Ui::widgetBackground, c.bg },  { Ui::menuBackground, c.popupBg },
+        { Ui::outline, c.border },          { Ui::defaultText, c.text },     { Ui::defaultFill, c.blue },
+        { Ui::highlightedText, juce::Colours::white }, { Ui::highlightedFill, c.blue }, { Ui::menuText, c.text },
+    };
+    for (const auto& [role, colour] : roles)
+        scheme.setUIColour (role, colour);
+    setColourScheme (scheme);
+
     const std::pair<int, juce::Colour> ids[] = {
         { juce::ResizableWindow::backgroundColourId,          c.bg },
         { juce::TextButton::buttonColourId,                   c.panelHi },

@@ -77,4 +77,12 @@ private:
 /** The current theme colours. */
 inline ColourTable colourTable;
 
+/** Whether the current theme is a light one: its `bg` has a perceived brightness above
+    0.55. Painting that shades a colour for emphasis darkens it on a light theme where a
+    dark one brightens it. Message thread. */
+inline bool isLightTheme()
+{
+    return colourTable.bg.getPerceivedBrightness() > 0.55f;
+}
+
 } // namespace vesk::theme

@@ -302,7 +302,8 @@ TEST (FaderPainting, LightStripFaderReadsSixAboveAndBelowZero)
 TEST (FaderPainting, OtherSlidersAreLookAndFeelV4s)
 {
     QuilloryLookAndFeel ours;
-    juce::LookAndFeel_V4 plain;
+    // V4's own painting with the theme's colour scheme, which ours follows.
+    juce::LookAndFeel_V4 plain (ours.getCurrentColourScheme());
 
     struct Case
     {

@@ -1,0 +1,266 @@
+// Every built-in theme, chosen with the ZEV window and the settings dialog open and again
+// with both opened afresh: the text of both, measured on their pixels, stands out from
+// what lies under it by at least 4.5 : 1 (relative luminance as WCAG defines it).
+
+#include "model/Project.h"
+#include "support/MainOnScreen.h"
+#include "support/MessageLoop.h"
+#include "support/SecondCardFixtures.h"
+#include "support/TestEnvironment.h"
+#include "ui/adr/AdrPanel.h"
+#include "ui/dialogs/SettingsPanel.h"
+#include "ui/look/QuilloryLookAndFeel.h"
+#include "ui/look/Theme.h"
+#include "ui/look/ThemeList.h"
+#include "ui/main/CommandTable.h"
+#include "ui/main/MainComponent.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+using namespace vesk;
+using namespace vesk::test;
+
+namespace
+{
+double luminance (juce::Colour c)
+{
+    const auto channel = [] (juce::uint8 v) {
+        const double s = v / 255.0;
+        return s <= 0.04045 ? s / 12.92 : std::pow ((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel (c.getRed()) + 0.7152 * channel (c.getGreen()) + 0.0722 * channel (c.getBlue());
+}
+
+double contrast (juce::Colour a, juce::Colour b)
+{
+    const auto la = luminance (a), lb = luminance (b);
+    return (juce::jmax (la, lb) + 0.05) / (juce::jmin (la, lb) + 0.05);
+}
+
+/** The contrast of the text in an area: on each pixel row its background is the row's
+    most frequent colour (faces with a vertical gradient change it from row to row) and its
+    ink the pixel that differs most from that; the best row counts. */
+double inkContrast (const juce::Image& image, juce::Rectangle<int> area)
+{
+    area = area.getIntersection (image.getBounds());
+    double best = 0.0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+    {
+        std::map<juce::uint32, int> counts;
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            ++counts[image.getPixelAt (x, y).getARGB()];
+
+        auto background = counts.begin()->first;
+        for (const auto& [argb, n] : counts)
+            if (n > counts[background])
+                background = argb;
+
+        for (const auto& [argb, n] : counts)
+            best = juce::jmax (best, contrast (juce::Colour (argb), juce::Colour (background)));
+    }
+    return best;
+}
+
+/** A component's bounds in the coordinates of one of its ancestors. */
+juce::Rectangle<int> areaIn (juce::Component& ancestor, juce::Component& c, juce::Rectangle<int> local)
+{
+    return ancestor.getLocalArea (&c, local);
+}
+
+template <typename Type>
+void collect (juce::Component& root, std::vector<Type*>& found)
+{
+    for (auto* child : root.getChildren())
+    {
+        if (auto* typed = dynamic_cast<Type*> (child); typed != nullptr && typed->isShowing())
+            found.push_back (typed);
+        collect (*child, found);
+    }
+}
+
+/** The application's look-and-feel, as the program installs it at start. */
+struct AppLookAndFeel
+{
+    AppLookAndFeel()  { juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel); }
+    ~AppLookAndFeel() { juce::LookAndFeel::setDefaultLookAndFeel (nullptr); }
+    theme::QuilloryLookAndFeel lookAndFeel;
+};
+
+struct ThemeContrast : ::testing::Test
+{
+    void SetUp() override
+    {
+        theme::colourTable = theme::ColourTable();
+    }
+    void TearDown() override
+    {
+        theme::applyTheme ("dark");
+        theme::colourTable = theme::ColourTable();
+    }
+
+    void start()
+    {
+        screen = std::make_unique<MainOnScreen>();
+        main = screen->main.get();
+        auto& p = main->getProject();
+        const auto addCue = [&p] (int number, double in, const char* character, const char* dialogue, int status) {
+            AdrCue c;
+            c.number = number;
+            c.in = (juce::int64) (in * 48000);
+            c.out = (juce::int64) ((in + 2.0) * 48000);
+            c.character = character;
+            c.dialogue = dialogue;
+            c.status = status;
+            return p.addCue (c);
+        };
+        addCue (1, 5.0, "Marco", "Non lo so, davvero non lo so", CueStatus::Approved);
+        p.setCurrentCue (addCue (2, 9.0, "Anna", "Dove sei stata ieri sera?\r\nRispondi", CueStatus::Approved));
+        addCue (3, 14.0, "Lucia", "Andiamo via di qui", CueStatus::ToRecord);
+        runMessageLoopFor (100);
+    }
+
+    void openBoth()
+    {
+        main->showAdrWindow();
+        main->getCommandManager().invokeDirectly (CommandIds::showSettings, false);
+        runMessageLoopFor (150);
+    }
+
+    void closeBoth()
+    {
+        main->getToolWindows().adr->closeButtonPressed();
+        if (auto* dialog = main->getDialogs().settingsDialog())
+            dialog->exitModalState (0);
+        runMessageLoopUntil ([this] {
+            return main->getToolWindows().adr.get() == nullptr && main->getDialogs().settingsDialog() == nullptr;
+        }, 2000);
+    }
+
+    /** Checks one area of a snapshot; `what` names it in the failure. */
+    static void expectReadable (const juce::Image& image, juce::Rectangle<int> area, const juce::String& what)
+    {
+        const auto ratio = inkContrast (image, area);
+        EXPECT_GE (ratio, 4.5) << what;
+    }
+
+    void checkAdrPanel (const juce::String& when)
+    {
+        auto* panel = main->getToolWindows().adrPanel();
+        ASSERT_NE (panel, nullptr) << when;
+        const auto image = panel->createComponentSnapshot (panel->getLocalBounds());
+        auto& table = panel->table;
+        ASSERT_EQ (panel->getNumRows(), 3) << when;
+        ASSERT_TRUE (table.isRowSelected (1)) << "the current cue's row is selected, " << when;
+
+        for (int row = 0; row < 3; ++row)
+        {
+            const auto rowName = when + ", row " + juce::String (row + 1);
+            for (auto column : { (int) AdrPanel::characterColumn, (int) AdrPanel::dialogueColumn })
+            {
+                auto* cell = table.getCellComponent (column, row);
+                ASSERT_NE (cell, nullptr) << rowName;
+                expectReadable (image, areaIn (*panel, *cell, cell->getLocalBounds()),
+                                rowName + (column == AdrPanel::characterColumn ? ", Personaggio" : ", Dialogo"));
+            }
+            expectReadable (image, areaIn (*panel, table, table.getCellPosition (AdrPanel::inColumn, row, true)),
+                            rowName + ", In");
+
+            auto* approval = dynamic_cast<juce::ToggleButton*> (table.getCellComponent (AdrPanel::approvedColumn, row));
+            ASSERT_NE (approval, nullptr) << rowName;
+            if (approval->getToggleState())
+                expectReadable (image, areaIn (*panel, *approval, approval->getLocalBounds()), rowName + ", Appr.");
+        }
+
+        const std::pair<juce::TextEditor*, const char*> editors[] = {
+            { &panel->characterEditor, "PERSONAGGIO" }, { &panel->inEditor, "IN (TC)" },
+            { &panel->outEditor, "OUT (TC)" },          { &panel->dialogueEditor, "DIALOGO" },
+        };
+        for (const auto& [editor, name] : editors)
+        {
+            EXPECT_TRUE (editor->getText().isNotEmpty()) << name << ", " << when;
+            expectReadable (image, areaIn (*panel, *editor, editor->getLocalBounds().reduced (2)),
+                            juce::String (name) + ", " + when);
+        }
+    }
+
+    void checkSettings (const juce::String& when)
+    {
+        auto* dialog = main->getDialogs().settingsDialog();
+        ASSERT_NE (dialog, nullptr) << when;
+        auto* panel = dynamic_cast<SettingsPanel*> (dialog->getContentComponent());
+        ASSERT_NE (panel, nullptr) << when;
+        auto& tabs = panel->getTabs();
+
+        // The pages of properties: "Registrazione ed editing", "Aspetto", "Tastiera".
+        for (int tab = 2; tab < tabs.getNumTabs(); ++tab)
+        {
+            tabs.setCurrentTabIndex (tab);
+            runMessageLoopFor (30);
+            const auto page = when + ", " + tabs.getTabNames()[tab];
+            const auto image = panel->createComponentSnapshot (panel->getLocalBounds());
+
+            auto& bar = tabs.getTabbedButtonBar();
+            for (int i = 0; i < bar.getNumTabs(); ++i)
+                if (auto* button = bar.getTabButton (i))
+                    expectReadable (image, areaIn (*panel, *button, button->getLocalBounds().reduced (3)),
+                                    page + ", tab " + button->getButtonText());
+
+            std::vector<juce::PropertyComponent*> rows;
+            collect (*tabs.getCurrentContentComponent(), rows);
+            ASSERT_FALSE (rows.empty()) << page;
+            for (auto* row : rows)
+            {
+                const auto content = row->getLookAndFeel().getPropertyComponentContentPosition (*row);
+                expectReadable (image, areaIn (*panel, *row, row->getLocalBounds().withRight (content.getX())),
+                                page + ", " + row->getName());
+                if (auto* section = row->getParentComponent(); section != nullptr && row->getY() > 0)
+                    expectReadable (image, areaIn (*panel, *section, section->getLocalBounds().withHeight (row->getY())),
+                                    page + ", the section over " + row->getName());
+
+                std::vector<juce::Label*> texts;
+                collect (*row, texts);
+                for (auto* text : texts)
+                    if (text->getText().isNotEmpty())
+                        expectReadable (image, areaIn (*panel, *text, text->getLocalBounds()),
+                                        page + ", " + row->getName() + ": " + text->getText());
+
+                std::vector<juce::Button*> buttons;
+                collect (*row, buttons);
+                for (auto* button : buttons)
+                    expectReadable (image, areaIn (*panel, *button, button->getLocalBounds().reduced (4)),
+                                    page + ", " + row->getName() + ": " + button->getButtonText());
+            }
+        }
+    }
+
+    AppLookAndFeel appLookAndFeel;
+    const JackServerSwitch noServer { "quillory-no-server" };
+    std::unique_ptr<MainOnScreen> screen;
+    MainComponent* main = nullptr;
+};
+} // namespace
+
+TEST_F (ThemeContrast, ZevWindowAndSettingsDialogAreReadableInEveryTheme)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+    start();
+    openBoth();
+
+    const auto themes = theme::builtinThemes();
+    ASSERT_EQ (themes.size(), 5u);
+    for (const auto& entry : themes)
+    {
+        ASSERT_TRUE (theme::applyTheme (entry.id)) << entry.id;
+        runMessageLoopFor (100);
+        checkAdrPanel (entry.name + ", switched while open");
+        checkSettings (entry.name + ", switched while open");
+
+        closeBoth();
+        openBoth();
+        checkAdrPanel (entry.name + ", opened in it");
+        checkSettings (entry.name + ", opened in it");
+    }
+}
