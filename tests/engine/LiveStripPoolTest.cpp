@@ -114,10 +114,10 @@ TEST (LiveStripPool, SpreadStripsPlayTheSamplesOfOneThread)
 TEST (LiveStripPool, SpreadPastTheThresholdAndBackWhenTheLoadGoes)
 {
     // Four strips whose inserts take 1.5 ms a block: 56 % of a 512-sample block on one
-    // thread, then nothing. Under ThreadSanitizer the strips alone take about a fifth of
-    // a block: a threshold of 60 % there, and 94 % of work past it.
+    // thread, then nothing. Under ThreadSanitizer the strips alone may take a whole block
+    // on a loaded machine: there the threshold is three blocks, the inserts 3.75.
    #if defined(__SANITIZE_THREAD__)
-    constexpr int busyMicroseconds = 2500;
+    constexpr int busyMicroseconds = 10000;
    #else
     constexpr int busyMicroseconds = 1500;
    #endif
@@ -132,7 +132,7 @@ TEST (LiveStripPool, SpreadPastTheThresholdAndBackWhenTheLoadGoes)
 
     AudioEngine engine (4);
    #if defined(__SANITIZE_THREAD__)
-    AudioEngine::TestSeam::setSpreadThreshold (engine, 0.6);
+    AudioEngine::TestSeam::setSpreadThreshold (engine, 3.0);
    #endif
     SyntheticDevice device (48000.0, 512, 0, 2);
     engine.audioDeviceAboutToStart (&device);
