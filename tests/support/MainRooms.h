@@ -41,6 +41,7 @@ private:
     struct NoDisplay : MainTick::Display
     {
         void showPosition() override {}
+        void showTimecodeFormat() override {}
         void endFieldTyping() override {}
         void showPicture() override {}
         void showCueOverlay() override {}

@@ -50,11 +50,14 @@ void ScriptComponent::timerCallback()
 {
     const auto position = playPosition();
     const auto shown = scriptPosition (cuesByTime (project.session.adrCues), position, project.session.sampleRate, readyWindow);
-    if (position != shownPosition || shown.cueIndex != shownCueIndex || shown.ready != shownReady)
+    if (position != shownPosition || shown.cueIndex != shownCueIndex || shown.ready != shownReady
+        || project.tcFormat != shownFormat || project.tcStart != shownStart)
     {
         shownPosition = position;
         shownCueIndex = shown.cueIndex;
         shownReady = shown.ready;
+        shownFormat = project.tcFormat;
+        shownStart = project.tcStart;
         repaint();
     }
 }

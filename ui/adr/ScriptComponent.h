@@ -60,6 +60,8 @@ public:
     juce::int64 shownPosition = -1;
     int shownCueIndex = -2;
     bool shownReady = false;
+    int shownFormat = -1;
+    double shownStart = 0.0;
 
     static constexpr double readyWindow = 3.0;
 

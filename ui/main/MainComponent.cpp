@@ -289,7 +289,8 @@ void MainComponent::createWindows()
     actions.openHeadphonesWindow = [this] { toggleCueWindow(); };
     actions.openMtcWindow = [this] { toggleMtcWindow(); };
     const auto sessionSettingsApplied = [this] {
-        video->refreshCueOverlay();   // the picture's cue overlay is rebuilt at the next tick
+        video->refreshCueOverlay();
+        updateCueOverlay();
         repaint();
         timeline->repaint();
     };
@@ -725,6 +726,13 @@ void MainComponent::showPosition()
 {
     repaint (toolbar.displayArea());
     strip->updateFields (false);
+}
+void MainComponent::showTimecodeFormat()
+{
+    timeline->repaint();
+    video->viewer.formatTimeAgain();
+    video->refreshCueOverlay();
+    updateCueOverlay();
 }
 void MainComponent::endFieldTyping()
 {

@@ -286,6 +286,7 @@ private:
 
     // MainTick::Display: what a tick shows here
     void showPosition() override;
+    void showTimecodeFormat() override;
     void endFieldTyping() override;
     void showPicture() override;
     void showCueOverlay() override;

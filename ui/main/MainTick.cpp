@@ -72,13 +72,21 @@ void MainTick::watchPlaybackTrouble()
     }
 }
 
-// 3. The play position.
+// 3. The play position, and the time code's format and start it is shown in.
 void MainTick::followPosition (juce::int64 position)
 {
-    if (position == shownPosition)
+    const bool formatChanged = project.tcFormat != shownFormat || project.tcStart != shownStart;
+    if (position == shownPosition && ! formatChanged)
         return;
+
     shownPosition = position;
     display.showPosition();
+    if (formatChanged)
+    {
+        shownFormat = project.tcFormat;
+        shownStart = project.tcStart;
+        display.showTimecodeFormat();
+    }
 }
 
 // 4. Typing in the strip's fields ends when the transport runs.

@@ -30,6 +30,9 @@ public:
         virtual ~Display() = default;
         /** The play position moved: the time-code display and the strip's fields. */
         virtual void showPosition() = 0;
+        /** The session's time-code format or start changed: every other time code shown
+            (the ruler, the picture's time code and cue band) is written again. */
+        virtual void showTimecodeFormat() = 0;
         /** The transport runs: typing in the strip's fields ends. */
         virtual void endFieldTyping() = 0;
         virtual void showPicture() = 0;
@@ -82,6 +85,8 @@ private:
 
     bool wasPlaying = false;
     juce::int64 shownPosition = -1;
+    int shownFormat = -1;
+    double shownStart = 0.0;
     int lastProgressPercent = -1;
     juce::int64 stallWatchPosition = -1;
     int stallTicks = 0;

@@ -210,8 +210,18 @@ juce::Rectangle<float> TimelineView::clipBounds (int i, const Clip& clip) const
 
 double TimelineView::timelineLength() const
 {
-    const auto rate = project.session.sampleRate;
-    return std::max ((double) project.contentEndSample() + 60.0 * rate, 300.0 * rate);
+    // Whatever the ruler marks counts as much as the clips: cues imported hours after the
+    // last clip must stay within reach.
+    const auto& session = project.session;
+    auto end = project.contentEndSample();
+    for (const auto& cue : session.adrCues)
+        end = std::max ({ end, cue.in, cue.out });
+    for (const auto& marker : session.markers)
+        end = std::max ({ end, marker.pos, marker.end });
+    end = std::max ({ end, project.exportOut, engine.transport.loopEnd() });
+
+    const auto rate = session.sampleRate;
+    return std::max ((double) end + 60.0 * rate, 300.0 * rate);
 }
 
 //==============================================================================

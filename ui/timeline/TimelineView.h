@@ -316,6 +316,8 @@ public:
     /** The lane of a clip in its track's layout, 0 when the clip is not in it. */
     int clipLane (int i, juce::int64 clipId) const;
     juce::Rectangle<float> clipBounds (int i, const Clip& clip) const;
+    /** What the horizontal scroll reaches, in samples: 60 s past the end of the clips, cues,
+        markers, export range and loop, and never less than 300 s. */
     double timelineLength() const;
     double rulerStep() const;
     static juce::String formatRulerTime (double seconds, double step);

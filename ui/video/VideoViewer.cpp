@@ -121,6 +121,7 @@ void VideoViewer::setTime (double seconds, bool playing)
     JUCE_ASSERT_MESSAGE_THREAD
 
     time = seconds;
+    transportPlaying = playing;
 
     if (countdownTarget >= 0.0)
     {
@@ -201,7 +202,7 @@ void VideoViewer::setCountdown (double target, int beeps)
 
 int VideoViewer::remainingCountdown() const
 {
-    if (countdownTarget < 0.0 || time < countdownTarget - countdownBeeps || time >= countdownTarget)
+    if (! transportPlaying || countdownTarget < 0.0 || time < countdownTarget - countdownBeeps || time >= countdownTarget)
         return 0;
     return (int) std::ceil (countdownTarget - time);
 }

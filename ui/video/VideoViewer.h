@@ -47,8 +47,12 @@ public:
     void setVideo (std::shared_ptr<VideoAsset> asset);
 
     /** The session time in seconds and whether the transport plays; repaints only what
-        changes. */
+        changes. The countdown and the streamer show only while the transport plays. */
     void setTime (double seconds, bool playing);
+
+    /** The session's time-code format or start changed: the next setTime writes the time
+        code again. */
+    void formatTimeAgain() noexcept { lastTimeShown = -1.0; }
 
     /** The session time at which the pre-roll ends (negative for none) and how many
         seconds before it the countdown shows (at least 1). */
@@ -76,7 +80,7 @@ public:
     juce::Rectangle<int> cueBandArea() const;
     juce::Rectangle<int> bottomBarArea() const;
 
-    /** The countdown number due at the current time, 0 for none. */
+    /** The countdown number due at the current time, 0 for none and while stopped. */
     int remainingCountdown() const;
 
     /** The time-code text for a time when no formatTime is set: hh:mm:ss:ff at the
@@ -123,6 +127,7 @@ private:
     static int cueBandHeight (int fontPx);
 
     double time = 0.0;
+    bool transportPlaying = false;
     double countdownTarget = -1.0;
     juce::int32 countdownBeeps = 3;
     juce::TextLayout dialogueLayout;

@@ -100,7 +100,7 @@ void VideoViewer::paintCueBand (juce::Graphics& g, juce::Rectangle<int> band)
 
     const double in = cueInSeconds, out = cueOutSeconds;
     const double lead = juce::jmax (1, streamerSeconds);
-    if (showStreamer && time >= in - lead && time < in)
+    if (showStreamer && transportPlaying && time >= in - lead && time < in)
     {
         const float head = (float) (left + (time - (in - lead)) / lead * textWidth);
         g.setColour (amber.withAlpha (0.55f));

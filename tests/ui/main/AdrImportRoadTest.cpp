@@ -8,13 +8,17 @@
 #include "support/MainStart.h"
 #include "support/MediaFiles.h"
 #include "support/MessageLoop.h"
+#include "support/Pixels.h"
 #include "support/SecondCardFixtures.h"
 #include "support/SessionFixtures.h"
 #include "support/TakeFiles.h"
 #include "support/TestEnvironment.h"
 #include "support/TestFifo.h"
+#include "support/TimelineFixture.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/main/MainComponent.h"
+#include "ui/timeline/HeaderWidth.h"
+#include "ui/timeline/TimelineView.h"
 
 #include <gtest/gtest.h>
 
@@ -329,4 +333,88 @@ TEST (AdrImportRoad, TakeFolderReport)
     EXPECT_EQ (fx.importTakes (folder), "0 take importate su 0 cue. Le take indicate come BEST sono quelle attive." + left
                                             + "\n3 take erano gia' nella sessione.");
     EXPECT_EQ (anna->clips.size(), 3u);
+}
+
+TEST (AdrImportRoad, TimeCodeShownAtOnceAndFarCuesWithinReach)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+    MainFixture fx;
+    auto& main = *fx.main;
+    auto& p = main.getProject();
+    juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
+    main.setSize (1400, 900);
+    main.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    main.setVisible (true);
+
+    // Probes over the toolbar's time-code display and the ruler see what is painted again.
+    auto& view = main.getTimeline();
+    const auto display = main.getToolbar().displayArea();
+    PaintProbe displayProbe, rulerProbe;
+    main.addAndMakeVisible (displayProbe);
+    displayProbe.setBounds (display);
+    view.addAndMakeVisible (rulerProbe);
+    rulerProbe.setBounds (0, 0, view.getWidth(), view.trackAreaTop());
+    // The ruler's first label, left of the cues' marks
+    const juce::Rectangle<int> firstLabel (headerWidth, 12, 90, TimelineView::rulerBottom - 12);
+
+    const auto folder = scratchFolder();
+    const auto list = folder.getChildFile ("tenHours.csv");
+    ASSERT_TRUE (list.replaceWithText ("Cue,Personaggio,In,Out,Battuta\n"
+                                       "1,ANNA,10:00:05:00,10:00:08:00,Ciao\n"
+                                       "2,MARCO,10:00:49:00,10:00:51:00,Addio\n"));
+
+    // 1. Imported with the session starting at 10:00:00:00: every time code shows 10 h at once.
+    auto* dialog = fx.startImport (list);
+    ASSERT_NE (dialog, nullptr);
+    dialog->startEditor.setText ("10:00:00:00", false);
+    dialog->characterTracksToggle.setToggleState (false, juce::dontSendNotification);
+    runMessageLoopFor (300);
+    const auto displayBefore = main.createComponentSnapshot (display);
+    const auto labelBefore = view.createComponentSnapshot (firstLabel);
+    displayProbe.seen.clear();
+    rulerProbe.seen.clear();
+
+    dialog->importButton.triggerClick();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! fx.seam.boxes.empty(); }, 20000));
+    runMessageLoopFor (200);
+    ASSERT_DOUBLE_EQ (p.tcStart, 36000.0);
+    EXPECT_FALSE (displayProbe.seen.empty()) << "the toolbar's display is painted again";
+    EXPECT_FALSE (samePixels (main.createComponentSnapshot (display), displayBefore)) << "and reads another time code";
+    EXPECT_FALSE (rulerProbe.seen.empty()) << "the ruler is painted again";
+    EXPECT_FALSE (samePixels (view.createComponentSnapshot (firstLabel), labelBefore)) << "and its first label changed";
+    EXPECT_EQ (main.getStrip().timecodeEntry.getText(), "10:00:00:00");
+
+    // 2. The same list with the start left at 00:00:00:00: the cues sit ten hours in.
+    p.undo();
+    dialog = fx.startImport (list);
+    ASSERT_NE (dialog, nullptr);
+    dialog->startEditor.setText ("00:00:00:00", false);
+    dialog->replaceToggle.setToggleState (true, juce::dontSendNotification);
+    dialog->characterTracksToggle.setToggleState (false, juce::dontSendNotification);
+    const auto shown = fx.seam.boxes.size();
+    dialog->importButton.triggerClick();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return fx.seam.boxes.size() > shown; }, 20000));
+    runMessageLoopFor (200);
+    ASSERT_EQ (p.session.adrCues.size(), 2u);
+    const auto first = p.session.adrCues[0], last = p.session.adrCues[1];
+    ASSERT_EQ (first.in, 36005 * sec);
+
+    // Reachable by scrolling: the bar's range holds the last cue.
+    auto& bar = TimelineView::TestSeam::hScroll (view);
+    EXPECT_GE (bar.getMaximumRangeLimit(), (double) last.out);
+    bar.setCurrentRangeStart ((double) (last.in - sec), juce::sendNotificationSync);
+    EXPECT_DOUBLE_EQ (TimelineView::TestSeam::viewStart (view), (double) (last.in - sec));
+
+    // And by choosing it: from the start of the session, the cue and the playhead come into view.
+    bar.setCurrentRangeStart (0.0, juce::sendNotificationSync);
+    main.goToCue (first.id);
+    runMessageLoopFor (200);   // the project's change message, which sets the scroll bars again
+    const auto left = (float) headerWidth, right = (float) view.laneRight();
+    for (const auto sample : { first.in, first.out, view.playhead() })
+    {
+        EXPECT_GE (view.sampleToX ((double) sample), left) << sample;
+        EXPECT_LE (view.sampleToX ((double) sample), right) << sample;
+    }
+    EXPECT_EQ (view.playhead(), first.in - (juce::int64) (p.adrPreRoll * 48000));
+    main.removeFromDesktop();
 }

@@ -7,6 +7,7 @@
 #include "model/Automation.h"
 
 #include <cmath>
+#include <functional>
 
 using namespace vesk;
 
@@ -118,6 +119,48 @@ TEST_F (TimelineGeometry, TimelineLengthAndZoomToFit)
     project->session.video = video;
     view->zoomToFit();
     EXPECT_NEAR (TimelineView::TestSeam::samplesPerPixel (*view), 22.0 * 48000 * 1.05 / view->laneWidth(), 1e-6);
+}
+
+TEST_F (TimelineGeometry, ScrollReachesCuesMarkersExportRangeAndLoop)
+{
+    // A clip in the first minute and, one kind at a time, something at ten hours: the
+    // scroll range ends 60 s after it and the bar scrolls the view there.
+    constexpr juce::int64 sec = 48000, far = 36000 * sec;
+    addClip (1, nullptr, 0, 30 * sec);
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> add, remove;
+        juce::int64 end;
+    };
+    auto& transport = engine.transport;
+    const Case cases[] = {
+        { "cue", [&] { AdrCue cue; cue.in = far; cue.out = far + 3 * sec; project->addCue (cue); },
+          [&] { project->session.adrCues.clear(); }, far + 3 * sec },
+        { "marker", [&] { project->addMarker (far, "M"); }, [&] { project->session.markers.clear(); }, far },
+        { "cycle", [&] { project->addCycle (far - sec, far + 5 * sec, "C"); }, [&] { project->session.markers.clear(); }, far + 5 * sec },
+        { "export range", [&] { project->setExportRange (far, far + 7 * sec); }, [&] { project->setExportRange (-1, -1); }, far + 7 * sec },
+        { "loop", [&] { transport.setLoop (far, far + 9 * sec, false); }, [&] { transport.setLoop (0, 0, false); }, far + 9 * sec },
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_DOUBLE_EQ (view->timelineLength(), 300.0 * sec) << c.name << ": clips alone";
+        c.add();
+        EXPECT_DOUBLE_EQ (view->timelineLength(), (double) (c.end + 60 * sec)) << c.name;
+
+        view->updateScrollBars();
+        auto& bar = TimelineView::TestSeam::hScroll (*view);
+        EXPECT_DOUBLE_EQ (bar.getMaximumRangeLimit(), (double) (c.end + 60 * sec)) << c.name;
+        bar.setCurrentRangeStart ((double) (far - sec), juce::sendNotificationSync);
+        EXPECT_DOUBLE_EQ (TimelineView::TestSeam::viewStart (*view), (double) (far - sec)) << c.name << ": not pulled back";
+        EXPECT_GT (view->sampleToX ((double) far), (float) headerWidth) << c.name;
+        EXPECT_LT (view->sampleToX ((double) far), (float) view->laneRight()) << c.name;
+
+        c.remove();
+        TimelineView::TestSeam::viewStart (*view) = 0.0;
+    }
 }
 
 TEST_F (TimelineGeometry, RulerStepsAndLabels)

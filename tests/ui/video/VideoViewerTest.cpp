@@ -281,7 +281,7 @@ TEST (VideoViewer, PrerollCountdown)
     const auto box = juce::Rectangle<int> (200, VideoViewer::headerHeight).withCentre ({ viewer.getWidth() / 2, 17 });
     for (const auto& c : cases)
     {
-        viewer.setTime (c.t, false);
+        viewer.setTime (c.t, true);
         EXPECT_EQ (viewer.remainingCountdown(), c.n) << c.t;
         const auto header = viewer.snapshot();
         EXPECT_EQ (countColour (header, box, amber, 30) > 10, c.n > 0) << "PREROLL at " << c.t;
@@ -302,8 +302,19 @@ TEST (VideoViewer, PrerollCountdown)
         }
     }
 
+    // The transport stops within the count: digits and overlay go, and come back with play.
+    viewer.setTime (18.2, true);
+    ASSERT_EQ (viewer.remainingCountdown(), 2);
+    viewer.setTime (18.2, false);
+    EXPECT_EQ (viewer.remainingCountdown(), 0);
+    EXPECT_EQ (countColour (viewer.snapshot(), box, amber, 30), 0) << "no PREROLL on the stopped picture";
+    ASSERT_NE (viewer.countOverlay(), nullptr);
+    EXPECT_FALSE (viewer.countOverlay()->isVisible());
+    viewer.setTime (18.2, true);
+    EXPECT_TRUE (viewer.countOverlay()->isVisible());
+
     viewer.setCountdown (-1.0, 3);
-    viewer.setTime (18.0, false);
+    viewer.setTime (18.0, true);
     EXPECT_EQ (viewer.remainingCountdown(), 0);
 }
 
@@ -330,7 +341,7 @@ TEST (VideoViewer, CueBandStreamerProgressAndRecordingFrame)
     const int barTop = band.getBottom() - 6 - 16, barMid = barTop + 8;
     const auto& c = theme::colourTable;
 
-    viewer.setTime (58.5, false);
+    viewer.setTime (58.5, true);
     auto image = viewer.snapshot();
     const int head = left + width / 2;
     EXPECT_GT (countColour (image, { head - 2, barTop - 3, 4, 2 }, juce::Colours::white, 10), 4) << "white head half-way";
@@ -340,6 +351,13 @@ TEST (VideoViewer, CueBandStreamerProgressAndRecordingFrame)
     const auto seconds = juce::Rectangle<int> (band.getRight() - 12 - 90, band.getY() + 24, 90, 60);
     EXPECT_GT (countColour (image, seconds, amber, 30), 30) << "the 2 seconds left";
 
+    // Stopped at the same time: the streamer and its seconds are gone, the bar is empty.
+    viewer.setTime (58.5, false);
+    image = viewer.snapshot();
+    EXPECT_EQ (countColour (image, { head - 2, barTop - 3, 4, 2 }, juce::Colours::white, 10), 0) << "no head when stopped";
+    EXPECT_EQ (countColour (image, seconds, amber, 30), 0) << "no seconds when stopped";
+    EXPECT_EQ (countColour (image, { left + 4, barMid, width - 8, 1 }, c.bgDeep.brighter (0.08f), 3), width - 8);
+
     viewer.setTime (61.0, false);
     image = viewer.snapshot();
     EXPECT_GT (countColour (image, { left + 2, barMid, width / 4 - 6, 1 }, c.green, 40), width / 4 - 20) << "a quarter through";
@@ -348,7 +366,7 @@ TEST (VideoViewer, CueBandStreamerProgressAndRecordingFrame)
     viewer.showStreamer = false;
     for (double t : { 58.5, 61.0 })
     {
-        viewer.setTime (t, false);
+        viewer.setTime (t, true);
         image = viewer.snapshot();
         EXPECT_EQ (countColour (image, { left + 4, barMid, width - 8, 1 }, c.bgDeep.brighter (0.08f), 3), width - 8)
             << "empty bar at " << t;

@@ -33,7 +33,8 @@ juce::uint64 RulerLayer::key (juce::Rectangle<int> strip) const
     k.add (transport.loopEnd());
     k.add (transport.isLooping());
     k.add (project.rulerTimecode);
-    k.add (project.formatTimecode (3661.5));   // the time code's rate, start and separators
+    k.add (project.tcFormat);
+    k.add (project.tcStart);
 
     // The corner's buttons
     const auto& tracks = project.session.tracks;

@@ -9,8 +9,8 @@ class TimelineView;
 
 /** The strip above the tracks: the export bar, the ruler with its ticks, loop, markers
     and cue marks, the video lane and the controls corner, kept as one picture and
-    painted again when the view's span, the markers, the cues, the ranges, the loop, the
-    video or the corner's buttons changed. */
+    painted again when the view's span, the time code's format and start, the markers,
+    the cues, the ranges, the loop, the video or the corner's buttons changed. */
 class RulerLayer
 {
 public:
