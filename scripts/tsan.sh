@@ -3,8 +3,8 @@
 # ./build-tsan (a build directory of its own: nothing is shared with ./build) and runs the
 # offline renders' tests there: the parallel renderer, the renders' own processors, the
 # mix-down beside a playing engine, the live engine's strip workers, the exports and
-# freezes beside live playback and beside each other. A race stops the run with its report. Extra arguments replace the
-# engine tests' filter.
+# freezes beside live playback and beside each other. A race stops the run with its
+# report. Extra arguments replace the engine tests' filter.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
