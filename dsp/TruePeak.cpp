@@ -32,8 +32,15 @@ void TruePeak::reset() noexcept
     std::fill (std::begin (work), std::end (work), 0.0f);
 }
 
-// Twice the vector width where the processor has AVX2.
-__attribute__ ((target_clones ("avx2", "default")))
+// Twice the vector width where the processor has AVX2. Not under ThreadSanitizer: the
+// loader runs the clones' (instrumented) resolver before the sanitizer's runtime is up.
+#if defined(__SANITIZE_THREAD__)
+ #define QUILLORY_AVX2_CLONES
+#else
+ #define QUILLORY_AVX2_CLONES __attribute__ ((target_clones ("avx2", "default")))
+#endif
+
+QUILLORY_AVX2_CLONES
 void TruePeak::oversample (const float* x, int n) noexcept
 {
     std::memcpy (work + historyLength, x, sizeof (float) * (size_t) n);

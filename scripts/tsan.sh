@@ -2,9 +2,9 @@
 # Builds JUCE, the program and the engine and export tests with ThreadSanitizer in
 # ./build-tsan (a build directory of its own: nothing is shared with ./build) and runs the
 # offline renders' tests there: the parallel renderer, the renders' own processors, the
-# mix-down beside a playing engine, the exports and freezes beside live playback and
-# beside each other. A race stops the run with its report. Extra arguments replace the
-# engine tests' filter.
+# mix-down beside a playing engine, the live engine's strip workers, the exports and
+# freezes beside live playback and beside each other. A race stops the run with its
+# report. Extra arguments replace the engine tests' filter.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -30,7 +30,7 @@ if [ -z "${JACK_DEFAULT_SERVER:-}" ]; then
     export QUILLORY_TEST_SERVICES=1
 fi
 
-filter="${1:-OfflineRenderer.*:RenderGraph.*:StripProcessor.*:Mixdown.*:Vst3Render.*}"
+filter="${1:-OfflineRenderer.*:RenderGraph.*:StripProcessor.*:Vst3Render.*:LiveStripPool.*:AudioEngineAllocation.*}"
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/tsan.supp ${TSAN_OPTIONS:-}"
 build-tsan/tests/engine_tests --gtest_filter="$filter"
-build-tsan/tests/export_tests --gtest_filter="OfflineRenders.*:ExportEngine.*:Freeze.*"
+build-tsan/tests/export_tests --gtest_filter="OfflineRenders.*:ExportEngine.*:Freeze.*:Mixdown.*"

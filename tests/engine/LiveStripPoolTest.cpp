@@ -114,17 +114,26 @@ TEST (LiveStripPool, SpreadStripsPlayTheSamplesOfOneThread)
 TEST (LiveStripPool, SpreadPastTheThresholdAndBackWhenTheLoadGoes)
 {
     // Four strips whose inserts take 1.5 ms a block: 56 % of a 512-sample block on one
-    // thread, then nothing.
+    // thread, then nothing. Under ThreadSanitizer the strips alone may take a whole block
+    // on a loaded machine: there the threshold is three blocks, the inserts 3.75.
+   #if defined(__SANITIZE_THREAD__)
+    constexpr int busyMicroseconds = 10000;
+   #else
+    constexpr int busyMicroseconds = 1500;
+   #endif
     Strips strips (4);
     std::vector<GainTestProcessor*> busy;
     for (auto& track : strips.session->tracks)
     {
         auto& insert = addInsert (*track.live, 1.0f);
-        insert.busyMicroseconds = 1500;
+        insert.busyMicroseconds = busyMicroseconds;
         busy.push_back (&insert);
     }
 
     AudioEngine engine (4);
+   #if defined(__SANITIZE_THREAD__)
+    AudioEngine::TestSeam::setSpreadThreshold (engine, 3.0);
+   #endif
     SyntheticDevice device (48000.0, 512, 0, 2);
     engine.audioDeviceAboutToStart (&device);
     engine.setSession (strips.session);

@@ -117,4 +117,13 @@ bool allocationCounterSeesMalloc() noexcept
     return seen;
 }
 
+bool allocationCounterBuilt() noexcept
+{
+   #if QUILLORY_TSAN
+    return false;
+   #else
+    return true;
+   #endif
+}
+
 } // namespace vesk::test

@@ -16,6 +16,10 @@ void resetAllocationCounts() noexcept;
 /** True when the hooks see a malloc made while watching: a check that the counter works. */
 bool allocationCounterSeesMalloc() noexcept;
 
+/** Whether this build has the hooks (not the ThreadSanitizer build, where the counts stay
+    0 and the runs that watch a thread are there for the races they may show). */
+bool allocationCounterBuilt() noexcept;
+
 /** Watches the calling thread for its lifetime. */
 struct ScopedAllocationWatch
 {
