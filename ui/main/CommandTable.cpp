@@ -61,6 +61,7 @@ void cueWindowTicked (const Status& s, CommandState& c) { c.ticked = s.cueWindow
 void directorTicked (const Status& s, CommandState& c) { c.ticked = s.directorWindow; }
 void notesTicked (const Status& s, CommandState& c) { c.ticked = s.notesWindow; }
 void infoLineTicked (const Status& s, CommandState& c) { c.ticked = s.infoLineWindow; }
+void poolTicked (const Status& s, CommandState& c) { c.ticked = s.poolWindow; }
 void mtcTicked (const Status& s, CommandState& c) { c.ticked = s.mtcChasing; }
 void surfaceTicked (const Status& s, CommandState& c) { c.ticked = s.surfaceListening; }
 
@@ -531,7 +532,8 @@ const std::vector<Command>& table()
           [] (Main& m) { m.timeEditDialog (false); } },
         { C::removeTime, "Modifica", "Rimuovi tempo (chiude il vuoto su tutto)...", {},
           [] (Main& m) { m.timeEditDialog (true); } },
-        { C::toggleMediaPool, "File", "Pool dei media...", {} },
+        { C::toggleMediaPool, "File", "Pool dei media...", {},
+          [] (Main& m) { m.togglePoolWindow(); }, poolTicked },
         { C::logicalEditor, "Modifica", "Editor logico (seleziona o modifica i clip per condizione)...", {},
           [] (Main& m) { m.logicalEditorDialog(); } },
         { C::batchRename, "Modifica", "Rinomina in blocco...", {},

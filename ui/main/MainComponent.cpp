@@ -101,6 +101,13 @@ MainComponent::~MainComponent()
     // project, the project before the plug-in host and the engine.
 }
 
+juce::File MainComponent::sessionFolder() const
+{
+    if (project == nullptr || project->currentFile == juce::File())
+        return {};
+    return project->currentFile.getParentDirectory();
+}
+
 //==============================================================================
 void MainComponent::openAudioDevice()
 {
@@ -646,6 +653,7 @@ commands::Status MainComponent::commandStatus() const
     s.directorWindow = toolWindows->director.isOpen();
     s.notesWindow = toolWindows->notes.isOpen();
     s.infoLineWindow = toolWindows->infoLine.isOpen();
+    s.poolWindow = toolWindows->pool.isOpen();
     s.mtcChasing = midiWindows->mtcChasing();
     s.surfaceListening = midiWindows->surfaceListening();
     return s;

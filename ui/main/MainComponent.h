@@ -226,6 +226,7 @@ public:
     void toggleThemeEditor() { toolWindows->toggleThemeEditor(); }
     void toggleSessionNotes() { toolWindows->toggleSessionNotes(); }
     void toggleInfoLine() { toolWindows->toggleInfoLine(); }
+    void togglePoolWindow() { toolWindows->togglePoolWindow (*this); }
     void toggleMtcWindow() { midiWindows->toggleMtcWindow(); }
     void toggleSurfaceWindow() { midiWindows->toggleSurfaceWindow(); }
     /** Makes the control surface when there is none, its buttons driving this window. */
@@ -270,6 +271,8 @@ private:
 
     void floatStrip();
     void returnFocus();
+    /** The folder of the session's file; an empty file while the session has none. */
+    juce::File sessionFolder() const;
 
     // MainUi: the rooms' dialogs centre on this window, and what they change in it
     juce::Component* window() override { return this; }
@@ -324,7 +327,7 @@ private:
     std::unique_ptr<EditBar> editBar;
     MixerPane mixerPane;
     std::unique_ptr<VideoPane> video;
-    MainToolbar toolbar;
+    MainToolbar toolbar { [this] { return sessionFolder(); } };
     std::unique_ptr<TransportStrip> strip;
     ToolWindow<BoothWindow> stripWindow;
     int stripPos = 0;

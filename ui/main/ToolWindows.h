@@ -10,6 +10,7 @@ namespace vesk
 {
 
 class AudioEngine;
+class MainUi;
 class Project;
 
 /** The floating tool windows that the main window's commands open: the script reader,
@@ -34,6 +35,9 @@ public:
     void toggleSessionNotes();
     /** Opens the clip info line on the project, or closes it. */
     void toggleInfoLine();
+    /** Opens the media pool, or closes it: converted and unused files in the session's
+        "Registrazioni" media folder, the relink and the messages through ui. */
+    void togglePoolWindow (MainUi& ui);
 
     /** Opens the ZEV window on a new panel with these actions, or brings the open one to
         the front. */
@@ -44,10 +48,10 @@ public:
     AdrPanel* adrPanel() const noexcept { return panel; }
 
     /** The main window's teardown: the ZEV window, the notes, the script reader, the
-        director's mix, the actor's headphones, the theme editor, the info line. */
+        director's mix, the actor's headphones, the theme editor, the info line, the pool. */
     void closeAll();
 
-    ToolWindow<BoothWindow> script, director, cue, themeEditor, notes;
+    ToolWindow<BoothWindow> script, director, cue, themeEditor, notes, pool;
     ToolWindow<AdrWindow> adr;
     ToolWindow<InfoLineWindow> infoLine;
 
