@@ -95,3 +95,23 @@ TEST (Trash, ARelativeDataHomeIsIgnored)
     const DataHome none (nullptr);
     EXPECT_EQ (userTrashFolder(), juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".local/share/Trash"));
 }
+
+TEST (Trash, AFileOnAnotherDiskIsCopiedIntoTheTrashAndThenRemoved)
+{
+    const juce::File shm ("/dev/shm");
+    const auto dataHome = scratchFolder().getChildFile ("data");
+    const DataHome home (dataHome.getFullPathName().toRawUTF8());
+    struct stat onShm {}, onHome {};
+    ASSERT_TRUE (dataHome.createDirectory());
+    if (! shm.isDirectory() || ::stat ("/dev/shm", &onShm) != 0 || ::stat (dataHome.getFullPathName().toRawUTF8(), &onHome) != 0
+        || onShm.st_dev == onHome.st_dev)
+        GTEST_SKIP() << "no second file system here";
+
+    const auto file = shm.getNonexistentChildFile ("quillory-trash-test", ".wav", false);
+    ASSERT_TRUE (file.replaceWithText ("on another disk"));
+    ASSERT_TRUE (moveToTrash (file));
+    EXPECT_FALSE (file.exists());
+    const auto trash = userTrashFolder();
+    EXPECT_EQ (trash.getChildFile ("files/" + file.getFileName()).loadFileAsString(), "on another disk");
+    EXPECT_TRUE (infoOf (trash, file.getFileName()).contains ("Path=/dev/shm/" + file.getFileName()));
+}
