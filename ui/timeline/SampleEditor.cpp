@@ -16,15 +16,15 @@ constexpr int margin = 8;
 constexpr int areaTop = 94;
 constexpr double attackSpacingSeconds = 0.08;
 
-struct ButtonSpec
+struct ButtonRow
 {
     juce::String text;
-    int row, x, width;
+    int line, x, width;   // line 1 or 2 of the controls
     juce::String tooltip;
 };
 
-/** The buttons' texts, rows, x, widths and tooltips, in ButtonId order. */
-std::array<ButtonSpec, SampleEditor::numButtons> buttonSpecs()
+/** The buttons' texts, lines, x, widths and tooltips, in ButtonId order. */
+std::array<ButtonRow, SampleEditor::numButtons> buttonRows()
 {
     return { {
         { TRANS ("SPETTROGRAMMA"), 1, 8, 118,
@@ -78,12 +78,12 @@ void SampleEditor::setUpControls()
     scroller.addListener (this);
     addAndMakeVisible (scroller);
 
-    const auto specs = buttonSpecs();
+    const auto rows = buttonRows();
     for (int i = 0; i < numButtons; ++i)
     {
         auto& b = buttons[(size_t) i];
-        b.setButtonText (specs[(size_t) i].text);
-        b.setTooltip (specs[(size_t) i].tooltip);
+        b.setButtonText (rows[(size_t) i].text);
+        b.setTooltip (rows[(size_t) i].tooltip);
         b.setWantsKeyboardFocus (false);
         b.setMouseClickGrabsKeyboardFocus (false);
         b.onClick = [this, i] { buttonClicked ((ButtonId) i); };
@@ -354,11 +354,11 @@ void SampleEditor::resized()
     const auto y2 = 6 + height1 + 4;
     const auto height2 = std::min (28, std::max (0, h - 12 - height1 - 4));
 
-    const auto specs = buttonSpecs();
+    const auto rows = buttonRows();
     for (int i = 0; i < numButtons; ++i)
     {
-        const auto& spec = specs[(size_t) i];
-        buttons[(size_t) i].setBounds (spec.x, spec.row == 1 ? 6 : y2, spec.width, spec.row == 1 ? height1 : height2);
+        const auto& row = rows[(size_t) i];
+        buttons[(size_t) i].setBounds (row.x, row.line == 1 ? 6 : y2, row.width, row.line == 1 ? height1 : height2);
     }
     sensitivity.setBounds (420, 6, 100, height1);
     gainEditor.setBounds (92, y2, 46, height2);
