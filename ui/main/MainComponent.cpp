@@ -165,6 +165,7 @@ void MainComponent::createTimeline()
     actions.warpClip = [this] (juce::int64 clipId, std::vector<warp::Anchor> anchors) { edits->warpClip (clipId, std::move (anchors)); };
     actions.crossfade = [this] { crossfadeDialog(); };
     actions.stripSilence = [this] { silenceDialog(); };
+    actions.openSampleEditor = [this] (juce::int64 clipId) { openSampleEditor (clipId); };
     actions.processClips = [this] (int operation) { processSelected (operation); };
     actions.timeStretch = [this] (bool toCueLength) { timeStretchSelected (toCueLength); };
     actions.importAudio = [this] { importDialog(); };

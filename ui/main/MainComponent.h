@@ -220,6 +220,7 @@ public:
     void applyRelinkResult (const relink::Result& result) { relinks->applyRelinkResult (result); }
     void logicalEditorDialog() { clipBatch->logicalEditorDialog(); }
     void batchRenameDialog() { clipBatch->batchRenameDialog(); }
+    void sliceHitsDialog() { clipBatch->sliceHitsDialog(); }
     void toggleScriptWindow() { toolWindows->toggleScriptWindow(); }
     void toggleDirectorWindow() { toolWindows->toggleDirectorWindow(); }
     void toggleCueWindow() { toolWindows->toggleCueWindow(); }
@@ -227,6 +228,7 @@ public:
     void toggleSessionNotes() { toolWindows->toggleSessionNotes(); }
     void toggleInfoLine() { toolWindows->toggleInfoLine(); }
     void togglePoolWindow() { toolWindows->togglePoolWindow (*this); }
+    void openSampleEditor (juce::int64 clipId) { toolWindows->openSampleEditor (clipId, showWarning); }
     void toggleMtcWindow() { midiWindows->toggleMtcWindow(); }
     void toggleSurfaceWindow() { midiWindows->toggleSurfaceWindow(); }
     /** Makes the control surface when there is none, its buttons driving this window. */

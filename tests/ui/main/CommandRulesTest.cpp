@@ -22,6 +22,7 @@ const std::set<int> notBuiltHere {
     CommandIds::dubbingWorkflow, CommandIds::reconform,
     CommandIds::joinSelectedClips, CommandIds::exportClipPackage, CommandIds::exportTrackArchive,
     CommandIds::openSampleEditor, CommandIds::splitAtHitpoints,
+    CommandIds::toggleMediaPool,
     CommandIds::userManual, CommandIds::userManualOtherLanguage, CommandIds::separateStems,
     CommandIds::levelTrackVolume, CommandIds::splitVoices, CommandIds::editWithAraPlugin,
 };
