@@ -137,6 +137,7 @@ void MainComponent::createRooms()
     imports = std::make_unique<ImportActions> (*project, engine, ui, *session, *adr);
     exports = std::make_unique<ExportActions> (*project, engine, ui);
     versions = std::make_unique<VersionActions> (*project, ui, *session);
+    reconforms = std::make_unique<ReconformActions> (*project, ui);
     edits = std::make_unique<EditActions> (*project, engine, ui);
     videoCuts = std::make_unique<VideoCutActions> (*project, ui, [this] {
         return exports->runningExport() != nullptr || exports->runningBatch() != nullptr;
@@ -741,6 +742,11 @@ void MainComponent::endFieldTyping()
 }
 void MainComponent::showPicture() { video->updateTime(); }
 void MainComponent::showCueOverlay() { updateCueOverlay(); }
+void MainComponent::cueOverlayChanged()
+{
+    video->refreshCueOverlay();
+    updateCueOverlay();
+}
 void MainComponent::showInputLevels (float left, float right) { toolbar.inputMeter.setLevels (left, right); }
 void MainComponent::showTransport (bool isRecording, bool playing, bool paused)
 {

@@ -19,7 +19,7 @@ namespace
 const std::set<int> notBuiltHere {
     CommandIds::exportVideoWithMix, CommandIds::exportMarkersCsv, CommandIds::collectMedia, CommandIds::autoDucking,
     CommandIds::checkSession,
-    CommandIds::dubbingWorkflow, CommandIds::reconform,
+    CommandIds::dubbingWorkflow,
     CommandIds::joinSelectedClips, CommandIds::exportClipPackage, CommandIds::exportTrackArchive,
     CommandIds::openSampleEditor, CommandIds::splitAtHitpoints, CommandIds::toggleMediaPool,
     CommandIds::userManual, CommandIds::userManualOtherLanguage, CommandIds::separateStems,
