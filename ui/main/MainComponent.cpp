@@ -144,6 +144,7 @@ void MainComponent::createRooms()
     });
     relinks = std::make_unique<RelinkActions> (*project, ui);
     clipBatch = std::make_unique<ClipBatchActions> (*project, ui);
+    checks = std::make_unique<CheckActions> (*project, ui, *adr, *imports, *exports);
     tick = std::make_unique<MainTick> (*project, engine, ui, display, *recording, *transport, *session);
 }
 
@@ -544,6 +545,7 @@ void MainComponent::sessionPublished (std::shared_ptr<const Session> published)
 void MainComponent::sessionLoaded (const Session& loaded)
 {
     pluginHost->restoreAll (loaded);
+    checks->followSession();
 }
 
 void MainComponent::changeListenerCallback (juce::ChangeBroadcaster*)
@@ -719,6 +721,7 @@ void MainComponent::zoomToFit() { timeline->zoomToFit(); }
 void MainComponent::sessionReplaced()
 {
     fitHeightsPending = true;
+    checks->followSession();
     layoutContent();
 }
 

@@ -4,6 +4,7 @@
 #include "model/ProjectLinks.h"
 #include "ui/main/BoothWindow.h"
 #include "ui/main/CharacterKeys.h"
+#include "ui/main/CheckActions.h"
 #include "ui/main/CommandTable.h"
 #include "ui/main/MainTick.h"
 #include "ui/main/AdrActions.h"
@@ -93,6 +94,7 @@ public:
     ExportActions& getExports() const noexcept { return *exports; }
     VersionActions& getVersions() const noexcept { return *versions; }
     ReconformActions& getReconform() const noexcept { return *reconforms; }
+    CheckActions& getChecks() const noexcept { return *checks; }
     EditActions& getEdits() const noexcept { return *edits; }
     VideoCutActions& getVideoCuts() const noexcept { return *videoCuts; }
     RelinkActions& getRelink() const noexcept { return *relinks; }
@@ -206,6 +208,10 @@ public:
     void versionsDialog() { versions->versionsDialog(); }
     juce::String reconform (const juce::File& oldEdl, const juce::File& newEdl, bool addMarkers, bool saveFirst, bool apply) { return reconforms->reconform (oldEdl, newEdl, addMarkers, saveFirst, apply); }
     void reconformDialog() { reconforms->reconformDialog(); }
+    void checkSessionDialog() { checks->checkSessionDialog(); }
+    void workflowDialog() { checks->workflowDialog(); }
+    bool sessionChecked() const noexcept { return checks->wasSessionChecked(); }
+    bool deliveryExported() const noexcept { return exports->deliveryWasExported(); }
     void exportAdrCsv() { adr->exportAdrCsv(); }
     void exportAdrProTools() { adr->exportAdrProTools(); }
     void exportAdrBwf() { adr->exportAdrBwf(); }
@@ -320,6 +326,7 @@ private:
     std::unique_ptr<ExportActions> exports;
     std::unique_ptr<VersionActions> versions;
     std::unique_ptr<ReconformActions> reconforms;
+    std::unique_ptr<CheckActions> checks;
     std::unique_ptr<EditActions> edits;
     std::unique_ptr<VideoCutActions> videoCuts;
     std::unique_ptr<RelinkActions> relinks;
