@@ -144,12 +144,14 @@ void MainComponent::createRooms()
     imports = std::make_unique<ImportActions> (*project, engine, ui, *session, *adr);
     exports = std::make_unique<ExportActions> (*project, engine, ui);
     versions = std::make_unique<VersionActions> (*project, ui, *session);
+    reconforms = std::make_unique<ReconformActions> (*project, ui);
     edits = std::make_unique<EditActions> (*project, engine, ui);
     videoCuts = std::make_unique<VideoCutActions> (*project, ui, [this] {
         return exports->runningExport() != nullptr || exports->runningBatch() != nullptr;
     });
     relinks = std::make_unique<RelinkActions> (*project, ui);
     clipBatch = std::make_unique<ClipBatchActions> (*project, ui);
+    checks = std::make_unique<CheckActions> (*project, ui, *adr, *imports, *exports);
     tick = std::make_unique<MainTick> (*project, engine, ui, display, *recording, *transport, *session);
 }
 
@@ -551,6 +553,7 @@ void MainComponent::sessionPublished (std::shared_ptr<const Session> published)
 void MainComponent::sessionLoaded (const Session& loaded)
 {
     pluginHost->restoreAll (loaded);
+    checks->followSession();
 }
 
 void MainComponent::changeListenerCallback (juce::ChangeBroadcaster*)
@@ -727,6 +730,7 @@ void MainComponent::zoomToFit() { timeline->zoomToFit(); }
 void MainComponent::sessionReplaced()
 {
     fitHeightsPending = true;
+    checks->followSession();
     layoutContent();
 }
 
@@ -750,6 +754,11 @@ void MainComponent::endFieldTyping()
 }
 void MainComponent::showPicture() { video->updateTime(); }
 void MainComponent::showCueOverlay() { updateCueOverlay(); }
+void MainComponent::cueOverlayChanged()
+{
+    video->refreshCueOverlay();
+    updateCueOverlay();
+}
 void MainComponent::showInputLevels (float left, float right) { toolbar.inputMeter.setLevels (left, right); }
 void MainComponent::showTransport (bool isRecording, bool playing, bool paused)
 {
