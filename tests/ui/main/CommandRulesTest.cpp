@@ -19,8 +19,6 @@ namespace
 const std::set<int> notBuiltHere {
     CommandIds::exportVideoWithMix, CommandIds::exportMarkersCsv, CommandIds::collectMedia, CommandIds::autoDucking,
     CommandIds::joinSelectedClips, CommandIds::exportClipPackage, CommandIds::exportTrackArchive,
-    CommandIds::openSampleEditor, CommandIds::splitAtHitpoints,
-    CommandIds::toggleMediaPool,
     CommandIds::userManual, CommandIds::userManualOtherLanguage, CommandIds::separateStems,
     CommandIds::levelTrackVolume, CommandIds::splitVoices, CommandIds::editWithAraPlugin,
 };
