@@ -63,6 +63,26 @@ private:
 
     juce::AudioBuffer<float> renderProject (juce::int64 position, int length);
 
+    // Signal path (steps/SignalPathSteps.cpp)
+    void stepLimiter();
+    void stepGroups();
+    void stepEq();
+    void stepLoudness();
+
+    // Track strip (steps/TrackStripSteps.cpp)
+    void stepTrackDelay();
+    void stepTrackLimiter();
+    void stepTrackMeters();
+
+    // Listening, aux, crossfade and director's mix (steps/ListeningSteps.cpp)
+    void stepAudition();
+    void stepAux();
+    void stepCrossfade();
+    void stepDirectorMix();
+
+    /** A project of a step's own, at the test rate on the harness's format manager. */
+    std::unique_ptr<vesk::Project> makeStepProject();
+
     int failures = 0;
     std::function<void (int)> onFinished;
     bool chainEnded = false;

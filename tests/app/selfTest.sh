@@ -33,6 +33,30 @@ run() {
 
 fail() { echo "FAIL: $*"; status=1; }
 
+# in_order NAME PATTERN... : each pattern (an extended regular expression for a whole
+# line) matches a line of the run's output, each below the one before.
+in_order() {
+    local name="$1"; shift
+    local last=0 n
+    for pattern in "$@"; do
+        n="$(grep -n -x -E -- "$pattern" "$work/$name.out" | head -n 1 | cut -d: -f1)"
+        if [ -z "$n" ]; then
+            fail "$name: no line matches '$pattern'"
+        elif [ "$n" -le "$last" ]; then
+            fail "$name: '$pattern' out of order (line $n)"
+        else
+            last="$n"
+        fi
+    done
+}
+
+# The run leaves nothing in its temporary folder.
+left_nothing() {
+    if [ -n "$(ls -A "$work/$1/tmp")" ]; then
+        fail "$1: files left in TMPDIR:"; ls -A "$work/$1/tmp"
+    fi
+}
+
 # Every line is a result or an information line, but the last; the count matches.
 check_form() {
     local name="$1" out="$work/$1.out"
@@ -56,6 +80,39 @@ check_form full
 [ "$(tail -n 1 "$work/full.out")" = "TUTTO OK" ] || fail "full: not every check passed"
 grep -q '^\[ok\]   ricarica sessione (3 clip divise alla testina): 6 clip $' "$work/full.out" \
     || fail "full: the reload line is missing"
+left_nothing full
+
+# The steps at their places: the synchronous ones before the harness's own checks, the
+# chain's after the reload lines; the values the checks print.
+ok='\[ok\]   '
+in_order full \
+    "${ok}limiter: nessun picco oltre -1 dBFS \(picco 0\.[0-9]{4}\)" \
+    "${ok}limiter: segnale sotto il tetto invariato \(picco 0\.[0-9]{3}\)" \
+    "${ok}aux: senza send passa solo il secco" \
+    "${ok}aux: secco e ritorno allineati a 1480 \(picco 2\.000\)" \
+    "${ok}aux: con PDC spento secco e ritorno sono sfasati" \
+    "${ok}gruppi: due tracce di prova" \
+    "${ok}gruppi: diretta e gruppo allineate a 1480 \(2\.000\)" \
+    "${ok}gruppi: con PDC spento sono sfasate" \
+    "${ok}EQ: spento il segnale passa invariato" \
+    "${ok}EQ: nel mixer \+6 dB a 1 kHz \(-?[0-9]+\.[0-9]{2} dB\), canali uguali" \
+    "${ok}ascolto: normalmente suona il take attivo piu' l'audio di produzione" \
+    "${ok}ascolto: ignora il mute della traccia, il mix normale lo rispetta" \
+    "${ok}limiter di traccia: spento di default" \
+    "${ok}limiter di traccia: la latenza entra nel PDC \(143 campioni\)" \
+    "${ok}limiter di traccia spento: nessun ritardo" \
+    "${ok}picchi per canale: sinistro 0\.[0-9]{2}, destro 0\.[0-9]{2}" \
+    "${ok}guadagno in ingresso: -6 dB" \
+    "${ok}crossfade: stesso materiale, guadagno costante a meta' \(0\.5\)" \
+    "${ok}crossfade: nessuno senza sovrapposizione" \
+    "${ok}loudness: seno 997 Hz a -23 dBFS = -2[23]\.[0-9]{2} LUFS \(atteso -23,0\)" \
+    "${ok}reset della misura" \
+    "${ok}import senza errori " \
+    "${ok}automazione: salvata e ricaricata con la sessione" \
+    "${ok}Track Delay: il suono parte 10 ms dopo \(campione 14(7[89]|8[0-2])\)" \
+    "${ok}mix del direttore: il master ha due tracce, le cuffie solo la prima dopo il fader \(0\.[0-9]{3} / 0\.[0-9]{3}\)" \
+    "${ok}mix del direttore: portando a -6 dB la seconda traccia entra nelle cuffie" \
+    "TUTTO OK"
 
 run none
 check_form none
@@ -66,13 +123,13 @@ for line in '[ok]   import senza errori ' '[ok]   tracce: 4' \
     grep -qxF -- "$line" "$work/none.out" || fail "none: missing line '$line'"
 done
 grep -q '^\[FAIL\] mix non silenzioso, picco 0.000$' "$work/none.out" || fail "none: the mix line"
+left_nothing none
 
 run missing "$work/non esiste.wav"
 check_form missing
 [ "$code" -eq 1 ] || fail "missing: exit $code"
-first="$(head -n 1 "$work/missing.out")"
-[ "$first" = "[FAIL] import senza errori Formato non supportato o file vuoto: non esiste.wav" ] \
-    || fail "missing: first line '$first'"
+grep -qxF -- "[FAIL] import senza errori Formato non supportato o file vuoto: non esiste.wav" "$work/missing.out" \
+    || fail "missing: the import line"
 
 if [ "$status" -ne 0 ]; then
     for name in full none missing; do
