@@ -77,12 +77,16 @@ const std::vector<SelfTest::Step>& SelfTest::firstSteps()
 {
     static const std::vector<Step> steps {
         { 1, "stepLimiter", &SelfTest::stepLimiter, nullptr },
+        { 15, "stepCueMerge", &SelfTest::stepCueMerge, nullptr },
+        { 20, "stepCloseWhileLoading", &SelfTest::stepCloseWhileLoading, nullptr },
         { 27, "stepAux", &SelfTest::stepAux, nullptr },
         { 28, "stepGroups", &SelfTest::stepGroups, nullptr },
         { 30, "stepEq", &SelfTest::stepEq, nullptr },
         { 31, "stepAudition", &SelfTest::stepAudition, nullptr },
         { 32, "stepTrackLimiter", &SelfTest::stepTrackLimiter, nullptr },
+        { 33, "stepAutomationLanes", &SelfTest::stepAutomationLanes, nullptr },
         { 35, "stepTrackMeters", &SelfTest::stepTrackMeters, nullptr },
+        { 36, "stepAutomationVolume", &SelfTest::stepAutomationVolume, nullptr },
         { 37, "stepCrossfade", &SelfTest::stepCrossfade, nullptr },
         { 40, "stepLoudness", &SelfTest::stepLoudness, nullptr },
     };
@@ -94,6 +98,7 @@ const std::vector<SelfTest::Step>& SelfTest::chainSteps()
     static const std::vector<Step> steps {
         { 54, "stepTrackDelay", &SelfTest::stepTrackDelay, nullptr },
         { 60, "stepDirectorMix", &SelfTest::stepDirectorMix, nullptr },
+        { 63, "stepEditBar", &SelfTest::stepEditBar, nullptr },
     };
     return steps;
 }

@@ -80,6 +80,15 @@ private:
     void stepCrossfade();
     void stepDirectorMix();
 
+    // Automation lanes (steps/AutomationSteps.cpp)
+    void stepAutomationLanes();
+    void stepAutomationVolume();
+
+    // Edit bar, cue merge, close while loading (steps/EditBarSteps.cpp)
+    void stepEditBar();
+    void stepCueMerge();
+    void stepCloseWhileLoading();
+
     /** A project of a step's own, at the test rate on the harness's format manager. */
     std::unique_ptr<vesk::Project> makeStepProject();
 

@@ -88,6 +88,11 @@ ok='\[ok\]   '
 in_order full \
     "${ok}limiter: nessun picco oltre -1 dBFS \(picco 0\.[0-9]{4}\)" \
     "${ok}limiter: segnale sotto il tetto invariato \(picco 0\.[0-9]{3}\)" \
+    "${ok}unione cue: serve almeno una coppia" \
+    "${ok}unione cue: entrata minima, uscita massima, battute riunite, stato meno avanzato" \
+    "${ok}elimina cue: un solo passo di undo" \
+    "${ok}chiusura durante il caricamento: il caricamento e' partito" \
+    "${ok}chiusura durante il caricamento: il progetto aspetta il lavoro in corso \([0-9]+ ms\)" \
     "${ok}aux: senza send passa solo il secco" \
     "${ok}aux: secco e ritorno allineati a 1480 \(picco 2\.000\)" \
     "${ok}aux: con PDC spento secco e ritorno sono sfasati" \
@@ -101,8 +106,14 @@ in_order full \
     "${ok}limiter di traccia: spento di default" \
     "${ok}limiter di traccia: la latenza entra nel PDC \(143 campioni\)" \
     "${ok}limiter di traccia spento: nessun ritardo" \
+    "${ok}automazione pan: sinistra all'inizio, destra alla fine \(L 0\.[0-9]{2} R 0\.[0-9]{2} -> L 0\.[0-9]{2} R 0\.[0-9]{2}\)" \
+    "${ok}automazione: i punti vanno nella curva scelta e sono limitati al suo intervallo" \
+    "${ok}automazione: la scrittura touch di un send non tocca le altre curve" \
     "${ok}picchi per canale: sinistro 0\.[0-9]{2}, destro 0\.[0-9]{2}" \
     "${ok}guadagno in ingresso: -6 dB" \
+    "${ok}automazione: il primo punto attiva la modalita' lettura" \
+    "${ok}automazione: un solo undo per tutto il touch" \
+    "${ok}automazione: cancella tutto" \
     "${ok}crossfade: stesso materiale, guadagno costante a meta' \(0\.5\)" \
     "${ok}crossfade: nessuno senza sovrapposizione" \
     "${ok}loudness: seno 997 Hz a -23 dBFS = -2[23]\.[0-9]{2} LUFS \(atteso -23,0\)" \
@@ -112,6 +123,10 @@ in_order full \
     "${ok}Track Delay: il suono parte 10 ms dopo \(campione 14(7[89]|8[0-2])\)" \
     "${ok}mix del direttore: il master ha due tracce, le cuffie solo la prima dopo il fader \(0\.[0-9]{3} / 0\.[0-9]{3}\)" \
     "${ok}mix del direttore: portando a -6 dB la seconda traccia entra nelle cuffie" \
+    "${ok}Info Line: guadagno, lunghezza, fade, mute e fase" \
+    "${ok}Info Line: una lunghezza oltre il file non e' ammessa" \
+    "${ok}Batch: i preset dell'esportazione sono disponibili senza finestra \(EBU R128 a -23 LUFS\)" \
+    "${ok}Crossfade: senza audio oltre il bordo non si crea" \
     "TUTTO OK"
 
 run none
