@@ -77,14 +77,17 @@ const std::vector<SelfTest::Step>& SelfTest::firstSteps()
 {
     static const std::vector<Step> steps {
         { 1, "stepLimiter", &SelfTest::stepLimiter, nullptr },
+        { 2, "stepBuiltin", &SelfTest::stepBuiltin, nullptr },
         { 15, "stepCueMerge", &SelfTest::stepCueMerge, nullptr },
         { 20, "stepCloseWhileLoading", &SelfTest::stepCloseWhileLoading, nullptr },
+        { 26, "stepPdc", &SelfTest::stepPdc, nullptr },
         { 27, "stepAux", &SelfTest::stepAux, nullptr },
         { 28, "stepGroups", &SelfTest::stepGroups, nullptr },
         { 30, "stepEq", &SelfTest::stepEq, nullptr },
         { 31, "stepAudition", &SelfTest::stepAudition, nullptr },
         { 32, "stepTrackLimiter", &SelfTest::stepTrackLimiter, nullptr },
         { 33, "stepAutomationLanes", &SelfTest::stepAutomationLanes, nullptr },
+        { 34, "stepPresets", &SelfTest::stepPresets, nullptr },
         { 35, "stepTrackMeters", &SelfTest::stepTrackMeters, nullptr },
         { 36, "stepAutomationVolume", &SelfTest::stepAutomationVolume, nullptr },
         { 37, "stepCrossfade", &SelfTest::stepCrossfade, nullptr },
@@ -96,6 +99,7 @@ const std::vector<SelfTest::Step>& SelfTest::firstSteps()
 const std::vector<SelfTest::Step>& SelfTest::chainSteps()
 {
     static const std::vector<Step> steps {
+        { 46, "stepPlugin", nullptr, &SelfTest::stepPlugin },
         { 54, "stepTrackDelay", &SelfTest::stepTrackDelay, nullptr },
         { 60, "stepDirectorMix", &SelfTest::stepDirectorMix, nullptr },
         { 63, "stepEditBar", &SelfTest::stepEditBar, nullptr },

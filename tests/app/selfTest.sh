@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Runs "Quillory --selftest" for real on the test display: on generated input files (all
-# checks must pass), with no input at all and with a missing input (the checks that need
+# Runs "Quillory --selftest" for real on the test display: on generated input files and the
+# test VST3 plug-in (all checks must pass), with no input at all and with a missing input (the checks that need
 # them fail, the count on the last line matches, exit 1). Every run gets a fresh TMPDIR and
 # HOME; nothing may be left in the working folder.
 set -u
 app="$(readlink -f "$1")"
 maker="$(readlink -f "$2")"
+plugin="$(readlink -f "$3")"
 status=0
 
 if [ -z "${DISPLAY:-}" ]; then
@@ -74,7 +75,12 @@ check_form() {
     fi
 }
 
-run full "$fixtures/voce.wav" "$fixtures/musica.wav" "$fixtures/effetti.wav"
+# The test plug-in installed in the run's own ~/.vst3 (the host restores stored inserts
+# only from the VST3 folders), named after a missing one: the last ".vst3" is the one used.
+mkdir -p "$work/full/home/.vst3"
+cp -r "$plugin" "$work/full/home/.vst3/"
+installed="$work/full/home/.vst3/$(basename "$plugin")"
+run full "$fixtures/voce.wav" "$fixtures/musica.wav" "$work/manca.vst3" "$fixtures/effetti.wav" "$installed"
 check_form full
 [ "$code" -eq 0 ] || fail "full: exit $code"
 [ "$(tail -n 1 "$work/full.out")" = "TUTTO OK" ] || fail "full: not every check passed"
@@ -88,11 +94,19 @@ ok='\[ok\]   '
 in_order full \
     "${ok}limiter: nessun picco oltre -1 dBFS \(picco 0\.[0-9]{4}\)" \
     "${ok}limiter: segnale sotto il tetto invariato \(picco 0\.[0-9]{3}\)" \
+    "${ok}filtro HP/LP: taglia 50 Hz e 12 kHz, passa 1 kHz \(0\.[0-9]{3} / 0\.[0-9]{3} / 0\.[0-9]{3}\)" \
+    "${ok}gate: misuratore di riduzione leggibile \([0-9]+\.[0-9] dB\)" \
+    "${ok}effetti integrati: stato e descrizione salvati e ripristinati" \
+    "${ok}host: effetto integrato inserito nella catena e pronto" \
     "${ok}unione cue: serve almeno una coppia" \
     "${ok}unione cue: entrata minima, uscita massima, battute riunite, stato meno avanzato" \
     "${ok}elimina cue: un solo passo di undo" \
     "${ok}chiusura durante il caricamento: il caricamento e' partito" \
     "${ok}chiusura durante il caricamento: il progetto aspetta il lavoro in corso \([0-9]+ ms\)" \
+    "${ok}PDC: latenza della sessione rilevata \(480 campioni\)" \
+    "${ok}PDC acceso: le due tracce arrivano allineate \(picco 0\.50[0-9] a 1480\)" \
+    "${ok}PDC spento: le tracce sono sfasate di 480 campioni" \
+    "${ok}export: impulso al campione 1000 \(atteso 1000\)" \
     "${ok}aux: senza send passa solo il secco" \
     "${ok}aux: secco e ritorno allineati a 1480 \(picco 2\.000\)" \
     "${ok}aux: con PDC spento secco e ritorno sono sfasati" \
@@ -109,6 +123,9 @@ in_order full \
     "${ok}automazione pan: sinistra all'inizio, destra alla fine \(L 0\.[0-9]{2} R 0\.[0-9]{2} -> L 0\.[0-9]{2} R 0\.[0-9]{2}\)" \
     "${ok}automazione: i punti vanno nella curva scelta e sono limitati al suo intervallo" \
     "${ok}automazione: la scrittura touch di un send non tocca le altre curve" \
+    "${ok}compressore: -6 dBFS con soglia -20 e 4:1 esce a -1[67]\.[0-9]{2} dBFS \(attesi -16,5\)" \
+    "${ok}preset nessuno: tutto spento" \
+    "${ok}setTrackType applica la catena alla traccia" \
     "${ok}picchi per canale: sinistro 0\.[0-9]{2}, destro 0\.[0-9]{2}" \
     "${ok}guadagno in ingresso: -6 dB" \
     "${ok}automazione: il primo punto attiva la modalita' lettura" \
@@ -120,6 +137,11 @@ in_order full \
     "${ok}reset della misura" \
     "${ok}import senza errori " \
     "${ok}automazione: salvata e ricaricata con la sessione" \
+    "${ok}plug-in VST3 caricato: QuilloryTestGain" \
+    "${ok}audio attraverso il plug-in: valido, picco 0\.[0-9]*[1-9][0-9]*" \
+    "${ok}salva sessione con plug-in" \
+    "${ok}plug-in ripristinato dalla sessione \(con il suo stato\)" \
+    "${ok}plug-in rimosso dalla catena" \
     "${ok}Track Delay: il suono parte 10 ms dopo \(campione 14(7[89]|8[0-2])\)" \
     "${ok}mix del direttore: il master ha due tracce, le cuffie solo la prima dopo il fader \(0\.[0-9]{3} / 0\.[0-9]{3}\)" \
     "${ok}mix del direttore: portando a -6 dB la seconda traccia entra nelle cuffie" \
@@ -138,6 +160,11 @@ for line in '[ok]   import senza errori ' '[ok]   tracce: 4' \
     grep -qxF -- "$line" "$work/none.out" || fail "none: missing line '$line'"
 done
 grep -q '^\[FAIL\] mix non silenzioso, picco 0.000$' "$work/none.out" || fail "none: the mix line"
+[ "$(grep -cxF '     (nessun .vst3 passato: salto i test plug-in)' "$work/none.out")" -eq 1 ] \
+    || fail "none: the line that skips the plug-in steps"
+if grep -E '^\[(ok\]   |FAIL\] )(plug-in|audio attraverso il plug-in|salva sessione con plug-in)' "$work/none.out"; then
+    fail "none: plug-in result lines without a plug-in"
+fi
 left_nothing none
 
 run missing "$work/non esiste.wav"
