@@ -13,13 +13,6 @@ using namespace vesk::selftest;
 
 namespace
 {
-constexpr double rate = 48000.0;
-
-bool within (double value, double expected, double tolerance)
-{
-    return std::abs (value - expected) <= tolerance;
-}
-
 bool timesInOrder (const std::vector<AutoPoint>& lane)
 {
     for (size_t i = 1; i < lane.size(); ++i)

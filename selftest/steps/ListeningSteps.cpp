@@ -11,16 +11,6 @@
 using namespace vesk;
 using namespace vesk::selftest;
 
-namespace
-{
-constexpr double rate = 48000.0;
-
-bool within (double value, double expected, double tolerance)
-{
-    return std::abs (value - expected) <= tolerance;
-}
-} // namespace
-
 //==============================================================================
 void SelfTest::stepAudition()
 {

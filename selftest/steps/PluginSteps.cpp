@@ -17,13 +17,6 @@ using namespace vesk::selftest;
 
 namespace
 {
-constexpr double rate = 48000.0;
-
-bool within (double value, double expected, double tolerance)
-{
-    return std::abs (value - expected) <= tolerance;
-}
-
 juce::File tempFile (const char* name)
 {
     return juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name);

@@ -16,13 +16,7 @@ using namespace vesk::selftest;
 
 namespace
 {
-constexpr double rate = 48000.0;
 const double twoPi = juce::MathConstants<double>::twoPi;
-
-bool within (double value, double expected, double tolerance)
-{
-    return std::abs (value - expected) <= tolerance;
-}
 
 juce::String fixed (double value, int decimals)
 {

@@ -4,6 +4,7 @@
 #include "engine/RenderState.h"
 #include "model/Session.h"
 
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -11,6 +12,15 @@
     offline renders of a session through the engine's renderer. Message thread. */
 namespace vesk::selftest
 {
+
+/** The rate of every session and signal the steps make. */
+inline constexpr double rate = 48000.0;
+
+/** True when value lies within tolerance of expected (an absolute difference). */
+inline bool within (double value, double expected, double tolerance)
+{
+    return std::abs (value - expected) <= tolerance;
+}
 
 /** An asset held in memory: channels x length samples, sample i of channel c being
     value (c, i), named and with its overview built. */

@@ -12,13 +12,6 @@ using namespace vesk::selftest;
 
 namespace
 {
-constexpr double rate = 48000.0;
-
-bool within (double value, double expected, double tolerance)
-{
-    return std::abs (value - expected) <= tolerance;
-}
-
 float largest (const PeakRow& row)
 {
     float top = 0.0f;
