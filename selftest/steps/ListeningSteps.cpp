@@ -59,14 +59,7 @@ void SelfTest::stepAux()
     auto& track = *session.tracks[0].live;
     auto& ret = *session.aux[0];
 
-    const auto render = [&] (bool pdc)
-    {
-        StepRender r (session, rate);
-        RenderSetup setup;
-        setup.pdc = pdc;
-        const auto out = r.render (0, 8192, setup);
-        return std::vector<float> (out.getReadPointer (0), out.getReadPointer (0) + 8192);
-    };
+    const auto render = [&session] (bool pdc) { return renderCompensated (session, pdc); };
     const auto at = [] (const std::vector<float>& y, int i) { return juce::String (y[(size_t) i], 3); };
 
     auto y = render (true);

@@ -52,14 +52,7 @@ void SelfTest::stepPdc()
     const auto latency = sessionLatency (session);
     expect (latency == 480, "PDC: latenza della sessione rilevata (480 campioni)");
 
-    const auto render = [&] (bool pdc)
-    {
-        StepRender r (session, rate);
-        RenderSetup setup;
-        setup.pdc = pdc;
-        const auto out = r.render (0, 8192, setup);
-        return std::vector<float> (out.getReadPointer (0), out.getReadPointer (0) + 8192);
-    };
+    const auto render = [&session] (bool pdc) { return renderCompensated (session, pdc); };
 
     const float g = std::pow (10.0f, -0.6f);
     auto y = render (true);

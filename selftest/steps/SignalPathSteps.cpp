@@ -130,15 +130,7 @@ void SelfTest::stepGroups()
     first.live->outBus.store (1);
     auto& group = *session.groups[0];
 
-    const auto render = [&] (bool pdc)
-    {
-        StepRender r (session, rate);
-        RenderSetup setup;
-        setup.pdc = pdc;
-        const auto out = r.render (0, 8192, setup);
-        std::vector<float> y (out.getReadPointer (0), out.getReadPointer (0) + 8192);
-        return y;
-    };
+    const auto render = [&session] (bool pdc) { return renderCompensated (session, pdc); };
 
     auto y = render (true);
     expect (within (y[1000], 1.0, 0.00001), "gruppi: traccia su Gruppo 1 arriva al master");

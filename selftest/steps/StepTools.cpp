@@ -66,6 +66,15 @@ juce::AudioBuffer<float> StepRender::render (juce::int64 position, int length, c
     return out;
 }
 
+std::vector<float> renderCompensated (const Session& session, bool pdc)
+{
+    StepRender r (session, rate);
+    RenderSetup setup;
+    setup.pdc = pdc;
+    const auto out = r.render (0, 8192, setup);
+    return std::vector<float> (out.getReadPointer (0), out.getReadPointer (0) + out.getNumSamples());
+}
+
 int sessionLatency (const Session& session)
 {
     return RenderGraph::live (session, nullptr)->latencySamples();

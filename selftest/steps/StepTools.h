@@ -68,6 +68,10 @@ private:
     JUCE_DECLARE_NON_COPYABLE (StepRender)
 };
 
+/** The left channel of 8192 samples from 0 of a render copy of session, in four
+    pieces, with delay compensation on or off: what the delay compensation steps read. */
+std::vector<float> renderCompensated (const Session& session, bool pdc);
+
 /** The compensation latency a render with delay compensation finds in the session, read
     from the strips' live chains. */
 int sessionLatency (const Session& session);
