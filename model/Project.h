@@ -263,6 +263,13 @@ public:
     int addTrack();
     int createCurrentTrack();
     int addRoleTrack (const juce::String& name, int role, juce::Colour colour, int outBus);
+    /** Replaces the clips of the track at index with material built elsewhere (the
+        self-test's sessions): no undo step, published; the clip id counter moves past
+        their ids. Nothing for an index outside the tracks. */
+    void replaceTrackClips (size_t trackIndex, std::vector<Clip> clips);
+    /** Replaces one automation lane (0..3) of a track with points built elsewhere, sorted
+        by time: no undo step, published; the point id counter moves past their ids. */
+    void replaceAutomationLane (int trackId, int lane, std::vector<AutoPoint> points);
     void removeTrack (int id);
     void moveTrack (int from, int to);
     void duplicateTrack (int id);

@@ -42,3 +42,44 @@ void DelayTestProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     }
     position = end;
 }
+
+//==============================================================================
+std::unique_ptr<juce::AudioProcessor> DelayTestMaker::make (const juce::PluginDescription& description,
+                                                            const juce::String&, double rate, int blockSize,
+                                                            bool nonRealtime, juce::String& error) const
+{
+    const auto latency = description.fileOrIdentifier.getIntValue();
+    if (latency < 1)
+    {
+        error = "DelayTest: no latency";
+        return nullptr;
+    }
+
+    auto processor = std::make_unique<DelayTestProcessor> (latency);
+    processor->setNonRealtime (nonRealtime);
+    processor->setRateAndBufferSizeDetails (rate, blockSize);
+    processor->prepareToPlay (rate, blockSize);
+    return processor;
+}
+
+const DelayTestMaker& DelayTestMaker::shared()
+{
+    static const DelayTestMaker maker;
+    return maker;
+}
+
+std::shared_ptr<vesk::InsertSlot> delayTestSlot (int latency, double rate, int blockSize)
+{
+    auto slot = std::make_shared<vesk::InsertSlot>();
+    slot->description.name = "DelayTest";
+    slot->description.fileOrIdentifier = juce::String (latency);
+    slot->name = "DelayTest";
+    slot->maker = &DelayTestMaker::shared();
+
+    auto processor = std::make_unique<DelayTestProcessor> (latency);
+    processor->setRateAndBufferSizeDetails (rate, blockSize);
+    processor->prepareToPlay (rate, blockSize);
+    slot->processor = std::move (processor);
+    slot->ready.store (true);
+    return slot;
+}

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "model/InsertChain.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
 
 #include <vector>
 
@@ -39,3 +43,21 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DelayTestProcessor)
 };
+
+/** Makes the DelayTestProcessors of an offline render for the slots that delayTestSlot
+    made: the description's identifier holds the latency. Any thread. */
+class DelayTestMaker : public vesk::InsertMaker
+{
+public:
+    std::unique_ptr<juce::AudioProcessor> make (const juce::PluginDescription& description, const juce::String& state,
+                                                double rate, int blockSize, bool nonRealtime,
+                                                juce::String& error) const override;
+    bool needsMessageThread (const juce::PluginDescription&) const override { return false; }
+
+    static const DelayTestMaker& shared();
+};
+
+/** An active insert slot named "DelayTest" running a DelayTestProcessor of the given
+    latency, prepared for rate and blockSize; offline renders make theirs through
+    DelayTestMaker. Message thread. */
+std::shared_ptr<vesk::InsertSlot> delayTestSlot (int latency, double rate, int blockSize);

@@ -33,6 +33,11 @@ bool sameWithin (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<floa
     return true;
 }
 
+juce::File savedSession()
+{
+    return juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("selftest.qly");
+}
+
 bool near (double value, double expected, double tolerance)
 {
     return std::abs (value - expected) <= tolerance;
@@ -71,8 +76,24 @@ bool near (double value, double expected, double tolerance)
 const std::vector<SelfTest::Step>& SelfTest::firstSteps()
 {
     static const std::vector<Step> steps {
+        { 1, "stepLimiter", &SelfTest::stepLimiter, nullptr },
+        { 2, "stepBuiltin", &SelfTest::stepBuiltin, nullptr },
         { 3, "stepTheme", &SelfTest::stepTheme, nullptr },
+        { 15, "stepCueMerge", &SelfTest::stepCueMerge, nullptr },
         { 16, "stepAutoFollow", &SelfTest::stepAutoFollow, nullptr },
+        { 20, "stepCloseWhileLoading", &SelfTest::stepCloseWhileLoading, nullptr },
+        { 26, "stepPdc", &SelfTest::stepPdc, nullptr },
+        { 27, "stepAux", &SelfTest::stepAux, nullptr },
+        { 28, "stepGroups", &SelfTest::stepGroups, nullptr },
+        { 30, "stepEq", &SelfTest::stepEq, nullptr },
+        { 31, "stepAudition", &SelfTest::stepAudition, nullptr },
+        { 32, "stepTrackLimiter", &SelfTest::stepTrackLimiter, nullptr },
+        { 33, "stepAutomationLanes", &SelfTest::stepAutomationLanes, nullptr },
+        { 34, "stepPresets", &SelfTest::stepPresets, nullptr },
+        { 35, "stepTrackMeters", &SelfTest::stepTrackMeters, nullptr },
+        { 36, "stepAutomationVolume", &SelfTest::stepAutomationVolume, nullptr },
+        { 37, "stepCrossfade", &SelfTest::stepCrossfade, nullptr },
+        { 40, "stepLoudness", &SelfTest::stepLoudness, nullptr },
     };
     return steps;
 }
@@ -80,7 +101,11 @@ const std::vector<SelfTest::Step>& SelfTest::firstSteps()
 const std::vector<SelfTest::Step>& SelfTest::chainSteps()
 {
     static const std::vector<Step> steps {
+        { 46, "stepPlugin", nullptr, &SelfTest::stepPlugin },
+        { 54, "stepTrackDelay", &SelfTest::stepTrackDelay, nullptr },
         { 58, "stepSnapshots", &SelfTest::stepSnapshots, nullptr },
+        { 60, "stepDirectorMix", &SelfTest::stepDirectorMix, nullptr },
+        { 63, "stepEditBar", &SelfTest::stepEditBar, nullptr },
     };
     return steps;
 }
@@ -164,9 +189,17 @@ void SelfTest::finishWhenDone()
     if (! chainEnded || holds > 0 || onFinished == nullptr)
         return;
 
+    // The saved session was read back and is needed no more.
+    savedSession().deleteFile();
+
     auto finished = std::move (onFinished);
     onFinished = nullptr;
     finished (failures);
+}
+
+std::unique_ptr<Project> SelfTest::makeStepProject()
+{
+    return std::make_unique<Project> (formatManager, testRate);
 }
 
 juce::AudioBuffer<float> SelfTest::renderProject (juce::int64 position, int length)
@@ -205,7 +238,7 @@ void SelfTest::check (const juce::StringArray& importErrors)
     reloadProject = std::make_unique<Project> (formatManager, testRate);
     hold();
     auto flag = alive;
-    reloadProject->loadSession (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("selftest.qly"),
+    reloadProject->loadSession (savedSession(),
                                 [this, flag] (juce::String error)
                                 {
                                     if (! flag->load())
@@ -353,7 +386,7 @@ void SelfTest::furnishAndSave()
 
     const auto temp = juce::File::getSpecialLocation (juce::File::tempDirectory);
     juce::String error;
-    expect (p.save (temp.getChildFile ("selftest.qly"), error), "salva sessione " + error);
+    expect (p.save (savedSession(), error), "salva sessione " + error);
 
     const auto mixFile = temp.getChildFile ("selftest_mix.wav");
     Session copy;

@@ -3,6 +3,7 @@
 #include "engine/AudioEngine.h"
 #include "fx/PluginHost.h"
 #include "model/Project.h"
+#include "model/ProjectLinks.h"
 
 #include <functional>
 #include <memory>
@@ -71,6 +72,60 @@ private:
     void stepSnapshots();
     void snapshotReloadChecks (vesk::Project& reloaded, const juce::String& error);
 
+    // Signal path (steps/SignalPathSteps.cpp)
+    void stepLimiter();
+    void stepGroups();
+    void stepEq();
+    void stepLoudness();
+
+    // Track strip (steps/TrackStripSteps.cpp)
+    void stepTrackDelay();
+    void stepTrackLimiter();
+    void stepTrackMeters();
+
+    // Listening, aux, crossfade and director's mix (steps/ListeningSteps.cpp)
+    void stepAudition();
+    void stepAux();
+    void stepCrossfade();
+    void stepDirectorMix();
+
+    // Automation lanes (steps/AutomationSteps.cpp)
+    void stepAutomationLanes();
+    void stepAutomationVolume();
+
+    // Edit bar, cue merge, close while loading (steps/EditBarSteps.cpp)
+    void stepEditBar();
+    void stepCueMerge();
+    void stepCloseWhileLoading();
+
+    // Built-in effects (steps/BuiltinSteps.cpp)
+    void stepBuiltin();
+
+    // Delay compensation, dynamics and a plug-in (steps/PluginSteps.cpp)
+    void stepPdc();
+    void stepPresets();
+    void stepPlugin (std::function<void()> next);
+
+    /** The plug-in step's wait: checks that the plug-in reloaded with the session into
+        stepProjectA is back in its first track's chain and ready, asking again every
+        250 ms up to the 40th retry; then removes insert 0 from strip and calls next. */
+    void waitForRestore (int attempt, std::shared_ptr<vesk::TrackLive> strip, std::function<void()> next);
+    static constexpr int restoreRetries = 40;
+    static constexpr int restoreRetryMs = 250;
+
+    /** Restores the stored inserts of a session loaded into a step's project, as the
+        program does when it opens a session. */
+    struct InsertRestorer : vesk::SessionListener
+    {
+        explicit InsertRestorer (vesk::PluginHost& h) : host (h) {}
+        void sessionPublished (std::shared_ptr<const vesk::Session>) override {}
+        void sessionLoaded (const vesk::Session& session) override { host.restoreAll (session); }
+        vesk::PluginHost& host;
+    };
+
+    /** A project of a step's own, at the test rate on the harness's format manager. */
+    std::unique_ptr<vesk::Project> makeStepProject();
+
     int failures = 0;
     std::function<void (int)> onFinished;
     bool chainEnded = false;
@@ -82,6 +137,7 @@ private:
     juce::AudioFormatManager formatManager;
     vesk::AudioEngine engine;
     vesk::PluginHost pluginHost;
+    InsertRestorer insertRestorer { pluginHost };
     std::unique_ptr<vesk::Project> project;
     std::unique_ptr<vesk::Project> reloadProject;
     std::unique_ptr<vesk::Project> stepProjectA, stepProjectB, stepProjectC;

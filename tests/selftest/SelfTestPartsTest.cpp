@@ -63,3 +63,24 @@ TEST (SelfTest, CommandLineTokens)
     for (auto& c : cases)
         EXPECT_EQ (SelfTest::tokenise (c.text), c.tokens) << c.text;
 }
+
+TEST (DelayTestProcessor, TheSlotsMakerMakesTheSameDelayForAnOfflineRender)
+{
+    const auto slot = delayTestSlot (480, 48000.0, 2048);
+    ASSERT_TRUE (slot->sounding());
+    EXPECT_EQ (slot->description.name, "DelayTest");
+    EXPECT_EQ (slot->processor->getLatencySamples(), 480);
+
+    juce::String error;
+    const auto made = slot->maker->make (slot->description, {}, 48000.0, 2048, true, error);
+    ASSERT_NE (made, nullptr) << error;
+    EXPECT_EQ (made->getLatencySamples(), 480);
+
+    juce::AudioBuffer<float> block (2, 2048);
+    block.clear();
+    block.setSample (0, 10, 1.0f);
+    juce::MidiBuffer midi;
+    made->processBlock (block, midi);
+    EXPECT_EQ (block.getSample (0, 490), 1.0f);
+    EXPECT_EQ (block.getSample (0, 10), 0.0f);
+}
