@@ -56,6 +56,7 @@ struct OfflineRenderer::TrackLane
 OfflineRenderer::OfflineRenderer (int threadsWanted)
     : threads (threadsWanted > 0 ? threadsWanted : coreCount()), piece (2, pieceSize)
 {
+    state.peakMeters = false;
     lanes[0].push_back (std::make_unique<TrackLane>());
 }
 

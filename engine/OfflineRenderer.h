@@ -42,7 +42,7 @@ public:
     ~OfflineRenderer();
 
     /** The switches and results of the render (pdcEnabled, lastLatency, ...), as for a
-        single-thread render. */
+        single-thread render; its strips raise no peak meters. */
     RenderState state;
 
     /** Pieces of a batch: one track's unit of work on a worker. */

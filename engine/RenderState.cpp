@@ -408,7 +408,8 @@ bool RenderState::runStrip (const RenderGraph& graph, size_t index, juce::int64 
         if (! work.hasBeenCleared() && ! (trimFrom == 1.0f && trimGain == 1.0f))
             applyRamp (work, n, trimFrom, trimGain);
         strip.lastTrimGain = trimGain;
-        raisePeaks (work, 0, n, meters.inPeakL, meters.inPeakR);
+        if (peakMeters)
+            raisePeaks (work, 0, n, meters.inPeakL, meters.inPeakR);
 
         if (! frozen)
         {
@@ -504,7 +505,8 @@ bool RenderState::runStrip (const RenderGraph& graph, size_t index, juce::int64 
         strip.limiterPrepared = false;
     }
 
-    raisePeaks (work, 0, n, meters.peakL, meters.peakR);
+    if (peakMeters)
+        raisePeaks (work, 0, n, meters.peakL, meters.peakR);
     return audible;
 }
 
@@ -638,7 +640,8 @@ void RenderState::renderBusStrip (StripProcessor& bus, juce::AudioBuffer<float>&
         applyRamp (busBuffer, n, from, target);
     lastGain = target;
 
-    raisePeaks (busBuffer, 0, n, bus.meters().peakL, bus.meters().peakR);
+    if (peakMeters)
+        raisePeaks (busBuffer, 0, n, bus.meters().peakL, bus.meters().peakR);
 
     if (pdcEnabled && largestBusLatency - busLatency >= 1)
         delayStrip (busBuffer, 0, n, bus, std::min (largestBusLatency - busLatency, delayRingSize - 1));

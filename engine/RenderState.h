@@ -102,6 +102,10 @@ struct RenderState
     /** Plug-in delay compensation on. */
     bool pdcEnabled = true;
 
+    /** The strips' peak meters are raised; an offline render, whose own processors no
+        one watches, leaves them. */
+    bool peakMeters = true;
+
     //==============================================================================
     // Results and state carried from call to call
 
