@@ -5,9 +5,11 @@
 //                  the block's 10.67 ms at 48 kHz is reported as "blockShare" (goal: 128
 //                  tracks under 25 %).
 //   mixdown32Tracks60s/T: the whole 60 s of 32 tracks to a 24-bit WAV with T threads
-//                  (0 = one per core), reported as "xRealTime" with the threads used
-//                  ("threads") and the machine's cores ("cores"). Goals: 30 or more on
-//                  one thread, 150 or more with every core of an 8-core machine.
+//                  (0 = one per core), reported as "xRealTime" (the ratio to real time,
+//                  the anchor) with the threads used ("threads") and the machine's cores
+//                  ("cores"). Goals ("goal", "goalMet"): 30 or more on one thread, 150 or
+//                  more with every core of an 8-core machine, when the machine is idle:
+//                  "load" is the one-minute load average at the end of the run.
 //   mixdownCancel10Minutes/T: a ten-minute mix-down of 32 tracks cancelled 5 % in; the
 //                  time from the refusing progress call to the return, "cancelMs"
 //                  (goal: under 100), and whether a file was left ("fileLeft").
@@ -61,6 +63,12 @@ void buildSession (Session& s, int tracks)
     s.master->limiter = true;
 }
 
+// The one-minute load average of the machine (/proc/loadavg), 0 where there is none.
+double oneMinuteLoad()
+{
+    return juce::File ("/proc/loadavg").loadFileAsString().upToFirstOccurrenceOf (" ", false, false).getDoubleValue();
+}
+
 void renderBlock (benchmark::State& state)
 {
     Session s;
@@ -109,8 +117,13 @@ void mixdown32Tracks60s (benchmark::State& state)
 
     if (elapsed > 0.0)
         state.counters["xRealTime"] = (double) seconds * (double) state.iterations() / elapsed;
-    state.counters["threads"] = std::min (OfflineRenderer (threads).threadCount(), 32);
+    const int used = std::min (OfflineRenderer (threads).threadCount(), 32);
+    state.counters["threads"] = used;
     state.counters["cores"] = OfflineRenderer::coreCount();
+    const double goal = used == 1 ? 30.0 : 150.0;
+    state.counters["goal"] = goal;
+    state.counters["goalMet"] = elapsed > 0.0 && (double) seconds * (double) state.iterations() / elapsed >= goal;
+    state.counters["load"] = oneMinuteLoad();
 }
 
 void mixdownCancel10Minutes (benchmark::State& state)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace vesk
 {
@@ -10,12 +11,15 @@ namespace vesk
 Limiter::Limiter()
 {
     const auto n = (size_t) lookaheadFor (maxReservedRate);
+    const auto wide = n - 1 + (size_t) chunk;
     delayL.reserve (n - 1);
     delayR.reserve (n - 1);
-    targetWindow.reserve (n);
+    targetHistory.reserve (n - 1);
     averageWindow.reserve (n);
-    minimumAt.reserve (n + 1);
-    minimumValue.reserve (n + 1);
+    for (auto* v : { &scratchL, &scratchR, &scratchTargets, &scratchMinimum })
+        v->reserve (wide);
+    scratchGain.reserve ((size_t) chunk);
+    scratchSum.reserve ((size_t) chunk);
 }
 
 int Limiter::lookaheadFor (double rate) noexcept
@@ -34,31 +38,29 @@ void Limiter::prepare (double rate)
 void Limiter::reset()
 {
     const auto n = (size_t) lookahead;
+    const auto wide = n - 1 + (size_t) chunk;
     delayL.assign (n - 1, 0.0f);
     delayR.assign (n - 1, 0.0f);
-    targetWindow.assign (n, 1.0f);
+    targetHistory.assign (n - 1, 1.0f);
     averageWindow.assign (n, 1.0f);
-    delayPos = 0;
+    for (auto* v : { &scratchL, &scratchR, &scratchTargets, &scratchMinimum })
+        v->assign (wide, 0.0f);
+    scratchGain.assign ((size_t) chunk, 0.0f);
+    scratchSum.assign ((size_t) chunk, 0.0);
     windowPos = 0;
     gain = 1.0f;
     sum = (double) n;
-
-    // The window of n ones is one queue entry: the latest of them, sample -1.
-    minimumAt.assign (n + 1, 0);
-    minimumValue.assign (n + 1, 1.0f);
-    minimumAt[0] = -1;
-    minimumHead = 0;
-    minimumCount = 1;
-    sampleCount = 0;
 }
 
 float Limiter::process (juce::AudioBuffer<float>& buffer, int start, int count, float ceiling,
                         const float* levels) noexcept
 {
     const int n = lookahead;
-    if (count <= 0 || n < 2 || targetWindow.size() != (size_t) n || averageWindow.size() != (size_t) n
-        || delayL.size() != (size_t) (n - 1) || delayR.size() != (size_t) (n - 1)
-        || minimumAt.size() != (size_t) (n + 1) || minimumValue.size() != (size_t) (n + 1)
+    const auto h = (size_t) n - 1;   // history: the look-ahead's delay
+    if (count <= 0 || n < 2 || averageWindow.size() != (size_t) n || delayL.size() != h || delayR.size() != h
+        || targetHistory.size() != h || scratchL.size() != h + chunk || scratchR.size() != h + chunk
+        || scratchTargets.size() != h + chunk || scratchMinimum.size() != h + chunk
+        || scratchGain.size() != (size_t) chunk || scratchSum.size() != (size_t) chunk
         || buffer.getNumChannels() < 1)
         return 0.0f;
 
@@ -71,73 +73,103 @@ float Limiter::process (juce::AudioBuffer<float>& buffer, int start, int count, 
 
     const float c = ceiling;
     const double nd = (double) n;
-    float* targets = targetWindow.data();
     float* averages = averageWindow.data();
-    float* dl = delayL.data();
-    float* dr = delayR.data();
-    juce::int64* queueAt = minimumAt.data();
-    float* queueValue = minimumValue.data();
-    const int capacity = n + 1;
+    float* xl = scratchL.data();
+    float* xr = scratchR.data();
+    float* targets = scratchTargets.data();
+    float* spare = scratchMinimum.data();
+    float* g = scratchGain.data();
+    double* sums = scratchSum.data();
     float smallest = 1.0f;
 
-    for (int i = 0; i < count; ++i)
+    for (int done = 0; done < count; done += chunk)
     {
-        const float inL = left[i];
-        const float inR = right != nullptr ? right[i] : 0.0f;
+        const int m = std::min (chunk, count - done);
+        const auto wide = (int) h + m;
+        float* l = left + done;
+        float* r = right != nullptr ? right + done : nullptr;
 
-        const float peak = levels != nullptr ? levels[i] : std::max (std::abs (inL), std::abs (inR));
-        const float target = peak > c ? c / peak : 1.0f;
-        targets[windowPos] = target;
-
-        // Window minimum: drop the entries the new target undercuts, append it, and let
-        // the front go once it has left the window of the last n samples.
-        const juce::int64 now = sampleCount++;
-        while (minimumCount > 0)
+        // The delay's history then the chunk, for the left and right outputs.
+        std::copy (delayL.begin(), delayL.end(), xl);
+        std::copy (l, l + m, xl + h);
+        if (r != nullptr)
         {
-            int back = minimumHead + minimumCount - 1;
-            if (back >= capacity)
-                back -= capacity;
-            if (queueValue[back] < target)
-                break;
-            --minimumCount;
-        }
-        int slot = minimumHead + minimumCount;
-        if (slot >= capacity)
-            slot -= capacity;
-        queueAt[slot] = now;
-        queueValue[slot] = target;
-        ++minimumCount;
-        if (queueAt[minimumHead] <= now - n)
-        {
-            if (++minimumHead == capacity)
-                minimumHead = 0;
-            --minimumCount;
+            std::copy (delayR.begin(), delayR.end(), xr);
+            std::copy (r, r + m, xr + h);
         }
 
-        const float m = queueValue[minimumHead];
-        if (m >= gain)
-            gain += (m - gain) * release;
+        // The targets of the last n - 1 samples then of the chunk's.
+        std::copy (targetHistory.begin(), targetHistory.end(), targets);
+        float* t = targets + h;
+        if (levels != nullptr)
+            for (int i = 0; i < m; ++i)
+                t[i] = levels[done + i] > c ? c / levels[done + i] : 1.0f;
+        else if (r != nullptr)
+            for (int i = 0; i < m; ++i)
+            {
+                const float peak = std::max (std::abs (l[i]), std::abs (r[i]));
+                t[i] = peak > c ? c / peak : 1.0f;
+            }
         else
-            gain = m;
+            for (int i = 0; i < m; ++i)
+            {
+                const float peak = std::abs (l[i]);
+                t[i] = peak > c ? c / peak : 1.0f;
+            }
+        std::copy (targets + m, targets + wide, targetHistory.begin());
 
-        sum += (double) gain - (double) averages[windowPos];
-        averages[windowPos] = gain;
-        if (++windowPos == n)
-            windowPos = 0;
+        // Minimum of each window of n targets: windows of doubling width w (entry j the
+        // minimum of [j, j + w)), then two overlapping ones of the largest width cover n.
+        float* from = targets;
+        float* to = spare;
+        int width = 1;
+        for (; width * 2 <= n; width *= 2)
+        {
+            for (int j = 0; j < wide - width; ++j)
+                to[j] = std::min (from[j], from[j + width]);
+            std::swap (from, to);
+        }
+        const int shift = n - width;
+        for (int i = 0; i < m; ++i)
+            g[i] = std::min (from[i], from[i + shift]);
 
-        const float a = (float) (sum / nd);
-        smallest = std::min (smallest, a);
+        // Release towards the window's minimum, and the average of the last n gains.
+        float current = gain;
+        double total = sum, lowest = std::numeric_limits<double>::max();
+        int pos = windowPos;
+        for (int i = 0; i < m; ++i)
+        {
+            const float target = g[i];
+            if (target >= current)
+                current += (target - current) * release;
+            else
+                current = target;
 
-        const float outL = dl[delayPos];
-        const float outR = dr[delayPos];
-        dl[delayPos] = inL;
-        dr[delayPos] = inR;
-        if (++delayPos == n - 1)
-            delayPos = 0;
+            total += (double) current - (double) averages[pos];
+            averages[pos] = current;
+            if (++pos == n)
+                pos = 0;
+            sums[i] = total;
+            lowest = std::min (lowest, total);
+        }
+        gain = current;
+        sum = total;
+        windowPos = pos;
 
-        left[i] = std::clamp (outL * a, -c, c);
-        if (right != nullptr)
-            right[i] = std::clamp (outR * a, -c, c);
+        // The gain is the average; the smallest of a chunk comes from its smallest sum.
+        for (int i = 0; i < m; ++i)
+            g[i] = (float) (sums[i] / nd);
+        smallest = std::min (smallest, (float) (lowest / nd));
+
+        for (int i = 0; i < m; ++i)
+            l[i] = std::clamp (xl[i] * g[i], -c, c);
+        std::copy (xl + m, xl + wide, delayL.begin());
+        if (r != nullptr)
+        {
+            for (int i = 0; i < m; ++i)
+                r[i] = std::clamp (xr[i] * g[i], -c, c);
+            std::copy (xr + m, xr + wide, delayR.begin());
+        }
     }
 
     buffer.setNotClear();

@@ -9,8 +9,12 @@ namespace vesk
 
 /** The brick-wall look-ahead limiter of track and master strips: 3 ms of look-ahead
     (n = lookahead samples, at least 16), an 80 ms release and a hard ceiling. Its
-    latency is n - 1 samples. State of a delay line of n - 1 samples and two windows of
-    n gains, owned by the audio thread once prepared. */
+    latency is n - 1 samples. State of the last n - 1 samples and targets and a window of
+    n gains, owned by the audio thread once prepared.
+
+    A block runs in passes over chunks: the targets, their window minimum (a min filter
+    of doubling width), the delay and the ceiling are vector loops; only the release and
+    the running average go sample by sample. */
 struct Limiter
 {
     /** Reserves room for rates up to maxReservedRate, so that preparing at such a rate
@@ -42,23 +46,22 @@ struct Limiter
 
     double sampleRate = 48000.0;
     int lookahead = 144;
-    int delayPos = 0;
     int windowPos = 0;
     float release = 0.0003f;
     float gain = 1.0f;
     double sum = 0.0;
+
+    /** The last n - 1 input samples and targets, oldest first; averageWindow is a ring of
+        the last n gains at windowPos. */
     std::vector<float> delayL, delayR;
-    std::vector<float> targetWindow;
+    std::vector<float> targetHistory;
     std::vector<float> averageWindow;
 
-    /** The minimum of targetWindow kept as a monotonic queue: a ring of n + 1 entries
-        (sample number, target) whose targets rise from front to back, so the window's
-        minimum is the front entry instead of a scan of n values. */
-    std::vector<juce::int64> minimumAt;
-    std::vector<float> minimumValue;
-    int minimumHead = 0;
-    int minimumCount = 0;
-    juce::int64 sampleCount = 0;
+private:
+    // Samples limited per pass; the scratch holds n - 1 + chunk values.
+    static constexpr int chunk = 512;
+    std::vector<float> scratchL, scratchR, scratchTargets, scratchMinimum, scratchGain;
+    std::vector<double> scratchSum;
 };
 
 } // namespace vesk

@@ -18,15 +18,6 @@ namespace vesk
 
 namespace
 {
-// A ticket: the piece's number (24 bits), its strip count (20 bits) and its next
-// unclaimed strip (20 bits), changed only as a whole, so that a thread claims a strip
-// only of the piece that is running and only while one is left.
-constexpr unsigned long long pieceMask = (1ull << 24) - 1, fieldMask = (1ull << 20) - 1;
-
-unsigned long long pieceOf (unsigned long long t) noexcept { return t >> 40; }
-unsigned long long stripsOf (unsigned long long t) noexcept { return (t >> 20) & fieldMask; }
-unsigned long long stripOf (unsigned long long t) noexcept { return t & fieldMask; }
-
 // How long a worker looks for the next piece before it sleeps.
 constexpr double spinSeconds = 50.0e-6;
 
@@ -100,7 +91,7 @@ void LiveStripPool::render (RenderState& state, const RenderGraph& graph, Lanes*
 {
     const size_t numTracks = graph.trackCount();
     if (! spreading.load (std::memory_order_relaxed) || lanes == nullptr || lanes->size() < numTracks
-        || numTracks < 2 || numTracks > fieldMask || out.getNumChannels() < 2 || startSample < 0)
+        || numTracks < 2 || numTracks > StripTicket::maxStrips || out.getNumChannels() < 2 || startSample < 0)
     {
         state.render (graph, position, out, startSample, numSamples);
         return;
@@ -137,8 +128,7 @@ void LiveStripPool::renderPiece (RenderState& state, const RenderGraph& graph, L
     pieceLength = n;
 
     // The hand-over: one store, and a post to each worker that went to sleep.
-    const auto piece = (pieceOf (ticket.load()) + 1) & pieceMask;
-    ticket.store ((piece << 40) | ((unsigned long long) numTracks << 20));
+    const auto piece = ticket.publish (numTracks);
     for (auto& worker : workers)
         if (worker->sleeping.exchange (false))
             sem_post (&worker->wake);
@@ -157,7 +147,7 @@ void LiveStripPool::renderPiece (RenderState& state, const RenderGraph& graph, L
             else
                 pause();
         }
-        state.mixTrack (graph, i, position, lane.work, lane.audible, out, outStart, n);
+        state.mixTrack (graph, i, position, lane.work, lane.audible, state.tracks.lag[i], out, outStart, n);
     }
     spreadTicks += now() - start;
 
@@ -168,20 +158,15 @@ void LiveStripPool::renderPiece (RenderState& state, const RenderGraph& graph, L
 // piece has none unclaimed (or is over).
 bool LiveStripPool::runOneStrip (unsigned long long piece) noexcept
 {
-    auto current = ticket.load();
-    for (;;)
-    {
-        if (pieceOf (current) != piece || stripOf (current) >= stripsOf (current))
-            return false;
-        if (ticket.compare_exchange_weak (current, current + 1))
-            break;
-    }
+    const long claimed = ticket.claim (piece);
+    if (claimed < 0)
+        return false;
 
     // Claimed: the piece cannot end before this strip is done, so its fields hold.
-    const auto index = (size_t) stripOf (current);
+    const auto index = (size_t) claimed;
     auto& lane = *(*pieceLanes)[index];
     lane.audible = pieceState->runStrip (*pieceGraph, index, piecePosition, pieceStart, pieceLength, *pieceCall,
-                                         { lane.work, lane.storage, lane.midi });
+                                         { lane.work, lane.storage, lane.midi, pieceState->tracks.lag[index] });
     lane.done.store (true, std::memory_order_release);
     return true;
 }
@@ -193,13 +178,13 @@ void LiveStripPool::workerLoop (Worker& worker)
     // strips here, for the samples to be those of one thread.
     juce::FloatVectorOperations::disableDenormalisedNumberSupport (true);
     const auto spinTicks = juce::Time::secondsToHighResolutionTicks (spinSeconds);
-    auto seen = pieceOf (ticket.load());
+    auto seen = ticket.piece();
 
     while (! quitting.load())
     {
         // The next piece: a short spin, then sleep until the audio thread posts.
         const auto spinStart = now();
-        while (pieceOf (ticket.load()) == seen && ! quitting.load())
+        while (ticket.piece() == seen && ! quitting.load())
         {
             if (now() - spinStart < spinTicks)
             {
@@ -207,7 +192,7 @@ void LiveStripPool::workerLoop (Worker& worker)
                 continue;
             }
             worker.sleeping.store (true);
-            if (pieceOf (ticket.load()) == seen && ! quitting.load())
+            if (ticket.piece() == seen && ! quitting.load())
                 while (sem_wait (&worker.wake) != 0 && errno == EINTR)
                 {
                 }
@@ -215,7 +200,7 @@ void LiveStripPool::workerLoop (Worker& worker)
             break;
         }
 
-        const auto piece = pieceOf (ticket.load());
+        const auto piece = ticket.piece();
         if (piece == seen)
             continue;
         seen = piece;

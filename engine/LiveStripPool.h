@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/RenderState.h"
+#include "engine/StripTicket.h"
 
 #include <juce_core/juce_core.h>
 
@@ -101,8 +102,8 @@ private:
     juce::int64 piecePosition = 0;
     int pieceStart = 0, pieceLength = 0;
 
-    // The running piece's number, strip count and next unclaimed strip (see the .cpp).
-    std::atomic<unsigned long long> ticket { 0 };
+    // The running piece's number, strip count and next unclaimed strip.
+    StripTicket ticket;
     std::atomic<bool> quitting { false };
 
     // Ticks spent running strips: the workers' (added once a piece) and the audio

@@ -34,34 +34,30 @@ void setFloatMode (unsigned int mode) noexcept
 #endif
 }
 
-// A ticket: the piece's number (24 bits), its track count (20 bits) and its next
-// unclaimed track (20 bits), changed only as a whole, so that a thread can claim a track
-// only of the piece that is running and only while one is left.
-constexpr unsigned long long pieceMask = (1ull << 24) - 1, fieldMask = (1ull << 20) - 1;
-constexpr size_t ticketTracks = (size_t) fieldMask;   // most tracks a ticket holds
-
-unsigned long long pieceOf (unsigned long long t) noexcept { return t >> 40; }
-unsigned long long tracksOf (unsigned long long t) noexcept { return (t >> 20) & fieldMask; }
-unsigned long long trackOf (unsigned long long t) noexcept { return t & fieldMask; }
+constexpr int pieceSize = RenderState::maxPiece;
+constexpr int batchPieces = OfflineRenderer::piecesPerBatch;
 } // namespace
 
-// One track's strip output of the current piece, kept until it is mixed in track order.
+// One track's strip output of one piece, kept until it is mixed in track order.
 struct OfflineRenderer::TrackLane
 {
-    TrackLane() : storage (2, RenderState::maxPiece)
+    TrackLane() : storage (2, pieceSize)
     {
         storage.clear();
-        work.setDataToReferTo (storage.getArrayOfWritePointers(), 2, RenderState::maxPiece);
+        work.setDataToReferTo (storage.getArrayOfWritePointers(), 2, pieceSize);
     }
 
     juce::AudioBuffer<float> storage, work;
     juce::MidiBuffer midi;
     bool audible = false;
+    int lag = 0;
 };
 
 OfflineRenderer::OfflineRenderer (int threadsWanted)
-    : threads (threadsWanted > 0 ? threadsWanted : coreCount())
+    : threads (threadsWanted > 0 ? threadsWanted : coreCount()), piece (2, pieceSize)
 {
+    state.peakMeters = false;
+    lanes[0].push_back (std::make_unique<TrackLane>());
 }
 
 OfflineRenderer::~OfflineRenderer()
@@ -80,52 +76,121 @@ int OfflineRenderer::coreCount() noexcept
     return std::max (1, juce::SystemStats::getNumCpus());
 }
 
-void OfflineRenderer::render (const RenderGraph& graph, juce::int64 position, juce::AudioBuffer<float>& out,
-                              int startSample, int numSamples)
+bool OfflineRenderer::render (const RenderGraph& graph, juce::int64 position, juce::int64 length,
+                              const PieceTaker& take)
 {
     const size_t numTracks = graph.trackCount();
     state.prepareTracks (numTracks);
-    const int useful = (int) std::min<size_t> ((size_t) threads, numTracks);
-    if (useful <= 1 || numTracks > ticketTracks || out.getNumChannels() < 2 || startSample < 0)
-    {
-        state.render (graph, position, out, startSample, numSamples);
-        return;
-    }
-    numSamples = std::min (numSamples, out.getNumSamples() - startSample);
+    const auto call = state.beginCall (graph);
 
-    while (lanes.size() < numTracks)
-        lanes.push_back (std::make_unique<TrackLane>());
+    const int useful = (int) std::min<size_t> ((size_t) threads, numTracks);
+    if (useful <= 1 || numTracks > StripTicket::maxStrips)
+        return renderSingle (graph, position, length, call, take);
+
+    for (auto& set : lanes)
+        while (set.size() < numTracks * (size_t) batchPieces)
+            set.push_back (std::make_unique<TrackLane>());
     while ((int) workers.size() < useful - 1)
         workers.emplace_back ([this] { workerLoop(); });
 
-    const auto call = state.beginCall (graph);
-
-    for (int p = 0; p < numSamples; p += RenderState::maxPiece)
-        renderPiece (graph, position + p, out, startSample + p, std::min (RenderState::maxPiece, numSamples - p),
-                     call);
+    return renderSpread (graph, position, length, call, take);
 }
 
-void OfflineRenderer::renderPiece (const RenderGraph& graph, juce::int64 position, juce::AudioBuffer<float>& out,
-                                   int outStart, int n, const RenderState::Call& call)
+bool OfflineRenderer::renderSingle (const RenderGraph& graph, juce::int64 position, juce::int64 length,
+                                    const RenderState::Call& call, const PieceTaker& take)
 {
-    state.beginPiece (out, outStart, n);
+    auto& lane = *lanes[0][0];
+    for (juce::int64 o = 0; o < length; o += pieceSize)
+    {
+        const int n = (int) std::min<juce::int64> (pieceSize, length - o);
+        state.beginPiece (piece, 0, n);
+        for (size_t i = 0; i < graph.trackCount(); ++i)
+        {
+            lane.audible = state.runStrip (graph, i, position + o, 0, n, call,
+                                           { lane.work, lane.storage, lane.midi, lane.lag });
+            state.mixTrack (graph, i, position + o, lane.work, lane.audible, lane.lag, piece, 0, n);
+        }
+        state.finishPiece (graph, piece, 0, n, call);
 
+        if (! take (piece, n, o))
+            return false;
+    }
+    return true;
+}
+
+bool OfflineRenderer::renderSpread (const RenderGraph& graph, juce::int64 position, juce::int64 length,
+                                    const RenderState::Call& call, const PieceTaker& take)
+{
     const size_t numTracks = graph.trackCount();
-    const unsigned long long piece = (pieceOf (ticket.load()) + 1) & pieceMask;
-    pieceGraph = &graph;
-    pieceCall = &call;
-    piecePosition = position;
-    pieceStart = outStart;
-    pieceLength = n;
+    const juce::int64 batchSamples = (juce::int64) pieceSize * batchPieces;
+    const juce::int64 batches = (std::max<juce::int64> (length, 0) + batchSamples - 1) / batchSamples;
+
+    batchGraph = &graph;
+    batchCall = &call;
+    const auto start = [&] (juce::int64 b)
+    {
+        batchPosition = position + b * batchSamples;
+        batchLength = std::min (batchSamples, length - b * batchSamples);
+        startBatch ((int) (b % 2));
+    };
+
+    if (batches > 0)
+    {
+        start (0);
+        finishBatch();
+    }
+
+    for (juce::int64 b = 0; b < batches; ++b)
+    {
+        // The next batch's strips run while this thread mixes and hands over this one.
+        const bool more = b + 1 < batches;
+        if (more)
+            start (b + 1);
+
+        const auto& set = lanes[b % 2];
+        bool go = true;
+        for (int k = 0; k < batchPieces && go; ++k)
+        {
+            const juce::int64 o = b * batchSamples + (juce::int64) k * pieceSize;
+            if (o >= length)
+                break;
+            const int n = (int) std::min<juce::int64> (pieceSize, length - o);
+
+            state.beginPiece (piece, 0, n);
+            for (size_t i = 0; i < numTracks; ++i)
+            {
+                const auto& lane = *set[i * batchPieces + (size_t) k];
+                state.mixTrack (graph, i, position + o, lane.work, lane.audible, lane.lag, piece, 0, n);
+            }
+            state.finishPiece (graph, piece, 0, n, call);
+            go = take (piece, n, o);
+        }
+
+        // The workers may still run the next batch's strips: never leave before they end.
+        if (more)
+            finishBatch();
+        if (! go)
+            return false;
+    }
+    return true;
+}
+
+void OfflineRenderer::startBatch (int set)
+{
+    batchSet = set;
     fpMode = floatMode();
-    remaining.store (numTracks);
+    remaining.store (batchGraph->trackCount());
     {
         const std::lock_guard<std::mutex> lock (mutex);
-        ticket.store ((piece << 40) | ((unsigned long long) numTracks << 20));
+        ticket.publish (batchGraph->trackCount());
     }
     wake.notify_all();
+}
 
-    while (runOneTrack (piece))
+void OfflineRenderer::finishBatch()
+{
+    const auto batch = ticket.piece();
+    while (runOneTrack (batch))
     {
     }
 
@@ -138,11 +203,6 @@ void OfflineRenderer::renderPiece (const RenderGraph& graph, juce::int64 positio
         std::unique_lock<std::mutex> lock (mutex);
         finished.wait (lock, [this] { return remaining.load() == 0; });
     }
-
-    for (size_t i = 0; i < numTracks; ++i)
-        state.mixTrack (graph, i, position, lanes[i]->work, lanes[i]->audible, out, outStart, n);
-
-    state.finishPiece (graph, out, outStart, n, call);
 }
 
 void OfflineRenderer::workerLoop()
@@ -151,18 +211,18 @@ void OfflineRenderer::workerLoop()
 
     for (;;)
     {
-        // A new piece: a short spin (pieces follow each other closely), then sleep.
+        // A new batch: a short spin (batches follow each other closely), then sleep.
         const auto spinUntil = std::chrono::steady_clock::now() + std::chrono::microseconds (100);
-        while (pieceOf (ticket.load()) == seen && ! quitting.load() && std::chrono::steady_clock::now() < spinUntil)
+        while (ticket.piece() == seen && ! quitting.load() && std::chrono::steady_clock::now() < spinUntil)
             std::this_thread::yield();
 
         {
             std::unique_lock<std::mutex> lock (mutex);
-            wake.wait (lock, [&] { return quitting || pieceOf (ticket.load()) != seen; });
+            wake.wait (lock, [&] { return quitting || ticket.piece() != seen; });
             if (quitting)
                 return;
         }
-        seen = pieceOf (ticket.load());
+        seen = ticket.piece();
 
         while (runOneTrack (seen))
         {
@@ -170,24 +230,30 @@ void OfflineRenderer::workerLoop()
     }
 }
 
-// Claims the next track of the given piece and runs it; false when the piece has no
-// unclaimed track left (or is over).
-bool OfflineRenderer::runOneTrack (unsigned long long piece) noexcept
+// Claims the next track of the given batch and runs its strip over the batch's pieces;
+// false when the batch has no unclaimed track left (or is over).
+bool OfflineRenderer::runOneTrack (unsigned long long batch) noexcept
 {
-    auto current = ticket.load();
-    for (;;)
-    {
-        if (pieceOf (current) != piece || trackOf (current) >= tracksOf (current))
-            return false;
-        if (ticket.compare_exchange_weak (current, current + 1))
-            break;
-    }
+    const long claimed = ticket.claim (batch);
+    if (claimed < 0)
+        return false;
 
-    // Claimed: the piece cannot end before this track is done, so its fields hold.
+    // Claimed: the batch cannot end before this track is done, so its fields hold.
     if (floatMode() != fpMode)
         setFloatMode (fpMode);
 
-    runTrack ((size_t) trackOf (current));
+    const auto index = (size_t) claimed;
+    const auto& set = lanes[batchSet];
+    for (int k = 0; k < batchPieces; ++k)
+    {
+        const juce::int64 o = (juce::int64) k * pieceSize;
+        if (o >= batchLength)
+            break;
+        auto& lane = *set[index * batchPieces + (size_t) k];
+        lane.audible = state.runStrip (*batchGraph, index, batchPosition + o, 0,
+                                       (int) std::min<juce::int64> (pieceSize, batchLength - o), *batchCall,
+                                       { lane.work, lane.storage, lane.midi, lane.lag });
+    }
 
     if (remaining.fetch_sub (1) == 1)
     {
@@ -195,13 +261,6 @@ bool OfflineRenderer::runOneTrack (unsigned long long piece) noexcept
         finished.notify_one();
     }
     return true;
-}
-
-void OfflineRenderer::runTrack (size_t index) noexcept
-{
-    auto& lane = *lanes[index];
-    lane.audible = state.runStrip (*pieceGraph, index, piecePosition, pieceStart, pieceLength, *pieceCall,
-                                   { lane.work, lane.storage, lane.midi });
 }
 
 } // namespace vesk

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "engine/RenderState.h"
+#include "engine/StripTicket.h"
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -14,34 +16,48 @@ namespace vesk
 
 class RenderGraph;
 
-/** The renderer of offline jobs (mix-down, exports, freeze): RenderState::render with the
-    track strips of each piece run on a pool of worker threads, then mixed on the calling
-    thread in track order, so that its samples are those of the single-thread render
-    whatever the thread count. The sends, the buses and the bus stage run on the calling
-    thread after the tracks they depend on; the caller runs the master strip as before.
+/** The renderer of offline jobs (mix-down, exports, freeze): the session rendered piece
+    by piece as RenderState::render does it, with the track strips run on a pool of
+    worker threads and mixed on the calling thread in track order, so that its samples
+    are those of the single-thread render whatever the thread count.
+
+    The workers take a batch of pieces at a time, one track's strip over every piece of
+    the batch as one unit of work, while the calling thread mixes the batch before (the
+    sends, the buses and the bus stage) and hands each of its pieces to the caller (the
+    master strip, the file): that serial part runs beside the next batch's strips.
 
     The graph is the render's own (RenderGraph::offline): a track's processor and its
-    inserts run on the one thread that claimed the track for a piece, so no instance ever
+    inserts run on the one thread that claimed the track for a batch, so no instance ever
     runs on two threads at once. The workers take the caller's floating-point mode
-    (denormals) at every call.
+    (denormals) at every batch.
 
     One per offline render, used from one job thread; never the audio thread. */
 class OfflineRenderer
 {
 public:
     /** threads: the threads that run strips, the calling one included; 0 or less means
-        one per core. A call uses at most one per track; with one it is the plain
+        one per core. A render uses at most one per track; with one it is the plain
         single-thread render. */
     explicit OfflineRenderer (int threads = 0);
     ~OfflineRenderer();
 
     /** The switches and results of the render (pdcEnabled, lastLatency, ...), as for a
-        single-thread render. */
+        single-thread render; its strips raise no peak meters. */
     RenderState state;
 
-    /** As RenderState::render. */
-    void render (const RenderGraph& graph, juce::int64 position, juce::AudioBuffer<float>& out, int startSample,
-                 int numSamples);
+    /** Pieces of a batch: one track's unit of work on a worker. */
+    static constexpr int piecesPerBatch = 4;
+
+    /** Called with each rendered piece in timeline order, on the calling thread: the
+        stereo buffer (the piece in its first `count` samples, which the callee may change)
+        and the piece's offset from the start of the render. False stops the render. */
+    using PieceTaker = std::function<bool (juce::AudioBuffer<float>& piece, int count, juce::int64 offset)>;
+
+    /** Renders `length` samples of the session's timeline from position in pieces of
+        RenderState::maxPiece samples and hands them to take in order. The latencies and
+        the solo state are worked out once, at the start. False when take stopped it (no
+        piece is handed over after that). */
+    bool render (const RenderGraph& graph, juce::int64 position, juce::int64 length, const PieceTaker& take);
 
     /** The threads asked for (resolved: at least 1). */
     int threadCount() const noexcept { return threads; }
@@ -52,27 +68,34 @@ public:
 private:
     struct TrackLane;
 
-    void renderPiece (const RenderGraph& graph, juce::int64 position, juce::AudioBuffer<float>& out, int outStart,
-                      int n, const RenderState::Call& call);
-    bool runOneTrack (unsigned long long piece) noexcept;
-    void runTrack (size_t index) noexcept;
+    bool renderSingle (const RenderGraph& graph, juce::int64 position, juce::int64 length,
+                       const RenderState::Call& call, const PieceTaker& take);
+    bool renderSpread (const RenderGraph& graph, juce::int64 position, juce::int64 length,
+                       const RenderState::Call& call, const PieceTaker& take);
+    void startBatch (int set);
+    void finishBatch();
+    bool runOneTrack (unsigned long long batch) noexcept;
     void workerLoop();
 
     const int threads;
-    std::vector<std::unique_ptr<TrackLane>> lanes;
+    juce::AudioBuffer<float> piece;
+
+    // Two sets of lanes, [set][track * piecesPerBatch + piece of the batch]: the workers
+    // fill one while the calling thread mixes the other.
+    std::vector<std::unique_ptr<TrackLane>> lanes[2];
     std::vector<std::thread> workers;
 
-    // The piece the pool works on. Written before its ticket is published and read only
+    // The batch the pool works on. Written before its ticket is published and read only
     // by a thread that has claimed one of its tracks, so never while it changes.
-    const RenderGraph* pieceGraph = nullptr;
-    const RenderState::Call* pieceCall = nullptr;
-    juce::int64 piecePosition = 0;
-    int pieceStart = 0, pieceLength = 0;
+    const RenderGraph* batchGraph = nullptr;
+    const RenderState::Call* batchCall = nullptr;
+    juce::int64 batchPosition = 0;   // timeline position of the batch's first piece
+    juce::int64 batchLength = 0;     // samples of the batch
+    int batchSet = 0;
     unsigned int fpMode = 0;
 
-    // The running piece and its next unclaimed track (see the .cpp).
-    std::atomic<unsigned long long> ticket { 0 };
-    std::atomic<size_t> remaining { 0 };   // tracks of the piece not finished
+    StripTicket ticket;
+    std::atomic<size_t> remaining { 0 };   // tracks of the batch not finished
 
     std::mutex mutex;
     std::condition_variable wake, finished;

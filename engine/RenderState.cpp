@@ -347,8 +347,8 @@ void RenderState::renderPiece (const RenderGraph& graph, juce::int64 position, j
 
     for (size_t i = 0; i < graph.trackCount(); ++i)
     {
-        const bool audible = runStrip (graph, i, position, outStart, n, call, { work, workStorage, midi });
-        mixTrack (graph, i, position, work, audible, out, outStart, n);
+        const bool audible = runStrip (graph, i, position, outStart, n, call, { work, workStorage, midi, tracks.lag[i] });
+        mixTrack (graph, i, position, work, audible, tracks.lag[i], out, outStart, n);
     }
 
     finishPiece (graph, out, outStart, n, call);
@@ -408,7 +408,8 @@ bool RenderState::runStrip (const RenderGraph& graph, size_t index, juce::int64 
         if (! work.hasBeenCleared() && ! (trimFrom == 1.0f && trimGain == 1.0f))
             applyRamp (work, n, trimFrom, trimGain);
         strip.lastTrimGain = trimGain;
-        raisePeaks (work, 0, n, meters.inPeakL, meters.inPeakR);
+        if (peakMeters)
+            raisePeaks (work, 0, n, meters.inPeakL, meters.inPeakR);
 
         if (! frozen)
         {
@@ -440,7 +441,7 @@ bool RenderState::runStrip (const RenderGraph& graph, size_t index, juce::int64 
     const bool limiterOn = live.limiter.load (std::memory_order_relaxed);
     const int limiterLatency = limiterOn ? Limiter::lookaheadFor (rate) - 1 : 0;
     const int lag = std::max (0, tracks.latency[index] - limiterLatency) + delay;
-    tracks.lag[index] = lag + limiterLatency;
+    lane.lag = lag + limiterLatency;
 
     // Fader and pan (balance law): a setting glides across the piece, automation follows
     // the samples.
@@ -504,19 +505,20 @@ bool RenderState::runStrip (const RenderGraph& graph, size_t index, juce::int64 
         strip.limiterPrepared = false;
     }
 
-    raisePeaks (work, 0, n, meters.peakL, meters.peakR);
+    if (peakMeters)
+        raisePeaks (work, 0, n, meters.peakL, meters.peakR);
     return audible;
 }
 
 void RenderState::mixTrack (const RenderGraph& graph, size_t index, juce::int64 position,
-                            const juce::AudioBuffer<float>& work, bool audible, juce::AudioBuffer<float>& out,
-                            int outStart, int n) noexcept
+                            const juce::AudioBuffer<float>& work, bool audible, int lag,
+                            juce::AudioBuffer<float>& out, int outStart, int n) noexcept
 {
     const Track& track = graph.session().tracks[index];
     const TrackLive& live = graph.track (index).strip();
 
     // Post-fader sends; they switch off below -59.5 dB. Automation follows the samples.
-    const juce::int64 from = position - tracks.lag[index];
+    const juce::int64 from = position - lag;
     const std::vector<AutoPoint>* sendLanes[2] = { &track.sendAAuto, &track.sendBAuto };
     const std::atomic<float>* sendLevels[2] = { &live.sendA, &live.sendB };
     for (size_t j = 0; j < 2; ++j)
@@ -638,7 +640,8 @@ void RenderState::renderBusStrip (StripProcessor& bus, juce::AudioBuffer<float>&
         applyRamp (busBuffer, n, from, target);
     lastGain = target;
 
-    raisePeaks (busBuffer, 0, n, bus.meters().peakL, bus.meters().peakR);
+    if (peakMeters)
+        raisePeaks (busBuffer, 0, n, bus.meters().peakL, bus.meters().peakR);
 
     if (pdcEnabled && largestBusLatency - busLatency >= 1)
         delayStrip (busBuffer, 0, n, bus, std::min (largestBusLatency - busLatency, delayRingSize - 1));

@@ -102,6 +102,10 @@ struct RenderState
     /** Plug-in delay compensation on. */
     bool pdcEnabled = true;
 
+    /** The strips' peak meters are raised; an offline render, whose own processors no
+        one watches, leaves them. */
+    bool peakMeters = true;
+
     //==============================================================================
     // Results and state carried from call to call
 
@@ -158,13 +162,15 @@ struct RenderState
         bool fits = true;                // the per-track memory holds every track
     };
 
-    /** Where a track's strip runs: its work buffer (a view of storage) and the MIDI
-        buffer handed to its inserts. */
+    /** Where a track's strip runs: its work buffer (a view of storage), the MIDI buffer
+        handed to its inserts, and where it notes how far behind the timeline its output
+        is (the lag mixTrack's send automation follows). */
     struct Lane
     {
         juce::AudioBuffer<float>& work;
         juce::AudioBuffer<float>& storage;
         juce::MidiBuffer& midi;
+        int& lag;
     };
 
     /** Finds the solo state and the latencies and stores lastLatency. Once per call; a
@@ -182,10 +188,11 @@ struct RenderState
     bool runStrip (const RenderGraph& graph, size_t index, juce::int64 position, int inputStart, int n,
                    const Call& call, Lane lane) noexcept;
 
-    /** Adds a track's work buffer (from runStrip) to the sends, the cue target and its
-        output (a group bus or out at outStart). Tracks in session order. */
+    /** Adds a track's work buffer (from runStrip, with the lag it noted) to the sends,
+        the cue target and its output (a group bus or out at outStart). Tracks in session
+        order. */
     void mixTrack (const RenderGraph& graph, size_t index, juce::int64 position, const juce::AudioBuffer<float>& work,
-                   bool audible, juce::AudioBuffer<float>& out, int outStart, int n) noexcept;
+                   bool audible, int lag, juce::AudioBuffer<float>& out, int outStart, int n) noexcept;
 
     /** The bus stage of a piece: the direct sum waits for the slowest bus, then the aux
         and group buses run and are added to out. */

@@ -31,14 +31,13 @@ bool renderPass (const Session& session, double sampleRate, juce::int64 start, j
     master->limiter.prepare (sampleRate);
     peak = 0.0f;
 
-    juce::AudioBuffer<float> block (2, RenderState::maxPiece);
     const juce::int64 latency = graph->latencySamples() + (throughMaster ? graph->masterLatency (sampleRate, false) : 0);
     const juce::int64 total = std::max<juce::int64> (length, 0) + latency;
 
-    for (juce::int64 o = 0; o < total; o += RenderState::maxPiece)
+    // Runs beside the strips of the next pieces (see OfflineRenderer).
+    bool cancelled = false;
+    renderer.render (*graph, start, total, [&] (juce::AudioBuffer<float>& block, int n, juce::int64 o)
     {
-        const int n = (int) std::min<juce::int64> (RenderState::maxPiece, total - o);
-        renderer.render (*graph, start + o, block, 0, n);
         if (throughMaster)
             renderMasterStrip (*master, graph->master(), block, n);
 
@@ -52,14 +51,17 @@ bool renderPass (const Session& session, double sampleRate, juce::int64 start, j
                 meter->process (block.getReadPointer (0, skip), block.getReadPointer (1, skip), n - skip);
 
             if (! writer.write (block, skip, n - skip))
-                break;   // finish() names the file that could not be written
+                return false;   // finish() names the file that could not be written
         }
 
-        if (progress && ! progress ((double) o / (double) total))
-        {
-            error = TRANS ("Esportazione annullata.");
-            return false;
-        }
+        cancelled = progress && ! progress ((double) o / (double) total);
+        return ! cancelled;
+    });
+
+    if (cancelled)
+    {
+        error = TRANS ("Esportazione annullata.");
+        return false;
     }
     return true;
 }

@@ -149,16 +149,32 @@ TEST (Limiter, UnpreparedLimiterLeavesTheBlockAlone)
     EXPECT_EQ (buffer.getMagnitude (0, 64), 0.0f); // still inside the delay
 }
 
-// The window minimum must equal a plain scan of the last n targets, sample for sample,
-// also where the targets rise for longer than the window (a long decay above the
-// ceiling) or repeat exactly (a held level).
+// The limiter's passes must give the per-sample rule exactly, with the window's minimum
+// found by a plain scan, sample for sample and in the reduction each block reports: also
+// where the targets rise for longer than the window (a long decay above the ceiling) or
+// repeat exactly (a held level), for stereo, mono and given levels, and at a rate whose
+// look-ahead is longer than one of the limiter's passes.
 TEST (Limiter, MatchesAPlainWindowScan)
 {
-    const double rate = 48000.0;
+    enum Input { stereo, mono, levels };
+    struct Case
+    {
+        const char* name;
+        double rate;
+        Input input;
+        std::vector<int> blocks;
+    };
+    const Case cases[] = { { "stereo 48 kHz", 48000.0, stereo, { 512, 100, 333, 64, 1 } },
+                           { "stereo 48 kHz, long blocks", 48000.0, stereo, { 3000, 1500 } },
+                           { "stereo 192 kHz", 192000.0, stereo, { 512, 100, 2000, 64, 1 } },
+                           { "mono 48 kHz", 48000.0, mono, { 512, 100, 333, 64, 1 } },
+                           { "levels 48 kHz", 48000.0, levels, { 700, 100, 333, 64, 1 } } };
+
     const float c = 0.5f;
-    juce::AudioBuffer<float> input (2, 12000);
+    const int length = 12000;
     juce::Random random (3);
-    for (int i = 0; i < input.getNumSamples(); ++i)
+    std::vector<float> signal ((size_t) length), given ((size_t) length);
+    for (int i = 0; i < length; ++i)
     {
         float v;
         if (i < 3000)
@@ -167,42 +183,67 @@ TEST (Limiter, MatchesAPlainWindowScan)
             v = 0.9f;                                           // held level
         else
             v = (random.nextFloat() * 2.0f - 1.0f) * (i % 2000 < 500 ? 1.5f : 0.4f);
-        input.setSample (0, i, v);
-        input.setSample (1, i, -0.7f * v);
+        signal[(size_t) i] = v;
+        given[(size_t) i] = std::abs (v) * (i % 7 == 0 ? 1.6f : 1.1f);   // above the samples, as a true peak
     }
 
-    // Reference: the per-sample rule with the window's minimum found by a scan.
-    const int n = Limiter::lookaheadFor (rate);
-    const float release = (float) (1.0 - std::exp (-1.0 / (rate * 0.08)));
-    std::vector<float> targets ((size_t) n, 1.0f), averages ((size_t) n, 1.0f);
-    std::vector<float> delayL ((size_t) n - 1, 0.0f), delayR ((size_t) n - 1, 0.0f);
-    float gain = 1.0f;
-    double sum = n;
-    juce::AudioBuffer<float> expected (2, input.getNumSamples());
-    for (int i = 0, w = 0, d = 0; i < input.getNumSamples(); ++i)
+    for (const auto& k : cases)
     {
-        const float l = input.getSample (0, i), r = input.getSample (1, i);
-        const float p = std::max (std::abs (l), std::abs (r));
-        targets[(size_t) w] = p > c ? c / p : 1.0f;
-        const float m = *std::min_element (targets.begin(), targets.end());
-        gain = m >= gain ? gain + (m - gain) * release : m;
-        sum += (double) gain - (double) averages[(size_t) w];
-        averages[(size_t) w] = gain;
-        w = (w + 1) % n;
-        const float a = (float) (sum / n);
-        expected.setSample (0, i, std::clamp (delayL[(size_t) d] * a, -c, c));
-        expected.setSample (1, i, std::clamp (delayR[(size_t) d] * a, -c, c));
-        delayL[(size_t) d] = l;
-        delayR[(size_t) d] = r;
-        d = (d + 1) % (n - 1);
+        const int channels = k.input == mono ? 1 : 2;
+        juce::AudioBuffer<float> input (channels, length);
+        for (int i = 0; i < length; ++i)
+        {
+            input.setSample (0, i, signal[(size_t) i]);
+            if (channels > 1)
+                input.setSample (1, i, -0.7f * signal[(size_t) i]);
+        }
+
+        // Reference: the per-sample rule with the window's minimum found by a scan.
+        const int n = Limiter::lookaheadFor (k.rate);
+        const float release = (float) (1.0 - std::exp (-1.0 / (k.rate * 0.08)));
+        std::vector<float> targets ((size_t) n, 1.0f), averages ((size_t) n, 1.0f);
+        std::vector<float> delayL ((size_t) n - 1, 0.0f), delayR ((size_t) n - 1, 0.0f);
+        std::vector<float> smallest ((size_t) length);
+        float gain = 1.0f;
+        double sum = n;
+        juce::AudioBuffer<float> expected (channels, length);
+        for (int i = 0, w = 0, d = 0; i < length; ++i)
+        {
+            const float l = input.getSample (0, i), r = channels > 1 ? input.getSample (1, i) : 0.0f;
+            const float p = k.input == levels ? given[(size_t) i] : std::max (std::abs (l), std::abs (r));
+            targets[(size_t) w] = p > c ? c / p : 1.0f;
+            const float m = *std::min_element (targets.begin(), targets.end());
+            gain = m >= gain ? gain + (m - gain) * release : m;
+            sum += (double) gain - (double) averages[(size_t) w];
+            averages[(size_t) w] = gain;
+            w = (w + 1) % n;
+            const float a = (float) (sum / n);
+            smallest[(size_t) i] = a;
+            expected.setSample (0, i, std::clamp (delayL[(size_t) d] * a, -c, c));
+            if (channels > 1)
+                expected.setSample (1, i, std::clamp (delayR[(size_t) d] * a, -c, c));
+            delayL[(size_t) d] = l;
+            delayR[(size_t) d] = r;
+            d = (d + 1) % (n - 1);
+        }
+
+        Limiter limiter;
+        limiter.prepare (k.rate);
+        auto output = input;
+        for (int pos = 0, b = 0; pos < length; ++b)
+        {
+            const int count = std::min (k.blocks[(size_t) b % k.blocks.size()], length - pos);
+            const float reduction = limiter.process (output, pos, count, c,
+                                                     k.input == levels ? given.data() + pos : nullptr);
+            const float lowest = *std::min_element (smallest.begin() + pos, smallest.begin() + pos + count);
+            const float expectedReduction = lowest >= 1.0f ? 0.0f : std::min (100.0f, -20.0f * std::log10 (lowest));
+            ASSERT_EQ (reduction, expectedReduction) << k.name << ", block at " << pos;
+            pos += count;
+        }
+
+        for (int ch = 0; ch < channels; ++ch)
+            for (int i = 0; i < length; ++i)
+                ASSERT_EQ (output.getSample (ch, i), expected.getSample (ch, i))
+                    << k.name << ", channel " << ch << " sample " << i;
     }
-
-    Limiter limiter;
-    limiter.prepare (rate);
-    auto output = input;
-    limit (limiter, output, c);
-
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < output.getNumSamples(); ++i)
-            ASSERT_EQ (output.getSample (ch, i), expected.getSample (ch, i)) << "channel " << ch << " sample " << i;
 }

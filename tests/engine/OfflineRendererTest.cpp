@@ -237,6 +237,78 @@ TEST (OfflineRenderer, EveryThreadCountGivesTheSameFile)
     }
 }
 
+// The pieces the pool hands over, batch after batch with the next batch's strips running
+// beside, are those of the plain render of the engine in pieces of the same length, sample
+// for sample (automation, sends and a group bus included, a length that ends inside a
+// piece); a taker that refuses a piece gets no other.
+TEST (OfflineRenderer, PiecesAreThoseOfThePlainRender)
+{
+    const auto folder = scratchFolder();
+    const auto assets = sourceFiles (folder, 3, 2.5);
+    ASSERT_EQ (assets.size(), 3u);
+
+    Session s;
+    s.sampleRate = rate;
+    for (int t = 0; t < 12; ++t)
+    {
+        auto& track = addTrack (s, assets[(size_t) t % assets.size()], (t * 977) % 7000);
+        auto& live = *track.live;
+        live.applyRolePreset (1);
+        live.autoMode = 1;
+        for (int k = 0; k <= 9; ++k)
+        {
+            const auto at = (juce::int64) (k * rate / 4);
+            track.volAuto.push_back ({ 3 * k, at, (k + t) % 3 == 0 ? -8.0f : -1.0f });
+            track.panAuto.push_back ({ 3 * k + 1, at, (float) std::sin (k + t) * 0.7f });
+            if (t % 3 == 1)
+                track.sendAAuto.push_back ({ 3 * k + 2, at, k % 2 == 0 ? -4.0f : -24.0f });
+        }
+        if (t % 4 == 2)
+            live.sendB = -8.0f;
+        if (t >= 6 && t < 9)
+            live.outBus = 2;
+        live.delayMs = (float) (t % 3);
+    }
+    s.tracks[4].live->mute = true;
+    s.master->limiter = true;
+
+    const int length = (int) (2.2 * rate);   // not a whole number of pieces or batches
+    Renderer plain;
+    const auto expected = renderSession (plain, s, 0, length, RenderState::maxPiece);
+    ASSERT_TRUE (soundsIn (expected, 0, length));
+
+    for (const int threads : { 1, 3, 8 })
+    {
+        const auto graph = RenderGraph::live (s, nullptr);
+        OfflineRenderer renderer (threads);
+        juce::AudioBuffer<float> got (2, length);
+        got.clear();
+        juce::int64 next = 0;
+        const bool whole = renderer.render (*graph, 0, length, [&] (juce::AudioBuffer<float>& piece, int n, juce::int64 o)
+        {
+            EXPECT_EQ (o, next) << threads << " threads: pieces in order";
+            EXPECT_EQ (n, (int) std::min<juce::int64> (RenderState::maxPiece, length - o));
+            for (int ch = 0; ch < 2; ++ch)
+                got.copyFrom (ch, (int) o, piece, ch, 0, n);
+            next = o + n;
+            return true;
+        });
+        EXPECT_TRUE (whole);
+        EXPECT_EQ (next, length) << threads << " threads";
+        EXPECT_EQ (firstDifference (got, 0, expected, 0, length), -1) << threads << " threads";
+
+        // Refusing the sixth piece (inside the second batch) ends the render there.
+        const auto again = RenderGraph::live (s, nullptr);
+        OfflineRenderer stopped (threads);
+        int taken = 0;
+        EXPECT_FALSE (stopped.render (*again, 0, length, [&] (juce::AudioBuffer<float>&, int, juce::int64)
+        {
+            return ++taken < 6;
+        }));
+        EXPECT_EQ (taken, 6) << threads << " threads";
+    }
+}
+
 TEST (OfflineRenderer, CancelDuringATenMinuteMixdownStopsAtOnceAndLeavesNoFile)
 {
     const auto folder = scratchFolder();
