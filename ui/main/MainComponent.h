@@ -17,6 +17,7 @@
 #include "ui/main/MainUi.h"
 #include "ui/main/MidiWindows.h"
 #include "ui/main/MixerPane.h"
+#include "ui/main/PackageActions.h"
 #include "ui/main/PresetMenus.h"
 #include "ui/main/QuietKeys.h"
 #include "ui/main/RecordingController.h"
@@ -90,6 +91,7 @@ public:
     AdrActions& getAdr() const noexcept { return *adr; }
     ImportActions& getImports() const noexcept { return *imports; }
     ExportActions& getExports() const noexcept { return *exports; }
+    PackageActions& getPackages() const noexcept { return *packages; }
     VersionActions& getVersions() const noexcept { return *versions; }
     EditActions& getEdits() const noexcept { return *edits; }
     VideoCutActions& getVideoCuts() const noexcept { return *videoCuts; }
@@ -200,6 +202,9 @@ public:
     void exportDialog() { exports->exportDialog(); }
     void batchExportDialog() { exports->batchExportDialog(); }
     void runExport (const ExportOptions& options) { exports->runExport (options); }
+    void exportMarkersCsv() { packages->exportMarkersCsv(); }
+    void exportPackageDialog (bool tracksOnly) { packages->exportPackageDialog (tracksOnly); }
+    void collectMedia() { packages->collectMedia(); }
     void saveVersionDialog() { versions->saveVersionDialog(); }
     void versionsDialog() { versions->versionsDialog(); }
     void exportAdrCsv() { adr->exportAdrCsv(); }
@@ -211,6 +216,8 @@ public:
     void silenceDialog() { edits->silenceDialog(); }
     void processSelected (int operation) { edits->processSelected (operation); }
     void timeStretchSelected (bool fitToCue) { edits->timeStretchSelected (fitToCue); }
+    void joinSelected() { edits->joinSelected(); }
+    void freezeTracks (const std::vector<int>& trackIds) { edits->freezeTracks (trackIds); }
     void alignSelectedToGuide() { edits->alignSelectedToGuide(); }
     void alignPhrasesSelected() { edits->alignPhrasesSelected(); }
     void detectVideoCuts() { videoCuts->detectVideoCuts(); }
@@ -313,6 +320,7 @@ private:
     std::unique_ptr<AdrActions> adr;
     std::unique_ptr<ImportActions> imports;
     std::unique_ptr<ExportActions> exports;
+    std::unique_ptr<PackageActions> packages;
     std::unique_ptr<VersionActions> versions;
     std::unique_ptr<EditActions> edits;
     std::unique_ptr<VideoCutActions> videoCuts;

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "ui/timeline/TimelineView.h"
+
+namespace vesk
+{
+
+class MainComponent;
+
+/** Gives the timeline's clip and track menus the main window's commands behind their
+    items: joining the selected clips and freezing tracks. The actions hold a plain
+    pointer to the window, which owns the timeline. Message thread. */
+void wireTimelineCommands (TimelineView::Actions& actions, MainComponent& main);
+
+} // namespace vesk
