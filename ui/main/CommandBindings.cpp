@@ -14,11 +14,13 @@ using Main = MainComponent;
 
 void hasMarkers (const Status& s, CommandState& c) { c.active = s.hasMarkers; }
 void joinable (const Status& s, CommandState& c) { c.active = s.joinableTracks > 0; }
+void hasVideo (const Status& s, CommandState& c) { c.active = s.hasVideo; }
 } // namespace
 
 const std::vector<Binding>& bindings()
 {
     static const std::vector<Binding> list {
+        { C::exportVideoWithMix, [] (Main& m) { m.exportVideoDialog(); }, hasVideo },
         { C::exportMarkersCsv, [] (Main& m) { m.exportMarkersCsv(); }, hasMarkers },
         { C::collectMedia, [] (Main& m) { m.collectMedia(); } },
         { C::joinSelectedClips, [] (Main& m) { m.joinSelected(); }, joinable },

@@ -2,6 +2,8 @@
 
 #include "dsp/Timecode.h"
 #include "engine/AudioEngine.h"
+#include "export/SelectionExport.h"
+#include "media/MediaPaths.h"
 #include "model/Project.h"
 #include "ui/export/ExportDialog.h"
 #include "ui/main/MainUi.h"
@@ -16,6 +18,17 @@ using Weak = juce::WeakReference<ExportActions>;
 juce::File desktop()
 {
     return juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
+}
+
+bool chosenOne (const juce::Array<juce::File>& chosen)
+{
+    return ! chosen.isEmpty() && chosen.getFirst() != juce::File();
+}
+
+int saveFlags()
+{
+    return juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+         | juce::FileBrowserComponent::warnAboutOverwriting;
 }
 } // namespace
 
@@ -32,7 +45,7 @@ bool ExportActions::mayStart()
         ui.warn (TRANS ("La sessione e' vuota: importa prima dell'audio."));
         return false;
     }
-    return exportJob == nullptr && batchExportJob == nullptr;
+    return ! busy();
 }
 
 void ExportActions::exportDialog()
@@ -163,6 +176,206 @@ void ExportActions::runBatchExport (const std::vector<int>& indexes)
             });
         weak->batchExportJob->launch();
     });
+}
+
+//==============================================================================
+void ExportActions::exportSelectedClips()
+{
+    if (busy())
+        return;
+    if (project.selectedClips.empty())
+    {
+        ui.warn (TRANS ("Seleziona almeno un clip."));
+        return;
+    }
+
+    auto clips = std::make_shared<Session>();
+    ExportOptions options;
+    juce::String name;
+    if (! sessionForSelectedClips (project, *clips, options, name))
+    {
+        ui.warn (TRANS ("I clip selezionati non hanno audio da esportare."));
+        return;
+    }
+
+    const auto legalName = juce::File::createLegalFileName (name);
+    dialogs::FileRequest request;
+    request.title = TRANS ("Esporta audio");
+    request.initial = desktop().getChildFile (legalName + ".wav");
+    request.patterns = "*.wav;*.aif;*.aiff;*.flac;*.mp3";
+    request.flags = saveFlags();
+
+    ui.chooseFiles (request, [weak = Weak (this), clips, options, legalName] (const juce::Array<juce::File>& chosen) {
+        if (weak == nullptr || ! chosenOne (chosen))
+            return;
+
+        auto chosenOptions = options;
+        chosenOptions.format = clipExportFormat (chosen.getFirst());
+        chosenOptions.depth = 24;
+        const auto target = chosen.getFirst().withFileExtension (chosenOptions.format);
+
+        weak->exportJob.reset();
+        weak->exportJob = std::make_unique<ExportJob> (*clips, weak->project.sampleRate, chosenOptions, target, legalName,
+                                                       [weak] (ExportResult result) {
+            juce::MessageManager::callAsync ([weak, result = std::move (result)] {
+                if (weak != nullptr)
+                    weak->showExportResult (result, false);
+            });
+        });
+        weak->exportJob->launch();
+    });
+}
+
+void ExportActions::exportOriginalFiles()
+{
+    const auto files = sourceFilesForSelection (project);
+    if (files.empty())
+    {
+        ui.warn (TRANS ("I clip selezionati non hanno un file originale da esportare."));
+        return;
+    }
+
+    dialogs::FileRequest request;
+    if (files.size() == 1)
+    {
+        const auto source = files[0].first;
+        request.title = TRANS ("Esporta file originale");
+        request.initial = desktop().getChildFile (files[0].second);
+        request.patterns = "*" + source.getFileExtension();
+        request.flags = saveFlags();
+
+        ui.chooseFiles (request, [weak = Weak (this), source] (const juce::Array<juce::File>& chosen) {
+            if (weak == nullptr || ! chosenOne (chosen))
+                return;
+
+            auto target = chosen.getFirst();
+            if (target.getFileExtension().isEmpty())
+                target = target.withFileExtension (source.getFileExtension());
+            const bool copied = target == source || replaceWithCopy (source, target);
+            weak->showCopiesResult (1, copied ? juce::String() : TRANS ("Impossibile copiare ") + source.getFileName(), target);
+        });
+        return;
+    }
+
+    request.title = TRANS ("Cartella per i file originali");
+    request.initial = desktop();
+    request.flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories;
+
+    ui.chooseFiles (request, [weak = Weak (this), files] (const juce::Array<juce::File>& chosen) {
+        if (weak == nullptr || chosen.isEmpty() || ! chosen.getFirst().isDirectory())
+            return;
+
+        int count = 0;
+        juce::File first;
+        juce::StringArray errors;
+        for (const auto& [source, name] : files)
+        {
+            const juce::File proposed (name);
+            const auto target = chosen.getFirst().getNonexistentChildFile (proposed.getFileNameWithoutExtension(),
+                                                                            proposed.getFileExtension(), false);
+            if (! replaceWithCopy (source, target))
+            {
+                errors.add (TRANS ("Impossibile copiare ") + source.getFileName());
+                continue;
+            }
+            if (count++ == 0)
+                first = target;
+        }
+        weak->showCopiesResult (count, errors.joinIntoString ("\n"), first);
+    });
+}
+
+void ExportActions::showCopiesResult (int count, const juce::String& error, const juce::File& shown)
+{
+    if (error.isNotEmpty())
+    {
+        ui.warn (error);
+        return;
+    }
+
+    dialogs::Question box;
+    box.icon = juce::MessageBoxIconType::InfoIcon;
+    box.title = TRANS ("Esportazione completata");
+    box.message = juce::String (count) + TRANS (" file originali copiati.");
+    box.buttons = { TRANS ("Mostra nella cartella"), TRANS ("Chiudi") };
+    ui.ask (box, [shown] (int index) {
+        if (index == 0 && shown != juce::File())
+            shown.revealToUser();
+    });
+}
+
+//==============================================================================
+void ExportActions::exportVideoDialog()
+{
+    auto video = project.session.video;
+    if (video == nullptr)
+    {
+        ui.warn (TRANS ("Importa prima un video."));
+        return;
+    }
+    if (busy())
+        return;
+
+    if (project.exportIn < 0 || project.exportIn >= project.exportOut)
+    {
+        chooseVideoTarget (video, false);
+        return;
+    }
+
+    const auto& format = project.timecodeFormat();
+    const auto timecode = [&] (juce::int64 p) { return secondsToTimecode ((double) p / project.sampleRate + project.tcStart, format); };
+    dialogs::Question question;
+    question.title = TRANS ("Esporta video con mix");
+    question.message = TRANS ("E' stato scelto un intervallo sul righello (") + timecode (project.exportIn) + " - "
+                     + timecode (project.exportOut) + TRANS (").\n\nVuoi esportare solo quello?");
+    question.buttons = { TRANS ("Solo l'intervallo"), TRANS ("Tutto il video"), TRANS ("Annulla") };
+    ui.ask (question, [weak = Weak (this), video] (int index) {
+        if (weak != nullptr && (index == 0 || index == 1))
+            weak->chooseVideoTarget (video, index == 0);
+    });
+}
+
+void ExportActions::chooseVideoTarget (std::shared_ptr<VideoAsset> video, bool useRange)
+{
+    dialogs::FileRequest request;
+    request.title = TRANS ("Esporta video con mix");
+    request.initial = video->file.getSiblingFile (video->file.getFileNameWithoutExtension() + (useRange ? "_intervallo" : "_mix") + ".mov");
+    request.patterns = "*.mov";
+    request.flags = saveFlags();
+
+    ui.chooseFiles (request, [weak = Weak (this), video, useRange] (const juce::Array<juce::File>& chosen) {
+        if (weak == nullptr || ! chosenOne (chosen))
+            return;
+
+        const auto output = chosen.getFirst().withFileExtension ("mov");
+        if (output == video->file)
+        {
+            weak->ui.warn (TRANS ("Scegli un nome diverso da quello del video originale."));
+            return;
+        }
+        weak->startVideoExport (video, output, useRange);
+    });
+}
+
+void ExportActions::startVideoExport (const std::shared_ptr<VideoAsset>& video, const juce::File& output, bool useRange)
+{
+    auto copy = std::make_shared<Session>();
+    project.session.cloneForRender (*copy);
+
+    videoExportJob.reset();
+    videoExportJob = std::make_unique<VideoExportJob> (
+        std::move (copy), project.sampleRate, video->file, video->offset.load(), output, useRange ? project.exportIn : 0,
+        useRange ? project.exportOut : -1, nullptr, [weak = Weak (this)] (bool ok, const juce::String& message) {
+            // Posted: the job is deleted there, never inside its own callback.
+            juce::MessageManager::callAsync ([weak, ok, message] {
+                if (weak == nullptr)
+                    return;
+                weak->videoExportJob.reset();
+                weak->ui.tell (ok ? juce::MessageBoxIconType::InfoIcon : juce::MessageBoxIconType::WarningIcon,
+                               TRANS ("Esportazione video"), message);
+            });
+        });
+    videoExportJob->launch();
 }
 
 } // namespace vesk

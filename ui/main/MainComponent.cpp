@@ -140,9 +140,7 @@ void MainComponent::createRooms()
     packages = std::make_unique<PackageActions> (*project, ui);
     versions = std::make_unique<VersionActions> (*project, ui, *session);
     edits = std::make_unique<EditActions> (*project, engine, ui);
-    videoCuts = std::make_unique<VideoCutActions> (*project, ui, [this] {
-        return exports->runningExport() != nullptr || exports->runningBatch() != nullptr;
-    });
+    videoCuts = std::make_unique<VideoCutActions> (*project, ui, [this] { return exports->busy(); });
     relinks = std::make_unique<RelinkActions> (*project, ui);
     clipBatch = std::make_unique<ClipBatchActions> (*project, ui);
     tick = std::make_unique<MainTick> (*project, engine, ui, display, *recording, *transport, *session);

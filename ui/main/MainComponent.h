@@ -202,6 +202,9 @@ public:
     void exportDialog() { exports->exportDialog(); }
     void batchExportDialog() { exports->batchExportDialog(); }
     void runExport (const ExportOptions& options) { exports->runExport (options); }
+    void exportSelectedClips() { exports->exportSelectedClips(); }
+    void exportOriginalFiles() { exports->exportOriginalFiles(); }
+    void exportVideoDialog() { exports->exportVideoDialog(); }
     void exportMarkersCsv() { packages->exportMarkersCsv(); }
     void exportPackageDialog (bool tracksOnly) { packages->exportPackageDialog (tracksOnly); }
     void collectMedia() { packages->collectMedia(); }

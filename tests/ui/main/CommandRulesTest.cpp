@@ -17,7 +17,7 @@ namespace
 /** The commands whose action belongs to work still to be built (and the ARA editor, which
     the Linux build never has): the only rows without an action. */
 const std::set<int> notBuiltHere {
-    CommandIds::exportVideoWithMix, CommandIds::autoDucking,
+    CommandIds::autoDucking,
     CommandIds::checkSession,
     CommandIds::dubbingWorkflow, CommandIds::reconform,
     CommandIds::openSampleEditor, CommandIds::splitAtHitpoints, CommandIds::toggleMediaPool,
@@ -123,6 +123,8 @@ TEST (CommandRules, StatesArePureFunctionsOfTheStatus)
         { CommandIds::joinSelectedClips, [] (Status& s) { s.selectedClips = 3; }, false, false, "" },
         { CommandIds::joinSelectedClips, [] (Status& s) { s.joinableTracks = 1; }, true, false, "" },
         { CommandIds::collectMedia, [] (Status&) {}, true, false, "" },
+        { CommandIds::exportVideoWithMix, [] (Status&) {}, false, false, "" },
+        { CommandIds::exportVideoWithMix, [] (Status& s) { s.hasVideo = true; }, true, false, "" },
         { CommandIds::exportTrackArchive, [] (Status&) {}, true, false, "" },
     };
     for (const auto& c : cases)
