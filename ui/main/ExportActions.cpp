@@ -6,6 +6,7 @@
 #include "media/MediaPaths.h"
 #include "model/Project.h"
 #include "ui/export/ExportDialog.h"
+#include "ui/main/FileRequests.h"
 #include "ui/main/MainUi.h"
 
 namespace vesk
@@ -15,21 +16,6 @@ namespace
 {
 using Weak = juce::WeakReference<ExportActions>;
 
-juce::File desktop()
-{
-    return juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
-}
-
-bool chosenOne (const juce::Array<juce::File>& chosen)
-{
-    return ! chosen.isEmpty() && chosen.getFirst() != juce::File();
-}
-
-int saveFlags()
-{
-    return juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-         | juce::FileBrowserComponent::warnAboutOverwriting;
-}
 } // namespace
 
 ExportActions::ExportActions (Project& p, AudioEngine& e, MainUi& u) : project (p), engine (e), ui (u)
@@ -93,17 +79,11 @@ void ExportActions::runExport (const ExportOptions& options)
     dialogs::FileRequest request;
     if (options.stems || options.delivery)
     {
-        request.title = options.delivery ? TRANS ("Cartella per la consegna") : TRANS ("Cartella per gli stem");
-        request.initial = desktop();
-        request.flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories;
+        request = folderRequest (options.delivery ? TRANS ("Cartella per la consegna") : TRANS ("Cartella per gli stem"));
     }
     else
     {
-        request.title = TRANS ("Esporta audio");
-        request.initial = desktop().getChildFile (baseName + "." + options.format);
-        request.patterns = "*." + options.format;
-        request.flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                        | juce::FileBrowserComponent::warnAboutOverwriting;
+        request = saveRequest (TRANS ("Esporta audio"), baseName, options.format);
     }
 
     ui.chooseFiles (request, [weak = Weak (this), options, baseName] (const juce::Array<juce::File>& chosen) {
@@ -112,17 +92,23 @@ void ExportActions::runExport (const ExportOptions& options)
 
         Session copy;
         weak->project.session.cloneForRender (copy);
-        const bool delivery = options.delivery;
-        weak->exportJob = std::make_unique<ExportJob> (
-            std::move (copy), weak->project.sampleRate, options, exportTarget (options, baseName, chosen.getFirst()),
-            baseName, [weak, delivery] (ExportResult result) {
-                juce::MessageManager::callAsync ([weak, delivery, result = std::move (result)] {
-                    if (weak != nullptr)
-                        weak->showExportResult (result, delivery);
-                });
-            });
-        weak->exportJob->launch();
+        weak->startExportJob (std::move (copy), options, exportTarget (options, baseName, chosen.getFirst()), baseName);
     });
+}
+
+void ExportActions::startExportJob (Session session, const ExportOptions& options, const juce::File& target,
+                                    const juce::String& baseName)
+{
+    const bool delivery = options.delivery;
+    exportJob.reset();
+    exportJob = std::make_unique<ExportJob> (std::move (session), project.sampleRate, options, target, baseName,
+                                             [weak = Weak (this), delivery] (ExportResult result) {
+        juce::MessageManager::callAsync ([weak, delivery, result = std::move (result)] {
+            if (weak != nullptr)
+                weak->showExportResult (result, delivery);
+        });
+    });
+    exportJob->launch();
 }
 
 void ExportActions::showExportResult (const ExportResult& result, bool delivery)
@@ -138,25 +124,25 @@ void ExportActions::showExportResult (const ExportResult& result, bool delivery)
     if (delivery)
         deliveryExported = true;
 
+    showCompleted (result.message, result.files.isEmpty() ? juce::File() : juce::File (result.files[0]));
+}
+
+void ExportActions::showCompleted (const juce::String& message, const juce::File& shown)
+{
     dialogs::Question box;
     box.icon = juce::MessageBoxIconType::InfoIcon;
     box.title = TRANS ("Esportazione completata");
-    box.message = result.message;
+    box.message = message;
     box.buttons = { TRANS ("Mostra nella cartella"), TRANS ("Chiudi") };
-    ui.ask (box, [files = result.files] (int index) {
-        if (index == 0 && ! files.isEmpty())
-            juce::File (files[0]).revealToUser();
+    ui.ask (box, [shown] (int index) {
+        if (index == 0 && shown != juce::File())
+            shown.revealToUser();
     });
 }
 
 void ExportActions::runBatchExport (const std::vector<int>& indexes)
 {
-    dialogs::FileRequest request;
-    request.title = TRANS ("Cartella per l'esportazione in batch");
-    request.initial = desktop();
-    request.flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories;
-
-    ui.chooseFiles (request, [weak = Weak (this), indexes] (const juce::Array<juce::File>& chosen) {
+    ui.chooseFiles (folderRequest (TRANS ("Cartella per l'esportazione in batch")), [weak = Weak (this), indexes] (const juce::Array<juce::File>& chosen) {
         if (weak == nullptr || chosen.isEmpty() || ! chosen.getFirst().isDirectory())
             return;
 
@@ -199,14 +185,11 @@ void ExportActions::exportSelectedClips()
     }
 
     const auto legalName = juce::File::createLegalFileName (name);
-    dialogs::FileRequest request;
-    request.title = TRANS ("Esporta audio");
-    request.initial = desktop().getChildFile (legalName + ".wav");
+    auto request = saveRequest (TRANS ("Esporta audio"), legalName, "wav");
     request.patterns = "*.wav;*.aif;*.aiff;*.flac;*.mp3";
-    request.flags = saveFlags();
 
     ui.chooseFiles (request, [weak = Weak (this), clips, options, legalName] (const juce::Array<juce::File>& chosen) {
-        if (weak == nullptr || ! chosenOne (chosen))
+        if (weak == nullptr || ! choseAFile (chosen))
             return;
 
         auto chosenOptions = options;
@@ -214,15 +197,7 @@ void ExportActions::exportSelectedClips()
         chosenOptions.depth = 24;
         const auto target = chosen.getFirst().withFileExtension (chosenOptions.format);
 
-        weak->exportJob.reset();
-        weak->exportJob = std::make_unique<ExportJob> (*clips, weak->project.sampleRate, chosenOptions, target, legalName,
-                                                       [weak] (ExportResult result) {
-            juce::MessageManager::callAsync ([weak, result = std::move (result)] {
-                if (weak != nullptr)
-                    weak->showExportResult (result, false);
-            });
-        });
-        weak->exportJob->launch();
+        weak->startExportJob (*clips, chosenOptions, target, legalName);
     });
 }
 
@@ -235,17 +210,15 @@ void ExportActions::exportOriginalFiles()
         return;
     }
 
-    dialogs::FileRequest request;
     if (files.size() == 1)
     {
         const auto source = files[0].first;
-        request.title = TRANS ("Esporta file originale");
-        request.initial = desktop().getChildFile (files[0].second);
+        auto request = saveRequest (TRANS ("Esporta file originale"), {}, {});
+        request.initial = desktopFolder().getChildFile (files[0].second);
         request.patterns = "*" + source.getFileExtension();
-        request.flags = saveFlags();
 
         ui.chooseFiles (request, [weak = Weak (this), source] (const juce::Array<juce::File>& chosen) {
-            if (weak == nullptr || ! chosenOne (chosen))
+            if (weak == nullptr || ! choseAFile (chosen))
                 return;
 
             auto target = chosen.getFirst();
@@ -257,11 +230,7 @@ void ExportActions::exportOriginalFiles()
         return;
     }
 
-    request.title = TRANS ("Cartella per i file originali");
-    request.initial = desktop();
-    request.flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories;
-
-    ui.chooseFiles (request, [weak = Weak (this), files] (const juce::Array<juce::File>& chosen) {
+    ui.chooseFiles (folderRequest (TRANS ("Cartella per i file originali")), [weak = Weak (this), files] (const juce::Array<juce::File>& chosen) {
         if (weak == nullptr || chosen.isEmpty() || ! chosen.getFirst().isDirectory())
             return;
 
@@ -293,15 +262,7 @@ void ExportActions::showCopiesResult (int count, const juce::String& error, cons
         return;
     }
 
-    dialogs::Question box;
-    box.icon = juce::MessageBoxIconType::InfoIcon;
-    box.title = TRANS ("Esportazione completata");
-    box.message = juce::String (count) + TRANS (" file originali copiati.");
-    box.buttons = { TRANS ("Mostra nella cartella"), TRANS ("Chiudi") };
-    ui.ask (box, [shown] (int index) {
-        if (index == 0 && shown != juce::File())
-            shown.revealToUser();
-    });
+    showCompleted (juce::String (count) + TRANS (" file originali copiati."), shown);
 }
 
 //==============================================================================
@@ -337,14 +298,11 @@ void ExportActions::exportVideoDialog()
 
 void ExportActions::chooseVideoTarget (std::shared_ptr<VideoAsset> video, bool useRange)
 {
-    dialogs::FileRequest request;
-    request.title = TRANS ("Esporta video con mix");
+    auto request = saveRequest (TRANS ("Esporta video con mix"), {}, "mov");
     request.initial = video->file.getSiblingFile (video->file.getFileNameWithoutExtension() + (useRange ? "_intervallo" : "_mix") + ".mov");
-    request.patterns = "*.mov";
-    request.flags = saveFlags();
 
     ui.chooseFiles (request, [weak = Weak (this), video, useRange] (const juce::Array<juce::File>& chosen) {
-        if (weak == nullptr || ! chosenOne (chosen))
+        if (weak == nullptr || ! choseAFile (chosen))
             return;
 
         const auto output = chosen.getFirst().withFileExtension ("mov");

@@ -53,6 +53,9 @@ private:
     /** The shared refusals: false when nothing may start now. */
     bool mayStart();
     void showExportResult (const ExportResult& result, bool delivery);
+    void startExportJob (Session session, const ExportOptions& options, const juce::File& target, const juce::String& baseName);
+    /** "Esportazione completata" with "Mostra nella cartella", which shows that file (none: nothing). */
+    void showCompleted (const juce::String& message, const juce::File& shown);
     void showCopiesResult (int count, const juce::String& error, const juce::File& shown);
     void chooseVideoTarget (std::shared_ptr<VideoAsset> video, bool useRange);
     void startVideoExport (const std::shared_ptr<VideoAsset>& video, const juce::File& output, bool useRange);

@@ -1,6 +1,7 @@
 #include "ui/main/PackageActions.h"
 
 #include "model/Project.h"
+#include "ui/main/FileRequests.h"
 #include "ui/main/MainUi.h"
 
 #include <memory>
@@ -12,22 +13,6 @@ namespace vesk
 namespace
 {
 using Weak = juce::WeakReference<PackageActions>;
-
-juce::File desktop()
-{
-    return juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
-}
-
-dialogs::FileRequest saveRequest (const juce::String& title, const juce::String& name, const juce::String& extension)
-{
-    dialogs::FileRequest request;
-    request.title = title;
-    request.initial = desktop().getChildFile (name + "." + extension);
-    request.patterns = "*." + extension;
-    request.flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                    | juce::FileBrowserComponent::warnAboutOverwriting;
-    return request;
-}
 
 /** Replaces the file's content with text, line ends as CR LF, only when all of it was
     written: the old content stays otherwise. */
@@ -45,10 +30,6 @@ bool writeWholeText (const juce::File& file, const juce::String& text)
     return temp.overwriteTargetFileWithTemporary();
 }
 
-bool chosenOne (const juce::Array<juce::File>& chosen)
-{
-    return ! chosen.isEmpty() && chosen.getFirst() != juce::File();
-}
 } // namespace
 
 PackageActions::PackageActions (Project& p, MainUi& u) : project (p), ui (u)
@@ -78,7 +59,7 @@ void PackageActions::exportMarkersCsv()
                                                           : project.currentFile.getFileNameWithoutExtension() + "_marker";
     ui.chooseFiles (saveRequest (TRANS ("Esporta elenco marker"), name, "csv"),
                     [weak = Weak (this)] (const juce::Array<juce::File>& chosen) {
-        if (weak == nullptr || ! chosenOne (chosen))
+        if (weak == nullptr || ! choseAFile (chosen))
             return;
         if (! writeWholeText (chosen.getFirst().withFileExtension ("csv"), markerListText (weak->project)))
             weak->ui.warn (TRANS ("Impossibile scrivere il file."));
@@ -104,7 +85,7 @@ void PackageActions::exportPackageDialog (bool tracksOnly)
     const auto title = tracksOnly ? TRANS ("Salva l'archivio delle tracce") : TRANS ("Salva il pacchetto della sessione");
 
     ui.chooseFiles (saveRequest (title, base, "zip"), [weak = Weak (this), ids, tracksOnly] (const juce::Array<juce::File>& chosen) {
-        if (weak == nullptr || ! chosenOne (chosen))
+        if (weak == nullptr || ! choseAFile (chosen))
             return;
 
         const auto zip = chosen.getFirst().withFileExtension ("zip");
