@@ -239,9 +239,9 @@ void ExportActions::exportOriginalFiles()
         juce::StringArray errors;
         for (const auto& [source, name] : files)
         {
-            const juce::File proposed (name);
-            const auto target = chosen.getFirst().getNonexistentChildFile (proposed.getFileNameWithoutExtension(),
-                                                                            proposed.getFileExtension(), false);
+            const auto dot = name.lastIndexOfChar ('.');
+            const auto target = chosen.getFirst().getNonexistentChildFile (dot > 0 ? name.substring (0, dot) : name,
+                                                                            dot > 0 ? name.substring (dot) : juce::String(), false);
             if (! replaceWithCopy (source, target))
             {
                 errors.add (TRANS ("Impossibile copiare ") + source.getFileName());
