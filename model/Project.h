@@ -739,6 +739,18 @@ public:
     void setClipAsset (juce::int64 clipId, std::shared_ptr<Asset> asset);
     /** Points every clip of each replaced asset at its replacement: one undo step. */
     void replaceAssets (const relink::Result& result);
+    /** A media file of the session and the copy it plays from now: the asset's or the
+        video's file (the other null). */
+    struct MediaMove
+    {
+        std::shared_ptr<Asset> asset;
+        std::shared_ptr<VideoAsset> video;
+        juce::File file;
+    };
+    /** Points each asset and video at its copy, in place, so that every copy of the
+        session that shares them (undo steps, the engine's) has the new file at once; no
+        undo step. Any moves mark the session modified, with a change message. */
+    void moveMediaFiles (const std::vector<MediaMove>& moves);
 
     // Session packages and track archives (ZIP files)
     /** Packs the session (or only the tracks named, without cues, markers, groups, video

@@ -176,4 +176,21 @@ void Project::saveToFolder (const juce::File& folder, std::function<void (juce::
     });
 }
 
+void Project::moveMediaFiles (const std::vector<MediaMove>& moves)
+{
+    if (moves.empty())
+        return;
+
+    for (const auto& move : moves)
+    {
+        if (move.asset != nullptr)
+            move.asset->file = move.file;
+        if (move.video != nullptr)
+            move.video->file = move.file;
+    }
+    modified = true;
+    ++editCount;
+    sendChangeMessage();
+}
+
 } // namespace vesk

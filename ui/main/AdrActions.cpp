@@ -7,6 +7,7 @@
 #include "model/JobStatus.h"
 #include "model/Project.h"
 #include "video/OpenDocument.h"
+#include "ui/main/FileRequests.h"
 #include "ui/main/MainUi.h"
 #include "ui/main/TransportController.h"
 
@@ -40,26 +41,10 @@ juce::String withMessages (juce::String text, const juce::StringArray& messages)
     return text;
 }
 
-juce::File desktop()
-{
-    return juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
-}
-
 /** The session file's name, or "ZEV" while the session has no file. */
 juce::String defaultBase (const Project& project)
 {
     return project.currentFile == juce::File() ? juce::String ("ZEV") : project.currentFile.getFileNameWithoutExtension();
-}
-
-dialogs::FileRequest saveRequest (const juce::String& title, const juce::String& fileName, const juce::String& extension)
-{
-    dialogs::FileRequest request;
-    request.title = title;
-    request.initial = desktop().getChildFile (fileName + "." + extension);
-    request.patterns = "*." + extension;
-    request.flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                    | juce::FileBrowserComponent::warnAboutOverwriting;
-    return request;
 }
 
 /** Writes text as UTF-8 without byte-order mark, every line ending as CR LF. */
@@ -324,7 +309,7 @@ void AdrActions::exportAdrBwf()
 {
     dialogs::FileRequest request;
     request.title = TRANS ("Cartella di destinazione dei take ZEV");
-    request.initial = desktop();
+    request.initial = desktopFolder();
     request.flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories;
 
     ui.chooseFiles (request, [weak = Weak (this)] (const juce::Array<juce::File>& chosen) {

@@ -8,6 +8,7 @@
 #include "ui/dialogs/DeleteClipsQuestion.h"
 #include "ui/fx/InsertWindows.h"
 #include "ui/main/AdrActions.h"
+#include "ui/main/CommandBindings.h"
 #include "ui/main/EditActions.h"
 #include "ui/main/MainComponent.h"
 #include "ui/main/RecordingController.h"
@@ -274,7 +275,7 @@ void clearRecentFiles (Main&)
 const std::vector<Command>& table()
 {
     // `editWithAraPlugin` (12440) has no action: the Linux build has no ARA host.
-    static const std::vector<Command> rows {
+    static const std::vector<Command> rows = withBindings ({
         { C::newSession, "File", "Nuova sessione", { { 'n', juce::ModifierKeys::commandModifier } },
           [] (Main& m) { m.newSession(); } },
         { C::openSession, "File", "Apri...", { { 'o', juce::ModifierKeys::commandModifier } },
@@ -578,7 +579,7 @@ const std::vector<Command>& table()
           [] (Main& m) { m.showSettingsWindow(); } },
         { C::pauseResume, "Trasporto", "Pausa", { { juce::KeyPress::spaceKey, juce::ModifierKeys::shiftModifier } },
           [] (Main& m) { m.pauseResume(); }, pauseState },
-    };
+    });
     return rows;
 }
 

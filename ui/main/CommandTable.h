@@ -52,6 +52,8 @@ struct Status
     bool infoLineWindow = false, poolWindow = false;
     bool mtcChasing = false;        // the time-code chase exists and is switched on
     bool surfaceListening = false;  // the control surface exists with an input open
+    bool hasMarkers = false;        // the session has markers or cycles
+    int joinableTracks = 0;         // tracks on which the selection has clips to join
 };
 
 /** What a command's item shows now. An empty name keeps the table's (translated) name. */
@@ -69,7 +71,8 @@ using Rule = void (*) (const Status&, CommandState&);
 
 /** One row of the command table, all of a command in one place: its id, category, short
     name (Italian, UTF-8), up to two default key presses in the order they are added, its
-    action and its state rule. A row without an action is a command not built here: it is
+    action and its state rule (for the commands of CommandBindings.h, given there). A row
+    without an action is a command not built here: it is
     not registered, so no menu item or key of it exists. */
 struct Command
 {

@@ -395,6 +395,36 @@ void EditActions::alignPhrasesSelected()
 }
 
 
+void EditActions::joinSelected()
+{
+    const auto ids = project.selectedClips;
+    if (project.countJoinableTracks (ids) == 0)
+    {
+        ui.warn (TRANS ("Seleziona almeno due clip sulla stessa traccia (i clip silenziati non si uniscono)."));
+        return;
+    }
+    project.joinClips ({ ids.begin(), ids.end() }, project.mediaFolder ("Elaborati"), renderCallback());
+}
+
+void EditActions::freezeTracks (const std::vector<int>& trackIds)
+{
+    if (engine.recording.isRecording())
+        return;
+    engine.transport.stop();
+
+    const auto folder = project.mediaFolder ("Elaborati");
+    for (const auto id : trackIds)
+    {
+        const auto* track = project.findTrack (id);
+        if (track == nullptr)
+            continue;
+        if (track->frozen != nullptr)
+            project.unfreezeTrack (id);
+        else
+            project.freezeTrack (id, folder, renderCallback());
+    }
+}
+
 void EditActions::stretchClip (juce::int64 clipId, double ratio, juce::int64 newStart)
 {
     project.stretchClip (clipId, ratio, true, project.mediaFolder ("Elaborati"), renderCallback(), newStart);

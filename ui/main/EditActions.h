@@ -18,7 +18,8 @@ struct Anchor;
 }
 
 /** The clip and time edits of the main window: the time and clip edit dialogs (insert
-    and remove time, crossfade, silences, clip processing, time-stretch), the alignment
+    and remove time, crossfade, silences, clip processing, time-stretch), joining clips
+    and freezing tracks, the alignment
     of takes to the guide track, and the edits with logic of their own behind commands
     (nudges, sync points, track moves, the reference track and the A/B comparison, the
     automatic fades). Each dialog captures the selected ids, folder and rate when it
@@ -41,6 +42,12 @@ public:
     void alignSelectedToGuide();
     /** Warps the phrases of the same clips onto the guide's phrases. */
     void alignPhrasesSelected();
+    /** Joins the selected clips of each track into one new file (refused while no track
+        holds two joinable ones). */
+    void joinSelected();
+    /** Stops playback and freezes each live track of the list and unfreezes each frozen
+        one; nothing while recording. */
+    void freezeTracks (const std::vector<int>& trackIds);
     /** A stretch or warp drawn on the timeline, rendered into the "Elaborati" folder. */
     void stretchClip (juce::int64 clipId, double ratio, juce::int64 newStart);
     void warpClip (juce::int64 clipId, std::vector<warp::Anchor> anchors);

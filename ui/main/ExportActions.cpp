@@ -2,8 +2,11 @@
 
 #include "dsp/Timecode.h"
 #include "engine/AudioEngine.h"
+#include "export/SelectionExport.h"
+#include "media/MediaPaths.h"
 #include "model/Project.h"
 #include "ui/export/ExportDialog.h"
+#include "ui/main/FileRequests.h"
 #include "ui/main/MainUi.h"
 
 namespace vesk
@@ -13,10 +16,6 @@ namespace
 {
 using Weak = juce::WeakReference<ExportActions>;
 
-juce::File desktop()
-{
-    return juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
-}
 } // namespace
 
 ExportActions::ExportActions (Project& p, AudioEngine& e, MainUi& u) : project (p), engine (e), ui (u)
@@ -32,7 +31,7 @@ bool ExportActions::mayStart()
         ui.warn (TRANS ("La sessione e' vuota: importa prima dell'audio."));
         return false;
     }
-    return exportJob == nullptr && batchExportJob == nullptr;
+    return ! busy();
 }
 
 void ExportActions::exportDialog()
@@ -80,17 +79,11 @@ void ExportActions::runExport (const ExportOptions& options)
     dialogs::FileRequest request;
     if (options.stems || options.delivery)
     {
-        request.title = options.delivery ? TRANS ("Cartella per la consegna") : TRANS ("Cartella per gli stem");
-        request.initial = desktop();
-        request.flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories;
+        request = folderRequest (options.delivery ? TRANS ("Cartella per la consegna") : TRANS ("Cartella per gli stem"));
     }
     else
     {
-        request.title = TRANS ("Esporta audio");
-        request.initial = desktop().getChildFile (baseName + "." + options.format);
-        request.patterns = "*." + options.format;
-        request.flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                        | juce::FileBrowserComponent::warnAboutOverwriting;
+        request = saveRequest (TRANS ("Esporta audio"), baseName, options.format);
     }
 
     ui.chooseFiles (request, [weak = Weak (this), options, baseName] (const juce::Array<juce::File>& chosen) {
@@ -99,17 +92,23 @@ void ExportActions::runExport (const ExportOptions& options)
 
         Session copy;
         weak->project.session.cloneForRender (copy);
-        const bool delivery = options.delivery;
-        weak->exportJob = std::make_unique<ExportJob> (
-            std::move (copy), weak->project.sampleRate, options, exportTarget (options, baseName, chosen.getFirst()),
-            baseName, [weak, delivery] (ExportResult result) {
-                juce::MessageManager::callAsync ([weak, delivery, result = std::move (result)] {
-                    if (weak != nullptr)
-                        weak->showExportResult (result, delivery);
-                });
-            });
-        weak->exportJob->launch();
+        weak->startExportJob (std::move (copy), options, exportTarget (options, baseName, chosen.getFirst()), baseName);
     });
+}
+
+void ExportActions::startExportJob (Session session, const ExportOptions& options, const juce::File& target,
+                                    const juce::String& baseName)
+{
+    const bool delivery = options.delivery;
+    exportJob.reset();
+    exportJob = std::make_unique<ExportJob> (std::move (session), project.sampleRate, options, target, baseName,
+                                             [weak = Weak (this), delivery] (ExportResult result) {
+        juce::MessageManager::callAsync ([weak, delivery, result = std::move (result)] {
+            if (weak != nullptr)
+                weak->showExportResult (result, delivery);
+        });
+    });
+    exportJob->launch();
 }
 
 void ExportActions::showExportResult (const ExportResult& result, bool delivery)
@@ -125,25 +124,25 @@ void ExportActions::showExportResult (const ExportResult& result, bool delivery)
     if (delivery)
         deliveryExported = true;
 
+    showCompleted (result.message, result.files.isEmpty() ? juce::File() : juce::File (result.files[0]));
+}
+
+void ExportActions::showCompleted (const juce::String& message, const juce::File& shown)
+{
     dialogs::Question box;
     box.icon = juce::MessageBoxIconType::InfoIcon;
     box.title = TRANS ("Esportazione completata");
-    box.message = result.message;
+    box.message = message;
     box.buttons = { TRANS ("Mostra nella cartella"), TRANS ("Chiudi") };
-    ui.ask (box, [files = result.files] (int index) {
-        if (index == 0 && ! files.isEmpty())
-            juce::File (files[0]).revealToUser();
+    ui.ask (box, [shown] (int index) {
+        if (index == 0 && shown != juce::File())
+            shown.revealToUser();
     });
 }
 
 void ExportActions::runBatchExport (const std::vector<int>& indexes)
 {
-    dialogs::FileRequest request;
-    request.title = TRANS ("Cartella per l'esportazione in batch");
-    request.initial = desktop();
-    request.flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories;
-
-    ui.chooseFiles (request, [weak = Weak (this), indexes] (const juce::Array<juce::File>& chosen) {
+    ui.chooseFiles (folderRequest (TRANS ("Cartella per l'esportazione in batch")), [weak = Weak (this), indexes] (const juce::Array<juce::File>& chosen) {
         if (weak == nullptr || chosen.isEmpty() || ! chosen.getFirst().isDirectory())
             return;
 
@@ -163,6 +162,178 @@ void ExportActions::runBatchExport (const std::vector<int>& indexes)
             });
         weak->batchExportJob->launch();
     });
+}
+
+//==============================================================================
+void ExportActions::exportSelectedClips()
+{
+    if (busy())
+        return;
+    if (project.selectedClips.empty())
+    {
+        ui.warn (TRANS ("Seleziona almeno un clip."));
+        return;
+    }
+
+    auto clips = std::make_shared<Session>();
+    ExportOptions options;
+    juce::String name;
+    if (! sessionForSelectedClips (project, *clips, options, name))
+    {
+        ui.warn (TRANS ("I clip selezionati non hanno audio da esportare."));
+        return;
+    }
+
+    const auto legalName = juce::File::createLegalFileName (name);
+    auto request = saveRequest (TRANS ("Esporta audio"), legalName, "wav");
+    request.patterns = "*.wav;*.aif;*.aiff;*.flac;*.mp3";
+
+    ui.chooseFiles (request, [weak = Weak (this), clips, options, legalName] (const juce::Array<juce::File>& chosen) {
+        if (weak == nullptr || ! choseAFile (chosen))
+            return;
+
+        auto chosenOptions = options;
+        chosenOptions.format = clipExportFormat (chosen.getFirst());
+        chosenOptions.depth = 24;
+        const auto target = chosen.getFirst().withFileExtension (chosenOptions.format);
+
+        weak->startExportJob (*clips, chosenOptions, target, legalName);
+    });
+}
+
+void ExportActions::exportOriginalFiles()
+{
+    const auto files = sourceFilesForSelection (project);
+    if (files.empty())
+    {
+        ui.warn (TRANS ("I clip selezionati non hanno un file originale da esportare."));
+        return;
+    }
+
+    if (files.size() == 1)
+    {
+        const auto source = files[0].first;
+        auto request = saveRequest (TRANS ("Esporta file originale"), {}, {});
+        request.initial = desktopFolder().getChildFile (files[0].second);
+        request.patterns = "*" + source.getFileExtension();
+
+        ui.chooseFiles (request, [weak = Weak (this), source] (const juce::Array<juce::File>& chosen) {
+            if (weak == nullptr || ! choseAFile (chosen))
+                return;
+
+            auto target = chosen.getFirst();
+            if (target.getFileExtension().isEmpty())
+                target = target.withFileExtension (source.getFileExtension());
+            const bool copied = target == source || replaceWithCopy (source, target);
+            weak->showCopiesResult (1, copied ? juce::String() : TRANS ("Impossibile copiare ") + source.getFileName(), target);
+        });
+        return;
+    }
+
+    ui.chooseFiles (folderRequest (TRANS ("Cartella per i file originali")), [weak = Weak (this), files] (const juce::Array<juce::File>& chosen) {
+        if (weak == nullptr || chosen.isEmpty() || ! chosen.getFirst().isDirectory())
+            return;
+
+        int count = 0;
+        juce::File first;
+        juce::StringArray errors;
+        for (const auto& [source, name] : files)
+        {
+            const auto dot = name.lastIndexOfChar ('.');
+            const auto target = chosen.getFirst().getNonexistentChildFile (dot > 0 ? name.substring (0, dot) : name,
+                                                                            dot > 0 ? name.substring (dot) : juce::String(), false);
+            if (! replaceWithCopy (source, target))
+            {
+                errors.add (TRANS ("Impossibile copiare ") + source.getFileName());
+                continue;
+            }
+            if (count++ == 0)
+                first = target;
+        }
+        weak->showCopiesResult (count, errors.joinIntoString ("\n"), first);
+    });
+}
+
+void ExportActions::showCopiesResult (int count, const juce::String& error, const juce::File& shown)
+{
+    if (error.isNotEmpty())
+    {
+        ui.warn (error);
+        return;
+    }
+
+    showCompleted (juce::String (count) + TRANS (" file originali copiati."), shown);
+}
+
+//==============================================================================
+void ExportActions::exportVideoDialog()
+{
+    auto video = project.session.video;
+    if (video == nullptr)
+    {
+        ui.warn (TRANS ("Importa prima un video."));
+        return;
+    }
+    if (busy())
+        return;
+
+    if (project.exportIn < 0 || project.exportIn >= project.exportOut)
+    {
+        chooseVideoTarget (video, false);
+        return;
+    }
+
+    const auto& format = project.timecodeFormat();
+    const auto timecode = [&] (juce::int64 p) { return secondsToTimecode ((double) p / project.sampleRate + project.tcStart, format); };
+    dialogs::Question question;
+    question.title = TRANS ("Esporta video con mix");
+    question.message = TRANS ("E' stato scelto un intervallo sul righello (") + timecode (project.exportIn) + " - "
+                     + timecode (project.exportOut) + TRANS (").\n\nVuoi esportare solo quello?");
+    question.buttons = { TRANS ("Solo l'intervallo"), TRANS ("Tutto il video"), TRANS ("Annulla") };
+    ui.ask (question, [weak = Weak (this), video] (int index) {
+        if (weak != nullptr && (index == 0 || index == 1))
+            weak->chooseVideoTarget (video, index == 0);
+    });
+}
+
+void ExportActions::chooseVideoTarget (std::shared_ptr<VideoAsset> video, bool useRange)
+{
+    auto request = saveRequest (TRANS ("Esporta video con mix"), {}, "mov");
+    request.initial = video->file.getSiblingFile (video->file.getFileNameWithoutExtension() + (useRange ? "_intervallo" : "_mix") + ".mov");
+
+    ui.chooseFiles (request, [weak = Weak (this), video, useRange] (const juce::Array<juce::File>& chosen) {
+        if (weak == nullptr || ! choseAFile (chosen))
+            return;
+
+        const auto output = chosen.getFirst().withFileExtension ("mov");
+        if (output == video->file)
+        {
+            weak->ui.warn (TRANS ("Scegli un nome diverso da quello del video originale."));
+            return;
+        }
+        weak->startVideoExport (video, output, useRange);
+    });
+}
+
+void ExportActions::startVideoExport (const std::shared_ptr<VideoAsset>& video, const juce::File& output, bool useRange)
+{
+    auto copy = std::make_shared<Session>();
+    project.session.cloneForRender (*copy);
+
+    videoExportJob.reset();
+    videoExportJob = std::make_unique<VideoExportJob> (
+        std::move (copy), project.sampleRate, video->file, video->offset.load(), output, useRange ? project.exportIn : 0,
+        useRange ? project.exportOut : -1, nullptr, [weak = Weak (this)] (bool ok, const juce::String& message) {
+            // Posted: the job is deleted there, never inside its own callback.
+            juce::MessageManager::callAsync ([weak, ok, message] {
+                if (weak == nullptr)
+                    return;
+                weak->videoExportJob.reset();
+                weak->ui.tell (ok ? juce::MessageBoxIconType::InfoIcon : juce::MessageBoxIconType::WarningIcon,
+                               TRANS ("Esportazione video"), message);
+            });
+        });
+    videoExportJob->launch();
 }
 
 } // namespace vesk

@@ -14,6 +14,7 @@
 #include "ui/main/EditBar.h"
 #include "ui/main/LayoutPresets.h"
 #include "ui/main/MainPainting.h"
+#include "ui/main/MainTimeline.h"
 #include "ui/mixer/MixerView.h"
 #include "ui/timeline/TimelineView.h"
 
@@ -143,12 +144,11 @@ void MainComponent::createRooms()
     adr = std::make_unique<AdrActions> (*project, engine, ui);
     imports = std::make_unique<ImportActions> (*project, engine, ui, *session, *adr);
     exports = std::make_unique<ExportActions> (*project, engine, ui);
+    packages = std::make_unique<PackageActions> (*project, ui);
     versions = std::make_unique<VersionActions> (*project, ui, *session);
     reconforms = std::make_unique<ReconformActions> (*project, ui);
     edits = std::make_unique<EditActions> (*project, engine, ui);
-    videoCuts = std::make_unique<VideoCutActions> (*project, ui, [this] {
-        return exports->runningExport() != nullptr || exports->runningBatch() != nullptr;
-    });
+    videoCuts = std::make_unique<VideoCutActions> (*project, ui, [this] { return exports->busy(); });
     relinks = std::make_unique<RelinkActions> (*project, ui);
     clipBatch = std::make_unique<ClipBatchActions> (*project, ui);
     checks = std::make_unique<CheckActions> (*project, ui, *adr, *imports, *exports);
@@ -170,6 +170,7 @@ void MainComponent::createTimeline()
     actions.openSampleEditor = [this] (juce::int64 clipId) { openSampleEditor (clipId); };
     actions.processClips = [this] (int operation) { processSelected (operation); };
     actions.timeStretch = [this] (bool toCueLength) { timeStretchSelected (toCueLength); };
+    wireTimelineCommands (actions, *this);
     actions.importAudio = [this] { importDialog(); };
     actions.videoDropped = [this] (const juce::File& file) { loadVideo (file); };
     actions.cueListDropped = [this] (const juce::File& file) { importAdrFile (file); };
@@ -660,6 +661,8 @@ commands::Status MainComponent::commandStatus() const
     s.poolWindow = toolWindows->pool.isOpen();
     s.mtcChasing = midiWindows->mtcChasing();
     s.surfaceListening = midiWindows->surfaceListening();
+    s.hasMarkers = ! p.session.markers.empty();
+    s.joinableTracks = p.countJoinableTracks (p.selectedClips);
     return s;
 }
 

@@ -18,6 +18,7 @@
 #include "ui/main/MainUi.h"
 #include "ui/main/MidiWindows.h"
 #include "ui/main/MixerPane.h"
+#include "ui/main/PackageActions.h"
 #include "ui/main/PresetMenus.h"
 #include "ui/main/QuietKeys.h"
 #include "ui/main/RecordingController.h"
@@ -92,6 +93,7 @@ public:
     AdrActions& getAdr() const noexcept { return *adr; }
     ImportActions& getImports() const noexcept { return *imports; }
     ExportActions& getExports() const noexcept { return *exports; }
+    PackageActions& getPackages() const noexcept { return *packages; }
     VersionActions& getVersions() const noexcept { return *versions; }
     ReconformActions& getReconform() const noexcept { return *reconforms; }
     CheckActions& getChecks() const noexcept { return *checks; }
@@ -204,6 +206,12 @@ public:
     void exportDialog() { exports->exportDialog(); }
     void batchExportDialog() { exports->batchExportDialog(); }
     void runExport (const ExportOptions& options) { exports->runExport (options); }
+    void exportSelectedClips() { exports->exportSelectedClips(); }
+    void exportOriginalFiles() { exports->exportOriginalFiles(); }
+    void exportVideoDialog() { exports->exportVideoDialog(); }
+    void exportMarkersCsv() { packages->exportMarkersCsv(); }
+    void exportPackageDialog (bool tracksOnly) { packages->exportPackageDialog (tracksOnly); }
+    void collectMedia() { packages->collectMedia(); }
     void saveVersionDialog() { versions->saveVersionDialog(); }
     void versionsDialog() { versions->versionsDialog(); }
     juce::String reconform (const juce::File& oldEdl, const juce::File& newEdl, bool addMarkers, bool saveFirst, bool apply) { return reconforms->reconform (oldEdl, newEdl, addMarkers, saveFirst, apply); }
@@ -221,6 +229,8 @@ public:
     void silenceDialog() { edits->silenceDialog(); }
     void processSelected (int operation) { edits->processSelected (operation); }
     void timeStretchSelected (bool fitToCue) { edits->timeStretchSelected (fitToCue); }
+    void joinSelected() { edits->joinSelected(); }
+    void freezeTracks (const std::vector<int>& trackIds) { edits->freezeTracks (trackIds); }
     void alignSelectedToGuide() { edits->alignSelectedToGuide(); }
     void alignPhrasesSelected() { edits->alignPhrasesSelected(); }
     void detectVideoCuts() { videoCuts->detectVideoCuts(); }
@@ -329,6 +339,7 @@ private:
     std::unique_ptr<AdrActions> adr;
     std::unique_ptr<ImportActions> imports;
     std::unique_ptr<ExportActions> exports;
+    std::unique_ptr<PackageActions> packages;
     std::unique_ptr<VersionActions> versions;
     std::unique_ptr<ReconformActions> reconforms;
     std::unique_ptr<CheckActions> checks;

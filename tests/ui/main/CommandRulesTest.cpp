@@ -17,8 +17,7 @@ namespace
 /** The commands whose action belongs to work still to be built (and the ARA editor, which
     the Linux build never has): the only rows without an action. */
 const std::set<int> notBuiltHere {
-    CommandIds::exportVideoWithMix, CommandIds::exportMarkersCsv, CommandIds::collectMedia, CommandIds::autoDucking,
-    CommandIds::joinSelectedClips, CommandIds::exportClipPackage, CommandIds::exportTrackArchive,
+    CommandIds::autoDucking,
     CommandIds::userManual, CommandIds::userManualOtherLanguage, CommandIds::separateStems,
     CommandIds::levelTrackVolume, CommandIds::splitVoices, CommandIds::editWithAraPlugin,
 };
@@ -116,6 +115,14 @@ TEST (CommandRules, StatesArePureFunctionsOfTheStatus)
         { CommandIds::videoLater, [] (Status& s) { s.videoShown = true; }, false, false, "" },
         { CommandIds::videoLater, [] (Status& s) { s.hasVideo = true; }, true, false, "" },
         { CommandIds::newSession, [] (Status& s) { s.recording = s.playing = true; }, true, false, "" },
+        { CommandIds::exportMarkersCsv, [] (Status&) {}, false, false, "" },
+        { CommandIds::exportMarkersCsv, [] (Status& s) { s.hasMarkers = true; }, true, false, "" },
+        { CommandIds::joinSelectedClips, [] (Status& s) { s.selectedClips = 3; }, false, false, "" },
+        { CommandIds::joinSelectedClips, [] (Status& s) { s.joinableTracks = 1; }, true, false, "" },
+        { CommandIds::collectMedia, [] (Status&) {}, true, false, "" },
+        { CommandIds::exportVideoWithMix, [] (Status&) {}, false, false, "" },
+        { CommandIds::exportVideoWithMix, [] (Status& s) { s.hasVideo = true; }, true, false, "" },
+        { CommandIds::exportTrackArchive, [] (Status&) {}, true, false, "" },
     };
     for (const auto& c : cases)
     {

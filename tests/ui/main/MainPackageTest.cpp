@@ -1,0 +1,294 @@
+// The marker list, the session package, the track archive and the media collection of a
+// real main component (no JACK server): choosers answered through the dialogs' seam, WAV
+// files written by the test, the real package writer and collect job, and what they leave
+// on disk read back.
+
+#include "base/Settings.h"
+#include "model/Project.h"
+#include "support/CommandProbe.h"
+#include "support/MainStart.h"
+#include "support/MediaFiles.h"
+#include "support/MenuItems.h"
+#include "support/MessageLoop.h"
+#include "support/SecondCardFixtures.h"
+#include "support/SessionFixtures.h"
+#include "support/TestEnvironment.h"
+#include "ui/dialogs/Dialogs.h"
+#include "ui/main/CommandIds.h"
+#include "ui/main/MainComponent.h"
+#include "ui/main/PackageActions.h"
+
+#include <gtest/gtest.h>
+
+using namespace vesk;
+using namespace vesk::test;
+
+namespace
+{
+struct Packages : ::testing::Test
+{
+    Packages()
+    {
+        getSettings()->clear();
+        acceptTerms();
+        desktop().createDirectory();   // choosers start there when it exists
+        main = std::make_unique<MainComponent>();
+    }
+
+    Project& project() const { return main->getProject(); }
+
+    void answer (const juce::File& file)
+    {
+        seam.choose = [file] (const dialogs::FileRequest&) { return juce::Array<juce::File> { file }; };
+    }
+
+    bool invoke (int id) { return main->getCommandManager().invokeDirectly (id, false); }
+
+    /** Runs until n boxes were shown and no project job is pending. */
+    bool waitForBoxes (size_t n)
+    {
+        return runMessageLoopUntil ([&] { return seam.boxes.size() >= n && project().pendingJobs.load() == 0; }, 60000);
+    }
+
+    /** A WAV of half a second written at file, loaded, and placed on the track at start. */
+    std::shared_ptr<Asset> place (int trackId, const juce::File& file, juce::int64 start)
+    {
+        EXPECT_TRUE (file.getParentDirectory().createDirectory());
+        EXPECT_TRUE (writeAudioFile (file, 48000.0, 1, 24000, sine (330.0, 48000.0, 0.3f)));
+        auto asset = loadTestAsset (main->getFormatManager(), file);
+        auto& p = project();
+        p.findTrack (trackId)->clips.push_back (makeClip (p.nextClipId++, asset, start, 24000));
+        return asset;
+    }
+
+    static juce::File desktop() { return juce::File::getSpecialLocation (juce::File::userDesktopDirectory); }
+
+    const JackServerSwitch noServer { "quillory-no-server" };
+    dialogs::TestSeam seam;
+    std::unique_ptr<MainComponent> main;
+    juce::File folder = scratchFolder();
+};
+
+/** The menu of the menu bar with that name. */
+juce::PopupMenu menuNamed (MainComponent& main, const juce::String& name)
+{
+    const auto names = main.getMenuBarNames();
+    return main.getMenuForIndex (names.indexOf (name), name);
+}
+
+juce::StringArray tracksOf (const juce::File& zip, const juce::File& into)
+{
+    EXPECT_TRUE (juce::ZipFile (zip).uncompressTo (into).wasOk());
+    PublishingProject opened;
+    juce::String error = "-";
+    opened.project->loadSession (into.getChildFile ("session.qly"), [&] (juce::String e) { error = e; });
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return error != "-" && opened.project->pendingJobs.load() == 0; }, 60000));
+    EXPECT_EQ (error, "");
+
+    juce::StringArray names;
+    for (const auto& track : opened.project->session.tracks)
+    {
+        names.add (track.name);
+        for (const auto& clip : track.clips)
+            EXPECT_TRUE (clip.asset != nullptr && ! clip.asset->missing && clip.asset->file.isAChildOf (into))
+                << track.name << ": its clips are online from the unpacked folder";
+    }
+    return names;
+}
+} // namespace
+
+// Time code from the session's start, ";" as ",", breaks and tabs as blanks, cycles by start.
+TEST (MarkerList, OneLinePerMarkerWithTimecodeAndSeconds)
+{
+    PublishingProject fixture;
+    auto& p = *fixture.project;
+    setSetting (p, &SessionSettings::tcFormat, 2);   // 25 fps
+    setSetting (p, &SessionSettings::tcStart, 36000.0);
+    p.addMarker (0, "A;B;C");
+    p.addMarker (48000, "riga\r\ndue\tfine");
+    p.addCycle (96000, 144000, "Ciclo");
+    p.addMarker (504000, "Scena 12");
+
+    EXPECT_EQ (PackageActions::markerListText (p), "Nome;Timecode;Secondi\n"
+                                                   "A,B,C;10:00:00:00;0.000\n"
+                                                   "riga  due fine;10:00:01:00;1.000\n"
+                                                   "Ciclo;10:00:02:00;2.000\n"
+                                                   "Scena 12;10:00:10:12;10.500\n");
+}
+
+TEST_F (Packages, MarkerListIsACsvFileGreyedWithoutMarkers)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+    auto& p = project();
+    EXPECT_FALSE (isActive (*main, CommandIds::exportMarkersCsv));
+    EXPECT_FALSE (commandItem (menuNamed (*main, "Marker"), CommandIds::exportMarkersCsv).isEnabled);
+
+    setSetting (p, &SessionSettings::tcStart, 36000.0);
+    p.addMarker (504000, "Scena 12");
+    EXPECT_TRUE (isActive (*main, CommandIds::exportMarkersCsv));
+    const auto item = commandItem (menuNamed (*main, "Marker"), CommandIds::exportMarkersCsv);
+    EXPECT_TRUE (item.isEnabled);
+
+    // "lista.txt" chosen: written as lista.csv, CR LF, no byte-order mark.
+    answer (folder.getChildFile ("lista.txt"));
+    ASSERT_TRUE (choose (item));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return folder.getChildFile ("lista.csv").existsAsFile(); }, 5000));
+    ASSERT_EQ (seam.requests.size(), 1u);
+    EXPECT_EQ (seam.requests[0].title, "Esporta elenco marker");
+    EXPECT_EQ (seam.requests[0].initial, desktop().getChildFile ("Marker.csv"));
+    EXPECT_EQ (seam.requests[0].patterns, "*.csv");
+    EXPECT_NE (seam.requests[0].flags & juce::FileBrowserComponent::warnAboutOverwriting, 0);
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (folder.getChildFile ("lista.csv").loadFileAsData (bytes));
+    EXPECT_EQ (bytes.toString(), "Nome;Timecode;Secondi\r\nScena 12;10:00:10:12;10.500\r\n");
+    EXPECT_FALSE (folder.getChildFile ("lista.txt").exists());
+
+    // A saved session proposes its own name; a file that cannot be written is said so.
+    p.currentFile = folder.getChildFile ("Film.qly");
+    const auto blocker = folder.getChildFile ("bloccata");
+    ASSERT_TRUE (blocker.replaceWithText ("a file where a folder should be"));
+    answer (blocker.getChildFile ("lista.csv"));
+    ASSERT_TRUE (invoke (CommandIds::exportMarkersCsv));
+    ASSERT_TRUE (waitForBoxes (1));
+    EXPECT_EQ (seam.requests[1].initial, desktop().getChildFile ("Film_marker.csv"));
+    EXPECT_EQ (seam.boxes[0].message, "Impossibile scrivere il file.");
+    EXPECT_EQ (blocker.loadFileAsString(), "a file where a folder should be");
+}
+
+// One asset of two clips, two take.wav of different folders, a file already inside the
+// target and a take.wav the target holds: three copies, re-pointed without an undo step.
+TEST_F (Packages, CollectCopiesEachFileOnceUnderFreeNamesAndRepointsTheClips)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+    auto& p = project();
+
+    // Without a session file, and with nothing outside the target, nothing starts.
+    ASSERT_TRUE (invoke (CommandIds::collectMedia));
+    ASSERT_TRUE (waitForBoxes (1));
+    EXPECT_EQ (seam.boxes[0].message,
+               "Salva prima la sessione: i media vengono raccolti in una cartella accanto al file di sessione.");
+
+    p.currentFile = folder.getChildFile ("Film.qly");
+    const auto target = folder.getChildFile ("Film_media");
+    const int t1 = p.addTrack(), t2 = p.addTrack();
+    const auto inside = place (t1, target.getChildFile ("dentro.wav"), 0);
+    main->collectMedia();
+    ASSERT_TRUE (waitForBoxes (2));
+    EXPECT_EQ (seam.boxes[1].message, "Tutti i media si trovano gia' nella cartella del progetto.");
+
+    const auto shared = place (t1, folder.getChildFile ("voce.wav"), 48000);
+    p.findTrack (t2)->clips.push_back (makeClip (p.nextClipId++, shared, 96000, 24000));
+    const auto first = place (t2, folder.getChildFile ("a/take.wav"), 0);
+    const auto second = place (t2, folder.getChildFile ("b/take.wav"), 48000);
+    ASSERT_TRUE (target.getChildFile ("take.wav").replaceWithText ("already here"));
+    p.setClipGain (p.findTrack (t1)->clips[0].id, 3.0f);   // the step undone later
+    const auto steps = p.undoStack.size();
+    p.modified = false;
+
+    ASSERT_TRUE (invoke (CommandIds::collectMedia));
+    ASSERT_TRUE (waitForBoxes (3));
+    EXPECT_EQ (seam.boxes[2].title, "Media raccolti");
+    EXPECT_EQ (seam.boxes[2].icon, juce::MessageBoxIconType::InfoIcon);
+    EXPECT_EQ (seam.boxes[2].message,
+               "3 file copiati nella cartella del progetto.\nSalva la sessione per mantenere i nuovi collegamenti.");
+    EXPECT_EQ (namesIn (target), juce::StringArray ({ "dentro.wav", "take.wav", "take_2.wav", "take_3.wav", "voce.wav" }));
+    EXPECT_EQ (target.getChildFile ("take.wav").loadFileAsString(), "already here");
+    EXPECT_EQ (shared->file, target.getChildFile ("voce.wav"));
+    EXPECT_EQ (first->file, target.getChildFile ("take_2.wav"));
+    EXPECT_EQ (second->file, target.getChildFile ("take_3.wav"));
+    EXPECT_EQ (inside->file, target.getChildFile ("dentro.wav"));
+    EXPECT_TRUE (folder.getChildFile ("a/take.wav").existsAsFile()) << "the sources stay";
+    EXPECT_TRUE (p.modified);
+    EXPECT_EQ (p.undoStack.size(), steps) << "no undo step";
+
+    // The undo steps share the records: the session undone still plays the copies.
+    p.undo();
+    for (const auto& track : p.session.tracks)
+        for (const auto& clip : track.clips)
+            EXPECT_TRUE (clip.asset->file.isAChildOf (target)) << clip.asset->file.getFullPathName();
+}
+
+// A copy that fails changes no file of the session; a completion that finds the window gone
+// does nothing, and the job is still let go.
+TEST_F (Packages, CollectFailureAndACompletionAfterTheWindowHasGone)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+    auto& p = project();
+    p.currentFile = folder.getChildFile ("Film.qly");
+    const int track = p.addTrack();
+    const auto asset = place (track, folder.getChildFile ("voce.wav"), 0);
+    place (track, folder.getChildFile ("sparito.wav"), 48000);
+    ASSERT_TRUE (folder.getChildFile ("sparito.wav").deleteFile());
+    p.modified = false;
+
+    main->collectMedia();
+    ASSERT_TRUE (waitForBoxes (1));
+    EXPECT_EQ (seam.boxes[0].icon, juce::MessageBoxIconType::WarningIcon);
+    EXPECT_EQ (seam.boxes[0].message, "Impossibile copiare sparito.wav");
+    EXPECT_EQ (asset->file, folder.getChildFile ("voce.wav")) << "the copy made before the failure is not used";
+    EXPECT_FALSE (p.modified);
+
+    p.findTrack (track)->clips.pop_back();
+    main->collectMedia();
+    main.reset();
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return asset.use_count() == 1; }, 20000))
+        << "the job and its orders let go once the completion has run";
+    runMessageLoopFor (100);
+    EXPECT_EQ (seam.boxes.size(), 1u) << "nothing shown for a window that has gone";
+    EXPECT_EQ (asset->file, folder.getChildFile ("voce.wav")) << "nothing re-pointed";
+    EXPECT_TRUE (folder.getChildFile ("Film_media/voce_2.wav").existsAsFile()) << "the job itself ran to its end";
+}
+
+TEST_F (Packages, PackageAndTrackArchiveOpenAsSessionsWithTheirClips)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+    auto& p = project();
+
+    // The archive without a track to take: refused before any chooser.
+    ASSERT_TRUE (invoke (CommandIds::exportTrackArchive));
+    ASSERT_TRUE (waitForBoxes (1));
+    EXPECT_EQ (seam.boxes[0].message, "Seleziona almeno una traccia.");
+    EXPECT_TRUE (seam.requests.empty());
+
+    const int a = p.addTrack(), b = p.addTrack(), c = p.addTrack();
+    p.findTrack (a)->name = "Uno";
+    p.findTrack (b)->name = "Due";
+    p.findTrack (c)->name = "Tre";
+    place (a, folder.getChildFile ("uno.wav"), 0);
+    place (b, folder.getChildFile ("due.wav"), 0);
+    place (c, folder.getChildFile ("tre.wav"), 24000);
+
+    // The whole session, never saved; the name typed without an extension.
+    answer (folder.getChildFile ("pacco"));
+    ASSERT_TRUE (invoke (CommandIds::exportClipPackage));
+    ASSERT_TRUE (waitForBoxes (2));
+    ASSERT_EQ (seam.requests.size(), 1u);
+    EXPECT_EQ (seam.requests[0].title, "Salva il pacchetto della sessione");
+    EXPECT_EQ (seam.requests[0].initial, desktop().getChildFile ("Sessione_pacchetto.zip"));
+    EXPECT_EQ (seam.requests[0].patterns, "*.zip");
+    const auto zip = folder.getChildFile ("pacco.zip");
+    EXPECT_EQ (seam.boxes[1].title, "Pacchetto della sessione");
+    EXPECT_EQ (seam.boxes[1].icon, juce::MessageBoxIconType::InfoIcon);
+    EXPECT_EQ (seam.boxes[1].message, "Creato " + zip.getFullPathName()
+                                          + ". Dentro ci sono la sessione e tutti i file audio: si estrae e si apre il file session.qly.");
+    EXPECT_EQ (tracksOf (zip, scratchFolder().getChildFile ("pacchetto")), juce::StringArray ({ "Uno", "Due", "Tre" }));
+
+    // The archive holds only the two selected tracks.
+    p.currentFile = folder.getChildFile ("Film.qly");
+    p.setSelectedTracks ({ a, c });
+    answer (folder.getChildFile ("tracce.zip"));
+    ASSERT_TRUE (invoke (CommandIds::exportTrackArchive));
+    ASSERT_TRUE (waitForBoxes (3));
+    EXPECT_EQ (seam.requests[1].title, "Salva l'archivio delle tracce");
+    EXPECT_EQ (seam.requests[1].initial, desktop().getChildFile ("Film_tracce.zip"));
+    EXPECT_EQ (seam.boxes[2].title, "Archivio delle tracce");
+    EXPECT_EQ (tracksOf (folder.getChildFile ("tracce.zip"), scratchFolder().getChildFile ("tracce")),
+               juce::StringArray ({ "Uno", "Tre" }));
+
+    // A package that cannot be written: the writer's error in the warning box.
+    answer (folder.getChildFile ("tracce.zip").getChildFile ("dentro.zip"));
+    ASSERT_TRUE (invoke (CommandIds::exportClipPackage));
+    ASSERT_TRUE (waitForBoxes (4));
+    EXPECT_EQ (seam.boxes[3].icon, juce::MessageBoxIconType::WarningIcon);
+    EXPECT_EQ (seam.boxes[3].title, "Quillory");
+}

@@ -1,0 +1,193 @@
+#include "ui/main/PackageActions.h"
+
+#include "model/Project.h"
+#include "ui/main/FileRequests.h"
+#include "ui/main/MainUi.h"
+
+#include <memory>
+#include <set>
+
+namespace vesk
+{
+
+namespace
+{
+using Weak = juce::WeakReference<PackageActions>;
+
+/** Replaces the file's content with text, line ends as CR LF, only when all of it was
+    written: the old content stays otherwise. */
+bool writeWholeText (const juce::File& file, const juce::String& text)
+{
+    juce::TemporaryFile temp (file, juce::TemporaryFile::useHiddenFile);
+    {
+        juce::FileOutputStream out (temp.getFile());
+        if (! out.openedOk() || ! out.writeText (text, false, false, "\r\n"))
+            return false;
+        out.flush();
+        if (out.getStatus().failed())
+            return false;
+    }
+    return temp.overwriteTargetFileWithTemporary();
+}
+
+} // namespace
+
+PackageActions::PackageActions (Project& p, MainUi& u) : project (p), ui (u)
+{
+}
+
+PackageActions::~PackageActions() = default;
+
+//==============================================================================
+juce::String PackageActions::markerListText (const Project& p)
+{
+    const auto& format = p.timecodeFormat();
+    juce::String text ("Nome;Timecode;Secondi\n");
+    for (const auto& marker : p.session.markers)
+    {
+        const double seconds = (double) marker.pos / p.sampleRate;
+        // A line break or a tab in a name would split its line.
+        text << marker.name.replace (";", ",").replaceCharacters ("\r\n\t", "   ") << ";"
+             << secondsToTimecode (seconds + p.tcStart, format) << ";" << juce::String (seconds, 3) << "\n";
+    }
+    return text;
+}
+
+void PackageActions::exportMarkersCsv()
+{
+    const auto name = project.currentFile == juce::File() ? juce::String ("Marker")
+                                                          : project.currentFile.getFileNameWithoutExtension() + "_marker";
+    ui.chooseFiles (saveRequest (TRANS ("Esporta elenco marker"), name, "csv"),
+                    [weak = Weak (this)] (const juce::Array<juce::File>& chosen) {
+        if (weak == nullptr || ! choseAFile (chosen))
+            return;
+        if (! writeWholeText (chosen.getFirst().withFileExtension ("csv"), markerListText (weak->project)))
+            weak->ui.warn (TRANS ("Impossibile scrivere il file."));
+    });
+}
+
+//==============================================================================
+void PackageActions::exportPackageDialog (bool tracksOnly)
+{
+    std::vector<int> ids;
+    if (tracksOnly)
+    {
+        ids = project.selectedTrackIds();
+        if (ids.empty())
+        {
+            ui.warn (TRANS ("Seleziona almeno una traccia."));
+            return;
+        }
+    }
+
+    const auto base = (project.currentFile == juce::File() ? TRANS ("Sessione") : project.currentFile.getFileNameWithoutExtension())
+                    + (tracksOnly ? "_tracce" : "_pacchetto");
+    const auto title = tracksOnly ? TRANS ("Salva l'archivio delle tracce") : TRANS ("Salva il pacchetto della sessione");
+
+    ui.chooseFiles (saveRequest (title, base, "zip"), [weak = Weak (this), ids, tracksOnly] (const juce::Array<juce::File>& chosen) {
+        if (weak == nullptr || ! choseAFile (chosen))
+            return;
+
+        const auto zip = chosen.getFirst().withFileExtension ("zip");
+        weak->project.exportPackage (zip, ids, [weak, zip, tracksOnly] (const juce::String& error) {
+            if (weak == nullptr)
+                return;
+            if (error.isNotEmpty())
+            {
+                weak->ui.warn (error);
+                return;
+            }
+            weak->ui.tell (juce::MessageBoxIconType::InfoIcon,
+                           tracksOnly ? TRANS ("Archivio delle tracce") : TRANS ("Pacchetto della sessione"),
+                           TRANS ("Creato ") + zip.getFullPathName()
+                               + TRANS (". Dentro ci sono la sessione e tutti i file audio: si estrae e si apre il file session.qly."));
+        });
+    });
+}
+
+//==============================================================================
+juce::File PackageActions::collectFolder (const juce::File& sessionFile)
+{
+    return sessionFile.getParentDirectory().getChildFile (sessionFile.getFileNameWithoutExtension() + "_media");
+}
+
+std::vector<CollectJob::Item> PackageActions::collectOrders (const Session& session, const juce::File& target)
+{
+    std::vector<CollectJob::Item> orders;
+    std::set<const Asset*> seen;
+    std::set<juce::String> takenPaths, usedNames;
+
+    const auto add = [&] (std::shared_ptr<Asset> asset, std::shared_ptr<VideoAsset> video, const juce::File& file) {
+        if (file == juce::File() || file.isAChildOf (target) || ! takenPaths.insert (file.getFullPathName()).second)
+            return;
+
+        auto name = file.getFileName();
+        for (int n = 2; usedNames.count (name) > 0 || target.getChildFile (name).exists(); ++n)
+            name = file.getFileNameWithoutExtension() + "_" + juce::String (n) + file.getFileExtension();
+        usedNames.insert (name);
+        orders.push_back ({ std::move (asset), std::move (video), file, target.getChildFile (name) });
+    };
+
+    for (const auto& track : session.tracks)
+        for (const auto& clip : track.clips)
+            if (clip.asset != nullptr && seen.insert (clip.asset.get()).second)
+                add (clip.asset, nullptr, clip.asset->file);
+
+    if (session.video != nullptr)
+        add (nullptr, session.video, session.video->file);
+
+    return orders;
+}
+
+void PackageActions::collectMedia()
+{
+    if (project.currentFile == juce::File())
+    {
+        ui.warn (TRANS ("Salva prima la sessione: i media vengono raccolti in una cartella accanto al file di sessione."));
+        return;
+    }
+
+    const auto target = collectFolder (project.currentFile);
+    target.createDirectory();
+
+    auto orders = collectOrders (project.session, target);
+    if (orders.empty())
+    {
+        ui.warn (TRANS ("Tutti i media si trovano gia' nella cartella del progetto."));
+        return;
+    }
+
+    // The job keeps its holder through its completion, and the posted completion lets
+    // it go: the job lives until then, also when this has gone.
+    auto holder = std::make_shared<std::unique_ptr<CollectJob>>();
+    *holder = std::make_unique<CollectJob> (
+        std::move (orders), [weak = Weak (this), holder] (std::vector<CollectJob::Item> done, const juce::String& error) {
+            juce::MessageManager::callAsync ([weak, holder, done = std::move (done), error] {
+                if (weak != nullptr)
+                    weak->finishCollect (done, error);
+                holder->reset();
+            });
+        });
+    (*holder)->launch();
+}
+
+void PackageActions::finishCollect (const std::vector<CollectJob::Item>& done, const juce::String& error)
+{
+    if (error.isNotEmpty())
+    {
+        ui.warn (error);
+        return;
+    }
+
+    std::vector<Project::MediaMove> moves;
+    moves.reserve (done.size());
+    for (const auto& item : done)
+        moves.push_back ({ item.asset, item.video, item.destination });
+    project.moveMediaFiles (moves);
+
+    ui.tell (juce::MessageBoxIconType::InfoIcon, TRANS ("Media raccolti"),
+             juce::String ((int) done.size())
+                 + TRANS (" file copiati nella cartella del progetto.\nSalva la sessione per mantenere i nuovi collegamenti."));
+}
+
+} // namespace vesk

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "ui/media/CollectJob.h"
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+namespace vesk
+{
+
+class MainUi;
+class Project;
+struct Session;
+
+/** The session's other ways out of the program: the marker list as a CSV file, the
+    session package and the track archive as ZIP files, and the collection of every media
+    file beside the session file. Each checks what it needs and says what is missing,
+    asks for its file, and reports in a box. Message thread. */
+class PackageActions
+{
+public:
+    PackageActions (Project& project, MainUi& ui);
+    ~PackageActions();
+
+    /** Asks for a file and writes the marker list into it ("csv" whatever was typed). */
+    void exportMarkersCsv();
+    /** Asks for a ZIP and packs the whole session, or with tracksOnly the selected tracks. */
+    void exportPackageDialog (bool tracksOnly);
+    /** Copies the media of the clips and the video into the folder beside the session
+        file, then points the session at the copies. A shared holder keeps the job until
+        its posted completion has run, whether or not this still exists. */
+    void collectMedia();
+
+    //==============================================================================
+    /** The marker list: "Nome;Timecode;Secondi", then a line per marker with its name
+        (";" as ",", line breaks and tabs as blanks), its time code and its seconds with
+        three decimals; lines end in "\n" (written as CR LF). */
+    static juce::String markerListText (const Project& project);
+    /** The folder that collectMedia fills: the session file's name + "_media" beside it. */
+    static juce::File collectFolder (const juce::File& sessionFile);
+    /** The copies to make into target: each clip's asset once, then the video; files
+        already inside target are left, a name taken or present in target gets "_2",
+        "_3"... before its extension. */
+    static std::vector<CollectJob::Item> collectOrders (const Session& session, const juce::File& target);
+
+private:
+    void finishCollect (const std::vector<CollectJob::Item>& done, const juce::String& error);
+
+    Project& project;
+    MainUi& ui;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (PackageActions)
+    JUCE_DECLARE_NON_COPYABLE (PackageActions)
+};
+
+} // namespace vesk
