@@ -142,6 +142,7 @@ void MainComponent::createRooms()
         return exports->runningExport() != nullptr || exports->runningBatch() != nullptr;
     });
     relinks = std::make_unique<RelinkActions> (*project, ui);
+    processing = std::make_unique<ProcessingActions> (*project, ui, formatManager);
     clipBatch = std::make_unique<ClipBatchActions> (*project, ui);
     tick = std::make_unique<MainTick> (*project, engine, ui, display, *recording, *transport, *session);
 }
@@ -158,6 +159,9 @@ void MainComponent::createTimeline()
     actions.warpClip = [this] (juce::int64 clipId, std::vector<warp::Anchor> anchors) { edits->warpClip (clipId, std::move (anchors)); };
     actions.crossfade = [this] { crossfadeDialog(); };
     actions.stripSilence = [this] { silenceDialog(); };
+    actions.levelTracks = [this] (const std::vector<int>& trackIds) { levelTrackDialog (trackIds); };
+    actions.splitVoices = [this] { splitVoicesDialog(); };
+    actions.separateStems = [this] { separateStemsDialog(); };
     actions.processClips = [this] (int operation) { processSelected (operation); };
     actions.timeStretch = [this] (bool toCueLength) { timeStretchSelected (toCueLength); };
     actions.importAudio = [this] { importDialog(); };
@@ -620,6 +624,7 @@ commands::Status MainComponent::commandStatus() const
     s.canUndo = ! p.undoStack.empty();
     s.canRedo = ! p.redoStack.empty();
     s.selectedClips = (int) p.selectedClips.size();
+    s.separatedDialogue = processing->separatedDialogueSelected();
     s.range = p.rangeStart < p.rangeEnd && p.rangeFirstTrack >= 0 && p.rangeLastTrack >= p.rangeFirstTrack;
     s.hasVideo = p.session.video != nullptr;
     s.missingMedia = p.hasMissingMedia();

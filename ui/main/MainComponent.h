@@ -28,6 +28,7 @@
 #include "ui/main/VersionActions.h"
 #include "ui/main/RelinkActions.h"
 #include "ui/main/VideoCutActions.h"
+#include "ui/main/ProcessingActions.h"
 #include "ui/main/VideoPane.h"
 #include "ui/main/EditBar.h"
 #include "ui/timeline/TimelineView.h"
@@ -93,6 +94,7 @@ public:
     VersionActions& getVersions() const noexcept { return *versions; }
     EditActions& getEdits() const noexcept { return *edits; }
     VideoCutActions& getVideoCuts() const noexcept { return *videoCuts; }
+    ProcessingActions& getProcessing() const noexcept { return *processing; }
     RelinkActions& getRelink() const noexcept { return *relinks; }
     ClipBatchActions& getClipBatch() const noexcept { return *clipBatch; }
     TimelineView& getTimeline() const noexcept { return *timeline; }
@@ -214,6 +216,10 @@ public:
     void alignSelectedToGuide() { edits->alignSelectedToGuide(); }
     void alignPhrasesSelected() { edits->alignPhrasesSelected(); }
     void detectVideoCuts() { videoCuts->detectVideoCuts(); }
+    void autoDuckDialog() { processing->autoDuckDialog(); }
+    void levelTrackDialog (std::vector<int> trackIds) { processing->levelTrackDialog (std::move (trackIds)); }
+    void splitVoicesDialog() { processing->splitVoicesDialog(); }
+    void separateStemsDialog() { processing->separateStemsDialog(); }
     void relinkMedia() override { relinks->relinkMedia(); }
     void startRelinkJob (const juce::File& folder) { relinks->startRelinkJob (folder); }
     void onRelinkDone (relink::Result result) { relinks->onRelinkDone (std::move (result)); }
@@ -316,6 +322,7 @@ private:
     std::unique_ptr<VersionActions> versions;
     std::unique_ptr<EditActions> edits;
     std::unique_ptr<VideoCutActions> videoCuts;
+    std::unique_ptr<ProcessingActions> processing;
     std::unique_ptr<RelinkActions> relinks;
     std::unique_ptr<ClipBatchActions> clipBatch;
     std::unique_ptr<MainTick> tick;
