@@ -64,13 +64,7 @@ struct Scene
     int dialogue = -1, background = -1;
 };
 
-std::vector<std::pair<juce::int64, float>> pointsOf (const std::vector<AutoPoint>& lane)
-{
-    std::vector<std::pair<juce::int64, float>> result;
-    for (auto& p : lane)
-        result.emplace_back (p.time, p.value);
-    return result;
-}
+using test::lanePoints;
 } // namespace
 
 TEST (Ducking, SpeechFromTwoToThreeSecondsDucksTheBackgroundUnderItsFader)
@@ -86,7 +80,7 @@ TEST (Ducking, SpeechFromTwoToThreeSecondsDucksTheBackgroundUnderItsFader)
         const std::vector<std::pair<juce::int64, float>> expected {
             { 84000, c.fader }, { 91200, c.ducked }, { 148800, c.ducked }, { 172800, c.fader }
         };
-        EXPECT_EQ (pointsOf (scene.lane (scene.background)), expected) << "fader " << c.fader;
+        EXPECT_EQ (lanePoints (scene.lane (scene.background)), expected) << "fader " << c.fader;
         EXPECT_TRUE (scene.lane (scene.dialogue).empty()) << "the dialogue itself is not ducked";
 
         const auto& live = *p.findTrack (scene.background)->live;
@@ -152,20 +146,20 @@ TEST (Ducking, PointsInsideTheSpanAreReplacedAndOneUndoRestoresTheLanes)
     for (juce::int64 t : { 10000, 84000, 120000, 172800, 200000 })
         before.push_back ({ id++, t, -3.0f });
     p.publish();
-    const auto original = pointsOf (before);
+    const auto original = lanePoints (before);
 
     ASSERT_EQ (p.writeDucking (DuckingParams(), -1), 1);
     const std::vector<std::pair<juce::int64, float>> expected {
         { 10000, -3.0f }, { 84000, 0.0f }, { 91200, -12.0f }, { 148800, -12.0f }, { 172800, 0.0f }, { 200000, -3.0f }
     };
-    EXPECT_EQ (pointsOf (scene.lane (scene.background)), expected);
+    EXPECT_EQ (lanePoints (scene.lane (scene.background)), expected);
 
     std::set<int> ids;
     for (auto& point : scene.lane (scene.background))
         EXPECT_TRUE (ids.insert (point.id).second) << "point ids stay unique";
 
     p.undo();
-    EXPECT_EQ (pointsOf (scene.lane (scene.background)), original);
+    EXPECT_EQ (lanePoints (scene.lane (scene.background)), original);
     EXPECT_EQ (p.findTrack (scene.background)->live->autoMode.load(), 1) << "the mode is a live setting";
 }
 

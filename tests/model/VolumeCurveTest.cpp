@@ -9,15 +9,8 @@ using namespace vesk;
 
 namespace
 {
-using Points = std::vector<std::pair<juce::int64, float>>;
-
-Points pointsOf (const std::vector<AutoPoint>& lane)
-{
-    Points result;
-    for (auto& p : lane)
-        result.emplace_back (p.time, p.value);
-    return result;
-}
+using Points = test::LanePoints;
+using test::lanePoints;
 
 // The lane's times exactly, its values within a rounding of the interpolation.
 void expectPoints (const std::vector<AutoPoint>& lane, const Points& expected)
@@ -67,7 +60,7 @@ TEST (VolumeCurve, WrittenAsFaderPlusGainAndTheTrackReads)
     EXPECT_EQ (p.writeVolumeCurve ({ curveFor (t.first, { { 0, 0.0f }, { 4800, 3.5f }, { 9600, -20.0f } }) }, -1, -1,
                                    &clipped),
                1);
-    EXPECT_EQ (pointsOf (t.track (t.first).volAuto), (Points { { 0, -4.0f }, { 4800, -0.5f }, { 9600, -24.0f } }));
+    EXPECT_EQ (lanePoints (t.track (t.first).volAuto), (Points { { 0, -4.0f }, { 4800, -0.5f }, { 9600, -24.0f } }));
     EXPECT_EQ (clipped, 0);
     EXPECT_EQ (t.track (t.first).live->autoMode.load(), 1);
     EXPECT_EQ (t.track (t.first).live->view.autoParam.load(), (int) laneVolume);
@@ -94,7 +87,7 @@ TEST (VolumeCurve, ARangeKeepsTheLaneOutsideAndItsValuesAtBothEnds)
 
     // An empty lane holds the fader at the range's ends.
     EXPECT_EQ (p.writeVolumeCurve ({ curveFor (t.second, { { 30000, 6.0f } }) }, 20000, 50000, nullptr), 1);
-    EXPECT_EQ (pointsOf (t.track (t.second).volAuto), (Points { { 20000, 0.0f }, { 30000, 6.0f }, { 50000, 0.0f } }));
+    EXPECT_EQ (lanePoints (t.track (t.second).volAuto), (Points { { 20000, 0.0f }, { 30000, 6.0f }, { 50000, 0.0f } }));
 }
 
 TEST (VolumeCurve, TheLanesLimitIsCountedAndOneUndoRestoresEveryLane)
@@ -106,8 +99,8 @@ TEST (VolumeCurve, TheLanesLimitIsCountedAndOneUndoRestoresEveryLane)
     t.track (t.first).volAuto = { { 1, 500, 4.0f }, { 2, 7000, -1.5f } };
     t.track (t.second).volAuto = { { 3, 100, -30.0f } };
     p.publish();
-    const auto firstBefore = pointsOf (t.track (t.first).volAuto);
-    const auto secondBefore = pointsOf (t.track (t.second).volAuto);
+    const auto firstBefore = lanePoints (t.track (t.first).volAuto);
+    const auto secondBefore = lanePoints (t.track (t.second).volAuto);
 
     int clipped = 0;
     const std::vector<level::TrackCurve> curves {
@@ -117,14 +110,14 @@ TEST (VolumeCurve, TheLanesLimitIsCountedAndOneUndoRestoresEveryLane)
         curveFor (t.first, {}),             // nothing to write
     };
     EXPECT_EQ (p.writeVolumeCurve (curves, -1, -1, &clipped), 2);
-    EXPECT_EQ (pointsOf (t.track (t.first).volAuto), (Points { { 0, 12.0f }, { 4800, 11.0f } }));
-    EXPECT_EQ (pointsOf (t.track (t.second).volAuto), (Points { { 0, -80.0f }, { 4800, -73.0f } }));
+    EXPECT_EQ (lanePoints (t.track (t.first).volAuto), (Points { { 0, 12.0f }, { 4800, 11.0f } }));
+    EXPECT_EQ (lanePoints (t.track (t.second).volAuto), (Points { { 0, -80.0f }, { 4800, -73.0f } }));
     EXPECT_EQ (clipped, 2);
     EXPECT_EQ (p.undoStack.size(), 1u);
 
     p.undo();
-    EXPECT_EQ (pointsOf (t.track (t.first).volAuto), firstBefore);
-    EXPECT_EQ (pointsOf (t.track (t.second).volAuto), secondBefore);
+    EXPECT_EQ (lanePoints (t.track (t.first).volAuto), firstBefore);
+    EXPECT_EQ (lanePoints (t.track (t.second).volAuto), secondBefore);
 }
 
 TEST (VolumeCurve, NothingToWriteChangesNothing)
