@@ -1,8 +1,10 @@
 #pragma once
 
 #include "dsp/Timecode.h"
+#include "model/Ducking.h"
 #include "model/EditMode.h"
 #include "model/JobLauncher.h"
+#include "model/LevelTrackCurve.h"
 #include "model/LogicalCondition.h"
 #include "model/ProjectLinks.h"
 #include "model/Revisions.h"
@@ -307,6 +309,20 @@ public:
     };
     int splitVoices (const std::vector<VoiceSet>& sets, bool muteOriginals);
     int addStemTracks (const std::vector<stems::ClipResult>& results, bool twoStems, bool muteOriginals);
+
+    // Volume automation written from analyses. Each writes the volume lanes as one undo
+    // step, switches an Off track to Read and shows its volume lane.
+    /** Lowers the M&E and effects tracks (the track fallbackTrackId when there are none)
+        wherever the dialogue speaks: the points of the ducking curve, fader plus curve,
+        replace the lane's points inside the curve's span. Returns the tracks written; 0
+        (no speech, no target) leaves no undo step. */
+    int writeDucking (const DuckingParams& params, int fallbackTrackId);
+    /** Writes each track's levelling curve as fader plus gain over from..to (-1: the
+        session's start, its end); with a range, points at its ends keep the old lane's
+        values there. Values are held within -80..+12 dB; clippedPoints (may be null)
+        receives how many the limit changed. Returns the tracks written. */
+    int writeVolumeCurve (const std::vector<level::TrackCurve>& curves, juce::int64 from, juce::int64 to,
+                          int* clippedPoints);
 
     // Automation that follows moved clips: pushUndo, captureAutoFollow, move clips,
     // followAutomation, commit. Nothing here pushes an undo step or publishes.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/LevelTrackCurve.h"
 #include "processing/level/LevelAnalyzer.h"
 
 #include <juce_core/juce_core.h>
@@ -43,13 +44,6 @@ struct Curve
     double spreadBeforeDb = 0.0;       // standard deviation of the speech's loudness before the gain
     double spreadAfterDb = 0.0;        // and after it
     int speechBlocks = 0;
-};
-
-/** One point of the thinned curve. */
-struct CurvePoint
-{
-    juce::int64 position = 0;          // samples from the start of the signal measured
-    float gainDb = 0.0f;               // relative to the track's fader
 };
 
 /** Tells speech from pauses and room noise (by level statistics and, when enough of the

@@ -32,7 +32,7 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int toneLength = 96000;
 
-double level (double amplitude)
+double levelDb (double amplitude)
 {
     return 20.0 * std::log10 (amplitude);
 }
@@ -140,9 +140,9 @@ TEST_F (DeliverySession, PackageOfMixAndRoleStemsAsWrittenAndNormalisedAlike)
         EXPECT_LT (distanceFromTone (audio, expected[f]), 1.0e-4f) << names[f];
 
         before[f] = measureWithLibebur128 (file);
-        EXPECT_NEAR (level (before[f].samplePeak), level (expected[f]), 0.3) << names[f];
+        EXPECT_NEAR (levelDb (before[f].samplePeak), levelDb (expected[f]), 0.3) << names[f];
         // The row is what the file holds, not a prediction.
-        EXPECT_NEAR (plain.rows[(size_t) f].peakDb, level (before[f].samplePeak), 0.01) << names[f];
+        EXPECT_NEAR (plain.rows[(size_t) f].peakDb, levelDb (before[f].samplePeak), 0.01) << names[f];
     }
     EXPECT_NEAR (plain.peakDb, plain.rows[0].peakDb, 1.0e-9);
     EXPECT_EQ (plain.gainDb, 0.0);
@@ -170,12 +170,12 @@ TEST_F (DeliverySession, PackageOfMixAndRoleStemsAsWrittenAndNormalisedAlike)
     {
         const auto file = normFolder.getChildFile (names[f]);
         const auto after = measureWithLibebur128 (file);
-        EXPECT_NEAR (level (after.samplePeak) - level (before[f].samplePeak), norm.gainDb, 0.05) << names[f];
+        EXPECT_NEAR (levelDb (after.samplePeak) - levelDb (before[f].samplePeak), norm.gainDb, 0.05) << names[f];
 
         const auto cells = textsOf (*rows[(size_t) f + 1], "td");
         ASSERT_EQ (cells.size(), 5) << names[f];
         EXPECT_EQ (cells[0], names[f]);
-        EXPECT_NEAR (cells[1].getDoubleValue(), level (after.samplePeak), 0.1) << names[f];
+        EXPECT_NEAR (cells[1].getDoubleValue(), levelDb (after.samplePeak), 0.1) << names[f];
         EXPECT_NEAR (cells[2].getDoubleValue(), after.truePeakDb, 0.2) << names[f];
         EXPECT_NEAR (cells[3].getDoubleValue(), after.loudnessLufs, 0.2) << names[f];
     }
@@ -334,7 +334,7 @@ TEST (ExportAudio, MixMessageNamesItsNumbersAndAClippedPeak)
     const auto peak = exportOnJobThread (s, options, file, "x");
     ASSERT_TRUE (peak.ok) << peak.message;
     EXPECT_NEAR (peak.peakDb, -6.0, 0.01);
-    EXPECT_NEAR (peak.gainDb, -6.0 - level (1.8), 0.01);
+    EXPECT_NEAR (peak.gainDb, -6.0 - levelDb (1.8), 0.01);
     EXPECT_TRUE (peak.message.startsWith ("Esportato in " + file.getFullPathName() + "\nLoudness integrato: "));
     EXPECT_TRUE (peak.message.contains ("\nPicco: -6.0 dBFS   True-peak: ")) << peak.message;
     EXPECT_TRUE (peak.message.contains ("\nGuadagno di normalizzazione: -11.1 dB")) << peak.message;

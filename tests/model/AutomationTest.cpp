@@ -8,14 +8,7 @@ using namespace vesk;
 namespace
 {
 constexpr juce::int64 sec = 48000;
-
-std::vector<std::pair<juce::int64, float>> pointsOf (const std::vector<AutoPoint>& lane)
-{
-    std::vector<std::pair<juce::int64, float>> result;
-    for (auto& p : lane)
-        result.emplace_back (p.time, p.value);
-    return result;
-}
+using test::lanePoints;
 } // namespace
 
 TEST (Automation, ValuesAreLimitedToTheShownLane)
@@ -113,7 +106,7 @@ TEST (Automation, RemoveClearAndMove)
     // moving past the next point re-sorts; a time below 1 becomes 0; no undo step
     const auto undoDepth = p.undoStack.size();
     p.moveAutomationPoint (id, b, -5, 40.0f);
-    EXPECT_EQ (pointsOf (p.session.tracks[0].volAuto), (std::vector<std::pair<juce::int64, float>> { { 0, 12.0f }, { 100, -1.0f } }));
+    EXPECT_EQ (lanePoints (p.session.tracks[0].volAuto), (std::vector<std::pair<juce::int64, float>> { { 0, 12.0f }, { 100, -1.0f } }));
     EXPECT_EQ (p.undoStack.size(), undoDepth);
     p.moveAutomationPoint (id, 424242, 10, 0.0f);   // unknown point: nothing moves
     EXPECT_EQ (p.session.tracks[0].volAuto.size(), 2u);
@@ -144,8 +137,8 @@ TEST (Automation, TouchWriteReplacesTheSweptStretchInOneUndoStep)
                       { 104, 4 * sec, -5.0f } };
     track.panAuto = { { 105, sec, 0.5f } };
     track.sendBAuto = { { 106, sec, -12.0f } };
-    const auto panBefore = pointsOf (track.panAuto);
-    const auto sendBBefore = pointsOf (track.sendBAuto);
+    const auto panBefore = lanePoints (track.panAuto);
+    const auto sendBBefore = lanePoints (track.sendBAuto);
     const auto depth = p.undoStack.size();
 
     for (juce::int64 t = sec; t <= 3 * sec; t += sec / 2)
@@ -167,16 +160,16 @@ TEST (Automation, TouchWriteReplacesTheSweptStretchInOneUndoStep)
     EXPECT_EQ (p.undoStack.size(), depth + 1);
     std::vector<std::pair<juce::int64, float>> expected { { sec / 2, -30.0f }, { sec, -6.0f }, { 3 * sec / 2, -6.0f },
                                                           { 2 * sec, 3.0f }, { 3 * sec, -6.0f }, { 4 * sec, -5.0f } };
-    EXPECT_EQ (pointsOf (p.session.tracks[0].volAuto), expected);
+    EXPECT_EQ (lanePoints (p.session.tracks[0].volAuto), expected);
 
     // a send touch starts a new gesture and leaves the other lanes alone
     p.writeAutomation (id, laneSendA, sec, -20.0f);
     p.writeAutomation (id, laneSendA, 2 * sec, 5.0f);
     EXPECT_EQ (p.undoStack.size(), depth + 2);
-    EXPECT_EQ (pointsOf (p.session.tracks[0].sendAAuto),
+    EXPECT_EQ (lanePoints (p.session.tracks[0].sendAAuto),
                (std::vector<std::pair<juce::int64, float>> { { sec, -20.0f }, { 2 * sec, 0.0f } }));
-    EXPECT_EQ (pointsOf (p.session.tracks[0].panAuto), panBefore);
-    EXPECT_EQ (pointsOf (p.session.tracks[0].sendBAuto), sendBBefore);
+    EXPECT_EQ (lanePoints (p.session.tracks[0].panAuto), panBefore);
+    EXPECT_EQ (lanePoints (p.session.tracks[0].sendBAuto), sendBBefore);
 
     p.autoWriteTrack = -1;   // release
     p.writeAutomation (id, laneSendA, 3 * sec, -1.0f);
@@ -185,7 +178,7 @@ TEST (Automation, TouchWriteReplacesTheSweptStretchInOneUndoStep)
     p.undo();
     p.undo();
     p.undo();
-    EXPECT_EQ (pointsOf (p.session.tracks[0].volAuto),
+    EXPECT_EQ (lanePoints (p.session.tracks[0].volAuto),
                (std::vector<std::pair<juce::int64, float>> { { sec / 2, -30.0f }, { 3 * sec / 2, -20.0f },
                                                              { 5 * sec / 2, -10.0f }, { 4 * sec, -5.0f } }));
     EXPECT_TRUE (p.session.tracks[0].sendAAuto.empty());

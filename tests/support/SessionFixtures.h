@@ -10,6 +10,16 @@
 namespace vesk::test
 {
 
+/** A lane's points as (time, value) pairs, to compare whole lanes. */
+using LanePoints = std::vector<std::pair<juce::int64, float>>;
+inline LanePoints lanePoints (const std::vector<AutoPoint>& lane)
+{
+    LanePoints result;
+    for (auto& p : lane)
+        result.emplace_back (p.time, p.value);
+    return result;
+}
+
 /** An asset of the given length holding a quiet sine, so that it has real samples. */
 std::shared_ptr<Asset> makeAsset (const juce::String& name, juce::int64 samples, int channels = 1);
 

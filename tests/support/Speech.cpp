@@ -4,7 +4,10 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <gtest/gtest.h>
+
 #include <cmath>
+#include <memory>
 
 namespace vesk::test
 {
@@ -45,6 +48,29 @@ std::vector<float> resample (const juce::AudioBuffer<float>& in, double fromRate
     juce::LagrangeInterpolator interpolator;
     interpolator.process (ratio, in.getReadPointer (0), out.data(), (int) out.size());
     return out;
+}
+
+SaidSignal saidSignal (const juce::String& text, const juce::String& voice, double rate, double silence, float gainDb)
+{
+    juce::String error;
+    const auto said = speak (text, error, voice);
+    if (said.getNumSamples() == 0)
+    {
+        ADD_FAILURE() << error;
+        return {};
+    }
+
+    const auto samples = std::make_shared<std::vector<float>> (resample (said, speechRate, rate));
+    const auto gain = juce::Decibels::decibelsToGain (gainDb);
+    const auto lead = (juce::int64) std::llround (silence * rate);
+    SaidSignal result;
+    result.length = (juce::int64) samples->size() + 2 * lead;
+    result.signal = [samples, gain, lead] (int, juce::int64 i)
+    {
+        const auto at = i - lead;
+        return at >= 0 && at < (juce::int64) samples->size() ? gain * (*samples)[(size_t) at] : 0.0f;
+    };
+    return result;
 }
 
 } // namespace vesk::test

@@ -45,6 +45,7 @@ void missingMedia (const Status& s, CommandState& c) { c.active = s.missingMedia
 void warpPending (const Status& s, CommandState& c) { c.active = s.warpPending; }
 void loopRangeActive (const Status& s, CommandState& c) { c.active = s.loopRange; }
 void currentTrackActive (const Status& s, CommandState& c) { c.active = s.currentTrack; }
+void separatedDialogueSelected (const Status& s, CommandState& c) { c.active = s.separatedDialogue; }
 
 void loopTicked (const Status& s, CommandState& c) { c.ticked = s.loopOn; }
 void snapTicked (const Status& s, CommandState& c) { c.ticked = s.snap; }
@@ -441,7 +442,8 @@ const std::vector<Command>& table()
           [] (Main& m) { m.exportCueSheet(); }, hasCues },
         { C::alignToGuide, "Modifica", "Allinea alla guida (sincronia automatica)...", {},
           [] (Main& m) { m.alignSelectedToGuide(); } },
-        { C::autoDucking, "Traccia", "Ducking automatico del fondo sotto i dialoghi...", {} },
+        { C::autoDucking, "Traccia", "Ducking automatico del fondo sotto i dialoghi...", {},
+          [] (Main& m) { m.autoDuckDialog(); } },
         { C::detectVideoCuts, "Marker", "Rileva i tagli del video (marker)...", {},
           [] (Main& m) { m.detectVideoCuts(); }, hasVideo },
         { C::toggleScriptReader, "ZEV", "Lettore copione per l'attore", {},
@@ -563,9 +565,12 @@ const std::vector<Command>& table()
           [] (Main& m) { m.showEulaDialog (false); } },
         { C::thirdPartyLicences, "Aiuto", "Licenze di terze parti...", {},
           [] (Main& m) { m.showNoticesDialog(); } },
-        { C::separateStems, "Modifica", "Separa dialoghi / musica / effetti...", {} },
-        { C::levelTrackVolume, "Traccia", "Livella il volume della traccia (automazione)...", {} },
-        { C::splitVoices, "Modifica", "Dividi le voci in maschile e femminile...", {} },
+        { C::separateStems, "Modifica", "Separa dialoghi / musica / effetti...", {},
+          [] (Main& m) { m.separateStemsDialog(); }, clipsSelected },
+        { C::levelTrackVolume, "Traccia", "Livella il volume della traccia (automazione)...", {},
+          [] (Main& m) { m.levelTrackDialog ({}); } },
+        { C::splitVoices, "Modifica", "Dividi le voci in maschile e femminile...", {},
+          [] (Main& m) { m.splitVoicesDialog(); }, separatedDialogueSelected },
         { C::editWithAraPlugin, "Modifica", "Modifica con plug-in ARA (Lumisk, Melodyne...)...", {} },
         { C::nudgeClipsFrameBack, "Modifica", "Sposta i clip indietro di un fotogramma", { { juce::KeyPress::leftKey, juce::ModifierKeys::altModifier } },
           nudge<-1, 0>, clipsSelected },

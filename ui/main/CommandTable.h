@@ -37,6 +37,7 @@ struct Status
     bool hasFile = false;         // the session has a file
     bool canUndo = false, canRedo = false;
     int selectedClips = 0;
+    bool separatedDialogue = false;   // a selected clip's file ends "_dialoghi.wav"
     bool range = false;           // a range spans some time on some tracks
     bool hasVideo = false, videoDetached = false, videoShown = false;
     bool snap = false, follow = false;   // the timeline snaps, follows the playhead

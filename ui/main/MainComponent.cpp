@@ -150,6 +150,7 @@ void MainComponent::createRooms()
     edits = std::make_unique<EditActions> (*project, engine, ui);
     videoCuts = std::make_unique<VideoCutActions> (*project, ui, [this] { return exports->busy(); });
     relinks = std::make_unique<RelinkActions> (*project, ui);
+    processing = std::make_unique<ProcessingActions> (*project, ui, formatManager);
     clipBatch = std::make_unique<ClipBatchActions> (*project, ui);
     checks = std::make_unique<CheckActions> (*project, ui, *adr, *imports, *exports);
     tick = std::make_unique<MainTick> (*project, engine, ui, display, *recording, *transport, *session);
@@ -168,6 +169,9 @@ void MainComponent::createTimeline()
     actions.crossfade = [this] { crossfadeDialog(); };
     actions.stripSilence = [this] { silenceDialog(); };
     actions.openSampleEditor = [this] (juce::int64 clipId) { openSampleEditor (clipId); };
+    actions.levelTracks = [this] (const std::vector<int>& trackIds) { levelTrackDialog (trackIds); };
+    actions.splitVoices = [this] { splitVoicesDialog(); };
+    actions.separateStems = [this] { separateStemsDialog(); };
     actions.processClips = [this] (int operation) { processSelected (operation); };
     actions.timeStretch = [this] (bool toCueLength) { timeStretchSelected (toCueLength); };
     wireTimelineCommands (actions, *this);
@@ -632,6 +636,7 @@ commands::Status MainComponent::commandStatus() const
     s.canUndo = ! p.undoStack.empty();
     s.canRedo = ! p.redoStack.empty();
     s.selectedClips = (int) p.selectedClips.size();
+    s.separatedDialogue = processing->separatedDialogueSelected();
     s.range = p.rangeStart < p.rangeEnd && p.rangeFirstTrack >= 0 && p.rangeLastTrack >= p.rangeFirstTrack;
     s.hasVideo = p.session.video != nullptr;
     s.missingMedia = p.hasMissingMedia();

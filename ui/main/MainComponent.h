@@ -31,6 +31,7 @@
 #include "ui/main/ReconformActions.h"
 #include "ui/main/RelinkActions.h"
 #include "ui/main/VideoCutActions.h"
+#include "ui/main/ProcessingActions.h"
 #include "ui/main/VideoPane.h"
 #include "ui/main/EditBar.h"
 #include "ui/timeline/TimelineView.h"
@@ -99,6 +100,7 @@ public:
     CheckActions& getChecks() const noexcept { return *checks; }
     EditActions& getEdits() const noexcept { return *edits; }
     VideoCutActions& getVideoCuts() const noexcept { return *videoCuts; }
+    ProcessingActions& getProcessing() const noexcept { return *processing; }
     RelinkActions& getRelink() const noexcept { return *relinks; }
     ClipBatchActions& getClipBatch() const noexcept { return *clipBatch; }
     TimelineView& getTimeline() const noexcept { return *timeline; }
@@ -234,6 +236,10 @@ public:
     void alignSelectedToGuide() { edits->alignSelectedToGuide(); }
     void alignPhrasesSelected() { edits->alignPhrasesSelected(); }
     void detectVideoCuts() { videoCuts->detectVideoCuts(); }
+    void autoDuckDialog() { processing->autoDuckDialog(); }
+    void levelTrackDialog (std::vector<int> trackIds) { processing->levelTrackDialog (std::move (trackIds)); }
+    void splitVoicesDialog() { processing->splitVoicesDialog(); }
+    void separateStemsDialog() { processing->separateStemsDialog(); }
     void relinkMedia() override { relinks->relinkMedia(); }
     void startRelinkJob (const juce::File& folder) { relinks->startRelinkJob (folder); }
     void onRelinkDone (relink::Result result) { relinks->onRelinkDone (std::move (result)); }
@@ -345,6 +351,7 @@ private:
     std::unique_ptr<CheckActions> checks;
     std::unique_ptr<EditActions> edits;
     std::unique_ptr<VideoCutActions> videoCuts;
+    std::unique_ptr<ProcessingActions> processing;
     std::unique_ptr<RelinkActions> relinks;
     std::unique_ptr<ClipBatchActions> clipBatch;
     std::unique_ptr<MainTick> tick;

@@ -17,9 +17,7 @@ namespace
 /** The commands whose action belongs to work still to be built (and the ARA editor, which
     the Linux build never has): the only rows without an action. */
 const std::set<int> notBuiltHere {
-    CommandIds::autoDucking,
-    CommandIds::userManual, CommandIds::userManualOtherLanguage, CommandIds::separateStems,
-    CommandIds::levelTrackVolume, CommandIds::splitVoices, CommandIds::editWithAraPlugin,
+    CommandIds::userManual, CommandIds::userManualOtherLanguage, CommandIds::editWithAraPlugin,
 };
 } // namespace
 
@@ -82,6 +80,12 @@ TEST (CommandRules, StatesArePureFunctionsOfTheStatus)
         { CommandIds::exportActiveTakes, [] (Status& s) { s.hasCues = true; }, true, false, "" },
         { CommandIds::toggleVideoDetached, [] (Status&) {}, false, false, "Stacca la finestra video" },
         { CommandIds::toggleVideoDetached, [] (Status& s) { s.hasVideo = s.videoDetached = true; }, true, false, "Aggancia la finestra video" },
+        { CommandIds::separateStems, [] (Status&) {}, false, false, "" },
+        { CommandIds::separateStems, [] (Status& s) { s.selectedClips = 1; }, true, false, "" },
+        { CommandIds::splitVoices, [] (Status& s) { s.selectedClips = 1; }, false, false, "" },
+        { CommandIds::splitVoices, [] (Status& s) { s.selectedClips = 1; s.separatedDialogue = true; }, true, false, "" },
+        { CommandIds::autoDucking, [] (Status&) {}, true, false, "" },
+        { CommandIds::levelTrackVolume, [] (Status&) {}, true, false, "" },
         { CommandIds::detectVideoCuts, [] (Status&) {}, false, false, "" },
         { CommandIds::detectVideoCuts, [] (Status& s) { s.hasVideo = true; }, true, false, "" },
         { CommandIds::relinkMedia, [] (Status&) {}, false, false, "" },

@@ -1,0 +1,133 @@
+// Levelling curves written into volume lanes: ranges, boundaries, the lane's limit and undo.
+
+#include "model/Automation.h"
+#include "support/SessionFixtures.h"
+
+#include <gtest/gtest.h>
+
+using namespace vesk;
+
+namespace
+{
+using Points = test::LanePoints;
+using test::lanePoints;
+
+// The lane's times exactly, its values within a rounding of the interpolation.
+void expectPoints (const std::vector<AutoPoint>& lane, const Points& expected)
+{
+    ASSERT_EQ (lane.size(), expected.size());
+    for (size_t i = 0; i < lane.size(); ++i)
+    {
+        EXPECT_EQ (lane[i].time, expected[i].first) << "point " << i;
+        EXPECT_NEAR (lane[i].value, expected[i].second, 1.0e-4f) << "point " << i;
+    }
+}
+
+level::TrackCurve curveFor (int trackId, std::vector<level::CurvePoint> points)
+{
+    level::TrackCurve curve;
+    curve.trackId = trackId;
+    curve.points = std::move (points);
+    return curve;
+}
+
+struct Tracks
+{
+    Tracks()
+    {
+        auto& p = *fixture.project;
+        p.newSession (false);
+        first = p.createTrack();
+        second = p.createTrack();
+    }
+
+    Project& project() { return *fixture.project; }
+    Track& track (int id) { return *project().findTrack (id); }
+
+    test::PublishingProject fixture;
+    int first = -1, second = -1;
+};
+} // namespace
+
+TEST (VolumeCurve, WrittenAsFaderPlusGainAndTheTrackReads)
+{
+    Tracks t;
+    auto& p = t.project();
+    t.track (t.first).live->volumeDb = -4.0f;
+    t.track (t.first).live->view.autoParam = lanePan;
+
+    int clipped = -1;
+    EXPECT_EQ (p.writeVolumeCurve ({ curveFor (t.first, { { 0, 0.0f }, { 4800, 3.5f }, { 9600, -20.0f } }) }, -1, -1,
+                                   &clipped),
+               1);
+    EXPECT_EQ (lanePoints (t.track (t.first).volAuto), (Points { { 0, -4.0f }, { 4800, -0.5f }, { 9600, -24.0f } }));
+    EXPECT_EQ (clipped, 0);
+    EXPECT_EQ (t.track (t.first).live->autoMode.load(), 1);
+    EXPECT_EQ (t.track (t.first).live->view.autoParam.load(), (int) laneVolume);
+    EXPECT_TRUE (t.track (t.second).volAuto.empty());
+    EXPECT_EQ (p.undoStack.size(), 1u);
+    ASSERT_FALSE (t.fixture.published.empty());
+    EXPECT_EQ (t.fixture.published.back()->tracks[0].volAuto.size(), 3u) << "published";
+}
+
+TEST (VolumeCurve, ARangeKeepsTheLaneOutsideAndItsValuesAtBothEnds)
+{
+    Tracks t;
+    auto& p = t.project();
+    t.track (t.first).live->volumeDb = -2.0f;
+    // An old ramp from -10 dB at 0 to +2 dB at 120000.
+    t.track (t.first).volAuto = { { 1, 0, -10.0f }, { 2, 60000, -4.0f }, { 3, 120000, 2.0f } };
+    p.publish();
+
+    const auto curve = curveFor (t.first, { { 0, 1.0f }, { 20000, 1.0f }, { 30000, -1.0f }, { 40000, 3.0f },
+                                            { 50000, 0.0f }, { 100000, 5.0f } });
+    EXPECT_EQ (p.writeVolumeCurve ({ curve }, 20000, 50000, nullptr), 1);
+    expectPoints (t.track (t.first).volAuto, { { 0, -10.0f }, { 20000, -8.0f }, { 30000, -3.0f }, { 40000, 1.0f },
+                                               { 50000, -5.0f }, { 60000, -4.0f }, { 120000, 2.0f } });
+
+    // An empty lane holds the fader at the range's ends.
+    EXPECT_EQ (p.writeVolumeCurve ({ curveFor (t.second, { { 30000, 6.0f } }) }, 20000, 50000, nullptr), 1);
+    EXPECT_EQ (lanePoints (t.track (t.second).volAuto), (Points { { 20000, 0.0f }, { 30000, 6.0f }, { 50000, 0.0f } }));
+}
+
+TEST (VolumeCurve, TheLanesLimitIsCountedAndOneUndoRestoresEveryLane)
+{
+    Tracks t;
+    auto& p = t.project();
+    t.track (t.first).live->volumeDb = 10.0f;
+    t.track (t.second).live->volumeDb = -75.0f;
+    t.track (t.first).volAuto = { { 1, 500, 4.0f }, { 2, 7000, -1.5f } };
+    t.track (t.second).volAuto = { { 3, 100, -30.0f } };
+    p.publish();
+    const auto firstBefore = lanePoints (t.track (t.first).volAuto);
+    const auto secondBefore = lanePoints (t.track (t.second).volAuto);
+
+    int clipped = 0;
+    const std::vector<level::TrackCurve> curves {
+        curveFor (t.first, { { 0, 9.0f }, { 4800, 1.0f } }),
+        curveFor (t.second, { { 0, -9.0f }, { 4800, 2.0f } }),
+        curveFor (4242, { { 0, 1.0f } }),   // a track no longer there
+        curveFor (t.first, {}),             // nothing to write
+    };
+    EXPECT_EQ (p.writeVolumeCurve (curves, -1, -1, &clipped), 2);
+    EXPECT_EQ (lanePoints (t.track (t.first).volAuto), (Points { { 0, 12.0f }, { 4800, 11.0f } }));
+    EXPECT_EQ (lanePoints (t.track (t.second).volAuto), (Points { { 0, -80.0f }, { 4800, -73.0f } }));
+    EXPECT_EQ (clipped, 2);
+    EXPECT_EQ (p.undoStack.size(), 1u);
+
+    p.undo();
+    EXPECT_EQ (lanePoints (t.track (t.first).volAuto), firstBefore);
+    EXPECT_EQ (lanePoints (t.track (t.second).volAuto), secondBefore);
+}
+
+TEST (VolumeCurve, NothingToWriteChangesNothing)
+{
+    Tracks t;
+    auto& p = t.project();
+    int clipped = 5;
+    EXPECT_EQ (p.writeVolumeCurve ({}, -1, -1, &clipped), 0);
+    EXPECT_EQ (p.writeVolumeCurve ({ curveFor (999, { { 0, 1.0f } }) }, -1, -1, &clipped), 0);
+    EXPECT_EQ (clipped, 0);
+    EXPECT_TRUE (p.undoStack.empty());
+    EXPECT_EQ (t.track (t.first).live->autoMode.load(), 0);
+}
