@@ -79,9 +79,11 @@ const std::vector<SelfTest::Step>& SelfTest::firstSteps()
         { 1, "stepLimiter", &SelfTest::stepLimiter, nullptr },
         { 2, "stepBuiltin", &SelfTest::stepBuiltin, nullptr },
         { 3, "stepTheme", &SelfTest::stepTheme, nullptr },
+        { 4, "stepWorkflowTemplates", &SelfTest::stepWorkflowTemplates, nullptr },
         { 15, "stepCueMerge", &SelfTest::stepCueMerge, nullptr },
         { 16, "stepAutoFollow", &SelfTest::stepAutoFollow, nullptr },
         { 20, "stepCloseWhileLoading", &SelfTest::stepCloseWhileLoading, nullptr },
+        { 23, "stepAdrPlayback", &SelfTest::stepAdrPlayback, nullptr },
         { 26, "stepPdc", &SelfTest::stepPdc, nullptr },
         { 27, "stepAux", &SelfTest::stepAux, nullptr },
         { 28, "stepGroups", &SelfTest::stepGroups, nullptr },
@@ -93,6 +95,8 @@ const std::vector<SelfTest::Step>& SelfTest::firstSteps()
         { 35, "stepTrackMeters", &SelfTest::stepTrackMeters, nullptr },
         { 36, "stepAutomationVolume", &SelfTest::stepAutomationVolume, nullptr },
         { 37, "stepCrossfade", &SelfTest::stepCrossfade, nullptr },
+        { 38, "stepTimecode", &SelfTest::stepTimecode, nullptr },
+        { 39, "stepAdrImport", &SelfTest::stepAdrImport, nullptr },
         { 40, "stepLoudness", &SelfTest::stepLoudness, nullptr },
     };
     return steps;
@@ -102,6 +106,7 @@ const std::vector<SelfTest::Step>& SelfTest::chainSteps()
 {
     static const std::vector<Step> steps {
         { 46, "stepPlugin", nullptr, &SelfTest::stepPlugin },
+        { 50, "stepAdrBeeps", &SelfTest::stepAdrBeeps, nullptr },
         { 54, "stepTrackDelay", &SelfTest::stepTrackDelay, nullptr },
         { 58, "stepSnapshots", &SelfTest::stepSnapshots, nullptr },
         { 60, "stepDirectorMix", &SelfTest::stepDirectorMix, nullptr },

@@ -98,6 +98,15 @@ private:
     void stepCueMerge();
     void stepCloseWhileLoading();
 
+    // ZEV beeps, cue lists, takes and the overlay's cue (steps/AdrSteps.cpp)
+    void stepAdrBeeps();
+    void stepAdrImport();
+    void stepAdrPlayback();
+
+    // Time code and session set-up (steps/SessionSetupSteps.cpp)
+    void stepTimecode();
+    void stepWorkflowTemplates();
+
     // Built-in effects (steps/BuiltinSteps.cpp)
     void stepBuiltin();
 

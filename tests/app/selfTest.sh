@@ -217,6 +217,103 @@ starts_in_order full "stepSnapshots reload" \
     "snapshot: dopo la ricarica il richiamo funziona sulle stesse tracce" \
     "preset di traccia: si applica a un'altra traccia (compressore, EQ, livello, tipo)"
 
+# The ZEV and session set-up steps: each at its place, every line passing, in order.
+in_order full \
+    "${ok}tema: tema precedente ripristinato" \
+    "${ok}modelli di sessione: 3 disponibili" \
+    "${ok}foglio cue: riepilogo, copione per personaggio, testo con caratteri speciali protetti" \
+    "${ok}unione cue: serve almeno una coppia" \
+    "${ok}chiusura durante il caricamento: il caricamento e' partito" \
+    "${ok}ZEV: il dialogo sul video segue la testina \(cue in corso, prossimo in arrivo, vuoto tra le battute\)" \
+    "${ok}ZEV: registrando un cue si sente la guida senza i take gia' registrati \([0-9]\.[0-9]{3} -> [0-9]\.[0-9]{3}\)" \
+    "${ok}ZEV: fuori dalla registrazione i take si sentono normalmente" \
+    "${ok}PDC: latenza della sessione rilevata \(480 campioni\)" \
+    "${ok}crossfade: nessuno senza sovrapposizione" \
+    "${ok}fps del video -> formato di timecode piu' vicino \(23,976 / 24 / 29,97 / 30 / 50 / 59,94\)" \
+    "${ok}sessione con inizio 01:00:00:00: posizione <-> timecode" \
+    "${ok}EDL di Nuendo: personaggio e numero dal nome del clip \(Cue N - Personaggio\), battuta dal commento" \
+    "${ok}ZEV: eliminazione del cue" \
+    "${ok}loudness: seno 997 Hz a -23 dBFS = -2[23]\.[0-9]{2} LUFS \(atteso -23,0\)" \
+    "${ok}import senza errori " \
+    "${ok}automazione: salvata e ricaricata con la sessione" \
+    "${ok}ZEV: tre bip a un secondo l'uno dall'altro con il pre-roll normale" \
+    "${ok}ZEV: zero bip = nessun bip" \
+    "TUTTO OK"
+starts_in_order full stepWorkflowTemplates \
+    "modelli di sessione: 3 disponibili" \
+    "modello Doppiaggio: Guida/M&E/Effetti/Dialoghi sui bus 4/2/3/1" \
+    "ruoli: la Guida resta pulita a -6 dB, i Dialoghi hanno la catena voce" \
+    "bus di gruppo con i nomi dei ruoli" \
+    "modello ZEV: tre tracce, la seconda e' ZEV" \
+    "CSV: tre cue letti" \
+    "una traccia per personaggio (Zarek, Mirel), senza duplicati (2 create)" \
+    "il cue va sulla traccia del suo personaggio (anche con maiuscole diverse)" \
+    "traccia personaggio: ruolo Dialoghi sul bus Dialoghi" \
+    "tracce per personaggio: 2 create, 3 nel gruppo Dialoghi, gruppo aperto" \
+    "nome take: campi vuoti senza trattini doppi (Zarek_7_T{take})" \
+    "nome take: segnaposto progetto/bobina/cue" \
+    "nome take: schema vuoto = predefinito" \
+    "foglio cue: riepilogo, copione per personaggio, testo con caratteri speciali protetti"
+starts_in_order full stepAdrPlayback \
+    "ZEV: il dialogo sul video segue la testina (cue in corso, prossimo in arrivo, vuoto tra le battute)" \
+    "ZEV: registrando un cue si sente la guida senza i take gia' registrati (" \
+    "ZEV: fuori dalla registrazione i take si sentono normalmente"
+starts_in_order full stepTimecode \
+    "fps del video -> formato di timecode piu' vicino (23,976 / 24 / 29,97 / 30 / 50 / 59,94)" \
+    "timecode 25 fps: 3600 s = 01:00:00:00" \
+    "timecode 25 fps: lettura di 01:00:10:12" \
+    "timecode 23,976: 01:00:00:00 = 3603,6 s (86400 fotogrammi)" \
+    "timecode drop-frame: salta i numeri 00 e 01 a ogni minuto tranne il decimo" \
+    "timecode: andata e ritorno su 29,97 drop e non-drop" \
+    "timecode: i testi non validi vengono rifiutati" \
+    "sessione con inizio 01:00:00:00: posizione <-> timecode"
+starts_in_order full stepAdrImport \
+    "EDL di Nuendo: personaggio e numero dal nome del clip (Cue N - Personaggio), battuta dal commento" \
+    "marker CSV di Nuendo: un personaggio (non 'Cue N - ...') e la battuta dalla Description" \
+    "marker CSV di Fairlight: colonne TC Start / TC End / Character" \
+    "report ZEV (Cue#, In TC, Actor, Text)" \
+    "sottotitoli SRT: tempi in secondi, personaggio da 'NOME:', tag rimossi, righe unite" \
+    "take: Cue021_Sorel_Take1_BEST" \
+    "take: personaggio con underscore e Take2" \
+    "take: nome dell'esportazione dell'app (numero_personaggio_scena_Tn)" \
+    "take: nome con spazi" \
+    "take: un file senza numero di cue non e' una take" \
+    "file non riconosciuto: nessun cue" \
+    "ZEV: riconosciuto l'elenco marker di Pro Tools (3 cue, inizio 01:00:00:00)" \
+    "ZEV: i commenti con CHARACTER/SCENE/OUT/DIALOGUE vengono letti" \
+    "ZEV: commento libero = dialogo, nome = personaggio" \
+    "ZEV: posizioni = timecode assoluto meno inizio sessione, durata predefinita 4 s" \
+    "ZEV: i cue prima dell'inizio sessione vengono scartati con un avviso" \
+    "ZEV CSV: rilevati fotogrammi fino a 29, formato proposto 30 fps" \
+    "ZEV CSV: formato attuale mantenuto se i fotogrammi ci stanno" \
+    "ZEV CSV: con il formato sbagliato l'uscita non valida e' segnalata una volta sola (1 avvisi)" \
+    "ZEV CSV: con 30 fps entrata 1:15:13 e uscita 1:17:29 corrette" \
+    "ZEV: riconosciuta l'EDL (eventi + locatori), 3 cue" \
+    "ZEV: riconosciuta la tabella CSV con intestazioni italiane" \
+    "ZEV: tabella TSV con intestazioni inglesi" \
+    "ZEV: colonna 'transcript' letta come battuta ([musica] " \
+    "ZEV: tempi con i millesimi (00:00:00.120 -> 00:00:07.990) letti al millesimo" \
+    "ZEV: uscita prima dell'entrata -> durata predefinita" \
+    "ZEV: colonna con nome sconosciuto ma con testo usata come battuta" \
+    "ZEV: un file non riconosciuto non produce cue" \
+    "ZEV: cue aggiunti e numerati" \
+    "ZEV: conteggio e numerazione dei take" \
+    "ZEV: attivare un take silenzia gli altri" \
+    "ZEV: undo dell'attivazione ripristina il take precedente" \
+    "ZEV: l'export in formato Pro Tools si rilegge con gli stessi cue (3 cue)" \
+    "ZEV: esportato un file BWF per ogni cue con take attivo" \
+    "ZEV: il BWF porta il timecode (time reference) della posizione sulla timeline" \
+    "ZEV: eliminando il take attivo diventa attivo il precedente" \
+    "ZEV: eliminazione del cue"
+starts_in_order full stepAdrBeeps \
+    "ZEV: tre bip a un secondo l'uno dall'altro con il pre-roll normale" \
+    "ZEV: un cue vicino all'inizio mantiene tutti e tre i bip (stretti)" \
+    "ZEV: cue quasi all'inizio non va in errore" \
+    "ZEV: zero bip = nessun bip"
+if grep -q -E '^     [^ ].*, [0-9]+ cue, [0-9]+ personaggi' "$work/full.out"; then
+    fail "full: cue-file lines without ADR_TEST_FILES"
+fi
+
 run none
 check_form none
 [ "$code" -eq 1 ] || fail "none: exit $code"
@@ -252,6 +349,25 @@ ADR_SNAPSHOT_SENDS="$work/sends100.png" ADR_SNAPSHOT_SENDS_H=100 run low
 for name in pictures low; do
     [ "$(results "$name")" = "$(results none)" ] || fail "$name: $(results "$name") result lines, none: $(results none)"
 done
+
+# Two cue files of the user's own: one information line each, nothing else changes.
+printf 'N,TC IN,TC OUT,Personaggio,Dialogo\n1,00:01:15:13,00:01:17:20,Zarek,"Ciao, mondo"\n2,00:01:20:00,00:01:22:05,Mirel,Ok\n' \
+    >"$work/elenco uno.csv"
+printf '1\n00:00:01,000 --> 00:00:03,500\nALFA: Ciao a tutti\n\n2\n00:00:05,250 --> 00:00:06,000\nBETA: Arrivo\n\n3\n00:00:07,000 --> 00:00:08,000\nALFA: Bene\n' \
+    >"$work/sottotitoli.srt"
+ADR_TEST_FILES="$work/elenco uno.csv|$work/sottotitoli.srt" run cuefiles
+check_form cuefiles
+[ "$code" -eq 1 ] || fail "cuefiles: exit $code"
+[ "$(grep -c -E '^     (elenco uno\.csv|sottotitoli\.srt): ' "$work/cuefiles.out")" -eq 2 ] || fail "cuefiles: not two cue-file lines"
+in_order cuefiles \
+    '     elenco uno\.csv: Tabella \(CSV / testo\), 2 cue, 2 personaggi \(primo: 1 / Zarek / 00:01:15:13-00:01:17:20 / Ciao, mondo\)' \
+    '     sottotitoli\.srt: Sottotitoli \(SRT / WebVTT\), 3 cue, 2 personaggi \(primo: .*\)' \
+    "${ok}file non riconosciuto: nessun cue"
+[ "$(grep -c '^\[FAIL\] ' "$work/cuefiles.out")" = "$(grep -c '^\[FAIL\] ' "$work/none.out")" ] \
+    || fail "cuefiles: the cue files changed the failure count"
+[ "$(results cuefiles)" = "$(results none)" ] || fail "cuefiles: $(results cuefiles) result lines, none: $(results none)"
+left_nothing cuefiles
+if [ "$status" -ne 0 ]; then echo "--- cuefiles: standard output"; cat "$work/cuefiles.out"; fi
 
 if [ "$status" -ne 0 ]; then
     for name in full none missing pictures low; do
