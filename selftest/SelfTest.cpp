@@ -80,6 +80,7 @@ const std::vector<SelfTest::Step>& SelfTest::firstSteps()
         { 2, "stepBuiltin", &SelfTest::stepBuiltin, nullptr },
         { 3, "stepTheme", &SelfTest::stepTheme, nullptr },
         { 4, "stepWorkflowTemplates", &SelfTest::stepWorkflowTemplates, nullptr },
+        { 7, "stepBoothScript", &SelfTest::stepBoothScript, nullptr },
         { 15, "stepCueMerge", &SelfTest::stepCueMerge, nullptr },
         { 16, "stepAutoFollow", &SelfTest::stepAutoFollow, nullptr },
         { 20, "stepCloseWhileLoading", &SelfTest::stepCloseWhileLoading, nullptr },
@@ -106,11 +107,14 @@ const std::vector<SelfTest::Step>& SelfTest::chainSteps()
 {
     static const std::vector<Step> steps {
         { 46, "stepPlugin", nullptr, &SelfTest::stepPlugin },
+        { 48, "stepTakeImport", nullptr, &SelfTest::stepTakeImport },
         { 50, "stepAdrBeeps", &SelfTest::stepAdrBeeps, nullptr },
         { 54, "stepTrackDelay", &SelfTest::stepTrackDelay, nullptr },
         { 58, "stepSnapshots", &SelfTest::stepSnapshots, nullptr },
         { 60, "stepDirectorMix", &SelfTest::stepDirectorMix, nullptr },
+        { 62, "stepDialogueGate", &SelfTest::stepDialogueGate, nullptr },
         { 63, "stepEditBar", &SelfTest::stepEditBar, nullptr },
+        { 64, "stepTakeApproval", &SelfTest::stepTakeApproval, nullptr },
     };
     return steps;
 }

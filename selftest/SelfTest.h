@@ -107,6 +107,16 @@ private:
     void stepTimecode();
     void stepWorkflowTemplates();
 
+    // Booth script, headphones, talkback and the dialogue gate (steps/BoothSteps.cpp)
+    void stepBoothScript();
+    void stepDialogueGate();
+
+    // Take import and take approval (steps/TakeSteps.cpp)
+    void stepTakeImport (std::function<void()> next);
+    void takeImportChecks (const juce::File& folder, const juce::StringArray& errors, int count);
+    void takeImportExtra (std::function<void()> next);
+    void stepTakeApproval();
+
     // Built-in effects (steps/BuiltinSteps.cpp)
     void stepBuiltin();
 
@@ -151,6 +161,7 @@ private:
     std::unique_ptr<vesk::Project> reloadProject;
     std::unique_ptr<vesk::Project> stepProjectA, stepProjectB, stepProjectC;
     std::shared_ptr<vesk::Project> snapshotProject;
+    std::unique_ptr<vesk::Project> takeProject, takeExtraProject;
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
 
     JUCE_DECLARE_NON_COPYABLE (SelfTest)

@@ -314,6 +314,70 @@ if grep -q -E '^     [^ ].*, [0-9]+ cue, [0-9]+ personaggi' "$work/full.out"; th
     fail "full: cue-file lines without ADR_TEST_FILES"
 fi
 
+# The booth, dialogue-gate, take import and take approval steps at their places.
+in_order full \
+    "${ok}foglio cue: riepilogo, copione per personaggio, testo con caratteri speciali protetti" \
+    "${ok}copione: cue ordinati per posizione" \
+    "${ok}cuffie: mix a -6 dB sulle uscite 3-4 \(rapporto 0\.(4[89][0-9]|5[01][0-9])\)" \
+    "${ok}bip: nelle cuffie a -20 dB rispetto al master \(0\.(08[2-9]|09[0-9]|1[01][0-9])\)" \
+    "${ok}unione cue: serve almeno una coppia" \
+    "${ok}automazione: salvata e ricaricata con la sessione" \
+    "${ok}plug-in rimosso dalla catena" \
+    "${ok}take: quattro file hanno un cue nella sessione" \
+    "${ok}take: reimportando la stessa cartella non si duplica nulla" \
+    "${ok}ZEV: tre bip a un secondo l'uno dall'altro con il pre-roll normale" \
+    "${ok}mix del direttore: portando a -6 dB la seconda traccia entra nelle cuffie" \
+    "${ok}Loudness dialogue-gated: il rumore forte non conta \(-?[0-9.]+ LUFS contro -?[0-9.]+ senza gate, solo parlato -?[0-9.]+, quota parlato 0\.[0-9]{2}\)" \
+    "${ok}Info Line: guadagno, lunghezza, fade, mute e fase" \
+    "${ok}Take: un cue con tre take e' ancora da decidere" \
+    "${ok}Clean up lanes: elimina i clip silenziati" \
+    "TUTTO OK"
+starts_in_order full stepBoothScript \
+    "copione: cue ordinati per posizione" \
+    "copione: prima del primo cue mostra il prossimo, non ancora attivo" \
+    "copione: nei 3 s prima dell'ingresso e' attivo con il conto alla rovescia" \
+    "copione: a meta' del cue l'avanzamento e' 50%" \
+    "copione: finito un cue passa al successivo" \
+    "copione: dopo l'ultimo resta l'ultimo, concluso" \
+    "copione: nessun cue = niente da mostrare" \
+    "cuffie spente: master suona (" \
+    "cuffie: mix a -6 dB sulle uscite 3-4 (rapporto " \
+    "cuffie accese con una scheda a sole 2 uscite: il master non ne risente" \
+    "talkback: nelle cuffie mix -12 dB + microfono (" \
+    "talkback a motore fermo: solo nelle cuffie (" \
+    "bip: nelle cuffie a -20 dB rispetto al master ("
+starts_in_order full stepTakeImport \
+    "take: 5 file riconosciuti, 1 copie ignorate (attesi 5 e 1): un nome diverso e' un'altra registrazione" \
+    "take: quattro file hanno un cue nella sessione" \
+    "take: piano con 4 take su 2 cue, un avviso per il cue 99, tracce Alfa e Mirel create" \
+    "take: importate 4" \
+    "take: ogni take sulla traccia del suo personaggio (due registrazioni dello stesso take restano entrambe)" \
+    "take: la posizione viene dal BWF (2 s e 3 s) anche se il file e' a 44,1 kHz" \
+    "take: senza posizione nel file va all'ingresso del cue" \
+    "take: la BEST e' attiva, l'altra muta, cue registrato" \
+    "take: senza BEST resta attiva l'unica take" \
+    "take: reimportando la stessa cartella non si duplica nulla"
+starts_in_order full stepTakeApproval \
+    "Take: un cue con tre take e' ancora da decidere" \
+    "Take: valutazioni a stelle e take attivo" \
+    "Take: scartando l'attivo suona il piu' valutato (T1, 5 stelle)" \
+    "Take: ripristinando un take non cambia quello attivo" \
+    "Take: TIENI QUESTO attiva il take scelto e scarta gli altri" \
+    "Take: APPROVATO attiva il take, lo ripristina e porta il cue ad Approvato" \
+    "Take: l'approvazione di un take si annulla in un passo" \
+    "Take: togliendo la spunta il cue torna a Registrato" \
+    "Take: un take inesistente non approva nulla" \
+    "Take: i take scartati non suonano" \
+    "Take: ELIMINA SCARTATE toglie solo gli scartati" \
+    "Take: l'eliminazione degli scartati si annulla" \
+    "Traccia nuova: il clip finisce nella traccia creata" \
+    "Traccia nuova: un solo Annulla toglie traccia e spostamento" \
+    "Take: valutazioni e scarti si salvano nella sessione" \
+    "Clean up lanes: elimina i clip silenziati"
+if grep -q -E '^     (cartella reale|importate [0-9]+ take)' "$work/full.out"; then
+    fail "full: take-folder lines without ADR_TEST_TAKES"
+fi
+
 run none
 check_form none
 [ "$code" -eq 1 ] || fail "none: exit $code"
@@ -368,6 +432,29 @@ in_order cuefiles \
 [ "$(results cuefiles)" = "$(results none)" ] || fail "cuefiles: $(results cuefiles) result lines, none: $(results none)"
 left_nothing cuefiles
 if [ "$status" -ne 0 ]; then echo "--- cuefiles: standard output"; cat "$work/cuefiles.out"; fi
+
+# A take folder of the user's own and its cue list: information lines only.
+mkdir -p "$work/prese/Audio"
+for name in Cue001_Alfa_Take1 Cue001_Alfa_Take2_BEST Cue002_Mirel_Take1; do
+    ffmpeg -loglevel error -f lavfi -i "sine=frequency=440:duration=1" -ar 48000 -c:a pcm_s16le "$work/prese/Audio/$name.wav" \
+        || fail "takes: ffmpeg could not write $name"
+done
+printf 'N,TC IN,TC OUT,Personaggio,Dialogo\n1,00:00:01:00,00:00:02:00,Alfa,Ciao\n2,00:00:05:00,00:00:06:00,Mirel,Ok\n' >"$work/prese.csv"
+ADR_TEST_TAKES="$work/prese|$work/prese.csv" run takes
+check_form takes
+[ "$code" -eq 1 ] || fail "takes: exit $code"
+in_order takes \
+    "${ok}take: reimportando la stessa cartella non si duplica nulla" \
+    '     cartella reale: 2 cue, 3 file take, 0 copie ignorate, 3 da importare su 2 cue' \
+    '       Cue001_Alfa_Take1\.wav cue [0-9]+ take 1 pos 1(\.0+)? s' \
+    '       Cue001_Alfa_Take2_BEST\.wav cue [0-9]+ take 2 BEST pos 1(\.0+)? s' \
+    '       Cue002_Mirel_Take1\.wav cue [0-9]+ take 1 pos 5(\.0+)? s' \
+    '     importate 3 take, errori: '
+[ "$(grep -c '^\[FAIL\] ' "$work/takes.out")" = "$(grep -c '^\[FAIL\] ' "$work/none.out")" ] \
+    || fail "takes: the take folder changed the failure count"
+[ "$(results takes)" = "$(results none)" ] || fail "takes: $(results takes) result lines, none: $(results none)"
+left_nothing takes
+if [ "$status" -ne 0 ]; then echo "--- takes: standard output"; cat "$work/takes.out"; fi
 
 if [ "$status" -ne 0 ]; then
     for name in full none missing pictures low; do
