@@ -108,9 +108,11 @@ juce::Rectangle<float> ClipPainter::clipBounds (int i, const Clip& clip, const L
 
 juce::Range<float> ClipPainter::clingingStretch (int i, const Clip& clip, const LaneFrame& frame, float reach) const
 {
-    const auto r = clipBounds (i, clip, frame);
-    if (r.getX() >= frame.laneLeft || r.getRight() <= frame.laneLeft - reach)
+    const auto x = frame.x ((double) clip.start);
+    if (x >= frame.laneLeft || x + (float) (clip.length / frame.samplesPerPixel) <= frame.laneLeft - reach)
         return {};
+
+    const auto r = clipBounds (i, clip, frame);
 
     // Button and handle end 48 px in; the title starts 4 px in, an offline note 6 px right
     // of the view's own left edge, under the headers. Left of the edge they do not show.
