@@ -11,8 +11,8 @@ class TimelineView;
 
 /** Where the lane painters put time and how far they draw. x (s) = (s - sampleOrigin) /
     samplesPerPixel + pixelOrigin. A view paints in its own frame (viewStart at the header
-    width); a row picture paints each stretch of columns in a frame fixed to absolute pixel
-    columns, so that a column comes out the same whichever view start painted it. */
+    width); a row picture paints each tile of absolute pixel columns in a frame fixed to the
+    tile, so that a column comes out the same whichever view start painted it. */
 struct LaneFrame
 {
     double samplesPerPixel = 1.0;
