@@ -106,20 +106,33 @@ juce::Rectangle<float> ClipPainter::clipBounds (int i, const Clip& clip, const L
     return view.clipBounds (i, clip).withX (frame.x ((double) clip.start));
 }
 
-juce::Range<float> ClipPainter::clingingStretch (int i, const Clip& clip, const LaneFrame& frame, float reach) const
+void ClipPainter::addClinging (std::vector<juce::Rectangle<float>>& places, int i, const Clip& clip,
+                               const LaneFrame& frame, float reach) const
 {
     const auto x = frame.x ((double) clip.start);
     if (x >= frame.laneLeft || x + (float) (clip.length / frame.samplesPerPixel) <= frame.laneLeft - reach)
-        return {};
+        return;
 
     const auto r = clipBounds (i, clip, frame);
 
-    // Button and handle end 48 px in; the title starts 4 px in, an offline note 6 px right
-    // of the view's own left edge, under the headers. Left of the edge they do not show.
+    // Button and handle end 48 px in, on the block's lower edge; the title starts 4 px in;
+    // an offline note 6 px right of the view's own left edge, under the headers. Left of the
+    // edge they do not show.
     auto width = std::max (52.0f, 14.0f + clipFont().getStringWidthFloat (clipTitle (clip)));
-    if (clip.asset != nullptr && clip.asset->missing)
+    const auto offline = clip.asset != nullptr && clip.asset->missing;
+    if (offline)
         width = std::max (width, 16.0f - (float) headerWidth + clipFont().getStringWidthFloat (offlineNote (clip)));
-    return { std::max (r.getX(), frame.laneLeft - reach) - 2.0f, std::min (r.getRight(), frame.laneLeft + width) + 2.0f };
+
+    const auto columns = juce::Range<float> (std::max (r.getX(), frame.laneLeft - reach) - 2.0f,
+                                             std::min (r.getRight(), frame.laneLeft + width) + 2.0f);
+    const auto band = [&] (float top, float bottom) { places.push_back ({ columns.getStart(), top, columns.getLength(), bottom - top }); };
+    if (offline)
+    {
+        band (r.getY() - 3.0f, r.getBottom() + 3.0f);
+        return;
+    }
+    band (r.getY() - 3.0f, r.getY() + titleHeight + 3.0f);
+    band (r.getBottom() - 25.0f, r.getBottom() - 3.0f);
 }
 
 void ClipPainter::paintClips (juce::Graphics& g, const LaneFrame& frame)

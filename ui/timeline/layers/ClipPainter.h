@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <vector>
+
 namespace vesk
 {
 
@@ -73,10 +75,11 @@ public:
     void paintCrossfadeMarks (juce::Graphics& g, const LaneFrame& frame, int onlyTrack);
     /** Track i's clip bounds in frame. */
     juce::Rectangle<float> clipBounds (int trackIndex, const Clip& clip, const LaneFrame& frame) const;
-    /** Where clip's block shows what clings to the lane's left edge (title, envelope button,
-        gain handle, offline note) or hides it, within reach left of the edge; empty when the
-        clip starts inside the lane. */
-    juce::Range<float> clingingStretch (int trackIndex, const Clip& clip, const LaneFrame& frame, float reach) const;
+    /** Adds the places (x in frame, y in the view) where clip's block shows what clings to
+        the lane's left edge (title, envelope button, gain handle, offline note) or hides it,
+        within reach left of the edge; nothing when the clip starts inside the lane. */
+    void addClinging (std::vector<juce::Rectangle<float>>& places, int trackIndex, const Clip& clip,
+                      const LaneFrame& frame, float reach) const;
     /** The text of a clip's title bar. */
     juce::String clipTitle (const Clip& clip) const;
 

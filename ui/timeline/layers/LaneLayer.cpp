@@ -182,7 +182,8 @@ LaneFrame LaneLayer::tileFrame (const RowPicture& picture, juce::int64 tile) con
     return frame;
 }
 
-void LaneLayer::paintTile (RowPicture& picture, const Row& row, juce::int64 tile, bool withOverlays)
+void LaneLayer::paintTile (RowPicture& picture, const Row& row, juce::int64 tile, bool withOverlays,
+                           const juce::RectangleList<int>& bands)
 {
     const auto slots = (juce::int64) picture.slots.size();
     const auto slot = tile - floorDiv (tile, slots) * slots;
@@ -192,11 +193,19 @@ void LaneLayer::paintTile (RowPicture& picture, const Row& row, juce::int64 tile
 
     // A shape reaching past the clip region is filled to 1/256 px short of its edge: the
     // region takes in the next column, kept aside and put back, so tiles meet seamlessly.
+    // Above and below, the region cuts shapes exactly: bands come out as the whole tile.
+    const auto whole = bands.isEmpty();
+    juce::RectangleList<int> region;
+    for (auto band : bands)
+        region.add (band.withX (left).withWidth (tileWidth + 1).translated (0, row.shown.getY()));
+    if (whole)
+        region.add ({ left, row.shown.getY(), tileWidth + 1, height });
+
     const auto next = picture.image.getClippedImage ({ right, 0, 1, height }).createCopy();
     {
         juce::Graphics pg (picture.image);
         pg.setOrigin ({ 0, -row.shown.getY() });
-        pg.reduceClipRegion ({ left, row.shown.getY(), tileWidth + 1, height });
+        pg.reduceClipRegion (region);
         painter.paintLaneRow (pg, row.index, frame);
         if (withOverlays)
         {
@@ -207,7 +216,9 @@ void LaneLayer::paintTile (RowPicture& picture, const Row& row, juce::int64 tile
     juce::Graphics (picture.image).drawImageAt (next, right, 0);
 
     picture.slots[(size_t) slot] = tile;
-    picture.columnsPainted += tileWidth;
+    picture.stale[(size_t) slot].clear();
+    if (whole)
+        picture.columnsPainted += tileWidth;
 }
 
 void LaneLayer::drawRow (juce::Graphics& g, const Row& row, bool withOverlays)
@@ -228,6 +239,7 @@ void LaneLayer::drawRow (juce::Graphics& g, const Row& row, bool withOverlays)
     if (whole)
     {
         picture.slots.assign (slots, std::numeric_limits<juce::int64>::min());
+        picture.stale.assign (slots, {});
         ++picture.renders;
     }
 
@@ -237,26 +249,40 @@ void LaneLayer::drawRow (juce::Graphics& g, const Row& row, bool withOverlays)
 
     if (whole || moved)
     {
-        // What clings to the lane edges moved with them: its tiles are painted again where
+        // What clings to the lane edges moved with them: its bands are painted again where
         // it was and where it is.
         auto stale = std::move (picture.viewBound);
         const auto frame = tileFrame (picture, firstTile);
         const auto base = first - (juce::int64) frame.laneLeft;
         picture.viewBound.clear();
-        for (auto x : painter.viewBoundStretches (row.index, frame, withOverlays, (float) tileWidth + 2.0f))
-            picture.viewBound.push_back ({ base + (juce::int64) std::floor (x.getStart()) - 1,
-                                           base + (juce::int64) std::ceil (x.getEnd()) + 1 });
+        for (auto place : painter.viewBoundPlaces (row.index, frame, withOverlays, (float) tileWidth + 2.0f))
+        {
+            const auto rows = juce::Range<int> ((int) std::floor (place.getY()) - row.shown.getY() - 1,
+                                                (int) std::ceil (place.getBottom()) - row.shown.getY() + 1)
+                                  .getIntersectionWith ({ 0, row.shown.getHeight() });
+            if (! rows.isEmpty())
+                picture.viewBound.push_back ({ { base + (juce::int64) std::floor (place.getX()) - 1,
+                                                 base + (juce::int64) std::ceil (place.getRight()) + 1 }, rows });
+        }
         stale.insert (stale.end(), picture.viewBound.begin(), picture.viewBound.end());
-        for (auto columns : stale)
-            for (auto tile = floorDiv (columns.getStart(), tileWidth); tile <= floorDiv (columns.getEnd() - 1, tileWidth); ++tile)
-                if (auto& held = picture.slots[(size_t) (tile - floorDiv (tile, (juce::int64) slots) * (juce::int64) slots)]; held == tile)
-                    held = std::numeric_limits<juce::int64>::min();
+        for (auto& place : stale)
+            for (auto tile = floorDiv (place.columns.getStart(), tileWidth); tile <= floorDiv (place.columns.getEnd() - 1, tileWidth); ++tile)
+            {
+                const auto slot = (size_t) (tile - floorDiv (tile, (juce::int64) slots) * (juce::int64) slots);
+                if (picture.slots[slot] == tile)
+                    picture.stale[slot].add ({ 0, place.rows.getStart(), 1, place.rows.getLength() });
+            }
     }
 
     const auto slotOf = [&] (juce::int64 tile) { return tile - floorDiv (tile, (juce::int64) slots) * (juce::int64) slots; };
     for (auto tile = firstTile; tile < endTile; ++tile)
-        if (picture.slots[(size_t) slotOf (tile)] != tile)
-            paintTile (picture, row, tile, withOverlays);
+    {
+        const auto slot = (size_t) slotOf (tile);
+        if (picture.slots[slot] != tile)
+            paintTile (picture, row, tile, withOverlays, {});
+        else if (! picture.stale[slot].isEmpty())
+            paintTile (picture, row, tile, withOverlays, picture.stale[slot]);
+    }
 
     // Consecutive tiles lie in consecutive slots but where the ring wraps: one or two copies.
     for (auto tile = firstTile; tile < endTile;)

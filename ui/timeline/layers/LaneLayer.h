@@ -20,9 +20,10 @@ class TimelineView;
     A row picture holds tiles of absolute pixel columns (time / samples per pixel), each in
     the slot its number gives it in a ring a little wider than the lanes. A scroll by a
     whole number of pixels keeps the tiles still on screen and paints only those it brings
-    in, and those where labels cling to the lane edges (clip titles, envelope buttons, the
-    automation lane's name, cue labels). A tile is always painted whole, in a frame fixed to
-    its number, so it comes out the same whichever view start painted it. The columns start
+    in, and in others the bands where labels cling to the lane edges (clip titles, envelope
+    buttons, the automation lane's name, cue labels). A tile is painted across its whole
+    width, in a frame fixed to its number, so it comes out the same whichever view start
+    painted it. The columns start
     at the view start rounded to 1/256 pixel; a scroll by any other distance, a zoom or an
     edit paints the whole row again. */
 class LaneLayer
@@ -36,9 +37,15 @@ public:
         juce::uint64 key = 0;
         juce::Image image;                     // the ring, and one spare column
         std::vector<juce::int64> slots;        // the tile in each slot, or none
+        std::vector<juce::RectangleList<int>> stale;   // bands of each slot to paint again
         juce::int64 firstColumn = 0;           // absolute column at the lanes' left edge
         int phase = -1;                        // the columns' start in 1/256 pixel, -1 when none
-        std::vector<juce::Range<juce::int64>> viewBound;   // columns that follow the lane edges
+        struct Place
+        {
+            juce::Range<juce::int64> columns;
+            juce::Range<int> rows;     // of the picture
+        };
+        std::vector<Place> viewBound;          // what follows the lane edges
         int renders = 0;                       // how often the whole row was painted again
         juce::int64 columnsPainted = 0;
     };
@@ -72,8 +79,9 @@ private:
     void paintRows (juce::Graphics& g, const std::vector<Row>& rows, bool pictures, bool withOverlays);
     /** Brings row's picture up to date for the view and draws it. */
     void drawRow (juce::Graphics& g, const Row& row, bool withOverlays);
-    /** Paints tile number `tile` of row into its slot. */
-    void paintTile (RowPicture& picture, const Row& row, juce::int64 tile, bool withOverlays);
+    /** Paints tile number `tile` of row into its slot, or only bands (picture rows) of it. */
+    void paintTile (RowPicture& picture, const Row& row, juce::int64 tile, bool withOverlays,
+                    const juce::RectangleList<int>& bands);
     /** The frame in which tile number `tile` of a row picture is painted. */
     LaneFrame tileFrame (const RowPicture& picture, juce::int64 tile) const;
 

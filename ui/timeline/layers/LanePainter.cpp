@@ -114,24 +114,24 @@ void LanePainter::paintLaneRow (juce::Graphics& g, int i, const LaneFrame& frame
     clips.paintCrossfadeMarks (g, frame, i);
 }
 
-std::vector<juce::Range<float>> LanePainter::viewBoundStretches (int i, const LaneFrame& frame, bool withOverlays, float reach) const
+std::vector<juce::Rectangle<float>> LanePainter::viewBoundPlaces (int i, const LaneFrame& frame, bool withOverlays, float reach) const
 {
-    std::vector<juce::Range<float>> stretches;
+    std::vector<juce::Rectangle<float>> places;
     const auto left = frame.laneLeft, right = frame.laneRight;
+    const auto top = (float) view.trackTop (i), stripTop = (float) view.trackAreaTop();
 
     if (withOverlays && showsAutomation (i))   // the lane's name, in at most 160 px from 6 px in
-        stretches.push_back ({ left, left + 8.0f + std::min (160.0f, boldFont (9.5f).getStringWidthFloat (automationLabel (i))) });
+        places.push_back ({ left, top - 1.0f, 8.0f + std::min (160.0f, boldFont (9.5f).getStringWidthFloat (automationLabel (i))), 16.0f });
 
     for (auto& clip : view.project.session.tracks[(size_t) i].clips)
-        if (const auto stretch = clips.clingingStretch (i, clip, frame, reach); ! stretch.isEmpty())
-            stretches.push_back (stretch);
+        clips.addClinging (places, i, clip, frame, reach);
 
     // Cue labels lie in the strip at the top of the track area.
-    const auto top = view.trackTop (i), stripTop = view.trackAreaTop();
-    if (! withOverlays || top >= stripTop + 14 || top + view.trackHeight (i) <= stripTop)
-        return stretches;
+    if (! withOverlays || top >= stripTop + 14.0f || top + (float) view.trackHeight (i) <= stripTop)
+        return places;
 
     const auto font = boldFont (10.5f);
+    const auto band = [&] (float from, float to) { places.push_back ({ from, stripTop - 1.0f, to - from, 17.0f }); };
     for (auto& cue : view.project.session.adrCues)
     {
         const auto xi = frame.x ((double) cue.in), xo = frame.x ((double) cue.out);
@@ -143,11 +143,11 @@ std::vector<juce::Range<float>> LanePainter::viewBoundStretches (int i, const La
         const auto x1 = std::max (xi, left);
         const auto labelWidth = font.getStringWidthFloat (cueLabel (cue));
         if (xi < left)
-            stretches.push_back ({ std::max (xi, left - reach) - 2.0f, std::min (xo, left + 16.0f + labelWidth) + 2.0f });
+            band (std::max (xi, left - reach) - 2.0f, std::min (xo, left + 16.0f + labelWidth) + 2.0f);
         if (xo > right)
-            stretches.push_back ({ x1 + 4.0f, std::max (std::min (xo, right), x1 + 10.0f + labelWidth) + 2.0f });
+            band (x1 + 4.0f, std::max (std::min (xo, right), x1 + 10.0f + labelWidth) + 2.0f);
     }
-    return stretches;
+    return places;
 }
 
 bool LanePainter::overlaysInRowPictures() const

@@ -41,10 +41,10 @@ public:
     /** Whether the lane row pictures hold the automation overlays and the time ranges over
         them: not while the empty-session hint, painted between rows and overlays, shows. */
     bool overlaysInRowPictures() const;
-    /** The stretches of track i's row (x in frame), up to reach past the lanes, whose pixels
-        depend on where the view's lane edges lie: labels clinging to them, labels they cut
-        short or hide. */
-    std::vector<juce::Range<float>> viewBoundStretches (int trackIndex, const LaneFrame& frame, bool withOverlays, float reach) const;
+    /** The places in track i's row (x in frame, y in the view), up to reach past the lanes,
+        whose pixels depend on where the view's lane edges lie: labels clinging to them,
+        labels they cut short or hide. */
+    std::vector<juce::Rectangle<float>> viewBoundPlaces (int trackIndex, const LaneFrame& frame, bool withOverlays, float reach) const;
 
     /** The text the lanes of a session without clips show. */
     static juce::String emptySessionHint();
