@@ -29,7 +29,7 @@ class TimelineView;
 class LaneLayer
 {
 public:
-    static constexpr int tileWidth = 128;
+    static constexpr int tileWidth = 64;
 
     /** A row's picture: the ring of tiles and what it holds. */
     struct RowPicture
