@@ -70,13 +70,18 @@ bool near (double value, double expected, double tolerance)
 
 const std::vector<SelfTest::Step>& SelfTest::firstSteps()
 {
-    static const std::vector<Step> steps;
+    static const std::vector<Step> steps {
+        { 3, "stepTheme", &SelfTest::stepTheme, nullptr },
+        { 16, "stepAutoFollow", &SelfTest::stepAutoFollow, nullptr },
+    };
     return steps;
 }
 
 const std::vector<SelfTest::Step>& SelfTest::chainSteps()
 {
-    static const std::vector<Step> steps;
+    static const std::vector<Step> steps {
+        { 58, "stepSnapshots", &SelfTest::stepSnapshots, nullptr },
+    };
     return steps;
 }
 

@@ -62,6 +62,14 @@ private:
     void finishWhenDone();
 
     juce::AudioBuffer<float> renderProject (juce::int64 position, int length);
+    /** Writes a picture as PNG to path (replacing the file); a debug aid, no result line. */
+    static void writePicture (const juce::Image& image, const juce::String& path);
+
+    // The steps (selftest/steps/)
+    void stepTheme();
+    void stepAutoFollow();
+    void stepSnapshots();
+    void snapshotReloadChecks (vesk::Project& reloaded, const juce::String& error);
 
     int failures = 0;
     std::function<void (int)> onFinished;
@@ -77,6 +85,7 @@ private:
     std::unique_ptr<vesk::Project> project;
     std::unique_ptr<vesk::Project> reloadProject;
     std::unique_ptr<vesk::Project> stepProjectA, stepProjectB, stepProjectC;
+    std::shared_ptr<vesk::Project> snapshotProject;
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
 
     JUCE_DECLARE_NON_COPYABLE (SelfTest)

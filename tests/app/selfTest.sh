@@ -57,6 +57,72 @@ check_form full
 grep -q '^\[ok\]   ricarica sessione (3 clip divise alla testina): 6 clip $' "$work/full.out" \
     || fail "full: the reload line is missing"
 
+# The steps' lines, each "[ok]" and in its step's order; the snapshot reload's lines come
+# later, when the load ends, but before the last line.
+in_order() {
+    local name="$1" step="$2"; shift 2
+    local last=0 n prefix
+    for prefix in "$@"; do
+        n="$(grep -n -F -- "[ok]   $prefix" "$work/$name.out" | head -n 1 | cut -d: -f1)"
+        if [ -z "$n" ]; then fail "$name: $step: no passing line '$prefix'"; continue; fi
+        [ "$n" -gt "$last" ] || fail "$name: $step: '$prefix' out of order"
+        last="$n"
+    done
+}
+in_order full stepTheme \
+    "tema Reaper: COLORREF letto come BGR, byte alti ignorati" \
+    "tema Reaper: legge solo la sezione [color theme] (9 chiavi)" \
+    "tema alto contrasto colorato: testo, bordi e accenti molto leggibili (testo " \
+    "editor colori: nessuna variazione lascia il tema com'e'" \
+    "editor colori: saturazione a zero = tutto grigio" \
+    "editor colori: la tinta ruota i colori ma non il bianco" \
+    "editor colori: la luminosita' sposta solo i fondi" \
+    "editor colori: le variazioni si compongono e si annullano" \
+    "editor colori: la palette si salva e si rilegge" \
+    "tema alto contrasto colorato: presente nell'elenco dei temi" \
+    "tema Reaper: pannello e tracce presi dal tema" \
+    "tema Reaper: testo leggibile sul pannello (contrasto " \
+    "tema Reaper: accento dal colore di selezione, visibile sul pannello e con testo bianco leggibile" \
+    "tema Reaper: tracce chiare su pannelli scuri non usate" \
+    "tema Reaper: tema chiaro con testo scuro" \
+    "tema Reaper: senza chiavi resta il tema scuro" \
+    "tema Reaper: zip caricato (nome 'Prova')" \
+    "tema Reaper: file .ReaperTheme semplice caricato" \
+    "tema Reaper: file non valido rifiutato (" \
+    "tema: palette salvata e riletta identica" \
+    "tema: apply aggiorna i token e i derivati" \
+    "tema: i colori dei componenti seguono il tema, quelli estranei no" \
+    "tema: tema precedente ripristinato"
+in_order full stepAutoFollow \
+    "automazione: spostando il clip la curva sotto di lui lo segue" \
+    "automazione: fuori dal tratto del clip (prima, al vecchio posto e dopo) la curva non cambia" \
+    "automazione: le curve senza punti vicino al clip restano com'erano" \
+    "automazione: il clip portato su un'altra traccia si porta dietro la sua curva" \
+    "automazione: riportando il clip dove era la curva torna identica" \
+    "automazione: le rampe appena fuori dai bordi della take la seguono (sessione dell'utente)" \
+    "automazione: spostando il clip da tastiera la curva lo segue" \
+    "automazione: un solo undo per clip e curva (tastiera)" \
+    "automazione: segue anche il nuovo inizio scritto nella Info Line" \
+    "automazione: in Shuffle i clip spinti si portano dietro la curva" \
+    "automazione: eliminando in Shuffle/Ripple la curva dei clip che scorrono li segue" \
+    "elimina take: il clip con punti di automazione e' riconosciuto" \
+    "elimina take: 'solo le take' lascia l'automazione" \
+    "elimina take: Annulla non toglie niente" \
+    "elimina take: i punti della take spariscono, il resto della curva resta" \
+    "elimina take: un solo undo ridà clip e automazione" \
+    "elimina take: senza finestra di domanda l'automazione resta com'era" \
+    "automazione: Elimina intervallo con ripple toglie il tempo anche dalla curva" \
+    "automazione: Elimina intervallo, un solo undo" \
+    "automazione: Elimina intervallo senza ripple non tocca la curva"
+in_order full stepSnapshots \
+    "snapshot: richiamo ripristina livelli, pan, mute, solo e master" \
+    "snapshot: annulla l'ultimo richiamo (una volta sola)" \
+    "snapshot: se ne possono avere piu' d'uno"
+in_order full "stepSnapshots reload" \
+    "snapshot: salvati e ricaricati con la sessione " \
+    "snapshot: dopo la ricarica il richiamo funziona sulle stesse tracce" \
+    "preset di traccia: si applica a un'altra traccia (compressore, EQ, livello, tipo)"
+
 run none
 check_form none
 [ "$code" -eq 1 ] || fail "none: exit $code"
@@ -70,12 +136,25 @@ grep -q '^\[FAIL\] mix non silenzioso, picco 0.000$' "$work/none.out" || fail "n
 run missing "$work/non esiste.wav"
 check_form missing
 [ "$code" -eq 1 ] || fail "missing: exit $code"
-first="$(head -n 1 "$work/missing.out")"
-[ "$first" = "[FAIL] import senza errori Formato non supportato o file vuoto: non esiste.wav" ] \
-    || fail "missing: first line '$first'"
+grep -qxF "[FAIL] import senza errori Formato non supportato o file vuoto: non esiste.wav" "$work/missing.out" \
+    || fail "missing: no line for the failed import"
+
+# The pictures asked for through the environment: a strip twice the mixer's width and
+# the asked height (200 at least) at scale 2, and the theme editor; no result line more.
+png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{ printf "%d x %d", $1*16777216+$2*65536+$3*256+$4, $5*16777216+$6*65536+$7*256+$8 }'; }
+results() { grep -c -E '^(\[ok\]   |\[FAIL\] )' "$work/$1.out"; }
+ADR_SNAPSHOT_SENDS="$work/sends300.png" ADR_SNAPSHOT_SENDS_H=300 ADR_SNAPSHOT_THEMEEDIT="$work/theme.png" run pictures
+[ -f "$work/sends300.png" ] && [ "$(png_size "$work/sends300.png")" = "216 x 600" ] \
+    || fail "pictures: the strip picture is not 216 x 600: $(png_size "$work/sends300.png" 2>/dev/null)"
+[ -s "$work/theme.png" ] && [ "$(png_size "$work/theme.png")" = "440 x 640" ] || fail "pictures: no theme editor picture"
+ADR_SNAPSHOT_SENDS="$work/sends100.png" ADR_SNAPSHOT_SENDS_H=100 run low
+[ "$(png_size "$work/sends100.png" 2>/dev/null)" = "216 x 400" ] || fail "low: the strip picture is not held at 200 px high"
+for name in pictures low; do
+    [ "$(results "$name")" = "$(results none)" ] || fail "$name: $(results "$name") result lines, none: $(results none)"
+done
 
 if [ "$status" -ne 0 ]; then
-    for name in full none missing; do
+    for name in full none missing pictures low; do
         echo "--- $name: standard output"; cat "$work/$name.out"
         echo "--- $name: standard error (X messages left out)"; grep -v -E 'BadAtom|X_ChangeProperty|X_GetProperty|^ *(Major|Minor|Resource|Serial|Current)' "$work/$name.err" | head -20
     done

@@ -11,8 +11,9 @@ namespace vesk::theme
 
 /** The theme colours that all painting code reads by entry name. The members are in
     table order: 0..16 the palette roles, 17..31 the derived and fixed entries. The
-    values below are the ones the program starts with (the dark palette); only
-    Palette::apply writes them. Message thread. */
+    values below are the ones the program starts with: the dark palette with its
+    derived entries, exactly what applying it gives, so that choosing the dark theme
+    again looks as the start did. Only Palette::apply writes them. Message thread. */
 struct ColourTable
 {
     juce::Colour bg          { 0xff2b2e32u };
@@ -33,9 +34,9 @@ struct ColourTable
     juce::Colour muteCol     { 0xff4a90d9u };
     juce::Colour soloCol     { 0xfff2b53cu };
 
-    juce::Colour bgDeep      { 0xff08090bu };
-    juce::Colour panelHiAlt  { 0xff23262cu };
-    juce::Colour borderAlt   { 0xff2b2f37u };
+    juce::Colour bgDeep      { 0xff17191bu };
+    juce::Colour panelHiAlt  { 0xff4c5057u };
+    juce::Colour borderAlt   { 0xff1e2023u };
     juce::Colour knobFaceA   { 0xff3a3e46u };
     juce::Colour knobFaceB   { 0xff1a1c20u };
     juce::Colour sliderFaceA { 0xffeceef0u };
@@ -44,10 +45,10 @@ struct ColourTable
     juce::Colour stripFixedB { 0xff8c8c8cu };
     juce::Colour stripFixedC { 0xffe6e7e9u };
     juce::Colour controlDark { 0xff1f2124u };
-    juce::Colour scrollThumb { 0xff4a505bu };
-    juce::Colour popupBg     { 0xff1f2227u };
-    juce::Colour tooltipBg   { 0xff2a2e35u };
-    juce::Colour blueShade   { 0xff8ab4ffu };
+    juce::Colour scrollThumb { 0xff75787eu };
+    juce::Colour popupBg     { 0xff484c52u };
+    juce::Colour tooltipBg   { 0xff4c5057u };
+    juce::Colour blueShade   { 0xff82b2e4u };
 
     static constexpr int numEntries = 32;
 

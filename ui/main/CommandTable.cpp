@@ -61,6 +61,7 @@ void cueWindowTicked (const Status& s, CommandState& c) { c.ticked = s.cueWindow
 void directorTicked (const Status& s, CommandState& c) { c.ticked = s.directorWindow; }
 void notesTicked (const Status& s, CommandState& c) { c.ticked = s.notesWindow; }
 void infoLineTicked (const Status& s, CommandState& c) { c.ticked = s.infoLineWindow; }
+void poolTicked (const Status& s, CommandState& c) { c.ticked = s.poolWindow; }
 void mtcTicked (const Status& s, CommandState& c) { c.ticked = s.mtcChasing; }
 void surfaceTicked (const Status& s, CommandState& c) { c.ticked = s.surfaceListening; }
 
@@ -116,6 +117,13 @@ void autoFadesName (const Status& s, CommandState& c)
 
 template <int toolIndex>
 void selectTool (Main& m) { m.getTimeline().setTool (Tool (toolIndex)); }
+
+void openSelectedInSampleEditor (Main& m)
+{
+    const auto& selected = m.getProject().selectedClips;
+    if (selected.size() == 1)
+        m.openSampleEditor (*selected.begin());
+}
 
 template <int frames, int seconds>
 void nudge (Main& m) { m.getEdits().nudgeClips (frames, seconds); }
@@ -445,9 +453,12 @@ const std::vector<Command>& table()
           [] (Main& m) { m.saveVersionDialog(); }, hasFile },
         { C::sessionVersions, "File", "Versioni della sessione...", {},
           [] (Main& m) { m.versionsDialog(); }, hasFile },
-        { C::checkSession, "File", "Controlla la sessione prima della consegna...", {} },
-        { C::dubbingWorkflow, "Aiuto", "Flusso di lavoro del doppiaggio", {} },
-        { C::reconform, "Modifica", "ReConform: nuovo montaggio da EDL...", {} },
+        { C::checkSession, "File", "Controlla la sessione prima della consegna...", {},
+          [] (Main& m) { m.checkSessionDialog(); } },
+        { C::dubbingWorkflow, "Aiuto", "Flusso di lavoro del doppiaggio", {},
+          [] (Main& m) { m.workflowDialog(); } },
+        { C::reconform, "Modifica", "ReConform: nuovo montaggio da EDL...", {},
+          [] (Main& m) { m.reconformDialog(); } },
         { C::toggleMtcSync, "Trasporto", "Sincronia esterna (MTC)...", {},
           [] (Main& m) { m.toggleMtcWindow(); }, mtcTicked },
         { C::toggleMidiController, "Trasporto", "Controller MIDI (mixer)...", {},
@@ -525,13 +536,16 @@ const std::vector<Command>& table()
           selectTool<13>, toolTicked<13> },
         { C::clearClipGainEnvelope, "Modifica", "Cancella l'inviluppo di guadagno dei clip selezionati", {},
           [] (Main& m) { m.getEdits().clearClipGainEnvelopes(); } },
-        { C::openSampleEditor, "Modifica", "Sample Editor (clip selezionato)...", {} },
-        { C::splitAtHitpoints, "Modifica", "Dividi sui punti di attacco (hitpoints)...", {} },
+        { C::openSampleEditor, "Modifica", "Sample Editor (clip selezionato)...", {},
+          openSelectedInSampleEditor, oneClipSelected },
+        { C::splitAtHitpoints, "Modifica", "Dividi sui punti di attacco (hitpoints)...", {},
+          [] (Main& m) { m.sliceHitsDialog(); }, clipsSelected },
         { C::insertSilence, "Modifica", "Inserisci silenzio (sposta tutto)...", {},
           [] (Main& m) { m.timeEditDialog (false); } },
         { C::removeTime, "Modifica", "Rimuovi tempo (chiude il vuoto su tutto)...", {},
           [] (Main& m) { m.timeEditDialog (true); } },
-        { C::toggleMediaPool, "File", "Pool dei media...", {} },
+        { C::toggleMediaPool, "File", "Pool dei media...", {},
+          [] (Main& m) { m.togglePoolWindow(); }, poolTicked },
         { C::logicalEditor, "Modifica", "Editor logico (seleziona o modifica i clip per condizione)...", {},
           [] (Main& m) { m.logicalEditorDialog(); } },
         { C::batchRename, "Modifica", "Rinomina in blocco...", {},

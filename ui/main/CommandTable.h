@@ -49,7 +49,7 @@ struct Status
     int autoFadeMs = 0;
     bool mixerShown = false;
     bool adrWindow = false, scriptWindow = false, cueWindow = false, directorWindow = false, notesWindow = false;
-    bool infoLineWindow = false;
+    bool infoLineWindow = false, poolWindow = false;
     bool mtcChasing = false;        // the time-code chase exists and is switched on
     bool surfaceListening = false;  // the control surface exists with an input open
 };

@@ -6,7 +6,8 @@
 namespace vesk
 {
 
-MainToolbar::MainToolbar() : addTrackButton (TRANS ("+ TRACCIA"))
+MainToolbar::MainToolbar (std::function<juce::File()> sessionFolder)
+    : addTrackButton (TRANS ("+ TRACCIA")), resourceMonitor (std::move (sessionFolder))
 {
 }
 
@@ -69,6 +70,8 @@ void MainToolbar::setUp (juce::Component& window)
     quitButton.setWantsKeyboardFocus (false);
     window.addAndMakeVisible (quitButton);
     put (ToolbarLayout::quit, quitButton);
+
+    window.addChildComponent (resourceMonitor);
 }
 
 void MainToolbar::layout (int width, int height)
@@ -77,6 +80,8 @@ void MainToolbar::layout (int width, int height)
     groupRects.assign (toolbar.groups.begin(), toolbar.groups.end());
     displayRect = toolbar.display;
     resourceMonitorRect = toolbar.resourceMonitor;
+    resourceMonitor.setBounds (resourceMonitorRect);
+    resourceMonitor.setVisible (! resourceMonitorRect.isEmpty());
     for (size_t slot = 0; slot < controls.size(); ++slot)
         if (auto* control = controls[slot])
             control->setBounds (toolbar.slots[slot]);
@@ -100,6 +105,8 @@ void MainToolbar::paint (juce::Graphics& g, int width) const
         if (holdsControl)
             drawRaisedPanel (g, groupRects[i].toFloat(), c.bgDeep.darker (0.3f), c.bgDeep);
     }
+    if (resourceMonitor.isVisible())
+        drawRaisedPanel (g, resourceMonitorRect.toFloat(), c.bgDeep.darker (0.5f), c.bgDeep);
 }
 
 } // namespace vesk

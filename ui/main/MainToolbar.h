@@ -2,6 +2,7 @@
 
 #include "ui/main/ToolbarLayout.h"
 #include "ui/mixer/LevelMeter.h"
+#include "ui/mixer/ResourceMonitor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -13,12 +14,14 @@ namespace vesk
 
 /** The toolbar band at the top of the main window: its buttons and the audio input's
     meter, each in its slot of ToolbarLayout, the groups painted as raised panels once
-    they hold a control, and the area of the time-code display. The main window gives the
-    buttons their actions. Message thread. */
+    they hold a control, the area of the time-code display, and the resource monitor
+    where the band has room for it. The main window gives the buttons their actions.
+    Message thread. */
 class MainToolbar
 {
 public:
-    MainToolbar();
+    /** sessionFolder gives the resource monitor the folder whose disk it measures. */
+    explicit MainToolbar (std::function<juce::File()> sessionFolder);
     ~MainToolbar();
 
     /** Texts, tool tips and looks of the controls; adds them to window in their slots. */
@@ -37,6 +40,7 @@ public:
     juce::TextButton loopButton { "LOOP" }, snapButton { "SNAP" }, followButton, monitorButton { "MON" }, preRollButton { "PRE" };
     juce::TextButton addTrackButton, exportButton, importButton, quitButton;
     LevelMeter inputMeter;   // the audio input's level, plain look, fed by the timer
+    ResourceMonitor resourceMonitor;   // shown only where the band has room
 
 private:
     std::array<juce::Component*, ToolbarLayout::numSlots> controls {};

@@ -6,6 +6,9 @@
 #include "ui/adr/ScriptComponent.h"
 #include "ui/look/Theme.h"
 #include "ui/look/ThemeEditor.h"
+#include "ui/main/MainUi.h"
+#include "ui/media/PoolComponent.h"
+#include "ui/timeline/SampleEditor.h"
 
 namespace vesk
 {
@@ -53,7 +56,7 @@ ToolWindows::ToolWindows (Project& p, AudioEngine& e, juce::Component& main, juc
     : project (p), engine (e), mainWindow (main), commands (c)
 {
     const auto statusChanged = [this] { commands.commandStatusChanged(); };
-    for (auto* slot : { &script, &director, &cue, &notes })
+    for (auto* slot : { &script, &director, &cue, &notes, &pool, &sampleEditor })
         slot->afterClose = statusChanged;
 
     notes.closeButton = [this] {
@@ -81,6 +84,8 @@ void ToolWindows::closeAll()
     cue.destroy();
     themeEditor.destroy();
     infoLine.destroy();
+    pool.destroy();
+    sampleEditor.destroy();
 }
 
 BoothWindow& ToolWindows::open (ToolWindow<BoothWindow>& slot, const juce::String& title)
@@ -165,6 +170,38 @@ void ToolWindows::toggleInfoLine()
 
     infoLine.hold (std::make_unique<InfoLineWindow> (project));
     commands.commandStatusChanged();
+}
+
+void ToolWindows::togglePoolWindow (MainUi& ui)
+{
+    if (pool.isOpen())
+        return pool.close();
+
+    auto& window = open (pool, TRANS ("Pool dei media - Quillory"));
+    window.setContentOwned (new PoolComponent (
+                                project, [this] { return project.mediaFolder ("Registrazioni"); }, [&ui] { ui.relinkMedia(); },
+                                [&ui] (const juce::String& text) { ui.warn (text); }),
+                            true);
+    window.setResizeLimits (640, 240, 4000, 2000);
+    window.addKeyListener (commands.getKeyMappings());
+    showCentred (window, 980, 380);
+}
+
+void ToolWindows::openSampleEditor (juce::int64 clipId, std::function<void (const juce::String&)> message)
+{
+    const auto* clip = project.findClip (clipId);
+    if (clip == nullptr || clip->asset == nullptr || clip->asset->missing)
+    {
+        if (message != nullptr)
+            message (TRANS ("Il file di questo clip non e' stato trovato: ricollegalo con File > Ricollega i media."));
+        return;
+    }
+
+    auto& window = open (sampleEditor, TRANS ("Sample Editor - ") + clip->asset->name);
+    window.setContentOwned (new SampleEditor (project, engine, clipId, std::move (message)), true);
+    window.setResizeLimits (720, 300, 4000, 2000);
+    window.addKeyListener (commands.getKeyMappings());
+    showCentred (window, 980, 420);
 }
 
 //==============================================================================

@@ -72,8 +72,13 @@ TEST_F (PaletteTest, BuiltInPalettes)
 
 TEST_F (PaletteTest, ApplyFillsTheTableAndDerivesEntries)
 {
-    EXPECT_EQ (hex (colourTable[18]), "FF23262C") << "before any palette";
-    EXPECT_EQ (hex (colourTable.panelHiAlt), "FF23262C");
+    // The table starts as the dark palette applied: choosing it again changes nothing.
+    const ColourTable start;
+    EXPECT_EQ (hex (colourTable[18]), "FF4C5057") << "before any palette";
+    lightPalette().apply();
+    darkPalette().apply();
+    for (int i = 0; i < ColourTable::numEntries; ++i)
+        EXPECT_EQ (hex (colourTable[i]), hex (start[i])) << "entry " << i << " after the dark palette again";
 
     std::vector<juce::Colour> fixed;
     for (int i = 20; i < 28; ++i)

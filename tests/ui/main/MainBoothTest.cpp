@@ -10,6 +10,7 @@
 #include "ui/adr/DirectorMixPanel.h"
 #include "ui/adr/ScriptComponent.h"
 #include "ui/main/MainComponent.h"
+#include "ui/media/PoolComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,8 @@ TEST (MainBooth, ToggledWindowsCentredOnTheMainWindow)
           [] (juce::Component* c) { return dynamic_cast<DirectorMixPanel*> (c) != nullptr; }, 520, 420, true, 360, 240, 1200, 2000 },
         { "Cuffie dell'attore - Quillory", &ToolWindows::cue, &MainComponent::toggleCueWindow,
           [] (juce::Component* c) { return dynamic_cast<CueMixPanel*> (c) != nullptr; }, 520, 560, false, 0, 0, 0, 0 },
+        { "Pool dei media - Quillory", &ToolWindows::pool, &MainComponent::togglePoolWindow,
+          [] (juce::Component* c) { return dynamic_cast<PoolComponent*> (c) != nullptr; }, 980, 380, true, 640, 240, 4000, 2000 },
     };
 
     for (const auto& c : cases)
