@@ -72,7 +72,10 @@ const std::vector<SelfTest::Step>& SelfTest::firstSteps()
 {
     static const std::vector<Step> steps {
         { 3, "stepTheme", &SelfTest::stepTheme, nullptr },
+        { 12, "stepLanguage", &SelfTest::stepLanguage, nullptr },
         { 16, "stepAutoFollow", &SelfTest::stepAutoFollow, nullptr },
+        { 18, "stepInputs", &SelfTest::stepInputs, nullptr },
+        { 22, "stepLivePeaks", &SelfTest::stepLivePeaks, nullptr },
     };
     return steps;
 }
@@ -81,6 +84,9 @@ const std::vector<SelfTest::Step>& SelfTest::chainSteps()
 {
     static const std::vector<Step> steps {
         { 58, "stepSnapshots", &SelfTest::stepSnapshots, nullptr },
+        { 71, "stepLoadProbe", nullptr, &SelfTest::stepLoadProbe },
+        { 73, "stepRecording", nullptr, &SelfTest::stepRecording },
+        { 74, "stepPunch", nullptr, &SelfTest::stepPunch },
     };
     return steps;
 }

@@ -70,6 +70,13 @@ private:
     void stepAutoFollow();
     void stepSnapshots();
     void snapshotReloadChecks (vesk::Project& reloaded, const juce::String& error);
+    void stepInputs();
+    void stepLivePeaks();
+    void stepLanguage();
+    void stepLoadProbe (std::function<void()> next);
+    void stepRecording (std::function<void()> next);
+    void recordingPictures (vesk::AudioEngine& recorder);
+    void stepPunch (std::function<void()> next);
 
     int failures = 0;
     std::function<void (int)> onFinished;
@@ -86,6 +93,7 @@ private:
     std::unique_ptr<vesk::Project> reloadProject;
     std::unique_ptr<vesk::Project> stepProjectA, stepProjectB, stepProjectC;
     std::shared_ptr<vesk::Project> snapshotProject;
+    std::shared_ptr<vesk::Project> probeProject;
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
 
     JUCE_DECLARE_NON_COPYABLE (SelfTest)

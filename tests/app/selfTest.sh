@@ -123,6 +123,45 @@ in_order full "stepSnapshots reload" \
     "snapshot: dopo la ricarica il richiamo funziona sulle stesse tracce" \
     "preset di traccia: si applica a un'altra traccia (compressore, EQ, livello, tipo)"
 
+in_order full stepLanguage \
+    "Lingua: catalogo inglese incorporato, italiano = testi nel codice" \
+    "Lingua: una voce comune e' tradotta" \
+    "Lingua: senza traduzione resta l'italiano" \
+    "Lingua: l'italiano non cambia nulla" \
+    "Lingua: chiave non vuota" \
+    "Lingua: voce con apostrofo tradotta" \
+    "Lingua: domanda di salvataggio tradotta" \
+    "Lingua: a capo nel testo chiave e traduzione"
+voices="$(grep -o -E '^\[ok\]   Lingua: [0-9]+ voci, 0 duplicate$' "$work/full.out" | grep -o -E '[0-9]+ voci' | cut -d' ' -f1)"
+[ -n "$voices" ] && [ "$voices" -ge 501 ] || fail "full: the catalogue line: '$voices' entries"
+in_order full stepInputs \
+    "ingressi: IN 1 / IN 2 / IN 1+2 delle sessioni vecchie, canali oltre il 2, predefinito, canale che manca" \
+    "ingressi: nomi sul pulsante" \
+    "ingressi: registrazione su due tracce" \
+    "ingressi: la traccia su IN 3 registra il terzo microfono (0.300)" \
+    "ingressi: anche una coppia stereo (IN 3+4) si registra sempre in mono (canale sinistro)" \
+    "registrazione: profondita' scelta nelle Impostazioni (16 bit)" \
+    "ascolto: l'ingresso passa per fader e plug-in della traccia (fermo "
+in_order full stepLivePeaks \
+    "registrazione: picchi in tempo reale per blocchi di 256 campioni (3)" \
+    "registrazione: oltre la capacita' i picchi si fermano senza scrivere fuori"
+in_order full "stepRecording and stepPunch, after the reload" \
+    "automazione: salvata e ricaricata con la sessione" \
+    "startRecording " \
+    "inizio registrazione sulla testina: 144000" \
+    "registrazione: la forma d'onda si forma durante la registrazione" \
+    "take registrato: 96000 campioni" \
+    "WAV registrato mono 24 bit, picco 0.5" \
+    "registrazione: conversione a 44,1 kHz riuscita" \
+    "registrazione: file a 44,1 kHz, 88200 campioni, picco " \
+    "clip registrato posizionato con compensazione della latenza (start 143520)" \
+    "take registrata: fade-in 250 ms e fade-out 600 ms dalle Impostazioni" \
+    "punch: start della registrazione" \
+    "bip: il tono compare solo nell'intervallo previsto (energia " \
+    "punch: registrati solo i 100 blocchi tra ingresso e uscita (48000 campioni, inizio 24000)" \
+    "preroll libero: start" \
+    "preroll libero: si registra dalla posizione della testina fino allo stop, non dal preroll (72000 campioni)"
+
 run none
 check_form none
 [ "$code" -eq 1 ] || fail "none: exit $code"
@@ -153,8 +192,27 @@ for name in pictures low; do
     [ "$(results "$name")" = "$(results none)" ] || fail "$name: $(results "$name") result lines, none: $(results none)"
 done
 
+# The load probe: silent without ADR_TEST_SESSION; on the full run's saved session two
+# information lines and no failure more; on a missing file its error, and the run goes on.
+# The recording step's pictures come with it: a 700 x 560 and a 1400 x 500 timeline.
+grep -q -E '^     (apertura sessione|sessione): ' "$work/none.out" && fail "none: the load probe printed without ADR_TEST_SESSION"
+fails() { grep -c '^\[FAIL\] ' "$work/$1.out"; }
+ADR_TEST_SESSION="$work/full/tmp/selftest.qly" ADR_SNAPSHOT_ICON="$work/icons.png" ADR_SNAPSHOT_REC="$work/rec.png" run probe
+check_form probe
+[ "$(grep -c -E '^     (apertura sessione|sessione): ' "$work/probe.out")" = 2 ] || fail "probe: not two probe lines"
+grep -q -E '^     apertura sessione: [0-9]+\.[0-9] s$' "$work/probe.out" || fail "probe: the time line"
+grep -q -E '^     sessione: 4 tracce, 6 clip, 0 cue, video no, errori: \[\]$' "$work/probe.out" || fail "probe: the session line"
+[ "$(fails probe)" = "$(fails none)" ] || fail "probe: $(fails probe) failures, none: $(fails none)"
+[ "$(results probe)" = "$(results none)" ] || fail "probe: $(results probe) result lines, none: $(results none)"
+[ "$(png_size "$work/icons.png" 2>/dev/null)" = "700 x 560" ] || fail "probe: no 700 x 560 icon picture"
+[ "$(png_size "$work/rec.png" 2>/dev/null)" = "1400 x 500" ] || fail "probe: no 1400 x 500 recording picture"
+ADR_TEST_SESSION="$work/non esiste.qly" run probemissing
+check_form probemissing
+grep -q -E '^     sessione: .*errori: \[.+\]$' "$work/probemissing.out" || fail "probemissing: no load error in the probe line"
+grep -q -F '[ok]   preroll libero: start' "$work/probemissing.out" || fail "probemissing: the run did not go on"
+
 if [ "$status" -ne 0 ]; then
-    for name in full none missing pictures low; do
+    for name in full none missing pictures low probe probemissing; do
         echo "--- $name: standard output"; cat "$work/$name.out"
         echo "--- $name: standard error (X messages left out)"; grep -v -E 'BadAtom|X_ChangeProperty|X_GetProperty|^ *(Major|Minor|Resource|Serial|Current)' "$work/$name.err" | head -20
     done
