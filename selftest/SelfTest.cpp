@@ -74,8 +74,11 @@ const std::vector<SelfTest::Step>& SelfTest::firstSteps()
         { 3, "stepTheme", &SelfTest::stepTheme, nullptr },
         { 12, "stepLanguage", &SelfTest::stepLanguage, nullptr },
         { 16, "stepAutoFollow", &SelfTest::stepAutoFollow, nullptr },
+        { 17, "stepZoom", &SelfTest::stepZoom, nullptr },
         { 18, "stepInputs", &SelfTest::stepInputs, nullptr },
         { 22, "stepLivePeaks", &SelfTest::stepLivePeaks, nullptr },
+        { 24, "stepTrackGroups", &SelfTest::stepTrackGroups, nullptr },
+        { 25, "stepEditing", &SelfTest::stepEditing, nullptr },
     };
     return steps;
 }
@@ -83,7 +86,16 @@ const std::vector<SelfTest::Step>& SelfTest::firstSteps()
 const std::vector<SelfTest::Step>& SelfTest::chainSteps()
 {
     static const std::vector<Step> steps {
+        { 51, "stepEnvelope", &SelfTest::stepEnvelope, nullptr },
+        { 52, "stepHitpoints", &SelfTest::stepHitpoints, nullptr },
+        { 53, "stepTimeEdit", &SelfTest::stepTimeEdit, nullptr },
+        { 56, "stepLogicalEditor", &SelfTest::stepLogicalEditor, nullptr },
+        { 57, "stepRename", &SelfTest::stepRename, nullptr },
         { 58, "stepSnapshots", &SelfTest::stepSnapshots, nullptr },
+        { 59, "stepReference", &SelfTest::stepReference, nullptr },
+        { 61, "stepViews", &SelfTest::stepViews, nullptr },
+        { 65, "stepRangeTools", &SelfTest::stepRangeTools, nullptr },
+        { 66, "stepLock", &SelfTest::stepLock, nullptr },
         { 71, "stepLoadProbe", nullptr, &SelfTest::stepLoadProbe },
         { 73, "stepRecording", nullptr, &SelfTest::stepRecording },
         { 74, "stepPunch", nullptr, &SelfTest::stepPunch },

@@ -77,6 +77,18 @@ private:
     void stepRecording (std::function<void()> next);
     void recordingPictures (vesk::AudioEngine& recorder);
     void stepPunch (std::function<void()> next);
+    void stepTimeEdit();
+    void stepTrackGroups();
+    void stepViews();
+    void stepZoom();
+    void stepEditing();
+    void stepEnvelope();
+    void stepHitpoints();
+    void stepLogicalEditor();
+    void stepLock();
+    void stepRangeTools();
+    void stepRename();
+    void stepReference();
 
     int failures = 0;
     std::function<void (int)> onFinished;
@@ -94,6 +106,7 @@ private:
     std::unique_ptr<vesk::Project> stepProjectA, stepProjectB, stepProjectC;
     std::shared_ptr<vesk::Project> snapshotProject;
     std::shared_ptr<vesk::Project> probeProject;
+    std::shared_ptr<vesk::Project> viewsProject;
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
 
     JUCE_DECLARE_NON_COPYABLE (SelfTest)

@@ -162,6 +162,124 @@ in_order full "stepRecording and stepPunch, after the reload" \
     "preroll libero: start" \
     "preroll libero: si registra dalla posizione della testina fino allo stop, non dal preroll (72000 campioni)"
 
+in_order full stepZoom \
+    "zoom: la testina resta al centro della vista ("
+in_order full stepTrackGroups \
+    "Gruppi: stesso nome = stesso gruppo" \
+    "Gruppi: una traccia entra nel gruppo accanto alle altre" \
+    "Gruppi: spostare dentro il gruppo lo mantiene" \
+    "Gruppi: sposta la traccia" \
+    "Gruppi: fuori dal gruppo resta senza gruppo" \
+    "Gruppi: compresso" \
+    "Gruppi: muto del gruppo = solo le sue tracce (2)" \
+    "Sessione vuota: nessuna traccia all'avvio" \
+    "Sessione vuota: si puo' eliminare anche l'ultima traccia" \
+    "Sessione vuota: si salva " \
+    "Selezione tracce: Cmd+clic ne aggiunge" \
+    "Selezione tracce: Cmd+clic su una selezionata la toglie" \
+    "Selezione tracce: Maiusc+clic seleziona l'intervallo" \
+    "Selezione tracce: cambiando traccia principale resta quella sola" \
+    "Gruppo con tracce selezionate: tutte dentro, accanto tra loro, gruppo aperto" \
+    "Gruppo con tracce selezionate: un solo passo di undo le riporta com'erano" \
+    "Gruppi: sessione salvata " \
+    "Gruppi: il file della sessione contiene i gruppi" \
+    "Gruppi: sciogliere il gruppo lascia le tracce" \
+    "Gruppi: undo dello scioglimento"
+in_order full stepEditing \
+    "lama: divide solo il clip scelto" \
+    "ripple delete: chiude il vuoto sulla traccia" \
+    "taglia in: inizio dei clip alla testina" \
+    "taglia out: fine dei clip alla testina" \
+    "riordino delle tracce" \
+    "duplica traccia" \
+    "undo della duplicazione" \
+    "marker: inseriti in ordine di posizione" \
+    "marker: navigazione precedente/successivo" \
+    "marker: rinomina" \
+    "marker: eliminazione" \
+    "marker: undo dell'eliminazione"
+in_order full stepEnvelope \
+    "inviluppo: rampa lineare in dB fra i punti, costante fuori" \
+    "inviluppo: lo stesso risultato calcolando a blocchi" \
+    "inviluppo: il primo punto crea gli estremi a 0 dB" \
+    "inviluppo: il punto a -20 dB abbassa il suono di 20 dB (" \
+    "inviluppo: il punto si sposta" \
+    "inviluppo: un solo undo annulla la creazione" \
+    "inviluppo: tolto l'unico punto spostato torna piatto e sparisce"
+in_order full stepHitpoints \
+    "hitpoint: tre attacchi trovati nel punto giusto (3)" \
+    "hitpoint: il silenzio non ha attacchi" \
+    "slice: quattro pezzi che sommano il clip, fade ai bordi esterni" \
+    "slice: un solo undo ricompone il clip"
+in_order full stepTimeEdit \
+    "inserisci silenzio: eseguito" \
+    "inserisci silenzio: il clip a cavallo si divide, il resto scivola in avanti" \
+    "inserisci silenzio: vale su tutte le tracce" \
+    "inserisci silenzio: marker, cue e automazione si spostano" \
+    "inserisci silenzio: un solo undo ripristina tutto" \
+    "rimuovi tempo: eseguito" \
+    "rimuovi tempo: il tratto sparisce e il resto torna indietro" \
+    "rimuovi tempo: marker, cue e automazione si spostano" \
+    "tempo: valori non validi rifiutati"
+in_order full stepLogicalEditor \
+    "logica: durata minore di 0,4 s trova il clip corto" \
+    "logica: il nome contiene (senza distinguere maiuscole)" \
+    "logica: due condizioni insieme" \
+    "logica: per traccia, e senza condizioni tutti i clip" \
+    "logica: aggiunge il guadagno ai clip trovati" \
+    "logica: un solo undo" \
+    "logica: elimina i clip trovati" \
+    "logica: una traccia bloccata non si tocca"
+in_order full stepRename \
+    "rinomina: schema con personaggio, cue e numero" \
+    "rinomina: trova e sostituisci prima dello schema" \
+    "rinomina: il clip prende il nome, il file no" \
+    "rinomina: un solo undo" \
+    "rinomina: lo stesso nome non cambia nulla"
+in_order full stepReference \
+    "riferimento: nel mix normale suona solo la traccia normale (" \
+    "riferimento: il flag si annulla con l'undo"
+in_order full stepViews \
+    "visibilita': la configurazione ripristina quali tracce si vedono" \
+    "vista: preset e configurazioni salvati e ricaricati con la sessione "
+in_order full stepRangeTools \
+    "Range: dividi crea tre pezzi su ognuna delle tracce del range" \
+    "Range: elimina lascia il vuoto (due pezzi, buco di 2 s)" \
+    "Range: rimuovi chiude il vuoto (la traccia diventa di 8 s)" \
+    "Range: tieni solo il range (solo sulla traccia scelta)" \
+    "Range: le tracce bloccate non si toccano" \
+    "Mute: il clic silenzia il clip" \
+    "Mute: un secondo clic lo riattiva" \
+    "Gomma: elimina il clip" \
+    "Gomma: si annulla" \
+    "Ripple: Elimina chiude il vuoto" \
+    "Normale: Elimina lascia il vuoto" \
+    "Shuffle: i clip non restano sovrapposti, quelli a destra scivolano" \
+    "Comp: nell'intervallo suona il take scelto, fuori resta l'altro (2/1/1)" \
+    "Comp: il mixer legge la sessione" \
+    "Comp: si annulla in un passo"
+in_order full stepLock \
+    "Lock: la traccia si blocca" \
+    "Lock: il clip della traccia bloccata non si sposta, l'altro si'" \
+    "Lock: nessun clip si sposta su una traccia bloccata" \
+    "Lock: la lama salta la traccia bloccata" \
+    "Lock: guadagno e normalizzazione non agiscono sulla traccia bloccata" \
+    "Lock: Elimina non cancella i clip di una traccia bloccata" \
+    "Lock: Duplica non copia i clip di una traccia bloccata" \
+    "Lock: Ripple delete salta la traccia bloccata" \
+    "Lock: l'undo non sblocca ne' blocca le tracce" \
+    "Lock: sbloccata, il clip si sposta di nuovo" \
+    "Visibilita': traccia nascosta" \
+    "Visibilita': nascondi le tracce vuote (restano solo quelle con clip)" \
+    "Visibilita': mostra tutte" \
+    "mute/solo globali: ci sono tracce in mute e in solo" \
+    "mute/solo globali: tolti tutti i mute, i solo restano" \
+    "mute/solo globali: tolti tutti i solo" \
+    "Corsie (Lanes) salvate nella sessione" \
+    "Lock e visibilita' salvati nella sessione"
+zoomed="$(grep -o -E '^\[ok\]   zoom: la testina resta al centro della vista \(([0-9.]+ ){6}px, centro 562\.0\)$' "$work/full.out")"
+[ -n "$zoomed" ] || fail "full: the zoom line does not carry six positions around 562"
+
 run none
 check_form none
 [ "$code" -eq 1 ] || fail "none: exit $code"
@@ -171,6 +289,8 @@ for line in '[ok]   import senza errori ' '[ok]   tracce: 4' \
     grep -qxF -- "$line" "$work/none.out" || fail "none: missing line '$line'"
 done
 grep -q '^\[FAIL\] mix non silenzioso, picco 0.000$' "$work/none.out" || fail "none: the mix line"
+grep -qxF '[FAIL] editing: asset di prova mancante' "$work/none.out" || fail "none: the editing step's line for the missing asset"
+grep -q -F '[ok]   lama: divide solo il clip scelto' "$work/none.out" && fail "none: the editing step ran without its asset"
 
 run missing "$work/non esiste.wav"
 check_form missing
