@@ -72,10 +72,14 @@ const std::vector<SelfTest::Step>& SelfTest::firstSteps()
 {
     static const std::vector<Step> steps {
         { 3, "stepTheme", &SelfTest::stepTheme, nullptr },
+        { 9, "stepMtc", &SelfTest::stepMtc, nullptr },
+        { 10, "stepSurface", &SelfTest::stepSurface, nullptr },
+        { 11, "stepSecondCard", &SelfTest::stepSecondCard, nullptr },
         { 12, "stepLanguage", &SelfTest::stepLanguage, nullptr },
         { 16, "stepAutoFollow", &SelfTest::stepAutoFollow, nullptr },
         { 17, "stepZoom", &SelfTest::stepZoom, nullptr },
         { 18, "stepInputs", &SelfTest::stepInputs, nullptr },
+        { 19, "stepResources", &SelfTest::stepResources, nullptr },
         { 22, "stepLivePeaks", &SelfTest::stepLivePeaks, nullptr },
         { 24, "stepTrackGroups", &SelfTest::stepTrackGroups, nullptr },
         { 25, "stepEditing", &SelfTest::stepEditing, nullptr },
@@ -96,6 +100,7 @@ const std::vector<SelfTest::Step>& SelfTest::chainSteps()
         { 61, "stepViews", &SelfTest::stepViews, nullptr },
         { 65, "stepRangeTools", &SelfTest::stepRangeTools, nullptr },
         { 66, "stepLock", &SelfTest::stepLock, nullptr },
+        { 67, "stepPlayback", &SelfTest::stepPlayback, nullptr },
         { 71, "stepLoadProbe", nullptr, &SelfTest::stepLoadProbe },
         { 73, "stepRecording", nullptr, &SelfTest::stepRecording },
         { 74, "stepPunch", nullptr, &SelfTest::stepPunch },

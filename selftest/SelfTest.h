@@ -89,6 +89,11 @@ private:
     void stepRangeTools();
     void stepRename();
     void stepReference();
+    void stepMtc();
+    void stepSurface();
+    void stepSecondCard();
+    void stepResources();
+    void stepPlayback();
 
     int failures = 0;
     std::function<void (int)> onFinished;

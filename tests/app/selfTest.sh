@@ -280,6 +280,54 @@ in_order full stepLock \
 zoomed="$(grep -o -E '^\[ok\]   zoom: la testina resta al centro della vista \(([0-9.]+ ){6}px, centro 562\.0\)$' "$work/full.out")"
 [ -n "$zoomed" ] || fail "full: the zoom line does not carry six positions around 562"
 
+in_order full stepMtc \
+    "MTC: 8 quarter-frame danno 01:02:03:04 + 2 fotogrammi = 01:02:03:06" \
+    "MTC: fra un messaggio e l'altro il timecode avanza con l'orologio" \
+    "MTC: senza quarter-frame per 150 ms il timecode e' fermo" \
+    "MTC: 17:59:58:28 a 30 fps (+2 fotogrammi) = 17:59:59:00" \
+    "MTC: dopo un buco ricomincia dal quarter-frame 0 (00:00:10:02)" \
+    "MTC: messaggio full-frame a 29,97 drop letto (01:10:00;02)" \
+    "MTC: al via si posiziona e parte (483840)" \
+    "MTC: dentro la tolleranza non fa nulla" \
+    "MTC: la deriva oltre 2 fotogrammi riposiziona solo al secondo controllo di fila" \
+    "MTC: lo spostamento si somma alla posizione" \
+    "MTC: se il timecode si ferma, il trasporto che era partito da MTC si ferma" \
+    "MTC: un trasporto avviato a mano non viene fermato dall'assenza di MTC" \
+    "scorciatoie: tasto predefinito presente" \
+    "scorciatoie: le modifiche (tasto tolto e tasto nuovo) tornano identiche dopo il salvataggio" \
+    "scorciatoie: ripristino delle predefinite"
+in_order full stepSurface \
+    "Controller: pitch bend sul canale 3 = fader 3 a fondo corsa" \
+    "Controller: il fader master (canale 9) non e' mappato" \
+    "Controller: manopole, scatti a destra e a sinistra" \
+    "Controller: tasti mute, solo, play" \
+    "Controller: il rilascio del tasto non fa nulla" \
+    "Controller: curva dei fader da -80 a +12 dB" \
+    "Controller: fader 2 e manopola 2 agiscono sulla traccia 2" \
+    "Controller: mute, solo, rec, play, select" \
+    "Controller: il secondo tocco su mute lo toglie" \
+    "Controller: il banco successivo comanda le tracce 9-16" \
+    "Controller: il banco non va oltre l'ultima traccia"
+in_order full stepSecondCard \
+    "seconda scheda: deriva di 100 ppm per 3 minuti senza interruzioni (" \
+    "seconda scheda: deriva di -300 ppm per 3 minuti senza interruzioni (riempimento " \
+    "seconda scheda: da 48 a 44,1 kHz senza interruzioni (" \
+    "seconda scheda: da 44,1 a 48 kHz senza interruzioni (" \
+    "seconda scheda: a frequenza uguale il segnale passa senza alterazioni" \
+    "seconda scheda: il mix arriva alle cuffie (" \
+    "seconda scheda: il talkback dal microfono del direttore arriva alle cuffie (" \
+    "seconda scheda: senza talkback il microfono non si sente"
+in_order full stepResources \
+    "risorse: la prima lettura serve solo da riferimento, la seconda e' valida" \
+    "risorse: CPU fra 0 e 100% (" \
+    "risorse: memoria usata " \
+    "risorse: velocita' del disco "
+in_order full stepPlayback \
+    "riproduzione: senza video ne' cue si ferma poco dopo l'ultimo clip (" \
+    "riproduzione: con un video di 100 s la testina continua ad avanzare oltre l'ultimo clip (" \
+    "riproduzione: si puo' partire da un punto lontano dall'audio, dentro il video ("
+[ -z "$(ls -A "$work/full/tmp" | grep -F selftest_resmon.bin)" ] || fail "full: selftest_resmon.bin left in the temporary folder"
+
 run none
 check_form none
 [ "$code" -eq 1 ] || fail "none: exit $code"
@@ -317,7 +365,8 @@ done
 # The recording step's pictures come with it: a 700 x 560 and a 1400 x 500 timeline.
 grep -q -E '^     (apertura sessione|sessione): ' "$work/none.out" && fail "none: the load probe printed without ADR_TEST_SESSION"
 fails() { grep -c '^\[FAIL\] ' "$work/$1.out"; }
-ADR_TEST_SESSION="$work/full/tmp/selftest.qly" ADR_SNAPSHOT_ICON="$work/icons.png" ADR_SNAPSHOT_REC="$work/rec.png" run probe
+ADR_TEST_SESSION="$work/full/tmp/selftest.qly" ADR_SNAPSHOT_ICON="$work/icons.png" ADR_SNAPSHOT_REC="$work/rec.png" \
+    ADR_SNAPSHOT_CARD2="$work/card2.png" run probe
 check_form probe
 [ "$(grep -c -E '^     (apertura sessione|sessione): ' "$work/probe.out")" = 2 ] || fail "probe: not two probe lines"
 grep -q -E '^     apertura sessione: [0-9]+\.[0-9] s$' "$work/probe.out" || fail "probe: the time line"
@@ -326,6 +375,7 @@ grep -q -E '^     sessione: 4 tracce, 6 clip, 0 cue, video no, errori: \[\]$' "$
 [ "$(results probe)" = "$(results none)" ] || fail "probe: $(results probe) result lines, none: $(results none)"
 [ "$(png_size "$work/icons.png" 2>/dev/null)" = "700 x 560" ] || fail "probe: no 700 x 560 icon picture"
 [ "$(png_size "$work/rec.png" 2>/dev/null)" = "1400 x 500" ] || fail "probe: no 1400 x 500 recording picture"
+[ "$(png_size "$work/card2.png" 2>/dev/null)" = "740 x 520" ] || fail "probe: no 740 x 520 second-card picture"
 ADR_TEST_SESSION="$work/non esiste.qly" run probemissing
 check_form probemissing
 grep -q -E '^     sessione: .*errori: \[.+\]$' "$work/probemissing.out" || fail "probemissing: no load error in the probe line"
