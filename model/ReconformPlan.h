@@ -29,6 +29,8 @@ struct Plan
     std::vector<Stretch> removed;
     std::vector<Stretch> added;
     bool addMarkers = true;
+    /** The old cut's covered stretches, merged; `removed` is what of them no piece keeps. */
+    std::vector<Stretch> oldCoverage;
 };
 
 } // namespace vesk::reconform

@@ -3,6 +3,7 @@
 #include "model/LogicalCondition.h"
 #include "model/Project.h"
 #include "model/RenamePattern.h"
+#include "processing/AttackSlices.h"
 #include "ui/main/MainUi.h"
 
 #include <algorithm>
@@ -74,6 +75,45 @@ void ClipBatchActions::batchRenameDialog()
         if (weak != nullptr)
             weak->rename (values.index ("what"), values.text ("pattern"), values.text ("find"), values.text ("replace"),
                           values.text ("first").getIntValue(), juce::jlimit (1, 6, values.text ("digits").getIntValue()));
+    });
+}
+
+void ClipBatchActions::sliceHitsDialog()
+{
+    if (project.selectedClips.empty())
+    {
+        ui.warn (TRANS ("Seleziona i clip da dividere."));
+        return;
+    }
+
+    // Taken now: each cut replaces the project's selection with the pieces it made.
+    std::vector<juce::int64> ids (project.selectedClips.begin(), project.selectedClips.end());
+
+    dialogs::Form form;
+    form.title = TRANS ("Dividi sui punti di attacco");
+    form.message = TRANS ("Ogni punto dove il suono parte all'improvviso (una sillaba, un colpo) diventa un taglio: i clip selezionati vengono divisi in pezzi (annullabile).");
+    form.fields = { { "sensitivity", TRANS ("Sensibilita'"), {},
+                      { TRANS ("Bassa (solo attacchi forti)"), TRANS ("Media"), TRANS ("Alta (anche attacchi deboli)") }, 1 },
+                    { "spacing", TRANS ("Distanza minima fra i tagli (millisecondi)"), "80", {} } };
+    form.confirm = TRANS ("Dividi");
+
+    ui.form (form, [weak = Weak (this), ids = std::move (ids)] (const dialogs::FormValues& values) {
+        if (weak == nullptr)
+            return;
+        auto& self = *weak;
+        const auto item = juce::jlimit (0, 2, values.index ("sensitivity"));
+        const auto sensitivity = item * 0.3 + 0.2 + (item == 2 ? 0.2 : 0.0);
+        const auto spacing = juce::jlimit (20.0, 2000.0, values.number ("spacing")) / 1000.0;
+
+        const auto report = sliceAtAttacks (self.project, ids, sensitivity, spacing);
+        self.ui.repaintTimeline();
+        if (report.clipsSplit > 0)
+            self.ui.tell (juce::MessageBoxIconType::InfoIcon, TRANS ("Dividi sui punti di attacco"),
+                          juce::String (report.clipsSplit) + TRANS (" clip divisi con ") + juce::String (report.cuts)
+                              + TRANS (" tagli."));
+        else
+            self.ui.tell (juce::MessageBoxIconType::WarningIcon, TRANS ("Dividi sui punti di attacco"),
+                          TRANS ("Nessun punto di attacco trovato: prova con una sensibilita' piu' alta."));
     });
 }
 

@@ -11,8 +11,9 @@ class Project;
 /** The main window's edits of many items at once: the logical editor, which finds the
     clips that meet one or two conditions and applies one action to them, then reports how
     many it found and changed; and the batch rename of the selected clips, the selected
-    tracks or all markers from a pattern with a running number. Each dialog starts from its
-    initial values and ends in one undo step or none. Message thread. */
+    tracks or all markers from a pattern with a running number; and the split of the selected
+    clips at their attack points. Each dialog starts from its initial values and ends in one
+    undo step or none (the split: one a clip it cut). Message thread. */
 class ClipBatchActions
 {
 public:
@@ -23,6 +24,9 @@ public:
     void logicalEditorDialog();
     /** "Rinomina in blocco"; returns at once. */
     void batchRenameDialog();
+    /** "Dividi sui punti di attacco": the selected clips cut at their attack points, each
+        clip cut one undo step, then a report; returns at once. */
+    void sliceHitsDialog();
 
 private:
     /** Renames the items of the choice (0 clips, 1 tracks, 2 markers) from the pattern

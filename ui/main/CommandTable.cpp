@@ -118,6 +118,13 @@ void autoFadesName (const Status& s, CommandState& c)
 template <int toolIndex>
 void selectTool (Main& m) { m.getTimeline().setTool (Tool (toolIndex)); }
 
+void openSelectedInSampleEditor (Main& m)
+{
+    const auto& selected = m.getProject().selectedClips;
+    if (selected.size() == 1)
+        m.openSampleEditor (*selected.begin());
+}
+
 template <int frames, int seconds>
 void nudge (Main& m) { m.getEdits().nudgeClips (frames, seconds); }
 
@@ -446,9 +453,12 @@ const std::vector<Command>& table()
           [] (Main& m) { m.saveVersionDialog(); }, hasFile },
         { C::sessionVersions, "File", "Versioni della sessione...", {},
           [] (Main& m) { m.versionsDialog(); }, hasFile },
-        { C::checkSession, "File", "Controlla la sessione prima della consegna...", {} },
-        { C::dubbingWorkflow, "Aiuto", "Flusso di lavoro del doppiaggio", {} },
-        { C::reconform, "Modifica", "ReConform: nuovo montaggio da EDL...", {} },
+        { C::checkSession, "File", "Controlla la sessione prima della consegna...", {},
+          [] (Main& m) { m.checkSessionDialog(); } },
+        { C::dubbingWorkflow, "Aiuto", "Flusso di lavoro del doppiaggio", {},
+          [] (Main& m) { m.workflowDialog(); } },
+        { C::reconform, "Modifica", "ReConform: nuovo montaggio da EDL...", {},
+          [] (Main& m) { m.reconformDialog(); } },
         { C::toggleMtcSync, "Trasporto", "Sincronia esterna (MTC)...", {},
           [] (Main& m) { m.toggleMtcWindow(); }, mtcTicked },
         { C::toggleMidiController, "Trasporto", "Controller MIDI (mixer)...", {},
@@ -526,8 +536,10 @@ const std::vector<Command>& table()
           selectTool<13>, toolTicked<13> },
         { C::clearClipGainEnvelope, "Modifica", "Cancella l'inviluppo di guadagno dei clip selezionati", {},
           [] (Main& m) { m.getEdits().clearClipGainEnvelopes(); } },
-        { C::openSampleEditor, "Modifica", "Sample Editor (clip selezionato)...", {} },
-        { C::splitAtHitpoints, "Modifica", "Dividi sui punti di attacco (hitpoints)...", {} },
+        { C::openSampleEditor, "Modifica", "Sample Editor (clip selezionato)...", {},
+          openSelectedInSampleEditor, oneClipSelected },
+        { C::splitAtHitpoints, "Modifica", "Dividi sui punti di attacco (hitpoints)...", {},
+          [] (Main& m) { m.sliceHitsDialog(); }, clipsSelected },
         { C::insertSilence, "Modifica", "Inserisci silenzio (sposta tutto)...", {},
           [] (Main& m) { m.timeEditDialog (false); } },
         { C::removeTime, "Modifica", "Rimuovi tempo (chiude il vuoto su tutto)...", {},

@@ -34,8 +34,10 @@ public:
     /** The running export or batch, null when none runs. */
     ExportJob* runningExport() const noexcept { return exportJob.get(); }
     BatchExportJob* runningBatch() const noexcept { return batchExportJob.get(); }
-    /** A delivery package was exported in this run. */
+    /** A delivery package was exported since this session was opened or started. */
     bool deliveryWasExported() const noexcept { return deliveryExported; }
+    /** Another session: no delivery of it yet. */
+    void forgetDelivery() noexcept { deliveryExported = false; }
 
 private:
     /** The shared refusals: false when nothing may start now. */

@@ -144,12 +144,14 @@ void MainComponent::createRooms()
     imports = std::make_unique<ImportActions> (*project, engine, ui, *session, *adr);
     exports = std::make_unique<ExportActions> (*project, engine, ui);
     versions = std::make_unique<VersionActions> (*project, ui, *session);
+    reconforms = std::make_unique<ReconformActions> (*project, ui);
     edits = std::make_unique<EditActions> (*project, engine, ui);
     videoCuts = std::make_unique<VideoCutActions> (*project, ui, [this] {
         return exports->runningExport() != nullptr || exports->runningBatch() != nullptr;
     });
     relinks = std::make_unique<RelinkActions> (*project, ui);
     clipBatch = std::make_unique<ClipBatchActions> (*project, ui);
+    checks = std::make_unique<CheckActions> (*project, ui, *adr, *imports, *exports);
     tick = std::make_unique<MainTick> (*project, engine, ui, display, *recording, *transport, *session);
 }
 
@@ -165,6 +167,7 @@ void MainComponent::createTimeline()
     actions.warpClip = [this] (juce::int64 clipId, std::vector<warp::Anchor> anchors) { edits->warpClip (clipId, std::move (anchors)); };
     actions.crossfade = [this] { crossfadeDialog(); };
     actions.stripSilence = [this] { silenceDialog(); };
+    actions.openSampleEditor = [this] (juce::int64 clipId) { openSampleEditor (clipId); };
     actions.processClips = [this] (int operation) { processSelected (operation); };
     actions.timeStretch = [this] (bool toCueLength) { timeStretchSelected (toCueLength); };
     actions.importAudio = [this] { importDialog(); };
@@ -550,6 +553,7 @@ void MainComponent::sessionPublished (std::shared_ptr<const Session> published)
 void MainComponent::sessionLoaded (const Session& loaded)
 {
     pluginHost->restoreAll (loaded);
+    checks->followSession();
 }
 
 void MainComponent::changeListenerCallback (juce::ChangeBroadcaster*)
@@ -726,6 +730,7 @@ void MainComponent::zoomToFit() { timeline->zoomToFit(); }
 void MainComponent::sessionReplaced()
 {
     fitHeightsPending = true;
+    checks->followSession();
     layoutContent();
 }
 
@@ -749,6 +754,11 @@ void MainComponent::endFieldTyping()
 }
 void MainComponent::showPicture() { video->updateTime(); }
 void MainComponent::showCueOverlay() { updateCueOverlay(); }
+void MainComponent::cueOverlayChanged()
+{
+    video->refreshCueOverlay();
+    updateCueOverlay();
+}
 void MainComponent::showInputLevels (float left, float right) { toolbar.inputMeter.setLevels (left, right); }
 void MainComponent::showTransport (bool isRecording, bool playing, bool paused)
 {

@@ -4,6 +4,7 @@
 #include "model/ProjectLinks.h"
 #include "ui/main/BoothWindow.h"
 #include "ui/main/CharacterKeys.h"
+#include "ui/main/CheckActions.h"
 #include "ui/main/CommandTable.h"
 #include "ui/main/MainTick.h"
 #include "ui/main/AdrActions.h"
@@ -26,6 +27,7 @@
 #include "ui/main/TransportController.h"
 #include "ui/main/TransportStrip.h"
 #include "ui/main/VersionActions.h"
+#include "ui/main/ReconformActions.h"
 #include "ui/main/RelinkActions.h"
 #include "ui/main/VideoCutActions.h"
 #include "ui/main/VideoPane.h"
@@ -91,6 +93,8 @@ public:
     ImportActions& getImports() const noexcept { return *imports; }
     ExportActions& getExports() const noexcept { return *exports; }
     VersionActions& getVersions() const noexcept { return *versions; }
+    ReconformActions& getReconform() const noexcept { return *reconforms; }
+    CheckActions& getChecks() const noexcept { return *checks; }
     EditActions& getEdits() const noexcept { return *edits; }
     VideoCutActions& getVideoCuts() const noexcept { return *videoCuts; }
     RelinkActions& getRelink() const noexcept { return *relinks; }
@@ -202,6 +206,12 @@ public:
     void runExport (const ExportOptions& options) { exports->runExport (options); }
     void saveVersionDialog() { versions->saveVersionDialog(); }
     void versionsDialog() { versions->versionsDialog(); }
+    juce::String reconform (const juce::File& oldEdl, const juce::File& newEdl, bool addMarkers, bool saveFirst, bool apply) { return reconforms->reconform (oldEdl, newEdl, addMarkers, saveFirst, apply); }
+    void reconformDialog() { reconforms->reconformDialog(); }
+    void checkSessionDialog() { checks->checkSessionDialog(); }
+    void workflowDialog() { checks->workflowDialog(); }
+    bool sessionChecked() const noexcept { return checks->wasSessionChecked(); }
+    bool deliveryExported() const noexcept { return exports->deliveryWasExported(); }
     void exportAdrCsv() { adr->exportAdrCsv(); }
     void exportAdrProTools() { adr->exportAdrProTools(); }
     void exportAdrBwf() { adr->exportAdrBwf(); }
@@ -220,6 +230,7 @@ public:
     void applyRelinkResult (const relink::Result& result) { relinks->applyRelinkResult (result); }
     void logicalEditorDialog() { clipBatch->logicalEditorDialog(); }
     void batchRenameDialog() { clipBatch->batchRenameDialog(); }
+    void sliceHitsDialog() { clipBatch->sliceHitsDialog(); }
     void toggleScriptWindow() { toolWindows->toggleScriptWindow(); }
     void toggleDirectorWindow() { toolWindows->toggleDirectorWindow(); }
     void toggleCueWindow() { toolWindows->toggleCueWindow(); }
@@ -227,6 +238,7 @@ public:
     void toggleSessionNotes() { toolWindows->toggleSessionNotes(); }
     void toggleInfoLine() { toolWindows->toggleInfoLine(); }
     void togglePoolWindow() { toolWindows->togglePoolWindow (*this); }
+    void openSampleEditor (juce::int64 clipId) { toolWindows->openSampleEditor (clipId, showWarning); }
     void toggleMtcWindow() { midiWindows->toggleMtcWindow(); }
     void toggleSurfaceWindow() { midiWindows->toggleSurfaceWindow(); }
     /** Makes the control surface when there is none, its buttons driving this window. */
@@ -286,6 +298,7 @@ private:
     void repaintTimeline() override;
     void zoomToFit() override;
     void sessionReplaced() override;
+    void cueOverlayChanged() override;
 
     // MainTick::Display: what a tick shows here
     void showPosition() override;
@@ -317,6 +330,8 @@ private:
     std::unique_ptr<ImportActions> imports;
     std::unique_ptr<ExportActions> exports;
     std::unique_ptr<VersionActions> versions;
+    std::unique_ptr<ReconformActions> reconforms;
+    std::unique_ptr<CheckActions> checks;
     std::unique_ptr<EditActions> edits;
     std::unique_ptr<VideoCutActions> videoCuts;
     std::unique_ptr<RelinkActions> relinks;

@@ -36,9 +36,9 @@ void MainUi::chooseFiles (const dialogs::FileRequest& request, std::function<voi
     dialogs::chooseFiles (chooser, request, std::move (done));
 }
 
-juce::DialogWindow* MainUi::launchDialog (std::unique_ptr<juce::Component> content, const juce::String& title)
+juce::DialogWindow* MainUi::launchDialog (std::unique_ptr<juce::Component> content, const juce::String& title, bool resizable)
 {
-    return dialogs::launchWindow (std::move (content), title, window());
+    return dialogs::launchWindow (std::move (content), title, window(), true, resizable);
 }
 
 } // namespace vesk

@@ -36,7 +36,8 @@ public:
     /** One chooser at a time: a new one ends the one open. */
     virtual void chooseFiles (const dialogs::FileRequest& request, std::function<void (const juce::Array<juce::File>&)> done);
     /** Shows content in a modal dialog window centred on the window (dialogs::launchWindow). */
-    virtual juce::DialogWindow* launchDialog (std::unique_ptr<juce::Component> content, const juce::String& title);
+    virtual juce::DialogWindow* launchDialog (std::unique_ptr<juce::Component> content, const juce::String& title,
+                                              bool resizable = false);
 
     //==============================================================================
     // The window's share of a controller's work; nothing in this base.
@@ -65,6 +66,8 @@ public:
     virtual void showAdrWindow() {}
     /** Runs the command that looks for the session's missing media in a chosen folder. */
     virtual void relinkMedia() {}
+    /** Cues moved under the picture: its cached overlay text is built again. */
+    virtual void cueOverlayChanged() {}
 
 protected:
     /** The window that boxes asked over it are centred on; none in this base. */

@@ -8,6 +8,7 @@
 #include "ui/look/ThemeEditor.h"
 #include "ui/main/MainUi.h"
 #include "ui/media/PoolComponent.h"
+#include "ui/timeline/SampleEditor.h"
 
 namespace vesk
 {
@@ -55,7 +56,7 @@ ToolWindows::ToolWindows (Project& p, AudioEngine& e, juce::Component& main, juc
     : project (p), engine (e), mainWindow (main), commands (c)
 {
     const auto statusChanged = [this] { commands.commandStatusChanged(); };
-    for (auto* slot : { &script, &director, &cue, &notes, &pool })
+    for (auto* slot : { &script, &director, &cue, &notes, &pool, &sampleEditor })
         slot->afterClose = statusChanged;
 
     notes.closeButton = [this] {
@@ -84,6 +85,7 @@ void ToolWindows::closeAll()
     themeEditor.destroy();
     infoLine.destroy();
     pool.destroy();
+    sampleEditor.destroy();
 }
 
 BoothWindow& ToolWindows::open (ToolWindow<BoothWindow>& slot, const juce::String& title)
@@ -183,6 +185,23 @@ void ToolWindows::togglePoolWindow (MainUi& ui)
     window.setResizeLimits (640, 240, 4000, 2000);
     window.addKeyListener (commands.getKeyMappings());
     showCentred (window, 980, 380);
+}
+
+void ToolWindows::openSampleEditor (juce::int64 clipId, std::function<void (const juce::String&)> message)
+{
+    const auto* clip = project.findClip (clipId);
+    if (clip == nullptr || clip->asset == nullptr || clip->asset->missing)
+    {
+        if (message != nullptr)
+            message (TRANS ("Il file di questo clip non e' stato trovato: ricollegalo con File > Ricollega i media."));
+        return;
+    }
+
+    auto& window = open (sampleEditor, TRANS ("Sample Editor - ") + clip->asset->name);
+    window.setContentOwned (new SampleEditor (project, engine, clipId, std::move (message)), true);
+    window.setResizeLimits (720, 300, 4000, 2000);
+    window.addKeyListener (commands.getKeyMappings());
+    showCentred (window, 980, 420);
 }
 
 //==============================================================================

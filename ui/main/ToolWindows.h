@@ -15,7 +15,7 @@ class Project;
 
 /** The floating tool windows that the main window's commands open: the script reader,
     the director's headphone mix, the actor's headphones, the theme colour editor, the
-    session notes, the clip info line and the ZEV window with its panel. Each toggle opens its window, or
+    session notes, the clip info line, the sample editor and the ZEV window with its panel. Each toggle opens its window, or
     closes it when open (the theme editor comes to the front instead); closing one by its
     close button deletes it on a posted message. Message thread. */
 class ToolWindows
@@ -38,6 +38,9 @@ public:
     /** Opens the media pool, or closes it: converted and unused files in the session's
         "Registrazioni" media folder, the relink and the messages through ui. */
     void togglePoolWindow (MainUi& ui);
+    /** Opens the sample editor on the clip, replacing an open one; refuses (through
+        message, which also gets the editor's messages) a clip whose audio is missing. */
+    void openSampleEditor (juce::int64 clipId, std::function<void (const juce::String&)> message);
 
     /** Opens the ZEV window on a new panel with these actions, or brings the open one to
         the front. */
@@ -48,10 +51,12 @@ public:
     AdrPanel* adrPanel() const noexcept { return panel; }
 
     /** The main window's teardown: the ZEV window, the notes, the script reader, the
-        director's mix, the actor's headphones, the theme editor, the info line, the pool. */
+        director's mix, the actor's headphones, the theme editor, the info line, the pool,
+        the sample editor. */
     void closeAll();
 
     ToolWindow<BoothWindow> script, director, cue, themeEditor, notes, pool;
+    ToolWindow<BoothWindow> sampleEditor;
     ToolWindow<AdrWindow> adr;
     ToolWindow<InfoLineWindow> infoLine;
 

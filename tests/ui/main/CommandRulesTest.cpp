@@ -18,10 +18,7 @@ namespace
     the Linux build never has): the only rows without an action. */
 const std::set<int> notBuiltHere {
     CommandIds::exportVideoWithMix, CommandIds::exportMarkersCsv, CommandIds::collectMedia, CommandIds::autoDucking,
-    CommandIds::checkSession,
-    CommandIds::dubbingWorkflow, CommandIds::reconform,
     CommandIds::joinSelectedClips, CommandIds::exportClipPackage, CommandIds::exportTrackArchive,
-    CommandIds::openSampleEditor, CommandIds::splitAtHitpoints,
     CommandIds::userManual, CommandIds::userManualOtherLanguage, CommandIds::separateStems,
     CommandIds::levelTrackVolume, CommandIds::splitVoices, CommandIds::editWithAraPlugin,
 };

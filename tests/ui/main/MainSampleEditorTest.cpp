@@ -1,0 +1,299 @@
+// The sample editor's window and the split at attack points in a real main component (no
+// JACK server) on the test display: clips of WAV files written by the test, the timeline's
+// double click, the commands and their rules, forms answered and boxes read through the
+// dialog seam.
+
+#include "model/Project.h"
+#include "processing/AttackSlices.h"
+#include "support/CommandProbe.h"
+#include "support/FormAnswers.h"
+#include "support/MainStart.h"
+#include "support/MessageLoop.h"
+#include "support/SecondCardFixtures.h"
+#include "support/SessionFixtures.h"
+#include "support/TestEnvironment.h"
+#include "ui/dialogs/Dialogs.h"
+#include "ui/main/MainComponent.h"
+#include "ui/timeline/SampleEditor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+using namespace vesk;
+using namespace vesk::test;
+
+namespace
+{
+constexpr juce::int64 second = 48000;
+
+/** 10 ms bursts of noise at the given seconds over silence. */
+Signal burstsAt (std::vector<double> seconds)
+{
+    return [seconds] (int, juce::int64 i) {
+        for (const auto s : seconds)
+        {
+            const auto at = (juce::int64) std::llround (s * (double) second);
+            if (i >= at && i < at + 480)
+            {
+                const auto h = ((juce::uint32) i + 1u) * 2654435761u;
+                return 0.6f * (float) ((int) ((h >> 8) % 20001u) - 10000) / 10000.0f;
+            }
+        }
+        return 0.0f;
+    };
+}
+
+struct MainEditorFixture : ::testing::Test
+{
+    MainEditorFixture()
+    {
+        juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
+        main.setBounds (0, 0, 1200, 760);
+        project().addTrack();
+        project().addTrack();
+    }
+
+    Project& project() { return main.getProject(); }
+
+    /** A clip of a new WAV file named name on track at startSeconds. */
+    juce::int64 add (int track, const juce::String& name, const Signal& signal, double seconds, double startSeconds)
+    {
+        const auto length = (juce::int64) (seconds * (double) second);
+        auto asset = writtenAsset (main.getFormatManager(), scratchFolder().getChildFile (name + ".wav"), signal, length);
+        const auto id = project().nextClipId++;
+        project().session.tracks[(size_t) track].clips.push_back (
+            makeClip (id, asset, (juce::int64) (startSeconds * (double) second), length));
+        project().undoStack.clear();
+        return id;
+    }
+
+    /** Confirms the split form with these values, lets it act and returns the box it showed. */
+    juce::String split (std::map<juce::String, juce::String> typed)
+    {
+        answerForms (seam, std::move (typed));
+        const auto boxes = seam.boxes.size();
+        main.sliceHitsDialog();
+        runMessageLoopUntil ([&] { return seam.boxes.size() > boxes; }, 5000);
+        return seam.boxes.size() > boxes ? seam.boxes.back().message : juce::String ("<no box>");
+    }
+
+    size_t clipsOn (int track) { return project().session.tracks[(size_t) track].clips.size(); }
+
+    const JackServerSwitch noServer { "quillory-no-server" };
+    bool fresh = (freshSettings(), true);
+    MainComponent main;
+    dialogs::TestSeam seam;
+};
+
+using MainSampleEditor = MainEditorFixture;
+using MainSliceHits = MainEditorFixture;
+} // namespace
+
+//==============================================================================
+TEST_F (MainSampleEditor, DoubleClickCommandAndRefusalOpenOneWindowAtATime)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+    const auto primo = add (0, "Primo", burstsAt ({ 0.5 }), 1.0, 0.0);
+    const auto secondo = add (0, "Secondo", burstsAt ({ 0.5 }), 1.0, 2.0);
+    const auto perso = add (1, "Perso", burstsAt ({ 0.5 }), 1.0, 0.0);
+    auto& slot = main.getToolWindows().sampleEditor;
+    auto& commands = main.getCommandManager();
+
+    // A double click on a clip with the selection tool.
+    auto& timeline = main.getTimeline();
+    timeline.resized();
+    const auto centre = timeline.clipBounds (0, *project().findClip (primo)).getCentre();
+    const auto now = juce::Time::getCurrentTime();
+    timeline.mouseDoubleClick (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), centre,
+                                                 juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 0.0f, 0.0f,
+                                                 0.0f, 0.0f, 0.0f, &timeline, &timeline, now, centre, now, 2, false));
+    ASSERT_TRUE (slot.isOpen());
+    juce::Component::SafePointer<BoothWindow> first (slot.get());
+    EXPECT_EQ (first->getName(), "Sample Editor - Primo");
+    EXPECT_TRUE (first->isVisible());
+    EXPECT_TRUE (first->isResizable());
+    EXPECT_EQ (first->getWidth(), 980);
+    EXPECT_EQ (first->getHeight(), 420);
+    ASSERT_NE (first->getConstrainer(), nullptr);
+    EXPECT_EQ (first->getConstrainer()->getMinimumWidth(), 720);
+    EXPECT_EQ (first->getConstrainer()->getMinimumHeight(), 300);
+    EXPECT_EQ (first->getConstrainer()->getMaximumWidth(), 4000);
+    EXPECT_EQ (first->getConstrainer()->getMaximumHeight(), 2000);
+    auto* editor = dynamic_cast<SampleEditor*> (first->getContentComponent());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getClipId(), primo);
+    EXPECT_EQ (editor->getWidth(), 980) << "the window fits its editor";
+
+    // 12422 needs exactly one selected clip; it opens that clip, replacing the window.
+    project().setSelectedClips ({});
+    EXPECT_FALSE (isActive (main, CommandIds::openSampleEditor));
+    project().setSelectedClips ({ primo, secondo });
+    EXPECT_FALSE (isActive (main, CommandIds::openSampleEditor));
+    project().setSelectedClips ({ secondo });
+    EXPECT_TRUE (isActive (main, CommandIds::openSampleEditor));
+    commands.invokeDirectly (CommandIds::openSampleEditor, false);
+    EXPECT_EQ (first, nullptr) << "the first window is gone";
+    ASSERT_TRUE (slot.isOpen());
+    EXPECT_EQ (slot->getName(), "Sample Editor - Secondo");
+    EXPECT_EQ (dynamic_cast<SampleEditor*> (slot->getContentComponent())->getClipId(), secondo);
+
+    // A missing file: the warning, and nothing opens.
+    project().findClip (perso)->asset->missing = true;
+    main.openSampleEditor (perso);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.boxes.empty(); }, 2000));
+    EXPECT_EQ (seam.boxes.back().message,
+               "Il file di questo clip non e' stato trovato: ricollegalo con File > Ricollega i media.");
+    EXPECT_EQ (slot->getName(), "Sample Editor - Secondo");
+
+    // The editor's messages reach the window's warning box.
+    const auto boxes = seam.boxes.size();
+    dynamic_cast<SampleEditor*> (slot->getContentComponent())->applyRange (Project::RangeOp::Gain, 2.0);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return seam.boxes.size() > boxes; }, 2000));
+    EXPECT_EQ (seam.boxes.back().message, "Seleziona prima una porzione di audio.");
+
+    // The close button deletes it on a posted message.
+    slot->closeButtonPressed();
+    EXPECT_TRUE (slot.isOpen());
+    runMessageLoopFor (50);
+    EXPECT_FALSE (slot.isOpen());
+}
+
+TEST_F (MainSampleEditor, TheSplitCommandNeedsAClipAndRunsTheDialog)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+    const auto clip = add (0, "Colpi", burstsAt ({ 0.5 }), 1.0, 0.0);
+    EXPECT_FALSE (isActive (main, CommandIds::splitAtHitpoints));
+    project().setSelectedClips ({ clip });
+    EXPECT_TRUE (isActive (main, CommandIds::splitAtHitpoints));
+
+    main.getCommandManager().invokeDirectly (CommandIds::splitAtHitpoints, false);
+    runMessageLoopFor (50);
+    ASSERT_EQ (seam.forms.size(), 1u);
+    const auto& form = seam.forms.back();
+    EXPECT_EQ (form.title, "Dividi sui punti di attacco");
+    EXPECT_EQ (form.message, "Ogni punto dove il suono parte all'improvviso (una sillaba, un colpo) diventa un taglio: i clip selezionati vengono divisi in pezzi (annullabile).");
+    EXPECT_EQ (form.confirm, "Dividi");
+    ASSERT_EQ (form.fields.size(), 2u);
+    EXPECT_EQ (form.fields[0].label, "Sensibilita'");
+    EXPECT_EQ (form.fields[0].items, (juce::StringArray { "Bassa (solo attacchi forti)", "Media", "Alta (anche attacchi deboli)" }));
+    EXPECT_EQ (form.fields[0].selected, 1);
+    EXPECT_EQ (form.fields[1].label, "Distanza minima fra i tagli (millisecondi)");
+    EXPECT_EQ (form.fields[1].text, "80");
+    EXPECT_EQ (clipsOn (0), 1u) << "dismissed: nothing cut";
+
+    // Nothing selected: the warning before any dialog.
+    project().setSelectedClips ({});
+    main.sliceHitsDialog();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.boxes.empty(); }, 2000));
+    EXPECT_EQ (seam.boxes.back().message, "Seleziona i clip da dividere.");
+    EXPECT_EQ (seam.forms.size(), 1u);
+}
+
+//==============================================================================
+TEST_F (MainSliceHits, TheMinimumDistanceIsReadAndLimited)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+    // Bursts 60 ms apart, then at 1 s and 3 s.
+    const auto clip = add (0, "Sillabe", burstsAt ({ 0.5, 0.56, 1.0, 3.0 }), 4.0, 0.0);
+
+    struct Case
+    {
+        const char* distance;
+        int cuts;
+    };
+    const Case cases[] = {
+        { "80", 3 },      // 0.56 s lies closer than 80 ms
+        { "5", 4 },       // acts as 20 ms
+        { "abc", 4 },     // no number: 20 ms
+        { "5000", 2 },    // acts as 2000 ms: 0.5 s and 3 s
+    };
+    for (const auto& c : cases)
+    {
+        project().setSelectedClips ({ clip });
+        EXPECT_EQ (split ({ { "spacing", c.distance } }),
+                   "1 clip divisi con " + juce::String (c.cuts) + " tagli.") << c.distance;
+        EXPECT_EQ (seam.boxes.back().title, "Dividi sui punti di attacco");
+        EXPECT_EQ (seam.boxes.back().icon, juce::MessageBoxIconType::InfoIcon);
+        EXPECT_EQ (clipsOn (0), (size_t) c.cuts + 1) << c.distance;
+        EXPECT_EQ (project().undoStack.size(), 1u) << c.distance;
+        project().undo();
+        ASSERT_EQ (clipsOn (0), 1u);
+        project().undoStack.clear();
+        project().redoStack.clear();
+    }
+}
+
+TEST_F (MainSliceHits, EachClipIsCutAndReportedOnItsOwn)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+    const auto hits = add (0, "Colpi", burstsAt ({ 0.5, 1.0, 1.5 }), 2.0, 0.0);
+    const auto quiet = add (0, "Quieto", burstsAt ({}), 2.0, 3.0);
+
+    // 3 and 0 attacks: one clip split with three cuts, one undo step, its pieces selected.
+    project().setSelectedClips ({ hits, quiet });
+    EXPECT_EQ (split ({}), "1 clip divisi con 3 tagli.");
+    EXPECT_EQ (clipsOn (0), 5u);
+    EXPECT_EQ (project().undoStack.size(), 1u);
+    EXPECT_EQ (project().selectedClips.size(), 4u);
+    EXPECT_EQ (project().selectedClips.count (hits), 1u) << "the first piece keeps the id";
+    project().undo();
+    EXPECT_EQ (clipsOn (0), 2u);
+
+    // Two clips with attacks: the ids were taken before the first cut replaced the
+    // selection, so both are cut, each in its own undo step; the last clip's pieces stay selected.
+    const auto more = add (1, "Altri", burstsAt ({ 0.4, 0.9 }), 2.0, 0.0);
+    project().setSelectedClips ({ hits, more });
+    EXPECT_EQ (split ({}), "2 clip divisi con 5 tagli.");
+    EXPECT_EQ (clipsOn (0), 5u);
+    EXPECT_EQ (clipsOn (1), 3u);
+    EXPECT_EQ (project().undoStack.size(), 2u);
+    std::set<juce::int64> lastPieces;
+    for (const auto& c : project().session.tracks[1].clips)
+        lastPieces.insert (c.id);
+    EXPECT_EQ (project().selectedClips, lastPieces);
+    project().undo();
+    EXPECT_EQ (clipsOn (1), 1u);
+    EXPECT_EQ (clipsOn (0), 5u);
+    project().undo();
+    EXPECT_EQ (clipsOn (0), 2u);
+}
+
+TEST_F (MainSliceHits, NoCutIsAWarning)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+    // A step of 5 dB right after the first ten windows: the "Alta" sensitivity finds its
+    // attack at the clip's very start, where no cut is made.
+    const auto step = add (0, "Gradino", [] (int, juce::int64 i) {
+        const auto level = i < 1200 ? 0.1f : 0.1f * std::pow (10.0f, 5.0f / 20.0f);
+        return level * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 400.0 * (double) i / 48000.0);
+    }, 1.0, 0.0);
+    ASSERT_EQ (clipAttacks (project(), step, 1.0, 0.08), (std::vector<juce::int64> { 0 }));
+
+    const auto locked = add (1, "Bloccato", burstsAt ({ 0.5 }), 1.0, 0.0);
+    project().session.tracks[1].locked = true;
+    const auto silent = add (0, "Muto", burstsAt ({}), 1.0, 2.0);
+
+    struct Case
+    {
+        const char* name;
+        std::set<juce::int64> selected;
+        const char* sensitivity;
+    };
+    const Case cases[] = {
+        { "only an attack at the start", { step }, "#2" },
+        { "a locked track", { locked }, "#1" },
+        { "silence", { silent }, "#2" },
+    };
+    for (const auto& c : cases)
+    {
+        project().setSelectedClips (c.selected);
+        EXPECT_EQ (split ({ { "sensitivity", c.sensitivity } }),
+                   "Nessun punto di attacco trovato: prova con una sensibilita' piu' alta.") << c.name;
+        EXPECT_EQ (seam.boxes.back().icon, juce::MessageBoxIconType::WarningIcon) << c.name;
+        EXPECT_TRUE (project().undoStack.empty()) << c.name;
+    }
+    EXPECT_EQ (clipsOn (0), 2u);
+    EXPECT_EQ (clipsOn (1), 1u);
+}
