@@ -4,6 +4,7 @@
 // reload; and zoom that keeps the playhead in the middle of the lanes.
 
 #include "selftest/SelfTest.h"
+#include "selftest/steps/StepHelpers.h"
 
 #include "ui/timeline/HeaderWidth.h"
 #include "ui/timeline/TimelineView.h"
@@ -12,25 +13,11 @@
 #include <cmath>
 
 using namespace vesk;
+using namespace vesk::steps;
 
 namespace
 {
 constexpr double testSampleRate = 48000.0;
-
-juce::File tempFile (const juce::String& name)
-{
-    return juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name);
-}
-
-Clip clipOf (juce::int64 id, std::shared_ptr<Asset> asset, juce::int64 start, juce::int64 length)
-{
-    Clip c;
-    c.id = id;
-    c.asset = std::move (asset);
-    c.start = start;
-    c.length = length;
-    return c;
-}
 
 std::vector<Clip> sortedByStart (std::vector<Clip> clips)
 {

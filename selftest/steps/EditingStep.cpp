@@ -4,6 +4,7 @@
 // global mute and solo, and their storage in the session file.
 
 #include "selftest/SelfTest.h"
+#include "selftest/steps/StepHelpers.h"
 
 #include "dsp/AudioAnalysis.h"
 #include "engine/ClipPlayback.h"
@@ -14,20 +15,11 @@
 #include <cmath>
 
 using namespace vesk;
+using namespace vesk::steps;
 
 namespace
 {
 constexpr double testSampleRate = 48000.0;
-
-Clip clipOf (juce::int64 id, std::shared_ptr<Asset> asset, juce::int64 start, juce::int64 length)
-{
-    Clip c;
-    c.id = id;
-    c.asset = std::move (asset);
-    c.start = start;
-    c.length = length;
-    return c;
-}
 
 std::shared_ptr<Asset> assetOf (const juce::String& name, int channels, int length, float value)
 {
@@ -40,24 +32,6 @@ std::shared_ptr<Asset> assetOf (const juce::String& name, int channels, int leng
     return a;
 }
 
-juce::AudioBuffer<float> renderSession (const Session& session, juce::int64 position, int length)
-{
-    juce::AudioBuffer<float> out (2, length);
-    out.clear();
-    juce::String error;
-    const auto graph = RenderGraph::offline (session, testSampleRate, error);
-    if (graph == nullptr)
-        return out;
-    RenderState state;
-    state.prepareTracks (session.tracks.size());
-    state.render (*graph, position, out, 0, length);
-    return out;
-}
-
-bool near (double value, double expected, double tolerance)
-{
-    return std::abs (value - expected) <= tolerance;
-}
 } // namespace
 
 void SelfTest::stepEditing()

@@ -4,6 +4,7 @@
 // their device callback only; none is opened on a device.
 
 #include "selftest/SelfTest.h"
+#include "selftest/steps/StepHelpers.h"
 
 #include "engine/InputChoice.h"
 #include "model/TrackLive.h"
@@ -11,6 +12,7 @@
 #include <cmath>
 
 using namespace vesk;
+using namespace vesk::steps;
 
 namespace
 {
@@ -40,10 +42,6 @@ float drive (AudioEngine& engine, const std::vector<float>& levels, int count)
     return out.getSample (0, block - 1);
 }
 
-bool near (double value, double expected, double tolerance)
-{
-    return std::abs (value - expected) <= tolerance;
-}
 } // namespace
 
 void SelfTest::stepInputs()

@@ -4,6 +4,7 @@
 // clips; and the reference track heard alone in A/B.
 
 #include "selftest/SelfTest.h"
+#include "selftest/steps/StepHelpers.h"
 
 #include "engine/RenderGraph.h"
 #include "engine/RenderState.h"
@@ -14,6 +15,7 @@
 #include <cmath>
 
 using namespace vesk;
+using namespace vesk::steps;
 
 namespace
 {
@@ -36,42 +38,6 @@ std::shared_ptr<Asset> testAsset (float v, bool sounding = false)
     return a;
 }
 
-Clip clipOf (juce::int64 id, std::shared_ptr<Asset> asset, juce::int64 start, juce::int64 length, bool muted = false)
-{
-    Clip c;
-    c.id = id;
-    c.asset = std::move (asset);
-    c.start = start;
-    c.length = length;
-    c.muted = muted;
-    return c;
-}
-
-const Clip* clipWithId (const Project& p, juce::int64 id)
-{
-    for (auto& t : p.session.tracks)
-        for (auto& c : t.clips)
-            if (c.id == id)
-                return &c;
-    return nullptr;
-}
-
-/** Renders length samples of a session from position into a stereo buffer with a fresh
-    state; silent when the graph cannot be made. */
-juce::AudioBuffer<float> renderSession (const Session& session, juce::int64 position, int length, bool referenceOnly = false)
-{
-    juce::AudioBuffer<float> out (2, length);
-    out.clear();
-    juce::String error;
-    const auto graph = RenderGraph::offline (session, testSampleRate, error);
-    if (graph == nullptr)
-        return out;
-    RenderState state;
-    state.prepareTracks (session.tracks.size());
-    state.abReference = referenceOnly;
-    state.render (*graph, position, out, 0, length);
-    return out;
-}
 } // namespace
 
 void SelfTest::stepRangeTools()

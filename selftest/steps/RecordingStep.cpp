@@ -5,6 +5,7 @@
 // named in the environment and says how long it took.
 
 #include "selftest/SelfTest.h"
+#include "selftest/steps/StepHelpers.h"
 
 #include "media/ConvertRecordingRate.h"
 #include "ui/look/QuilloryLookAndFeel.h"
@@ -14,6 +15,7 @@
 #include <limits>
 
 using namespace vesk;
+using namespace vesk::steps;
 
 namespace
 {
@@ -21,11 +23,6 @@ constexpr double testSampleRate = 48000.0;
 constexpr int block = 480;
 constexpr juce::int64 recordFrom = 144000;
 constexpr int compensation = 480;
-
-juce::File tempFile (const juce::String& name)
-{
-    return juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name);
-}
 
 /** Drives count callbacks of two inputs and two outputs; input k of sample s is
     input (k, s) with s counted from the first callback. Returns the sum of the absolute

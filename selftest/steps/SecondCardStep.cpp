@@ -4,6 +4,7 @@
 // conversion, and the headphone mix and talkback routed through it).
 
 #include "selftest/SelfTest.h"
+#include "selftest/steps/StepHelpers.h"
 
 #include "engine/surface/Surface.h"
 #include "selftest/RingDrift.h"
@@ -13,15 +14,11 @@
 #include <cmath>
 
 using namespace vesk;
+using namespace vesk::steps;
 
 namespace
 {
 constexpr double testSampleRate = 48000.0;
-
-bool near (double value, double expected, double tolerance)
-{
-    return std::abs (value - expected) <= tolerance;
-}
 
 surface::Command command (int kind, int index = 0, float value = 0.0f)
 {
