@@ -192,6 +192,8 @@ void SelfTest::stepRecording (std::function<void()> next)
                 "take registrata: fade-in 250 ms e fade-out 600 ms dalle Impostazioni");
 
         project->setTakeFades (0, 0);
+        // Nothing reads the take again: the run leaves no file behind.
+        tempFile ("selftest_rec.wav").deleteFile();
         next();
         release();
     });
@@ -279,5 +281,7 @@ void SelfTest::stepPunch (std::function<void()> next)
                     + juce::String (one ? takes[0].samplesWritten : 0) + " campioni)");
     }
 
+    tempFile ("selftest_punch.wav").deleteFile();
+    tempFile ("selftest_preroll.wav").deleteFile();
     next();
 }

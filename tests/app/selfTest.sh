@@ -217,7 +217,7 @@ starts_in_order full "stepSnapshots reload" \
     "snapshot: dopo la ricarica il richiamo funziona sulle stesse tracce" \
     "preset di traccia: si applica a un'altra traccia (compressore, EQ, livello, tipo)"
 
-in_order full stepLanguage \
+starts_in_order full stepLanguage \
     "Lingua: catalogo inglese incorporato, italiano = testi nel codice" \
     "Lingua: una voce comune e' tradotta" \
     "Lingua: senza traduzione resta l'italiano" \
@@ -228,7 +228,7 @@ in_order full stepLanguage \
     "Lingua: a capo nel testo chiave e traduzione"
 voices="$(grep -o -E '^\[ok\]   Lingua: [0-9]+ voci, 0 duplicate$' "$work/full.out" | grep -o -E '[0-9]+ voci' | cut -d' ' -f1)"
 [ -n "$voices" ] && [ "$voices" -ge 501 ] || fail "full: the catalogue line: '$voices' entries"
-in_order full stepInputs \
+starts_in_order full stepInputs \
     "ingressi: IN 1 / IN 2 / IN 1+2 delle sessioni vecchie, canali oltre il 2, predefinito, canale che manca" \
     "ingressi: nomi sul pulsante" \
     "ingressi: registrazione su due tracce" \
@@ -236,10 +236,10 @@ in_order full stepInputs \
     "ingressi: anche una coppia stereo (IN 3+4) si registra sempre in mono (canale sinistro)" \
     "registrazione: profondita' scelta nelle Impostazioni (16 bit)" \
     "ascolto: l'ingresso passa per fader e plug-in della traccia (fermo "
-in_order full stepLivePeaks \
+starts_in_order full stepLivePeaks \
     "registrazione: picchi in tempo reale per blocchi di 256 campioni (3)" \
     "registrazione: oltre la capacita' i picchi si fermano senza scrivere fuori"
-in_order full "stepRecording and stepPunch, after the reload" \
+starts_in_order full "stepRecording and stepPunch, after the reload" \
     "automazione: salvata e ricaricata con la sessione" \
     "startRecording " \
     "inizio registrazione sulla testina: 144000" \
@@ -256,9 +256,9 @@ in_order full "stepRecording and stepPunch, after the reload" \
     "preroll libero: start" \
     "preroll libero: si registra dalla posizione della testina fino allo stop, non dal preroll (72000 campioni)"
 
-in_order full stepZoom \
+starts_in_order full stepZoom \
     "zoom: la testina resta al centro della vista ("
-in_order full stepTrackGroups \
+starts_in_order full stepTrackGroups \
     "Gruppi: stesso nome = stesso gruppo" \
     "Gruppi: una traccia entra nel gruppo accanto alle altre" \
     "Gruppi: spostare dentro il gruppo lo mantiene" \
@@ -279,7 +279,7 @@ in_order full stepTrackGroups \
     "Gruppi: il file della sessione contiene i gruppi" \
     "Gruppi: sciogliere il gruppo lascia le tracce" \
     "Gruppi: undo dello scioglimento"
-in_order full stepEditing \
+starts_in_order full stepEditing \
     "lama: divide solo il clip scelto" \
     "ripple delete: chiude il vuoto sulla traccia" \
     "taglia in: inizio dei clip alla testina" \
@@ -292,7 +292,7 @@ in_order full stepEditing \
     "marker: rinomina" \
     "marker: eliminazione" \
     "marker: undo dell'eliminazione"
-in_order full stepEnvelope \
+starts_in_order full stepEnvelope \
     "inviluppo: rampa lineare in dB fra i punti, costante fuori" \
     "inviluppo: lo stesso risultato calcolando a blocchi" \
     "inviluppo: il primo punto crea gli estremi a 0 dB" \
@@ -300,12 +300,12 @@ in_order full stepEnvelope \
     "inviluppo: il punto si sposta" \
     "inviluppo: un solo undo annulla la creazione" \
     "inviluppo: tolto l'unico punto spostato torna piatto e sparisce"
-in_order full stepHitpoints \
+starts_in_order full stepHitpoints \
     "hitpoint: tre attacchi trovati nel punto giusto (3)" \
     "hitpoint: il silenzio non ha attacchi" \
     "slice: quattro pezzi che sommano il clip, fade ai bordi esterni" \
     "slice: un solo undo ricompone il clip"
-in_order full stepTimeEdit \
+starts_in_order full stepTimeEdit \
     "inserisci silenzio: eseguito" \
     "inserisci silenzio: il clip a cavallo si divide, il resto scivola in avanti" \
     "inserisci silenzio: vale su tutte le tracce" \
@@ -315,7 +315,7 @@ in_order full stepTimeEdit \
     "rimuovi tempo: il tratto sparisce e il resto torna indietro" \
     "rimuovi tempo: marker, cue e automazione si spostano" \
     "tempo: valori non validi rifiutati"
-in_order full stepLogicalEditor \
+starts_in_order full stepLogicalEditor \
     "logica: durata minore di 0,4 s trova il clip corto" \
     "logica: il nome contiene (senza distinguere maiuscole)" \
     "logica: due condizioni insieme" \
@@ -324,19 +324,19 @@ in_order full stepLogicalEditor \
     "logica: un solo undo" \
     "logica: elimina i clip trovati" \
     "logica: una traccia bloccata non si tocca"
-in_order full stepRename \
+starts_in_order full stepRename \
     "rinomina: schema con personaggio, cue e numero" \
     "rinomina: trova e sostituisci prima dello schema" \
     "rinomina: il clip prende il nome, il file no" \
     "rinomina: un solo undo" \
     "rinomina: lo stesso nome non cambia nulla"
-in_order full stepReference \
+starts_in_order full stepReference \
     "riferimento: nel mix normale suona solo la traccia normale (" \
     "riferimento: il flag si annulla con l'undo"
-in_order full stepViews \
+starts_in_order full stepViews \
     "visibilita': la configurazione ripristina quali tracce si vedono" \
     "vista: preset e configurazioni salvati e ricaricati con la sessione "
-in_order full stepRangeTools \
+starts_in_order full stepRangeTools \
     "Range: dividi crea tre pezzi su ognuna delle tracce del range" \
     "Range: elimina lascia il vuoto (due pezzi, buco di 2 s)" \
     "Range: rimuovi chiude il vuoto (la traccia diventa di 8 s)" \
@@ -352,7 +352,7 @@ in_order full stepRangeTools \
     "Comp: nell'intervallo suona il take scelto, fuori resta l'altro (2/1/1)" \
     "Comp: il mixer legge la sessione" \
     "Comp: si annulla in un passo"
-in_order full stepLock \
+starts_in_order full stepLock \
     "Lock: la traccia si blocca" \
     "Lock: il clip della traccia bloccata non si sposta, l'altro si'" \
     "Lock: nessun clip si sposta su una traccia bloccata" \
@@ -374,7 +374,7 @@ in_order full stepLock \
 zoomed="$(grep -o -E '^\[ok\]   zoom: la testina resta al centro della vista \(([0-9.]+ ){6}px, centro 562\.0\)$' "$work/full.out")"
 [ -n "$zoomed" ] || fail "full: the zoom line does not carry six positions around 562"
 
-in_order full stepMtc \
+starts_in_order full stepMtc \
     "MTC: 8 quarter-frame danno 01:02:03:04 + 2 fotogrammi = 01:02:03:06" \
     "MTC: fra un messaggio e l'altro il timecode avanza con l'orologio" \
     "MTC: senza quarter-frame per 150 ms il timecode e' fermo" \
@@ -390,7 +390,7 @@ in_order full stepMtc \
     "scorciatoie: tasto predefinito presente" \
     "scorciatoie: le modifiche (tasto tolto e tasto nuovo) tornano identiche dopo il salvataggio" \
     "scorciatoie: ripristino delle predefinite"
-in_order full stepSurface \
+starts_in_order full stepSurface \
     "Controller: pitch bend sul canale 3 = fader 3 a fondo corsa" \
     "Controller: il fader master (canale 9) non e' mappato" \
     "Controller: manopole, scatti a destra e a sinistra" \
@@ -402,7 +402,7 @@ in_order full stepSurface \
     "Controller: il secondo tocco su mute lo toglie" \
     "Controller: il banco successivo comanda le tracce 9-16" \
     "Controller: il banco non va oltre l'ultima traccia"
-in_order full stepSecondCard \
+starts_in_order full stepSecondCard \
     "seconda scheda: deriva di 100 ppm per 3 minuti senza interruzioni (" \
     "seconda scheda: deriva di -300 ppm per 3 minuti senza interruzioni (riempimento " \
     "seconda scheda: da 48 a 44,1 kHz senza interruzioni (" \
@@ -411,12 +411,12 @@ in_order full stepSecondCard \
     "seconda scheda: il mix arriva alle cuffie (" \
     "seconda scheda: il talkback dal microfono del direttore arriva alle cuffie (" \
     "seconda scheda: senza talkback il microfono non si sente"
-in_order full stepResources \
+starts_in_order full stepResources \
     "risorse: la prima lettura serve solo da riferimento, la seconda e' valida" \
     "risorse: CPU fra 0 e 100% (" \
     "risorse: memoria usata " \
     "risorse: velocita' del disco "
-in_order full stepPlayback \
+starts_in_order full stepPlayback \
     "riproduzione: senza video ne' cue si ferma poco dopo l'ultimo clip (" \
     "riproduzione: con un video di 100 s la testina continua ad avanzare oltre l'ultimo clip (" \
     "riproduzione: si puo' partire da un punto lontano dall'audio, dentro il video ("
@@ -460,19 +460,24 @@ for name in pictures low; do
     [ "$(results "$name")" = "$(results none)" ] || fail "$name: $(results "$name") result lines, none: $(results none)"
 done
 
-# The load probe: silent without ADR_TEST_SESSION; on the full run's saved session two
+# The load probe: silent without ADR_TEST_SESSION; on the run's own saved session two
 # information lines and no failure more; on a missing file its error, and the run goes on.
 # The recording step's pictures come with it: a 700 x 560 and a 1400 x 500 timeline.
 grep -q -E '^     (apertura sessione|sessione): ' "$work/none.out" && fail "none: the load probe printed without ADR_TEST_SESSION"
 fails() { grep -c '^\[FAIL\] ' "$work/$1.out"; }
-ADR_TEST_SESSION="$work/full/tmp/selftest.qly" ADR_SNAPSHOT_ICON="$work/icons.png" ADR_SNAPSHOT_REC="$work/rec.png" \
-    ADR_SNAPSHOT_CARD2="$work/card2.png" run probe
+# The probe reads the session the run itself saved before its chain (the run removes it
+# at its end), so it runs on the full run's inputs and compares with that run.
+mkdir -p "$work/probe/home/.vst3"
+cp -r "$plugin" "$work/probe/home/.vst3/"
+ADR_TEST_SESSION="$work/probe/tmp/selftest.qly" ADR_SNAPSHOT_ICON="$work/icons.png" ADR_SNAPSHOT_REC="$work/rec.png" \
+    ADR_SNAPSHOT_CARD2="$work/card2.png" run probe "$fixtures/voce.wav" "$fixtures/musica.wav" "$fixtures/effetti.wav" \
+    "$work/probe/home/.vst3/$(basename "$plugin")"
 check_form probe
 [ "$(grep -c -E '^     (apertura sessione|sessione): ' "$work/probe.out")" = 2 ] || fail "probe: not two probe lines"
 grep -q -E '^     apertura sessione: [0-9]+\.[0-9] s$' "$work/probe.out" || fail "probe: the time line"
 grep -q -E '^     sessione: 4 tracce, 6 clip, 0 cue, video no, errori: \[\]$' "$work/probe.out" || fail "probe: the session line"
-[ "$(fails probe)" = "$(fails none)" ] || fail "probe: $(fails probe) failures, none: $(fails none)"
-[ "$(results probe)" = "$(results none)" ] || fail "probe: $(results probe) result lines, none: $(results none)"
+[ "$(fails probe)" = "$(fails full)" ] || fail "probe: $(fails probe) failures, full: $(fails full)"
+[ "$(results probe)" = "$(results full)" ] || fail "probe: $(results probe) result lines, full: $(results full)"
 [ "$(png_size "$work/icons.png" 2>/dev/null)" = "700 x 560" ] || fail "probe: no 700 x 560 icon picture"
 [ "$(png_size "$work/rec.png" 2>/dev/null)" = "1400 x 500" ] || fail "probe: no 1400 x 500 recording picture"
 [ "$(png_size "$work/card2.png" 2>/dev/null)" = "740 x 520" ] || fail "probe: no 740 x 520 second-card picture"
