@@ -203,7 +203,7 @@ void SelfTest::stepWorkflowTemplates()
     auto s = makeStepProject();
     s->setCues (cues, false);
     const auto html = cueSheetHtml (*s, "Prova");
-    const auto firstIn = s->formatTimecode (s->tcStart + 75.54166666666667);
+    const auto firstIn = secondsToTimecode (s->tcStart + 75.54166666666667, s->timecodeFormat());
     expect (html.contains ("Ciao, &lt;mondo&gt; &amp; amici") && html.contains ("<h2>Zarek</h2>") && html.contains ("<h2>Mirel</h2>")
                 && html.contains ("3 cue: 3 da registrare") && firstIn == "00:01:15:13" && html.contains (firstIn),
             "foglio cue: riepilogo, copione per personaggio, testo con caratteri speciali protetti");
