@@ -82,9 +82,11 @@ const std::vector<SelfTest::Step>& SelfTest::firstSteps()
         { 15, "stepCueMerge", &SelfTest::stepCueMerge, nullptr },
         { 16, "stepAutoFollow", &SelfTest::stepAutoFollow, nullptr },
         { 20, "stepCloseWhileLoading", &SelfTest::stepCloseWhileLoading, nullptr },
+        { 21, "stepVoices", &SelfTest::stepVoices, nullptr },
         { 26, "stepPdc", &SelfTest::stepPdc, nullptr },
         { 27, "stepAux", &SelfTest::stepAux, nullptr },
         { 28, "stepGroups", &SelfTest::stepGroups, nullptr },
+        { 29, "stepSpectrum", &SelfTest::stepSpectrum, nullptr },
         { 30, "stepEq", &SelfTest::stepEq, nullptr },
         { 31, "stepAudition", &SelfTest::stepAudition, nullptr },
         { 32, "stepTrackLimiter", &SelfTest::stepTrackLimiter, nullptr },
@@ -101,11 +103,13 @@ const std::vector<SelfTest::Step>& SelfTest::firstSteps()
 const std::vector<SelfTest::Step>& SelfTest::chainSteps()
 {
     static const std::vector<Step> steps {
+        { 42, "stepStretch", nullptr, &SelfTest::stepStretch },   // then 43 stepWarp, 44 stepPhraseAlign, 45 stepSampleEditor
         { 46, "stepPlugin", nullptr, &SelfTest::stepPlugin },
         { 54, "stepTrackDelay", &SelfTest::stepTrackDelay, nullptr },
         { 58, "stepSnapshots", &SelfTest::stepSnapshots, nullptr },
         { 60, "stepDirectorMix", &SelfTest::stepDirectorMix, nullptr },
         { 63, "stepEditBar", &SelfTest::stepEditBar, nullptr },
+        { 69, "stepVersionsTools", nullptr, &SelfTest::stepVersionsTools },
     };
     return steps;
 }

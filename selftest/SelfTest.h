@@ -123,6 +123,23 @@ private:
         vesk::PluginHost& host;
     };
 
+    // Spectrum, stretch and warp (steps/StretchWarpSteps.cpp); the stretch job's completion
+    // starts stepWarp, whose job's completion starts stepPhraseAlign
+    void stepSpectrum();
+    void stepStretch (std::function<void()> next);
+    void stepWarp (std::function<void()> next);
+
+    // Phrase alignment and the sample editor (steps/PhraseEditorSteps.cpp); the warp's
+    // completion starts stepSampleEditor, whose last range job calls next
+    void stepPhraseAlign (std::function<void()> next);
+    void stepSampleEditor (std::function<void()> next);
+
+    // Voice split (steps/VoiceSteps.cpp)
+    void stepVoices();
+
+    // Versions, lanes, silences and clip processing (steps/VersionsToolsStep.cpp)
+    void stepVersionsTools (std::function<void()> next);
+
     /** A project of a step's own, at the test rate on the harness's format manager. */
     std::unique_ptr<vesk::Project> makeStepProject();
 
@@ -142,6 +159,8 @@ private:
     std::unique_ptr<vesk::Project> reloadProject;
     std::unique_ptr<vesk::Project> stepProjectA, stepProjectB, stepProjectC;
     std::shared_ptr<vesk::Project> snapshotProject;
+    // The projects whose jobs outlive the call of their step
+    std::unique_ptr<vesk::Project> stretchProject, warpProject, phraseProject, editorProject, processingProject;
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
 
     JUCE_DECLARE_NON_COPYABLE (SelfTest)

@@ -217,6 +217,110 @@ starts_in_order full "stepSnapshots reload" \
     "snapshot: dopo la ricarica il richiamo funziona sulle stesse tracce" \
     "preset di traccia: si applica a un'altra traccia (compressore, EQ, livello, tipo)"
 
+# Voices, spectrum, stretch, warp, phrase alignment, sample editor, versions and tools: the
+# values they print, the two synchronous steps at their places, the chain's four links in
+# order after the reload and before the plug-in, versions and tools after the edit bar.
+num='-?[0-9]+\.[0-9]'
+in_order full \
+    "${ok}chiusura durante il caricamento: il progetto aspetta il lavoro in corso \([0-9]+ ms\)" \
+    "${ok}voci: maschile, femminile, maschile, femminile riconosciuti \(4 parti\)" \
+    "${ok}voci: tagli a meta' delle pause \(2\.[01][0-9] 3\.[6-8][0-9] 5\.[1-3][0-9] s\)" \
+    "${ok}voci: tono misurato 1(0[4-9]|1[0-6]) / 2(1[0-9]|2[0-9]|30) Hz" \
+    "${ok}voci: nella separazione nascono Dialoghi maschile e femminile, Musica ed Effetti \(4 tracce\)" \
+    "${ok}PDC: latenza della sessione rilevata \(480 campioni\)" \
+    "${ok}gruppi: con PDC spento sono sfasate" \
+    "${ok}spettro: sinusoide a -6 dBFS = bin 170, -(5\.(8[7-9]|9[0-9])|6\.(0[0-9]|1[0-7])) dB" \
+    "${ok}spettro: lontano dal picco il livello e' basso \(${num} / ${num} dB\)" \
+    "${ok}spettro: il silenzio sta sul fondo scala" \
+    "${ok}EQ: spento il segnale passa invariato" \
+    "${ok}automazione: salvata e ricaricata con la sessione" \
+    "${ok}time-stretch 1\.5: lunghezza 72000" \
+    "${ok}time-stretch 1\.5: il tono resta 440 Hz \((42[6-9]|43[0-9]|44[0-9]|45[0-3])\.[0-9]\)" \
+    "${ok}time-stretch 0\.7: lunghezza 33600" \
+    "${ok}time-stretch 0\.7: il tono resta 440 Hz \((42[6-9]|43[0-9]|44[0-9]|45[0-3])\.[0-9]\)" \
+    "${ok}varispeed x2: durata doppia e tono un'ottava sotto \(2(1[5-9]|2[0-5])\.[0-9] Hz\)" \
+    "${ok}time-stretch: l'undo ripristina il clip originale" \
+    "${ok}warp: lunghezza dell'audio generato" \
+    "${ok}warp: la prima parola si sposta con la parte allungata \(inizio 1\.(19|2[0-9]|30)[0-9] s, atteso 1,25\)" \
+    "${ok}warp: la seconda parola segue lo spostamento senza deformarsi \(inizio 3\.(4[7-9]|5[0-3])[0-9] s, atteso 3,5\)" \
+    "${ok}sincronia: il punto si toglie" \
+    "${ok}allinea per frasi: due frasi su due agganciate alla guida \(2 frasi su 2 agganciate alla guida\)" \
+    "${ok}allinea per frasi: le due frasi cadono sulla guida \((0\.9[6-9]|1\.0[0-4])[0-9] s e (2\.9[6-9]|3\.0[0-4])[0-9] s, attesi 1,0 e 3,0\)" \
+    "${ok}spettrogramma: un tono a 1 kHz sta sulla riga di 1 kHz \(([89][0-9]{2}|1[01][0-9]{2}) Hz\)" \
+    "${ok}editor: senza una selezione valida avvisa" \
+    "${ok}plug-in VST3 caricato: QuilloryTestGain" \
+    "${ok}Crossfade: senza audio oltre il bordo non si crea" \
+    "${ok}Versioni: la nuova versione parte vuota e la prima si conserva" \
+    "${ok}Solo Lane: suona solo la corsia scelta \(0\.[45][0-9] / 0\.2[0-9] / tutte 0\.[5-9][0-9]\)" \
+    "${ok}DOP: normalizza al loudness \(da -2[4-9]\.[0-9] LUFS a -23: guadagno [0-9]+\.[0-9] dB\)" \
+    "TUTTO OK"
+starts_in_order full stepVoices \
+    "voci: maschile, femminile, maschile, femminile riconosciuti (" \
+    "voci: tagli a meta' delle pause (" \
+    "voci: i segmenti coprono tutto l'audio senza buchi" \
+    "voci: tono misurato " \
+    "voci: entrambi i generi trovati" \
+    "voci: voce femminile grave (160 Hz) distinta dall'uomo (3 parti)" \
+    "voci: un solo parlatore non viene diviso (1 parti)" \
+    "voci: un rumore senza tono si unisce a una voce vicina (2 parti)" \
+    "voci: nel silenzio non c'e' nulla da dividere" \
+    "voci: due tracce con i clip di ciascuna voce, originale silenziato" \
+    "voci: i clip puntano all'audio giusto e insieme coprono il clip (" \
+    "voci: un solo passo di undo" \
+    "voci: nella separazione nascono Dialoghi maschile e femminile, Musica ed Effetti ("
+starts_in_order full stepStretch \
+    "time-stretch 1.5: lunghezza " "time-stretch 1.5: il tono resta 440 Hz (" "time-stretch 1.5: il livello resta (RMS " \
+    "time-stretch: i canali restano coerenti" \
+    "time-stretch 0.7: lunghezza " "time-stretch 0.7: il tono resta 440 Hz (" "time-stretch 0.7: il livello resta (RMS " \
+    "varispeed x2: durata doppia e tono un'ottava sotto (" \
+    "time-stretch del clip: durata 72000, nuovo inizio (stretch dal bordo sinistro) e dissolvenza scalate " \
+    "time-stretch: l'undo ripristina il clip originale"
+starts_in_order full stepWarp \
+    "warp: punti troppo vicini, a zero o fuori dal clip vengono scartati" \
+    "warp: il materiale dopo l'ultimo punto segue lo spostamento (6 s -> 6,5 s)" \
+    "warp: la mappa delle posizioni interpola fra i punti" \
+    "warp: lunghezza dell'audio generato" \
+    "warp: la prima parola si sposta con la parte allungata (inizio " \
+    "warp: la seconda parola segue lo spostamento senza deformarsi (inizio " \
+    "warp del clip: nuova durata 6,5 s, stessa posizione " \
+    "warp: il punto di sincronia segue la parola" \
+    "warp: l'undo ripristina clip e punto di sincronia" \
+    "sincronia: il punto si imposta alla posizione sulla timeline" \
+    "sincronia: il clip si sposta per portare il punto dove richiesto" \
+    "sincronia: non si porta il clip prima dell'inizio della timeline" \
+    "sincronia: il punto si toglie"
+starts_in_order full "stepPhraseAlign, stepSampleEditor" \
+    "allinea per frasi: due frasi su due agganciate alla guida (" \
+    "allinea per frasi: warp applicato " \
+    "allinea per frasi: le due frasi cadono sulla guida (" \
+    "spettrogramma: un tono a 1 kHz sta sulla riga di 1 kHz (" \
+    "editor: l'audio elaborato sostituisce il file, stessa posizione e durata " \
+    "editor: il guadagno agisce solo sulla selezione" \
+    "editor: inviluppo e punto di sincronia seguono il nuovo file" \
+    "editor: l'undo ripristina il file originale" \
+    "editor: silenzio sulla selezione" \
+    "editor: dissolvenza in calando sulla selezione" \
+    "editor: senza una selezione valida avvisa"
+starts_in_order full stepVersionsTools \
+    "Versioni: la nuova versione parte vuota e la prima si conserva" \
+    "Versioni: tornando alla prima i suoi clip ci sono ancora" \
+    "Versioni: la seconda ha i suoi" \
+    "Versioni: duplica la versione corrente (clip con id nuovi)" \
+    "Versioni: salvate nella sessione" \
+    "Versioni: eliminando l'attiva se ne attiva un'altra" \
+    "Corsie dalle versioni: le altre versioni diventano clip silenziati su corsie" \
+    "Versioni dalle corsie: ogni corsia oltre la prima diventa una versione" \
+    "Solo Lane: suona solo la corsia scelta (" \
+    "Strip Silence: i silenzi lunghi si tolgono, restano due zone con suono" \
+    "Strip Silence: inizio, durata e margine di 50 ms delle zone" \
+    "Strip Silence: si annulla" \
+    "Detect Silence: divide ai bordi (suono, pausa, suono, pausa) senza togliere nulla" \
+    "DOP: inverti fase" \
+    "DOP: reverse (il primo campione e' l'ultimo di prima, le dissolvenze si scambiano) " \
+    "DOP: rimuovi DC offset (media a zero)" \
+    "DOP: normalizza al loudness (da "
+[ ! -e "$work/full/tmp/selftest_versioni.qly" ] || fail "full: selftest_versioni.qly left behind"
+
 run none
 check_form none
 [ "$code" -eq 1 ] || fail "none: exit $code"
