@@ -79,6 +79,8 @@ const std::vector<SelfTest::Step>& SelfTest::firstSteps()
         { 1, "stepLimiter", &SelfTest::stepLimiter, nullptr },
         { 2, "stepBuiltin", &SelfTest::stepBuiltin, nullptr },
         { 3, "stepTheme", &SelfTest::stepTheme, nullptr },
+        { 6, "stepSync", &SelfTest::stepSync, nullptr },
+        { 13, "stepStems", &SelfTest::stepStems, nullptr },
         { 15, "stepCueMerge", &SelfTest::stepCueMerge, nullptr },
         { 16, "stepAutoFollow", &SelfTest::stepAutoFollow, nullptr },
         { 20, "stepCloseWhileLoading", &SelfTest::stepCloseWhileLoading, nullptr },

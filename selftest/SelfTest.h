@@ -140,6 +140,12 @@ private:
     // Versions, lanes, silences and clip processing (steps/VersionsToolsStep.cpp)
     void stepVersionsTools (std::function<void()> next);
 
+    // Alignment, speech span, scene cuts and ducking (steps/SyncStep.cpp)
+    void stepSync();
+
+    // Stem separation (steps/StemsStep.cpp)
+    void stepStems();
+
     /** A project of a step's own, at the test rate on the harness's format manager. */
     std::unique_ptr<vesk::Project> makeStepProject();
 

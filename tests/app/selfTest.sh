@@ -80,7 +80,7 @@ check_form() {
 mkdir -p "$work/full/home/.vst3"
 cp -r "$plugin" "$work/full/home/.vst3/"
 installed="$work/full/home/.vst3/$(basename "$plugin")"
-run full "$fixtures/voce.wav" "$fixtures/musica.wav" "$work/manca.vst3" "$fixtures/effetti.wav" "$installed"
+run full "$fixtures/voce.wav" "$fixtures/musica.wav" "$work/manca.vst3" "$fixtures/effetti.wav" "$installed" "$fixtures/film.mp4"
 check_form full
 [ "$code" -eq 0 ] || fail "full: exit $code"
 [ "$(tail -n 1 "$work/full.out")" = "TUTTO OK" ] || fail "full: not every check passed"
@@ -321,6 +321,84 @@ starts_in_order full stepVersionsTools \
     "DOP: normalizza al loudness (da "
 [ ! -e "$work/full/tmp/selftest_versioni.qly" ] || fail "full: selftest_versioni.qly left behind"
 
+# Alignment, speech span, scene cuts and ducking, and the stem separation: at their places
+# among the first steps, the values they print; without the separation engine (a fresh
+# HOME) one line says the real model is skipped and no whole-run line is printed.
+in_order full \
+    "${ok}host: effetto integrato inserito nella catena e pronto" \
+    "${ok}allineamento: la curva di automazione segue il clip" \
+    "${ok}allineamento: take in ritardo di 137 ms riportato sulla guida \(spostamento (-13[4-9]\.[0-9]|-140\.0) ms, somiglianza [01]\.[0-9]{2}\)" \
+    "${ok}allineamento: un solo passo di undo lo ripristina" \
+    "${ok}parlato: inizio e fine individuati \([0-9]+ - [0-9]+\)" \
+    "${ok}allineamento con durata: rapporto 0\.(8[5-9]|9[0-5])[0-9] \(atteso ~0,91\)" \
+    "${ok}tagli video: trovati a (1\.9[0-9]|2\.0[0-9]|2\.10) (3\.[45][0-9]|3\.60) (5\.9[0-9]|6\.0[0-9]|6\.10) \(attesi 2,0 3,5 6,0\) " \
+    "${ok}tagli video: nessun falso taglio in un video senza stacchi \(0\)" \
+    "${ok}ducking: un solo passo di undo" \
+    "${ok}STFT uguale a quella di torchaudio \(errore massimo 0\.00[01][0-9]{3}\)" \
+    "${ok}STFT e inversa: l'audio ritorna uguale \(errore 0\.0000[0-9]{3}\)" \
+    "     modello di separazione non scaricato: prova con il modello vero saltata" \
+    "${ok}elenco dei file del motore" \
+    "${ok}stem: un solo undo toglie tutto" \
+    "${ok}unione cue: serve almeno una coppia"
+starts_in_order full stepSync \
+    "allineamento: la curva di automazione segue il clip" \
+    "allineamento: take in ritardo di 137 ms riportato sulla guida (spostamento " \
+    "allineamento: il clip e' tornato in posizione (" \
+    "allineamento: un solo passo di undo lo ripristina" \
+    "allineamento: un take diverso dalla guida non viene spostato (somiglianza " \
+    "allineamento: i clip della traccia Guida sono ignorati" \
+    "parlato: inizio e fine individuati (" \
+    "allineamento con durata: rapporto " \
+    "tagli video: trovati a " \
+    "tagli video: nessun falso taglio in un video senza stacchi (0)" \
+    "ducking: due zone di parlato trovate (2)" \
+    "ducking: curva scende prima del parlato e risale dopo (8 punti)" \
+    "ducking: applicato alle tracce M&E ed Effetti (" \
+    "ducking: il volume del M&E scende di 12 dB attorno al suo fader (-6 -> -18 dB), automazione in lettura" \
+    "ducking: un solo passo di undo"
+starts_in_order full stepStems \
+    "STFT uguale a quella di torchaudio (errore massimo " \
+    "STFT e inversa: l'audio ritorna uguale (errore " \
+    "separazione con cuore finto (veloce): " \
+    "stem: due canali e stessa lunghezza (961234)" \
+    "dialoghi + musica + effetti = originale (errore " \
+    "ogni stem segue la sua maschera sul canale destro (errore " \
+    "separazione con cuore finto (alta qualita'): " \
+    "separazione con maschere nette: " \
+    "maschere nette: dominante " \
+    "separazione con espansore: " \
+    "espansore: effetti deboli attenuati (" \
+    "separazione di un audio a 44,1 kHz: " \
+    "a 44,1 kHz: uscita a 48 kHz di 10 s (" \
+    "ricampionamento allineato (errore " \
+    "annullamento: la separazione si ferma" \
+    "elenco dei file del motore" \
+    "stem: create tre tracce nuove" \
+    "stem: ruoli Dialoghi, M&E, Effetti" \
+    "stem: il clip sta dove stava l'originale" \
+    "stem: l'originale e' silenziato" \
+    "stem: i nomi derivano dalla traccia sorgente" \
+    "stem: un solo undo toglie tutto"
+[ "$(grep -c -F -- "[ok]   stem: due canali e stessa lunghezza (961234)" "$work/full.out")" -eq 2 ] \
+    || fail "full: the fake separation's stems are not checked after both runs"
+[ "$(grep -cxF '     modello di separazione non scaricato: prova con il modello vero saltata' "$work/full.out")" -eq 1 ] \
+    || fail "full: the line that skips the real model"
+if grep -E '^\[(ok\]   |FAIL\] )(modello vero|percorso completo)' "$work/full.out"; then
+    fail "full: real-model or whole-run lines without the engine"
+fi
+grep -qF '(cuts.mp4 / smooth.mp4 non presenti' "$work/full.out" && fail "full: the cut videos were not found"
+
+# Without "cuts.mp4" beside the video one line stands in place of the two cut lines.
+mkdir -p "$work/video"
+cp "$fixtures/film.mp4" "$fixtures/smooth.mp4" "$work/video/"
+run nocuts "$fixtures/voce.wav" "$fixtures/musica.wav" "$fixtures/effetti.wav" "$work/video/film.mp4"
+check_form nocuts
+[ "$code" -eq 0 ] || fail "nocuts: exit $code"
+[ "$(grep -cxF '     (cuts.mp4 / smooth.mp4 non presenti: salto il test dei tagli)' "$work/nocuts.out")" -eq 1 ] \
+    || fail "nocuts: the line that skips the cut checks"
+grep -q '^\[\(ok\]   \|FAIL\] \)tagli video' "$work/nocuts.out" && fail "nocuts: cut lines without the videos"
+left_nothing nocuts
+
 run none
 check_form none
 [ "$code" -eq 1 ] || fail "none: exit $code"
@@ -347,10 +425,13 @@ grep -qxF -- "[FAIL] import senza errori Formato non supportato o file vuoto: no
 # the asked height (200 at least) at scale 2, and the theme editor; no result line more.
 png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{ printf "%d x %d", $1*16777216+$2*65536+$3*256+$4, $5*16777216+$6*65536+$7*256+$8 }'; }
 results() { grep -c -E '^(\[ok\]   |\[FAIL\] )' "$work/$1.out"; }
-ADR_SNAPSHOT_SENDS="$work/sends300.png" ADR_SNAPSHOT_SENDS_H=300 ADR_SNAPSHOT_THEMEEDIT="$work/theme.png" run pictures
+ADR_SNAPSHOT_SENDS="$work/sends300.png" ADR_SNAPSHOT_SENDS_H=300 ADR_SNAPSHOT_THEMEEDIT="$work/theme.png" \
+    ADR_SNAPSHOT_STEMS="$work/stems.png" run pictures
 [ -f "$work/sends300.png" ] && [ "$(png_size "$work/sends300.png")" = "216 x 600" ] \
     || fail "pictures: the strip picture is not 216 x 600: $(png_size "$work/sends300.png" 2>/dev/null)"
 [ -s "$work/theme.png" ] && [ "$(png_size "$work/theme.png")" = "440 x 640" ] || fail "pictures: no theme editor picture"
+[ -s "$work/stems.png" ] && [ "$(head -c 8 "$work/stems.png" | od -An -tx1 | tr -d ' ')" = "89504e470d0a1a0a" ] \
+    || fail "pictures: no picture of the separation options"
 ADR_SNAPSHOT_SENDS="$work/sends100.png" ADR_SNAPSHOT_SENDS_H=100 run low
 [ "$(png_size "$work/sends100.png" 2>/dev/null)" = "216 x 400" ] || fail "low: the strip picture is not held at 200 px high"
 for name in pictures low; do
@@ -358,7 +439,7 @@ for name in pictures low; do
 done
 
 if [ "$status" -ne 0 ]; then
-    for name in full none missing pictures low; do
+    for name in full nocuts none missing pictures low; do
         echo "--- $name: standard output"; cat "$work/$name.out"
         echo "--- $name: standard error (X messages left out)"; grep -v -E 'BadAtom|X_ChangeProperty|X_GetProperty|^ *(Major|Minor|Resource|Serial|Current)' "$work/$name.err" | head -20
     done
