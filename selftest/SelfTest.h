@@ -71,6 +71,30 @@ private:
     void stepAutoFollow();
     void stepSnapshots();
     void snapshotReloadChecks (vesk::Project& reloaded, const juce::String& error);
+    void stepInputs();
+    void stepLivePeaks();
+    void stepLanguage();
+    void stepLoadProbe (std::function<void()> next);
+    void stepRecording (std::function<void()> next);
+    void recordingPictures (vesk::AudioEngine& recorder);
+    void stepPunch (std::function<void()> next);
+    void stepTimeEdit();
+    void stepTrackGroups();
+    void stepViews();
+    void stepZoom();
+    void stepEditing();
+    void stepEnvelope();
+    void stepHitpoints();
+    void stepLogicalEditor();
+    void stepLock();
+    void stepRangeTools();
+    void stepRename();
+    void stepReference();
+    void stepMtc();
+    void stepSurface();
+    void stepSecondCard();
+    void stepResources();
+    void stepPlayback();
 
     // Signal path (steps/SignalPathSteps.cpp)
     void stepLimiter();
@@ -165,6 +189,8 @@ private:
     std::unique_ptr<vesk::Project> reloadProject;
     std::unique_ptr<vesk::Project> stepProjectA, stepProjectB, stepProjectC;
     std::shared_ptr<vesk::Project> snapshotProject;
+    std::shared_ptr<vesk::Project> probeProject;
+    std::shared_ptr<vesk::Project> viewsProject;
     // The projects whose jobs outlive the call of their step
     std::unique_ptr<vesk::Project> stretchProject, warpProject, phraseProject, editorProject, processingProject;
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
