@@ -2,6 +2,7 @@
 #include "app/AnalysisModes.h"
 #include "app/CommandLine.h"
 #include "app/MidiListen.h"
+#include "model/Retire.h"
 #include "selftest/SelfTest.h"
 #include "ui/dialogs/Language.h"
 #include "ui/look/Theme.h"
@@ -126,6 +127,9 @@ void QuilloryApplication::shutdown()
     midiListen.reset();
     selfTest.reset();
     mainWindow.reset();
+    // With no audio thread left, what is still retired goes now: a plug-in instance must
+    // be freed while its module is loaded, not leaked past its unloading.
+    vesk::releaseRetired();
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }
 

@@ -13,4 +13,12 @@ constexpr int retireDelayMs = 3000;
     Message thread. */
 void retire (std::shared_ptr<const void> object);
 
+/** Drops every reference still held by retire at once. For the end of the program, once no
+    audio thread runs: a plug-in instance must go while its module is still loaded.
+    Message thread. */
+void releaseRetired();
+
+/** How many retired objects are still held. Message thread. */
+int retiredCount();
+
 } // namespace vesk

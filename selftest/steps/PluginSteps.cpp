@@ -5,7 +5,6 @@
 
 #include "dsp/Compressor.h"
 #include "export/Mixdown.h"
-#include "model/Retire.h"
 #include "selftest/DelayTestProcessor.h"
 #include "selftest/ReadyWait.h"
 #include "selftest/steps/StepTools.h"
@@ -240,16 +239,8 @@ void SelfTest::waitForRestore (int attempt, std::shared_ptr<TrackLive> strip, st
         const auto left = chainOf (*strip);
         expect (left == nullptr || left->slots.empty(), "plug-in rimosso dalla catena");
 
-        // The removed instance is freed once its retire delay has passed; the run ends only
-        // after that, for an instance that outlived the unloading of its module at exit
-        // would leave the plug-in's own thread running in unmapped code.
-        hold();
-        auto flag = alive;
-        juce::Timer::callAfterDelay (retireDelayMs + 250, [this, flag]
-        {
-            if (flag->load())
-                release();
-        });
+        // The removed instance stays retired for a while; the program's end frees it before
+        // the module goes, so the run may end at once.
 
         // The harness's host has no screen: no insert window was ever opened to close.
         next();
