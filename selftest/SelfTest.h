@@ -166,6 +166,29 @@ private:
         vesk::PluginHost& host;
     };
 
+    // Spectrum, stretch and warp (steps/StretchWarpSteps.cpp); the stretch job's completion
+    // starts stepWarp, whose job's completion starts stepPhraseAlign
+    void stepSpectrum();
+    void stepStretch (std::function<void()> next);
+    void stepWarp (std::function<void()> next);
+
+    // Phrase alignment and the sample editor (steps/PhraseEditorSteps.cpp); the warp's
+    // completion starts stepSampleEditor, whose last range job calls next
+    void stepPhraseAlign (std::function<void()> next);
+    void stepSampleEditor (std::function<void()> next);
+
+    // Voice split (steps/VoiceSteps.cpp)
+    void stepVoices();
+
+    // Versions, lanes, silences and clip processing (steps/VersionsToolsStep.cpp)
+    void stepVersionsTools (std::function<void()> next);
+
+    // Alignment, speech span, scene cuts and ducking (steps/SyncStep.cpp)
+    void stepSync();
+
+    // Stem separation (steps/StemsStep.cpp)
+    void stepStems();
+
     /** A project of a step's own, at the test rate on the harness's format manager. */
     std::unique_ptr<vesk::Project> makeStepProject();
 
@@ -187,6 +210,8 @@ private:
     std::shared_ptr<vesk::Project> snapshotProject;
     std::shared_ptr<vesk::Project> probeProject;
     std::shared_ptr<vesk::Project> viewsProject;
+    // The projects whose jobs outlive the call of their step
+    std::unique_ptr<vesk::Project> stretchProject, warpProject, phraseProject, editorProject, processingProject;
     std::unique_ptr<vesk::Project> takeProject, takeExtraProject;
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
 

@@ -80,7 +80,7 @@ check_form() {
 mkdir -p "$work/full/home/.vst3"
 cp -r "$plugin" "$work/full/home/.vst3/"
 installed="$work/full/home/.vst3/$(basename "$plugin")"
-run full "$fixtures/voce.wav" "$fixtures/musica.wav" "$work/manca.vst3" "$fixtures/effetti.wav" "$installed"
+run full "$fixtures/voce.wav" "$fixtures/musica.wav" "$work/manca.vst3" "$fixtures/effetti.wav" "$installed" "$fixtures/film.mp4"
 check_form full
 [ "$code" -eq 0 ] || fail "full: exit $code"
 [ "$(tail -n 1 "$work/full.out")" = "TUTTO OK" ] || fail "full: not every check passed"
@@ -378,6 +378,188 @@ if grep -q -E '^     (cartella reale|importate [0-9]+ take)' "$work/full.out"; t
     fail "full: take-folder lines without ADR_TEST_TAKES"
 fi
 
+
+# Voices, spectrum, stretch, warp, phrase alignment, sample editor, versions and tools: the
+# values they print, the two synchronous steps at their places, the chain's four links in
+# order after the reload and before the plug-in, versions and tools after the edit bar.
+num='-?[0-9]+\.[0-9]'
+in_order full \
+    "${ok}chiusura durante il caricamento: il progetto aspetta il lavoro in corso \([0-9]+ ms\)" \
+    "${ok}voci: maschile, femminile, maschile, femminile riconosciuti \(4 parti\)" \
+    "${ok}voci: tagli a meta' delle pause \(2\.[01][0-9] 3\.[6-8][0-9] 5\.[1-3][0-9] s\)" \
+    "${ok}voci: tono misurato 1(0[4-9]|1[0-6]) / 2(1[0-9]|2[0-9]|30) Hz" \
+    "${ok}voci: nella separazione nascono Dialoghi maschile e femminile, Musica ed Effetti \(4 tracce\)" \
+    "${ok}PDC: latenza della sessione rilevata \(480 campioni\)" \
+    "${ok}gruppi: con PDC spento sono sfasate" \
+    "${ok}spettro: sinusoide a -6 dBFS = bin 170, -(5\.(8[7-9]|9[0-9])|6\.(0[0-9]|1[0-7])) dB" \
+    "${ok}spettro: lontano dal picco il livello e' basso \(${num} / ${num} dB\)" \
+    "${ok}spettro: il silenzio sta sul fondo scala" \
+    "${ok}EQ: spento il segnale passa invariato" \
+    "${ok}automazione: salvata e ricaricata con la sessione" \
+    "${ok}time-stretch 1\.5: lunghezza 72000" \
+    "${ok}time-stretch 1\.5: il tono resta 440 Hz \((42[6-9]|43[0-9]|44[0-9]|45[0-3])\.[0-9]\)" \
+    "${ok}time-stretch 0\.7: lunghezza 33600" \
+    "${ok}time-stretch 0\.7: il tono resta 440 Hz \((42[6-9]|43[0-9]|44[0-9]|45[0-3])\.[0-9]\)" \
+    "${ok}varispeed x2: durata doppia e tono un'ottava sotto \(2(1[5-9]|2[0-5])\.[0-9] Hz\)" \
+    "${ok}time-stretch: l'undo ripristina il clip originale" \
+    "${ok}warp: lunghezza dell'audio generato" \
+    "${ok}warp: la prima parola si sposta con la parte allungata \(inizio 1\.(19|2[0-9]|30)[0-9] s, atteso 1,25\)" \
+    "${ok}warp: la seconda parola segue lo spostamento senza deformarsi \(inizio 3\.(4[7-9]|5[0-3])[0-9] s, atteso 3,5\)" \
+    "${ok}sincronia: il punto si toglie" \
+    "${ok}allinea per frasi: due frasi su due agganciate alla guida \(2 frasi su 2 agganciate alla guida\)" \
+    "${ok}allinea per frasi: le due frasi cadono sulla guida \((0\.9[6-9]|1\.0[0-4])[0-9] s e (2\.9[6-9]|3\.0[0-4])[0-9] s, attesi 1,0 e 3,0\)" \
+    "${ok}spettrogramma: un tono a 1 kHz sta sulla riga di 1 kHz \(([89][0-9]{2}|1[01][0-9]{2}) Hz\)" \
+    "${ok}editor: senza una selezione valida avvisa" \
+    "${ok}plug-in VST3 caricato: QuilloryTestGain" \
+    "${ok}Crossfade: senza audio oltre il bordo non si crea" \
+    "${ok}Versioni: la nuova versione parte vuota e la prima si conserva" \
+    "${ok}Solo Lane: suona solo la corsia scelta \(0\.[45][0-9] / 0\.2[0-9] / tutte 0\.[5-9][0-9]\)" \
+    "${ok}DOP: normalizza al loudness \(da -2[4-9]\.[0-9] LUFS a -23: guadagno [0-9]+\.[0-9] dB\)" \
+    "TUTTO OK"
+starts_in_order full stepVoices \
+    "voci: maschile, femminile, maschile, femminile riconosciuti (" \
+    "voci: tagli a meta' delle pause (" \
+    "voci: i segmenti coprono tutto l'audio senza buchi" \
+    "voci: tono misurato " \
+    "voci: entrambi i generi trovati" \
+    "voci: voce femminile grave (160 Hz) distinta dall'uomo (3 parti)" \
+    "voci: un solo parlatore non viene diviso (1 parti)" \
+    "voci: un rumore senza tono si unisce a una voce vicina (2 parti)" \
+    "voci: nel silenzio non c'e' nulla da dividere" \
+    "voci: due tracce con i clip di ciascuna voce, originale silenziato" \
+    "voci: i clip puntano all'audio giusto e insieme coprono il clip (" \
+    "voci: un solo passo di undo" \
+    "voci: nella separazione nascono Dialoghi maschile e femminile, Musica ed Effetti ("
+starts_in_order full stepStretch \
+    "time-stretch 1.5: lunghezza " "time-stretch 1.5: il tono resta 440 Hz (" "time-stretch 1.5: il livello resta (RMS " \
+    "time-stretch: i canali restano coerenti" \
+    "time-stretch 0.7: lunghezza " "time-stretch 0.7: il tono resta 440 Hz (" "time-stretch 0.7: il livello resta (RMS " \
+    "varispeed x2: durata doppia e tono un'ottava sotto (" \
+    "time-stretch del clip: durata 72000, nuovo inizio (stretch dal bordo sinistro) e dissolvenza scalate " \
+    "time-stretch: l'undo ripristina il clip originale"
+starts_in_order full stepWarp \
+    "warp: punti troppo vicini, a zero o fuori dal clip vengono scartati" \
+    "warp: il materiale dopo l'ultimo punto segue lo spostamento (6 s -> 6,5 s)" \
+    "warp: la mappa delle posizioni interpola fra i punti" \
+    "warp: lunghezza dell'audio generato" \
+    "warp: la prima parola si sposta con la parte allungata (inizio " \
+    "warp: la seconda parola segue lo spostamento senza deformarsi (inizio " \
+    "warp del clip: nuova durata 6,5 s, stessa posizione " \
+    "warp: il punto di sincronia segue la parola" \
+    "warp: l'undo ripristina clip e punto di sincronia" \
+    "sincronia: il punto si imposta alla posizione sulla timeline" \
+    "sincronia: il clip si sposta per portare il punto dove richiesto" \
+    "sincronia: non si porta il clip prima dell'inizio della timeline" \
+    "sincronia: il punto si toglie"
+starts_in_order full "stepPhraseAlign, stepSampleEditor" \
+    "allinea per frasi: due frasi su due agganciate alla guida (" \
+    "allinea per frasi: warp applicato " \
+    "allinea per frasi: le due frasi cadono sulla guida (" \
+    "spettrogramma: un tono a 1 kHz sta sulla riga di 1 kHz (" \
+    "editor: l'audio elaborato sostituisce il file, stessa posizione e durata " \
+    "editor: il guadagno agisce solo sulla selezione" \
+    "editor: inviluppo e punto di sincronia seguono il nuovo file" \
+    "editor: l'undo ripristina il file originale" \
+    "editor: silenzio sulla selezione" \
+    "editor: dissolvenza in calando sulla selezione" \
+    "editor: senza una selezione valida avvisa"
+starts_in_order full stepVersionsTools \
+    "Versioni: la nuova versione parte vuota e la prima si conserva" \
+    "Versioni: tornando alla prima i suoi clip ci sono ancora" \
+    "Versioni: la seconda ha i suoi" \
+    "Versioni: duplica la versione corrente (clip con id nuovi)" \
+    "Versioni: salvate nella sessione" \
+    "Versioni: eliminando l'attiva se ne attiva un'altra" \
+    "Corsie dalle versioni: le altre versioni diventano clip silenziati su corsie" \
+    "Versioni dalle corsie: ogni corsia oltre la prima diventa una versione" \
+    "Solo Lane: suona solo la corsia scelta (" \
+    "Strip Silence: i silenzi lunghi si tolgono, restano due zone con suono" \
+    "Strip Silence: inizio, durata e margine di 50 ms delle zone" \
+    "Strip Silence: si annulla" \
+    "Detect Silence: divide ai bordi (suono, pausa, suono, pausa) senza togliere nulla" \
+    "DOP: inverti fase" \
+    "DOP: reverse (il primo campione e' l'ultimo di prima, le dissolvenze si scambiano) " \
+    "DOP: rimuovi DC offset (media a zero)" \
+    "DOP: normalizza al loudness (da "
+[ ! -e "$work/full/tmp/selftest_versioni.qly" ] || fail "full: selftest_versioni.qly left behind"
+
+# Alignment, speech span, scene cuts and ducking, and the stem separation: at their places
+# among the first steps, the values they print; without the separation engine (a fresh
+# HOME) one line says the real model is skipped and no whole-run line is printed.
+in_order full \
+    "${ok}host: effetto integrato inserito nella catena e pronto" \
+    "${ok}allineamento: la curva di automazione segue il clip" \
+    "${ok}allineamento: take in ritardo di 137 ms riportato sulla guida \(spostamento (-13[4-9]\.[0-9]|-140\.0) ms, somiglianza [01]\.[0-9]{2}\)" \
+    "${ok}allineamento: un solo passo di undo lo ripristina" \
+    "${ok}parlato: inizio e fine individuati \([0-9]+ - [0-9]+\)" \
+    "${ok}allineamento con durata: rapporto 0\.(8[5-9]|9[0-5])[0-9] \(atteso ~0,91\)" \
+    "${ok}tagli video: trovati a (1\.9[0-9]|2\.0[0-9]|2\.10) (3\.[45][0-9]|3\.60) (5\.9[0-9]|6\.0[0-9]|6\.10) \(attesi 2,0 3,5 6,0\) " \
+    "${ok}tagli video: nessun falso taglio in un video senza stacchi \(0\)" \
+    "${ok}ducking: un solo passo di undo" \
+    "${ok}STFT uguale a quella di torchaudio \(errore massimo 0\.00[01][0-9]{3}\)" \
+    "${ok}STFT e inversa: l'audio ritorna uguale \(errore 0\.0000[0-9]{3}\)" \
+    "     modello di separazione non scaricato: prova con il modello vero saltata" \
+    "${ok}elenco dei file del motore" \
+    "${ok}stem: un solo undo toglie tutto" \
+    "${ok}unione cue: serve almeno una coppia"
+starts_in_order full stepSync \
+    "allineamento: la curva di automazione segue il clip" \
+    "allineamento: take in ritardo di 137 ms riportato sulla guida (spostamento " \
+    "allineamento: il clip e' tornato in posizione (" \
+    "allineamento: un solo passo di undo lo ripristina" \
+    "allineamento: un take diverso dalla guida non viene spostato (somiglianza " \
+    "allineamento: i clip della traccia Guida sono ignorati" \
+    "parlato: inizio e fine individuati (" \
+    "allineamento con durata: rapporto " \
+    "tagli video: trovati a " \
+    "tagli video: nessun falso taglio in un video senza stacchi (0)" \
+    "ducking: due zone di parlato trovate (2)" \
+    "ducking: curva scende prima del parlato e risale dopo (8 punti)" \
+    "ducking: applicato alle tracce M&E ed Effetti (" \
+    "ducking: il volume del M&E scende di 12 dB attorno al suo fader (-6 -> -18 dB), automazione in lettura" \
+    "ducking: un solo passo di undo"
+starts_in_order full stepStems \
+    "STFT uguale a quella di torchaudio (errore massimo " \
+    "STFT e inversa: l'audio ritorna uguale (errore " \
+    "separazione con cuore finto (veloce): " \
+    "stem: due canali e stessa lunghezza (961234)" \
+    "dialoghi + musica + effetti = originale (errore " \
+    "ogni stem segue la sua maschera sul canale destro (errore " \
+    "separazione con cuore finto (alta qualita'): " \
+    "separazione con maschere nette: " \
+    "maschere nette: dominante " \
+    "separazione con espansore: " \
+    "espansore: effetti deboli attenuati (" \
+    "separazione di un audio a 44,1 kHz: " \
+    "a 44,1 kHz: uscita a 48 kHz di 10 s (" \
+    "ricampionamento allineato (errore " \
+    "annullamento: la separazione si ferma" \
+    "elenco dei file del motore" \
+    "stem: create tre tracce nuove" \
+    "stem: ruoli Dialoghi, M&E, Effetti" \
+    "stem: il clip sta dove stava l'originale" \
+    "stem: l'originale e' silenziato" \
+    "stem: i nomi derivano dalla traccia sorgente" \
+    "stem: un solo undo toglie tutto"
+[ "$(grep -c -F -- "[ok]   stem: due canali e stessa lunghezza (961234)" "$work/full.out")" -eq 2 ] \
+    || fail "full: the fake separation's stems are not checked after both runs"
+[ "$(grep -cxF '     modello di separazione non scaricato: prova con il modello vero saltata' "$work/full.out")" -eq 1 ] \
+    || fail "full: the line that skips the real model"
+if grep -E '^\[(ok\]   |FAIL\] )(modello vero|percorso completo)' "$work/full.out"; then
+    fail "full: real-model or whole-run lines without the engine"
+fi
+grep -qF '(cuts.mp4 / smooth.mp4 non presenti' "$work/full.out" && fail "full: the cut videos were not found"
+
+# Without "cuts.mp4" beside the video one line stands in place of the two cut lines.
+mkdir -p "$work/video"
+cp "$fixtures/film.mp4" "$fixtures/smooth.mp4" "$work/video/"
+run nocuts "$fixtures/voce.wav" "$fixtures/musica.wav" "$fixtures/effetti.wav" "$work/video/film.mp4"
+check_form nocuts
+[ "$code" -eq 0 ] || fail "nocuts: exit $code"
+[ "$(grep -cxF '     (cuts.mp4 / smooth.mp4 non presenti: salto il test dei tagli)' "$work/nocuts.out")" -eq 1 ] \
+    || fail "nocuts: the line that skips the cut checks"
+grep -q '^\[\(ok\]   \|FAIL\] \)tagli video' "$work/nocuts.out" && fail "nocuts: cut lines without the videos"
+left_nothing nocuts
 starts_in_order full stepLanguage \
     "Lingua: catalogo inglese incorporato, italiano = testi nel codice" \
     "Lingua: una voce comune e' tradotta" \
@@ -611,10 +793,13 @@ grep -qxF -- "[FAIL] import senza errori Formato non supportato o file vuoto: no
 # the asked height (200 at least) at scale 2, and the theme editor; no result line more.
 png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{ printf "%d x %d", $1*16777216+$2*65536+$3*256+$4, $5*16777216+$6*65536+$7*256+$8 }'; }
 results() { grep -c -E '^(\[ok\]   |\[FAIL\] )' "$work/$1.out"; }
-ADR_SNAPSHOT_SENDS="$work/sends300.png" ADR_SNAPSHOT_SENDS_H=300 ADR_SNAPSHOT_THEMEEDIT="$work/theme.png" run pictures
+ADR_SNAPSHOT_SENDS="$work/sends300.png" ADR_SNAPSHOT_SENDS_H=300 ADR_SNAPSHOT_THEMEEDIT="$work/theme.png" \
+    ADR_SNAPSHOT_STEMS="$work/stems.png" run pictures
 [ -f "$work/sends300.png" ] && [ "$(png_size "$work/sends300.png")" = "216 x 600" ] \
     || fail "pictures: the strip picture is not 216 x 600: $(png_size "$work/sends300.png" 2>/dev/null)"
 [ -s "$work/theme.png" ] && [ "$(png_size "$work/theme.png")" = "440 x 640" ] || fail "pictures: no theme editor picture"
+[ -s "$work/stems.png" ] && [ "$(head -c 8 "$work/stems.png" | od -An -tx1 | tr -d ' ')" = "89504e470d0a1a0a" ] \
+    || fail "pictures: no picture of the separation options"
 ADR_SNAPSHOT_SENDS="$work/sends100.png" ADR_SNAPSHOT_SENDS_H=100 run low
 [ "$(png_size "$work/sends100.png" 2>/dev/null)" = "216 x 400" ] || fail "low: the strip picture is not held at 200 px high"
 for name in pictures low; do
@@ -674,7 +859,7 @@ mkdir -p "$work/probe/home/.vst3"
 cp -r "$plugin" "$work/probe/home/.vst3/"
 ADR_TEST_SESSION="$work/probe/tmp/selftest.qly" ADR_SNAPSHOT_ICON="$work/icons.png" ADR_SNAPSHOT_REC="$work/rec.png" \
     ADR_SNAPSHOT_CARD2="$work/card2.png" run probe "$fixtures/voce.wav" "$fixtures/musica.wav" "$fixtures/effetti.wav" \
-    "$work/probe/home/.vst3/$(basename "$plugin")"
+    "$work/probe/home/.vst3/$(basename "$plugin")" "$fixtures/film.mp4"
 check_form probe
 [ "$(grep -c -E '^     (apertura sessione|sessione): ' "$work/probe.out")" = 2 ] || fail "probe: not two probe lines"
 grep -q -E '^     apertura sessione: [0-9]+\.[0-9] s$' "$work/probe.out" || fail "probe: the time line"
@@ -690,7 +875,7 @@ grep -q -E '^     sessione: .*errori: \[.+\]$' "$work/probemissing.out" || fail 
 grep -q -F '[ok]   preroll libero: start' "$work/probemissing.out" || fail "probemissing: the run did not go on"
 
 if [ "$status" -ne 0 ]; then
-    for name in full none missing pictures low probe probemissing; do
+    for name in full nocuts none missing pictures low probe probemissing; do
         echo "--- $name: standard output"; cat "$work/$name.out"
         echo "--- $name: standard error (X messages left out)"; grep -v -E 'BadAtom|X_ChangeProperty|X_GetProperty|^ *(Major|Minor|Resource|Serial|Current)' "$work/$name.err" | head -20
     done

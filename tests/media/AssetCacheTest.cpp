@@ -82,14 +82,19 @@ juce::StringArray cacheFilesIn (const juce::File& folder)
     return names;
 }
 
+/** Changes every byte of the stretch (each one XOR a non-zero random value), so that the
+    damage never happens to leave a byte as it was. */
 void overwrite (const juce::File& file, juce::int64 at, juce::int64 count)
 {
+    juce::MemoryBlock old;
+    ASSERT_TRUE (file.loadFileAsData (old));
+    ASSERT_LE (at + count, (juce::int64) old.getSize());
     juce::FileOutputStream out (file);
     ASSERT_TRUE (out.openedOk());
     ASSERT_TRUE (out.setPosition (at));
     juce::Random random (7);
     for (juce::int64 i = 0; i < count; ++i)
-        out.writeByte ((char) random.nextInt (256));
+        out.writeByte ((char) (static_cast<juce::uint8> (old[(size_t) (at + i)]) ^ (juce::uint8) (1 + random.nextInt (255))));
 }
 
 void truncate (const juce::File& file, juce::int64 size)
