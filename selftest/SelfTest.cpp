@@ -79,6 +79,8 @@ const std::vector<SelfTest::Step>& SelfTest::firstSteps()
         { 1, "stepLimiter", &SelfTest::stepLimiter, nullptr },
         { 2, "stepBuiltin", &SelfTest::stepBuiltin, nullptr },
         { 3, "stepTheme", &SelfTest::stepTheme, nullptr },
+        { 5, "stepDelivery", &SelfTest::stepDelivery, nullptr },
+        { 14, "stepLeveler", &SelfTest::stepLeveler, nullptr },
         { 15, "stepCueMerge", &SelfTest::stepCueMerge, nullptr },
         { 16, "stepAutoFollow", &SelfTest::stepAutoFollow, nullptr },
         { 20, "stepCloseWhileLoading", &SelfTest::stepCloseWhileLoading, nullptr },
@@ -94,6 +96,7 @@ const std::vector<SelfTest::Step>& SelfTest::firstSteps()
         { 36, "stepAutomationVolume", &SelfTest::stepAutomationVolume, nullptr },
         { 37, "stepCrossfade", &SelfTest::stepCrossfade, nullptr },
         { 40, "stepLoudness", &SelfTest::stepLoudness, nullptr },
+        { 41, "stepExport", &SelfTest::stepExport, nullptr },
     };
     return steps;
 }
@@ -102,10 +105,12 @@ const std::vector<SelfTest::Step>& SelfTest::chainSteps()
 {
     static const std::vector<Step> steps {
         { 46, "stepPlugin", nullptr, &SelfTest::stepPlugin },
+        { 49, "stepJoin", nullptr, &SelfTest::stepJoin },
         { 54, "stepTrackDelay", &SelfTest::stepTrackDelay, nullptr },
         { 58, "stepSnapshots", &SelfTest::stepSnapshots, nullptr },
         { 60, "stepDirectorMix", &SelfTest::stepDirectorMix, nullptr },
         { 63, "stepEditBar", &SelfTest::stepEditBar, nullptr },
+        { 68, "stepFreeze", nullptr, &SelfTest::stepFreeze },
     };
     return steps;
 }

@@ -98,6 +98,14 @@ private:
     void stepCueMerge();
     void stepCloseWhileLoading();
 
+    // Exports, delivery, leveller (steps/ExportSteps.cpp, steps/LevelerStep.cpp); freeze
+    // and join on their jobs (steps/FreezeJoinSteps.cpp)
+    void stepDelivery();
+    void stepExport();
+    void stepLeveler();
+    void stepJoin (std::function<void()> next);
+    void stepFreeze (std::function<void()> next);
+
     // Built-in effects (steps/BuiltinSteps.cpp)
     void stepBuiltin();
 
@@ -142,6 +150,8 @@ private:
     std::unique_ptr<vesk::Project> reloadProject;
     std::unique_ptr<vesk::Project> stepProjectA, stepProjectB, stepProjectC;
     std::shared_ptr<vesk::Project> snapshotProject;
+    std::unique_ptr<vesk::Project> renderStepProject;   // the join's, then the freeze's
+    juce::AudioBuffer<float> freezeReference;
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
 
     JUCE_DECLARE_NON_COPYABLE (SelfTest)

@@ -217,6 +217,73 @@ starts_in_order full "stepSnapshots reload" \
     "snapshot: dopo la ricarica il richiamo funziona sulle stesse tracce" \
     "preset di traccia: si applica a un'altra traccia (compressore, EQ, livello, tipo)"
 
+# Exports, delivery, leveller, join and freeze: every line passes in its step's order; the
+# values that state the contract; join and freeze after the reload lines.
+starts_in_order full stepDelivery \
+    "consegna: MIX, DIA, ME, FX e rapporto creati (4 file) " \
+    "consegna: il MIX non contiene la Guida (picco " \
+    "consegna: ogni stem contiene solo il suo bus (" \
+    "consegna: il rapporto elenca i file e segnala la traccia senza bus di ruolo" \
+    "consegna: MIX a -23 LUFS (" \
+    "export: l'opzione Escludi la Guida cambia il mix (" \
+    "export: gli stem per traccia saltano la Guida (4 file)" \
+    "export MP3: file di " \
+    "export MP3: oltre 48 kHz si esporta a 48 kHz"
+starts_in_order full stepLeveler \
+    "livellatore: curva calcolata" \
+    "livellatore: variazione di livello da " \
+    "livellatore: guadagno entro +9 dB e -12 dB nelle pause (" \
+    "livellatore: pochi punti, modificabili (" \
+    "livellatore: nelle pause il volume scende a -12 dB (" \
+    "livellatore: abbassare le pause non cambia il guadagno dentro le frasi (" \
+    "livellatore: con 'Lascia il livello della frase' nelle pause il guadagno resta fermo" \
+    "livellatore: anche nella pausa di 1 s tra due frasi il volume scende (" \
+    "livellatore: il fruscio della stanza e' pausa, le frasi sono parlato (0 frame di rumore presi per voce, " \
+    "livellatore: nei vuoti con solo fruscio il volume scende invece di salire (massimo " \
+    "livellatore: la frase piano viene alzata rispetto a quella forte (" \
+    "livellatore: l'automazione scritta coincide con la curva (" \
+    "livellatore: un solo passo di undo ripristina i punti di prima" \
+    "livellatore: i punti fuori dall'intervallo restano" \
+    "livellatore: punti oltre +12 dB segnalati (" \
+    "livellatore: mix esportato con l'automazione " \
+    "livellatore: dopo la mix la variazione e' "
+starts_in_order full stepExport \
+    "export: normalizzazione a -23 LUFS, il file misura " \
+    "export: normalizzazione del picco a -1 dBFS (file " \
+    "export: con \"mono\" il file ha un solo canale" \
+    "esporta clip: il file dura quanto il clip e non e' muto (picco " \
+    "esporta file originale: il file sorgente del clip selezionato" \
+    "esporta file originale: senza selezione non c'e' nulla" \
+    "esporta clip: senza selezione non c'e' nulla da esportare" \
+    "export: il limiter rispetta il tetto -1 dB (picco " \
+    "export: 16 bit / 44,1 kHz, " \
+    "export: regione di 3 s in FLAC, 144000 campioni" \
+    "export: stem, 2 file (attesi 2)" \
+    "stem: livelli per traccia "
+starts_in_order full stepJoin \
+    "trascinamento: CSV, EDL, SRT e simili sono file di cue, un WAV no" \
+    "JOIN: servono almeno due clip della stessa traccia" \
+    "JOIN: due clip diventano uno, dal primo inizio all'ultima fine (1 clip) " \
+    "JOIN: il suono resta com'era (guadagno del secondo clip incluso) e lo spazio fra i clip e' silenzio" \
+    "JOIN: un solo passo di undo" \
+    "riproduzione: non si ferma 1 s dopo l'ultimo clip se piu' avanti ci sono cue o video"
+starts_in_order full stepFreeze \
+    "Freeze: traccia congelata " \
+    "Freeze: la traccia congelata e' protetta dalle modifiche" \
+    "Freeze: suona come la traccia in tempo reale (differenza " \
+    "Freeze: il guadagno in ingresso e l'EQ sono gia' nel file (cambiarli non cambia il suono)" \
+    "Freeze: il file e' registrato nella sessione" \
+    "Scongela: la traccia torna in tempo reale"
+in_order full \
+    "${ok}consegna: il MIX non contiene la Guida \(picco -8\.([1-6][0-9]|70) dB, atteso -8\.40\)" \
+    "${ok}export: il limiter rispetta il tetto -1 dB \(picco -(0\.9[5-9]|[1-9][0-9]*\.[0-9]{2})\)" \
+    "${ok}export: 16 bit / 44,1 kHz, 3748(4[7-9]|5[0-3]) campioni, picco -[0-9]+\.[0-9]{2}" \
+    "${ok}export: regione di 3 s in FLAC, 144000 campioni" \
+    "${ok}automazione: salvata e ricaricata con la sessione" \
+    "${ok}JOIN: un solo passo di undo" \
+    "${ok}Freeze: suona come la traccia in tempo reale \(differenza 0\.00[01][0-9]{2}, picco 0\.[0-9]{3}\)" \
+    "TUTTO OK"
+
 run none
 check_form none
 [ "$code" -eq 1 ] || fail "none: exit $code"
