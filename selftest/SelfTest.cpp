@@ -80,6 +80,7 @@ const std::vector<SelfTest::Step>& SelfTest::firstSteps()
         { 2, "stepBuiltin", &SelfTest::stepBuiltin, nullptr },
         { 3, "stepTheme", &SelfTest::stepTheme, nullptr },
         { 5, "stepDelivery", &SelfTest::stepDelivery, nullptr },
+        { 8, "stepConform", &SelfTest::stepConform, nullptr },
         { 14, "stepLeveler", &SelfTest::stepLeveler, nullptr },
         { 15, "stepCueMerge", &SelfTest::stepCueMerge, nullptr },
         { 16, "stepAutoFollow", &SelfTest::stepAutoFollow, nullptr },
@@ -105,12 +106,15 @@ const std::vector<SelfTest::Step>& SelfTest::chainSteps()
 {
     static const std::vector<Step> steps {
         { 46, "stepPlugin", nullptr, &SelfTest::stepPlugin },
+        { 47, "stepReliability", nullptr, &SelfTest::stepReliability },
         { 49, "stepJoin", nullptr, &SelfTest::stepJoin },
         { 54, "stepTrackDelay", &SelfTest::stepTrackDelay, nullptr },
+        { 55, "stepPool", &SelfTest::stepPool, nullptr },
         { 58, "stepSnapshots", &SelfTest::stepSnapshots, nullptr },
         { 60, "stepDirectorMix", &SelfTest::stepDirectorMix, nullptr },
         { 63, "stepEditBar", &SelfTest::stepEditBar, nullptr },
         { 68, "stepFreeze", nullptr, &SelfTest::stepFreeze },
+        { 70, "stepPackage", nullptr, &SelfTest::stepPackage },
     };
     return steps;
 }

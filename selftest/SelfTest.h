@@ -106,6 +106,13 @@ private:
     void stepJoin (std::function<void()> next);
     void stepFreeze (std::function<void()> next);
 
+    // ReConform (steps/ConformStep.cpp); missing media and reliability
+    // (steps/ReliabilityStep.cpp); session package and media pool (steps/PackageSteps.cpp)
+    void stepConform();
+    void stepReliability (std::function<void()> next);
+    void stepPackage (std::function<void()> next);
+    void stepPool();
+
     // Built-in effects (steps/BuiltinSteps.cpp)
     void stepBuiltin();
 
@@ -152,6 +159,8 @@ private:
     std::shared_ptr<vesk::Project> snapshotProject;
     std::unique_ptr<vesk::Project> renderStepProject;   // the join's, then the freeze's
     juce::AudioBuffer<float> freezeReference;
+    std::unique_ptr<vesk::Project> reliabilityProject;
+    std::unique_ptr<vesk::Project> packageSource, packageOpened, packageTarget;
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
 
     JUCE_DECLARE_NON_COPYABLE (SelfTest)

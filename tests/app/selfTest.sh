@@ -284,6 +284,58 @@ in_order full \
     "${ok}Freeze: suona come la traccia in tempo reale \(differenza 0\.00[01][0-9]{2}, picco 0\.[0-9]{3}\)" \
     "TUTTO OK"
 
+# ReConform, missing media and reliability, media pool and session package: every line
+# passes in its step's order; the chain's steps after the reload lines.
+starts_in_order full stepConform \
+    "ReConform: eventi video letti (3 e 4), l'evento solo audio e' ignorato, nome del clip letto" \
+    "ReConform: mappa con 3 pezzi, 2 s tolti all'inizio di R1 e 3 s di materiale nuovo (3 pezzi)" \
+    "ReConform: l'anteprima calcola il rapporto senza cambiare nulla" \
+    "ReConform: il clip e' diviso in 3 pezzi nelle nuove posizioni (R3 in testa, R1 a 13 s, R2 a 21 s) con gli offset giusti" \
+    "ReConform: breve dissolvenza sui nuovi tagli, il bordo esterno mantiene la sua" \
+    "ReConform: l'audio fuori dal vecchio montaggio resta dov'era" \
+    "ReConform: cue nel materiale tolto segnato Da rifare, non spostato" \
+    "ReConform: gli altri cue seguono il loro materiale (R2 +11 s, R3 -20 s)" \
+    "ReConform: marker spostato (+11 s) e marker sul materiale nuovo a 18 s" \
+    "ReConform: un solo undo ripristina clip, cue e marker" \
+    "ReConform: il rapporto descrive la modifica" \
+    "ReConform: timecode a 29 fotogrammi a 25 fps saltato con avviso, evento M2 riconosciuto" \
+    "ReConform: dissolvenze segnalate e trattate come tagli" \
+    "ReConform: nessun materiale in comune segnalato" \
+    "ReConform: materiale usato due volte, si segue la prima occorrenza"
+starts_in_order full "stepReliability, stepPool, stepPackage" \
+    "automazione: salvata e ricaricata con la sessione" \
+    "media mancanti: file di prova creato " \
+    "media mancanti: sessione salvata " \
+    "media mancanti: il clip resta nella sessione (offline) con posizione, offset, lunghezza e guadagno" \
+    "media mancanti: segnalati all'apertura" \
+    "Gruppi: nome, compresso e appartenenza si ritrovano dopo il salvataggio" \
+    "media mancanti: il clip offline non suona (e non manda in crash il mixer)" \
+    "media mancanti: il percorso del file resta nella sessione risalvata" \
+    "controllo sessione: il file mancante e' un errore, in cima all'elenco" \
+    "ricollegamento: file trovato nelle sottocartelle (1)" \
+    "ricollegamento: il clip torna con audio, stessa posizione" \
+    "ricollegamento: il clip suona di nuovo" \
+    "ricollegamento: un solo undo torna offline" \
+    "ricollegamento: un file piu' corto di quanto servono i clip e' rifiutato" \
+    "versioni: due copie numerate (sessione_v001_" \
+    "versioni: eliminazione della versione e della sua nota" \
+    "versioni: senza sessione salvata spiega cosa fare" \
+    "controllo sessione: traccia senza ruolo, cue da registrare e da rifare (" \
+    "controllo sessione: sessione vuota segnalata" \
+    "flusso: video mancante e copione presente, il resto da fare" \
+    "flusso: controllo e consegna spuntati quando fatti" \
+    "Track Delay: il suono parte 10 ms dopo" \
+    "pool: file unici con il numero di clip che li usano" \
+    "pool: conversione in WAV 24 bit " \
+    "pool: i file non usati si trovano, quelli usati e gli altri formati no" \
+    "snapshot: richiamo ripristina livelli, pan, mute, solo e master" \
+    "Freeze: traccia congelata " \
+    "Pacchetto: file .zip creato " \
+    "Pacchetto: dentro ci sono la sessione e la cartella Media" \
+    "Pacchetto: la sessione estratta si apre con i suoi media e le note ()" \
+    "Archivio tracce: creato" \
+    "Archivio tracce: la traccia arriva nella sessione con i suoi clip e media ()"
+
 run none
 check_form none
 [ "$code" -eq 1 ] || fail "none: exit $code"
