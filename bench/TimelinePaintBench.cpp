@@ -1,7 +1,7 @@
 // The timeline painted whole at 1920 x 1080: 64 tracks of 500 stereo clips with overview
 // levels, automation on 8 tracks, 200 cues and 100 markers; at 480 samples per pixel and
 // zoomed to fit. Also the timer's playhead repaint (two 20-px columns) and one scroll step
-// of a tenth of the lane width.
+// of a tenth of the lane width, in whole pixels as the view's scroll operations move.
 
 #include "model/Project.h"
 #include "ui/timeline/TimelineView.h"
@@ -133,7 +133,7 @@ void scrollStep (benchmark::State& state)
     auto& r = rig();
     TimelineView::TestSeam::viewStart (*r.view) = 48000.0 * 60.0;
     TimelineView::TestSeam::samplesPerPixel (*r.view) = 480.0;
-    const auto step = r.view->laneWidth() * TimelineView::TestSeam::samplesPerPixel (*r.view) / 10.0;
+    const auto step = std::floor (r.view->laneWidth() / 10.0) * TimelineView::TestSeam::samplesPerPixel (*r.view);
 
     for (auto _ : state)
     {

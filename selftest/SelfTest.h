@@ -71,6 +71,30 @@ private:
     void stepAutoFollow();
     void stepSnapshots();
     void snapshotReloadChecks (vesk::Project& reloaded, const juce::String& error);
+    void stepInputs();
+    void stepLivePeaks();
+    void stepLanguage();
+    void stepLoadProbe (std::function<void()> next);
+    void stepRecording (std::function<void()> next);
+    void recordingPictures (vesk::AudioEngine& recorder);
+    void stepPunch (std::function<void()> next);
+    void stepTimeEdit();
+    void stepTrackGroups();
+    void stepViews();
+    void stepZoom();
+    void stepEditing();
+    void stepEnvelope();
+    void stepHitpoints();
+    void stepLogicalEditor();
+    void stepLock();
+    void stepRangeTools();
+    void stepRename();
+    void stepReference();
+    void stepMtc();
+    void stepSurface();
+    void stepSecondCard();
+    void stepResources();
+    void stepPlayback();
 
     // Signal path (steps/SignalPathSteps.cpp)
     void stepLimiter();
@@ -161,6 +185,8 @@ private:
     juce::AudioBuffer<float> freezeReference;
     std::unique_ptr<vesk::Project> reliabilityProject;
     std::unique_ptr<vesk::Project> packageSource, packageOpened, packageTarget;
+    std::shared_ptr<vesk::Project> probeProject;
+    std::shared_ptr<vesk::Project> viewsProject;
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
 
     JUCE_DECLARE_NON_COPYABLE (SelfTest)

@@ -335,6 +335,210 @@ starts_in_order full "stepReliability, stepPool, stepPackage" \
     "Pacchetto: la sessione estratta si apre con i suoi media e le note ()" \
     "Archivio tracce: creato" \
     "Archivio tracce: la traccia arriva nella sessione con i suoi clip e media ()"
+starts_in_order full stepLanguage \
+    "Lingua: catalogo inglese incorporato, italiano = testi nel codice" \
+    "Lingua: una voce comune e' tradotta" \
+    "Lingua: senza traduzione resta l'italiano" \
+    "Lingua: l'italiano non cambia nulla" \
+    "Lingua: chiave non vuota" \
+    "Lingua: voce con apostrofo tradotta" \
+    "Lingua: domanda di salvataggio tradotta" \
+    "Lingua: a capo nel testo chiave e traduzione"
+voices="$(grep -o -E '^\[ok\]   Lingua: [0-9]+ voci, 0 duplicate$' "$work/full.out" | grep -o -E '[0-9]+ voci' | cut -d' ' -f1)"
+[ -n "$voices" ] && [ "$voices" -ge 501 ] || fail "full: the catalogue line: '$voices' entries"
+starts_in_order full stepInputs \
+    "ingressi: IN 1 / IN 2 / IN 1+2 delle sessioni vecchie, canali oltre il 2, predefinito, canale che manca" \
+    "ingressi: nomi sul pulsante" \
+    "ingressi: registrazione su due tracce" \
+    "ingressi: la traccia su IN 3 registra il terzo microfono (0.300)" \
+    "ingressi: anche una coppia stereo (IN 3+4) si registra sempre in mono (canale sinistro)" \
+    "registrazione: profondita' scelta nelle Impostazioni (16 bit)" \
+    "ascolto: l'ingresso passa per fader e plug-in della traccia (fermo "
+starts_in_order full stepLivePeaks \
+    "registrazione: picchi in tempo reale per blocchi di 256 campioni (3)" \
+    "registrazione: oltre la capacita' i picchi si fermano senza scrivere fuori"
+starts_in_order full "stepRecording and stepPunch, after the reload" \
+    "automazione: salvata e ricaricata con la sessione" \
+    "startRecording " \
+    "inizio registrazione sulla testina: 144000" \
+    "registrazione: la forma d'onda si forma durante la registrazione" \
+    "take registrato: 96000 campioni" \
+    "WAV registrato mono 24 bit, picco 0.5" \
+    "registrazione: conversione a 44,1 kHz riuscita" \
+    "registrazione: file a 44,1 kHz, 88200 campioni, picco " \
+    "clip registrato posizionato con compensazione della latenza (start 143520)" \
+    "take registrata: fade-in 250 ms e fade-out 600 ms dalle Impostazioni" \
+    "punch: start della registrazione" \
+    "bip: il tono compare solo nell'intervallo previsto (energia " \
+    "punch: registrati solo i 100 blocchi tra ingresso e uscita (48000 campioni, inizio 24000)" \
+    "preroll libero: start" \
+    "preroll libero: si registra dalla posizione della testina fino allo stop, non dal preroll (72000 campioni)"
+
+starts_in_order full stepZoom \
+    "zoom: la testina resta al centro della vista ("
+starts_in_order full stepTrackGroups \
+    "Gruppi: stesso nome = stesso gruppo" \
+    "Gruppi: una traccia entra nel gruppo accanto alle altre" \
+    "Gruppi: spostare dentro il gruppo lo mantiene" \
+    "Gruppi: sposta la traccia" \
+    "Gruppi: fuori dal gruppo resta senza gruppo" \
+    "Gruppi: compresso" \
+    "Gruppi: muto del gruppo = solo le sue tracce (2)" \
+    "Sessione vuota: nessuna traccia all'avvio" \
+    "Sessione vuota: si puo' eliminare anche l'ultima traccia" \
+    "Sessione vuota: si salva " \
+    "Selezione tracce: Cmd+clic ne aggiunge" \
+    "Selezione tracce: Cmd+clic su una selezionata la toglie" \
+    "Selezione tracce: Maiusc+clic seleziona l'intervallo" \
+    "Selezione tracce: cambiando traccia principale resta quella sola" \
+    "Gruppo con tracce selezionate: tutte dentro, accanto tra loro, gruppo aperto" \
+    "Gruppo con tracce selezionate: un solo passo di undo le riporta com'erano" \
+    "Gruppi: sessione salvata " \
+    "Gruppi: il file della sessione contiene i gruppi" \
+    "Gruppi: sciogliere il gruppo lascia le tracce" \
+    "Gruppi: undo dello scioglimento"
+starts_in_order full stepEditing \
+    "lama: divide solo il clip scelto" \
+    "ripple delete: chiude il vuoto sulla traccia" \
+    "taglia in: inizio dei clip alla testina" \
+    "taglia out: fine dei clip alla testina" \
+    "riordino delle tracce" \
+    "duplica traccia" \
+    "undo della duplicazione" \
+    "marker: inseriti in ordine di posizione" \
+    "marker: navigazione precedente/successivo" \
+    "marker: rinomina" \
+    "marker: eliminazione" \
+    "marker: undo dell'eliminazione"
+starts_in_order full stepEnvelope \
+    "inviluppo: rampa lineare in dB fra i punti, costante fuori" \
+    "inviluppo: lo stesso risultato calcolando a blocchi" \
+    "inviluppo: il primo punto crea gli estremi a 0 dB" \
+    "inviluppo: il punto a -20 dB abbassa il suono di 20 dB (" \
+    "inviluppo: il punto si sposta" \
+    "inviluppo: un solo undo annulla la creazione" \
+    "inviluppo: tolto l'unico punto spostato torna piatto e sparisce"
+starts_in_order full stepHitpoints \
+    "hitpoint: tre attacchi trovati nel punto giusto (3)" \
+    "hitpoint: il silenzio non ha attacchi" \
+    "slice: quattro pezzi che sommano il clip, fade ai bordi esterni" \
+    "slice: un solo undo ricompone il clip"
+starts_in_order full stepTimeEdit \
+    "inserisci silenzio: eseguito" \
+    "inserisci silenzio: il clip a cavallo si divide, il resto scivola in avanti" \
+    "inserisci silenzio: vale su tutte le tracce" \
+    "inserisci silenzio: marker, cue e automazione si spostano" \
+    "inserisci silenzio: un solo undo ripristina tutto" \
+    "rimuovi tempo: eseguito" \
+    "rimuovi tempo: il tratto sparisce e il resto torna indietro" \
+    "rimuovi tempo: marker, cue e automazione si spostano" \
+    "tempo: valori non validi rifiutati"
+starts_in_order full stepLogicalEditor \
+    "logica: durata minore di 0,4 s trova il clip corto" \
+    "logica: il nome contiene (senza distinguere maiuscole)" \
+    "logica: due condizioni insieme" \
+    "logica: per traccia, e senza condizioni tutti i clip" \
+    "logica: aggiunge il guadagno ai clip trovati" \
+    "logica: un solo undo" \
+    "logica: elimina i clip trovati" \
+    "logica: una traccia bloccata non si tocca"
+starts_in_order full stepRename \
+    "rinomina: schema con personaggio, cue e numero" \
+    "rinomina: trova e sostituisci prima dello schema" \
+    "rinomina: il clip prende il nome, il file no" \
+    "rinomina: un solo undo" \
+    "rinomina: lo stesso nome non cambia nulla"
+starts_in_order full stepReference \
+    "riferimento: nel mix normale suona solo la traccia normale (" \
+    "riferimento: il flag si annulla con l'undo"
+starts_in_order full stepViews \
+    "visibilita': la configurazione ripristina quali tracce si vedono" \
+    "vista: preset e configurazioni salvati e ricaricati con la sessione "
+starts_in_order full stepRangeTools \
+    "Range: dividi crea tre pezzi su ognuna delle tracce del range" \
+    "Range: elimina lascia il vuoto (due pezzi, buco di 2 s)" \
+    "Range: rimuovi chiude il vuoto (la traccia diventa di 8 s)" \
+    "Range: tieni solo il range (solo sulla traccia scelta)" \
+    "Range: le tracce bloccate non si toccano" \
+    "Mute: il clic silenzia il clip" \
+    "Mute: un secondo clic lo riattiva" \
+    "Gomma: elimina il clip" \
+    "Gomma: si annulla" \
+    "Ripple: Elimina chiude il vuoto" \
+    "Normale: Elimina lascia il vuoto" \
+    "Shuffle: i clip non restano sovrapposti, quelli a destra scivolano" \
+    "Comp: nell'intervallo suona il take scelto, fuori resta l'altro (2/1/1)" \
+    "Comp: il mixer legge la sessione" \
+    "Comp: si annulla in un passo"
+starts_in_order full stepLock \
+    "Lock: la traccia si blocca" \
+    "Lock: il clip della traccia bloccata non si sposta, l'altro si'" \
+    "Lock: nessun clip si sposta su una traccia bloccata" \
+    "Lock: la lama salta la traccia bloccata" \
+    "Lock: guadagno e normalizzazione non agiscono sulla traccia bloccata" \
+    "Lock: Elimina non cancella i clip di una traccia bloccata" \
+    "Lock: Duplica non copia i clip di una traccia bloccata" \
+    "Lock: Ripple delete salta la traccia bloccata" \
+    "Lock: l'undo non sblocca ne' blocca le tracce" \
+    "Lock: sbloccata, il clip si sposta di nuovo" \
+    "Visibilita': traccia nascosta" \
+    "Visibilita': nascondi le tracce vuote (restano solo quelle con clip)" \
+    "Visibilita': mostra tutte" \
+    "mute/solo globali: ci sono tracce in mute e in solo" \
+    "mute/solo globali: tolti tutti i mute, i solo restano" \
+    "mute/solo globali: tolti tutti i solo" \
+    "Corsie (Lanes) salvate nella sessione" \
+    "Lock e visibilita' salvati nella sessione"
+zoomed="$(grep -o -E '^\[ok\]   zoom: la testina resta al centro della vista \(([0-9.]+ ){6}px, centro 562\.0\)$' "$work/full.out")"
+[ -n "$zoomed" ] || fail "full: the zoom line does not carry six positions around 562"
+
+starts_in_order full stepMtc \
+    "MTC: 8 quarter-frame danno 01:02:03:04 + 2 fotogrammi = 01:02:03:06" \
+    "MTC: fra un messaggio e l'altro il timecode avanza con l'orologio" \
+    "MTC: senza quarter-frame per 150 ms il timecode e' fermo" \
+    "MTC: 17:59:58:28 a 30 fps (+2 fotogrammi) = 17:59:59:00" \
+    "MTC: dopo un buco ricomincia dal quarter-frame 0 (00:00:10:02)" \
+    "MTC: messaggio full-frame a 29,97 drop letto (01:10:00;02)" \
+    "MTC: al via si posiziona e parte (483840)" \
+    "MTC: dentro la tolleranza non fa nulla" \
+    "MTC: la deriva oltre 2 fotogrammi riposiziona solo al secondo controllo di fila" \
+    "MTC: lo spostamento si somma alla posizione" \
+    "MTC: se il timecode si ferma, il trasporto che era partito da MTC si ferma" \
+    "MTC: un trasporto avviato a mano non viene fermato dall'assenza di MTC" \
+    "scorciatoie: tasto predefinito presente" \
+    "scorciatoie: le modifiche (tasto tolto e tasto nuovo) tornano identiche dopo il salvataggio" \
+    "scorciatoie: ripristino delle predefinite"
+starts_in_order full stepSurface \
+    "Controller: pitch bend sul canale 3 = fader 3 a fondo corsa" \
+    "Controller: il fader master (canale 9) non e' mappato" \
+    "Controller: manopole, scatti a destra e a sinistra" \
+    "Controller: tasti mute, solo, play" \
+    "Controller: il rilascio del tasto non fa nulla" \
+    "Controller: curva dei fader da -80 a +12 dB" \
+    "Controller: fader 2 e manopola 2 agiscono sulla traccia 2" \
+    "Controller: mute, solo, rec, play, select" \
+    "Controller: il secondo tocco su mute lo toglie" \
+    "Controller: il banco successivo comanda le tracce 9-16" \
+    "Controller: il banco non va oltre l'ultima traccia"
+starts_in_order full stepSecondCard \
+    "seconda scheda: deriva di 100 ppm per 3 minuti senza interruzioni (" \
+    "seconda scheda: deriva di -300 ppm per 3 minuti senza interruzioni (riempimento " \
+    "seconda scheda: da 48 a 44,1 kHz senza interruzioni (" \
+    "seconda scheda: da 44,1 a 48 kHz senza interruzioni (" \
+    "seconda scheda: a frequenza uguale il segnale passa senza alterazioni" \
+    "seconda scheda: il mix arriva alle cuffie (" \
+    "seconda scheda: il talkback dal microfono del direttore arriva alle cuffie (" \
+    "seconda scheda: senza talkback il microfono non si sente"
+starts_in_order full stepResources \
+    "risorse: la prima lettura serve solo da riferimento, la seconda e' valida" \
+    "risorse: CPU fra 0 e 100% (" \
+    "risorse: memoria usata " \
+    "risorse: velocita' del disco "
+starts_in_order full stepPlayback \
+    "riproduzione: senza video ne' cue si ferma poco dopo l'ultimo clip (" \
+    "riproduzione: con un video di 100 s la testina continua ad avanzare oltre l'ultimo clip (" \
+    "riproduzione: si puo' partire da un punto lontano dall'audio, dentro il video ("
+[ -z "$(ls -A "$work/full/tmp" | grep -F selftest_resmon.bin)" ] || fail "full: selftest_resmon.bin left in the temporary folder"
 
 run none
 check_form none
@@ -351,6 +555,8 @@ if grep -E '^\[(ok\]   |FAIL\] )(plug-in|audio attraverso il plug-in|salva sessi
     fail "none: plug-in result lines without a plug-in"
 fi
 left_nothing none
+grep -qxF '[FAIL] editing: asset di prova mancante' "$work/none.out" || fail "none: the editing step's line for the missing asset"
+grep -q -F '[ok]   lama: divide solo il clip scelto' "$work/none.out" && fail "none: the editing step ran without its asset"
 
 run missing "$work/non esiste.wav"
 check_form missing
@@ -372,8 +578,34 @@ for name in pictures low; do
     [ "$(results "$name")" = "$(results none)" ] || fail "$name: $(results "$name") result lines, none: $(results none)"
 done
 
+# The load probe: silent without ADR_TEST_SESSION; on the run's own saved session two
+# information lines and no failure more; on a missing file its error, and the run goes on.
+# The recording step's pictures come with it: a 700 x 560 and a 1400 x 500 timeline.
+grep -q -E '^     (apertura sessione|sessione): ' "$work/none.out" && fail "none: the load probe printed without ADR_TEST_SESSION"
+fails() { grep -c '^\[FAIL\] ' "$work/$1.out"; }
+# The probe reads the session the run itself saved before its chain (the run removes it
+# at its end), so it runs on the full run's inputs and compares with that run.
+mkdir -p "$work/probe/home/.vst3"
+cp -r "$plugin" "$work/probe/home/.vst3/"
+ADR_TEST_SESSION="$work/probe/tmp/selftest.qly" ADR_SNAPSHOT_ICON="$work/icons.png" ADR_SNAPSHOT_REC="$work/rec.png" \
+    ADR_SNAPSHOT_CARD2="$work/card2.png" run probe "$fixtures/voce.wav" "$fixtures/musica.wav" "$fixtures/effetti.wav" \
+    "$work/probe/home/.vst3/$(basename "$plugin")"
+check_form probe
+[ "$(grep -c -E '^     (apertura sessione|sessione): ' "$work/probe.out")" = 2 ] || fail "probe: not two probe lines"
+grep -q -E '^     apertura sessione: [0-9]+\.[0-9] s$' "$work/probe.out" || fail "probe: the time line"
+grep -q -E '^     sessione: 4 tracce, 6 clip, 0 cue, video no, errori: \[\]$' "$work/probe.out" || fail "probe: the session line"
+[ "$(fails probe)" = "$(fails full)" ] || fail "probe: $(fails probe) failures, full: $(fails full)"
+[ "$(results probe)" = "$(results full)" ] || fail "probe: $(results probe) result lines, full: $(results full)"
+[ "$(png_size "$work/icons.png" 2>/dev/null)" = "700 x 560" ] || fail "probe: no 700 x 560 icon picture"
+[ "$(png_size "$work/rec.png" 2>/dev/null)" = "1400 x 500" ] || fail "probe: no 1400 x 500 recording picture"
+[ "$(png_size "$work/card2.png" 2>/dev/null)" = "740 x 520" ] || fail "probe: no 740 x 520 second-card picture"
+ADR_TEST_SESSION="$work/non esiste.qly" run probemissing
+check_form probemissing
+grep -q -E '^     sessione: .*errori: \[.+\]$' "$work/probemissing.out" || fail "probemissing: no load error in the probe line"
+grep -q -F '[ok]   preroll libero: start' "$work/probemissing.out" || fail "probemissing: the run did not go on"
+
 if [ "$status" -ne 0 ]; then
-    for name in full none missing pictures low; do
+    for name in full none missing pictures low probe probemissing; do
         echo "--- $name: standard output"; cat "$work/$name.out"
         echo "--- $name: standard error (X messages left out)"; grep -v -E 'BadAtom|X_ChangeProperty|X_GetProperty|^ *(Major|Minor|Resource|Serial|Current)' "$work/$name.err" | head -20
     done

@@ -335,21 +335,28 @@ juce::Rectangle<int> TimelineView::meterBounds (int i) const
 
 juce::Rectangle<float> TimelineView::envelopeButtonBounds (int i, const Clip& clip) const
 {
+    return envelopeButtonIn (clip, clipBounds (i, clip), (float) headerWidth);
+}
+
+juce::Rectangle<float> TimelineView::envelopeButtonIn (const Clip& clip, juce::Rectangle<float> r, float laneLeft) const
+{
     if (tool != Tool::select && tool != Tool::clipEnvelope)
         return {};
     if (clip.asset == nullptr || clip.asset->missing)
         return {};
-
-    const auto r = clipBounds (i, clip);
     if (r.getWidth() < 70.0f || r.getHeight() < 46.0f)
         return {};
 
-    return { std::max ((float) headerWidth, r.getX()) + 7.0f, r.getBottom() - 22.0f, 20.0f, 15.0f };
+    return { std::max (laneLeft, r.getX()) + 7.0f, r.getBottom() - 22.0f, 20.0f, 15.0f };
 }
 
 juce::Rectangle<float> TimelineView::gainHandleBounds (int i, const Clip& clip) const
 {
-    const auto button = envelopeButtonBounds (i, clip);
+    return gainHandleBeside (envelopeButtonBounds (i, clip));
+}
+
+juce::Rectangle<float> TimelineView::gainHandleBeside (juce::Rectangle<float> button)
+{
     if (button.isEmpty())
         return {};
 

@@ -217,8 +217,10 @@ void TimelineView::resized()
 
 void TimelineView::scrollBarMoved (juce::ScrollBar* bar, double newRangeStart)
 {
+    // The bar moves the view by whole pixels, which the row pictures follow without
+    // painting again what stays on screen.
     if (bar == &hScroll)
-        viewStart = newRangeStart;
+        viewStart = newRangeStart <= 0.0 ? 0.0 : viewStart + std::round ((newRangeStart - viewStart) / samplesPerPixel) * samplesPerPixel;
     else if (bar == &vScroll)
         scrollY = (int) newRangeStart;
 
@@ -229,7 +231,12 @@ void TimelineView::scrollBarMoved (juce::ScrollBar* bar, double newRangeStart)
 //==============================================================================
 void TimelineView::paint (juce::Graphics& g)
 {
-    g.fillAll (theme::colourTable.bg);
+    {
+        // The lane layer covers its area with an opaque picture.
+        const juce::Graphics::ScopedSaveState aroundLanes (g);
+        g.excludeClipRegion (laneArea());
+        g.fillAll (theme::colourTable.bg);
+    }
     lanes->paint (g);
     headers->paint (g);
     ruler->paint (g);

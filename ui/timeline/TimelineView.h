@@ -338,6 +338,10 @@ public:
     // Clip controls
     juce::Rectangle<float> envelopeButtonBounds (int i, const Clip& clip) const;
     juce::Rectangle<float> gainHandleBounds (int i, const Clip& clip) const;
+    /** The envelope button of a clip drawn at clipRect in a lane whose left edge is at
+        laneLeft (empty when the clip shows none), and the gain handle beside a button. */
+    juce::Rectangle<float> envelopeButtonIn (const Clip& clip, juce::Rectangle<float> clipRect, float laneLeft) const;
+    static juce::Rectangle<float> gainHandleBeside (juce::Rectangle<float> button);
 
     // Automation of track i: lane 0 volume (dB), 1 pan (-1..+1), 2 and 3 the sends (dB)
     float automationValueToY (int i, int lane, float value) const;

@@ -30,13 +30,13 @@ void TimelineView::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseW
     else if (e.mods.isShiftDown())
     {
         const auto s = wheel.deltaX != 0.0f ? wheel.deltaX : wheel.deltaY;
-        viewStart -= s * 700.0 * samplesPerPixel;
+        viewStart -= std::round (s * 700.0) * samplesPerPixel;   // whole pixels
         updateScrollBars();
     }
     else
     {
         if (std::abs (wheel.deltaX) > std::abs (wheel.deltaY))
-            viewStart -= wheel.deltaX * 700.0 * samplesPerPixel;
+            viewStart -= std::round (wheel.deltaX * 700.0) * samplesPerPixel;
         else
             scrollY += (int) (wheel.deltaY * -600.0f);
         updateScrollBars();

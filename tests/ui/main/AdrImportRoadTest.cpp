@@ -403,7 +403,8 @@ TEST (AdrImportRoad, TimeCodeShownAtOnceAndFarCuesWithinReach)
     auto& bar = TimelineView::TestSeam::hScroll (view);
     EXPECT_GE (bar.getMaximumRangeLimit(), (double) last.out);
     bar.setCurrentRangeStart ((double) (last.in - sec), juce::sendNotificationSync);
-    EXPECT_DOUBLE_EQ (TimelineView::TestSeam::viewStart (view), (double) (last.in - sec));
+    EXPECT_NEAR (TimelineView::TestSeam::viewStart (view), (double) (last.in - sec),
+                 TimelineView::TestSeam::samplesPerPixel (view) / 2.0) << "the bar moves by whole pixels";
 
     // And by choosing it: from the start of the session, the cue and the playhead come into view.
     bar.setCurrentRangeStart (0.0, juce::sendNotificationSync);

@@ -462,6 +462,14 @@ TEST_F (TimelineGeometry, ScrollBarsFollowTheViewAndMoveIt)
     EXPECT_DOUBLE_EQ (TimelineView::TestSeam::viewStart (*view), 48000.0 * 20);
     EXPECT_EQ (viewChanges, 0);
 
+    // by whole pixels (480 samples here), so that the lanes' pictures follow it; to the start exactly
+    TimelineView::TestSeam::hScroll (*view).setCurrentRangeStart (48000.0 * 20 + 1000.0, juce::sendNotificationSync);
+    EXPECT_DOUBLE_EQ (TimelineView::TestSeam::viewStart (*view), 48000.0 * 20 + 960.0);
+    TimelineView::TestSeam::hScroll (*view).setCurrentRangeStart (100.0, juce::sendNotificationSync);
+    TimelineView::TestSeam::hScroll (*view).setCurrentRangeStart (0.0, juce::sendNotificationSync);
+    EXPECT_DOUBLE_EQ (TimelineView::TestSeam::viewStart (*view), 0.0);
+    TimelineView::TestSeam::hScroll (*view).setCurrentRangeStart (48000.0 * 20, juce::sendNotificationSync);
+
     // Scrolling is held inside the content
     TimelineView::TestSeam::viewStart (*view) = -5.0;
     TimelineView::TestSeam::scrollY (*view) = 5000;

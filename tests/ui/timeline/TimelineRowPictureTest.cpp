@@ -195,3 +195,93 @@ TEST_F (TimelineRowPictures, AHeaderRepaintAfterAMeterStepMatchesTheWholePaintAt
         EXPECT_TRUE (test::samePixels (part.getClippedImage (strip), whole.getClippedImage (strip))) << "height " << height;
     }
 }
+
+TEST_F (TimelineRowPictures, AScrolledViewPaintsWhatAFreshViewPaintsThereAndOnlyTheColumnsBroughtIn)
+{
+    view->stopTimer();
+    for (int t = 0; t < 4; ++t)
+        project->createTrack();
+
+    // Across many screens: a long selected clip with fades, an envelope and a sync point;
+    // overlapping clips (crossfade marks); an offline clip; an automation lane; cues, one
+    // with a label clinging to the lane edge; the loop and the export range.
+    const auto longer = loadWav ("lungo", 48000 * 24, 2, test::sine (210.0, 48000.0, 0.8f));
+    auto& along = addClip (1, longer, 48000 * 8, 48000 * 22, 4800);
+    along.fadeIn = along.fadeOut = 48000 * 2;
+    along.sync = 48000 * 5;
+    for (int p = 0; p < 40; ++p)
+        along.env.push_back ({ 4800 + (juce::int64) p * 25000, (float) ((p * 7) % 30) * -1.0f });
+    project->setClipSelected (along.id, true);
+    for (int c = 0; c < 30; ++c)
+        addClip (2, stereo, 48000 * 8 + (juce::int64) c * 43200, 48000, 1000).fadeIn = 9000;
+
+    auto offline = std::make_shared<Asset>();
+    offline->name = "perso";
+    offline->file = juce::File ("/nonexistent/perso.wav");
+    offline->missing = true;
+    offline->channels = 2;
+    addClip (3, offline, 48000 * 9, 48000 * 20);
+
+    track (4).live->autoMode.store (1);
+    for (int p = 0; p < 200; ++p)
+        track (4).volAuto.push_back ({ p + 1, (juce::int64) p * 14000, (float) ((p * 5) % 40) * -1.0f });
+
+    for (int k = 0; k < 30; ++k)
+    {
+        AdrCue cue;
+        cue.id = k + 1;
+        cue.number = k + 1;
+        cue.character = k == 0 ? "Personaggio con un nome lungo" : "Marco";
+        cue.in = k == 0 ? 48000 * 9 : 48000 * 9 + (juce::int64) k * 40000;
+        cue.out = k == 0 ? 48000 * 26 : cue.in + 30000;
+        project->session.adrCues.push_back (cue);
+    }
+    engine.transport.setLoop (48000 * 10, 48000 * 12, true);
+    project->setExportRange (48000 * 11, 48000 * 27);
+    project->commit();
+
+    const auto& empty = view->laneLayer().rows();
+    const auto emptyRow = track (5).id;
+    const auto width = view->laneWidth();
+
+    // Whole pixels (left and right, small, large, beyond the lanes' width) from view starts
+    // that are not whole pixels, at a zoom that reads samples and two that read overviews.
+    const struct { double spp; Tool tool; } zooms[] = { { 400.0, Tool::select }, { 37.5, Tool::clipEnvelope }, { 1234.5, Tool::select } };
+    const int moves[] = { 1, 3, 164, -7, -321, width - 1, -2 * width, 50, -1 };
+    for (auto& zoom : zooms)
+    {
+        TimelineView::TestSeam::samplesPerPixel (*view) = zoom.spp;
+        TimelineView::TestSeam::tool (*view) = zoom.tool;
+        TimelineView::TestSeam::viewStart (*view) = 48000.0 * 10 + 137.0;
+        paintView (*view);
+
+        for (const auto move : moves)
+        {
+            const auto rendersBefore = empty.at (emptyRow).renders;
+            const auto columnsBefore = empty.at (emptyRow).columnsPainted;
+            TimelineView::TestSeam::viewStart (*view) += move * zoom.spp;
+
+            const auto scrolled = paintView (*view);
+            const auto fresh = paintFresh();
+            int differing = 0;
+            juce::Point<int> firstDifference;
+            for (int y = 0; y < fresh.getHeight(); ++y)
+                for (int x = 0; x < fresh.getWidth(); ++x)
+                    if (scrolled.getPixelAt (x, y) != fresh.getPixelAt (x, y) && differing++ == 0)
+                        firstDifference = { x, y };
+            EXPECT_EQ (differing, 0) << zoom.spp << " spp, " << move << " px: first at " << firstDifference.toString();
+
+            // Whole tiles that hold the columns brought in, and no more.
+            const auto& row = empty.at (emptyRow);
+            EXPECT_EQ (row.renders, rendersBefore) << zoom.spp << " spp, " << move << " px";
+            EXPECT_LE (row.columnsPainted - columnsBefore, std::min (std::abs (move), width) + 2 * LaneLayer::tileWidth)
+                << zoom.spp << " spp, " << move << " px";
+        }
+    }
+
+    // A scroll by a fraction of a pixel paints the rows whole.
+    const auto rendersBefore = empty.at (emptyRow).renders;
+    TimelineView::TestSeam::viewStart (*view) += 0.5 * 1234.5;
+    EXPECT_TRUE (test::samePixels (paintView (*view), paintFresh()));
+    EXPECT_EQ (empty.at (emptyRow).renders, rendersBefore + 1);
+}

@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 
 namespace vesk
 {
@@ -90,31 +89,83 @@ juce::String ClipPainter::clipTitle (const Clip& clip) const
 }
 
 //==============================================================================
-void ClipPainter::paintClips (juce::Graphics& g, juce::Rectangle<float> visible)
+LaneFrame ClipPainter::viewFrame (juce::Rectangle<float> visible) const
 {
-    for (int i = 0; i < (int) view.project.session.tracks.size(); ++i)
-        paintRowClips (g, i, visible);
-
-    paintCrossfadeMarks (g);
+    LaneFrame frame;
+    frame.samplesPerPixel = view.samplesPerPixel;
+    frame.sampleOrigin = view.viewStart;
+    frame.pixelOrigin = (double) headerWidth;
+    frame.extent = visible;
+    frame.laneLeft = visible.getX();
+    frame.laneRight = visible.getRight();
+    return frame;
 }
 
-void ClipPainter::paintRowClips (juce::Graphics& g, int i, juce::Rectangle<float> visible)
+juce::Rectangle<float> ClipPainter::clipBounds (int i, const Clip& clip, const LaneFrame& frame) const
+{
+    return view.clipBounds (i, clip).withX (frame.x ((double) clip.start));
+}
+
+void ClipPainter::addClinging (std::vector<juce::Rectangle<float>>& places, int i, const Clip& clip,
+                               const LaneFrame& frame, float reach) const
+{
+    const auto x = frame.x ((double) clip.start);
+    if (x >= frame.laneLeft || x + (float) (clip.length / frame.samplesPerPixel) <= frame.laneLeft - reach)
+        return;
+
+    const auto r = clipBounds (i, clip, frame);
+
+    // Button and handle end 48 px in, on the block's lower edge; the title starts 4 px in;
+    // an offline note 6 px right of the view's own left edge, under the headers. Left of the
+    // edge they do not show.
+    auto width = std::max (52.0f, 14.0f + clipFont().getStringWidthFloat (clipTitle (clip)));
+    const auto offline = clip.asset != nullptr && clip.asset->missing;
+    if (offline)
+        width = std::max (width, 16.0f - (float) headerWidth + clipFont().getStringWidthFloat (offlineNote (clip)));
+
+    const auto columns = juce::Range<float> (std::max (r.getX(), frame.laneLeft - reach) - 2.0f,
+                                             std::min (r.getRight(), frame.laneLeft + width) + 2.0f);
+    const auto band = [&] (float top, float bottom) { places.push_back ({ columns.getStart(), top, columns.getLength(), bottom - top }); };
+    if (offline)
+    {
+        band (r.getY() - 3.0f, r.getBottom() + 3.0f);
+        return;
+    }
+    band (r.getY() - 3.0f, r.getY() + titleHeight + 3.0f);
+    band (r.getBottom() - 25.0f, r.getBottom() - 3.0f);
+}
+
+void ClipPainter::paintClips (juce::Graphics& g, const LaneFrame& frame)
+{
+    for (int i = 0; i < (int) view.project.session.tracks.size(); ++i)
+        paintRowClips (g, i, frame);
+
+    paintCrossfadeMarks (g, frame, -1);
+}
+
+void ClipPainter::paintRowClips (juce::Graphics& g, int i, const LaneFrame& frame)
 {
     const auto& tracks = view.project.session.tracks;
+    const auto visible = frame.extent;
     const auto region = g.getClipBounds().toFloat();
     const auto h = view.trackHeight (i);
     const auto top = view.trackTop (i);
     if (h <= 0 || (float) (top + h) <= visible.getY() || (float) top >= visible.getBottom())
         return;
 
+    // Clips far from the clip region are passed over by their samples, before any geometry.
+    const auto from = frame.sampleAt (region.getX() - 8.0f), to = frame.sampleAt (region.getRight() + 8.0f);
     const auto& track = tracks[(size_t) i];
     for (auto& clip : track.clips)
     {
-        const auto r = view.clipBounds (i, clip);
+        if (((double) clip.end() < from || (double) clip.start > to) && clip.id != view.stretch.clipId)
+            continue;
+
+        const auto r = clipBounds (i, clip, frame);
         if (! r.expanded (6.0f).intersects (region))
             continue;
 
-        paintClip (g, track, i, clip, visible);
+        paintClip (g, track, i, clip, frame);
 
         if (track.soloLane >= 0 && view.clipLane (i, clip.id) != track.soloLane)
         {
@@ -125,13 +176,14 @@ void ClipPainter::paintRowClips (juce::Graphics& g, int i, juce::Rectangle<float
 }
 
 void ClipPainter::paintClip (juce::Graphics& g, const Track& track, int trackIndex, const Clip& original,
-                              juce::Rectangle<float> visible)
+                              const LaneFrame& frame)
 {
+    const auto visible = frame.extent;
     const bool selected = view.project.selectedClips.count (original.id) > 0;
     const auto colour = track.colour;
     const Clip* clipToDraw = &original;
     Clip previewed;
-    auto r = view.clipBounds (trackIndex, original);
+    auto r = clipBounds (trackIndex, original, frame);
     const bool preview = isStretchPreview (original);
 
     if (preview)
@@ -148,7 +200,7 @@ void ClipPainter::paintClip (juce::Graphics& g, const Track& track, int trackInd
         previewed.start = view.stretch.previewStart;
         previewed.length = view.stretch.previewLength;
         clipToDraw = &previewed;
-        r = view.clipBounds (trackIndex, previewed);
+        r = clipBounds (trackIndex, previewed, frame);
     }
 
     const auto& clip = *clipToDraw;
@@ -201,7 +253,7 @@ void ClipPainter::paintClip (juce::Graphics& g, const Track& track, int trackInd
     {
         auto left = std::round ((double) x) + 7.0;
         auto right = left + std::max (0.0, std::round ((double) w) - 11.0);
-        left = std::max (left, (double) visible.getX() + 4.0);
+        left = std::max (left, (double) frame.laneLeft + 4.0);
         right = std::min (right, (double) shapeRight + 2000.0);
         g.setColour (juce::Colours::black.withAlpha (0.82f));
         g.setFont (clipFont());
@@ -216,24 +268,24 @@ void ClipPainter::paintClip (juce::Graphics& g, const Track& track, int trackInd
     if (preview)
         g.drawImage (view.stretch.preview, a, juce::RectanglePlacement::stretchToFit);
     else if (clip.asset != nullptr && clip.asset->missing)
-        paintOfflineClip (g, clip, a);
+        paintOfflineClip (g, clip, a, frame);
     else
-        drawClipWaveform (g, clip, a, visible);
+        drawClipWaveform (g, clip, a, frame);
 
     g.setColour (colour.brighter (0.4f).withAlpha (0.22f));
     g.fillRect (juce::Rectangle<float> (shape.getX(), a.getY() + a.getHeight() / 2.0f - 0.5f, shape.getWidth(), 1.0f));
 
-    paintGainEnvelope (g, clip, r, a, selected);
+    paintGainEnvelope (g, clip, r, a, selected, frame);
 
-    const auto button = view.envelopeButtonBounds (trackIndex, clip);
+    const auto button = view.envelopeButtonIn (clip, r, frame.laneLeft);
     if (! button.isEmpty())
         paintEnvelopeButton (g, clip, button, selected);
 
-    const auto handle = view.gainHandleBounds (trackIndex, clip);
+    const auto handle = TimelineView::gainHandleBeside (button);
     if (! handle.isEmpty())
         paintGainHandle (g, clip, handle);
 
-    paintClipMarks (g, clip, r, a);
+    paintClipMarks (g, clip, r, a, frame);
 
     if (clip.muted)
     {
@@ -277,7 +329,7 @@ void ClipPainter::paintClip (juce::Graphics& g, const Track& track, int trackInd
 }
 
 void ClipPainter::paintGainEnvelope (juce::Graphics& g, const Clip& clip, juce::Rectangle<float> r,
-                                      juce::Rectangle<float> a, bool selected)
+                                      juce::Rectangle<float> a, bool selected, const LaneFrame& frame)
 {
     const auto x = r.getX(), w = r.getWidth();
     const auto yOf = [&a] (float db)
@@ -295,10 +347,10 @@ void ClipPainter::paintGainEnvelope (juce::Graphics& g, const Clip& clip, juce::
     if (clip.env.empty())
         return;
 
-    const auto pointX = [this, &clip] (const EnvPoint& p) { return view.sampleToX ((double) (clip.start + p.time - clip.offset)); };
+    const auto pointX = [&frame, &clip] (const EnvPoint& p) { return frame.x ((double) (clip.start + p.time - clip.offset)); };
     const auto levelY = [&] (double px)
     {
-        const auto p = clip.offset + (juce::int64) std::llround ((px - (double) x) * view.getSamplesPerPixel());
+        const auto p = clip.offset + (juce::int64) std::llround ((px - (double) x) * frame.samplesPerPixel);
         return yOf (gainToDb (envelopeGain (clip, juce::jlimit (clip.offset, clip.offset + clip.length, p))));
     };
 
@@ -390,13 +442,13 @@ void ClipPainter::paintGainHandle (juce::Graphics& g, const Clip& clip, juce::Re
 }
 
 void ClipPainter::paintClipMarks (juce::Graphics& g, const Clip& clip, juce::Rectangle<float> r,
-                                   juce::Rectangle<float> a)
+                                   juce::Rectangle<float> a, const LaneFrame& frame)
 {
     const auto x = r.getX(), w = r.getWidth();
 
     if (clip.syncPointInside())
     {
-        const auto xs = view.sampleToX ((double) (clip.start + clip.sync - clip.offset));
+        const auto xs = frame.x ((double) (clip.start + clip.sync - clip.offset));
         g.setColour (cyan);
         g.drawLine (xs, a.getY(), xs, a.getBottom(), 1.0f);
         juce::Path flag;
@@ -408,8 +460,8 @@ void ClipPainter::paintClipMarks (juce::Graphics& g, const Clip& clip, juce::Rec
     {
         for (auto& anchor : view.warpAnchors)
         {
-            const auto xs = view.sampleToX ((double) (clip.start + anchor.source));
-            const auto xt = view.sampleToX ((double) (clip.start + anchor.target));
+            const auto xs = frame.x ((double) (clip.start + anchor.source));
+            const auto xt = frame.x ((double) (clip.start + anchor.target));
             const auto ink = amber.withAlpha (anchor.source == anchor.target ? 0.5f : 0.9f);
             g.setColour (ink);
             g.drawLine (xs, a.getY(), xs, a.getBottom(), 1.0f);
@@ -441,8 +493,9 @@ void ClipPainter::paintClipMarks (juce::Graphics& g, const Clip& clip, juce::Rec
 
 //==============================================================================
 void ClipPainter::drawClipWaveform (juce::Graphics& g, const Clip& clip, juce::Rectangle<float> area,
-                                     juce::Rectangle<float> visible)
+                                     const LaneFrame& frame)
 {
+    const auto visible = frame.extent;
     if (clip.asset == nullptr)
         return;
 
@@ -452,21 +505,22 @@ void ClipPainter::drawClipWaveform (juce::Graphics& g, const Clip& clip, juce::R
     if (channels > 1 && area.getHeight() >= 40.0f)
     {
         const auto half = (area.getHeight() - 2.0f) / 2.0f;
-        paintWaveformColumns (g, clip, area.withHeight (half), visible, 0);
-        paintWaveformColumns (g, clip, area.withTrimmedTop (half + 2.0f).withHeight (half), visible, 1);
+        paintWaveformColumns (g, clip, area.withHeight (half), frame, 0);
+        paintWaveformColumns (g, clip, area.withTrimmedTop (half + 2.0f).withHeight (half), frame, 1);
         g.setColour (juce::Colours::black.withAlpha (0.35f));
         g.fillRect (across ({ area.getX(), area.getY() + half, area.getWidth(), 2.0f }, visible.getX() - 1.0f,
                             visible.getRight() + 1.0f));
     }
     else
     {
-        paintWaveformColumns (g, clip, area, visible, -1);
+        paintWaveformColumns (g, clip, area, frame, -1);
     }
 }
 
 void ClipPainter::paintWaveformColumns (juce::Graphics& g, const Clip& clip, juce::Rectangle<float> a,
-                                         juce::Rectangle<float> v, int channel)
+                                         const LaneFrame& frame, int channel)
 {
+    const auto v = frame.extent;
     if (clip.asset == nullptr)
         return;
 
@@ -480,7 +534,7 @@ void ClipPainter::paintWaveformColumns (juce::Graphics& g, const Clip& clip, juc
     const auto centre = a.getY() + half;
     const auto k = half - 1.0f;
     const auto clipGain = dbToGain (clip.gainDb);
-    const auto spp = view.samplesPerPixel;
+    const auto spp = frame.samplesPerPixel;
     const auto first = (int) std::floor (std::max ({ v.getX(), (float) region.getX() - 1.0f, a.getX() }));
     const auto last = (int) std::ceil (std::min ({ (float) region.getRight() + 1.0f, v.getRight(), a.getRight() }));
 
@@ -512,7 +566,7 @@ void ClipPainter::paintWaveformColumns (juce::Graphics& g, const Clip& clip, juc
 
     for (int i = first; i < last; ++i)
     {
-        const auto s0 = (i - headerWidth) * spp + view.viewStart - (double) clip.start + (double) clip.offset;
+        const auto s0 = frame.sampleAt ((double) i) - (double) clip.start + (double) clip.offset;
         auto t = std::max ((double) clip.offset, s0);
         auto u = std::min ((double) (clip.offset + clip.length), s0 + spp);
         if (t >= u)
@@ -554,7 +608,13 @@ void ClipPainter::paintWaveformColumns (juce::Graphics& g, const Clip& clip, juc
     }
 }
 
-void ClipPainter::paintOfflineClip (juce::Graphics& g, const Clip& clip, juce::Rectangle<float> a)
+juce::String ClipPainter::offlineNote (const Clip& clip)
+{
+    const auto fileName = clip.asset != nullptr ? clip.asset->file.getFileName() : juce::String();
+    return TRANS ("OFFLINE - ") + fileName + TRANS (" (File > Ricollega i media)");
+}
+
+void ClipPainter::paintOfflineClip (juce::Graphics& g, const Clip& clip, juce::Rectangle<float> a, const LaneFrame& frame)
 {
     const auto region = g.getClipBounds().toFloat();
     const auto h = a.getHeight();
@@ -567,29 +627,38 @@ void ClipPainter::paintOfflineClip (juce::Graphics& g, const Clip& clip, juce::R
     g.setColour (accent.withAlpha (0.16f));
     g.fillRect (shown);
 
-    // Hatch lines every 10 px from a.x - h; only those that can meet the clip region.
+    // Hatch lines every 10 px from a.x - h; only those that can meet the clip region. Each
+    // line's x is taken from its number, so that it is the same whichever lines are drawn.
     g.setColour (accent.withAlpha (0.45f));
     const auto start = a.getX() - h;
-    const auto skipped = std::max (0.0f, std::floor ((region.getX() - h - 10.0f - start) / 10.0f));
     const auto end = std::min (a.getRight(), region.getRight() + 1.0f);
-    for (auto l = start + skipped * 10.0f; l < end; l += 10.0f)
+    for (auto n = std::max (0.0f, std::floor ((region.getX() - h - 10.0f - start) / 10.0f));; n += 1.0f)
+    {
+        const auto l = start + n * 10.0f;
+        if (l >= end)
+            break;
         g.drawLine (l, a.getBottom(), l + h, a.getY(), 1.0f);
+    }
 
-    const auto fileName = clip.asset != nullptr ? clip.asset->file.getFileName() : juce::String();
-    const auto left = std::max (0.0f, a.getX() + 6.0f);
-    const auto right = std::min (left + std::max (0.0f, a.getWidth() - 12.0f), region.getRight() + 2000.0f);
+    // The note clings to the view's left edge, under the headers.
+    const auto left = std::max (frame.laneLeft - (float) headerWidth, a.getX() + 6.0f);
+    const auto right = std::min (left + std::max (0.0f, a.getWidth() - 12.0f), frame.extent.getRight() + 2000.0f);
     g.setColour (accent.brighter (0.4f));
     g.setFont (clipFont());
-    g.drawText (TRANS ("OFFLINE - ") + fileName + TRANS (" (File > Ricollega i media)"),
-                juce::Rectangle<float> (left, a.getY(), std::max (0.0f, right - left), h),
+    g.drawText (offlineNote (clip), juce::Rectangle<float> (left, a.getY(), std::max (0.0f, right - left), h),
                 juce::Justification::centredLeft, true);
     g.restoreState();
 }
 
 void ClipPainter::paintCrossfadeMarks (juce::Graphics& g, int onlyTrack)
 {
+    paintCrossfadeMarks (g, viewFrame (view.laneArea().toFloat()), onlyTrack);
+}
+
+void ClipPainter::paintCrossfadeMarks (juce::Graphics& g, const LaneFrame& frame, int onlyTrack)
+{
     const auto& tracks = view.project.session.tracks;
-    const auto left = (float) headerWidth, right = (float) view.laneRight();
+    const auto left = frame.extent.getX(), right = frame.extent.getRight();
     const auto region = g.getClipBounds();
     std::vector<size_t> order;
 
@@ -605,9 +674,14 @@ void ClipPainter::paintCrossfadeMarks (juce::Graphics& g, int onlyTrack)
         if (rowTop >= region.getBottom() || rowTop + (int) h <= region.getY())
             continue;
 
+        // A mark lies within both its clips: only clips that meet the shown columns count.
         const auto& clips = track.clips;
-        order.resize (clips.size());
-        std::iota (order.begin(), order.end(), size_t { 0 });
+        const auto from = frame.sampleAt (std::max (left, (float) region.getX()) - 2.0f);
+        const auto to = frame.sampleAt (std::min (right, (float) region.getRight()) + 2.0f);
+        order.clear();
+        for (size_t k = 0; k < clips.size(); ++k)
+            if ((double) clips[k].end() >= from && (double) clips[k].start <= to)
+                order.push_back (k);
         std::stable_sort (order.begin(), order.end(), [&] (size_t x, size_t y) { return clips[x].start < clips[y].start; });
         const auto top = (float) view.trackTop (i);
 
@@ -621,7 +695,7 @@ void ClipPainter::paintCrossfadeMarks (juce::Graphics& g, int onlyTrack)
                 if (B.start <= A.start || B.end() < A.end())
                     continue;
 
-                const auto xs = view.sampleToX ((double) B.start), xe = view.sampleToX ((double) A.end());
+                const auto xs = frame.x ((double) B.start), xe = frame.x ((double) A.end());
                 if (xe < left || xs > right || xe - xs < 2.0f)
                     continue;
 

@@ -4,10 +4,31 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <vector>
+
 namespace vesk
 {
 
 class TimelineView;
+
+/** Where the lane painters put time and how far they draw. x (s) = (s - sampleOrigin) /
+    samplesPerPixel + pixelOrigin. A view paints in its own frame (viewStart at the header
+    width); a row picture paints each tile of absolute pixel columns in a frame fixed to the
+    tile, so that a column comes out the same whichever view start painted it. */
+struct LaneFrame
+{
+    double samplesPerPixel = 1.0;
+    double sampleOrigin = 0.0;
+    double pixelOrigin = 0.0;
+    /** What this paint may show (x in this frame, y in the view): shapes are cut beyond it. */
+    juce::Rectangle<float> extent;
+    /** The view's lane edges in this frame: labels that cling to them are drawn there. */
+    float laneLeft = 0.0f, laneRight = 0.0f;
+
+    float x (double sample) const { return (float) ((sample - sampleOrigin) / samplesPerPixel + pixelOrigin); }
+    /** The sample at the left edge of column px. */
+    double sampleAt (double px) const { return (px - pixelOrigin) * samplesPerPixel + sampleOrigin; }
+};
 
 /** The linear gain of a clip's envelope at a source position, as playback applies it
     (renderEnvelopeGains): linear in dB between audible points, linear in gain next to a
@@ -23,34 +44,55 @@ class ClipPainter
 public:
     explicit ClipPainter (const TimelineView& view) : view (view) {}
 
+    /** The view's own frame, drawing within visible. */
+    LaneFrame viewFrame (juce::Rectangle<float> visible) const;
+
     /** Every clip of every shown row that meets the clip region, the solo-lane dimming,
         then the crossfade marks. visible is the lane area. */
-    void paintClips (juce::Graphics& g, juce::Rectangle<float> visible);
+    void paintClips (juce::Graphics& g, juce::Rectangle<float> visible) { paintClips (g, viewFrame (visible)); }
+    void paintClips (juce::Graphics& g, const LaneFrame& frame);
     /** The clips of track i and their solo-lane dimming. */
-    void paintRowClips (juce::Graphics& g, int trackIndex, juce::Rectangle<float> visible);
+    void paintRowClips (juce::Graphics& g, int trackIndex, const LaneFrame& frame);
     void paintClip (juce::Graphics& g, const Track& track, int trackIndex, const Clip& clip,
-                    juce::Rectangle<float> visible);
+                    juce::Rectangle<float> visible) { paintClip (g, track, trackIndex, clip, viewFrame (visible)); }
+    void paintClip (juce::Graphics& g, const Track& track, int trackIndex, const Clip& clip, const LaneFrame& frame);
     /** Columns of channel 0 or 1, or of all channels for -1, in the current colour. */
     void paintWaveformColumns (juce::Graphics& g, const Clip& clip, juce::Rectangle<float> area,
-                               juce::Rectangle<float> visible, int channel);
+                               juce::Rectangle<float> visible, int channel)
+    {
+        paintWaveformColumns (g, clip, area, viewFrame (visible), channel);
+    }
+    void paintWaveformColumns (juce::Graphics& g, const Clip& clip, juce::Rectangle<float> area,
+                               const LaneFrame& frame, int channel);
     /** Two halves for a stereo asset in 40 px or more, else one summary. */
     void drawClipWaveform (juce::Graphics& g, const Clip& clip, juce::Rectangle<float> area,
-                           juce::Rectangle<float> visible);
-    void paintOfflineClip (juce::Graphics& g, const Clip& clip, juce::Rectangle<float> area);
+                           juce::Rectangle<float> visible) { drawClipWaveform (g, clip, area, viewFrame (visible)); }
+    void drawClipWaveform (juce::Graphics& g, const Clip& clip, juce::Rectangle<float> area, const LaneFrame& frame);
+    void paintOfflineClip (juce::Graphics& g, const Clip& clip, juce::Rectangle<float> area, const LaneFrame& frame);
     /** The X over each overlap of two clips on tracks without take lanes (only track
         onlyTrack's when it is not negative). */
     void paintCrossfadeMarks (juce::Graphics& g, int onlyTrack = -1);
+    void paintCrossfadeMarks (juce::Graphics& g, const LaneFrame& frame, int onlyTrack);
+    /** Track i's clip bounds in frame. */
+    juce::Rectangle<float> clipBounds (int trackIndex, const Clip& clip, const LaneFrame& frame) const;
+    /** Adds the places (x in frame, y in the view) where clip's block shows what clings to
+        the lane's left edge (title, envelope button, gain handle, offline note) or hides it,
+        within reach left of the edge; nothing when the clip starts inside the lane. */
+    void addClinging (std::vector<juce::Rectangle<float>>& places, int trackIndex, const Clip& clip,
+                      const LaneFrame& frame, float reach) const;
     /** The text of a clip's title bar. */
     juce::String clipTitle (const Clip& clip) const;
 
 private:
+    static juce::String offlineNote (const Clip& clip);
     bool isStretchPreview (const Clip& clip) const;
     void paintGainEnvelope (juce::Graphics& g, const Clip& clip, juce::Rectangle<float> r,
-                            juce::Rectangle<float> a, bool selected);
+                            juce::Rectangle<float> a, bool selected, const LaneFrame& frame);
     void paintEnvelopeButton (juce::Graphics& g, const Clip& clip, juce::Rectangle<float> b, bool selected);
     void paintGainHandle (juce::Graphics& g, const Clip& clip, juce::Rectangle<float> b);
     /** Sync point, warp anchors and fades. */
-    void paintClipMarks (juce::Graphics& g, const Clip& clip, juce::Rectangle<float> r, juce::Rectangle<float> a);
+    void paintClipMarks (juce::Graphics& g, const Clip& clip, juce::Rectangle<float> r, juce::Rectangle<float> a,
+                         const LaneFrame& frame);
 
     const TimelineView& view;
 };

@@ -5,10 +5,23 @@
 #include "ui/timeline/layers/HeaderLayer.h"
 #include "ui/timeline/layers/HeaderPainter.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <set>
 
 namespace vesk
 {
+
+namespace
+{
+constexpr int subPixels = 256;   // the row pictures' columns start at the view start to 1/256 px
+
+juce::int64 floorDiv (juce::int64 a, juce::int64 b)
+{
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+} // namespace
 
 void LaneLayer::forget()
 {
@@ -103,7 +116,14 @@ void LaneLayer::paint (juce::Graphics& g)
 
     picture.drawAt (g, lanes, overKey(), [&] (juce::Graphics& pg)
     {
-        pg.fillAll (c.bg);
+        {
+            // Row pictures are opaque: the background shows only between them.
+            const juce::Graphics::ScopedSaveState betweenRows (pg);
+            for (auto& row : rowsShown)
+                if (pictures)
+                    pg.excludeClipRegion (row.shown);
+            pg.fillAll (c.bg);
+        }
         paintRows (pg, rowsShown, pictures, withOverlays);
         painter.paintLanesContent (pg);
         HeaderPainter (view).paintGroupHeaders (pg);
@@ -115,14 +135,16 @@ void LaneLayer::paintRows (juce::Graphics& g, const std::vector<Row>& rows, bool
     const auto lanes = view.laneArea();
     const auto top = (float) lanes.getY(), bottom = (float) lanes.getBottom();
 
+    const auto frame = painter.viewFrame();
+
     // A picture can stand for the row only where the row covers what lay below it.
     if (! pictures)
     {
         rowPictures.clear();
         for (auto& row : rows)
-            painter.paintLaneBackground (g, row.index);
-        painter.paintTimeGrid (g, top, bottom);
-        painter.paintClips (g, lanes.toFloat());
+            painter.paintLaneBackground (g, row.index, frame);
+        painter.paintTimeGrid (g, top, bottom, frame);
+        painter.paintClips (g, frame);
         return;
     }
 
@@ -130,15 +152,7 @@ void LaneLayer::paintRows (juce::Graphics& g, const std::vector<Row>& rows, bool
     for (auto& row : rows)
     {
         onScreen.insert (row.id);
-        rowPictures[row.id].drawAt (g, row.shown, row.key, [&] (juce::Graphics& pg)
-        {
-            painter.paintLaneRow (pg, row.index, lanes.toFloat());
-            if (withOverlays)
-            {
-                painter.paintAutomationOverlay (pg, row.index);
-                painter.paintTimeRanges (pg);
-            }
-        });
+        drawRow (g, row, withOverlays);
     }
 
     for (auto it = rowPictures.begin(); it != rowPictures.end();)
@@ -147,9 +161,140 @@ void LaneLayer::paintRows (juce::Graphics& g, const std::vector<Row>& rows, bool
     juce::Graphics::ScopedSaveState outsideRows (g);
     for (auto& row : rows)
         g.excludeClipRegion (row.shown);
-    painter.paintTimeGrid (g, top, bottom);
+    painter.paintTimeGrid (g, top, bottom, frame);
     if (withOverlays)
-        painter.paintTimeRanges (g);
+        painter.paintTimeRanges (g, frame);
+}
+
+LaneFrame LaneLayer::tileFrame (const RowPicture& picture, juce::int64 tile) const
+{
+    const auto slots = (juce::int64) picture.slots.size();
+    const auto slotLeft = (double) ((tile - floorDiv (tile, slots) * slots) * tileWidth);
+    const auto lanes = view.laneArea().toFloat();
+
+    LaneFrame frame;
+    frame.samplesPerPixel = view.samplesPerPixel;
+    frame.sampleOrigin = ((double) (tile * tileWidth) + picture.phase / (double) subPixels) * view.samplesPerPixel;
+    frame.pixelOrigin = slotLeft;
+    frame.extent = { (float) slotLeft, lanes.getY(), (float) tileWidth + 1.0f, lanes.getHeight() };
+    frame.laneLeft = (float) (slotLeft + (double) (picture.firstColumn - tile * tileWidth));
+    frame.laneRight = frame.laneLeft + lanes.getWidth();
+    return frame;
+}
+
+void LaneLayer::paintTile (RowPicture& picture, const Row& row, juce::int64 tile, bool withOverlays,
+                           const juce::RectangleList<int>& bands)
+{
+    const auto slots = (juce::int64) picture.slots.size();
+    const auto slot = tile - floorDiv (tile, slots) * slots;
+    const auto left = (int) slot * tileWidth, right = left + tileWidth;
+    const auto height = picture.image.getHeight();
+    const auto frame = tileFrame (picture, tile);
+
+    // A shape reaching past the clip region is filled to 1/256 px short of its edge: the
+    // region takes in the next column, kept aside and put back, so tiles meet seamlessly.
+    // Above and below, the region cuts shapes exactly: bands come out as the whole tile.
+    const auto whole = bands.isEmpty();
+    juce::RectangleList<int> region;
+    for (auto band : bands)
+        region.add (band.withX (left).withWidth (tileWidth + 1).translated (0, row.shown.getY()));
+    if (whole)
+        region.add ({ left, row.shown.getY(), tileWidth + 1, height });
+
+    const auto next = picture.image.getClippedImage ({ right, 0, 1, height }).createCopy();
+    {
+        juce::Graphics pg (picture.image);
+        pg.setOrigin ({ 0, -row.shown.getY() });
+        pg.reduceClipRegion (region);
+        painter.paintLaneRow (pg, row.index, frame);
+        if (withOverlays)
+        {
+            painter.paintAutomationOverlay (pg, row.index, frame);
+            painter.paintTimeRanges (pg, frame);
+        }
+    }
+    juce::Graphics (picture.image).drawImageAt (next, right, 0);
+
+    picture.slots[(size_t) slot] = tile;
+    picture.stale[(size_t) slot].clear();
+    if (whole)
+        picture.columnsPainted += tileWidth;
+}
+
+void LaneLayer::drawRow (juce::Graphics& g, const Row& row, bool withOverlays)
+{
+    auto& picture = rowPictures[row.id];
+    const auto width = row.shown.getWidth();
+    const auto origin = (juce::int64) std::llround (view.viewStart / view.samplesPerPixel * subPixels);
+    const auto first = floorDiv (origin, subPixels);
+    const auto phase = (int) (origin - first * subPixels);
+    const auto firstTile = floorDiv (first, tileWidth), endTile = floorDiv (first + width - 1, tileWidth) + 1;
+
+    const auto slots = (size_t) (width / tileWidth + 2);
+    const auto size = juce::Rectangle<int> ((int) slots * tileWidth + 1, row.shown.getHeight());
+    const bool whole = row.key != picture.key || picture.image.getBounds() != size || phase != picture.phase;
+    const bool moved = first != picture.firstColumn;
+    if (picture.image.getBounds() != size)
+        picture.image = juce::Image (juce::Image::RGB, size.getWidth(), size.getHeight(), false);
+    if (whole)
+    {
+        picture.slots.assign (slots, std::numeric_limits<juce::int64>::min());
+        picture.stale.assign (slots, {});
+        ++picture.renders;
+    }
+
+    picture.key = row.key;
+    picture.phase = phase;
+    picture.firstColumn = first;
+
+    if (whole || moved)
+    {
+        // What clings to the lane edges moved with them: its bands are painted again where
+        // it was and where it is.
+        auto stale = std::move (picture.viewBound);
+        const auto frame = tileFrame (picture, firstTile);
+        const auto base = first - (juce::int64) frame.laneLeft;
+        picture.viewBound.clear();
+        for (auto place : painter.viewBoundPlaces (row.index, frame, withOverlays, (float) tileWidth + 2.0f))
+        {
+            const auto rows = juce::Range<int> ((int) std::floor (place.getY()) - row.shown.getY() - 1,
+                                                (int) std::ceil (place.getBottom()) - row.shown.getY() + 1)
+                                  .getIntersectionWith ({ 0, row.shown.getHeight() });
+            if (! rows.isEmpty())
+                picture.viewBound.push_back ({ { base + (juce::int64) std::floor (place.getX()) - 1,
+                                                 base + (juce::int64) std::ceil (place.getRight()) + 1 }, rows });
+        }
+        stale.insert (stale.end(), picture.viewBound.begin(), picture.viewBound.end());
+        for (auto& place : stale)
+            for (auto tile = floorDiv (place.columns.getStart(), tileWidth); tile <= floorDiv (place.columns.getEnd() - 1, tileWidth); ++tile)
+            {
+                const auto slot = (size_t) (tile - floorDiv (tile, (juce::int64) slots) * (juce::int64) slots);
+                if (picture.slots[slot] == tile)
+                    picture.stale[slot].add ({ 0, place.rows.getStart(), 1, place.rows.getLength() });
+            }
+    }
+
+    const auto slotOf = [&] (juce::int64 tile) { return tile - floorDiv (tile, (juce::int64) slots) * (juce::int64) slots; };
+    for (auto tile = firstTile; tile < endTile; ++tile)
+    {
+        const auto slot = (size_t) slotOf (tile);
+        if (picture.slots[slot] != tile)
+            paintTile (picture, row, tile, withOverlays, {});
+        else if (! picture.stale[slot].isEmpty())
+            paintTile (picture, row, tile, withOverlays, picture.stale[slot]);
+    }
+
+    // Consecutive tiles lie in consecutive slots but where the ring wraps: one or two copies.
+    for (auto tile = firstTile; tile < endTile;)
+    {
+        const auto slot = slotOf (tile);
+        const auto run = std::min (endTile - tile, (juce::int64) slots - slot);
+        const auto x = row.shown.getX() + (int) (tile * tileWidth - first);
+        const juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (row.shown.getIntersection ({ x, row.shown.getY(), (int) run * tileWidth, row.shown.getHeight() }));
+        g.drawImageAt (picture.image, x - (int) slot * tileWidth, row.shown.getY());
+        tile += run;
+    }
 }
 
 juce::uint64 LaneLayer::laneRowKey (int i, int shownTop, int shownBottom, bool withOverlays) const
@@ -157,9 +302,8 @@ juce::uint64 LaneLayer::laneRowKey (int i, int shownTop, int shownBottom, bool w
     LayerKey k;
     k.addTheme();
 
-    // View and geometry
+    // View and geometry (not the view start: a row picture follows it by itself)
     k.add (view.samplesPerPixel);
-    k.add (view.viewStart);
     k.add (view.project.session.sampleRate);
     k.add (headerWidth);
     k.add (view.getWidth());

@@ -33,6 +33,11 @@ juce::Colour cueColour (int status)
         default:                  return amber;
     }
 }
+
+juce::String cueLabel (const AdrCue& cue)
+{
+    return "#" + juce::String (cue.number) + " " + cue.character;
+}
 } // namespace
 
 juce::String LanePainter::emptySessionHint()
@@ -40,14 +45,18 @@ juce::String LanePainter::emptySessionHint()
     return TRANS ("Trascina qui i file audio o un video oppure usa File > Importa audio (Ctrl + I)");
 }
 
+LaneFrame LanePainter::viewFrame() const
+{
+    return clips.viewFrame (view.laneArea().toFloat());
+}
+
 //==============================================================================
-//==============================================================================
-void LanePainter::paintLaneBackground (juce::Graphics& g, int i)
+void LanePainter::paintLaneBackground (juce::Graphics& g, int i, const LaneFrame& frame)
 {
     const auto& c = theme::colourTable;
     const auto& track = view.project.session.tracks[(size_t) i];
-    const auto wh = (float) headerWidth;
-    const auto width = (float) view.laneWidth();
+    const auto wh = frame.extent.getX();
+    const auto width = frame.extent.getWidth();
     const auto y = view.trackTop (i);
     const auto h = view.trackHeight (i);
 
@@ -84,23 +93,61 @@ void LanePainter::paintLaneBackground (juce::Graphics& g, int i)
     g.fillRect (juce::Rectangle<float> (wh, (float) (y + h - 1), width, 1.0f));
 }
 
-void LanePainter::paintTimeGrid (juce::Graphics& g, float top, float bottom)
+void LanePainter::paintTimeGrid (juce::Graphics& g, float top, float bottom, const LaneFrame& frame)
 {
     const auto rate = view.project.session.sampleRate;
     const auto step = view.rulerStep();
-    const auto endTime = (double) view.sampleAtX ((float) view.laneRight()) / rate;
+    const auto endTime = frame.sampleAt (frame.extent.getRight()) / rate;
     g.setColour (theme::colourTable.grid.withAlpha (0.5f));
-    for (auto t = std::floor (view.viewStart / rate / step) * step; t <= endTime; t += step)
-        g.fillRect (juce::Rectangle<float> (view.sampleToX ((double) std::llround (t * rate)), top, 1.0f, bottom - top));
+
+    // Each line's time is taken from its number, the same whichever columns are painted.
+    for (auto n = std::floor (frame.sampleAt (frame.extent.getX() - 1.0f) / rate / step); n * step <= endTime; n += 1.0)
+        g.fillRect (juce::Rectangle<float> (frame.x ((double) std::llround (n * step * rate)), top, 1.0f, bottom - top));
 }
 
-void LanePainter::paintLaneRow (juce::Graphics& g, int i, juce::Rectangle<float> lanes)
+void LanePainter::paintLaneRow (juce::Graphics& g, int i, const LaneFrame& frame)
 {
     const auto top = view.trackTop (i);
-    paintLaneBackground (g, i);
-    paintTimeGrid (g, (float) top, (float) (top + view.trackHeight (i)));
-    clips.paintRowClips (g, i, lanes);
-    clips.paintCrossfadeMarks (g, i);
+    paintLaneBackground (g, i, frame);
+    paintTimeGrid (g, (float) top, (float) (top + view.trackHeight (i)), frame);
+    clips.paintRowClips (g, i, frame);
+    clips.paintCrossfadeMarks (g, frame, i);
+}
+
+std::vector<juce::Rectangle<float>> LanePainter::viewBoundPlaces (int i, const LaneFrame& frame, bool withOverlays, float reach) const
+{
+    std::vector<juce::Rectangle<float>> places;
+    const auto left = frame.laneLeft, right = frame.laneRight;
+    const auto top = (float) view.trackTop (i), stripTop = (float) view.trackAreaTop();
+
+    if (withOverlays && showsAutomation (i))   // the lane's name, in at most 160 px from 6 px in
+        places.push_back ({ left, top - 1.0f, 8.0f + std::min (160.0f, boldFont (9.5f).getStringWidthFloat (automationLabel (i))), 16.0f });
+
+    for (auto& clip : view.project.session.tracks[(size_t) i].clips)
+        clips.addClinging (places, i, clip, frame, reach);
+
+    // Cue labels lie in the strip at the top of the track area.
+    if (! withOverlays || top >= stripTop + 14.0f || top + (float) view.trackHeight (i) <= stripTop)
+        return places;
+
+    const auto font = boldFont (10.5f);
+    const auto band = [&] (float from, float to) { places.push_back ({ from, stripTop - 1.0f, to - from, 17.0f }); };
+    for (auto& cue : view.project.session.adrCues)
+    {
+        const auto xi = frame.x ((double) cue.in), xo = frame.x ((double) cue.out);
+        if (xo - xi <= 30.0f || xo < left - reach || xi > right + reach || (xi >= left && xo <= right))
+            continue;
+
+        // The label keeps to the band's part in the lanes: it moves with the left edge, is
+        // cut short by the right one and does not show beyond them.
+        const auto x1 = std::max (xi, left);
+        const auto labelWidth = font.getStringWidthFloat (cueLabel (cue));
+        if (xi < left)
+            band (std::max (xi, left - reach) - 2.0f, std::min (xo, left + 16.0f + labelWidth) + 2.0f);
+        if (xo > right)
+            band (x1 + 4.0f, std::max (std::min (xo, right), x1 + 10.0f + labelWidth) + 2.0f);
+    }
+    return places;
 }
 
 bool LanePainter::overlaysInRowPictures() const
@@ -145,8 +192,9 @@ void LanePainter::paintLanesContent (juce::Graphics& g)
 
     if (! overlaysInRowPictures())
     {
-        paintAutomationOverlays (g);
-        paintTimeRanges (g);
+        const auto frame = viewFrame();
+        paintAutomationOverlays (g, frame);
+        paintTimeRanges (g, frame);
     }
     const auto bandBottom = std::max (top + 14.0f, std::min (bottom, tracksEnd));
 
@@ -194,11 +242,12 @@ void LanePainter::paintLanesContent (juce::Graphics& g)
 }
 
 //==============================================================================
-void LanePainter::paintTimeRanges (juce::Graphics& g)
+void LanePainter::paintTimeRanges (juce::Graphics& g, const LaneFrame& frame)
 {
     const auto& c = theme::colourTable;
-    const auto wh = (float) headerWidth;
-    const auto right = (float) view.laneRight();
+    const auto wh = frame.extent.getX();
+    const auto right = frame.extent.getRight();
+    const auto shows = [&] (float x) { return x >= wh - 2.0f && x <= right + 2.0f; };
     const auto top = (float) view.trackAreaTop();
     const auto bottom = (float) (view.getHeight() - TimelineView::scrollBarSize);
     const auto lanesF = view.laneArea().toFloat();
@@ -210,7 +259,7 @@ void LanePainter::paintTimeRanges (juce::Graphics& g)
     // Loop region
     if (loopStart < loopEnd)
     {
-        const auto xs = view.sampleToX ((double) loopStart), xe = view.sampleToX ((double) loopEnd);
+        const auto xs = frame.x ((double) loopStart), xe = frame.x ((double) loopEnd);
         const auto x1 = std::max (xs, wh), x2 = std::min (xe, right);
         if (x2 > x1)
         {
@@ -219,14 +268,14 @@ void LanePainter::paintTimeRanges (juce::Graphics& g)
         }
         g.setColour (c.blue.withAlpha (loopOn ? 0.8f : 0.4f));
         for (auto x : { xs, xe })
-            if (x >= wh && x <= right)
+            if (shows (x))
                 verticalLine (g, x, top, bottom);
     }
 
     // Export range
     if (view.project.exportIn >= 0 && view.project.exportIn < view.project.exportOut)
     {
-        const auto xi = view.sampleToX ((double) view.project.exportIn), xo = view.sampleToX ((double) view.project.exportOut);
+        const auto xi = frame.x ((double) view.project.exportIn), xo = frame.x ((double) view.project.exportOut);
         g.setColour (juce::Colours::black.withAlpha (0.34f));
         if (xi > wh)
             g.fillRect (juce::Rectangle<float> (wh, top, std::min (xi, right) - wh, lanesF.getHeight()));
@@ -235,24 +284,24 @@ void LanePainter::paintTimeRanges (juce::Graphics& g)
 
         g.setColour (orange.withAlpha (0.85f));
         for (auto x : { xi, xo })
-            if (x >= wh && x <= right)
+            if (shows (x))
                 verticalLine (g, x, top, bottom);
     }
 
     const auto bandBottom = std::max (top + 14.0f, std::min (bottom, tracksEnd));
-    paintCueBands (g, bandBottom);
+    paintCueBands (g, bandBottom, frame);
 }
 
-void LanePainter::paintCueBands (juce::Graphics& g, float bandBottom)
+void LanePainter::paintCueBands (juce::Graphics& g, float bandBottom, const LaneFrame& frame)
 {
-    const auto wh = (float) headerWidth;
-    const auto right = (float) view.laneRight();
+    const auto wh = frame.extent.getX();
+    const auto right = frame.extent.getRight();
     const auto top = (float) view.trackAreaTop();
 
     for (auto& cue : view.project.session.adrCues)
     {
-        const auto xi = view.sampleToX ((double) cue.in), xo = view.sampleToX ((double) cue.out);
-        if (xo < wh || xi > right)
+        const auto xi = frame.x ((double) cue.in), xo = frame.x ((double) cue.out);
+        if (xo < wh - 2.0f || xi > right + 2.0f)
             continue;
 
         const auto colour = cueColour (cue.status);
@@ -270,14 +319,16 @@ void LanePainter::paintCueBands (juce::Graphics& g, float bandBottom)
         verticalLine (g, xi, top, bandBottom);
         verticalLine (g, xo, top, bandBottom);
         for (auto x : { xi, xo })
-            if (x >= wh && x <= right)
+            if (x >= wh - 2.0f && x <= right + 2.0f)
                 g.fillRect (juce::Rectangle<float> (x - 1.5f, top, 3.0f, 14.0f));
 
+        // The label keeps to the part of the band inside the view's lanes.
         if (xo - xi > 30.0f)
         {
+            const auto labelLeft = std::max (xi, frame.laneLeft);
             g.setFont (boldFont (10.5f));
-            g.drawText ("#" + juce::String (cue.number) + " " + cue.character,
-                        juce::Rectangle<float> (x1 + 6.0f, top + 1.0f, width - 10.0f, 13.0f),
+            g.drawText (cueLabel (cue),
+                        juce::Rectangle<float> (labelLeft + 6.0f, top + 1.0f, std::min (xo, frame.laneRight) - labelLeft - 10.0f, 13.0f),
                         juce::Justification::centredLeft, true);
         }
     }
@@ -403,10 +454,16 @@ void LanePainter::paintAutomationDot (juce::Graphics& g, juce::Point<float> cent
     g.drawImageAt (found->second, (qx >> 2) - half, (qy >> 2) - half);
 }
 
-void LanePainter::paintAutomationOverlays (juce::Graphics& g)
+void LanePainter::paintAutomationOverlays (juce::Graphics& g, const LaneFrame& frame)
 {
     for (int i = 0; i < (int) view.project.session.tracks.size(); ++i)
-        paintAutomationOverlay (g, i);
+        paintAutomationOverlay (g, i, frame);
+}
+
+juce::String LanePainter::automationLabel (int i) const
+{
+    const auto lane = juce::jlimit (0, 3, view.project.session.tracks[(size_t) i].live->view.autoParam.load());
+    return TRANS ("AUTOMAZIONE: ") + HeaderPainter::automationLaneName (lane);
 }
 
 bool LanePainter::showsAutomation (int i) const
@@ -416,14 +473,14 @@ bool LanePainter::showsAutomation (int i) const
         && (track.live->autoMode.load() != 0 || (track.id == view.project.currentTrack && view.tool == Tool::automation));
 }
 
-void LanePainter::paintAutomationOverlay (juce::Graphics& g, int i)
+void LanePainter::paintAutomationOverlay (juce::Graphics& g, int i, const LaneFrame& frame)
 {
     const auto& c = theme::colourTable;
     const auto& tracks = view.project.session.tracks;
-    const auto lanes = view.laneArea();
+    const auto lanes = frame.extent.getSmallestIntegerContainer();
     const auto region = g.getClipBounds();
-    const auto wh = (float) headerWidth;
-    const auto right = (float) view.laneRight();
+    const auto wh = frame.extent.getX();
+    const auto right = frame.extent.getRight();
 
     {
         if (! showsAutomation (i))
@@ -433,7 +490,7 @@ void LanePainter::paintAutomationOverlay (juce::Graphics& g, int i)
         const auto h = view.trackHeight (i);
         const auto mode = track.live->autoMode.load();
         const auto top = view.trackTop (i);
-        const juce::Rectangle<int> row (headerWidth, top, lanes.getWidth(), h);
+        const juce::Rectangle<int> row (lanes.getX(), top, lanes.getWidth(), h);
         if (! row.intersects (lanes) || ! row.intersects (region))
             return;
 
@@ -447,7 +504,7 @@ void LanePainter::paintAutomationOverlay (juce::Graphics& g, int i)
 
         g.setColour (colour.withAlpha (0.85f));
         g.setFont (boldFont (9.5f));
-        g.drawText (TRANS ("AUTOMAZIONE: ") + HeaderPainter::automationLaneName (lane), juce::Rectangle<float> (wh + 6.0f, (float) top + 1.0f, 160.0f, 12.0f),
+        g.drawText (automationLabel (i), juce::Rectangle<float> (frame.laneLeft + 6.0f, (float) top + 1.0f, 160.0f, 12.0f),
                     juce::Justification::centredLeft, true);
 
         if (points.empty())
@@ -486,7 +543,7 @@ void LanePainter::paintAutomationOverlay (juce::Graphics& g, int i)
             a = b;
         };
         for (auto& point : points)
-            follow ({ view.sampleToX ((double) point.time), view.automationValueToY (i, lane, point.value) });
+            follow ({ frame.x ((double) point.time), view.automationValueToY (i, lane, point.value) });
         follow ({ right, view.automationValueToY (i, lane, points.back().value) });
 
         g.setColour (juce::Colours::black.withAlpha (0.55f));
@@ -496,12 +553,14 @@ void LanePainter::paintAutomationOverlay (juce::Graphics& g, int i)
 
         for (auto& point : points)
         {
-            const auto x = view.sampleToX ((double) point.time);
-            if (x < wh - 6.0f || x > right + 6.0f)
+            // A highlighted point's value shows up to 68 px right of it.
+            const auto x = frame.x ((double) point.time);
+            if (x < wh - 70.0f || x > right + 6.0f)
                 continue;
 
             const juce::Point<float> centre (x, view.automationValueToY (i, lane, point.value));
-            paintAutomationDot (g, centre, colour);
+            if (x >= wh - 6.0f)
+                paintAutomationDot (g, centre, colour);
 
             if (view.gesture != nullptr && view.gesture->highlight().pointTrackId == track.id && view.gesture->highlight().pointId == point.id)
             {

@@ -3,6 +3,7 @@
 #include "ui/timeline/layers/ClipPainter.h"
 
 #include <map>
+#include <vector>
 
 namespace vesk
 {
@@ -17,35 +18,42 @@ class LanePainter
 public:
     explicit LanePainter (const TimelineView& view) : view (view), clips (view) {}
 
-    /** Everything a lane row shows (background, grid, clips, crossfade marks), in view
-        coordinates. */
-    void paintLaneRow (juce::Graphics& g, int trackIndex, juce::Rectangle<float> lanes);
+    /** The view's own frame over the lane area. */
+    LaneFrame viewFrame() const;
+
+    /** Everything a lane row shows (background, grid, clips, crossfade marks). */
+    void paintLaneRow (juce::Graphics& g, int trackIndex, const LaneFrame& frame);
     /** Row background of track i: stripe colour, frozen, locked and selected tints, take-lane
         lines and the bottom border. */
-    void paintLaneBackground (juce::Graphics& g, int trackIndex);
+    void paintLaneBackground (juce::Graphics& g, int trackIndex, const LaneFrame& frame);
     /** The time grid's lines from top to bottom. */
-    void paintTimeGrid (juce::Graphics& g, float top, float bottom);
-    void paintClips (juce::Graphics& g, juce::Rectangle<float> visible) { clips.paintClips (g, visible); }
+    void paintTimeGrid (juce::Graphics& g, float top, float bottom, const LaneFrame& frame);
+    void paintClips (juce::Graphics& g, const LaneFrame& frame) { clips.paintClips (g, frame); }
 
     /** What lies over the rows in the lane area: hint, overlays without rows, range
         selection, marker lines, the recording, the loop. */
     void paintLanesContent (juce::Graphics& g);
     /** The loop region, the export range and the cue bands over the lanes. */
-    void paintTimeRanges (juce::Graphics& g);
+    void paintTimeRanges (juce::Graphics& g, const LaneFrame& frame);
     /** Track i's automation lane; it stays inside the row (the curve 8 px from its edges). */
-    void paintAutomationOverlay (juce::Graphics& g, int trackIndex);
+    void paintAutomationOverlay (juce::Graphics& g, int trackIndex, const LaneFrame& frame);
     bool showsAutomation (int trackIndex) const;
     /** Whether the lane row pictures hold the automation overlays and the time ranges over
         them: not while the empty-session hint, painted between rows and overlays, shows. */
     bool overlaysInRowPictures() const;
+    /** The places in track i's row (x in frame, y in the view), up to reach past the lanes,
+        whose pixels depend on where the view's lane edges lie: labels clinging to them,
+        labels they cut short or hide. */
+    std::vector<juce::Rectangle<float>> viewBoundPlaces (int trackIndex, const LaneFrame& frame, bool withOverlays, float reach) const;
 
     /** The text the lanes of a session without clips show. */
     static juce::String emptySessionHint();
 
 private:
-    void paintAutomationOverlays (juce::Graphics& g);
+    void paintAutomationOverlays (juce::Graphics& g, const LaneFrame& frame);
+    juce::String automationLabel (int trackIndex) const;
     void paintAutomationDot (juce::Graphics& g, juce::Point<float> centre, juce::Colour colour);
-    void paintCueBands (juce::Graphics& g, float bandBottom);
+    void paintCueBands (juce::Graphics& g, float bandBottom, const LaneFrame& frame);
     void paintRecording (juce::Graphics& g);
     void paintLivePeaks (juce::Graphics& g, const Track& track, juce::Rectangle<float> r);
 
