@@ -79,12 +79,15 @@ const std::vector<SelfTest::Step>& SelfTest::firstSteps()
         { 1, "stepLimiter", &SelfTest::stepLimiter, nullptr },
         { 2, "stepBuiltin", &SelfTest::stepBuiltin, nullptr },
         { 3, "stepTheme", &SelfTest::stepTheme, nullptr },
+        { 5, "stepDelivery", &SelfTest::stepDelivery, nullptr },
         { 6, "stepSync", &SelfTest::stepSync, nullptr },
+        { 8, "stepConform", &SelfTest::stepConform, nullptr },
         { 9, "stepMtc", &SelfTest::stepMtc, nullptr },
         { 10, "stepSurface", &SelfTest::stepSurface, nullptr },
         { 11, "stepSecondCard", &SelfTest::stepSecondCard, nullptr },
         { 12, "stepLanguage", &SelfTest::stepLanguage, nullptr },
         { 13, "stepStems", &SelfTest::stepStems, nullptr },
+        { 14, "stepLeveler", &SelfTest::stepLeveler, nullptr },
         { 15, "stepCueMerge", &SelfTest::stepCueMerge, nullptr },
         { 16, "stepAutoFollow", &SelfTest::stepAutoFollow, nullptr },
         { 17, "stepZoom", &SelfTest::stepZoom, nullptr },
@@ -108,6 +111,7 @@ const std::vector<SelfTest::Step>& SelfTest::firstSteps()
         { 36, "stepAutomationVolume", &SelfTest::stepAutomationVolume, nullptr },
         { 37, "stepCrossfade", &SelfTest::stepCrossfade, nullptr },
         { 40, "stepLoudness", &SelfTest::stepLoudness, nullptr },
+        { 41, "stepExport", &SelfTest::stepExport, nullptr },
     };
     return steps;
 }
@@ -117,10 +121,13 @@ const std::vector<SelfTest::Step>& SelfTest::chainSteps()
     static const std::vector<Step> steps {
         { 42, "stepStretch", nullptr, &SelfTest::stepStretch },   // then 43 stepWarp, 44 stepPhraseAlign, 45 stepSampleEditor
         { 46, "stepPlugin", nullptr, &SelfTest::stepPlugin },
+        { 47, "stepReliability", nullptr, &SelfTest::stepReliability },
+        { 49, "stepJoin", nullptr, &SelfTest::stepJoin },
         { 51, "stepEnvelope", &SelfTest::stepEnvelope, nullptr },
         { 52, "stepHitpoints", &SelfTest::stepHitpoints, nullptr },
         { 53, "stepTimeEdit", &SelfTest::stepTimeEdit, nullptr },
         { 54, "stepTrackDelay", &SelfTest::stepTrackDelay, nullptr },
+        { 55, "stepPool", &SelfTest::stepPool, nullptr },
         { 56, "stepLogicalEditor", &SelfTest::stepLogicalEditor, nullptr },
         { 57, "stepRename", &SelfTest::stepRename, nullptr },
         { 58, "stepSnapshots", &SelfTest::stepSnapshots, nullptr },
@@ -131,7 +138,9 @@ const std::vector<SelfTest::Step>& SelfTest::chainSteps()
         { 65, "stepRangeTools", &SelfTest::stepRangeTools, nullptr },
         { 66, "stepLock", &SelfTest::stepLock, nullptr },
         { 67, "stepPlayback", &SelfTest::stepPlayback, nullptr },
+        { 68, "stepFreeze", nullptr, &SelfTest::stepFreeze },
         { 69, "stepVersionsTools", nullptr, &SelfTest::stepVersionsTools },
+        { 70, "stepPackage", nullptr, &SelfTest::stepPackage },
         { 71, "stepLoadProbe", nullptr, &SelfTest::stepLoadProbe },
         { 73, "stepRecording", nullptr, &SelfTest::stepRecording },
         { 74, "stepPunch", nullptr, &SelfTest::stepPunch },
