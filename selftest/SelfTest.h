@@ -122,6 +122,21 @@ private:
     void stepCueMerge();
     void stepCloseWhileLoading();
 
+    // Exports, delivery, leveller (steps/ExportSteps.cpp, steps/LevelerStep.cpp); freeze
+    // and join on their jobs (steps/FreezeJoinSteps.cpp)
+    void stepDelivery();
+    void stepExport();
+    void stepLeveler();
+    void stepJoin (std::function<void()> next);
+    void stepFreeze (std::function<void()> next);
+
+    // ReConform (steps/ConformStep.cpp); missing media and reliability
+    // (steps/ReliabilityStep.cpp); session package and media pool (steps/PackageSteps.cpp)
+    void stepConform();
+    void stepReliability (std::function<void()> next);
+    void stepPackage (std::function<void()> next);
+    void stepPool();
+
     // ZEV beeps, cue lists, takes and the overlay's cue (steps/AdrSteps.cpp)
     void stepAdrBeeps();
     void stepAdrImport();
@@ -208,6 +223,10 @@ private:
     std::unique_ptr<vesk::Project> reloadProject;
     std::unique_ptr<vesk::Project> stepProjectA, stepProjectB, stepProjectC;
     std::shared_ptr<vesk::Project> snapshotProject;
+    std::unique_ptr<vesk::Project> renderStepProject;   // the join's, then the freeze's
+    juce::AudioBuffer<float> freezeReference;
+    std::unique_ptr<vesk::Project> reliabilityProject;
+    std::unique_ptr<vesk::Project> packageSource, packageOpened, packageTarget;
     std::shared_ptr<vesk::Project> probeProject;
     std::shared_ptr<vesk::Project> viewsProject;
     // The projects whose jobs outlive the call of their step

@@ -560,6 +560,124 @@ check_form nocuts
     || fail "nocuts: the line that skips the cut checks"
 grep -q '^\[\(ok\]   \|FAIL\] \)tagli video' "$work/nocuts.out" && fail "nocuts: cut lines without the videos"
 left_nothing nocuts
+# Exports, delivery, leveller, join and freeze: every line passes in its step's order; the
+# values that state the contract; join and freeze after the reload lines.
+starts_in_order full stepDelivery \
+    "consegna: MIX, DIA, ME, FX e rapporto creati (4 file) " \
+    "consegna: il MIX non contiene la Guida (picco " \
+    "consegna: ogni stem contiene solo il suo bus (" \
+    "consegna: il rapporto elenca i file e segnala la traccia senza bus di ruolo" \
+    "consegna: MIX a -23 LUFS (" \
+    "export: l'opzione Escludi la Guida cambia il mix (" \
+    "export: gli stem per traccia saltano la Guida (4 file)" \
+    "export MP3: file di " \
+    "export MP3: oltre 48 kHz si esporta a 48 kHz"
+starts_in_order full stepLeveler \
+    "livellatore: curva calcolata" \
+    "livellatore: variazione di livello da " \
+    "livellatore: guadagno entro +9 dB e -12 dB nelle pause (" \
+    "livellatore: pochi punti, modificabili (" \
+    "livellatore: nelle pause il volume scende a -12 dB (" \
+    "livellatore: abbassare le pause non cambia il guadagno dentro le frasi (" \
+    "livellatore: con 'Lascia il livello della frase' nelle pause il guadagno resta fermo" \
+    "livellatore: anche nella pausa di 1 s tra due frasi il volume scende (" \
+    "livellatore: il fruscio della stanza e' pausa, le frasi sono parlato (0 frame di rumore presi per voce, " \
+    "livellatore: nei vuoti con solo fruscio il volume scende invece di salire (massimo " \
+    "livellatore: la frase piano viene alzata rispetto a quella forte (" \
+    "livellatore: l'automazione scritta coincide con la curva (" \
+    "livellatore: un solo passo di undo ripristina i punti di prima" \
+    "livellatore: i punti fuori dall'intervallo restano" \
+    "livellatore: punti oltre +12 dB segnalati (" \
+    "livellatore: mix esportato con l'automazione " \
+    "livellatore: dopo la mix la variazione e' "
+starts_in_order full stepExport \
+    "export: normalizzazione a -23 LUFS, il file misura " \
+    "export: normalizzazione del picco a -1 dBFS (file " \
+    "export: con \"mono\" il file ha un solo canale" \
+    "esporta clip: il file dura quanto il clip e non e' muto (picco " \
+    "esporta file originale: il file sorgente del clip selezionato" \
+    "esporta file originale: senza selezione non c'e' nulla" \
+    "esporta clip: senza selezione non c'e' nulla da esportare" \
+    "export: il limiter rispetta il tetto -1 dB (picco " \
+    "export: 16 bit / 44,1 kHz, " \
+    "export: regione di 3 s in FLAC, 144000 campioni" \
+    "export: stem, 2 file (attesi 2)" \
+    "stem: livelli per traccia "
+starts_in_order full stepJoin \
+    "trascinamento: CSV, EDL, SRT e simili sono file di cue, un WAV no" \
+    "JOIN: servono almeno due clip della stessa traccia" \
+    "JOIN: due clip diventano uno, dal primo inizio all'ultima fine (1 clip) " \
+    "JOIN: il suono resta com'era (guadagno del secondo clip incluso) e lo spazio fra i clip e' silenzio" \
+    "JOIN: un solo passo di undo" \
+    "riproduzione: non si ferma 1 s dopo l'ultimo clip se piu' avanti ci sono cue o video"
+starts_in_order full stepFreeze \
+    "Freeze: traccia congelata " \
+    "Freeze: la traccia congelata e' protetta dalle modifiche" \
+    "Freeze: suona come la traccia in tempo reale (differenza " \
+    "Freeze: il guadagno in ingresso e l'EQ sono gia' nel file (cambiarli non cambia il suono)" \
+    "Freeze: il file e' registrato nella sessione" \
+    "Scongela: la traccia torna in tempo reale"
+in_order full \
+    "${ok}consegna: il MIX non contiene la Guida \(picco -8\.([1-6][0-9]|70) dB, atteso -8\.40\)" \
+    "${ok}export: il limiter rispetta il tetto -1 dB \(picco -(0\.9[5-9]|[1-9][0-9]*\.[0-9]{2})\)" \
+    "${ok}export: 16 bit / 44,1 kHz, 3748(4[7-9]|5[0-3]) campioni, picco -[0-9]+\.[0-9]{2}" \
+    "${ok}export: regione di 3 s in FLAC, 144000 campioni" \
+    "${ok}automazione: salvata e ricaricata con la sessione" \
+    "${ok}JOIN: un solo passo di undo" \
+    "${ok}Freeze: suona come la traccia in tempo reale \(differenza 0\.00[01][0-9]{2}, picco 0\.[0-9]{3}\)" \
+    "TUTTO OK"
+
+# ReConform, missing media and reliability, media pool and session package: every line
+# passes in its step's order; the chain's steps after the reload lines.
+starts_in_order full stepConform \
+    "ReConform: eventi video letti (3 e 4), l'evento solo audio e' ignorato, nome del clip letto" \
+    "ReConform: mappa con 3 pezzi, 2 s tolti all'inizio di R1 e 3 s di materiale nuovo (3 pezzi)" \
+    "ReConform: l'anteprima calcola il rapporto senza cambiare nulla" \
+    "ReConform: il clip e' diviso in 3 pezzi nelle nuove posizioni (R3 in testa, R1 a 13 s, R2 a 21 s) con gli offset giusti" \
+    "ReConform: breve dissolvenza sui nuovi tagli, il bordo esterno mantiene la sua" \
+    "ReConform: l'audio fuori dal vecchio montaggio resta dov'era" \
+    "ReConform: cue nel materiale tolto segnato Da rifare, non spostato" \
+    "ReConform: gli altri cue seguono il loro materiale (R2 +11 s, R3 -20 s)" \
+    "ReConform: marker spostato (+11 s) e marker sul materiale nuovo a 18 s" \
+    "ReConform: un solo undo ripristina clip, cue e marker" \
+    "ReConform: il rapporto descrive la modifica" \
+    "ReConform: timecode a 29 fotogrammi a 25 fps saltato con avviso, evento M2 riconosciuto" \
+    "ReConform: dissolvenze segnalate e trattate come tagli" \
+    "ReConform: nessun materiale in comune segnalato" \
+    "ReConform: materiale usato due volte, si segue la prima occorrenza"
+starts_in_order full "stepReliability, stepPool, stepPackage" \
+    "automazione: salvata e ricaricata con la sessione" \
+    "media mancanti: file di prova creato " \
+    "media mancanti: sessione salvata " \
+    "media mancanti: il clip resta nella sessione (offline) con posizione, offset, lunghezza e guadagno" \
+    "media mancanti: segnalati all'apertura" \
+    "Gruppi: nome, compresso e appartenenza si ritrovano dopo il salvataggio" \
+    "media mancanti: il clip offline non suona (e non manda in crash il mixer)" \
+    "media mancanti: il percorso del file resta nella sessione risalvata" \
+    "controllo sessione: il file mancante e' un errore, in cima all'elenco" \
+    "ricollegamento: file trovato nelle sottocartelle (1)" \
+    "ricollegamento: il clip torna con audio, stessa posizione" \
+    "ricollegamento: il clip suona di nuovo" \
+    "ricollegamento: un solo undo torna offline" \
+    "ricollegamento: un file piu' corto di quanto servono i clip e' rifiutato" \
+    "versioni: due copie numerate (sessione_v001_" \
+    "versioni: eliminazione della versione e della sua nota" \
+    "versioni: senza sessione salvata spiega cosa fare" \
+    "controllo sessione: traccia senza ruolo, cue da registrare e da rifare (" \
+    "controllo sessione: sessione vuota segnalata" \
+    "flusso: video mancante e copione presente, il resto da fare" \
+    "flusso: controllo e consegna spuntati quando fatti" \
+    "Track Delay: il suono parte 10 ms dopo" \
+    "pool: file unici con il numero di clip che li usano" \
+    "pool: conversione in WAV 24 bit " \
+    "pool: i file non usati si trovano, quelli usati e gli altri formati no" \
+    "snapshot: richiamo ripristina livelli, pan, mute, solo e master" \
+    "Freeze: traccia congelata " \
+    "Pacchetto: file .zip creato " \
+    "Pacchetto: dentro ci sono la sessione e la cartella Media" \
+    "Pacchetto: la sessione estratta si apre con i suoi media e le note ()" \
+    "Archivio tracce: creato" \
+    "Archivio tracce: la traccia arriva nella sessione con i suoi clip e media ()"
 starts_in_order full stepLanguage \
     "Lingua: catalogo inglese incorporato, italiano = testi nel codice" \
     "Lingua: una voce comune e' tradotta" \
