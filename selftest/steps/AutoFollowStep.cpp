@@ -3,6 +3,7 @@
 // before deleting takes with automation under them, and removing a time range.
 
 #include "selftest/SelfTest.h"
+#include "selftest/steps/StepHelpers.h"
 
 #include "model/Automation.h"
 #include "model/EditMode.h"
@@ -30,28 +31,9 @@ std::shared_ptr<Asset> silentAsset()
     return asset;
 }
 
-Clip clipOf (juce::int64 id, std::shared_ptr<Asset> asset, juce::int64 start, juce::int64 length)
-{
-    Clip c;
-    c.id = id;
-    c.asset = std::move (asset);
-    c.start = start;
-    c.length = length;
-    return c;
-}
-
-const Clip* findClip (const Project& p, juce::int64 id)
-{
-    for (auto& t : p.session.tracks)
-        for (auto& c : t.clips)
-            if (c.id == id)
-                return &c;
-    return nullptr;
-}
-
 bool startsAt (const Project& p, juce::int64 id, juce::int64 start)
 {
-    const auto* c = findClip (p, id);
+    const auto* c = steps::clipWithId (p, id);
     return c != nullptr && c->start == start;
 }
 
@@ -101,7 +83,7 @@ void SelfTest::stepAutoFollow()
     a->addTrack();
     {
         auto& first = a->session.tracks[0];
-        first.clips.push_back (clipOf (1, t, 48000, 48000));
+        first.clips.push_back (steps::clipOf (1, t, 48000, 48000));
         first.volAuto = { { 1, 0, 0.0f }, { 2, 40000, 0.0f }, { 3, 60000, -12.0f }, { 4, 84000, -12.0f }, { 5, 100000, 0.0f } };
         first.sendAAuto = { { 6, 150000, -20.0f }, { 7, 400000, -20.0f } };
     }
@@ -136,7 +118,7 @@ void SelfTest::stepAutoFollow()
     // B: the user's session, with ramps just outside a take.
     {
         Project b (formatManager, rate);
-        auto take = clipOf (7, t, 38995, 154235);
+        auto take = steps::clipOf (7, t, 38995, 154235);
         take.cueId = 1;
         take.takeNo = 1;
         b.session.tracks[0].clips.push_back (take);
@@ -154,8 +136,8 @@ void SelfTest::stepAutoFollow()
     {
         Project c (formatManager, rate);
         auto& first = c.session.tracks[0];
-        first.clips.push_back (clipOf (1, t, 48000, 48000));
-        first.clips.push_back (clipOf (2, t, 192000, 48000));
+        first.clips.push_back (steps::clipOf (1, t, 48000, 48000));
+        first.clips.push_back (steps::clipOf (2, t, 192000, 48000));
         first.volAuto = { { 1, 0, 0.0f }, { 2, 60000, -10.0f }, { 3, 84000, -10.0f }, { 4, 100000, 0.0f },
                           { 5, 200000, -6.0f }, { 6, 230000, -6.0f }, { 7, 245000, 0.0f } };
         const auto lane = [&c] () -> const std::vector<AutoPoint>& { return c.session.tracks[0].volAuto; };
@@ -193,8 +175,8 @@ void SelfTest::stepAutoFollow()
         Project d (formatManager, rate);
         d.addTrack();
         auto& first = d.session.tracks[0];
-        first.clips.push_back (clipOf (1, t, 100000, 48000));
-        first.clips.push_back (clipOf (2, t, 400000, 48000));
+        first.clips.push_back (steps::clipOf (1, t, 100000, 48000));
+        first.clips.push_back (steps::clipOf (2, t, 400000, 48000));
         first.volAuto = { { 1, 0, 0.0f }, { 2, 110000, -12.0f }, { 3, 140000, -12.0f }, { 4, 300000, 0.0f },
                           { 5, 420000, -6.0f }, { 6, 440000, -6.0f } };
         const auto track = [&d] () -> const Track& { return d.session.tracks[0]; };
@@ -247,7 +229,7 @@ void SelfTest::stepAutoFollow()
     {
         Project e (formatManager, rate);
         e.addTrack();
-        e.session.tracks[0].clips.push_back (clipOf (1, t, 100000, 48000));
+        e.session.tracks[0].clips.push_back (steps::clipOf (1, t, 100000, 48000));
         e.session.tracks[0].volAuto = { { 1, 0, 0.0f }, { 2, 110000, -12.0f }, { 3, 140000, -12.0f }, { 4, 200000, 0.0f } };
         const auto lane = [&e] () -> const std::vector<AutoPoint>& { return e.session.tracks[0].volAuto; };
         const auto s10 = v (lane(), 10000), s80 = v (lane(), 80000), s120 = v (lane(), 120000), s170 = v (lane(), 170000);
