@@ -114,6 +114,12 @@ void autoFadesName (const Status& s, CommandState& c)
            + TRANS (" (clic per cambiare)");
 }
 
+/** Names the other language in that language; neither name is translated. */
+void otherManualName (const Status& s, CommandState& c)
+{
+    c.name = s.englishInterface ? juce::String::fromUTF8 ("Manuale utente (italiano)") : juce::String ("User manual (English)");
+}
+
 //==============================================================================
 // The actions that are more than one call.
 
@@ -559,8 +565,10 @@ const std::vector<Command>& table()
           [] (Main& m) { m.getEdits().toggleReferenceTrack(); }, referenceTrackState },
         { C::toggleDirectorMix, "ZEV", "Mix del direttore per le cuffie (livelli per traccia)...", {},
           [] (Main& m) { m.toggleDirectorWindow(); }, directorTicked },
-        { C::userManual, "Aiuto", "Manuale utente", { { juce::KeyPress::F1Key, 0 } } },
-        { C::userManualOtherLanguage, "Aiuto", "User manual (English)", {} },
+        { C::userManual, "Aiuto", "Manuale utente", { { juce::KeyPress::F1Key, 0 } },
+          [] (Main& m) { m.showUserManual (false); } },
+        { C::userManualOtherLanguage, "Aiuto", "User manual (English)", {},
+          [] (Main& m) { m.showUserManual (true); }, otherManualName },
         { C::termsOfUse, "Aiuto", "Condizioni d'uso...", {},
           [] (Main& m) { m.showEulaDialog (false); } },
         { C::thirdPartyLicences, "Aiuto", "Licenze di terze parti...", {},

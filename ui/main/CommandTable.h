@@ -55,6 +55,7 @@ struct Status
     bool surfaceListening = false;  // the control surface exists with an input open
     bool hasMarkers = false;        // the session has markers or cycles
     int joinableTracks = 0;         // tracks on which the selection has clips to join
+    bool englishInterface = false;  // the interface language is "en"
 };
 
 /** What a command's item shows now. An empty name keeps the table's (translated) name. */

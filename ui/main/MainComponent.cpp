@@ -7,6 +7,7 @@
 #include "model/EditMode.h"
 #include "model/Project.h"
 #include "ui/dialogs/Dialogs.h"
+#include "ui/dialogs/Language.h"
 #include "ui/fx/InsertWindows.h"
 #include "ui/look/Theme.h"
 #include "ui/look/ThemeList.h"
@@ -668,6 +669,7 @@ commands::Status MainComponent::commandStatus() const
     s.surfaceListening = midiWindows->surfaceListening();
     s.hasMarkers = ! p.session.markers.empty();
     s.joinableTracks = p.countJoinableTracks (p.selectedClips);
+    s.englishInterface = getLanguage() == "en";
     return s;
 }
 

@@ -16,6 +16,7 @@
 #include "ui/main/MainMenus.h"
 #include "ui/main/MainToolbar.h"
 #include "ui/main/MainUi.h"
+#include "ui/main/ManualCommands.h"
 #include "ui/main/MidiWindows.h"
 #include "ui/main/MixerPane.h"
 #include "ui/main/PackageActions.h"
@@ -115,6 +116,7 @@ public:
     MainDialogs& getDialogs() const noexcept { return *dialogs; }
     MainMenus& getMenus() const noexcept { return *menus; }
     PresetMenus& getPresetMenus() const noexcept { return *presetMenus; }
+    ManualCommands& getManual() noexcept { return manual; }
 
     juce::Rectangle<int> getStatusBarArea() const noexcept { return statusBarRect; }
     int getStripPos() const noexcept { return stripPos; }
@@ -271,6 +273,8 @@ public:
     void showEulaDialog (bool mustAccept) { dialogs->showEulaDialog (mustAccept); }
     void runStartupGate() { dialogs->runStartupGate(); }
     void showNoticesDialog() { dialogs->showNoticesDialog(); }
+    /** The user manual in the interface language, or in the other one. */
+    void showUserManual (bool otherLanguage) { manual.open (otherLanguage); }
     juce::PopupMenu buildThemeMenu() { return menus->buildThemeMenu(); }
     juce::PopupMenu buildLayoutMenu() { return menus->buildLayoutMenu(); }
     juce::PopupMenu buildViewMenu() { return presetMenus->buildViewMenu(); }
@@ -374,6 +378,7 @@ private:
     std::unique_ptr<MainMenus> menus;
     std::unique_ptr<PresetMenus> presetMenus;   // the view preset, snapshot and track preset submenus
     juce::TooltipWindow tooltipWindow { this, 450 };
+    ManualCommands manual { showWarning };   // the manual window and its language
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

@@ -14,10 +14,9 @@ using namespace vesk::commands;
 
 namespace
 {
-/** The commands whose action belongs to work still to be built (and the ARA editor, which
-    the Linux build never has): the only rows without an action. */
+/** The ARA editor, which the Linux build never has: the only row without an action. */
 const std::set<int> notBuiltHere {
-    CommandIds::userManual, CommandIds::userManualOtherLanguage, CommandIds::editWithAraPlugin,
+    CommandIds::editWithAraPlugin,
 };
 } // namespace
 
@@ -119,6 +118,8 @@ TEST (CommandRules, StatesArePureFunctionsOfTheStatus)
         { CommandIds::videoLater, [] (Status& s) { s.videoShown = true; }, false, false, "" },
         { CommandIds::videoLater, [] (Status& s) { s.hasVideo = true; }, true, false, "" },
         { CommandIds::newSession, [] (Status& s) { s.recording = s.playing = true; }, true, false, "" },
+        { CommandIds::userManualOtherLanguage, [] (Status&) {}, true, false, "User manual (English)" },
+        { CommandIds::userManualOtherLanguage, [] (Status& s) { s.englishInterface = true; }, true, false, "Manuale utente (italiano)" },
         { CommandIds::exportMarkersCsv, [] (Status&) {}, false, false, "" },
         { CommandIds::exportMarkersCsv, [] (Status& s) { s.hasMarkers = true; }, true, false, "" },
         { CommandIds::joinSelectedClips, [] (Status& s) { s.selectedClips = 3; }, false, false, "" },

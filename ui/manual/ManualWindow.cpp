@@ -1,0 +1,72 @@
+#include "ui/manual/ManualWindow.h"
+
+#include "ui/look/Theme.h"
+#include "ui/manual/ManualPages.h"
+
+namespace vesk::manual
+{
+
+namespace
+{
+class ManualWindow : public juce::DocumentWindow
+{
+public:
+    explicit ManualWindow (const juce::String& title)
+        : juce::DocumentWindow (title, theme::colourTable.bg,
+                                juce::DocumentWindow::minimiseButton | juce::DocumentWindow::maximiseButton
+                                    | juce::DocumentWindow::closeButton)
+    {
+        setUsingNativeTitleBar (true);
+        setResizable (true, true);
+        setResizeLimits (640, 420, 4000, 3000);
+    }
+
+    ~ManualWindow() override = default;
+
+    /** Only hidden: shown again by the next command of the same language. */
+    void closeButtonPressed() override { setVisible (false); }
+};
+} // namespace
+
+ManualView::ManualView() : juce::WebBrowserComponent (juce::WebBrowserComponent::Options {}) {}
+
+void ManualView::show (const juce::String& url)
+{
+    shown = url;
+    goToURL (url);
+}
+
+void ManualView::pageFinishedLoading (const juce::String& url) { loaded = url; }
+
+bool webViewAvailable()
+{
+    // The libraries JUCE's web view loads itself; without either it shows nothing.
+    juce::DynamicLibrary gtk, webkit;
+    return gtk.open ("libgtk-3.so") && webkit.open ("libwebkit2gtk-4.0.so");
+}
+
+std::unique_ptr<juce::DocumentWindow> createWindow (const juce::String& code)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    const auto pages = readPages (code);
+    if (! serveResource (*pages, "/").has_value() || ! webViewAvailable())
+        return nullptr;
+
+    juce::String error;
+    const auto page = unpackedPage (code, pages.get(), error);
+    if (! page.existsAsFile())
+        return nullptr;
+
+    auto view = std::make_unique<ManualView>();
+    view->setSize (1100, 780);
+    auto* shownView = view.get();
+    auto window = std::make_unique<ManualWindow> (manualLanguage (code) == "en" ? "Quillory - User manual"
+                                                                                 : "Quillory - Manuale utente");
+    window->setContentOwned (view.release(), true);
+    shownView->show (juce::URL (page).toString (false));
+    window->centreWithSize (1100, 780);
+    window->setVisible (true);
+    return window;
+}
+
+} // namespace vesk::manual
