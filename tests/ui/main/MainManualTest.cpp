@@ -1,0 +1,119 @@
+// The user manual's two commands on a real main component: the window of the interface
+// language, its replacement by the other language, the hidden window shown again, and the
+// page WebKitGTK really loads from the private unpacked copy.
+
+#include "support/CommandProbe.h"
+#include "support/MainOnScreen.h"
+#include "support/TestEnvironment.h"
+#include "ui/dialogs/Language.h"
+#include "ui/main/CommandTable.h"
+#include "ui/manual/ManualPages.h"
+#include "ui/manual/ManualWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace vesk;
+using namespace vesk::test;
+
+namespace
+{
+manual::ManualView* viewOf (juce::DocumentWindow* window)
+{
+    return window != nullptr ? dynamic_cast<manual::ManualView*> (window->getContentComponent()) : nullptr;
+}
+
+juce::File pageOf (const char* code) { return manual::manualFolder (code).getChildFile ("index.html"); }
+
+/** The pictures a page shows. */
+juce::StringArray picturesOf (const juce::File& page)
+{
+    juce::StringArray pictures;
+    const auto text = page.loadFileAsString();
+    for (int at = text.indexOf (" src=\""); at >= 0; at = text.indexOf (at + 1, " src=\""))
+        pictures.add (text.substring (at + 6).upToFirstOccurrenceOf ("\"", false, false));
+    return pictures;
+}
+
+void removeCopies()
+{
+    for (const auto* code : { "it", "en" })
+        manual::manualFolder (code).deleteRecursively();
+}
+} // namespace
+
+TEST (MainManual, F1OpensTheInterfaceLanguageAndTheOtherLanguageReplacesIt)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+    ASSERT_TRUE (manual::webViewAvailable()) << "WebKitGTK is installed";
+    removeCopies();
+    MainOnScreen screen;
+    auto& main = *screen.main;
+    EXPECT_EQ (infoOf (main, CommandIds::userManual).shortName, "Manuale utente");
+    EXPECT_EQ (infoOf (main, CommandIds::userManualOtherLanguage).shortName, "User manual (English)");
+
+    press (main, juce::KeyPress (juce::KeyPress::F1Key));
+    auto* italian = main.getManual().window();
+    ASSERT_NE (italian, nullptr);
+    EXPECT_EQ (italian->getName(), "Quillory - Manuale utente");
+    EXPECT_TRUE (italian->isVisible());
+    EXPECT_EQ (italian->getContentComponent()->getWidth(), 1100);
+    auto* view = viewOf (italian);
+    ASSERT_NE (view, nullptr);
+
+    // The page is the file:// URL of the private copy, and WebKit loads it.
+    const auto page = pageOf ("it");
+    EXPECT_EQ (view->shownUrl(), juce::URL (page).toString (false));
+    EXPECT_TRUE (runMessageLoopUntil ([view] { return view->loadedUrl().endsWith ("/QuilloryManual-x-it/index.html"); }, 30000))
+        << view->loadedUrl();
+    struct stat info {};
+    ASSERT_EQ (::lstat (page.getParentDirectory().getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 0777, 0700u);
+    EXPECT_TRUE (page.loadFileAsString().contains ("lang=\"it\""));
+    const auto pictures = picturesOf (page);
+    EXPECT_FALSE (pictures.isEmpty());
+    for (const auto& picture : pictures)
+        EXPECT_TRUE (page.getParentDirectory().getChildFile (picture).existsAsFile()) << picture;
+
+    // Closing hides it; F1 shows the same window again without reading the archive (no copy
+    // is unpacked again).
+    italian->closeButtonPressed();
+    EXPECT_FALSE (italian->isVisible());
+    page.getParentDirectory().deleteRecursively();
+    press (main, juce::KeyPress (juce::KeyPress::F1Key));
+    EXPECT_EQ (main.getManual().window(), italian);
+    EXPECT_TRUE (italian->isVisible());
+    EXPECT_FALSE (page.exists());
+
+    // "User manual (English)" replaces it by the English window.
+    main.getCommandManager().invokeDirectly (CommandIds::userManualOtherLanguage, false);
+    auto* english = main.getManual().window();
+    ASSERT_NE (english, nullptr);
+    EXPECT_EQ (english->getName(), "Quillory - User manual");
+    EXPECT_EQ (main.getManual().language(), "en");
+    EXPECT_EQ (viewOf (english)->shownUrl(), juce::URL (pageOf ("en")).toString (false));
+    EXPECT_TRUE (pageOf ("en").loadFileAsString().contains ("lang=\"en\""));
+    int manualWindows = 0;
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        manualWindows += juce::Desktop::getInstance().getComponent (i)->getName().startsWith ("Quillory - ") ? 1 : 0;
+    EXPECT_EQ (manualWindows, 1) << "the Italian window is gone";
+    removeCopies();
+}
+
+TEST (MainManual, WithTheInterfaceInEnglishTheOtherLanguageIsItalian)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+    MainOnScreen screen;
+    auto& main = *screen.main;
+    setLanguage ("en");
+    EXPECT_EQ (infoOf (main, CommandIds::userManualOtherLanguage).shortName, "Manuale utente (italiano)");
+
+    press (main, juce::KeyPress (juce::KeyPress::F1Key));
+    ASSERT_NE (main.getManual().window(), nullptr);
+    EXPECT_EQ (main.getManual().window()->getName(), "Quillory - User manual");
+    main.getCommandManager().invokeDirectly (CommandIds::userManualOtherLanguage, false);
+    ASSERT_NE (main.getManual().window(), nullptr);
+    EXPECT_EQ (main.getManual().window()->getName(), "Quillory - Manuale utente");
+    removeCopies();
+}
