@@ -80,10 +80,11 @@ def read_page(pages, language):
     for path in reader.media:
         if not path.startswith("media/") or ".." in path:
             problems.append(f"{page}: {path!r} is not a picture under media/")
-        elif not (pages / path).is_file():
-            problems.append(f"{page}: {path!r} is missing")
-        elif path not in media:
-            media.append(path)
+        else:
+            if not (pages / path).is_file():
+                problems.append(f"{page}: {path!r} is missing")
+            if path not in media:
+                media.append(path)
     return text.encode("utf-8"), sorted(media), problems
 
 
@@ -111,37 +112,89 @@ def pack(pages, out):
         sys.exit("\n".join(problems))
 
 
-# The pictures: the base name in media/, the snapshot it is made from (a PNG the program
-# writes) and the snapshot mode that writes it.
+# The demonstration session the program pictures: a cue list (24 fps time code from one
+# hour) and a take for each cue, the second cue with two.
+DEMO_CUES = [
+    (1, "MARCO", 1, "01:00:02:00", "01:00:05:00", "Dove sei stato tutta la notte?"),
+    (2, "GIULIA", 1, "01:00:06:00", "01:00:09:00", "Non sono affari tuoi."),
+    (3, "MARCO", 2, "01:00:11:00", "01:00:14:00", "Ti ho cercata ovunque."),
+    (4, "GIULIA", 2, "01:00:16:00", "01:00:19:12", "Lo so. Mi dispiace."),
+    (5, "MARCO", 3, "01:00:22:00", "01:00:26:00", "Andiamo a casa."),
+]
+DEMO_TAKES = {1: 1, 2: 2, 3: 1, 4: 1, 5: 1}
+
+
+def write_demo(folder):
+    cue_list = folder / "cue.csv"
+    lines = ["Cue;Personaggio;Scena;In;Out;Dialogo"]
+    lines += [f"{n};{who};{scene};{tc_in};{tc_out};{text}" for n, who, scene, tc_in, tc_out, text in DEMO_CUES]
+    cue_list.write_text("\r\n".join(lines) + "\r\n", encoding="utf-8")
+    takes = folder / "takes"
+    takes.mkdir()
+    speaker = shutil.which("espeak-ng")
+    for n, who, _, _, _, text in DEMO_CUES:
+        for take in range(1, DEMO_TAKES[n] + 1):
+            target = takes / f"{who}_cue{n:02d}_T{take}.wav"
+            if speaker:
+                voice = folder / "voice.wav"
+                subprocess.run([speaker, "-v", "it" if who == "MARCO" else "it+f3", "-s", str(150 + 10 * take),
+                                "-w", str(voice), text], check=True)
+                source = ["-i", str(voice)]
+            else:
+                source = ["-f", "lavfi", "-i", f"sine=frequency={180 + 40 * n}:duration=2.5"]
+            subprocess.run(["ffmpeg", "-v", "error", "-y", *source, "-ar", "48000", "-ac", "1", "-c:a", "pcm_s24le",
+                            str(target)], check=True)
+    return takes, cue_list
+
+
+def private_home(folder):
+    """An environment whose user has accepted the terms and has no other settings."""
+    home = folder / "home"
+    config = home / ".config" / "VelmoraQuillory"
+    config.mkdir(parents=True)
+    (config / "VelmoraQuillory.settings").write_text(
+        '<?xml version="1.0" encoding="UTF-8"?>\n<PROPERTIES>\n  <VALUE name="eula.accepted" val="1"/>\n</PROPERTIES>\n')
+    environment = dict(os.environ)
+    environment.update(HOME=str(home), XDG_CONFIG_HOME=str(home / ".config"), XDG_CACHE_HOME=str(home / ".cache"),
+                       XDG_DATA_HOME=str(home / ".local" / "share"), ADR_LANG="it")
+    for name in ("ADR_DEMO_SNAP", "ADR_UIDUMP"):
+        environment.pop(name, None)
+    return environment
+
+
+def run_snapshots(program, folder):
+    """The program's own pictures: the settings tabs, the main window's arrangements, then
+    the demonstration session and every tool window and dialog."""
+    shots = folder / "shots"
+    shots.mkdir()
+    environment = private_home(folder)
+    for switch in ("--snapshot-settings", "--snapshot-main"):
+        subprocess.run([str(program), switch, str(shots)], check=True, env=environment, timeout=300)
+    takes, cue_list = write_demo(folder)
+    environment["ADR_DEMO_SNAP"] = f"{shots}|{takes}|{cue_list}"
+    subprocess.run([str(program)], check=True, env=environment, timeout=300)
+    return shots
+
+
 def pictures(program, pages):
+    """Every JPEG picture the pages use, from the snapshot of the same base name."""
     media = pages / "media"
-    media.mkdir(parents=True, exist_ok=True)
     used = set()
     for language in LANGUAGES:
-        used.update(pathlib.Path(p).name for p in read_page(pages, language)[1])
+        used.update(pathlib.Path(p).name for p in read_page(pages, language)[1] if p.lower().endswith(".jpg"))
     with tempfile.TemporaryDirectory() as folder:
-        shots = pathlib.Path(folder)
-        run_snapshots(program, shots)
-        made = {png.stem: png for png in shots.rglob("*.png")}
+        shots = run_snapshots(program, pathlib.Path(folder))
         missing = []
         for name in sorted(used):
-            stem, extension = os.path.splitext(name)
-            if extension.lower() != ".jpg":
-                continue
-            source = made.get(stem)
-            if source is None:
+            source = shots / (pathlib.Path(name).stem + ".png")
+            if not source.is_file():
                 missing.append(name)
                 continue
-            subprocess.run(["ffmpeg", "-v", "error", "-y", "-i", str(source), "-q:v", "3",
-                            str(media / name)], check=True)
+            # Pictures taken at twice the size are shown at most 1400 pixels wide.
+            subprocess.run(["ffmpeg", "-v", "error", "-y", "-i", str(source), "-vf", "scale='min(1400,iw)':-2",
+                            "-q:v", "4", str(media / name)], check=True)
         if missing:
             sys.exit("no snapshot for: " + ", ".join(missing))
-
-
-def run_snapshots(program, shots):
-    environment = dict(os.environ)
-    for switch in ("--snapshot-main",):
-        subprocess.run([str(program), switch, str(shots)], check=True, env=environment, timeout=300)
 
 
 def main():
