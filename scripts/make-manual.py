@@ -2,8 +2,9 @@
 """The user manual's two archives and their pictures.
 
   make-manual.py pack [--pages DIR] --out DIR
-      Writes manual_it.zip and manual_en.zip from DIR/it/index.html, DIR/en/index.html and
-      the pictures each page uses from DIR/media: "index.html" at the root, then the
+      Writes manual_it.zip and manual_en.zip from DIR/it/index.html, DIR/en/index.html (the
+      style sheet DIR/manual.css put inside each) and the pictures each page uses from
+      DIR/media: "index.html" at the root, then the
       pictures under "media/", every entry stored, no directory entries, fixed times (the
       same sources give the same bytes). Stops on a page with a script, a link to an anchor
       it lacks, or a picture that is not in DIR/media.
@@ -63,9 +64,14 @@ class PageReader(html.parser.HTMLParser):
                 self.media.append(value)
 
 
+STYLE_LINK = '<link rel="stylesheet" href="../manual.css">'
+
+
 def read_page(pages, language):
+    """The page as it goes into its archive, with the shared style sheet put inside it."""
     page = pages / language / "index.html"
     text = page.read_text(encoding="utf-8")
+    text = text.replace(STYLE_LINK, "<style>\n" + (pages / "manual.css").read_text(encoding="utf-8") + "</style>", 1)
     reader = PageReader()
     reader.feed(text)
     problems = []

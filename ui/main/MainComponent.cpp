@@ -72,6 +72,7 @@ MainComponent::MainComponent (bool forSnapshot) : snapshotOnly (forSnapshot)
 
 MainComponent::~MainComponent()
 {
+    manual.closeWindows();   // first: a manual page still loading is waited for
     stopTimer();
     // The command manager is a member: it is gone before the menu bar model's own
     // destructor would stop watching it.

@@ -4,12 +4,55 @@
 #include "ui/manual/ManualPages.h"
 #include "ui/manual/ManualWindow.h"
 
+#include <algorithm>
+
 namespace vesk
 {
 
 ManualCommands::ManualCommands (std::function<void (const juce::String&)> warnToUse) : warn (std::move (warnToUse)) {}
 
-ManualCommands::~ManualCommands() = default;
+ManualCommands::~ManualCommands() { closeWindows(); }
+
+namespace
+{
+/** Lets the window's page finish loading, within 10 s (see ManualView); false when it did not. */
+bool letPageFinish (juce::DocumentWindow& window)
+{
+    const auto giveUp = juce::Time::getMillisecondCounter() + 10000;
+    while (! manual::mayDeleteWindow (window) && juce::Time::getMillisecondCounter() < giveUp)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    return manual::mayDeleteWindow (window);
+}
+} // namespace
+
+void ManualCommands::retire (std::unique_ptr<juce::DocumentWindow> window)
+{
+    if (window == nullptr)
+        return;
+    if (letPageFinish (*window))
+        return;
+    // Still loading: kept hidden and deleted when it has finished.
+    window->setVisible (false);
+    replaced.push_back (std::move (window));
+    startTimer (500);
+}
+
+void ManualCommands::closeWindows()
+{
+    stopTimer();
+    retire (std::move (manualWindow));
+    for (auto& window : replaced)
+        letPageFinish (*window);
+    replaced.clear();
+}
+
+void ManualCommands::timerCallback()
+{
+    replaced.erase (std::remove_if (replaced.begin(), replaced.end(), [] (auto& w) { return manual::mayDeleteWindow (*w); }),
+                    replaced.end());
+    if (replaced.empty())
+        stopTimer();
+}
 
 void ManualCommands::open (bool otherLanguage)
 {
@@ -18,9 +61,9 @@ void ManualCommands::open (bool otherLanguage)
 
     if (manualWindow == nullptr || manualLanguage != code)
     {
-        auto made = manual::createWindow (code);
-        std::swap (manualWindow, made);
-        made.reset();
+        // One web view at a time: the old window goes first, once its page has loaded.
+        retire (std::move (manualWindow));
+        manualWindow = manual::createWindow (code);
         manualLanguage = code;
     }
 

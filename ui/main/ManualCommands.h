@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace vesk
 {
@@ -12,7 +13,7 @@ namespace vesk
     one. At most one manual window exists; closing it hides it, the same language shows it
     again, the other language replaces it. Where no window can be made the page opens in
     the default browser. Message thread. */
-class ManualCommands
+class ManualCommands : private juce::Timer
 {
 public:
     /** warn shows a refusal to the user. */
@@ -23,15 +24,25 @@ public:
         other one. */
     void open (bool otherLanguage);
 
+    /** Deletes the manual windows, giving a page that still loads up to 10 s to finish
+        (the message loop runs meanwhile). */
+    void closeWindows();
+
     /** The manual window, null while none was made. */
     juce::DocumentWindow* window() const noexcept { return manualWindow.get(); }
     /** The language code of the window, or of the last try to make one. */
     const juce::String& language() const noexcept { return manualLanguage; }
 
 private:
+    /** Deletes a window once its page has loaded (see ManualView). */
+    void retire (std::unique_ptr<juce::DocumentWindow> window);
+    /** Deletes the retired windows whose page is no longer loading. */
+    void timerCallback() override;
+
     std::function<void (const juce::String&)> warn;
     std::unique_ptr<juce::DocumentWindow> manualWindow;
     juce::String manualLanguage;
+    std::vector<std::unique_ptr<juce::DocumentWindow>> replaced;   // hidden while their page still loads
 
     JUCE_DECLARE_NON_COPYABLE (ManualCommands)
 };

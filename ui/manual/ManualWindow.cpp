@@ -3,6 +3,8 @@
 #include "ui/look/Theme.h"
 #include "ui/manual/ManualPages.h"
 
+#include <dlfcn.h>
+
 namespace vesk::manual
 {
 
@@ -33,16 +35,35 @@ ManualView::ManualView() : juce::WebBrowserComponent (juce::WebBrowserComponent:
 void ManualView::show (const juce::String& url)
 {
     shown = url;
+    loading = true;
     goToURL (url);
 }
 
-void ManualView::pageFinishedLoading (const juce::String& url) { loaded = url; }
+void ManualView::pageFinishedLoading (const juce::String& url)
+{
+    loaded = url;
+    loading = false;
+}
+
+bool ManualView::pageLoadHadNetworkError (const juce::String&)
+{
+    loading = false;
+    return false;
+}
+
+bool mayDeleteWindow (juce::DocumentWindow& window)
+{
+    const auto* view = dynamic_cast<ManualView*> (window.getContentComponent());
+    return view == nullptr || ! view->isLoading();
+}
 
 bool webViewAvailable()
 {
-    // The libraries JUCE's web view loads itself; without either it shows nothing.
-    juce::DynamicLibrary gtk, webkit;
-    return gtk.open ("libgtk-3.so") && webkit.open ("libwebkit2gtk-4.0.so");
+    // The libraries JUCE's web view loads itself; without either it shows nothing. They stay
+    // loaded, as JUCE keeps them: GLib's libraries are not made to be unloaded.
+    static const bool available = dlopen ("libgtk-3.so", RTLD_LAZY | RTLD_GLOBAL) != nullptr
+                               && dlopen ("libwebkit2gtk-4.0.so", RTLD_LAZY | RTLD_GLOBAL) != nullptr;
+    return available;
 }
 
 std::unique_ptr<juce::DocumentWindow> createWindow (const juce::String& code)

@@ -8,7 +8,11 @@ namespace vesk::manual
 {
 
 /** The manual's web view (JUCE's WebKitGTK browser, run in a child process). It keeps the
-    address it was sent to and the last page that finished loading. Message thread. */
+    address it was sent to and the last page that finished loading. Message thread.
+
+    JUCE 7.0.5's view must not be deleted while its page loads: its reader thread waits for
+    the message thread to take each report of the child, and the view's destructor waits for
+    that thread, so the two would wait for each other. isLoading() says when to hold off. */
 class ManualView : public juce::WebBrowserComponent
 {
 public:
@@ -17,12 +21,19 @@ public:
     void show (const juce::String& url);
     juce::String shownUrl() const { return shown; }
     juce::String loadedUrl() const { return loaded; }
+    /** From show() until the page has loaded or failed to. */
+    bool isLoading() const noexcept { return loading; }
 
     void pageFinishedLoading (const juce::String& url) override;
+    bool pageLoadHadNetworkError (const juce::String& errorInfo) override;
 
 private:
     juce::String shown, loaded;
+    bool loading = false;
 };
+
+/** True when the window's content is not a manual view still loading its page. */
+bool mayDeleteWindow (juce::DocumentWindow& window);
 
 /** True when the web view can be made here: GTK 3 and WebKitGTK 4.0 load. */
 bool webViewAvailable();

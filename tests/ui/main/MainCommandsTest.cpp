@@ -149,11 +149,13 @@ TEST (MainCommands, RegistrationDispatchAndStatusNotice)
     EXPECT_EQ (main.getCommandManager().getFirstCommandTarget (12290), &main);
 
     // Names and categories pass through the translation from the table, so the catalogue
-    // needs them as well as the literals of the sources.
+    // needs them as well as the literals of the sources; the other language's manual names
+    // itself in that language, untranslated.
     const juce::LocalisedStrings english (translationText ("en"), false);
     for (const auto id : ids)
         for (const auto* text : { commands::find (id)->name, commands::find (id)->category })
-            EXPECT_TRUE (english.getMappings().containsKey (juce::String::fromUTF8 (text))) << text;
+            if (id != CommandIds::userManualOtherLanguage || text != commands::find (id)->name)
+                EXPECT_TRUE (english.getMappings().containsKey (juce::String::fromUTF8 (text))) << text;
 
     StatusListener listener;
     main.getCommandManager().addListener (&listener);

@@ -4,6 +4,7 @@
 
 #include "support/CommandProbe.h"
 #include "support/MainOnScreen.h"
+#include "support/ScreenGrab.h"
 #include "support/TestEnvironment.h"
 #include "ui/dialogs/Language.h"
 #include "ui/main/CommandTable.h"
@@ -67,6 +68,17 @@ TEST (MainManual, F1OpensTheInterfaceLanguageAndTheOtherLanguageReplacesIt)
     EXPECT_EQ (view->shownUrl(), juce::URL (page).toString (false));
     EXPECT_TRUE (runMessageLoopUntil ([view] { return view->loadedUrl().endsWith ("/QuilloryManual-x-it/index.html"); }, 30000))
         << view->loadedUrl();
+    // What the X server shows: the page's dark title band above its white text column.
+    EXPECT_TRUE (runMessageLoopUntil ([view] {
+        const auto shot = grabScreen (view->getScreenBounds());
+        return shot.isValid() && shot.getPixelAt (shot.getWidth() - 40, 30).getPerceivedBrightness() < 0.2f
+            && shot.getPixelAt (shot.getWidth() / 2, 400).getPerceivedBrightness() > 0.95f;
+    }, 10000)) << "the page as WebKit paints it";
+    const auto* limits = italian->getConstrainer();
+    ASSERT_NE (limits, nullptr);
+    EXPECT_EQ (juce::Rectangle<int> (limits->getMinimumWidth(), limits->getMinimumHeight(), limits->getMaximumWidth(),
+                                     limits->getMaximumHeight()),
+               juce::Rectangle<int> (640, 420, 4000, 3000));
     struct stat info {};
     ASSERT_EQ (::lstat (page.getParentDirectory().getFullPathName().toRawUTF8(), &info), 0);
     EXPECT_EQ (info.st_mode & 0777, 0700u);
@@ -94,10 +106,13 @@ TEST (MainManual, F1OpensTheInterfaceLanguageAndTheOtherLanguageReplacesIt)
     EXPECT_EQ (main.getManual().language(), "en");
     EXPECT_EQ (viewOf (english)->shownUrl(), juce::URL (pageOf ("en")).toString (false));
     EXPECT_TRUE (pageOf ("en").loadFileAsString().contains ("lang=\"en\""));
-    int manualWindows = 0;
-    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
-        manualWindows += juce::Desktop::getInstance().getComponent (i)->getName().startsWith ("Quillory - ") ? 1 : 0;
-    EXPECT_EQ (manualWindows, 1) << "the Italian window is gone";
+    auto manualWindows = [] {
+        int count = 0;
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            count += juce::Desktop::getInstance().getComponent (i)->getName().startsWith ("Quillory - ") ? 1 : 0;
+        return count;
+    };
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return manualWindows() == 1; }, 20000)) << "the Italian window goes";
     removeCopies();
 }
 
