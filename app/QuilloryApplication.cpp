@@ -4,6 +4,7 @@
 #include "app/MidiListen.h"
 #include "model/Retire.h"
 #include "selftest/SelfTest.h"
+#include "selftest/VideoBench.h"
 #include "ui/dialogs/Language.h"
 #include "ui/look/Theme.h"
 #include "ui/look/ThemeList.h"
@@ -108,7 +109,8 @@ bool QuilloryApplication::runConsoleMode (const juce::StringArray& tokens)
             return true;
 
         case Mode::videoBench:
-            break;
+            startVideoBench (match.arguments (tokens, true));
+            return true;
     }
 
     std::cout << "La modalita' " << commandLine::switchText (match.mode) << " non e' disponibile in questa versione." << std::endl;
@@ -125,6 +127,7 @@ void QuilloryApplication::finish (int returnValue)
 void QuilloryApplication::shutdown()
 {
     midiListen.reset();
+    videoBench.reset();
     selfTest.reset();
     mainWindow.reset();
     // With no audio thread left, what is still retired goes now: a plug-in instance must
@@ -191,6 +194,20 @@ void QuilloryApplication::startSelfTest (const juce::StringArray& arguments)
             std::cout << "TEST FALLITI: " << failures << std::endl;
         finish (failures == 0 ? 0 : 1);
     });
+}
+
+void QuilloryApplication::startVideoBench (const juce::StringArray& arguments)
+{
+    // Quote marks go; the video first, then the report file.
+    juce::StringArray words;
+    for (auto& argument : arguments)
+        if (const auto word = argument.removeCharacters ("\""); word.isNotEmpty())
+            words.add (word);
+    const auto fileOf = [] (const juce::String& word)
+    { return word.isEmpty() ? juce::File() : juce::File::getCurrentWorkingDirectory().getChildFile (word); };
+
+    videoBench = std::make_unique<VideoBench> (fileOf (words[1]), [this] (int returnValue) { finish (returnValue); });
+    videoBench->start (fileOf (words[0]), displayAvailable());
 }
 
 void QuilloryApplication::startMidiListen()
