@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <iostream>
+#include <set>
 #include <vector>
 
 namespace vesk
@@ -268,7 +269,7 @@ void Snapshots::windows (MainComponent& main, const juce::File& folder, std::sha
             mixer->openEq (trackId);
     }));
     steps->push_back (shot (" - EQ e compressore", "eq_editor", [clipId] (MainComponent& m) {
-        m.getProject().setSelectedClips ({ clipId });
+        m.getProject().setSelectedClips (clipId != 0 ? std::set<juce::int64> { clipId } : std::set<juce::int64> {});
         m.getProject().sendChangeMessage();
         m.openSampleEditor (clipId);
     }));
