@@ -2,6 +2,7 @@
 #include "app/AnalysisModes.h"
 #include "app/CommandLine.h"
 #include "app/MidiListen.h"
+#include "app/SnapshotHooks.h"
 #include "model/Retire.h"
 #include "selftest/SelfTest.h"
 #include "selftest/VideoBench.h"
@@ -44,16 +45,16 @@ void QuilloryApplication::initialise (const juce::String& commandLine)
     vesk::installTranslations (vesk::getLanguage());
     vesk::theme::applyStartupTheme();
 
-    if (const auto mode = commandLine::findMode (tokens).mode;
-        mode == commandLine::Mode::snapshotSettings || mode == commandLine::Mode::snapshotMain)
+    if (const auto match = commandLine::findMode (tokens);
+        match.mode == commandLine::Mode::snapshotSettings || match.mode == commandLine::Mode::snapshotMain)
     {
-        std::cout << "La modalita' " << commandLine::switchText (mode) << " non e' disponibile in questa versione." << std::endl;
-        finish (1);
+        finish (commandLine::runSnapshotMode (match.mode, match.arguments (tokens, true)));
         return;
     }
 
     mainWindow = std::make_unique<MainWindow>();
     mainWindow->content().importFromCommandLine (tokens);
+    commandLine::armSnapshotHooks (*mainWindow, mainWindow->content(), [this] (int returnValue) { finish (returnValue); });
 }
 
 bool QuilloryApplication::runConsoleMode (const juce::StringArray& tokens)
@@ -113,9 +114,7 @@ bool QuilloryApplication::runConsoleMode (const juce::StringArray& tokens)
             return true;
     }
 
-    std::cout << "La modalita' " << commandLine::switchText (match.mode) << " non e' disponibile in questa versione." << std::endl;
-    finish (1);
-    return true;
+    return false;
 }
 
 void QuilloryApplication::finish (int returnValue)
