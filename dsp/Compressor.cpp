@@ -7,6 +7,8 @@
 #include <cmath>
 #include <limits>
 
+#include <xmmintrin.h>
+
 namespace vesk
 {
 
@@ -38,51 +40,50 @@ Shape shapeOf (const CompressorSettings& settings, double sampleRate) noexcept
     return s;
 }
 
-// The envelopes of G compressors over n samples in the same steps: each one's arithmetic
-// is that of its loop alone, the others give the processor independent work while one
-// waits on its last result. curves[k] holds the gain changes and gets the envelope.
-template <int G>
-void smoothSideBySide (const Shape* const* shapes, float* const* curves, float* envelopes, float* lowest, int n) noexcept
-{
-    float e[G], low[G], attack[G], release[G];
-    float* curve[G];
-    for (int k = 0; k < G; ++k)
-    {
-        e[k] = envelopes[k];
-        low[k] = lowest[k];
-        attack[k] = shapes[k]->attack;
-        release[k] = shapes[k]->release;
-        curve[k] = curves[k];
-    }
-
-    for (int i = 0; i < n; ++i)
-    {
-        for (int k = 0; k < G; ++k)
-        {
-            const float change = curve[k][i];
-            const float coef = change < e[k] ? attack[k] : release[k];
-            e[k] = (1.0f - coef) * change + coef * e[k];
-            low[k] = std::min (low[k], e[k]);
-            curve[k][i] = e[k];
-        }
-    }
-
-    for (int k = 0; k < G; ++k)
-    {
-        envelopes[k] = e[k];
-        lowest[k] = low[k];
-    }
-}
-
+// The envelopes of up to four compressors over n samples, one in each lane of an SSE
+// register: each lane does exactly the operations of the scalar rule
+// (e = (1 - coef) change + coef e, coef the attack while the change is below e), so the
+// values are those of one compressor alone. curves[k] holds the gain changes and gets
+// the envelope.
 void smooth (int count, const Shape* const* shapes, float* const* curves, float* envelopes, float* lowest, int n) noexcept
 {
-    switch (count)
+    alignas (16) float lanes[chunk][4];
+    alignas (16) float e0[4] {}, low0[4] {}, attack0[4] {}, release0[4] {};
+    for (int k = 0; k < count; ++k)
     {
-        case 1: smoothSideBySide<1> (shapes, curves, envelopes, lowest, n); break;
-        case 2: smoothSideBySide<2> (shapes, curves, envelopes, lowest, n); break;
-        case 3: smoothSideBySide<3> (shapes, curves, envelopes, lowest, n); break;
-        case 4: smoothSideBySide<4> (shapes, curves, envelopes, lowest, n); break;
-        default: break;
+        e0[k] = envelopes[k];
+        low0[k] = lowest[k];
+        attack0[k] = shapes[k]->attack;
+        release0[k] = shapes[k]->release;
+    }
+    for (int i = 0; i < n; ++i)
+        for (int k = 0; k < 4; ++k)
+            lanes[i][k] = k < count ? curves[k][i] : 0.0f;
+
+    // Both candidates are worked out and one is kept, so the choice does not wait for the
+    // multiplications (1 - coef is exact either way).
+    const __m128 one = _mm_set1_ps (1.0f), attack = _mm_load_ps (attack0), release = _mm_load_ps (release0);
+    const __m128 attackRest = _mm_sub_ps (one, attack), releaseRest = _mm_sub_ps (one, release);
+    __m128 e = _mm_load_ps (e0), low = _mm_load_ps (low0);
+    for (int i = 0; i < n; ++i)
+    {
+        const __m128 change = _mm_load_ps (lanes[i]);
+        const __m128 attacking = _mm_cmplt_ps (change, e);
+        const __m128 attacked = _mm_add_ps (_mm_mul_ps (attackRest, change), _mm_mul_ps (attack, e));
+        const __m128 released = _mm_add_ps (_mm_mul_ps (releaseRest, change), _mm_mul_ps (release, e));
+        e = _mm_or_ps (_mm_and_ps (attacking, attacked), _mm_andnot_ps (attacking, released));
+        low = _mm_min_ps (e, low);   // std::min (low, e)
+        _mm_store_ps (lanes[i], e);
+    }
+
+    _mm_store_ps (e0, e);
+    _mm_store_ps (low0, low);
+    for (int k = 0; k < count; ++k)
+    {
+        envelopes[k] = e0[k];
+        lowest[k] = low0[k];
+        for (int i = 0; i < n; ++i)
+            curves[k][i] = lanes[i][k];
     }
 }
 } // namespace

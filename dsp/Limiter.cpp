@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <emmintrin.h>
 #include <limits>
 
 namespace vesk
@@ -68,6 +69,35 @@ bool Limiter::ready() const noexcept
            && scratchTargets.size() == h + chunk && scratchMinimum.size() == h + chunk
            && scratchGain.size() == (size_t) chunk && scratchSum.size() == (size_t) chunk;
 }
+
+namespace
+{
+// The gain target of each of n samples: c / peak above the ceiling c, else 1, the peak
+// being max(|a|, |b|) (|a| without b), or a itself for given levels. Four at a time
+// with the same IEEE operations as the scalar rule, so the same values.
+void targetsOf (const float* a, const float* b, int n, float c, float* t, bool absolute) noexcept
+{
+    const __m128 ceiling = _mm_set1_ps (c), one = _mm_set1_ps (1.0f);
+    const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        __m128 peak = _mm_loadu_ps (a + i);
+        if (absolute)
+            peak = _mm_and_ps (peak, magnitude);
+        if (b != nullptr)
+            peak = _mm_max_ps (_mm_and_ps (_mm_loadu_ps (b + i), magnitude), peak);   // std::max (|a|, |b|)
+        const __m128 above = _mm_cmpgt_ps (peak, ceiling);
+        const __m128 target = _mm_or_ps (_mm_and_ps (above, _mm_div_ps (ceiling, peak)), _mm_andnot_ps (above, one));
+        _mm_storeu_ps (t + i, target);
+    }
+    for (; i < n; ++i)
+    {
+        const float peak = b != nullptr ? std::max (std::abs (a[i]), std::abs (b[i])) : (absolute ? std::abs (a[i]) : a[i]);
+        t[i] = peak > c ? c / peak : 1.0f;
+    }
+}
+} // namespace
 
 void Limiter::processGroup (Run* runs, int count, int numSamples) noexcept
 {
@@ -228,20 +258,9 @@ void Limiter::findTargets (const Run& run, int done, int m) noexcept
     std::copy (targetHistory.begin(), targetHistory.end(), targets);
     float* t = targets + h;
     if (levels != nullptr)
-        for (int i = 0; i < m; ++i)
-            t[i] = levels[done + i] > c ? c / levels[done + i] : 1.0f;
-    else if (r != nullptr)
-        for (int i = 0; i < m; ++i)
-        {
-            const float peak = std::max (std::abs (l[i]), std::abs (r[i]));
-            t[i] = peak > c ? c / peak : 1.0f;
-        }
+        targetsOf (levels + done, nullptr, m, c, t, false);
     else
-        for (int i = 0; i < m; ++i)
-        {
-            const float peak = std::abs (l[i]);
-            t[i] = peak > c ? c / peak : 1.0f;
-        }
+        targetsOf (l, r, m, c, t, true);
     std::copy (targets + m, targets + wide, targetHistory.begin());
 
     // Minimum of each window of n targets: windows of doubling width w (entry j the

@@ -99,7 +99,9 @@ bool OfflineRenderer::render (const RenderGraph& graph, juce::int64 position, ju
     for (auto& set : lanes)
         while (set.size() < numTracks * (size_t) batchPieces)
             set.push_back (std::make_unique<TrackLane>());
-    while ((int) workers.size() < useful - 1)
+    // As many workers as threads: the calling thread's mixing would otherwise hold up the
+    // group it takes on top, and each batch would last a mix and a group.
+    while ((int) workers.size() < useful)
         workers.emplace_back ([this] { workerLoop(); });
 
     return renderSpread (graph, position, length, call, take);
@@ -230,10 +232,8 @@ void OfflineRenderer::finishBatch()
     {
     }
 
-    // The tracks that workers still run: a short spin, then sleep.
-    const auto spinUntil = std::chrono::steady_clock::now() + std::chrono::microseconds (200);
-    while (remaining.load() > 0 && std::chrono::steady_clock::now() < spinUntil)
-        std::this_thread::yield();
+    // The groups that workers still run: sleep, as a spin here would take a core from one
+    // of them.
     if (remaining.load() > 0)
     {
         std::unique_lock<std::mutex> lock (mutex);

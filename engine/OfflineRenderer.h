@@ -35,9 +35,10 @@ class RenderGraph;
 class OfflineRenderer
 {
 public:
-    /** threads: the threads that run strips, the calling one included; 0 or less means
-        one per core. A render uses at most one per group of tracks; with one it is the plain
-        single-thread render. */
+    /** threads: the threads that run strips; 0 or less means one per core. A render uses
+        at most one per group of tracks; with one it is the plain single-thread render.
+        With more, that many workers run the strips while the calling thread mixes, and it
+        runs a group itself only when one is left unclaimed once it has mixed. */
     explicit OfflineRenderer (int threads = 0);
     ~OfflineRenderer();
 
