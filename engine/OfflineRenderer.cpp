@@ -247,8 +247,9 @@ void OfflineRenderer::workerLoop()
 
     for (;;)
     {
-        // A new batch: a short spin (batches follow each other closely), then sleep.
-        const auto spinUntil = std::chrono::steady_clock::now() + std::chrono::microseconds (100);
+        // A new batch: a spin (batches follow each other within a millisecond or two, and
+        // waking from a sleep can take as long), giving way to other threads, then sleep.
+        const auto spinUntil = std::chrono::steady_clock::now() + std::chrono::microseconds (2000);
         while (ticket.piece() == seen && ! quitting.load() && std::chrono::steady_clock::now() < spinUntil)
             std::this_thread::yield();
 
