@@ -256,7 +256,7 @@ void runChainsOf (TrackEq::BandState* const (*chains)[4], float* const* left, fl
     {
         const int g = std::min (count - done, 4);
         const auto* c = chains + done;
-        if (wide)
+        if (wide && g >= 2)   // one strip alone is quicker in SSE2 than in a quarter of the lanes
             runFilterChainsWide<K> (c, left + done, right + done, g, n);
         else
             switch (g)
