@@ -15,4 +15,23 @@ namespace vesk
 void processCompressor (const CompressorSettings& settings, float* left, float* right, int numSamples,
                         double sampleRate, float& envelope, std::atomic<float>& reductionMeter) noexcept;
 
+/** One strip's compressor block for processCompressorGroup. */
+struct CompressorRun
+{
+    const CompressorSettings* settings;
+    float* left;
+    float* right;
+    float* envelope;
+    std::atomic<float>* reductionMeter;
+};
+
+/** Most strips processCompressorGroup runs side by side. */
+constexpr int maxCompressorGroup = 4;
+
+/** Runs the compressors of up to maxCompressorGroup strips over blocks of the same length
+    side by side, which keeps the processor busier than one envelope's smoothing can; each
+    strip's samples, envelope and meter are exactly those processCompressor gives it alone.
+    The renderer's thread; allocates nothing. */
+void processCompressorGroup (const CompressorRun* runs, int count, int numSamples, double sampleRate) noexcept;
+
 } // namespace vesk

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <emmintrin.h>
 #include <limits>
 
 namespace vesk
@@ -55,130 +56,256 @@ void Limiter::reset()
 float Limiter::process (juce::AudioBuffer<float>& buffer, int start, int count, float ceiling,
                         const float* levels) noexcept
 {
+    Run one { this, &buffer, start, ceiling, levels };
+    processGroup (&one, 1, count);
+    return one.reduction;
+}
+
+bool Limiter::ready() const noexcept
+{
+    const auto h = (size_t) lookahead - 1;
+    return lookahead >= 2 && averageWindow.size() == (size_t) lookahead && delayL.size() == h && delayR.size() == h
+           && targetHistory.size() == h && scratchL.size() == h + chunk && scratchR.size() == h + chunk
+           && scratchTargets.size() == h + chunk && scratchMinimum.size() == h + chunk
+           && scratchGain.size() == (size_t) chunk && scratchSum.size() == (size_t) chunk;
+}
+
+namespace
+{
+// The gain target of each of n samples: c / peak above the ceiling c, else 1, the peak
+// being max(|a|, |b|) (|a| without b), or a itself for given levels. Four at a time
+// with the same IEEE operations as the scalar rule, so the same values.
+void targetsOf (const float* a, const float* b, int n, float c, float* t, bool absolute) noexcept
+{
+    const __m128 ceiling = _mm_set1_ps (c), one = _mm_set1_ps (1.0f);
+    const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        __m128 peak = _mm_loadu_ps (a + i);
+        if (absolute)
+            peak = _mm_and_ps (peak, magnitude);
+        if (b != nullptr)
+            peak = _mm_max_ps (_mm_and_ps (_mm_loadu_ps (b + i), magnitude), peak);   // std::max (|a|, |b|)
+        const __m128 above = _mm_cmpgt_ps (peak, ceiling);
+        const __m128 target = _mm_or_ps (_mm_and_ps (above, _mm_div_ps (ceiling, peak)), _mm_andnot_ps (above, one));
+        _mm_storeu_ps (t + i, target);
+    }
+    for (; i < n; ++i)
+    {
+        const float peak = b != nullptr ? std::max (std::abs (a[i]), std::abs (b[i])) : (absolute ? std::abs (a[i]) : a[i]);
+        t[i] = peak > c ? c / peak : 1.0f;
+    }
+}
+} // namespace
+
+void Limiter::processGroup (Run* runs, int count, int numSamples) noexcept
+{
+    // The runs that limit the whole of numSamples go side by side; one whose buffer is
+    // shorter goes alone.
+    Run* together[maxGroup];
+    int numTogether = 0;
+    for (int k = 0; k < count; ++k)
+    {
+        auto& run = runs[k];
+        run.reduction = 0.0f;
+        auto* buffer = run.buffer;
+        if (numSamples <= 0 || ! run.limiter->ready() || buffer->getNumChannels() < 1 || run.start < 0)
+            continue;
+
+        const int fits = std::min (numSamples, buffer->getNumSamples() - run.start);
+        if (fits <= 0)
+            continue;
+        if (fits < numSamples)
+        {
+            Run* alone[1] = { &run };
+            run.reduction = limitSideBySide (alone, 1, fits);
+            continue;
+        }
+
+        together[numTogether++] = &run;
+        if (numTogether == maxGroup || k == count - 1)
+        {
+            limitSideBySide (together, numTogether, numSamples);
+            numTogether = 0;
+        }
+    }
+    if (numTogether > 0)
+        limitSideBySide (together, numTogether, numSamples);
+}
+
+// Release towards each window minimum and the average of the last n gains, for G
+// limiters in the same steps: each one's arithmetic is that of its loop alone, the others
+// only give the processor independent work while one waits on its last result.
+template <int G>
+void Limiter::releaseSideBySide (Limiter* const* limiters, int m, double* lowest) noexcept
+{
+    float current[G], release[G];
+    double total[G], low[G];
+    int pos[G], n[G];
+    float* averages[G];
+    const float* g[G];
+    double* sums[G];
+    for (int k = 0; k < G; ++k)
+    {
+        auto& l = *limiters[k];
+        current[k] = l.gain;
+        release[k] = l.release;
+        total[k] = l.sum;
+        low[k] = std::numeric_limits<double>::max();
+        pos[k] = l.windowPos;
+        n[k] = l.lookahead;
+        averages[k] = l.averageWindow.data();
+        g[k] = l.scratchGain.data();
+        sums[k] = l.scratchSum.data();
+    }
+
+    for (int i = 0; i < m; ++i)
+    {
+        for (int k = 0; k < G; ++k)
+        {
+            const float target = g[k][i];
+            if (target >= current[k])
+                current[k] += (target - current[k]) * release[k];
+            else
+                current[k] = target;
+
+            total[k] += (double) current[k] - (double) averages[k][pos[k]];
+            averages[k][pos[k]] = current[k];
+            if (++pos[k] == n[k])
+                pos[k] = 0;
+            sums[k][i] = total[k];
+            low[k] = std::min (low[k], total[k]);
+        }
+    }
+
+    for (int k = 0; k < G; ++k)
+    {
+        auto& l = *limiters[k];
+        l.gain = current[k];
+        l.sum = total[k];
+        l.windowPos = pos[k];
+        lowest[k] = low[k];
+    }
+}
+
+float Limiter::limitSideBySide (Run* const* runs, int count, int numSamples) noexcept
+{
+    Limiter* limiters[maxGroup];
+    float smallest[maxGroup];
+    double lowest[maxGroup];
+    for (int k = 0; k < count; ++k)
+    {
+        limiters[k] = runs[k]->limiter;
+        smallest[k] = 1.0f;
+    }
+
+    for (int done = 0; done < numSamples; done += chunk)
+    {
+        const int m = std::min (chunk, numSamples - done);
+        for (int k = 0; k < count; ++k)
+            limiters[k]->findTargets (*runs[k], done, m);
+
+        switch (count)
+        {
+            case 1: releaseSideBySide<1> (limiters, m, lowest); break;
+            case 2: releaseSideBySide<2> (limiters, m, lowest); break;
+            case 3: releaseSideBySide<3> (limiters, m, lowest); break;
+            default: releaseSideBySide<4> (limiters, m, lowest); break;
+        }
+
+        for (int k = 0; k < count; ++k)
+        {
+            limiters[k]->applyGains (*runs[k], done, m);
+            smallest[k] = std::min (smallest[k], (float) (lowest[k] / (double) limiters[k]->lookahead));
+        }
+    }
+
+    for (int k = 0; k < count; ++k)
+    {
+        runs[k]->buffer->setNotClear();
+        const float s = smallest[k];
+        runs[k]->reduction = s >= 1.0f ? 0.0f : (s <= 0.0f ? 100.0f : std::min (100.0f, -20.0f * std::log10 (s)));
+    }
+    return count == 1 ? runs[0]->reduction : 0.0f;
+}
+
+// The delay's history then the chunk in the scratch, the gain targets of the last n - 1
+// samples then of the chunk's, and their minimum over each window of n into the gains.
+void Limiter::findTargets (const Run& run, int done, int m) noexcept
+{
     const int n = lookahead;
-    const auto h = (size_t) n - 1;   // history: the look-ahead's delay
-    if (count <= 0 || n < 2 || averageWindow.size() != (size_t) n || delayL.size() != h || delayR.size() != h
-        || targetHistory.size() != h || scratchL.size() != h + chunk || scratchR.size() != h + chunk
-        || scratchTargets.size() != h + chunk || scratchMinimum.size() != h + chunk
-        || scratchGain.size() != (size_t) chunk || scratchSum.size() != (size_t) chunk
-        || buffer.getNumChannels() < 1)
-        return 0.0f;
-
-    count = std::min (count, buffer.getNumSamples() - start);
-    if (start < 0 || count <= 0)
-        return 0.0f;
-
-    float* left = buffer.getWritePointer (0, start);
-    float* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1, start) : nullptr;
-
-    const float c = ceiling;
-    const double nd = (double) n;
-    float* averages = averageWindow.data();
+    const auto h = (size_t) n - 1;
+    const auto wide = (int) h + m;
+    const float c = run.ceiling;
+    const float* levels = run.levels;
+    float* l = run.buffer->getWritePointer (0, run.start) + done;
+    float* r = run.buffer->getNumChannels() > 1 ? run.buffer->getWritePointer (1, run.start) + done : nullptr;
     float* xl = scratchL.data();
     float* xr = scratchR.data();
     float* targets = scratchTargets.data();
     float* spare = scratchMinimum.data();
     float* g = scratchGain.data();
-    double* sums = scratchSum.data();
-    float smallest = 1.0f;
 
-    for (int done = 0; done < count; done += chunk)
+    std::copy (delayL.begin(), delayL.end(), xl);
+    std::copy (l, l + m, xl + h);
+    if (r != nullptr)
     {
-        const int m = std::min (chunk, count - done);
-        const auto wide = (int) h + m;
-        float* l = left + done;
-        float* r = right != nullptr ? right + done : nullptr;
-
-        // The delay's history then the chunk, for the left and right outputs.
-        std::copy (delayL.begin(), delayL.end(), xl);
-        std::copy (l, l + m, xl + h);
-        if (r != nullptr)
-        {
-            std::copy (delayR.begin(), delayR.end(), xr);
-            std::copy (r, r + m, xr + h);
-        }
-
-        // The targets of the last n - 1 samples then of the chunk's.
-        std::copy (targetHistory.begin(), targetHistory.end(), targets);
-        float* t = targets + h;
-        if (levels != nullptr)
-            for (int i = 0; i < m; ++i)
-                t[i] = levels[done + i] > c ? c / levels[done + i] : 1.0f;
-        else if (r != nullptr)
-            for (int i = 0; i < m; ++i)
-            {
-                const float peak = std::max (std::abs (l[i]), std::abs (r[i]));
-                t[i] = peak > c ? c / peak : 1.0f;
-            }
-        else
-            for (int i = 0; i < m; ++i)
-            {
-                const float peak = std::abs (l[i]);
-                t[i] = peak > c ? c / peak : 1.0f;
-            }
-        std::copy (targets + m, targets + wide, targetHistory.begin());
-
-        // Minimum of each window of n targets: windows of doubling width w (entry j the
-        // minimum of [j, j + w)), then two overlapping ones of the largest width cover n.
-        float* from = targets;
-        float* to = spare;
-        int width = 1;
-        for (; width * 2 <= n; width *= 2)
-        {
-            for (int j = 0; j < wide - width; ++j)
-                to[j] = std::min (from[j], from[j + width]);
-            std::swap (from, to);
-        }
-        const int shift = n - width;
-        for (int i = 0; i < m; ++i)
-            g[i] = std::min (from[i], from[i + shift]);
-
-        // Release towards the window's minimum, and the average of the last n gains.
-        float current = gain;
-        double total = sum, lowest = std::numeric_limits<double>::max();
-        int pos = windowPos;
-        for (int i = 0; i < m; ++i)
-        {
-            const float target = g[i];
-            if (target >= current)
-                current += (target - current) * release;
-            else
-                current = target;
-
-            total += (double) current - (double) averages[pos];
-            averages[pos] = current;
-            if (++pos == n)
-                pos = 0;
-            sums[i] = total;
-            lowest = std::min (lowest, total);
-        }
-        gain = current;
-        sum = total;
-        windowPos = pos;
-
-        // The gain is the average; the smallest of a chunk comes from its smallest sum.
-        for (int i = 0; i < m; ++i)
-            g[i] = (float) (sums[i] / nd);
-        smallest = std::min (smallest, (float) (lowest / nd));
-
-        for (int i = 0; i < m; ++i)
-            l[i] = std::clamp (xl[i] * g[i], -c, c);
-        std::copy (xl + m, xl + wide, delayL.begin());
-        if (r != nullptr)
-        {
-            for (int i = 0; i < m; ++i)
-                r[i] = std::clamp (xr[i] * g[i], -c, c);
-            std::copy (xr + m, xr + wide, delayR.begin());
-        }
+        std::copy (delayR.begin(), delayR.end(), xr);
+        std::copy (r, r + m, xr + h);
     }
 
-    buffer.setNotClear();
+    std::copy (targetHistory.begin(), targetHistory.end(), targets);
+    float* t = targets + h;
+    if (levels != nullptr)
+        targetsOf (levels + done, nullptr, m, c, t, false);
+    else
+        targetsOf (l, r, m, c, t, true);
+    std::copy (targets + m, targets + wide, targetHistory.begin());
 
-    if (smallest >= 1.0f)
-        return 0.0f;
-    if (smallest <= 0.0f)
-        return 100.0f;
-    return std::min (100.0f, -20.0f * std::log10 (smallest));
+    // Minimum of each window of n targets: windows of doubling width w (entry j the
+    // minimum of [j, j + w)), then two overlapping ones of the largest width cover n.
+    float* from = targets;
+    float* to = spare;
+    int width = 1;
+    for (; width * 2 <= n; width *= 2)
+    {
+        for (int j = 0; j < wide - width; ++j)
+            to[j] = std::min (from[j], from[j + width]);
+        std::swap (from, to);
+    }
+    const int shift = n - width;
+    for (int i = 0; i < m; ++i)
+        g[i] = std::min (from[i], from[i + shift]);
+}
+
+// The gain is the average of the last n; the delayed samples times the gain, held under
+// the ceiling, go back to the buffer, and the delay keeps the chunk's last n - 1.
+void Limiter::applyGains (const Run& run, int done, int m) noexcept
+{
+    const auto h = (size_t) lookahead - 1;
+    const auto wide = (int) h + m;
+    const float c = run.ceiling;
+    const double nd = (double) lookahead;
+    float* l = run.buffer->getWritePointer (0, run.start) + done;
+    float* r = run.buffer->getNumChannels() > 1 ? run.buffer->getWritePointer (1, run.start) + done : nullptr;
+    const float* xl = scratchL.data();
+    const float* xr = scratchR.data();
+    float* g = scratchGain.data();
+    const double* sums = scratchSum.data();
+
+    for (int i = 0; i < m; ++i)
+        g[i] = (float) (sums[i] / nd);
+
+    for (int i = 0; i < m; ++i)
+        l[i] = std::clamp (xl[i] * g[i], -c, c);
+    std::copy (xl + m, xl + wide, delayL.begin());
+    if (r != nullptr)
+    {
+        for (int i = 0; i < m; ++i)
+            r[i] = std::clamp (xr[i] * g[i], -c, c);
+        std::copy (xr + m, xr + wide, delayR.begin());
+    }
 }
 
 } // namespace vesk

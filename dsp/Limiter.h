@@ -44,6 +44,28 @@ struct Limiter
     float process (juce::AudioBuffer<float>& buffer, int start, int count, float ceiling,
                    const float* levels = nullptr) noexcept;
 
+    /** One limiter's block for processGroup: samples [start, start + count) of the first
+        two channels of buffer, limited to ceiling, with levels as for process(); reduction
+        gets what process() would return. */
+    struct Run
+    {
+        Limiter* limiter;
+        juce::AudioBuffer<float>* buffer;
+        int start;
+        float ceiling;
+        const float* levels = nullptr;
+        float reduction = 0.0f;
+    };
+
+    /** Most limiters processGroup runs side by side. */
+    static constexpr int maxGroup = 4;
+
+    /** Runs count limiters (different ones) over blocks of numSamples samples, up to
+        maxGroup side by side, which keeps the processor busier than one limiter's release
+        can; each one's samples, state and reduction are exactly those process() gives it
+        alone. Audio thread: no allocation, no locks. */
+    static void processGroup (Run* runs, int count, int numSamples) noexcept;
+
     double sampleRate = 48000.0;
     int lookahead = 144;
     int windowPos = 0;
@@ -62,6 +84,13 @@ private:
     static constexpr int chunk = 512;
     std::vector<float> scratchL, scratchR, scratchTargets, scratchMinimum, scratchGain;
     std::vector<double> scratchSum;
+
+    bool ready() const noexcept;
+    void findTargets (const Run& run, int done, int m) noexcept;
+    void applyGains (const Run& run, int done, int m) noexcept;
+    static float limitSideBySide (Run* const* runs, int count, int numSamples) noexcept;
+    template <int G>
+    static void releaseSideBySide (Limiter* const* limiters, int m, double* lowest) noexcept;
 };
 
 } // namespace vesk

@@ -59,6 +59,27 @@ struct TrackEq
         the renderer that owns the state; allocates nothing. */
     void process (State& states, float* left, float* right, int numSamples, double sampleRate) const noexcept;
 
+    /** One strip's EQ, state and stereo block, for processGroup. */
+    struct Strip
+    {
+        const TrackEq* eq;
+        State* states;
+        float* left;
+        float* right;
+    };
+
+    /** Most strips processGroup runs side by side. */
+    static constexpr int maxGroup = 4;
+
+    /** Runs the EQs of up to maxGroup strips over blocks of the same length side by side,
+        which keeps the processor busier than one strip's chain of recursions can; each
+        strip's samples and state are exactly those process() gives it alone. */
+    static void processGroup (const Strip* strips, int count, int numSamples, double sampleRate) noexcept;
+
+    /** Where the processor has AVX-512, four strips' filters run in one register; both
+        forms give the same samples. false keeps to the SSE2 form (tests compare them). */
+    static void allowWideVectors (bool allowed) noexcept;
+
     /** Response in dB of the whole EQ from the bands' settings (not the gliding values):
         0 while disabled. Any thread. */
     double responseDb (double frequency, double sampleRate) const noexcept;

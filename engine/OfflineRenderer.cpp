@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 
 #if defined(__SSE__) || defined(__x86_64__)
  #include <xmmintrin.h>
@@ -36,6 +37,13 @@ void setFloatMode (unsigned int mode) noexcept
 
 constexpr int pieceSize = RenderState::maxPiece;
 constexpr int batchPieces = OfflineRenderer::piecesPerBatch;
+constexpr size_t groupSize = (size_t) OfflineRenderer::tracksPerUnit;
+
+// Tracks form groups of tracksPerUnit in session order, whatever the thread count.
+size_t groupsOf (size_t numTracks) noexcept
+{
+    return (numTracks + groupSize - 1) / groupSize;
+}
 } // namespace
 
 // One track's strip output of one piece, kept until it is mixed in track order.
@@ -57,7 +65,8 @@ OfflineRenderer::OfflineRenderer (int threadsWanted)
     : threads (threadsWanted > 0 ? threadsWanted : coreCount()), piece (2, pieceSize)
 {
     state.peakMeters = false;
-    lanes[0].push_back (std::make_unique<TrackLane>());
+    while (lanes[0].size() < groupSize)
+        lanes[0].push_back (std::make_unique<TrackLane>());
 }
 
 OfflineRenderer::~OfflineRenderer()
@@ -83,14 +92,16 @@ bool OfflineRenderer::render (const RenderGraph& graph, juce::int64 position, ju
     state.prepareTracks (numTracks);
     const auto call = state.beginCall (graph);
 
-    const int useful = (int) std::min<size_t> ((size_t) threads, numTracks);
+    const int useful = (int) std::min<size_t> ((size_t) threads, groupsOf (numTracks));
     if (useful <= 1 || numTracks > StripTicket::maxStrips)
         return renderSingle (graph, position, length, call, take);
 
     for (auto& set : lanes)
         while (set.size() < numTracks * (size_t) batchPieces)
             set.push_back (std::make_unique<TrackLane>());
-    while ((int) workers.size() < useful - 1)
+    // As many workers as threads: the calling thread's mixing would otherwise hold up the
+    // group it takes on top, and each batch would last a mix and a group.
+    while ((int) workers.size() < useful)
         workers.emplace_back ([this] { workerLoop(); });
 
     return renderSpread (graph, position, length, call, take);
@@ -99,16 +110,22 @@ bool OfflineRenderer::render (const RenderGraph& graph, juce::int64 position, ju
 bool OfflineRenderer::renderSingle (const RenderGraph& graph, juce::int64 position, juce::int64 length,
                                     const RenderState::Call& call, const PieceTaker& take)
 {
-    auto& lane = *lanes[0][0];
+    const size_t numTracks = graph.trackCount();
+    TrackLane* group[groupSize];
+    for (size_t k = 0; k < groupSize; ++k)
+        group[k] = lanes[0][k].get();
+
     for (juce::int64 o = 0; o < length; o += pieceSize)
     {
         const int n = (int) std::min<juce::int64> (pieceSize, length - o);
         state.beginPiece (piece, 0, n);
-        for (size_t i = 0; i < graph.trackCount(); ++i)
+        for (size_t first = 0; first < numTracks; first += groupSize)
         {
-            lane.audible = state.runStrip (graph, i, position + o, 0, n, call,
-                                           { lane.work, lane.storage, lane.midi, lane.lag });
-            state.mixTrack (graph, i, position + o, lane.work, lane.audible, lane.lag, piece, 0, n);
+            const int count = (int) std::min (groupSize, numTracks - first);
+            runGroup (graph, first, count, position + o, n, call, group);
+            for (int k = 0; k < count; ++k)
+                state.mixTrack (graph, first + (size_t) k, position + o, group[k]->work, group[k]->audible,
+                                group[k]->lag, piece, 0, n);
         }
         state.finishPiece (graph, piece, 0, n, call);
 
@@ -116,6 +133,26 @@ bool OfflineRenderer::renderSingle (const RenderGraph& graph, juce::int64 positi
             return false;
     }
     return true;
+}
+
+// Runs the strips of tracks first to first + count - 1 of one piece, track first + k in
+// group[k] (see RenderState::runStrips).
+void OfflineRenderer::runGroup (const RenderGraph& graph, size_t first, int count, juce::int64 position, int n,
+                                const RenderState::Call& call, TrackLane* const* group) noexcept
+{
+    std::optional<RenderState::Lane> made[groupSize];
+    RenderState::Lane* views[groupSize] {};
+    bool audible[groupSize];
+    for (int k = 0; k < count; ++k)
+    {
+        auto& lane = *group[k];
+        made[k].emplace (RenderState::Lane { lane.work, lane.storage, lane.midi, lane.lag });
+        views[k] = &*made[k];
+    }
+
+    state.runStrips (graph, first, count, position, 0, n, call, views, audible);
+    for (int k = 0; k < count; ++k)
+        group[k]->audible = audible[k];
 }
 
 bool OfflineRenderer::renderSpread (const RenderGraph& graph, juce::int64 position, juce::int64 length,
@@ -179,10 +216,11 @@ void OfflineRenderer::startBatch (int set)
 {
     batchSet = set;
     fpMode = floatMode();
-    remaining.store (batchGraph->trackCount());
+    const size_t groups = groupsOf (batchGraph->trackCount());
+    remaining.store (groups);
     {
         const std::lock_guard<std::mutex> lock (mutex);
-        ticket.publish (batchGraph->trackCount());
+        ticket.publish (groups);
     }
     wake.notify_all();
 }
@@ -190,14 +228,12 @@ void OfflineRenderer::startBatch (int set)
 void OfflineRenderer::finishBatch()
 {
     const auto batch = ticket.piece();
-    while (runOneTrack (batch))
+    while (runOneGroup (batch))
     {
     }
 
-    // The tracks that workers still run: a short spin, then sleep.
-    const auto spinUntil = std::chrono::steady_clock::now() + std::chrono::microseconds (200);
-    while (remaining.load() > 0 && std::chrono::steady_clock::now() < spinUntil)
-        std::this_thread::yield();
+    // The groups that workers still run: sleep, as a spin here would take a core from one
+    // of them.
     if (remaining.load() > 0)
     {
         std::unique_lock<std::mutex> lock (mutex);
@@ -211,8 +247,9 @@ void OfflineRenderer::workerLoop()
 
     for (;;)
     {
-        // A new batch: a short spin (batches follow each other closely), then sleep.
-        const auto spinUntil = std::chrono::steady_clock::now() + std::chrono::microseconds (100);
+        // A new batch: a spin (batches follow each other within a millisecond or two, and
+        // waking from a sleep can take as long), giving way to other threads, then sleep.
+        const auto spinUntil = std::chrono::steady_clock::now() + std::chrono::microseconds (2000);
         while (ticket.piece() == seen && ! quitting.load() && std::chrono::steady_clock::now() < spinUntil)
             std::this_thread::yield();
 
@@ -224,35 +261,38 @@ void OfflineRenderer::workerLoop()
         }
         seen = ticket.piece();
 
-        while (runOneTrack (seen))
+        while (runOneGroup (seen))
         {
         }
     }
 }
 
-// Claims the next track of the given batch and runs its strip over the batch's pieces;
-// false when the batch has no unclaimed track left (or is over).
-bool OfflineRenderer::runOneTrack (unsigned long long batch) noexcept
+// Claims the next group of tracks of the given batch and runs their strips over the
+// batch's pieces; false when the batch has no unclaimed group left (or is over).
+bool OfflineRenderer::runOneGroup (unsigned long long batch) noexcept
 {
     const long claimed = ticket.claim (batch);
     if (claimed < 0)
         return false;
 
-    // Claimed: the batch cannot end before this track is done, so its fields hold.
+    // Claimed: the batch cannot end before this group is done, so its fields hold.
     if (floatMode() != fpMode)
         setFloatMode (fpMode);
 
-    const auto index = (size_t) claimed;
+    const size_t first = (size_t) claimed * groupSize;
+    const int count = (int) std::min (groupSize, batchGraph->trackCount() - first);
     const auto& set = lanes[batchSet];
     for (int k = 0; k < batchPieces; ++k)
     {
         const juce::int64 o = (juce::int64) k * pieceSize;
         if (o >= batchLength)
             break;
-        auto& lane = *set[index * batchPieces + (size_t) k];
-        lane.audible = state.runStrip (*batchGraph, index, batchPosition + o, 0,
-                                       (int) std::min<juce::int64> (pieceSize, batchLength - o), *batchCall,
-                                       { lane.work, lane.storage, lane.midi, lane.lag });
+
+        TrackLane* group[groupSize];
+        for (int t = 0; t < count; ++t)
+            group[t] = set[(first + (size_t) t) * batchPieces + (size_t) k].get();
+        runGroup (*batchGraph, first, count, batchPosition + o, (int) std::min<juce::int64> (pieceSize, batchLength - o),
+                  *batchCall, group);
     }
 
     if (remaining.fetch_sub (1) == 1)

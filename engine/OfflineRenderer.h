@@ -21,13 +21,13 @@ class RenderGraph;
     worker threads and mixed on the calling thread in track order, so that its samples
     are those of the single-thread render whatever the thread count.
 
-    The workers take a batch of pieces at a time, one track's strip over every piece of
-    the batch as one unit of work, while the calling thread mixes the batch before (the
+    The workers take a batch of pieces at a time, the strips of one group of tracks over
+    every piece of the batch as one unit of work, while the calling thread mixes the batch before (the
     sends, the buses and the bus stage) and hands each of its pieces to the caller (the
     master strip, the file): that serial part runs beside the next batch's strips.
 
     The graph is the render's own (RenderGraph::offline): a track's processor and its
-    inserts run on the one thread that claimed the track for a batch, so no instance ever
+    inserts run on the one thread that claimed its group for a batch, so no instance ever
     runs on two threads at once. The workers take the caller's floating-point mode
     (denormals) at every batch.
 
@@ -35,9 +35,10 @@ class RenderGraph;
 class OfflineRenderer
 {
 public:
-    /** threads: the threads that run strips, the calling one included; 0 or less means
-        one per core. A render uses at most one per track; with one it is the plain
-        single-thread render. */
+    /** threads: the threads that run strips; 0 or less means one per core. A render uses
+        at most one per group of tracks; with one it is the plain single-thread render.
+        With more, that many workers run the strips while the calling thread mixes, and it
+        runs a group itself only when one is left unclaimed once it has mixed. */
     explicit OfflineRenderer (int threads = 0);
     ~OfflineRenderer();
 
@@ -45,8 +46,12 @@ public:
         single-thread render; its strips raise no peak meters. */
     RenderState state;
 
-    /** Pieces of a batch: one track's unit of work on a worker. */
+    /** Pieces of a batch: one group's unit of work on a worker. */
     static constexpr int piecesPerBatch = 4;
+
+    /** Tracks of a group, whose strips run side by side (RenderState::runStrips): the
+        session's tracks in order, so many to a group whatever the thread count. */
+    static constexpr int tracksPerUnit = RenderState::maxGroup;
 
     /** Called with each rendered piece in timeline order, on the calling thread: the
         stereo buffer (the piece in its first `count` samples, which the callee may change)
@@ -74,7 +79,9 @@ private:
                        const RenderState::Call& call, const PieceTaker& take);
     void startBatch (int set);
     void finishBatch();
-    bool runOneTrack (unsigned long long batch) noexcept;
+    bool runOneGroup (unsigned long long batch) noexcept;
+    void runGroup (const RenderGraph& graph, size_t first, int count, juce::int64 position, int n,
+                   const RenderState::Call& call, TrackLane* const* group) noexcept;
     void workerLoop();
 
     const int threads;
@@ -95,7 +102,7 @@ private:
     unsigned int fpMode = 0;
 
     StripTicket ticket;
-    std::atomic<size_t> remaining { 0 };   // tracks of the batch not finished
+    std::atomic<size_t> remaining { 0 };   // groups of the batch not finished
 
     std::mutex mutex;
     std::condition_variable wake, finished;

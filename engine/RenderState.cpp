@@ -372,6 +372,102 @@ void RenderState::finishPiece (const RenderGraph& graph, juce::AudioBuffer<float
 bool RenderState::runStrip (const RenderGraph& graph, size_t index, juce::int64 position, int inputStart, int n,
                             const Call& call, Lane lane) noexcept
 {
+    Lane* lanes[1] = { &lane };
+    bool audible = false;
+    runStrips (graph, index, 1, position, inputStart, n, call, lanes, &audible);
+    return audible;
+}
+
+// What a track's strip carries from one stage of runStrips to the next.
+struct RenderState::StripStep
+{
+    const Track* track = nullptr;
+    StripProcessor* strip = nullptr;
+    const TrackLive* live = nullptr;
+    StripMeters* meters = nullptr;
+    Lane* lane = nullptr;
+    int delay = 0;
+    bool audible = true, frozen = false, silent = false;
+};
+
+void RenderState::runStrips (const RenderGraph& graph, size_t first, int count, juce::int64 position, int inputStart,
+                             int n, const Call& call, Lane* const* lanes, bool* audible) noexcept
+{
+    const auto& session = graph.session();
+    const double rate = session.sampleRate;
+    count = std::min (count, maxGroup);
+
+    StripStep steps[maxGroup];
+    for (int k = 0; k < count; ++k)
+        startStrip (graph, first + (size_t) k, position, inputStart, n, call, *lanes[k], steps[k]);
+
+    // The dynamics of the group's tracks side by side.
+    TrackEq::Strip eqs[maxGroup] {};
+    int numEqs = 0;
+    for (int k = 0; k < count; ++k)
+    {
+        auto& step = steps[k];
+        auto& work = step.lane->work;
+        if (step.audible && ! step.frozen && step.live->eq.enabled.load (std::memory_order_relaxed))
+            eqs[numEqs++] = { &step.live->eq, &step.strip->eq, work.getWritePointer (0), work.getWritePointer (1) };
+    }
+    TrackEq::processGroup (eqs, numEqs, n, rate);
+
+    CompressorRun compressors[maxGroup] {};
+    int numCompressors = 0;
+    for (int k = 0; k < count; ++k)
+    {
+        auto& step = steps[k];
+        auto& work = step.lane->work;
+        if (! step.audible || step.frozen)
+            continue;
+        if (! step.live->comp.on.load (std::memory_order_relaxed))
+        {
+            step.strip->compEnvelope = 0.0f;
+            continue;
+        }
+
+        // The envelope moves on through silence; silence stays silence.
+        step.silent = work.hasBeenCleared();
+        compressors[numCompressors++] = { &step.live->comp, work.getWritePointer (0), work.getWritePointer (1),
+                                          &step.strip->compEnvelope, &step.meters->compGainReduction };
+    }
+    processCompressorGroup (compressors, numCompressors, n, rate);
+
+    Limiter::Run limiters[maxGroup] {};
+    StripMeters* limited[maxGroup];
+    int numLimiters = 0;
+    for (int k = 0; k < count; ++k)
+    {
+        auto& step = steps[k];
+        if (step.silent)
+            step.lane->work.clear();
+        if (auto* memory = finishStrip (graph, first + (size_t) k, position, n, step))
+        {
+            limiters[numLimiters] = { &memory->limiter, &step.lane->work, 0,
+                                      dbToGain (step.live->ceiling.load()) };
+            limited[numLimiters++] = step.meters;
+        }
+    }
+
+    // Track limiters after the faders.
+    Limiter::processGroup (limiters, numLimiters, n);
+    for (int k = 0; k < numLimiters; ++k)
+        StripMeters::raise (limited[k]->limiterGainReduction, limiters[k].reduction);
+
+    for (int k = 0; k < count; ++k)
+    {
+        if (peakMeters)
+            raisePeaks (steps[k].lane->work, 0, n, steps[k].meters->peakL, steps[k].meters->peakR);
+        audible[k] = steps[k].audible;
+    }
+}
+
+// The strip up to its dynamics: whether it sounds, its delay, the sources, the trim and
+// the input meters.
+void RenderState::startStrip (const RenderGraph& graph, size_t index, juce::int64 position, int inputStart, int n,
+                              const Call& call, Lane& lane, StripStep& step) noexcept
+{
     const auto& session = graph.session();
     const Track& track = session.tracks[index];
     auto& strip = graph.track (index);
@@ -410,28 +506,36 @@ bool RenderState::runStrip (const RenderGraph& graph, size_t index, juce::int64 
         strip.lastTrimGain = trimGain;
         if (peakMeters)
             raisePeaks (work, 0, n, meters.inPeakL, meters.inPeakR);
+    }
 
-        if (! frozen)
-        {
-            if (live.eq.enabled.load (std::memory_order_relaxed))
-                live.eq.process (strip.eq, work.getWritePointer (0), work.getWritePointer (1), n, rate);
+    step.track = &track;
+    step.strip = &strip;
+    step.live = &live;
+    step.meters = &meters;
+    step.lane = &lane;
+    step.delay = delay;
+    step.audible = audible;
+    step.frozen = frozen;
+    step.silent = false;
+}
 
-            if (live.comp.on.load (std::memory_order_relaxed))
-            {
-                // The envelope moves on through silence; silence stays silence.
-                const bool silent = work.hasBeenCleared();
-                processCompressor (live.comp, work.getWritePointer (0), work.getWritePointer (1), n, rate,
-                                   strip.compEnvelope, meters.compGainReduction);
-                if (silent)
-                    work.clear();
-            }
-            else
-            {
-                strip.compEnvelope = 0.0f;
-            }
+// The strip after its dynamics: the inserts, the delay, fader and pan. Returns the render
+// memory whose limiter is to run on the track (prepared), or null when none is.
+StripProcessor::RenderMemory* RenderState::finishStrip (const RenderGraph& graph, size_t index,
+                                                        juce::int64 position, int n, StripStep& step) noexcept
+{
+    const Track& track = *step.track;
+    auto& strip = *step.strip;
+    const TrackLive& live = *step.live;
+    const double rate = graph.session().sampleRate;
+    const bool audible = step.audible;
+    const int delay = step.delay;
+    auto& work = step.lane->work;
 
-            strip.runInserts (work, n, lane.midi);
-        }
+    if (audible)
+    {
+        if (! step.frozen)
+            strip.runInserts (work, n, step.lane->midi);
 
         if (delay > 0)
             delayStrip (work, 0, n, strip, delay);
@@ -441,7 +545,7 @@ bool RenderState::runStrip (const RenderGraph& graph, size_t index, juce::int64 
     const bool limiterOn = live.limiter.load (std::memory_order_relaxed);
     const int limiterLatency = limiterOn ? Limiter::lookaheadFor (rate) - 1 : 0;
     const int lag = std::max (0, tracks.latency[index] - limiterLatency) + delay;
-    lane.lag = lag + limiterLatency;
+    step.lane->lag = lag + limiterLatency;
 
     // Fader and pan (balance law): a setting glides across the piece, automation follows
     // the samples.
@@ -497,17 +601,11 @@ bool RenderState::runStrip (const RenderGraph& graph, size_t index, juce::int64 
             strip.limiterRate = rate;
             strip.limiterPrepared = true;
         }
-        const float reduction = memory->limiter.process (work, 0, n, dbToGain (live.ceiling.load()));
-        StripMeters::raise (meters.limiterGainReduction, reduction);
-    }
-    else
-    {
-        strip.limiterPrepared = false;
+        return memory;
     }
 
-    if (peakMeters)
-        raisePeaks (work, 0, n, meters.peakL, meters.peakR);
-    return audible;
+    strip.limiterPrepared = false;
+    return nullptr;
 }
 
 void RenderState::mixTrack (const RenderGraph& graph, size_t index, juce::int64 position,

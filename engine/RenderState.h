@@ -188,6 +188,17 @@ struct RenderState
     bool runStrip (const RenderGraph& graph, size_t index, juce::int64 position, int inputStart, int n,
                    const Call& call, Lane lane) noexcept;
 
+    /** Most tracks runStrips takes at once. */
+    static constexpr int maxGroup = 4;
+
+    /** Runs tracks first to first + count - 1 (count at most maxGroup) of a piece as
+        runStrip does, track first + k in lanes[k], and sets audible[k]. Their EQs,
+        compressors and limiters run side by side, which keeps the processor busier than
+        one strip's recursions can, and each track's samples and state are exactly those
+        runStrip gives it alone: tracks may be grouped in any way. */
+    void runStrips (const RenderGraph& graph, size_t first, int count, juce::int64 position, int inputStart, int n,
+                    const Call& call, Lane* const* lanes, bool* audible) noexcept;
+
     /** Adds a track's work buffer (from runStrip, with the lag it noted) to the sends,
         the cue target and its output (a group bus or out at outStart). Tracks in session
         order. */
@@ -200,6 +211,13 @@ struct RenderState
                       const Call& call) noexcept;
 
 private:
+    struct StripStep;
+
+    void startStrip (const RenderGraph& graph, size_t index, juce::int64 position, int inputStart, int n,
+                     const Call& call, Lane& lane, StripStep& step) noexcept;
+    StripProcessor::RenderMemory* finishStrip (const RenderGraph& graph, size_t index, juce::int64 position, int n,
+                                               StripStep& step) noexcept;
+
     void renderPiece (const RenderGraph& graph, juce::int64 position, juce::AudioBuffer<float>& out, int outStart,
                       int n, const Call& call) noexcept;
 

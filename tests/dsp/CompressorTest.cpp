@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -117,4 +118,62 @@ TEST (Compressor, OffPassesUnchangedAndForgetsItsEnvelope)
     EXPECT_EQ (l, in);
     EXPECT_EQ (r, in);
     EXPECT_EQ (strip.envelope, 0.0f);
+}
+
+// Compressors run side by side give each strip exactly what it gets alone: samples,
+// envelope from block to block and meter; with different settings, one switched off
+// (untouched, envelope forgotten) and groups of four and one.
+TEST (Compressor, GroupGivesEachWhatItGetsAlone)
+{
+    constexpr int strips = 5;
+    const int length = 3000;
+    std::array<Strip, strips> alone, together;
+    std::array<std::vector<float>, strips> aloneL, aloneR, togetherL, togetherR;
+    for (int k = 0; k < strips; ++k)
+    {
+        for (auto* strip : { &alone[(size_t) k], &together[(size_t) k] })
+        {
+            auto& s = strip->settings;
+            s.on = k != 2;
+            s.thr = -30.0f + 4.0f * (float) k;
+            s.ratio = 2.0f + (float) k;
+            s.atk = 1.0f + 5.0f * (float) k;
+            s.rel = 40.0f + 30.0f * (float) k;
+            s.makeup = (float) k;
+            strip->envelope = k == 2 ? -3.0f : 0.0f;
+        }
+        auto signal = sine (0.2f + 0.15f * (float) k, length);
+        for (int i = 0; i < length; ++i)
+            signal[(size_t) i] *= i % 1000 < 200 ? 2.5f : 1.0f;
+        aloneL[(size_t) k] = togetherL[(size_t) k] = signal;
+        aloneR[(size_t) k] = togetherR[(size_t) k] = sine (0.1f, length);
+    }
+
+    for (int pos = 0, block = 0; pos < length; ++block)
+    {
+        const int n = std::min (block % 2 == 0 ? 600 : 45, length - pos);
+        for (int k = 0; k < strips; ++k)
+            processCompressor (alone[(size_t) k].settings, aloneL[(size_t) k].data() + pos, aloneR[(size_t) k].data() + pos,
+                               n, 48000.0, alone[(size_t) k].envelope, alone[(size_t) k].reduction);
+        for (int first = 0; first < strips; first += maxCompressorGroup)
+        {
+            std::vector<CompressorRun> runs;
+            for (int k = first; k < std::min (strips, first + maxCompressorGroup); ++k)
+                runs.push_back ({ &together[(size_t) k].settings, togetherL[(size_t) k].data() + pos,
+                                  togetherR[(size_t) k].data() + pos, &together[(size_t) k].envelope,
+                                  &together[(size_t) k].reduction });
+            processCompressorGroup (runs.data(), (int) runs.size(), n, 48000.0);
+        }
+        for (int k = 0; k < strips; ++k)
+            EXPECT_EQ (together[(size_t) k].envelope, alone[(size_t) k].envelope) << "strip " << k << ", block " << block;
+        pos += n;
+    }
+
+    for (int k = 0; k < strips; ++k)
+    {
+        EXPECT_TRUE (togetherL[(size_t) k] == aloneL[(size_t) k] && togetherR[(size_t) k] == aloneR[(size_t) k]) << "strip " << k;
+        EXPECT_EQ (together[(size_t) k].reduction.load(), alone[(size_t) k].reduction.load()) << "strip " << k;
+        EXPECT_EQ (alone[(size_t) k].reduction.load() > 0.0f, k != 2) << "strip " << k << ": reduced while on";
+    }
+    EXPECT_EQ (alone[2].envelope, 0.0f) << "switched off, the envelope is forgotten";
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -246,4 +247,60 @@ TEST (Limiter, MatchesAPlainWindowScan)
                 ASSERT_EQ (output.getSample (ch, i), expected.getSample (ch, i))
                     << k.name << ", channel " << ch << " sample " << i;
     }
+}
+
+// Limiters run side by side give each one exactly what it gets alone: samples, state from
+// block to block and reduction; with different ceilings and rates, a mono buffer, given
+// levels, and one buffer too short for the block (it runs alone).
+TEST (Limiter, GroupGivesEachWhatItGetsAlone)
+{
+    constexpr int strips = 6;
+    const double rates[strips] = { 48000.0, 48000.0, 96000.0, 44100.0, 48000.0, 48000.0 };
+    const float ceilings[strips] = { 0.5f, 0.8f, 0.3f, 0.6f, 0.5f, 0.4f };
+    const int length = 5000;
+
+    juce::Random random (9);
+    std::array<juce::AudioBuffer<float>, strips> alone, together;
+    std::vector<float> levels ((size_t) length);
+    for (int k = 0; k < strips; ++k)
+    {
+        alone[(size_t) k].setSize (k == 1 ? 1 : 2, k == 5 ? length - 300 : length);
+        for (int ch = 0; ch < alone[(size_t) k].getNumChannels(); ++ch)
+            for (int i = 0; i < alone[(size_t) k].getNumSamples(); ++i)
+                alone[(size_t) k].setSample (ch, i, (random.nextFloat() * 2.0f - 1.0f) * (i % 1500 < 300 ? 1.8f : 0.4f));
+        together[(size_t) k].makeCopyOf (alone[(size_t) k]);
+    }
+    for (int i = 0; i < length; ++i)
+        levels[(size_t) i] = std::abs (alone[4].getSample (0, i)) * 1.3f;
+
+    std::array<Limiter, strips> aloneLimiters, groupLimiters;
+    for (int k = 0; k < strips; ++k)
+    {
+        aloneLimiters[(size_t) k].prepare (rates[k]);
+        groupLimiters[(size_t) k].prepare (rates[k]);
+    }
+
+    for (int pos = 0, block = 0; pos < length; ++block)
+    {
+        const int n = std::min (block % 2 == 0 ? 1100 : 77, length - pos);
+        std::vector<Limiter::Run> runs;
+        std::vector<float> expected;
+        for (int k = 0; k < strips; ++k)
+        {
+            const float* given = k == 4 ? levels.data() + pos : nullptr;
+            expected.push_back (aloneLimiters[(size_t) k].process (alone[(size_t) k], pos, n, ceilings[k], given));
+            runs.push_back ({ &groupLimiters[(size_t) k], &together[(size_t) k], pos, ceilings[k], given, -1.0f });
+        }
+        Limiter::processGroup (runs.data(), strips, n);
+        for (int k = 0; k < strips; ++k)
+            EXPECT_EQ (runs[(size_t) k].reduction, expected[(size_t) k]) << "strip " << k << ", block " << block;
+        pos += n;
+    }
+
+    for (int k = 0; k < strips; ++k)
+        for (int ch = 0; ch < alone[(size_t) k].getNumChannels(); ++ch)
+            for (int i = 0; i < alone[(size_t) k].getNumSamples(); ++i)
+                ASSERT_EQ (together[(size_t) k].getSample (ch, i), alone[(size_t) k].getSample (ch, i))
+                    << "strip " << k << ", channel " << ch << ", sample " << i;
+    EXPECT_GT (aloneLimiters[0].process (alone[0], 0, 512, 0.1f), 0.0f) << "the limiters limit";
 }

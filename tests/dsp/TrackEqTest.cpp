@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -372,4 +373,77 @@ TEST (TrackEq, ActiveBandsRunSideBySideWithTheSameResultAsOneAfterAnother)
             if (left[(size_t) i] != refL[(size_t) i]) first = i;
         EXPECT_EQ (differences, 0) << activeBands << " active bands, first at " << first;
     }
+}
+
+// Strips run side by side give each strip exactly what it gets alone, in the AVX-512 form
+// (where the processor has it) and the SSE2 one: different presets, a strip with fewer
+// bands, a flat one, a gain that glides, a group of five (four and one) and one of three.
+TEST (TrackEq, StripsSideBySideGiveWhatEachGetsAlone)
+{
+    constexpr int length = 3000 + 21;   // whole sub-blocks and a short last one
+    constexpr int strips = 5;
+    std::array<TrackLive, strips> lives;
+    for (int k = 0; k < strips; ++k)
+    {
+        lives[(size_t) k].applyRolePreset (k % 4 + 1);
+        lives[(size_t) k].eq.enabled = true;
+    }
+    lives[1].eq.bands[3].on = false;
+    lives[2].eq.bands[0].on = false;
+    lives[2].eq.bands[2].on = false;
+    for (auto& band : lives[3].eq.bands)
+    {
+        band.type = TrackEq::peak;
+        band.gain = 0.0f;
+    }
+
+    std::array<Stereo, strips> firstForm;
+    for (const bool wide : { true, false })
+    {
+        for (const int groupOf : { 4, 3 })
+        {
+            TrackEq::allowWideVectors (wide);
+            std::array<Stereo, strips> alone, together;
+            std::array<TrackEq::State, strips> aloneStates, togetherStates;
+            for (int k = 0; k < strips; ++k)
+                alone[(size_t) k] = together[(size_t) k] = noise (length, 11 + k);
+
+            for (int pos = 0, block = 0; pos < length; ++block)
+            {
+                const int n = std::min (block % 2 == 0 ? 700 : 129, length - pos);
+                lives[0].eq.bands[1].gain = block < 2 ? 9.0f : -6.0f;   // glides across the next blocks
+
+                for (int k = 0; k < strips; ++k)
+                {
+                    auto& s = alone[(size_t) k];
+                    lives[(size_t) k].eq.process (aloneStates[(size_t) k], s.left.data() + pos, s.right.data() + pos, n, rate);
+                }
+                for (int first = 0; first < strips; first += groupOf)
+                {
+                    std::vector<TrackEq::Strip> group;
+                    for (int k = first; k < std::min (strips, first + groupOf); ++k)
+                        group.push_back ({ &lives[(size_t) k].eq, &togetherStates[(size_t) k],
+                                           together[(size_t) k].left.data() + pos, together[(size_t) k].right.data() + pos });
+                    TrackEq::processGroup (group.data(), (int) group.size(), n, rate);
+                }
+                pos += n;
+            }
+
+            for (int k = 0; k < strips; ++k)
+            {
+                const auto where = juce::String (wide ? "wide" : "SSE2") + ", groups of " + juce::String (groupOf)
+                                   + ", strip " + juce::String (k);
+                EXPECT_TRUE (together[(size_t) k].left == alone[(size_t) k].left) << where;
+                EXPECT_TRUE (together[(size_t) k].right == alone[(size_t) k].right) << where;
+                if (k != 3)
+                    EXPECT_TRUE (alone[(size_t) k].left != noise (length, 11 + k).left) << where << ": the EQ worked";
+                if (wide)
+                    firstForm[(size_t) k] = alone[(size_t) k];
+                EXPECT_TRUE (alone[(size_t) k].left == firstForm[(size_t) k].left
+                             && alone[(size_t) k].right == firstForm[(size_t) k].right)
+                    << where << ": both forms give the same samples";
+            }
+        }
+    }
+    TrackEq::allowWideVectors (true);
 }

@@ -53,10 +53,16 @@ public:
     void zoomAround (float x, double factor);
 
     juce::int64 getClipId() const noexcept { return clipId; }
+
+    /** Called (once) when the project takes another session: the clip id means nothing there. */
+    std::function<void()> sessionGone;
     double getSamplesPerPixel() const noexcept { return samplesPerPixel; }
     double getViewStart() const noexcept { return viewStart; }
     juce::int64 getSelectionStart() const noexcept { return selectionStart; }
     juce::int64 getSelectionEnd() const noexcept { return selectionEnd; }
+    /** Selects start..end of the clip (clip-relative samples, kept inside the clip) and
+        repaints, as a drag across them would. */
+    void setSelection (juce::int64 start, juce::int64 end);
     const std::vector<juce::int64>& getAttackPoints() const noexcept { return attackPoints; }
     juce::TextButton& button (ButtonId id) noexcept { return buttons[(size_t) id]; }
     juce::TextEditor& gainField() noexcept { return gainEditor; }
@@ -89,6 +95,8 @@ private:
     double fitSamplesPerPixel (const Clip& clip) const;
     juce::int64 sampleAt (float x) const;
     float xOf (double sample) const;
+    /** The edited clip, or nullptr once it is gone or the project holds another session. */
+    const Clip* editedClip() const;
 
     void paintRuler (juce::Graphics& g, juce::Rectangle<int> area, double rate) const;
     void paintSpectrogram (juce::Graphics& g, juce::Rectangle<int> area, const Clip& clip);
@@ -98,6 +106,7 @@ private:
     Project& project;
     AudioEngine& engine;
     const juce::int64 clipId;
+    const juce::uint64 generation;
     std::function<void (const juce::String&)> status;
 
     double samplesPerPixel = 100.0;
