@@ -48,6 +48,14 @@ juce::Font clipFont()
 {
     return juce::Font (11.0f, juce::Font::bold);
 }
+
+/** Whether what is drawn within r (with a margin for strokes, edge smoothing and glyphs
+    that overhang their box) can show in the clip region: a row tile meets a few pixels of a
+    clip, and what lies elsewhere is not laid out or drawn at all. */
+bool meets (const juce::Graphics& g, juce::Rectangle<float> r)
+{
+    return g.getClipBounds().toFloat().intersects (r.expanded (4.0f));
+}
 } // namespace
 
 float envelopeGain (const Clip& clip, juce::int64 p)
@@ -220,16 +228,22 @@ void ClipPainter::paintClip (juce::Graphics& g, const Track& track, int trackInd
     // Shadow, then everything inside the rounded block
     // A block narrower than its two corners shows no rounding: it is drawn with plain
     // rectangles, which cost a fraction of the paths (a session zoomed out has thousands).
+    // Where the clip region keeps clear of the block's ends (a row tile inside a long clip)
+    // the rounded shapes are straight edges there: drawn as rectangles too, the block's clip
+    // region stays a list of rectangles, which fills far faster than an edge table.
+    const auto region = g.getClipBounds().toFloat();
+    const bool straight = region.getX() >= shape.getX() + 8.0f && region.getRight() <= shape.getRight() - 8.0f
+                          && y == std::floor (y) && hc == std::floor (hc);
     const bool rounded = selected || w >= 10.0f;
     g.setColour (juce::Colours::black.withAlpha (0.4f));
-    if (rounded)
+    if (rounded && ! straight)
         g.fillRoundedRectangle (shape.translated (0.0f, 1.5f), 5.0f);
     else
         g.fillRect (shape.translated (0.0f, 1.5f));
 
     g.saveState();
     g.reduceClipRegion (visible.getSmallestIntegerContainer());
-    if (rounded)
+    if (rounded && ! straight)
     {
         juce::Path block;
         block.addRoundedRectangle (shape, 5.0f);
@@ -255,12 +269,13 @@ void ClipPainter::paintClip (juce::Graphics& g, const Track& track, int trackInd
         auto right = left + std::max (0.0, std::round ((double) w) - 11.0);
         left = std::max (left, (double) frame.laneLeft + 4.0);
         right = std::min (right, (double) shapeRight + 2000.0);
-        g.setColour (juce::Colours::black.withAlpha (0.82f));
-        g.setFont (clipFont());
-        g.drawText (clipTitle (clip),
-                    juce::Rectangle<double> (left, std::round ((double) y), std::max (0.0, right - left), titleHeight)
-                        .toNearestInt(),
-                    juce::Justification::centredLeft, true);
+        const auto box = juce::Rectangle<double> (left, std::round ((double) y), std::max (0.0, right - left), titleHeight).toNearestInt();
+        if (meets (g, box.toFloat()))
+        {
+            g.setColour (juce::Colours::black.withAlpha (0.82f));
+            g.setFont (clipFont());
+            g.drawText (clipTitle (clip), box, juce::Justification::centredLeft, true);
+        }
     }
 
     const juce::Rectangle<float> a (x, y + 21.0f, std::max (w, 0.0f), std::max (hc - 24.0f, 0.0f));
@@ -278,11 +293,11 @@ void ClipPainter::paintClip (juce::Graphics& g, const Track& track, int trackInd
     paintGainEnvelope (g, clip, r, a, selected, frame);
 
     const auto button = view.envelopeButtonIn (clip, r, frame.laneLeft);
-    if (! button.isEmpty())
+    if (! button.isEmpty() && meets (g, button))
         paintEnvelopeButton (g, clip, button, selected);
 
     const auto handle = TimelineView::gainHandleBeside (button);
-    if (! handle.isEmpty())
+    if (! handle.isEmpty() && meets (g, handle))
         paintGainHandle (g, clip, handle);
 
     paintClipMarks (g, clip, r, a, frame);
@@ -297,6 +312,8 @@ void ClipPainter::paintClip (juce::Graphics& g, const Track& track, int trackInd
     {
         for (auto hx : { x + (float) (clip.fadeIn / view.samplesPerPixel), x + w - (float) (clip.fadeOut / view.samplesPerPixel) })
         {
+            if (! meets (g, { hx - 5.0f, y + 19.5f, 10.0f, 10.0f }))
+                continue;
             g.setColour (juce::Colours::black.withAlpha (0.5f));
             g.fillEllipse (hx - 5.0f, y + 19.5f, 10.0f, 10.0f);
             g.setColour (juce::Colours::white);
@@ -308,7 +325,26 @@ void ClipPainter::paintClip (juce::Graphics& g, const Track& track, int trackInd
     g.saveState();
     g.reduceClipRegion (visible.getSmallestIntegerContainer());
     const auto outline = across ({ x + 0.5f, y + 0.5f, w - 1.0f, hc - 1.0f }, shapeLeft, shapeRight);
-    if (selected)
+    // A stroke's straight part: the band its width covers along an edge at y.
+    const auto band = [] (juce::Rectangle<float> along, float edge, float width)
+    {
+        return juce::Rectangle<float> (along.getX(), edge - width / 2.0f, along.getWidth(), width);
+    };
+    if (straight)
+    {
+        const auto ring = across ({ x - 1.5f, y - 1.5f, w + 3.0f, hc + 3.0f }, shapeLeft, shapeRight);
+        if (selected)
+        {
+            g.setColour (colour.withAlpha (0.35f));
+            g.fillRect (band (ring, ring.getY(), 3.0f));
+            g.fillRect (band (ring, ring.getBottom(), 3.0f));
+        }
+        const auto width = selected ? 1.6f : 1.0f;
+        g.setColour (selected ? juce::Colours::white : juce::Colours::black.withAlpha (0.65f));
+        g.fillRect (band (outline, outline.getY(), width));
+        g.fillRect (band (outline, outline.getBottom(), width));
+    }
+    else if (selected)
     {
         g.setColour (colour.withAlpha (0.35f));
         g.drawRoundedRectangle (across ({ x - 1.5f, y - 1.5f, w + 3.0f, hc + 3.0f }, shapeLeft, shapeRight), 6.0f, 3.0f);
@@ -384,6 +420,8 @@ void ClipPainter::paintGainEnvelope (juce::Graphics& g, const Clip& clip, juce::
     for (auto& p : clip.env)
     {
         const auto disc = juce::Rectangle<float> (8.0f, 8.0f).withCentre ({ pointX (p), yOf (p.value) });
+        if (! meets (g, disc))
+            continue;
         g.setColour (envelopeYellow);
         g.fillEllipse (disc);
         g.setColour (juce::Colours::black.withAlpha (0.7f));
@@ -446,7 +484,7 @@ void ClipPainter::paintClipMarks (juce::Graphics& g, const Clip& clip, juce::Rec
 {
     const auto x = r.getX(), w = r.getWidth();
 
-    if (clip.syncPointInside())
+    if (clip.syncPointInside() && meets (g, { frame.x ((double) (clip.start + clip.sync - clip.offset)), a.getY(), 9.0f, a.getHeight() }))
     {
         const auto xs = frame.x ((double) (clip.start + clip.sync - clip.offset));
         g.setColour (cyan);
@@ -477,6 +515,9 @@ void ClipPainter::paintClipMarks (juce::Graphics& g, const Clip& clip, juce::Rec
     // from the edge's foot to that point's top.
     const auto paintFade = [&] (float edge, float inner)
     {
+        if (! meets (g, { std::min (edge, inner), a.getY(), std::abs (inner - edge), a.getHeight() }))
+            return;
+
         juce::Path shade;
         shade.addTriangle (edge, a.getY(), inner, a.getY(), edge, a.getBottom());
         g.setColour (juce::Colours::black.withAlpha (0.58f));

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <set>
 
@@ -201,7 +202,20 @@ void LaneLayer::paintTile (RowPicture& picture, const Row& row, juce::int64 tile
     if (whole)
         region.add ({ left, row.shown.getY(), tileWidth + 1, height });
 
-    const auto next = picture.image.getClippedImage ({ right, 0, 1, height }).createCopy();
+    const auto copyColumn = [&] (bool keep)
+    {
+        const juce::Image::BitmapData pixels (picture.image, right, 0, 1, height,
+                                              keep ? juce::Image::BitmapData::readOnly : juce::Image::BitmapData::writeOnly);
+        const auto size = (size_t) pixels.pixelStride;
+        nextColumn.resize (size * (size_t) height);
+        for (int y = 0; y < height; ++y)
+            if (keep)
+                std::memcpy (nextColumn.data() + size * (size_t) y, pixels.getLinePointer (y), size);
+            else
+                std::memcpy (pixels.getLinePointer (y), nextColumn.data() + size * (size_t) y, size);
+    };
+
+    copyColumn (true);
     {
         juce::Graphics pg (picture.image);
         pg.setOrigin ({ 0, -row.shown.getY() });
@@ -213,7 +227,7 @@ void LaneLayer::paintTile (RowPicture& picture, const Row& row, juce::int64 tile
             painter.paintTimeRanges (pg, frame);
         }
     }
-    juce::Graphics (picture.image).drawImageAt (next, right, 0);
+    copyColumn (false);
 
     picture.slots[(size_t) slot] = tile;
     picture.stale[(size_t) slot].clear();

@@ -91,6 +91,7 @@ private:
     std::map<int, RowPicture> rowPictures;
     juce::uint64 epoch = 0;
     std::vector<Row> rowsShown;
+    std::vector<juce::uint8> nextColumn;   // the column right of a tile being painted, kept aside
 };
 
 } // namespace vesk
