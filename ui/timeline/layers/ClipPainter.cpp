@@ -5,6 +5,7 @@
 
 #include "ui/timeline/TimelineView.h"
 #include "ui/timeline/gestures/TimelineGesture.h"
+#include "ui/timeline/layers/PaintKit.h"
 
 #include "dsp/DbLaw.h"
 #include "engine/ClipPlayback.h"
@@ -183,7 +184,47 @@ void ClipPainter::paintRowClips (juce::Graphics& g, int i, const LaneFrame& fram
     }
 }
 
-void ClipPainter::paintClip (juce::Graphics& g, const Track& track, int trackIndex, const Clip& original,
+juce::Rectangle<float> ClipPainter::blockShape (int trackIndex, const Clip& original, const LaneFrame& frame) const
+{
+    auto r = clipBounds (trackIndex, original, frame);
+    if (isStretchPreview (original))
+    {
+        auto previewed = original;
+        previewed.start = view.stretch.previewStart;
+        previewed.length = view.stretch.previewLength;
+        r = clipBounds (trackIndex, previewed, frame);
+    }
+    return across (r, frame.extent.getX() - 16.0f, frame.extent.getRight() + 16.0f);
+}
+
+void ClipPainter::paintClip (juce::Graphics& g, const Track& track, int trackIndex, const Clip& clip,
+                              const LaneFrame& frame)
+{
+    // A clip region that holds a block's end and some of its middle (a row tile) paints the
+    // two apart, so that the middle draws its straight edges as rectangles. The pieces follow
+    // from the region's columns and the clip alone: a tile comes out the same whoever paints it.
+    const auto shape = blockShape (trackIndex, clip, frame);
+    const auto region = g.getClipBounds();
+    const auto columns = juce::Range<int> (region.getX(), region.getRight());
+    const auto middle = columns.getIntersectionWith ({ (int) std::ceil (shape.getX() + 8.0f),
+                                                       (int) std::floor (shape.getRight() - 8.0f) });
+    const bool wholeRows = shape.getY() == std::floor (shape.getY()) && shape.getHeight() == std::floor (shape.getHeight());
+    if (! wholeRows || middle.getLength() < 16 || middle == columns)
+    {
+        paintBlock (g, track, trackIndex, clip, frame);
+        return;
+    }
+
+    for (auto piece : { juce::Range<int> (columns.getStart(), middle.getStart()), middle,
+                        juce::Range<int> (middle.getEnd(), columns.getEnd()) })
+    {
+        const juce::Graphics::ScopedSaveState state (g);
+        if (! piece.isEmpty() && g.reduceClipRegion (region.withLeft (piece.getStart()).withRight (piece.getEnd())))
+            paintBlock (g, track, trackIndex, clip, frame);
+    }
+}
+
+void ClipPainter::paintBlock (juce::Graphics& g, const Track& track, int trackIndex, const Clip& original,
                               const LaneFrame& frame)
 {
     const auto visible = frame.extent;
@@ -229,8 +270,8 @@ void ClipPainter::paintClip (juce::Graphics& g, const Track& track, int trackInd
     // A block narrower than its two corners shows no rounding: it is drawn with plain
     // rectangles, which cost a fraction of the paths (a session zoomed out has thousands).
     // Where the clip region keeps clear of the block's ends (a row tile inside a long clip)
-    // the rounded shapes are straight edges there: drawn as rectangles too, the block's clip
-    // region stays a list of rectangles, which fills far faster than an edge table.
+    // the rounded shapes are straight edges on whole rows: drawn as rectangles too, the
+    // block's clip region stays a list of rectangles, which fills far faster than an edge table.
     const auto region = g.getClipBounds().toFloat();
     const bool straight = region.getX() >= shape.getX() + 8.0f && region.getRight() <= shape.getRight() - 8.0f
                           && y == std::floor (y) && hc == std::floor (hc);
@@ -274,7 +315,7 @@ void ClipPainter::paintClip (juce::Graphics& g, const Track& track, int trackInd
         {
             g.setColour (juce::Colours::black.withAlpha (0.82f));
             g.setFont (clipFont());
-            g.drawText (clipTitle (clip), box, juce::Justification::centredLeft, true);
+            paintkit::drawTextInRegion (g, clipTitle (clip), box.toFloat(), juce::Justification::centredLeft);
         }
     }
 
@@ -686,8 +727,8 @@ void ClipPainter::paintOfflineClip (juce::Graphics& g, const Clip& clip, juce::R
     const auto right = std::min (left + std::max (0.0f, a.getWidth() - 12.0f), frame.extent.getRight() + 2000.0f);
     g.setColour (accent.brighter (0.4f));
     g.setFont (clipFont());
-    g.drawText (offlineNote (clip), juce::Rectangle<float> (left, a.getY(), std::max (0.0f, right - left), h),
-                juce::Justification::centredLeft, true);
+    paintkit::drawTextInRegion (g, offlineNote (clip), juce::Rectangle<float> (left, a.getY(), std::max (0.0f, right - left), h),
+                                juce::Justification::centredLeft);
     g.restoreState();
 }
 

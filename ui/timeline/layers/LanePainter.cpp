@@ -298,6 +298,11 @@ void LanePainter::paintCueBands (juce::Graphics& g, float bandBottom, const Lane
     const auto right = frame.extent.getRight();
     const auto top = (float) view.trackAreaTop();
 
+    // Bands, edges, handles and labels lie between the top and the band bottom.
+    const auto region = g.getClipBounds();
+    if ((float) region.getBottom() <= top || (float) region.getY() >= bandBottom)
+        return;
+
     for (auto& cue : view.project.session.adrCues)
     {
         const auto xi = frame.x ((double) cue.in), xo = frame.x ((double) cue.out);
@@ -328,7 +333,7 @@ void LanePainter::paintCueBands (juce::Graphics& g, float bandBottom, const Lane
         if (xo - xi > 30.0f && g.getClipBounds().toFloat().intersects (label.expanded (4.0f)))
         {
             g.setFont (boldFont (10.5f));
-            g.drawText (cueLabel (cue), label, juce::Justification::centredLeft, true);
+            drawTextInRegion (g, cueLabel (cue), label, juce::Justification::centredLeft);
         }
     }
 }
@@ -506,7 +511,7 @@ void LanePainter::paintAutomationOverlay (juce::Graphics& g, int i, const LaneFr
         {
             g.setColour (colour.withAlpha (0.85f));
             g.setFont (boldFont (9.5f));
-            g.drawText (automationLabel (i), label, juce::Justification::centredLeft, true);
+            drawTextInRegion (g, automationLabel (i), label, juce::Justification::centredLeft);
         }
 
         if (points.empty())

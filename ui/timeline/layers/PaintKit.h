@@ -18,6 +18,32 @@ inline juce::Font monoBoldFont (float height)
     return juce::Font (juce::Font::getDefaultMonospacedFontName(), height, juce::Font::bold);
 }
 
+/** What Graphics::drawText draws (one line in area, cut with an ellipsis when too long),
+    but only the glyphs that can meet the clip region: a row tile shows a few letters of a
+    long label, and every glyph drawn costs an edge table even where it cannot show. */
+inline void drawTextInRegion (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
+                              juce::Justification justification)
+{
+    const auto region = g.getClipBounds().toFloat();
+    if (text.isEmpty() || ! region.intersects (area.getSmallestIntegerContainer().toFloat()))
+        return;
+
+    juce::GlyphArrangement glyphs;
+    glyphs.addCurtailedLineOfText (g.getCurrentFont(), text, 0.0f, 0.0f, area.getWidth(), true);
+    glyphs.justifyGlyphs (0, glyphs.getNumGlyphs(), area.getX(), area.getY(), area.getWidth(), area.getHeight(), justification);
+
+    // Outlines may reach a little past their glyph's advance.
+    constexpr float overhang = 3.0f;
+    int first = 0, end = glyphs.getNumGlyphs();
+    while (first < end && glyphs.getGlyph (first).getRight() + overhang < region.getX())
+        ++first;
+    while (end > first && glyphs.getGlyph (end - 1).getLeft() - overhang > region.getRight())
+        --end;
+    glyphs.removeRangeOfGlyphs (end, -1);
+    glyphs.removeRangeOfGlyphs (0, first);
+    glyphs.draw (g);
+}
+
 /** A line one pixel wide from top to bottom. */
 inline void verticalLine (juce::Graphics& g, float x, float top, float bottom)
 {
