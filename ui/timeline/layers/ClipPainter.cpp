@@ -184,47 +184,7 @@ void ClipPainter::paintRowClips (juce::Graphics& g, int i, const LaneFrame& fram
     }
 }
 
-juce::Rectangle<float> ClipPainter::blockShape (int trackIndex, const Clip& original, const LaneFrame& frame) const
-{
-    auto r = clipBounds (trackIndex, original, frame);
-    if (isStretchPreview (original))
-    {
-        auto previewed = original;
-        previewed.start = view.stretch.previewStart;
-        previewed.length = view.stretch.previewLength;
-        r = clipBounds (trackIndex, previewed, frame);
-    }
-    return across (r, frame.extent.getX() - 16.0f, frame.extent.getRight() + 16.0f);
-}
-
-void ClipPainter::paintClip (juce::Graphics& g, const Track& track, int trackIndex, const Clip& clip,
-                              const LaneFrame& frame)
-{
-    // A clip region that holds a block's end and some of its middle (a row tile) paints the
-    // two apart, so that the middle draws its straight edges as rectangles. The pieces follow
-    // from the region's columns and the clip alone: a tile comes out the same whoever paints it.
-    const auto shape = blockShape (trackIndex, clip, frame);
-    const auto region = g.getClipBounds();
-    const auto columns = juce::Range<int> (region.getX(), region.getRight());
-    const auto middle = columns.getIntersectionWith ({ (int) std::ceil (shape.getX() + 8.0f),
-                                                       (int) std::floor (shape.getRight() - 8.0f) });
-    const bool wholeRows = shape.getY() == std::floor (shape.getY()) && shape.getHeight() == std::floor (shape.getHeight());
-    if (! wholeRows || middle.getLength() < 16 || middle == columns)
-    {
-        paintBlock (g, track, trackIndex, clip, frame);
-        return;
-    }
-
-    for (auto piece : { juce::Range<int> (columns.getStart(), middle.getStart()), middle,
-                        juce::Range<int> (middle.getEnd(), columns.getEnd()) })
-    {
-        const juce::Graphics::ScopedSaveState state (g);
-        if (! piece.isEmpty() && g.reduceClipRegion (region.withLeft (piece.getStart()).withRight (piece.getEnd())))
-            paintBlock (g, track, trackIndex, clip, frame);
-    }
-}
-
-void ClipPainter::paintBlock (juce::Graphics& g, const Track& track, int trackIndex, const Clip& original,
+void ClipPainter::paintClip (juce::Graphics& g, const Track& track, int trackIndex, const Clip& original,
                               const LaneFrame& frame)
 {
     const auto visible = frame.extent;

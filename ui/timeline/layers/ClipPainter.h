@@ -86,10 +86,6 @@ public:
 private:
     static juce::String offlineNote (const Clip& clip);
     bool isStretchPreview (const Clip& clip) const;
-    /** The clip's block (at its previewed length while stretched) as far as it is drawn. */
-    juce::Rectangle<float> blockShape (int trackIndex, const Clip& clip, const LaneFrame& frame) const;
-    /** paintClip within one piece of the clip region. */
-    void paintBlock (juce::Graphics& g, const Track& track, int trackIndex, const Clip& clip, const LaneFrame& frame);
     void paintGainEnvelope (juce::Graphics& g, const Clip& clip, juce::Rectangle<float> r,
                             juce::Rectangle<float> a, bool selected, const LaneFrame& frame);
     void paintEnvelopeButton (juce::Graphics& g, const Clip& clip, juce::Rectangle<float> b, bool selected);
