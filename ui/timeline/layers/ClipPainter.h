@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <map>
+#include <tuple>
 #include <vector>
 
 namespace vesk
@@ -38,7 +40,8 @@ float envelopeGain (const Clip& clip, juce::int64 sourcePosition);
 /** The clip layer of the timeline's lanes: clip blocks with their title, waveform (from the
     samples or the overview), offline look or stretch preview, gain envelope, envelope button,
     gain handle, sync point, warp anchors and fades; the solo-lane dimming and the crossfade
-    marks. It reads the view's geometry and state and keeps nothing. Message thread only. */
+    marks. It reads the view's geometry and state and keeps only the gradient strips it drew.
+    Message thread only. */
 class ClipPainter
 {
 public:
@@ -94,7 +97,11 @@ private:
     void paintClipMarks (juce::Graphics& g, const Clip& clip, juce::Rectangle<float> r, juce::Rectangle<float> a,
                          const LaneFrame& frame);
 
+    /** Fills area with a vertical gradient from top to bottom. */
+    void fillDownwards (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour top, juce::Colour bottom);
+
     const TimelineView& view;
+    std::map<std::tuple<juce::uint32, juce::uint32, int>, juce::Image> gradientStrips;   // by colours and height
 };
 
 } // namespace vesk
