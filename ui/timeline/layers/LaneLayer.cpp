@@ -115,7 +115,7 @@ void LaneLayer::paint (juce::Graphics& g)
         rowsShown.push_back ({ i, tracks[(size_t) i].id, shown, key });
     }
 
-    picture.drawAt (g, lanes, overKey(), [&] (juce::Graphics& pg)
+    const auto paintArea = [&] (juce::Graphics& pg)
     {
         {
             // Row pictures are opaque: the background shows only between them.
@@ -128,7 +128,22 @@ void LaneLayer::paint (juce::Graphics& g)
         paintRows (pg, rowsShown, pictures, withOverlays);
         painter.paintLanesContent (pg);
         HeaderPainter (view).paintGroupHeaders (pg);
-    });
+    };
+
+    // A frame that scrolled paints the area straight onto the screen, the rows copied from
+    // their tiles: the area's picture would be copied once more only to be painted again on
+    // the next scroll step. The first frame that keeps the view start paints it again.
+    const auto key = overKey();
+    const auto scrolled = view.viewStart != lastViewStart;
+    lastViewStart = view.viewStart;
+    if (scrolled && picture.image.isValid() && key != picture.key)
+    {
+        const juce::Graphics::ScopedSaveState state (g);
+        if (g.reduceClipRegion (lanes))
+            paintArea (g);
+        return;
+    }
+    picture.drawAt (g, lanes, key, paintArea);
 }
 
 void LaneLayer::paintRows (juce::Graphics& g, const std::vector<Row>& rows, bool pictures, bool withOverlays)
