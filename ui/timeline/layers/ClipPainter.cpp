@@ -5,6 +5,7 @@
 
 #include "ui/timeline/TimelineView.h"
 #include "ui/timeline/gestures/TimelineGesture.h"
+#include "ui/timeline/layers/LayerPicture.h"
 #include "ui/timeline/layers/PaintKit.h"
 
 #include "dsp/DbLaw.h"
@@ -290,13 +291,27 @@ void ClipPainter::paintClip (juce::Graphics& g, const Track& track, int trackInd
 
     paintGainEnvelope (g, clip, r, a, selected, frame);
 
+    // Every clip has the two controls: stamped from pictures made once per look.
     const auto button = view.envelopeButtonIn (clip, r, frame.laneLeft);
     if (! button.isEmpty() && meets (g, button))
-        paintEnvelopeButton (g, clip, button, selected);
+    {
+        const bool lit = view.tool == Tool::clipEnvelope && selected;
+        stamp (g, button, { 1, lit, clip.env.empty() }, [&] (juce::Graphics& sg, juce::Rectangle<float> b)
+        {
+            paintEnvelopeButton (sg, clip, b, selected);
+        });
+    }
 
     const auto handle = TimelineView::gainHandleBeside (button);
     if (! handle.isEmpty() && meets (g, handle))
-        paintGainHandle (g, clip, handle);
+    {
+        const bool active = std::abs (clip.gainDb) > 0.05f
+                            || (view.gesture != nullptr && view.gesture->highlight().gainClip == clip.id);
+        stamp (g, handle, { 2, active, false, clip.gainDb }, [&] (juce::Graphics& sg, juce::Rectangle<float> b)
+        {
+            paintGainHandle (sg, clip, b);
+        });
+    }
 
     paintClipMarks (g, clip, r, a, frame);
 
@@ -528,6 +543,39 @@ void ClipPainter::paintClipMarks (juce::Graphics& g, const Clip& clip, juce::Rec
         paintFade (x, x + (float) (clip.fadeIn / view.samplesPerPixel));
     if (clip.fadeOut > 0)
         paintFade (x + w, x + w - (float) (clip.fadeOut / view.samplesPerPixel));
+}
+
+void ClipPainter::stamp (juce::Graphics& g, juce::Rectangle<float> box, Look look,
+                         const std::function<void (juce::Graphics&, juce::Rectangle<float>)>& paint)
+{
+    // Made at the box's position to a quarter pixel, with room for strokes and smoothing.
+    constexpr int margin = 3;
+    const auto qx = (int) std::lround (box.getX() * 4.0f), qy = (int) std::lround (box.getY() * 4.0f);
+    LayerKey key;
+    key.add (look.kind);
+    key.add (look.on);
+    key.add (look.empty);
+    key.add (look.value);
+    key.add (box.getWidth());
+    key.add (box.getHeight());
+    key.add (qx & 3);
+    key.add (qy & 3);
+
+    auto found = stamps.find (key.value);
+    if (found == stamps.end())
+    {
+        if (stamps.size() >= 256)
+            stamps.clear();
+
+        juce::Image image (juce::Image::ARGB, (int) std::ceil (box.getWidth()) + 2 * margin + 1,
+                           (int) std::ceil (box.getHeight()) + 2 * margin + 1, true);
+        juce::Graphics sg (image);
+        paint (sg, box.withPosition ((float) margin + (float) (qx & 3) / 4.0f, (float) margin + (float) (qy & 3) / 4.0f));
+        found = stamps.emplace (key.value, image).first;
+    }
+
+    g.setOpacity (1.0f);   // an image is drawn at the current colour's opacity
+    g.drawImageAt (found->second, (qx >> 2) - margin, (qy >> 2) - margin);
 }
 
 void ClipPainter::fillDownwards (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour top, juce::Colour bottom)
