@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <tuple>
 
 namespace vesk
 {
@@ -257,11 +256,11 @@ void ClipPainter::paintClip (juce::Graphics& g, const Track& track, int trackInd
         g.reduceClipRegion (shape.getSmallestIntegerContainer());
     }
 
-    fillDownwards (g, shape, colour.darker (0.62f), colour.darker (0.86f));
+    gradients.fill (g, shape, colour.darker (0.62f), colour.darker (0.86f));
     if (selected)
-        fillDownwards (g, shape.withHeight (titleHeight), colour.brighter (0.15f), colour);
+        gradients.fill (g, shape.withHeight (titleHeight), colour.brighter (0.15f), colour);
     else
-        fillDownwards (g, shape.withHeight (titleHeight), colour.withMultipliedBrightness (0.92f), colour.withMultipliedBrightness (0.72f));
+        gradients.fill (g, shape.withHeight (titleHeight), colour.withMultipliedBrightness (0.92f), colour.withMultipliedBrightness (0.72f));
 
     {
         auto left = std::round ((double) x) + 7.0;
@@ -576,43 +575,6 @@ void ClipPainter::stamp (juce::Graphics& g, juce::Rectangle<float> box, Look loo
 
     g.setOpacity (1.0f);   // an image is drawn at the current colour's opacity
     g.drawImageAt (found->second, (qx >> 2) - margin, (qy >> 2) - margin);
-}
-
-void ClipPainter::fillDownwards (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour top, juce::Colour bottom)
-{
-    // Rows of a vertical gradient are the same wherever it starts on a whole pixel: opaque
-    // ones are drawn once into a strip and copied, which costs a fraction of a gradient fill
-    // (every clip in every row tile has two).
-    const auto rows = (int) area.getHeight();
-    if (area.getY() != std::floor (area.getY()) || (float) rows != area.getHeight() || rows <= 0
-        || ! top.isOpaque() || ! bottom.isOpaque())
-    {
-        g.setGradientFill (juce::ColourGradient (top, 0.0f, area.getY(), bottom, 0.0f, area.getBottom(), false));
-        g.fillRect (area);
-        return;
-    }
-
-    const auto key = std::make_tuple (top.getARGB(), bottom.getARGB(), rows);
-    auto strip = gradientStrips.find (key);
-    if (strip == gradientStrips.end())
-    {
-        if (gradientStrips.size() >= 64)
-            gradientStrips.clear();
-
-        juce::Image image (juce::Image::RGB, 128, rows, false);
-        juce::Graphics sg (image);
-        sg.setGradientFill (juce::ColourGradient (top, 0.0f, 0.0f, bottom, 0.0f, (float) rows, false));
-        sg.fillAll();
-        strip = gradientStrips.emplace (key, image).first;
-    }
-
-    // A fractional left or right edge is covered whole: the block's outline lies over it.
-    const juce::Graphics::ScopedSaveState state (g);
-    const auto columns = area.getSmallestIntegerContainer();
-    g.setOpacity (1.0f);   // an image is drawn at the current colour's opacity
-    if (g.reduceClipRegion (columns))
-        for (auto x = g.getClipBounds().getX(); x < columns.getRight(); x += strip->second.getWidth())
-            g.drawImageAt (strip->second, x, columns.getY());
 }
 
 //==============================================================================

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "model/Project.h"
+#include "ui/timeline/layers/PaintKit.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 #include <map>
-#include <tuple>
 #include <vector>
 
 namespace vesk
@@ -109,12 +109,9 @@ private:
     /** Draws what paint draws in box (given where to draw it) from a picture kept per look. */
     void stamp (juce::Graphics& g, juce::Rectangle<float> box, Look look,
                 const std::function<void (juce::Graphics&, juce::Rectangle<float>)>& paint);
-    /** Fills area with a vertical gradient from top to bottom. */
-    void fillDownwards (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour top, juce::Colour bottom);
-
     const TimelineView& view;
-    std::map<std::tuple<juce::uint32, juce::uint32, int>, juce::Image> gradientStrips;   // by colours and height
-    std::map<juce::uint64, juce::Image> stamps;                                          // by look and position
+    paintkit::GradientStrips gradients;
+    std::map<juce::uint64, juce::Image> stamps;   // by look and position
 };
 
 } // namespace vesk
