@@ -2,8 +2,10 @@
 #include "app/AnalysisModes.h"
 #include "app/CommandLine.h"
 #include "app/MidiListen.h"
+#include "app/SnapshotHooks.h"
 #include "model/Retire.h"
 #include "selftest/SelfTest.h"
+#include "selftest/VideoBench.h"
 #include "ui/dialogs/Language.h"
 #include "ui/look/Theme.h"
 #include "ui/look/ThemeList.h"
@@ -43,16 +45,16 @@ void QuilloryApplication::initialise (const juce::String& commandLine)
     vesk::installTranslations (vesk::getLanguage());
     vesk::theme::applyStartupTheme();
 
-    if (const auto mode = commandLine::findMode (tokens).mode;
-        mode == commandLine::Mode::snapshotSettings || mode == commandLine::Mode::snapshotMain)
+    if (const auto match = commandLine::findMode (tokens);
+        match.mode == commandLine::Mode::snapshotSettings || match.mode == commandLine::Mode::snapshotMain)
     {
-        std::cout << "La modalita' " << commandLine::switchText (mode) << " non e' disponibile in questa versione." << std::endl;
-        finish (1);
+        finish (commandLine::runSnapshotMode (match.mode, match.arguments (tokens, true)));
         return;
     }
 
     mainWindow = std::make_unique<MainWindow>();
     mainWindow->content().importFromCommandLine (tokens);
+    commandLine::armSnapshotHooks (*mainWindow, mainWindow->content(), [this] (int returnValue) { finish (returnValue); });
 }
 
 bool QuilloryApplication::runConsoleMode (const juce::StringArray& tokens)
@@ -108,12 +110,11 @@ bool QuilloryApplication::runConsoleMode (const juce::StringArray& tokens)
             return true;
 
         case Mode::videoBench:
-            break;
+            startVideoBench (match.arguments (tokens, true));
+            return true;
     }
 
-    std::cout << "La modalita' " << commandLine::switchText (match.mode) << " non e' disponibile in questa versione." << std::endl;
-    finish (1);
-    return true;
+    return false;
 }
 
 void QuilloryApplication::finish (int returnValue)
@@ -125,6 +126,7 @@ void QuilloryApplication::finish (int returnValue)
 void QuilloryApplication::shutdown()
 {
     midiListen.reset();
+    videoBench.reset();
     selfTest.reset();
     mainWindow.reset();
     // With no audio thread left, what is still retired goes now: a plug-in instance must
@@ -191,6 +193,20 @@ void QuilloryApplication::startSelfTest (const juce::StringArray& arguments)
             std::cout << "TEST FALLITI: " << failures << std::endl;
         finish (failures == 0 ? 0 : 1);
     });
+}
+
+void QuilloryApplication::startVideoBench (const juce::StringArray& arguments)
+{
+    // Quote marks go; the video first, then the report file.
+    juce::StringArray words;
+    for (auto& argument : arguments)
+        if (const auto word = argument.removeCharacters ("\""); word.isNotEmpty())
+            words.add (word);
+    const auto fileOf = [] (const juce::String& word)
+    { return word.isEmpty() ? juce::File() : juce::File::getCurrentWorkingDirectory().getChildFile (word); };
+
+    videoBench = std::make_unique<VideoBench> (fileOf (words[1]), [this] (int returnValue) { finish (returnValue); });
+    videoBench->start (fileOf (words[0]), displayAvailable());
 }
 
 void QuilloryApplication::startMidiListen()

@@ -8,6 +8,7 @@
 #include <memory>
 
 class SelfTest;
+class VideoBench;
 
 namespace commandLine
 {
@@ -58,11 +59,13 @@ private:
     /** Runs the console mode a switch selects; false when there is none. */
     bool runConsoleMode (const juce::StringArray& tokens);
     void startSelfTest (const juce::StringArray& arguments);
+    void startVideoBench (const juce::StringArray& arguments);
     void startMidiListen();
     void finish (int returnValue);
 
     vesk::theme::QuilloryLookAndFeel lookAndFeel;
     std::unique_ptr<MainWindow> mainWindow;
     std::unique_ptr<SelfTest> selfTest;
+    std::unique_ptr<VideoBench> videoBench;
     std::unique_ptr<commandLine::MidiListen> midiListen;
 };

@@ -126,6 +126,7 @@ void Project::setVideo (const juce::File& file, std::function<void (juce::String
                     selection.currentTrack = track.id;
                     track.name = "Audio video";
                     track.live->applyRolePreset (4);
+                    track.live->outBus.store (4);   // the guide's group bus
                     track.colour = guideColour;
 
                     Clip clip;

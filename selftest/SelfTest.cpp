@@ -1,4 +1,5 @@
 #include "selftest/SelfTest.h"
+#include "selftest/VideoPlayProbe.h"
 
 #include "export/Mixdown.h"
 #include "engine/RenderGraph.h"
@@ -47,7 +48,7 @@ bool near (double value, double expected, double tolerance)
 //==============================================================================
 // The run order. Entries 1 to 41 run first, one after the other; then the harness's own
 // checks, the save, the mix-down and the reload; then the chain, 42 to 75, each entry
-// handing on to the next by index. A step that is not built yet has no entry here.
+// handing on to the next by index; the last one's continuation ends the run.
 //
 //  1 stepLimiter            12 stepLanguage          23 stepAdrPlayback       34 stepPresets
 //  2 stepBuiltin            13 stepStems             24 stepTrackGroups       35 stepTrackMeters
@@ -71,7 +72,7 @@ bool near (double value, double expected, double tolerance)
 // 49 stepJoin         (asynchronous)   68 stepFreeze, 69 stepVersionsTools, 70 stepPackage,
 //                                      71 stepLoadProbe, 72 stepVideoPlayProbe (asynchronous)
 //                                      73 stepRecording, 74 stepPunch, 75 stepVideo (asynchronous;
-//                                      stepVideo calls the finish)
+//                                      stepVideo's continuation ends the run)
 
 const std::vector<SelfTest::Step>& SelfTest::firstSteps()
 {
@@ -151,8 +152,10 @@ const std::vector<SelfTest::Step>& SelfTest::chainSteps()
         { 69, "stepVersionsTools", nullptr, &SelfTest::stepVersionsTools },
         { 70, "stepPackage", nullptr, &SelfTest::stepPackage },
         { 71, "stepLoadProbe", nullptr, &SelfTest::stepLoadProbe },
+        { 72, "stepVideoPlayProbe", nullptr, &SelfTest::stepVideoPlayProbe },
         { 73, "stepRecording", nullptr, &SelfTest::stepRecording },
         { 74, "stepPunch", nullptr, &SelfTest::stepPunch },
+        { 75, "stepVideo", nullptr, &SelfTest::stepVideo },   // its next ends the run
     };
     return steps;
 }
@@ -236,8 +239,13 @@ void SelfTest::finishWhenDone()
     if (! chainEnded || holds > 0 || onFinished == nullptr)
         return;
 
-    // The saved session was read back and is needed no more.
+    // The saved session was read back and is needed no more; nor are the steps' files.
     savedSession().deleteFile();
+    for (auto& file : removeAtFinish)
+        if (file.isDirectory())
+            file.deleteRecursively();
+        else
+            file.deleteFile();
 
     auto finished = std::move (onFinished);
     onFinished = nullptr;
@@ -519,7 +527,7 @@ void SelfTest::runChain (size_t index)
     const auto& chain = chainSteps();
     if (index >= chain.size())
     {
-        // The video step ends the run once it exists; until then the chain's end does.
+        // The video step has handed on: the finish follows the last pending completion.
         chainEnded = true;
         finishWhenDone();
         return;

@@ -204,6 +204,23 @@ private:
     // Stem separation (steps/StemsStep.cpp)
     void stepStems();
 
+    // Video (steps/VideoSteps.cpp): the play probe, and the video step, whose next ends
+    // the run. Its completions, in the order they are started: attached, then the folder
+    // save and the reload, which run at the same time; the folder's second save and the
+    // opening of its copy; the thumbnails of the reload; the reload with the offset.
+    class VideoPlayProbe;
+    void stepVideoPlayProbe (std::function<void()> next);
+    void stepVideo (std::function<void()> next);
+    void videoAttached (const juce::String& error, size_t tracksBefore, std::function<void()> next);
+    void videoFolderSaved (const juce::String& error, size_t firstTrackClips);
+    void videoFolderSavedAgain (const juce::String& error, int mediaFiles);
+    void videoFolderCopyOpened (const juce::String& error, size_t firstTrackClips);
+    void videoReloaded (const juce::String& error, std::function<void()> next);
+    void videoThumbnailsReloaded (double waitedMs);
+    void videoExports();
+    void videoIcons();
+    void videoOffsetReloaded (const juce::String& error);
+
     /** A project of a step's own, at the test rate on the harness's format manager. */
     std::unique_ptr<vesk::Project> makeStepProject();
 
@@ -232,6 +249,10 @@ private:
     // The projects whose jobs outlive the call of their step
     std::unique_ptr<vesk::Project> stretchProject, warpProject, phraseProject, editorProject, processingProject;
     std::unique_ptr<vesk::Project> takeProject, takeExtraProject;
+    std::unique_ptr<VideoPlayProbe> playProbe;
+    /** Files and folders that steps leave for later ones (the recorded take, the video
+        step's sessions and folders), removed at the finish. */
+    juce::Array<juce::File> removeAtFinish;
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
 
     JUCE_DECLARE_NON_COPYABLE (SelfTest)

@@ -196,6 +196,7 @@ void FramePlayback::seek (double seconds)
             basePosition = target;
             awaitingFirstFrame = true;
             anchorTime = requestTime = now();
+            ++repositions;
             requestDecode (true, target + decodeLatency);
         }
         else
@@ -280,6 +281,7 @@ bool FramePlayback::advance()
             decodeLatency = juce::jmin (2.0, decodeLatency + 0.2);
             requestTime = t;
             awaitingFirstFrame = true;
+            ++repositions;
             requestDecode (true, clock + decodeLatency);
         }
     }

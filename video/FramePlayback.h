@@ -69,6 +69,10 @@ public:
     /** Frames taken from the queue for display while playing, over the player's life. */
     int framesShown = 0;
 
+    /** Continuous decodes restarted from a new time while playing (a seek outside the
+        clock's window, or a picture that lagged), over the player's life. */
+    int repositions = 0;
+
     //==============================================================================
     /** A decoded frame and its times. */
     struct Frame

@@ -192,8 +192,8 @@ void SelfTest::stepRecording (std::function<void()> next)
                 "take registrata: fade-in 250 ms e fade-out 600 ms dalle Impostazioni");
 
         project->setTakeFades (0, 0);
-        // Nothing reads the take again: the run leaves no file behind.
-        tempFile ("selftest_rec.wav").deleteFile();
+        // The take stays in the session, which the video step saves: it goes at the finish.
+        removeAtFinish.add (tempFile ("selftest_rec.wav"));
         next();
         release();
     });

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The program for real: the icon sheet mode (also with no display), the cue list mode, a
-# mode not in this build, the MIDI monitor with no MIDI input, the speech-level and voice
+# The program for real: the icon sheet mode (also with no display), the cue list mode, the
+# video bench's failures, the MIDI monitor with no MIDI input, the speech-level and voice
 # analyses, and the main window opened on the test display for the files named, found by
 # its title with xwininfo and its process id with xprop, then ended with SIGINT.
 set -u
@@ -41,10 +41,26 @@ out="$("$app" --icons-png "$work/plain/out.png" 2>/dev/null)"; code=$?
 [ "$code" -eq 1 ] || fail "icons into a folder that cannot be written: exit $code"
 grep -qxF "Impossibile scrivere $work/plain/out.png" <<<"$out" || fail "icons unwritable: printed '$out'"
 
-# A mode whose service is not in this build says so, with or without a display.
-out="$(env -u DISPLAY "$app" --video-bench a.mp4 2>/dev/null)"; code=$?
-[ "$code" -eq 1 ] || fail "--video-bench: exit $code"
-[ "$out" = "La modalita' --video-bench non e' disponibile in questa versione." ] || fail "--video-bench printed '$out'"
+# The video bench on a video it cannot read (a quoted report name): it prints nothing,
+# appends the reason and "VIDEO NON OK" with CR LF to the report and exits 1. With no
+# word at all it exits 1 and writes nothing; a readable video with no display to play it
+# on fails in the report too.
+printf 'prima\r\n' >"$work/rapporto.txt"
+out="$(env -u DISPLAY "$app" --video-bench "$work/manca.mp4" "\"$work/rapporto.txt\"" 2>/dev/null)"; code=$?
+[ "$code" -eq 1 ] || fail "--video-bench on a missing video: exit $code"
+[ -z "$out" ] || fail "--video-bench on a missing video printed '$out'"
+[ "$(sed -n 1p "$work/rapporto.txt")" = $'prima\r' ] || fail "--video-bench did not append to the report"
+sed -n 2p "$work/rapporto.txt" | grep -q -E $'^video non leggibile: .+\r$' || fail "--video-bench: the reason: $(sed -n 2p "$work/rapporto.txt")"
+[ "$(sed -n 3p "$work/rapporto.txt")" = $'VIDEO NON OK\r' ] && [ "$(wc -l <"$work/rapporto.txt")" -eq 3 ] \
+    || fail "--video-bench: the report does not end with VIDEO NON OK: $(cat -A "$work/rapporto.txt")"
+out="$(env -u DISPLAY "$app" --video-bench 2>/dev/null)"; code=$?
+[ "$code" -eq 1 ] && [ -z "$out" ] || fail "--video-bench with no word: exit $code, printed '$out'"
+[ -z "$(ls -A)" ] || fail "--video-bench with no word wrote: $(ls -A)"
+ffmpeg -v error -f lavfi -i "testsrc=size=160x120:rate=25:duration=1" -c:v mpeg4 "$work/breve.mp4" || fail "ffmpeg: no test video"
+env -u DISPLAY "$app" --video-bench "$work/breve.mp4" "$work/schermo.txt" >/dev/null 2>&1; code=$?
+[ "$code" -eq 1 ] || fail "--video-bench with no display: exit $code"
+[ "$(cat "$work/schermo.txt" 2>/dev/null)" = $'video 160x120 25.00 fps\r\nnessuno schermo disponibile per la finestra del video\r\nVIDEO NON OK\r' ] \
+    || fail "--video-bench with no display: report $(cat -A "$work/schermo.txt" 2>/dev/null)"
 
 # The MIDI monitor with no MIDI input on this machine: it lists none, says that the opening
 # failed and ends at once with 1 instead of listening to nothing for two minutes.

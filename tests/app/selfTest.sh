@@ -717,6 +717,45 @@ starts_in_order full "stepRecording and stepPunch, after the reload" \
     "preroll libero: start" \
     "preroll libero: si registra dalla posizione della testina fino allo stop, non dal preroll (72000 campioni)"
 
+# The video step ends the chain: its lines in order after the punch step's, and its
+# delayed lines (the folder saves, the copy opened, the reload's thumbnails) all printed
+# and passing before the last line; the values that state the contract.
+starts_in_order full "stepVideo, after stepPunch" \
+    "preroll libero: start" \
+    "video caricato " \
+    "fps del video riconosciuti: il timecode della sessione passa da 24 a 25 fps" \
+    "probe video: " \
+    "miniature: 20" \
+    "audio del video estratto in una nuova traccia, in cima (vicino alla corsia video)" \
+    "audio del video: la traccia e' sempre la Guida" \
+    "durata audio estratto: " \
+    "salva sessione con video" \
+    "ricarica sessione con video " \
+    "mux video + mix: " \
+    "il .mov esportato (offset video +200 ms) ha video e audio, " \
+    "esportazione video dell'intervallo 5-9 s: " \
+    "icone: l'immagine e' assegnata alla traccia" \
+    "icone: un solo undo torna all'icona precedente" \
+    "icone: l'immagine fa il giro in base64" \
+    "icone: predefinita dal tipo, nessuna, scelta" \
+    "icone: ogni icona ha un nome" \
+    "offset video e altezza traccia persistono nella sessione" \
+    "icone: l'immagine della traccia persiste nella sessione"
+[ "$(grep -cxF '[ok]   icone: ogni icona ha un nome' "$work/full.out")" -eq 4 ] || fail "full: not four icon-name lines"
+for prefix in "salva in cartella: sessione con percorsi relativi " "salva in cartella: cartella copiata" \
+              "ri-salvataggio nella cartella: niente duplicati " \
+              "salva in cartella: la cartella copiata si riapre con video e audio " \
+              "ricarica sessione con video: miniature caricate in background"; do
+    [ "$(grep -c -F -- "[ok]   $prefix" "$work/full.out")" -eq 1 ] || fail "full: the delayed line '$prefix' is not there once"
+done
+grep -q -x -E '\[ok\]   probe video: (19\.9[0-9]|20\.0[0-9]|20\.10) s, 25\.00 fps, 640x360' "$work/full.out" || fail "full: the probe line"
+extracted="$(grep -o -E '^\[ok\]   durata audio estratto: [0-9]+$' "$work/full.out" | grep -o -E '[0-9]+$')"
+[ -n "$extracted" ] && [ "$extracted" -ge 955905 ] && [ "$extracted" -le 964095 ] || fail "full: the extracted sound's length '$extracted'"
+grep -q -x -E '\[ok\]   il \.mov esportato \(offset video \+200 ms\) ha video e audio, 20\.(1[0-9]|2[0-9]|30) s \(attesi ~20\.2\)' \
+    "$work/full.out" || fail "full: the review export's length"
+grep -q -x -E "\[ok\]   esportazione video dell'intervallo 5-9 s: (3\.(8[5-9]|9[0-9])|4\.(0[0-9]|1[0-5])) s \(attesi 4\), audio ok " \
+    "$work/full.out" || fail "full: the range export's line"
+
 starts_in_order full stepZoom \
     "zoom: la testina resta al centro della vista ("
 starts_in_order full stepTrackGroups \
@@ -899,6 +938,11 @@ if grep -E '^\[(ok\]   |FAIL\] )(plug-in|audio attraverso il plug-in|salva sessi
 fi
 left_nothing none
 grep -qxF '[FAIL] editing: asset di prova mancante' "$work/none.out" || fail "none: the editing step's line for the missing asset"
+# No video: one line ends the chain at once, with the count so far.
+[ "$(tail -n 2 "$work/none.out" | head -n 1)" = '     (nessun video passato: salto i test video)' ] \
+    || fail "none: the video step's line is not the one before the last"
+grep -q -E '^\[(ok\]   |FAIL\] )(video caricato|miniature|ricarica sessione con video)' "$work/none.out" && fail "none: video lines without a video"
+grep -q -E '^     video: ' "$work/none.out" && fail "none: the play probe printed without ADR_TEST_VIDEO_PLAY"
 grep -q -F '[ok]   lama: divide solo il clip scelto' "$work/none.out" && fail "none: the editing step ran without its asset"
 
 run missing "$work/non esiste.wav"
@@ -976,7 +1020,7 @@ fails() { grep -c '^\[FAIL\] ' "$work/$1.out"; }
 mkdir -p "$work/probe/home/.vst3"
 cp -r "$plugin" "$work/probe/home/.vst3/"
 ADR_TEST_SESSION="$work/probe/tmp/selftest.qly" ADR_SNAPSHOT_ICON="$work/icons.png" ADR_SNAPSHOT_REC="$work/rec.png" \
-    ADR_SNAPSHOT_CARD2="$work/card2.png" run probe "$fixtures/voce.wav" "$fixtures/musica.wav" "$fixtures/effetti.wav" \
+    ADR_SNAPSHOT_CARD2="$work/card2.png" ADR_TEST_VIDEO_PLAY="$fixtures/film.mp4" run probe "$fixtures/voce.wav" "$fixtures/musica.wav" "$fixtures/effetti.wav" \
     "$work/probe/home/.vst3/$(basename "$plugin")" "$fixtures/film.mp4"
 check_form probe
 [ "$(grep -c -E '^     (apertura sessione|sessione): ' "$work/probe.out")" = 2 ] || fail "probe: not two probe lines"
@@ -987,9 +1031,18 @@ grep -q -E '^     sessione: 4 tracce, 6 clip, 0 cue, video no, errori: \[\]$' "$
 [ "$(png_size "$work/icons.png" 2>/dev/null)" = "700 x 560" ] || fail "probe: no 700 x 560 icon picture"
 [ "$(png_size "$work/rec.png" 2>/dev/null)" = "1400 x 500" ] || fail "probe: no 1400 x 500 recording picture"
 [ "$(png_size "$work/card2.png" 2>/dev/null)" = "740 x 520" ] || fail "probe: no 740 x 520 second-card picture"
-ADR_TEST_SESSION="$work/non esiste.qly" run probemissing
+# The video play probe on the generated video: exactly two information lines, frames shown,
+# no result line more (compared with the full run above).
+[ "$(grep -c -E '^     video: ' "$work/probe.out")" -eq 2 ] || fail "probe: not two play probe lines"
+grep -q -x -E '     video: riposizionamenti in 6 s di riproduzione: [0-9]+ \(posizione del video a campione: ([0-9]+\.[0-9]->[0-9]+\.[0-9]{2} )+\)' \
+    "$work/probe.out" || fail "probe: the repositioning line"
+shown="$(grep -o -E '^     video: fotogrammi mostrati in 6 s: [0-9]+$' "$work/probe.out" | grep -o -E '[0-9]+$')"
+[ -n "$shown" ] && [ "$shown" -gt 0 ] || fail "probe: the play probe showed no frame ('$shown')"
+ADR_TEST_SESSION="$work/non esiste.qly" ADR_TEST_VIDEO_PLAY="$work/non esiste.mp4" run probemissing
 check_form probemissing
 grep -q -E '^     sessione: .*errori: \[.+\]$' "$work/probemissing.out" || fail "probemissing: no load error in the probe line"
+grep -q -x -E '     video: non leggibile .+' "$work/probemissing.out" || fail "probemissing: no play probe line for the missing video"
+[ "$(grep -c -E '^     video: ' "$work/probemissing.out")" -eq 1 ] || fail "probemissing: more than one play probe line"
 grep -q -F '[ok]   preroll libero: start' "$work/probemissing.out" || fail "probemissing: the run did not go on"
 
 if [ "$status" -ne 0 ]; then

@@ -90,6 +90,7 @@ TEST_F (ProjectVideo, AttachWithSoundMakesTheGuideTrack)
     EXPECT_EQ (p.currentTrack, firstId);
     EXPECT_EQ (guide.name, "Audio video");
     EXPECT_EQ (guide.live->trackType.load(), 4);
+    EXPECT_EQ (guide.live->outBus.load(), 4) << "on the guide's group bus";
     EXPECT_FLOAT_EQ (guide.live->volumeDb.load(), -6.0f);
     EXPECT_EQ (guide.colour, juce::Colour (0xff6fbf73));
     ASSERT_EQ (guide.clips.size(), 1u);
@@ -113,6 +114,7 @@ TEST_F (ProjectVideo, AttachWithSoundMakesTheGuideTrack)
     EXPECT_EQ (attach (film ("short.mov", 2.0, 1)), "");
     ASSERT_EQ (p.session.tracks.size(), tracksBefore + 1);
     EXPECT_EQ (p.session.tracks.front().name, "Audio video");
+    EXPECT_EQ (p.session.tracks.front().live->outBus.load(), 4);
     EXPECT_NE (p.session.tracks.front().id, firstId);
     EXPECT_EQ (p.session.tracks[1].id, firstId);
     EXPECT_EQ (p.currentTrack, p.session.tracks.front().id);

@@ -1,4 +1,5 @@
 #include "ui/dialogs/SettingsPanel.h"
+#include "ui/dialogs/ComponentPicture.h"
 
 #include "base/Settings.h"
 #include "engine/AudioEngine.h"
@@ -150,6 +151,20 @@ juce::PropertyComponent* SettingsPanel::button (const juce::String& propertyName
                                                 std::function<void()> action)
 {
     return new ActionButton (propertyName, buttonText, std::move (action));
+}
+
+bool SettingsPanel::saveTabSnapshots (const juce::File& folder)
+{
+    if (! folder.isDirectory())
+        return false;
+
+    bool allWritten = true;
+    for (int i = 0; i < tabs.getNumTabs(); ++i)
+    {
+        tabs.setCurrentTabIndex (i, true);
+        allWritten = writeComponentPicture (*this, folder, "settings_" + juce::String (i), 1.0f) && allWritten;
+    }
+    return allWritten;
 }
 
 void SettingsPanel::resized()

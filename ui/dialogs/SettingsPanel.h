@@ -89,6 +89,12 @@ public:
 
     juce::TabbedComponent& getTabs() noexcept { return tabs; }
 
+    /** Pictures the whole panel at scale 1 with each tab selected in turn, as
+        "settings_0.png", "settings_1.png", ... in folder, which must exist. False when the
+        folder is missing (nothing is written) or a picture could not be written (the
+        others still are). */
+    bool saveTabSnapshots (const juce::File& folder);
+
 private:
     juce::Component* audioPage();
     juce::Component* recordingPage();

@@ -23,6 +23,7 @@
 #include "ui/main/QuietKeys.h"
 #include "ui/main/RecordingController.h"
 #include "ui/main/SessionLifecycle.h"
+#include "ui/main/Snapshots.h"
 #include "ui/main/ToolWindow.h"
 #include "ui/main/ToolWindows.h"
 #include "ui/main/TransportController.h"
@@ -280,8 +281,18 @@ public:
     {
         presetMenus->askName (title, initialName, std::move (then));
     }
+    bool snapshotSettings (const juce::File& folder) { return Snapshots::settings (*this, folder); }
+    bool snapshotMain (const juce::File& folder) { return Snapshots::mainSeries (*this, folder); }
+    void snapshotDemo (const juce::File& folder, const juce::File& takesFolder, const juce::File& cueList)
+    {
+        Snapshots::demo (*this, folder, takesFolder, cueList);
+    }
+    void snapshotWindows (const juce::File& folder) { Snapshots::windows (*this, folder); }
+    bool dumpUiTexts (const juce::File& file) { return Snapshots::dumpTexts (*this, file); }
 
 private:
+    friend class Snapshots;   // places the strip for its pictures without storing the place
+
     // The constructor's steps
     void openAudioDevice();
     void createModel();

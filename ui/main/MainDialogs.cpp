@@ -55,8 +55,13 @@ void MainDialogs::showSettingsWindow()
     if (bringToFront (settings))
         return;
 
-    settings = dialogs::launchWindow (std::make_unique<SettingsPanel> (engine, project, settingsActions),
+    settings = dialogs::launchWindow (makeSettingsPanel(),
                                       TRANS ("Impostazioni"), &mainWindow, true, true);
+}
+
+std::unique_ptr<SettingsPanel> MainDialogs::makeSettingsPanel()
+{
+    return std::make_unique<SettingsPanel> (engine, project, settingsActions);
 }
 
 void MainDialogs::showSessionSettings()

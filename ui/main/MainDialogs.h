@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <memory>
 
 namespace vesk
 {
@@ -29,6 +30,8 @@ public:
 
     /** The settings panel in the dialog "Impostazioni". */
     void showSettingsWindow();
+    /** A settings panel bound to the main window, as the dialog shows it. */
+    std::unique_ptr<SettingsPanel> makeSettingsPanel();
     /** The session's time code and ZEV settings; "OK" writes them into the project. */
     void showSessionSettings();
     /** The keyboard shortcut editor; the changed keys are stored when it closes. */

@@ -317,6 +317,17 @@ void SampleEditor::mouseDrag (const juce::MouseEvent& e)
 
 void SampleEditor::mouseUp (const juce::MouseEvent&) {}
 
+void SampleEditor::setSelection (juce::int64 start, juce::int64 end)
+{
+    const auto* clip = project.findClip (clipId);
+    if (clip == nullptr)
+        return;
+
+    selectionStart = juce::jlimit ((juce::int64) 0, clip->length, start);
+    selectionEnd = juce::jlimit ((juce::int64) 0, clip->length, end);
+    repaint();
+}
+
 void SampleEditor::mouseDoubleClick (const juce::MouseEvent&)
 {
     if (const auto* clip = project.findClip (clipId))

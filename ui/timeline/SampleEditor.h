@@ -57,6 +57,9 @@ public:
     double getViewStart() const noexcept { return viewStart; }
     juce::int64 getSelectionStart() const noexcept { return selectionStart; }
     juce::int64 getSelectionEnd() const noexcept { return selectionEnd; }
+    /** Selects start..end of the clip (clip-relative samples, kept inside the clip) and
+        repaints, as a drag across them would. */
+    void setSelection (juce::int64 start, juce::int64 end);
     const std::vector<juce::int64>& getAttackPoints() const noexcept { return attackPoints; }
     juce::TextButton& button (ButtonId id) noexcept { return buttons[(size_t) id]; }
     juce::TextEditor& gainField() noexcept { return gainEditor; }

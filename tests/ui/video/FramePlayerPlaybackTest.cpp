@@ -224,7 +224,9 @@ TEST_F (FramePlayerPlayback, SmallMovesKeepTheRunningDecode)
 
         const auto before = opens.count();
         const auto running = test::childProcesses ("ffmpeg");
+        const auto repositioned = player.repositions;
         player.seek (player.getPosition() + c.move);
+        EXPECT_EQ (player.repositions - repositioned, c.restarts ? 1 : 0) << c.move << ": the count of repositionings";
 
         if (c.restarts)
         {

@@ -1,0 +1,410 @@
+// The program itself on the test display: the two snapshot switches, the demonstration and
+// window series of ADR_DEMO_SNAP and the text dump of ADR_UIDUMP. The pictures are read
+// back with JUCE and probed by pixel; the dump is read back as bytes.
+
+#include "support/Pixels.h"
+#include "support/TakeFiles.h"
+#include "support/TestEnvironment.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+
+namespace
+{
+using vesk::test::testHome;
+
+juce::File settingsFolder() { return testHome().getChildFile (".config/VelmoraQuillory"); }
+
+/** The per-user settings of a user who accepted the terms, with extra values. */
+void writeSettings (const juce::StringPairArray& extra = {})
+{
+    juce::XmlElement properties ("PROPERTIES");
+    const auto add = [&properties] (const juce::String& name, const juce::String& value) {
+        auto* v = properties.createNewChildElement ("VALUE");
+        v->setAttribute ("name", name);
+        v->setAttribute ("val", value);
+    };
+    add ("eula.accepted", "1");
+    for (const auto& key : extra.getAllKeys())
+        add (key, extra[key]);
+    settingsFolder().createDirectory();
+    ASSERT_TRUE (properties.writeTo (settingsFolder().getChildFile ("VelmoraQuillory.settings")));
+}
+
+juce::String storedSetting (const juce::String& name)
+{
+    const auto xml = juce::parseXML (settingsFolder().getChildFile ("VelmoraQuillory.settings"));
+    if (xml == nullptr)
+        return "<no settings file>";
+    for (auto* v : xml->getChildIterator())
+        if (v->getStringAttribute ("name") == name)
+            return v->getStringAttribute ("val");
+    return "<missing>";
+}
+
+/** Sets a variable of the environment the program inherits for the object's life. */
+struct Variable
+{
+    Variable (const char* n, const juce::String& value) : name (n) { setenv (name, value.toRawUTF8(), 1); }
+    ~Variable() { unsetenv (name); }
+    const char* name;
+};
+
+struct Run
+{
+    int exitCode = -1;
+    juce::String output;   // standard output
+    double seconds = 0.0;
+};
+
+/** Runs the program with the arguments (its standard error dropped) until it ends. */
+Run runProgram (juce::StringArray arguments, int timeoutMs = 120000)
+{
+    arguments.insert (0, QUILLORY_BINARY);
+    Run run;
+    juce::ChildProcess process;
+    const auto start = std::chrono::steady_clock::now();
+    if (! process.start (arguments, juce::ChildProcess::wantStdOut))
+        return run;
+    run.output = process.readAllProcessOutput();
+    if (! process.waitForProcessToFinish (timeoutMs))
+    {
+        process.kill();
+        return run;
+    }
+    run.seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    run.exitCode = (int) process.getExitCode();
+    return run;
+}
+
+juce::Image picture (const juce::File& folder, const juce::String& name)
+{
+    return juce::ImageFileFormat::loadFrom (folder.getChildFile (name));
+}
+
+std::string argb (juce::Colour c) { return c.toDisplayString (true).toStdString(); }
+
+juce::StringArray fileNames (const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false))
+        names.add (f.getFileName());
+    names.sort (false);
+    return names;
+}
+
+juce::File freshFolder (const juce::String& name)
+{
+    auto folder = testHome().getChildFile (name);
+    folder.deleteRecursively();
+    folder.createDirectory();
+    return folder;
+}
+
+//==============================================================================
+TEST (SnapshotModes, SettingsTabsGoIntoAnExistingFolderOnly)
+{
+    QUILLORY_REQUIRE_DISPLAY();
+    writeSettings();
+    const auto out = freshFolder ("settings pictures");
+
+    const auto run = runProgram ({ "--snapshot-settings", out.getFullPathName() });
+    EXPECT_EQ (run.exitCode, 0);
+    EXPECT_EQ (fileNames (out).joinIntoString (" "),
+               "settings_0.png settings_1.png settings_2.png settings_3.png settings_4.png");
+    juce::Image tabs[5];
+    for (int i = 0; i < 5; ++i)
+    {
+        tabs[i] = picture (out, "settings_" + juce::String (i) + ".png");
+        ASSERT_TRUE (tabs[i].isValid()) << i;
+        EXPECT_EQ (tabs[i].getBounds(), juce::Rectangle<int> (760, 560)) << i;
+    }
+    // Each picture shows its own tab: the pages differ below the tab bar.
+    for (int i = 0; i < 5; ++i)
+        for (int j = i + 1; j < 5; ++j)
+        {
+            int differing = 0;
+            for (int y = 40; y < 560; y += 4)
+                for (int x = 0; x < 760; x += 4)
+                    differing += tabs[i].getPixelAt (x, y) != tabs[j].getPixelAt (x, y) ? 1 : 0;
+            EXPECT_GT (differing, 100) << "tabs " << i << " and " << j;
+        }
+
+    // Mended: the folder is not made, nothing is written and the run ends with 1.
+    const auto missing = testHome().getChildFile ("no such folder");
+    const auto refused = runProgram ({ "--snapshot-settings", missing.getFullPathName() });
+    EXPECT_EQ (refused.exitCode, 1);
+    EXPECT_FALSE (missing.exists());
+}
+
+TEST (SnapshotModes, MainSeriesPicturesTheStripAndLayoutsAndLeavesTheSettingsAndRecoveryFiles)
+{
+    QUILLORY_REQUIRE_DISPLAY();
+    juce::StringPairArray stored;
+    stored.set ("layout", "large");
+    stored.set ("transportPos", "1");
+    writeSettings (stored);
+    // Another instance's recovery files: the snapshot component neither reads nor touches them.
+    const auto flag = settingsFolder().getChildFile ("running.flag");
+    const auto copy = settingsFolder().getChildFile ("autosave.qlyx");
+    ASSERT_TRUE (flag.replaceWithText ("pid 1 2026-01-01"));
+    ASSERT_TRUE (copy.replaceWithText ("<QUILLORY_SESSION/>"));
+    const auto out = testHome().getChildFile ("main pictures");   // made by the series
+
+    const auto run = runProgram ({ "--snapshot-main", out.getFullPathName() });
+    EXPECT_EQ (run.exitCode, 0);
+    EXPECT_EQ (fileNames (out).joinIntoString (" "), "main_layout0.png main_layout1.png main_layout2.png main_pos0.png "
+                                                     "main_pos1.png main_pos2.png strip_floating.png strip_window.png");
+    for (const auto* name : { "main_pos0.png", "main_pos1.png", "main_pos2.png", "main_layout0.png", "main_layout1.png", "main_layout2.png" })
+        EXPECT_EQ (picture (out, name).getBounds(), juce::Rectangle<int> (1500, 950)) << name;
+    EXPECT_EQ (picture (out, "strip_floating.png").getBounds(), juce::Rectangle<int> (684, 32));
+    EXPECT_TRUE (picture (out, "strip_window.png").isValid());
+
+    // The strip's panel above the 24 px status bar, under the 74 px toolbar, and neither there
+    // when it stands above the mixer.
+    const juce::Colour panelHi (0xff4c5057);
+    EXPECT_EQ (argb (picture (out, "main_pos0.png").getPixelAt (5, 910)), argb (panelHi));
+    EXPECT_EQ (argb (picture (out, "main_pos2.png").getPixelAt (5, 90)), argb (panelHi));
+    EXPECT_NE (argb (picture (out, "main_pos1.png").getPixelAt (5, 910)), argb (panelHi));
+    EXPECT_NE (argb (picture (out, "main_pos1.png").getPixelAt (5, 90)), argb (panelHi));
+    EXPECT_FALSE (vesk::test::samePixels (picture (out, "main_layout0.png"), picture (out, "main_layout2.png")));
+
+    const juce::String expectedLine = "strip-finestra: ";
+    const auto line = juce::StringArray::fromLines (run.output.trim())[0];
+    EXPECT_TRUE (line.startsWith (expectedLine) && line.endsWith (" contenuto 684x32")) << line;
+
+    EXPECT_EQ (storedSetting ("layout"), "large");
+    EXPECT_EQ (storedSetting ("transportPos"), "1");
+    EXPECT_EQ (flag.loadFileAsString(), "pid 1 2026-01-01");
+    EXPECT_EQ (copy.loadFileAsString(), "<QUILLORY_SESSION/>");
+}
+
+TEST (SnapshotModes, PicturesThatCannotBeWrittenEndTheRunWithOne)
+{
+    QUILLORY_REQUIRE_DISPLAY();
+    writeSettings();
+
+    // One picture's place is taken by a folder: the others are still written.
+    const auto out = freshFolder ("blocked");
+    ASSERT_TRUE (out.getChildFile ("main_pos1.png").getChildFile ("inside").createDirectory());
+    const auto run = runProgram ({ "--snapshot-main", out.getFullPathName() });
+    EXPECT_EQ (run.exitCode, 1);
+    EXPECT_TRUE (out.getChildFile ("main_pos1.png").isDirectory());
+    for (const auto* name : { "main_pos0.png", "main_pos2.png", "main_layout2.png", "strip_window.png" })
+        EXPECT_TRUE (picture (out, name).isValid()) << name;
+
+    // A folder that cannot be made.
+    const auto plain = testHome().getChildFile ("plain");
+    ASSERT_TRUE (plain.replaceWithText ("x"));
+    EXPECT_EQ (runProgram ({ "--snapshot-main", plain.getChildFile ("sub").getFullPathName() }).exitCode, 1);
+}
+
+//==============================================================================
+const juce::StringArray& dumpKinds()
+{
+    static const juce::StringArray kinds { "button", "label", "hint", "item", "column", "tooltip", "title", "menu", "category", "menubar" };
+    return kinds;
+}
+
+TEST (SnapshotHooks, TextDumpListsEachShownTextOnceAndQuits)
+{
+    QUILLORY_REQUIRE_DISPLAY();
+    writeSettings();
+    const auto dump = testHome().getChildFile ("testi.txt");
+    const Variable variable ("ADR_UIDUMP", dump.getFullPathName());
+
+    const auto run = runProgram ({}, 60000);
+    EXPECT_EQ (run.exitCode, 0);
+    EXPECT_GE (run.seconds, 7.0);
+
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (dump.loadFileAsData (bytes));
+    const auto text = juce::String::fromUTF8 ((const char*) bytes.getData(), (int) bytes.getSize());
+    ASSERT_GT (bytes.getSize(), 3u);
+    EXPECT_NE ((unsigned char) bytes[0], 0xef) << "byte-order mark";
+    EXPECT_FALSE (text.replace ("\r\n", "").containsAnyOf ("\r\n")) << "a line break that is not CR LF";
+
+    const auto lines = juce::StringArray::fromTokens (text, "\n", "");
+    std::set<juce::String> seen;
+    for (auto line : lines)
+    {
+        line = line.trimCharactersAtEnd ("\r");
+        const auto kind = line.upToFirstOccurrenceOf ("\t", false, false);
+        const auto shown = line.fromFirstOccurrenceOf ("\t", false, false);
+        EXPECT_TRUE (line.contains ("\t") && dumpKinds().contains (kind)) << line;
+        EXPECT_TRUE (shown.containsAnyOf ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ")) << line;
+        EXPECT_EQ (shown, shown.trim()) << line;
+        EXPECT_TRUE (seen.insert (line).second) << "twice: " << line;
+    }
+    for (const auto* expected : { "menubar\tFile", "menubar\tAiuto", "title\tCue ZEV - Quillory", "title\tSincronia esterna (MTC) - Quillory",
+                                  "title\tController MIDI (mixer) - Quillory", "title\tPool dei media - Quillory" })
+        EXPECT_EQ (seen.count (expected), 1u) << expected;
+    int kindsSeen = 0;
+    for (const auto& kind : dumpKinds())
+        kindsSeen += std::any_of (seen.begin(), seen.end(), [&kind] (const juce::String& l) { return l.startsWith (kind + "\t"); }) ? 1 : 0;
+    EXPECT_GE (kindsSeen, 9) << "kinds of texts met";
+}
+
+TEST (SnapshotHooks, TextDumpWaitsItsTimeButNeverLessThanSevenSeconds)
+{
+    QUILLORY_REQUIRE_DISPLAY();
+    writeSettings();
+    struct Case { const char* ms; double atLeast; };
+    for (const auto& c : { Case { "3000", 7.0 }, Case { "12000", 12.0 } })
+    {
+        const auto dump = testHome().getChildFile (juce::String ("dump-") + c.ms + ".txt");
+        const Variable variable ("ADR_UIDUMP", dump.getFullPathName());
+        const Variable wait ("ADR_UIDUMP_MS", c.ms);
+        const auto run = runProgram ({}, 60000);
+        EXPECT_EQ (run.exitCode, 0) << c.ms;
+        EXPECT_GE (run.seconds, c.atLeast) << c.ms;
+        EXPECT_TRUE (dump.existsAsFile()) << c.ms;
+    }
+
+    // Mended: a dump file that cannot be written ends the run with 1.
+    const auto plain = testHome().getChildFile ("plain");
+    ASSERT_TRUE (plain.replaceWithText ("x"));
+    const Variable variable ("ADR_UIDUMP", plain.getChildFile ("dump.txt").getFullPathName());
+    EXPECT_EQ (runProgram ({}, 60000).exitCode, 1);
+}
+
+//==============================================================================
+/** The window of process pid on the display, as xwininfo gives it: "WxH+X+Y". */
+juce::String windowGeometry (const juce::String& pid, const juce::String& title)
+{
+    juce::ChildProcess tree;
+    if (! tree.start ("xwininfo -root -tree"))
+        return {};
+    for (const auto& line : juce::StringArray::fromLines (tree.readAllProcessOutput()))
+    {
+        if (! line.contains ("\"" + title + "\""))
+            continue;
+        const auto id = line.trim().upToFirstOccurrenceOf (" ", false, false);
+        juce::ChildProcess property;
+        if (property.start ("xprop -id " + id + " _NET_WM_PID") && property.readAllProcessOutput().trim().endsWith ("= " + pid))
+            return line.fromLastOccurrenceOf (")", false, false).trim().upToFirstOccurrenceOf (" ", false, false);
+    }
+    return {};
+}
+
+TEST (SnapshotHooks, DemoValueWithTwoPartsOnlyPlacesTheWindow)
+{
+    QUILLORY_REQUIRE_DISPLAY();
+    writeSettings();
+    const auto out = freshFolder ("two parts");
+    const Variable demo ("ADR_DEMO_SNAP", out.getFullPathName() + "|" + testHome().getFullPathName());
+    const Variable dump ("ADR_UIDUMP", testHome().getChildFile ("dump.txt").getFullPathName());
+
+    // The shell prints the program's process id, then becomes the program.
+    juce::ChildProcess process;
+    ASSERT_TRUE (process.start (juce::StringArray { "sh", "-c", "echo $$; exec \"$0\"", QUILLORY_BINARY }, juce::ChildProcess::wantStdOut));
+    juce::String pid;
+    for (char c = 0; process.readProcessOutput (&c, 1) == 1 && c != '\n';)
+        pid << c;
+
+    // The window's pixels are JUCE's logical ones times the program's display scale, which
+    // is read from the width; height and position must then agree with it.
+    juce::StringArray numbers;
+    for (int i = 0; i < 40 && numbers.size() != 4; ++i)
+    {
+        juce::Thread::sleep (250);
+        numbers = juce::StringArray::fromTokens (windowGeometry (pid.trim(), "Senza titolo - Quillory"), "x+", "");
+    }
+    ASSERT_EQ (numbers.size(), 4) << "no window of process " << pid;
+    const double scale = numbers[0].getIntValue() / 1850.0;
+    EXPECT_GT (scale, 0.5);
+    EXPECT_LT (scale, 2.0);
+    EXPECT_NEAR (numbers[1].getIntValue(), 1160 * scale, 2.0) << numbers.joinIntoString (" ");
+    EXPECT_NEAR (numbers[2].getIntValue(), 20 * scale, 2.0) << numbers.joinIntoString (" ");
+    EXPECT_NEAR (numbers[3].getIntValue(), 40 * scale, 2.0) << numbers.joinIntoString (" ");
+
+    process.readAllProcessOutput();
+    EXPECT_TRUE (process.waitForProcessToFinish (60000));
+    EXPECT_EQ (process.getExitCode(), 0u);
+    EXPECT_TRUE (fileNames (out).isEmpty()) << fileNames (out).joinIntoString (" ");
+}
+
+/** Runs the demonstration in language on a cue list of three cues and two takes of each. */
+void runDemonstration (const char* language)
+{
+    writeSettings();
+    const auto material = freshFolder ("material");
+    const auto cues = material.getChildFile ("cue.csv");
+    ASSERT_TRUE (cues.replaceWithText ("Cue,Personaggio,In,Out,Battuta\n1,ANNA,01:00:02:00,01:00:04:00,Ciao Marco\n"
+                                       "2,MARCO,01:00:06:00,01:00:08:00,Dove sei?\n3,ANNA,01:00:10:00,01:00:12:00,Sono qui\n"));
+    for (int cue = 1; cue <= 3; ++cue)
+        for (int take = 1; take <= 2; ++take)
+            ASSERT_TRUE (vesk::test::writeTakeWav (material.getChildFile ("take").getChildFile (
+                                                       "cue" + juce::String (cue) + "_take" + juce::String (take) + ".wav"),
+                                                   -1, 96000));
+    const auto out = testHome().getChildFile ("demo");
+    const Variable demo ("ADR_DEMO_SNAP", out.getFullPathName() + "|" + material.getChildFile ("take").getFullPathName() + "|"
+                                              + cues.getFullPathName());
+    const Variable lang ("ADR_LANG", language);
+
+    const auto run = runProgram ({}, 150000);
+    EXPECT_EQ (run.exitCode, 0);
+
+    const juce::StringArray expected { "main", "tool1", "tool2", "tool3", "main_cue", "theme_light", "theme_d5",
+                                       "adr_selected", "script", "pool", "director", "eq_editor", "editor_wave",
+                                       "editor_spectro", "infoline", "dlg_session_settings", "workflow", "dlg_check" };
+    auto sortedExpected = expected;
+    for (auto& name : sortedExpected)
+        name << ".png";
+    sortedExpected.sort (false);
+    EXPECT_EQ (fileNames (out).joinIntoString (" "), sortedExpected.joinIntoString (" "));
+
+    // Written in this order, each after the one before.
+    auto previous = std::filesystem::file_time_type::min();
+    for (const auto& name : expected)
+    {
+        std::error_code error;
+        const auto written = std::filesystem::last_write_time (out.getChildFile (name + ".png").getFullPathName().toStdString(), error);
+        if (error)
+            continue;
+        EXPECT_GT (written, previous) << name;
+        previous = written;
+    }
+
+    // Main-window pictures at scale 2 of the 1850 px wide window.
+    const auto main = picture (out, "main.png"), light = picture (out, "theme_light.png");
+    ASSERT_TRUE (main.isValid() && light.isValid());
+    EXPECT_EQ (main.getWidth(), 3700);
+    EXPECT_EQ (light.getBounds(), main.getBounds());
+    const auto statusBar = juce::Point<int> (20, main.getHeight() - 10);
+    EXPECT_LT (main.getPixelAt (statusBar.x, statusBar.y).getPerceivedBrightness(), 0.35f);
+    EXPECT_GT (light.getPixelAt (statusBar.x, statusBar.y).getPerceivedBrightness(), 0.6f);
+
+    // The window pictures are their contents at scale 2; the spectrogram switch changed the editor.
+    for (const auto& name : expected)
+        if (const auto image = picture (out, name + ".png"); image.isValid())
+            EXPECT_TRUE (image.getWidth() % 2 == 0 && image.getHeight() % 2 == 0) << name;
+    const auto wave = picture (out, "editor_wave.png"), spectro = picture (out, "editor_spectro.png");
+    ASSERT_EQ (wave.getBounds(), spectro.getBounds());
+    int differing = 0;
+    for (int y = wave.getHeight() / 3; y < wave.getHeight() * 2 / 3; y += 4)
+        for (int x = 0; x < wave.getWidth(); x += 4)
+            differing += wave.getPixelAt (x, y) != spectro.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_GT (differing, 1000);
+}
+
+TEST (SnapshotHooks, DemonstrationWritesItsPicturesInOrderAndQuits)
+{
+    QUILLORY_REQUIRE_DISPLAY();
+    runDemonstration ("it");
+}
+
+TEST (SnapshotHooks, InEnglishTheWindowStepsFindTheEnglishTitles)
+{
+    QUILLORY_REQUIRE_DISPLAY();
+    runDemonstration ("en");
+}
+
+} // namespace

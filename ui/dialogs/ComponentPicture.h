@@ -1,0 +1,14 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace vesk
+{
+
+/** Writes a component's own pixels (its whole local bounds, children included, rendered
+    off screen at scale) as "<baseName>.png" in folder, replacing the file there. False,
+    with nothing written, when the file cannot be opened for writing or the PNG cannot be
+    encoded. Message thread. */
+bool writeComponentPicture (juce::Component& component, const juce::File& folder, const juce::String& baseName, float scale);
+
+} // namespace vesk
