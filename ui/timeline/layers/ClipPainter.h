@@ -42,8 +42,7 @@ float envelopeGain (const Clip& clip, juce::int64 sourcePosition);
     samples or the overview), offline look or stretch preview, gain envelope, envelope button,
     gain handle, sync point, warp anchors and fades; the solo-lane dimming and the crossfade
     marks. It reads the view's geometry and state and keeps only the gradient strips and the
-    controls' pictures it drew.
-    Message thread only. */
+    controls' pictures it drew. Message thread only. */
 class ClipPainter
 {
 public:
@@ -109,6 +108,7 @@ private:
     /** Draws what paint draws in box (given where to draw it) from a picture kept per look. */
     void stamp (juce::Graphics& g, juce::Rectangle<float> box, Look look,
                 const std::function<void (juce::Graphics&, juce::Rectangle<float>)>& paint);
+
     const TimelineView& view;
     paintkit::GradientStrips gradients;
     std::map<juce::uint64, juce::Image> stamps;   // by look and position
