@@ -198,7 +198,15 @@ void ToolWindows::openSampleEditor (juce::int64 clipId, std::function<void (cons
     }
 
     auto& window = open (sampleEditor, TRANS ("Sample Editor - ") + clip->asset->name);
-    window.setContentOwned (new SampleEditor (project, engine, clipId, std::move (message)), true);
+    auto* editor = new SampleEditor (project, engine, clipId, std::move (message));
+    // Another session has other clips under the same ids: the window goes with its session.
+    editor->sessionGone = [this, safe = juce::Component::SafePointer<BoothWindow> (&window)] {
+        juce::MessageManager::callAsync ([this, safe] {
+            if (safe != nullptr)
+                sampleEditor.close();
+        });
+    };
+    window.setContentOwned (editor, true);
     window.setResizeLimits (720, 300, 4000, 2000);
     window.addKeyListener (commands.getKeyMappings());
     showCentred (window, 980, 420);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace vesk
 {
@@ -60,7 +61,7 @@ std::array<ButtonRow, SampleEditor::numButtons> buttonRows()
 } // namespace
 
 SampleEditor::SampleEditor (Project& p, AudioEngine& e, juce::int64 id, std::function<void (const juce::String&)> s)
-    : project (p), engine (e), clipId (id), status (std::move (s))
+    : project (p), engine (e), clipId (id), generation (p.generation), status (std::move (s))
 {
     setUpControls();
     project.addChangeListener (this);
@@ -71,6 +72,11 @@ SampleEditor::SampleEditor (Project& p, AudioEngine& e, juce::int64 id, std::fun
 SampleEditor::~SampleEditor()
 {
     project.removeChangeListener (this);
+}
+
+const Clip* SampleEditor::editedClip() const
+{
+    return project.generation == generation ? project.findClip (clipId) : nullptr;
 }
 
 void SampleEditor::setUpControls()
@@ -117,7 +123,7 @@ void SampleEditor::setUpControls()
 //==============================================================================
 void SampleEditor::buttonClicked (ButtonId id)
 {
-    const auto* clip = project.findClip (clipId);
+    const auto* clip = editedClip();
     switch (id)
     {
         case spectrogramButton:
@@ -170,6 +176,13 @@ void SampleEditor::buttonClicked (ButtonId id)
 
 bool SampleEditor::applyRange (Project::RangeOp operation, double value)
 {
+    if (editedClip() == nullptr)
+    {
+        if (status != nullptr)
+            status (TRANS ("Il clip non c'e' piu'."));
+        return false;
+    }
+
     if (selectionStart < 0 || std::abs (selectionEnd - selectionStart) <= 1)
     {
         if (status != nullptr)
@@ -188,7 +201,7 @@ bool SampleEditor::applyRange (Project::RangeOp operation, double value)
 
 void SampleEditor::listen()
 {
-    const auto* clip = project.findClip (clipId);
+    const auto* clip = editedClip();
     if (clip == nullptr)
         return;
 
@@ -208,13 +221,13 @@ void SampleEditor::listen()
 void SampleEditor::recomputeAttacks()
 {
     attackPoints.clear();
-    if (buttons[attacksButton].getToggleState())
+    if (buttons[attacksButton].getToggleState() && editedClip() != nullptr)
         attackPoints = clipAttacks (project, clipId, sensitivity.getValue(), attackSpacingSeconds);
 }
 
 void SampleEditor::splitAtAttacks()
 {
-    const auto* clip = project.findClip (clipId);
+    const auto* clip = editedClip();
     if (attackPoints.empty() || clip == nullptr)
     {
         if (status != nullptr)
@@ -255,7 +268,7 @@ void SampleEditor::zoomAround (float x, double factor)
     auto wanted = old * factor;
     if (wanted < 0.02)
         wanted = 0.02;
-    else if (const auto* clip = project.findClip (clipId))
+    else if (const auto* clip = editedClip())
         wanted = std::min (wanted, 1.5 * fitSamplesPerPixel (*clip));
 
     samplesPerPixel = wanted;
@@ -266,7 +279,7 @@ void SampleEditor::zoomAround (float x, double factor)
 
 void SampleEditor::updateScrollBar()
 {
-    const auto* clip = project.findClip (clipId);
+    const auto* clip = editedClip();
     if (clip == nullptr)
         return;
 
@@ -291,7 +304,7 @@ void SampleEditor::mouseDown (const juce::MouseEvent& e)
     if (! pressInArea)
         return;
 
-    const auto* clip = project.findClip (clipId);
+    const auto* clip = editedClip();
     const auto length = clip != nullptr ? clip->length : (juce::int64) 0;
     anchor = juce::jlimit ((juce::int64) 0, length, sampleAt ((float) e.x));
     selectionStart = selectionEnd = -1;
@@ -306,7 +319,7 @@ void SampleEditor::mouseDrag (const juce::MouseEvent& e)
     if (! pressInArea || e.getDistanceFromDragStart() <= 2)
         return;
 
-    const auto* clip = project.findClip (clipId);
+    const auto* clip = editedClip();
     if (clip == nullptr)
         return;
 
@@ -319,7 +332,7 @@ void SampleEditor::mouseUp (const juce::MouseEvent&) {}
 
 void SampleEditor::setSelection (juce::int64 start, juce::int64 end)
 {
-    const auto* clip = project.findClip (clipId);
+    const auto* clip = editedClip();
     if (clip == nullptr)
         return;
 
@@ -330,7 +343,7 @@ void SampleEditor::setSelection (juce::int64 start, juce::int64 end)
 
 void SampleEditor::mouseDoubleClick (const juce::MouseEvent&)
 {
-    if (const auto* clip = project.findClip (clipId))
+    if (const auto* clip = editedClip())
     {
         selectionStart = 0;
         selectionEnd = clip->length;
@@ -379,7 +392,7 @@ void SampleEditor::resized()
     if (! fittedOnce && w - 2 * margin > 100)
     {
         fittedOnce = true;
-        if (const auto* clip = project.findClip (clipId))
+        if (const auto* clip = editedClip())
             samplesPerPixel = std::max (0.5, (double) clip->length / (w - 2 * margin));
     }
 
@@ -390,6 +403,9 @@ void SampleEditor::resized()
 
 void SampleEditor::changeListenerCallback (juce::ChangeBroadcaster*)
 {
+    if (project.generation != generation && sessionGone != nullptr)
+        std::exchange (sessionGone, nullptr)();
+
     spectrogramImage = {};
     recomputeAttacks();
     updateScrollBar();

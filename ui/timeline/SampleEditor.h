@@ -53,6 +53,9 @@ public:
     void zoomAround (float x, double factor);
 
     juce::int64 getClipId() const noexcept { return clipId; }
+
+    /** Called (once) when the project takes another session: the clip id means nothing there. */
+    std::function<void()> sessionGone;
     double getSamplesPerPixel() const noexcept { return samplesPerPixel; }
     double getViewStart() const noexcept { return viewStart; }
     juce::int64 getSelectionStart() const noexcept { return selectionStart; }
@@ -92,6 +95,8 @@ private:
     double fitSamplesPerPixel (const Clip& clip) const;
     juce::int64 sampleAt (float x) const;
     float xOf (double sample) const;
+    /** The edited clip, or nullptr once it is gone or the project holds another session. */
+    const Clip* editedClip() const;
 
     void paintRuler (juce::Graphics& g, juce::Rectangle<int> area, double rate) const;
     void paintSpectrogram (juce::Graphics& g, juce::Rectangle<int> area, const Clip& clip);
@@ -101,6 +106,7 @@ private:
     Project& project;
     AudioEngine& engine;
     const juce::int64 clipId;
+    const juce::uint64 generation;
     std::function<void (const juce::String&)> status;
 
     double samplesPerPixel = 100.0;

@@ -16,7 +16,7 @@ void SampleEditor::paint (juce::Graphics& g)
     g.fillAll (colours.panel);
 
     const auto area = displayArea();
-    const auto* clip = project.findClip (clipId);
+    const auto* clip = editedClip();
     if (clip == nullptr || clip->asset == nullptr)
     {
         g.setColour (colours.dim);

@@ -160,6 +160,35 @@ TEST_F (MainSampleEditor, DoubleClickCommandAndRefusalOpenOneWindowAtATime)
     EXPECT_FALSE (slot.isOpen());
 }
 
+TEST_F (MainSampleEditor, AnotherSessionClosesTheWindowAndItsClipIdTouchesNothing)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+    const auto id = add (0, "Vecchio", burstsAt ({ 0.5 }), 1.0, 0.0);
+    auto& slot = main.getToolWindows().sampleEditor;
+    main.openSampleEditor (id);
+    ASSERT_TRUE (slot.isOpen());
+    auto* editor = dynamic_cast<SampleEditor*> (slot->getContentComponent());
+    ASSERT_NE (editor, nullptr);
+    editor->setSelection (0, 24000);
+
+    // The new session holds a clip under the same id, as a loaded session may.
+    project().newSession (true);
+    const auto length = (juce::int64) second;
+    auto asset = writtenAsset (main.getFormatManager(), scratchFolder().getChildFile ("Nuovo.wav"), burstsAt ({ 0.2 }), length);
+    project().session.tracks[0].clips.push_back (makeClip (id, asset, 0, length));
+    const auto before = project().findClip (id)->asset;
+
+    const auto boxes = seam.boxes.size();
+    ASSERT_TRUE (slot.isOpen()) << "the session's change message has not been delivered yet";
+    EXPECT_FALSE (editor->applyRange (Project::RangeOp::Gain, 6.0));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return seam.boxes.size() > boxes; }, 2000));
+    EXPECT_EQ (seam.boxes.back().message, "Il clip non c'e' piu'.");
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return ! slot.isOpen(); }, 2000)) << "the window goes with its session";
+    runMessageLoopFor (200);
+    EXPECT_EQ (project().findClip (id)->asset, before) << "the new session's clip is untouched";
+    EXPECT_TRUE (project().undoStack.empty());
+}
+
 TEST_F (MainSampleEditor, TheSplitCommandNeedsAClipAndRunsTheDialog)
 {
     QUILLORY_REQUIRE_DISPLAY()
