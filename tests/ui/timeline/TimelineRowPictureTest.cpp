@@ -7,6 +7,7 @@
 
 #include "ui/look/Theme.h"
 #include "ui/timeline/layers/LaneLayer.h"
+#include "ui/timeline/layers/RulerLayer.h"
 
 using namespace vesk;
 
@@ -259,10 +260,15 @@ TEST_F (TimelineRowPictures, AScrolledViewPaintsWhatAFreshViewPaintsThereAndOnly
         {
             const auto rendersBefore = empty.at (emptyRow).renders;
             const auto columnsBefore = empty.at (emptyRow).columnsPainted;
+            const auto rulerBefore = view->rulerLayer().renders();
             TimelineView::TestSeam::viewStart (*view) += move * zoom.spp;
 
+            // The scroll paints the lane area straight to the screen and the part of the
+            // ruler over the lanes; the next frame paints the lane area's picture.
             const auto scrolled = paintView (*view);
             const auto fresh = paintFresh();
+            EXPECT_EQ (view->rulerLayer().renders(), rulerBefore + 1) << zoom.spp << " spp, " << move << " px";
+            EXPECT_TRUE (test::samePixels (paintView (*view), fresh)) << zoom.spp << " spp, " << move << " px: the frame after";
             int differing = 0;
             juce::Point<int> firstDifference;
             for (int y = 0; y < fresh.getHeight(); ++y)

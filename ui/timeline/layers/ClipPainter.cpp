@@ -5,6 +5,8 @@
 
 #include "ui/timeline/TimelineView.h"
 #include "ui/timeline/gestures/TimelineGesture.h"
+#include "ui/timeline/layers/LayerPicture.h"
+#include "ui/timeline/layers/PaintKit.h"
 
 #include "dsp/DbLaw.h"
 #include "engine/ClipPlayback.h"
@@ -47,6 +49,14 @@ float gainAngle (float db)
 juce::Font clipFont()
 {
     return juce::Font (11.0f, juce::Font::bold);
+}
+
+/** Whether what is drawn within r (with a margin for strokes, edge smoothing and glyphs
+    that overhang their box) can show in the clip region: a row tile meets a few pixels of a
+    clip, and what lies elsewhere is not laid out or drawn at all. */
+bool meets (const juce::Graphics& g, juce::Rectangle<float> r)
+{
+    return g.getClipBounds().toFloat().intersects (r.expanded (4.0f));
 }
 } // namespace
 
@@ -220,16 +230,22 @@ void ClipPainter::paintClip (juce::Graphics& g, const Track& track, int trackInd
     // Shadow, then everything inside the rounded block
     // A block narrower than its two corners shows no rounding: it is drawn with plain
     // rectangles, which cost a fraction of the paths (a session zoomed out has thousands).
+    // Where the clip region keeps clear of the block's ends (a row tile inside a long clip)
+    // the rounded shapes are straight edges on whole rows: drawn as rectangles too, the
+    // block's clip region stays a list of rectangles, which fills far faster than an edge table.
+    const auto region = g.getClipBounds().toFloat();
+    const bool straight = region.getX() >= shape.getX() + 8.0f && region.getRight() <= shape.getRight() - 8.0f
+                          && y == std::floor (y) && hc == std::floor (hc);
     const bool rounded = selected || w >= 10.0f;
     g.setColour (juce::Colours::black.withAlpha (0.4f));
-    if (rounded)
+    if (rounded && ! straight)
         g.fillRoundedRectangle (shape.translated (0.0f, 1.5f), 5.0f);
     else
         g.fillRect (shape.translated (0.0f, 1.5f));
 
     g.saveState();
     g.reduceClipRegion (visible.getSmallestIntegerContainer());
-    if (rounded)
+    if (rounded && ! straight)
     {
         juce::Path block;
         block.addRoundedRectangle (shape, 5.0f);
@@ -240,27 +256,24 @@ void ClipPainter::paintClip (juce::Graphics& g, const Track& track, int trackInd
         g.reduceClipRegion (shape.getSmallestIntegerContainer());
     }
 
-    g.setGradientFill (juce::ColourGradient (colour.darker (0.62f), 0.0f, y, colour.darker (0.86f), 0.0f, y + hc, false));
-    g.fillRect (shape);
-
+    gradients.fill (g, shape, colour.darker (0.62f), colour.darker (0.86f));
     if (selected)
-        g.setGradientFill (juce::ColourGradient (colour.brighter (0.15f), 0.0f, y, colour, 0.0f, y + titleHeight, false));
+        gradients.fill (g, shape.withHeight (titleHeight), colour.brighter (0.15f), colour);
     else
-        g.setGradientFill (juce::ColourGradient (colour.withMultipliedBrightness (0.92f), 0.0f, y,
-                                                 colour.withMultipliedBrightness (0.72f), 0.0f, y + titleHeight, false));
-    g.fillRect (shape.withHeight (titleHeight));
+        gradients.fill (g, shape.withHeight (titleHeight), colour.withMultipliedBrightness (0.92f), colour.withMultipliedBrightness (0.72f));
 
     {
         auto left = std::round ((double) x) + 7.0;
         auto right = left + std::max (0.0, std::round ((double) w) - 11.0);
         left = std::max (left, (double) frame.laneLeft + 4.0);
         right = std::min (right, (double) shapeRight + 2000.0);
-        g.setColour (juce::Colours::black.withAlpha (0.82f));
-        g.setFont (clipFont());
-        g.drawText (clipTitle (clip),
-                    juce::Rectangle<double> (left, std::round ((double) y), std::max (0.0, right - left), titleHeight)
-                        .toNearestInt(),
-                    juce::Justification::centredLeft, true);
+        const auto box = juce::Rectangle<double> (left, std::round ((double) y), std::max (0.0, right - left), titleHeight).toNearestInt();
+        if (meets (g, box.toFloat()))
+        {
+            g.setColour (juce::Colours::black.withAlpha (0.82f));
+            g.setFont (clipFont());
+            paintkit::drawTextInRegion (g, clipTitle (clip), box.toFloat(), juce::Justification::centredLeft);
+        }
     }
 
     const juce::Rectangle<float> a (x, y + 21.0f, std::max (w, 0.0f), std::max (hc - 24.0f, 0.0f));
@@ -277,13 +290,27 @@ void ClipPainter::paintClip (juce::Graphics& g, const Track& track, int trackInd
 
     paintGainEnvelope (g, clip, r, a, selected, frame);
 
+    // Every clip has the two controls: stamped from pictures made once per look.
     const auto button = view.envelopeButtonIn (clip, r, frame.laneLeft);
-    if (! button.isEmpty())
-        paintEnvelopeButton (g, clip, button, selected);
+    if (! button.isEmpty() && meets (g, button))
+    {
+        const bool lit = view.tool == Tool::clipEnvelope && selected;
+        stamp (g, button, { 1, lit, clip.env.empty() }, [&] (juce::Graphics& sg, juce::Rectangle<float> b)
+        {
+            paintEnvelopeButton (sg, clip, b, selected);
+        });
+    }
 
     const auto handle = TimelineView::gainHandleBeside (button);
-    if (! handle.isEmpty())
-        paintGainHandle (g, clip, handle);
+    if (! handle.isEmpty() && meets (g, handle))
+    {
+        const bool active = std::abs (clip.gainDb) > 0.05f
+                            || (view.gesture != nullptr && view.gesture->highlight().gainClip == clip.id);
+        stamp (g, handle, { 2, active, false, clip.gainDb }, [&] (juce::Graphics& sg, juce::Rectangle<float> b)
+        {
+            paintGainHandle (sg, clip, b);
+        });
+    }
 
     paintClipMarks (g, clip, r, a, frame);
 
@@ -297,6 +324,8 @@ void ClipPainter::paintClip (juce::Graphics& g, const Track& track, int trackInd
     {
         for (auto hx : { x + (float) (clip.fadeIn / view.samplesPerPixel), x + w - (float) (clip.fadeOut / view.samplesPerPixel) })
         {
+            if (! meets (g, { hx - 5.0f, y + 19.5f, 10.0f, 10.0f }))
+                continue;
             g.setColour (juce::Colours::black.withAlpha (0.5f));
             g.fillEllipse (hx - 5.0f, y + 19.5f, 10.0f, 10.0f);
             g.setColour (juce::Colours::white);
@@ -308,7 +337,26 @@ void ClipPainter::paintClip (juce::Graphics& g, const Track& track, int trackInd
     g.saveState();
     g.reduceClipRegion (visible.getSmallestIntegerContainer());
     const auto outline = across ({ x + 0.5f, y + 0.5f, w - 1.0f, hc - 1.0f }, shapeLeft, shapeRight);
-    if (selected)
+    // A stroke's straight part: the band its width covers along an edge at y.
+    const auto band = [] (juce::Rectangle<float> along, float edge, float width)
+    {
+        return juce::Rectangle<float> (along.getX(), edge - width / 2.0f, along.getWidth(), width);
+    };
+    if (straight)
+    {
+        const auto ring = across ({ x - 1.5f, y - 1.5f, w + 3.0f, hc + 3.0f }, shapeLeft, shapeRight);
+        if (selected)
+        {
+            g.setColour (colour.withAlpha (0.35f));
+            g.fillRect (band (ring, ring.getY(), 3.0f));
+            g.fillRect (band (ring, ring.getBottom(), 3.0f));
+        }
+        const auto width = selected ? 1.6f : 1.0f;
+        g.setColour (selected ? juce::Colours::white : juce::Colours::black.withAlpha (0.65f));
+        g.fillRect (band (outline, outline.getY(), width));
+        g.fillRect (band (outline, outline.getBottom(), width));
+    }
+    else if (selected)
     {
         g.setColour (colour.withAlpha (0.35f));
         g.drawRoundedRectangle (across ({ x - 1.5f, y - 1.5f, w + 3.0f, hc + 3.0f }, shapeLeft, shapeRight), 6.0f, 3.0f);
@@ -384,6 +432,8 @@ void ClipPainter::paintGainEnvelope (juce::Graphics& g, const Clip& clip, juce::
     for (auto& p : clip.env)
     {
         const auto disc = juce::Rectangle<float> (8.0f, 8.0f).withCentre ({ pointX (p), yOf (p.value) });
+        if (! meets (g, disc))
+            continue;
         g.setColour (envelopeYellow);
         g.fillEllipse (disc);
         g.setColour (juce::Colours::black.withAlpha (0.7f));
@@ -446,7 +496,7 @@ void ClipPainter::paintClipMarks (juce::Graphics& g, const Clip& clip, juce::Rec
 {
     const auto x = r.getX(), w = r.getWidth();
 
-    if (clip.syncPointInside())
+    if (clip.syncPointInside() && meets (g, { frame.x ((double) (clip.start + clip.sync - clip.offset)), a.getY(), 9.0f, a.getHeight() }))
     {
         const auto xs = frame.x ((double) (clip.start + clip.sync - clip.offset));
         g.setColour (cyan);
@@ -477,6 +527,9 @@ void ClipPainter::paintClipMarks (juce::Graphics& g, const Clip& clip, juce::Rec
     // from the edge's foot to that point's top.
     const auto paintFade = [&] (float edge, float inner)
     {
+        if (! meets (g, { std::min (edge, inner), a.getY(), std::abs (inner - edge), a.getHeight() }))
+            return;
+
         juce::Path shade;
         shade.addTriangle (edge, a.getY(), inner, a.getY(), edge, a.getBottom());
         g.setColour (juce::Colours::black.withAlpha (0.58f));
@@ -489,6 +542,39 @@ void ClipPainter::paintClipMarks (juce::Graphics& g, const Clip& clip, juce::Rec
         paintFade (x, x + (float) (clip.fadeIn / view.samplesPerPixel));
     if (clip.fadeOut > 0)
         paintFade (x + w, x + w - (float) (clip.fadeOut / view.samplesPerPixel));
+}
+
+void ClipPainter::stamp (juce::Graphics& g, juce::Rectangle<float> box, Look look,
+                         const std::function<void (juce::Graphics&, juce::Rectangle<float>)>& paint)
+{
+    // Made at the box's position to a quarter pixel, with room for strokes and smoothing.
+    constexpr int margin = 3;
+    const auto qx = (int) std::lround (box.getX() * 4.0f), qy = (int) std::lround (box.getY() * 4.0f);
+    LayerKey key;
+    key.add (look.kind);
+    key.add (look.on);
+    key.add (look.empty);
+    key.add (look.value);
+    key.add (box.getWidth());
+    key.add (box.getHeight());
+    key.add (qx & 3);
+    key.add (qy & 3);
+
+    auto found = stamps.find (key.value);
+    if (found == stamps.end())
+    {
+        if (stamps.size() >= 256)
+            stamps.clear();
+
+        juce::Image image (juce::Image::ARGB, (int) std::ceil (box.getWidth()) + 2 * margin + 1,
+                           (int) std::ceil (box.getHeight()) + 2 * margin + 1, true);
+        juce::Graphics sg (image);
+        paint (sg, box.withPosition ((float) margin + (float) (qx & 3) / 4.0f, (float) margin + (float) (qy & 3) / 4.0f));
+        found = stamps.emplace (key.value, image).first;
+    }
+
+    g.setOpacity (1.0f);   // an image is drawn at the current colour's opacity
+    g.drawImageAt (found->second, (qx >> 2) - margin, (qy >> 2) - margin);
 }
 
 //==============================================================================
@@ -645,8 +731,8 @@ void ClipPainter::paintOfflineClip (juce::Graphics& g, const Clip& clip, juce::R
     const auto right = std::min (left + std::max (0.0f, a.getWidth() - 12.0f), frame.extent.getRight() + 2000.0f);
     g.setColour (accent.brighter (0.4f));
     g.setFont (clipFont());
-    g.drawText (offlineNote (clip), juce::Rectangle<float> (left, a.getY(), std::max (0.0f, right - left), h),
-                juce::Justification::centredLeft, true);
+    paintkit::drawTextInRegion (g, offlineNote (clip), juce::Rectangle<float> (left, a.getY(), std::max (0.0f, right - left), h),
+                                juce::Justification::centredLeft);
     g.restoreState();
 }
 

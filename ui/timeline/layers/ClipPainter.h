@@ -1,9 +1,12 @@
 #pragma once
 
 #include "model/Project.h"
+#include "ui/timeline/layers/PaintKit.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+#include <map>
 #include <vector>
 
 namespace vesk
@@ -38,7 +41,8 @@ float envelopeGain (const Clip& clip, juce::int64 sourcePosition);
 /** The clip layer of the timeline's lanes: clip blocks with their title, waveform (from the
     samples or the overview), offline look or stretch preview, gain envelope, envelope button,
     gain handle, sync point, warp anchors and fades; the solo-lane dimming and the crossfade
-    marks. It reads the view's geometry and state and keeps nothing. Message thread only. */
+    marks. It reads the view's geometry and state and keeps only the gradient strips and the
+    controls' pictures it drew. Message thread only. */
 class ClipPainter
 {
 public:
@@ -94,7 +98,20 @@ private:
     void paintClipMarks (juce::Graphics& g, const Clip& clip, juce::Rectangle<float> r, juce::Rectangle<float> a,
                          const LaneFrame& frame);
 
+    /** What sets a control's look apart besides its position and size. */
+    struct Look
+    {
+        int kind = 0;
+        bool on = false, empty = false;
+        float value = 0.0f;
+    };
+    /** Draws what paint draws in box (given where to draw it) from a picture kept per look. */
+    void stamp (juce::Graphics& g, juce::Rectangle<float> box, Look look,
+                const std::function<void (juce::Graphics&, juce::Rectangle<float>)>& paint);
+
     const TimelineView& view;
+    paintkit::GradientStrips gradients;
+    std::map<juce::uint64, juce::Image> stamps;   // by look and position
 };
 
 } // namespace vesk

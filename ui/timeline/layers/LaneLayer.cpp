@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <set>
 
@@ -114,7 +115,7 @@ void LaneLayer::paint (juce::Graphics& g)
         rowsShown.push_back ({ i, tracks[(size_t) i].id, shown, key });
     }
 
-    picture.drawAt (g, lanes, overKey(), [&] (juce::Graphics& pg)
+    const auto paintArea = [&] (juce::Graphics& pg)
     {
         {
             // Row pictures are opaque: the background shows only between them.
@@ -127,7 +128,22 @@ void LaneLayer::paint (juce::Graphics& g)
         paintRows (pg, rowsShown, pictures, withOverlays);
         painter.paintLanesContent (pg);
         HeaderPainter (view).paintGroupHeaders (pg);
-    });
+    };
+
+    // A frame that scrolled paints the area straight onto the screen, the rows copied from
+    // their tiles: the area's picture would be copied once more only to be painted again on
+    // the next scroll step. The first frame that keeps the view start paints it again.
+    const auto key = overKey();
+    const auto scrolled = view.viewStart != lastViewStart;
+    lastViewStart = view.viewStart;
+    if (scrolled && picture.image.isValid() && key != picture.key)
+    {
+        const juce::Graphics::ScopedSaveState state (g);
+        if (g.reduceClipRegion (lanes))
+            paintArea (g);
+        return;
+    }
+    picture.drawAt (g, lanes, key, paintArea);
 }
 
 void LaneLayer::paintRows (juce::Graphics& g, const std::vector<Row>& rows, bool pictures, bool withOverlays)
@@ -201,7 +217,20 @@ void LaneLayer::paintTile (RowPicture& picture, const Row& row, juce::int64 tile
     if (whole)
         region.add ({ left, row.shown.getY(), tileWidth + 1, height });
 
-    const auto next = picture.image.getClippedImage ({ right, 0, 1, height }).createCopy();
+    const auto copyColumn = [&] (bool keep)
+    {
+        const juce::Image::BitmapData pixels (picture.image, right, 0, 1, height,
+                                              keep ? juce::Image::BitmapData::readOnly : juce::Image::BitmapData::writeOnly);
+        const auto size = (size_t) pixels.pixelStride;
+        nextColumn.resize (size * (size_t) height);
+        for (int y = 0; y < height; ++y)
+            if (keep)
+                std::memcpy (nextColumn.data() + size * (size_t) y, pixels.getLinePointer (y), size);
+            else
+                std::memcpy (pixels.getLinePointer (y), nextColumn.data() + size * (size_t) y, size);
+    };
+
+    copyColumn (true);
     {
         juce::Graphics pg (picture.image);
         pg.setOrigin ({ 0, -row.shown.getY() });
@@ -213,7 +242,7 @@ void LaneLayer::paintTile (RowPicture& picture, const Row& row, juce::int64 tile
             painter.paintTimeRanges (pg, frame);
         }
     }
-    juce::Graphics (picture.image).drawImageAt (next, right, 0);
+    copyColumn (false);
 
     picture.slots[(size_t) slot] = tile;
     picture.stale[(size_t) slot].clear();

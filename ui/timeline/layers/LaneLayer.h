@@ -15,7 +15,8 @@ class TimelineView;
     marks, with its automation and the time ranges over it) is kept as a picture and
     painted again only when its key changes; the area as a whole (rows, the grid below
     them, group rows, range selection, markers, loop, the recording in progress) is kept
-    as one more picture, so that a frame in which only the playhead moved copies it.
+    as one more picture, so that a frame in which only the playhead moved copies it; a frame
+    that scrolled paints the area straight to the screen instead.
 
     A row picture holds tiles of absolute pixel columns (time / samples per pixel), each in
     the slot its number gives it in a ring a little wider than the lanes. A scroll by a
@@ -91,6 +92,8 @@ private:
     std::map<int, RowPicture> rowPictures;
     juce::uint64 epoch = 0;
     std::vector<Row> rowsShown;
+    std::vector<juce::uint8> nextColumn;   // the column right of a tile being painted, kept aside
+    double lastViewStart = 0.0;            // the view start the last paint showed
 };
 
 } // namespace vesk

@@ -298,6 +298,11 @@ void LanePainter::paintCueBands (juce::Graphics& g, float bandBottom, const Lane
     const auto right = frame.extent.getRight();
     const auto top = (float) view.trackAreaTop();
 
+    // Bands, edges, handles and labels lie between the top and the band bottom.
+    const auto region = g.getClipBounds();
+    if ((float) region.getBottom() <= top || (float) region.getY() >= bandBottom)
+        return;
+
     for (auto& cue : view.project.session.adrCues)
     {
         const auto xi = frame.x ((double) cue.in), xo = frame.x ((double) cue.out);
@@ -323,13 +328,12 @@ void LanePainter::paintCueBands (juce::Graphics& g, float bandBottom, const Lane
                 g.fillRect (juce::Rectangle<float> (x - 1.5f, top, 3.0f, 14.0f));
 
         // The label keeps to the part of the band inside the view's lanes.
-        if (xo - xi > 30.0f)
+        const auto labelLeft = std::max (xi, frame.laneLeft);
+        const juce::Rectangle<float> label (labelLeft + 6.0f, top + 1.0f, std::min (xo, frame.laneRight) - labelLeft - 10.0f, 13.0f);
+        if (xo - xi > 30.0f && g.getClipBounds().toFloat().intersects (label.expanded (4.0f)))
         {
-            const auto labelLeft = std::max (xi, frame.laneLeft);
             g.setFont (boldFont (10.5f));
-            g.drawText (cueLabel (cue),
-                        juce::Rectangle<float> (labelLeft + 6.0f, top + 1.0f, std::min (xo, frame.laneRight) - labelLeft - 10.0f, 13.0f),
-                        juce::Justification::centredLeft, true);
+            drawTextInRegion (g, cueLabel (cue), label, juce::Justification::centredLeft);
         }
     }
 }
@@ -502,10 +506,13 @@ void LanePainter::paintAutomationOverlay (juce::Graphics& g, int i, const LaneFr
         const auto& points = automationLane (track, lane);
         const auto colour = mode == 2 ? c.accent : mode == 1 ? c.green : c.blue.brighter (0.3f);
 
-        g.setColour (colour.withAlpha (0.85f));
-        g.setFont (boldFont (9.5f));
-        g.drawText (automationLabel (i), juce::Rectangle<float> (frame.laneLeft + 6.0f, (float) top + 1.0f, 160.0f, 12.0f),
-                    juce::Justification::centredLeft, true);
+        const juce::Rectangle<float> label (frame.laneLeft + 6.0f, (float) top + 1.0f, 160.0f, 12.0f);
+        if (region.toFloat().intersects (label.expanded (4.0f)))
+        {
+            g.setColour (colour.withAlpha (0.85f));
+            g.setFont (boldFont (9.5f));
+            drawTextInRegion (g, automationLabel (i), label, juce::Justification::centredLeft);
+        }
 
         if (points.empty())
         {
@@ -521,20 +528,25 @@ void LanePainter::paintAutomationOverlay (juce::Graphics& g, int i, const LaneFr
 
         // The line from the left edge through every point to the right edge, cut to the
         // visible columns: a path thousands of screens wide costs its whole width to fill.
+        // A point's height is worked out only for the segments drawn: a tile of the row
+        // meets few of the lane's points.
         const auto lo = wh - 8.0f, hi = right + 8.0f;
         juce::Path curve;
-        juce::Point<float> a (wh, view.automationValueToY (i, lane, points.front().value));
+        struct Knot { float x, value; };
+        Knot a { wh, points.front().value };
         bool joined = false;
-        const auto follow = [&] (juce::Point<float> b)
+        const auto follow = [&] (Knot b)
         {
             if (b.x > a.x && b.x >= lo && a.x <= hi)
             {
-                const auto at = [&] (float px) { return juce::Point<float> (px, a.y + (b.y - a.y) * (px - a.x) / (b.x - a.x)); };
-                const auto from = a.x < lo ? at (lo) : a;
+                const juce::Point<float> pa (a.x, view.automationValueToY (i, lane, a.value)),
+                                         pb (b.x, view.automationValueToY (i, lane, b.value));
+                const auto at = [&] (float px) { return juce::Point<float> (px, pa.y + (pb.y - pa.y) * (px - pa.x) / (pb.x - pa.x)); };
+                const auto from = pa.x < lo ? at (lo) : pa;
                 if (! joined)
                     curve.startNewSubPath (from);
-                curve.lineTo (b.x > hi ? at (hi) : b);
-                joined = b.x <= hi;
+                curve.lineTo (pb.x > hi ? at (hi) : pb);
+                joined = pb.x <= hi;
             }
             else
             {
@@ -543,8 +555,8 @@ void LanePainter::paintAutomationOverlay (juce::Graphics& g, int i, const LaneFr
             a = b;
         };
         for (auto& point : points)
-            follow ({ frame.x ((double) point.time), view.automationValueToY (i, lane, point.value) });
-        follow ({ right, view.automationValueToY (i, lane, points.back().value) });
+            follow ({ frame.x ((double) point.time), point.value });
+        follow ({ right, points.back().value });
 
         g.setColour (juce::Colours::black.withAlpha (0.55f));
         fillInBands (g, curve, 3.2f, row);

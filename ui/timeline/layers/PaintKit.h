@@ -2,6 +2,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cmath>
+#include <map>
+#include <tuple>
+
 namespace vesk::paintkit
 {
 
@@ -17,6 +21,77 @@ inline juce::Font monoBoldFont (float height)
 {
     return juce::Font (juce::Font::getDefaultMonospacedFontName(), height, juce::Font::bold);
 }
+
+/** What Graphics::drawText draws (one line in area, cut with an ellipsis when too long),
+    but only the glyphs that can meet the clip region: a row tile shows a few letters of a
+    long label, and every glyph drawn costs an edge table even where it cannot show. */
+inline void drawTextInRegion (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
+                              juce::Justification justification)
+{
+    const auto region = g.getClipBounds().toFloat();
+    if (text.isEmpty() || ! region.intersects (area.getSmallestIntegerContainer().toFloat()))
+        return;
+
+    juce::GlyphArrangement glyphs;
+    glyphs.addCurtailedLineOfText (g.getCurrentFont(), text, 0.0f, 0.0f, area.getWidth(), true);
+    glyphs.justifyGlyphs (0, glyphs.getNumGlyphs(), area.getX(), area.getY(), area.getWidth(), area.getHeight(), justification);
+
+    // Outlines may reach a little past their glyph's advance.
+    constexpr float overhang = 3.0f;
+    int first = 0, end = glyphs.getNumGlyphs();
+    while (first < end && glyphs.getGlyph (first).getRight() + overhang < region.getX())
+        ++first;
+    while (end > first && glyphs.getGlyph (end - 1).getLeft() - overhang > region.getRight())
+        --end;
+    glyphs.removeRangeOfGlyphs (end, -1);
+    glyphs.removeRangeOfGlyphs (0, first);
+    glyphs.draw (g);
+}
+
+/** Vertical gradients drawn from strips made once per pair of colours and height. The rows
+    of a gradient are the same wherever it starts on a whole pixel, and copying a strip costs
+    a fraction of filling a gradient; other gradients are filled as usual. */
+class GradientStrips
+{
+public:
+    /** Fills area from top (its upper edge) to bottom (its lower edge). A fractional left
+        or right edge is covered whole. */
+    void fill (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour top, juce::Colour bottom)
+    {
+        const auto rows = (int) area.getHeight();
+        if (area.getY() != std::floor (area.getY()) || (float) rows != area.getHeight() || rows <= 0
+            || ! top.isOpaque() || ! bottom.isOpaque())
+        {
+            g.setGradientFill (juce::ColourGradient (top, 0.0f, area.getY(), bottom, 0.0f, area.getBottom(), false));
+            g.fillRect (area);
+            return;
+        }
+
+        const auto key = std::make_tuple (top.getARGB(), bottom.getARGB(), rows);
+        auto strip = strips.find (key);
+        if (strip == strips.end())
+        {
+            if (strips.size() >= 64)
+                strips.clear();
+
+            juce::Image image (juce::Image::RGB, 128, rows, false);
+            juce::Graphics sg (image);
+            sg.setGradientFill (juce::ColourGradient (top, 0.0f, 0.0f, bottom, 0.0f, (float) rows, false));
+            sg.fillAll();
+            strip = strips.emplace (key, image).first;
+        }
+
+        const juce::Graphics::ScopedSaveState state (g);
+        const auto columns = area.getSmallestIntegerContainer();
+        g.setOpacity (1.0f);   // an image is drawn at the current colour's opacity
+        if (g.reduceClipRegion (columns))
+            for (auto x = g.getClipBounds().getX(); x < columns.getRight(); x += strip->second.getWidth())
+                g.drawImageAt (strip->second, x, columns.getY());
+    }
+
+private:
+    std::map<std::tuple<juce::uint32, juce::uint32, int>, juce::Image> strips;
+};
 
 /** A line one pixel wide from top to bottom. */
 inline void verticalLine (juce::Graphics& g, float x, float top, float bottom)

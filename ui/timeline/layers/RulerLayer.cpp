@@ -12,7 +12,7 @@ namespace vesk
 
 using namespace paintkit;
 
-juce::uint64 RulerLayer::key (juce::Rectangle<int> strip) const
+juce::uint64 RulerLayer::key (juce::Rectangle<int> strip, bool lanes) const
 {
     const auto& project = view.project;
     auto& transport = view.engine.transport;
@@ -21,8 +21,11 @@ juce::uint64 RulerLayer::key (juce::Rectangle<int> strip) const
     k.addTheme();
     k.add (strip);
     k.add (headerWidth);
-    k.add (view.viewStart);
-    k.add (view.samplesPerPixel);
+    if (lanes)
+    {
+        k.add (view.viewStart);
+        k.add (view.samplesPerPixel);
+    }
     k.add (project.session.sampleRate);
     k.add (project.revisions().markers());
     k.add (project.revisions().cues());
@@ -61,14 +64,23 @@ void RulerLayer::paint (juce::Graphics& g)
     if (strip.isEmpty() || ! g.getClipBounds().intersects (strip))
         return;
 
-    picture.drawAt (g, strip, key (strip), [&] (juce::Graphics& pg)
+    const auto paintStrip = [&] (juce::Graphics& pg)
     {
         pg.fillAll (theme::colourTable.bg);
         if (view.project.session.video != nullptr)
             paintVideoLane (pg);
         paintRuler (pg);
         HeaderPainter (view).paintCorner (pg);
-    });
+    };
+
+    // What lies over the headers (the corner, the video lane's title) keeps still while the
+    // view scrolls or zooms: a picture of its own.
+    auto lanes = strip;
+    const auto corner = lanes.removeFromLeft (headerWidth);
+    if (! corner.isEmpty() && g.getClipBounds().intersects (corner))
+        cornerPicture.drawAt (g, corner, key (strip, false), paintStrip);
+    if (! lanes.isEmpty() && g.getClipBounds().intersects (lanes))
+        picture.drawAt (g, lanes, key (strip, true), paintStrip);
 }
 
 //==============================================================================
@@ -224,8 +236,7 @@ void RulerLayer::paintRuler (juce::Graphics& g)
     const auto loopStart = view.engine.transport.loopStart(), loopEnd = view.engine.transport.loopEnd();
     const auto loopOn = view.engine.transport.isLooping();
 
-    g.setGradientFill (juce::ColourGradient::vertical (c.panelTop, 12.0f, c.panel, 44.0f));
-    g.fillRect (juce::Rectangle<float> (wh, 12.0f, (float) view.laneWidth(), 32.0f));
+    gradients.fill (g, juce::Rectangle<float> (wh, 12.0f, (float) view.laneWidth(), 32.0f), c.panelTop, c.panel);
     g.setColour (c.border);
     g.fillRect (juce::Rectangle<float> (wh, 43.0f, right - wh, 1.0f));
 

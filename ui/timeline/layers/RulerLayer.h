@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/timeline/layers/LayerPicture.h"
+#include "ui/timeline/layers/PaintKit.h"
 
 namespace vesk
 {
@@ -8,9 +9,10 @@ namespace vesk
 class TimelineView;
 
 /** The strip above the tracks: the export bar, the ruler with its ticks, loop, markers
-    and cue marks, the video lane and the controls corner, kept as one picture and
-    painted again when the view's span, the time code's format and start, the markers,
-    the cues, the ranges, the loop, the video or the corner's buttons changed. */
+    and cue marks, the video lane and the controls corner, kept as two pictures (over the
+    headers and over the lanes) and painted again when the view's span (the part over the
+    lanes only), the time code's format and start, the markers, the cues, the ranges, the
+    loop, the video or the corner's buttons changed. */
 class RulerLayer
 {
 public:
@@ -18,21 +20,23 @@ public:
 
     void paint (juce::Graphics& g);
 
-    /** How often the strip's picture was painted again. */
-    int renders() const noexcept { return picture.renders; }
+    /** How often the strip's pictures were painted again. */
+    int renders() const noexcept { return picture.renders + cornerPicture.renders; }
 
     /** The video lane's offset pill: "+250 ms"; empty within 0.4 ms of no offset. */
     static juce::String videoOffsetText (double offsetSeconds);
 
 private:
-    juce::uint64 key (juce::Rectangle<int> strip) const;
+    /** The key of what the strip shows; of what lies over the lanes, with the view's span. */
+    juce::uint64 key (juce::Rectangle<int> strip, bool lanes) const;
     void paintVideoLane (juce::Graphics& g);
     void paintExportBar (juce::Graphics& g);
     /** The export bar first, then the ruler with its ticks, loop, markers and cycles. */
     void paintRuler (juce::Graphics& g);
 
     TimelineView& view;
-    LayerPicture picture;
+    LayerPicture picture, cornerPicture;   // over the lanes, over the headers
+    paintkit::GradientStrips gradients;
 };
 
 } // namespace vesk
