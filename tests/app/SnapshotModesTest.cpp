@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -311,8 +312,17 @@ TEST (SnapshotHooks, DemoValueWithTwoPartsOnlyPlacesTheWindow)
 
     // The window's pixels are JUCE's logical ones times the program's display scale, which
     // is read from the width; height and position must then agree with it.
+    // The window first shows at its own size and place; wait (up to 10 s) until it agrees with
+    // one scale, which it does once it has been placed.
+    const auto placed = [] (const juce::StringArray& n) {
+        if (n.size() != 4)
+            return false;
+        const double s = n[0].getIntValue() / 1850.0;
+        return std::abs (n[1].getIntValue() - 1160 * s) <= 2.0 && std::abs (n[2].getIntValue() - 20 * s) <= 2.0
+            && std::abs (n[3].getIntValue() - 40 * s) <= 2.0;
+    };
     juce::StringArray numbers;
-    for (int i = 0; i < 40 && numbers.size() != 4; ++i)
+    for (int i = 0; i < 40 && ! placed (numbers); ++i)
     {
         juce::Thread::sleep (250);
         numbers = juce::StringArray::fromTokens (windowGeometry (pid.trim(), "Senza titolo - Quillory"), "x+", "");
