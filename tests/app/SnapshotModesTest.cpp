@@ -15,7 +15,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <set>
+#include <thread>
 
 namespace
 {
@@ -65,23 +67,55 @@ struct Run
     double seconds = 0.0;
 };
 
-/** Runs the program with the arguments (its standard error dropped) until it ends. */
+/** What each thread of a process that hangs is doing, when gdb is installed. */
+juce::String threadsOf (const juce::String& pid)
+{
+    juce::ChildProcess gdb;
+    if (pid.isEmpty() || ! gdb.start (juce::StringArray { "gdb", "-p", pid, "-batch", "-ex", "thread apply all bt" }))
+        return "(no stack: gdb is not installed)";
+    return gdb.readAllProcessOutput();
+}
+
+/** Runs the program with the arguments (its standard error dropped) until it ends; one
+    that has not ended within timeoutMs fails the test with its threads' stacks and is
+    killed. */
 Run runProgram (juce::StringArray arguments, int timeoutMs = 120000)
 {
+    // The shell prints the program's process id, then becomes the program.
     arguments.insert (0, QUILLORY_BINARY);
-    Run run;
-    juce::ChildProcess process;
-    const auto start = std::chrono::steady_clock::now();
-    if (! process.start (arguments, juce::ChildProcess::wantStdOut))
-        return run;
-    run.output = process.readAllProcessOutput();
-    if (! process.waitForProcessToFinish (timeoutMs))
+    arguments.insert (0, "echo $$; exec \"$0\" \"$@\"");
+    arguments.insert (0, "-c");
+    arguments.insert (0, "sh");
+
+    struct Reading
     {
-        process.kill();
+        juce::ChildProcess process;
+        juce::String output;
+    };
+    Run run;
+    const auto reading = std::make_shared<Reading>();
+    const auto start = std::chrono::steady_clock::now();
+    if (! reading->process.start (arguments, juce::ChildProcess::wantStdOut))
+        return run;
+    juce::String pid;
+    for (char c = 0; reading->process.readProcessOutput (&c, 1) == 1 && c != '\n';)
+        pid << c;
+
+    // Read on a thread of its own: a program that never ends must not hold the test past
+    // its time limit (the thread owns what it reads from).
+    std::thread reader ([reading] { reading->output = reading->process.readAllProcessOutput(); });
+    if (! reading->process.waitForProcessToFinish (timeoutMs))
+    {
+        ADD_FAILURE() << "the program did not end within " << timeoutMs << " ms: "
+                      << arguments.joinIntoString (" ") << "\n" << threadsOf (pid.trim());
+        reading->process.kill();
+        reader.detach();
         return run;
     }
+    reader.join();
+    run.output = reading->output;
     run.seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
-    run.exitCode = (int) process.getExitCode();
+    run.exitCode = (int) reading->process.getExitCode();
     return run;
 }
 
