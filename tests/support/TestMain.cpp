@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dlfcn.h>
 #include <string>
 
@@ -129,8 +130,17 @@ juce::String runChildTest (const juce::String& testName)
 }
 } // namespace vesk::test
 
+namespace juce
+{
+int juce_gtkWebkitMain (int argc, const char* argv[]);
+}
+
 int main (int argc, char** argv)
 {
+    // A web view's own process, started by running this binary anew (see WebViewChildByExec).
+    if (argc >= 2 && std::strcmp (argv[1], "--juce-gtkwebkitfork-child") == 0)
+        return juce::juce_gtkWebkitMain (argc, const_cast<const char**> (argv));
+
     makePrivateHome();
     installXErrorHandler();
     testing::InitGoogleTest (&argc, argv);

@@ -36,25 +36,49 @@ void ManualView::show (const juce::String& url)
 {
     shown = url;
     loading = true;
+    heard();
     goToURL (url);
+}
+
+bool ManualView::isSettled() const noexcept
+{
+    // A report on its way was sent before the last one taken; a quiet moment after the
+    // load leaves none behind.
+    return ! loading && juce::Time::getMillisecondCounter() - lastReport >= 300;
+}
+
+bool ManualView::pageAboutToLoad (const juce::String& url)
+{
+    heard();
+    return juce::WebBrowserComponent::pageAboutToLoad (url);
 }
 
 void ManualView::pageFinishedLoading (const juce::String& url)
 {
+    heard();
     loaded = url;
-    loading = false;
+    // A load of something else (the view's first empty page) does not end the one asked for.
+    if (juce::URL (url).getLocalFile() == juce::URL (shown).getLocalFile())
+        loading = false;
 }
 
 bool ManualView::pageLoadHadNetworkError (const juce::String&)
 {
+    heard();
     loading = false;
     return false;
+}
+
+void ManualView::newWindowAttemptingToLoad (const juce::String& url)
+{
+    heard();
+    juce::WebBrowserComponent::newWindowAttemptingToLoad (url);
 }
 
 bool mayDeleteWindow (juce::DocumentWindow& window)
 {
     const auto* view = dynamic_cast<ManualView*> (window.getContentComponent());
-    return view == nullptr || ! view->isLoading();
+    return view == nullptr || view->isSettled();
 }
 
 bool webViewAvailable()

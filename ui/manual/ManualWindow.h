@@ -12,7 +12,7 @@ namespace vesk::manual
 
     JUCE 7.0.5's view must not be deleted while its page loads: its reader thread waits for
     the message thread to take each report of the child, and the view's destructor waits for
-    that thread, so the two would wait for each other. isLoading() says when to hold off. */
+    that thread, so the two would wait for each other. isSettled() says when it may go. */
 class ManualView : public juce::WebBrowserComponent
 {
 public:
@@ -21,18 +21,25 @@ public:
     void show (const juce::String& url);
     juce::String shownUrl() const { return shown; }
     juce::String loadedUrl() const { return loaded; }
-    /** From show() until the page has loaded or failed to. */
+    /** From show() until the page it was sent to has loaded, or a load failed. */
     bool isLoading() const noexcept { return loading; }
+    /** Not loading, and no report of the child for a moment: none waits to be taken. */
+    bool isSettled() const noexcept;
 
+    bool pageAboutToLoad (const juce::String& url) override;
     void pageFinishedLoading (const juce::String& url) override;
     bool pageLoadHadNetworkError (const juce::String& errorInfo) override;
+    void newWindowAttemptingToLoad (const juce::String& url) override;
 
 private:
+    void heard() noexcept { lastReport = juce::Time::getMillisecondCounter(); }
+
     juce::String shown, loaded;
     bool loading = false;
+    juce::uint32 lastReport = 0;
 };
 
-/** True when the window's content is not a manual view still loading its page. */
+/** True when the window's content is not a manual view that has yet to settle. */
 bool mayDeleteWindow (juce::DocumentWindow& window);
 
 /** True when the web view can be made here: GTK 3 and WebKitGTK 4.0 load. */

@@ -20,6 +20,22 @@ using namespace vesk::test;
 
 namespace
 {
+/** While it lives, a web view's process starts as it does in the program: JUCE forks and,
+    in an application, runs the binary anew (main answers the child's arguments); in a test
+    binary it would go on in the forked copy of a process full of threads, which can hang
+    on a lock some other thread held at the fork. Made once the test's window is on screen,
+    so nothing else is set up as for an application. */
+struct WebViewChildByExec
+{
+    WebViewChildByExec() : previous (juce::JUCEApplicationBase::createInstance)
+    {
+        juce::JUCEApplicationBase::createInstance = &noApplication;
+    }
+    ~WebViewChildByExec() { juce::JUCEApplicationBase::createInstance = previous; }
+    static juce::JUCEApplicationBase* noApplication() { return nullptr; }
+    juce::JUCEApplicationBase::CreateInstanceFunction previous;
+};
+
 manual::ManualView* viewOf (juce::DocumentWindow* window)
 {
     return window != nullptr ? dynamic_cast<manual::ManualView*> (window->getContentComponent()) : nullptr;
@@ -50,6 +66,7 @@ TEST (MainManual, F1OpensTheInterfaceLanguageAndTheOtherLanguageReplacesIt)
     ASSERT_TRUE (manual::webViewAvailable()) << "WebKitGTK is installed";
     removeCopies();
     MainOnScreen screen;
+    const WebViewChildByExec byExec;
     auto& main = *screen.main;
     EXPECT_EQ (infoOf (main, CommandIds::userManual).shortName, "Manuale utente");
     EXPECT_EQ (infoOf (main, CommandIds::userManualOtherLanguage).shortName, "User manual (English)");
@@ -120,6 +137,7 @@ TEST (MainManual, WithTheInterfaceInEnglishTheOtherLanguageIsItalian)
 {
     QUILLORY_REQUIRE_DISPLAY()
     MainOnScreen screen;
+    const WebViewChildByExec byExec;
     auto& main = *screen.main;
     setLanguage ("en");
     EXPECT_EQ (infoOf (main, CommandIds::userManualOtherLanguage).shortName, "Manuale utente (italiano)");
