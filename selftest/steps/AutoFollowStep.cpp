@@ -7,6 +7,7 @@
 
 #include "model/Automation.h"
 #include "model/EditMode.h"
+#include "ui/dialogs/ComponentPicture.h"
 #include "ui/dialogs/DeleteClipsQuestion.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/fx/InsertWindows.h"
@@ -272,9 +273,5 @@ void SelfTest::stepAutoFollow()
 
 void SelfTest::writePicture (const juce::Image& image, const juce::String& path)
 {
-    const juce::File file (path);
-    file.deleteFile();
-    juce::FileOutputStream out (file, 32768);
-    if (out.openedOk())
-        juce::PNGImageFormat().writeImageToStream (image, out);
+    writePngFile (image, juce::File (path));
 }

@@ -6,7 +6,12 @@ namespace vesk
 bool writeComponentPicture (juce::Component& component, const juce::File& folder, const juce::String& baseName, float scale)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    const auto file = folder.getChildFile (baseName + ".png");
+    return writePngFile (component.createComponentSnapshot (component.getLocalBounds(), true, scale),
+                         folder.getChildFile (baseName + ".png"));
+}
+
+bool writePngFile (const juce::Image& image, const juce::File& file)
+{
     if (file.exists() && ! file.deleteFile())
         return false;
 
@@ -14,9 +19,8 @@ bool writeComponentPicture (juce::Component& component, const juce::File& folder
     if (! stream.openedOk())
         return false;
 
-    const auto picture = component.createComponentSnapshot (component.getLocalBounds(), true, scale);
     juce::PNGImageFormat png;
-    if (! png.writeImageToStream (picture, stream))
+    if (! png.writeImageToStream (image, stream))
     {
         stream.flush();
         file.deleteFile();
