@@ -5,6 +5,7 @@
 #include "support/Pixels.h"
 #include "support/TakeFiles.h"
 #include "support/TestEnvironment.h"
+#include "support/ThreadStacks.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -67,15 +68,6 @@ struct Run
     double seconds = 0.0;
 };
 
-/** What each thread of a process that hangs is doing, when gdb is installed. */
-juce::String threadsOf (const juce::String& pid)
-{
-    juce::ChildProcess gdb;
-    if (pid.isEmpty() || ! gdb.start (juce::StringArray { "gdb", "-p", pid, "-batch", "-ex", "thread apply all bt" }))
-        return "(no stack: gdb is not installed)";
-    return gdb.readAllProcessOutput();
-}
-
 /** Runs the program with the arguments (its standard error dropped) until it ends; one
     that has not ended within timeoutMs fails the test with its threads' stacks and is
     killed. */
@@ -107,7 +99,7 @@ Run runProgram (juce::StringArray arguments, int timeoutMs = 120000)
     if (! reading->process.waitForProcessToFinish (timeoutMs))
     {
         ADD_FAILURE() << "the program did not end within " << timeoutMs << " ms: "
-                      << arguments.joinIntoString (" ") << "\n" << threadsOf (pid.trim());
+                      << arguments.joinIntoString (" ") << "\n" << vesk::test::threadStacks (pid.trim().getIntValue());
         reading->process.kill();
         reader.detach();
         return run;

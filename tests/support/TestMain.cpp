@@ -1,19 +1,23 @@
-// Main of every test binary: a private HOME, an X error handler, JUCE's message
-// manager on this thread, then GoogleTest.
+// Main of every test binary: a private HOME, an X error handler, a watchdog for hangs,
+// JUCE's message manager on this thread, then GoogleTest.
 
 #include "base/Settings.h"
 #include "support/TestEnvironment.h"
+#include "support/ThreadStacks.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <string>
+#include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -73,6 +77,39 @@ void makePrivateHome()
     setenv ("XDG_CONFIG_HOME", folder.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
     setenv ("XDG_DATA_HOME", folder.getChildFile (".local/share").getFullPathName().toRawUTF8(), 1);
     setenv ("XDG_CACHE_HOME", folder.getChildFile (".cache").getFullPathName().toRawUTF8(), 1);
+}
+// A process still running QUILLORY_TEST_WATCHDOG seconds after it started (the test command
+// sets it below its own time limit) prints every thread's stack to stderr and aborts, so
+// that the test's output shows where it hung. The thread only sleeps until then and is
+// never joined: a hang in the static destructors is caught too.
+void startHangWatchdog()
+{
+    const char* limit = std::getenv ("QUILLORY_TEST_WATCHDOG");
+    const double seconds = limit != nullptr ? std::atof (limit) : 0.0;
+    if (! (seconds > 0.0))
+        return;
+
+    std::thread ([seconds] {
+        std::this_thread::sleep_for (std::chrono::duration<double> (seconds));
+
+        // What the test printed so far, unless a hung thread holds stdout.
+        if (ftrylockfile (stdout) == 0)
+        {
+            fflush_unlocked (stdout);
+            funlockfile (stdout);
+        }
+        char line[160];
+        const int length = std::snprintf (line, sizeof (line),
+                                          "\nQUILLORY_TEST_WATCHDOG: still running after %g s; "
+                                          "the stacks of its threads, then abort:\n", seconds);
+        [[maybe_unused]] auto written = write (STDERR_FILENO, line, (size_t) length);
+        if (! vesk::test::writeThreadStacks (getpid(), STDERR_FILENO))
+        {
+            static const char noGdb[] = "(no stacks: gdb could not be run)\n";
+            written = write (STDERR_FILENO, noGdb, sizeof (noGdb) - 1);
+        }
+        std::abort();
+    }).detach();
 }
 } // namespace
 
@@ -141,6 +178,7 @@ int main (int argc, char** argv)
     if (argc >= 2 && std::strcmp (argv[1], "--juce-gtkwebkitfork-child") == 0)
         return juce::juce_gtkWebkitMain (argc, const_cast<const char**> (argv));
 
+    startHangWatchdog();
     makePrivateHome();
     installXErrorHandler();
     testing::InitGoogleTest (&argc, argv);
