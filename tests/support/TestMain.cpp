@@ -78,6 +78,7 @@ void makePrivateHome()
     setenv ("XDG_DATA_HOME", folder.getChildFile (".local/share").getFullPathName().toRawUTF8(), 1);
     setenv ("XDG_CACHE_HOME", folder.getChildFile (".cache").getFullPathName().toRawUTF8(), 1);
 }
+
 // A process still running QUILLORY_TEST_WATCHDOG seconds after it started (the test command
 // sets it below its own time limit) prints every thread's stack to stderr and aborts, so
 // that the test's output shows where it hung. The thread only sleeps until then and is
