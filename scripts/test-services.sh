@@ -1,6 +1,6 @@
 # Starts and stops the services tests rely on. Source it, then call start_test_services
-# and stop_test_services; the first exports DISPLAY, JACK_DEFAULT_SERVER and
-# QUILLORY_TEST_SERVICES=1 for the tests.
+# and stop_test_services; the first exports DISPLAY, JACK_DEFAULT_SERVER,
+# QUILLORY_TEST_JACK_SERVER and QUILLORY_TEST_SERVICES=1 for the tests.
 
 start_test_services() {
     local fdfile
@@ -27,6 +27,8 @@ start_test_services() {
         return 1
     fi
 
+    # The run's server, also for the tests that are given none in JACK_DEFAULT_SERVER.
+    export QUILLORY_TEST_JACK_SERVER="$JACK_DEFAULT_SERVER"
     export QUILLORY_TEST_SERVICES=1
     echo "Test services: DISPLAY=$DISPLAY, JACK server $JACK_DEFAULT_SERVER"
 }

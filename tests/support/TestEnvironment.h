@@ -31,7 +31,9 @@ juce::String jackServerName();
 /** Held by a test while it opens and closes JACK clients, so that the test processes of
     one run take turns: libjack 1.9.21 can hang for good in jack_client_close when other
     clients come and go at the same moment (jack2 issue 395), and JUCE opens and closes a
-    client each time it lists JACK devices. The lock belongs to the run's JACK server. */
+    client each time it lists JACK devices. The lock belongs to the run: to the JACK server
+    the test command started (QUILLORY_TEST_JACK_SERVER), also in the tests that are given
+    no server. */
 class JackTestLock
 {
 public:

@@ -134,7 +134,9 @@ juce::String jackServerName()
 }
 
 JackTestLock::JackTestLock()
-    : lock ("quillory-jack-" + juce::File::createLegalFileName (jackServerName()))
+    : lock ("quillory-jack-"
+            + juce::File::createLegalFileName (juce::SystemStats::getEnvironmentVariable ("QUILLORY_TEST_JACK_SERVER",
+                                                                                         jackServerName())))
 {
     held = lock.enter (120000);
 }
