@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <iostream>
 #include <thread>
 #include <unistd.h>
 
@@ -19,7 +21,7 @@ namespace
     asm volatile ("");
 }
 
-// Its stack, read by gdb while it waits for a partner that never comes.
+// A frame of another thread for gdb to find: it waits until the test lets it go.
 [[gnu::noinline]] void waitsOnAnotherThread (const std::atomic<bool>& go)
 {
     while (! go.load())
