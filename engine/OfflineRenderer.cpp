@@ -196,13 +196,7 @@ bool OfflineRenderer::renderSpread (const RenderGraph& graph, juce::int64 positi
                     mixerWaiting = false;
                     continue;
                 }
-                const auto unitBatch = groupNext[(size_t) g]++;
-                groupBusy[(size_t) g] = 1;
-                ++running;
-                lock.unlock();
-                runUnit ((size_t) g, unitBatch);
-                lock.lock();
-                finishUnit ((size_t) g, unitBatch);
+                runNextOf ((size_t) g, lock);
             }
         }
 
@@ -265,6 +259,19 @@ bool OfflineRenderer::batchDone (juce::int64 batch) const noexcept
     return true;
 }
 
+// Runs the group's next batch, the mutex released meanwhile: the group is marked busy
+// first, so no other thread takes it, and free again after.
+void OfflineRenderer::runNextOf (size_t group, std::unique_lock<std::mutex>& lock)
+{
+    const auto batch = groupNext[group]++;
+    groupBusy[group] = 1;
+    ++running;
+    lock.unlock();
+    runUnit (group, batch);
+    lock.lock();
+    finishUnit (group, batch);
+}
+
 // Runs the strips of a group of tracks over the pieces of a batch, into the batch's lanes.
 void OfflineRenderer::runUnit (size_t group, juce::int64 batch) noexcept
 {
@@ -314,13 +321,7 @@ void OfflineRenderer::workerLoop()
         if (quitting)
             return;
 
-        const auto batch = groupNext[(size_t) g]++;
-        groupBusy[(size_t) g] = 1;
-        ++running;
-        lock.unlock();
-        runUnit ((size_t) g, batch);
-        lock.lock();
-        finishUnit ((size_t) g, batch);
+        runNextOf ((size_t) g, lock);
     }
 }
 

@@ -84,6 +84,7 @@ private:
                        const RenderState::Call& call, const PieceTaker& take);
     int nextUnit (juce::int64 upTo) const noexcept;
     bool batchDone (juce::int64 batch) const noexcept;
+    void runNextOf (size_t group, std::unique_lock<std::mutex>& lock);
     void runUnit (size_t group, juce::int64 batch) noexcept;
     void finishUnit (size_t group, juce::int64 batch);
     void runGroup (const RenderGraph& graph, size_t first, int count, juce::int64 position, int n,
