@@ -3,7 +3,6 @@
 #include "engine/RenderGraph.h"
 
 #include <algorithm>
-#include <chrono>
 #include <optional>
 
 #if defined(__SSE__) || defined(__x86_64__)
@@ -93,14 +92,14 @@ bool OfflineRenderer::render (const RenderGraph& graph, juce::int64 position, ju
     const auto call = state.beginCall (graph);
 
     const int useful = (int) std::min<size_t> ((size_t) threads, groupsOf (numTracks));
-    if (useful <= 1 || numTracks > StripTicket::maxStrips)
+    if (useful <= 1)
         return renderSingle (graph, position, length, call, take);
 
     for (auto& set : lanes)
         while (set.size() < numTracks * (size_t) batchPieces)
             set.push_back (std::make_unique<TrackLane>());
-    // As many workers as threads: the calling thread's mixing would otherwise hold up the
-    // group it takes on top, and each batch would last a mix and a group.
+    // As many workers as threads: the calling thread mixes, and runs a unit only while it
+    // would otherwise wait.
     while ((int) workers.size() < useful)
         workers.emplace_back ([this] { workerLoop(); });
 
@@ -159,33 +158,50 @@ bool OfflineRenderer::renderSpread (const RenderGraph& graph, juce::int64 positi
                                     const RenderState::Call& call, const PieceTaker& take)
 {
     const size_t numTracks = graph.trackCount();
+    const size_t groups = groupsOf (numTracks);
     const juce::int64 batchSamples = (juce::int64) pieceSize * batchPieces;
-    const juce::int64 batches = (std::max<juce::int64> (length, 0) + batchSamples - 1) / batchSamples;
 
-    batchGraph = &graph;
-    batchCall = &call;
-    const auto start = [&] (juce::int64 b)
     {
-        batchPosition = position + b * batchSamples;
-        batchLength = std::min (batchSamples, length - b * batchSamples);
-        startBatch ((int) (b % 2));
-    };
-
-    if (batches > 0)
-    {
-        start (0);
-        finishBatch();
+        const std::lock_guard<std::mutex> lock (mutex);
+        spreadGraph = &graph;
+        spreadCall = &call;
+        spreadPosition = position;
+        spreadLength = std::max<juce::int64> (length, 0);
+        batches = (spreadLength + batchSamples - 1) / batchSamples;
+        fpMode = floatMode();
+        groupNext.assign (groups, 0);
+        groupDone.assign (groups, 0);
+        groupBusy.assign (groups, 0);
+        mixed = 0;
+        running = 0;
+        stopping = false;
+        active = true;
     }
+    wake.notify_all();
 
-    for (juce::int64 b = 0; b < batches; ++b)
+    bool go = true;
+    for (juce::int64 b = 0; b < batches && go; ++b)
     {
-        // The next batch's strips run while this thread mixes and hands over this one.
-        const bool more = b + 1 < batches;
-        if (more)
-            start (b + 1);
+        {
+            std::unique_lock<std::mutex> lock (mutex);
+            while (! batchDone (b))
+            {
+                // A unit of this batch (or one before it) nobody has taken: run it here
+                // rather than wait for a worker.
+                const int g = nextUnit (b);
+                if (g < 0)
+                {
+                    mixerWaiting = true;
+                    finished.wait (lock);
+                    mixerWaiting = false;
+                    continue;
+                }
+                runNextOf ((size_t) g, lock);
+            }
+        }
 
-        const auto& set = lanes[b % 2];
-        bool go = true;
+        // The workers run the strips of the batches after this one meanwhile.
+        const auto& set = lanes[b % laneSets];
         for (int k = 0; k < batchPieces && go; ++k)
         {
             const juce::int64 o = b * batchSamples + (juce::int64) k * pieceSize;
@@ -203,104 +219,110 @@ bool OfflineRenderer::renderSpread (const RenderGraph& graph, juce::int64 positi
             go = take (piece, n, o);
         }
 
-        // The workers may still run the next batch's strips: never leave before they end.
-        if (more)
-            finishBatch();
-        if (! go)
-            return false;
+        // Batch b's lanes are free for batch b + laneSets.
+        const std::lock_guard<std::mutex> lock (mutex);
+        mixed = b + 1;
+        if (sleepers > 0)
+            wake.notify_all();
     }
+
+    // No unit starts after this; never leave before those under way have ended.
+    std::unique_lock<std::mutex> lock (mutex);
+    stopping = true;
+    mixerWaiting = true;
+    finished.wait (lock, [this] { return running == 0; });
+    mixerWaiting = false;
+    active = false;
+    return go;
+}
+
+// The group whose next batch is the earliest one that may run now (its lanes free, no
+// thread on the group) and is at most upTo; -1 when there is none. Under the mutex.
+int OfflineRenderer::nextUnit (juce::int64 upTo) const noexcept
+{
+    if (! active || stopping)
+        return -1;
+    const auto limit = std::min ({ upTo + 1, batches, mixed + laneSets });
+    int best = -1;
+    for (size_t g = 0; g < groupNext.size(); ++g)
+        if (groupBusy[g] == 0 && groupNext[g] < limit && (best < 0 || groupNext[g] < groupNext[(size_t) best]))
+            best = (int) g;
+    return best;
+}
+
+// Whether every group has run the batch. Under the mutex.
+bool OfflineRenderer::batchDone (juce::int64 batch) const noexcept
+{
+    for (auto done : groupDone)
+        if (done <= batch)
+            return false;
     return true;
 }
 
-void OfflineRenderer::startBatch (int set)
+// Runs the group's next batch, the mutex released meanwhile: the group is marked busy
+// first, so no other thread takes it, and free again after.
+void OfflineRenderer::runNextOf (size_t group, std::unique_lock<std::mutex>& lock)
 {
-    batchSet = set;
-    fpMode = floatMode();
-    const size_t groups = groupsOf (batchGraph->trackCount());
-    remaining.store (groups);
-    {
-        const std::lock_guard<std::mutex> lock (mutex);
-        ticket.publish (groups);
-    }
-    wake.notify_all();
+    const auto batch = groupNext[group]++;
+    groupBusy[group] = 1;
+    ++running;
+    lock.unlock();
+    runUnit (group, batch);
+    lock.lock();
+    finishUnit (group, batch);
 }
 
-void OfflineRenderer::finishBatch()
+// Runs the strips of a group of tracks over the pieces of a batch, into the batch's lanes.
+void OfflineRenderer::runUnit (size_t group, juce::int64 batch) noexcept
 {
-    const auto batch = ticket.piece();
-    while (runOneGroup (batch))
-    {
-    }
+    if (floatMode() != fpMode)
+        setFloatMode (fpMode);
 
-    // The groups that workers still run: sleep, as a spin here would take a core from one
-    // of them.
-    if (remaining.load() > 0)
+    const size_t first = group * groupSize;
+    const int count = (int) std::min (groupSize, spreadGraph->trackCount() - first);
+    const auto& set = lanes[batch % laneSets];
+    const juce::int64 batchStart = batch * (juce::int64) pieceSize * batchPieces;
+    for (int k = 0; k < batchPieces; ++k)
     {
-        std::unique_lock<std::mutex> lock (mutex);
-        finished.wait (lock, [this] { return remaining.load() == 0; });
+        const juce::int64 o = batchStart + (juce::int64) k * pieceSize;
+        if (o >= spreadLength)
+            break;
+
+        TrackLane* lanesOfPiece[groupSize];
+        for (int t = 0; t < count; ++t)
+            lanesOfPiece[t] = set[(first + (size_t) t) * batchPieces + (size_t) k].get();
+        runGroup (*spreadGraph, first, count, spreadPosition + o, (int) std::min<juce::int64> (pieceSize, spreadLength - o),
+                  *spreadCall, lanesOfPiece);
     }
+}
+
+// A unit has ended: its group is free for its next batch. Under the mutex.
+void OfflineRenderer::finishUnit (size_t group, juce::int64 batch)
+{
+    groupBusy[group] = 0;
+    groupDone[group] = batch + 1;
+    --running;
+    if (mixerWaiting && (stopping ? running == 0 : batchDone (mixed)))
+        finished.notify_one();
 }
 
 void OfflineRenderer::workerLoop()
 {
-    unsigned long long seen = 0;
-
+    std::unique_lock<std::mutex> lock (mutex);
     for (;;)
     {
-        // A new batch: a spin (batches follow each other within a millisecond or two, and
-        // waking from a sleep can take as long), giving way to other threads, then sleep.
-        const auto spinUntil = std::chrono::steady_clock::now() + std::chrono::microseconds (2000);
-        while (ticket.piece() == seen && ! quitting.load() && std::chrono::steady_clock::now() < spinUntil)
-            std::this_thread::yield();
-
+        int g = -1;
+        while (! quitting && (g = nextUnit (batches)) < 0)
         {
-            std::unique_lock<std::mutex> lock (mutex);
-            wake.wait (lock, [&] { return quitting || ticket.piece() != seen; });
-            if (quitting)
-                return;
+            ++sleepers;
+            wake.wait (lock);
+            --sleepers;
         }
-        seen = ticket.piece();
+        if (quitting)
+            return;
 
-        while (runOneGroup (seen))
-        {
-        }
+        runNextOf ((size_t) g, lock);
     }
-}
-
-// Claims the next group of tracks of the given batch and runs their strips over the
-// batch's pieces; false when the batch has no unclaimed group left (or is over).
-bool OfflineRenderer::runOneGroup (unsigned long long batch) noexcept
-{
-    const long claimed = ticket.claim (batch);
-    if (claimed < 0)
-        return false;
-
-    // Claimed: the batch cannot end before this group is done, so its fields hold.
-    if (floatMode() != fpMode)
-        setFloatMode (fpMode);
-
-    const size_t first = (size_t) claimed * groupSize;
-    const int count = (int) std::min (groupSize, batchGraph->trackCount() - first);
-    const auto& set = lanes[batchSet];
-    for (int k = 0; k < batchPieces; ++k)
-    {
-        const juce::int64 o = (juce::int64) k * pieceSize;
-        if (o >= batchLength)
-            break;
-
-        TrackLane* group[groupSize];
-        for (int t = 0; t < count; ++t)
-            group[t] = set[(first + (size_t) t) * batchPieces + (size_t) k].get();
-        runGroup (*batchGraph, first, count, batchPosition + o, (int) std::min<juce::int64> (pieceSize, batchLength - o),
-                  *batchCall, group);
-    }
-
-    if (remaining.fetch_sub (1) == 1)
-    {
-        const std::lock_guard<std::mutex> lock (mutex);
-        finished.notify_one();
-    }
-    return true;
 }
 
 } // namespace vesk

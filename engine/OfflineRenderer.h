@@ -1,7 +1,6 @@
 #pragma once
 
 #include "engine/RenderState.h"
-#include "engine/StripTicket.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -21,15 +20,17 @@ class RenderGraph;
     worker threads and mixed on the calling thread in track order, so that its samples
     are those of the single-thread render whatever the thread count.
 
-    The workers take a batch of pieces at a time, the strips of one group of tracks over
-    every piece of the batch as one unit of work, while the calling thread mixes the batch before (the
-    sends, the buses and the bus stage) and hands each of its pieces to the caller (the
-    master strip, the file): that serial part runs beside the next batch's strips.
+    The tracks form groups (tracksPerUnit in session order) and the timeline batches of
+    piecesPerBatch pieces; a unit of work is one group's strips over one batch. A group's
+    batches run one after the other, on whichever worker is free, and each group goes at
+    its own pace up to laneSets batches ahead of the mixing: no batch waits for the slowest
+    group of the one before. The calling thread mixes each batch once all its groups are
+    done (the sends, the buses and the bus stage) and hands each of its pieces to the
+    caller (the master strip, the file), beside the strips of the batches after it.
 
     The graph is the render's own (RenderGraph::offline): a track's processor and its
-    inserts run on the one thread that claimed its group for a batch, so no instance ever
-    runs on two threads at once. The workers take the caller's floating-point mode
-    (denormals) at every batch.
+    inserts run on one thread at a time, a group's units in timeline order. The workers
+    take the caller's floating-point mode (denormals).
 
     One per offline render, used from one job thread; never the audio thread. */
 class OfflineRenderer
@@ -37,8 +38,8 @@ class OfflineRenderer
 public:
     /** threads: the threads that run strips; 0 or less means one per core. A render uses
         at most one per group of tracks; with one it is the plain single-thread render.
-        With more, that many workers run the strips while the calling thread mixes, and it
-        runs a group itself only when one is left unclaimed once it has mixed. */
+        With more, that many workers run the strips while the calling thread mixes; the
+        calling thread runs a unit itself only while it waits for one nobody has taken. */
     explicit OfflineRenderer (int threads = 0);
     ~OfflineRenderer();
 
@@ -48,6 +49,10 @@ public:
 
     /** Pieces of a batch: one group's unit of work on a worker. */
     static constexpr int piecesPerBatch = 4;
+
+    /** Batches whose strip outputs are kept at once: how far the fastest group may run
+        ahead of the mixing. */
+    static constexpr int laneSets = 4;
 
     /** Tracks of a group, whose strips run side by side (RenderState::runStrips): the
         session's tracks in order, so many to a group whatever the thread count. */
@@ -77,9 +82,11 @@ private:
                        const RenderState::Call& call, const PieceTaker& take);
     bool renderSpread (const RenderGraph& graph, juce::int64 position, juce::int64 length,
                        const RenderState::Call& call, const PieceTaker& take);
-    void startBatch (int set);
-    void finishBatch();
-    bool runOneGroup (unsigned long long batch) noexcept;
+    int nextUnit (juce::int64 upTo) const noexcept;
+    bool batchDone (juce::int64 batch) const noexcept;
+    void runNextOf (size_t group, std::unique_lock<std::mutex>& lock);
+    void runUnit (size_t group, juce::int64 batch) noexcept;
+    void finishUnit (size_t group, juce::int64 batch);
     void runGroup (const RenderGraph& graph, size_t first, int count, juce::int64 position, int n,
                    const RenderState::Call& call, TrackLane* const* group) noexcept;
     void workerLoop();
@@ -87,26 +94,30 @@ private:
     const int threads;
     juce::AudioBuffer<float> piece;
 
-    // Two sets of lanes, [set][track * piecesPerBatch + piece of the batch]: the workers
-    // fill one while the calling thread mixes the other.
-    std::vector<std::unique_ptr<TrackLane>> lanes[2];
+    // The strip outputs of laneSets batches, [batch % laneSets][track * piecesPerBatch +
+    // piece of the batch]: the workers fill the sets ahead while the calling thread mixes.
+    std::vector<std::unique_ptr<TrackLane>> lanes[laneSets];
     std::vector<std::thread> workers;
 
-    // The batch the pool works on. Written before its ticket is published and read only
-    // by a thread that has claimed one of its tracks, so never while it changes.
-    const RenderGraph* batchGraph = nullptr;
-    const RenderState::Call* batchCall = nullptr;
-    juce::int64 batchPosition = 0;   // timeline position of the batch's first piece
-    juce::int64 batchLength = 0;     // samples of the batch
-    int batchSet = 0;
+    // The render under way: written by the calling thread under the mutex before it is
+    // marked active, and constant until it ends.
+    const RenderGraph* spreadGraph = nullptr;
+    const RenderState::Call* spreadCall = nullptr;
+    juce::int64 spreadPosition = 0, spreadLength = 0, batches = 0;
     unsigned int fpMode = 0;
 
-    StripTicket ticket;
-    std::atomic<size_t> remaining { 0 };   // groups of the batch not finished
+    // The schedule, under the mutex: per group the next batch to run and the batches
+    // done, whether a thread runs it; the batches mixed.
+    std::vector<juce::int64> groupNext, groupDone;
+    std::vector<char> groupBusy;
+    juce::int64 mixed = 0;
+    int running = 0;          // units under way
+    int sleepers = 0;         // workers waiting for a unit
+    bool active = false, stopping = false, mixerWaiting = false;
 
     std::mutex mutex;
     std::condition_variable wake, finished;
-    std::atomic<bool> quitting { false };
+    bool quitting = false;
 
     JUCE_DECLARE_NON_COPYABLE (OfflineRenderer)
 };

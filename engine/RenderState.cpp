@@ -554,13 +554,16 @@ StripProcessor::RenderMemory* RenderState::finishStrip (const RenderGraph& graph
     const bool inverted = live.invert.load (std::memory_order_relaxed);
     const auto* volumeLane = followsLane (live, track.volAuto) ? &track.volAuto : nullptr;
     const auto* panLane = followsLane (live, track.panAuto) ? &track.panAuto : nullptr;
+    size_t volumeCursor = 0, panCursor = 0;
     const auto gainsAt = [&] (juce::int64 at) noexcept
     {
-        float fader = audible ? dbToGain (volumeLane != nullptr ? automationValueAt (*volumeLane, at) : volumeSetting)
+        float fader = audible ? dbToGain (volumeLane != nullptr ? automationValueAt (*volumeLane, at, volumeCursor)
+                                                                : volumeSetting)
                               : 0.0f;
         if (inverted)
             fader = -fader;
-        const float pan = juce::jlimit (-1.0f, 1.0f, panLane != nullptr ? automationValueAt (*panLane, at) : panSetting);
+        const float pan = juce::jlimit (-1.0f, 1.0f, panLane != nullptr ? automationValueAt (*panLane, at, panCursor)
+                                                                          : panSetting);
         return std::array<float, 2> { { pan > 0.0f ? fader * (1.0f - pan) : fader,
                                         pan < 0.0f ? fader * (1.0f + pan) : fader } };
     };
@@ -623,9 +626,10 @@ void RenderState::mixTrack (const RenderGraph& graph, size_t index, juce::int64 
     {
         const auto* lane = followsLane (live, *sendLanes[j]) ? sendLanes[j] : nullptr;
         const float setting = sendLevels[j]->load (std::memory_order_relaxed);
+        size_t cursor = 0;
         const auto gainAt = [&] (juce::int64 at) noexcept
         {
-            const float level = lane != nullptr ? automationValueAt (*lane, at) : setting;
+            const float level = lane != nullptr ? automationValueAt (*lane, at, cursor) : setting;
             return audible && level > -59.5f ? dbToGain (level) : 0.0f;
         };
 

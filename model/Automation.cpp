@@ -55,6 +55,12 @@ void sortLane (std::vector<AutoPoint>& lane)
 
 float automationValueAt (const std::vector<AutoPoint>& lane, juce::int64 position) noexcept
 {
+    size_t cursor = 0;
+    return automationValueAt (lane, position, cursor);
+}
+
+float automationValueAt (const std::vector<AutoPoint>& lane, juce::int64 position, size_t& cursor) noexcept
+{
     const auto n = lane.size();
     if (n == 0)
         return 0.0f;
@@ -63,15 +69,23 @@ float automationValueAt (const std::vector<AutoPoint>& lane, juce::int64 positio
     if (position >= lane.back().time)
         return lane.back().value;
 
-    size_t lo = 0, hi = n - 1;
-    while (hi - lo > 1)
+    // The pair of points around the position: the cursor's when it still holds it.
+    size_t hi = cursor;
+    if (hi == 0 || hi >= n || lane[hi - 1].time > position || lane[hi].time <= position)
     {
-        const auto mid = (lo + hi) / 2;
-        if (lane[mid].time > position)
-            hi = mid;
-        else
-            lo = mid;
+        size_t lo = 0;
+        hi = n - 1;
+        while (hi - lo > 1)
+        {
+            const auto mid = (lo + hi) / 2;
+            if (lane[mid].time > position)
+                hi = mid;
+            else
+                lo = mid;
+        }
+        cursor = hi;
     }
+    const size_t lo = hi - 1;
 
     const auto span = (double) std::max<juce::int64> (1, lane[hi].time - lane[lo].time);
     const float difference = lane[hi].value - lane[lo].value;

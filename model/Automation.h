@@ -65,4 +65,8 @@ void sortLane (std::vector<AutoPoint>& lane);
     an empty lane. Points must be sorted by time. Any thread; no allocation. */
 float automationValueAt (const std::vector<AutoPoint>& lane, juce::int64 position) noexcept;
 
+/** The same value, for positions asked in a run close together: cursor (0 at first)
+    keeps the pair of points found last, so that a position between them costs no search. */
+float automationValueAt (const std::vector<AutoPoint>& lane, juce::int64 position, size_t& cursor) noexcept;
+
 } // namespace vesk

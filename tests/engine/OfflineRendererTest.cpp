@@ -277,7 +277,8 @@ TEST (OfflineRenderer, PiecesAreThoseOfThePlainRender)
     const auto expected = renderSession (plain, s, 0, length, RenderState::maxPiece);
     ASSERT_TRUE (soundsIn (expected, 0, length));
 
-    for (const int threads : { 1, 3, 8 })
+    // Two threads for three groups: the calling thread runs units too.
+    for (const int threads : { 1, 2, 3, 8 })
     {
         const auto graph = RenderGraph::live (s, nullptr);
         OfflineRenderer renderer (threads);

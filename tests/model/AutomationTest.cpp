@@ -91,6 +91,22 @@ TEST (Automation, ValueAtInterpolatesAndHoldsFlat)
     EXPECT_FLOAT_EQ (automationValueAt (ramp, 51 * 100 + 25), 0.75f);
 }
 
+TEST (Automation, ValueWithACursorIsTheValueWithout)
+{
+    // Points at one time, a long flat stretch and a steep one; positions forward, back,
+    // far away and on the points themselves, with one cursor throughout.
+    const std::vector<AutoPoint> lane { { 1, 0, -20.0f }, { 2, 100, -6.0f }, { 3, 100, 6.0f }, { 4, 200, 0.0f },
+                                        { 5, 5000, -30.0f }, { 6, 5001, 4.0f }, { 7, 9000, -80.0f } };
+    size_t cursor = 0;
+    const juce::int64 positions[] = { -5, 0, 1, 99, 100, 101, 150, 199, 200, 201, 64, 4999, 5000, 5001,
+                                      5002, 150, 8999, 9000, 9500, 3000, 100, 2 };
+    for (const auto position : positions)
+        EXPECT_EQ (automationValueAt (lane, position, cursor), automationValueAt (lane, position)) << position;
+
+    for (juce::int64 position = -10; position < 9100; position += 7)
+        EXPECT_EQ (automationValueAt (lane, position, cursor), automationValueAt (lane, position)) << position;
+}
+
 TEST (Automation, RemoveClearAndMove)
 {
     test::PublishingProject fixture;
