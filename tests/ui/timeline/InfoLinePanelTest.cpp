@@ -44,8 +44,10 @@ struct InfoLineFixture
 
     void select (std::set<juce::int64> ids)
     {
+        // Delivered at once: a busy machine may not reach a posted change message within
+        // the loop's time, and the panel would still show the clip before (or none).
         project().setSelectedClips (std::move (ids));
-        project().sendChangeMessage();
+        project().sendSynchronousChangeMessage();
         runMessageLoopFor (30);
     }
 
@@ -222,7 +224,8 @@ TEST (InfoLine, MuteIsOneUndoStepAndTheToggleFollowsTheUndo)
 
     t.project().undo();
     t.project().undo();
-    runMessageLoopFor (50);
+    runMessageLoopUntil ([&] { return ! t.panel->muteButton().getToggleState() && ! t.panel->invertButton().getToggleState(); },
+                         2000);
     EXPECT_FALSE (t.clip (3).muted);
     EXPECT_FALSE (t.panel->muteButton().getToggleState());
     EXPECT_FALSE (t.panel->invertButton().getToggleState());
