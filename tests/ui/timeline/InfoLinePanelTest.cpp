@@ -94,17 +94,17 @@ TEST (InfoLine, ShowsTheSelectedClipWithTheSmallestIdAndFollowsTheProject)
     // A model change elsewhere shows at the next change message.
     t.clip (5).fadeIn = second / 100;
     t.project().sendChangeMessage();
-    runMessageLoopFor (30);
+    runMessageLoopUntil ([&] { return panel.editor (InfoLinePanel::fadeInMs).getText() == "10.0"; }, 2000);
     EXPECT_EQ (panel.editor (InfoLinePanel::fadeInMs).getText(), "10.0");
 
     // The shown clip deleted: nothing shown, every control disabled, the toggles keep their state.
     t.clip (5).muted = true;
     t.project().sendChangeMessage();
-    runMessageLoopFor (30);
+    runMessageLoopUntil ([&] { return panel.muteButton().getToggleState(); }, 2000);
     EXPECT_TRUE (panel.muteButton().getToggleState());
     t.project().session.tracks[0].clips.pop_back();
     t.project().sendChangeMessage();
-    runMessageLoopFor (30);
+    runMessageLoopUntil ([&] { return panel.titleLabel().getText() == "Nessun clip selezionato"; }, 2000);
     EXPECT_EQ (panel.titleLabel().getText(), "Nessun clip selezionato");
     for (int i = 0; i < InfoLinePanel::numFields; ++i)
     {
@@ -289,7 +289,7 @@ TEST (InfoLineFocus, TypingSurvivesChangesAndARefusalShowsTheValueAgain)
     t.clip (3).gainDb = -9.0f;
     t.clip (3).offset = second / 2;
     t.project().sendChangeMessage();
-    runMessageLoopFor (50);
+    runMessageLoopUntil ([&] { return t.panel->editor (InfoLinePanel::offsetSeconds).getText() == "0.500"; }, 2000);
     EXPECT_EQ (gain.getText(), "-1");
     EXPECT_EQ (t.panel->editor (InfoLinePanel::offsetSeconds).getText(), "0.500");
 
