@@ -206,13 +206,14 @@ TEST (InfoLine, MuteIsOneUndoStepAndTheToggleFollowsTheUndo)
     juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
     OnDesktop shown (*t.panel);
     t.select ({ 3 });
-    SyntheticMouse mouse;
 
+    // The button's own click (as a press and release on it gives), waited for until the
+    // edit lands or half a second has passed: the windowing system's crossing events from
+    // other tests' windows on the shared display can move a synthetic mouse off the button.
     const auto click = [&] (juce::Button& button) {
-        mouse.moveTo (button, button.getLocalBounds().toFloat().getCentre());
-        mouse.press();
-        mouse.release();
-        runMessageLoopFor (50);
+        const auto steps = t.project().undoStack.size();
+        button.triggerClick();
+        runMessageLoopUntil ([&] { return t.project().undoStack.size() != steps; }, 500);
     };
 
     click (t.panel->muteButton());
