@@ -7,7 +7,7 @@ namespace vesk
 {
 
 /** The claim counter of a pool that spreads the strips of a piece of work over threads
-    (LiveStripPool, OfflineRenderer): one atomic word holding the piece's number (24 bits),
+    (LiveStripPool): one atomic word holding the piece's number (24 bits),
     its strip count (20 bits) and its next unclaimed strip (20 bits), changed only as a
     whole, so that a thread claims a strip only of the piece that is running and only
     while one is left. Lock-free and allocation-free: the audio thread may publish and
