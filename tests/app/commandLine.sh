@@ -177,30 +177,40 @@ cp a.wav c.wav
 cp a.wav x--level.wav
 printf '{ "tracks": [] }' > b.qly
 
-# title_of PID: the title of that process's window ending in " - Quillory", or nothing.
-title_of() {
+# window_of PID: the id of that process's window whose title ends in " - Quillory", or
+# nothing. The walk of the whole tree fails now and then while other tests' windows come
+# and go on the shared display: the caller asks again.
+window_of() {
     local id
     for id in $(xwininfo -root -tree 2>/dev/null | grep -F -- ' - Quillory"' | awk '{print $1}'); do
         if xprop -id "$id" _NET_WM_PID 2>/dev/null | grep -q "= $1\$"; then
-            xwininfo -id "$id" 2>/dev/null | sed -nE 's/^xwininfo: Window id: [^ ]+ "(.*)"$/\1/p'
+            echo "$id"
             return
         fi
     done
 }
 
-# check_window TITLE ARGS...: starts the program with ARGS and waits (30 s at most) for its
+# title_of ID: the title of that window.
+title_of() {
+    xwininfo -id "$1" 2>/dev/null | sed -nE 's/^xwininfo: Window id: [^ ]+ "(.*)"$/\1/p'
+}
+
+# check_window TITLE ARGS...: starts the program with ARGS and waits (60 s at most) for its
 # window to bear TITLE and keep it for a second; then ends it with SIGINT, which must end
 # the process cleanly.
 check_window() {
     local expected="$1"; shift
     "$app" "$@" >"$work/window.out" 2>&1 &
-    local pid=$! title="" i code
-    for i in $(seq 1 150); do
+    local pid=$! window="" title="" i code
+    local deadline=$(( SECONDS + 60 ))
+    while [ "$SECONDS" -lt "$deadline" ]; do
         sleep 0.2
-        title="$(title_of "$pid")"
+        window="$(window_of "$pid")"
+        [ -n "$window" ] || continue
+        title="$(title_of "$window")"
         if [ "$title" = "$expected" ]; then
             sleep 1
-            title="$(title_of "$pid")"
+            title="$(title_of "$window")"
             break
         fi
     done
