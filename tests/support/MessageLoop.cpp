@@ -2,6 +2,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include <memory>
+
 namespace vesk::test
 {
 
@@ -17,6 +19,13 @@ bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMs)
         mm->runDispatchLoopUntil (5);
     }
     return true;
+}
+
+bool runPostedMessages (int timeoutMs)
+{
+    auto reached = std::make_shared<bool> (false);
+    juce::MessageManager::callAsync ([reached] { *reached = true; });
+    return runMessageLoopUntil ([reached] { return *reached; }, timeoutMs);
 }
 
 void runMessageLoopFor (int milliseconds)

@@ -9,6 +9,10 @@ namespace vesk::test
     returns whether the condition was met. Call from the test's (message) thread. */
 bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMs);
 
+/** Runs the message loop until every message posted before the call has been handled
+    (the queue keeps its order); false if that took longer than timeoutMs. */
+bool runPostedMessages (int timeoutMs = 10000);
+
 /** Runs the message loop for the given time, dispatching everything that arrives. */
 void runMessageLoopFor (int milliseconds);
 

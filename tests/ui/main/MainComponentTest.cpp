@@ -206,13 +206,17 @@ TEST (MainComponent, TimecodeAndMarkerEntriesLocate)
     for (const auto& c : cases)
     {
         test::setSetting (main.getProject(), &SessionSettings::tcStart, c.start);
-        main.getEngine().transport.locate (4242);
-        // Once the main timer has shown this position it leaves the field's text alone.
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return main.getTick().lastShownPosition() == 4242; }, 2000));
+        // Once the main timer has shown this position, with this start, it leaves the
+        // field's text alone: a position it has not shown yet comes first.
+        for (const juce::int64 shown : { 4241, 4242 })
+        {
+            main.getEngine().transport.locate (shown);
+            ASSERT_TRUE (runMessageLoopUntil ([&] { return main.getTick().lastShownPosition() == shown; }, 10000));
+        }
         const int alertsBefore = lookAndFeel.alerts;
 
         pressReturn (main.getStrip().timecodeEntry, c.text);
-        runMessageLoopFor (50);
+        ASSERT_TRUE (runPostedMessages());
         if (c.expected < 0)
         {
             EXPECT_EQ (currentPosition (main.getEngine()), 4242) << c.text << " does not locate";
@@ -234,26 +238,25 @@ TEST (MainComponent, TimecodeAndMarkerEntriesLocate)
     ASSERT_TRUE (runMessageLoopUntil ([&] { return currentPosition (main.getEngine()) == 96000; }, 2000)) << "the second marker";
     EXPECT_EQ (main.getStrip().markerEntry.getText(), "2");
     EXPECT_EQ (main.getStrip().timecodeEntry.getText(), "00:00:02:00");
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return main.getTick().lastShownPosition() == 96000; }, 10000));
 
     for (const auto* text : { "0", "4" })
     {
         const int alertsBefore = lookAndFeel.alerts;
         pressReturn (main.getStrip().markerEntry, text);
-        runMessageLoopFor (30);
+        ASSERT_TRUE (runPostedMessages());
         EXPECT_EQ (currentPosition (main.getEngine()), 96000) << text;
         EXPECT_EQ (lookAndFeel.alerts, alertsBefore + 1) << text;
     }
 
-    // Home and + TRACCIA, clicked.
-    SyntheticMouse mouse;
-    mouse.moveTo (main.getStrip().homeButton, { 16.0f, 12.0f });
-    mouse.press();
-    mouse.release();
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return currentPosition (main.getEngine()) == 0; }, 2000)) << "home locates 0";
-    mouse.moveTo (main.getToolbar().addTrackButton, { 40.0f, 20.0f });
-    mouse.press();
-    mouse.release();
-    EXPECT_EQ (main.getProject().session.tracks.size(), 1u);
+    // Home and + TRACCIA, clicked through their own click: a synthetic mouse would meet the
+    // crossing events of other tests' windows coming and going under the real pointer.
+    main.getStrip().homeButton.triggerClick();
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return currentPosition (main.getEngine()) == 0; }, 10000)) << "home locates 0";
+    main.getToolbar().addTrackButton.triggerClick();
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return main.getProject().session.tracks.size() == 1u; }, 10000));
+    ASSERT_TRUE (runPostedMessages());
+    EXPECT_EQ (main.getProject().session.tracks.size(), 1u) << "one click, one track";
 
     main.setLookAndFeel (nullptr);
 }
