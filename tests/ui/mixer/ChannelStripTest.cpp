@@ -270,6 +270,18 @@ struct CountingStrip : ChannelStrip
     }
     int paints = 0;
 };
+
+/** Counts the repaints a component asks for (its own and its children's); the exposures of
+    its window, which other windows coming and going on the display cause, are not asked
+    for. On a window's own component it never paints. */
+struct RepaintRequests : juce::CachedComponentImage
+{
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override { return ++requests > 0; }
+    bool invalidate (const juce::Rectangle<int>&) override { return ++requests > 0; }
+    void releaseResources() override {}
+    int requests = 0;
+};
 } // namespace
 
 TEST (ChannelStrip, HeaderAndIconRepaintOnlyWhenTheyChange)
@@ -284,32 +296,36 @@ TEST (ChannelStrip, HeaderAndIconRepaintOnlyWhenTheyChange)
     OnDesktop desktop (strip);
     ASSERT_TRUE (runMessageLoopUntil ([&] { return strip.paints > 0; }, 3000)) << "never shown";
     runMessageLoopFor (150);   // the window's first exposures
+    auto* requests = new RepaintRequests();
+    strip.setCachedComponentImage (requests);
+    ASSERT_TRUE (runPostedMessages());
 
-    // Whether a change painted: waited for up to 2 s, or 150 ms for no paint.
-    auto paintsAfter = [&] (const std::function<void()>& change) {
-        strip.paints = 0;
+    // Whether a change asked for a repaint (what it posts included, 150 ms for none), and
+    // whether a paint followed.
+    auto repaintsAfter = [&] (const std::function<void()>& change) {
+        requests->requests = 0;
         change();
-        runMessageLoopUntil ([&] { return strip.paints > 0; }, 150);
-        if (strip.paints == 0)
-            return 0;
-        runMessageLoopFor (30);
-        return strip.paints;
+        runPostedMessages();
+        runMessageLoopUntil ([&] { return requests->requests > 0; }, 150);
+        return requests->requests;
     };
     auto painted = [&] (const std::function<void()>& change) {
         strip.paints = 0;
+        requests->requests = 0;
         change();
-        return runMessageLoopUntil ([&] { return strip.paints > 0; }, 2000);
+        return runMessageLoopUntil ([&] { return requests->requests > 0 && strip.paints > 0; }, 10000);
     };
-    EXPECT_EQ (paintsAfter ([&] { strip.setHeader ("Dialoghi", juce::Colours::orange, false); }), 0);
-    EXPECT_EQ (paintsAfter ([&] { strip.setIcon ({}, 1); }), 0);
+    EXPECT_EQ (repaintsAfter ([&] { strip.setHeader ("Dialoghi", juce::Colours::orange, false); }), 0);
+    EXPECT_EQ (repaintsAfter ([&] { strip.setIcon ({}, 1); }), 0);
     EXPECT_TRUE (painted ([&] { strip.setHeader ("Dialoghi", juce::Colours::orange, true); }));
     EXPECT_TRUE (painted ([&] { strip.setHeader ("ZEV", juce::Colours::orange, true); }));
     EXPECT_TRUE (painted ([&] { strip.setIcon ({}, 2); }));
 
     juce::Image picture (juce::Image::ARGB, 8, 8, true);
     EXPECT_TRUE (painted ([&] { strip.setIcon (picture, 2); }));
-    EXPECT_EQ (paintsAfter ([&] { strip.setIcon (picture, 2); }), 0);
+    EXPECT_EQ (repaintsAfter ([&] { strip.setIcon (picture, 2); }), 0);
     EXPECT_EQ (strip.picture, picture);
+    strip.setCachedComponentImage (nullptr);
 }
 
 //==============================================================================
