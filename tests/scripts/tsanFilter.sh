@@ -6,7 +6,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 engine_tests="${1:?usage: tsanFilter.sh ENGINE_TESTS EXPORT_TESTS}"
 export_tests="${2:?usage: tsanFilter.sh ENGINE_TESTS EXPORT_TESTS}"
-# shellcheck source=../../scripts/tsan.sh
+# shellcheck source=scripts/tsan.sh
 source "$root/scripts/tsan.sh"
 failures=0
 
