@@ -3,8 +3,9 @@
 // one, go to its allocator without passing through memalign. Operator new and delete in all
 // their forms, reallocarray, strdup and glibc's inner allocations reach these through the
 // symbols (tests/engine/AllocationCounterTest checks each form). Linked only into the test
-// binaries that watch a thread for allocations. Not under ThreadSanitizer, whose allocator must see every allocation and free: there the counter
-// sees nothing (allocationCounterSeesMalloc says so).
+// binaries that watch a thread for allocations. Not under ThreadSanitizer, whose allocator
+// must see every allocation and free: there the counter sees nothing
+// (allocationCounterSeesMalloc says so).
 
 #include "support/AllocationCounter.h"
 
