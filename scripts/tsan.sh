@@ -4,7 +4,32 @@
 # offline renders' tests there: the parallel renderer, the renders' own processors, the
 # mix-down beside a playing engine, the live engine's strip workers, the exports and
 # freezes beside live playback and beside each other. A race stops the run with its
-# report. Extra arguments replace the engine tests' filter.
+# report. Extra arguments replace the engine tests' filter. A filter that selects no test
+# fails the run before anything runs. Sourced, the script only defines the filters and
+# require_tests.
+
+engine_filter="OfflineRenderer.*:RenderGraph.*:StripProcessor.*:Vst3Render.*:LiveStripPool.*:AudioEngineAllocation.*"
+export_filter="OfflineRenders.*:ExportEngine.*:Freeze.*:Mixdown.*"
+
+# Fails with a message when FILTER selects no test of the test binary BINARY: a mistyped
+# filter would otherwise give a green run that checked nothing.
+require_tests()
+{
+    local binary="$1" filter="$2" listing
+    if ! listing="$("$binary" --gtest_list_tests --gtest_filter="$filter")"; then
+        echo "tsan.sh: $binary cannot list its tests" >&2
+        return 1
+    fi
+    if ! grep -q '^  [^ ]' <<<"$listing"; then
+        echo "tsan.sh: the filter '$filter' selects no test of $(basename "$binary")" >&2
+        return 1
+    fi
+}
+
+if [ "${BASH_SOURCE[0]}" != "$0" ]; then
+    return 0
+fi
+
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -30,7 +55,9 @@ if [ -z "${JACK_DEFAULT_SERVER:-}" ]; then
     export QUILLORY_TEST_SERVICES=1
 fi
 
-filter="${1:-OfflineRenderer.*:RenderGraph.*:StripProcessor.*:Vst3Render.*:LiveStripPool.*:AudioEngineAllocation.*}"
+filter="${1:-$engine_filter}"
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/tsan.supp ${TSAN_OPTIONS:-}"
+require_tests build-tsan/tests/engine_tests "$filter"
+require_tests build-tsan/tests/export_tests "$export_filter"
 build-tsan/tests/engine_tests --gtest_filter="$filter"
-build-tsan/tests/export_tests --gtest_filter="OfflineRenders.*:ExportEngine.*:Freeze.*:Mixdown.*"
+build-tsan/tests/export_tests --gtest_filter="$export_filter"

@@ -255,17 +255,28 @@ double readExportLine (const juce::String& line, double length, juce::String& me
 bool exportWithMix (const juce::File& video, const juce::File& mix, const juce::File& output, double videoStart,
                     JobProgress progress, juce::String& error, double rangeStart, double rangeEnd)
 {
-    const auto info = probe (video);
-    if (! info.valid)
+    // The cancel is asked while ffprobe and ffmpeg run, not only when ffmpeg reports: a film
+    // on a drive that delivers nothing keeps both waiting without a line.
+    double written = 0.0;
+    const auto keepGoing = [&] { return progress == nullptr || progress (written); };
+    const auto cancelled = [&] {
+        error = TRANS ("Esportazione annullata.");
+        return false;
+    };
+
+    const auto info = probe (video, keepGoing);
+    if (! info.has_value())
+        return cancelled();
+    if (! info->valid)
     {
-        error = info.error;
+        error = info->error;
         return false;
     }
 
     // ffmpeg writes beside the output (same folder, same extension, so the same container)
     // and the output is replaced only by a finished file.
-    juce::TemporaryFile written (output);
-    const auto plan = planReviewExport (video, info.duration, mix, written.getFile(), videoStart, rangeStart, rangeEnd);
+    juce::TemporaryFile temporary (output);
+    const auto plan = planReviewExport (video, info->duration, mix, temporary.getFile(), videoStart, rangeStart, rangeEnd);
     if (plan.error.isNotEmpty())
     {
         error = plan.error;
@@ -280,21 +291,23 @@ bool exportWithMix (const juce::File& video, const juce::File& mix, const juce::
     }
 
     juce::String messages;
-    const auto end = readLines (process, -1, {}, [&] (const juce::String& line) {
+    const auto end = readLines (process, -1, keepGoing, [&] (const juce::String& line) {
         const auto fraction = readExportLine (line, plan.length, messages);
-        return fraction < 0.0 || progress == nullptr || progress (fraction);
+        if (fraction < 0.0)
+            return true;
+        written = fraction;
+        return keepGoing();
     });
 
     if (end == ReadEnd::stopped)
     {
         process.kill();
-        error = TRANS ("Esportazione annullata.");
-        return false;
+        return cancelled();
     }
 
-    const bool finished = process.waitForExit (10000) && process.getExitCode() == 0 && written.getFile().existsAsFile();
+    const bool finished = process.waitForExit (10000) && process.getExitCode() == 0 && temporary.getFile().existsAsFile();
     process.kill();
-    if (finished && ! written.overwriteTargetFileWithTemporary())
+    if (finished && ! temporary.overwriteTargetFileWithTemporary())
         messages << TRANS ("Impossibile scrivere ") << output.getFullPathName() << "\n";
     else if (finished)
         return true;

@@ -52,8 +52,9 @@ void readSceneCutLine (const juce::String& line, std::vector<double>& cuts);
     range start; an end not above the start means the whole film from session time 0.
     ffmpeg writes a temporary file beside the output, which replaces the output only when
     complete, so a failed or cancelled export leaves a file already there as it was.
-    `progress` gets the fraction written; when it answers false ffmpeg is stopped and the
-    result is false with "Esportazione annullata.". Other failures: the probe's error,
+    `progress` gets the fraction written, on each of ffmpeg's time lines and at least every
+    100 ms while ffprobe or ffmpeg runs (0 while probing); when it answers false the running
+    tool is stopped and the result is false with "Esportazione annullata.". Other failures: the probe's error,
     "L'intervallo scelto non contiene video.", "Non trovo ffmpeg: ..." or "Esportazione
     del video non riuscita." with ffmpeg's messages. Blocks the calling thread (a job
     thread). */

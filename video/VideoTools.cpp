@@ -141,18 +141,53 @@ bool startTool (ToolProcess& process, const juce::String& name, const juce::Stri
 int runTool (const juce::String& name, juce::StringArray args, juce::String& output, bool includeStdErr,
              int timeoutMs)
 {
+    bool stopped = false;
+    return runTool (name, std::move (args), output, includeStdErr, timeoutMs, {}, stopped);
+}
+
+int runTool (const juce::String& name, juce::StringArray args, juce::String& output, bool includeStdErr,
+             int timeoutMs, const std::function<bool()>& keepGoing, bool& stopped)
+{
+    stopped = false;
     ToolProcess process;
     if (! startTool (process, name, args, true, includeStdErr))
         return -1;
 
     // The limit covers the whole run: a tool that hangs with its output open is killed too.
     const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
-    juce::String collected;
-    const bool closed = process.readAll (collected, timeoutMs);
-    output = collected;
+    juce::MemoryOutputStream bytes;
+    char buffer[8192];
+    bool closed = false, ended = false;
 
-    const auto left = (int) std::max (0.0, deadline - juce::Time::getMillisecondCounterHiRes());
-    if (! closed || ! process.waitForExit (left))
+    while (! ended)
+    {
+        if (keepGoing && ! keepGoing())
+        {
+            stopped = true;
+            break;
+        }
+
+        const auto wait = (int) juce::jlimit (0.0, 100.0, deadline - juce::Time::getMillisecondCounterHiRes());
+        if (closed)
+        {
+            ended = process.waitForExit (wait);
+        }
+        else
+        {
+            const auto n = process.readSome (buffer, (int) sizeof (buffer), wait);
+            if (n > 0)
+                bytes.write (buffer, (size_t) n);
+            closed = n < 0;
+            if (closed)
+                continue;   // the tool has ended, or is about to: look once more even at the limit
+        }
+
+        if (wait == 0)
+            break;
+    }
+
+    output = bytes.toString();
+    if (! ended)
     {
         process.kill();
         return -1;
@@ -244,14 +279,22 @@ VideoInfo readProbeOutput (int exitCode, const juce::String& output, const juce:
     return info;
 }
 
-VideoInfo probe (const juce::File& file)
+std::optional<VideoInfo> probe (const juce::File& file, const std::function<bool()>& keepGoing)
 {
     juce::String output;
+    bool stopped = false;
     const auto exitCode = runTool ("ffprobe",
                                    { "-v", "error", "-print_format", "json", "-show_streams", "-show_format",
                                      file.getFullPathName() },
-                                   output, false, 120000);
+                                   output, false, 120000, keepGoing, stopped);
+    if (stopped)
+        return std::nullopt;
     return readProbeOutput (exitCode, output, file);
+}
+
+VideoInfo probe (const juce::File& file)
+{
+    return *probe (file, {});
 }
 
 } // namespace vesk::video

@@ -4,6 +4,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+#include <optional>
+
 namespace vesk::video
 {
 
@@ -53,6 +56,11 @@ juce::String resolveExecutable (const juce::String& path);
 int runTool (const juce::String& name, juce::StringArray args, juce::String& output,
              bool includeStdErr, int timeoutMs);
 
+/** runTool() that also asks `keepGoing` (may be empty) at least every 100 ms while the tool
+    runs: when it answers false, the tool is killed, `stopped` is set and the result is -1. */
+int runTool (const juce::String& name, juce::StringArray args, juce::String& output,
+             bool includeStdErr, int timeoutMs, const std::function<bool()>& keepGoing, bool& stopped);
+
 /** Starts a tool found with findTool() as a child process, capturing the streams asked
     for (the others go to /dev/null). ffmpeg is told not to read its standard input.
     False when it cannot be started. */
@@ -61,6 +69,10 @@ bool startTool (ToolProcess& process, const juce::String& name, const juce::Stri
 
 /** Asks ffprobe what a file contains (time limit 120 s). Blocks the calling thread. */
 VideoInfo probe (const juce::File& file);
+
+/** probe() that asks `keepGoing` (may be empty) at least every 100 ms while ffprobe runs:
+    when it answers false, ffprobe is killed and there is no answer. */
+std::optional<VideoInfo> probe (const juce::File& file, const std::function<bool()>& keepGoing);
 
 /** Turns ffprobe's exit code and JSON output for `file` into a VideoInfo; the part of
     probe() that reads the answer. An exit code of -1 means ffprobe could not start. */

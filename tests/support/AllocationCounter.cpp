@@ -1,7 +1,11 @@
 // Replaces the C allocator's entry points with counting ones that forward to glibc's own.
-// Linked only into the test binaries that watch a thread for allocations. Not under
-// ThreadSanitizer, whose allocator must see every allocation and free: there the counter
-// sees nothing (allocationCounterSeesMalloc says so).
+// Every entry point that allocates has its own replacement: glibc's valloc and pvalloc, for
+// one, go to its allocator without passing through memalign. Operator new and delete in all
+// their forms, reallocarray, strdup and glibc's inner allocations reach these through the
+// symbols (tests/engine/AllocationCounterTest checks each form). Linked only into the test
+// binaries that watch a thread for allocations. Not under ThreadSanitizer, whose allocator
+// must see every allocation and free: there the counter sees nothing
+// (allocationCounterSeesMalloc says so).
 
 #include "support/AllocationCounter.h"
 
@@ -16,6 +20,8 @@ void* __libc_malloc (size_t);
 void* __libc_calloc (size_t, size_t);
 void* __libc_realloc (void*, size_t);
 void* __libc_memalign (size_t, size_t);
+void* __libc_valloc (size_t);
+void* __libc_pvalloc (size_t);
 void __libc_free (void*);
 }
 
@@ -29,6 +35,12 @@ inline void noteAllocation() noexcept
 {
     if (countingHere)
         allocations.fetch_add (1, std::memory_order_relaxed);
+}
+
+inline void noteFree() noexcept
+{
+    if (countingHere)
+        releases.fetch_add (1, std::memory_order_relaxed);
 }
 } // namespace
 
@@ -47,9 +59,13 @@ void* calloc (size_t count, size_t size)
     return __libc_calloc (count, size);
 }
 
+// glibc's realloc to size 0 frees the block and returns null.
 void* realloc (void* p, size_t size)
 {
-    noteAllocation();
+    if (p != nullptr && size == 0)
+        noteFree();
+    else
+        noteAllocation();
     return __libc_realloc (p, size);
 }
 
@@ -65,17 +81,36 @@ void* aligned_alloc (size_t alignment, size_t size)
     return __libc_memalign (alignment, size);
 }
 
+// As glibc's: the alignment a power of two multiple of a pointer's size, *out untouched
+// on failure.
 int posix_memalign (void** out, size_t alignment, size_t size)
 {
     noteAllocation();
-    *out = __libc_memalign (alignment, size);
-    return *out != nullptr ? 0 : ENOMEM;
+    if (alignment % sizeof (void*) != 0 || (alignment & (alignment - 1)) != 0 || alignment == 0)
+        return EINVAL;
+    void* p = __libc_memalign (alignment, size);
+    if (p == nullptr)
+        return ENOMEM;
+    *out = p;
+    return 0;
+}
+
+void* valloc (size_t size)
+{
+    noteAllocation();
+    return __libc_valloc (size);
+}
+
+void* pvalloc (size_t size)
+{
+    noteAllocation();
+    return __libc_pvalloc (size);
 }
 
 void free (void* p)
 {
-    if (p != nullptr && countingHere)
-        releases.fetch_add (1, std::memory_order_relaxed);
+    if (p != nullptr)
+        noteFree();
     __libc_free (p);
 }
 }

@@ -4,6 +4,7 @@
 
 #include "support/ChildProcesses.h"
 #include "support/MediaFiles.h"
+#include "support/TestFifo.h"
 #include "video/VideoJobs.h"
 
 #include <gtest/gtest.h>
@@ -158,19 +159,26 @@ TEST (ExportWithMix, RangeWithoutPictureAndBurnInRefuse)
     EXPECT_EQ (test::namesIn (in.folder), juce::StringArray ({ "film.mp4", "mix.wav" }));
 }
 
-// A cancel at the first progress line: nothing written, and the file of that name the user
-// already had is still there as it was.
+// A cancel at the first progress line that reports something written: nothing written, and
+// the file of that name the user already had is still there as it was.
 TEST (ExportWithMix, CancelKeepsTheEarlierFile)
 {
     const Inputs in (20.0, 10.0);
     ASSERT_TRUE (in.made);
     ASSERT_TRUE (in.out.replaceWithText ("la revisione di ieri"));
 
-    int asked = 0;
+    int asked = 0, askedAfterTheCancel = 0;
     juce::String error;
-    EXPECT_FALSE (video::exportWithMix (in.film, in.mix, in.out, 4.0, [&] (double) { ++asked; return false; }, error, 10.0, 20.0));
+    EXPECT_FALSE (video::exportWithMix (in.film, in.mix, in.out, 4.0, [&] (double f) {
+        askedAfterTheCancel += asked;
+        if (f <= 0.0)
+            return true;
+        ++asked;
+        return false;
+    }, error, 10.0, 20.0));
     EXPECT_EQ (error, "Esportazione annullata.");
     EXPECT_EQ (asked, 1);
+    EXPECT_EQ (askedAfterTheCancel, 0);
     EXPECT_EQ (in.out.loadFileAsString(), "la revisione di ieri");
     EXPECT_EQ (test::namesIn (in.folder), juce::StringArray ({ "film.mp4", "mix.wav", "review.mov" }));
     EXPECT_TRUE (test::childProcesses ("ffmpeg").empty());
@@ -197,4 +205,40 @@ TEST (ExportWithMix, FailedRunShowsFfmpegsMessages)
     EXPECT_TRUE (error.startsWith ("Esportazione del video non riuscita.\n")) << error;
     EXPECT_EQ (out.loadFileAsString(), "prima");
     EXPECT_EQ (test::namesIn (in.folder), juce::StringArray ({ "film.mp4", "mix.wav", "review.wav" }));
+}
+
+// A film or a mix that delivers nothing (a FIFO nobody writes to) holds ffprobe or ffmpeg
+// without a line of output: a cancel ends the export all the same, with nothing written.
+TEST (ExportWithMix, CancelWhileAToolWaitsForItsInput)
+{
+    const Inputs in (3.0, 3.0);
+    ASSERT_TRUE (in.made);
+
+    const struct { const char* name; const char* tool; bool filmWaits; } cases[] = {
+        { "the film waits", "ffprobe", true },
+        { "the mix waits", "ffmpeg", false },
+    };
+    for (const auto& c : cases)
+    {
+        test::TestFifo fifo (in.folder.getChildFile (c.filmWaits ? "fermo.mov" : "fermo.wav"));
+        ASSERT_TRUE (fifo.made) << c.name;
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        bool toolSeen = false;
+        juce::String error;
+        EXPECT_FALSE (video::exportWithMix (c.filmWaits ? fifo.file : in.film, c.filmWaits ? in.mix : fifo.file, in.out, 0.0,
+                                            [&] (double f) {
+                                                EXPECT_EQ (f, 0.0) << c.name;
+                                                toolSeen = toolSeen || ! test::childProcesses (c.tool).empty();
+                                                return juce::Time::getMillisecondCounterHiRes() - started < 300.0;
+                                            },
+                                            error, 0.0, -1.0))
+            << c.name;
+        EXPECT_EQ (error, "Esportazione annullata.") << c.name;
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 20000.0) << c.name;
+        EXPECT_TRUE (toolSeen) << c.name << ": cancelled while " << c.tool << " ran";
+        EXPECT_TRUE (test::childProcesses ("ffprobe").empty()) << c.name;
+        EXPECT_TRUE (test::childProcesses ("ffmpeg").empty()) << c.name;
+        fifo.release();
+        EXPECT_EQ (test::namesIn (in.folder), juce::StringArray ({ "film.mp4", "mix.wav" })) << c.name << ": nothing written";
+    }
 }

@@ -1,4 +1,6 @@
+#include "support/ChildProcesses.h"
 #include "support/MediaFiles.h"
+#include "support/TestFifo.h"
 #include "video/VideoTools.h"
 
 #include <gtest/gtest.h>
@@ -218,4 +220,41 @@ TEST (VideoTools, ProbeOfRealFiles)
     const auto text = folder.getChildFile ("notes.mov");
     ASSERT_TRUE (text.replaceWithText ("not a film"));
     EXPECT_EQ (video::probe (text).error, "Impossibile leggere notes.mov.");
+}
+
+// The probe that can be stopped answers as probe() while it is let run, and ends ffprobe
+// waiting on a film that delivers nothing (a FIFO nobody writes to) once it is told to stop.
+TEST (VideoTools, ProbeStopsWhenAsked)
+{
+    const auto folder = test::scratchFolder();
+    const auto film = folder.getChildFile ("film.mp4");
+    ASSERT_TRUE (test::makeTestVideo (film, 3.0, 2));
+    const auto text = folder.getChildFile ("notes.mov");
+    ASSERT_TRUE (text.replaceWithText ("not a film"));
+
+    for (const auto& file : { film, text, folder.getChildFile ("manca.mov") })
+    {
+        int asked = 0;
+        const auto answer = video::probe (file, [&] { return ++asked > 0; });
+        ASSERT_TRUE (answer.has_value()) << file.getFileName();
+        const auto plain = video::probe (file);
+        EXPECT_EQ (answer->valid, plain.valid) << file.getFileName();
+        EXPECT_EQ (answer->error, plain.error) << file.getFileName();
+        EXPECT_DOUBLE_EQ (answer->duration, plain.duration) << file.getFileName();
+        EXPECT_EQ (answer->frameCount, plain.frameCount) << file.getFileName();
+        EXPECT_GE (asked, 1) << file.getFileName();
+    }
+
+    test::TestFifo fifo (folder.getChildFile ("fermo.mov"));
+    ASSERT_TRUE (fifo.made);
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    int asked = 0;
+    const auto answer = video::probe (fifo.file, [&] {
+        ++asked;
+        return juce::Time::getMillisecondCounterHiRes() - started < 300.0;
+    });
+    EXPECT_FALSE (answer.has_value());
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 20000.0) << "ffprobe's two minutes were waited";
+    EXPECT_GE (asked, 3) << "asked while ffprobe waits";
+    EXPECT_TRUE (test::childProcesses ("ffprobe").empty());
 }
