@@ -19,9 +19,12 @@ bool hasAsciiLetter (const juce::String& text)
 
 void UiTextDump::add (const char* kind, const juce::String& text)
 {
-    const auto shown = text.trim().replace ("\r\n", "\\n").replaceCharacter ('\r', '\n').replace ("\n", "\\n");
-    if (! hasAsciiLetter (shown))
+    // The letter is looked for in the text itself: the "n" of an escaped line feed is not one.
+    const auto trimmed = text.trim();
+    if (! hasAsciiLetter (trimmed))
         return;
+
+    const auto shown = trimmed.replace ("\r\n", "\\n").replaceCharacter ('\r', '\n').replace ("\n", "\\n");
 
     const auto line = juce::String (kind) + "\t" + shown;
     if (seen.insert (line.toStdString()).second)

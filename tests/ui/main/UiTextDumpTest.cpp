@@ -17,6 +17,7 @@ TEST (UiTextDump, TextsWithALetterAreWrittenTrimmedOnOneLineOnce)
         { "  Due\nrighe \n", "label\tDue\\nrighe" },
         { "Tre\r\nrighe", "label\tTre\\nrighe" },
         { "12:00:00", nullptr },          // no letter
+        { "12\n34", nullptr },            // the escape's "n" is no letter of the text
         { "-6 dB", "label\t-6 dB" },
         { "\xc3\xa8 \xc3\xa0", nullptr },  // letters outside a-z
         { "", nullptr },
