@@ -102,8 +102,9 @@ namespace settings
 
     /** Stores the value without saving: the store's own delayed save (3 s), the next
         saving write or the end of the process writes it. Written this way: the theme's
-        start-up fallback, and the palette that Palette::saveAsCustom stores just before
-        applyTheme saves it with the theme's id. */
+        start-up fallback, the palette that Palette::saveAsCustom stores just before
+        applyTheme saves it with the theme's id, and the resource monitor's display mode,
+        which a click may change many times in a row. */
     void writeWithoutSaving (const TextKey& key, const juce::String& value);
     void writeWithoutSaving (const IntKey& key, int value);
 
