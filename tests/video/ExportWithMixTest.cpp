@@ -228,8 +228,10 @@ TEST (ExportWithMix, CancelWhileAToolWaitsForItsInput)
         EXPECT_FALSE (video::exportWithMix (c.filmWaits ? fifo.file : in.film, c.filmWaits ? in.mix : fifo.file, in.out, 0.0,
                                             [&] (double f) {
                                                 EXPECT_EQ (f, 0.0) << c.name;
+                                                // Cancelled once the tool waits (a loaded machine may take a
+                                                // while to reach it), or after 10 s without it.
                                                 toolSeen = toolSeen || ! test::childProcesses (c.tool).empty();
-                                                return juce::Time::getMillisecondCounterHiRes() - started < 300.0;
+                                                return ! toolSeen && juce::Time::getMillisecondCounterHiRes() - started < 10000.0;
                                             },
                                             error, 0.0, -1.0))
             << c.name;

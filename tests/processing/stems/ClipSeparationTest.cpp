@@ -313,7 +313,9 @@ TEST (ClipSeparation, RefusesWhatItCannotSeparate)
 }
 
 // Eight chunk threads each wait in a model that takes 20 s unless it is stopped: a cancel
-// one second in ends the call within two seconds, every model call returned.
+// once all eight are in the model ends the call within two seconds, every model call
+// returned. (The cancel waits for them: on some machines the chunks' half gigabyte of
+// buffers alone takes more than a second to set up.)
 TEST (ClipSeparation, CancelStopsTheChunksUnderWay)
 {
     const Clip clip (2, (juce::int64) (60 * rate), music);
@@ -344,7 +346,7 @@ TEST (ClipSeparation, CancelStopsTheChunksUnderWay)
     const bool ok = separateClip (clip.pointers().data(), 2, clip.length(), rate, options, outputsIn (scratchFolder()), model,
                                   [&] (float) {
                                       const auto now = juce::Time::getMillisecondCounterHiRes();
-                                      if (now - started < 1000.0)
+                                      if (entered.load() < 8 && now - started < 15000.0)
                                           return true;
                                       if (cancelledAt == 0.0)
                                           cancelledAt = now;
