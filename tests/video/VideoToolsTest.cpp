@@ -247,14 +247,13 @@ TEST (VideoTools, ProbeStopsWhenAsked)
 
     test::TestFifo fifo (folder.getChildFile ("fermo.mov"));
     ASSERT_TRUE (fifo.made);
+    // Stopped at the fourth question, not after a fixed time: a loaded machine may be slow
+    // to start ffprobe, and every question comes while it waits on the FIFO.
     const auto started = juce::Time::getMillisecondCounterHiRes();
     int asked = 0;
-    const auto answer = video::probe (fifo.file, [&] {
-        ++asked;
-        return juce::Time::getMillisecondCounterHiRes() - started < 300.0;
-    });
+    const auto answer = video::probe (fifo.file, [&] { return ++asked < 4; });
     EXPECT_FALSE (answer.has_value());
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 20000.0) << "ffprobe's two minutes were waited";
-    EXPECT_GE (asked, 3) << "asked while ffprobe waits";
+    EXPECT_EQ (asked, 4) << "asked while ffprobe waits, and not after the answer";
     EXPECT_TRUE (test::childProcesses ("ffprobe").empty());
 }
