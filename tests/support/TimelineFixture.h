@@ -116,7 +116,8 @@ struct TimelineFixture : ::testing::Test
         probe.setBounds (view->getLocalBounds());
         view->addToDesktop (0);
         view->setVisible (true);
-        return settle (probe);
+        // The first paint may come later than a settle's quiet spell on a loaded machine.
+        return runMessageLoopUntil ([&] { return ! probe.seen.empty(); }, 10000) && settle (probe);
     }
 
     /** Runs the message loop until 200 ms pass without a paint (at most 5 s), so that the
