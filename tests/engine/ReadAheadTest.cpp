@@ -111,11 +111,19 @@ TEST (ReadAhead, TouchesWhatPlaysNextAndLetsGoOfWhatLiesBehind)
     EXPECT_TRUE (runMessageLoopUntil ([&] { return allMapped (*clips, 34.5, 35.0) && allMapped (*clips, 30.0, 31.0); }, 3000))
         << "the loop's start was not read ahead";
 
-    // A session without the frozen track: its file is no longer looked after.
+    // A session without the frozen track: its file is no longer looked after. A pass begun
+    // with the old session may still touch it; a pass that maps the clip's window again
+    // after a second release began after that one ended.
     session.tracks.pop_back();
     readAhead.setSession (session);
+    const auto aPassRan = [&]
+    {
+        clips->cache->releaseOutside ({});
+        return runMessageLoopUntil ([&] { return allMapped (*clips, 34.5, 35.0); }, 3000);
+    };
+    ASSERT_TRUE (aPassRan() && aPassRan());
     frozen->cache->releaseOutside ({});
-    juce::Thread::sleep (200);
+    ASSERT_TRUE (aPassRan() && aPassRan());
     EXPECT_TRUE (noneMapped (*frozen, 0.0, 90.0));
 }
 
