@@ -521,7 +521,15 @@ bool separate (const float* const* channels, int numChannels, juce::int64 length
     const juce::int64 chunks = (source.length - chunking.hop + chunkLength - 1) / chunking.hop + 1;
     std::vector<std::unique_ptr<ChunkWorker>> workers;
     for (juce::int64 i = 0; i < std::min<juce::int64> (threads, chunks); ++i)
+    {
+        // Each worker's buffers take a while to clear on a busy machine: a cancel meanwhile counts.
         workers.push_back (std::make_unique<ChunkWorker> (numChannels));
+        if (progress && ! progress (0.0f))
+        {
+            error = TRANS ("Annullato.");
+            return false;
+        }
+    }
 
     for (juce::int64 first = 0; first < chunks && ! assembler.complete(); first += threads)
     {
