@@ -93,12 +93,13 @@ TEST (ReadAhead, TouchesWhatPlaysNextAndLetsGoOfWhatLiesBehind)
         << "the helper thread did not touch what plays next";
     EXPECT_TRUE (noneMapped (*clips, 40.0, 90.0) && noneMapped (*frozen, 25.0, 90.0)) << "far ahead stays on disk";
 
-    // A render reads the whole file; within a second all but the window goes again.
+    // A render reads the whole file; within a second all but the window goes again. (The
+    // helper may let go of the start while the read goes on: its end is what is checked.)
     double sum = 0.0;
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < clips->buffer.getNumSamples(); ++i)
+    for (int i = 0; i < clips->buffer.getNumSamples(); ++i)
+        for (int ch = 0; ch < 2; ++ch)
             sum += clips->buffer.getSample (ch, i);
-    EXPECT_TRUE (allMapped (*clips, 0.0, 90.0)) << sum;
+    EXPECT_TRUE (allMapped (*clips, 80.0, 90.0)) << sum;
     EXPECT_TRUE (runMessageLoopUntil ([&] { return noneMapped (*clips, 0.0, 14.0) && noneMapped (*clips, 40.0, 90.0); }, 3000))
         << "what lies far from the window was not let go";
     EXPECT_TRUE (allMapped (*clips, 26.0, 28.5)) << "a second behind and what plays next are kept";

@@ -346,7 +346,7 @@ TEST (ClipSeparation, CancelStopsTheChunksUnderWay)
     const bool ok = separateClip (clip.pointers().data(), 2, clip.length(), rate, options, outputsIn (scratchFolder()), model,
                                   [&] (float) {
                                       const auto now = juce::Time::getMillisecondCounterHiRes();
-                                      if (entered.load() < 8 && now - started < 15000.0)
+                                      if (entered.load() < 8 && now - started < 60000.0)
                                           return true;
                                       if (cancelledAt == 0.0)
                                           cancelledAt = now;

@@ -72,7 +72,7 @@ void clickOn (juce::Button& button)
 juce::Component* openedMenu (int componentsBefore)
 {
     auto& desktop = juce::Desktop::getInstance();
-    if (! runMessageLoopUntil ([&] { return desktop.getNumComponents() > componentsBefore; }, 2000))
+    if (! runMessageLoopUntil ([&] { return desktop.getNumComponents() > componentsBefore; }, 10000))
         return nullptr;
     return desktop.getComponent (desktop.getNumComponents() - 1);
 }

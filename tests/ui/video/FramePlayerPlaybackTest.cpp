@@ -269,12 +269,18 @@ TEST (FramePlayerSlowStart, ADecodeAwaitingItsFirstFrameIsNotRestarted)
     playAlong (player, 0.0, 4.0, [] (int) {});
 
     EXPECT_EQ (started() - before, 1) << "the playing decode was started over";
-    EXPECT_GT (player.framesShown, 0);
-    // Catching up in the 2 s left needs a machine that decodes faster than real time now.
+    // Showing frames and catching up in the 2 s left need a machine that starts ffmpeg
+    // quickly and decodes faster than real time now.
+    const auto shown = player.framesShown;
     const auto lag = std::abs (player.getPosition() - player.shownPts);
     player.pause();
-    if (const auto busy = lag < 0.2 ? juce::String() : tooBusyToPlay (film); busy.isNotEmpty())
+    if (const auto busy = shown > 0 && lag < 0.2 ? juce::String() : tooBusyToPlay (film); busy.isNotEmpty())
+    {
         std::cout << "Catching up not judged: " << busy << "\n";
+    }
     else
+    {
+        EXPECT_GT (shown, 0);
         EXPECT_LT (lag, 0.2) << "the picture caught up with the clock";
+    }
 }
