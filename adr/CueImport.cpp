@@ -3,6 +3,7 @@
 #include "dsp/Timecode.h"
 #include "model/EditScope.h"
 #include "model/Project.h"
+#include "model/SessionLength.h"
 
 #include <cmath>
 #include <limits>
@@ -12,9 +13,6 @@ namespace vesk
 
 namespace
 {
-// No session runs longer: a time code further out is a damaged or hostile list.
-constexpr double maxCueSeconds = 48.0 * 3600.0;
-
 juce::int64 toSamples (double seconds, double rate)
 {
     return (juce::int64) std::llround (seconds * rate);
@@ -148,7 +146,7 @@ std::vector<AdrCue> toCues (const ImportResult& result, const Project& project, 
             messages.add (label + TRANS (": cade prima dell'inizio della sessione (controlla l'inizio timecode)"));
             continue;
         }
-        if (in > maxCueSeconds)
+        if (in > maxSessionSeconds)
         {
             ++beyondSession;
             continue;
@@ -169,7 +167,7 @@ std::vector<AdrCue> toCues (const ImportResult& result, const Project& project, 
                 out = row.outPos / base;
         }
 
-        if (out > maxCueSeconds)
+        if (out > maxSessionSeconds)
         {
             ++beyondSession;
             continue;

@@ -377,15 +377,15 @@ double loadRescaleFactor (const juce::var& tree, double sessionRate)
     return std::isfinite (factor) ? factor : 1.0;
 }
 
-void readSessionSettings (const juce::var& tree, double factor, Project::LoadResult& r)
+void readSessionSettings (const juce::var& tree, PositionReader& positions, Project::LoadResult& r)
 {
-    readSettingFields (tree, factor, r);
+    readSettingFields (tree, positions, r);
     r.viewPresets = fieldValue (tree, "viewPresets");
     r.visConfigs = fieldValue (tree, "visConfigs");
     r.snapshots = fieldValue (tree, "snapshots");
 }
 
-void readSessionTopLevel (const juce::var& tree, double factor, Session& session)
+void readSessionTopLevel (const juce::var& tree, PositionReader& positions, Session& session)
 {
     auto& master = *session.master;
     master.volumeDb.store (levelField (tree, "masterDb", 0.0f, R::faderMin, R::faderMax));
@@ -417,8 +417,8 @@ void readSessionTopLevel (const juce::var& tree, double factor, Session& session
             c.reel = stringField (e, "reel", {});
             c.dialogue = stringField (e, "dialogue", {});
             c.notes = stringField (e, "notes", {});
-            c.in = positionField (e, "in", 0, factor);
-            c.out = positionField (e, "out", 0, factor);
+            c.in = positions.field (e, "in", 0);
+            c.out = positions.field (e, "out", 0);
             c.status = intField (e, "status", CueStatus::ToRecord);
             c.activeTake = intField (e, "activeTake", 0);
             session.adrCues.push_back (std::move (c));
@@ -429,8 +429,8 @@ void readSessionTopLevel (const juce::var& tree, double factor, Session& session
         for (auto& e : *markers.getArray())
         {
             Marker m;
-            m.pos = positionField (e, "pos", 0, factor);
-            m.end = positionField (e, "end", -1, factor);
+            m.pos = positions.field (e, "pos", 0);
+            m.end = positions.field (e, "end", -1);
             if (m.end <= m.pos)
                 m.end = -1;
             m.name = stringField (e, "name", "Marker");

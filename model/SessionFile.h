@@ -2,6 +2,7 @@
 
 #include "model/Project.h"
 #include "model/SessionCopy.h"
+#include "model/VarFields.h"
 
 #include <vector>
 
@@ -84,12 +85,12 @@ double loadRescaleFactor (const juce::var& tree, double sessionRate);
     defaults and limits (dialogue size 12..120), the export range rescaled like every other
     position (-1 stays "no range"), and the raw view preset, visibility configuration and
     snapshot arrays. Any value is accepted; a non-object gives the defaults. */
-void readSessionSettings (const juce::var& tree, double factor, Project::LoadResult& result);
+void readSessionSettings (const juce::var& tree, PositionReader& positions, Project::LoadResult& result);
 
 /** Reads the master strip, the aux and group buses, the ZEV cues, the markers and the
-    track groups into session, which is a new session value. Positions are rescaled by
-    factor; levels are limited to the controls' ranges. */
-void readSessionTopLevel (const juce::var& tree, double factor, Session& session);
+    track groups into session, which is a new session value. Positions are rescaled and
+    bounded by positions; levels are limited to the controls' ranges. */
+void readSessionTopLevel (const juce::var& tree, PositionReader& positions, Session& session);
 
 /** Once the tracks are read: a track whose group names no group of the session goes to
     group 0. */

@@ -43,12 +43,12 @@ void readPointPairs (const juce::var& array, Add add)
             add (e[0], e[1]);
 }
 
-void readLane (const juce::var& array, int lane, double factor, std::vector<AutoPoint>& out)
+void readLane (const juce::var& array, int lane, PositionReader& positions, std::vector<AutoPoint>& out)
 {
     readPointPairs (array, [&] (const juce::var& time, const juce::var& value)
     {
         AutoPoint p;
-        p.time = positionValue (time, 0, factor);
+        p.time = positions.value (time, 0);
         p.value = limitAutomationValue (lane, levelValue (value, 0.0f, std::numeric_limits<float>::lowest(),
                                                           std::numeric_limits<float>::max()));
         out.push_back (p);
@@ -86,8 +86,8 @@ juce::File resolveSessionPath (const juce::File& sessionFile, const juce::String
 }
 
 //==============================================================================
-SessionReader::SessionReader (Project& p, const juce::File& file, double rate, juce::AudioFormatManager& fm, double f)
-    : project (p), sessionFile (file), cacheFolder (Project::cacheFolderFor (file)), sampleRate (rate), formats (fm), factor (f)
+SessionReader::SessionReader (Project& p, const juce::File& file, double rate, juce::AudioFormatManager& fm, PositionReader& pr)
+    : project (p), sessionFile (file), cacheFolder (Project::cacheFolderFor (file)), sampleRate (rate), formats (fm), positions (pr)
 {
 }
 
@@ -141,20 +141,20 @@ std::shared_ptr<Asset> SessionReader::loadFrozen (const juce::String& stored)
 bool SessionReader::readClip (const juce::var& e, Clip& c)
 {
     c.asset = sourceFor (stringField (e, "file", {}));
-    c.start = positionField (e, "start", 0, factor);
-    c.offset = positionField (e, "offset", 0, factor);
-    c.length = positionField (e, "length", 0, factor);
+    c.start = positions.field (e, "start", 0);
+    c.offset = positions.field (e, "offset", 0);
+    c.length = positions.field (e, "length", 0);
     c.gainDb = levelField (e, "gainDb", 0.0f, clipGainMin, clipGainMax);
-    c.fadeIn = positionField (e, "fadeIn", 0, factor);
-    c.fadeOut = positionField (e, "fadeOut", 0, factor);
+    c.fadeIn = positions.field (e, "fadeIn", 0);
+    c.fadeOut = positions.field (e, "fadeOut", 0);
     c.name = stringField (e, "name", {});
     c.muted = boolField (e, "muted", false);
     c.invert = boolField (e, "invert", false);
-    c.sync = positionField (e, "sync", -1, factor);
+    c.sync = positions.field (e, "sync", -1);
 
     readPointPairs (fieldValue (e, "env"), [&] (const juce::var& time, const juce::var& value)
     {
-        c.env.push_back ({ positionValue (time, 0, factor), levelValue (value, 0.0f, envelopeMin, envelopeMax) });
+        c.env.push_back ({ positions.value (time, 0), levelValue (value, 0.0f, envelopeMin, envelopeMax) });
     });
     std::stable_sort (c.env.begin(), c.env.end(), [] (const EnvPoint& a, const EnvPoint& b) { return a.time < b.time; });
 
@@ -211,10 +211,10 @@ Track SessionReader::readTrack (const juce::var& e)
     t.image = imageFromBase64 (stringField (e, "image", {}), maxTrackPictureSide);
 
     readStripKeys (e, *t.live);
-    readLane (fieldValue (e, "volAuto"), laneVolume, factor, t.volAuto);
-    readLane (fieldValue (e, "panAuto"), lanePan, factor, t.panAuto);
-    readLane (fieldValue (e, "sendAAuto"), laneSendA, factor, t.sendAAuto);
-    readLane (fieldValue (e, "sendBAuto"), laneSendB, factor, t.sendBAuto);
+    readLane (fieldValue (e, "volAuto"), laneVolume, positions, t.volAuto);
+    readLane (fieldValue (e, "panAuto"), lanePan, positions, t.panAuto);
+    readLane (fieldValue (e, "sendAAuto"), laneSendA, positions, t.sendAAuto);
+    readLane (fieldValue (e, "sendBAuto"), laneSendB, positions, t.sendBAuto);
 
     readClips (fieldValue (e, "clips"), t.clips);
 
@@ -253,8 +253,8 @@ Project::LoadResult readSessionFile (Project& project, const juce::File& file, d
     r.session->sampleRate = sampleRate;
 
     const auto tree = parseSessionFile (file);
-    const auto factor = loadRescaleFactor (tree, sampleRate);
-    readSessionSettings (tree, factor, r);
+    PositionReader positions (loadRescaleFactor (tree, sampleRate), sampleRate);
+    readSessionSettings (tree, positions, r);
 
     juce::StringArray messages;
 
@@ -265,9 +265,9 @@ Project::LoadResult readSessionFile (Project& project, const juce::File& file, d
     else
     {
         auto& session = *r.session;
-        readSessionTopLevel (tree, factor, session);
+        readSessionTopLevel (tree, positions, session);
 
-        SessionReader reader (project, file, sampleRate, formats, factor);
+        SessionReader reader (project, file, sampleRate, formats, positions);
         const auto tracks = fieldValue (tree, "tracks");
         if (tracks.isArray())
         {
@@ -291,7 +291,7 @@ Project::LoadResult readSessionFile (Project& project, const juce::File& file, d
             if (videoText.isNotEmpty())
             {
                 const auto videoFile = resolveSessionPath (file, videoText);
-                const auto offset = doubleField (tree, "videoOffset", 0.0);
+                const auto offset = positions.seconds (tree, "videoOffset", 0.0);
 
                 // ffprobe would wait on a FIFO or a device up to its time limit.
                 video::VideoInfo info;
@@ -318,6 +318,10 @@ Project::LoadResult readSessionFile (Project& project, const juce::File& file, d
                     r.missingVideoOffset = offset;
                 }
             }
+
+            if (positions.clipped() > 0)
+                messages.add (TRANS ("Posizioni o durate oltre le 48 ore della sessione, riportate a 48 ore: ")
+                              + juce::String (positions.clipped()));
         }
     }
 

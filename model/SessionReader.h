@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Project.h"
+#include "model/VarFields.h"
 
 #include <functional>
 #include <map>
@@ -27,19 +28,21 @@ juce::File resolveSessionPath (const juce::File& sessionFile, const juce::String
     The result's `ok` is false, with "File di sessione non valido." or "La sessione non
     contiene tracce." as its messages, when the file is not a session; otherwise its
     messages list the missing media, one a line (clip sources and frozen renders in track
-    order, then the video), and are empty when everything was found. */
+    order, then the video), then how many positions, lengths and times lay beyond
+    maxSessionSeconds (kept at that bound), and are empty when everything was found and
+    in bounds. */
 Project::LoadResult readSessionFile (Project& project, const juce::File& file, double sampleRate,
                                      juce::AudioFormatManager& formats, int attempt,
                                      std::function<void (juce::String)> onDone);
 
 /** The track part of one read: the source cache shared by every clip of every track and
-    version, the rescaling factor, and the lines for the user. Job thread; the tracks it
+    version, the positions read (rescaled and bounded), and the lines for the user. Job thread; the tracks it
     makes belong to a session that nothing else sees yet. */
 class SessionReader
 {
 public:
     SessionReader (Project& project, const juce::File& sessionFile, double sampleRate,
-                   juce::AudioFormatManager& formats, double factor);
+                   juce::AudioFormatManager& formats, PositionReader& positions);
 
     /** One track object: flags, look, strip, inserts (as pending inserts), automation,
         clips and versions, with missing keys at their defaults and values limited to
@@ -63,7 +66,7 @@ private:
     juce::File cacheFolder;
     double sampleRate;
     juce::AudioFormatManager& formats;
-    double factor;
+    PositionReader& positions;
     std::map<juce::String, std::shared_ptr<Asset>> sources;   // by the path text as stored
     juce::StringArray messages;
 };

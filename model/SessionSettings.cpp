@@ -28,7 +28,7 @@ void writeSettingFields (juce::DynamicObject& tree, const SessionSettings& s, Se
     }
 }
 
-void readSettingFields (const juce::var& tree, double factor, SessionSettings& s)
+void readSettingFields (const juce::var& tree, PositionReader& positions, SessionSettings& s)
 {
     static const SessionSettings defaults;
 
@@ -40,7 +40,7 @@ void readSettingFields (const juce::var& tree, double factor, SessionSettings& s
         }
         else if (f.real != nullptr)
         {
-            s.*f.real = doubleField (tree, f.key, defaults.*f.real);
+            s.*f.real = positions.seconds (tree, f.key, defaults.*f.real);
         }
         else if (f.flag != nullptr)
         {
@@ -53,8 +53,7 @@ void readSettingFields (const juce::var& tree, double factor, SessionSettings& s
         else if (f.position != nullptr)
         {
             // -1 (or any negative value) means none and is not rescaled.
-            const auto stored = positionField (tree, f.key, defaults.*f.position, 1.0);
-            s.*f.position = stored < 0 ? -1 : rescalePosition (stored, factor);
+            s.*f.position = positions.optionalField (tree, f.key, defaults.*f.position);
         }
     }
 }

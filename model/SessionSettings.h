@@ -9,6 +9,8 @@
 namespace vesk
 {
 
+class PositionReader;
+
 /** The per-session settings the session file keeps at its top level, with their defaults.
     The project holds them, and so does what the reader of a session file hands to the
     load completion; both walk the table below to write, read and apply them. */
@@ -47,6 +49,7 @@ struct SessionSettingField
     SessionSettingField (const char* k, int SessionSettings::* m, int lo = std::numeric_limits<int>::min(),
                          int hi = std::numeric_limits<int>::max()) noexcept
         : key (k), number (m), numberMin (lo), numberMax (hi) {}
+    /** A time in seconds. */
     SessionSettingField (const char* k, double SessionSettings::* m) noexcept : key (k), real (m) {}
     SessionSettingField (const char* k, bool SessionSettings::* m) noexcept : key (k), flag (m) {}
     SessionSettingField (const char* k, juce::String SessionSettings::* m) noexcept : key (k), text (m) {}
@@ -97,8 +100,9 @@ inline const SessionSettingField sessionSettingFields[] = {
 void writeSettingFields (juce::DynamicObject& tree, const SessionSettings& settings, SessionSettingField::Place place);
 
 /** Reads every setting of the top level: a missing or unreadable key gives the default,
-    numbers are limited where their row says, positions are rescaled by factor (a
-    negative one stays -1). Any value is accepted; a non-object gives the defaults. */
-void readSettingFields (const juce::var& tree, double factor, SessionSettings& settings);
+    numbers are limited where their row says, positions are rescaled and bounded by
+    positions (a negative one stays -1), times in seconds are bounded by it. Any value is
+    accepted; a non-object gives the defaults. */
+void readSettingFields (const juce::var& tree, PositionReader& positions, SessionSettings& settings);
 
 } // namespace vesk

@@ -8,6 +8,8 @@ namespace vesk
 
 namespace
 {
+// Stored positions are limited to 2^62 before anything else: past every bound, and a
+// plain cast of a larger double is undefined.
 constexpr double positionLimit = 4611686018427387904.0;   // 2^62
 
 bool present (const juce::var& value)
@@ -30,6 +32,21 @@ bool toInt (const juce::var& value, int& out)
 
     out = (int) value;
     return true;
+}
+
+juce::int64 storedPosition (const juce::var& v)
+{
+    juce::int64 stored = 0;
+    if (v.isDouble())
+    {
+        const auto d = (double) v;
+        stored = std::isfinite (d) ? (juce::int64) std::llround (juce::jlimit (-positionLimit, positionLimit, d)) : 0;
+    }
+    else
+    {
+        stored = (juce::int64) v;
+    }
+    return stored;
 }
 } // namespace
 
@@ -96,40 +113,60 @@ float levelField (const juce::var& object, const juce::Identifier& key, float fa
     return levelValue (fieldValue (object, key), fallback, lo, hi);
 }
 
-juce::int64 rescalePosition (juce::int64 stored, double factor)
+PositionReader::PositionReader (double factor, double sampleRate)
+    : scale (factor),
+      bound ((juce::int64) std::llround (maxSessionSeconds * (sampleRate > 0.0 && std::isfinite (sampleRate) ? sampleRate : 48000.0)))
 {
-    // Below 2^62 in magnitude, so that the sum of two positions never overflows.
-    constexpr auto maxPosition = ((juce::int64) 1 << 62) - 1;
-
-    if (factor == 1.0)
-        return juce::jlimit (-maxPosition, maxPosition, stored);
-
-    const auto scaled = juce::jlimit (-positionLimit, positionLimit, (double) stored * factor);
-    return juce::jlimit (-maxPosition, maxPosition, (juce::int64) std::llround (std::isfinite (scaled) ? scaled : 0.0));
 }
 
-juce::int64 positionValue (const juce::var& value, juce::int64 fallback, double factor)
+juce::int64 PositionReader::rescale (juce::int64 stored)
 {
-    if (! present (value))
+    constexpr auto wide = (juce::int64) 1 << 62;
+    stored = juce::jlimit (-wide, wide, stored);
+
+    auto scaled = stored;
+    if (scale != 1.0)
+    {
+        const auto d = (double) stored * scale;
+        scaled = std::isfinite (d) ? (juce::int64) std::llround (juce::jlimit (-positionLimit, positionLimit, d)) : 0;
+    }
+
+    if (scaled > bound || scaled < -bound)
+    {
+        ++count;
+        return scaled > 0 ? bound : -bound;
+    }
+    return scaled;
+}
+
+juce::int64 PositionReader::value (const juce::var& v, juce::int64 fallback)
+{
+    return present (v) ? rescale (storedPosition (v)) : fallback;
+}
+
+juce::int64 PositionReader::optionalField (const juce::var& object, const juce::Identifier& key, juce::int64 fallback)
+{
+    const auto v = fieldValue (object, key);
+    if (! present (v))
         return fallback;
 
-    juce::int64 stored = 0;
-    if (value.isDouble())
-    {
-        const auto d = (double) value;
-        stored = std::isfinite (d) ? (juce::int64) std::llround (juce::jlimit (-positionLimit, positionLimit, d)) : 0;
-    }
-    else
-    {
-        stored = (juce::int64) value;
-    }
-
-    return rescalePosition (stored, factor);
+    const auto stored = storedPosition (v);
+    return stored < 0 ? -1 : rescale (stored);
 }
 
-juce::int64 positionField (const juce::var& object, const juce::Identifier& key, juce::int64 fallback, double factor)
+juce::int64 PositionReader::field (const juce::var& object, const juce::Identifier& key, juce::int64 fallback)
 {
-    return positionValue (fieldValue (object, key), fallback, factor);
+    return value (fieldValue (object, key), fallback);
+}
+
+double PositionReader::seconds (const juce::var& object, const juce::Identifier& key, double fallback)
+{
+    const auto d = doubleField (object, key, fallback);
+    if (std::abs (d) <= maxSessionSeconds)
+        return d;
+
+    ++count;
+    return d > 0.0 ? maxSessionSeconds : -maxSessionSeconds;
 }
 
 } // namespace vesk

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/SessionLength.h"
+
 #include <juce_core/juce_core.h>
 
 namespace vesk
@@ -22,19 +24,42 @@ juce::String stringField (const juce::var& object, const juce::Identifier& key, 
     fallback. */
 float levelField (const juce::var& object, const juce::Identifier& key, float fallback, float lo, float hi);
 
-/** levelField() and positionField() for a value that is not under a key (an element of
-    an automation or envelope point). */
+/** levelField() for a value that is not under a key (an element of an automation or
+    envelope point). */
 float levelValue (const juce::var& value, float fallback, float lo, float hi);
-juce::int64 positionValue (const juce::var& value, juce::int64 fallback, double factor);
 
-/** A sample position or length stored at the file's rate, multiplied by factor and
-    rounded to the nearest integer (halves away from zero). */
-juce::int64 positionField (const juce::var& object, const juce::Identifier& key, juce::int64 fallback, double factor);
+/** The sample positions, lengths and times read from one file: positions are multiplied
+    by the load's factor and rounded to the nearest integer (halves away from zero), and
+    everything is kept within maxSessionSeconds of the timeline's zero, at the session's
+    rate for positions. A value that lies further out is brought back to the bound and
+    counted, so that the read can say so once. A factor of exactly 1 changes no position
+    inside the bound. */
+class PositionReader
+{
+public:
+    PositionReader (double factor, double sampleRate);
 
-/** stored × factor, rounded halves away from zero; kept below 2^62 in magnitude so that
-    the sum of two positions cannot overflow. A factor of exactly 1 changes no position
-    inside that range. */
-juce::int64 rescalePosition (juce::int64 stored, double factor);
+    juce::int64 field (const juce::var& object, const juce::Identifier& key, juce::int64 fallback);
+    /** The same for a value that is not under a key. A missing value gives the fallback,
+        unbounded and not counted. */
+    juce::int64 value (const juce::var& value, juce::int64 fallback);
+    /** A position where a negative stored value means none: that reads as -1, neither
+        rescaled nor counted. */
+    juce::int64 optionalField (const juce::var& object, const juce::Identifier& key, juce::int64 fallback);
+    /** A position already read as a number at the file's rate. */
+    juce::int64 rescale (juce::int64 stored);
+    /** A time in seconds, taken as stored; a missing or not finite one gives the fallback. */
+    double seconds (const juce::var& object, const juce::Identifier& key, double fallback);
+
+    double factor() const noexcept { return scale; }
+    /** How many values were brought back to the bound. */
+    int clipped() const noexcept { return count; }
+
+private:
+    double scale;
+    juce::int64 bound;   // samples at the session's rate
+    int count = 0;
+};
 
 /** True for a JSON object (juce::var counts arrays as objects too). */
 bool isObjectValue (const juce::var& value);

@@ -213,7 +213,8 @@ TEST_F (HostileSession, ClipGainIsClampedAndTheRenderStaysFinite)
         tracks.add (R"({"clips": [{"file": "voce.wav", "length": 4800, "gainDb": )" + juce::String (c.stored) + "}]}");
     tracks.add (R"({"clips": [{"file": "voce.wav", "offset": -10000000000000000000, "length": 4800}]})");
 
-    EXPECT_EQ (load (R"({"tracks": [)" + tracks.joinIntoString (",") + "]}"), "");
+    EXPECT_EQ (load (R"({"tracks": [)" + tracks.joinIntoString (",") + "]}"),
+               "Posizioni o durate oltre le 48 ore della sessione, riportate a 48 ore: 1") << "the offset";
     ASSERT_EQ (p.session.tracks.size(), std::size (cases) + 1);
 
     for (size_t i = 0; i < std::size (cases); ++i)
@@ -231,4 +232,78 @@ TEST_F (HostileSession, ClipGainIsClampedAndTheRenderStaysFinite)
     const auto out = renderPublished (4800);
     EXPECT_TRUE (allFinite (out));
     EXPECT_GT (out.getMagnitude (0, 0, 4800), 1000.0f) << "the +100 dB clips sound, finitely";
+}
+
+// A position, length or time past 48 hours comes from a damaged or hostile file (one
+// past 2^53 froze the timeline's painting for good): each is brought back to 48 hours at
+// the session's rate and the load says how many; one at the bound is kept as stored.
+TEST_F (HostileSession, PositionsBeyondFortyEightHoursAreBroughtBackWithAWord)
+{
+    constexpr juce::int64 bound = 48LL * 3600 * 48000;
+    const auto messages = load (R"({"sampleRate": 48000, "tcStart": 1e300, "exportIn": 4000000000000000000, "exportOut": -5,
+        "video": "film.mov", "videoOffset": -1e300,
+        "adrCues": [{"in": 4000000000000000000, "out": 4e18}, {"in": 8294400000, "out": 8294400001}],
+        "markers": [{"pos": -4e18, "end": 4e18}],
+        "tracks": [{"volAuto": [[4e18, 0]], "clips": [
+            {"file": "voce.wav", "start": 4000000000000000000, "length": 4800},
+            {"file": "manca.wav", "start": 480000, "offset": 96000, "length": 4e18, "fadeIn": 4e18, "env": [[4e18, -6]]},
+            {"file": "voce.wav", "start": 8294400000, "length": 4800}]}]})");
+
+    const juce::StringArray expected { "File non trovato: manca.wav",
+                                       "Video non trovato: " + folder.getChildFile ("film.mov").getFullPathName(),
+                                       "Posizioni o durate oltre le 48 ore della sessione, riportate a 48 ore: 13" };
+    EXPECT_EQ (messages, expected.joinIntoString ("\n"));
+
+    EXPECT_EQ (p.tcStart, 48.0 * 3600.0);
+    EXPECT_EQ (p.missingVideoOffset, -48.0 * 3600.0);
+    EXPECT_EQ (p.exportIn, bound);
+    EXPECT_EQ (p.exportOut, -1) << "a negative end is still no range";
+
+    ASSERT_EQ (p.session.adrCues.size(), 2u);
+    EXPECT_EQ (p.session.adrCues[0].in, bound);
+    EXPECT_EQ (p.session.adrCues[0].out, bound);
+    EXPECT_EQ (p.session.adrCues[1].in, bound) << "at the bound: kept";
+    EXPECT_EQ (p.session.adrCues[1].out, bound);
+    ASSERT_EQ (p.session.markers.size(), 1u);
+    EXPECT_EQ (p.session.markers[0].pos, -bound);
+    EXPECT_EQ (p.session.markers[0].end, bound);
+
+    ASSERT_EQ (p.session.tracks.size(), 1u);
+    const auto& track = p.session.tracks[0];
+    ASSERT_EQ (track.volAuto.size(), 1u);
+    EXPECT_EQ (track.volAuto[0].time, bound);
+
+    ASSERT_EQ (track.clips.size(), 3u);
+    const auto& far = track.clips[0];
+    EXPECT_EQ (far.start, bound);
+    EXPECT_EQ (far.length, 4800);
+    const auto& placeholder = track.clips[1];
+    EXPECT_TRUE (placeholder.asset->missing);
+    EXPECT_EQ (placeholder.start, 480000);
+    EXPECT_EQ (placeholder.offset, 96000);
+    EXPECT_EQ (placeholder.length, bound);
+    EXPECT_EQ (placeholder.asset->length, 96000 + bound) << "the placeholder grows to the bounded clip";
+    EXPECT_EQ (placeholder.fadeIn, bound);
+    ASSERT_EQ (placeholder.env.size(), 1u);
+    EXPECT_EQ (placeholder.env[0].time, bound);
+    EXPECT_EQ (track.clips[2].start, bound);
+}
+
+// The bound holds at the session's rate: positions of a 96 kHz file are rescaled first.
+TEST_F (HostileSession, TheBoundIsTakenAfterRescaling)
+{
+    constexpr juce::int64 bound = 48LL * 3600 * 48000;
+    struct Case { const char* pos; juce::int64 read; const char* message; };
+    const Case cases[] = {
+        { "16588800000", bound, "" },
+        { "16588800002", bound, "Posizioni o durate oltre le 48 ore della sessione, riportate a 48 ore: 1" },
+        { "-16588800000", -bound, "" },
+        { "96000", 48000, "" },
+    };
+    for (auto& c : cases)
+    {
+        EXPECT_EQ (load (juce::String (R"({"sampleRate": 96000, "tracks": [], "markers": [{"pos": )") + c.pos + "}]}"), c.message) << c.pos;
+        ASSERT_EQ (p.session.markers.size(), 1u) << c.pos;
+        EXPECT_EQ (p.session.markers[0].pos, c.read) << c.pos;
+    }
 }

@@ -22,6 +22,7 @@ using test::parse;
 struct Read
 {
     explicit Read (const juce::var& tree, double sessionRate = 48000.0)
+        : positions (loadRescaleFactor (tree, sessionRate), sessionRate)
     {
         result.session = std::make_shared<Session>();
         result.loudnessStandard = 7;
@@ -36,13 +37,14 @@ struct Read
         result.adrNaming = "x";
         result.exportIn = result.exportOut = 99;
 
-        factor = loadRescaleFactor (tree, sessionRate);
-        readSessionSettings (tree, factor, result);
-        readSessionTopLevel (tree, factor, *result.session);
+        readSessionSettings (tree, positions, result);
+        readSessionTopLevel (tree, positions, *result.session);
+        factor = positions.factor();
     }
 
     Session& session() { return *result.session; }
 
+    PositionReader positions;
     Project::LoadResult result;
     double factor = 0.0;
 };
