@@ -3,6 +3,7 @@
 #include "dsp/Spectrogram.h"
 #include "engine/AudioEngine.h"
 #include "ui/look/Theme.h"
+#include "ui/timeline/layers/PaintKit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -58,20 +59,21 @@ void SampleEditor::paintRuler (juce::Graphics& g, juce::Rectangle<int> area, dou
     const auto decimals = step < 0.01 ? 3 : step < 1.0 ? 2 : 1;
     g.setFont (juce::Font (10.0f));
 
-    for (auto k = std::ceil (viewStart / rate / step - 1e-9);; k += 1.0)
+    paintkit::forEachTimeMark (std::ceil (viewStart / rate / step - 1e-9), step * rate / samplesPerPixel, area.getWidth(), [&] (double k)
     {
         const auto seconds = k * step;
         const auto sample = (double) std::llround (seconds * rate);
         const auto x = xOf (sample);
         if (x >= (float) area.getRight())
-            break;
+            return false;
 
         g.setColour (theme::colourTable.grid);
         g.drawVerticalLine ((int) std::floor (x), (float) area.getY(), (float) area.getBottom());
         g.setColour (theme::colourTable.dim);
         g.drawText (juce::String (seconds, decimals) + " s", (int) x + 3, area.getY() + 1, 60, 12,
                     juce::Justification::centredLeft);
-    }
+        return true;
+    });
 }
 
 void SampleEditor::paintSpectrogram (juce::Graphics& g, juce::Rectangle<int> area, const Clip& clip)

@@ -364,3 +364,92 @@ TEST_F (TimelinePaint, MetersFallHoldAndRepaintOnlyTheirStrip)
     view->removeFromDesktop();
 }
 
+
+//==============================================================================
+namespace
+{
+/** Hatch lines of an offline clip crossing one pixel row of the lanes: pixels redder than
+    the one 5 px to their right, as a line every 10 px makes them. */
+int hatchCrossings (const juce::Image& image, int y, juce::Range<int> columns)
+{
+    int n = 0;
+    for (int x = columns.getStart(); x + 5 < columns.getEnd(); ++x)
+        n += image.getPixelAt (x, y).getRed() > image.getPixelAt (x + 5, y).getRed() + 25 ? 1 : 0;
+    return n;
+}
+} // namespace
+
+// An offline clip 48 hours long seen at its end fully zoomed in (its hatch lines start
+// 1.7e11 px to the left), then a view zoomed out to 1e15 samples a pixel (a grid step is a
+// billionth of a pixel): lines, ticks and hatches are counted by the pixels they cover.
+// They once counted steps of time, for good at such places, and the window froze.
+TEST_F (TimelinePaint, LoopsOverTimeFollowThePixels)
+{
+    constexpr juce::int64 length = 48LL * 3600 * 48000;
+
+    auto placeholder = std::make_shared<Asset>();
+    placeholder->file = test::scratchFolder().getChildFile ("manca.wav");
+    placeholder->name = "manca";
+    placeholder->missing = true;
+    placeholder->length = length;
+    addClip (0, placeholder, 0, length);
+    project->session.markers.push_back ({});
+    project->session.markers.back().pos = length - 4000;
+    project->session.markers.back().name = "Fine";
+
+    TimelineView::TestSeam::samplesPerPixel (*view) = TimelineView::minSamplesPerPixel;
+    TimelineView::TestSeam::viewStart (*view) = (double) length - 40000.0;
+    const auto image = snapshot();
+
+    const auto r = view->clipBounds (0, track (0).clips.back()).getIntersection (lanes());
+    ASSERT_FALSE (r.isEmpty()) << "the clip's end lies in the view";
+    EXPECT_GT (hatchCrossings (image, (int) r.getBottom() - 6, { (int) r.getX() + 20, (int) r.getRight() - 20 }), 60)
+        << "the offline clip's hatch lines across the view";
+
+    TimelineView::TestSeam::samplesPerPixel (*view) = 1.0e15;
+    TimelineView::TestSeam::viewStart (*view) = 0.0;
+    const auto whole = snapshot();
+    const auto middle = lanes().getCentre().roundToInt();
+    EXPECT_TRUE (whole.getPixelAt (middle.x, middle.y).isOpaque()) << "the lanes were painted";
+}
+
+// A session file with a clip 4e18 samples out and a missing clip 4e18 samples long opens
+// through the session reader with both kept at 48 hours, and its timeline paints whole,
+// fitted to the session and zoomed in at the far clip.
+TEST_F (TimelinePaint, AHostileSessionOpensBoundedAndPaints)
+{
+    constexpr juce::int64 bound = 48LL * 3600 * 48000;
+    const auto folder = test::scratchFolder();
+    ASSERT_TRUE (test::writeAudioFile (folder.getChildFile ("voce.wav"), 48000.0, 1, 48000, test::sine (440.0, 48000.0)));
+    const auto file = folder.getChildFile ("ostile.qly");
+    ASSERT_TRUE (file.replaceWithText (R"({"sampleRate": 48000, "markers": [{"pos": 4000000000000000000, "name": "Fine"}],
+        "adrCues": [{"id": 1, "number": 1, "in": 4000000000000000000, "out": 4000000000000048000}],
+        "tracks": [{"clips": [{"file": "voce.wav", "start": 4000000000000000000, "length": 48000}]},
+                   {"clips": [{"file": "manca.wav", "start": 0, "length": 4e18}]}]})"));
+
+    juce::String messages;
+    bool loaded = false;
+    project->loadSession (file, [&] (juce::String m) { messages = m; loaded = true; });
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return loaded; }, 60000)) << "the load never ended";
+    EXPECT_TRUE (messages.endsWith ("Posizioni o durate oltre le 48 ore della sessione, riportate a 48 ore: 5")) << messages;
+
+    ASSERT_EQ (project->session.tracks.size(), 2u);
+    ASSERT_EQ (track (0).clips.size(), 1u);
+    ASSERT_EQ (track (1).clips.size(), 1u);
+    EXPECT_EQ (track (0).clips[0].start, bound);
+    EXPECT_EQ (track (1).clips[0].length, bound);
+    EXPECT_LE (project->contentEndSample(), bound + 48000);
+    EXPECT_LE (view->timelineLength(), (double) (bound + 48000 + 60 * 48000));
+
+    view->zoomToFit();
+    EXPECT_LT (view->sampleToX ((double) bound), (float) view->laneRight()) << "the far clip lies in the fitted view";
+    snapshot();
+
+    // At the far clip, fully zoomed in: the placeholder's hatch on the second track.
+    TimelineView::TestSeam::samplesPerPixel (*view) = TimelineView::minSamplesPerPixel;
+    TimelineView::TestSeam::viewStart (*view) = (double) bound - 20000.0;
+    const auto image = snapshot();
+    const auto r = view->clipBounds (1, track (1).clips[0]).getIntersection (lanes());
+    ASSERT_FALSE (r.isEmpty());
+    EXPECT_GT (hatchCrossings (image, (int) r.getBottom() - 6, { (int) r.getX() + 20, (int) r.getRight() - 20 }), 60);
+}

@@ -716,15 +716,17 @@ void ClipPainter::paintOfflineClip (juce::Graphics& g, const Clip& clip, juce::R
     // Hatch lines every 10 px from a.x - h; only those that can meet the clip region. Each
     // line's x is taken from its number, so that it is the same whichever lines are drawn.
     g.setColour (accent.withAlpha (0.45f));
-    const auto start = a.getX() - h;
-    const auto end = std::min (a.getRight(), region.getRight() + 1.0f);
-    for (auto n = std::max (0.0f, std::floor ((region.getX() - h - 10.0f - start) / 10.0f));; n += 1.0f)
+    const auto start = (double) a.getX() - h;
+    const auto end = (double) std::min (a.getRight(), region.getRight() + 1.0f);
+    const auto first = std::max (0.0, std::floor (((double) region.getX() - h - 10.0 - start) / 10.0));
+    paintkit::forEachTimeMark (first, 10.0, (double) region.getWidth() + h + 20.0, [&] (double n)
     {
-        const auto l = start + n * 10.0f;
+        const auto l = (float) (start + n * 10.0);
         if (l >= end)
-            break;
+            return false;
         g.drawLine (l, a.getBottom(), l + h, a.getY(), 1.0f);
-    }
+        return true;
+    });
 
     // The note clings to the view's left edge, under the headers.
     const auto left = std::max (frame.laneLeft - (float) headerWidth, a.getX() + 6.0f);

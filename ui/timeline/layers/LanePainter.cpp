@@ -101,8 +101,14 @@ void LanePainter::paintTimeGrid (juce::Graphics& g, float top, float bottom, con
     g.setColour (theme::colourTable.grid.withAlpha (0.5f));
 
     // Each line's time is taken from its number, the same whichever columns are painted.
-    for (auto n = std::floor (frame.sampleAt (frame.extent.getX() - 1.0f) / rate / step); n * step <= endTime; n += 1.0)
+    const auto first = std::floor (frame.sampleAt (frame.extent.getX() - 1.0f) / rate / step);
+    forEachTimeMark (first, step * rate / frame.samplesPerPixel, (double) frame.extent.getWidth() + 1.0, [&] (double n)
+    {
+        if (n * step > endTime)
+            return false;
         g.fillRect (juce::Rectangle<float> (frame.x ((double) std::llround (n * step * rate)), top, 1.0f, bottom - top));
+        return true;
+    });
 }
 
 void LanePainter::paintLaneRow (juce::Graphics& g, int i, const LaneFrame& frame)

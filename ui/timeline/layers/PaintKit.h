@@ -9,6 +9,23 @@
 namespace vesk::paintkit
 {
 
+/** Calls mark (n) for n = first, first + 1, ... while marks stepPixels apart can still
+    meet a strip of the given pixels (one more at each end); mark returns false to stop
+    sooner. The count follows the pixels, never the time: a view scrolled far out costs
+    what one at zero does, however large first is, and marks closer than a pixel apart
+    are not drawn at all. */
+template <typename Mark>
+void forEachTimeMark (double first, double stepPixels, double pixels, Mark&& mark)
+{
+    if (! std::isfinite (first) || ! (stepPixels >= 1.0) || ! (pixels >= 0.0) || ! std::isfinite (pixels))
+        return;
+
+    const auto count = (int) std::min (std::ceil (pixels / stepPixels) + 2.0, pixels + 3.0);
+    for (int k = 0; k < count; ++k)
+        if (! mark (first + (double) k))
+            return;
+}
+
 /** The timeline's own inks beside the colour table. */
 inline const juce::Colour amber { 0xffffc94du };
 inline const juce::Colour orange { 0xffff9f43u };

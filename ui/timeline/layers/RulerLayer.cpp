@@ -132,15 +132,19 @@ void RulerLayer::paintVideoLane (juce::Graphics& g)
             const auto interval = video->thumbnailInterval > 0.0 ? video->thumbnailInterval : 1.0;
             const auto limit = std::min ((double) view.sampleAtX (view.laneRight()) / rate - offset, duration);
 
-            for (auto i = std::max (0.0, std::floor ((view.viewStart / rate - offset) / cd)); i * cd < limit && i < 100000.0; i += 1.0)
+            const auto first = std::max (0.0, std::floor ((view.viewStart / rate - offset) / cd));
+            forEachTimeMark (first, cw, view.laneWidth(), [&] (double i)
             {
+                if (i * cd >= limit)
+                    return false;
                 const auto index = juce::jlimit (0, (int) thumbs.size() - 1, (int) ((i + 0.5) * cd / interval));
                 const auto& image = thumbs[(size_t) index];
                 if (image.isValid())
                     g.drawImage (image, juce::Rectangle<float> (view.sampleToX ((double) std::llround ((i * cd + offset) * rate)),
                                                                 49.0f, (float) cw, 56.0f),
                                  juce::RectanglePlacement::stretchToFit);
-            }
+                return true;
+            });
 
             g.setGradientFill (juce::ColourGradient::vertical (juce::Colours::black.withAlpha (0.0f), 48.0f,
                                                                juce::Colours::black.withAlpha (0.35f), 106.0f));
@@ -264,16 +268,15 @@ void RulerLayer::paintRuler (juce::Graphics& g)
     const auto minor = c.grid.brighter (0.15f);
     g.setFont (plainFont (10.5f));
 
-    for (auto t = std::floor (view.viewStart / rate / step) * step; t <= endTime; t += step / 5.0)
+    // Five ticks a step, the first of them labelled.
+    const auto xAt = [&] (double t) { return view.sampleToX ((double) std::llround (t * rate)); };
+    forEachTimeMark (std::floor (view.viewStart / rate / step), step * rate / view.samplesPerPixel, view.laneWidth(), [&] (double n)
     {
-        const auto x = view.sampleToX ((double) std::llround (t * rate));
-        if (std::abs (std::fmod (t / step + 0.000001, 1.0)) >= 0.001)
-        {
-            g.setColour (minor);
-            verticalLine (g, x, 36.0f, 43.0f);
-            continue;
-        }
+        const auto t = n * step;
+        if (t > endTime)
+            return false;
 
+        const auto x = xAt (t);
         g.setColour (c.dim.withAlpha (0.8f));
         verticalLine (g, x, 29.0f, 43.0f);
         if (t >= -0.000000001)
@@ -282,7 +285,13 @@ void RulerLayer::paintRuler (juce::Graphics& g)
             g.drawText (view.project.rulerTimecode ? view.project.formatTimecode (t) : view.formatRulerTime (t, step),
                         juce::Rectangle<float> (x + 4.0f, 14.0f, 90.0f, 14.0f), juce::Justification::centredLeft, false);
         }
-    }
+
+        g.setColour (minor);
+        for (int k = 1; k < 5; ++k)
+            if (t + k * step / 5.0 <= endTime)
+                verticalLine (g, xAt (t + k * step / 5.0), 36.0f, 43.0f);
+        return true;
+    });
 
     const auto& markers = session.markers;
     g.setFont (boldFont (10.5f));

@@ -1,5 +1,6 @@
 // The timeline's painting shortcuts draw what the plain calls draw: a label drawn only by
-// the glyphs that can meet the clip region, and gradients copied from strips.
+// the glyphs that can meet the clip region, and gradients copied from strips; marks along
+// time as many as the pixels hold.
 
 #include "support/Pixels.h"
 
@@ -92,4 +93,33 @@ TEST (TimelinePaintKit, GradientStripsFillAsAGradientDoes)
         });
         EXPECT_EQ (differing (viaStrip, plain, { 0, 0, 330, 130 }), 0) << c.name;
     }
+}
+
+// Marks along a time axis: as many as the pixels hold (one more at each end), wherever the
+// view lies: past 2^53 adding one to a double changes nothing, and a walk to a time
+// never ended there.
+TEST (TimelinePaintKit, TimeMarksAreCountedByPixels)
+{
+    struct Case { const char* name; double first, stepPixels, pixels; int marks; };
+    const Case cases[] = {
+        { "at zero", 0.0, 90.0, 1000.0, 14 },
+        { "past 2^53", 1.0e17, 90.0, 1000.0, 14 },
+        { "one a pixel", -5.0, 1.0, 100.0, 102 },
+        { "a billionth of a pixel apart", 0.0, 1.0e-9, 1000.0, 0 },
+        { "no width", 3.0, 10.0, 0.0, 2 },
+        { "not a number", std::nan (""), 10.0, 100.0, 0 },
+    };
+
+    for (auto& c : cases)
+    {
+        std::vector<double> seen;
+        paintkit::forEachTimeMark (c.first, c.stepPixels, c.pixels, [&] (double n) { seen.push_back (n); return true; });
+        EXPECT_EQ ((int) seen.size(), c.marks) << c.name;
+        if (! seen.empty())
+            EXPECT_EQ (seen.front(), c.first) << c.name;
+    }
+
+    int calls = 0;
+    paintkit::forEachTimeMark (0.0, 10.0, 1000.0, [&] (double n) { ++calls; return n < 4.0; });
+    EXPECT_EQ (calls, 5) << "mark stops the walk by returning false";
 }
