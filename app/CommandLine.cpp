@@ -68,13 +68,23 @@ int listCues (const juce::StringArray& arguments, std::ostream& out)
 {
     const auto path = arguments.isEmpty() ? juce::String() : arguments[0];
     const auto file = path.isEmpty() ? juce::File() : juce::File::getCurrentWorkingDirectory().getChildFile (path);
-    vesk::adr::ImportResult result;
-    if (const auto error = vesk::adr::readCueListFile (file, result); error.isNotEmpty() && file.exists())
+    const auto fail = [&out] (const juce::String& reason)
     {
-        out << error << "\n";
+        out << reason << "\n";
         out.flush();
         return 1;
-    }
+    };
+
+    if (! file.exists())
+        return fail (TRANS ("File non trovato: ") + (path.isEmpty() ? juce::String() : file.getFullPathName()));
+
+    vesk::adr::ImportResult result;
+    if (const auto error = vesk::adr::readCueListFile (file, result); error.isNotEmpty())
+        return fail (error);
+
+    // Nothing but blanks: no reader was even chosen.
+    if (result.rows.empty() && result.format.isEmpty())
+        return fail (TRANS ("Il file e' vuoto: ") + file.getFullPathName());
 
     out << result.format << ": " << result.rows.size() << " cue";
     if (result.timeBase > 0.0)
@@ -91,6 +101,8 @@ int listCues (const juce::StringArray& arguments, std::ostream& out)
     }
     for (const auto& warning : result.warnings)
         out << "avviso: " << warning << "\n";
+    if (result.rows.empty())
+        out << TRANS ("Non ho trovato cue in questo file.\n\nFormati letti: testo Session Info di Pro Tools (elenco marker), EDL CMX3600 con locatori o commenti (anche Nuendo), tabelle CSV/TSV con una colonna di timecode (Nuendo, Fairlight, Resolve, report ZEV) e sottotitoli SRT / WebVTT.") << "\n";
     out.flush();
 
     return result.rows.empty() ? 1 : 0;

@@ -43,9 +43,10 @@ Match findMode (const juce::StringArray& tokens);
     path when the file cannot be written. */
 int writeIconSheet (const juce::StringArray& arguments);
 
-/** Lists the cues of the cue-list file named by the first argument (a file that cannot be
-    read lists as empty) on out: the format and the count, a line a cue, the warnings.
-    1 when there is no cue, else 0. */
+/** Lists the cues of the cue-list file named by the first argument on out: the format and
+    the count, a line a cue, the warnings. 0 when there are cues; else 1 after the reason:
+    the file is missing, empty or unreadable (the import's own texts), or holds no cue of
+    any known format (the count 0, then the import's text naming the formats). */
 int listCues (const juce::StringArray& arguments, std::ostream& out);
 
 } // namespace commandLine

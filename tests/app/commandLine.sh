@@ -99,9 +99,28 @@ expected="Tabella (CSV / testo): 2 cue
 01:00:10:00 - 01:00:12:00  [ANNA] Ciao
 01:00:20:00 - (4 s)  [MARCO] Dove"
 [ "$out" = "$expected" ] || fail "--cues csv printed '$out'"
-out="$(env -u DISPLAY "$app" --cues missing.txt 2>/dev/null)"; code=$?
-[ "$code" -eq 1 ] || fail "--cues of a missing file: exit $code"
-[ "$out" = ": 0 cue" ] || fail "--cues of a missing file printed '$out'"
+# Without cues the reason comes with the exit code 1: a missing, an empty or blank file,
+# a text of no known format (the count, then the formats read).
+printf '' > empty.txt
+printf '  \r\n\n\t\n' > blank.txt
+printf 'solo testo qualunque\nnessun timecode qui\n' > prose.txt
+no_cues="Non ho trovato cue in questo file.
+
+Formati letti: testo Session Info di Pro Tools (elenco marker), EDL CMX3600 con locatori o commenti (anche Nuendo), tabelle CSV/TSV con una colonna di timecode (Nuendo, Fairlight, Resolve, report ZEV) e sottotitoli SRT / WebVTT."
+while IFS='|' read -r name file expected; do
+    out="$(env -u DISPLAY "$app" --cues $file 2>/dev/null)"; code=$?
+    [ "$code" -eq 1 ] || fail "--cues of $name: exit $code"
+    [ "$out" = "$expected" ] || fail "--cues of $name printed '$out'"
+done <<EOF_CASES
+a missing file|missing.txt|File non trovato: $PWD/missing.txt
+no file at all||File non trovato: 
+an empty file|empty.txt|Il file e' vuoto: $PWD/empty.txt
+a blank file|blank.txt|Il file e' vuoto: $PWD/blank.txt
+EOF_CASES
+out="$(env -u DISPLAY "$app" --cues prose.txt 2>/dev/null)"; code=$?
+[ "$code" -eq 1 ] || fail "--cues of a text without cues: exit $code"
+[ "$out" = "Tabella (CSV / testo): 0 cue
+$no_cues" ] || fail "--cues of a text without cues printed '$out'"
 # A FIFO is refused unopened (it once held the reader for ever).
 mkfifo cues.fifo
 out="$(timeout 10 env -u DISPLAY "$app" --cues cues.fifo 2>/dev/null)"; code=$?
@@ -230,5 +249,11 @@ check_window "Senza titolo * - Quillory" a.wav c.wav
 check_window "b - Quillory" a.wav b.qly c.wav
 check_window "Senza titolo * - Quillory" x--level.wav
 check_window "Senza titolo - Quillory" --ara-ui
+# A session with a clip 4e18 samples out and a missing clip 4e18 samples long: it opens
+# with both kept at 48 hours and the window still answers SIGINT (its painting once spun
+# for good on such a timeline).
+printf '{ "tracks": [ { "clips": [ { "file": "a.wav", "start": 4000000000000000000, "length": 48000 } ] },
+  { "clips": [ { "file": "manca.wav", "start": 0, "length": 4e18 } ] } ] }' > ostile.qly
+check_window "ostile - Quillory" ostile.qly
 
 exit $status
