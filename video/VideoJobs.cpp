@@ -208,7 +208,7 @@ bool detectSceneCuts (const juce::File& video, double sensitivity, JobProgress p
 }
 
 //==============================================================================
-ReviewExport planReviewExport (const juce::File& video, double videoDuration, const juce::File& mix,
+ReviewExport planReviewExport (const juce::File& video, double videoDuration, double videoFps, const juce::File& mix,
                                const juce::File& output, double videoStart, double rangeStart, double rangeEnd)
 {
     ReviewExport plan;
@@ -217,25 +217,45 @@ ReviewExport planReviewExport (const juce::File& video, double videoDuration, co
     const auto delay = juce::jmax (0.0, videoStart - from);
     const auto trim = juce::jmax (0.0, from - videoStart);
 
-    if (ranged && trim >= videoDuration)
+    if (trim >= videoDuration)
     {
         plan.error = TRANS ("L'intervallo scelto non contiene video.");
         return plan;
     }
-    plan.length = ranged ? rangeEnd - rangeStart : delay + videoDuration;
+    plan.length = ranged ? rangeEnd - rangeStart : delay + videoDuration - trim;
+
+    // The whole film from its first frame is copied packet by packet. Anything that starts
+    // inside the film is encoded again: a copy could only start at a keyframe.
+    const bool copy = ! ranged && trim <= 0.0;
+    const auto seconds = [] (double s) { return juce::String (s, 6); };
 
     // The trim and the delay act on the picture's input: the mix starts at the range start.
     auto& a = plan.arguments;
     a.addArray ({ "-v", "error", "-y", "-nostats", "-progress", "pipe:1" });
-    if (trim > 0.0)
-        a.addArray ({ "-ss", juce::String (trim, 4) });
+    if (trim > 0.0)   // every frame from the keyframe before, so the filter below finds the one on screen
+        a.addArray ({ "-noaccurate_seek", "-ss", seconds (trim) });
     if (delay > 0.0)
-        a.addArray ({ "-itsoffset", juce::String (delay, 4) });
-    a.addArray ({ "-i", video.getFullPathName(), "-i", mix.getFullPathName(),
-                  "-map", "0:v:0", "-map", "1:a:0", "-c:v", "copy", "-c:a", "pcm_s24le" });
-    if (ranged)
-        a.addArray ({ "-t", juce::String (rangeEnd - rangeStart, 4) });
-    a.addArray ({ "-shortest", output.getFullPathName() });
+        a.addArray ({ "-itsoffset", seconds (delay) });
+    a.addArray ({ "-i", video.getFullPathName(), "-i", mix.getFullPathName(), "-map", "0:v:0", "-map", "1:a:0" });
+
+    if (copy)
+    {
+        a.addArray ({ "-c:v", "copy" });
+    }
+    else
+    {
+        // One output frame a source frame period from where the picture starts (the range
+        // start, or later when the film starts later): each shows the frame on screen at
+        // that moment, the in point's frame first; none at or after the range's end.
+        const auto rate = videoFps > 1.0 ? videoFps : 25.0;
+        a.addArray ({ "-vf", "fps=fps=" + seconds (rate) + ":start_time=" + seconds (delay) + ":round=up"
+                                 + ",trim=end=" + seconds (plan.length) + ",crop=trunc(iw/2)*2:trunc(ih/2)*2",
+                      "-fps_mode", "passthrough", "-c:v", "libx264", "-preset", "veryfast", "-crf", "18",
+                      "-pix_fmt", "yuv420p" });
+    }
+
+    // The mix padded with silence and cut to the output's length.
+    a.addArray ({ "-af", "apad", "-c:a", "pcm_s24le", "-t", seconds (plan.length), output.getFullPathName() });
     return plan;
 }
 
@@ -276,7 +296,7 @@ bool exportWithMix (const juce::File& video, const juce::File& mix, const juce::
     // ffmpeg writes beside the output (same folder, same extension, so the same container)
     // and the output is replaced only by a finished file.
     juce::TemporaryFile temporary (output);
-    const auto plan = planReviewExport (video, info->duration, mix, temporary.getFile(), videoStart, rangeStart, rangeEnd);
+    const auto plan = planReviewExport (video, info->duration, info->fps, mix, temporary.getFile(), videoStart, rangeStart, rangeEnd);
     if (plan.error.isNotEmpty())
     {
         error = plan.error;

@@ -46,12 +46,16 @@ juce::StringArray sceneCutArguments (const juce::File& video, double sensitivity
     tests). */
 void readSceneCutLine (const juce::String& line, std::vector<double>& cuts);
 
-/** A review copy of the video with the mix as its sound: the picture stream copied
-    unchanged, the mix WAV's first stream as 24-bit PCM. The picture is placed where it
-    starts on the session timeline (videoStart, seconds) against a mix that starts at the
-    range start; an end not above the start means the whole film from session time 0.
-    ffmpeg writes a temporary file beside the output, which replaces the output only when
-    complete, so a failed or cancelled export leaves a file already there as it was.
+/** A review copy of the video with the mix as its sound (24-bit PCM). The picture is placed
+    where it starts on the session timeline (videoStart, seconds) against a mix that starts
+    at the range start; an end not above the start means the whole film from session time 0.
+    The output lasts the range, or for the whole film until the picture ends; the mix is
+    padded with silence or cut to that length. The whole film from its first frame keeps its
+    picture stream as it is; a range (or a film that starts before session time 0) is
+    encoded again as H.264 at the film's frame rate, its first picture the frame on screen
+    at the range start. ffmpeg writes a temporary file beside the output, which replaces
+    the output only when complete, so a failed or cancelled export leaves a file already
+    there as it was.
     `progress` gets the fraction written, on each of ffmpeg's time lines and at least every
     100 ms while ffprobe or ffmpeg runs (0 while probing); when it answers false the running
     tool is stopped and the result is false with "Esportazione annullata.". Other failures: the probe's error,
@@ -61,8 +65,8 @@ void readSceneCutLine (const juce::String& line, std::vector<double>& cuts);
 bool exportWithMix (const juce::File& video, const juce::File& mix, const juce::File& output, double videoStart,
                     JobProgress progress, juce::String& error, double rangeStart, double rangeEnd);
 
-/** The ffmpeg run of an export with the mix, worked out from the video's duration
-    (exposed for tests). */
+/** The ffmpeg run of an export with the mix, worked out from the video's duration and
+    frame rate (exposed for tests). */
 struct ReviewExport
 {
     juce::String error;           // set when the range holds no picture
@@ -70,7 +74,7 @@ struct ReviewExport
     juce::StringArray arguments;  // ffmpeg's arguments, writing to `output`
 };
 
-ReviewExport planReviewExport (const juce::File& video, double videoDuration, const juce::File& mix,
+ReviewExport planReviewExport (const juce::File& video, double videoDuration, double videoFps, const juce::File& mix,
                                const juce::File& output, double videoStart, double rangeStart, double rangeEnd);
 
 /** Reads one trimmed line of ffmpeg's output during an export of `length` seconds: the

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <tuple>
+
 using namespace vesk;
 
 namespace
@@ -41,6 +44,78 @@ struct Inputs
     const juce::File out = folder.getChildFile ("review.mov");
     bool made = false;
 };
+
+/** A silent H.264 film with B-frames and a keyframe every 25 frames, 64 x 48, at `rate`
+    ("25", "30000/1001"), each frame one flat colour of its own, so that neighbours differ by
+    far more than the coding error. */
+bool makeColourPerFrameFilm (const juce::File& file, const juce::String& rate, double seconds)
+{
+    juce::String output;
+    const bool ok = test::runProgram ({ "ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                        "nullsrc=s=64x48:r=" + rate + ":d=" + juce::String (seconds, 3)
+                                            + ",geq=r='mod(N*37,256)':g='mod(N*91,256)':b='mod(N*53,256)'",
+                                        "-c:v", "libx264", "-g", "25", "-keyint_min", "25", "-sc_threshold", "0",
+                                        "-pix_fmt", "yuv420p", file.getFullPathName() },
+                                      &output);
+    EXPECT_TRUE (ok) << output;
+    return ok;
+}
+
+/** The picture frames ffprobe decodes from a film. */
+int countFrames (const juce::File& file)
+{
+    juce::String output;
+    EXPECT_TRUE (test::runProgram ({ "ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                                     "stream=nb_read_frames", "-of", "default=noprint_wrappers=1:nokey=1", file.getFullPathName() },
+                                   &output))
+        << output;
+    return output.trim().getIntValue();
+}
+
+/** Frame n (from 0, in the order shown) of a film as RGB bytes, decoded by ffmpeg. */
+juce::MemoryBlock frameAt (const juce::File& film, int n)
+{
+    const auto raw = film.getSiblingFile ("frame.rgb");
+    juce::String output;
+    EXPECT_TRUE (test::runProgram ({ "ffmpeg", "-nostdin", "-v", "error", "-y", "-i", film.getFullPathName(), "-vf",
+                                     "select=eq(n\\," + juce::String (n) + ")", "-frames:v", "1", "-f", "rawvideo",
+                                     "-pix_fmt", "rgb24", raw.getFullPathName() },
+                                   &output))
+        << output;
+    juce::MemoryBlock data;
+    raw.loadFileAsData (data);
+    raw.deleteFile();
+    return data;
+}
+
+/** Mean absolute difference of two pictures' bytes; 255 when they are not the same size. */
+double pictureDifference (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
+{
+    if (a.getSize() != b.getSize() || a.isEmpty())
+        return 255.0;
+    double sum = 0.0;
+    for (size_t i = 0; i < a.getSize(); ++i)
+        sum += std::abs ((int) (juce::uint8) a[i] - (int) (juce::uint8) b[i]);
+    return sum / (double) a.getSize();
+}
+
+/** The sound of a film as samples, decoded by ffmpeg. */
+juce::AudioBuffer<float> soundOf (const juce::File& film)
+{
+    const auto wav = film.getSiblingFile ("sound.wav");
+    juce::String error;
+    EXPECT_TRUE (video::extractAudio (film, wav, error)) << error;
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    juce::AudioBuffer<float> sound;
+    if (std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (wav)); reader != nullptr)
+    {
+        sound.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
+        reader->read (&sound, 0, sound.getNumSamples(), 0, true, true);
+    }
+    wav.deleteFile();
+    return sound;
+}
 } // namespace
 
 TEST (ExportWithMix, RunWorkedOutFromTheRangeAndTheFilmsPlace)
@@ -51,32 +126,38 @@ TEST (ExportWithMix, RunWorkedOutFromTheRangeAndTheFilmsPlace)
         const char* name;
         double duration, videoStart, rangeStart, rangeEnd;
         const char* placing;   // the arguments between "-nostats -progress pipe:1" and "-i"
-        const char* tail;      // between the codec and the output
+        bool copy;             // the picture stream kept as it is
         double length;
     };
     const Case cases[] = {
-        { "film starting inside the range", 5.0, 15.0, 10.0, 20.0, "-itsoffset|5.0000|", "-t|10.0000|", 10.0 },
-        { "film starting before the range", 20.0, 4.0, 10.0, 20.0, "-ss|6.0000|", "-t|10.0000|", 10.0 },
-        { "film starting with the range", 20.0, 10.0, 10.0, 20.0, "", "-t|10.0000|", 10.0 },
-        { "whole film, placed late", 5.0, 2.0, 0.0, -1.0, "-itsoffset|2.0000|", "", 7.0 },
-        { "whole film, end not above start", 5.0, 0.0, 3.0, 3.0, "", "", 5.0 },
+        { "film starting inside the range", 5.0, 15.0, 10.0, 20.0, "-itsoffset|5.000000|", false, 10.0 },
+        { "film starting before the range", 20.0, 4.0, 10.0, 20.0, "-noaccurate_seek|-ss|6.000000|", false, 10.0 },
+        { "film starting with the range", 20.0, 10.0, 10.0, 20.0, "", false, 10.0 },
+        { "whole film, placed late", 5.0, 2.0, 0.0, -1.0, "-itsoffset|2.000000|", true, 7.0 },
+        { "whole film, end not above start", 5.0, 0.0, 3.0, 3.0, "", true, 5.0 },
+        { "whole film, starting before the session", 5.0, -2.0, 0.0, -1.0, "-noaccurate_seek|-ss|2.000000|", false, 3.0 },
     };
     for (const auto& c : cases)
     {
-        const auto plan = video::planReviewExport (film, c.duration, mix, out, c.videoStart, c.rangeStart, c.rangeEnd);
+        const auto plan = video::planReviewExport (film, c.duration, 25.0, mix, out, c.videoStart, c.rangeStart, c.rangeEnd);
         EXPECT_TRUE (plan.error.isEmpty()) << c.name;
         EXPECT_DOUBLE_EQ (plan.length, c.length) << c.name;
-        EXPECT_EQ (plan.arguments.joinIntoString ("|"),
-                   juce::String ("-v|error|-y|-nostats|-progress|pipe:1|") + c.placing
-                       + "-i|/f/film.mp4|-i|/t/mix.wav|-map|0:v:0|-map|1:a:0|-c:v|copy|-c:a|pcm_s24le|" + c.tail
-                       + "-shortest|/o/review.mov")
-            << c.name;
+        const auto args = plan.arguments.joinIntoString ("|");
+        EXPECT_TRUE (args.startsWith (juce::String ("-v|error|-y|-nostats|-progress|pipe:1|") + c.placing
+                                      + "-i|/f/film.mp4|-i|/t/mix.wav|-map|0:v:0|-map|1:a:0|"))
+            << c.name << ": " << args;
+        EXPECT_EQ (args.contains ("|-c:v|copy|"), c.copy) << c.name << ": " << args;
+        EXPECT_EQ (args.contains ("|-c:v|libx264|"), ! c.copy) << c.name << ": " << args;
+        EXPECT_TRUE (args.endsWith ("|-af|apad|-c:a|pcm_s24le|-t|" + juce::String (c.length, 6) + "|/o/review.mov"))
+            << c.name << ": " << args;
+        EXPECT_FALSE (args.contains ("-shortest")) << c.name;
     }
 
-    for (const double start : { 5.0, 12.0 })   // the range starts where a 5 s film has ended, or later
+    // A range that starts where a 5 s film has ended, or later; a film that ends before the session starts.
+    for (const auto& [videoStart, rangeStart, rangeEnd] : { std::tuple { 0.0, 5.0, 20.0 }, { 0.0, 12.0, 20.0 }, { -5.0, 0.0, -1.0 } })
     {
-        const auto plan = video::planReviewExport (film, 5.0, mix, out, 0.0, start, 20.0);
-        EXPECT_EQ (plan.error, "L'intervallo scelto non contiene video.") << start;
+        const auto plan = video::planReviewExport (film, 5.0, 25.0, mix, out, videoStart, rangeStart, rangeEnd);
+        EXPECT_EQ (plan.error, "L'intervallo scelto non contiene video.") << videoStart << " " << rangeStart;
         EXPECT_TRUE (plan.arguments.isEmpty());
     }
 }
@@ -116,7 +197,7 @@ TEST (ExportWithMix, FilmPlacedLateInTheRange)
     EXPECT_EQ (test::namesIn (in.folder), juce::StringArray ({ "film.mp4", "mix.wav", "review.mov" })) << "no temporary left";
 
     EXPECT_NEAR (probeEntries (in.out, "format=duration")[0].getDoubleValue(), 10.0, 0.1);
-    EXPECT_EQ (probeEntries (in.out, "stream=codec_name", "v"), probeEntries (in.film, "stream=codec_name", "v")) << "copied";
+    EXPECT_EQ (probeEntries (in.out, "stream=codec_name", "v"), juce::StringArray ("h264")) << "a range is encoded again";
     EXPECT_EQ (probeEntries (in.out, "stream=codec_name", "a"), juce::StringArray ("pcm_s24le"));
     EXPECT_NEAR (probeEntries (in.out, "stream=start_time", "v")[0].getDoubleValue(), 5.0, 0.05) << "the picture starts at 15 s";
 
@@ -140,6 +221,78 @@ TEST (ExportWithMix, FilmPlacedLateInTheRange)
     juce::AudioBuffer<float> middle (2, 48000);
     reader->read (&middle, 0, 48000, 4 * 48000, true, true);
     EXPECT_NEAR (middle.getMagnitude (0, 0, 48000), 0.25f, 0.005f);
+}
+
+// A 30 s film under a 25.5 s mix: every frame of the picture, its packets as they were,
+// and the mix padded with silence to the picture's end, wherever the film sits.
+TEST (ExportWithMix, WholeFilmKeepsEveryFrameUnderAShorterMix)
+{
+    const auto folder = test::scratchFolder();
+    const auto film = folder.getChildFile ("film.mp4"), mix = folder.getChildFile ("mix.wav"), out = folder.getChildFile ("review.mov");
+    ASSERT_TRUE (makeColourPerFrameFilm (film, "25", 30.0));
+    ASSERT_TRUE (test::writeAudioFile (mix, 48000.0, 2, (juce::int64) (25.5 * 48000.0), test::sine (1000.0, 48000.0, 0.25f), 24));
+    ASSERT_EQ (countFrames (film), 750);
+    const auto packets = [] (const juce::File& f) { return probeEntries (f, "packet=size", "v:0"); };
+
+    for (const double videoStart : { 0.0, 0.2 })
+    {
+        juce::String error;
+        ASSERT_TRUE (video::exportWithMix (film, mix, out, videoStart, {}, error, 0.0, -1.0)) << videoStart << ": " << error;
+
+        EXPECT_EQ (countFrames (out), 750) << videoStart;
+        EXPECT_EQ (packets (out), packets (film)) << videoStart << ": the picture copied packet by packet";
+        EXPECT_NEAR (probeEntries (out, "stream=start_time", "v")[0].getDoubleValue(), videoStart, 0.001);
+        EXPECT_NEAR (probeEntries (out, "stream=duration", "v")[0].getDoubleValue(), 30.0, 0.04) << videoStart;
+        EXPECT_NEAR (probeEntries (out, "format=duration")[0].getDoubleValue(), videoStart + 30.0, 0.04) << videoStart;
+
+        const auto sound = soundOf (out);
+        EXPECT_NEAR (sound.getNumSamples() / 48000.0, videoStart + 30.0, 0.04) << videoStart;
+        ASSERT_GE (sound.getNumSamples(), (int) (29.9 * 48000.0)) << videoStart;
+        EXPECT_NEAR (sound.getMagnitude (0, 24 * 48000, 48000), 0.25f, 0.005f) << videoStart << ": the mix";
+        EXPECT_LT (sound.getMagnitude (0, 26 * 48000, (int) (3.5 * 48000.0)), 1.0e-4f) << videoStart << ": silence after the mix";
+    }
+}
+
+// Ranges of GOP-25 H.264 films, the film placed on a frame boundary or not, at 25 and
+// 29.97 fps, and a film that starts before the session: the output lasts its length (one
+// frame at most over, never under), its first picture is the frame on screen at the range
+// start and its last the one on screen a frame before the end.
+TEST (ExportWithMix, RangeStartsOnTheInPointsFrameAndLastsItsLength)
+{
+    const auto folder = test::scratchFolder();
+    const auto film25 = folder.getChildFile ("film25.mp4"), film2997 = folder.getChildFile ("film2997.mp4");
+    const auto mix = folder.getChildFile ("mix.wav"), out = folder.getChildFile ("review.mov");
+    ASSERT_TRUE (makeColourPerFrameFilm (film25, "25", 10.0));
+    ASSERT_TRUE (makeColourPerFrameFilm (film2997, "30000/1001", 10.0));
+    ASSERT_TRUE (test::writeAudioFile (mix, 48000.0, 2, 4 * 48000, test::sine (1000.0, 48000.0, 0.25f), 24));
+
+    struct Case { const char* name; juce::File film; double fps, videoStart, rangeStart, rangeEnd, length; };
+    const Case cases[] = {
+        { "25 fps, film at 0, 5-9 s", film25, 25.0, 0.0, 5.0, 9.0, 4.0 },
+        { "25 fps, film at 0.2 s, 5-9 s", film25, 25.0, 0.2, 5.0, 9.0, 4.0 },
+        { "29.97 fps, film at 0.2 s, 5-9 s", film2997, 30000.0 / 1001.0, 0.2, 5.0, 9.0, 4.0 },
+        { "whole film starting 2 s before the session", film25, 25.0, -2.0, 0.0, -1.0, 8.0 },
+    };
+    for (const auto& c : cases)
+    {
+        juce::String error;
+        ASSERT_TRUE (video::exportWithMix (c.film, mix, out, c.videoStart, {}, error, c.rangeStart, c.rangeEnd)) << c.name << ": " << error;
+
+        const auto frames = countFrames (out);
+        EXPECT_EQ (frames, (int) std::ceil (c.length * c.fps - 1.0e-6)) << c.name;
+        const auto pictureLength = probeEntries (out, "stream=duration", "v")[0].getDoubleValue();
+        EXPECT_TRUE (pictureLength >= c.length - 0.001 && pictureLength < c.length + 1.0 / c.fps) << c.name << ": " << pictureLength;
+        EXPECT_NEAR (probeEntries (out, "stream=duration", "a")[0].getDoubleValue(), c.length, 0.001) << c.name;
+        EXPECT_NEAR (probeEntries (out, "stream=start_time", "v")[0].getDoubleValue(), 0.0, 0.001) << c.name;
+
+        const auto from = c.rangeStart < c.rangeEnd ? c.rangeStart : 0.0;
+        const auto first = (int) std::floor ((from - c.videoStart) * c.fps + 1.0e-6);
+        const auto firstPicture = frameAt (out, 0);
+        EXPECT_LT (pictureDifference (firstPicture, frameAt (c.film, first)), 4.0) << c.name << ": source frame " << first;
+        EXPECT_GT (pictureDifference (firstPicture, frameAt (c.film, first - 1)), 20.0) << c.name << ": the frame before differs";
+        EXPECT_GT (pictureDifference (firstPicture, frameAt (c.film, first + 1)), 20.0) << c.name << ": the frame after differs";
+        EXPECT_LT (pictureDifference (frameAt (out, frames - 1), frameAt (c.film, first + frames - 1)), 4.0) << c.name << ": last frame";
+    }
 }
 
 TEST (ExportWithMix, RangeWithoutPictureAndBurnInRefuse)
