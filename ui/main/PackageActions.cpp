@@ -4,6 +4,7 @@
 #include "ui/main/FileRequests.h"
 #include "ui/main/MainUi.h"
 
+#include <map>
 #include <memory>
 #include <set>
 
@@ -106,25 +107,31 @@ void PackageActions::exportPackageDialog (bool tracksOnly)
 }
 
 //==============================================================================
-juce::File PackageActions::collectFolder (const juce::File& sessionFile)
-{
-    return sessionFile.getParentDirectory().getChildFile (sessionFile.getFileNameWithoutExtension() + "_media");
-}
-
 std::vector<CollectJob::Item> PackageActions::collectOrders (const Session& session, const juce::File& target)
 {
     std::vector<CollectJob::Item> orders;
     std::set<const Asset*> seen;
-    std::set<juce::String> takenPaths, usedNames;
+    std::map<juce::String, size_t> orderOfPath;
+    std::set<juce::String> usedNames;
 
     const auto add = [&] (std::shared_ptr<Asset> asset, std::shared_ptr<VideoAsset> video, const juce::File& file) {
-        if (file == juce::File() || file.isAChildOf (target) || ! takenPaths.insert (file.getFullPathName()).second)
+        if (file == juce::File() || file.isAChildOf (target))
             return;
+
+        // A film that is also the guide audio's file is copied once and both follow the copy.
+        if (const auto taken = orderOfPath.find (file.getFullPathName()); taken != orderOfPath.end())
+        {
+            auto& order = orders[taken->second];
+            if (order.video == nullptr)
+                order.video = std::move (video);
+            return;
+        }
 
         auto name = file.getFileName();
         for (int n = 2; usedNames.count (name) > 0 || target.getChildFile (name).exists(); ++n)
             name = file.getFileNameWithoutExtension() + "_" + juce::String (n) + file.getFileExtension();
         usedNames.insert (name);
+        orderOfPath[file.getFullPathName()] = orders.size();
         orders.push_back ({ std::move (asset), std::move (video), file, target.getChildFile (name) });
     };
 
@@ -147,7 +154,9 @@ void PackageActions::collectMedia()
         return;
     }
 
-    const auto target = collectFolder (project.currentFile);
+    // The save keeps what lies in this folder: collecting anywhere else would copy
+    // everything a second time at the next save.
+    const auto target = Project::mediaFolderFor (project.currentFile);
     target.createDirectory();
 
     auto orders = collectOrders (project.session, target);

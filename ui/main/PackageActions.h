@@ -27,8 +27,8 @@ public:
     void exportMarkersCsv();
     /** Asks for a ZIP and packs the whole session, or with tracksOnly the selected tracks. */
     void exportPackageDialog (bool tracksOnly);
-    /** Copies the media of the clips and the video into the folder beside the session
-        file, then points the session at the copies. A shared holder keeps the job until
+    /** Copies the media of the clips and the video into the session's media folder (the
+        one its save fills), then points the session at the copies. A shared holder keeps the job until
         its posted completion has run, whether or not this still exists. */
     void collectMedia();
 
@@ -37,9 +37,8 @@ public:
         (";" as ",", line breaks and tabs as blanks), its time code and its seconds with
         three decimals; lines end in "\n" (written as CR LF). */
     static juce::String markerListText (const Project& project);
-    /** The folder that collectMedia fills: the session file's name + "_media" beside it. */
-    static juce::File collectFolder (const juce::File& sessionFile);
-    /** The copies to make into target: each clip's asset once, then the video; files
+    /** The copies to make into target (the session's media folder): each clip's asset
+        once, then the video, which joins the order of an asset on the same file; files
         already inside target are left, a name taken or present in target gets "_2",
         "_3"... before its extension. */
     static std::vector<CollectJob::Item> collectOrders (const Session& session, const juce::File& target);

@@ -239,6 +239,100 @@ TEST_F (Packages, CollectFailureAndACompletionAfterTheWindowHasGone)
     EXPECT_TRUE (folder.getChildFile ("Film_media/voce_2.wav").existsAsFile()) << "the job itself ran to its end";
 }
 
+// A session in its own folder (Film/Film.qly) with a film that is both the picture and the
+// guide audio's file, and a dialogue file from elsewhere: collecting fills the folder the save
+// keeps, so neither the saves nor a second collection copy anything again, no file is
+// renamed, and the package carries each file once.
+TEST_F (Packages, CollectThenSaveThenPackageKeepEachFileOnceUnderItsName)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+    auto& p = project();
+
+    answer (folder.getChildFile ("Film.qly"));
+    ASSERT_TRUE (invoke (CommandIds::saveSessionAs));
+    ASSERT_TRUE (waitForBoxes (1));
+    const auto session = folder.getChildFile ("Film");
+    const auto media = session.getChildFile ("Media");
+    ASSERT_EQ (p.currentFile, session.getChildFile ("Film.qly"));
+
+    const auto film = folder.getChildFile ("sorgenti/film.mp4");
+    ASSERT_TRUE (film.getParentDirectory().createDirectory());
+    ASSERT_TRUE (makeTestVideo (film, 2.0, 2));
+    juce::String attached = "-";
+    p.setVideo (film, [&] (juce::String error) { attached = error; });
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return attached != "-" && p.pendingJobs.load() == 0; }, 60000))
+        << "the film was never attached";
+    ASSERT_EQ (attached, "");
+    ASSERT_NE (p.session.video, nullptr);
+    const auto guide = p.session.tracks[0].clips.at (0).asset;
+    ASSERT_EQ (guide->file, film) << "the guide audio plays the film's own file";
+    const int dialogueTrack = p.session.tracks[1].id;
+    const auto dialogue = place (dialogueTrack, folder.getChildFile ("sorgenti/scena_dialoghi.wav"), 0);
+    const auto dialogueClip = p.findTrack (dialogueTrack)->clips[0].id;
+
+    // Every media file of the session, below its folder (its audio cache aside).
+    const auto filesOnDisk = [&] {
+        juce::StringArray found;
+        for (const auto& f : session.findChildFiles (juce::File::findFiles, true, "*"))
+            if (! f.isAChildOf (session.getChildFile ("Cache")) && f != p.currentFile)
+                found.add (f.getRelativePathFrom (session));
+        found.sort (false);
+        return found;
+    };
+    const juce::StringArray once { "Media/film.mp4", "Media/scena_dialoghi.wav" };
+
+    main->collectMedia();
+    ASSERT_TRUE (waitForBoxes (2));
+    EXPECT_EQ (seam.boxes[1].message,
+               "2 file copiati nella cartella del progetto.\nSalva la sessione per mantenere i nuovi collegamenti.");
+    EXPECT_EQ (filesOnDisk(), once);
+    EXPECT_EQ (p.session.video->file, media.getChildFile ("film.mp4")) << "the picture follows its guide audio";
+    EXPECT_EQ (guide->file, media.getChildFile ("film.mp4"));
+    EXPECT_EQ (dialogue->file, media.getChildFile ("scena_dialoghi.wav"));
+
+    // Saved twice around a second collection that finds nothing to do.
+    const auto save = [&] {
+        ASSERT_TRUE (p.modified);
+        ASSERT_TRUE (invoke (CommandIds::saveSession));
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return ! p.modified && p.pendingJobs.load() == 0; }, 60000))
+            << "the save never ended clean";
+    };
+    save();
+    main->collectMedia();
+    ASSERT_TRUE (waitForBoxes (3));
+    EXPECT_EQ (seam.boxes[2].message, "Tutti i media si trovano gia' nella cartella del progetto.");
+    p.addMarker (48000, "Scena 2");
+    save();
+
+    EXPECT_EQ (filesOnDisk(), once);
+    EXPECT_FALSE (folder.getChildFile ("Film/Film_media").exists());
+    EXPECT_TRUE (media.getChildFile ("film.mp4").hasIdenticalContentTo (film));
+    EXPECT_TRUE (media.getChildFile ("scena_dialoghi.wav").hasIdenticalContentTo (folder.getChildFile ("sorgenti/scena_dialoghi.wav")));
+    const auto stored = juce::JSON::parse (p.currentFile);
+    EXPECT_EQ (stored["video"].toString(), "Media/film.mp4");
+    EXPECT_EQ (stored["tracks"][0]["clips"][0]["file"].toString(), "Media/film.mp4");
+    EXPECT_EQ (stored["tracks"][1]["clips"][0]["file"].toString(), "Media/scena_dialoghi.wav");
+
+    // The dialogue file keeps its name, so the voice split is still offered for it.
+    p.setSelectedClips ({ dialogueClip });
+    EXPECT_TRUE (isActive (*main, CommandIds::splitVoices));
+
+    answer (folder.getChildFile ("pacco.zip"));
+    ASSERT_TRUE (invoke (CommandIds::exportClipPackage));
+    ASSERT_TRUE (waitForBoxes (4));
+    EXPECT_EQ (seam.boxes[3].title, "Pacchetto della sessione");
+    juce::ZipFile zip (folder.getChildFile ("pacco.zip"));
+    juce::StringArray entries;
+    for (int i = 0; i < zip.getNumEntries(); ++i)
+        entries.add (zip.getEntry (i)->filename);
+    ASSERT_EQ (entries, juce::StringArray ({ "session.qly", "Media/001_film.mp4", "Media/002_scena_dialoghi.wav" }));
+    EXPECT_EQ (zip.getEntry (1)->uncompressedSize, film.getSize());
+    EXPECT_EQ (zip.getEntry (2)->uncompressedSize, dialogue->file.getSize());
+    const auto unpacked = scratchFolder().getChildFile ("pacchetto");
+    EXPECT_EQ (tracksOf (folder.getChildFile ("pacco.zip"), unpacked).size(), (int) p.session.tracks.size());
+    EXPECT_EQ (juce::JSON::parse (unpacked.getChildFile ("session.qly"))["video"].toString(), "Media/001_film.mp4");
+}
+
 TEST_F (Packages, PackageAndTrackArchiveOpenAsSessionsWithTheirClips)
 {
     QUILLORY_REQUIRE_DISPLAY()
