@@ -311,7 +311,8 @@ public:
     int addStemTracks (const std::vector<stems::ClipResult>& results, bool twoStems, bool muteOriginals);
 
     // Volume automation written from analyses. Each writes the volume lanes as one undo
-    // step, switches an Off track to Read and shows its volume lane.
+    // step, switches an Off track to Read and shows its volume lane; undoing the step
+    // switches such a track Off again, redoing it back to Read.
     /** Lowers the M&E and effects tracks (the track fallbackTrackId when there are none)
         wherever the dialogue speaks: the points of the ducking curve, fader plus curve,
         replace the lane's points inside the curve's span. Returns the tracks written; 0
@@ -822,6 +823,15 @@ private:
 
     /** Pushes the undo copy of the session as it is now. */
     void pushUndoCopy();
+
+    /** Notes on the open edit's undo copy that the track's automation mode was `mode`
+        before the edit switched it, so that undoing the edit switches it back. Call after
+        the edit's change(). */
+    void keepAutoModeForUndo (int trackId, int mode);
+
+    /** After undo or redo made another copy current: gives the tracks the modes that copy
+        noted, and notes their present modes on `left`, the copy that was current. */
+    void swapAutoModes (Session& left);
 
     /** The outermost open edit scope, which the others join. */
     EditScope* openEdit = nullptr;
