@@ -599,10 +599,21 @@ public:
         int markersMoved = 0;
         int markersAdded = 0;
         double removedSeconds = 0.0;
+
+        /** A cue whose in and out points lie in stretches the cut treats apart (another
+            shift, or material that left the cut): marked "Da rifare", not stretched. */
+        struct CueAcrossCut
+        {
+            int id = 0, number = 0;
+            juce::String character;
+        };
+        std::vector<CueAcrossCut> cuesAcrossCut;
     };
 
-    /** Moves clips, cues and markers to a new cut. With apply false it only counts and
-        changes nothing (no ids used); with apply true it is one undo step. */
+    /** Moves clips, cues and markers to a new cut. A cue keeps its length and goes with
+        its in point; one that spans a cut is marked "Da rifare" and listed. With apply
+        false it only counts and changes nothing (no ids used); with apply true it is one
+        undo step. */
     ReconformStats reconform (const vesk::reconform::Plan& plan, bool apply);
 
     // Automation: add, remove, clear and move work on the lane the track's strip shows
