@@ -204,6 +204,14 @@ juce::String report (const Match& m, const Project::ReconformStats& r)
          << TRANS (" eliminati del tutto, ") << seconds (r.removedSeconds) << TRANS (" s di audio tolto)") << "\n";
     text << TRANS ("Cue spostati: ") << r.cuesMoved << TRANS (", cue fuori dal nuovo montaggio (segnati Da rifare): ") << r.cuesOutOfCut
          << "\n";
+    if (! r.cuesAcrossCut.empty())
+    {
+        juce::StringArray names;
+        for (const auto& cue : r.cuesAcrossCut)
+            names.add (juce::String (cue.number) + (cue.character.isNotEmpty() ? " (" + cue.character + ")" : juce::String()));
+        text << TRANS ("ATTENZIONE: ") << TRANS ("cue a cavallo di un taglio, segnati Da rifare (tengono la loro durata e seguono il loro inizio): ")
+             << names.joinIntoString (", ") << "\n";
+    }
     text << TRANS ("Marker spostati: ") << r.markersMoved << TRANS (", marker sul materiale nuovo: ") << r.markersAdded;
     return text;
 }

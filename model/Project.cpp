@@ -2,6 +2,7 @@
 
 #include "model/EditScope.h"
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 
@@ -190,6 +191,7 @@ void Project::undo()
     redoStack.push_back (session);
     session = std::move (undoStack.back());
     undoStack.pop_back();
+    swapAutoModes (redoStack.back());
     restoreViewState (view);
     commit();
 }
@@ -214,8 +216,32 @@ void Project::redo()
     undoStack.push_back (session);
     session = std::move (redoStack.back());
     redoStack.pop_back();
+    swapAutoModes (undoStack.back());
     restoreViewState (view);
     commit();
+}
+
+void Project::keepAutoModeForUndo (int trackId, int mode)
+{
+    jassert (! undoStack.empty());
+    if (undoStack.empty())
+        return;
+
+    // The first note of a track in one step holds the mode from before the step.
+    auto& noted = undoStack.back().autoModesToRestore;
+    if (std::none_of (noted.begin(), noted.end(), [trackId] (const auto& m) { return m.first == trackId; }))
+        noted.emplace_back (trackId, mode);
+}
+
+void Project::swapAutoModes (Session& left)
+{
+    for (const auto& [trackId, mode] : session.autoModesToRestore)
+        if (auto* track = findTrack (trackId))
+        {
+            left.autoModesToRestore.emplace_back (trackId, track->live->autoMode.load());
+            track->live->autoMode.store (mode);
+        }
+    session.autoModesToRestore.clear();
 }
 
 void Project::pruneSelection()

@@ -311,7 +311,8 @@ public:
     int addStemTracks (const std::vector<stems::ClipResult>& results, bool twoStems, bool muteOriginals);
 
     // Volume automation written from analyses. Each writes the volume lanes as one undo
-    // step, switches an Off track to Read and shows its volume lane.
+    // step, switches an Off track to Read and shows its volume lane; undoing the step
+    // switches such a track Off again, redoing it back to Read.
     /** Lowers the M&E and effects tracks (the track fallbackTrackId when there are none)
         wherever the dialogue speaks: the points of the ducking curve, fader plus curve,
         replace the lane's points inside the curve's span. Returns the tracks written; 0
@@ -598,10 +599,21 @@ public:
         int markersMoved = 0;
         int markersAdded = 0;
         double removedSeconds = 0.0;
+
+        /** A cue whose in and out points lie in stretches the cut treats apart (another
+            shift, or material that left the cut): marked "Da rifare", not stretched. */
+        struct CueAcrossCut
+        {
+            int id = 0, number = 0;
+            juce::String character;
+        };
+        std::vector<CueAcrossCut> cuesAcrossCut;
     };
 
-    /** Moves clips, cues and markers to a new cut. With apply false it only counts and
-        changes nothing (no ids used); with apply true it is one undo step. */
+    /** Moves clips, cues and markers to a new cut. A cue keeps its length and goes with
+        its in point; one that spans a cut is marked "Da rifare" and listed. With apply
+        false it only counts and changes nothing (no ids used); with apply true it is one
+        undo step. */
     ReconformStats reconform (const vesk::reconform::Plan& plan, bool apply);
 
     // Automation: add, remove, clear and move work on the lane the track's strip shows
@@ -822,6 +834,15 @@ private:
 
     /** Pushes the undo copy of the session as it is now. */
     void pushUndoCopy();
+
+    /** Notes on the open edit's undo copy that the track's automation mode was `mode`
+        before the edit switched it, so that undoing the edit switches it back. Call after
+        the edit's change(). */
+    void keepAutoModeForUndo (int trackId, int mode);
+
+    /** After undo or redo made another copy current: gives the tracks the modes that copy
+        noted, and notes their present modes on `left`, the copy that was current. */
+    void swapAutoModes (Session& left);
 
     /** The outermost open edit scope, which the others join. */
     EditScope* openEdit = nullptr;

@@ -32,9 +32,41 @@ bool isRemoved (const Plan& plan, juce::int64 p)
 
 juce::int64 shiftOf (const Plan::Piece& piece) { return piece.newStart - piece.oldStart; }
 
-/** Where an end point (a cue's out, a cycle's end) goes once its start has moved by d to
-    newStart: with the piece that holds its last sample, else with its start; always
-    after the new start. */
+/** What the plan does with the material at p: moves it by a piece's shift, drops it, or
+    (outside every stretch) leaves it where it is. */
+struct Fate
+{
+    bool removed = false;
+    juce::int64 shift = 0;
+
+    bool operator!= (const Fate& other) const { return removed != other.removed || shift != other.shift; }
+};
+
+Fate fateAt (const Plan& plan, juce::int64 p)
+{
+    if (auto* piece = pieceAt (plan, p))
+        return { false, shiftOf (*piece) };
+    return { isRemoved (plan, p), 0 };
+}
+
+/** True when the plan does not treat [in, out) as one: part of it moves by another shift
+    than its start, or leaves the cut. The fate changes only at a stretch's edge. */
+bool spansACut (const Plan& plan, juce::int64 in, juce::int64 out)
+{
+    const auto first = fateAt (plan, in);
+    auto changesAt = [&] (juce::int64 p) { return in < p && p < out && fateAt (plan, p) != first; };
+
+    for (auto& piece : plan.pieces)
+        if (changesAt (piece.oldStart) || changesAt (piece.oldEnd))
+            return true;
+    for (auto& r : plan.removed)
+        if (changesAt (r.start) || changesAt (r.end))
+            return true;
+    return false;
+}
+
+/** Where a cycle's end goes once its start has moved by d to newStart: with the piece
+    that holds its last sample, else with its start; always after the new start. */
 juce::int64 movedEnd (const Plan& plan, juce::int64 end, juce::int64 d, juce::int64 newStart)
 {
     if (auto* piece = pieceAt (plan, end - 1))
@@ -152,12 +184,8 @@ Project::ReconformStats Project::reconform (const vesk::reconform::Plan& plan, b
 
     for (auto& cue : work.adrCues)
     {
-        juce::int64 d = 0;
-        if (auto* piece = pieceAt (plan, cue.in))
-        {
-            d = shiftOf (*piece);
-        }
-        else if (isRemoved (plan, cue.in))
+        const auto fate = fateAt (plan, cue.in);
+        if (fate.removed)
         {
             cue.status = CueStatus::ToRedo;
             if (! cue.notes.contains (outOfCutNote))
@@ -166,10 +194,17 @@ Project::ReconformStats Project::reconform (const vesk::reconform::Plan& plan, b
             continue;
         }
 
-        const auto in = cue.in + d;
-        cue.out = movedEnd (plan, cue.out, d, in);
-        cue.in = in;
-        if (d != 0)
+        // A line over a cut no longer fits its picture: it is not stretched across
+        // unrelated material but keeps its length with its in point, to be redone.
+        if (spansACut (plan, cue.in, cue.out))
+        {
+            cue.status = CueStatus::ToRedo;
+            stats.cuesAcrossCut.push_back ({ cue.id, cue.number, cue.character });
+        }
+
+        cue.in += fate.shift;
+        cue.out += fate.shift;
+        if (fate.shift != 0)
             ++stats.cuesMoved;
     }
 
@@ -177,7 +212,7 @@ Project::ReconformStats Project::reconform (const vesk::reconform::Plan& plan, b
     {
         auto* piece = pieceAt (plan, m.pos);
         const auto d = piece != nullptr ? shiftOf (*piece) : 0;
-        // A cycle's end follows its start as a cue's out point follows its in point.
+        // A cycle's end goes with the material under it.
         if (m.isCycle())
             m.end = movedEnd (plan, m.end, d, m.pos + d);
         if (d != 0)

@@ -11,12 +11,14 @@ namespace vesk
 
 namespace
 {
-// A written lane is read back and shown: a live setting, which undo keeps.
-void showVolumeLane (Track& track)
+// A written lane is read back and shown. Returns true when reading was switched on from
+// off: the caller notes it for undo, which switches it off again (the shown lane stays).
+bool showVolumeLane (Track& track)
 {
     int off = 0;
-    track.live->autoMode.compare_exchange_strong (off, 1);
+    const bool switched = track.live->autoMode.compare_exchange_strong (off, 1);
     track.live->view.autoParam.store (laneVolume);
+    return switched;
 }
 
 void removePointsIn (std::vector<AutoPoint>& lane, juce::int64 lo, juce::int64 hi)
@@ -63,7 +65,8 @@ int Project::writeDucking (const DuckingParams& params, int fallbackTrackId)
             lane.push_back (added);
         }
         sortLane (lane);
-        showVolumeLane (track);
+        if (showVolumeLane (track))
+            keepAutoModeForUndo (id, 0);
     }
     return (int) targets.size();
 }
@@ -117,7 +120,8 @@ int Project::writeVolumeCurve (const std::vector<level::TrackCurve>& curves, juc
             add (hi, valueAtHi);
 
         sortLane (lane);
-        showVolumeLane (track);
+        if (showVolumeLane (track))
+            keepAutoModeForUndo (curve.trackId, 0);
         ++written;
     }
 

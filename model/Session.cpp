@@ -261,7 +261,7 @@ void refreshTrack (Track& to, const Track& from, DeriveScratch& scratch)
 }
 } // namespace
 
-static_assert (sizeof (Session) == 232, "a new field of Session must be copied in refreshFrom");
+static_assert (sizeof (Session) == 256, "a new field of Session must be copied in refreshFrom");
 
 void Session::refreshFrom (const Session& source)
 {
@@ -273,6 +273,7 @@ void Session::refreshFrom (const Session& source)
     master = source.master;
     aux = source.aux;
     groups = source.groups;
+    autoModesToRestore = source.autoModesToRestore;
 
     DeriveScratch scratch;
     const auto count = source.tracks.size();

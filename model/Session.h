@@ -8,6 +8,7 @@
 #include <array>
 #include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace vesk
@@ -50,6 +51,12 @@ struct Session
     std::shared_ptr<TrackLive> master;
     std::array<std::shared_ptr<TrackLive>, numAuxBuses> aux;
     std::array<std::shared_ptr<TrackLive>, numGroupBuses> groups;
+
+    /** Automation modes (track id, mode) the tracks' live strips take again when this copy
+        becomes the session through undo or redo. An edit that switches a mode as part of
+        its work (ducking, levelling) notes the old mode on its undo copy; undo and redo
+        swap the noted modes. Empty in the project's current session; never saved. */
+    std::vector<std::pair<int, int>> autoModesToRestore;
 
     /** Rewrites xfadeIn, xfadeOut and xfadeLinear of every clip from the overlaps of
         unmuted clips on each track. */

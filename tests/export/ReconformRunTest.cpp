@@ -299,6 +299,58 @@ TEST (ReconformRun, PreviewReportsAndApplyMovesEverythingInOneUndo)
     EXPECT_TRUE (s.run (false, false, true).contains ("marker sul materiale nuovo: 0\n\n"));
 }
 
+TEST (ReconformRun, ACueOverACutIsNotStretchedButMarkedAndNamed)
+{
+    // Old cut: R1 at 0-12 s, R2 at 12-20 s, R3 at 20-30 s. New cut: R2 at 1-9 s (-11 s), new
+    // material at 9-14 s, R3 at 14-24 s (-6 s), R1 at 24-36 s (+24 s).
+    ReconformSession s;
+    auto& p = s.project();
+    const auto oldEdl = s.write ("prima.edl", "001  R1  V  C  01:00:00:00 01:00:12:00 01:00:00:00 01:00:12:00\n"
+                                              "002  R2  V  C  02:00:00:00 02:00:08:00 01:00:12:00 01:00:20:00\n"
+                                              "003  R3  V  C  03:00:00:00 03:00:10:00 01:00:20:00 01:00:30:00\n");
+    const auto newEdl = s.write ("dopo.edl", "001  R2  V  C  02:00:00:00 02:00:08:00 01:00:01:00 01:00:09:00\n"
+                                             "002  R9  V  C  09:00:00:00 09:00:05:00 01:00:09:00 01:00:14:00\n"
+                                             "003  R3  V  C  03:00:00:00 03:00:10:00 01:00:14:00 01:00:24:00\n"
+                                             "004  R1  V  C  01:00:00:00 01:00:12:00 01:00:24:00 01:00:36:00\n");
+    // Cue 17 runs from 17:00 into the R3 shot (21:10 at 25 fps); cue 3 stays inside R1.
+    test::addSecondsCue (p, 17, 17.0, 21.4, "MARIO");
+    test::addSecondsCue (p, 3, 3.0, 5.0, "ANNA");
+    for (auto& cue : p.session.adrCues)
+        cue.status = CueStatus::Recorded;
+    p.undoStack.clear();
+    const auto before = p.session.adrCues;
+    // The cues by in point: cue 3, then cue 17.
+    const auto& cues = p.session.adrCues;
+    ASSERT_EQ (before.size(), 2u);
+    ASSERT_EQ (before[1].number, 17);
+    const auto length17 = before[1].out - before[1].in;
+
+    const juce::String warning = "ATTENZIONE: cue a cavallo di un taglio, segnati Da rifare (tengono la loro durata e seguono il loro inizio): 17 (MARIO)\n";
+    const auto preview = reconform::run (p, oldEdl, newEdl, false, false, false);
+    EXPECT_TRUE (preview.contains ("Cue spostati: 2, cue fuori dal nuovo montaggio (segnati Da rifare): 0\n" + warning)) << preview;
+    EXPECT_EQ (cues[1].status, CueStatus::Recorded) << "a preview changes nothing";
+
+    const auto applied = reconform::run (p, oldEdl, newEdl, false, false, true);
+    EXPECT_TRUE (applied.contains (warning)) << applied;
+
+    EXPECT_EQ (cues[1].in, 6 * sec) << "it follows the shot of its in point";
+    EXPECT_EQ (cues[1].out - cues[1].in, length17) << "it keeps its length (4.4 s)";
+    EXPECT_EQ (cues[1].status, CueStatus::ToRedo);
+    EXPECT_EQ (cues[0].in, 27 * sec);
+    EXPECT_EQ (cues[0].out, 29 * sec);
+    EXPECT_EQ (cues[0].status, CueStatus::Recorded);
+
+    ASSERT_EQ (p.undoStack.size(), 1u);
+    p.undo();
+    ASSERT_EQ (p.session.adrCues.size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i)
+    {
+        EXPECT_EQ (p.session.adrCues[i].in, before[i].in) << i;
+        EXPECT_EQ (p.session.adrCues[i].out, before[i].out) << i;
+        EXPECT_EQ (p.session.adrCues[i].status, before[i].status) << i;
+    }
+}
+
 TEST (ReconformRun, FailuresEndAsReportTextAndChangeNothing)
 {
     ReconformSession s;

@@ -158,9 +158,15 @@ TEST (Ducking, PointsInsideTheSpanAreReplacedAndOneUndoRestoresTheLanes)
     for (auto& point : scene.lane (scene.background))
         EXPECT_TRUE (ids.insert (point.id).second) << "point ids stay unique";
 
+    auto& mode = p.findTrack (scene.background)->live->autoMode;
+    ASSERT_EQ (mode.load(), 1);
     p.undo();
     EXPECT_EQ (lanePoints (scene.lane (scene.background)), original);
-    EXPECT_EQ (p.findTrack (scene.background)->live->autoMode.load(), 1) << "the mode is a live setting";
+    EXPECT_EQ (mode.load(), 0) << "undo puts the mode back as it was before the ducking";
+
+    p.redo();
+    EXPECT_EQ (lanePoints (scene.lane (scene.background)), expected);
+    EXPECT_EQ (mode.load(), 1) << "redo reads again";
 }
 
 TEST (Ducking, NothingToWriteLeavesNoUndoStep)

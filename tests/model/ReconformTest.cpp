@@ -217,6 +217,86 @@ TEST (Reconform, CuesAndMarkersFollowTheCut)
     EXPECT_EQ (p.session.markers.size(), 5u);
 }
 
+TEST (Reconform, ACueAcrossACutKeepsItsLengthAndIsToRedo)
+{
+    // 0..10 s moves +5 s, 10..20 s +15 s, 20..25 s leaves the cut, 25..30 s is no stretch of
+    // the plan, 30..35 s and 36..40 s move +20 s around an unplanned second, 40..45 s and
+    // 45..50 s move +30 s each.
+    const Plan plan { { { 0, 10 * sec, 5 * sec }, { 10 * sec, 20 * sec, 25 * sec }, { 30 * sec, 35 * sec, 50 * sec },
+                        { 36 * sec, 40 * sec, 56 * sec }, { 40 * sec, 45 * sec, 70 * sec }, { 45 * sec, 50 * sec, 75 * sec } },
+                      { { 20 * sec, 25 * sec } }, {}, false };
+
+    struct Case
+    {
+        const char* name;
+        double in, out, newIn;
+        bool acrossCut;
+    };
+    const Case cases[] = {
+        { "inside one piece", 2.0, 4.0, 7.0, false },
+        { "ending where its piece ends", 8.0, 10.0, 13.0, false },
+        { "over two pieces of different shifts", 8.0, 12.0, 13.0, true },
+        { "into removed material", 18.0, 22.0, 33.0, true },
+        { "from a piece into unplanned time", 34.0, 35.5, 54.0, true },
+        { "from unplanned time into a piece", 29.0, 31.0, 29.0, true },
+        { "over an unplanned second between pieces of one shift", 34.0, 37.0, 54.0, true },
+        { "inside unplanned time", 26.0, 28.0, 26.0, false },
+        { "over two pieces of one shift", 44.0, 46.0, 74.0, false },
+    };
+
+    for (const bool apply : { false, true })
+    {
+        ReconformFixture fx;
+        auto& p = fx.project();
+        int id = 1;
+        for (const auto& c : cases)
+        {
+            AdrCue cue;
+            cue.id = id;
+            cue.number = 100 + id++;
+            cue.character = c.name;
+            cue.in = (juce::int64) (c.in * sec);
+            cue.out = (juce::int64) (c.out * sec);
+            cue.status = CueStatus::Recorded;
+            p.session.adrCues.push_back (cue);
+        }
+        const auto before = p.session.adrCues;
+
+        const auto stats = p.reconform (plan, apply);
+        std::vector<int> expectedAcross;
+        for (size_t i = 0; i < std::size (cases); ++i)
+            if (cases[i].acrossCut)
+                expectedAcross.push_back (before[i].id);
+        std::vector<int> across;
+        for (const auto& c : stats.cuesAcrossCut)
+        {
+            across.push_back (c.id);
+            const auto& cue = before[(size_t) c.id - 1];
+            EXPECT_EQ (c.number, cue.number);
+            EXPECT_EQ (c.character, cue.character);
+        }
+        EXPECT_EQ (across, expectedAcross) << (apply ? "apply" : "preview");
+        EXPECT_EQ (stats.cuesOutOfCut, 0);
+        EXPECT_EQ (stats.cuesMoved, 7);
+
+        if (! apply)
+        {
+            EXPECT_EQ (p.session.adrCues[2].status, CueStatus::Recorded) << "a preview changes nothing";
+            continue;
+        }
+
+        for (size_t i = 0; i < std::size (cases); ++i)
+        {
+            const auto& c = cases[i];
+            const auto& cue = p.session.adrCues[i];
+            EXPECT_EQ (cue.in, (juce::int64) (c.newIn * sec)) << c.name;
+            EXPECT_EQ (cue.out - cue.in, before[i].out - before[i].in) << c.name << ": keeps its length";
+            EXPECT_EQ (cue.status, c.acrossCut ? CueStatus::ToRedo : CueStatus::Recorded) << c.name;
+            EXPECT_EQ (cue.notes, "") << c.name;
+        }
+    }
+}
+
 TEST (Reconform, PreviewChangesNothingAndOneUndoRestoresAll)
 {
     ReconformFixture fx;

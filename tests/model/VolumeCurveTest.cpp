@@ -120,6 +120,45 @@ TEST (VolumeCurve, TheLanesLimitIsCountedAndOneUndoRestoresEveryLane)
     EXPECT_EQ (lanePoints (t.track (t.second).volAuto), secondBefore);
 }
 
+TEST (VolumeCurve, UndoTakesBackTheSwitchToReadAndRedoMakesIt)
+{
+    Tracks t;
+    auto& p = t.project();
+    auto& firstMode = t.track (t.first).live->autoMode;
+    auto& secondMode = t.track (t.second).live->autoMode;
+    secondMode = 2;
+    const std::vector<level::TrackCurve> curves { curveFor (t.first, { { 0, -3.0f }, { 4800, 2.0f } }),
+                                                  curveFor (t.second, { { 0, 1.0f } }) };
+
+    ASSERT_EQ (p.writeVolumeCurve (curves, -1, -1, nullptr), 2);
+    ASSERT_EQ (firstMode.load(), 1);
+    ASSERT_EQ (secondMode.load(), 2) << "only Off is switched";
+
+    p.addMarker (48000, "dopo");
+    p.undo();
+    EXPECT_EQ (firstMode.load(), 1) << "undoing a later edit leaves the mode";
+
+    p.undo();
+    EXPECT_TRUE (t.track (t.first).volAuto.empty());
+    EXPECT_EQ (firstMode.load(), 0) << "undo: Off again";
+    EXPECT_EQ (secondMode.load(), 2) << "undo: a mode the levelling did not switch stays";
+
+    p.redo();
+    EXPECT_EQ (t.track (t.first).volAuto.size(), 2u);
+    EXPECT_EQ (firstMode.load(), 1) << "redo: Read again";
+    EXPECT_EQ (secondMode.load(), 2);
+
+    p.undo();
+    EXPECT_EQ (firstMode.load(), 0) << "a second undo";
+
+    // A mode the user sets afterwards is a live setting again: other edits' undo keeps it.
+    firstMode = 2;
+    p.addMarker (96000, "altro");
+    p.undo();
+    EXPECT_EQ (firstMode.load(), 2);
+    EXPECT_TRUE (p.session.autoModesToRestore.empty());
+}
+
 TEST (VolumeCurve, NothingToWriteChangesNothing)
 {
     Tracks t;
