@@ -106,7 +106,7 @@ juce::String Project::clipRenderRefusal (juce::int64 clipId)
 }
 
 void Project::runClipRender (juce::int64 clipId, const juce::String& refusal, const juce::String& suffix,
-                             const juce::File& folder, juce::int64 newStart,
+                             bool numbered, const juce::File& folder, juce::int64 newStart,
                              std::function<juce::AudioBuffer<float> (const ClipSource&, juce::String& error)> render,
                              std::function<void (Clip&, const Asset&, const ClipSource&)> apply,
                              std::function<void (juce::String)> done)
@@ -122,11 +122,13 @@ void Project::runClipRender (juce::int64 clipId, const juce::String& refusal, co
 
     const auto* launched = findClip (clipId);
     const ClipSource source { launched->asset, (int) launched->offset, (int) launched->length };
-    const auto prefix = legalFileName (source.asset->name + suffix);
+    // A range edit of an edited file goes on numbering ("voce_ed2") instead of adding "_ed" again.
+    const auto name = numbered ? numberedRenderName (source.asset->name, suffix)
+                               : RenderName { legalFileName (source.asset->name + suffix), 1 };
     const auto rate = session.sampleRate;
     const auto cache = cacheFolder();
 
-    runAsync ([this, clipId, source, folder, prefix, rate, cache, newStart, render = std::move (render),
+    runAsync ([this, clipId, source, folder, name, rate, cache, newStart, render = std::move (render),
                apply = std::move (apply), done = std::move (done)] (const JobStamp&) mutable -> JobLauncher::Completion
     {
         juce::String error;
@@ -134,7 +136,7 @@ void Project::runClipRender (juce::int64 clipId, const juce::String& refusal, co
 
         const auto audio = render (source, error);
         if (error.isEmpty())
-            asset = writeRender (audio, folder, prefix, rate, cache, error);
+            asset = writeRender (audio, folder, name.prefix, rate, cache, error, name.firstNumber);
 
         return [this, clipId, source, asset, error, rate, newStart, apply = std::move (apply),
                 done = std::move (done)] (JobFate fate)
@@ -177,7 +179,7 @@ void Project::stretchClip (juce::int64 clipId, double ratio, bool keepPitch, con
     const auto r = juce::jlimit (0.25, 4.0, ratio);
     const auto rate = session.sampleRate;
 
-    runClipRender (clipId, clipRenderRefusal (clipId), "_x" + juce::String (std::lround (r * 100.0)), folder, newStart,
+    runClipRender (clipId, clipRenderRefusal (clipId), "_x" + juce::String (std::lround (r * 100.0)), false, folder, newStart,
         [r, keepPitch, rate] (const ClipSource& source, juce::String&)
         {
             return keepPitch ? wsolaStretch (source.asset->buffer, source.offset, source.length, r, rate)
@@ -212,7 +214,7 @@ void Project::processRange (juce::int64 clipId, juce::int64 from, juce::int64 to
             refusal = TRANS ("Seleziona prima una porzione di audio.");
     }
 
-    runClipRender (clipId, refusal, "_ed", folder, -1,
+    runClipRender (clipId, refusal, "_ed", true, folder, -1,
         [begin = (int) from, n = (int) (to - from), op, value] (const ClipSource& source, juce::String& error)
         {
             auto audio = source.audio();
@@ -304,7 +306,7 @@ void Project::warpClip (juce::int64 clipId, std::vector<warp::Anchor> anchors, c
 
     const auto rate = session.sampleRate;
 
-    runClipRender (clipId, refusal, "_warp", folder, newStart,
+    runClipRender (clipId, refusal, "_warp", false, folder, newStart,
         [map, rate] (const ClipSource& source, juce::String&)
         {
             return warp::render (source.asset->buffer, source.offset, source.length, map, rate);
