@@ -49,11 +49,10 @@ struct ClipSource
 };
 
 /** Writes audio into a new file of folder named after prefix and firstNumber (see
-    createRenderFile) as a
-    32-bit float WAV at sampleRate, and makes the asset of it as loadAsset would read it
-    back, its samples in the file's cache file in cacheFolder (assetFromRender). Returns
-    the asset, or null with error set ("Impossibile scrivere " + the path, or the loader's
-    text). Job threads. */
+    createRenderFile) as a 32-bit float WAV at sampleRate, and makes the asset of it as
+    loadAsset would read it back, its samples in the file's cache file in cacheFolder
+    (assetFromRender). Returns the asset, or null with error set ("Impossibile scrivere "
+    + the path, or the loader's text). Job threads. */
 std::shared_ptr<Asset> writeRender (const juce::AudioBuffer<float>& audio, const juce::File& folder,
                                     const juce::String& prefix, double sampleRate, const juce::File& cacheFolder,
                                     juce::String& error, int firstNumber = 1);
