@@ -841,14 +841,13 @@ private:
     /** The frame of the clip renders. A refusal (not empty) reaches done at once.
         Otherwise render (job thread) makes the audio from the clip's source as it is now,
         or sets an error; the audio is written into folder under the asset's name + suffix
-        (numbered: a name already ending in suffix takes the next number instead) and
-        loaded back; the completion finds the clip by id in the session of the launch
+        and loaded back; the completion finds the clip by id in the session of the launch
         and calls apply (the clip, the new asset, the source rendered) between pushUndo and
         commit; the clip then plays the new file from its first sample, moved to newStart
         when that is >= 0. A failure, a vanished clip or another session change nothing
         and reach done as text. */
     void runClipRender (juce::int64 clipId, const juce::String& refusal, const juce::String& suffix,
-                        bool numbered, const juce::File& folder, juce::int64 newStart,
+                        const juce::File& folder, juce::int64 newStart,
                         std::function<juce::AudioBuffer<float> (const ClipSource&, juce::String& error)> render,
                         std::function<void (Clip&, const Asset&, const ClipSource&)> apply,
                         std::function<void (juce::String)> done);

@@ -16,6 +16,8 @@ namespace vesk
 
 namespace
 {
+constexpr const char* rangeEditSuffix = "_ed";
+
 // The envelope's value at source position x: constant outside its points, linear in dB
 // between them.
 float envelopeValueAt (const std::vector<EnvPoint>& env, juce::int64 x)
@@ -106,7 +108,7 @@ juce::String Project::clipRenderRefusal (juce::int64 clipId)
 }
 
 void Project::runClipRender (juce::int64 clipId, const juce::String& refusal, const juce::String& suffix,
-                             bool numbered, const juce::File& folder, juce::int64 newStart,
+                             const juce::File& folder, juce::int64 newStart,
                              std::function<juce::AudioBuffer<float> (const ClipSource&, juce::String& error)> render,
                              std::function<void (Clip&, const Asset&, const ClipSource&)> apply,
                              std::function<void (juce::String)> done)
@@ -122,9 +124,10 @@ void Project::runClipRender (juce::int64 clipId, const juce::String& refusal, co
 
     const auto* launched = findClip (clipId);
     const ClipSource source { launched->asset, (int) launched->offset, (int) launched->length };
-    // A range edit of an edited file goes on numbering ("voce_ed2") instead of adding "_ed" again.
-    const auto name = numbered ? numberedRenderName (source.asset->name, suffix)
-                               : RenderName { legalFileName (source.asset->name + suffix), 1 };
+    // A range edit of an edited file goes on numbering ("voce_ed2") instead of adding "_ed"
+    // again; the other suffixes say what was done (a ratio, a warp) and are kept each time.
+    const auto name = suffix == rangeEditSuffix ? numberedRenderName (source.asset->name, suffix)
+                                                : RenderName { legalFileName (source.asset->name + suffix), 1 };
     const auto rate = session.sampleRate;
     const auto cache = cacheFolder();
 
@@ -179,7 +182,7 @@ void Project::stretchClip (juce::int64 clipId, double ratio, bool keepPitch, con
     const auto r = juce::jlimit (0.25, 4.0, ratio);
     const auto rate = session.sampleRate;
 
-    runClipRender (clipId, clipRenderRefusal (clipId), "_x" + juce::String (std::lround (r * 100.0)), false, folder, newStart,
+    runClipRender (clipId, clipRenderRefusal (clipId), "_x" + juce::String (std::lround (r * 100.0)), folder, newStart,
         [r, keepPitch, rate] (const ClipSource& source, juce::String&)
         {
             return keepPitch ? wsolaStretch (source.asset->buffer, source.offset, source.length, r, rate)
@@ -214,7 +217,7 @@ void Project::processRange (juce::int64 clipId, juce::int64 from, juce::int64 to
             refusal = TRANS ("Seleziona prima una porzione di audio.");
     }
 
-    runClipRender (clipId, refusal, "_ed", true, folder, -1,
+    runClipRender (clipId, refusal, rangeEditSuffix, folder, -1,
         [begin = (int) from, n = (int) (to - from), op, value] (const ClipSource& source, juce::String& error)
         {
             auto audio = source.audio();
@@ -306,7 +309,7 @@ void Project::warpClip (juce::int64 clipId, std::vector<warp::Anchor> anchors, c
 
     const auto rate = session.sampleRate;
 
-    runClipRender (clipId, refusal, "_warp", false, folder, newStart,
+    runClipRender (clipId, refusal, "_warp", folder, newStart,
         [map, rate] (const ClipSource& source, juce::String&)
         {
             return warp::render (source.asset->buffer, source.offset, source.length, map, rate);
