@@ -1,6 +1,7 @@
 #include "model/ClipRender.h"
 
 #include "media/AssetLoader.h"
+#include "media/MediaPaths.h"
 
 #include <algorithm>
 #include <mutex>
@@ -8,7 +9,7 @@
 namespace vesk
 {
 
-juce::File createRenderFile (const juce::File& folder, const juce::String& prefix)
+juce::File createRenderFile (const juce::File& folder, const juce::String& prefix, int firstNumber)
 {
     // Choosing and creating under one lock: two renders of the same asset at once would
     // otherwise both see prefix.wav free.
@@ -18,8 +19,30 @@ juce::File createRenderFile (const juce::File& folder, const juce::String& prefi
     if (! folder.createDirectory())
         return {};
 
-    auto file = folder.getNonexistentChildFile (prefix, ".wav", false);
+    juce::File file;
+    if (firstNumber <= 1)
+    {
+        file = folder.getNonexistentChildFile (prefix, ".wav", false);
+    }
+    else
+    {
+        const juce::String joint = juce::CharacterFunctions::isDigit (prefix.getLastCharacter()) ? "_" : "";
+        for (auto number = firstNumber; file == juce::File() || file.exists(); ++number)
+            file = folder.getChildFile (prefix + joint + juce::String (number) + ".wav");
+    }
     return file.create() ? file : juce::File();
+}
+
+RenderName numberedRenderName (const juce::String& name, const juce::String& suffix)
+{
+    // "<base><suffix>" or "<base><suffix><digits>": the suffix stays once, the number goes on.
+    const auto digits = name.length() - name.trimCharactersAtEnd ("0123456789").length();
+    const auto stem = name.dropLastCharacters (digits);
+    if (suffix.isEmpty() || ! stem.endsWith (suffix) || stem.length() == suffix.length())
+        return { legalFileName (name + suffix), 1 };
+
+    const auto number = digits > 0 ? name.getLastCharacters (digits).getLargeIntValue() : 1;
+    return { legalFileName (stem), (int) juce::jlimit<juce::int64> (2, 1000000, number + 1) };
 }
 
 juce::String cannotWriteRender (const juce::File& file, const juce::File& folder, const juce::String& prefix)
@@ -44,9 +67,9 @@ juce::AudioBuffer<float> clipAudio (const Asset& asset, int offset, int length)
 
 std::shared_ptr<Asset> writeRender (const juce::AudioBuffer<float>& audio, const juce::File& folder,
                                     const juce::String& prefix, double sampleRate, const juce::File& cacheFolder,
-                                    juce::String& error)
+                                    juce::String& error, int firstNumber)
 {
-    auto file = createRenderFile (folder, prefix);
+    auto file = createRenderFile (folder, prefix, firstNumber);
 
     {
         std::unique_ptr<juce::AudioFormatWriter> writer;

@@ -16,6 +16,8 @@ namespace vesk
 
 namespace
 {
+constexpr const char* rangeEditSuffix = "_ed";
+
 // The envelope's value at source position x: constant outside its points, linear in dB
 // between them.
 float envelopeValueAt (const std::vector<EnvPoint>& env, juce::int64 x)
@@ -122,11 +124,14 @@ void Project::runClipRender (juce::int64 clipId, const juce::String& refusal, co
 
     const auto* launched = findClip (clipId);
     const ClipSource source { launched->asset, (int) launched->offset, (int) launched->length };
-    const auto prefix = legalFileName (source.asset->name + suffix);
+    // A range edit of an edited file goes on numbering ("voce_ed2") instead of adding "_ed"
+    // again; the other suffixes say what was done (a ratio, a warp) and are kept each time.
+    const auto name = suffix == rangeEditSuffix ? numberedRenderName (source.asset->name, suffix)
+                                                : RenderName { legalFileName (source.asset->name + suffix), 1 };
     const auto rate = session.sampleRate;
     const auto cache = cacheFolder();
 
-    runAsync ([this, clipId, source, folder, prefix, rate, cache, newStart, render = std::move (render),
+    runAsync ([this, clipId, source, folder, name, rate, cache, newStart, render = std::move (render),
                apply = std::move (apply), done = std::move (done)] (const JobStamp&) mutable -> JobLauncher::Completion
     {
         juce::String error;
@@ -134,7 +139,7 @@ void Project::runClipRender (juce::int64 clipId, const juce::String& refusal, co
 
         const auto audio = render (source, error);
         if (error.isEmpty())
-            asset = writeRender (audio, folder, prefix, rate, cache, error);
+            asset = writeRender (audio, folder, name.prefix, rate, cache, error, name.firstNumber);
 
         return [this, clipId, source, asset, error, rate, newStart, apply = std::move (apply),
                 done = std::move (done)] (JobFate fate)
@@ -212,7 +217,7 @@ void Project::processRange (juce::int64 clipId, juce::int64 from, juce::int64 to
             refusal = TRANS ("Seleziona prima una porzione di audio.");
     }
 
-    runClipRender (clipId, refusal, "_ed", folder, -1,
+    runClipRender (clipId, refusal, rangeEditSuffix, folder, -1,
         [begin = (int) from, n = (int) (to - from), op, value] (const ClipSource& source, juce::String& error)
         {
             auto audio = source.audio();

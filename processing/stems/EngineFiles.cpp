@@ -203,6 +203,17 @@ bool engineInstalled (const EngineSetup& setup)
     return true;
 }
 
+juce::String engineMissingNote (const EngineSetup& setup)
+{
+    setup.folder.createDirectory();
+
+    juce::StringArray names;
+    for (const auto& file : setup.files)
+        names.add (file.localName);
+    return TRANS ("Il motore di separazione non e' installato e questa versione non puo' scaricarlo. Copia questi file nella cartella")
+           + " " + setup.folder.getFullPathName() + ": " + names.joinIntoString (", ") + ".";
+}
+
 juce::int64 downloadSizeMb (const EngineSetup& setup)
 {
     return (missingBytes (setup) + 1000000) / 1000000;
@@ -216,8 +227,7 @@ bool downloadEngine (const DownloadProgress& progress, juce::String& error, cons
 
     if (setup.baseUrl.isEmpty())
     {
-        error = TRANS ("Questa versione non puo' scaricare il motore di separazione: copia i suoi file nella cartella ")
-                + setup.folder.getFullPathName();
+        error = engineMissingNote (setup);
         return false;
     }
 

@@ -48,6 +48,11 @@ struct EngineSetup
 /** True when every file is installed (sizes only, cheap enough for the message thread). */
 bool engineInstalled (const EngineSetup& setup = {});
 
+/** What a build that cannot download the engine (no base address) says while the engine
+    is missing: it names the engine folder and the files to copy into it. The folder is
+    made here (with its parents) so that it is there to copy into. Any thread. */
+juce::String engineMissingNote (const EngineSetup& setup = {});
+
 /** Megabytes still to download: (the bytes of the files not installed + 1,000,000) /
     1,000,000, so 1 when nothing is missing. */
 juce::int64 downloadSizeMb (const EngineSetup& setup = {});
@@ -59,7 +64,8 @@ using DownloadProgress = std::function<bool (float fraction, const juce::String&
 /** Downloads the files not installed, in table order, each into "<name>.part" first, and
     keeps each only when its size and SHA-256 digest are right. Returns true when every
     file is installed afterwards (at once, with no connection, when nothing is missing);
-    false with the error text (Italian) otherwise: files finished before a failure stay.
+    false with the error text (Italian) otherwise, engineMissingNote when the setup has no
+    base address: files finished before a failure stay.
     Two processes may call it at once: the second waits for the first (the wait can be
     cancelled through progress) and then fetches only what is still missing. Blocks; a
     worker thread, never the message thread. */

@@ -56,6 +56,12 @@ Outcome process (const Request& requested, const std::function<bool (double)>& p
     }
 
     double share = 0.0;
+    if (! engineInstalled (engine) && engine.baseUrl.isEmpty())
+    {
+        // Nothing to download from: no promise of a download, only what to copy where.
+        outcome.message = engineMissingNote (engine);
+        return outcome;
+    }
     if (! engineInstalled (engine))
     {
         status (TRANS ("Scarico il motore di separazione (solo la prima volta)..."));

@@ -30,8 +30,9 @@ out="$(separate missing.wav out)"; code=$?
 engine="$HOME/.config/VelmoraQuillory/engine"
 out="$(separate in.wav out)"; code=$?
 [ "$code" -eq 1 ] || fail "no engine: exit $code"
-[ "$out" = "errore: Questa versione non puo' scaricare il motore di separazione: copia i suoi file nella cartella $engine" ] \
+[ "$out" = "errore: Il motore di separazione non e' installato e questa versione non puo' scaricarlo. Copia questi file nella cartella $engine: bandit-v2-multi-fp16.onnx, MODEL-LICENSE.txt, onnxruntime-LICENSE-and-NOTICES.txt." ] \
     || fail "no engine printed '$out'"
+[ -d "$engine" ] || fail "no engine: the folder to copy into was not made"
 [ ! -e out ] || fail "no engine: the output folder was made"
 
 "$maker" "$engine" || { echo "the engine could not be written"; exit 1; }

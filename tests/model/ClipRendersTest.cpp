@@ -207,12 +207,52 @@ TEST_F (ClipRenders, ReverseAndDcRemovalOfARange)
         EXPECT_EQ (reversed.getSample (0, 100 + j), ramp (0, 199 - j)) << j;
 
     ASSERT_EQ (run ([&] (auto done) { p.processRange (2, 0, 1000, Project::RangeOp::RemoveDc, 0.0, out, done); }), "");
-    const auto centred = readBack ("ramp_ed_ed.wav");
+    const auto centred = readBack ("ramp_ed2.wav");
     double sum = 0.0;
     for (int j = 0; j < 1000; ++j)
         sum += centred.getSample (0, j);
     EXPECT_NEAR (sum / 1000.0, 0.0, 1e-6);
     EXPECT_EQ (centred.getSample (0, 1000), ramp (0, 1000));
+}
+
+TEST_F (ClipRenders, RangeEditsAreNumberedNotStacked)
+{
+    // Edits of an edited clip: one "_ed" and the next number.
+    for (const auto* expected : { "take_ed.wav", "take_ed2.wav", "take_ed3.wav", "take_ed4.wav" })
+    {
+        ASSERT_EQ (run ([&] (auto done) { p.processRange (1, 0, 100, Project::RangeOp::Invert, 0.0, out, done); }), "");
+        EXPECT_EQ (clip().asset->file.getFileName(), expected);
+    }
+
+    struct Case
+    {
+        const char* source;     // the clip's file, without ".wav"
+        const char* existing;   // a file already in the output folder, or ""
+        const char* expected;
+    };
+    const Case cases[] = {
+        { "take", "", "take_ed5.wav" },                  // the original again: the next free name
+        { "coro_ed7", "", "coro_ed8.wav" },              // a file named like an edit goes on from its number
+        { "voce_ed", "voce_ed2.wav", "voce_ed3.wav" },   // a taken number is skipped
+        { "scena3", "", "scena3_ed.wav" },               // a name ending in a digit is not an edit
+        { "red", "", "red_ed.wav" },                     // "ed" without the underscore is not the suffix
+        { "scena_edit", "", "scena_edit_ed.wav" },
+        { "_ed", "", "_ed_ed.wav" },                     // the suffix alone is a name
+    };
+    juce::int64 id = 20;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.source);
+        if (juce::String (c.existing).isNotEmpty())
+            ASSERT_TRUE (out.getChildFile (c.existing).replaceWithText ("taken"));
+        addClip (id, c.source, test::sine (440.0, rate, 0.25f));
+        ASSERT_EQ (run ([&] (auto done) { p.processRange (id, 0, 100, Project::RangeOp::Invert, 0.0, out, done); }), "");
+        EXPECT_EQ (clip (id).asset->file.getFileName(), c.expected);
+        EXPECT_EQ (readBack (c.expected).getNumSamples(), clipLength);
+        if (juce::String (c.existing).isNotEmpty())
+            EXPECT_EQ (out.getChildFile (c.existing).loadFileAsString(), "taken") << "never overwritten";
+        ++id;
+    }
 }
 
 TEST_F (ClipRenders, WarpMovesSyncAndEnvelopeThroughTheMap)

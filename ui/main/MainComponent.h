@@ -257,7 +257,10 @@ public:
     void toggleSessionNotes() { toolWindows->toggleSessionNotes(); }
     void toggleInfoLine() { toolWindows->toggleInfoLine(); }
     void togglePoolWindow() { toolWindows->togglePoolWindow (*this); }
-    void openSampleEditor (juce::int64 clipId) { toolWindows->openSampleEditor (clipId, showWarning); }
+    void openSampleEditor (juce::int64 clipId)
+    {
+        toolWindows->openSampleEditor (clipId, showWarning, [this] { syncTransportToggles(); });
+    }
     void toggleMtcWindow() { midiWindows->toggleMtcWindow(); }
     void toggleSurfaceWindow() { midiWindows->toggleSurfaceWindow(); }
     /** Makes the control surface when there is none, its buttons driving this window. */

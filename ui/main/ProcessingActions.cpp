@@ -323,8 +323,10 @@ void ProcessingActions::separateStemsDialog()
         if (auto* w = window->getComponent())
             w->exitModalState (0);
     };
+    const stems::EngineSetup engine;
+    const bool installed = stems::engineInstalled (engine);
     auto panel = std::make_unique<stems::OptionsPanel> (
-        (int) request.clips.size(), seconds, ! stems::engineInstalled(), (int) stems::downloadSizeMb(),
+        (int) request.clips.size(), seconds, ! installed, (int) stems::downloadSizeMb (engine),
         [weak = Weak (this), request, close] (stems::OptionsPanel::Choice choice) {
             juce::MessageManager::callAsync ([weak, request, close, choice]() mutable {
                 close();
@@ -338,6 +340,8 @@ void ProcessingActions::separateStemsDialog()
             });
         },
         [close] { juce::MessageManager::callAsync (close); });
+    if (! installed && engine.baseUrl.isEmpty())
+        panel->setEngineMissing (stems::engineMissingNote (engine));
 
     *window = ui.launchDialog (std::move (panel), TRANS ("Separa dialoghi / musica / effetti"));
     options = window->getComponent();

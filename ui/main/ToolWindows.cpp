@@ -187,7 +187,8 @@ void ToolWindows::togglePoolWindow (MainUi& ui)
     showCentred (window, 980, 380);
 }
 
-void ToolWindows::openSampleEditor (juce::int64 clipId, std::function<void (const juce::String&)> message)
+void ToolWindows::openSampleEditor (juce::int64 clipId, std::function<void (const juce::String&)> message,
+                                    std::function<void()> loopChanged)
 {
     const auto* clip = project.findClip (clipId);
     if (clip == nullptr || clip->asset == nullptr || clip->asset->missing)
@@ -199,6 +200,7 @@ void ToolWindows::openSampleEditor (juce::int64 clipId, std::function<void (cons
 
     auto& window = open (sampleEditor, TRANS ("Sample Editor - ") + clip->asset->name);
     auto* editor = new SampleEditor (project, engine, clipId, std::move (message));
+    editor->loopChanged = std::move (loopChanged);
     // Another session has other clips under the same ids: the window goes with its session.
     editor->sessionGone = [this, safe = juce::Component::SafePointer<BoothWindow> (&window)] {
         juce::MessageManager::callAsync ([this, safe] {

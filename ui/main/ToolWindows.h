@@ -39,8 +39,10 @@ public:
         "Registrazioni" media folder, the relink and the messages through ui. */
     void togglePoolWindow (MainUi& ui);
     /** Opens the sample editor on the clip, replacing an open one; refuses (through
-        message, which also gets the editor's messages) a clip whose audio is missing. */
-    void openSampleEditor (juce::int64 clipId, std::function<void (const juce::String&)> message);
+        message, which also gets the editor's messages) a clip whose audio is missing.
+        loopChanged runs each time the editor's audition has set the engine's loop. */
+    void openSampleEditor (juce::int64 clipId, std::function<void (const juce::String&)> message,
+                           std::function<void()> loopChanged = {});
 
     /** Opens the ZEV window on a new panel with these actions, or brings the open one to
         the front. */

@@ -69,6 +69,14 @@ juce::String OptionsPanel::noticeText (bool needsDownload, int downloadMb)
     return TRANS ("Il lavoro avviene sul tuo computer, senza internet. Il modello e' Bandit v2 (licenza CC BY-SA 4.0).");
 }
 
+void OptionsPanel::setEngineMissing (const juce::String& note)
+{
+    engineMissing = true;
+    notice.setText (note, juce::dontSendNotification);
+    separate.setEnabled (false);
+    resized();
+}
+
 void OptionsPanel::paint (juce::Graphics& g)
 {
     g.fillAll (theme::colourTable.panel);
@@ -85,10 +93,11 @@ void OptionsPanel::resized()
     for (auto* toggle : { &threeStems, &twoStems, &highQuality, &muteOriginals, &splitVoices })
         toggle->setBounds (area.removeFromTop (26));
     area.removeFromTop (8);
-    notice.setBounds (area.removeFromTop (44));
+    const int bottom = getHeight() - margin - 32;
+    // The note that names the engine's folder and files is longer: it takes the room down to the buttons.
+    notice.setBounds (area.removeFromTop (engineMissing ? std::max (44, bottom - 8 - area.getY()) : 44));
 
     const int separateWidth = std::min (width, 110);
-    const int bottom = getHeight() - margin - 32;
     const int separateX = getWidth() - margin - separateWidth;
     separate.setBounds (separateX, bottom, separateWidth, 32);
     const int cancelWidth = juce::jlimit (0, 110, separateX - 8 - margin);

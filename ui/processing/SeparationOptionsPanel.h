@@ -9,7 +9,8 @@ namespace vesk::stems
 
 /** The choices before a stem separation: how much audio is selected and how long it may
     take, whether the engine must be downloaded first, three or two stems, high quality,
-    muting the source clips and splitting the dialogue by voice. 560 x 360. Message thread. */
+    muting the source clips and splitting the dialogue by voice; or, in a build that cannot
+    download the engine, that it is missing and how to install it. 560 x 360. Message thread. */
 class OptionsPanel : public juce::Component
 {
 public:
@@ -32,6 +33,11 @@ public:
     /** The download's size and that it happens once, or that the work stays offline. */
     static juce::String noticeText (bool needsDownload, int downloadMb);
 
+    /** For an engine that is missing where this build cannot download it: the notice shows
+        note (which files to put where) in the room above the buttons, and "Separa" is
+        disabled, since a separation could only fail. */
+    void setEngineMissing (const juce::String& note);
+
     void paint (juce::Graphics&) override;
     void resized() override;
 
@@ -48,6 +54,7 @@ private:
     juce::Label notice;
     juce::TextButton separate { TRANS ("Separa") };
     juce::TextButton cancel { TRANS ("Annulla") };
+    bool engineMissing = false;
 
     JUCE_DECLARE_NON_COPYABLE (OptionsPanel)
 };

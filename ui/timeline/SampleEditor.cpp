@@ -60,6 +60,12 @@ std::array<ButtonRow, SampleEditor::numButtons> buttonRows()
 }
 } // namespace
 
+bool GainField::keyPressed (const juce::KeyPress& key)
+{
+    return key.getKeyCode() != juce::KeyPress::spaceKey && juce::TextEditor::keyPressed (key);
+}
+
+//==============================================================================
 SampleEditor::SampleEditor (Project& p, AudioEngine& e, juce::int64 id, std::function<void (const juce::String&)> s)
     : project (p), engine (e), clipId (id), generation (p.generation), status (std::move (s))
 {
@@ -216,6 +222,8 @@ void SampleEditor::listen()
     transport.setLoop (clip->start + from, clip->start + to, from < to);
     transport.locate (std::max ((juce::int64) 0, clip->start + from));
     transport.play();   // clears a timed stop: the loop plays until the user stops it
+    if (loopChanged != nullptr)
+        loopChanged();
 }
 
 void SampleEditor::recomputeAttacks()

@@ -14,6 +14,15 @@ namespace vesk
 class AudioEngine;
 struct Clip;
 
+/** The sample editor's gain field. It takes only the characters of a number, so Space is
+    never text here: it goes on to the window's keys (play / stop) instead of being swallowed
+    while the field holds the keyboard focus. */
+class GainField : public juce::TextEditor
+{
+public:
+    bool keyPressed (const juce::KeyPress& key) override;
+};
+
 /** The floating editor of one clip's audio: the part of its file that the clip plays, as
     a waveform (a lane a channel) or a spectrogram, with a time ruler, the play head, a
     selection made with the mouse, a loop audition of it, the range operations of the
@@ -56,6 +65,9 @@ public:
 
     /** Called (once) when the project takes another session: the clip id means nothing there. */
     std::function<void()> sessionGone;
+    /** Called after "ASCOLTA" has set the engine's loop, so that the main window's LOOP
+        button shows it. */
+    std::function<void()> loopChanged;
     double getSamplesPerPixel() const noexcept { return samplesPerPixel; }
     double getViewStart() const noexcept { return viewStart; }
     juce::int64 getSelectionStart() const noexcept { return selectionStart; }
@@ -122,7 +134,7 @@ private:
 
     juce::ScrollBar scroller { false };
     std::array<juce::TextButton, numButtons> buttons;
-    juce::TextEditor gainEditor;
+    GainField gainEditor;
     juce::Slider sensitivity;
     std::vector<juce::int64> attackPoints;
     juce::Label hint;

@@ -222,10 +222,14 @@ TEST (EngineDownload, FailuresSayWhy)
         SCOPED_TRACE ("a build without a download server");
         Engine engine;
         engine.setup.baseUrl = {};
+        engine.setup.folder = engine.folder.getChildFile ("VelmoraQuillory/engine");
         juce::String error;
         EXPECT_FALSE (downloadEngine ({}, error, engine.setup));
-        EXPECT_EQ (error, "Questa versione non puo' scaricare il motore di separazione: copia i suoi file nella cartella "
-                              + engine.setup.folder.getFullPathName());
+        EXPECT_EQ (error, "Il motore di separazione non e' installato e questa versione non puo' scaricarlo. Copia questi "
+                          "file nella cartella " + engine.setup.folder.getFullPathName()
+                              + ": model.onnx, MODEL-LICENSE.txt, NOTICES.txt.");
+        EXPECT_EQ (error, engineMissingNote (engine.setup));
+        EXPECT_TRUE (engine.setup.folder.isDirectory()) << "the folder to copy into is made";
         EXPECT_FALSE (error.containsAnyOf ("\r\n"));
         EXPECT_TRUE (engine.server.requests().empty());
     }

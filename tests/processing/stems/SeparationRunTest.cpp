@@ -247,7 +247,8 @@ TEST (SeparationRun, FetchesTheEngineFirst)
     struct Case { const char* name; bool server; bool cancel; bool ok; bool cancelled; const char* message; };
     const Case cases[] = {
         { "downloaded", true, false, true, false, "File creati in " },
-        { "no server in this build", false, false, false, false, "Questa versione non puo' scaricare il motore di separazione" },
+        { "no server in this build", false, false, false, false,
+          "Il motore di separazione non e' installato e questa versione non puo' scaricarlo. Copia questi file nella cartella " },
         { "cancelled", true, true, false, true, "Annullato." },
     };
     for (const auto& c : cases)
@@ -264,7 +265,10 @@ TEST (SeparationRun, FetchesTheEngineFirst)
         EXPECT_EQ (outcome.ok, c.ok) << outcome.message;
         EXPECT_EQ (outcome.cancelled, c.cancelled);
         EXPECT_TRUE (outcome.message.startsWith (c.message)) << outcome.message;
-        EXPECT_EQ (run.statuses[0], "Scarico il motore di separazione (solo la prima volta)...");
+        if (c.server)
+            EXPECT_EQ (run.statuses[0], "Scarico il motore di separazione (solo la prima volta)...");
+        else
+            EXPECT_TRUE (run.statuses.isEmpty()) << "no download is announced: " << run.statuses.joinIntoString ("|");
         EXPECT_EQ (engineInstalled (setup), c.ok);
         if (c.ok)
         {

@@ -88,6 +88,7 @@ struct MainEditorFixture : ::testing::Test
 };
 
 using MainSampleEditor = MainEditorFixture;
+using MainSampleEditorKeys = MainEditorFixture;   // needs the keyboard focus: runs alone
 using MainSliceHits = MainEditorFixture;
 } // namespace
 
@@ -187,6 +188,50 @@ TEST_F (MainSampleEditor, AnotherSessionClosesTheWindowAndItsClipIdTouchesNothin
     runMessageLoopFor (200);
     EXPECT_EQ (project().findClip (id)->asset, before) << "the new session's clip is untouched";
     EXPECT_TRUE (project().undoStack.empty());
+}
+
+TEST_F (MainSampleEditorKeys, ListenLightsLoopAndSpaceInTheGainFieldStopsIt)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+    const auto id = add (0, "Voce", burstsAt ({ 0.5 }), 2.0, 1.0);
+    auto& transport = main.getEngine().transport;
+    auto& loopButton = main.getToolbar().loopButton;
+    main.openSampleEditor (id);
+    auto& slot = main.getToolWindows().sampleEditor;
+    ASSERT_TRUE (slot.isOpen());
+    auto* editor = dynamic_cast<SampleEditor*> (slot->getContentComponent());
+    ASSERT_NE (editor, nullptr);
+    ASSERT_FALSE (loopButton.getToggleState());
+
+    // ASCOLTA loops the selection, and the LOOP button shows it.
+    editor->setSelection (24000, 72000);
+    editor->button (SampleEditor::listenButton).triggerClick();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return transport.isPlaying(); }, 5000)) << "ASCOLTA never played";
+    EXPECT_TRUE (transport.isLooping());
+    EXPECT_EQ (transport.loopStart(), second + 24000);
+    EXPECT_EQ (transport.loopEnd(), second + 72000);
+    EXPECT_TRUE (loopButton.getToggleState()) << "the LOOP button shows the engine's loop";
+
+    // The first LOOP press turns that loop off, lit and engine alike.
+    main.getCommandManager().invokeDirectly (CommandIds::toggleLoop, false);
+    EXPECT_FALSE (transport.isLooping());
+    EXPECT_FALSE (loopButton.getToggleState());
+
+    // Space while the gain field holds the keyboard focus stops the audition; the field
+    // still takes the digits typed into it.
+    editor->button (SampleEditor::listenButton).triggerClick();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return transport.isPlaying() && transport.isLooping(); }, 5000));
+    EXPECT_TRUE (loopButton.getToggleState());
+    auto& gain = editor->gainField();
+    gain.grabKeyboardFocus();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return gain.hasKeyboardFocus (false); }, 5000)) << "the gain field never took the focus";
+    gain.moveCaretToEnd();
+    slot->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::spaceKey, {}, ' '));
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return ! transport.isPlaying(); }, 5000)) << "Space never stopped the loop";
+    EXPECT_EQ (gain.getText(), "-6");
+    slot->getPeer()->handleKeyPress (juce::KeyPress ('3', {}, '3'));
+    EXPECT_EQ (gain.getText(), "-63");
+    EXPECT_TRUE (gain.hasKeyboardFocus (false));
 }
 
 TEST_F (MainSampleEditor, TheSplitCommandNeedsAClipAndRunsTheDialog)

@@ -378,6 +378,67 @@ TEST (ProcessingActions, ACancelledVoiceSplitChangesNothing)
 }
 
 //==============================================================================
+TEST (ProcessingActions, StemOptionsWithoutTheEngineSayWhatToCopyWhere)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+    const auto folder = stems::engineFolder();
+    ASSERT_TRUE (folder.deleteRecursively());
+    ASSERT_TRUE (stems::engineDownloadBase().isEmpty()) << "the tests' build has no download server";
+    Room room;
+    const auto guide = room.addTrack ("Guida", roleGuide);
+    room.select ({ room.addClip (guide, "guida.wav", sine (330.0, rate, 0.3f), 2 * sec).id });
+
+    struct Case
+    {
+        const char* name;
+        bool installed;
+        juce::String notice;
+        bool separable;
+    };
+    const Case cases[] = {
+        { "empty engine folder", false,
+          "Il motore di separazione non e' installato e questa versione non puo' scaricarlo. Copia questi file nella cartella "
+              + folder.getFullPathName() + ": bandit-v2-multi-fp16.onnx, MODEL-LICENSE.txt, onnxruntime-LICENSE-and-NOTICES.txt.",
+          false },
+        { "engine installed", true,
+          "Il lavoro avviene sul tuo computer, senza internet. Il modello e' Bandit v2 (licenza CC BY-SA 4.0).", true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        if (c.installed)
+            ASSERT_TRUE (writeInstalledEngine (folder, scaledStemsModel()));
+
+        room.actions.separateStemsDialog();
+        auto* window = room.actions.optionsWindow();
+        ASSERT_NE (window, nullptr);
+        auto* panel = window->getContentComponent();
+        ASSERT_NE (panel, nullptr);
+        juce::StringArray labels;
+        juce::Button* separate = nullptr;
+        juce::Button* cancel = nullptr;
+        for (auto* child : panel->getChildren())
+        {
+            if (auto* label = dynamic_cast<juce::Label*> (child))
+                labels.add (label->getText());
+            if (auto* button = dynamic_cast<juce::TextButton*> (child))
+                (button->getButtonText() == "Separa" ? separate : cancel) = button;
+        }
+        ASSERT_EQ (labels.size(), 3);
+        EXPECT_EQ (labels[2], c.notice);
+        EXPECT_FALSE (labels.joinIntoString ("|").contains ("serve internet")) << "no download is promised";
+        EXPECT_TRUE (folder.isDirectory()) << "the folder to copy into is there";
+        ASSERT_NE (separate, nullptr);
+        EXPECT_EQ (separate->isEnabled(), c.separable);
+
+        ASSERT_NE (cancel, nullptr);
+        cancel->triggerClick();
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return room.actions.optionsWindow() == nullptr; }, 5000));
+        EXPECT_EQ (room.actions.runningStemsJob(), nullptr);
+    }
+    EXPECT_TRUE (room.seam.boxes.empty());
+}
+
 TEST (ProcessingActions, StemsFromTheOptionsWindow)
 {
     QUILLORY_REQUIRE_DISPLAY()
