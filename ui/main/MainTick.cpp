@@ -155,11 +155,13 @@ bool MainTick::endRecording (juce::int64 position, bool playing)
     return true;
 }
 
-// 10. The end of an audition.
+// 10. The end of an audition: the ZEV panel's listen buttons read again.
 void MainTick::endAudition (juce::int64 position, bool playing)
 {
-    if (transport.auditionOver (position, playing))
-        TransportController::endAudition (engine);
+    if (! transport.auditionOver (position, playing))
+        return;
+    TransportController::endAudition (engine);
+    ui.auditionChanged();
 }
 
 // 11. The transport buttons.
