@@ -438,3 +438,59 @@ TEST (MainVideo, TheLineOnThePictureFollowsTheCurrentCueWhileStopped)
     EXPECT_EQ (viewer.cueHeader, "?") << "pushed again with nothing changed";
     EXPECT_EQ (main.getVideoPane().cueOverlaySignature(), before);
 }
+
+TEST (MainVideo, DraggingTheMixerUpLeavesThePictureItsLeastHeight)
+{
+    const JackServerSwitch noServer ("quillory-no-server");
+    MainOnScreen screen (1050);
+    auto& main = *screen.main;
+    auto& viewer = main.getVideoPane().viewer;
+    auto& resizer = main.getMixerPane().panelResizer;
+    ASSERT_TRUE (attach (main, makeFilm ("film10.mp4", 10.0)));
+    AdrCue cue;
+    cue.in = 48000;
+    cue.out = 96000;
+    cue.dialogue = "Andiamo via di qui";
+    main.getProject().setCurrentCue (main.getProject().addCue (cue));
+    main.updateCueOverlay();
+    ASSERT_TRUE (viewer.showCueOverlay);
+    const int mixerBefore = main.getMixerPane().height();
+
+    // The height of the picture as painted: the rows of the viewer's middle column, between
+    // its header and its cue band, that differ from the pane's background.
+    const auto paintedPictureHeight = [&] {
+        const auto image = viewer.createComponentSnapshot (viewer.getLocalBounds());
+        const int x = viewer.pictureArea().getCentreX();
+        int rows = 0;
+        for (int y = VideoViewer::headerHeight; y < viewer.cueBandArea().getY(); ++y)
+            if (! coloursNear (image.getPixelAt (x, y), theme::colourTable.bgDeep, 6))
+                ++rows;
+        return rows;
+    };
+    ASSERT_GE (paintedPictureHeight(), VideoViewer::leastPictureHeight) << "a picture before the drag";
+
+    // 200 px up, by the mouse.
+    SyntheticMouse mouse;
+    const auto drag = [&] (float up) {
+        const auto grip = resizer.getBounds().getCentre().toFloat();
+        mouse.moveTo (main, grip);
+        mouse.press();
+        mouse.dragTo (main, grip.translated (0.0f, -up / 2));
+        mouse.dragTo (main, grip.translated (0.0f, -up));
+        mouse.release();
+    };
+    drag (200.0f);
+    runMessageLoopFor (100);
+
+    EXPECT_GT (main.getMixerPane().height(), mixerBefore) << "the mixer grew";
+    EXPECT_EQ (viewer.getBottom(), resizer.getY());
+    EXPECT_GE (viewer.framePlayer().getHeight(), VideoViewer::leastPictureHeight);
+    EXPECT_GE (paintedPictureHeight(), VideoViewer::leastPictureHeight) << "the picture after the drag";
+    EXPECT_EQ (viewer.cueBandArea().getHeight(), juce::roundToInt (30 * 1.3 * 2) + 44) << "the whole cue band";
+
+    // Without the docked picture the mixer takes its full 700 px.
+    main.getVideoPane().videoButton.triggerClick();
+    runMessageLoopUntil ([&] { return ! viewer.isVisible(); }, 2000);
+    drag (400.0f);
+    EXPECT_EQ (main.getMixerPane().height(), 700);
+}
