@@ -2,8 +2,50 @@
 
 #include "support/MessageLoop.h"
 
+#include <cmath>
+#include <map>
+
 namespace vesk::test
 {
+
+namespace
+{
+double luminance (juce::Colour c)
+{
+    const auto channel = [] (juce::uint8 v) {
+        const double s = v / 255.0;
+        return s <= 0.04045 ? s / 12.92 : std::pow ((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel (c.getRed()) + 0.7152 * channel (c.getGreen()) + 0.0722 * channel (c.getBlue());
+}
+} // namespace
+
+double wcagContrast (juce::Colour a, juce::Colour b)
+{
+    const auto la = luminance (a), lb = luminance (b);
+    return (juce::jmax (la, lb) + 0.05) / (juce::jmin (la, lb) + 0.05);
+}
+
+double inkContrast (const juce::Image& image, juce::Rectangle<int> area)
+{
+    area = area.getIntersection (image.getBounds());
+    double best = 0.0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+    {
+        std::map<juce::uint32, int> counts;
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            ++counts[image.getPixelAt (x, y).getARGB()];
+
+        auto background = counts.begin()->first;
+        for (const auto& [argb, n] : counts)
+            if (n > counts[background])
+                background = argb;
+
+        for (const auto& [argb, n] : counts)
+            best = juce::jmax (best, wcagContrast (juce::Colour (argb), juce::Colour (background)));
+    }
+    return best;
+}
 
 juce::Image paintedImage (int width, int height, juce::Colour background,
                           const std::function<void (juce::Graphics&)>& draw)

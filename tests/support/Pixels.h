@@ -27,6 +27,14 @@ bool coloursNear (juce::Colour seen, juce::Colour expected, int tolerance = 16);
 /** How many pixels of the image's area lie within tolerance of colour (coloursNear). */
 int areaPixelsNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance = 16);
 
+/** The contrast ratio of two colours as WCAG defines it (relative luminance), 1 to 21. */
+double wcagContrast (juce::Colour a, juce::Colour b);
+
+/** The contrast of the text in an area: on each pixel row its background is the row's
+    most frequent colour (faces with a vertical gradient change it from row to row) and its
+    ink the pixel that differs most from that; the best row counts. */
+double inkContrast (const juce::Image& image, juce::Rectangle<int> area);
+
 /** Whether two images have the same size and the same pixels. */
 bool samePixels (const juce::Image& a, const juce::Image& b);
 

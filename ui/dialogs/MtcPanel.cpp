@@ -86,6 +86,10 @@ void Panel::applyChoices()
     sync.setOffsetSeconds (typed.replaceCharacter (',', '.').getDoubleValue() / 1000.0);
     settings::write (settings::mtcOffsetMs, typed);
 
+    // Without an input there is no code to chase: the switch goes back off and says why.
+    if (openError.isEmpty() && chaseToggle.getToggleState() && i < 0)
+        openError = TRANS ("Scegli prima l'ingresso MIDI da cui arriva il timecode.");
+
     if (openError.isNotEmpty())
     {
         chaseToggle.setToggleState (false, juce::dontSendNotification);
@@ -93,7 +97,7 @@ void Panel::applyChoices()
     }
     else
     {
-        sync.setEnabled (chaseToggle.getToggleState() && i >= 0);
+        sync.setEnabled (chaseToggle.getToggleState());
     }
     timerCallback();
 }
@@ -111,7 +115,7 @@ void Panel::timerCallback()
 
     if (! sync.isEnabled())
     {
-        // A failed open stays in view until the controls change again.
+        // A failed open or a refused switch stays in view until the controls change again.
         if (openError.isNotEmpty())
             showStatus (openError, colours.yellow);
         else if (code.hasTime)

@@ -29,7 +29,7 @@ private:
 
     Sync& sync;
     juce::Array<juce::MidiDeviceInfo> devices;
-    juce::String openError;   // shown until the next change of the controls
+    juce::String openError;   // a failed open or a refused switch, shown until the next change of the controls
 
     juce::Label inputCaption, offsetCaption, status, helpText;
     juce::ComboBox inputList;

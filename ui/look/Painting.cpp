@@ -1,9 +1,23 @@
 #include "ui/look/Painting.h"
 
+#include "ui/look/ReaperTheme.h"
 #include "ui/look/Theme.h"
 
 namespace vesk::theme
 {
+
+juce::Colour readableOn (juce::Colour ink, juce::Colour background, float ratio)
+{
+    const auto opaque = ink.withAlpha (1.0f);
+    const auto towards = relativeLuminance (background) > 0.18f ? juce::Colours::black : juce::Colours::white;
+    for (int step = 0; step <= 20; ++step)
+    {
+        const auto candidate = opaque.interpolatedWith (towards, (float) step / 20.0f);
+        if (contrastRatio (candidate, background) >= ratio)
+            return candidate.withAlpha (ink.getFloatAlpha());
+    }
+    return towards.withAlpha (ink.getFloatAlpha());
+}
 
 juce::Rectangle<float> paintButtonFace (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour faceColour,
                                         float cornerRadius, bool on, bool pressed, juce::Colour ringColour)

@@ -14,6 +14,11 @@ namespace vesk::theme
 juce::Rectangle<float> paintButtonFace (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour faceColour,
                                         float cornerRadius, bool on, bool pressed, juce::Colour ringColour);
 
+/** A text colour that stands out from background by at least ratio (WCAG contrast): ink
+    itself when it does, else ink taken towards black on a light background or towards
+    white on a dark one, just far enough. */
+juce::Colour readableOn (juce::Colour ink, juce::Colour background, float ratio = 4.5f);
+
 } // namespace vesk::theme
 
 namespace vesk

@@ -434,7 +434,8 @@ void MainComponent::layoutContent()
     };
     if (stripPos == 0 || stripPos == 2)
         strip->setBounds (stripArea (stripPos == 2));
-    mixerPane.layout (area, getHeight());
+    // The splitter stops where the docked picture (and the strip above the mixer) would lose their room.
+    mixerPane.layout (area, getHeight(), video->leastDockedHeight() + (stripPos == 1 ? (int) TransportStrip::stripHeight : 0));
     if (stripPos == 1)
         strip->setBounds (stripArea (false));
 

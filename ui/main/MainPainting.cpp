@@ -15,8 +15,15 @@ void paintTimecodeDisplay (juce::Graphics& g, juce::Rectangle<int> displayRect, 
 {
     const auto& c = theme::colourTable;
     const bool recording = engine.recording.isRecording();
+    const int x = displayRect.getX(), y = displayRect.getY(), w = displayRect.getWidth(), h = displayRect.getHeight();
 
-    drawRaisedPanel (g, displayRect.toFloat(), c.bgDeep.darker (0.5f), c.bgDeep);
+    const auto top = c.bgDeep.darker (0.5f), bottom = c.bgDeep;
+    drawRaisedPanel (g, displayRect.toFloat(), top, bottom);
+    // A text keeps its colour where that stands out from the panel at its middle row; on a
+    // light theme, whose panel is a middle grey, it is darkened just enough to be read.
+    const auto readableAt = [&] (juce::Colour ink, int row) {
+        return theme::readableOn (ink, top.interpolatedWith (bottom, juce::jlimit (0.0f, 1.0f, (float) row / (float) juce::jmax (1, h))));
+    };
     if (recording)
     {
         g.setColour (c.accent);
@@ -27,21 +34,22 @@ void paintTimecodeDisplay (juce::Graphics& g, juce::Rectangle<int> displayRect, 
     const double seconds = (double) currentPosition (engine) / project.sampleRate;
     const auto text = secondsToTimecode (seconds + project.tcStart, format);
 
-    const int x = displayRect.getX(), y = displayRect.getY(), w = displayRect.getWidth(), h = displayRect.getHeight();
     const int hh = juce::jmax (0, h - 27);
     const auto mono = juce::Font::getDefaultMonospacedFontName();
+    const auto digits = readableAt (c.playhead, 14 + hh / 2);
     g.setFont (juce::Font (mono, 27.0f, juce::Font::bold));
-    g.setColour (c.playhead.withAlpha (0.18f));
+    g.setColour (digits.withAlpha (0.18f));
     g.drawText (text, x, y + 15, w, hh, juce::Justification::centred, false);
-    g.setColour (recording ? juce::Colours::white : c.playhead);
+    g.setColour (recording ? readableAt (juce::Colours::white, 14 + hh / 2) : digits);
     g.drawText (text, x, y + 14, w, hh, juce::Justification::centred, false);
 
     drawSmallBoldText (g, recording ? TRANS ("REC") : TRANS ("Timecode"), { x + 12, y + 3, juce::jmax (0, w - 12), 12 },
-                       juce::Justification::centredLeft, recording ? c.accent : c.dim);
-    drawSmallBoldText (g, format.label, { x, y + 3, juce::jmax (0, w - 12), 12 }, juce::Justification::centredRight, c.dim);
+                       juce::Justification::centredLeft, readableAt (recording ? c.accent : c.dim, 9));
+    drawSmallBoldText (g, format.label, { x, y + 3, juce::jmax (0, w - 12), 12 }, juce::Justification::centredRight,
+                       readableAt (c.dim, 9));
 
     g.setFont (juce::Font (mono, 10.5f, juce::Font::bold));
-    g.setColour (c.dim);
+    g.setColour (readableAt (c.dim, h - 9));
     g.drawText (juce::String (seconds, 3) + " s", x, y + h - 16, w, 15, juce::Justification::centred, false);
 }
 

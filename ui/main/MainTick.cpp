@@ -102,11 +102,15 @@ void MainTick::followPicture()
     display.showPicture();
 }
 
-// 6. The cue overlay, every tick while playing and once after a stop.
+// 6. The cue overlay, every tick while playing and once after a stop; while stopped it
+// follows the current cue and the cues' edits (a choice in the ZEV table, a click on the
+// timeline, an undo), compared as numbers.
 void MainTick::followCueOverlay (bool playing)
 {
-    if (playing || wasPlaying)
+    const ShownCues now { project.currentCue, project.revisions().cues(), project.generation };
+    if (playing || wasPlaying || ! (now == shownCues))
         display.showCueOverlay();
+    shownCues = now;
     wasPlaying = playing;
 }
 
@@ -151,11 +155,13 @@ bool MainTick::endRecording (juce::int64 position, bool playing)
     return true;
 }
 
-// 10. The end of an audition.
+// 10. The end of an audition: the ZEV panel's listen buttons read again.
 void MainTick::endAudition (juce::int64 position, bool playing)
 {
-    if (transport.auditionOver (position, playing))
-        TransportController::endAudition (engine);
+    if (! transport.auditionOver (position, playing))
+        return;
+    TransportController::endAudition (engine);
+    ui.auditionChanged();
 }
 
 // 11. The transport buttons.

@@ -99,6 +99,18 @@ private:
         int streak = 0;
     };
     TroubleWatch troubleWatch;
+
+    // What the cue overlay was last computed from while stopped.
+    struct ShownCues
+    {
+        int currentCue = -1;
+        juce::uint64 cues = 0, generation = 0;
+        bool operator== (const ShownCues& o) const noexcept
+        {
+            return currentCue == o.currentCue && cues == o.cues && generation == o.generation;
+        }
+    };
+    ShownCues shownCues;
     std::array<bool, 2> bufferAdviceGiven {};   // by kind: after a plug-in was inserted, for playback trouble
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MainTick)

@@ -40,7 +40,9 @@ void MixerPane::setUp (juce::Component& window, Project& project, PluginHost& ho
     panelResizer.onDragStart = [this] { dragStartMixerHeight = mixerHeight; };
     panelResizer.onDrag = [this] (int distance) {
         mixerUserSized = true;
-        mixerHeight = juce::jlimit (240, 700, dragStartMixerHeight - distance);
+        // Up to the room the content above leaves; a mixer already taller keeps its height.
+        const int highest = juce::jmax (240, juce::jmin (700, juce::jmax (roomForMixer, dragStartMixerHeight)));
+        mixerHeight = juce::jlimit (240, highest, dragStartMixerHeight - distance);
         if (onLayoutChanged != nullptr)
             onLayoutChanged();
     };
@@ -63,12 +65,13 @@ void MixerPane::show (bool isShown)
         onShownChanged();
 }
 
-void MixerPane::layout (juce::Rectangle<int>& area, int windowHeight)
+void MixerPane::layout (juce::Rectangle<int>& area, int windowHeight, int leastAbove)
 {
     panelResizer.setVisible (shown && mixer != nullptr);
     if (! shown || mixer == nullptr)
         return;
 
+    roomForMixer = area.getHeight() - 7 - leastAbove;
     if (! mixerUserSized)
         mixerHeight = juce::jlimit (370, 500, (int) (windowHeight * 0.47));
     mixer->setBounds (area.removeFromBottom (juce::jmin (mixerHeight, area.getHeight())));

@@ -33,8 +33,10 @@ public:
     /** MIXER and "Mostra mixer": shows or hides the mixer. */
     void show (bool shown);
     /** Gives the mixer and its splitter the bottom of area, or hides them; the mixer
-        takes 47 % of windowHeight (370 to 500 px) until the splitter was dragged. */
-    void layout (juce::Rectangle<int>& area, int windowHeight);
+        takes 47 % of windowHeight (370 to 500 px) until the splitter was dragged. A drag
+        grows the mixer (240 to 700 px) only as far as leaves leastAbove px of area above
+        the splitter. */
+    void layout (juce::Rectangle<int>& area, int windowHeight, int leastAbove = 0);
 
     bool isShown() const noexcept { return shown; }
     int height() const noexcept { return mixerHeight; }
@@ -50,6 +52,7 @@ private:
     int mixerHeight = 420;
     bool mixerUserSized = false;
     int dragStartMixerHeight = 0;
+    int roomForMixer = 700;   // what the last layout left for the mixer under leastAbove
 
     JUCE_DECLARE_NON_COPYABLE (MixerPane)
 };

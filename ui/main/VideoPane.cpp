@@ -71,6 +71,13 @@ void VideoPane::layout (juce::Rectangle<int>& area)
     viewer.setVisible (true);
 }
 
+int VideoPane::leastDockedHeight() const
+{
+    if (window.isOpen() || ! videoShown || project.session.video == nullptr)
+        return 0;
+    return viewer.leastHeight();
+}
+
 void VideoPane::showSessionVideo()
 {
     if (project.session.video != shown)

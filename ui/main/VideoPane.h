@@ -36,6 +36,8 @@ public:
     void setUp();
     /** Gives the docked viewer its column at the right of area, or hides it. */
     void layout (juce::Rectangle<int>& area);
+    /** The height the docked viewer needs to keep a picture (0 when it takes no room). */
+    int leastDockedHeight() const;
     /** Hands a changed session video to the viewer (docking it when the video is gone)
         and refreshes the offset field. */
     void showSessionVideo();

@@ -306,6 +306,11 @@ int VideoViewer::cueBandHeight (int fontPx)
     return (int) std::lround (fontPx * 1.3 * 2.0) + 44;
 }
 
+int VideoViewer::leastHeight() const
+{
+    return headerHeight + bottomBarHeight + (showCueOverlay ? cueBandHeight (dialogueFontPx) : 0) + 2 * 8 + leastPictureHeight;
+}
+
 juce::Rectangle<int> VideoViewer::bottomBarArea() const
 {
     return getLocalBounds().removeFromBottom (bottomBarHeight);

@@ -71,6 +71,12 @@ public:
     //==============================================================================
     static constexpr int headerHeight = 34;
     static constexpr int bottomBarHeight = 58;
+    /** The picture's least height in a layout that sizes the pane. */
+    static constexpr int leastPictureHeight = 120;
+
+    /** The height the pane needs for its header, cue band, bottom bar and a picture of
+        leastPictureHeight. */
+    int leastHeight() const;
 
     /** Where the picture goes: between header, cue band and bottom bar, in the video's
         aspect ratio when it has a size. */

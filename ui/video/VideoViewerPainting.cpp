@@ -10,6 +10,13 @@ namespace vesk
 namespace
 {
 const juce::Colour amber { 0xffffc94du };
+
+// A text keeps its colour where that stands out from what lies under it; elsewhere (the
+// amber and red of the band on a light theme) it is darkened just enough to be read.
+juce::Colour on (juce::Colour background, juce::Colour ink)
+{
+    return theme::readableOn (ink, background);
+}
 }
 
 void VideoViewer::paint (juce::Graphics& g)
@@ -31,7 +38,7 @@ void VideoViewer::paint (juce::Graphics& g)
     g.drawText ("VIDEO", 24, 0, 60, headerHeight, juce::Justification::centredLeft, false);
     if (video != nullptr)
     {
-        g.setColour (c.dim);
+        g.setColour (on (c.panelTop, on (c.panel, c.dim)));
         g.setFont (juce::Font (11.0f));
         g.drawText (video->file.getFileName() + "   " + juce::String (video->width) + "x" + juce::String (video->height)
                         + "   " + juce::String (video->fps, 3) + " fps",
@@ -49,13 +56,13 @@ void VideoViewer::paint (juce::Graphics& g)
         g.drawRect (picture.expanded (1));
         if (! videoReady)
         {
-            g.setColour (c.dim);
+            g.setColour (on (juce::Colours::black, c.dim));
             g.drawText (TRANS ("Caricamento video..."), picture, juce::Justification::centred, false);
         }
     }
     else
     {
-        g.setColour (c.dim);
+        g.setColour (on (c.bgDeep, c.dim));
         g.drawText (TRANS ("Nessun video"), picture, juce::Justification::centred, false);
     }
 
@@ -65,7 +72,7 @@ void VideoViewer::paint (juce::Graphics& g)
     // Pre-roll
     if (const int n = remainingCountdown(); n > 0)
     {
-        g.setColour (amber);
+        g.setColour (on (c.panelTop, on (c.panel, amber)));
         g.setFont (juce::Font (16.0f, juce::Font::bold));
         g.drawText ("PREROLL  " + juce::String (n), juce::Rectangle<int> (200, headerHeight).withCentre ({ w / 2, headerHeight / 2 }),
                     juce::Justification::centred, false);
@@ -88,7 +95,7 @@ void VideoViewer::paintCueBand (juce::Graphics& g, juce::Rectangle<int> band)
     const int left = inner.getX(), textWidth = inner.getWidth();
 
     const auto headerLine = juce::Rectangle<int> (left, band.getY() + 6, textWidth, juce::jmin (16, juce::jmax (0, h - 6)));
-    g.setColour (recordingCue ? c.accent : amber);
+    g.setColour (on (c.bgDeep, recordingCue ? c.accent : amber));
     g.setFont (juce::Font (12.0f, juce::Font::bold));
     g.drawText (cueHeader, headerLine, juce::Justification::centredLeft, true);
 
@@ -108,7 +115,7 @@ void VideoViewer::paintCueBand (juce::Graphics& g, juce::Rectangle<int> band)
         g.setColour (juce::Colours::white);
         g.fillRect (juce::Rectangle<float> (head - 2.0f, bar.getY() - 3.0f, 4.0f, bar.getHeight() + 6.0f));
 
-        g.setColour (amber);
+        g.setColour (on (c.bgDeep, amber));
         g.setFont (juce::Font ((float) juce::jmax (0.55 * h, 30.0), juce::Font::bold));
         g.drawText (juce::String ((int) std::ceil (in - time)), inner.withLeft (inner.getRight() - juce::jmin (90, textWidth)),
                     juce::Justification::centredRight, false);
@@ -119,7 +126,7 @@ void VideoViewer::paintCueBand (juce::Graphics& g, juce::Rectangle<int> band)
         g.fillRoundedRectangle (bar.withWidth ((float) ((time - in) / (out - in)) * bar.getWidth()), 4.0f);
         if (recordingCue)
         {
-            g.setColour (juce::Colours::white);
+            g.setColour (on (c.bgDeep, juce::Colours::white));
             g.setFont (juce::Font ((float) juce::jmax (0.36 * h, 22.0), juce::Font::bold));
             g.drawText (juce::String (out - time, 1) + " s", inner.withLeft (inner.getRight() - juce::jmin (110, textWidth)),
                         juce::Justification::centredRight, false);
@@ -139,8 +146,10 @@ void VideoViewer::paintCueBand (juce::Graphics& g, juce::Rectangle<int> band)
 void VideoViewer::paintDialogue (juce::Graphics& g, juce::Rectangle<int> space)
 {
     const auto text = cueDialogue.replaceCharacters ("\r\n", "  ");
+    const auto colour = on (theme::colourTable.bgDeep, theme::colourTable.text);
+    // The colour is part of the key: a new theme lays the line out again in its colour.
     const auto key = text + "|" + juce::String (dialogueFontPx) + "|" + juce::String (space.getWidth()) + "x"
-                     + juce::String (space.getHeight());
+                     + juce::String (space.getHeight()) + "|" + colour.toString();
     if (key != dialogueLayoutKey)
     {
         dialogueLayoutKey = key;
@@ -150,7 +159,7 @@ void VideoViewer::paintDialogue (juce::Graphics& g, juce::Rectangle<int> space)
             juce::AttributedString attributed;
             attributed.setJustification (juce::Justification::centredTop);
             attributed.setWordWrap (juce::AttributedString::byWord);
-            attributed.append (text, juce::Font (size), theme::colourTable.text);
+            attributed.append (text, juce::Font (size), colour);
             dialogueLayout.createLayout (attributed, (float) space.getWidth());
             if (dialogueLayout.getHeight() <= (float) space.getHeight() || size <= 10.0f)
                 break;
@@ -159,7 +168,6 @@ void VideoViewer::paintDialogue (juce::Graphics& g, juce::Rectangle<int> space)
         dialogueLayoutSize = size;
     }
 
-    // The colour was fixed when laid out; a theme change shows from the next layout.
     const float top = (float) space.getY() + ((float) space.getHeight() - dialogueLayout.getHeight()) * 0.5f;
     dialogueLayout.draw (g, juce::Rectangle<float> ((float) space.getX(), top, (float) space.getWidth(), dialogueLayout.getHeight()));
 }
@@ -177,7 +185,7 @@ void VideoViewer::paintBottomBar (juce::Graphics& g)
     const auto box = juce::Rectangle<int> (12, bar.getY() + 10, 150, juce::jmax (0, bar.getHeight() - 20));
     g.setColour (c.bgDeep);
     g.fillRoundedRectangle (box.toFloat(), 6.0f);
-    g.setColour (c.playhead);
+    g.setColour (on (c.bgDeep, c.playhead));
     g.setFont (juce::Font (juce::Font::getDefaultMonospacedFontName(), 18.0f, juce::Font::bold));
     g.drawText (shownTimecode.isEmpty() ? juce::String ("00:00:00:00") : shownTimecode, box, juce::Justification::centred, false);
 

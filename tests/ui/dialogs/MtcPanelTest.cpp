@@ -166,10 +166,19 @@ TEST (MtcPanel, OffsetIsStoredAsTypedAndARestartShowsItWithTheChaseOff)
             EXPECT_DOUBLE_EQ (sync.getOffsetSeconds(), c.seconds) << c.typed;
         }
 
-        // With no input chosen the switch does not start the chase.
+        // With no input chosen the switch does not start the chase: it goes back off and
+        // the status says what is missing, while the panel's timer runs on and until a
+        // control changes.
         auto& toggle = child<juce::ToggleButton> (panel, "mtc.chase");
+        auto& status = child<juce::Label> (panel, "mtc.status");
         toggle.setToggleState (true, juce::sendNotificationSync);
         EXPECT_FALSE (sync.isEnabled());
+        EXPECT_FALSE (toggle.getToggleState()) << "the switch stays off without an input";
+        test::runMessageLoopFor (350);
+        EXPECT_EQ (status.getText(), "Scegli prima l'ingresso MIDI da cui arriva il timecode.");
+        EXPECT_EQ (status.findColour (juce::Label::textColourId), theme::colourTable.yellow);
+        type (field, "12,5");
+        EXPECT_TRUE (test::runMessageLoopUntil ([&] { return status.getText() == "Non agganciato"; }, 2000)) << status.getText();
     }
 
     // A restart: the stored offset is shown, not applied, and the chase is off.

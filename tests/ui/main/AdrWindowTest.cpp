@@ -291,3 +291,45 @@ TEST_F (CueActions, ThePanelsActionsReachTheMainWindow)
     actions.newCue();
     EXPECT_EQ (main->getProject().session.adrCues.size(), 2u);
 }
+
+TEST_F (CueActions, AnAuditionThatEndsByItselfGivesThePanelItsButtonsBack)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+    auto& p = main->getProject();
+    const int cue = addCue (1, 10.0, 12.0);
+    addTake (0, cue, 1, 10.0);
+    p.setCurrentCue (cue);
+    main->showAdrWindow();
+    auto* panel = main->getToolWindows().adrPanel();
+    ASSERT_NE (panel, nullptr);
+    panel->refresh();
+
+    struct Case
+    {
+        const char* name;
+        juce::TextButton* button;
+        juce::TextButton* other;
+        const char* label;
+    };
+    const Case cases[] = {
+        { "ORIGINALE", &panel->originalButton, &panel->listenButton, "ORIGINALE" },
+        { "ASCOLTA", &panel->listenButton, &panel->originalButton, "ASCOLTA" },
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (c.button->isEnabled()) << c.name;
+        c.button->triggerClick();
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return c.button->getButtonText() == "STOP"; }, 5000)) << c.name;
+        ASSERT_FALSE (c.other->isEnabled()) << c.name;
+
+        // No device runs here: the play position is put past the audition's end, as a
+        // running transport would carry it, and the main timer ends the audition.
+        main->getEngine().transport.locate (main->getTransport().auditionEndPosition() + 1);
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return main->getEngine().listening.auditionedClip() == 0; }, 5000))
+            << c.name << ": the audition never ended";
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return c.button->getButtonText() == c.label && c.other->isEnabled(); }, 5000))
+            << c.name << " reads " << c.button->getButtonText() << " and the other button is "
+            << (c.other->isEnabled() ? "enabled" : "disabled") << " after the audition ended by itself";
+        EXPECT_FALSE (main->getEngine().transport.isPlaying()) << c.name;
+    }
+}

@@ -11,7 +11,9 @@
 #include "support/MainOnScreen.h"
 #include "support/Pixels.h"
 #include "support/SessionFixtures.h"
+#include "ui/adr/AdrPanel.h"
 #include "ui/dialogs/Dialogs.h"
+#include "ui/look/Theme.h"
 #include "ui/main/MainComponent.h"
 #include "ui/main/ToolbarLayout.h"
 
@@ -45,6 +47,23 @@ bool attach (MainComponent& main, const juce::File& file)
     EXPECT_TRUE (error.isEmpty()) << error;
     return runMessageLoopUntil ([&] { return main.getVideoPane().shownVideo() == main.getProject().session.video && main.getVideoPane().viewer.isVideoReady(); },
                                60000);
+}
+
+/** Left and right edge of the line drawn in the viewer's cue band (the pixels in the
+    theme's text colour between the band's header line and its bar), -1 and -1 for none. */
+juce::Range<int> lineInk (VideoViewer& viewer)
+{
+    const auto band = viewer.cueBandArea();
+    const auto image = viewer.createComponentSnapshot (band);
+    int left = -1, right = -1;
+    for (int y = 6 + 16 + 4; y < band.getHeight() - 6 - 16; ++y)
+        for (int x = 0; x < band.getWidth(); ++x)
+            if (coloursNear (image.getPixelAt (x, y), theme::colourTable.text, 40))
+            {
+                left = left < 0 ? x : juce::jmin (left, x);
+                right = juce::jmax (right, x);
+            }
+    return { left, right };
 }
 
 /** The Marker menu's item of a command, as the menu shows it now. */
@@ -352,4 +371,126 @@ TEST (MainVideoPlayback, DetachingAPlayingVideoKeepsThePicturePlaying)
     run (15);
     EXPECT_GT (pane.viewer.framePlayer().getPosition() - docked, 0.2) << "and again once docked";
     transport.stop();
+}
+
+TEST (MainVideo, TheLineOnThePictureFollowsTheCurrentCueWhileStopped)
+{
+    const JackServerSwitch noServer ("quillory-no-server");
+    MainOnScreen screen;
+    auto& main = *screen.main;
+    auto& p = main.getProject();
+    auto& viewer = main.getVideoPane().viewer;
+    ASSERT_TRUE (attach (main, makeFilm ("film10.mp4", 10.0)));
+    if (p.session.tracks.empty())
+        p.addTrack();
+
+    const auto addCue = [&p] (int number, double in, const char* dialogue) {
+        AdrCue c;
+        c.number = number;
+        c.in = (juce::int64) (in * p.sampleRate);
+        c.out = (juce::int64) ((in + 2.0) * p.sampleRate);
+        c.character = "Anna";
+        c.dialogue = dialogue;
+        return p.addCue (c);
+    };
+    // A short line and a long one: the ink of the line tells them apart.
+    const int shortCue = addCue (1, 2.0, "Si'.");
+    const int longCue = addCue (2, 6.0, "Dove sei stata ieri sera, e perche' non hai chiamato nessuno di noi?");
+    p.setCurrentCue (shortCue);
+    main.updateCueOverlay();
+    ASSERT_TRUE (viewer.showCueOverlay);
+    ASSERT_FALSE (main.getEngine().transport.isPlaying());
+
+    const auto showsShort = [&] { const auto ink = lineInk (viewer); return ink.getStart() >= 0 && ink.getLength() < 60; };
+    const auto showsLong = [&] { return lineInk (viewer).getLength() > 250; };
+    ASSERT_TRUE (showsShort()) << "ink " << lineInk (viewer).getStart() << ".." << lineInk (viewer).getEnd();
+
+    // Chosen in the ZEV table.
+    main.showAdrWindow();
+    auto* panel = main.getToolWindows().adrPanel();
+    ASSERT_NE (panel, nullptr);
+    panel->table.selectRow (1);
+    ASSERT_EQ (p.currentCue, longCue);
+    EXPECT_TRUE (runMessageLoopUntil (showsLong, 5000)) << "the long line after the choice in the ZEV table, ink "
+                                                        << lineInk (viewer).getStart() << ".." << lineInk (viewer).getEnd();
+    EXPECT_EQ (viewer.cueDialogue, p.findCue (longCue)->dialogue);
+
+    // The line edited, and the edit undone.
+    p.editCue (longCue, [] (AdrCue& c) { c.dialogue = "No."; });
+    EXPECT_TRUE (runMessageLoopUntil (showsShort, 5000)) << "the edited line";
+    p.undo();
+    EXPECT_TRUE (runMessageLoopUntil (showsLong, 5000)) << "the line back after the undo";
+
+    // A click on the timeline in the other cue moves the play head there and makes it current.
+    auto& timeline = main.getTimeline();
+    timeline.setSamplesPerPixel (480.0);
+    const juce::Point<int> inShortCue (juce::roundToInt (timeline.sampleToX (3.0 * p.sampleRate)), timeline.trackTop (0) + 10);
+    timeline.mouseDown (leftMouseEvent (timeline, inShortCue));
+    timeline.mouseUp (leftMouseEvent (timeline, inShortCue));
+    ASSERT_EQ (p.currentCue, shortCue);
+    EXPECT_TRUE (runMessageLoopUntil (showsShort, 5000)) << "the short line after the click on the timeline";
+    EXPECT_FALSE (main.getEngine().transport.isPlaying());
+
+    // Nothing changed: the overlay is not pushed again.
+    const auto before = main.getVideoPane().cueOverlaySignature();
+    viewer.cueHeader = "?";
+    runMessageLoopFor (150);
+    EXPECT_EQ (viewer.cueHeader, "?") << "pushed again with nothing changed";
+    EXPECT_EQ (main.getVideoPane().cueOverlaySignature(), before);
+}
+
+TEST (MainVideo, DraggingTheMixerUpLeavesThePictureItsLeastHeight)
+{
+    const JackServerSwitch noServer ("quillory-no-server");
+    MainOnScreen screen (1050);
+    auto& main = *screen.main;
+    auto& viewer = main.getVideoPane().viewer;
+    auto& resizer = main.getMixerPane().panelResizer;
+    ASSERT_TRUE (attach (main, makeFilm ("film10.mp4", 10.0)));
+    AdrCue cue;
+    cue.in = 48000;
+    cue.out = 96000;
+    cue.dialogue = "Andiamo via di qui";
+    main.getProject().setCurrentCue (main.getProject().addCue (cue));
+    main.updateCueOverlay();
+    ASSERT_TRUE (viewer.showCueOverlay);
+    const int mixerBefore = main.getMixerPane().height();
+
+    // The height of the picture as painted: the rows of the viewer's middle column, between
+    // its header and its cue band, that differ from the pane's background.
+    const auto paintedPictureHeight = [&] {
+        const auto image = viewer.createComponentSnapshot (viewer.getLocalBounds());
+        const int x = viewer.pictureArea().getCentreX();
+        int rows = 0;
+        for (int y = VideoViewer::headerHeight; y < viewer.cueBandArea().getY(); ++y)
+            if (! coloursNear (image.getPixelAt (x, y), theme::colourTable.bgDeep, 6))
+                ++rows;
+        return rows;
+    };
+    ASSERT_GE (paintedPictureHeight(), VideoViewer::leastPictureHeight) << "a picture before the drag";
+
+    // 200 px up, by the mouse.
+    SyntheticMouse mouse;
+    const auto drag = [&] (float up) {
+        const auto grip = resizer.getBounds().getCentre().toFloat();
+        mouse.moveTo (main, grip);
+        mouse.press();
+        mouse.dragTo (main, grip.translated (0.0f, -up / 2));
+        mouse.dragTo (main, grip.translated (0.0f, -up));
+        mouse.release();
+    };
+    drag (200.0f);
+    runMessageLoopFor (100);
+
+    EXPECT_GT (main.getMixerPane().height(), mixerBefore) << "the mixer grew";
+    EXPECT_EQ (viewer.getBottom(), resizer.getY());
+    EXPECT_GE (viewer.framePlayer().getHeight(), VideoViewer::leastPictureHeight);
+    EXPECT_GE (paintedPictureHeight(), VideoViewer::leastPictureHeight) << "the picture after the drag";
+    EXPECT_EQ (viewer.cueBandArea().getHeight(), juce::roundToInt (30 * 1.3 * 2) + 44) << "the whole cue band";
+
+    // Without the docked picture the mixer takes its full 700 px.
+    main.getVideoPane().videoButton.triggerClick();
+    runMessageLoopUntil ([&] { return ! viewer.isVisible(); }, 2000);
+    drag (400.0f);
+    EXPECT_EQ (main.getMixerPane().height(), 700);
 }

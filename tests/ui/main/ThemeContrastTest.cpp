@@ -5,6 +5,7 @@
 #include "model/Project.h"
 #include "support/MainOnScreen.h"
 #include "support/MessageLoop.h"
+#include "support/Pixels.h"
 #include "support/SecondCardFixtures.h"
 #include "support/TestEnvironment.h"
 #include "ui/adr/AdrPanel.h"
@@ -25,45 +26,6 @@ using namespace vesk::test;
 
 namespace
 {
-double luminance (juce::Colour c)
-{
-    const auto channel = [] (juce::uint8 v) {
-        const double s = v / 255.0;
-        return s <= 0.04045 ? s / 12.92 : std::pow ((s + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel (c.getRed()) + 0.7152 * channel (c.getGreen()) + 0.0722 * channel (c.getBlue());
-}
-
-double contrast (juce::Colour a, juce::Colour b)
-{
-    const auto la = luminance (a), lb = luminance (b);
-    return (juce::jmax (la, lb) + 0.05) / (juce::jmin (la, lb) + 0.05);
-}
-
-/** The contrast of the text in an area: on each pixel row its background is the row's
-    most frequent colour (faces with a vertical gradient change it from row to row) and its
-    ink the pixel that differs most from that; the best row counts. */
-double inkContrast (const juce::Image& image, juce::Rectangle<int> area)
-{
-    area = area.getIntersection (image.getBounds());
-    double best = 0.0;
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-    {
-        std::map<juce::uint32, int> counts;
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            ++counts[image.getPixelAt (x, y).getARGB()];
-
-        auto background = counts.begin()->first;
-        for (const auto& [argb, n] : counts)
-            if (n > counts[background])
-                background = argb;
-
-        for (const auto& [argb, n] : counts)
-            best = juce::jmax (best, contrast (juce::Colour (argb), juce::Colour (background)));
-    }
-    return best;
-}
-
 /** A component's bounds in the coordinates of one of its ancestors. */
 juce::Rectangle<int> areaIn (juce::Component& ancestor, juce::Component& c, juce::Rectangle<int> local)
 {
@@ -262,5 +224,25 @@ TEST_F (ThemeContrast, ZevWindowAndSettingsDialogAreReadableInEveryTheme)
         openBoth();
         checkAdrPanel (entry.name + ", opened in it");
         checkSettings (entry.name + ", opened in it");
+    }
+}
+
+TEST_F (ThemeContrast, TheToolbarsTimeCodeDisplayIsReadableInEveryTheme)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+    start();
+    const auto display = main->getToolbar().displayArea();
+    ASSERT_FALSE (display.isEmpty());
+    const int x = display.getX(), y = display.getY(), w = display.getWidth(), h = display.getHeight();
+
+    for (const auto& entry : theme::builtinThemes())
+    {
+        ASSERT_TRUE (theme::applyTheme (entry.id)) << entry.id;
+        const auto image = main->createComponentSnapshot (display);
+        const auto inImage = [&] (juce::Rectangle<int> r) { return r.translated (-x, -y); };
+        expectReadable (image, inImage ({ x + 12, y + 3, w / 2 - 12, 12 }), entry.name + ", TIMECODE");
+        expectReadable (image, inImage ({ x + w / 2, y + 3, w / 2 - 12, 12 }), entry.name + ", the format");
+        expectReadable (image, inImage ({ x + 20, y + 16, w - 40, juce::jmax (0, h - 27) - 4 }), entry.name + ", the time code");
+        expectReadable (image, inImage ({ x + 20, y + h - 16, w - 40, 15 }), entry.name + ", the seconds");
     }
 }

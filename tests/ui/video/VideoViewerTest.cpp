@@ -7,6 +7,7 @@
 #include "support/MessageLoop.h"
 #include "support/Pixels.h"
 #include "ui/look/Theme.h"
+#include "ui/look/ThemeList.h"
 #include "ui/video/VideoViewer.h"
 
 #include <gtest/gtest.h>
@@ -378,6 +379,75 @@ TEST (VideoViewer, CueBandStreamerProgressAndRecordingFrame)
         viewer.setTime (t, false);
         image = viewer.snapshot();
         EXPECT_NEAR (paintedAlpha (image.getPixelAt (1, 120), c.bgDeep, c.accent), alpha, 0.03f) << t;
+    }
+}
+
+TEST (VideoViewer, TextsReadInEveryThemeAndFollowASwitchAtOnce)
+{
+    struct DarkAgain
+    {
+        ~DarkAgain()
+        {
+            theme::applyTheme ("dark");
+            theme::colourTable = theme::ColourTable();
+        }
+    } darkAgain;
+    theme::colourTable = theme::ColourTable();
+
+    Viewer viewer;
+    viewer.setSize (640, 520);
+    OnDesktop shown (viewer);
+    viewer.showCueOverlay = true;
+    viewer.cueHeader = "ZEV #2   ANNA   01:00:60:00 - 01:00:64:00";
+    viewer.cueDialogue = "Vieni qui";
+    viewer.cueInSeconds = 60.0;
+    viewer.cueOutSeconds = 64.0;
+    viewer.setCountdown (60.0, 3);
+    viewer.resized();
+
+    const auto band = viewer.cueBandArea();
+    const auto bar = viewer.bottomBarArea();
+    const juce::Rectangle<int> headerLine (12, band.getY() + 6, viewer.getWidth() - 24, 16);
+    const juce::Rectangle<int> dialogue (12, band.getY() + 26, viewer.getWidth() - 24, band.getHeight() - 26 - 22 - 4);
+    const juce::Rectangle<int> secondsLeft (band.getRight() - 12 - 110, band.getY() + 24, 110, 64);
+    const auto preroll = juce::Rectangle<int> (200, VideoViewer::headerHeight).withCentre ({ viewer.getWidth() / 2, 17 });
+    const juce::Rectangle<int> timecode (12 + 8, bar.getY() + 10 + 4, 150 - 16, bar.getHeight() - 20 - 8);
+
+    // The line is laid out once in the dark theme; each switch then only repaints.
+    viewer.setTime (58.5, true);
+    viewer.snapshot();
+    for (const auto& entry : theme::builtinThemes())
+    {
+        ASSERT_TRUE (theme::applyTheme (entry.id)) << entry.id;
+        struct Case
+        {
+            const char* what;
+            double time;
+            bool recording;
+            juce::Rectangle<int> area;
+        };
+        const Case cases[] = {
+            { "the cue's header", 58.5, false, headerLine },
+            { "the line", 58.5, false, dialogue },
+            { "the streamer's seconds", 58.5, false, secondsLeft },
+            { "PREROLL", 58.5, false, preroll },
+            { "the time code", 58.5, false, timecode },
+            { "\"Nessun video\"", 58.5, false, viewer.pictureArea() },
+            { "the header while recording", 61.0, true, headerLine },
+            { "the seconds left while recording", 61.0, true, secondsLeft },
+        };
+        for (const auto& c : cases)
+        {
+            viewer.recordingCue = c.recording;
+            viewer.setTime (c.time, true);
+            const auto ratio = inkContrast (viewer.snapshot(), c.area);
+            EXPECT_GE (ratio, 4.5) << entry.id << ", " << c.what;
+        }
+        viewer.recordingCue = false;
+
+        // The line in the theme's own text colour, not in the one it was laid out with.
+        EXPECT_GT (countColour (viewer.snapshot(), dialogue, theme::colourTable.text, 24), 20)
+            << entry.id << ": the line in the theme's text colour";
     }
 }
 
