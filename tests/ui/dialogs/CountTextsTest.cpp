@@ -79,18 +79,15 @@ juce::String reconformReport (int count)
     return reconform::report (m, r);
 }
 
+/** `count` errors and 2 - count warnings. */
 juce::String checkSummary (int count)
 {
     std::vector<check::Issue> issues;
-    for (int n = 0; n < count; ++n)
+    for (int n = 0; n < 2; ++n)
     {
         issues.push_back ({});
-        issues.back().severity = 2;
-        issues.push_back ({});
-        issues.back().severity = 1;
+        issues.back().severity = n < count ? 2 : 1;
     }
-    issues.push_back ({});   // a note, so that no count gives "all fine"
-    issues.back().severity = 0;
     return check::Panel::summaryText (issues);
 }
 
@@ -122,9 +119,14 @@ TEST (CountTexts, SingularForOnePluralOtherwiseInBothLanguages)
           { "(0 pezzi, 0 eliminati del tutto, ", "(1 pezzo, 1 eliminato del tutto, ", "(2 pezzi, 2 eliminati del tutto, " },
           { "(0 pieces, 0 removed entirely, ", "(1 piece, 1 removed entirely, ", "(2 pieces, 2 removed entirely, " } },
         { "check summary", checkSummary,
-          { "0 errori, 0 avvisi", "1 errore, 1 avviso", "2 errori, 2 avvisi" },
-          { "0 errors, 0 warnings", "1 error, 1 warning", "2 errors, 2 warnings" } },
-        { "batch export", [] (int n) { return batchSummary (juce::StringArray::fromTokens ("a b", " ", "").getRange (0, n), {}); },
+          { "0 errori, 2 avvisi", "1 errore, 1 avviso", "2 errori, 0 avvisi" },
+          { "0 errors, 2 warnings", "1 error, 1 warning", "2 errors, 0 warnings" } },
+        { "batch export", [] (int n) {
+             juce::StringArray created;
+             for (int i = 0; i < n; ++i)
+                 created.add ("mix_" + juce::String (i) + ".wav");
+             return batchSummary (created, {});
+         },
           { "0 file creati.", "1 file creato.", "2 file creati." },
           { "0 files created.", "1 file created.", "2 files created." } },
         { "relink", [] (int n) { relink::Result r; r.relinked = n; return RelinkActions::report (r); },
