@@ -1,4 +1,5 @@
 #include "adr/CueImport.h"
+#include "base/Plural.h"
 
 #include "dsp/Timecode.h"
 #include "model/EditScope.h"
@@ -68,7 +69,8 @@ ImportReport importCueList (Project& project, const ImportResult& list, const Im
 
     if (options.makeCharacterTracks)
         if ((report.characterTracks = project.addCharacterTracks (cues)) > 0)
-            report.messages.add (juce::String (report.characterTracks) + TRANS (" tracce Dialoghi create (una per personaggio)."));
+            report.messages.add (counted (report.characterTracks, TRANS (" traccia Dialoghi creata (una per personaggio)."),
+                                          TRANS (" tracce Dialoghi create (una per personaggio).")));
 
     if (! cues.empty())
         report.cues = project.setCues (cues, options.replace);
@@ -188,11 +190,14 @@ std::vector<AdrCue> toCues (const ImportResult& result, const Project& project, 
     }
 
     if (beyondSession > 0)
-        messages.add (juce::String (beyondSession) + TRANS (" cue oltre le 48 ore della sessione: non inseriti."));
+        messages.add (counted (beyondSession, TRANS (" cue oltre le 48 ore della sessione: non inserito."),
+                              TRANS (" cue oltre le 48 ore della sessione: non inseriti.")));
     if (invalidOuts > 0)
-        messages.add (juce::String (invalidOuts)
-                      + TRANS (" cue hanno un timecode di uscita non valido nel formato scelto (primo: ") + firstInvalidOut
-                      + TRANS ("): per quelli e' stata usata la durata predefinita. Controlla il formato timecode: i fotogrammi del file potrebbero superare quelli del formato."));
+        messages.add (counted (invalidOuts, TRANS (" cue ha un timecode di uscita non valido nel formato scelto ("),
+                               TRANS (" cue hanno un timecode di uscita non valido nel formato scelto (primo: "))
+                      + firstInvalidOut
+                      + plural (invalidOuts, TRANS ("): e' stata usata la durata predefinita. Controlla il formato timecode: i fotogrammi del file potrebbero superare quelli del formato."),
+                                TRANS ("): per quelli e' stata usata la durata predefinita. Controlla il formato timecode: i fotogrammi del file potrebbero superare quelli del formato.")));
     return cues;
 }
 

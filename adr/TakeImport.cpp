@@ -1,4 +1,5 @@
 #include "adr/TakeImport.h"
+#include "base/Plural.h"
 
 #include <algorithm>
 #include <cmath>
@@ -300,13 +301,14 @@ Plan makePlan (Project& project, const std::vector<FoundFile>& files, double fal
 
     plan.cueCount = (int) served.size();
     if (withoutCue > 0)
-        plan.messages.add (juce::String (withoutCue) + TRANS (" file non hanno un cue con quel numero nella sessione (primo: ")
+        plan.messages.add (counted (withoutCue, TRANS (" file non ha un cue con quel numero nella sessione ("),
+                                   TRANS (" file non hanno un cue con quel numero nella sessione (primo: "))
                            + firstWithoutCue + ").");
     if (mismatched > 0)
-        plan.messages.add (juce::String (mismatched)
-                           + TRANS (" file hanno un personaggio diverso da quello del cue e sono stati saltati."));
+        plan.messages.add (counted (mismatched, TRANS (" file ha un personaggio diverso da quello del cue ed e' stato saltato."),
+                                    TRANS (" file hanno un personaggio diverso da quello del cue e sono stati saltati.")));
     if (present > 0)
-        plan.messages.add (juce::String (present) + TRANS (" take erano gia' nella sessione."));
+        plan.messages.add (counted (present, TRANS (" take era gia' nella sessione."), TRANS (" take erano gia' nella sessione.")));
     return plan;
 }
 

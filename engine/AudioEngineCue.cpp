@@ -3,6 +3,7 @@
 // allocate or build a string.
 
 #include "dsp/DbLaw.h"
+#include "base/Plural.h"
 #include "dsp/MeterAtomic.h"
 #include "engine/AudioEngine.h"
 
@@ -22,8 +23,10 @@ juce::String AudioEngine::enableCueOutputs (int pair)
     const int available = device->getOutputChannelNames().size();
     const int needed = 2 * pair + 2;
     if (available < needed)
-        return TRANS ("La scheda audio ha solo ") + juce::String (available)
-               + TRANS (" uscite: per le cuffie dell'attore ne servono almeno ") + juce::String (needed) + ".";
+        return TRANS ("La scheda audio ha solo ")
+               + counted (available, TRANS (" uscita: per le cuffie dell'attore ne servono almeno "),
+                          TRANS (" uscite: per le cuffie dell'attore ne servono almeno "))
+               + juce::String (needed) + ".";
 
     auto setup = deviceManager.getAudioDeviceSetup();
     setup.useDefaultOutputChannels = false;

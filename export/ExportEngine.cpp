@@ -1,4 +1,5 @@
 #include "export/ExportEngine.h"
+#include "base/Plural.h"
 
 #include "dsp/LoudnessMeter.h"
 #include "export/ConvertToTarget.h"
@@ -293,7 +294,7 @@ struct ExportRun
         }
 
         result.ok = true;
-        result.message = juce::String ((int) result.files.size()) + TRANS (" stem esportati in ")
+        result.message = counted (result.files.size(), TRANS (" stem esportato in "), TRANS (" stem esportati in "))
                          + target.getFullPathName();
     }
 
@@ -372,8 +373,9 @@ struct ExportRun
           << (result.loudnessLufs > -99.0 ? oneDecimal (result.loudnessLufs) + " LUFS" : juce::String ("n/d"))
           << ", true-peak " << oneDecimal (result.truePeakDb) << " dBTP";
         if (notOnRoleBus > 0)
-            m << "\n" << TRANS ("ATTENZIONE: ") << notOnRoleBus
-              << TRANS (" tracce non sono sul bus di un ruolo e sono solo nel MIX.");
+            m << "\n" << TRANS ("ATTENZIONE: ")
+              << counted (notOnRoleBus, TRANS (" traccia non e' sul bus di un ruolo ed e' solo nel MIX."),
+                          TRANS (" tracce non sono sul bus di un ruolo e sono solo nel MIX."));
         // The stems take the MIX's gain without its limiter: one may pass full scale.
         for (auto& row : result.rows)
             if (row.signalPeakDb > 0.0)

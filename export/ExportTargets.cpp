@@ -1,4 +1,5 @@
 #include "export/ExportTargets.h"
+#include "base/Plural.h"
 
 namespace vesk
 {
@@ -38,7 +39,7 @@ std::vector<BatchExportItem> batchExportItems (const std::vector<int>& indexes, 
 
 juce::String batchSummary (const juce::StringArray& created, const juce::StringArray& errors)
 {
-    auto text = juce::String (created.size()) + TRANS (" file creati.");
+    auto text = counted (created.size(), TRANS (" file creato."), TRANS (" file creati."));
     for (const auto& error : errors)
         text << "\n" << error;
     return text;

@@ -1,4 +1,5 @@
 #include "export/Reconform.h"
+#include "base/Plural.h"
 
 #include "export/SessionVersions.h"
 
@@ -196,12 +197,14 @@ juce::String report (const Match& m, const Project::ReconformStats& r)
             moved += p.oldEnd - p.oldStart;
 
     juce::String text;
-    text << (int) m.pieces.size() << TRANS (" pezzi in comune (") << seconds (moved) << TRANS (" s spostati)") << "\n";
-    text << TRANS ("Materiale tolto: ") << (int) m.removed.size() << TRANS (" zone, ") << seconds (totalLength (m.removed)) << " s\n";
-    text << TRANS ("Materiale nuovo (senza audio): ") << (int) m.added.size() << TRANS (" zone, ") << seconds (totalLength (m.added))
-         << " s\n\n";
-    text << TRANS ("Clip toccati: ") << r.clipsTouched << " (" << r.clipPieces << TRANS (" pezzi, ") << r.clipsRemoved
-         << TRANS (" eliminati del tutto, ") << seconds (r.removedSeconds) << TRANS (" s di audio tolto)") << "\n";
+    const auto zones = [] (size_t count) { return counted ((juce::int64) count, TRANS (" zona, "), TRANS (" zone, ")); };
+    text << counted ((juce::int64) m.pieces.size(), TRANS (" pezzo in comune ("), TRANS (" pezzi in comune (")) << seconds (moved)
+         << TRANS (" s spostati)") << "\n";
+    text << TRANS ("Materiale tolto: ") << zones (m.removed.size()) << seconds (totalLength (m.removed)) << " s\n";
+    text << TRANS ("Materiale nuovo (senza audio): ") << zones (m.added.size()) << seconds (totalLength (m.added)) << " s\n\n";
+    text << TRANS ("Clip toccati: ") << r.clipsTouched << " (" << counted (r.clipPieces, TRANS (" pezzo, "), TRANS (" pezzi, "))
+         << counted (r.clipsRemoved, TRANS (" eliminato del tutto, "), TRANS (" eliminati del tutto, ")) << seconds (r.removedSeconds)
+         << TRANS (" s di audio tolto)") << "\n";
     text << TRANS ("Cue spostati: ") << r.cuesMoved << TRANS (", cue fuori dal nuovo montaggio (segnati Da rifare): ") << r.cuesOutOfCut
          << "\n";
     if (! r.cuesAcrossCut.empty())

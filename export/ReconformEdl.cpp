@@ -1,4 +1,5 @@
 #include "export/ReconformEdl.h"
+#include "base/Plural.h"
 
 #include "dsp/EdlLine.h"
 #include "dsp/Timecode.h"
@@ -125,7 +126,9 @@ Edl parseEdl (const juce::String& text, int sessionFormatIndex)
     }
 
     if (skipped > 0)
-        edl.warnings.add (juce::String (skipped) + TRANS (" eventi saltati: timecode non valido per il formato ") + format.label
+        edl.warnings.add (counted (skipped, TRANS (" evento saltato: timecode non valido per il formato "),
+                                  TRANS (" eventi saltati: timecode non valido per il formato "))
+                          + format.label
                           + TRANS (" (i fotogrammi del file superano quelli del formato?)."));
     if (dissolves)
         edl.warnings.add (TRANS ("L'EDL contiene dissolvenze o wipe: sono trattate come tagli netti all'inizio dell'evento."));

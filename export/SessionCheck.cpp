@@ -1,4 +1,5 @@
 #include "export/SessionCheck.h"
+#include "base/Plural.h"
 
 #include "dsp/Timecode.h"
 #include "model/Project.h"
@@ -83,8 +84,8 @@ std::vector<Issue> run (const Project& project)
             add (1, TRANS ("Cue ") + juce::String (cue.number) + TRANS (" segnato come registrato ma senza take."), cue.id);
 
     if (const int undecided = project.countUndecidedCues(); undecided > 0)
-        add (1, juce::String (undecided)
-                    + TRANS (" cue hanno piu' di un take: scegli il migliore e scarta gli altri (finestra ZEV > TIENI QUESTO)."));
+        add (1, counted (undecided, TRANS (" cue ha piu' di un take: scegli il migliore e scarta gli altri (finestra ZEV > TIENI QUESTO)."),
+                         TRANS (" cue hanno piu' di un take: scegli il migliore e scarta gli altri (finestra ZEV > TIENI QUESTO).")));
 
     const AdrCue* firstToRecord = nullptr;
     int toRecord = 0, recorded = 0;
@@ -100,10 +101,11 @@ std::vector<Issue> run (const Project& project)
             ++recorded;
     }
     if (firstToRecord != nullptr)
-        add (1, juce::String (toRecord) + TRANS (" cue ancora da registrare (il primo e' il ") + juce::String (firstToRecord->number) + ").",
+        add (1, counted (toRecord, TRANS (" cue ancora da registrare (e' il "), TRANS (" cue ancora da registrare (il primo e' il "))
+                    + juce::String (firstToRecord->number) + ").",
              firstToRecord->id);
     if (recorded > 0)
-        add (0, juce::String (recorded) + TRANS (" cue registrati ma non ancora approvati."));
+        add (0, counted (recorded, TRANS (" cue registrato ma non ancora approvato."), TRANS (" cue registrati ma non ancora approvati.")));
 
     if (const auto video = session.video)
     {

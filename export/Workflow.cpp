@@ -1,4 +1,5 @@
 #include "export/Workflow.h"
+#include "base/Plural.h"
 
 #include "model/Project.h"
 
@@ -30,16 +31,16 @@ std::vector<Step> build (const Project& project, bool sessionChecked, bool deliv
     steps.push_back ({ TRANS ("1. Video"),
                        session.video != nullptr ? session.video->file.getFileName() : TRANS ("nessun video importato"),
                        session.video != nullptr, 1, TRANS ("Importa video...") });
-    steps.push_back ({ TRANS ("2. Copione"), n > 0 ? juce::String (n) + TRANS (" cue importati") : TRANS ("nessun cue"), n > 0, 2,
+    steps.push_back ({ TRANS ("2. Copione"), n > 0 ? counted (n, TRANS (" cue importato"), TRANS (" cue importati")) : TRANS ("nessun cue"), n > 0, 2,
                        TRANS ("Importa cue...") });
     steps.push_back ({ TRANS ("3. Tracce"),
-                       dialogue > 0 ? juce::String (dialogue) + TRANS (" tracce Dialoghi") : TRANS ("ancora nessuna traccia per i personaggi"),
+                       dialogue > 0 ? counted (dialogue, TRANS (" traccia Dialoghi"), TRANS (" tracce Dialoghi")) : TRANS ("ancora nessuna traccia per i personaggi"),
                        dialogue > 0, 3, TRANS ("Tracce per personaggio") });
     steps.push_back ({ TRANS ("4. Registrazione"),
-                       n > 0 ? juce::String (recorded) + TRANS (" di ") + juce::String (n) + TRANS (" cue registrati") : noScript,
+                       n > 0 ? juce::String (recorded) + TRANS (" di ") + juce::String (n) + plural (n, TRANS (" cue registrato"), TRANS (" cue registrati")) : noScript,
                        n > 0 && recorded == n, 4, TRANS ("Finestra ZEV") });
     steps.push_back ({ TRANS ("5. Approvazione"),
-                       n > 0 ? juce::String (approved) + TRANS (" di ") + juce::String (n) + TRANS (" cue approvati") : noScript,
+                       n > 0 ? juce::String (approved) + TRANS (" di ") + juce::String (n) + plural (n, TRANS (" cue approvato"), TRANS (" cue approvati")) : noScript,
                        n > 0 && approved == n, 5, TRANS ("Finestra ZEV") });
     steps.push_back ({ TRANS ("6. Controllo"),
                        sessionChecked ? TRANS ("la sessione e' a posto") : TRANS ("controlla la sessione prima di consegnare"),

@@ -24,12 +24,20 @@ juce::String takeFileName (const juce::String& pattern, const AdrCue& cue, const
 {
     auto name = pattern.isNotEmpty() ? pattern : juce::String ("{personaggio}_{scena}_{cue}_T{take}");
 
-    name = name.replace ("{personaggio}", cue.character.isNotEmpty() ? cue.character : juce::String ("ZEV"))
+    // The English interface names the fields in English; both spellings work in either.
+    const auto character = cue.character.isNotEmpty() ? cue.character : juce::String ("ZEV");
+    const auto date = juce::Time::getCurrentTime().formatted ("%Y%m%d");
+    name = name.replace ("{personaggio}", character)
+               .replace ("{character}", character)
                .replace ("{scena}", cue.scene)
+               .replace ("{scene}", cue.scene)
                .replace ("{bobina}", cue.reel)
+               .replace ("{reel}", cue.reel)
                .replace ("{cue}", juce::String (cue.number))
-               .replace ("{data}", juce::Time::getCurrentTime().formatted ("%Y%m%d"))
-               .replace ("{progetto}", projectName);
+               .replace ("{data}", date)
+               .replace ("{date}", date)
+               .replace ("{progetto}", projectName)
+               .replace ("{project}", projectName);
 
     // Control characters cannot stand in a file name either (Windows refuses them).
     juce::String printable;

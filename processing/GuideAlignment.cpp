@@ -1,4 +1,5 @@
 #include "processing/GuideAlignment.h"
+#include "base/Plural.h"
 
 #include "dsp/AudioAnalysis.h"
 #include "model/EditScope.h"
@@ -438,7 +439,8 @@ void alignPhrasesToGuide (std::vector<PhraseAlignResult>& results, Project& proj
             anchors.push_back ({ attempt.from + p.end - clip.start, attempt.from + p.targetEnd - r.newStart });
         }
         r.anchors = warp::buildMap (std::move (anchors), clip.length, rate);
-        r.note = juce::String (r.matched) + TRANS (" frasi su ") + juce::String (r.phrases) + TRANS (" agganciate alla guida");
+        r.note = counted (r.matched, TRANS (" frase su "), TRANS (" frasi su ")) + juce::String (r.phrases)
+               + plural (r.matched, TRANS (" agganciata alla guida"), TRANS (" agganciate alla guida"));
     });
 }
 

@@ -181,7 +181,7 @@ TEST (TakePlan, CuesTracksPositionsAndWhatIsLeftOut)
     }
     EXPECT_EQ (plan.cueCount, 3);
     EXPECT_EQ (plan.messages, juce::StringArray ({ "2 file non hanno un cue con quel numero nella sessione (primo: Cue030_Piero.wav).",
-                                                   "1 file hanno un personaggio diverso da quello del cue e sono stati saltati." }));
+                                                   "1 file ha un personaggio diverso da quello del cue ed e' stato saltato." }));
 }
 
 TEST (TakePlan, TracksForCuesWithoutACharacterAndFilesAlreadyPresent)
@@ -211,7 +211,7 @@ TEST (TakePlan, TracksForCuesWithoutACharacterAndFilesAlreadyPresent)
     const auto again = takes::makePlan (p, { take, fx.file ("Cue002.wav", 1, "") }, 48000.0);
     ASSERT_EQ (again.files.size(), 1u);
     EXPECT_EQ (again.files[0].cueId, fx.anna);
-    EXPECT_EQ (again.messages, juce::StringArray ({ "1 take erano gia' nella sessione." }));
+    EXPECT_EQ (again.messages, juce::StringArray ({ "1 take era gia' nella sessione." }));
 }
 
 TEST (TakePlan, FallbackRateWhenTheSessionHasNone)

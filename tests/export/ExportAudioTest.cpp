@@ -116,7 +116,7 @@ TEST_F (DeliverySession, PackageOfMixAndRoleStemsAsWrittenAndNormalisedAlike)
                "prova_DIA.wav prova_FX.wav prova_ME.wav prova_MIX.wav prova_rapporto.html");
     EXPECT_TRUE (plain.message.startsWith ("Consegna esportata in " + folder.getFullPathName() + "\n")) << plain.message;
     EXPECT_TRUE (plain.message.contains ("\n4 file (MIX + 3 stem) e rapporto.\nMIX: ")) << plain.message;
-    EXPECT_TRUE (plain.message.endsWith ("\nATTENZIONE: 1 tracce non sono sul bus di un ruolo e sono solo nel MIX."))
+    EXPECT_TRUE (plain.message.endsWith ("\nATTENZIONE: 1 traccia non e' sul bus di un ruolo ed e' solo nel MIX."))
         << plain.message;
     EXPECT_EQ (plain.reportFile, folder.getChildFile ("prova_rapporto.html").getFullPathName());
 

@@ -133,7 +133,7 @@ TEST (ReconformMatch, TheTwoCutsOfTheExample)
 
     const auto text = report (m, {});
     EXPECT_TRUE (text.startsWith ("3 pezzi in comune (28.0 s spostati)\n")) << text;
-    EXPECT_TRUE (text.contains ("Materiale tolto: 1 zone, 2.0 s\nMateriale nuovo (senza audio): 1 zone, 3.0 s\n\n")) << text;
+    EXPECT_TRUE (text.contains ("Materiale tolto: 1 zona, 2.0 s\nMateriale nuovo (senza audio): 1 zona, 3.0 s\n\n")) << text;
 }
 
 TEST (ReconformMatch, ReelsNamesSpeedChangesAndRepeatedMaterial)
@@ -231,8 +231,8 @@ TEST (ReconformRun, PreviewReportsAndApplyMovesEverythingInOneUndo)
 
     const auto preview = s.run (true, true, false);
     const juce::String report = "3 pezzi in comune (28.0 s spostati)\n"
-                                "Materiale tolto: 1 zone, 2.0 s\n"
-                                "Materiale nuovo (senza audio): 1 zone, 3.0 s\n\n"
+                                "Materiale tolto: 1 zona, 2.0 s\n"
+                                "Materiale nuovo (senza audio): 1 zona, 3.0 s\n\n"
                                 "Clip toccati: 1 (3 pezzi, 0 eliminati del tutto, 0.0 s di audio tolto)\n"
                                 "Cue spostati: 2, cue fuori dal nuovo montaggio (segnati Da rifare): 1\n"
                                 "Marker spostati: 1, marker sul materiale nuovo: 1";

@@ -115,11 +115,11 @@ TEST (SessionCheck, TracksCuesAndMissingFilesInSeverityThenRuleOrder)
         "1 La traccia \"Rumori\" ha dei clip ma nessun ruolo (Dialoghi, M&E, Effetti o Guida): non finisce negli stem.",
         "1 Cue 1 (Bruno) da rifare.",
         "1 Cue 2 segnato come registrato ma senza take.",
-        "1 1 cue hanno piu' di un take: scegli il migliore e scarta gli altri (finestra ZEV > TIENI QUESTO).",
+        "1 1 cue ha piu' di un take: scegli il migliore e scarta gli altri (finestra ZEV > TIENI QUESTO).",
         "1 2 cue ancora da registrare (il primo e' il 3).",
         "0 La traccia \"Mirel\" non e' sul bus del suo ruolo (Dialoghi): negli stem non compare.",
         "0 La traccia \"Mirel\" e' in mute.",
-        "0 1 cue registrati ma non ancora approvati.",
+        "0 1 cue registrato ma non ancora approvato.",
     };
     EXPECT_EQ (textsOf (issues), expected) << textsOf (issues).joinIntoString ("\n");
 

@@ -93,7 +93,7 @@ TEST (Workflow, StagesOfAnEmptyAndOfAWorkedSession)
         const auto worked = workflow::build (s.p, false, false);
         EXPECT_EQ (worked[1].status, juce::String ((int) c.statuses.size()) + " cue importati") << c.name;
         EXPECT_TRUE (worked[1].done) << c.name;
-        EXPECT_EQ (worked[2].status, "1 tracce Dialoghi") << c.name << ": only the track named after a character";
+        EXPECT_EQ (worked[2].status, "1 traccia Dialoghi") << c.name << ": only the track named after a character";
         EXPECT_TRUE (worked[2].done) << c.name;
         EXPECT_EQ (worked[3].status, c.recording) << c.name;
         EXPECT_EQ (worked[3].done, c.recordingDone) << c.name;

@@ -4,6 +4,7 @@
 #include "ui/dialogs/Dialogs.h"
 #include "ui/look/Theme.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -41,8 +42,13 @@ juce::String infoText (const Project& project, const adr::ImportResult& result)
                 + juce::String ((int) result.rows.size());
     if (result.startTimecode.isNotEmpty())
         text << "\n" << TRANS ("Inizio sessione dichiarato dal file: ") << result.startTimecode;
+    // Subtitles carry clock times from the film's start, not time codes.
+    const bool clockTimesOnly = std::none_of (result.rows.begin(), result.rows.end(),
+                                              [] (const adr::ImportRow& row) { return row.tcIn.isNotEmpty(); });
     text << "\n\n"
-         << TRANS ("I timecode del file sono assoluti: la posizione sulla timeline si ottiene sottraendo l'inizio sessione.");
+         << (clockTimesOnly && ! result.rows.empty()
+                 ? TRANS ("I tempi del file contano dall'inizio della timeline: ogni cue va al suo tempo, qualunque sia l'inizio sessione.")
+                 : TRANS ("I timecode del file sono assoluti: la posizione sulla timeline si ottiene sottraendo l'inizio sessione."));
 
     const int suggested = result.suggestedFormat (project.tcFormat);
     if (result.declaredFormat < 0 && suggested != juce::jlimit (0, 7, project.tcFormat))

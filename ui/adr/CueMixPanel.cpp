@@ -1,4 +1,5 @@
 #include "ui/adr/CueMixPanel.h"
+#include "base/Plural.h"
 
 #include "base/Settings.h"
 #include "engine/AudioEngine.h"
@@ -130,8 +131,9 @@ void CueMixPanel::refreshDevices()
     else if (usable)
         info = TRANS ("Le cuffie ricevono il mix (con il suo livello), i bip e il microfono del direttore. La prima coppia di uscite resta il master.");
     else
-        info = TRANS ("La scheda audio attuale ha solo ") + juce::String (outputs)
-               + TRANS (" uscite: per le cuffie dell'attore serve un'interfaccia con almeno 4 uscite (si sceglie in File > Impostazioni audio).");
+        info = TRANS ("La scheda audio attuale ha solo ")
+               + counted (outputs, TRANS (" uscita: per le cuffie dell'attore serve un'interfaccia con almeno 4 uscite (si sceglie in File > Impostazioni audio)."),
+                          TRANS (" uscite: per le cuffie dell'attore serve un'interfaccia con almeno 4 uscite (si sceglie in File > Impostazioni audio)."));
     infoLabel.setText (info, juce::dontSendNotification);
 
     if (usable && pairBox.getSelectedId() == 0 && pairBox.getNumItems() > 0)

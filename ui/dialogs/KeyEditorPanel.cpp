@@ -1,6 +1,7 @@
 #include "ui/dialogs/KeyEditorPanel.h"
 
 #include "base/Settings.h"
+#include "ui/dialogs/KeyNames.h"
 #include "ui/look/Theme.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -10,12 +11,21 @@ namespace vesk
 
 namespace
 {
+/** JUCE's editor with the keys named in the interface's language. */
+class KeyMappingEditor : public juce::KeyMappingEditorComponent
+{
+public:
+    explicit KeyMappingEditor (juce::KeyPressMappingSet& mappings) : juce::KeyMappingEditorComponent (mappings, true) {}
+
+    juce::String getDescriptionForKeyPress (const juce::KeyPress& key) override { return keyName (key); }
+};
+
 class KeyEditorPanel : public juce::Component
 {
 public:
     explicit KeyEditorPanel (juce::ApplicationCommandManager& manager)
         : commands (manager),
-          editor (std::make_unique<juce::KeyMappingEditorComponent> (*commands.getKeyMappings(), true)),
+          editor (std::make_unique<KeyMappingEditor> (*commands.getKeyMappings())),
           resetButton (std::make_unique<juce::TextButton> (TRANS ("Ripristina le predefinite")))
     {
         addAndMakeVisible (*editor);

@@ -1,5 +1,6 @@
 #include "ui/dialogs/SecondCardPanel.h"
 
+#include "ui/dialogs/AudioDeviceSelector.h"
 #include "ui/look/Theme.h"
 
 namespace vesk
@@ -43,7 +44,7 @@ SecondCardPanel::SecondCardPanel (SecondCard& cardToUse)
     card.open();
 
     // Built once the card is open, so that it shows the device that was opened.
-    selector = std::make_unique<juce::AudioDeviceSelectorComponent> (card.getDeviceManager(), 0, 8, 0, 8,
+    selector = std::make_unique<AudioDeviceSelector> (card.getDeviceManager(), 0, 8, 0, 8,
                                                                      false, false, true, false);
 
     for (auto* c : std::initializer_list<juce::Component*> { &helpText, &headphonesToggle, &micToggle, &pairCaption,

@@ -4,6 +4,7 @@
 #include "base/Settings.h"
 #include "engine/AudioEngine.h"
 #include "model/Project.h"
+#include "ui/dialogs/AudioDeviceSelector.h"
 #include "ui/dialogs/Language.h"
 #include "ui/dialogs/SecondCardPanel.h"
 #include "ui/look/Theme.h"
@@ -27,6 +28,30 @@ juce::Rectangle<int> SettingsPanel::WideLabels::getPropertyComponentContentPosit
     const auto width = component.getWidth();
     const auto labelWidth = juce::jmin (width * 9 / 20, 330);
     return { labelWidth, 1, width - labelWidth - 1, component.getHeight() - 3 };
+}
+
+juce::Rectangle<int> SettingsPanel::WideLabels::labelArea (juce::PropertyComponent& component)
+{
+    const auto content = getPropertyComponentContentPosition (component);
+    const auto indent = juce::jmin (10, component.getWidth() / 10);   // JUCE's indent
+    return { indent, content.getY(), juce::jmax (0, content.getX() - 5 - indent), content.getHeight() };
+}
+
+juce::Font SettingsPanel::WideLabels::labelFont (juce::PropertyComponent& component)
+{
+    juce::Font font ((float) juce::jmin (component.getHeight(), 24) * 0.65f);
+    const auto width = (float) labelArea (component).getWidth();
+    while (font.getHeight() > 10.0f && font.getStringWidthFloat (component.getName()) > width)
+        font.setHeight (font.getHeight() - 0.5f);
+    return font;
+}
+
+void SettingsPanel::WideLabels::drawPropertyComponentLabel (juce::Graphics& g, int, int, juce::PropertyComponent& component)
+{
+    g.setColour (component.findColour (juce::PropertyComponent::labelTextColourId)
+                     .withMultipliedAlpha (component.isEnabled() ? 1.0f : 0.6f));
+    g.setFont (labelFont (component));
+    g.drawFittedText (component.getName(), labelArea (component), juce::Justification::centredLeft, 1, 1.0f);
 }
 
 //==============================================================================
@@ -184,7 +209,7 @@ void SettingsPanel::lookAndFeelChanged()
 //==============================================================================
 juce::Component* SettingsPanel::audioPage()
 {
-    return new juce::AudioDeviceSelectorComponent (engine.deviceManager, 0, 8, 0, 2, false, false, true, false);
+    return new AudioDeviceSelector (engine.deviceManager, 0, 8, 0, 2, false, false, true, false);
 }
 
 juce::Component* SettingsPanel::recordingPage()

@@ -35,6 +35,14 @@ public:
 
         juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
         juce::Rectangle<int> getPropertyComponentContentPosition (juce::PropertyComponent&) override;
+        void drawPropertyComponentLabel (juce::Graphics&, int width, int height, juce::PropertyComponent&) override;
+
+        /** Where a row's name is written: left of its control. */
+        juce::Rectangle<int> labelArea (juce::PropertyComponent&);
+        /** The font a row's name is written in: JUCE's size for the row, made smaller (down
+            to 10 points) until the name fits its area on one line, since a long name (most
+            in English) would be cut. */
+        juce::Font labelFont (juce::PropertyComponent&);
     };
 
     /** One bound control's value: every change the control makes calls onChange. */

@@ -1,4 +1,5 @@
 #include "ui/export/CheckPanel.h"
+#include "base/Plural.h"
 
 #include "ui/look/Theme.h"
 
@@ -54,8 +55,7 @@ juce::String Panel::summaryText (const std::vector<Issue>& issues)
     const int errors = countOf (issues, 2), warnings = countOf (issues, 1);
     if (errors == 0 && warnings == 0)
         return TRANS ("Tutto a posto.");
-    return juce::String (errors) + (errors == 1 ? TRANS (" errore, ") : TRANS (" errori, ")) + juce::String (warnings)
-           + (warnings == 1 ? TRANS (" avviso") : TRANS (" avvisi"));
+    return counted (errors, TRANS (" errore, "), TRANS (" errori, ")) + counted (warnings, TRANS (" avviso"), TRANS (" avvisi"));
 }
 
 juce::Colour Panel::summaryColour (const std::vector<Issue>& issues)
@@ -79,6 +79,16 @@ int Panel::getNumRows()
     return (int) issues.size();
 }
 
+namespace
+{
+constexpr int textLeft = 30, textRightGap = 10;
+
+juce::Font rowFont()
+{
+    return juce::Font (13.0f, juce::Font::plain);
+}
+} // namespace
+
 void Panel::paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected)
 {
     if (row < 0 || row >= (int) issues.size())
@@ -93,8 +103,17 @@ void Panel::paintListBoxItem (int row, juce::Graphics& g, int width, int height,
     g.fillEllipse (10.0f, (float) (height / 2 - 5), 10.0f, 10.0f);
 
     g.setColour (colours.text);
-    g.setFont (juce::Font (13.0f, juce::Font::plain));
-    g.drawText (issue.text, 30, 0, width - 40, height, juce::Justification::centredLeft, true);
+    g.setFont (rowFont());
+    g.drawText (issue.text, textLeft, 0, width - textLeft - textRightGap, height, juce::Justification::centredLeft, true);
+}
+
+juce::String Panel::getTooltipForRow (int row)
+{
+    if (row < 0 || row >= (int) issues.size())
+        return {};
+    const auto& text = issues[(size_t) row].text;
+    const auto room = list.getVisibleRowWidth() - textLeft - textRightGap;
+    return rowFont().getStringWidthFloat (text) > (float) room ? text : juce::String();
 }
 
 void Panel::listBoxItemDoubleClicked (int row, const juce::MouseEvent&)

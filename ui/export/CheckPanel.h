@@ -35,6 +35,8 @@ public:
     int getNumRows() override;
     void paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected) override;
     void listBoxItemDoubleClicked (int row, const juce::MouseEvent& e) override;
+    /** The whole text of a finding too long for its row, which shows it cut. */
+    juce::String getTooltipForRow (int row) override;
 
     void paint (juce::Graphics& g) override;
     void resized() override;

@@ -104,6 +104,80 @@ int QuilloryLookAndFeel::getDefaultScrollbarWidth()
     return 12;
 }
 
+void QuilloryLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>&,
+                                        juce::TextLayout& textLayout)
+{
+    // JUCE's AlertWindow keeps an 80 px column for the icon and puts the text right of it.
+    constexpr int iconColumn = 80, cornerSize = 4;
+    g.setColour (alert.findColour (juce::AlertWindow::outlineColourId));
+    g.drawRoundedRectangle (alert.getLocalBounds().toFloat(), (float) cornerSize, 2.0f);
+
+    const auto bounds = alert.getLocalBounds().reduced (1);
+    g.reduceClipRegion (bounds);
+    g.setColour (alert.findColour (juce::AlertWindow::backgroundColourId));
+    g.fillRoundedRectangle (bounds.toFloat(), (float) cornerSize);
+
+    int iconSpaceUsed = 0;
+    if (alert.getAlertType() != juce::MessageBoxIconType::NoIcon)
+    {
+        const juce::Rectangle<float> iconRect ((float) (iconColumn - alertIconSize) / 2.0f + 4.0f, 26.0f, (float) alertIconSize,
+                                               (float) alertIconSize);
+        juce::Path icon;
+        juce::Colour colour;
+        char character = '?';
+        if (alert.getAlertType() == juce::MessageBoxIconType::WarningIcon)
+        {
+            character = '!';
+            icon.addTriangle (iconRect.getCentreX(), iconRect.getY(), iconRect.getRight(), iconRect.getBottom(), iconRect.getX(),
+                              iconRect.getBottom());
+            icon = icon.createPathWithRoundedCorners (4.0f);
+            colour = juce::Colour (0xffe0521f);
+        }
+        else
+        {
+            character = alert.getAlertType() == juce::MessageBoxIconType::InfoIcon ? 'i' : '?';
+            icon.addEllipse (iconRect);
+            colour = juce::Colour (0xff00a0a8);
+        }
+
+        juce::GlyphArrangement glyph;
+        const auto glyphArea = alert.getAlertType() == juce::MessageBoxIconType::WarningIcon
+                                   ? iconRect.withTrimmedTop (iconRect.getHeight() * 0.3f)
+                                   : iconRect;
+        glyph.addFittedText ({ glyphArea.getHeight() * 0.75f, juce::Font::bold }, juce::String::charToString (character),
+                             glyphArea.getX(), glyphArea.getY(), glyphArea.getWidth(), glyphArea.getHeight(),
+                             juce::Justification::centred, 1);
+        glyph.createPath (icon);
+        icon.setUsingNonZeroWinding (false);
+        g.setColour (colour);
+        g.fillPath (icon);
+        iconSpaceUsed = iconColumn;
+    }
+
+    g.setColour (alert.findColour (juce::AlertWindow::textColourId));
+    const juce::Rectangle<int> textBounds (bounds.getX() + iconSpaceUsed, 30, bounds.getWidth(),
+                                           bounds.getHeight() - getAlertWindowButtonHeight() - 20);
+    textLayout.draw (g, textBounds.toFloat());
+}
+
+juce::String QuilloryLookAndFeel::fileTimeText (juce::Time time)
+{
+    return time.formatted ("%d ") + time.getMonthName (true) + time.formatted (" '%y %H:%M");
+}
+
+void QuilloryLookAndFeel::drawFileBrowserRow (juce::Graphics& g, int width, int height, const juce::File& file,
+                                              const juce::String& filename, juce::Image* icon,
+                                              const juce::String& fileSizeDescription, const juce::String& fileTimeDescription,
+                                              bool isDirectory, bool isItemSelected, int itemIndex,
+                                              juce::DirectoryContentsDisplayComponent& display)
+{
+    // The row is handed JUCE's text only; the time is read again from the file it names.
+    const auto time = fileTimeDescription.isNotEmpty() ? file.getLastModificationTime() : juce::Time();
+    LookAndFeel_V4::drawFileBrowserRow (g, width, height, file, filename, icon, fileSizeDescription,
+                                        time.toMilliseconds() != 0 ? fileTimeText (time) : fileTimeDescription, isDirectory,
+                                        isItemSelected, itemIndex, display);
+}
+
 void QuilloryLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
                                                 bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
 {

@@ -39,6 +39,24 @@ public:
                         int thumbStartPosition, int thumbSize, bool isMouseOver, bool isMouseDown) override;
     int getDefaultScrollbarWidth() override;
 
+    /** A file chooser's row with its date in the interface's language ("15 dic '26 14:03"):
+        JUCE writes the C locale's month names. */
+    void drawFileBrowserRow (juce::Graphics&, int width, int height, const juce::File&, const juce::String& filename,
+                             juce::Image* icon, const juce::String& fileSizeDescription, const juce::String& fileTimeDescription,
+                             bool isDirectory, bool isItemSelected, int itemIndex, juce::DirectoryContentsDisplayComponent&) override;
+
+    /** A message box with its icon whole inside the column JUCE keeps for it left of the
+        text (JUCE's own draws it 130 px wide from above the box's corner, cut by the edges
+        and reaching under the text). */
+    void drawAlertBox (juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea, juce::TextLayout&) override;
+
+    /** The square the icon of a message box is drawn in. */
+    static constexpr int alertIconSize = 48;
+
+    /** A modification time as the file chooser shows it: day, the month's short name
+        through the catalogue, year, hours and minutes. */
+    static juce::String fileTimeText (juce::Time time);
+
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
                                bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
     juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;

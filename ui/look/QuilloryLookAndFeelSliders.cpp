@@ -155,7 +155,7 @@ void QuilloryLookAndFeel::drawLightFader (juce::Graphics& g, int x, int y, int w
     g.drawHorizontalLine ((int) (yb + 5.0f), tx, tx + 14.0f);
     drawTick (yb);
     g.setFont (juce::Font (13.0f, juce::Font::bold));
-    g.drawText (infinityLabel(), juce::Rectangle<float> (tx + 18.0f, yb - 8.0f, 20.0f, 16.0f).toNearestInt(),
+    g.drawText (minusInfinityLabel(), juce::Rectangle<float> (tx + 18.0f, yb - 8.0f, 24.0f, 16.0f).toNearestInt(),
                 juce::Justification::centredLeft, false);
 
     // Cap.

@@ -18,8 +18,8 @@ constexpr double darkMinorLevels[] { 5, 4, 3, 2, 1, -1, -2, -3, -4, -6, -7, -8, 
 constexpr ScaleEntry darkLabelled[] { { 0, "0" }, { 6, "+6" }, { -10, "-10" }, { -20, "-20" }, { -40, "-40" },
                                       { -5, "-5" }, { -30, "-30" }, { -15, "-15" }, { -60, "-60" }, { -50, "-50" } };
 
-constexpr ScaleEntry lightMarks[] { { 12, "12" }, { 6, "6" }, { 0, "0" }, { -6, "6" }, { -12, "12" },
-                                    { -20, "20" }, { -32, "32" }, { -56, "56" } };
+constexpr ScaleEntry lightMarks[] { { 12, "+12" }, { 6, "+6" }, { 0, "0" }, { -6, "-6" }, { -12, "-12" },
+                                    { -20, "-20" }, { -32, "-32" }, { -56, "-56" } };
 
 constexpr double silenceDb = -80.0;
 
@@ -73,11 +73,6 @@ std::vector<FaderMark> lightFaderMarks (const FaderRowOfLevel& rowOf)
 juce::String minusInfinityLabel()
 {
     return juce::String::fromUTF8 ("-\xe2\x88\x9e");
-}
-
-juce::String infinityLabel()
-{
-    return juce::String::fromUTF8 ("\xe2\x88\x9e");
 }
 
 std::vector<KnobTick> knobTicks (int ticks, int majorEvery, bool centered, bool enabled,

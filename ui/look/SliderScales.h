@@ -37,9 +37,8 @@ std::vector<FaderMark> darkFaderLabelledMarks (const FaderRowOfLevel& rowOf);
     is not among them. */
 std::vector<FaderMark> lightFaderMarks (const FaderRowOfLevel& rowOf);
 
-/** The "-∞" and "∞" labels of the faders. */
+/** The "-∞" label at the foot of the faders. */
 juce::String minusInfinityLabel();
-juce::String infinityLabel();
 
 /** A tick of a knob's ring. */
 struct KnobTick

@@ -1,4 +1,5 @@
 #include "ui/main/AdrActions.h"
+#include "base/Plural.h"
 
 #include "adr/AdrExports.h"
 #include "adr/CueImport.h"
@@ -185,12 +186,16 @@ void AdrActions::applyCueImport (const adr::ImportResult& result, const juce::Fi
 
     if (! values.importCues)
     {
-        inform (withMessages (TRANS ("Importati ") + juce::String (report.rows) + TRANS (" marker."), report.messages));
+        inform (withMessages (plural (report.rows, TRANS ("Importato 1 marker."),
+                                      TRANS ("Importati ") + juce::String (report.rows) + TRANS (" marker.")),
+                              report.messages));
         return;
     }
 
     ui.showAdrWindow();
-    const auto summary = withMessages (TRANS ("Importati ") + juce::String (report.rows) + TRANS (" cue."), report.messages);
+    const auto summary = withMessages (plural (report.rows, TRANS ("Importato 1 cue."),
+                                               TRANS ("Importati ") + juce::String (report.rows) + TRANS (" cue.")),
+                                       report.messages);
     importTakesFrom (folder, true, summary);
 }
 
@@ -218,8 +223,9 @@ void AdrActions::importTakesFrom (const juce::File& folder, bool afterCueImport,
 
     dialogs::Question question;
     question.title = adrTitle();
-    question.message = (message.isNotEmpty() ? message + "\n\n" : juce::String()) + TRANS ("Ho trovato ") + juce::String (withCue)
-                       + TRANS (" take registrate per questi cue in ") + folder.getFileName() + TRANS (". Le importo?");
+    question.message = (message.isNotEmpty() ? message + "\n\n" : juce::String()) + TRANS ("Ho trovato ")
+                       + counted (withCue, TRANS (" take registrata per questi cue in "), TRANS (" take registrate per questi cue in "))
+                       + folder.getFileName() + plural (withCue, TRANS (". La importo?"), TRANS (". Le importo?"));
     question.buttons = { TRANS ("Importa le take"), TRANS ("No") };
 
     ui.ask (question, [weak = Weak (this), found = std::move (found), merged, message] (int answer) {
@@ -239,10 +245,12 @@ void AdrActions::runTakeImport (const std::vector<takes::FoundFile>& found, int 
         juce::String report;
         if (message.isNotEmpty())
             report << message << "\n\n";
-        report << imported << TRANS (" take importate su ") << plan->cueCount
+        report << counted (imported, TRANS (" take importata su "), TRANS (" take importate su ")) << plan->cueCount
                << TRANS (" cue. Le take indicate come BEST sono quelle attive.");
         if (merged > 0)
-            report << "\n" << merged << TRANS (" file uguali in altre cartelle sono stati ignorati.");
+            report << "\n"
+                   << counted (merged, TRANS (" file uguale in un'altra cartella e' stato ignorato."),
+                               TRANS (" file uguali in altre cartelle sono stati ignorati."));
         for (auto& line : plan->messages)
             report << "\n" << line;
         for (auto& line : errors)
@@ -345,7 +353,9 @@ void AdrActions::reportTakeExport (const juce::File& folder, int written, const 
 {
     juce::String text;
     if (written > 0)
-        text << TRANS ("Esportati ") << written << TRANS (" file BWF (24 bit) in ") << folder.getFullPathName()
+        text << plural (written, TRANS ("Esportato 1 file BWF (24 bit) in "),
+                        TRANS ("Esportati ") + juce::String (written) + TRANS (" file BWF (24 bit) in "))
+             << folder.getFullPathName()
              << TRANS (".\n\nOgni file porta il timecode della posizione sulla timeline: in Pro Tools si importano con Spot e ")
              << "\"Timecode\"" << TRANS (" oppure ") << "\"Original Time Stamp\".";
     else

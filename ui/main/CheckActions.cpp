@@ -1,4 +1,5 @@
 #include "ui/main/CheckActions.h"
+#include "base/Plural.h"
 
 #include "export/SessionCheck.h"
 #include "export/Workflow.h"
@@ -84,7 +85,8 @@ void CheckActions::runWorkflowAction (int action)
         case 3:
         {
             const int made = project.addCharacterTracks (project.session.adrCues);
-            ui.warn (made > 0 ? juce::String (made) + TRANS (" tracce Dialoghi create, una per personaggio.")
+            ui.warn (made > 0 ? counted (made, TRANS (" traccia Dialoghi creata, una per personaggio."),
+                                        TRANS (" tracce Dialoghi create, una per personaggio."))
                               : TRANS ("Non c'e' nulla da creare: servono dei cue con i personaggi, oppure le tracce esistono gia'."));
             break;
         }

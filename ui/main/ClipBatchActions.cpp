@@ -1,4 +1,5 @@
 #include "ui/main/ClipBatchActions.h"
+#include "base/Plural.h"
 
 #include "model/LogicalCondition.h"
 #include "model/Project.h"
@@ -50,8 +51,8 @@ void ClipBatchActions::logicalEditorDialog()
         const auto count = self.project.applyClipAction (found, (ClipAction) values.index ("action"), values.number ("actionValue"));
         self.ui.repaintTimeline();
         self.ui.tell (juce::MessageBoxIconType::InfoIcon, TRANS ("Editor logico"),
-                      juce::String ((int) found.size()) + TRANS (" clip trovati, ") + juce::String (count)
-                          + TRANS (" modificati o selezionati."));
+                      counted ((int) found.size(), TRANS (" clip trovato, "), TRANS (" clip trovati, "))
+                          + counted (count, TRANS (" modificato o selezionato."), TRANS (" modificati o selezionati.")));
     });
 }
 
@@ -109,8 +110,8 @@ void ClipBatchActions::sliceHitsDialog()
         self.ui.repaintTimeline();
         if (report.clipsSplit > 0)
             self.ui.tell (juce::MessageBoxIconType::InfoIcon, TRANS ("Dividi sui punti di attacco"),
-                          juce::String (report.clipsSplit) + TRANS (" clip divisi con ") + juce::String (report.cuts)
-                              + TRANS (" tagli."));
+                          counted (report.clipsSplit, TRANS (" clip diviso con "), TRANS (" clip divisi con "))
+                              + counted (report.cuts, TRANS (" taglio."), TRANS (" tagli.")));
         else
             self.ui.tell (juce::MessageBoxIconType::WarningIcon, TRANS ("Dividi sui punti di attacco"),
                           TRANS ("Nessun punto di attacco trovato: prova con una sensibilita' piu' alta."));
@@ -181,7 +182,7 @@ void ClipBatchActions::rename (int what, const juce::String& pattern, const juce
 
     ui.repaintTimeline();
     if (changed > 0)
-        ui.tell (juce::MessageBoxIconType::InfoIcon, TRANS ("Rinomina in blocco"), juce::String (changed) + TRANS (" nomi cambiati."));
+        ui.tell (juce::MessageBoxIconType::InfoIcon, TRANS ("Rinomina in blocco"), counted (changed, TRANS (" nome cambiato."), TRANS (" nomi cambiati.")));
     else
         ui.tell (juce::MessageBoxIconType::WarningIcon, TRANS ("Rinomina in blocco"),
                  TRANS ("Nessun nome cambiato: controlla la selezione e lo schema."));

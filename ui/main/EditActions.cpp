@@ -1,4 +1,5 @@
 #include "ui/main/EditActions.h"
+#include "base/Plural.h"
 
 #include "base/Settings.h"
 #include "engine/AudioEngine.h"
@@ -64,7 +65,8 @@ dialogs::FormField rangeField()
 
 void showAlignReport (MainUi& ui, const juce::String& title, int aligned, size_t results, const juce::String& lines)
 {
-    auto text = juce::String (aligned) + TRANS (" di ") + juce::String ((int) results) + TRANS (" clip allineati.\n\n") + lines;
+    auto text = juce::String (aligned) + TRANS (" di ") + juce::String ((int) results)
+                + plural ((juce::int64) results, TRANS (" clip allineato.\n\n"), TRANS (" clip allineati.\n\n")) + lines;
     if (aligned > 0)
         text << TRANS ("\nSe il risultato non ti convince, annulla con Modifica > Annulla.");
     ui.tell (aligned > 0 ? juce::MessageBoxIconType::InfoIcon : juce::MessageBoxIconType::WarningIcon, title, text);

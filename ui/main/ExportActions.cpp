@@ -1,4 +1,5 @@
 #include "ui/main/ExportActions.h"
+#include "base/Plural.h"
 
 #include "dsp/Timecode.h"
 #include "engine/AudioEngine.h"
@@ -262,7 +263,7 @@ void ExportActions::showCopiesResult (int count, const juce::String& error, cons
         return;
     }
 
-    showCompleted (juce::String (count) + TRANS (" file originali copiati."), shown);
+    showCompleted (counted (count, TRANS (" file originale copiato."), TRANS (" file originali copiati.")), shown);
 }
 
 //==============================================================================

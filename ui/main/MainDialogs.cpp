@@ -2,9 +2,11 @@
 
 #include "engine/AudioEngine.h"
 #include "model/Project.h"
+#include "ui/dialogs/AudioDeviceSelector.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/dialogs/EulaPanel.h"
 #include "ui/dialogs/KeyEditorPanel.h"
+#include "ui/dialogs/KeyNames.h"
 #include "ui/dialogs/SessionSettingsDialog.h"
 #include "ui/dialogs/TermsOfUse.h"
 #include "ui/look/Theme.h"
@@ -106,7 +108,7 @@ void MainDialogs::showAudioSettings()
     if (bringToFront (audioSettings))
         return;
 
-    auto selector = std::make_unique<juce::AudioDeviceSelectorComponent> (engine.deviceManager, 0, 8, 0, 2, false, false, true, false);
+    auto selector = std::make_unique<AudioDeviceSelector> (engine.deviceManager, 0, 8, 0, 2, false, false, true, false);
     selector->setSize (520, 440);
     audioSettings = dialogs::launchWindow (std::move (selector), TRANS ("Impostazioni audio"), &mainWindow);
 }
@@ -138,11 +140,8 @@ juce::String MainDialogs::quickHelpText (juce::ApplicationCommandManager& comman
             if (info == nullptr)
                 continue;
 
-            juce::StringArray presses;
-            for (const auto& press : keys->getKeyPressesAssignedToCommand (id))
-                presses.add (press.getTextDescription());
-
-            text << "  " << info->shortName.paddedRight (' ', 52) << presses.joinIntoString ("  /  ") << "\n";
+            text << "  " << info->shortName.paddedRight (' ', 52) << keyNames (keys->getKeyPressesAssignedToCommand (id), "  /  ")
+                 << "\n";
         }
         text << "\n";
     }

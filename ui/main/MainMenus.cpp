@@ -9,6 +9,7 @@
 #include "model/Project.h"
 #include "model/SessionTemplate.h"
 #include "ui/look/ThemeList.h"
+#include "ui/dialogs/KeyNames.h"
 #include "ui/dialogs/Language.h"
 #include "ui/main/CommandIds.h"
 #include "ui/main/LayoutPresets.h"
@@ -101,7 +102,7 @@ juce::PopupMenu MainMenus::getMenuForIndex (int index)
         {
             if (commands.getCommandForID (entry.command) == nullptr)
                 continue;   // not bound yet
-            builder.next().addCommandItem (&commands, entry.command);
+            builder.add (commandMenuItem (commands, entry.command));
             continue;
         }
 
@@ -134,7 +135,7 @@ juce::PopupMenu MainMenus::getMenuForIndex (int index)
                 if (any && commands.getCommandForID (CommandIds::clearRecentFiles) != nullptr)
                 {
                     submenu.addSeparator();
-                    submenu.addCommandItem (&commands, CommandIds::clearRecentFiles);
+                    submenu.addItem (commandMenuItem (commands, CommandIds::clearRecentFiles));
                 }
                 addSubmenu (title, std::move (submenu), any);
                 break;

@@ -52,7 +52,7 @@ void MainToolbar::setUp (juce::Component& window)
     put (ToolbarLayout::inputMeter, inputMeter);
 
     exportButton.setButtonText (TRANS ("ESPORTA"));
-    exportButton.setTooltip (TRANS ("Esporta il mixdown in WAV, AIFF o FLAC (Ctrl + E)"));
+    exportButton.setTooltip (TRANS ("Esporta il mixdown in WAV, AIFF, FLAC o MP3 (Ctrl + E)"));
     importButton.setButtonText (TRANS ("IMPORTA"));
     importButton.setTooltip (TRANS ("Importa file audio (Ctrl + I)"));
     for (auto* b : { &exportButton, &importButton })

@@ -1,4 +1,5 @@
 #include "ui/main/PackageActions.h"
+#include "base/Plural.h"
 
 #include "model/Project.h"
 #include "ui/main/FileRequests.h"
@@ -195,8 +196,9 @@ void PackageActions::finishCollect (const std::vector<CollectJob::Item>& done, c
     project.moveMediaFiles (moves);
 
     ui.tell (juce::MessageBoxIconType::InfoIcon, TRANS ("Media raccolti"),
-             juce::String ((int) done.size())
-                 + TRANS (" file copiati nella cartella del progetto.\nSalva la sessione per mantenere i nuovi collegamenti."));
+             counted ((int) done.size(),
+                      TRANS (" file copiato nella cartella del progetto.\nSalva la sessione per mantenere il nuovo collegamento."),
+                      TRANS (" file copiati nella cartella del progetto.\nSalva la sessione per mantenere i nuovi collegamenti.")));
 }
 
 } // namespace vesk

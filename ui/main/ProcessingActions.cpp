@@ -1,4 +1,5 @@
 #include "ui/main/ProcessingActions.h"
+#include "base/Plural.h"
 
 #include "model/Project.h"
 #include "model/TrackRole.h"
@@ -76,8 +77,7 @@ void ProcessingActions::autoDuckDialog()
             return;
         }
         self.ui.tell (juce::MessageBoxIconType::InfoIcon, TRANS ("Ducking automatico"),
-                      TRANS ("Automazione del volume scritta su ") + juce::String (count)
-                          + (count == 1 ? TRANS (" traccia") : TRANS (" tracce"))
+                      TRANS ("Automazione del volume scritta su ") + counted (count, TRANS (" traccia"), TRANS (" tracce"))
                           + TRANS (".\nLe tracce sono in modalita' lettura: la curva si vede e si modifica nella corsia "
                                    "VOL.\n\nPer togliere tutto: Modifica > Annulla."));
     });

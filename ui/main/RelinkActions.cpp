@@ -1,4 +1,5 @@
 #include "ui/main/RelinkActions.h"
+#include "base/Plural.h"
 
 #include "model/Project.h"
 #include "ui/main/MainUi.h"
@@ -21,7 +22,7 @@ void RelinkActions::relinkMedia()
 {
     if (! project.hasMissingMedia())
     {
-        ui.warn (TRANS ("Tutti i media della sessione sono presenti."));
+        ui.tell (juce::MessageBoxIconType::InfoIcon, TRANS ("Ricollega i media"), TRANS ("Tutti i media della sessione sono presenti."));
         return;
     }
 
@@ -66,8 +67,7 @@ void RelinkActions::onRelinkDone (relink::Result result)
 
 juce::String RelinkActions::report (const relink::Result& result)
 {
-    auto text = juce::String (result.relinked)
-                + (result.relinked == 1 ? TRANS (" file ricollegato") : TRANS (" file ricollegati"))
+    auto text = counted (result.relinked, TRANS (" file ricollegato"), TRANS (" file ricollegati"))
                 + (result.video != juce::File() ? TRANS (" e il video") : juce::String()) + ".";
     if (! result.tooShort.isEmpty())
         text << TRANS ("\n\nTrovati ma troppo corti (non usati): ") << result.tooShort.joinIntoString (", ");

@@ -1,4 +1,5 @@
 #include "ui/main/VideoCutActions.h"
+#include "base/Plural.h"
 
 #include "model/Project.h"
 #include "ui/main/MainUi.h"
@@ -82,8 +83,10 @@ void VideoCutActions::finish (const std::shared_ptr<VideoAsset>& video, bool ok,
     // The offset is read now: the user may have moved the picture while the job ran.
     project.addMarkers (cutMarkers (cuts, video->offset.load(), project.sampleRate), cutColour);
     ui.tell (juce::MessageBoxIconType::InfoIcon, TRANS ("Tagli del video"),
-             TRANS ("Ho aggiunto ") + juce::String ((int) cuts.size())
-                 + TRANS (" marker sui cambi di inquadratura.\n\nSi vedono nel righello e nel menu Marker; se sono troppi o troppo pochi, annulla e cambia la sensibilita'."));
+             TRANS ("Ho aggiunto ")
+                 + counted ((int) cuts.size(),
+                            TRANS (" marker su un cambio di inquadratura.\n\nSi vede nel righello e nel menu Marker; se i marker sono troppo pochi, annulla e cambia la sensibilita'."),
+                            TRANS (" marker sui cambi di inquadratura.\n\nSi vedono nel righello e nel menu Marker; se sono troppi o troppo pochi, annulla e cambia la sensibilita'.")));
 }
 
 std::vector<std::pair<juce::int64, juce::String>> VideoCutActions::cutMarkers (const std::vector<double>& cuts,

@@ -157,10 +157,15 @@ juce::File unpackedPage (const juce::String& code, const PageMap* pages, juce::S
     }
     if (! makePrivateFolder (folder) || ! writePages (*pages, folder) || ! page.existsAsFile())
     {
-        error = notAvailableText;
+        error = notAvailableText();
         return {};
     }
     return page;
+}
+
+juce::String notAvailableText()
+{
+    return TRANS ("Manuale non disponibile.");
 }
 
 bool extractManual (const juce::String& code, juce::String& error)
@@ -173,14 +178,14 @@ bool extractManual (const juce::String& code, juce::String& error)
     auto child = std::make_shared<video::ToolProcess>();
     if (opener.isEmpty() || ! child->start ({ opener, juce::URL (page).toString (false) }, false, false))
     {
-        error = notAvailableText;
+        error = notAvailableText();
         return false;
     }
     if (child->waitForExit (browserStartMs))
     {
         if (child->getExitCode() == 0)
             return true;
-        error = notAvailableText;
+        error = notAvailableText();
         return false;
     }
 

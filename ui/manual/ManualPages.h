@@ -67,7 +67,7 @@ juce::File unpackedPage (const juce::String& code, const PageMap* pages, juce::S
     xdg-open is missing or failed. */
 bool extractManual (const juce::String& code, juce::String& error);
 
-/** The text shown when the manual cannot be opened (it is shown untranslated). */
-inline constexpr const char* notAvailableText = "Manuale non disponibile.";
+/** The text shown when the manual cannot be opened, in the installed language. */
+juce::String notAvailableText();
 
 } // namespace vesk::manual

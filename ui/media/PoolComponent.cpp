@@ -1,4 +1,5 @@
 #include "ui/media/PoolComponent.h"
+#include "base/Plural.h"
 
 #include "media/AssetLoader.h"
 #include "media/MediaPaths.h"
@@ -211,7 +212,7 @@ void PoolComponent::refresh()
         missing += e.asset->missing ? 1 : 0;
     }
     summary.setText (juce::String ((int) entries.size()) + TRANS (" file, ") + juce::String (seconds / 60.0, 1)
-                         + TRANS (" minuti in tutto, ") + juce::String (missing) + TRANS (" mancanti"),
+                         + TRANS (" minuti in tutto, ") + counted (missing, TRANS (" mancante"), TRANS (" mancanti")),
                      juce::dontSendNotification);
     table.updateContent();
     table.repaint();
@@ -285,8 +286,9 @@ void PoolComponent::offerUnusedFiles()
     dialogs::Question question;
     question.icon = juce::MessageBoxIconType::QuestionIcon;
     question.title = TRANS ("File non usati");
-    question.message = juce::String (unused.size())
-                       + TRANS (" file nella cartella dei media non sono usati da nessun clip (per esempio take scartati):\n\n");
+    question.message = counted (unused.size(),
+                                TRANS (" file nella cartella dei media non e' usato da nessun clip (per esempio un take scartato):\n\n"),
+                                TRANS (" file nella cartella dei media non sono usati da nessun clip (per esempio take scartati):\n\n"));
     for (int i = 0; i < juce::jmin (namesShown, unused.size()); ++i)
         question.message << unused[i].getFileName() << "\n";
     if (unused.size() > namesShown)

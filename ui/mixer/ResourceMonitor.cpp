@@ -138,6 +138,21 @@ ResourceMonitor::Texts ResourceMonitor::textsFor (int mode, const ResourceSample
     }
 }
 
+ResourceMonitor::Heading ResourceMonitor::headingFor (int width, const juce::String& word, const juce::String& figures)
+{
+    Heading heading;
+    heading.wordFont = juce::Font (10.0f, juce::Font::bold);
+    const juce::Rectangle<int> line (60, 5, juce::jmax (0, width - 66), 14);
+    const int wordWidth = juce::jmin (line.getWidth(), juce::roundToInt (heading.wordFont.getStringWidthFloat (word) + 0.5f));
+    heading.word = line.withWidth (wordWidth);
+    heading.figures = line.withTrimmedLeft (juce::jmin (line.getWidth(), wordWidth + 6));
+    heading.figuresFont = juce::Font (juce::Font::getDefaultMonospacedFontName(), 9.5f, juce::Font::bold);
+    while (heading.figuresFont.getHeight() > 6.5f
+           && heading.figuresFont.getStringWidthFloat (figures) > (float) heading.figures.getWidth())
+        heading.figuresFont.setHeight (heading.figuresFont.getHeight() - 0.5f);
+    return heading;
+}
+
 //==============================================================================
 void ResourceMonitor::resized()
 {
@@ -169,12 +184,13 @@ void ResourceMonitor::paint (juce::Graphics& g)
     const auto level = currentLevelColour();
     const auto texts = textsFor (mode, last, freeGb);
 
-    const juce::Rectangle<int> heading (x + 60, y + 5, w - 66, 14);
+    const auto word = tabLabel (mode).toUpperCase();
+    const auto heading = headingFor (w, word, texts.small);
     g.setColour (c.dim);
-    g.setFont (juce::Font (10.0f, juce::Font::bold));
-    g.drawText (tabLabel (mode).toUpperCase(), heading, juce::Justification::centredLeft, true);
-    g.setFont (juce::Font (juce::Font::getDefaultMonospacedFontName(), 9.5f, juce::Font::bold));
-    g.drawText (texts.small, heading, juce::Justification::centredRight, true);
+    g.setFont (heading.wordFont);
+    g.drawText (word, heading.word, juce::Justification::centredLeft, true);
+    g.setFont (heading.figuresFont);
+    g.drawText (texts.small, heading.figures, juce::Justification::centredRight, true);
 
     g.setColour (last.valid ? level : c.dim);
     g.setFont (juce::Font (juce::Font::getDefaultMonospacedFontName(), 17.0f, juce::Font::bold));

@@ -49,6 +49,16 @@ public:
     };
     static Texts textsFor (int mode, const ResourceSample& sample, double freeSpaceGb);
 
+    /** The heading line of a monitor that wide: the view's word at the left, the small
+        figures right of it in a font made smaller (down to 6.5 points) until they fit, so
+        that they never cover the word. */
+    struct Heading
+    {
+        juce::Rectangle<int> word, figures;
+        juce::Font wordFont, figuresFont;
+    };
+    static Heading headingFor (int width, const juce::String& word, const juce::String& figures);
+
     /** A figure of GB or MB/s: one fixed decimal below 10, else up to six significant
         digits with no trailing zeros ("10.0", "10.4", "12.3457"). */
     static juce::String formatFigure (double value);

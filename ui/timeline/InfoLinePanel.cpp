@@ -1,4 +1,5 @@
 #include "ui/timeline/InfoLinePanel.h"
+#include "base/Plural.h"
 
 #include "model/Project.h"
 #include "ui/look/Theme.h"
@@ -109,7 +110,7 @@ void InfoLinePanel::fill (int forced)
     auto heading = clip->asset != nullptr ? clip->asset->name : juce::String();
     const auto selected = (int) project.selectedClips.size();
     if (selected >= 2)
-        heading << "   (+" << (selected - 1) << TRANS (" clip selezionati)");
+        heading << "   (+" << counted (selected - 1, TRANS (" clip selezionato)"), TRANS (" clip selezionati)"));
     title.setText (heading, juce::dontSendNotification);
 
     for (int i = 0; i < numFields; ++i)

@@ -119,7 +119,7 @@ void SampleEditor::setUpControls()
     };
     addAndMakeVisible (sensitivity);
 
-    hint.setText (TRANS ("Trascina per selezionare, rotellina per scorrere, Cmd/Ctrl + rotellina per lo zoom. Le elaborazioni agiscono solo sulla selezione e si annullano con Modifica > Annulla."),
+    hint.setText (TRANS ("Trascina per selezionare, rotellina per scorrere, Ctrl + rotellina per lo zoom. Le elaborazioni agiscono solo sulla selezione e si annullano con Modifica > Annulla."),
                   juce::dontSendNotification);
     hint.setFont (juce::Font (11.0f));
     hint.setColour (juce::Label::textColourId, theme::colourTable.dim);

@@ -131,7 +131,7 @@ TEST (AdrToCues, CuesBeyond48HoursAreLeftOutAndCounted)
                                        "2\n00:00:01,000 --> 00:00:02,000\nANNA: Ancora\n", 0.0);
     ASSERT_EQ (subtitles.size(), 1u);
     EXPECT_EQ (subtitles[0].dialogue, "Ancora");
-    EXPECT_EQ (fx.messages, juce::StringArray ("1 cue oltre le 48 ore della sessione: non inseriti."));
+    EXPECT_EQ (fx.messages, juce::StringArray ("1 cue oltre le 48 ore della sessione: non inserito."));
 }
 
 TEST (AdrToCues, SubtitlesStartFromTheTimelineZero)
@@ -229,6 +229,32 @@ TEST (AdrImportDialog, ShowsWhatWasReadAndProposesTheControls)
         EXPECT_EQ (d.startEditor.getText(), "01:00:00:00");
         EXPECT_FALSE (d.infoLabel.getText().contains ("Nel file i fotogrammi"));
         EXPECT_TRUE (d.infoLabel.getText().contains ("\nInizio sessione dichiarato dal file: 01:00:00:00\n\n"));
+    }
+}
+
+TEST (AdrImportDialog, SaysHowTheFilesTimesArePlaced)
+{
+    const juce::String absolute = "I timecode del file sono assoluti";
+    const juce::String relative = "I tempi del file contano dall'inizio della timeline";
+    struct Case
+    {
+        const char* name;
+        juce::String text;
+        bool fromTimelineStart;
+    };
+    const Case cases[] = {
+        { "SRT", "1\n00:00:02,000 --> 00:00:03,500\nCiao\n", true },
+        { "WebVTT", "WEBVTT\n\n00:00:02.000 --> 00:00:03.500\nCiao\n", true },
+        { "table of time codes", threeCharacters, false },
+        { "Pro Tools", proToolsText ("01:00:00:00", { { "1", "01:00:10:00" } }), false },
+    };
+    for (const auto& c : cases)
+    {
+        PublishingProject f;
+        const AdrImportDialog d (*f.project, adr::parseCueList (c.text), nullptr);
+        const auto info = d.infoLabel.getText();
+        EXPECT_EQ (info.contains (relative), c.fromTimelineStart) << c.name << ": " << info;
+        EXPECT_EQ (info.contains (absolute), ! c.fromTimelineStart) << c.name << ": " << info;
     }
 }
 

@@ -2,9 +2,15 @@
 // to TRANS().
 
 #include "adr/CueListImport.h"
+#include "support/MainStart.h"
+#include "support/SecondCardFixtures.h"
 #include "support/TestEnvironment.h"
 #include "support/TransLiterals.h"
+#include "ui/dialogs/AudioDeviceSelector.h"
 #include "ui/dialogs/Language.h"
+#include "ui/look/QuilloryLookAndFeel.h"
+#include "ui/main/CommandIds.h"
+#include "ui/main/MainComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -247,6 +253,9 @@ TEST (Catalogue, TextsShownThroughNamesAndJuceHaveEntries)
         literals.insert (literals.end(), found.begin(), found.end());
     }
     ASSERT_GT (literals.size(), 30u);
+    // The short month names juce::Time::getMonthName passes through TRANS (file dates).
+    for (const char* month : { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" })
+        literals.push_back ({ month, "juce_Time.cpp" });
 
     const auto text = translationText ("it");
     EXPECT_EQ (readCatalogue (text, "Italiano").problems.joinIntoString ("\n"), "");
@@ -257,4 +266,139 @@ TEST (Catalogue, TextsShownThroughNamesAndJuceHaveEntries)
         shown.insert (literal.text);
     for (const auto& key : italian.getMappings().getAllKeys())
         EXPECT_EQ (shown.count (key), 1u) << key << ": not a text of those panels";
+}
+
+namespace
+{
+/** The keys of a menu item as the menu draws them: its own description, else what JUCE
+    would make of the command's keys. */
+juce::String shownKeys (const juce::PopupMenu::Item& item)
+{
+    if (item.shortcutKeyDescription.isNotEmpty() || item.commandManager == nullptr || item.itemID == 0)
+        return item.shortcutKeyDescription;
+    juce::StringArray keys;
+    for (const auto& press : item.commandManager->getKeyMappings()->getKeyPressesAssignedToCommand (item.itemID))
+    {
+        const auto key = press.getTextDescriptionWithIcons();
+        keys.add (key.length() == 1 ? "shortcut: '" + key + "'" : key);
+    }
+    return keys.joinIntoString (", ");
+}
+
+void walkMenu (const juce::PopupMenu& menu, const std::function<void (const juce::PopupMenu::Item&)>& visit)
+{
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        const auto& item = it.getItem();
+        if (item.isSeparator)
+            continue;
+        visit (item);
+        if (item.subMenu != nullptr)
+            walkMenu (*item.subMenu, visit);
+    }
+}
+} // namespace
+
+// The real menu bar in each language: keys named in that language (not JUCE's English
+// "spacebar", "cursor left", "shortcut: 'R'"), no Italian left in the English one.
+TEST (Catalogue, MenusSpeakTheInterfaceLanguage)
+{
+    const juce::LocalisedStrings english (translationText ("en"), false);
+    const char* const juceWords[] = { "spacebar", "cursor", "shift", "ctrl", "alt", "home", "end", "delete", "return",
+                                      "escape", "page", "shortcut:" };
+    const char* const italianWords[] = { "Maiusc", "Spazio", "Freccia", "Inizio", "Fine", "Canc", "Invio", "Pag" };
+
+    struct Expected
+    {
+        juce::CommandID command;
+        const char* italian;
+        const char* english;
+    };
+    const Expected expected[] = {
+        { CommandIds::playStop, "Spazio", "Space" },
+        { CommandIds::pauseResume, "Maiusc + Spazio", "Shift + Space" },
+        { CommandIds::frameBack, "Freccia sinistra", "Left arrow" },
+        { CommandIds::secondForward, "Maiusc + Freccia destra", "Shift + Right arrow" },
+        { CommandIds::goToStart, "Inizio", "Home" },
+        { CommandIds::newSession, "Ctrl + N", "Ctrl + N" },
+        { CommandIds::saveSessionAs, "Ctrl + Maiusc + S", "Ctrl + Shift + S" },
+        { CommandIds::toggleRecord, "R", "R" },
+        { CommandIds::deleteSelection, "Canc, Backspace", "Delete, Backspace" },
+    };
+
+    for (const juce::String language : { "it", "en" })
+    {
+        installTranslations (language);
+        test::freshSettings();
+        const test::JackServerSwitch noServer ("quillory-no-server");
+        MainComponent main;
+
+        std::map<int, juce::String> keysOf;
+        int items = 0;
+        const auto names = main.getMenuBarNames();
+        for (int i = 0; i < names.size(); ++i)
+            walkMenu (main.getMenuForIndex (i, names[i]), [&] (const juce::PopupMenu::Item& item) {
+                ++items;
+                const auto keys = shownKeys (item);
+                if (item.commandManager != nullptr)
+                    keysOf[item.itemID] = keys;
+                if (language == "it")
+                {
+                    for (const char* word : juceWords)
+                        EXPECT_FALSE (keys.containsWholeWord (word)) << item.text << ": " << keys;
+                }
+                else
+                {
+                    for (const char* word : italianWords)
+                        EXPECT_FALSE (keys.containsWholeWord (word)) << item.text << ": " << keys;
+                    const auto translated = english.translate (item.text, item.text);
+                    EXPECT_EQ (translated, item.text) << "an Italian text in the English menu";
+                }
+            });
+        EXPECT_GT (items, 150) << language;
+
+        for (const auto& e : expected)
+            EXPECT_EQ (keysOf[(int) e.command], language == "it" ? e.italian : e.english) << language << " " << e.command;
+    }
+    installTranslations (getLanguage());
+}
+
+// The file chooser's dates and the audio device panel's buffer sizes, which JUCE writes in
+// English outside its lookup, in each language.
+TEST (Catalogue, ChooserDatesAndBufferSizesInTheInterfaceLanguage)
+{
+    const juce::Time time (2026, 11, 15, 14, 3);
+    const juce::String bufferSize = "512 samples (10.7 ms)";
+    struct Case
+    {
+        const char* language;
+        const char* date;
+        const char* buffer;
+    };
+    const Case cases[] = {
+        { "it", "15 dic '26 14:03", "512 campioni (10.7 ms)" },
+        { "en", "15 Dec '26 14:03", "512 samples (10.7 ms)" },
+    };
+    for (const auto& c : cases)
+    {
+        installTranslations (c.language);
+        EXPECT_EQ (QuilloryLookAndFeel::fileTimeText (time), c.date) << c.language;
+        EXPECT_EQ (AudioDeviceSelector::bufferSizeText (bufferSize), c.buffer) << c.language;
+        EXPECT_EQ (AudioDeviceSelector::bufferSizeText ("48000 Hz"), "48000 Hz") << "other texts stay";
+    }
+    installTranslations (getLanguage());
+}
+
+// English entries that kept Italian words the English interface does not show: the ZEV
+// menu (ADR in English) and the Italian placeholders of patterns.
+TEST (Catalogue, EnglishEntriesUseTheEnglishInterfacesWords)
+{
+    const juce::LocalisedStrings english (translationText ("en"), false);
+    const auto mappings = english.getMappings();
+    for (const auto& key : mappings.getAllKeys())
+    {
+        const auto value = mappings[key];
+        for (const char* word : { "ZEV", "{nome}", "{traccia}", "{personaggio}", "{scena}", "{bobina}", "{data}", "{progetto}" })
+            EXPECT_FALSE (value.contains (word)) << key << " = " << value;
+    }
 }

@@ -72,6 +72,25 @@ TEST (CheckPanel, SummaryDotsAndButtonsFollowTheFindings)
     EXPECT_EQ (panel.list.getRowHeight(), 30);
 }
 
+// A finding too long for its row, which draws it cut, gives its whole text as the row's
+// tooltip; one that fits gives none.
+TEST (CheckPanel, LongFindingsHaveTheirTextAsTooltip)
+{
+    const juce::String longText = "La traccia \"Dialoghi personaggio secondario della scena notturna\" ha dei clip ma nessun ruolo "
+                                  "(Dialoghi, M&E, Effetti o Guida): non finisce negli stem.";
+    check::Panel panel ({ issue (1, "Cue 3 (Anna) da rifare."), issue (1, longText.toRawUTF8()) }, {}, {});
+    panel.setSize (640, 420);
+    panel.list.updateContent();
+    ASSERT_GT (juce::Font (13.0f).getStringWidthFloat (longText), (float) panel.list.getVisibleRowWidth()) << "the fixture is long";
+
+    const auto tooltipOf = [&] (int row) {
+        auto* client = dynamic_cast<juce::TooltipClient*> (panel.list.getComponentForRowNumber (row));
+        return client != nullptr ? client->getTooltip() : juce::String ("<no row>");
+    };
+    EXPECT_EQ (tooltipOf (0), "");
+    EXPECT_EQ (tooltipOf (1), longText);
+}
+
 TEST (CheckPanel, JumpsOnlyToASelectedOrDoubleClickedFinding)
 {
     std::vector<check::Issue> jumped;

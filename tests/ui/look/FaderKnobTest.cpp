@@ -170,11 +170,15 @@ TEST (FaderScale, DarkFaderLabelsKeepElevenPixelsFromEachOtherAndFromSilence)
                juce::String::fromUTF8 ("0 +6 -10 -20 -40 -30 -60 -50 -\xe2\x88\x9e"));
 }
 
-TEST (FaderScale, LightFaderLabelsCarryNoSign)
+TEST (FaderScale, LightFaderLabelsCarrySigns)
 {
     const auto all = lightFaderMarks (pixelsPerDb (2.0f));
     EXPECT_EQ (levels (all), (std::vector<double> { 12, 6, 0, -6, -12, -20, -32, -56 }));
-    EXPECT_EQ (labels (all).joinIntoString (" "), "12 6 0 6 12 20 32 56");
+    EXPECT_EQ (labels (all).joinIntoString (" "), "+12 +6 0 -6 -12 -20 -32 -56");
+    // The light fader draws them 20 px wide at 10 points.
+    const juce::Font font (10.0f, juce::Font::plain);
+    for (const auto& mark : all)
+        EXPECT_LE (font.getStringWidthFloat (mark.label), 20.0f) << mark.label;
 
     EXPECT_EQ (levels (lightFaderMarks (pixelsPerDb (1.0f))), (std::vector<double> { 12, 0, -12, -32, -56 }))
         << "each mark at least 11 px from the last one drawn";

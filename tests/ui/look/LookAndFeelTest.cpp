@@ -361,3 +361,34 @@ TEST (Fonts, SansSerifAndMonospacedFontsAreInstalled)
             lit += text.getPixelAt (x, y).getBrightness() > 0.5f ? 1 : 0;
     EXPECT_GT (lit, 20) << "text is drawn";
 }
+
+// A message box as JUCE lays it out, painted by the look-and-feel: the icon lies whole in
+// the column left of the text, clear of the box's edges, for each kind of icon.
+TEST_F (LookAndFeelTest, MessageBoxIconsFitTheirColumn)
+{
+    QuilloryLookAndFeel lookAndFeel;
+    for (const auto type : { juce::MessageBoxIconType::InfoIcon, juce::MessageBoxIconType::WarningIcon,
+                             juce::MessageBoxIconType::QuestionIcon })
+    {
+        juce::AlertWindow box ("Quillory", "Tutti i media della sessione sono presenti.", type);
+        box.setLookAndFeel (&lookAndFeel);
+        box.addButton ("OK", 1);
+        const auto bg = box.findColour (juce::AlertWindow::backgroundColourId);
+        const auto image = box.createComponentSnapshot (box.getLocalBounds(), true, 1.0f);
+
+        // Everything but the background left of the text (x below 80, above the buttons) is icon.
+        juce::Rectangle<int> drawn;
+        for (int y = 3; y < image.getHeight() - 60; ++y)
+            for (int x = 3; x < 80; ++x)
+                if (! test::coloursNear (image.getPixelAt (x, y), bg, 24))
+                    drawn = drawn.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : drawn.getUnion ({ x, y, 1, 1 });
+
+        SCOPED_TRACE ((int) type);
+        EXPECT_GE (drawn.getWidth(), QuilloryLookAndFeel::alertIconSize - 4) << "the icon is drawn";
+        EXPECT_LE (drawn.getWidth(), QuilloryLookAndFeel::alertIconSize + 2) << drawn.toString();
+        EXPECT_GT (drawn.getX(), 6) << "not cut by the left edge: " << drawn.toString();
+        EXPECT_GT (drawn.getY(), 6) << "not cut by the top edge: " << drawn.toString();
+        EXPECT_LT (drawn.getRight(), 78) << "clear of the text: " << drawn.toString();
+        box.setLookAndFeel (nullptr);
+    }
+}

@@ -233,7 +233,7 @@ TEST_F (AdrExports, ActiveTakesReportTheirCount)
     p.setActiveTake (cueId, 1);
     run (CommandIds::exportActiveTakes, out);
     ASSERT_TRUE (runMessageLoopUntil ([&] { return seam.boxes.size() == 2; }, 30000));
-    EXPECT_EQ (seam.boxes[1].message, "Esportati 1 file BWF (24 bit) in " + out.getFullPathName()
+    EXPECT_EQ (seam.boxes[1].message, "Esportato 1 file BWF (24 bit) in " + out.getFullPathName()
                                           + ".\n\nOgni file porta il timecode della posizione sulla timeline: in Pro Tools "
                                             "si importano con Spot e \"Timecode\" oppure \"Original Time Stamp\".");
     EXPECT_EQ (out.findChildFiles (juce::File::findFiles, false).size(), 1);

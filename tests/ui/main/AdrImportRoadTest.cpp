@@ -176,7 +176,7 @@ TEST (AdrImportRoad, MarkersOnlyCharacterTracksAndMessages)
     ASSERT_EQ (fx.seam.boxes.size(), 1u);
     EXPECT_EQ (fx.seam.boxes[0].message,
                "Importati 4 marker.\n\ncue 2: cade prima dell'inizio della sessione (controlla l'inizio timecode)\n"
-               "1 cue hanno un timecode di uscita non valido nel formato scelto (primo: cue 1 (01:00:12:29)): per quelli "
+               "1 cue ha un timecode di uscita non valido nel formato scelto (cue 1 (01:00:12:29)): "
                "e' stata usata la durata predefinita. Controlla il formato timecode: i fotogrammi del file potrebbero "
                "superare quelli del formato.");
     p.undo();
@@ -313,9 +313,9 @@ TEST (AdrImportRoad, TakeFolderReport)
     ASSERT_TRUE (writeTakeWav (folder.getChildFile ("a/b/c/d/e/Cue001_Anna_T9.wav")));
     ASSERT_TRUE (writeTakeWav (folder.getChildFile ("._Cue001_Anna_T8.wav")));
 
-    const juce::String left = "\n1 file uguali in altre cartelle sono stati ignorati."
-                              "\n1 file non hanno un cue con quel numero nella sessione (primo: Cue030_Piero.wav)."
-                              "\n1 file hanno un personaggio diverso da quello del cue e sono stati saltati.";
+    const juce::String left = "\n1 file uguale in un'altra cartella e' stato ignorato."
+                              "\n1 file non ha un cue con quel numero nella sessione (Cue030_Piero.wav)."
+                              "\n1 file ha un personaggio diverso da quello del cue ed e' stato saltato.";
     EXPECT_EQ (fx.importTakes (folder), "3 take importate su 2 cue. Le take indicate come BEST sono quelle attive." + left);
     EXPECT_TRUE (fx.seam.questions.empty());
     EXPECT_NE (fx.main->getToolWindows().adr.get(), nullptr);

@@ -219,7 +219,7 @@ TEST (MainCheck, JumpsAndChecklistActions)
     EXPECT_EQ (checklist->getSteps()[2].status, "ancora nessuna traccia per i personaggi");
     checklist->buttonOf (2).triggerClick();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return w.seam.boxes.size() == 1; }, 2000));
-    EXPECT_EQ (w.seam.boxes[0].message, "1 tracce Dialoghi create, una per personaggio.");
+    EXPECT_EQ (w.seam.boxes[0].message, "1 traccia Dialoghi creata, una per personaggio.");
     EXPECT_NE (p.findTrack (p.session.tracks.back().id), nullptr);
     EXPECT_EQ (p.session.tracks.back().name, "Anna");
     checklist->buttonOf (2).triggerClick();

@@ -156,7 +156,7 @@ TEST_F (ClipBatch, LogicalEditorFindsActsAndReports)
     // Delete empties the selection.
     EXPECT_EQ (logical ({ { "field1", field (fieldGain) }, { "op1", field (opGreater) }, { "value1", "20" },
                           { "action", field (actionDelete) } }),
-               "1 clip trovati, 1 modificati o selezionati.");
+               "1 clip trovato, 1 modificato o selezionato.");
     EXPECT_EQ (project().findClip (porta), nullptr);
     EXPECT_TRUE (project().selectedClips.empty());
 }
@@ -203,7 +203,7 @@ TEST_F (ClipBatch, BatchRenameNumbersThePatternAndReports)
 
     // Find and replace on the file's name, ignoring case; the cue's character and number.
     p.setSelectedClips ({ marco1 });
-    EXPECT_EQ (rename ({ { "find", "take" }, { "replace", "T" } }), "1 nomi cambiati.");
+    EXPECT_EQ (rename ({ { "find", "take" }, { "replace", "T" } }), "1 nome cambiato.");
     EXPECT_EQ (nameOf (marco1), "Marco_T1");
     p.setSelectedClips ({ marco1, anna });
     rename ({ { "pattern", "{personaggio}_{cue}" } });

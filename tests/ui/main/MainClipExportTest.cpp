@@ -202,7 +202,7 @@ TEST_F (ClipExports, OriginalFilesAreCopiedUnderTheirCueNames)
     EXPECT_EQ (seam.requests[0].initial, desktop().getChildFile ("07_NARRATORE_T3.wav"));
     EXPECT_EQ (seam.requests[0].patterns, "*.wav");
     EXPECT_TRUE (folder.getChildFile ("copia.wav").hasIdenticalContentTo (take));
-    EXPECT_EQ (seam.questions[0].message, "1 file originali copiati.");
+    EXPECT_EQ (seam.questions[0].message, "1 file originale copiato.");
 
     // Three sources into a folder that holds a 07_NARRATORE_T3.wav: numbered names.
     const auto scene1 = place (t2, folder.getChildFile ("uno/scena.wav"), 96000, 0.1f);

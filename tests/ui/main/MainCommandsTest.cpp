@@ -392,11 +392,8 @@ TEST (MainCommands, QuickHelpListsCategoriesNamesAndKeys)
     EXPECT_EQ (headings, expected);
     EXPECT_TRUE (expected.contains ("ZEV") && expected.contains ("AIUTO"));
 
-    const auto space = juce::KeyPress (juce::KeyPress::spaceKey).getTextDescription();
-    EXPECT_TRUE (lines.contains ("  " + juce::String ("Play").paddedRight (' ', 52) + space)) << text;
-    const auto del = juce::KeyPress (juce::KeyPress::deleteKey).getTextDescription();
-    const auto back = juce::KeyPress (juce::KeyPress::backspaceKey).getTextDescription();
-    EXPECT_TRUE (lines.contains ("  " + juce::String ("Elimina").paddedRight (' ', 52) + del + "  /  " + back));
+    EXPECT_TRUE (lines.contains ("  " + juce::String ("Play").paddedRight (' ', 52) + "Spazio")) << text;
+    EXPECT_TRUE (lines.contains ("  " + juce::String ("Elimina").paddedRight (' ', 52) + "Canc  /  Backspace"));
     EXPECT_TRUE (lines.contains ("  " + juce::String ("Esporta in batch (piu' formati insieme)...").paddedRight (' ', 52)))
         << "a command without keys has its padded name alone";
 

@@ -548,7 +548,7 @@ TEST_F (Alignment, TheCurrentCueGivesItsActiveTakesWhenNothingIsSelected)
     settle();
     EXPECT_EQ (clip (older).start, ms (120));
     EXPECT_NEAR ((double) clip (active).start, 0.0, (double) ms (10));
-    EXPECT_TRUE (report().message.startsWith ("1 di 1 clip allineati.\n\ntake2: -")) << report().message;
+    EXPECT_TRUE (report().message.startsWith ("1 di 1 clip allineato.\n\ntake2: -")) << report().message;
 
     // With clips selected the current cue is ignored; the guide's own clip is not aligned.
     const auto steps = project().undoStack.size();
@@ -588,7 +588,7 @@ TEST_F (Alignment, PhraseByPhraseWarpsALatePhraseOntoTheGuide)
         EXPECT_NEAR ((double) (warped.start + found[k] - warped.offset), spans[k].first * (double) second, (double) ms (20)) << k;
 
     EXPECT_EQ (report().title, "Allinea frase per frase");
-    EXPECT_TRUE (report().message.startsWith ("1 di 1 clip allineati.\n\nfrasi: ")) << report().message;
+    EXPECT_TRUE (report().message.startsWith ("1 di 1 clip allineato.\n\nfrasi: ")) << report().message;
     project().undo();
     EXPECT_EQ (clip (take).asset->name, "frasi");
 }

@@ -245,7 +245,7 @@ TEST (MainExport, BatchIntoAFolderEndsWithItsSummary)
         EXPECT_EQ (namesIn (f).joinIntoString (" "), "Mixdown_Master.wav");
         ASSERT_EQ (seam.boxes.size(), 1u);
         EXPECT_EQ (seam.boxes[0].title, "Esportazione in batch");
-        EXPECT_EQ (seam.boxes[0].message, "1 file creati.");
+        EXPECT_EQ (seam.boxes[0].message, "1 file creato.");
         EXPECT_EQ (seam.boxes[0].icon, juce::MessageBoxIconType::InfoIcon);
     }
     {
@@ -255,7 +255,7 @@ TEST (MainExport, BatchIntoAFolderEndsWithItsSummary)
         w.main.getExports().runBatchExport ({ 4, 5 });
         ASSERT_TRUE (w.waitForTheBox (seam));
         ASSERT_EQ (seam.boxes.size(), 1u);
-        EXPECT_TRUE (seam.boxes[0].message.startsWith ("1 file creati.\nStem: Impossibile creare "))
+        EXPECT_TRUE (seam.boxes[0].message.startsWith ("1 file creato.\nStem: Impossibile creare "))
             << seam.boxes[0].message;
         EXPECT_EQ (seam.boxes[0].icon, juce::MessageBoxIconType::WarningIcon);
         EXPECT_TRUE (f.getChildFile ("Mixdown_CD.wav").existsAsFile());

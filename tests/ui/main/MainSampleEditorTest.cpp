@@ -287,7 +287,7 @@ TEST_F (MainSliceHits, TheMinimumDistanceIsReadAndLimited)
     {
         project().setSelectedClips ({ clip });
         EXPECT_EQ (split ({ { "spacing", c.distance } }),
-                   "1 clip divisi con " + juce::String (c.cuts) + " tagli.") << c.distance;
+                   "1 clip diviso con " + juce::String (c.cuts) + " tagli.") << c.distance;
         EXPECT_EQ (seam.boxes.back().title, "Dividi sui punti di attacco");
         EXPECT_EQ (seam.boxes.back().icon, juce::MessageBoxIconType::InfoIcon);
         EXPECT_EQ (clipsOn (0), (size_t) c.cuts + 1) << c.distance;
@@ -307,7 +307,7 @@ TEST_F (MainSliceHits, EachClipIsCutAndReportedOnItsOwn)
 
     // 3 and 0 attacks: one clip split with three cuts, one undo step, its pieces selected.
     project().setSelectedClips ({ hits, quiet });
-    EXPECT_EQ (split ({}), "1 clip divisi con 3 tagli.");
+    EXPECT_EQ (split ({}), "1 clip diviso con 3 tagli.");
     EXPECT_EQ (clipsOn (0), 5u);
     EXPECT_EQ (project().undoStack.size(), 1u);
     EXPECT_EQ (project().selectedClips.size(), 4u);

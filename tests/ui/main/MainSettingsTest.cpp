@@ -11,6 +11,7 @@
 #include "ui/adr/AdrPanel.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/dialogs/KeyEditorPanel.h"
+#include "ui/dialogs/Language.h"
 #include "ui/dialogs/SessionSettingsDialog.h"
 #include "ui/dialogs/SettingsPanel.h"
 #include "ui/look/Theme.h"
@@ -201,6 +202,49 @@ TEST_F (SettingsFixture, PanelHasFiveTabsWithWideLabelsOnAllButTheFirst)
     EXPECT_EQ (findChild<juce::Slider> (*fadeIn)->getX(), juce::jmin (fadeIn->getWidth() * 9 / 20, 330));
 
     closeDialog (main->getDialogs(), &MainDialogs::settingsDialog);
+}
+
+// Every row's name is written whole on one line, in Italian and in English (whose names
+// run longer: "On stop the playhead returns to where it started").
+TEST_F (SettingsFixture, RowNamesFitTheirColumnInBothLanguages)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+    QUILLORY_REQUIRE_JACK()
+    for (const char* language : { "en", "it" })
+    {
+        installTranslations (language);
+        start();
+        auto* panel = openSettings();
+        ASSERT_NE (panel, nullptr);
+        auto& tabs = panel->getTabs();
+        int rows = 0;
+        for (int i = 1; i < tabs.getNumTabs(); ++i)
+        {
+            tabs.setCurrentTabIndex (i);
+            runMessageLoopFor (20);
+            auto* page = tabs.getTabContentComponent (i);
+            auto* look = dynamic_cast<SettingsPanel::WideLabels*> (&page->getLookAndFeel());
+            ASSERT_NE (look, nullptr);
+            std::function<void (juce::Component&)> walk = [&] (juce::Component& parent) {
+                for (auto* child : parent.getChildren())
+                {
+                    if (auto* row = dynamic_cast<juce::PropertyComponent*> (child); row != nullptr && row->getWidth() > 0)
+                    {
+                        ++rows;
+                        EXPECT_LE (look->labelFont (*row).getStringWidthFloat (row->getName()), (float) look->labelArea (*row).getWidth())
+                            << language << ": " << row->getName();
+                    }
+                    walk (*child);
+                }
+            };
+            walk (*page);
+        }
+        EXPECT_GT (rows, 20) << language;
+        closeDialog (main->getDialogs(), &MainDialogs::settingsDialog);
+        main->removeFromDesktop();
+        main.reset();
+    }
+    installTranslations (getLanguage());
 }
 
 TEST_F (SettingsFixture, DefaultInputListsTheDeviceInputsAndTheStoredChoice)

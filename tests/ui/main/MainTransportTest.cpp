@@ -362,6 +362,27 @@ TEST (MainTimer, AudioSettingsWindowShowsTheDeviceSelector)
     EXPECT_TRUE (window->isCurrentlyModal());
     EXPECT_FALSE (window->isResizable());
 
+    // The buffer sizes in Italian, the chosen one too.
+    std::vector<juce::ComboBox*> boxes;
+    std::function<void (juce::Component&)> collect = [&] (juce::Component& parent) {
+        for (auto* child : parent.getChildren())
+        {
+            if (auto* box = dynamic_cast<juce::ComboBox*> (child))
+                boxes.push_back (box);
+            collect (*child);
+        }
+    };
+    collect (*selector);
+    juce::StringArray texts;
+    for (auto* box : boxes)
+    {
+        texts.add (box->getText());
+        for (int i = 0; i < box->getNumItems(); ++i)
+            texts.add (box->getItemText (i));
+    }
+    EXPECT_TRUE (texts.contains ("512 campioni (10.7 ms)")) << texts.joinIntoString ("|");
+    EXPECT_FALSE (texts.joinIntoString ("|").contains ("samples")) << texts.joinIntoString ("|");
+
     window->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
     EXPECT_TRUE (runMessageLoopUntil ([&] { return main.getDialogs().audioSettingsDialog() == nullptr; }, 10000))
         << "Escape closes and deletes it";

@@ -106,7 +106,7 @@ TEST (PoolComponent, ListsEachAssetOnceWithItsClipsLengthAndState)
     for (int row = 0; row < 3; ++row)
         for (int column = 1; column <= 6; ++column)
             EXPECT_EQ (pool.cellText (row, column), expected[row][column - 1]) << row << " " << column;
-    EXPECT_EQ (pool.summary.getText(), "3 file, 0.5 minuti in tutto, 1 mancanti");
+    EXPECT_EQ (pool.summary.getText(), "3 file, 0.5 minuti in tutto, 1 mancante");
 
     // "MANCANTE" is painted in the accent colour, "ok" is not.
     const auto& c = theme::colourTable;

@@ -253,3 +253,25 @@ TEST (ResourceMonitor, ItsOwnTickShowsLiveValuesAfterTheFirstHalfSecond)
     EXPECT_GT (m.monitor.lastSample().totalMemoryGb, 0.1);
     EXPECT_NE (ResourceMonitor::textsFor (0, m.monitor.lastSample(), -1.0).large, "--");
 }
+
+// The memory view's figures of a large machine stay right of the word "RAM", with a gap.
+TEST (ResourceMonitor, TheHeadingsFiguresLeaveTheWordClear)
+{
+    Monitor m (1);
+    auto s = validSample (20.0f, 31.2, 62.5);
+    s.processMemoryGb = 1.3;
+    m.monitor.addSample (s);
+    m.monitor.addSample (s);
+    const auto small = ResourceMonitor::textsFor (1, s, -1.0).small;
+    ASSERT_EQ (small, "31.2 GB / 62.5 GB - app 1.3 GB");
+
+    const auto image = paintedComponent (m.monitor, background);
+    const int wordEnd = 60 + juce::roundToInt (juce::Font (10.0f, juce::Font::bold).getStringWidthFloat ("RAM") + 0.5f);
+    EXPECT_GT (paintedPixels (image, { 60, 5, wordEnd - 60, 14 }), 20) << "the word is drawn";
+    EXPECT_EQ (paintedPixels (image, { wordEnd + 1, 5, 4, 14 }), 0) << "nothing between the word and the figures";
+    EXPECT_GT (paintedPixels (image, { wordEnd + 6, 5, 230 - wordEnd - 6, 14 }), 40) << "the figures are drawn";
+
+    const auto heading = ResourceMonitor::headingFor (236, "RAM", small);
+    EXPECT_LE (heading.figuresFont.getStringWidthFloat (small), (float) heading.figures.getWidth()) << "they fit whole";
+    EXPECT_LE (heading.figures.getRight(), 230);
+}

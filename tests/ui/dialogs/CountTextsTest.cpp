@@ -1,0 +1,149 @@
+// Texts that put a number before a noun, as the program writes them for 0, 1 and 2 in
+// Italian and in English: the singular for exactly one, the plural otherwise.
+
+#include "export/ExportTargets.h"
+#include "export/Reconform.h"
+#include "export/SessionCheck.h"
+#include "export/Workflow.h"
+#include "model/Project.h"
+#include "support/SessionFixtures.h"
+#include "ui/dialogs/Language.h"
+#include "ui/export/CheckPanel.h"
+#include "ui/main/RelinkActions.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace vesk;
+
+namespace
+{
+/** A session with `count` cues, each with two takes that are not rejected. */
+juce::String undecidedCuesRow (int count)
+{
+    test::PublishingProject f;
+    auto& p = *f.project;
+    const auto asset = test::wavAsset (f.formats, "voce", 48000, 4);
+    const int track = p.addTrack();
+    for (int n = 1; n <= 3; ++n)
+    {
+        AdrCue cue;
+        cue.number = n;
+        cue.character = "Anna";
+        cue.status = CueStatus::Approved;
+        cue.in = n * 48000;
+        cue.out = cue.in + 24000;
+        const int id = p.addCue (cue);
+        for (int take = 1; take <= (n <= count ? 2 : 1); ++take)
+        {
+            auto clip = test::makeClip (p.nextClipId++, asset, cue.in, 4800);
+            clip.cueId = id;
+            clip.takeNo = take;
+            p.findTrack (track)->clips.push_back (clip);
+        }
+    }
+    for (const auto& issue : check::run (p))
+        if (issue.text.contains ("take"))
+            return issue.text;
+    return "<no row>";
+}
+
+juce::String workflowCues (int count)
+{
+    test::PublishingProject f;
+    auto& p = *f.project;
+    for (int n = 1; n <= count; ++n)
+    {
+        AdrCue cue;
+        cue.number = n;
+        cue.in = n * 48000;
+        cue.out = cue.in + 24000;
+        p.addCue (cue);
+    }
+    const auto steps = workflow::build (p, false, false);
+    return steps[1].status + " | " + steps[3].status;
+}
+
+juce::String reconformReport (int count)
+{
+    reconform::Match m;
+    for (int n = 0; n < count; ++n)
+    {
+        m.pieces.push_back ({ 10.0 * n, 10.0 * n + 5.0, 10.0 * n });
+        m.removed.push_back ({ 10.0 * n + 5.0, 10.0 * n + 6.0 });
+        m.added.push_back ({ 10.0 * n + 6.0, 10.0 * n + 7.0 });
+    }
+    Project::ReconformStats r;
+    r.clipPieces = r.clipsRemoved = count;
+    return reconform::report (m, r);
+}
+
+/** `count` errors and 2 - count warnings. */
+juce::String checkSummary (int count)
+{
+    std::vector<check::Issue> issues;
+    for (int n = 0; n < 2; ++n)
+    {
+        issues.push_back ({});
+        issues.back().severity = n < count ? 2 : 1;
+    }
+    return check::Panel::summaryText (issues);
+}
+
+struct Case
+{
+    const char* name;
+    std::function<juce::String (int)> text;
+    const char* italian[3];   // what the text holds for 0, 1 and 2
+    const char* english[3];
+};
+} // namespace
+
+TEST (CountTexts, SingularForOnePluralOtherwiseInBothLanguages)
+{
+    const Case cases[] = {
+        { "undecided cues", undecidedCuesRow,
+          { "<no row>", "1 cue ha piu' di un take: scegli", "2 cue hanno piu' di un take: scegli" },
+          { "<no row>", "1 cue has more than one take: choose", "2 cues have more than one take: choose" } },
+        { "workflow", workflowCues,
+          { "nessun cue | serve il copione", "1 cue importato | 0 di 1 cue registrato", "2 cue importati | 0 di 2 cue registrati" },
+          { "no cues | needs the script", "1 cue imported | 0 of 1 cue recorded", "2 cues imported | 0 of 2 cues recorded" } },
+        { "reconform zones", reconformReport,
+          { "Materiale tolto: 0 zone, ", "Materiale tolto: 1 zona, ", "Materiale tolto: 2 zone, " },
+          { "0 zones, ", "1 zone, ", "2 zones, " } },
+        { "reconform pieces", reconformReport,
+          { "0 pezzi in comune (", "1 pezzo in comune (", "2 pezzi in comune (" },
+          { "0 pieces in common (", "1 piece in common (", "2 pieces in common (" } },
+        { "reconform clips", reconformReport,
+          { "(0 pezzi, 0 eliminati del tutto, ", "(1 pezzo, 1 eliminato del tutto, ", "(2 pezzi, 2 eliminati del tutto, " },
+          { "(0 pieces, 0 removed entirely, ", "(1 piece, 1 removed entirely, ", "(2 pieces, 2 removed entirely, " } },
+        { "check summary", checkSummary,
+          { "0 errori, 2 avvisi", "1 errore, 1 avviso", "2 errori, 0 avvisi" },
+          { "0 errors, 2 warnings", "1 error, 1 warning", "2 errors, 0 warnings" } },
+        { "batch export", [] (int n) {
+             juce::StringArray created;
+             for (int i = 0; i < n; ++i)
+                 created.add ("mix_" + juce::String (i) + ".wav");
+             return batchSummary (created, {});
+         },
+          { "0 file creati.", "1 file creato.", "2 file creati." },
+          { "0 files created.", "1 file created.", "2 files created." } },
+        { "relink", [] (int n) { relink::Result r; r.relinked = n; return RelinkActions::report (r); },
+          { "0 file ricollegati.", "1 file ricollegato.", "2 file ricollegati." },
+          { "0 files relinked.", "1 file relinked.", "2 files relinked." } },
+    };
+
+    for (const char* language : { "it", "en" })
+    {
+        installTranslations (language);
+        for (const auto& c : cases)
+            for (int n = 0; n <= 2; ++n)
+            {
+                const juce::String expected = juce::String (language) == "it" ? c.italian[n] : c.english[n];
+                const auto text = c.text (n);
+                EXPECT_TRUE (text.contains (expected)) << c.name << ", " << language << ", " << n << ": " << text;
+            }
+    }
+    installTranslations (getLanguage());
+}
