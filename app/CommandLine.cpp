@@ -82,7 +82,7 @@ int listCues (const juce::StringArray& arguments, std::ostream& out)
     if (const auto error = vesk::adr::readCueListFile (file, result); error.isNotEmpty())
         return fail (error);
 
-    // Nothing but blanks: no reader was even chosen.
+    // No line at all: no reader was even chosen.
     if (result.rows.empty() && result.format.isEmpty())
         return fail (TRANS ("Il file e' vuoto: ") + file.getFullPathName());
 

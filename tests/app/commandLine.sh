@@ -99,8 +99,8 @@ expected="Tabella (CSV / testo): 2 cue
 01:00:10:00 - 01:00:12:00  [ANNA] Ciao
 01:00:20:00 - (4 s)  [MARCO] Dove"
 [ "$out" = "$expected" ] || fail "--cues csv printed '$out'"
-# Without cues the reason comes with the exit code 1: a missing, an empty or blank file,
-# a text of no known format (the count, then the formats read).
+# Without cues the reason comes with the exit code 1: a missing or empty file, a text of
+# no known format or only blanks (the count, then the formats read).
 printf '' > empty.txt
 printf '  \r\n\n\t\n' > blank.txt
 printf 'solo testo qualunque\nnessun timecode qui\n' > prose.txt
@@ -115,12 +115,13 @@ done <<EOF_CASES
 a missing file|missing.txt|File non trovato: $PWD/missing.txt
 no file at all||File non trovato: 
 an empty file|empty.txt|Il file e' vuoto: $PWD/empty.txt
-a blank file|blank.txt|Il file e' vuoto: $PWD/blank.txt
 EOF_CASES
-out="$(env -u DISPLAY "$app" --cues prose.txt 2>/dev/null)"; code=$?
-[ "$code" -eq 1 ] || fail "--cues of a text without cues: exit $code"
-[ "$out" = "Tabella (CSV / testo): 0 cue
-$no_cues" ] || fail "--cues of a text without cues printed '$out'"
+for file in prose.txt blank.txt; do
+    out="$(env -u DISPLAY "$app" --cues $file 2>/dev/null)"; code=$?
+    [ "$code" -eq 1 ] || fail "--cues of $file: exit $code"
+    [ "$out" = "Tabella (CSV / testo): 0 cue
+$no_cues" ] || fail "--cues of $file printed '$out'"
+done
 # A FIFO is refused unopened (it once held the reader for ever).
 mkfifo cues.fifo
 out="$(timeout 10 env -u DISPLAY "$app" --cues cues.fifo 2>/dev/null)"; code=$?
