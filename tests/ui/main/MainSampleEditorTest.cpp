@@ -226,6 +226,7 @@ TEST_F (MainSampleEditorKeys, ListenLightsLoopAndSpaceInTheGainFieldStopsIt)
     gain.grabKeyboardFocus();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return gain.hasKeyboardFocus (false); }, 5000)) << "the gain field never took the focus";
     gain.moveCaretToEnd();
+    ASSERT_TRUE (transport.isPlaying()) << "the loop still plays before Space";
     slot->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::spaceKey, {}, ' '));
     EXPECT_TRUE (runMessageLoopUntil ([&] { return ! transport.isPlaying(); }, 5000)) << "Space never stopped the loop";
     EXPECT_EQ (gain.getText(), "-6");
