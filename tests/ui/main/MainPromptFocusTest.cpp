@@ -112,7 +112,7 @@ TEST (PromptFocus, TextTypedWithoutAClickIsWhatEachPromptStores)
           "Dialoghi", [&] { return p.findTrack (trackId)->name; } },
         { "marker name", [&] { timeline.dialogs().renameMarker (markerId); }, "Scena 12", markerName },
         { "track delay", [&] { timeline.dialogs().trackDelay (trackId); },
-          "12", [&] { return juce::String (p.findTrack (trackId)->live->delayMs.load(), 0); } },
+          "12", [&] { return juce::String (juce::roundToInt (p.findTrack (trackId)->live->delayMs.load())); } },
     };
 
     for (const auto& c : cases)
