@@ -8,7 +8,13 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <dlfcn.h>
+
+namespace juce
+{
+int juce_gtkWebkitMain (int argc, const char* argv[]);
+}
 
 namespace
 {
@@ -45,6 +51,10 @@ struct PrivateCacheHome
 
 int main (int argc, char** argv)
 {
+    // A web view's own process, started by running this binary anew.
+    if (argc >= 2 && std::strcmp (argv[1], "--juce-gtkwebkitfork-child") == 0)
+        return juce::juce_gtkWebkitMain (argc, const_cast<const char**> (argv));
+
     ignoreXErrors();
     const PrivateCacheHome cacheHome;
     juce::ScopedJuceInitialiser_GUI juce;

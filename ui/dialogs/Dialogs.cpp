@@ -2,12 +2,75 @@
 
 #include "ui/look/Theme.h"
 
+#include <algorithm>
+
 namespace vesk::dialogs
 {
 
 namespace
 {
 TestSeam* seam = nullptr;
+
+/** A box goes over the windows kept on top, as JUCE's own boxes do. */
+bool anyWindowAlwaysOnTop()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* c = desktop.getComponent (i); c->isAlwaysOnTop() && c->isVisible())
+            return true;
+    return false;
+}
+
+/** Makes the button of index the one Return presses and the one that holds the focus; the
+    others keep their Escape and letter keys. Each button's command is the code the box
+    hands back. */
+void setDefaultButton (juce::AlertWindow& box, int numButtons, int index)
+{
+    const juce::KeyPress escape (juce::KeyPress::escapeKey), ret (juce::KeyPress::returnKey);
+    for (auto* child : box.getChildren())
+    {
+        auto* button = dynamic_cast<juce::TextButton*> (child);
+        if (button == nullptr)
+            continue;
+        const juce::KeyPress letter ((int) juce::CharacterFunctions::toLowerCase (button->getButtonText()[0]), 0, 0);
+        const bool hasEscape = button->isRegisteredForShortcut (escape);
+        const bool hasLetter = button->getButtonText().isNotEmpty() && button->isRegisteredForShortcut (letter);
+        const bool isDefault = indexForBoxCode (button->getCommandID(), numButtons) == index;
+
+        button->clearShortcuts();
+        if (hasEscape)
+            button->addShortcut (escape);
+        if (hasLetter)
+            button->addShortcut (letter);
+        if (isDefault)
+            button->addShortcut (ret);
+        button->setExplicitFocusOrder (isDefault ? 1 : 2);
+    }
+}
+
+/** Orders the keyboard focus: the first text field, the other fields top to bottom, then
+    the buttons. The alert window gives its buttons the first place, so the window's focus
+    (taken when it opens, or when the window manager focuses it later) went to the confirm
+    button: typed text was lost and Return confirmed the initial text. */
+void giveFirstTextFieldTheFocus (juce::AlertWindow& window, const Form& request)
+{
+    int order = 1;
+    const auto first = std::find_if (request.fields.begin(), request.fields.end(), [] (const FormField& f) { return f.items.isEmpty(); });
+    if (first != request.fields.end())
+        window.getTextEditor (first->name)->setExplicitFocusOrder (order++);
+    for (auto it = request.fields.begin(); it != request.fields.end(); ++it)
+    {
+        if (it == first)
+            continue;
+        if (it->items.isEmpty())
+            window.getTextEditor (it->name)->setExplicitFocusOrder (order++);
+        else
+            window.getComboBoxComponent (it->name)->setExplicitFocusOrder (order++);
+    }
+    for (auto* child : window.getChildren())
+        if (dynamic_cast<juce::Button*> (child) != nullptr)
+            child->setExplicitFocusOrder (order);
+}
 
 /** The real alert window of a form: its fields, the confirm button on Return and "Annulla"
     on Escape, modal without icon, deleted when dismissed; onConfirm reads it on confirm. */
@@ -28,6 +91,7 @@ void showAlert (const Form& request, std::function<void (const juce::AlertWindow
     }
     window->addButton (request.confirm, 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton (TRANS ("Annulla"), 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    giveFirstTextFieldTheFocus (*window, request);
 
     // The modal machinery calls back before it deletes the window, so the fields are still there.
     juce::Component::SafePointer<juce::AlertWindow> safe (window);
@@ -108,18 +172,18 @@ void ask (const Question& question, juce::Component* associatedComponent, std::f
         return;
     }
 
-    auto options = juce::MessageBoxOptions()
-                       .withIconType (question.icon)
-                       .withTitle (question.title)
-                       .withMessage (question.message)
-                       .withAssociatedComponent (associatedComponent);
-    for (int i = 0; i < numButtons; ++i)
-        options = options.withButton (question.buttons[i]);
-
-    juce::NativeMessageBox::showAsync (options, [onAnswer = std::move (onAnswer), numButtons] (int code) {
+    // The box the system's message box is on this platform, built here so that its default
+    // button can be another than the first.
+    auto& lookAndFeel = associatedComponent != nullptr ? associatedComponent->getLookAndFeel()
+                                                       : juce::LookAndFeel::getDefaultLookAndFeel();
+    auto* box = lookAndFeel.createAlertWindow (question.title, question.message, question.buttons[0], question.buttons[1],
+                                               question.buttons[2], question.icon, numButtons, associatedComponent);
+    box->setAlwaysOnTop (anyWindowAlwaysOnTop());
+    setDefaultButton (*box, numButtons, juce::jlimit (0, numButtons - 1, question.defaultButton));
+    box->enterModalState (true, juce::ModalCallbackFunction::create ([onAnswer = std::move (onAnswer), numButtons] (int code) {
         if (onAnswer != nullptr)
             onAnswer (indexForBoxCode (code, numButtons));
-    });
+    }), true);
 }
 
 void tell (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
@@ -138,7 +202,7 @@ void tell (juce::MessageBoxIconType icon, const juce::String& title, const juce:
 void prompt (const Prompt& request, std::function<void (const juce::String&)> onOk)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    if (auto* s = TestSeam::current())
+    if (auto* s = TestSeam::current(); s != nullptr && ! s->realForms)
     {
         s->prompts.push_back (request);
         juce::String text = request.text;
@@ -190,7 +254,7 @@ FormValues FormValues::initial (const Form& form)
 void form (const Form& request, std::function<void (const FormValues&)> onConfirm)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    if (auto* s = TestSeam::current())
+    if (auto* s = TestSeam::current(); s != nullptr && ! s->realForms)
     {
         s->forms.push_back (request);
         auto values = FormValues::initial (request);

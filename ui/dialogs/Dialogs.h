@@ -17,6 +17,7 @@ struct Question
     juce::String title;
     juce::String message;
     juce::StringArray buttons;   // in the order shown; the last one is what Escape or closing gives
+    int defaultButton = 0;       // the one Return presses, which holds the keyboard focus
 };
 
 /** Shows the question asynchronously and calls onAnswer with the zero-based index of the
@@ -135,6 +136,9 @@ public:
     /** Returns true, having changed the values it is given (the form's initial ones), to
         confirm a form; unset or false: every form is dismissed with Escape. */
     std::function<bool (const Form&, FormValues&)> fill;
+
+    /** True: prompts and forms show their real window, for a test that types into it. */
+    bool realForms = false;
 
     /** Everything shown through the seam, in order. */
     std::vector<Question> questions;

@@ -7,7 +7,6 @@
 #include "engine/AudioEngine.h"
 #include "model/JobStatus.h"
 #include "model/Project.h"
-#include "video/OpenDocument.h"
 #include "ui/main/FileRequests.h"
 #include "ui/main/MainUi.h"
 #include "ui/main/TransportController.h"
@@ -303,14 +302,7 @@ void AdrActions::exportCueSheet()
 
 void AdrActions::showInBrowser (const juce::File& file)
 {
-    video::openDocument (file, [weak = Weak (this), file] (bool opened) {
-        if (opened)
-            return;
-        juce::MessageManager::callAsync ([weak, file] {
-            if (weak != nullptr)
-                weak->ui.warn (TRANS ("Impossibile aprire il browser: il file e' in ") + file.getFullPathName());
-        });
-    });
+    ui.openOrSayWhere (file, TRANS ("Impossibile aprire il browser: il file e' in ") + file.getFullPathName());
 }
 
 void AdrActions::exportAdrBwf()

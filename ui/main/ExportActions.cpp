@@ -135,9 +135,11 @@ void ExportActions::showCompleted (const juce::String& message, const juce::File
     box.title = TRANS ("Esportazione completata");
     box.message = message;
     box.buttons = { TRANS ("Mostra nella cartella"), TRANS ("Chiudi") };
-    ui.ask (box, [shown] (int index) {
-        if (index == 0 && shown != juce::File())
-            shown.revealToUser();
+    box.defaultButton = 1;   // Return closes the box
+    ui.ask (box, [weak = Weak (this), shown] (int index) {
+        if (weak != nullptr && index == 0 && shown != juce::File())
+            weak->ui.openOrSayWhere (shown.getParentDirectory(),
+                                     TRANS ("Impossibile aprire la cartella: il file e' in ") + shown.getFullPathName());
     });
 }
 

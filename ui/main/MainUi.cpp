@@ -1,5 +1,7 @@
 #include "ui/main/MainUi.h"
 
+#include "video/OpenDocument.h"
+
 namespace vesk
 {
 
@@ -34,6 +36,18 @@ void MainUi::prompt (const dialogs::Prompt& request, std::function<void (const j
 void MainUi::chooseFiles (const dialogs::FileRequest& request, std::function<void (const juce::Array<juce::File>&)> done)
 {
     dialogs::chooseFiles (chooser, request, std::move (done));
+}
+
+void MainUi::openOrSayWhere (const juce::File& target, const juce::String& failure)
+{
+    video::openDocument (target, [weak = juce::WeakReference<MainUi> (this), failure] (bool opened) {
+        if (opened)
+            return;
+        juce::MessageManager::callAsync ([weak, failure] {
+            if (weak != nullptr)
+                weak->warn (failure);
+        });
+    });
 }
 
 juce::DialogWindow* MainUi::launchDialog (std::unique_ptr<juce::Component> content, const juce::String& title, bool resizable)

@@ -35,6 +35,9 @@ public:
     virtual void prompt (const dialogs::Prompt& request, std::function<void (const juce::String&)> onOk);
     /** One chooser at a time: a new one ends the one open. */
     virtual void chooseFiles (const dialogs::FileRequest& request, std::function<void (const juce::Array<juce::File>&)> done);
+    /** Opens target (a page, or a file's folder) with the desktop's opener; when none can
+        open it, warns with failure (which says where the file lies), unless this has gone. */
+    void openOrSayWhere (const juce::File& target, const juce::String& failure);
     /** Shows content in a modal dialog window centred on the window (dialogs::launchWindow). */
     virtual juce::DialogWindow* launchDialog (std::unique_ptr<juce::Component> content, const juce::String& title,
                                               bool resizable = false);
@@ -76,6 +79,7 @@ protected:
 private:
     std::unique_ptr<juce::FileChooser> chooser;
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE (MainUi)
     JUCE_DECLARE_NON_COPYABLE (MainUi)
 };
 

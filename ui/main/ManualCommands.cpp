@@ -57,25 +57,60 @@ void ManualCommands::timerCallback()
 void ManualCommands::open (bool otherLanguage)
 {
     const bool english = getLanguage() == "en";
-    const juce::String code = english != otherLanguage ? "en" : "it";
+    show (english != otherLanguage ? "en" : "it");
+}
 
-    if (manualWindow == nullptr || manualLanguage != code)
-    {
-        // One web view at a time: the old window goes first, once its page has loaded.
-        retire (std::move (manualWindow));
-        manualWindow = manual::createWindow (code);
-        manualLanguage = code;
-    }
+void ManualCommands::show (const juce::String& code)
+{
+    wanted = code;
+    if (preparing)
+        return;
 
-    if (manualWindow != nullptr)
+    if (manualWindow != nullptr && manualLanguage == code)
     {
         manualWindow->setVisible (true);
         manualWindow->toFront (true);
         return;
     }
+    prepare (code);
+}
 
-    juce::String error;
-    if (! manual::extractManual (code, error))
+void ManualCommands::prepare (const juce::String& code)
+{
+    preparing = true;
+    jobs.launch ([weak = juce::WeakReference<ManualCommands> (this), code] (const JobStamp&) -> JobLauncher::Completion {
+        const auto page = manual::pageForWindow (code);
+        juce::String error;
+        const bool opened = ! page.existsAsFile() && manual::extractManual (code, error);
+        return [weak, code, page, opened, error] (JobFate) {
+            if (auto* self = weak.get())
+                self->prepared (code, page, opened, error);
+        };
+    });
+}
+
+void ManualCommands::prepared (const juce::String& code, const juce::File& page, bool opened, const juce::String& error)
+{
+    preparing = false;
+    if (wanted != code)
+    {
+        show (wanted);
+        return;
+    }
+
+    manualLanguage = code;
+    if (page.existsAsFile())
+    {
+        // One web view at a time: the old window goes first, once its page has loaded.
+        retire (std::move (manualWindow));
+        manualWindow = manual::createWindow (code, page);
+        manualWindow->setVisible (true);
+        manualWindow->toFront (true);
+        return;
+    }
+
+    retire (std::move (manualWindow));
+    if (! opened)
         warn (error);
 }
 

@@ -143,7 +143,6 @@ juce::File manualFolder (const juce::String& code)
 
 juce::File unpackedPage (const juce::String& code, const PageMap* pages, juce::String& error)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
     const auto folder = manualFolder (code);
     const auto page = folder.getChildFile ("index.html");
     if (isPrivateFolder (folder) && page.existsAsFile())

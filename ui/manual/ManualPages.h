@@ -56,15 +56,15 @@ juce::File manualFolder (const juce::String& code);
     its folder is a real directory of this user, closed to others (mode 0700), holding the
     page; anything else of that name is removed and the folder made anew with mode 0700
     from the pages given (or, when null, the language's archive). Returns a missing file
-    and sets error to "Manuale non disponibile." when no page can be unpacked. Message
-    thread. */
+    and sets error to "Manuale non disponibile." when no page can be unpacked. Any thread,
+    one call at a time. */
 juce::File unpackedPage (const juce::String& code, const PageMap* pages, juce::String& error);
 
 /** Opens the language's unpacked page in the default browser: xdg-open, run without a
     shell with the page's file:// URL as its one argument. True when it ended well, or
     still runs after a few seconds (it then brought up the browser in the foreground);
     false, with error "Manuale non disponibile.", when the page could not be unpacked or
-    xdg-open is missing or failed. */
+    xdg-open is missing or failed. It waits for xdg-open, so it runs on a job's thread. */
 bool extractManual (const juce::String& code, juce::String& error);
 
 /** The text shown when the manual cannot be opened, in the installed language. */

@@ -90,18 +90,19 @@ bool webViewAvailable()
     return available;
 }
 
-std::unique_ptr<juce::DocumentWindow> createWindow (const juce::String& code)
+juce::File pageForWindow (const juce::String& code)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
     const auto pages = readPages (code);
     if (! serveResource (*pages, "/").has_value() || ! webViewAvailable())
-        return nullptr;
+        return {};
 
     juce::String error;
-    const auto page = unpackedPage (code, pages.get(), error);
-    if (! page.existsAsFile())
-        return nullptr;
+    return unpackedPage (code, pages.get(), error);
+}
 
+std::unique_ptr<juce::DocumentWindow> createWindow (const juce::String& code, const juce::File& page)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
     auto view = std::make_unique<ManualView>();
     view->setSize (1100, 780);
     auto* shownView = view.get();

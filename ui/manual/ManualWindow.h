@@ -45,10 +45,17 @@ bool mayDeleteWindow (juce::DocumentWindow& window);
 /** True when the web view can be made here: GTK 3 and WebKitGTK 4.0 load. */
 bool webViewAvailable();
 
+/** The page a manual window of the language shows: "index.html" of its unpacked copy
+    (manualFolder), taken again from the archive when needed. A missing file when no window
+    can be made: the archive has no page, the web view cannot be made here, or the copy
+    cannot be unpacked. Reads the language's archive at most once. It can take seconds the
+    first time (the archive, the files, the web view's libraries), so it runs on a job's
+    thread; one call at a time. */
+juce::File pageForWindow (const juce::String& code);
+
 /** The visible manual window of a language ("Quillory - User manual" for "en", "Quillory -
-    Manuale utente" for any other code), showing the file:// page of its unpacked copy
-    (manualFolder). Its close button hides it. Null when the web view cannot be made or
-    the archive has no page. Reads the language's archive once. Message thread. */
-std::unique_ptr<juce::DocumentWindow> createWindow (const juce::String& code);
+    Manuale utente" for any other code), showing the file:// URL of page (from
+    pageForWindow). Its close button hides it. Message thread. */
+std::unique_ptr<juce::DocumentWindow> createWindow (const juce::String& code, const juce::File& page);
 
 } // namespace vesk::manual

@@ -90,6 +90,41 @@ TEST (Dialogs, RealBoxGivesTheIndexOfTheClickedButtonAndEscapeTheLast)
     }
 }
 
+TEST (Dialogs, ReturnInARealBoxPressesItsDefaultButton)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+
+    const juce::StringArray two { "Mostra nella cartella", "Chiudi" };
+    const juce::StringArray three { "Solo l'intervallo", "Tutto il video", "Annulla" };
+    struct Case { juce::StringArray buttons; int defaultButton; };
+    const Case cases[] = { { two, 0 }, { two, 1 }, { three, 1 }, { three, 2 } };
+
+    for (const auto& c : cases)
+    {
+        const auto name = c.buttons.joinIntoString ("/") + " default " + juce::String (c.defaultButton);
+        int answer = -99;
+        dialogs::Question question { juce::MessageBoxIconType::InfoIcon, "Titolo", "Testo", c.buttons };
+        question.defaultButton = c.defaultButton;
+        dialogs::ask (question, nullptr, [&] (int index) { answer = index; });
+
+        auto* box = openBox();
+        ASSERT_NE (box, nullptr) << name;
+        // The focus the box takes when it opens or when its window is focused.
+        box->grabKeyboardFocus();
+        juce::Button* focused = nullptr;
+        ASSERT_TRUE (runMessageLoopUntil ([&] {
+            focused = dynamic_cast<juce::Button*> (juce::Component::getCurrentlyFocusedComponent());
+            return focused != nullptr && box->isParentOf (focused);
+        }, 5000)) << name << ": no button of the box took the focus";
+        EXPECT_EQ (focused->getButtonText(), c.buttons[c.defaultButton]) << name;
+        box->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return answer != -99; }, 3000)) << name;
+        EXPECT_EQ (answer, c.defaultButton) << name;
+        runMessageLoopUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }, 3000);
+    }
+}
+
 TEST (Dialogs, RealPromptHandsBackTheTypedTextOnReturnAndNothingOnEscape)
 {
     QUILLORY_REQUIRE_DISPLAY()

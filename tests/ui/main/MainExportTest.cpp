@@ -5,6 +5,7 @@
 #include "base/Settings.h"
 #include "model/Project.h"
 #include "model/SessionTemplate.h"
+#include "support/ChildProcesses.h"
 #include "support/MainStart.h"
 #include "support/MediaFiles.h"
 #include "support/MessageLoop.h"
@@ -260,4 +261,32 @@ TEST (MainExport, BatchIntoAFolderEndsWithItsSummary)
         EXPECT_EQ (seam.boxes[0].icon, juce::MessageBoxIconType::WarningIcon);
         EXPECT_TRUE (f.getChildFile ("Mixdown_CD.wav").existsAsFile());
     }
+}
+
+TEST (MainExport, ShowInFolderWithoutAnOpenerSaysWhereTheFileIsAndReturnCloses)
+{
+    ExportWindow w;
+    const auto d = scratchFolder();
+    const auto mix = d.getChildFile ("Finale.wav");
+
+    dialogs::TestSeam seam;
+    seam.choose = [mix] (const dialogs::FileRequest&) { return juce::Array<juce::File> { mix }; };
+    seam.answer = [] (const dialogs::Question& q) { return q.buttons.indexOf ("Mostra nella cartella"); };
+    {
+        // No opener on the PATH: no xdg-open, no browser.
+        const PathOf noOpener (scratchFolder());
+        w.main.runExport (ExportOptions());
+        ASSERT_TRUE (w.waitForTheBox (seam));
+        ASSERT_EQ (seam.questions.size(), 1u);
+        const auto& box = seam.questions[0];
+        EXPECT_EQ (box.title, "Esportazione completata");
+        ASSERT_EQ (box.buttons, juce::StringArray ({ "Mostra nella cartella", "Chiudi" }));
+        EXPECT_EQ (box.buttons[box.defaultButton], "Chiudi") << "Return closes the box";
+
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return ! seam.boxes.empty(); }, 20000))
+            << "no message came after the folder could not be shown";
+    }
+    ASSERT_EQ (seam.boxes.size(), 1u);
+    EXPECT_EQ (seam.boxes[0].icon, juce::MessageBoxIconType::WarningIcon);
+    EXPECT_EQ (seam.boxes[0].message, "Impossibile aprire la cartella: il file e' in " + mix.getFullPathName());
 }

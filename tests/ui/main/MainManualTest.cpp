@@ -43,6 +43,14 @@ manual::ManualView* viewOf (juce::DocumentWindow* window)
 
 juce::File pageOf (const char* code) { return manual::manualFolder (code).getChildFile ("index.html"); }
 
+/** Waits until the manual's job has ended with a window of that language. */
+bool windowOf (MainComponent& main, const char* code)
+{
+    return runMessageLoopUntil ([&] {
+        return ! main.getManual().isPreparing() && main.getManual().window() != nullptr && main.getManual().language() == code;
+    }, 60000);
+}
+
 /** The pictures a page shows. */
 juce::StringArray picturesOf (const juce::File& page)
 {
@@ -72,8 +80,8 @@ TEST (MainManual, F1OpensTheInterfaceLanguageAndTheOtherLanguageReplacesIt)
     EXPECT_EQ (infoOf (main, CommandIds::userManualOtherLanguage).shortName, "User manual (English)");
 
     press (main, juce::KeyPress (juce::KeyPress::F1Key));
+    ASSERT_TRUE (windowOf (main, "it")) << "the Italian window never came";
     auto* italian = main.getManual().window();
-    ASSERT_NE (italian, nullptr);
     EXPECT_EQ (italian->getName(), "Quillory - Manuale utente");
     EXPECT_TRUE (italian->isVisible());
     EXPECT_EQ (italian->getContentComponent()->getWidth(), 1100);
@@ -116,9 +124,13 @@ TEST (MainManual, F1OpensTheInterfaceLanguageAndTheOtherLanguageReplacesIt)
     EXPECT_FALSE (page.exists());
 
     // "User manual (English)" replaces it by the English window.
+    // The command returns before the archive is read: a job prepares the page, the window
+    // follows.
     main.getCommandManager().invokeDirectly (CommandIds::userManualOtherLanguage, false);
+    EXPECT_TRUE (main.getManual().isPreparing());
+    EXPECT_EQ (main.getManual().window(), italian);
+    ASSERT_TRUE (windowOf (main, "en")) << "the English window never came";
     auto* english = main.getManual().window();
-    ASSERT_NE (english, nullptr);
     EXPECT_EQ (english->getName(), "Quillory - User manual");
     EXPECT_EQ (main.getManual().language(), "en");
     EXPECT_EQ (viewOf (english)->shownUrl(), juce::URL (pageOf ("en")).toString (false));
@@ -143,10 +155,10 @@ TEST (MainManual, WithTheInterfaceInEnglishTheOtherLanguageIsItalian)
     EXPECT_EQ (infoOf (main, CommandIds::userManualOtherLanguage).shortName, "Manuale utente (italiano)");
 
     press (main, juce::KeyPress (juce::KeyPress::F1Key));
-    ASSERT_NE (main.getManual().window(), nullptr);
+    ASSERT_TRUE (windowOf (main, "en"));
     EXPECT_EQ (main.getManual().window()->getName(), "Quillory - User manual");
     main.getCommandManager().invokeDirectly (CommandIds::userManualOtherLanguage, false);
-    ASSERT_NE (main.getManual().window(), nullptr);
+    ASSERT_TRUE (windowOf (main, "it"));
     EXPECT_EQ (main.getManual().window()->getName(), "Quillory - Manuale utente");
     removeCopies();
 }
