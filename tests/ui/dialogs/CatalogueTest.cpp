@@ -382,7 +382,7 @@ TEST (Catalogue, ChooserDatesAndBufferSizesInTheInterfaceLanguage)
     for (const auto& c : cases)
     {
         installTranslations (c.language);
-        EXPECT_EQ (QuilloryLookAndFeel::fileTimeText (time), c.date) << c.language;
+        EXPECT_EQ (theme::QuilloryLookAndFeel::fileTimeText (time), c.date) << c.language;
         EXPECT_EQ (AudioDeviceSelector::bufferSizeText (bufferSize), c.buffer) << c.language;
         EXPECT_EQ (AudioDeviceSelector::bufferSizeText ("48000 Hz"), "48000 Hz") << "other texts stay";
     }
