@@ -456,16 +456,20 @@ TEST (MainVideo, DraggingTheMixerUpLeavesThePictureItsLeastHeight)
     ASSERT_TRUE (viewer.showCueOverlay);
     const int mixerBefore = main.getMixerPane().height();
 
-    // The height of the picture as painted: the rows of the viewer's middle column, between
-    // its header and its cue band, that differ from the pane's background.
+    // The height of the picture as painted, with its frame: from the first to the last row
+    // of the viewer's middle column, between its header and its cue band, that differs from
+    // the pane's background.
     const auto paintedPictureHeight = [&] {
         const auto image = viewer.createComponentSnapshot (viewer.getLocalBounds());
         const int x = viewer.pictureArea().getCentreX();
-        int rows = 0;
+        int first = -1, last = -2;
         for (int y = VideoViewer::headerHeight; y < viewer.cueBandArea().getY(); ++y)
             if (! coloursNear (image.getPixelAt (x, y), theme::colourTable.bgDeep, 6))
-                ++rows;
-        return rows;
+            {
+                first = first < 0 ? y : first;
+                last = y;
+            }
+        return last - first + 1;
     };
     ASSERT_GE (paintedPictureHeight(), VideoViewer::leastPictureHeight) << "a picture before the drag";
 
