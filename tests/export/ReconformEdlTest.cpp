@@ -22,7 +22,8 @@ const juce::String speedWarning = "Alcuni eventi hanno un cambio di velocita' (M
 
 juce::String skippedWarning (int count, const juce::String& format)
 {
-    return juce::String (count) + " eventi saltati: timecode non valido per il formato " + format
+    return juce::String (count) + (count == 1 ? " evento saltato" : " eventi saltati")
+           + ": timecode non valido per il formato " + format
            + " (i fotogrammi del file superano quelli del formato?).";
 }
 

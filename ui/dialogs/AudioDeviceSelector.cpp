@@ -53,8 +53,10 @@ void AudioDeviceSelector::relabel()
                     const auto ours = bufferSizeText (text);
                     if (ours == text)
                         continue;
+                    // Asked first: a box counts its item as chosen only while its text matches.
+                    const bool chosen = box->getSelectedId() == id;
                     box->changeItemText (id, ours);
-                    if (box->getSelectedId() == id)
+                    if (chosen)
                         box->setText (ours, juce::dontSendNotification);
                 }
             walk (*child);

@@ -84,7 +84,8 @@ TEST (CheckPanel, LongFindingsHaveTheirTextAsTooltip)
     ASSERT_GT (juce::Font (13.0f).getStringWidthFloat (longText), (float) panel.list.getVisibleRowWidth()) << "the fixture is long";
 
     const auto tooltipOf = [&] (int row) {
-        auto* client = dynamic_cast<juce::TooltipClient*> (panel.list.getComponentForRowNumber (row));
+        // What the tooltip window asks: the component under the pointer over the row.
+        auto* client = dynamic_cast<juce::TooltipClient*> (panel.list.getComponentAt (panel.list.getRowPosition (row, true).getCentre()));
         return client != nullptr ? client->getTooltip() : juce::String ("<no row>");
     };
     EXPECT_EQ (tooltipOf (0), "");

@@ -293,7 +293,7 @@ TEST (FaderPainting, LightStripFaderReadsSixAboveAndBelowZero)
     };
     const auto plus6 = labelBox (6), minus6 = labelBox (-6), plus12 = labelBox (12);
 
-    EXPECT_TRUE (test::samePixels (plus6, minus6)) << "both read \"6\"";
+    EXPECT_FALSE (test::samePixels (plus6, minus6)) << "\"+6\" and \"-6\" read apart";
     EXPECT_FALSE (test::samePixels (plus6, plus12));
 
     int ink = 0;

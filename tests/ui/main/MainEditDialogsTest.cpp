@@ -557,7 +557,7 @@ TEST_F (Alignment, TheCurrentCueGivesItsActiveTakesWhenNothingIsSelected)
     settle();
     EXPECT_EQ (project().undoStack.size(), steps);
     EXPECT_EQ (report().icon, juce::MessageBoxIconType::WarningIcon);
-    EXPECT_TRUE (report().message.startsWith ("0 di 1 clip allineati.\n\nguida: non spostato (")) << report().message;
+    EXPECT_TRUE (report().message.startsWith ("0 di 1 clip allineato.\n\nguida: non spostato (")) << report().message;
     EXPECT_FALSE (report().message.contains ("Annulla"));
 }
 

@@ -266,7 +266,7 @@ TEST_F (Packages, CollectThenSaveThenPackageKeepEachFileOnceUnderItsName)
     ASSERT_NE (p.session.video, nullptr);
     const auto guide = p.session.tracks[0].clips.at (0).asset;
     ASSERT_EQ (guide->file, film) << "the guide audio plays the film's own file";
-    const int dialogueTrack = p.session.tracks[1].id;
+    const int dialogueTrack = p.addTrack();
     const auto dialogue = place (dialogueTrack, folder.getChildFile ("sorgenti/scena_dialoghi.wav"), 0);
     const auto dialogueClip = p.findTrack (dialogueTrack)->clips[0].id;
 
