@@ -286,7 +286,7 @@ TEST_F (AdrExports, ActiveTakesAreWrittenBehindAProgressWindow)
     if (left.isEmpty())
         EXPECT_TRUE (report.startsWith ("Nessun take attivo da esportare.")) << report;
     else
-        EXPECT_TRUE (report.startsWith ("Esportati " + juce::String (left.size()) + " file BWF")) << report;
+        EXPECT_TRUE (report.startsWith ((left.size() == 1 ? "Esportato " : "Esportati ") + juce::String (left.size()) + " file BWF")) << report;
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
     for (auto& file : left)
