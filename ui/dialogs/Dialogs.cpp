@@ -81,7 +81,12 @@ void showAlert (const Form& request, std::function<void (const juce::AlertWindow
     {
         if (field.items.isEmpty())
         {
-            window->addTextEditor (field.name, field.text, field.label);
+            // The initial text is set without a change message: the editor's value would
+            // otherwise hand it back once the message arrives, over text already typed.
+            window->addTextEditor (field.name, {}, field.label);
+            auto* editor = window->getTextEditor (field.name);
+            editor->setText (field.text, false);
+            editor->setCaretPosition (field.text.length());
         }
         else
         {

@@ -154,6 +154,34 @@ TEST (Dialogs, RealPromptHandsBackTheTypedTextOnReturnAndNothingOnEscape)
     }
 }
 
+TEST (Dialogs, TextTypedBeforeAnyMessageArrivesIsWhatThePromptAndTheFormHandBack)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+
+    // A busy machine: the keys reach the box before the message loop has run once.
+    for (const bool isForm : { false, true })
+    {
+        juce::String got = "none";
+        if (isForm)
+            dialogs::form ({ "Nota", "Messaggio", { { "note", "Nota", "Versione 1", {} } }, "Salva" },
+                           [&] (const dialogs::FormValues& values) { got = values.text ("note"); });
+        else
+            dialogs::prompt ({ "Ritardo della traccia", "Messaggio", "ms", "0.0", "Millisecondi" },
+                             [&] (const juce::String& text) { got = text; });
+
+        auto* box = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+        ASSERT_NE (box, nullptr);
+        auto* editor = box->getTextEditor (isForm ? "note" : "ms");
+        ASSERT_NE (editor, nullptr);
+        editor->selectAll();
+        editor->insertTextAtCaret ("12");
+
+        dismiss (*box, true);
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return got != "none"; }, 5000)) << (isForm ? "form" : "prompt");
+        EXPECT_EQ (got, "12") << (isForm ? "form" : "prompt");
+    }
+}
+
 TEST (Dialogs, RealFormHandsBackItsFieldsByNameOnReturnAndNothingOnEscape)
 {
     QUILLORY_REQUIRE_DISPLAY()
