@@ -6,11 +6,11 @@ check="$1"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-# A tree of three folders, top first, as the README's table gives them.
+# A tree of three folders, top first, as the development notes' table gives them.
 plant() {
     rm -rf "$work/tree"
-    mkdir -p "$work/tree/ui/panel" "$work/tree/logic" "$work/tree/base"
-    cat >"$work/tree/README.md" <<'MD'
+    mkdir -p "$work/tree/ui/panel" "$work/tree/logic" "$work/tree/base" "$work/tree/docs"
+    cat >"$work/tree/docs/development.md" <<'MD'
 ## Layout
 
 | folder | what is there |

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Fails when a source file includes a header from a folder above its own, or when a file
-# outside ui/ and app/ defines a component or window class. The order is the README's
-# table of source folders (the first table under "## Layout"), top first: a folder
-# includes only from itself and from the folders below it. A component class is one
+# outside ui/ and app/ defines a component or window class. The order is the table of
+# source folders in docs/development.md (the first table under "## Layout"), top first: a
+# folder includes only from itself and from the folders below it. A component class is one
 # derived from one of JUCE's components or windows, directly or through another class of
 # the tree. Argument: the repository's root.
 set -euo pipefail
@@ -14,10 +14,10 @@ mapfile -t folders < <(awk '
     inLayout && /^\|/ { inTable = 1 }
     inTable && !/^\|/ { exit }
     inTable && /^\| *`[^`]+\/`/ { match ($0, /`[^`]+\/`/); print substr ($0, RSTART + 1, RLENGTH - 2) }
-' README.md)
+' docs/development.md)
 
 if [ "${#folders[@]}" -lt 2 ]; then
-    echo "no folder order in the layout table of README.md"
+    echo "no folder order in the layout table of docs/development.md"
     exit 1
 fi
 
