@@ -112,6 +112,47 @@ void startHangWatchdog()
         std::abort();
     }).detach();
 }
+
+// Every test leaves the settings store as it found it, in memory and on disk, so that a
+// whole binary runs as each of its tests does alone.
+class SettingsKeeper : public testing::EmptyTestEventListener
+{
+public:
+    void OnTestStart (const testing::TestInfo&) override
+    {
+        auto* store = vesk::getSettings();
+        values = store->getAllProperties();
+        fileExisted = store->getFile().existsAsFile();
+        bytes.reset();
+        if (fileExisted)
+            store->getFile().loadFileAsData (bytes);
+    }
+
+    void OnTestEnd (const testing::TestInfo&) override
+    {
+        auto* store = vesk::getSettings();
+        const auto file = store->getFile();
+        juce::MemoryBlock now;
+        const bool fileExists = file.existsAsFile() && file.loadFileAsData (now);
+        if (store->getAllProperties() == values && fileExists == fileExisted && (! fileExisted || now == bytes))
+            return;
+
+        store->clear();
+        const auto& keys = values.getAllKeys();
+        for (int i = 0; i < keys.size(); ++i)
+            store->setValue (keys[i], values[keys[i]]);
+        store->save();   // nothing left for the store's own delayed save to write
+        if (fileExisted)
+            file.replaceWithData (bytes.getData(), bytes.getSize());
+        else
+            file.deleteFile();
+    }
+
+private:
+    juce::StringPairArray values;
+    bool fileExisted = false;
+    juce::MemoryBlock bytes;
+};
 } // namespace
 
 namespace vesk::test
@@ -185,6 +226,8 @@ int main (int argc, char** argv)
     makePrivateHome();
     installXErrorHandler();
     testing::InitGoogleTest (&argc, argv);
+    if (! vesk::test::isChildProcess())   // a second process's store is its parent's to judge
+        testing::UnitTest::GetInstance()->listeners().Append (new SettingsKeeper());
 
     int result = 0;
     {
