@@ -73,6 +73,13 @@ juce::String signedDecimal (double value)
     return (value >= 0.0 ? "+" : "") + oneDecimal (value);
 }
 
+/** Joins with a no-break space, so that a message box that wraps its text at spaces keeps
+    a value with its unit (and a short label with its value) on one line. */
+juce::String bound (const juce::String& first, const juce::String& second)
+{
+    return first + juce::String::charToString ((juce::juce_wchar) 0x00a0) + second;
+}
+
 /** The options as the files were written: an MP3 is 16-bit at most 48 kHz, a FLAC at most
     24-bit. */
 ExportOptions asWritten (ExportOptions options, double sampleRate)
@@ -248,16 +255,15 @@ struct ExportRun
         auto& m = result.message;
         m = TRANS ("Esportato in ") + target.getFullPathName();
         m << "\n" << TRANS ("Loudness integrato: ")
-          << (result.loudnessLufs > -99.0 ? oneDecimal (result.loudnessLufs) + " LUFS" : juce::String ("n/d"))
-          << "   LRA: " << oneDecimal (result.lraLu) << " LU";
-        m << "\n" << TRANS ("Picco: ") << oneDecimal (result.peakDb) << " dBFS   True-peak: "
-          << oneDecimal (result.truePeakDb) << " dBTP";
+          << (result.loudnessLufs > -99.0 ? bound (oneDecimal (result.loudnessLufs), "LUFS") : juce::String ("n/d"))
+          << "   " << bound ("LRA:", bound (oneDecimal (result.lraLu), "LU"));
+        m << "\n" << TRANS ("Picco: ") << bound (oneDecimal (result.peakDb), "dBFS") << "   "
+          << bound ("True-peak:", bound (oneDecimal (result.truePeakDb), "dBTP"));
         if (std::abs (result.gainDb) > 0.005)
-            m << "\n" << TRANS ("Guadagno di normalizzazione: ") << (result.gainDb >= 0.0 ? "+" : "")
-              << oneDecimal (result.gainDb) << " dB";
+            m << "\n" << TRANS ("Guadagno di normalizzazione: ") << bound (signedDecimal (result.gainDb), "dB");
         if (info.limiterEngaged)
             m << "\n" << TRANS ("Limiter true-peak intervenuto (riduzione massima ")
-              << oneDecimal (result.limiterReductionDb) << " dB)";
+              << bound (oneDecimal (result.limiterReductionDb), "dB)");
         // An integer file holds at most full scale: what was clipped shows before the file.
         if (exportDb (beforeFile) > 0.0)
             m << "\n" << TRANS ("ATTENZIONE: il picco supera 0 dBFS, il file puo' distorcere.");
@@ -370,8 +376,8 @@ struct ExportRun
         if (! roles.empty())
             m << " + " << (int) roles.size() << " stem";
         m << (result.reportFile.isNotEmpty() ? TRANS (") e rapporto.") : juce::String (").")) << "\nMIX: "
-          << (result.loudnessLufs > -99.0 ? oneDecimal (result.loudnessLufs) + " LUFS" : juce::String ("n/d"))
-          << ", true-peak " << oneDecimal (result.truePeakDb) << " dBTP";
+          << (result.loudnessLufs > -99.0 ? bound (oneDecimal (result.loudnessLufs), "LUFS") : juce::String ("n/d"))
+          << ", " << bound ("true-peak", bound (oneDecimal (result.truePeakDb), "dBTP"));
         if (notOnRoleBus > 0)
             m << "\n" << TRANS ("ATTENZIONE: ")
               << counted (notOnRoleBus, TRANS (" traccia non e' sul bus di un ruolo ed e' solo nel MIX."),

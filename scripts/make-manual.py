@@ -7,11 +7,13 @@
       DIR/media: "index.html" at the root, then the
       pictures under "media/", every entry stored, no directory entries, fixed times (the
       same sources give the same bytes). Stops on a page with a script, a link to an anchor
-      it lacks, or a picture that is not in DIR/media.
+      it lacks, a picture that is not in DIR/media, or a picture of the interface (JPEG)
+      that is not in its language's folder DIR/media/<language>.
 
   make-manual.py pictures --program PATH [--pages DIR]
-      Runs the program's own snapshot modes under the current DISPLAY and writes the
-      pictures the pages use into DIR/media as JPEG files (through ffmpeg).
+      Runs the program's own snapshot modes under the current DISPLAY, once in each
+      language, and writes the pictures each page uses into DIR/media/<language> as JPEG
+      files (through ffmpeg).
 
 DIR defaults to ui/manual/pages of this repository.
 """
@@ -86,6 +88,8 @@ def read_page(pages, language):
     for path in reader.media:
         if not path.startswith("media/") or ".." in path:
             problems.append(f"{page}: {path!r} is not a picture under media/")
+        elif path.lower().endswith(".jpg") and not path.startswith(f"media/{language}/"):
+            problems.append(f"{page}: {path!r} shows the interface but is not under media/{language}/")
         else:
             if not (pages / path).is_file():
                 problems.append(f"{page}: {path!r} is missing")
@@ -153,8 +157,9 @@ def write_demo(folder):
     return takes, cue_list
 
 
-def private_home(folder):
-    """An environment whose user has accepted the terms and has no other settings."""
+def private_home(folder, language):
+    """An environment whose user has accepted the terms and has no other settings, with the
+    interface in language."""
     home = folder / "home"
     config = home / ".config" / "VelmoraQuillory"
     config.mkdir(parents=True)
@@ -162,43 +167,48 @@ def private_home(folder):
         '<?xml version="1.0" encoding="UTF-8"?>\n<PROPERTIES>\n  <VALUE name="eula.accepted" val="1"/>\n</PROPERTIES>\n')
     environment = dict(os.environ)
     environment.update(HOME=str(home), XDG_CONFIG_HOME=str(home / ".config"), XDG_CACHE_HOME=str(home / ".cache"),
-                       XDG_DATA_HOME=str(home / ".local" / "share"), ADR_LANG="it")
+                       XDG_DATA_HOME=str(home / ".local" / "share"), ADR_LANG=language)
     for name in ("ADR_DEMO_SNAP", "ADR_UIDUMP"):
         environment.pop(name, None)
     return environment
 
 
-def run_snapshots(program, folder):
-    """The program's own pictures: the settings tabs, the main window's arrangements, then
-    the demonstration session and every tool window and dialog."""
-    shots = folder / "shots"
-    shots.mkdir()
-    environment = private_home(folder)
+def run_snapshots(program, folder, language, demo):
+    """The program's own pictures with the interface in language: the settings tabs, the
+    main window's arrangements, then the demonstration session and every tool window and
+    dialog."""
+    run = folder / language
+    shots = run / "shots"
+    shots.mkdir(parents=True)
+    environment = private_home(run, language)
     for switch in ("--snapshot-settings", "--snapshot-main"):
         subprocess.run([str(program), switch, str(shots)], check=True, env=environment, timeout=300)
-    takes, cue_list = write_demo(folder)
+    takes, cue_list = demo
     environment["ADR_DEMO_SNAP"] = f"{shots}|{takes}|{cue_list}"
     subprocess.run([str(program)], check=True, env=environment, timeout=300)
     return shots
 
 
 def pictures(program, pages):
-    """Every JPEG picture the pages use, from the snapshot of the same base name."""
-    media = pages / "media"
-    used = set()
-    for language in LANGUAGES:
-        used.update(pathlib.Path(p).name for p in read_page(pages, language)[1] if p.lower().endswith(".jpg"))
+    """Every JPEG picture each page uses, from the snapshot of the same base name taken in
+    the page's language."""
     with tempfile.TemporaryDirectory() as folder:
-        shots = run_snapshots(program, pathlib.Path(folder))
+        folder = pathlib.Path(folder)
+        demo = write_demo(folder)   # the film's voices are the same in both languages
         missing = []
-        for name in sorted(used):
-            source = shots / (pathlib.Path(name).stem + ".png")
-            if not source.is_file():
-                missing.append(name)
-                continue
-            # Pictures taken at twice the size are shown at most 1400 pixels wide.
-            subprocess.run(["ffmpeg", "-v", "error", "-y", "-i", str(source), "-vf", "scale='min(1400,iw)':-2",
-                            "-q:v", "4", str(media / name)], check=True)
+        for language in LANGUAGES:
+            used = sorted(p for p in read_page(pages, language)[1] if p.lower().endswith(".jpg"))
+            shots = run_snapshots(program, folder, language, demo)
+            for path in used:
+                target = pages / path
+                source = shots / (target.stem + ".png")
+                if not source.is_file():
+                    missing.append(path)
+                    continue
+                target.parent.mkdir(parents=True, exist_ok=True)
+                # Pictures taken at twice the size are shown at most 1400 pixels wide.
+                subprocess.run(["ffmpeg", "-v", "error", "-y", "-i", str(source), "-vf", "scale='min(1400,iw)':-2",
+                                "-q:v", "4", str(target)], check=True)
         if missing:
             sys.exit("no snapshot for: " + ", ".join(missing))
 

@@ -1,11 +1,13 @@
 // The program itself on the test display: the two snapshot switches, the demonstration and
 // window series of ADR_DEMO_SNAP and the text dump of ADR_UIDUMP. The pictures are read
-// back with JUCE and probed by pixel; the dump is read back as bytes.
+// back with JUCE and probed by pixel (the built-in manuals' pictures compared with them);
+// the dump is read back as bytes.
 
 #include "support/Pixels.h"
 #include "support/TakeFiles.h"
 #include "support/TestEnvironment.h"
 #include "support/ThreadStacks.h"
+#include "ui/manual/ManualPages.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -16,6 +18,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
 #include <thread>
@@ -231,6 +234,84 @@ TEST (SnapshotModes, PicturesThatCannotBeWrittenEndTheRunWithOne)
     const auto plain = testHome().getChildFile ("plain");
     ASSERT_TRUE (plain.replaceWithText ("x"));
     EXPECT_EQ (runProgram ({ "--snapshot-main", plain.getChildFile ("sub").getFullPathName() }).exitCode, 1);
+}
+
+/** The values of the "src" attributes of a page. */
+juce::StringArray pictureSources (const juce::String& page)
+{
+    juce::StringArray sources;
+    for (int at = page.indexOf (" src=\""); at >= 0; at = page.indexOf (at + 1, " src=\""))
+        sources.add (page.substring (at + 6).upToFirstOccurrenceOf ("\"", false, false));
+    return sources;
+}
+
+/** The picture stored in a manual's archive under path ("media/..."). */
+juce::Image archivedPicture (const vesk::manual::PageMap& pages, const juce::String& path)
+{
+    const auto found = pages.find ("/" + path);
+    if (found == pages.end())
+        return {};
+    return juce::ImageFileFormat::loadFrom (found->second.data(), found->second.size());
+}
+
+int channelDistance (juce::Colour a, juce::Colour b)
+{
+    return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue());
+}
+
+// Each manual's settings pictures were taken with the interface in the page's language: where
+// the Italian and the English tabs differ (their words), the page's picture matches its own
+// language's tab and not the other's.
+TEST (SnapshotModes, EachManualPicturesTheSettingsInItsOwnLanguage)
+{
+    QUILLORY_REQUIRE_DISPLAY();
+    const char* languages[] = { "it", "en" };
+    std::map<juce::String, juce::File> taken;
+    for (const auto* language : languages)
+    {
+        writeSettings();
+        const Variable lang ("ADR_LANG", language);
+        taken[language] = freshFolder (juce::String ("settings ") + language);
+        ASSERT_EQ (runProgram ({ "--snapshot-settings", taken[language].getFullPathName() }).exitCode, 0) << language;
+    }
+
+    for (const auto* language : languages)
+    {
+        const juce::String other = juce::String (language) == "it" ? "en" : "it";
+        const auto pages = vesk::manual::readPages (language);
+        const auto& pageBytes = pages->at ("/index.html");
+        const auto page = juce::String::fromUTF8 (reinterpret_cast<const char*> (pageBytes.data()), (int) pageBytes.size());
+        int tabsSeen = 0;
+        for (const auto& source : pictureSources (page))
+        {
+            // The audio tab (settings_0) lists this machine's devices: left out.
+            const auto name = source.fromLastOccurrenceOf ("/", false, false);
+            if (! name.startsWith ("settings_") || name == "settings_0.jpg")
+                continue;
+            ++tabsSeen;
+            const auto shown = archivedPicture (*pages, source);
+            const auto own = picture (taken[language], name.replaceSection (name.length() - 3, 3, "png"));
+            const auto others = picture (taken[other], name.replaceSection (name.length() - 3, 3, "png"));
+            ASSERT_TRUE (shown.isValid() && own.isValid() && others.isValid()) << language << " " << source;
+            ASSERT_EQ (shown.getBounds(), own.getBounds()) << language << " " << source;
+
+            int wording = 0, nearerOwn = 0;
+            for (int y = 0; y < own.getHeight(); ++y)
+                for (int x = 0; x < own.getWidth(); ++x)
+                {
+                    const auto a = own.getPixelAt (x, y), b = others.getPixelAt (x, y);
+                    if (channelDistance (a, b) < 120)
+                        continue;
+                    ++wording;
+                    const auto p = shown.getPixelAt (x, y);
+                    nearerOwn += channelDistance (p, a) < channelDistance (p, b) ? 1 : 0;
+                }
+            EXPECT_GT (wording, 200) << source << ": the two languages' tabs differ in their words";
+            EXPECT_GT (nearerOwn, wording * 4 / 5) << language << " page, " << source << ": " << nearerOwn << " of " << wording
+                                                   << " differing pixels match its own language's tab";
+        }
+        EXPECT_GT (tabsSeen, 0) << language << ": the page shows the settings tabs";
+    }
 }
 
 //==============================================================================

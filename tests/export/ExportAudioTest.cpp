@@ -31,6 +31,8 @@ namespace
 {
 constexpr double rate = 48000.0;
 constexpr int toneLength = 96000;
+// Between a value and its unit in the result texts: a box that wraps at spaces keeps them together.
+const juce::String nbsp = juce::String::charToString ((juce::juce_wchar) 0x00a0);
 
 double levelDb (double amplitude)
 {
@@ -160,7 +162,7 @@ TEST_F (DeliverySession, PackageOfMixAndRoleStemsAsWrittenAndNormalisedAlike)
     const auto mix = measureWithLibebur128 (normFolder.getChildFile ("prova_MIX.wav"));
     EXPECT_NEAR (mix.loudnessLufs, -23.0, 0.2);
     EXPECT_NEAR (norm.loudnessLufs, mix.loudnessLufs, 0.1);
-    EXPECT_TRUE (norm.message.contains ("\nMIX: " + juce::String (norm.loudnessLufs, 1) + " LUFS, true-peak ")) << norm.message;
+    EXPECT_TRUE (norm.message.contains ("\nMIX: " + juce::String (norm.loudnessLufs, 1) + nbsp + "LUFS, true-peak" + nbsp)) << norm.message;
 
     const auto page = parseHtml (normFolder.getChildFile ("prova_rapporto.html").loadFileAsString());
     ASSERT_TRUE (page.ok) << page.error;
@@ -336,8 +338,8 @@ TEST (ExportAudio, MixMessageNamesItsNumbersAndAClippedPeak)
     EXPECT_NEAR (peak.peakDb, -6.0, 0.01);
     EXPECT_NEAR (peak.gainDb, -6.0 - levelDb (1.8), 0.01);
     EXPECT_TRUE (peak.message.startsWith ("Esportato in " + file.getFullPathName() + "\nLoudness integrato: "));
-    EXPECT_TRUE (peak.message.contains ("\nPicco: -6.0 dBFS   True-peak: ")) << peak.message;
-    EXPECT_TRUE (peak.message.contains ("\nGuadagno di normalizzazione: -11.1 dB")) << peak.message;
+    EXPECT_TRUE (peak.message.contains ("\nPicco: -6.0" + nbsp + "dBFS   True-peak:" + nbsp)) << peak.message;
+    EXPECT_TRUE (peak.message.contains ("\nGuadagno di normalizzazione: -11.1" + nbsp + "dB")) << peak.message;
     EXPECT_FALSE (peak.message.contains ("ATTENZIONE"));
 
     options.norm = 0;
@@ -544,7 +546,7 @@ TEST (ExportAudio, LoudnessTargetIsMetWhenTheLimiterWorks)
     EXPECT_NEAR (reading.loudnessLufs, -23.0, 0.1);
     EXPECT_LE (reading.truePeakDb, -1.0 + 0.3);
     EXPECT_NEAR (result.loudnessLufs, reading.loudnessLufs, 0.1);
-    EXPECT_TRUE (result.message.contains ("Loudness integrato: " + juce::String (result.loudnessLufs, 1) + " LUFS"));
+    EXPECT_TRUE (result.message.contains ("Loudness integrato: " + juce::String (result.loudnessLufs, 1) + nbsp + "LUFS"));
 }
 
 // Downsampling keeps what lies above the new Nyquist frequency out of the file, and the

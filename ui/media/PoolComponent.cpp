@@ -242,8 +242,17 @@ void PoolComponent::showInExplorer()
     for (const auto& e : selectedEntries())
         if (hasFile (*e.asset))
         {
-            // The desktop's opener on the folder, the path as its one argument (no shell).
-            video::openDocument (e.asset->file.getParentDirectory(), [] (bool) {});
+            // The desktop's opener on the folder, the path as its one argument (no shell);
+            // when none can open it, the status says where the file is.
+            const auto file = e.asset->file;
+            video::openDocument (file.getParentDirectory(), [safe = juce::Component::SafePointer<PoolComponent> (this), file] (bool opened) {
+                if (opened)
+                    return;
+                juce::MessageManager::callAsync ([safe, file] {
+                    if (safe != nullptr && safe->status != nullptr)
+                        safe->status (TRANS ("Impossibile aprire la cartella: il file e' in ") + file.getFullPathName());
+                });
+            });
             return;
         }
 }

@@ -70,7 +70,8 @@ public:
     // The buttons' actions
     /** Selects on the timeline every clip of the selected entries. */
     void selectClips();
-    /** Opens the folder of the first selected entry that has a file. */
+    /** Opens the folder of the first selected entry that has a file; when no opener can,
+        the status says where the file is. */
     void showInExplorer();
     /** Converts the selected entries into 24-bit WAV copies that replace them in every
         clip (one undo step); every failure is reported, one a line. */

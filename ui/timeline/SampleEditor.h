@@ -82,6 +82,10 @@ public:
     juce::ScrollBar& scrollBar() noexcept { return scroller; }
     juce::Label& hintLabel() noexcept { return hint; }
 
+    /** The ruler's label of a time: seconds with the decimals a mark step needs (3 below
+        10 ms, 2 below 1 s, else 1) and " s"; a time that rounds to zero reads as zero. */
+    static juce::String rulerLabel (double seconds, double step);
+
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
@@ -110,7 +114,8 @@ private:
     /** The edited clip, or nullptr once it is gone or the project holds another session. */
     const Clip* editedClip() const;
 
-    void paintRuler (juce::Graphics& g, juce::Rectangle<int> area, double rate) const;
+    /** overPicture: drawn over the spectrogram, in a band along its top. */
+    void paintRuler (juce::Graphics& g, juce::Rectangle<int> area, double rate, bool overPicture) const;
     void paintSpectrogram (juce::Graphics& g, juce::Rectangle<int> area, const Clip& clip);
     void paintWaveform (juce::Graphics& g, juce::Rectangle<int> area, const Clip& clip) const;
     void paintOverlays (juce::Graphics& g, juce::Rectangle<int> area, const Clip& clip, double rate) const;

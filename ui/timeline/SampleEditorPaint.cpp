@@ -30,14 +30,19 @@ void SampleEditor::paint (juce::Graphics& g)
     g.setColour (colours.bgDeep);
     g.fillRect (area);
 
-    paintRuler (g, area, rate);
-
     g.saveState();
     g.reduceClipRegion (area);
     if (spectrogram)
+    {
+        // The picture covers the whole area: the ruler goes on top of it.
         paintSpectrogram (g, area, *clip);
+        paintRuler (g, area, rate, true);
+    }
     else
+    {
+        paintRuler (g, area, rate, false);
         paintWaveform (g, area, *clip);
+    }
     paintOverlays (g, area, *clip, rate);
     g.restoreState();
 
@@ -45,7 +50,17 @@ void SampleEditor::paint (juce::Graphics& g)
     g.drawRect (area, 1);
 }
 
-void SampleEditor::paintRuler (juce::Graphics& g, juce::Rectangle<int> area, double rate) const
+juce::String SampleEditor::rulerLabel (double seconds, double step)
+{
+    const auto decimals = step < 0.01 ? 3 : step < 1.0 ? 2 : 1;
+    const auto scale = std::pow (10.0, decimals);
+    auto shown = std::round (seconds * scale) / scale;
+    if (shown == 0.0)
+        shown = 0.0;   // a negative zero reads "-0.0"
+    return juce::String (shown, decimals) + " s";
+}
+
+void SampleEditor::paintRuler (juce::Graphics& g, juce::Rectangle<int> area, double rate, bool overPicture) const
 {
     static constexpr double steps[] = { 0.001, 0.002, 0.005, 0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1, 2, 5, 10, 30, 60 };
     double step = 60.0;
@@ -56,7 +71,15 @@ void SampleEditor::paintRuler (juce::Graphics& g, juce::Rectangle<int> area, dou
             break;
         }
 
-    const auto decimals = step < 0.01 ? 3 : step < 1.0 ? 2 : 1;
+    // Over a picture: a band for the labels and ticks in it, not lines across the picture.
+    constexpr int bandHeight = 14;
+    const auto& colours = theme::colourTable;
+    if (overPicture)
+    {
+        g.setColour (colours.bgDeep.withAlpha (0.8f));
+        g.fillRect (area.withHeight (bandHeight));
+    }
+    const auto lineBottom = (float) (overPicture ? area.getY() + bandHeight : area.getBottom());
     g.setFont (juce::Font (10.0f));
 
     paintkit::forEachTimeMark (std::ceil (viewStart / rate / step - 1e-9), step * rate / samplesPerPixel, area.getWidth(), [&] (double k)
@@ -67,11 +90,10 @@ void SampleEditor::paintRuler (juce::Graphics& g, juce::Rectangle<int> area, dou
         if (x >= (float) area.getRight())
             return false;
 
-        g.setColour (theme::colourTable.grid);
-        g.drawVerticalLine ((int) std::floor (x), (float) area.getY(), (float) area.getBottom());
-        g.setColour (theme::colourTable.dim);
-        g.drawText (juce::String (seconds, decimals) + " s", (int) x + 3, area.getY() + 1, 60, 12,
-                    juce::Justification::centredLeft);
+        g.setColour (overPicture ? colours.dim : colours.grid);
+        g.drawVerticalLine ((int) std::floor (x), (float) area.getY(), lineBottom);
+        g.setColour (overPicture ? colours.text : colours.dim);
+        g.drawText (rulerLabel (seconds, step), (int) x + 3, area.getY() + 1, 60, 12, juce::Justification::centredLeft);
         return true;
     });
 }

@@ -13,6 +13,7 @@
 #include "support/SessionFixtures.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/export/ExportDialog.h"
+#include "ui/look/QuilloryLookAndFeel.h"
 #include "ui/main/MainComponent.h"
 
 #include <gtest/gtest.h>
@@ -289,4 +290,83 @@ TEST (MainExport, ShowInFolderWithoutAnOpenerSaysWhereTheFileIsAndReturnCloses)
     ASSERT_EQ (seam.boxes.size(), 1u);
     EXPECT_EQ (seam.boxes[0].icon, juce::MessageBoxIconType::WarningIcon);
     EXPECT_EQ (seam.boxes[0].message, "Impossibile aprire la cartella: il file e' in " + mix.getFullPathName());
+}
+
+/** The program's look-and-feel, which keeps the text of each line a message box lays out
+    as it paints it. */
+struct LineRecorder : theme::QuilloryLookAndFeel
+{
+    LineRecorder() { juce::LookAndFeel::setDefaultLookAndFeel (this); }
+    ~LineRecorder() override { juce::LookAndFeel::setDefaultLookAndFeel (nullptr); }
+
+    void drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>& area, juce::TextLayout& layout) override
+    {
+        lines.clear();
+        for (int i = 0; i < layout.getNumLines(); ++i)
+        {
+            const auto range = layout.getLine (i).stringRange;
+            lines.add (laidOut.substring (range.getStart(), range.getEnd()));
+        }
+        QuilloryLookAndFeel::drawAlertBox (g, alert, area, layout);
+    }
+
+    juce::String laidOut;   // the box's title, an empty line and its message, as the box lays them out
+    juce::StringArray lines;
+};
+
+// The box wraps its text at spaces, its width following the text's length (the file's path):
+// no value is parted from its unit, nor a short label from its value.
+TEST (MainExport, TheResultBoxKeepsEachValueWithItsUnitOnOneLine)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+    ExportWindow w;
+    const auto mix = scratchFolder().getChildFile ("Finale.wav");
+
+    // The results of a plain mix, of mixes normalised to a peak or a loudness, of one the
+    // limiter held and of one above full scale.
+    juce::StringArray messages;
+    for (const auto& [norm, value] : { std::pair { 0, 0.0 }, { 1, -6.0 }, { 2, -23.0 }, { 2, -3.0 }, { 1, 3.0 } })
+    {
+        dialogs::TestSeam seam;
+        seam.choose = [mix] (const dialogs::FileRequest&) { return juce::Array<juce::File> { mix }; };
+        ExportOptions options;
+        options.norm = norm;
+        options.value = value;
+        w.main.runExport (options);
+        ASSERT_TRUE (w.waitForTheBox (seam)) << norm;
+        ASSERT_EQ (seam.questions.size(), 1u) << norm;
+        messages.add (seam.questions[0].message);
+        ASSERT_TRUE (messages[messages.size() - 1].contains ("LRA:")) << messages[messages.size() - 1];
+    }
+
+    LineRecorder recorder;
+    const juce::StringArray units { "LUFS", "LU", "dBFS", "dBTP", "dB" };
+    for (const auto& message : messages)
+        for (int folders = 0; folders <= 8; ++folders)
+        {
+            auto path = juce::String();
+            for (int i = 0; i < folders; ++i)
+                path << "/Film " << i;
+            const auto shown = message.replace (mix.getFullPathName(), path + "/F.wav");
+            dialogs::Question question { juce::MessageBoxIconType::InfoIcon, "Esportazione completata", shown,
+                                         { "Mostra nella cartella", "Chiudi" } };
+            question.defaultButton = 1;
+            recorder.laidOut = question.title + "\n\n" + shown;
+            int answer = -1;
+            dialogs::ask (question, nullptr, [&] (int index) { answer = index; });
+            auto* box = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+            ASSERT_NE (box, nullptr) << shown;
+            box->createComponentSnapshot (box->getLocalBounds());
+            box->exitModalState (0);
+            ASSERT_TRUE (runMessageLoopUntil ([&] { return answer >= 0; }, 5000)) << shown << ": the box never closed";
+
+            ASSERT_GT (recorder.lines.size(), 4) << shown;
+            for (auto line : recorder.lines)
+            {
+                line = line.trim();
+                const auto first = line.upToFirstOccurrenceOf (" ", false, false).trimCharactersAtEnd (")");
+                EXPECT_FALSE (units.contains (first)) << "a line starts with a unit: " << line << "\nin: " << shown;
+                EXPECT_FALSE (line.endsWith ("LRA:") || line.endsWith ("True-peak:")) << line << "\nin: " << shown;
+            }
+        }
 }

@@ -364,3 +364,19 @@ TEST (PoolComponent, ShowInFolderHandsTheFolderToTheOpenerAsItIs)
         EXPECT_FALSE (where.getChildFile ("pwned2").exists());
     }
 }
+
+TEST (PoolComponent, ShowInFolderWithoutAnOpenerSaysWhereTheFileIs)
+{
+    Pool p;
+    const auto file = scratchFolder().getChildFile ("Take.wav");
+    p.addClip (0, fileAsset (p.formats, file, 0.1, 1));
+    auto& pool = p.open();
+
+    // No opener on the PATH: no xdg-open, no browser.
+    const PathOf noOpener (scratchFolder());
+    pool.table.selectRow (0);
+    pool.revealButton.triggerClick();
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return ! p.messages.isEmpty(); }, 20000))
+        << "no message came after the folder could not be shown";
+    EXPECT_EQ (p.messages, juce::StringArray { "Impossibile aprire la cartella: il file e' in " + file.getFullPathName() });
+}

@@ -421,6 +421,39 @@ TEST_F (SampleEditorTest, OneLanePerChannelAndTheSpectrogramFollowsTheView)
     EXPECT_GT (areaPixelsNear (image, { 20, 95, 900, 338 }, green), 1000);
 }
 
+TEST (SampleEditorRuler, LabelsReadTheTimeWithTheirStepsDecimalsAndNoNegativeZero)
+{
+    struct Case { double seconds, step; const char* label; };
+    const Case cases[] = {
+        { -0.0, 10.0, "0.0 s" }, { -0.0, 0.5, "0.00 s" }, { -0.0, 0.002, "0.000 s" },
+        { -1e-12, 0.1, "0.00 s" }, { -0.0004, 0.001, "0.000 s" },   // rounds to zero from below
+        { 0.0, 1.0, "0.0 s" }, { 1.5, 0.5, "1.50 s" }, { 0.005, 0.005, "0.005 s" }, { 120.0, 60.0, "120.0 s" },
+        { 0.3 * 3.0, 0.3, "0.90 s" }, { -0.5, 0.5, "-0.50 s" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (SampleEditor::rulerLabel (c.seconds, c.step), juce::String (c.label)) << c.seconds << " at a step of " << c.step;
+}
+
+TEST_F (SampleEditorTest, TheSpectrogramShowsTheRulerAlongItsTop)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+    const auto& colours = theme::colourTable;
+    // A low tone: the spectrogram's top rows (the highest frequencies) stay dark.
+    open ([] (int, juce::int64 i) { return 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 300.0 * (double) i / 48000.0); },
+          2 * second, 1, 0, 2 * second, "tono");
+    editor->setSize (980, 480);
+    const auto area = editor->displayArea();
+    const juce::Rectangle<int> labels (area.getX() + 2, area.getY() + 1, area.getWidth() - 4, 12);
+
+    const auto waveform = paintedComponent (*editor, juce::Colours::black);
+    const auto labelsInWaveform = areaPixelsNear (waveform, labels, colours.dim, 40);
+    EXPECT_GT (labelsInWaveform, 50) << "the waveform's ruler labels";
+
+    press (SampleEditor::spectrogramButton);
+    const auto spectrogram = paintedComponent (*editor, juce::Colours::black);
+    EXPECT_GT (areaPixelsNear (spectrogram, labels, colours.text, 40), labelsInWaveform / 2) << "the labels over the spectrogram";
+}
+
 TEST_F (SampleEditorTest, ADeletedClipShowsItIsGoneUntilAnUndoBringsItBack)
 {
     QUILLORY_REQUIRE_DISPLAY()
