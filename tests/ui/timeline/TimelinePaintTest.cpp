@@ -336,24 +336,25 @@ TEST_F (TimelinePaint, MetersFallHoldAndRepaintOnlyTheirStrip)
     test::runMessageLoopFor (150);
     EXPECT_TRUE (probe.seen.empty());
 
-    // A late expose from the display repaints the whole view now and then: an attempt that
-    // met one is made again (a meter step that repainted everything would meet it each time).
+    // A late expose from the display, or the hover of a pointer that an earlier test left
+    // over the window, repaints other parts now and then: an attempt that met one is made
+    // again (a meter step that repainted more than its strip would meet it each time).
     const juce::Rectangle<int> strip (40, view->trackTop (1) + 68, headerWidth - 96, 24);
     bool undisturbed = false;
-    for (int attempt = 0; attempt < 5 && ! undisturbed; ++attempt)
+    juce::String lastSeen;
+    for (int attempt = 0; attempt < 8 && ! undisturbed; ++attempt)
     {
         probe.seen.clear();
         live.meters.peakL = juce::Decibels::decibelsToGain (-9.7f + 0.3f * (float) attempt);
         view->updateMeters();   // moved 0.3 dB
         test::runMessageLoopFor (150);
         ASSERT_FALSE (probe.seen.empty());
-        undisturbed = std::none_of (probe.seen.begin(), probe.seen.end(),
-                                    [&] (const juce::Rectangle<int>& r) { return r.getWidth() >= view->getWidth(); });
-        if (undisturbed)
-            for (auto& r : probe.seen)
-                EXPECT_TRUE (strip.contains (r)) << r.toString();
+        undisturbed = std::all_of (probe.seen.begin(), probe.seen.end(), [&] (const juce::Rectangle<int>& r) { return strip.contains (r); });
+        lastSeen.clear();
+        for (auto& r : probe.seen)
+            lastSeen << r.toString() << "; ";
     }
-    EXPECT_TRUE (undisturbed) << "every step repainted the whole view";
+    EXPECT_TRUE (undisturbed) << "every step repainted more than the meter's strip " << strip.toString() << ", last: " << lastSeen;
 
     // Stale ids pile up: more than tracks + 8 entries empties the map
     for (int k = 0; k < 9; ++k)
