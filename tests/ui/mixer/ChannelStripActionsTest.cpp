@@ -51,7 +51,7 @@ struct TrackStrip
             mouse.dragTo (control, centre - juce::Point<float> (0.0f, 8.0f * (float) i));
         }
         mouse.release();
-        runMessageLoopFor (30);
+        ASSERT_TRUE (runPostedMessages());
     }
 
     StripFixture f;
@@ -65,7 +65,9 @@ struct TrackStrip
 void clickOn (juce::Button& button)
 {
     button.triggerClick();
-    runMessageLoopFor (20);
+    // The click, then what it posted.
+    ASSERT_TRUE (runPostedMessages());
+    ASSERT_TRUE (runPostedMessages());
 }
 
 /** The component of the popup menu opened last, once it is on the desktop. */
@@ -81,7 +83,9 @@ void pressKeys (juce::Component& menu, std::initializer_list<int> keys)
 {
     for (int key : keys)
         menu.getPeer()->handleKeyPress (juce::KeyPress (key));
-    runMessageLoopFor (50);
+    // The menu's result, then what it posted.
+    ASSERT_TRUE (runPostedMessages());
+    ASSERT_TRUE (runPostedMessages());
 }
 
 juce::MouseEvent rightPressOn (juce::Component& c)
@@ -316,7 +320,6 @@ TEST (ChannelStripActions, TheOutputMenuRoutesTheTrackAndALateResultDoesNothing)
     t.desktop.reset();
     t.strip.reset();
     pressKeys (*menu, { juce::KeyPress::upKey, juce::KeyPress::returnKey });   // "Rimuovi", the last item
-    runMessageLoopFor (50);
     ASSERT_NE (t.live->chain, nullptr);
     EXPECT_EQ (t.live->chain->slots.size(), 1u);
     EXPECT_EQ (t.live->chain->slots[0], slot);
@@ -376,7 +379,7 @@ TEST (ChannelStripActions, TheEditorsBypassAndTheInsertMenuFollowEachOther)
     t.f.host.onChange = [&] { ++changes; };
     t.strip->updateInserts();
     t.f.windows.openEditor (slot, "Dialoghi");
-    runMessageLoopFor (30);
+    runMessageLoopUntil ([] { return ! openPluginWindows().empty(); }, 10000);
     const auto windows = openPluginWindows();
     ASSERT_EQ (windows.size(), 1u);
     auto* editor = dynamic_cast<BuiltinEditor*> (windows[0]->getContentComponent());
@@ -402,8 +405,8 @@ TEST (ChannelStripActions, TheEditorsBypassAndTheInsertMenuFollowEachOther)
 
     const int before = changes;
     editor->bypassButton.triggerClick();
-    runMessageLoopFor (30);
-    EXPECT_FALSE (slot->bypass.load());
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return ! slot->bypass.load(); }, 10000)) << "the click never arrived";
+    ASSERT_TRUE (runPostedMessages());
     EXPECT_EQ (changes, before + 1) << "the host hears of it, as the mixer does";
     EXPECT_TRUE (coloursNear (face(), theme::colourTable.panelHi, 24)) << argb (face());
     editor->timerCallback();

@@ -192,7 +192,8 @@ TEST (ChannelStrip, TheEqButtonLightsOnlyForAnEqThatShapesOrTheCompressor)
     live->comp.on = false;
     strip->updateFromTrack();
     strip->eqButton.triggerClick();
-    runMessageLoopFor (20);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return opened > 0; }, 10000)) << "the click never arrived";
+    ASSERT_TRUE (runPostedMessages());
     EXPECT_EQ (opened, 1);
     EXPECT_FALSE (strip->eqButton.getToggleState());
 }
@@ -455,8 +456,8 @@ TEST (ChannelStrip, InsertClicksOpenTheEditorOrTheAddDialog)
     auto* dialog = addEffectDialog();
     ASSERT_NE (dialog, nullptr);
     dialog->exitModalState (0);
-    runMessageLoopFor (100);
-    EXPECT_EQ (addEffectDialog(), nullptr);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return addEffectDialog() == nullptr; }, 10000));
+    ASSERT_TRUE (runPostedMessages());
     EXPECT_EQ (live->chain->slots.size(), 1u) << "closing the dialog adds nothing";
 
     // The master's editors are titled Master.
@@ -516,10 +517,9 @@ TEST (ChannelStrip, AFailedInsertOpensNothingAndOffersNoEditor)
     // The right click shows it; bypass from it reaches the chain.
     strip->onInsert (0, pressOn (strip->insertButtons[0], juce::ModifierKeys::rightButtonModifier));
     // The menu comes up asynchronously: give a busy machine up to three seconds.
-    for (int i = 0; i < 60 && juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; ++i)
-        runMessageLoopFor (50);
+    runMessageLoopUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; }, 10000);
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus()) << "a menu was open";
-    runMessageLoopFor (50);
+    ASSERT_TRUE (runPostedMessages());
     EXPECT_TRUE (openPluginWindows().empty());
     strip->insertMenuResult (ChannelStrip::bypassItem, failed);
     EXPECT_TRUE (track.live->chain->slots[0]->bypass.load());
@@ -589,14 +589,14 @@ TEST (ChannelStrip, AutomationFollowUpLeavesAHeldControlAlone)
     SyntheticMouse mouse;
     mouse.moveTo (strip->fader, strip->fader.getLocalBounds().getCentre().toFloat());
     mouse.press();
-    runMessageLoopFor (30);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return strip->fader.isMouseButtonDown(); }, 10000)) << "the press never reached the fader";
     const double held = strip->fader.getValue();
     strip->setFaderValue (-40.0f);
     EXPECT_EQ (strip->fader.getValue(), held);
     strip->setPanValue (0.25f);
     EXPECT_EQ (strip->panKnob.getValue(), 0.25) << "another control follows";
     mouse.release();
-    runMessageLoopFor (30);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! strip->fader.isMouseButtonDown(); }, 10000)) << "the release never reached the fader";
     strip->setFaderValue (-40.0f);
     EXPECT_NEAR (strip->fader.getValue(), -40.0, 1e-6);
 

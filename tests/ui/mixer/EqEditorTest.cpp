@@ -259,7 +259,8 @@ TEST (EqEditor, ResetAndTheTrackTypes)
     f.setBand (0, TrackEq::highPass, 80.0f, 0.0f, 0.707f, false);
     f.setBand (3, TrackEq::highShelf, 9000.0f, 4.0f, 0.7f);
     f.editor.resetButton.triggerClick();
-    runMessageLoopFor (30);
+    runMessageLoopUntil ([&] { return f.band (3).freq.load() == 1000.0f; }, 10000);
+    ASSERT_TRUE (runPostedMessages());
     for (int i = 0; i < 4; ++i)
     {
         EXPECT_EQ (f.band (i).freq.load(), 1000.0f) << i;

@@ -25,7 +25,17 @@ bool near (juce::Colour seen, juce::Colour expected, int tolerance = 12)
     return coloursNear (seen, expected, tolerance);
 }
 
-/** A meter that counts its paints, in a window of its own. */
+/** Counts the repaints a component asks for, whatever the display does with them. */
+struct RepaintRequests : juce::CachedComponentImage
+{
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override { return ++requests > 0; }
+    bool invalidate (const juce::Rectangle<int>&) override { return ++requests > 0; }
+    void releaseResources() override {}
+    int requests = 0;
+};
+
+/** A meter in a window of its own that counts the repaints it asks for. */
 struct CountingMeter : LevelMeter
 {
     CountingMeter()
@@ -34,35 +44,21 @@ struct CountingMeter : LevelMeter
         setSize (40, 300);
         addToDesktop (0);
         setVisible (true);
-        // Until the window's own first paints are over (late on a busy machine): 200 ms
-        // without one, 5 s at most.
-        for (int wait = 0; wait < 25; ++wait)
-        {
-            paints = 0;
-            runMessageLoopFor (200);
-            if (paints == 0)
-                break;
-        }
-        paints = 0;
     }
     ~CountingMeter() override { removeFromDesktop(); }
 
-    void paint (juce::Graphics& g) override
-    {
-        ++paints;
-        LevelMeter::paint (g);
-    }
-
-    /** Feeds one update of both channels and says whether it painted. */
+    /** Feeds one update of both channels and says whether it asked for a repaint (it asks
+        at once, from the update). */
     bool painted (float db)
     {
-        paints = 0;
+        auto* counter = new RepaintRequests();
+        setCachedComponentImage (counter);   // owned by the meter; installing it asks for one
+        counter->requests = 0;
         setLevels (linear (db), linear (db));
-        runMessageLoopFor (60);
-        return paints > 0;
+        const bool asked = counter->requests > 0;
+        setCachedComponentImage (nullptr);
+        return asked;
     }
-
-    int paints = 0;
 };
 } // namespace
 

@@ -191,7 +191,8 @@ TEST (LoudnessPanel, SpeechOnlyTwiceRestartsTwiceAndEndsInNormalMode)
     for (const bool speech : { true, false })
     {
         f.panel.speechButton.triggerClick();
-        runMessageLoopFor (50);
+        runMessageLoopUntil ([&] { return f.panel.speechButton.getToggleState() == speech; }, 10000);
+        ASSERT_TRUE (runPostedMessages());
         EXPECT_EQ (f.panel.speechButton.getToggleState(), speech);
         EXPECT_EQ (f.meter.isSpeechOnly(), speech);
         EXPECT_TRUE (f.meter.isResetPending());
@@ -205,7 +206,7 @@ TEST (LoudnessPanel, SpeechOnlyTwiceRestartsTwiceAndEndsInNormalMode)
     }
 
     f.panel.resetButton.triggerClick();
-    runMessageLoopFor (50);
+    runMessageLoopUntil ([&] { return f.meter.isResetPending(); }, 10000);
     EXPECT_TRUE (f.meter.isResetPending());
     EXPECT_FALSE (f.meter.isSpeechOnly()) << "a reset keeps the mode";
 }

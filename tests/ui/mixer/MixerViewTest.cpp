@@ -341,7 +341,7 @@ TEST (MixerView, HiddenItsTimerStopsAndShownItsMetersStartAfresh)
     f.mixer->setVisible (false);
     EXPECT_FALSE (f.mixer->isTimerRunning());
     setPeaks (1.0f);
-    runMessageLoopFor (300);
+    runMessageLoopFor (300);   // what would be ticks of the meters' timer
     for (auto* s : all)
         EXPECT_EQ (s->live->meters.peakL.load(), 1.0f) << s->id << ": hidden, no tick took it";
 
@@ -373,19 +373,20 @@ TEST (MixerView, TabsSwitchThePanelsAndTheSpectrumPullsOnlyWhileShown)
     EXPECT_FALSE (m.spectrumTab.getToggleState());
     EXPECT_TRUE (m.loudnessPanel.isVisible());
     EXPECT_FALSE (m.spectrum.isVisible());
-    runMessageLoopFor (200);
+    runMessageLoopFor (200);   // what would be ticks of the spectrum's timer
     EXPECT_EQ (f.pulls, 0) << "no sample is pulled while LOUDNESS shows";
 
     SyntheticMouse mouse;
     mouse.moveTo (m.spectrumTab, m.spectrumTab.getLocalBounds().getCentre().toFloat());
     mouse.press();
     mouse.release();
-    runMessageLoopFor (200);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return m.spectrumTab.getToggleState() && m.spectrum.isVisible(); }, 10000))
+        << "the spectrum tab never came up";
     EXPECT_TRUE (m.spectrumTab.getToggleState());
     EXPECT_FALSE (m.loudnessTab.getToggleState());
     EXPECT_TRUE (m.spectrum.isVisible());
     EXPECT_FALSE (m.loudnessPanel.isVisible());
-    EXPECT_GT (f.pulls, 2);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return f.pulls > 2; }, 10000)) << "the spectrum never pulled samples";
 
     mouse.moveTo (m.spectrumTab, m.spectrumTab.getLocalBounds().getCentre().toFloat());
     mouse.press();
@@ -395,9 +396,10 @@ TEST (MixerView, TabsSwitchThePanelsAndTheSpectrumPullsOnlyWhileShown)
     mouse.moveTo (m.loudnessTab, m.loudnessTab.getLocalBounds().getCentre().toFloat());
     mouse.press();
     mouse.release();
-    runMessageLoopFor (50);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return m.loudnessPanel.isVisible(); }, 10000)) << "LOUDNESS never came back";
+    ASSERT_TRUE (runPostedMessages());
     const int before = f.pulls;
-    runMessageLoopFor (200);
+    runMessageLoopFor (200);   // timer ticks that must pull nothing
     EXPECT_EQ (f.pulls, before);
     EXPECT_TRUE (m.loudnessPanel.isVisible());
 }
@@ -414,7 +416,7 @@ TEST (MixerView, OneEqWindowPerTrackClosedWithItsTrack)
     EXPECT_EQ (eqWindowsOpen(), 0) << "an unknown track opens nothing";
 
     f.mixer->trackStrips[0]->eqButton.triggerClick();
-    runMessageLoopFor (50);
+    runMessageLoopUntil ([&] { return ! f.mixer->eqWindows.empty(); }, 10000);
     ASSERT_EQ (f.mixer->eqWindows.size(), 1u);
     EXPECT_NE (eqWindowTitled (name + " - EQ e compressore"), nullptr);
 
@@ -429,8 +431,7 @@ TEST (MixerView, OneEqWindowPerTrackClosedWithItsTrack)
     auto* window = f.mixer->eqWindows[0].window.get();
     window->closeButtonPressed();
     EXPECT_EQ (f.mixer->eqWindows.size(), 1u);
-    runMessageLoopFor (50);
-    EXPECT_TRUE (f.mixer->eqWindows.empty());
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return f.mixer->eqWindows.empty(); }, 10000));
     EXPECT_EQ (eqWindowsOpen(), 0);
 
     // Deleting the track closes its window at the next change message; undo does not reopen it.
@@ -449,6 +450,6 @@ TEST (MixerView, OneEqWindowPerTrackClosedWithItsTrack)
     f.mixer->eqWindows[0].window->closeButtonPressed();
     f.mixer.reset();
     EXPECT_EQ (eqWindowsOpen(), 0) << "the mixer closes its windows";
-    runMessageLoopFor (50);
+    ASSERT_TRUE (runPostedMessages());   // the close posted before the mixer went
     EXPECT_EQ (eqWindowsOpen(), 0);
 }

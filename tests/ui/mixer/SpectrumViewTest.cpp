@@ -142,12 +142,11 @@ TEST (SpectrumView, NothingIsPulledWhileHidden)
     OnDesktop shown (a.view);
     a.view.timerCallback();
     EXPECT_GT (a.pulls, 0);
-    runMessageLoopFor (150);
-    EXPECT_GT (a.pulls, 3) << "its own timer pulls while it shows";
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return a.pulls > 3; }, 10000)) << "its own timer pulls while it shows";
 
     a.view.setVisible (false);
     const int before = a.pulls;
-    runMessageLoopFor (150);
+    runMessageLoopFor (150);   // what would be ticks of its timer
     a.view.timerCallback();
     EXPECT_EQ (a.pulls, before);
 }
