@@ -28,6 +28,14 @@ bool runPostedMessages (int timeoutMs)
     return runMessageLoopUntil ([reached] { return *reached; }, timeoutMs);
 }
 
+bool runPostedMessageChain (int rounds, int timeoutMs)
+{
+    for (int i = 0; i < rounds; ++i)
+        if (! runPostedMessages (timeoutMs))
+            return false;
+    return true;
+}
+
 void runMessageLoopFor (int milliseconds)
 {
     const auto deadline = juce::Time::getMillisecondCounterHiRes() + milliseconds;

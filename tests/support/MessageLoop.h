@@ -13,6 +13,10 @@ bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMs)
     (the queue keeps its order); false if that took longer than timeoutMs. */
 bool runPostedMessages (int timeoutMs = 10000);
 
+/** runPostedMessages for the given rounds: what was posted before the call, then what that
+    posted in turn (a click, then the callback it posts). */
+bool runPostedMessageChain (int rounds = 2, int timeoutMs = 10000);
+
 /** Runs the message loop for the given time, dispatching everything that arrives. */
 void runMessageLoopFor (int milliseconds);
 

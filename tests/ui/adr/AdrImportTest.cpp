@@ -158,7 +158,7 @@ struct DialogFixture
                                                          [this] (const AdrImportDialog::Values& v) { ++calls; values = v; });
         dialog->setSize (560, 536);
         window = dialogs::launchWindow (std::move (dialog), "Importa cue ZEV", nullptr);
-        runMessageLoopFor (20);
+        runPostedMessageChain();
     }
 
     ~DialogFixture()
@@ -302,7 +302,8 @@ TEST (AdrImportDialog, AnUnreadableStartKeepsItOpenAndCancelChangesNothing)
 
     d->startEditor.setText ("01:00:00", false);
     d->importButton.triggerClick();
-    runMessageLoopFor (100);
+    runMessageLoopUntil ([&] { return ! fx.seam.boxes.empty(); }, 10000);
+    ASSERT_TRUE (runPostedMessageChain());
     ASSERT_EQ (fx.seam.boxes.size(), 1u);
     EXPECT_EQ (fx.seam.boxes[0].title, "Timecode non valido");
     EXPECT_EQ (fx.seam.boxes[0].message, "Scrivi l'inizio sessione come ore:minuti:secondi:fotogrammi, per esempio 01:00:00:00.");
@@ -315,12 +316,12 @@ TEST (AdrImportDialog, AnUnreadableStartKeepsItOpenAndCancelChangesNothing)
     d->formatBox.setSelectedId (3, juce::sendNotificationSync);
     d->startEditor.setText ("01:00:00:25", false);
     d->importButton.triggerClick();
-    runMessageLoopFor (50);
+    runMessageLoopUntil ([&] { return fx.seam.boxes.size() > 1; }, 10000);
+    ASSERT_TRUE (runPostedMessageChain());
     EXPECT_EQ (fx.seam.boxes.size(), 2u);
     EXPECT_NE (fx.window, nullptr);
 
     d->cancelButton.triggerClick();
-    runMessageLoopFor (100);
-    EXPECT_EQ (fx.window, nullptr);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return fx.window == nullptr; }, 10000));
     EXPECT_EQ (fx.calls, 0);
 }

@@ -102,7 +102,7 @@ struct PanelFixture
     }
 
     /** Lets change messages and posted calls arrive. */
-    void settle() { runMessageLoopFor (60); }
+    void settle() { ASSERT_TRUE (runPostedMessageChain (3)); }
 
     // A button that was not painted pressed flashes down for a while after the click, and
     // a press within that time is lost: each click waits until the button is up again.
@@ -116,7 +116,7 @@ struct PanelFixture
             auto* button = dynamic_cast<juce::Button*> (target.getComponent());
             return button == nullptr || ! button->isDown();
         }, 3000);
-        runMessageLoopFor (100);
+        ASSERT_TRUE (runPostedMessageChain (3));
     }
     void click (juce::Component& c) { click (c, c.getLocalBounds().toFloat().getCentre()); }
 
@@ -125,7 +125,7 @@ struct PanelFixture
     void doubleClick (juce::Component& c, juce::Point<float> at)
     {
         click (c, at);
-        runMessageLoopFor (500);
+        runMessageLoopFor (500);   // past the double-click time: the next two presses make their own
         mouse.moveTo (c, at);
         mouse.press();
         mouse.release();

@@ -92,8 +92,7 @@ TEST (DirectorMixPanel, RowsLevelsAndTheSwitchThroughSaveAndLoad)
     EXPECT_TRUE (project.directorMix);
     EXPECT_TRUE (engine.cue.isSeparateMix());
     EXPECT_TRUE (project.modified);
-    runMessageLoopFor (50);
-    EXPECT_GT (changes.count, 0);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return changes.count > 0; }, 10000));
 
     const auto file = saved (project, "mix");
     project.newSession (false);
@@ -117,14 +116,14 @@ TEST (DirectorMixPanel, RowsFollowTheTrackListNotItsNames)
     const auto other = saved (project, "other");
     project.newSession (false);
     const auto ids = addTracks (project, { "Dialoghi", "Musica", "Effetti", "Guida" });
-    runMessageLoopFor (50);
+    ASSERT_TRUE (runPostedMessageChain());
 
     DirectorMixPanel panel (project, engine);
     panel.setSize (520, 420);
 
     // A rename alone leaves the row as it was.
     project.renameTrack (ids[1], "Colonna");
-    runMessageLoopFor (50);
+    ASSERT_TRUE (runPostedMessageChain());
     EXPECT_EQ (panel.rows[1]->name.getText(), "Musica");
 
     // A slider whose track went before the rows were rebuilt changes nothing.
@@ -136,13 +135,13 @@ TEST (DirectorMixPanel, RowsFollowTheTrackListNotItsNames)
 
     // One deleted and one added: as many tracks as rows, but other ones.
     project.addTrack();
-    runMessageLoopFor (50);
+    ASSERT_TRUE (runPostedMessageChain());
     ASSERT_EQ (panel.rows.size(), 4u);
     EXPECT_EQ (rowNames (panel)[0], "Colonna");
 
     // Another session of four tracks, numbered afresh: the rows name its tracks and write to them.
     ASSERT_TRUE (load (project, other));
-    runMessageLoopFor (50);
+    ASSERT_TRUE (runPostedMessageChain());
     EXPECT_EQ (rowNames (panel), juce::StringArray ({ "Anna", "Marco", "Bruno", "Carla" }));
     EXPECT_EQ (panel.rows[3]->level.getValue(), -20.0);
     panel.rows[0]->level.setValue (-6.0, juce::sendNotificationSync);

@@ -67,7 +67,7 @@ void click (juce::ToggleButton& toggle)
 void type (juce::TextEditor& field, const juce::String& text)
 {
     field.setText (text, true);
-    runMessageLoopFor (30);   // the editor reports its change asynchronously
+    ASSERT_TRUE (runPostedMessageChain());   // the editor reports its change asynchronously
 }
 } // namespace
 
@@ -254,7 +254,7 @@ TEST (ExportDialog, SettingsWrittenOnExportAreReadBack)
     // Cancelling stores nothing.
     click (again.dialog.monoToggle);
     again.dialog.close (false);
-    runMessageLoopFor (50);
+    ASSERT_TRUE (runPostedMessageChain());
     EXPECT_TRUE (again.exported.empty());
     EXPECT_TRUE (settings::read (settings::exportMono));
 }
@@ -370,7 +370,7 @@ TEST (ExportDialog, ExportArrivesAfterTheWindowHasGone)
     options.content.setOwned (dialog);
     options.dialogTitle = "Esporta audio";
     juce::Component::SafePointer<juce::DialogWindow> window (options.launchAsync());
-    runMessageLoopFor (50);
+    ASSERT_TRUE (runPostedMessageChain());
     ASSERT_NE (window.getComponent(), nullptr);
 
     shown->exportButton.triggerClick();

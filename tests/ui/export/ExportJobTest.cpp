@@ -104,8 +104,7 @@ TEST (ExportJob, CancelDuringAnMp3ExportLeavesNoFile)
     EXPECT_EQ (done->message, "Esportazione annullata.");
     EXPECT_TRUE (namesIn (folder).isEmpty()) << namesIn (folder).joinIntoString (" ");
     job.reset();
-    runMessageLoopFor (100);
-    EXPECT_TRUE (namesIn (temp).isEmpty()) << namesIn (temp).joinIntoString (" ");
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return namesIn (temp).isEmpty(); }, 10000)) << namesIn (temp).joinIntoString (" ");
 }
 
 // Presets run one after the other into one folder; one that fails is listed and the others

@@ -52,7 +52,7 @@ struct PanelRig
         if (file != juce::File())
             toChoose.add (file);
         button.triggerClick();
-        runMessageLoopFor (30);
+        ASSERT_TRUE (runPostedMessageChain());
     }
 
     void chooseBoth()
@@ -64,7 +64,7 @@ struct PanelRig
     void click (juce::Button& button)
     {
         button.triggerClick();
-        runMessageLoopFor (10);
+        ASSERT_TRUE (runPostedMessageChain());
     }
 
     juce::File folder = scratchFolder();

@@ -92,14 +92,15 @@ TEST (VersionsPanel, DeleteAndOpenActOnlyOnASelectedRow)
     panel->list.deselectAllRows();
     panel->deleteButton.triggerClick();
     panel->openButton.triggerClick();
-    runMessageLoopFor (50);
+    ASSERT_TRUE (runPostedMessageChain());
     EXPECT_EQ (panel->getNumRows(), 2);
     EXPECT_TRUE (v.opened.isEmpty());
 
     // "Elimina" at once, with its note, and the newest of the rest is selected.
     panel->list.selectRow (1);
     panel->deleteButton.triggerClick();
-    runMessageLoopFor (50);
+    runMessageLoopUntil ([&] { return panel->getNumRows() == 1; }, 10000);
+    ASSERT_TRUE (runPostedMessageChain());
     ASSERT_EQ (panel->getNumRows(), 1);
     EXPECT_EQ (panel->getVersions()[0].number, 2);
     EXPECT_EQ (panel->list.getSelectedRow(), 0);
@@ -107,11 +108,12 @@ TEST (VersionsPanel, DeleteAndOpenActOnlyOnASelectedRow)
 
     // The only version deleted: an empty list, and nothing more to do.
     panel->deleteButton.triggerClick();
-    runMessageLoopFor (50);
+    runMessageLoopUntil ([&] { return panel->getNumRows() == 0; }, 10000);
+    ASSERT_TRUE (runPostedMessageChain());
     EXPECT_EQ (panel->getNumRows(), 0);
     panel->deleteButton.triggerClick();
     panel->openButton.triggerClick();
-    runMessageLoopFor (50);
+    ASSERT_TRUE (runPostedMessageChain());
     EXPECT_TRUE (v.opened.isEmpty());
     EXPECT_TRUE (listVersions (v.session).empty());
 }

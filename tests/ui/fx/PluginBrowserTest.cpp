@@ -37,13 +37,13 @@ const Names builtinNames { "Filtro HP/LP", "De-esser", "Gate / Expander", "Compr
 void search (PluginBrowser& browser, const juce::String& text)
 {
     browser.searchBox.setText (text, true);
-    runMessageLoopFor (20);
+    ASSERT_TRUE (runPostedMessageChain());
 }
 
 void clickTab (juce::TextButton& tab)
 {
     tab.triggerClick();
-    runMessageLoopFor (20);
+    ASSERT_TRUE (runPostedMessageChain());
 }
 
 /** Empty .vst3 bundles named as given, in a fresh root. */
@@ -121,14 +121,14 @@ void type (const juce::String& text)
     auto* peer = openDialog()->getPeer();
     for (auto c : text)
         peer->handleKeyPress (juce::KeyPress ((int) c, {}, c));
-    runMessageLoopFor (20);
+    ASSERT_TRUE (runPostedMessageChain());
 }
 
 void press (int keyCode)
 {
     keepFocus();
     openDialog()->getPeer()->handleKeyPress (juce::KeyPress (keyCode));
-    runMessageLoopFor (20);
+    ASSERT_TRUE (runPostedMessageChain());
 }
 
 std::vector<std::shared_ptr<InsertSlot>> slotsOf (const TrackLive& strip)
@@ -288,7 +288,7 @@ TEST (PluginBrowserKeys, TypingAndReturnAddTheEffectAndEscapeAddsNothing)
     type ("eco");
     press (juce::KeyPress::escapeKey);
     ASSERT_TRUE (dialogGone());
-    runMessageLoopFor (100);
+    ASSERT_TRUE (runPostedMessageChain());
     EXPECT_EQ (slotsOf (*strip).size(), 1u);
 }
 
@@ -308,7 +308,7 @@ TEST (PluginBrowserDialog, AnAddPostedBeforeTheHostGoesDoesNothing)
     windows.reset();
     host.reset();
     EXPECT_TRUE (dialogGone());
-    runMessageLoopFor (100);
+    ASSERT_TRUE (runPostedMessageChain());
     EXPECT_EQ (strip->chain, nullptr);
 }
 
@@ -342,7 +342,7 @@ TEST (PluginBrowserDialog, AVst3RowAddsItsPluginOrSaysWhyNot)
         browser->addButton.triggerClick();
         ASSERT_TRUE (dialogGone()) << c.row;
         runMessageLoopUntil ([&] { return ! errors.isEmpty() || slotsOf (*strip).size() == c.slots; }, 10000);
-        runMessageLoopFor (100);
+        ASSERT_TRUE (runPostedMessageChain());
         EXPECT_EQ (errors.joinIntoString ("\n"), c.error) << c.row;
         EXPECT_EQ (slotsOf (*strip).size(), c.slots) << c.row;
     }

@@ -87,7 +87,7 @@ TEST (CollectJob, TheFirstFailureEndsTheJobAndLeavesNoPartialFile)
             job->launch();
             ASSERT_TRUE (runMessageLoopUntil ([&] { return done.calls > 0; }, 20000)) << c.name;
         }
-        runMessageLoopFor (50);
+        ASSERT_TRUE (runPostedMessageChain());
         EXPECT_EQ (done.calls, 1) << c.name;
         EXPECT_TRUE (done.onMessageThread) << c.name;
         EXPECT_TRUE (done.items.empty()) << c.name;
@@ -139,7 +139,7 @@ TEST (CollectJob, CopiesInOrderAndCancelsBetweenFiles)
     ASSERT_TRUE (runMessageLoopUntil ([&] { return target.getNumberOfChildFiles (juce::File::findFiles) > 0; }, 10000));
     second->pressCancel();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return cancelled.calls > 0; }, 20000));
-    runMessageLoopFor (50);
+    ASSERT_TRUE (runPostedMessageChain());
     EXPECT_EQ (cancelled.calls, 1);
     EXPECT_TRUE (cancelled.items.empty());
     EXPECT_EQ (cancelled.text, "");
@@ -176,10 +176,10 @@ TEST (VideoExportJob, WindowAndCancelDuringTheMix)
     EXPECT_EQ (job.getAlertWindow()->getName(), "Esportazione video con mix...");
     job.launch();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return namesIn (temp).contains ("velmora_mix.wav"); }, 20000)) << "mixing";
-    runMessageLoopFor (100);
+    runMessageLoopFor (100);   // the cancel comes while the job is under way
     job.pressCancel();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return calls > 0; }, 20000));
-    runMessageLoopFor (50);
+    ASSERT_TRUE (runPostedMessageChain());
     EXPECT_EQ (calls, 1);
     EXPECT_FALSE (ok);
     EXPECT_EQ (message, "Esportazione annullata.");

@@ -154,7 +154,7 @@ TEST (PoolComponent, SelectClipsSelectsEveryClipOfTheChosenFiles)
 
     pool.table.selectRow (0);
     pool.selectButton.triggerClick();
-    runMessageLoopFor (50);
+    ASSERT_TRUE (runPostedMessageChain());
     EXPECT_EQ (p.project.selectedClips, (std::set<juce::int64> { a1, a2 }));
     EXPECT_GT (changes.count, 0) << "the timeline hears of it";
 
@@ -163,7 +163,8 @@ TEST (PoolComponent, SelectClipsSelectsEveryClipOfTheChosenFiles)
     EXPECT_EQ (p.project.selectedClips, (std::set<juce::int64> { a1, a2, b1 }));
 
     pool.relinkButton.triggerClick();
-    runMessageLoopFor (50);
+    runMessageLoopUntil ([&] { return p.relinks > 0; }, 10000);
+    ASSERT_TRUE (runPostedMessageChain());
     EXPECT_EQ (p.relinks, 1) << "RICOLLEGA... asks for the relink command";
 }
 
@@ -316,7 +317,8 @@ TEST (PoolComponent, UnusedFilesStayWhenRefusedOrWhenThePoolIsGone)
     dialogs::TestSeam seam;
     seam.answer = [] (const dialogs::Question&) { return 1; };   // "Annulla"
     p.pool->offerUnusedFiles();
-    runMessageLoopFor (100);
+    runMessageLoopUntil ([&] { return ! seam.questions.empty(); }, 10000);
+    ASSERT_TRUE (runPostedMessageChain());
     ASSERT_EQ (seam.questions.size(), 1u);
     EXPECT_TRUE (left.existsAsFile());
 
@@ -324,7 +326,8 @@ TEST (PoolComponent, UnusedFilesStayWhenRefusedOrWhenThePoolIsGone)
     seam.answer = [] (const dialogs::Question&) { return 0; };
     p.pool->offerUnusedFiles();
     p.pool.reset();
-    runMessageLoopFor (100);
+    runMessageLoopUntil ([&] { return seam.questions.size() > 1; }, 10000);
+    ASSERT_TRUE (runPostedMessageChain());
     EXPECT_EQ (seam.questions.size(), 2u);
     EXPECT_TRUE (left.existsAsFile());
     EXPECT_TRUE (p.messages.isEmpty());
@@ -350,7 +353,7 @@ TEST (PoolComponent, ShowInFolderHandsTheFolderToTheOpenerAsItIs)
 
     pool.table.selectRow (0);
     pool.showInExplorer();
-    runMessageLoopFor (300);
+    runMessageLoopFor (300);   // time for an opener that must not start
     EXPECT_FALSE (record.exists()) << "an entry without a file shows nothing";
 
     // The first selected entry with a file: its folder, as one argument.

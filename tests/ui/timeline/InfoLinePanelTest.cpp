@@ -48,7 +48,7 @@ struct InfoLineFixture
         // the loop's time, and the panel would still show the clip before (or none).
         project().setSelectedClips (std::move (ids));
         project().sendSynchronousChangeMessage();
-        runMessageLoopFor (30);
+        ASSERT_TRUE (runPostedMessageChain());
     }
 
     /** Types text into a field and presses Return in it. */
@@ -57,7 +57,7 @@ struct InfoLineFixture
         auto& editor = panel->editor (field);
         editor.setText (text, false);
         editor.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-        runMessageLoopFor (30);
+        ASSERT_TRUE (runPostedMessageChain());
     }
 
     PublishingProject fixture;
@@ -297,7 +297,8 @@ TEST (InfoLineFocus, TypingSurvivesChangesAndARefusalShowsTheValueAgain)
     // Leaving the field commits it.
     auto& start = t.panel->editor (InfoLinePanel::startTc);
     start.grabKeyboardFocus();
-    runMessageLoopFor (50);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return start.hasKeyboardFocus (true); }, 10000));
+    ASSERT_TRUE (runPostedMessageChain());   // the gain field's focus loss
     EXPECT_FLOAT_EQ (t.clip (3).gainDb, -1.0f);
     EXPECT_EQ (t.project().undoStack.size(), 1u);
 
@@ -306,7 +307,7 @@ TEST (InfoLineFocus, TypingSurvivesChangesAndARefusalShowsTheValueAgain)
     ASSERT_TRUE (start.hasKeyboardFocus (true));
     start.setText ("99:xx", false);
     start.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-    runMessageLoopFor (50);
+    ASSERT_TRUE (runPostedMessageChain());
     EXPECT_EQ (t.clip (3).start, second);
     EXPECT_EQ (start.getText(), t.project().formatTimecode (1.0));
     EXPECT_EQ (t.project().undoStack.size(), 1u);
@@ -314,10 +315,11 @@ TEST (InfoLineFocus, TypingSurvivesChangesAndARefusalShowsTheValueAgain)
     // An accepted edit in the focused field shows the value the model took.
     auto& fadeIn = t.panel->editor (InfoLinePanel::fadeInMs);
     fadeIn.grabKeyboardFocus();
-    runMessageLoopFor (50);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return fadeIn.hasKeyboardFocus (true); }, 10000));
+    ASSERT_TRUE (runPostedMessageChain());
     fadeIn.setText ("99999", false);
     fadeIn.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-    runMessageLoopFor (50);
+    ASSERT_TRUE (runPostedMessageChain());
     EXPECT_EQ (t.clip (3).fadeIn, second);
     EXPECT_EQ (fadeIn.getText(), "1000.0");
 }

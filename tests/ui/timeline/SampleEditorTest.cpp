@@ -98,7 +98,7 @@ struct SampleEditorTest : ::testing::Test
     void press (SampleEditor::ButtonId button)
     {
         editor->button (button).triggerClick();
-        runMessageLoopFor (30);
+        ASSERT_TRUE (runPostedMessageChain());
     }
 
     juce::int64 sampleAt (float x) const
@@ -409,14 +409,14 @@ TEST_F (SampleEditorTest, OneLanePerChannelAndTheSpectrogramFollowsTheView)
     // Scrolled to the silent end, the picture is rendered again.
     editor->zoomAround (8.0f, 0.25);
     editor->scrollBar().setCurrentRangeStart (1e9);
-    runMessageLoopFor (50);
+    ASSERT_TRUE (runPostedMessageChain());
     image = paintedComponent (*editor, juce::Colours::black);
     EXPECT_EQ (white (image, { 20, 95, 940, 338 }), 0);
 
     // Back to the waveform.
     press (SampleEditor::spectrogramButton);
     editor->scrollBar().setCurrentRangeStart (0.0);
-    runMessageLoopFor (50);
+    ASSERT_TRUE (runPostedMessageChain());
     image = paintedComponent (*editor, juce::Colours::black);
     EXPECT_GT (areaPixelsNear (image, { 20, 95, 900, 338 }, green), 1000);
 }
@@ -466,13 +466,13 @@ TEST_F (SampleEditorTest, ADeletedClipShowsItIsGoneUntilAnUndoBringsItBack)
     EXPECT_EQ (areaPixelsNear (image, corner, colours.bgDeep, 2), 400);
 
     project().deleteClip (id);
-    runMessageLoopFor (50);
+    ASSERT_TRUE (runPostedMessageChain());
     image = paintedComponent (*editor, juce::Colours::black);
     EXPECT_EQ (areaPixelsNear (image, corner, colours.panel, 2), 400) << "no display drawn";
     EXPECT_GT (areaPixelsNear (image, { 390, 250, 200, 30 }, colours.dim, 40), 20) << "the message in the middle";
 
     project().undo();
-    runMessageLoopFor (50);
+    ASSERT_TRUE (runPostedMessageChain());
     image = paintedComponent (*editor, juce::Colours::black);
     EXPECT_EQ (areaPixelsNear (image, corner, colours.bgDeep, 2), 400) << "back to life";
 }

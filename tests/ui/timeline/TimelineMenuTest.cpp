@@ -550,7 +550,7 @@ TEST_F (TimelineMenu, ChoicesAfterTheirObjectOrTheViewIsGoneDoNothing)
     for (int id : { 2, 3, 5, 7, 100 })
         choose (markerMenu, id);
     choose (inputMenu, 1000);
-    test::runMessageLoopFor (30);
+    ASSERT_TRUE (test::runPostedMessageChain());
 
     EXPECT_EQ (undoSteps(), steps);
     EXPECT_EQ (project->session.tracks.size(), tracks);
@@ -571,7 +571,7 @@ TEST_F (TimelineMenu, ShownMenusOpenAndADismissalChangesNothing)
     QUILLORY_REQUIRE_DISPLAY()
     view->addToDesktop (0);
     view->setVisible (true);
-    test::runMessageLoopFor (50);
+    ASSERT_TRUE (test::runPostedMessageChain());
 
     const auto steps = undoSteps();
     const std::function<void()> opens[] = {
@@ -584,7 +584,7 @@ TEST_F (TimelineMenu, ShownMenusOpenAndADismissalChangesNothing)
     {
         open();
         EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus()) << "menu " << (&open - opens);
-        test::runMessageLoopFor (50);
+        ASSERT_TRUE (test::runPostedMessageChain());
     }
     EXPECT_EQ (undoSteps(), steps);
     EXPECT_EQ (TimelineView::TestSeam::headerControls (*view), 255);
@@ -604,7 +604,7 @@ TEST (TimelineMenuTarget, DeletingTheMainComponentDismissesAnOpenClipMenuAndCall
     main->setSize (1400, 900);
     main->addToDesktop (0);
     main->setVisible (true);
-    test::runMessageLoopFor (50);
+    ASSERT_TRUE (test::runPostedMessageChain());
 
     auto& project = main->getProject();
     auto& view = main->getTimeline();
@@ -638,6 +638,6 @@ TEST (TimelineMenuTarget, DeletingTheMainComponentDismissesAnOpenClipMenuAndCall
     EXPECT_TRUE (test::runMessageLoopUntil ([&] { return desktop.getNumComponents() == windowsBefore; }, 3000))
         << "the menu went with the main component";
     EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus()) << "no menu left open";
-    test::runMessageLoopFor (50);
+    ASSERT_TRUE (test::runPostedMessageChain());
     EXPECT_EQ (calls, 0);
 }
