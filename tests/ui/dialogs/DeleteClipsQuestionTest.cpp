@@ -57,8 +57,8 @@ TEST (DeleteClipsQuestion, TheAnswerDecidesWhatGoes)
 
         askAndDeleteSelection (*takes.f.project, false);
         EXPECT_EQ (takes.clips(), 4u) << "nothing goes before the answer, button " << c.pressed;
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.questions.empty(); }, 2000));
-        runMessageLoopFor (50);
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.questions.empty(); }, 10000));
+        ASSERT_TRUE (runPostedMessageChain());   // the answer, then what it posted
 
         EXPECT_EQ (takes.clips(), c.clips) << "button " << c.pressed;
         EXPECT_EQ (takes.pointThere(), c.pointThere) << "button " << c.pressed;
@@ -84,6 +84,6 @@ TEST (DeleteClipsQuestion, WithoutAutomationNothingIsAskedAndAGoneProjectIsLeftA
     seam.answer = [] (const dialogs::Question&) { return 0; };
     askAndDeleteSelection (*takes->f.project, false);
     takes.reset();
-    runMessageLoopFor (100);
+    ASSERT_TRUE (runPostedMessageChain());
     EXPECT_EQ (seam.questions.size(), 1u) << "the answer arrived after the project had gone";
 }

@@ -31,7 +31,7 @@ void dismiss (juce::AlertWindow& box, bool confirm)
     box.grabKeyboardFocus();
     box.getPeer()->handleKeyPress (juce::KeyPress (confirm ? juce::KeyPress::returnKey : juce::KeyPress::escapeKey));
     runMessageLoopUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }, 3000);
-    runMessageLoopFor (50);
+    runPostedMessageChain();   // the box's callback, then what it posted
 }
 
 juce::Button* buttonNamed (juce::Component& box, const juce::String& text)
@@ -289,7 +289,7 @@ TEST (Dialogs, LaunchedWindowKeepsTheSizeOfItsContent)
         content->setSize (c.width, c.height);
         juce::Component::SafePointer<juce::DialogWindow> window (dialogs::launchWindow (std::move (content), "Prova", c.centreAround, true, c.resizable));
         ASSERT_NE (window.getComponent(), nullptr) << name;
-        runMessageLoopFor (50);
+        ASSERT_TRUE (runPostedMessageChain());
 
         EXPECT_EQ (window->getContentComponent()->getBounds(), juce::Rectangle<int> (0, 0, c.width, c.height)) << name;
         EXPECT_EQ (window->getWidth(), c.width) << name;
@@ -343,6 +343,6 @@ TEST (Dialogs, ChoosersStartInAFolderThatExists)
         dialogs::chooseFiles (holder, request, nullptr);
         ASSERT_EQ (seam.requests.size(), 1u);
         EXPECT_EQ (seam.requests[0].initial, c.expected) << c.name;
-        runMessageLoopFor (1);
+        ASSERT_TRUE (runPostedMessageChain());
     }
 }

@@ -192,7 +192,7 @@ void closeAlertBoxes()
     while (auto* box = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent()))
     {
         box->exitModalState (0);
-        test::runMessageLoopFor (20);
+        test::runPostedMessageChain();
     }
 }
 } // namespace

@@ -174,7 +174,7 @@ TEST (MtcPanel, OffsetIsStoredAsTypedAndARestartShowsItWithTheChaseOff)
         toggle.setToggleState (true, juce::sendNotificationSync);
         EXPECT_FALSE (sync.isEnabled());
         EXPECT_FALSE (toggle.getToggleState()) << "the switch stays off without an input";
-        test::runMessageLoopFor (350);
+        test::runMessageLoopFor (350);   // ticks of the panel's timer, which must leave the reason
         EXPECT_EQ (status.getText(), "Scegli prima l'ingresso MIDI da cui arriva il timecode.");
         EXPECT_EQ (status.findColour (juce::Label::textColourId), theme::colourTable.yellow);
         type (field, "12,5");
@@ -216,7 +216,7 @@ TEST (MtcPanel, AnInputThatCannotBeOpenedSwitchesTheChaseOffAndSaysSo)
     EXPECT_EQ (settings::read (settings::mtcDevice), "quillory-test:7");
 
     // The reason stays in view while the panel's timer runs on.
-    test::runMessageLoopFor (350);
+    test::runMessageLoopFor (350);   // ticks of the panel's timer, which must leave the reason
     EXPECT_EQ (status.getText(), "Impossibile aprire l'ingresso MIDI.");
     EXPECT_EQ (status.findColour (juce::Label::textColourId), theme::colourTable.yellow);
     EXPECT_GT (pixelsOf (panel, status, theme::colourTable.yellow), 20);

@@ -76,6 +76,7 @@ TEST (SecondCardPanel, SingleOutputDeviceOffersNoHeadphonePair)
     EXPECT_TRUE (child<juce::ToggleButton> (panel, "card2.out")->getToggleState());
 
     // The engine keeps sending the headphone pair, but the only output stays untouched.
+    // Blocks the engine plays: what would reach the output in that time.
     test::runMessageLoopFor (600);
     probe.takeInputPeak (0);
     test::runMessageLoopFor (400);

@@ -71,7 +71,7 @@ TEST (SurfacePanel, ChoosingAllInputsWithNoneToOpenSaysSoAndKeepsTheChoice)
     EXPECT_FALSE (f.surface.isOpen());
 
     // The 5 Hz timer leaves the reason in view while nothing is open.
-    test::runMessageLoopFor (450);
+    test::runMessageLoopFor (450);   // ticks of the 5 Hz timer, which must leave the reason
     EXPECT_EQ (f.status->getText(), "Impossibile aprire l'ingresso MIDI.");
 
     f.list->setSelectedId (1, juce::sendNotificationSync);

@@ -45,7 +45,7 @@ struct LabelWindow
     // How many pixels of the label are exactly this colour.
     int pixelsOf (int index, juce::Colour colour)
     {
-        test::runMessageLoopFor (50);
+        test::runPostedMessageChain();
         auto& label = *labels[index];
         const auto image = label.createComponentSnapshot (label.getLocalBounds());
         int count = 0;

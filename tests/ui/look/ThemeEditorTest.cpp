@@ -203,7 +203,7 @@ TEST_F (ThemeEditorTest, PickedColoursMoveTheirLinkedRoles)
         expectSameColours (editor.edited, before, "choosing a role changes nothing");
 
         editor.selector->setCurrentColour (picked);   // its change message arrives later, as from a mouse pick
-        test::runMessageLoopFor (50);
+        ASSERT_TRUE (test::runPostedMessageChain());
         auto expected = before;
         expected.*c.role = picked;
         expected.panelTop = expected.panel.interpolatedWith (expected.panelHi, 0.5f);
@@ -242,7 +242,7 @@ TEST_F (ThemeEditorTest, StartingThemeAndResetPutColoursBack)
 
     editor.saturationSlider.setValue (40.0, juce::sendNotificationSync);
     editor.resetButton.triggerClick();
-    test::runMessageLoopFor (50);
+    ASSERT_TRUE (test::runPostedMessageChain());
     expectSameColours (editor.edited, lightPalette(), "reset to Chiaro");
     EXPECT_EQ (editor.saturationSlider.getValue(), 100.0);
 

@@ -35,7 +35,7 @@ void click (juce::Component& target)
     mouse.moveTo (target, target.getLocalBounds().getCentre().toFloat());
     mouse.press();
     mouse.release();
-    runMessageLoopFor (50);
+    ASSERT_TRUE (runPostedMessageChain());
 }
 } // namespace
 

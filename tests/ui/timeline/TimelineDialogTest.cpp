@@ -29,7 +29,7 @@ struct TimelineDialog : test::TimelineFixture
         };
     }
 
-    void settle() { test::runMessageLoopFor (30); }
+    void settle() { ASSERT_TRUE (test::runPostedMessageChain()); }
 
     size_t undoSteps() const { return project->undoStack.size(); }
 

@@ -154,5 +154,5 @@ TEST_F (TimelineFileDrop, ImportErrorsShowInOneWarning)
     EXPECT_TRUE (box->getDescription().contains ("rotto.wav")) << box->getDescription();
     EXPECT_FALSE (box->getDescription().contains ("buono"));
     box->exitModalState (0);
-    test::runMessageLoopFor (100);
+    ASSERT_TRUE (test::runPostedMessageChain());
 }

@@ -297,7 +297,8 @@ TEST_F (TimelineHit, BladeGuideFollowsTheSnappedTimeAndRepaintsTwoStrips)
     probe.between = { 570, view->trackTop (1), 225, 96 };
     view->mouseMove (moveEvent ({ 800, rowY }));   // nothing near: the pointer's own x
     EXPECT_EQ (TimelineView::TestSeam::bladeGuide (*view).x, 800);
-    test::runMessageLoopFor (150);
+    test::runMessageLoopUntil ([&] { return ! probe.seen.empty(); }, 10000);
+    test::runMessageLoopFor (150);   // the rest of the move's repaints, which must stay in the strips
     ASSERT_FALSE (probe.seen.empty());
     const auto strips = juce::Rectangle<int> (561, view->trackTop (1) - 1, 7, 98)
                             .getUnion ({ 797, view->trackTop (1) - 1, 7, 98 });

@@ -314,7 +314,7 @@ TEST_F (TimelineMouse, DoubleClicks)
     EXPECT_EQ (find (a).gainDb, 0.0f);
 
     doubleClick ({ 20, view->trackTop (2) + 80 });
-    runMessageLoopFor (50);
+    ASSERT_TRUE (runPostedMessageChain());
     EXPECT_TRUE (seam.prompts.empty());
     doubleClick ({ 40, view->trackTop (2) + 80 });
     runMessageLoopUntil ([&] { return ! seam.prompts.empty(); }, 1000);

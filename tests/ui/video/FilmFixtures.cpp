@@ -223,7 +223,7 @@ juce::String seekStill (FfmpegFramePlayer& player, const Film& film, double seco
     player.seek (seconds);
     if (runMessageLoopUntil (settled, timeoutMs))
     {
-        runMessageLoopFor (60);
+        runMessageLoopFor (60);   // a late decode's first frame, if one started
         runMessageLoopUntil (settled, timeoutMs);
     }
     return difference;

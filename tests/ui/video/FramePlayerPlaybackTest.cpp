@@ -159,7 +159,7 @@ TEST_F (FramePlayerPlayback, PictureFollowsTheClock)
     // Pause: nothing queued comes later, the picture stays, the decode ends.
     const auto pts = player.shownPts;
     const auto picture = test::painted (player);
-    test::runMessageLoopFor (300);
+    test::runMessageLoopFor (300);   // time in which a queued frame would still show
     EXPECT_EQ (player.shownPts, pts);
     EXPECT_EQ (test::pictureDifference (test::painted (player), picture), "");
     EXPECT_TRUE (test::childProcesses ("ffmpeg").empty());
@@ -235,7 +235,7 @@ TEST_F (FramePlayerPlayback, SmallMovesKeepTheRunningDecode)
         }
         else
         {
-            test::runMessageLoopFor (500);
+            test::runMessageLoopFor (500);   // time in which a restart would show
             EXPECT_EQ (test::childProcesses ("ffmpeg"), running) << c.move << ": the same ffmpeg goes on";
         }
         EXPECT_EQ (opens.count() - before, c.restarts ? 1 : 0) << c.move;

@@ -143,7 +143,7 @@ TEST (FramePlayer, LoadOfASoundFileFails)
     // Unloaded: the clock does not run and nothing is decoded.
     player.play();
     player.seek (0.5);
-    test::runMessageLoopFor (300);
+    test::runMessageLoopFor (300);   // time in which a running clock or a decode would show
     EXPECT_EQ (player.getPosition(), 0.0);
     EXPECT_TRUE (test::childProcesses ("ffmpeg").empty());
     EXPECT_EQ (test::painted (player).getPixelAt (32, 32), juce::Colours::black);
@@ -162,7 +162,7 @@ TEST (FramePlayer, PlayerDeletedWhileProbingNeverCallsBack)
     // ffprobe opened the film and has ended: its answer has been posted by now.
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return opens.count() >= 1; }, 30000));
     ASSERT_TRUE (test::runMessageLoopUntil ([] { return test::childProcesses ("ffprobe").empty(); }, 30000));
-    test::runMessageLoopFor (500);
+    test::runMessageLoopFor (500);   // time for a report that must not come
     EXPECT_FALSE (*called);
 }
 
@@ -199,7 +199,7 @@ TEST (FramePlayer, OnlyTheNewestLoadCounts)
         }
         ::close (fd);
     }
-    test::runMessageLoopFor (2000);
+    test::runMessageLoopFor (2000);   // time for a report that must not come
     EXPECT_FALSE (*firstCalled) << "an overtaken load never reports";
 
     EXPECT_EQ (test::seekStill (player, second, second.frameStart (30), 30, reference), "") << "the second film plays";
@@ -217,13 +217,13 @@ TEST (FramePlayer, CloseDropsALoadInFlightAndThePicture)
     auto called = std::make_shared<bool> (false);
     player.loadAsync (juce::URL (film.file), [called] (const juce::URL&, juce::Result) { *called = true; });
     player.close();
-    test::runMessageLoopFor (2000);
+    test::runMessageLoopFor (2000);   // time for a report that must not come
 
     EXPECT_FALSE (*called);
     EXPECT_EQ (player.shownPts, 0.0);
     EXPECT_EQ (test::painted (player).getPixelAt (100, 100), juce::Colours::black);
     player.seek (2.0);
-    test::runMessageLoopFor (300);
+    test::runMessageLoopFor (300);   // time in which a decode would start
     EXPECT_TRUE (test::childProcesses ("ffmpeg").empty()) << "a closed player decodes nothing";
 }
 
