@@ -74,6 +74,7 @@ TEST (SecondCard, CarriesHeadphonesAndMicrophone)
 
     // Headphones on outputs 3 and 4, microphone from input 1.
     card.setRouting ({ true, true, 1, 0 });
+    // Blocks the cards play: what reaches each output in that time.
     test::runMessageLoopFor (1000);
     for (int port = 0; port < 4; ++port)
         probe.takeInputPeak (port);

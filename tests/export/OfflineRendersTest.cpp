@@ -287,7 +287,7 @@ TEST (OfflineRenders, LiveOutputIsUntouchedWhileTheSessionIsExported)
     stopExports = true;
     runMessageLoopUntil ([&] { return exportsDone.load() + (failure.isNotEmpty() ? 1 : 0) >= exportsStarted.load(); }, 30000);
     exports.join();
-    runMessageLoopFor (50);   // the exports' instances go on this thread
+    ASSERT_TRUE (runPostedMessageChain());   // the exports' instances go on this thread
 
     ASSERT_TRUE (failure.isEmpty()) << failure;
     EXPECT_GE (exportsDuring, 1) << "an export ran while live playback was kept";
@@ -353,7 +353,7 @@ TEST (OfflineRenders, AnExportAndAFreezeAtOnceGiveTheirSamplesAlone)
     freezeDone = true;
     EXPECT_TRUE (runMessageLoopUntil ([&] { return exportDone.load(); }, 60000));
     exporting.join();
-    runMessageLoopFor (50);
+    ASSERT_TRUE (runPostedMessageChain());
 
     ASSERT_TRUE (togetherResult.ok) << togetherResult.message;
     EXPECT_EQ (firstMismatch (frozenTogether, frozenAlone), "") << "the freeze beside the export";
@@ -388,7 +388,7 @@ TEST (OfflineRenders, LiveChangesDuringAnExportDoNotReachIt)
     changed = true;
     EXPECT_TRUE (runMessageLoopUntil ([&] { return done.load(); }, 60000));
     exporting.join();
-    runMessageLoopFor (50);
+    ASSERT_TRUE (runPostedMessageChain());
 
     ASSERT_TRUE (result.ok) << result.message;
     EXPECT_EQ (firstMismatch (readBack (file), before), "") << "the export rendered the session as it started";

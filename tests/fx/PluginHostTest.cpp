@@ -83,8 +83,8 @@ TEST (PluginHost, RestoreAllRebuildsStoredChainsAndReportsFailures)
     EXPECT_FALSE (missing.bypass.load());
     EXPECT_FALSE (missing.ready.load()) << "loading: in the chain, not yet playing";
 
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return errors.size() == 2; }, 5000));
-    runMessageLoopFor (100);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return errors.size() == 2; }, 10000));
+    runMessageLoopFor (100);   // time for a third message that must not come
 
     EXPECT_EQ (errors.size(), 2) << "no message for the unreadable description";
     EXPECT_TRUE (errors[0].startsWith ("Plug-in Missing non caricato: ")) << errors[0];
@@ -160,7 +160,7 @@ TEST (PluginHost, CreationsArrivingAfterTheHostIsGoneDoNothing)
         host.onError = [&] (const juce::String&) { ++errors; };
         host.restoreAll (s);
     }
-    runMessageLoopFor (300);
+    runMessageLoopFor (300);   // time for an error that must not come from the gone host
     EXPECT_EQ (errors, 0);
     EXPECT_TRUE (s.master->chain->slots[0]->error.isEmpty());
 }
@@ -284,7 +284,8 @@ TEST (PluginHost, AStoredPlugInOutsideTheVst3FoldersFailsItsSlot)
     host.onChange = [&] { ++changes; };
     host.onError = [&] (const juce::String& e) { errors.add (e); };
     host.restoreAll (s);
-    runMessageLoopFor (200);
+    runMessageLoopUntil ([&] { return ! errors.isEmpty(); }, 10000);
+    runMessageLoopFor (200);   // time for a second error that must not come
 
     ASSERT_EQ (errors.size(), 1);
     EXPECT_EQ (errors[0], "Plug-in Evil non caricato: File fuori dalle cartelle VST3 dell'utente e del sistema: " + evil);

@@ -103,13 +103,13 @@ TEST (ProjectUndo, EmptyStacksChangeNothingAndSendNoMessage)
     auto& p = *fixture.project;
     fill (p);
     p.modified = false;
-    test::runMessageLoopFor (20);
+    ASSERT_TRUE (test::runPostedMessageChain());
 
     const auto publishedBefore = fixture.published.size();
     test::ChangeCounter changes (p);
     p.undo();
     p.redo();
-    test::runMessageLoopFor (50);
+    ASSERT_TRUE (test::runPostedMessageChain());
 
     EXPECT_EQ (changes.count, 0);
     EXPECT_FALSE (p.modified);
@@ -211,6 +211,5 @@ TEST (ProjectUndo, NestedEditsAreOneStep)
     }
     EXPECT_EQ (f.published.size(), published);
     EXPECT_FALSE (p.modified);
-    test::runMessageLoopFor (20);
-    EXPECT_GT (changes.count, 0);
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return changes.count > 0; }, 10000));
 }

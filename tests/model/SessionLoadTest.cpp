@@ -79,7 +79,7 @@ struct SessionLoad : ::testing::Test
         juce::String text;
         p.loadSession (file, [&] (juce::String t) { ++calls; text = t; });
         EXPECT_TRUE (test::runMessageLoopUntil ([&] { return calls > 0 && p.pendingJobs.load() == 0; }, 30000));
-        test::runMessageLoopFor (20);
+        test::runPostedMessageChain();   // a second report would come after the first
         EXPECT_EQ (calls, 1);
         if (callsOut != nullptr)
             *callsOut = calls;
@@ -206,7 +206,7 @@ TEST_F (SessionLoad, DeviceRateChangesDuringReads)
     {
         // Moved during four reads in a row: the rate message, the previous session left in place.
         p.addMarker (10, "resta");
-        test::runMessageLoopFor (20);
+        ASSERT_TRUE (test::runPostedMessageChain());
         RateMover mover (p, 4);
 
         const auto text = loadAndWait (file);
@@ -222,7 +222,7 @@ TEST_F (SessionLoad, DeviceRateChangesDuringReads)
     {
         const auto rateBefore = p.sampleRate;
         p.newSession (true);
-        test::runMessageLoopFor (20);
+        ASSERT_TRUE (test::runPostedMessageChain());
         RateMover mover (p, changes);
 
         EXPECT_EQ (loadAndWait (file), juce::String()) << changes;
@@ -276,7 +276,7 @@ TEST_F (SessionLoad, ProjectClosedDuringTheReadAppliesNothing)
     int calls = 0;
     project->loadSession (file, [&] (juce::String) { ++calls; });
     project.reset();   // waits for the read to return
-    test::runMessageLoopFor (100);
+    ASSERT_TRUE (test::runPostedMessageChain());
     EXPECT_EQ (calls, 0);
 }
 

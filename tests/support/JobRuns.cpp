@@ -21,7 +21,7 @@ juce::String runLauncher (Project& project, const std::function<void (std::funct
     });
 
     EXPECT_TRUE (runMessageLoopUntil ([&] { return calls > 0 && project.pendingJobs.load() == 0; }, 60000));
-    runMessageLoopFor (20);
+    runPostedMessageChain();   // a second report would come after the first
     EXPECT_EQ (calls, 1);
     return text;
 }
@@ -37,7 +37,7 @@ bool runOnJobThread (const std::function<void()>& work)
 
     const bool finished = runMessageLoopUntil ([&] { return done.load(); }, 60000);
     job.join();
-    runMessageLoopFor (50);
+    runPostedMessageChain();
     EXPECT_TRUE (finished) << "the job took longer than a minute";
     return finished;
 }

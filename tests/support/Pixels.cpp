@@ -140,7 +140,7 @@ void SyntheticMouse::send (juce::ModifierKeys buttons)
                                 juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
                                 juce::Time::currentTimeMillis());
     }
-    runMessageLoopFor (30);
+    runPostedMessageChain();
 }
 
 bool coloursNear (juce::Colour seen, juce::Colour expected, int tolerance)
@@ -155,7 +155,7 @@ OnDesktop::OnDesktop (juce::Component& c) : component (c)
     juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
     component.addToDesktop (0);
     component.setVisible (true);
-    runMessageLoopFor (100);
+    runPostedMessageChain();
 }
 
 OnDesktop::~OnDesktop()

@@ -126,7 +126,7 @@ TEST (Surface, StripCommandsChangeTheLiveStripAsMixerEdits)
     EXPECT_EQ (f.project.undoStack.size(), undoSteps);
 
     // Select makes the track current and the only selected one, with a change message.
-    test::runMessageLoopFor (20);
+    ASSERT_TRUE (test::runPostedMessageChain());
     test::ChangeCounter changes (f.project);
     s.apply (strip (Command::select, 1));
     EXPECT_EQ (f.project.selectedTrackIds(), std::vector<int> { f.visible[1] });
@@ -220,7 +220,7 @@ TEST (Surface, CopiesThroughTwoPortsApplyOnce)
         plays = 0;
         s.receive (&portA, note (94), now);
         s.receive (c.second, note (94), now + c.gapMs);
-        test::runMessageLoopFor (50);
+        ASSERT_TRUE (test::runPostedMessageChain());
         EXPECT_EQ (plays, c.applied) << c.name;
         now += 1000.0;
     }
@@ -235,7 +235,7 @@ TEST (Surface, CopiesThroughTwoPortsApplyOnce)
     t.receive (&portA, note (94), now);
     t.receive (&portB, note (93), now + 1.0);
     t.receive (&portB, juce::MidiMessage (0x90, 94, 0), now + 2.0);
-    test::runMessageLoopFor (50);
+    ASSERT_TRUE (test::runPostedMessageChain());
     EXPECT_EQ (plays, 1);
     EXPECT_EQ (stops, 1);
 
@@ -259,7 +259,7 @@ TEST (Surface, CommandsQueuedWhenTheSurfaceGoesAreDropped)
     s->receive (&port, note (94), 1000.0);
     s->receive (&port, note (16), 1100.0);
     s.reset();
-    test::runMessageLoopFor (100);
+    ASSERT_TRUE (test::runPostedMessageChain());
     EXPECT_EQ (plays, 0);
     EXPECT_FALSE (f.strip (0).mute.load());
 }
