@@ -116,7 +116,8 @@ TEST (PluginWindow, BuiltinEditorsAreTitledWithTheTrackAndTheirBypassReachesTheH
     auto* editor = dynamic_cast<BuiltinEditor*> (master->getContentComponent());
     ASSERT_NE (editor, nullptr);
     EXPECT_EQ (editor->getBounds().getWidth(), 436);
-    EXPECT_EQ (editor->getBounds().getHeight(), 236);
+    EXPECT_EQ (editor->getBounds().getHeight(), 236 + editor->headerBounds.getHeight() - BuiltinEditor::headerHeight)
+        << "taller only by what the description's lines add to the header";
     EXPECT_FALSE (master->isResizable());
 
     // A click through the button's own machinery: a mouse click on a window brings it to
