@@ -13,11 +13,30 @@ namespace vesk
 
 namespace
 {
-constexpr int firstRowY = 74;
-constexpr int filterRowY = 214;
 constexpr int responseHeight = 130;
 constexpr int margin = 14;
 constexpr int sectionGap = 10;
+
+// The description: beside the badge under the name when it fits on one line, else wrapped
+// from below the BYPASS button to the right margin.
+constexpr int descriptionLeft = 62;
+constexpr int wrappedDescriptionTop = 46;
+constexpr float descriptionLeading = 2.5f;
+
+juce::Font descriptionFont()
+{
+    return juce::Font (11.5f, juce::Font::plain);
+}
+
+juce::GlyphArrangement descriptionLines (const juce::String& text, juce::Rectangle<int> box)
+{
+    const auto font = descriptionFont();
+    juce::GlyphArrangement lines;
+    lines.addJustifiedText (font, text, (float) box.getX(), (float) box.getY() + font.getAscent(), (float) box.getWidth(),
+                            juce::Justification::left, descriptionLeading);
+    return lines;
+}
+
 constexpr float meterFallPerTick = 0.9f;   // dB: 27 dB a second at 30 Hz
 
 // Palette index of each kind's colour, in kind order.
@@ -139,28 +158,45 @@ void BuiltinEditor::layOutSections()
 {
     const bool filter = kind() == BuiltinFx::Kind::filter;
     const int rowLimit = kind() == BuiltinFx::Kind::multiband ? 880 : 520;
+    const auto table = builtinSections (kind());
 
-    int x = margin;
-    int y = filter ? filterRowY : firstRowY;
-    bool firstOfRow = true;
-    int right = 0;
-
-    for (auto& section : builtinSections (kind()))
+    // Columns and rows first: the width decides how tall the header's description is, and
+    // that where the rows start.
+    std::vector<juce::Point<int>> places;   // x, row
+    int x = margin, row = 0, right = 0;
+    for (const auto& section : table)
     {
         const int width = sectionWidth (section);
-        if (! firstOfRow && (section.newRow || x + width > rowLimit))
+        if (! places.empty() && (section.newRow || x + width > rowLimit))
         {
             x = margin;
-            y += sectionHeight + sectionGap;
+            ++row;
         }
+        places.push_back ({ x, row });
+        right = juce::jmax (right, x + width);
+        x += width + sectionGap;
+    }
+    if (filter)
+        right = juce::jmax (right, 500);
+
+    const int width = right + 28;
+    descriptionBounds = layOutDescription (width);
+    const int header = juce::jmax (headerHeight, descriptionBounds.getBottom() + 8);
+    const int firstRowY = header + margin;
+    const int rowsY = filter ? firstRowY + responseHeight + sectionGap : firstRowY;
+
+    for (size_t i = 0; i < table.size(); ++i)
+    {
+        const auto& section = table[i];
+        const int sx = places[i].x, y = rowsY + places[i].y * (sectionHeight + sectionGap);
 
         auto view = std::make_unique<SectionView>();
         view->section = section;
-        view->bounds = { x, y, width, sectionHeight };
+        view->bounds = { sx, y, sectionWidth (section), sectionHeight };
         if (section.meter >= 0)
-            view->meterBounds = { x + (int) section.knobs.size() * knobWidth + 24, y + 44, 18, 74 };
+            view->meterBounds = { sx + (int) section.knobs.size() * knobWidth + 24, y + 44, 18, 74 };
 
-        int knobX = x + 12;
+        int knobX = sx + 12;
         for (auto& [id, text] : section.knobs)
         {
             if (effect.findParameter (id) == nullptr)
@@ -170,20 +206,25 @@ void BuiltinEditor::layOutSections()
         }
 
         sections.push_back (std::move (view));
-        right = juce::jmax (right, x + width);
-        x += width + sectionGap;
-        firstOfRow = false;
     }
 
     if (filter)
-    {
-        right = juce::jmax (right, 500);
         responseBounds = { margin, firstRowY, right, responseHeight };
-    }
 
-    const int width = right + 28;
-    setSize (width, y + sectionHeight + margin);
-    headerBounds = { 0, 0, width, headerHeight };
+    setSize (width, rowsY + (row + 1) * (sectionHeight + sectionGap) - sectionGap + margin);
+    headerBounds = { 0, 0, width, header };
+}
+
+juce::Rectangle<int> BuiltinEditor::layOutDescription (int width) const
+{
+    const auto text = BuiltinFx::kindDescription (kind());
+    const juce::Rectangle<int> beside (descriptionLeft, 32, juce::jmax (0, width - 182), 18);
+    if (descriptionFont().getStringWidthFloat (text) <= (float) beside.getWidth())
+        return beside;
+
+    const juce::Rectangle<int> below (descriptionLeft, wrappedDescriptionTop, juce::jmax (0, width - descriptionLeft - margin), 0);
+    const auto bottom = descriptionLines (text, below).getBoundingBox (0, -1, true).getBottom();
+    return below.withBottom (juce::jmax (below.getY(), (int) std::ceil (bottom)));
 }
 
 void BuiltinEditor::addKnob (SectionView& view, const juce::String& parameterId, const juce::String& text, int x)
@@ -292,10 +333,10 @@ void BuiltinEditor::paintHeader (juce::Graphics& g)
     const auto& colours = theme::colourTable;
     const int width = getWidth();
 
-    g.setGradientFill (juce::ColourGradient (colours.panelHi, 0.0f, 0.0f, colours.panelTop, 0.0f, (float) headerHeight, false));
+    g.setGradientFill (juce::ColourGradient (colours.panelHi, 0.0f, 0.0f, colours.panelTop, 0.0f, (float) headerBounds.getHeight(), false));
     g.fillRect (headerBounds);
     g.setColour (colours.border);
-    g.fillRect (0, headerHeight - 1, width, 1);
+    g.fillRect (0, headerBounds.getBottom() - 1, width, 1);
 
     const juce::Rectangle<float> badge (14.0f, (headerHeight - 36) / 2.0f, 36.0f, 36.0f);
     g.setColour (kindColour().withAlpha (0.9f));
@@ -308,8 +349,12 @@ void BuiltinEditor::paintHeader (juce::Graphics& g)
     g.setFont (juce::Font (17.0f, juce::Font::bold));
     g.drawText (BuiltinFx::kindName (kind()), 62, 10, width - 182, 22, juce::Justification::centredLeft, true);
     g.setColour (colours.dim);
-    g.setFont (juce::Font (11.5f, juce::Font::plain));
-    g.drawText (BuiltinFx::kindDescription (kind()), 62, 32, width - 182, 18, juce::Justification::centredLeft, true);
+    g.setFont (descriptionFont());
+    const auto description = BuiltinFx::kindDescription (kind());
+    if (descriptionFont().getStringWidthFloat (description) <= (float) descriptionBounds.getWidth())
+        g.drawText (description, descriptionBounds, juce::Justification::centredLeft, true);
+    else
+        descriptionLines (description, descriptionBounds).draw (g);
 }
 
 void BuiltinEditor::paintSection (juce::Graphics& g, const SectionView& view)
@@ -444,7 +489,7 @@ void BuiltinEditor::paintOverChildren (juce::Graphics& g)
         return;
 
     const auto& colours = theme::colourTable;
-    const auto below = getLocalBounds().withTrimmedTop (headerHeight);
+    const auto below = getLocalBounds().withTrimmedTop (headerBounds.getHeight());
     g.setColour (colours.bg.withAlpha (0.55f));
     g.fillRect (below);
 

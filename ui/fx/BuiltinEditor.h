@@ -43,6 +43,8 @@ public:
     BuiltinEditor (BuiltinFx& effect, std::atomic<bool>& bypass, std::function<void()> onBypassChanged);
     ~BuiltinEditor() override;
 
+    /** The header's height when the description fits on one line beside the name; a longer
+        one wraps below the name and BYPASS and the header grows to hold it. */
     static constexpr int headerHeight = 60;
     static constexpr int sectionHeight = 148;
     static constexpr int knobWidth = 84;
@@ -85,6 +87,7 @@ public:
     juce::TextButton bypassButton;
     std::vector<std::unique_ptr<SectionView>> sections;
     juce::Rectangle<int> headerBounds, responseBounds;
+    juce::Rectangle<int> descriptionBounds;   // where the kind's description is written whole
     std::array<float, 3> shownReduction { 0.0f, 0.0f, 0.0f };   // dB, by meter index
 
 private:
@@ -92,6 +95,8 @@ private:
     juce::Colour kindColour() const;
 
     void layOutSections();
+    /** The description's box for an editor of that width; its height is that of every line. */
+    juce::Rectangle<int> layOutDescription (int width) const;
     void addKnob (SectionView& view, const juce::String& parameterId, const juce::String& text, int x);
     void paintHeader (juce::Graphics&);
     void paintSection (juce::Graphics&, const SectionView&);

@@ -22,9 +22,9 @@ public:
     static constexpr int genericMinWidth = 360, genericMinHeight = 160;
     static constexpr int genericMaxWidth = 700, genericMaxHeight = 1000;
 
-    /** Opens the window on the desktop, centred, showing the slot's editor. The slot must
-        be ready. onBypassChanged (may be empty) is called when a built-in editor's BYPASS
-        is clicked. */
+    /** Opens the window on the desktop over the main window, clear of its menu bar and
+        inside the work area, showing the slot's editor. The slot must be ready.
+        onBypassChanged (may be empty) is called when a built-in editor's BYPASS is clicked. */
     PluginWindow (std::shared_ptr<InsertSlot> slot, const juce::String& title,
                   std::function<void (PluginWindow*)> onClose, std::function<void()> onBypassChanged);
     ~PluginWindow() override;

@@ -131,6 +131,12 @@ private:
     void paintDialogue (juce::Graphics& g, juce::Rectangle<int> space);
     void paintBottomBar (juce::Graphics& g);
     static int cueBandHeight (int fontPx);
+    /** How far the line stays in from each side of the band so that it keeps clear of the
+        seconds left written at the band's right. */
+    int secondsLeftClearance (int bandHeight, int textWidth) const;
+
+    // The boxes of the seconds left at the band's right, and the least gap to the line.
+    static constexpr int secondsBoxWidth = 90, recordingSecondsBoxWidth = 110, secondsGap = 12;
 
     double time = 0.0;
     bool transportPlaying = false;

@@ -117,7 +117,7 @@ void VideoViewer::paintCueBand (juce::Graphics& g, juce::Rectangle<int> band)
 
         g.setColour (on (c.bgDeep, amber));
         g.setFont (juce::Font ((float) juce::jmax (0.55 * h, 30.0), juce::Font::bold));
-        g.drawText (juce::String ((int) std::ceil (in - time)), inner.withLeft (inner.getRight() - juce::jmin (90, textWidth)),
+        g.drawText (juce::String ((int) std::ceil (in - time)), inner.withLeft (inner.getRight() - juce::jmin (secondsBoxWidth, textWidth)),
                     juce::Justification::centredRight, false);
     }
     else if (showStreamer && time >= in && time <= out && out > in)
@@ -128,19 +128,41 @@ void VideoViewer::paintCueBand (juce::Graphics& g, juce::Rectangle<int> band)
         {
             g.setColour (on (c.bgDeep, juce::Colours::white));
             g.setFont (juce::Font ((float) juce::jmax (0.36 * h, 22.0), juce::Font::bold));
-            g.drawText (juce::String (out - time, 1) + " s", inner.withLeft (inner.getRight() - juce::jmin (110, textWidth)),
+            g.drawText (juce::String (out - time, 1) + " s", inner.withLeft (inner.getRight() - juce::jmin (recordingSecondsBoxWidth, textWidth)),
                         juce::Justification::centredRight, false);
         }
     }
 
     const int spaceTop = headerLine.getBottom() + 4;
-    paintDialogue (g, juce::Rectangle<int> (left, spaceTop, textWidth, juce::jmax (0, (int) bar.getY() - spaceTop)));
+    const int clear = secondsLeftClearance (h, textWidth);
+    paintDialogue (g, juce::Rectangle<int> (left + clear, spaceTop, textWidth - 2 * clear, juce::jmax (0, (int) bar.getY() - spaceTop)));
 
     if (recordingCue)
     {
         g.setColour (c.accent.withAlpha (((int) (time * 2.0)) % 2 != 0 ? 0.45f : 0.95f));
         g.drawRect (getLocalBounds().withTrimmedBottom (bottomBarHeight), 3);
     }
+}
+
+int VideoViewer::secondsLeftClearance (int bandHeight, int textWidth) const
+{
+    if (! showStreamer)
+        return 0;
+
+    // The widest the seconds can read: the streamer's whole length, and while recording the
+    // whole cue. Kept for as long as they may show, so that the line does not jump when they
+    // come and go.
+    const juce::Font streamerFont ((float) juce::jmax (0.55 * bandHeight, 30.0), juce::Font::bold);
+    int widest = juce::jmin (secondsBoxWidth, juce::roundToInt (std::ceil (
+                                 streamerFont.getStringWidthFloat (juce::String (juce::jmax (1, streamerSeconds))))));
+    if (recordingCue && cueOutSeconds > cueInSeconds)
+    {
+        const juce::Font progressFont ((float) juce::jmax (0.36 * bandHeight, 22.0), juce::Font::bold);
+        widest = juce::jmax (widest, juce::jmin (recordingSecondsBoxWidth, juce::roundToInt (std::ceil (
+                                         progressFont.getStringWidthFloat (juce::String (cueOutSeconds - cueInSeconds, 1) + " s")))));
+    }
+    // The line keeps at least a third of the band.
+    return juce::jlimit (0, juce::jmax (0, textWidth / 3), widest + secondsGap);
 }
 
 void VideoViewer::paintDialogue (juce::Graphics& g, juce::Rectangle<int> space)

@@ -1,6 +1,6 @@
-// The built-in effect editor on real effects: its layout, numeric entry, meters, BYPASS and
-// switches, judged from off-screen snapshots by pixel and driven by synthetic mouse and key
-// events under the test command's Xvfb.
+// The built-in effect editor on real effects: its layout, its whole description, numeric
+// entry, meters, BYPASS and switches, judged from off-screen snapshots by pixel and driven
+// by synthetic mouse and key events under the test command's Xvfb.
 
 #include "support/MessageLoop.h"
 #include "support/Pixels.h"
@@ -136,18 +136,24 @@ TEST (BuiltinEditor, EachKindTakesItsSizeAndRows)
         { Kind::chorus, 352, 236, { 0, 0 } },
     };
 
+    // Heights as with a 60 px header: a description that wraps makes the header taller and
+    // moves everything below it down as much.
+    const auto grownBy = [] (const BuiltinEditor& e) { return e.headerBounds.getHeight() - 60; };
+
     for (const auto& c : cases)
     {
         EditorFixture f (c.kind);
         const auto& e = f.editor;
         const auto what = BuiltinFx::kindName (c.kind).toStdString();
+        const int grown = grownBy (e);
+        EXPECT_GE (grown, 0) << what;
         EXPECT_EQ (e.getWidth(), c.width) << what;
-        EXPECT_EQ (e.getHeight(), c.height) << what;
+        EXPECT_EQ (e.getHeight(), c.height + grown) << what;
         EXPECT_FALSE (e.isResizable()) << what;
         EXPECT_EQ (e.bypassButton.getBounds(), juce::Rectangle<int> (c.width - 106, 16, 92, 28)) << what;
 
         ASSERT_EQ (e.sections.size(), c.rowOfSection.size()) << what;
-        const int firstRow = c.kind == Kind::filter ? 214 : 74;
+        const int firstRow = (c.kind == Kind::filter ? 214 : 74) + grown;
         for (size_t i = 0; i < e.sections.size(); ++i)
             EXPECT_EQ (e.sections[i]->bounds.getY(), firstRow + 158 * c.rowOfSection[i]) << what << ", section " << i;
 
@@ -159,16 +165,67 @@ TEST (BuiltinEditor, EachKindTakesItsSizeAndRows)
     }
 
     EditorFixture filter (Kind::filter);
-    EXPECT_EQ (filter.editor.responseBounds, juce::Rectangle<int> (14, 74, 500, 130));
+    EXPECT_EQ (filter.editor.responseBounds, juce::Rectangle<int> (14, 74 + grownBy (filter.editor), 500, 130));
 
     EditorFixture multiband (Kind::multiband);
     const juce::String titles[] = { "Crossover", "Tempi e uscita", "Bassi", "Medi", "Alti" };
     for (size_t i = 0; i < 5; ++i)
         EXPECT_EQ (multiband.editor.sections[i]->section.title, titles[i]);
-    EXPECT_EQ (multiband.editor.sections[4]->meterBounds, juce::Rectangle<int> (14 + 3 * 84 + 24, 390 + 44, 18, 74))
+    EXPECT_EQ (multiband.editor.sections[4]->meterBounds, juce::Rectangle<int> (14 + 3 * 84 + 24, 390 + grownBy (multiband.editor) + 44, 18, 74))
         << "the high band's meter, in the third row";
 
     EXPECT_TRUE (builtinSections ((Kind) BuiltinFx::numKinds).empty());
+}
+
+TEST (BuiltinEditor, EveryKindShowsItsWholeDescriptionInTheHeader)
+{
+    // The description in a colour nothing else in the header has, so that its ink can be
+    // weighed: min (red, blue) - green is 255 x its coverage over the header's greys.
+    struct DimAgain
+    {
+        juce::Colour dim = theme::colourTable.dim;
+        ~DimAgain() { theme::colourTable.dim = dim; }
+    } dimAgain;
+    const juce::Colour magenta (0xffff00ffu);
+    theme::colourTable.dim = magenta;
+
+    const auto ink = [] (const juce::Image& image, juce::Rectangle<int> area, juce::Rectangle<int> skip)
+    {
+        double sum = 0.0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                if (! skip.contains (x, y))
+                {
+                    const auto p = image.getPixelAt (x, y);
+                    sum += juce::jmax (0, juce::jmin (p.getRed(), p.getBlue()) - p.getGreen()) / 255.0;
+                }
+        return sum;
+    };
+
+    for (int k = 0; k < BuiltinFx::numKinds; ++k)
+    {
+        const auto kind = (Kind) k;
+        const auto text = BuiltinFx::kindDescription (kind);
+        const auto what = BuiltinFx::kindName (kind).toStdString();
+
+        // The whole text on one line, unbounded.
+        juce::Image whole (juce::Image::ARGB, 1600, 30, true);
+        {
+            juce::Graphics g (whole);
+            g.fillAll (theme::colourTable.panel);
+            g.setColour (magenta);
+            g.setFont (juce::Font (11.5f, juce::Font::plain));
+            g.drawSingleLineText (text, 4, 20);
+        }
+
+        EditorFixture f (kind);
+        const auto& e = f.editor;
+        const auto header = e.headerBounds.withTrimmedLeft (56);   // right of the badge
+        const auto shown = ink (f.snapshot(), header, e.bypassButton.getBounds().expanded (2));
+        const auto expected = ink (whole, whole.getBounds(), {});
+        ASSERT_GT (expected, 100.0) << what;
+        EXPECT_NEAR (shown / expected, 1.0, 0.05) << what << ": " << shown << " of " << expected << " drawn in the header";
+    }
 }
 
 TEST (BuiltinEditor, TypedValuesKeepOnlyTheNumberAndClampToTheRange)
@@ -288,7 +345,7 @@ TEST (BuiltinEditor, BypassShowsTheOverlayAndEachClickFlipsTheSlotFlagOnce)
 {
     const auto& colours = theme::colourTable;
     EditorFixture f (Kind::reverb, true);
-    const auto below = f.editor.getLocalBounds().withTrimmedTop (BuiltinEditor::headerHeight);
+    const auto below = f.editor.getLocalBounds().withTrimmedTop (f.editor.headerBounds.getHeight());
     const auto box = juce::Rectangle<int> (170, 30).withCentre (below.getCentre());
     const auto overlayShown = [&]
     {

@@ -1,6 +1,7 @@
 // The host's editor windows on the test command's Xvfb: built-in effects and the test VST3
-// (which has no editor of its own), opened, brought forward, closed by their close button,
-// by the removal of their insert, by the disappearance of their track and all at once.
+// (which has no editor of its own), opened clear of the main window's menu bar, brought
+// forward, closed by their close button, by the removal of their insert, by the
+// disappearance of their track and all at once.
 
 #include "fx/PluginHost.h"
 #include "support/MessageLoop.h"
@@ -116,7 +117,8 @@ TEST (PluginWindow, BuiltinEditorsAreTitledWithTheTrackAndTheirBypassReachesTheH
     auto* editor = dynamic_cast<BuiltinEditor*> (master->getContentComponent());
     ASSERT_NE (editor, nullptr);
     EXPECT_EQ (editor->getBounds().getWidth(), 436);
-    EXPECT_EQ (editor->getBounds().getHeight(), 236);
+    EXPECT_EQ (editor->getBounds().getHeight(), 236 + editor->headerBounds.getHeight() - BuiltinEditor::headerHeight)
+        << "taller only by what the description's lines add to the header";
     EXPECT_FALSE (master->isResizable());
 
     // A click through the button's own machinery: a mouse click on a window brings it to
@@ -191,4 +193,69 @@ TEST (PluginWindow, TheCloseButtonDeletesLaterAndNothingOnceTheKeeperIsGone)
     runMessageLoopFor (100);
     EXPECT_TRUE (openPluginWindows().empty());
     EXPECT_EQ (slot.use_count(), 2) << "the chain and this test";
+}
+
+TEST (PluginWindow, EditorsOpenInTheWorkAreaClearOfTheMainMenuBar)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+
+    struct Menus : juce::MenuBarModel
+    {
+        juce::StringArray getMenuBarNames() override { return { "File", "Modifica" }; }
+        juce::PopupMenu getMenuForIndex (int, const juce::String&) override { return {}; }
+        void menuItemSelected (int, int) override {}
+    } menus;
+
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    ASSERT_NE (display, nullptr);
+    const auto work = display->userArea;
+
+    juce::DocumentWindow main ("Quillory", juce::Colours::darkgrey, juce::DocumentWindow::allButtons, true);
+    main.setUsingNativeTitleBar (true);
+    main.setMenuBar (&menus);
+    main.setVisible (true);
+
+    Session session;
+    addTrack (session, levelAsset (10, 0.5f));
+    PluginHost host ([] { return 48000.0; });
+    InsertWindows windows (host);
+    const auto slot = addEffect (host, session.tracks[0].live, Kind::deesser);
+    ASSERT_NE (slot, nullptr);
+
+    struct Case
+    {
+        const char* what;
+        juce::Rectangle<int> main;
+    };
+    const Case cases[] = {
+        { "over the whole work area", work },
+        { "its menu bar across the middle of the screen", work.withTop (work.getCentreY() - 40) },
+        { "a short window at the bottom", work.withTop (work.getBottom() - 150) },
+        { "a window in the upper left", work.withSize (work.getWidth() / 2, work.getHeight() / 2) },
+    };
+    for (const auto& c : cases)
+    {
+        main.setBounds (c.main);
+        runMessageLoopFor (50);
+        const auto menuBar = main.getMenuBarComponent()->getScreenBounds();
+        ASSERT_FALSE (menuBar.isEmpty()) << c.what;
+
+        windows.openEditor (slot, "Dialoghi");
+        auto* window = windowOf (slot);
+        ASSERT_NE (window, nullptr) << c.what;
+        const auto placed = window->getScreenBounds();
+        EXPECT_TRUE (work.contains (placed.withTop (placed.getY() - 24))) << c.what << ": " << placed.toString() << " with its title bar";
+        EXPECT_FALSE (placed.withTop (placed.getY() - 24).intersects (menuBar))
+            << c.what << ": " << placed.toString() << " with its title bar over the menu bar at " << menuBar.toString();
+        windows.closeAllWindows();
+    }
+
+    // Without a main window, in the middle of the work area.
+    main.setMenuBar (nullptr);
+    main.setVisible (false);
+    windows.openEditor (slot, "Dialoghi");
+    auto* alone = windowOf (slot);
+    ASSERT_NE (alone, nullptr);
+    EXPECT_LE (alone->getScreenBounds().getCentre().getDistanceFrom (work.getCentre()), 1);
+    windows.closeAllWindows();
 }

@@ -245,10 +245,44 @@ TEST_F (TimelinePaint, TrimKnobTextsAndAutomationLabels)
     track (0).live->trim = 0.04f;
     EXPECT_EQ (countPixels (snapshot(), juce::Rectangle<int> (onArc.x - 8, onArc.y - 3, 16, 8), orange), 0);
 
-    // A read-mode lane writes its label in green over the lane
+    // A read-mode lane writes its label in green over the lane, under the clips' title bars
     track (0).live->autoMode = 1;
     const auto greenText = [] (juce::Colour p) { return p.getGreen() > 150 && p.getGreen() > p.getRed() + 60; };
-    EXPECT_GT (countPixels (snapshot(), { headerWidth + 6, view->trackTop (0) + 1, 120, 12 }, greenText), 10);
+    EXPECT_GT (countPixels (snapshot(), { headerWidth + 6, view->trackTop (0) + 23, 120, 12 }, greenText), 10);
+}
+
+TEST_F (TimelinePaint, AutomationLabelLeavesTheClipNamesClear)
+{
+    const auto asset = loadWav ("Dialogo_01", 48000 * 3, 1, test::sine (220.0, 48000.0, 0.5f));
+    ASSERT_NE (asset, nullptr);
+
+    struct Case { const char* what; double start; };
+    for (const auto& c : { Case { "a clip at the lane's left edge", 0.0 }, Case { "a clip at 0.5 s", 0.5 } })
+    {
+        track (0).clips.clear();
+        addClip (0, asset, (juce::int64) (c.start * 48000.0), 48000 * 2).name = "MARIO_01";
+        const auto clip = view->clipBounds (0, track (0).clips.back()).toNearestInt();
+        const juce::Rectangle<int> title (clip.getX(), clip.getY(), clip.getWidth(), 17);
+
+        track (0).live->autoMode = 0;
+        const auto without = snapshot();
+        track (0).live->autoMode = 1;
+        const auto with = snapshot();
+
+        // What the label adds, away from the row of the lane's level line.
+        const auto line = juce::roundToInt (view->automationValueToY (0, laneVolume, track (0).live->volumeDb.load()));
+        const auto added = [&] (juce::Rectangle<int> r)
+        {
+            int n = 0;
+            for (int y = r.getY(); y < r.getBottom(); ++y)
+                for (int x = r.getX(); x < r.getRight(); ++x)
+                    if (std::abs (y - line) > 1 && ! near (with.getPixelAt (x, y), without.getPixelAt (x, y), 8))
+                        ++n;
+            return n;
+        };
+        EXPECT_EQ (added (title), 0) << c.what << ": the label over the clip's name";
+        EXPECT_GT (added ({ headerWidth + 6, clip.getY() + 17, 120, clip.getHeight() - 17 }), 10) << c.what << ": no label in the lane";
+    }
 }
 
 TEST_F (TimelinePaint, RecordingBlocksShowTheirOwnLivePeaks)

@@ -451,6 +451,58 @@ TEST (VideoViewer, TextsReadInEveryThemeAndFollowASwitchAtOnce)
     }
 }
 
+TEST (VideoViewer, TheLineKeepsClearOfTheSecondsLeft)
+{
+    Viewer viewer;
+    viewer.setSize (640, 520);
+    viewer.showCueOverlay = true;
+    viewer.cueHeader = "ZEV #4   MARIO";
+    viewer.cueInSeconds = 60.0;
+    viewer.cueOutSeconds = 64.0;
+    viewer.resized();
+
+    const auto band = viewer.cueBandArea();
+    const int rowsTop = band.getY() + 26, rowsBottom = band.getBottom() - 6 - 16 - 4;   // between the header and the bar
+    const juce::String line ("Non ti lascio andare via adesso, resta qui con me fino a domattina e poi vediamo");
+
+    // Columns where two pictures differ between the header and the bar.
+    const auto inkColumns = [&] (const juce::Image& a, const juce::Image& b)
+    {
+        juce::Range<int> columns;
+        bool any = false;
+        for (int y = rowsTop; y < rowsBottom; ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                {
+                    columns = any ? columns.getUnionWith ({ x, x + 1 }) : juce::Range<int> (x, x + 1);
+                    any = true;
+                }
+        return columns;
+    };
+
+    struct Case { const char* what; double time; bool recording; };
+    for (const auto& c : { Case { "the streamer's seconds", 58.5, false }, Case { "the seconds left while recording", 61.0, true } })
+    {
+        viewer.recordingCue = c.recording;
+        viewer.cueDialogue = {};
+        viewer.setTime (c.time, true);
+        viewer.showStreamer = false;
+        const auto bare = viewer.snapshot();
+        viewer.showStreamer = true;
+        const auto secondsOnly = viewer.snapshot();
+        viewer.cueDialogue = line;
+        const auto both = viewer.snapshot();
+
+        const auto seconds = inkColumns (secondsOnly, bare);
+        const auto dialogue = inkColumns (both, secondsOnly);
+        ASSERT_FALSE (seconds.isEmpty()) << c.what;
+        ASSERT_GT (dialogue.getLength(), 300) << c.what << ": the line spreads across the band";
+        EXPECT_GE (seconds.getStart() - dialogue.getEnd(), 8) << c.what << ": the line ends at " << dialogue.getEnd()
+                                                              << ", the seconds start at " << seconds.getStart();
+        EXPECT_NEAR (dialogue.getStart() - 12, band.getRight() - 12 - dialogue.getEnd(), 6) << c.what << ": the line stays centred";
+    }
+}
+
 TEST (VideoViewer, LongDialogueShrinksToFitButNotBelowTenPixels)
 {
     Viewer viewer;

@@ -25,7 +25,6 @@ const juce::Colour gainBlue { 0xff7fd4ffu };
 const juce::Colour amber { 0xffffc94du };
 const juce::Colour cyan { 0xff4ad0ffu };
 
-constexpr float titleHeight = 17.0f;
 constexpr double firstOverviewSpp = 64.0;   // from here on the overview, below it the samples
 constexpr float pi = juce::MathConstants<float>::pi;
 

@@ -48,6 +48,9 @@ class ClipPainter
 public:
     explicit ClipPainter (const TimelineView& view) : view (view) {}
 
+    /** Height of a clip's title bar, from the top of its block. */
+    static constexpr float titleHeight = 17.0f;
+
     /** The view's own frame, drawing within visible. */
     LaneFrame viewFrame (juce::Rectangle<float> visible) const;
 

@@ -127,7 +127,11 @@ std::vector<juce::Rectangle<float>> LanePainter::viewBoundPlaces (int i, const L
     const auto top = (float) view.trackTop (i), stripTop = (float) view.trackAreaTop();
 
     if (withOverlays && showsAutomation (i))   // the lane's name, in at most 160 px from 6 px in
-        places.push_back ({ left, top - 1.0f, 8.0f + std::min (160.0f, boldFont (9.5f).getStringWidthFloat (automationLabel (i))), 16.0f });
+    {
+        const auto label = automationLabelBox (i, frame);
+        places.push_back ({ left, label.getY() - 2.0f, 8.0f + std::min (160.0f, boldFont (9.5f).getStringWidthFloat (automationLabel (i))),
+                            label.getHeight() + 4.0f });
+    }
 
     for (auto& clip : view.project.session.tracks[(size_t) i].clips)
         clips.addClinging (places, i, clip, frame, reach);
@@ -476,6 +480,13 @@ juce::String LanePainter::automationLabel (int i) const
     return TRANS ("AUTOMAZIONE: ") + HeaderPainter::automationLaneName (lane);
 }
 
+juce::Rectangle<float> LanePainter::automationLabelBox (int i, const LaneFrame& frame) const
+{
+    // A clip's block starts 4 px below its row's (or first lane's) top.
+    const auto top = (float) view.trackTop (i) + 4.0f + ClipPainter::titleHeight + 2.0f;
+    return { frame.laneLeft + 6.0f, top, 160.0f, 12.0f };
+}
+
 bool LanePainter::showsAutomation (int i) const
 {
     const auto& track = view.project.session.tracks[(size_t) i];
@@ -512,12 +523,18 @@ void LanePainter::paintAutomationOverlay (juce::Graphics& g, int i, const LaneFr
         const auto& points = automationLane (track, lane);
         const auto colour = mode == 2 ? c.accent : mode == 1 ? c.green : c.blue.brighter (0.3f);
 
-        const juce::Rectangle<float> label (frame.laneLeft + 6.0f, (float) top + 1.0f, 160.0f, 12.0f);
+        // On a backing that keeps it legible over the clips' waveforms.
+        const auto label = automationLabelBox (i, frame);
+        const auto text = automationLabel (i);
+        const auto font = boldFont (9.5f);
+        const auto backing = label.withX (label.getX() - 3.0f).withWidth (std::min (label.getWidth(), font.getStringWidthFloat (text)) + 5.0f);
         if (region.toFloat().intersects (label.expanded (4.0f)))
         {
+            g.setColour (c.bgDeep.withAlpha (0.7f));
+            g.fillRoundedRectangle (backing, 3.0f);
             g.setColour (colour.withAlpha (0.85f));
-            g.setFont (boldFont (9.5f));
-            drawTextInRegion (g, automationLabel (i), label, juce::Justification::centredLeft);
+            g.setFont (font);
+            drawTextInRegion (g, text, label, juce::Justification::centredLeft);
         }
 
         if (points.empty())
@@ -527,8 +544,18 @@ void LanePainter::paintAutomationOverlay (juce::Graphics& g, int i, const LaneFr
                              : lane == lanePan    ? live.pan.load()
                              : lane == laneSendA  ? live.sendA.load()
                                                   : live.sendB.load();
+            // A level at the label's height goes round it instead of striking it through.
+            const auto line = juce::Rectangle<float> (wh, view.automationValueToY (i, lane, value), right - wh, 1.0f);
             g.setColour (colour.withAlpha (0.45f));
-            g.fillRect (juce::Rectangle<float> (wh, view.automationValueToY (i, lane, value), right - wh, 1.0f));
+            if (line.intersects (backing))
+            {
+                g.fillRect (line.withRight (std::max (wh, backing.getX() - 2.0f)));
+                g.fillRect (line.withLeft (std::min (right, backing.getRight() + 2.0f)));
+            }
+            else
+            {
+                g.fillRect (line);
+            }
             return;
         }
 

@@ -52,6 +52,9 @@ public:
 private:
     void paintAutomationOverlays (juce::Graphics& g, const LaneFrame& frame);
     juce::String automationLabel (int trackIndex) const;
+    /** Where a row's automation label goes: under the title bars of the clips at the row's
+        top, so that it never covers a clip's name. */
+    juce::Rectangle<float> automationLabelBox (int trackIndex, const LaneFrame& frame) const;
     void paintAutomationDot (juce::Graphics& g, juce::Point<float> centre, juce::Colour colour);
     void paintCueBands (juce::Graphics& g, float bandBottom, const LaneFrame& frame);
     void paintRecording (juce::Graphics& g);
