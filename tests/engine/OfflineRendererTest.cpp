@@ -183,7 +183,7 @@ bool mixOnJobThread (const Session& s, const juce::File& file, int threads, juce
     });
     const bool finished = runMessageLoopUntil ([&] { return done.load(); }, 300000);
     job.join();
-    runMessageLoopFor (20);   // the mix-down hands its last references back to this thread
+    runPostedMessageChain();   // the mix-down hands its last references back to this thread
     return finished && written;
 }
 

@@ -122,7 +122,7 @@ TEST (RecordingDevice, PunchOnACueLandsWhereItWasPlayed)
         xruns = loop.getXruns() - xrunsBefore;
         if (xruns == 0)
             break;
-        runMessageLoopFor (100);
+        runPostedMessageChain();
     }
     engine.shutdown();
     if (xruns != 0)

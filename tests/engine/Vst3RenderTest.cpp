@@ -111,7 +111,7 @@ TEST (Vst3Render, MixdownThroughARealPlugInMatchesTheLiveRender)
     });
     const bool finished = runMessageLoopUntil ([&] { return done.load(); }, 30000);
     job.join();
-    runMessageLoopFor (50);   // the mix-down hands its last references back to this thread
+    runPostedMessageChain();   // the mix-down hands its last references back to this thread
     ASSERT_TRUE (finished);
     ASSERT_TRUE (written) << message;
 

@@ -118,7 +118,7 @@ TEST (PluginHostEdit, AddsBuiltinsAndEditsTheirChain)
     EXPECT_EQ (slotsOf (strip), (std::vector { last, first }));
     EXPECT_EQ (h.changes, 3);
 
-    runMessageLoopFor (retireDelayMs - 500);
+    runMessageLoopFor (retireDelayMs - 500);   // within the delay the audio thread may still hold it
     EXPECT_FALSE (removed.expired()) << "kept alive for the audio thread";
     ASSERT_TRUE (runMessageLoopUntil ([&] { return removed.expired(); }, 1500)) << "never freed";
     const auto freedAfter = (int) (juce::Time::getMillisecondCounter() - removedAt);

@@ -137,7 +137,7 @@ TEST (PluginHostStress, AThousandEditsWhilePlayingLeaveTheAudioThreadClean)
         if (testing::Test::HasFatalFailure())
             return;
 
-        runMessageLoopFor (2);
+        runMessageLoopFor (2);   // the edits come spread over time while the audio thread plays
     }
     const int editBlocks = watch.blocks.load() - startBlocks;
 

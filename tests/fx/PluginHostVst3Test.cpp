@@ -199,7 +199,8 @@ TEST (PluginHostVst3, ASessionLoadsOnlyInstalledPlugIns)
     const auto slots = slotsOf (*p.session.tracks[0].live);
     ASSERT_EQ (slots.size(), 2u);
     ASSERT_TRUE (runMessageLoopUntil ([&] { return slots[0]->ready.load(); }, 10000)) << slots[0]->error;
-    runMessageLoopFor (200);
+    runMessageLoopUntil ([&] { return ! errors.isEmpty(); }, 10000);
+    ASSERT_TRUE (runPostedMessageChain());   // a second message would come after the first
 
     EXPECT_EQ (errors, juce::StringArray ("Plug-in QuilloryTestGain non caricato: "
                                           "File fuori dalle cartelle VST3 dell'utente e del sistema: "
@@ -256,7 +257,7 @@ TEST (PluginHostVst3, AddsFromAFileOrSaysWhyNot)
         juce::StringArray results;
         host.addFromFile (track.live, c.file, [&] (const juce::String& e) { results.add (e); });
         ASSERT_TRUE (runMessageLoopUntil ([&] { return ! results.isEmpty(); }, 10000)) << c.what;
-        runMessageLoopFor (100);
+        ASSERT_TRUE (runPostedMessageChain());
         EXPECT_EQ (errors, juce::StringArray (c.message)) << c.what;
         EXPECT_EQ (results.size(), 1) << c.what;
         EXPECT_TRUE (c.message.endsWith (results[0])) << c.what << ": " << results[0];

@@ -211,6 +211,7 @@ TEST (LogicalEditor, LockedClipsAreOnlySelectedAndNothingFoundChangesNothing)
     EXPECT_EQ (p.selectedClips, (std::set<juce::int64> { 2, 4 }));
     EXPECT_TRUE (p.undoStack.empty());
     EXPECT_EQ (t.fixture.published.size(), published);
-    runMessageLoopFor (20);
+    runMessageLoopUntil ([&] { return changes.count > 0; }, 10000);
+    ASSERT_TRUE (runPostedMessageChain());
     EXPECT_EQ (changes.count, 1);
 }

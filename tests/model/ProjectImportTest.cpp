@@ -32,7 +32,7 @@ struct ProjectImport : ::testing::Test
         juce::StringArray errors;
         p.importFiles (files, trackId, position, [&] (juce::StringArray e) { ++calls; errors = e; });
         EXPECT_TRUE (test::runMessageLoopUntil ([&] { return calls > 0 && p.pendingJobs.load() == 0; }, 30000));
-        test::runMessageLoopFor (20);
+        test::runPostedMessageChain();   // a second report would come after the first
         EXPECT_EQ (calls, 1);
         return errors;
     }

@@ -116,7 +116,7 @@ TEST (Markers, EditsAndUndo)
     EXPECT_EQ (back->colour, juce::Colours::blue);
 
     // unknown ids: no undo step, no change message
-    test::runMessageLoopFor (20);
+    ASSERT_TRUE (test::runPostedMessageChain());
     depth = p.undoStack.size();
     const auto published = fixture.published.size();
     test::ChangeCounter changes (p);
@@ -124,7 +124,7 @@ TEST (Markers, EditsAndUndo)
     p.renameMarker (999, "x");
     p.setMarkerEnd (999, 10);
     p.setMarkerColour (999, juce::Colours::green);
-    test::runMessageLoopFor (50);
+    ASSERT_TRUE (test::runPostedMessageChain());
     EXPECT_EQ (p.undoStack.size(), depth);
     EXPECT_EQ (fixture.published.size(), published);
     EXPECT_EQ (changes.count, 0);

@@ -44,7 +44,7 @@ struct ProjectPackage : ::testing::Test
         juce::String text;
         start ([&] (juce::String t) { ++calls; text = t; });
         EXPECT_TRUE (test::runMessageLoopUntil ([&] { return calls > 0 && target.pendingJobs.load() == 0; }, 60000));
-        test::runMessageLoopFor (50);
+        test::runPostedMessageChain();   // a second report would come after the first
         EXPECT_EQ (calls, 1);
         return text;
     }

@@ -29,7 +29,7 @@ struct ProjectVideo : ::testing::Test
         if (whileRunning)
             whileRunning();
         EXPECT_TRUE (test::runMessageLoopUntil ([&] { return calls > 0 && p.pendingJobs.load() == 0; }, 120000));
-        test::runMessageLoopFor (20);
+        test::runPostedMessageChain();   // a second report would come after the first
         EXPECT_EQ (calls, 1);
         return text;
     }

@@ -123,7 +123,7 @@ TEST_F (SampleRateChange, BelowHalfAHertzNothingHappens)
     int answers = 0;
     p.setSampleRate (48000.4, [&] (juce::String) { ++answers; });
     EXPECT_EQ (p.pendingJobs.load(), 0) << "no reload";
-    test::runMessageLoopFor (50);
+    ASSERT_TRUE (test::runPostedMessageChain());
     EXPECT_EQ (answers, 0);
 
     EXPECT_EQ (p.sampleRate, 48000.0);

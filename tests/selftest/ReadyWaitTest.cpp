@@ -25,7 +25,7 @@ TEST (ReadyWait, AsksAgainUntilReadyOrOutOfRetries)
             answer = done;
         });
         ASSERT_TRUE (vesk::test::runMessageLoopUntil ([&] { return answers > 0; }, 10000)) << c.readyAt << " " << c.retries;
-        vesk::test::runMessageLoopFor (20);
+        ASSERT_TRUE (vesk::test::runPostedMessageChain());   // a second answer would come after the first
         EXPECT_EQ (asks, c.asks) << c.readyAt << " " << c.retries;
         EXPECT_EQ (answers, 1);
         EXPECT_EQ (answer, c.answer);
@@ -38,7 +38,7 @@ TEST (ReadyWait, NothingMoreOnceItsOwnerHasGone)
     int asks = 0, answers = 0;
     waitUntilReady ([&] { ++asks; return false; }, 40, 5, alive, [&] (bool) { ++answers; });
     alive->store (false);
-    vesk::test::runMessageLoopFor (100);
+    vesk::test::runMessageLoopFor (100);   // past the 40 ms of the next ask, which must not come
     EXPECT_EQ (asks, 1);
     EXPECT_EQ (answers, 0);
 }

@@ -216,7 +216,7 @@ TEST (MtcChase, TimerChasesOnlyWhenSwitchedOnWithAnInputOpen)
                 juce::Thread::sleep (10);
             }
     });
-    test::runMessageLoopFor (300);
+    test::runMessageLoopFor (300);   // time in which a wrongly started transport would show
     EXPECT_TRUE (sync.status().running);
     EXPECT_FALSE (engine.transport.isPlaying());
     EXPECT_FALSE (sync.isMtcRunning());
