@@ -41,7 +41,7 @@ struct AdrExports : ::testing::Test
         const auto asked = seam.requests.size();
         ASSERT_TRUE (main->getCommandManager().invokeDirectly (command, false));
         ASSERT_EQ (seam.requests.size(), asked + 1);
-        runMessageLoopFor (50);
+        ASSERT_TRUE (runPostedMessages()) << "the chooser's answer was never handled";
     }
 
     static juce::MemoryBlock bytesOf (const juce::File& file)
@@ -120,7 +120,7 @@ TEST_F (AdrExports, CommandsNeedACueAndNameTheirFilesAfterTheSession)
         (main.get()->*call)();
     main->getProject().currentFile = folder.getChildFile ("Il film.qly");
     main->exportAdrCsv();
-    runMessageLoopFor (50);
+    ASSERT_TRUE (runPostedMessages()) << "the cancelled choosers' answers were never handled";
 
     ASSERT_EQ (seam.requests.size(), 5u);
     struct Expected { const char* title; juce::File initial; const char* patterns; bool save; };
@@ -159,7 +159,7 @@ TEST_F (AdrExports, TextFilesGetTheirExtensionUtf8AndCrLf)
     // With no cue the CSV is the header alone (the command is off; the method still writes).
     seam.choose = [this] (const dialogs::FileRequest&) { return juce::Array<juce::File> { folder.getChildFile ("vuoto") }; };
     main->exportAdrCsv();
-    runMessageLoopFor (50);
+    ASSERT_TRUE (runPostedMessages()) << "the chooser's answer was never handled";
     const auto empty = folder.getChildFile ("vuoto.csv");
     ASSERT_TRUE (empty.existsAsFile());
     EXPECT_EQ (empty.loadFileAsString(), "Cue;Stato;Personaggio;Scena;Rullo;TC In;TC Out;Durata (s);Take attivo;Valutazione;"

@@ -232,8 +232,8 @@ TEST (AdrImportRoad, RefusalsAndCancelLeaveTheProjectAlone)
     dialog->startEditor.setText ("01:00:00:00", false);
     dialog->whatBox.setSelectedId (AdrImportDialog::cuesAndMarkers, juce::sendNotificationSync);
     dialog->cancelButton.triggerClick();
-    runMessageLoopFor (100);
-    EXPECT_EQ (openImportDialog(), nullptr);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return openImportDialog() == nullptr; }, 10000)) << "the dialog never closed";
+    ASSERT_TRUE (runPostedMessages()) << "what the cancel posted was never handled";
     EXPECT_EQ (p.tcFormat, 2);
     EXPECT_DOUBLE_EQ (p.tcStart, 0.0);
     EXPECT_TRUE (p.session.adrCues.empty());
@@ -260,7 +260,7 @@ TEST (AdrImportRoad, TakesFoundBesideTheListAreOffered)
     EXPECT_EQ (fx.seam.questions[0].message, "Importati 3 cue.\n\n2 tracce Dialoghi create (una per personaggio).\n\n"
                                              "Ho trovato 2 take registrate per questi cue in " + folder.getFileName() + ". Le importo?");
     EXPECT_EQ (fx.seam.questions[0].buttons, juce::StringArray ({ "Importa le take", "No" }));
-    runMessageLoopFor (100);
+    ASSERT_TRUE (runPostedMessages()) << "the answer was never handled";
     EXPECT_TRUE (fx.seam.boxes.empty());
     EXPECT_EQ (p.countTakes (p.session.adrCues[1].id), 0);
 
@@ -368,7 +368,7 @@ TEST (AdrImportRoad, TimeCodeShownAtOnceAndFarCuesWithinReach)
     ASSERT_NE (dialog, nullptr);
     dialog->startEditor.setText ("10:00:00:00", false);
     dialog->characterTracksToggle.setToggleState (false, juce::dontSendNotification);
-    runMessageLoopFor (300);
+    ASSERT_TRUE (runPostedMessages()) << "what the dialog's opening posted was never handled";
     const auto displayBefore = main.createComponentSnapshot (display);
     const auto labelBefore = view.createComponentSnapshot (firstLabel);
     displayProbe.seen.clear();
@@ -376,7 +376,7 @@ TEST (AdrImportRoad, TimeCodeShownAtOnceAndFarCuesWithinReach)
 
     dialog->importButton.triggerClick();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return ! fx.seam.boxes.empty(); }, 20000));
-    runMessageLoopFor (200);
+    runMessageLoopUntil ([&] { return ! displayProbe.seen.empty() && ! rulerProbe.seen.empty(); }, 20000);
     ASSERT_DOUBLE_EQ (p.tcStart, 36000.0);
     EXPECT_FALSE (displayProbe.seen.empty()) << "the toolbar's display is painted again";
     EXPECT_FALSE (samePixels (main.createComponentSnapshot (display), displayBefore)) << "and reads another time code";
@@ -394,7 +394,7 @@ TEST (AdrImportRoad, TimeCodeShownAtOnceAndFarCuesWithinReach)
     const auto shown = fx.seam.boxes.size();
     dialog->importButton.triggerClick();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return fx.seam.boxes.size() > shown; }, 20000));
-    runMessageLoopFor (200);
+    ASSERT_TRUE (runPostedMessages()) << "what the import posted was never handled";
     ASSERT_EQ (p.session.adrCues.size(), 2u);
     const auto first = p.session.adrCues[0], last = p.session.adrCues[1];
     ASSERT_EQ (first.in, 36005 * sec);
@@ -409,8 +409,14 @@ TEST (AdrImportRoad, TimeCodeShownAtOnceAndFarCuesWithinReach)
     // And by choosing it: from the start of the session, the cue and the playhead come into view.
     bar.setCurrentRangeStart (0.0, juce::sendNotificationSync);
     main.goToCue (first.id);
-    runMessageLoopFor (200);   // the project's change message, which sets the scroll bars again
     const auto left = (float) headerWidth, right = (float) view.laneRight();
+    // The project's change message sets the scroll bars again.
+    EXPECT_TRUE (runMessageLoopUntil ([&] {
+        for (const auto sample : { first.in, first.out, view.playhead() })
+            if (view.sampleToX ((double) sample) < left || view.sampleToX ((double) sample) > right)
+                return false;
+        return true;
+    }, 10000)) << "the cue and the playhead never came into view";
     for (const auto sample : { first.in, first.out, view.playhead() })
     {
         EXPECT_GE (view.sampleToX ((double) sample), left) << sample;

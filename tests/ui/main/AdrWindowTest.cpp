@@ -59,13 +59,13 @@ TEST (AdrWindow, OpensOnceAndClosesOnAPostedMessage)
 
     // The panel follows the project while open.
     main.getProject().editCue (main.getProject().currentCue, [] (AdrCue& c) { c.status = CueStatus::Recorded; });
-    runMessageLoopFor (50);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return panel->getNumRows() == 1; }, 10000)) << "the panel never followed the edit";
     EXPECT_EQ (panel->getNumRows(), 1);
 
     // Closing: deleted only after the posted message has run.
     window->closeButtonPressed();
     EXPECT_NE (main.getToolWindows().adr.get(), nullptr) << "not deleted inside the close button";
-    runMessageLoopFor (50);
+    ASSERT_TRUE (runPostedMessages()) << "the close button's message was never handled";
     EXPECT_EQ (main.getToolWindows().adr.get(), nullptr);
     EXPECT_EQ (main.getToolWindows().adrPanel(), nullptr);
 

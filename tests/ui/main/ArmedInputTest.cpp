@@ -175,7 +175,7 @@ TEST (ArmedInput, HeardInLineWithTheCompensatedTracksFromTheFirstBlock)
             return failed ("the compensated track", lined);
 
         engine.listening.setDelayCompensation (false);
-        runMessageLoopFor (200);
+        f.arrivals (2);   // two periods of the audio's own clock, so that what was under way has passed
         f.probe.takeClickArrivals();
         const auto plain = f.arrivals (3);
         if (plain.size() < 3 || (plain.back() + insertLatency) % clickPeriod != expected)
@@ -184,6 +184,8 @@ TEST (ArmedInput, HeardInLineWithTheCompensatedTracksFromTheFirstBlock)
 
         // Only the target's input will sound.
         engine.setArmed (f.live (f.compensated), false);
+        // With nothing monitored no click comes back to count time by: the clicks under way
+        // are let pass, then a period of time must bring none.
         runMessageLoopFor (300);
         f.probe.takeClickArrivals();
         runMessageLoopFor (200);

@@ -79,7 +79,7 @@ TEST (MainBooth, ToggledWindowsCentredOnTheMainWindow)
         (main.*c.toggle)();
         window->closeButtonPressed();
         EXPECT_NE (window.get(), nullptr) << "not deleted inside the close button";
-        runMessageLoopFor (50);
+        ASSERT_TRUE (runPostedMessages()) << "the close button's message was never handled";
         EXPECT_EQ (window.get(), nullptr);
         (main.*c.toggle)();
         ASSERT_NE (window.get(), nullptr);

@@ -32,7 +32,7 @@ struct CheckWindow
 {
     CheckWindow()
     {
-        runMessageLoopFor (100);
+        EXPECT_TRUE (runPostedMessages()) << "what the start posted was never handled";
         seam.boxes.clear();
     }
 
@@ -186,7 +186,7 @@ TEST (MainCheck, JumpsAndChecklistActions)
     // No selection: nothing.
     const int currentTrack = p.currentTrack;
     panel->goToButton.triggerClick();
-    runMessageLoopFor (30);
+    ASSERT_TRUE (runPostedMessages()) << "the click was never handled";
     EXPECT_EQ (p.currentCue, 0);
     EXPECT_EQ (p.currentTrack, currentTrack);
     EXPECT_FALSE (w.main.commandStatus().adrWindow);
@@ -195,18 +195,19 @@ TEST (MainCheck, JumpsAndChecklistActions)
     p.removeCues ({ deleted });
     panel->list.selectRow (rowOf (deleted, 0));
     panel->goToButton.triggerClick();
-    runMessageLoopFor (30);
+    ASSERT_TRUE (runPostedMessages()) << "the click was never handled";
     EXPECT_EQ (p.currentCue, 0);
     EXPECT_FALSE (w.main.commandStatus().adrWindow);
 
     panel->list.selectRow (rowOf (0, unassigned));
     panel->goToButton.triggerClick();
-    runMessageLoopFor (30);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return p.currentTrack == unassigned; }, 10000)) << "the unassigned track was never chosen";
     EXPECT_EQ (p.currentTrack, unassigned);
 
     panel->list.selectRow (rowOf (kept, 0));
     panel->goToButton.triggerClick();
-    runMessageLoopFor (30);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return p.currentCue == kept && w.main.commandStatus().adrWindow; }, 10000))
+        << "the kept cue never showed in the ZEV window";
     EXPECT_EQ (p.currentCue, kept);
     EXPECT_TRUE (w.main.commandStatus().adrWindow);
     EXPECT_NE (w.window, nullptr) << "the dialog stays open";
@@ -228,14 +229,15 @@ TEST (MainCheck, JumpsAndChecklistActions)
 
     // Stage 4 shows the ZEV window; stage 6 opens the check over the checklist.
     checklist->buttonOf (3).triggerClick();
-    runMessageLoopFor (30);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return w.main.commandStatus().adrWindow; }, 10000)) << "the ZEV window never showed";
     EXPECT_TRUE (w.main.commandStatus().adrWindow);
     juce::Component::SafePointer<juce::DialogWindow> checklistWindow (w.window);
     checklist->buttonOf (5).triggerClick();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return modalDialog() != nullptr && modalDialog() != checklistWindow.getComponent(); }, 2000));
     EXPECT_NE (dynamic_cast<check::Panel*> (modalDialog()->getContentComponent()), nullptr);
     modalDialog()->exitModalState (0);
-    runMessageLoopFor (50);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return modalDialog() == checklistWindow.getComponent(); }, 10000))
+        << "the check never closed over the checklist";
     w.close();
     w.main.closeAdrWindow();
 }

@@ -175,7 +175,7 @@ TEST_F (ClipExports, SelectedClipsSoundAsInTheSessionWhateverMuteAndSolo)
     main->exportSelectedClips();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return exports().runningExport() != nullptr; }, 5000));
     main.reset();
-    runMessageLoopFor (300);
+    ASSERT_TRUE (runPostedMessages()) << "what the stopped export posted was never handled";
     EXPECT_EQ (seam.boxes.size() + seam.questions.size(), before);
 }
 
@@ -225,7 +225,8 @@ TEST_F (ClipExports, OriginalFilesAreCopiedUnderTheirCueNames)
 
     p.setSelectedClips ({});
     main->exportOriginalFiles();
-    runMessageLoopFor (50);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.boxes.empty(); }, 10000)) << "the refusal never came";
+    ASSERT_TRUE (runPostedMessages()) << "what the refusal posted was never handled";
     ASSERT_EQ (seam.boxes.size(), 1u);
     EXPECT_EQ (seam.boxes[0].message, "I clip selezionati non hanno un file originale da esportare.");
 }
@@ -296,7 +297,7 @@ TEST_F (ClipExports, ReviewVideoAsksForTheRangeAndHoldsOtherExportsBack)
     for (const int id : { CommandIds::exportAudio, CommandIds::batchExport, CommandIds::exportVideoWithMix, CommandIds::detectVideoCuts })
         ASSERT_TRUE (invoke (id)) << id;
     main->exportSelectedClips();
-    runMessageLoopFor (200);
+    ASSERT_TRUE (runPostedMessages()) << "what the held commands posted was never handled";
     EXPECT_EQ (seam.requests.size(), requests);
     EXPECT_EQ (seam.boxes.size() + seam.questions.size(), shown);
     EXPECT_TRUE (seam.forms.empty()) << "no cut detection";

@@ -55,7 +55,8 @@ struct OnScreen
         component.setSize (width, height);
         component.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
         component.setVisible (true);
-        runMessageLoopFor (100);
+        EXPECT_TRUE (runMessageLoopUntil ([this] { return component.isShowing(); }, 10000)) << "the main window never showed";
+        EXPECT_TRUE (runPostedMessages()) << "what the start posted was never handled";
     }
     ~OnScreen() { component.removeFromDesktop(); }
     MainComponent& component;
@@ -477,7 +478,8 @@ TEST (MainComponent, FilesNotReadAgainAtTheDeviceRateAreNamed)
     devices.closeAudioDevice();
     main.getEngine().onDeviceRate (48000.0);
     ASSERT_TRUE (runMessageLoopUntil ([&] { return p.sampleRate == 48000.0; }, 30000));
-    runMessageLoopFor (200);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return p.pendingJobs.load() == 0; }, 30000)) << "the files' reading never ended";
+    ASSERT_TRUE (runPostedMessages()) << "what the reading posted was never handled";
     EXPECT_EQ (seam.boxes.size(), 1u);
 }
 

@@ -122,9 +122,10 @@ struct EditDialogs : ::testing::Test
     /** Lets the confirmed form act and every render end. */
     void settle()
     {
-        runMessageLoopFor (30);
+        // The form's answer is posted; a render's result is posted when it ends.
+        EXPECT_TRUE (runPostedMessages()) << "the form's answer was never handled";
         EXPECT_TRUE (runMessageLoopUntil ([this] { return project().pendingJobs.load() == 0; }, 60000));
-        runMessageLoopFor (30);
+        EXPECT_TRUE (runPostedMessages()) << "what the renders posted was never handled";
     }
 
     juce::StringArray warnings() const

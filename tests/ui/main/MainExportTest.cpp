@@ -61,9 +61,12 @@ juce::DialogWindow* modalDialog()
 
 void closeModalDialog()
 {
-    if (auto* window = modalDialog())
+    juce::Component::SafePointer<juce::DialogWindow> window (modalDialog());
+    if (window != nullptr)
         window->exitModalState (0);
-    runMessageLoopFor (50);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return window == nullptr || modalDialog() != window.getComponent(); }, 10000))
+        << "the dialog never closed";
+    EXPECT_TRUE (runPostedMessages()) << "what the closing posted was never handled";
 }
 } // namespace
 
@@ -95,7 +98,7 @@ TEST (MainExport, DialogsOpenInTheirWindowsAndRefuseAnEmptySession)
     EXPECT_EQ (modalDialog(), nullptr);
 
     w.main.batchExportDialog();
-    runMessageLoopFor (50);
+    ASSERT_TRUE (runMessageLoopUntil ([] { return modalDialog() != nullptr; }, 10000)) << "the batch dialog never came";
     window = modalDialog();
     ASSERT_NE (window, nullptr);
     EXPECT_EQ (window->getName(), "Esporta in batch");
@@ -111,7 +114,8 @@ TEST (MainExport, DialogsOpenInTheirWindowsAndRefuseAnEmptySession)
         track.clips.clear();
     w.main.exportDialog();
     w.main.batchExportDialog();
-    runMessageLoopFor (50);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return seam.boxes.size() >= 2; }, 10000)) << "the empty session's messages never came";
+    ASSERT_TRUE (runPostedMessages()) << "what the refusals posted was never handled";
     EXPECT_EQ (modalDialog(), nullptr);
     ASSERT_EQ (seam.boxes.size(), 2u);
     for (const auto& box : seam.boxes)
@@ -134,7 +138,8 @@ TEST (MainExport, TargetsJobsAndResultBoxes)
         ExportOptions delivery;
         delivery.delivery = true;
         w.main.runExport (delivery);
-        runMessageLoopFor (100);
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.requests.empty(); }, 10000)) << "the folder chooser never came";
+        ASSERT_TRUE (runPostedMessages()) << "the dismissed chooser's answer was never handled";
         ASSERT_EQ (seam.requests.size(), 1u);
         EXPECT_EQ (seam.requests[0].title, "Cartella per la consegna");
         EXPECT_EQ (seam.requests[0].initial, desktop);
@@ -208,7 +213,7 @@ TEST (MainExport, TargetsJobsAndResultBoxes)
         // The mix's proposed name without a session file.
         dialogs::TestSeam second;
         w.main.runExport (ExportOptions());
-        runMessageLoopFor (50);
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return ! second.requests.empty(); }, 10000)) << "the file chooser never came";
         EXPECT_EQ (second.requests[0].initial, desktop.getChildFile ("Mixdown.wav"));
     }
 }

@@ -60,7 +60,9 @@ TEST (MainHelp, QuickHelpOpensFromTheMenuAndFromTheKeyAsTyped)
         c.open();
         ASSERT_TRUE (runMessageLoopUntil ([] { return helpWindow() != nullptr && helpWindow()->isShowing(); }, 3000)) << c.name;
         auto* window = helpWindow();
-        runMessageLoopFor (100);
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return helpWindow() != window || mapState (*window) == "IsViewable"; }, 10000))
+            << c.name << ": the window was never mapped";
+        ASSERT_TRUE (runPostedMessages()) << "what the opening posted was never handled";
         ASSERT_EQ (helpWindow(), window) << c.name << ": the window stays";
         EXPECT_EQ (mapState (*window), "IsViewable") << c.name;
 
@@ -75,6 +77,6 @@ TEST (MainHelp, QuickHelpOpensFromTheMenuAndFromTheKeyAsTyped)
 
     // Shift with another punctuation key bound to nothing runs nothing.
     press (main, juce::KeyPress ('<', juce::ModifierKeys::shiftModifier, '<'));
-    runMessageLoopFor (100);
+    ASSERT_TRUE (runPostedMessages()) << "what the key posted was never handled";
     EXPECT_EQ (helpWindow(), nullptr);
 }

@@ -36,8 +36,8 @@ struct Imports : ::testing::Test
 
     bool waitForJobs (int timeoutMs = 120000)
     {
-        runMessageLoopFor (50);
-        return runMessageLoopUntil ([this] { return main->getProject().pendingJobs.load() == 0; }, timeoutMs);
+        // The chooser hands its files over in a message of its own, which starts the job.
+        return runPostedMessages() && runMessageLoopUntil ([this] { return main->getProject().pendingJobs.load() == 0; }, timeoutMs);
     }
 
     const JackServerSwitch noServer { "quillory-no-server" };
@@ -58,7 +58,7 @@ TEST_F (Imports, AudioFromTheToolbarButtonGoesToTracksAtThePlayhead)
     ASSERT_EQ (main->getToolbar().controlIn (ToolbarLayout::import), &main->getToolbar().importButton);
     EXPECT_EQ (main->getToolbar().importButton.getButtonText(), "IMPORTA");
     main->getToolbar().importButton.triggerClick();
-    runMessageLoopFor (50);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.requests.empty(); }, 10000)) << "the file chooser never came";
     ASSERT_EQ (seam.requests.size(), 1u);
     const auto& request = seam.requests[0];
     EXPECT_EQ (request.title, "Importa audio");
@@ -101,7 +101,8 @@ TEST_F (Imports, AVideoAtAnotherRateSwitchesTheTimeCodeOnce)
 
     answer ({ video });
     ASSERT_TRUE (main->getCommandManager().invokeDirectly (CommandIds::importVideo, false));
-    runMessageLoopFor (20);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.requests.empty(); }, 10000)) << "the file chooser never came";
+    ASSERT_TRUE (runPostedMessages()) << "the chosen file was never handed over";
     ASSERT_EQ (seam.requests.size(), 1u);
     EXPECT_EQ (seam.requests[0].title, "Importa video");
     EXPECT_EQ (seam.requests[0].patterns, "*.mov;*.mp4;*.m4v");
@@ -111,7 +112,8 @@ TEST_F (Imports, AVideoAtAnotherRateSwitchesTheTimeCodeOnce)
     main->getTimeline().getActions().videoDropped (video);
     ASSERT_TRUE (runMessageLoopUntil ([&] { return main->getImports().pendingVideo() == juce::File() && p.pendingJobs.load() == 0; },
                                       120000));
-    runMessageLoopFor (50);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.boxes.empty(); }, 10000)) << "the frame rate's message never came";
+    ASSERT_TRUE (runPostedMessages()) << "what the load posted was never handled";
 
     ASSERT_NE (p.session.video, nullptr);
     EXPECT_EQ (p.tcFormat, 2);
@@ -124,7 +126,7 @@ TEST_F (Imports, AVideoAtAnotherRateSwitchesTheTimeCodeOnce)
     // The attached video again: nothing.
     main->loadVideo (video);
     EXPECT_EQ (main->getImports().pendingVideo(), juce::File());
-    runMessageLoopFor (100);
+    ASSERT_TRUE (runPostedMessages()) << "what the second load posted was never handled";
     EXPECT_EQ (seam.boxes.size(), 1u);
 
     // A file that is no video: the warning, and the file may be tried again.
@@ -215,11 +217,11 @@ TEST_F (Imports, CueListsAndTakeFoldersFromTheirChoosers)
     // The take command takes folders only; a folder without takes is named in the answer.
     answer ({ list });
     ASSERT_TRUE (main->getCommandManager().invokeDirectly (CommandIds::importTakesFromFolder, false));
-    runMessageLoopFor (50);
+    ASSERT_TRUE (runPostedMessages()) << "the chosen file was never handed over";
     EXPECT_EQ (seam.boxes.size(), 2u) << "a file is no folder: nothing";
     answer ({ folder });
     main->importTakesDialog();
-    runMessageLoopFor (50);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return seam.boxes.size() >= 3; }, 10000)) << "the answer about the folder never came";
     ASSERT_EQ (seam.requests.size(), 3u);
     EXPECT_EQ (seam.requests[2].title, "Cartella con le take registrate");
     EXPECT_NE (seam.requests[2].flags & juce::FileBrowserComponent::canSelectDirectories, 0);

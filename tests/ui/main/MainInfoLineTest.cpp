@@ -71,7 +71,7 @@ TEST (MainInfoLine, CommandOpensTheWindowOnTopAndASecondCallClosesIt)
     ASSERT_NE (slot.get(), nullptr);
     slot->closeButtonPressed();
     EXPECT_NE (slot.get(), nullptr) << "not deleted inside the close button";
-    runMessageLoopFor (50);
+    ASSERT_TRUE (runPostedMessages()) << "the close button's message was never handled";
     EXPECT_EQ (slot.get(), nullptr);
     EXPECT_FALSE (isTicked (*main, CommandIds::toggleInfoLine));
 
@@ -82,5 +82,5 @@ TEST (MainInfoLine, CommandOpensTheWindowOnTopAndASecondCallClosesIt)
     open->closeButtonPressed();
     main.reset();
     EXPECT_EQ (open, nullptr);
-    runMessageLoopFor (50);
+    EXPECT_TRUE (runPostedMessages()) << "the queued close message was never handled";
 }

@@ -60,8 +60,8 @@ struct JoinFreeze : ::testing::Test
 
     bool waitForJobs()
     {
-        runMessageLoopFor (50);
-        return runMessageLoopUntil ([this] { return project().pendingJobs.load() == 0; }, 60000);
+        // What was asked may start its job in a posted message.
+        return runPostedMessages() && runMessageLoopUntil ([this] { return project().pendingJobs.load() == 0; }, 60000);
     }
 
     juce::PopupMenu editMenu() const
@@ -109,7 +109,8 @@ TEST_F (JoinFreeze, JoinWaitsForTwoLiveClipsOfOneTrackThenRendersOneFile)
         EXPECT_FALSE (join->isEnabled) << c.name;
         choose (menu, 12);
     }
-    runMessageLoopFor (50);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return seam.boxes.size() >= 2; }, 10000)) << "the refusals never came";
+    ASSERT_TRUE (runPostedMessages()) << "what the refusals posted was never handled";
     ASSERT_EQ (seam.boxes.size(), 2u);
     for (const auto& box : seam.boxes)
         EXPECT_EQ (box.message, "Seleziona almeno due clip sulla stessa traccia (i clip silenziati non si uniscono).");
@@ -179,7 +180,7 @@ TEST (FreezeCommand, NothingHappensWhileRecording)
     ASSERT_EQ (engine.startRecording ({ { track, scratchFolder().getChildFile ("take.wav"), 1 } }), "");
     engine.transport.play();
     edits.freezeTracks ({ track });
-    runMessageLoopFor (100);
+    ASSERT_TRUE (runPostedMessages()) << "what the refused freeze posted was never handled";
     EXPECT_EQ (p.findTrack (track)->frozen, nullptr);
     EXPECT_EQ (p.pendingJobs.load(), 0);
     EXPECT_TRUE (engine.transport.isPlaying()) << "the recording plays on";

@@ -91,7 +91,7 @@ TEST (MainMidi, WindowsToggleOnObjectsThatStayAndGoWithTheWindow)
         // The close button deletes it on a posted message.
         window->closeButtonPressed();
         EXPECT_NE (window.get(), nullptr) << "not deleted inside the close button";
-        runMessageLoopFor (50);
+        ASSERT_TRUE (runPostedMessages()) << "the close button's message was never handled";
         EXPECT_EQ (window.get(), nullptr);
         EXPECT_EQ (c.object(), object);
     }
@@ -118,7 +118,7 @@ TEST (MainMidi, WindowsToggleOnObjectsThatStayAndGoWithTheWindow)
     main.reset();
     EXPECT_EQ (mtcWindow, nullptr);
     EXPECT_EQ (surfaceWindow, nullptr);
-    runMessageLoopFor (100);
+    EXPECT_TRUE (runPostedMessages()) << "what the surface posted after the main component went was never handled";
 }
 
 TEST (MainMidi, StoredSurfaceIsMadeAtStartWithoutABox)
@@ -132,7 +132,7 @@ TEST (MainMidi, StoredSurfaceIsMadeAtStartWithoutABox)
         settings::write (settings::surfaceDevice, stored);
         dialogs::TestSeam seam;
         MainComponent main;
-        runMessageLoopFor (100);
+        ASSERT_TRUE (runPostedMessages()) << "what the start posted was never handled";
         EXPECT_EQ (main.getMidiWindows().surface != nullptr, stored.isNotEmpty());
         EXPECT_FALSE (main.getMidiWindows().surfaceListening()) << "no MIDI input here";
         EXPECT_TRUE (seam.boxes.empty());
@@ -189,7 +189,9 @@ TEST (MainMidi, SurfaceButtonsDriveTransportRecordingMarkersCuesAndArming)
     press (Command::record);
     ASSERT_TRUE (e.recording.isRecording());
     EXPECT_EQ (main.getRecording().recordingCue(), 0) << "not a cue's recording";
-    runMessageLoopFor (500);
+    // Half a second of take.
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return e.recording.firstSample() >= 0 && e.transport.playPosition() > e.recording.firstSample() + 24000; }, 20000))
+        << "the take never grew to half a second";
     press (Command::record);
     EXPECT_FALSE (e.recording.isRecording());
     EXPECT_TRUE (runMessageLoopUntil ([&] { return p.session.tracks[0].clips.size() == 1; }, 10000)) << "the take is placed";

@@ -28,7 +28,7 @@ void click (juce::Component& c)
     mouse.moveTo (c, c.getLocalBounds().getCentre().toFloat());
     mouse.press();
     mouse.release();
-    runMessageLoopFor (30);
+    EXPECT_TRUE (runPostedMessages()) << "what the click posted was never handled";
 }
 } // namespace
 
@@ -53,7 +53,7 @@ TEST (MainMixer, MixerUnderTheTimelineShownByItsButtonAndCommand)
     // One strip per track.
     for (int i = 0; i < 3; ++i)
         main.getProject().addTrack();
-    runMessageLoopFor (50);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return mixer.trackStrips.size() == 3; }, 10000)) << "the strips never came";
     EXPECT_EQ (mixer.trackStrips.size(), 3u);
 
     click (main.getMixerPane().mixerButton);
@@ -120,7 +120,8 @@ TEST (MainMixer, SnapshotShowsTheMasterAtTheRightAndTheLoudnessTab)
     auto& main = *screen.main;
     main.getProject().addTrack();
     main.getProject().addTrack();
-    runMessageLoopFor (50);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return main.getMixerPane().mixer->trackStrips.size() == 2; }, 10000)) << "the strips never came";
+    ASSERT_TRUE (runPostedMessages()) << "what the new tracks posted was never handled";
 
     const auto& colours = theme::colourTable;
     const auto image = main.createComponentSnapshot (main.getLocalBounds(), true, 1.0f);

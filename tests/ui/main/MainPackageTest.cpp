@@ -233,7 +233,7 @@ TEST_F (Packages, CollectFailureAndACompletionAfterTheWindowHasGone)
     main.reset();
     EXPECT_TRUE (runMessageLoopUntil ([&] { return asset.use_count() == 1; }, 20000))
         << "the job and its orders let go once the completion has run";
-    runMessageLoopFor (100);
+    ASSERT_TRUE (runPostedMessages()) << "what the completion posted was never handled";
     EXPECT_EQ (seam.boxes.size(), 1u) << "nothing shown for a window that has gone";
     EXPECT_EQ (asset->file, folder.getChildFile ("voce.wav")) << "nothing re-pointed";
     EXPECT_TRUE (folder.getChildFile ("Film_media/voce_2.wav").existsAsFile()) << "the job itself ran to its end";

@@ -47,7 +47,7 @@ TEST (MainPluginWindows, ADeletedTracksEditorClosesAndTheRestGoWithTheMainWindow
     host.addBuiltin (project.session.master, BuiltinFx::Kind::reverb);
     windows.openEditor (strip->chain->slots[0], project.session.tracks.back().name);
     windows.openEditor (project.session.master->chain->slots[0], "Master");
-    runMessageLoopFor (50);
+    EXPECT_TRUE (runMessageLoopUntil ([] { return countPluginWindows() == 2; }, 10000)) << "the two editors never opened";
     ASSERT_EQ (countPluginWindows(), 2);
 
     project.removeTrack (id);
@@ -83,7 +83,8 @@ TEST (MainPluginWindows, TheAddEffectDialogGoesWithTheMainWindow)
     ASSERT_NE (browser, nullptr);
 
     main.reset();
-    runMessageLoopFor (100);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return dialogOnDesktop() == nullptr; }, 10000)) << "the browser's dialog never went";
+    ASSERT_TRUE (runPostedMessages()) << "what the dialog's closing posted was never handled";
     EXPECT_EQ (dialogOnDesktop(), nullptr);
     EXPECT_EQ (browser, nullptr) << "the browser is deleted with its dialog";
 }

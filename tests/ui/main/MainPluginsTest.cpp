@@ -48,7 +48,7 @@ TEST (MainPluginsKeys, TheCommandsOpenTheDialogForTheCurrentTrackOrTheMaster)
     project.setCurrentTrack (-1);
     EXPECT_FALSE (isActive (main, CommandIds::addTrackPlugin)) << "no current track";
     main.perform (juce::ApplicationCommandTarget::InvocationInfo (CommandIds::addTrackPlugin));
-    runMessageLoopFor (200);
+    ASSERT_TRUE (runPostedMessages()) << "what the command posted was never handled";
     EXPECT_EQ (openBrowser(), nullptr);
     EXPECT_TRUE (isActive (main, CommandIds::addMasterPlugin));
 
@@ -73,7 +73,11 @@ TEST (MainPluginsKeys, TheCommandsOpenTheDialogForTheCurrentTrackOrTheMaster)
         }
         browser->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
         ASSERT_TRUE (runMessageLoopUntil ([] { return openBrowser() == nullptr; }, 3000)) << c.search;
-        runMessageLoopFor (50);
+        const auto strip = c.command == CommandIds::addMasterPlugin ? project.session.master : track;
+        EXPECT_TRUE (runMessageLoopUntil ([&] {
+            return strip->chain != nullptr && ! strip->chain->slots.empty() && strip->chain->slots.back()->ready.load();
+        }, 10000)) << c.search << ": the effect never became ready";
+        ASSERT_TRUE (runPostedMessages()) << "what the effect's adding posted was never handled";
     }
 
     for (const auto& [strip, effect] : { std::pair { project.session.master, "Gate / Expander" }, std::pair { track, "Chorus" } })

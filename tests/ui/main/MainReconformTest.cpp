@@ -34,7 +34,7 @@ struct ReconformWindow
 {
     ReconformWindow()
     {
-        runMessageLoopFor (100);
+        EXPECT_TRUE (runPostedMessages()) << "what the start posted was never handled";
         seam.boxes.clear();
         auto& p = main->getProject();
         sec = (juce::int64) p.sampleRate;
@@ -74,7 +74,9 @@ struct ReconformWindow
     {
         toChoose.add (file);
         button.triggerClick();
-        runMessageLoopFor (30);
+        EXPECT_TRUE (runMessageLoopUntil ([this] { return toChoose.isEmpty(); }, 10000)) << "the file chooser never came";
+        // The chooser hands its file over in a message of its own.
+        EXPECT_TRUE (runPostedMessages()) << "the chosen file was never handed over";
     }
 
     juce::int64 firstClipStart() const { return main->getProject().session.tracks[0].clips[0].start; }
@@ -120,8 +122,9 @@ TEST (MainReconform, TheDialogPreviewsAndAppliesOnTheSession)
     w.pick (panel->chooseOld, w.oldEdl);
     w.pick (panel->chooseNew, w.newEdl);
 
+    const auto hint = panel->reportField.getText();
     panel->previewButton.triggerClick();
-    runMessageLoopFor (30);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return panel->reportField.getText() != hint; }, 10000)) << "the preview never came";
     EXPECT_TRUE (panel->reportField.getText().startsWith ("3 pezzi in comune (30.0 s spostati)\n")) << panel->reportField.getText();
     EXPECT_TRUE (panel->reportField.getText().endsWith ("Premi Applica per eseguire."));
     EXPECT_EQ (w.firstClipStart(), 5 * w.sec);
@@ -133,8 +136,9 @@ TEST (MainReconform, TheDialogPreviewsAndAppliesOnTheSession)
     w.main->updateCueOverlay();
     EXPECT_NEAR (w.main->getVideoPane().cueOverlay().in, 12.0, 1e-9);
 
+    const auto preview = panel->reportField.getText();
     panel->applyButton.triggerClick();
-    runMessageLoopFor (30);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return panel->reportField.getText() != preview; }, 10000)) << "the apply's report never came";
     const auto text = panel->reportField.getText();
     const auto versions = listVersions (film);
     ASSERT_EQ (versions.size(), 1u);
@@ -156,7 +160,7 @@ TEST (MainReconform, TheDialogPreviewsAndAppliesOnTheSession)
     w.main.reset();
     ASSERT_NE (orphan, nullptr);
     orphan->previewButton.triggerClick();
-    runMessageLoopFor (30);
+    ASSERT_TRUE (runPostedMessages()) << "the click was never handled";
     EXPECT_EQ (orphan->reportField.getText(), "");
     orphan->closeButton.triggerClick();
     EXPECT_TRUE (runMessageLoopUntil ([&] { return w.window == nullptr; }, 2000));

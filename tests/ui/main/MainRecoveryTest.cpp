@@ -199,7 +199,8 @@ TEST_F (Recovery, IgnoreKeepsTheEmptySessionAndTheCopyUntilTheCleanExit)
     seam.answer = [] (const dialogs::Question&) { return 1; };
     auto main = start();
     ASSERT_EQ (seam.questions.size(), 1u);
-    runMessageLoopFor (500);
+    ASSERT_TRUE (runPostedMessages()) << "the answer was never handled";
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return main->getProject().pendingJobs.load() == 0; }, 20000)) << "the start's jobs never ended";
 
     EXPECT_EQ (clipCount (main->getProject()), 0);
     EXPECT_FALSE (main->getProject().modified);
@@ -252,7 +253,7 @@ TEST_F (Recovery, ASnapshotComponentLeavesTheFilesAlone)
         auto snapshot = start (true);
         snapshot->getProject().addTrack();
         snapshot->autosave();
-        runMessageLoopFor (200);
+        ASSERT_TRUE (runPostedMessages()) << "what the start and the autosave posted was never handled";
         EXPECT_TRUE (seam.questions.empty());
     }
 
@@ -442,7 +443,7 @@ TEST_F (Recovery, RestoreWithMissingMediaOffersTheSearch)
                                          "salvi. Vuoi cercare i file in una cartella?")) << q.message;
         EXPECT_TRUE (q.message.contains ("a.wav")) << q.message;
         EXPECT_EQ (q.buttons, juce::StringArray ({ "Cerca...", "Piu' tardi" }));
-        runMessageLoopFor (100);
+        ASSERT_TRUE (runPostedMessages()) << "the answer was never handled";
         EXPECT_TRUE (seam.boxes.empty());
         EXPECT_EQ (clipCount (p), 1);
         EXPECT_TRUE (p.modified);
@@ -467,7 +468,8 @@ TEST_F (Recovery, RestoreWithMissingMediaOffersTheSearch)
     seam.answer = [] (const dialogs::Question&) { return 0; };
     auto main = start();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return clipCount (main->getProject()) == 1; }, 20000));
-    runMessageLoopFor (200);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return main->getProject().pendingJobs.load() == 0; }, 20000)) << "the restore's jobs never ended";
+    ASSERT_TRUE (runPostedMessages()) << "what the restore posted was never handled";
     EXPECT_EQ (seam.questions.size(), 1u);
     EXPECT_TRUE (seam.boxes.empty());
 }

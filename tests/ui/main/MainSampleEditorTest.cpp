@@ -157,7 +157,7 @@ TEST_F (MainSampleEditor, DoubleClickCommandAndRefusalOpenOneWindowAtATime)
     // The close button deletes it on a posted message.
     slot->closeButtonPressed();
     EXPECT_TRUE (slot.isOpen());
-    runMessageLoopFor (50);
+    ASSERT_TRUE (runPostedMessages()) << "the close button's message was never handled";
     EXPECT_FALSE (slot.isOpen());
 }
 
@@ -185,7 +185,7 @@ TEST_F (MainSampleEditor, AnotherSessionClosesTheWindowAndItsClipIdTouchesNothin
     ASSERT_TRUE (runMessageLoopUntil ([&] { return seam.boxes.size() > boxes; }, 2000));
     EXPECT_EQ (seam.boxes.back().message, "Il clip non c'e' piu'.");
     EXPECT_TRUE (runMessageLoopUntil ([&] { return ! slot.isOpen(); }, 2000)) << "the window goes with its session";
-    runMessageLoopFor (200);
+    ASSERT_TRUE (runPostedMessages()) << "what the window's closing posted was never handled";
     EXPECT_EQ (project().findClip (id)->asset, before) << "the new session's clip is untouched";
     EXPECT_TRUE (project().undoStack.empty());
 }
@@ -244,7 +244,7 @@ TEST_F (MainSampleEditor, TheSplitCommandNeedsAClipAndRunsTheDialog)
     EXPECT_TRUE (isActive (main, CommandIds::splitAtHitpoints));
 
     main.getCommandManager().invokeDirectly (CommandIds::splitAtHitpoints, false);
-    runMessageLoopFor (50);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.forms.empty(); }, 10000)) << "the form never came";
     ASSERT_EQ (seam.forms.size(), 1u);
     const auto& form = seam.forms.back();
     EXPECT_EQ (form.title, "Dividi sui punti di attacco");

@@ -96,7 +96,8 @@ TEST (MainSession, CommandLineImportsTheAudioFilesOrOpensTheSessionNamed)
         auto& p = main.getProject();
         main.importFromCommandLine ({ a.getFullPathName(), b.getFullPathName(), c.getFullPathName() });
         ASSERT_TRUE (runMessageLoopUntil ([&] { return p.currentFile == b; }, 20000)) << "the session opens";
-        runMessageLoopFor (500);
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return p.pendingJobs.load() == 0; }, 20000)) << "the session's jobs never ended";
+        ASSERT_TRUE (runPostedMessages()) << "what the opening posted was never handled";
         EXPECT_EQ (clipCount (p), 0) << "neither audio file is imported";
         EXPECT_EQ (recentFiles()[0], b.getFullPathName());
     }
@@ -188,7 +189,8 @@ TEST (MainSession, TheQuestionRunsTheContinuationOnlyWhenNothingIsLost)
         p.modified = true;
         bool ran = false;
         main.confirmDiscard ([&] { ran = true; });
-        runMessageLoopFor (300);
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.requests.empty(); }, 10000)) << "the save dialog never came";
+        ASSERT_TRUE (runPostedMessages()) << "the cancelled save dialog's answer was never handled";
         EXPECT_FALSE (ran);
         ASSERT_EQ (seam.requests.size(), 1u);
         EXPECT_EQ (seam.requests[0].title, "Salva sessione");
@@ -206,7 +208,7 @@ TEST (MainSession, TheQuestionRunsTheContinuationOnlyWhenNothingIsLost)
         bool ran = false;
         main.confirmDiscard ([&] { ran = true; });
         ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.boxes.empty(); }, 10000));
-        runMessageLoopFor (200);
+        ASSERT_TRUE (runPostedMessages()) << "what the failed save posted was never handled";
         EXPECT_FALSE (ran);
         EXPECT_TRUE (p.modified);
     }
@@ -269,10 +271,11 @@ TEST (MainSession, SaveAsPicksTheFolderByTheSessionNameAndRemembersTheFile)
     dialogs::TestSeam seam;
     const auto before = p.currentFile.getLastModificationTime();
     p.addTrack();
-    juce::Thread::sleep (1100);
+    // The file's new time must differ from the old one by more than the file system's step.
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return juce::Time::getCurrentTime() > before + juce::RelativeTime::milliseconds (1100); }, 5000));
     main.saveCurrent();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return ! p.modified; }, 10000));
-    runMessageLoopFor (200);
+    ASSERT_TRUE (runPostedMessages()) << "what the save posted was never handled";
     EXPECT_GT (p.currentFile.getLastModificationTime(), before);
     EXPECT_TRUE (seam.boxes.empty() && seam.requests.empty());
 }
@@ -353,7 +356,8 @@ TEST (MainSession, EsciFromTheMenuAndTheKeyAsksLikeTheCloseButton)
         ASSERT_TRUE (choose (esci));
         ASSERT_TRUE (runMessageLoopUntil ([&] { return seam.questions.size() == asked + 1; }, 5000));
         EXPECT_EQ (seam.questions.back().title, "Modifiche non salvate");
-        runMessageLoopFor (100);
+        ASSERT_TRUE (runPostedMessages()) << "the answer was never handled";
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return quits >= c.quits; }, 10000)) << "the program never quit";
         EXPECT_EQ (quits, c.quits) << c.answer;
     }
 
@@ -393,7 +397,11 @@ TEST (MainSession, QuitDuringARecordingPlacesTheTakeBeforeAskingAndSavesIt)
 
     main.startRecording();
     ASSERT_TRUE (main.getEngine().recording.isRecording());
-    runMessageLoopFor (500);
+    // Half a second of take.
+    ASSERT_TRUE (runMessageLoopUntil ([&] {
+        const auto first = main.getEngine().recording.firstSample();
+        return first >= 0 && main.getEngine().transport.playPosition() > first + 24000;
+    }, 20000)) << "the take never grew to half a second";
     main.requestQuit();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return quits == 1; }, 20000));
     EXPECT_FALSE (main.getEngine().recording.isRecording());

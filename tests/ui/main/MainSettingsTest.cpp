@@ -63,7 +63,7 @@ void pick (juce::ComboBox& box, const juce::String& text)
         if (box.getItemText (i) == text)
         {
             box.setSelectedItemIndex (i);
-            runMessageLoopFor (50);
+            EXPECT_TRUE (runPostedMessages()) << "the choice of " << text << " was never handled";
             return;
         }
     ADD_FAILURE() << "no item " << text;
@@ -125,7 +125,8 @@ struct SettingsFixture : ::testing::Test
         main->setSize (1400, 900);
         main->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
         main->setVisible (true);
-        runMessageLoopFor (100);
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return main->isShowing(); }, 10000)) << "the main window never showed";
+        ASSERT_TRUE (runPostedMessages()) << "what the start posted was never handled";
     }
 
     SettingsPanel* openSettings()
@@ -162,7 +163,9 @@ TEST (MainSettingsReadBack, ByAnotherStart)
     auto* keys = main.getCommandManager().getKeyMappings();
     const auto tracksBefore = main.getProject().session.tracks.size();
     keys->keyPressed (ctrlAltP, &main);
-    runMessageLoopFor (200);
+    // The key's command is posted; whatever it does is done once the queue before it is.
+    if (! runPostedMessages())
+        std::cout << "the key's command was never handled" << std::endl;
 
     std::cout << "read: fadeIn=" << main.getProject().takeFadeInMs << " theme=" << settings::read (settings::theme)
               << " language=" << settings::read (settings::language) << " ctrlAltP="
@@ -195,7 +198,7 @@ TEST_F (SettingsFixture, PanelHasFiveTabsWithWideLabelsOnAllButTheFirst)
 
     // A row of the recording page shows its control after 45 % of its width.
     tabs.setCurrentTabIndex (2);
-    runMessageLoopFor (50);
+    ASSERT_TRUE (runPostedMessages()) << "the tab change was never handled";
     auto* fadeIn = dynamic_cast<juce::SliderPropertyComponent*> (findRow (*tabs.getTabContentComponent (2), "Fade-in (ms)"));
     ASSERT_NE (fadeIn, nullptr);
     ASSERT_GT (fadeIn->getWidth(), 600);
@@ -221,7 +224,7 @@ TEST_F (SettingsFixture, RowNamesFitTheirColumnInBothLanguages)
         for (int i = 1; i < tabs.getNumTabs(); ++i)
         {
             tabs.setCurrentTabIndex (i);
-            runMessageLoopFor (20);
+            ASSERT_TRUE (runPostedMessages()) << "the change to tab " << i << " was never handled";
             auto* page = tabs.getTabContentComponent (i);
             auto* look = dynamic_cast<SettingsPanel::WideLabels*> (&page->getLookAndFeel());
             ASSERT_NE (look, nullptr);
@@ -311,7 +314,7 @@ TEST_F (SettingsFixture, ControlsActAtOnceAndAreReadAtTheNextStart)
     auto* returnRow = findRow (*recording, "Allo stop la testina torna al punto di partenza");
     ASSERT_NE (returnRow, nullptr);
     findChild<juce::ToggleButton> (*returnRow)->setToggleState (false, juce::sendNotification);
-    runMessageLoopFor (50);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return ! main->getTransport().returnsToStart(); }, 10000)) << "the transport never stopped returning to start";
     EXPECT_FALSE (main->getTransport().returnsToStart());
     EXPECT_FALSE (settings::read (settings::returnToStart));
 
@@ -333,11 +336,13 @@ TEST_F (SettingsFixture, ControlsActAtOnceAndAreReadAtTheNextStart)
     auto* muteRow = findRow (*appearance, "Mute (M)");
     ASSERT_NE (muteRow, nullptr);
     findChild<juce::ToggleButton> (*muteRow)->setToggleState (false, juce::sendNotification);
-    runMessageLoopFor (50);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return TimelineView::TestSeam::headerControls (main->getTimeline()) == 251; }, 10000))
+        << "the mute control never left the headers";
     EXPECT_EQ (TimelineView::TestSeam::headerControls (main->getTimeline()), 251);
     EXPECT_EQ (settings::read (settings::trackControls), 251);
     findChild<juce::ToggleButton> (*findRow (*appearance, "Solo (S)"))->setToggleState (false, juce::sendNotification);
-    runMessageLoopFor (50);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return settings::read (settings::trackControls) != 251; }, 10000))
+        << "the solo toggle was never stored";
     EXPECT_EQ (settings::read (settings::trackControls), 243) << "a second toggle keeps the first one's change";
 
     pick (*choiceOf (*appearance, "Dimensioni (layout)"), "Compatto");
@@ -361,29 +366,32 @@ TEST_F (SettingsFixture, PanelButtonsOpenTheirDialogs)
     ASSERT_NE (panel, nullptr);
     auto& tabs = panel->getTabs();
 
-    const auto click = [] (juce::Component* row) {
+    const auto click = [] (juce::Component* row, const std::function<bool()>& done, const char* what) {
         ASSERT_NE (row, nullptr);
         findChild<juce::TextButton> (*row)->triggerClick();
-        runMessageLoopFor (100);
+        EXPECT_TRUE (runMessageLoopUntil (done, 10000)) << what << " never came";
     };
-    click (findRow (*tabs.getTabContentComponent (4), "Scorciatoie da tastiera"));
+    click (findRow (*tabs.getTabContentComponent (4), "Scorciatoie da tastiera"),
+           [&] { return main->getDialogs().keyEditorDialog() != nullptr; }, "the key editor");
     ASSERT_NE (main->getDialogs().keyEditorDialog(), nullptr);
     EXPECT_EQ (main->getDialogs().keyEditorDialog()->getName(), "Scorciatoie da tastiera");
     closeDialog (main->getDialogs(), &MainDialogs::keyEditorDialog);
 
-    click (findRow (*tabs.getTabContentComponent (2), "Timecode, pre-roll e ZEV"));
+    click (findRow (*tabs.getTabContentComponent (2), "Timecode, pre-roll e ZEV"),
+           [&] { return main->getDialogs().sessionSettingsDialog() != nullptr; }, "the session settings");
     ASSERT_NE (contentOf<SessionSettingsDialog> (main->getDialogs().sessionSettingsDialog()), nullptr);
     closeDialog (main->getDialogs(), &MainDialogs::sessionSettingsDialog);
 
-    click (findRow (*tabs.getTabContentComponent (2), "Cuffie dell'attore e talkback"));
+    click (findRow (*tabs.getTabContentComponent (2), "Cuffie dell'attore e talkback"),
+           [&] { return main->getToolWindows().cue.get() != nullptr; }, "the cue window");
     EXPECT_NE (main->getToolWindows().cue.get(), nullptr);
 
     // The MTC row's "Apri..." opens its window; a second click closes it.
     auto* mtcRow = findRow (*tabs.getTabContentComponent (2), "Sincronia esterna (MTC)");
-    click (mtcRow);
+    click (mtcRow, [&] { return main->getMidiWindows().mtcWindow.get() != nullptr; }, "the MTC window");
     ASSERT_NE (main->getMidiWindows().mtcWindow.get(), nullptr);
     EXPECT_EQ (main->getMidiWindows().mtcWindow->getName(), "Sincronia esterna (MTC) - Quillory");
-    click (mtcRow);
+    click (mtcRow, [&] { return main->getMidiWindows().mtcWindow.get() == nullptr; }, "the MTC window's closing");
     EXPECT_EQ (main->getMidiWindows().mtcWindow.get(), nullptr);
 
     // The main component closes an open settings dialog before its engine goes.
@@ -447,7 +455,7 @@ TEST_F (SettingsFixture, InvalidStartWarnsAndKeepsTheDialogOpen)
     ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.boxes.empty(); }, 2000));
     EXPECT_EQ (seam.boxes[0].title, "Timecode non valido");
     EXPECT_EQ (seam.boxes[0].message, "Scrivi l'inizio sessione come ore:minuti:secondi:fotogrammi, per esempio 01:00:00:00.");
-    runMessageLoopFor (100);
+    ASSERT_TRUE (runPostedMessages()) << "what the warning posted was never handled";
     EXPECT_EQ (contentOf<SessionSettingsDialog> (main->getDialogs().sessionSettingsDialog()), dialog) << "still open";
     EXPECT_FALSE (main->getProject().modified);
     EXPECT_EQ (main->getProject().tcStart, 0.0);
@@ -530,18 +538,21 @@ TEST_F (SettingsFixture, CancelAndEscapeLeaveTheSessionUnmodifiedButOkMarksIt)
     dialog->preRollField.setText ("9");
     dialog->cancelButton.triggerClick();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return main->getDialogs().sessionSettingsDialog() == nullptr; }, 2000));
-    runMessageLoopFor (50);
+    ASSERT_TRUE (runPostedMessages()) << "what the cancel posted was never handled";
     EXPECT_FALSE (main->getProject().modified);
     EXPECT_EQ (main->getProject().adrPreRoll, 3.0);
 
     dialog = openSessionSettings();
     ASSERT_NE (dialog, nullptr);
     dialog->preRollField.setText ("9");
-    dialog->preRollField.grabKeyboardFocus();
-    runMessageLoopFor (50);
+    ASSERT_TRUE (runMessageLoopUntil ([&] {
+        if (! dialog->preRollField.hasKeyboardFocus (false))   // Xvfb without a window manager may take it away
+            dialog->preRollField.grabKeyboardFocus();
+        return dialog->preRollField.hasKeyboardFocus (false);
+    }, 10000)) << "the pre-roll field never took the focus";
     main->getDialogs().sessionSettingsDialog()->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
     ASSERT_TRUE (runMessageLoopUntil ([&] { return main->getDialogs().sessionSettingsDialog() == nullptr; }, 2000)) << "Escape closes it";
-    runMessageLoopFor (50);
+    ASSERT_TRUE (runPostedMessages()) << "what the Escape posted was never handled";
     EXPECT_FALSE (main->getProject().modified);
     EXPECT_EQ (main->getProject().adrPreRoll, 3.0);
 
@@ -624,7 +635,9 @@ TEST_F (SettingsFixture, KeyEditorStoresOnlyTheChangedKeys)
     auto* reset = findChild<juce::TextButton> (*panel, [] (juce::TextButton& b) { return b.getButtonText() == "Ripristina le predefinite"; });
     ASSERT_NE (reset, nullptr);
     reset->triggerClick();
-    runMessageLoopFor (100);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return keys->findCommandForKeyPress (ctrlS) == (int) CommandIds::saveSession; }, 10000))
+        << "the defaults never came back";
+    ASSERT_TRUE (runPostedMessages()) << "what the reset posted was never handled";
     EXPECT_TRUE (seam.questions.empty());
     EXPECT_EQ (keys->findCommandForKeyPress (ctrlAltP), 0);
     EXPECT_EQ (keys->findCommandForKeyPress (ctrlS), (int) CommandIds::saveSession);

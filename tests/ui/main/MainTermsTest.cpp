@@ -45,7 +45,8 @@ struct TermsStart : ::testing::Test
         main->getSession().quitApplication = [this] { ++quits; };
         main->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
         main->setVisible (true);
-        runMessageLoopFor (300);
+        // The start's gate is posted by the main component's constructor.
+        ASSERT_TRUE (runPostedMessages()) << "the start's gate never ran";
     }
 
     /** The dialogs outlive the main component (they hold nothing of it): closed here. */
@@ -86,12 +87,13 @@ TEST_F (TermsStart, TheGateAsksUntilExactlyOneIsStored)
 
         // Escape does nothing here.
         dialog->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
-        runMessageLoopFor (200);
+        ASSERT_TRUE (runPostedMessages()) << "what the Escape posted was never handled";
         EXPECT_EQ (dialogsTitled ("Condizioni d'uso").size(), 1u);
 
         panel->acceptButton.triggerClick();
         ASSERT_TRUE (runMessageLoopUntil ([] { return dialogsTitled ("Condizioni d'uso").empty(); }, 3000));
-        runMessageLoopFor (200);
+        EXPECT_TRUE (runMessageLoopUntil ([] { return settings::read (settings::eulaAccepted) == "1"; }, 10000)) << "the acceptance was never stored";
+        ASSERT_TRUE (runPostedMessages()) << "what the acceptance posted was never handled";
         EXPECT_EQ (settings::read (settings::eulaAccepted), "1");
         EXPECT_EQ (quits, 0);
         EXPECT_TRUE (dialogsTitled ("Condizioni d'uso").empty());   // the gate ran again and found them accepted
@@ -119,7 +121,7 @@ TEST_F (TermsStart, DecliningOrClosingTheMustAcceptDialogQuits)
             panelOf (open.front())->declineButton.triggerClick();
 
         ASSERT_TRUE (runMessageLoopUntil ([this] { return quits > 0; }, 3000));
-        runMessageLoopFor (200);
+        ASSERT_TRUE (runPostedMessages()) << "what the quit posted was never handled";
         EXPECT_EQ (quits, 1);
         EXPECT_TRUE (dialogsTitled ("Condizioni d'uso").empty());
         EXPECT_FALSE (isEulaAccepted());
@@ -136,7 +138,7 @@ TEST_F (TermsStart, HelpCommandsOpenTheTermsOnceAndTheNoticesEveryTime)
     ASSERT_EQ (dialogsTitled ("Condizioni d'uso").size(), 1u);
     auto* gate = dialogsTitled ("Condizioni d'uso").front();
     invoke (CommandIds::termsOfUse);
-    runMessageLoopFor (200);
+    ASSERT_TRUE (runPostedMessages()) << "what the command posted was never handled";
     auto open = dialogsTitled ("Condizioni d'uso");
     ASSERT_EQ (open.size(), 1u);
     EXPECT_EQ (open.front(), gate);

@@ -47,7 +47,7 @@ void choose (MainComponent& main, const juce::String& text)
     const auto* item = findItem (menu, text);
     ASSERT_NE (item, nullptr) << describe (menu);
     main.menuItemSelected (item->itemID, 7);
-    runMessageLoopFor (100);
+    EXPECT_TRUE (runPostedMessages()) << "the choice of " << text << " was never handled";
 }
 
 juce::Colour statusBarPixel (MainComponent& main)
@@ -80,7 +80,8 @@ TEST_F (ThemeFixture, ChoosingAThemeRepaintsTheOpenWindowAndTicksIt)
     main->setSize (1400, 900);
     main->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
     main->setVisible (true);
-    runMessageLoopFor (100);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return main->isShowing(); }, 10000)) << "the main window never showed";
+    ASSERT_TRUE (runPostedMessages()) << "what the start posted was never handled";
 
     EXPECT_EQ (describe (themeMenu (*main)),
                "Scuro* / Chiaro / Alto contrasto / Alto contrasto colorato / Default 5 / | / Colori del tema...");
@@ -137,7 +138,7 @@ TEST_F (ThemeFixture, ThemeEditorWindowOpensOnceAndClosesOnAPostedMessage)
         int count = 0;
     } front;
     main->toggleScriptWindow();
-    runMessageLoopFor (50);
+    ASSERT_TRUE (runPostedMessages()) << "what the script window's opening posted was never handled";
     window->addComponentListener (&front);
     choose (*main, "Colori del tema...");
     ASSERT_NE (window.get(), nullptr);
@@ -154,7 +155,7 @@ TEST_F (ThemeFixture, ThemeEditorWindowOpensOnceAndClosesOnAPostedMessage)
     window->closeButtonPressed();
     EXPECT_NE (window.get(), nullptr);
     EXPECT_NE (firstEditor, nullptr);
-    runMessageLoopFor (50);
+    ASSERT_TRUE (runPostedMessages()) << "the close button's message was never handled";
     EXPECT_EQ (window.get(), nullptr);
     EXPECT_EQ (firstEditor, nullptr);
 

@@ -58,6 +58,7 @@ TEST (MainTimelineDrop, AVideoIsAttachedAndACueListOpensTheCueImport)
     auto* dialog = openImportDialog();
     ASSERT_NE (dialog, nullptr);
     dialog->cancelButton.triggerClick();
-    runMessageLoopFor (100);
+    EXPECT_TRUE (runMessageLoopUntil ([] { return openImportDialog() == nullptr; }, 10000)) << "the dialog never closed";
+    ASSERT_TRUE (runPostedMessages()) << "what the cancel posted was never handled";
     EXPECT_TRUE (main.getProject().session.adrCues.empty());
 }

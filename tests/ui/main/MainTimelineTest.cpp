@@ -152,7 +152,8 @@ TEST (MainTimeline, PlayingRepaintsTwoColumnsUntilThePageTurns)
     TimelineView::TestSeam::viewStart (view) = 0.0;
     view.updateScrollBars();
     main.getEngine().transport.locate (48000);
-    runMessageLoopFor (400);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return main.isShowing() && main.getEngine().transport.playPosition() == 48000; }, 10000))
+        << "the window never showed at the located position";
 
     PaintProbe probe (view);
     view.addAndMakeVisible (probe);
@@ -162,7 +163,7 @@ TEST (MainTimeline, PlayingRepaintsTwoColumnsUntilThePageTurns)
     for (int wait = 0; wait < 25; ++wait)
     {
         probe.seen.clear();
-        runMessageLoopFor (200);
+        runMessageLoopFor (200);   // a quiet period, by design
         if (probe.seen.empty())
             break;
     }
@@ -171,13 +172,20 @@ TEST (MainTimeline, PlayingRepaintsTwoColumnsUntilThePageTurns)
     // Starting playback may repaint the whole view once (the window's own state changes);
     // what follows is the timer's work.
     main.getEngine().transport.play();
-    runMessageLoopFor (150);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return main.getEngine().transport.playPosition() > 48000; }, 10000)) << "playback never started";
+    ASSERT_TRUE (runPostedMessages()) << "what the start of playback posted was never handled";
     probe.seen.clear();
-    // About two seconds; on a busy machine the engine may start late, so playing goes on
-    // until a little after the page turn (at most 8 s).
-    runMessageLoopFor (1850);
-    runMessageLoopUntil ([&] { return TimelineView::TestSeam::viewStart (view) > 0.0; }, 6000);
-    runMessageLoopFor (200);
+    // Past two seconds and the page turn, until the turn has been painted.
+    ASSERT_TRUE (runMessageLoopUntil ([&] {
+        return TimelineView::TestSeam::viewStart (view) > 0.0 && main.getEngine().transport.playPosition() > 48000 + 48000;
+    }, 20000)) << "the page never turned";
+    const auto turnPainted = [&] {
+        for (auto& s : probe.seen)
+            if (s.viewStart > 0.0 && s.paintedWidth >= view.getWidth() - 2)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE (runMessageLoopUntil (turnPainted, 10000)) << "the page turn was never painted";
     main.getEngine().transport.stop();
 
     ASSERT_GT (main.getEngine().transport.playPosition(), 48000 + 48000);
@@ -259,14 +267,18 @@ TEST (MainTimeline, RecordingTwoArmedTracksShowsEachRowItsGrowingBlockAndOwnPeak
     TimelineView::TestSeam::viewStart (view) = 0.0;
     view.updateScrollBars();
     main.getEngine().transport.locate (0);
-    runMessageLoopFor (300);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return main.isShowing() && main.getEngine().transport.playPosition() == 0; }, 10000))
+        << "the window never showed at the start";
+    ASSERT_TRUE (runPostedMessages()) << "what the start posted was never handled";
 
     main.startRecording();
     ASSERT_TRUE (main.getEngine().recording.isRecording());
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return main.getEngine().transport.playPosition() > 48000; }, 10000));
-    runMessageLoopFor (100);
+    // Snapshots a tenth of a second past the first second, and half a second of recording later.
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return main.getEngine().transport.playPosition() > 48000 + 4800; }, 10000));
+    const auto earlyPosition = main.getEngine().transport.playPosition();
     const auto early = view.createComponentSnapshot (view.getLocalBounds(), true, 1.0f);
-    runMessageLoopFor (500);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return main.getEngine().transport.playPosition() > earlyPosition + 24000; }, 10000))
+        << "recording never went on for another half second";
     const auto later = view.createComponentSnapshot (view.getLocalBounds(), true, 1.0f);
     const auto first = main.getEngine().recording.firstSample();
     main.finishRecording();
@@ -324,8 +336,10 @@ TEST (MainTimeline, HoverOverTheTimelineShowsTheBladeGuideAndTheBorderCursor)
     // then gets no crossing events of the real pointer, which arrive late on a busy machine
     // and would move the hover after the synthetic moves below.
     const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea;
-    juce::Desktop::getInstance().setMousePosition (screen.getBottomRight() - juce::Point<int> (1, 1));
-    runMessageLoopFor (100);
+    const auto away = screen.getBottomRight() - juce::Point<int> (1, 1);
+    juce::Desktop::getInstance().setMousePosition (away);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return juce::Desktop::getMousePosition() == away; }, 10000)) << "the pointer never got away";
+    ASSERT_TRUE (runPostedMessages()) << "what the pointer's move posted was never handled";
 
     MainComponent main;
     juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
@@ -333,7 +347,8 @@ TEST (MainTimeline, HoverOverTheTimelineShowsTheBladeGuideAndTheBorderCursor)
     main.showMixer (false);   // the whole content height for the timeline's rows
     main.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
     main.setVisible (true);
-    runMessageLoopFor (100);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return main.isShowing(); }, 10000)) << "the main window never showed";
+    ASSERT_TRUE (runPostedMessages()) << "what the window's showing posted was never handled";
 
     auto& view = main.getTimeline();
     main.getProject().addTrack();

@@ -190,7 +190,7 @@ TEST (MainTimer, XrunsWithAnExternalPluginAdviseALargerBufferOnce)
     EXPECT_TRUE (seam.questions[0].message.startsWith ("La riproduzione salta")) << seam.questions[0].message;
     EXPECT_TRUE (seam.questions[0].message.contains ("(1024 campioni, 21.3 ms)")) << seam.questions[0].message;
 
-    runMessageLoopFor (50);   // answered "Lascia cosi'"
+    ASSERT_TRUE (runPostedMessages()) << "the answer \"Lascia cosi'\" was never handled";
     for (const int x : { 30, 40, 50 })
         checkOnce (x);
     EXPECT_EQ (seam.questions.size(), 1u) << "shown once";
@@ -229,7 +229,7 @@ TEST (MainTimer, CpuAboveTheLimitWhilePlayingWithAnExternalPluginAdvisesOnce)
         void audioDeviceIOCallbackWithContext (const float* const*, int, float* const*, int, int,
                                                const juce::AudioIODeviceCallbackContext&) override
         {
-            juce::Thread::sleep (30);
+            juce::Thread::sleep (30);   // slow by design: longer than the block
         }
         void audioDeviceAboutToStart (juce::AudioIODevice*) override {}
         void audioDeviceStopped() override {}
@@ -272,7 +272,7 @@ TEST (MainTimer, CpuAboveTheLimitWhilePlayingWithAnExternalPluginAdvisesOnce)
     ASSERT_EQ (seam.questions.size(), 1u);
     EXPECT_EQ (seam.questions[0].title, "Buffer audio");
     EXPECT_TRUE (seam.questions[0].message.startsWith ("La riproduzione salta")) << seam.questions[0].message;
-    runMessageLoopFor (50);
+    ASSERT_TRUE (runPostedMessages()) << "the answer was never handled";
     for (int i = 0; i < 3; ++i)
         checkOnce();
     EXPECT_EQ (seam.questions.size(), 1u) << "shown once";

@@ -53,7 +53,7 @@ struct VersionsWindow
 {
     VersionsWindow()
     {
-        runMessageLoopFor (100);
+        EXPECT_TRUE (runPostedMessages()) << "what the start posted was never handled";
         seam.boxes.clear();
         seam.questions.clear();
     }
@@ -113,7 +113,7 @@ TEST (MainVersions, SaveListDeleteAndOpenFromTheMenu)
 
     // A version with a note; "Annulla" saves nothing.
     ASSERT_TRUE (runFromMenu (w.main, CommandIds::saveVersion));
-    runMessageLoopFor (50);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! w.seam.forms.empty(); }, 10000)) << "the form never came";
     ASSERT_EQ (w.seam.forms.size(), 1u);
     const auto& form = w.seam.forms[0];
     EXPECT_EQ (form.title, "Salva una versione");
@@ -148,7 +148,7 @@ TEST (MainVersions, SaveListDeleteAndOpenFromTheMenu)
     ASSERT_NE (panel, nullptr);
     ASSERT_EQ (panel->getNumRows(), 1);
     panel->deleteButton.triggerClick();
-    runMessageLoopFor (50);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return panel->getNumRows() == 0; }, 10000)) << "the version never left the list";
     EXPECT_EQ (panel->getNumRows(), 0);
     EXPECT_EQ (namesIn (versionsFolder (film)), juce::StringArray());
     window->exitModalState (0);

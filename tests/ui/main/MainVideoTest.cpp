@@ -155,8 +155,9 @@ TEST (MainVideoPlayback, SameVideoKeepsItsPlayerAndANewOneWhilePlayingPlays)
     for (int step = 0; step < 15; ++step)
     {
         main.getEngine().transport.locate (main.getEngine().transport.pendingLocate() + (juce::int64) (0.02 * main.getProject().sampleRate));
-        runMessageLoopFor (20);
+        runMessageLoopFor (20);   // playback's own pace, by design
     }
+    runMessageLoopUntil ([&] { return main.getVideoPane().viewer.framePlayer().getPosition() - before > 0.2; }, 10000);
     EXPECT_GT (main.getVideoPane().viewer.framePlayer().getPosition() - before, 0.2) << "the new film plays";
     main.getEngine().transport.stop();
 }
@@ -294,7 +295,8 @@ TEST (MainVideo, ShowVideoAndTheOffsetStepsFromTheViewMenu)
     // still over it, so the display's pointer is put there too, with the window moved left
     // to bring the button onto the 1280 px screen.
     main.setTopLeftPosition (-300, main.getY());
-    runMessageLoopFor (100);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return main.getScreenPosition().x == -300; }, 10000)) << "the window never moved left";
+    ASSERT_TRUE (runPostedMessages()) << "what the move posted was never handled";
     auto& later = pane.viewer.msLaterButton;
     juce::Desktop::getInstance().setMousePosition (later.getScreenBounds().getCentre());
     SyntheticMouse mouse;
@@ -346,7 +348,7 @@ TEST (MainVideoPlayback, DetachingAPlayingVideoKeepsThePicturePlaying)
         for (int step = 0; step < steps; ++step)
         {
             transport.locate (transport.pendingLocate() + (juce::int64) (0.02 * sr));
-            runMessageLoopFor (20);
+            runMessageLoopFor (20);   // playback's own pace, by design
         }
     };
     run (10);
@@ -361,6 +363,7 @@ TEST (MainVideoPlayback, DetachingAPlayingVideoKeepsThePicturePlaying)
 
     const double before = pane.viewer.framePlayer().getPosition();
     run (15);
+    runMessageLoopUntil ([&] { return pane.viewer.framePlayer().getPosition() - before > 0.2; }, 10000);
     EXPECT_GT (pane.viewer.framePlayer().getPosition() - before, 0.2) << "the picture plays on in its window";
 
     ASSERT_TRUE (choose (vista()));
@@ -434,7 +437,7 @@ TEST (MainVideo, TheLineOnThePictureFollowsTheCurrentCueWhileStopped)
     // Nothing changed: the overlay is not pushed again.
     const auto before = main.getVideoPane().cueOverlaySignature();
     viewer.cueHeader = "?";
-    runMessageLoopFor (150);
+    runMessageLoopFor (150);   // time for the main timer's ticks, which must push nothing
     EXPECT_EQ (viewer.cueHeader, "?") << "pushed again with nothing changed";
     EXPECT_EQ (main.getVideoPane().cueOverlaySignature(), before);
 }
@@ -484,7 +487,8 @@ TEST (MainVideo, DraggingTheMixerUpLeavesThePictureItsLeastHeight)
         mouse.release();
     };
     drag (200.0f);
-    runMessageLoopFor (100);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return main.getMixerPane().height() > mixerBefore; }, 10000)) << "the mixer never grew";
+    ASSERT_TRUE (runPostedMessages()) << "what the drag posted was never handled";
 
     EXPECT_GT (main.getMixerPane().height(), mixerBefore) << "the mixer grew";
     EXPECT_EQ (viewer.getBottom(), resizer.getY());

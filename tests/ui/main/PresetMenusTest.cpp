@@ -55,7 +55,9 @@ void choose (MainComponent& main, const juce::PopupMenu& menu, const juce::Strin
     ASSERT_NE (item, nullptr) << text << " in " << describe (menu);
     ASSERT_TRUE (item->isEnabled) << text;
     main.menuItemSelected (item->itemID, menuIndex);
-    runMessageLoopFor (60);
+    // The item's action, then a prompt's posted answer and what that posts in turn.
+    for (int round = 0; round < 2; ++round)
+        ASSERT_TRUE (runPostedMessages()) << text << ": what the choice posted was never handled";
 }
 
 /** The prompts' seam: each prompt is answered with the next text, or dismissed when none is left. */
@@ -106,7 +108,7 @@ TEST (PresetMenus, ViewPresetsStoreRecallAndDelete)
     auto& p = main.getProject();
     auto& timeline = main.getTimeline();
     const auto tracks = addTracks (p, 3);
-    runMessageLoopFor (50);
+    ASSERT_TRUE (runPostedMessages()) << "the new tracks' change message was never handled";
 
     // The prompt: its title, field and initial name; the answer trimmed.
     timeline.setAllTrackHeights (90);
@@ -221,7 +223,7 @@ TEST (PresetMenus, SnapshotsRecallRepaintTheMixerAndUndoOnce)
     auto& p = main.getProject();
     const auto tracks = addTracks (p, 2);
     auto& volume = p.findTrack (tracks[0])->live->volumeDb;
-    runMessageLoopFor (50);
+    ASSERT_TRUE (runPostedMessages()) << "the new tracks' change message was never handled";
 
     auto snapshotMenu = [&main] { return submenu (main, trackMenu, "Snapshot del mixer"); };
     EXPECT_EQ (describe (snapshotMenu()),

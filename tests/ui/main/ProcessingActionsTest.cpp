@@ -142,7 +142,7 @@ TEST (ProcessingActions, DuckingWritesReportsAndRefuses)
         const auto other = room.addTrack ("Musica", roleMusicEffects);
         room.addClip (other, "musica.wav", bursts ({ { 0.0, 1.0 } }), sec);
         room.actions.autoDuckDialog();
-        runMessageLoopFor (50);
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return ! room.seam.boxes.empty(); }, 10000)) << "the message never came";
         ASSERT_EQ (room.seam.boxes.size(), 1u);
         EXPECT_EQ (room.seam.boxes[0].title, "Quillory");
         EXPECT_EQ (room.seam.boxes[0].message, "Serve almeno una traccia Dialoghi con dei clip.\n\nImposta il tipo delle "
@@ -242,7 +242,7 @@ TEST (ProcessingActions, LevellingRunsOneJobAndWritesOrShowsNothing)
     const auto empty = room.addTrack ("Vuota", roleNone);
     room.project.setCurrentTrack (empty);
     room.actions.levelTrackDialog ({ empty });
-    runMessageLoopFor (50);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! room.seam.boxes.empty(); }, 10000)) << "the message never came";
     ASSERT_EQ (room.seam.boxes.size(), 1u);
     EXPECT_EQ (room.seam.boxes[0].message, "Seleziona una o piu' tracce con dei clip da livellare.");
     EXPECT_TRUE (room.seam.forms.empty());
@@ -268,7 +268,7 @@ TEST (ProcessingActions, LevellingRunsOneJobAndWritesOrShowsNothing)
     EXPECT_EQ (room.seam.forms[0].title, "Livella il volume della traccia");
 
     room.actions.levelTrackDialog ({});   // while the job runs: nothing
-    runMessageLoopFor (20);
+    ASSERT_TRUE (runPostedMessages()) << "what the second call posted was never handled";
     EXPECT_EQ (room.seam.forms.size(), 1u);
 
     ASSERT_TRUE (runMessageLoopUntil ([&] { return room.actions.runningLevelJob() == nullptr; }, 60000));
@@ -295,7 +295,7 @@ TEST (ProcessingActions, LevellingRunsOneJobAndWritesOrShowsNothing)
     }, 10000));
     room.actions.runningLevelJob()->pressCancel();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return room.actions.runningLevelJob() == nullptr; }, 30000));
-    runMessageLoopFor (50);
+    ASSERT_TRUE (runPostedMessages()) << "what the cancelled job posted was never handled";
     EXPECT_EQ (room.seam.boxes.size(), 2u);
     EXPECT_EQ (room.project.undoStack.size(), 1u);
 }
@@ -319,7 +319,7 @@ TEST (ProcessingActions, VoicesOfSeparatedDialogueOnly)
     // Nothing qualifying.
     room.select ({ ordinary, mutedId, rejectedId });
     room.actions.splitVoicesDialog();
-    runMessageLoopFor (50);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! room.seam.boxes.empty(); }, 10000)) << "the message never came";
     ASSERT_EQ (room.seam.boxes.size(), 1u);
     EXPECT_EQ (room.seam.boxes[0].message, "Le voci si dividono solo sui Dialoghi gia' separati: prima usa Modifica > "
                                            "Separa dialoghi / musica / effetti, poi seleziona i clip della traccia Dialoghi.");
@@ -371,7 +371,7 @@ TEST (ProcessingActions, ACancelledVoiceSplitChangesNothing)
     EXPECT_EQ (room.actions.runningVoiceJob()->getAlertWindow()->getName(), "Riconoscimento delle voci...");
     room.actions.runningVoiceJob()->pressCancel();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return room.actions.runningVoiceJob() == nullptr; }, 30000));
-    runMessageLoopFor (50);
+    ASSERT_TRUE (runPostedMessages()) << "what the cancelled job posted was never handled";
     EXPECT_TRUE (room.seam.boxes.empty());
     EXPECT_TRUE (room.project.undoStack.empty());
     EXPECT_EQ (namesOf (room.project), "Dialoghi");
@@ -455,7 +455,7 @@ TEST (ProcessingActions, StemsFromTheOptionsWindow)
 
     room.select ({ rejectedId });
     room.actions.separateStemsDialog();
-    runMessageLoopFor (50);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! room.seam.boxes.empty(); }, 10000)) << "the message never came";
     ASSERT_EQ (room.seam.boxes.size(), 1u);
     EXPECT_EQ (room.seam.boxes[0].message, "Seleziona prima uno o piu' clip con l'audio da separare (di solito la Guida).");
 
@@ -487,7 +487,6 @@ TEST (ProcessingActions, StemsFromTheOptionsWindow)
             auto* cancel = buttonOf (window, "Annulla");
             ASSERT_NE (cancel, nullptr);
             cancel->triggerClick();
-            runMessageLoopFor (0);
         }
         ASSERT_TRUE (runMessageLoopUntil ([&] { return room.actions.optionsWindow() == nullptr; }, 2000)) << escape;
         EXPECT_EQ (room.actions.runningStemsJob(), nullptr) << escape;

@@ -172,7 +172,11 @@ TEST (RecordingController, FreeRecordingsInOneSecondKeepBothTakes)
     {
         rooms.recording->startRecording();
         ASSERT_TRUE (rooms.engine.recording.isRecording()) << i;
-        runMessageLoopFor (250);
+        // A quarter of a second of take.
+        ASSERT_TRUE (runMessageLoopUntil ([&] {
+            const auto first = rooms.engine.recording.firstSample();
+            return first >= 0 && rooms.engine.transport.playPosition() > first + 12000;
+        }, 20000)) << i << ": the take never grew";
         rooms.transport->stop();
         EXPECT_FALSE (rooms.engine.recording.isRecording());
     }

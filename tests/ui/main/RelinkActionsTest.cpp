@@ -114,7 +114,8 @@ TEST (RelinkActions, ReportsAndRefusals)
         // A cancelled chooser does nothing.
         Room room;
         room.relinks.relinkMedia();
-        runMessageLoopFor (100);
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return ! room.seam.requests.empty(); }, 10000)) << "the chooser never came";
+        ASSERT_TRUE (runPostedMessages()) << "the cancelled chooser's answer was never handled";
         EXPECT_EQ (room.seam.requests.size(), 1u);
         EXPECT_EQ (room.relinks.runningJob(), nullptr);
         EXPECT_TRUE (room.seam.boxes.empty());
@@ -125,7 +126,8 @@ TEST (RelinkActions, ReportsAndRefusals)
         room.project.session.tracks[0].clips.clear();
         room.project.commit();
         room.relinks.relinkMedia();
-        runMessageLoopFor (50);
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return ! room.seam.boxes.empty(); }, 10000)) << "the warning never came";
+        ASSERT_TRUE (runPostedMessages()) << "what the warning posted was never handled";
         EXPECT_TRUE (room.seam.requests.empty());
         ASSERT_EQ (room.seam.boxes.size(), 1u);
         EXPECT_EQ (room.seam.boxes[0].message, "Tutti i media della sessione sono presenti.");
@@ -145,6 +147,6 @@ TEST (RelinkActions, JobWindowAndLateResult)
     EXPECT_EQ (room->relinks.runningJob()->getAlertWindow()->getName(), "Cerco i media mancanti...");
 
     room.reset();   // waits for the job; its posted result finds no room
-    runMessageLoopFor (200);
+    ASSERT_TRUE (runPostedMessages()) << "the job's posted result was never handled";
     EXPECT_TRUE (outer.boxes.empty());
 }

@@ -81,14 +81,17 @@ struct ThemeContrast : ::testing::Test
         addCue (1, 5.0, "Marco", "Non lo so, davvero non lo so", CueStatus::Approved);
         p.setCurrentCue (addCue (2, 9.0, "Anna", "Dove sei stata ieri sera?\r\nRispondi", CueStatus::Approved));
         addCue (3, 14.0, "Lucia", "Andiamo via di qui", CueStatus::ToRecord);
-        runMessageLoopFor (100);
+        ASSERT_TRUE (runPostedMessages()) << "what the cues posted was never handled";
     }
 
     void openBoth()
     {
         main->showAdrWindow();
         main->getCommandManager().invokeDirectly (CommandIds::showSettings, false);
-        runMessageLoopFor (150);
+        ASSERT_TRUE (runMessageLoopUntil ([this] {
+            return main->getToolWindows().adrPanel() != nullptr && main->getDialogs().settingsDialog() != nullptr;
+        }, 10000)) << "the ZEV window and the settings never both opened";
+        ASSERT_TRUE (runPostedMessages()) << "what their opening posted was never handled";
     }
 
     void closeBoth()
@@ -160,7 +163,7 @@ struct ThemeContrast : ::testing::Test
         for (int tab = 2; tab < tabs.getNumTabs(); ++tab)
         {
             tabs.setCurrentTabIndex (tab);
-            runMessageLoopFor (30);
+            ASSERT_TRUE (runPostedMessages()) << "the change to tab " << tab << " was never handled";
             const auto page = when + ", " + tabs.getTabNames()[tab];
             const auto image = panel->createComponentSnapshot (panel->getLocalBounds());
 
@@ -216,7 +219,7 @@ TEST_F (ThemeContrast, ZevWindowAndSettingsDialogAreReadableInEveryTheme)
     for (const auto& entry : themes)
     {
         ASSERT_TRUE (theme::applyTheme (entry.id)) << entry.id;
-        runMessageLoopFor (100);
+        ASSERT_TRUE (runPostedMessages()) << "what the theme's change posted was never handled";
         checkAdrPanel (entry.name + ", switched while open");
         checkSettings (entry.name + ", switched while open");
 

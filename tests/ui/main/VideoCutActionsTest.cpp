@@ -80,7 +80,7 @@ TEST (VideoCutActions, WithoutVideoWarnsAndAnExportJobHoldsItBack)
     CutRoom room;
     room.exportHeld = true;
     room.cuts.detectVideoCuts();
-    runMessageLoopFor (50);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! room.seam.boxes.empty(); }, 10000)) << "the missing video's message never came";
     ASSERT_EQ (room.seam.boxes.size(), 1u) << "the missing video is said first";
     EXPECT_EQ (room.seam.boxes[0].title, "Quillory");
     EXPECT_EQ (room.seam.boxes[0].message, "Importa prima un video.");
@@ -88,13 +88,13 @@ TEST (VideoCutActions, WithoutVideoWarnsAndAnExportJobHoldsItBack)
 
     room.setVideo (room.folder.getChildFile ("film.mp4"), 0.0);
     room.cuts.detectVideoCuts();
-    runMessageLoopFor (50);
+    ASSERT_TRUE (runPostedMessages()) << "what the held launch posted was never handled";
     EXPECT_EQ (room.seam.boxes.size(), 1u);
     EXPECT_TRUE (room.seam.forms.empty()) << "nothing while an export job is held";
 
     room.exportHeld = false;
     room.cuts.detectVideoCuts();   // the dialog, dismissed
-    runMessageLoopFor (50);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! room.seam.forms.empty(); }, 10000)) << "the dialog never came";
     ASSERT_EQ (room.seam.forms.size(), 1u);
     const auto& form = room.seam.forms[0];
     EXPECT_EQ (form.title, "Rileva i tagli del video");
@@ -131,7 +131,7 @@ TEST (VideoCutActions, TypedSensitivityAndCancel)
         EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - pressed, 1000.0) << c.text;
         EXPECT_TRUE (childProcesses ("ffmpeg").empty()) << c.text;
     }
-    runMessageLoopFor (100);
+    ASSERT_TRUE (runPostedMessages()) << "what the cancels posted was never handled";
     EXPECT_TRUE (room.seam.boxes.empty()) << "a cancel is not reported";
     EXPECT_TRUE (room.project.session.markers.empty());
 
@@ -141,7 +141,7 @@ TEST (VideoCutActions, TypedSensitivityAndCancel)
     ASSERT_NE (first, nullptr);
     room.cuts.detectVideoCuts();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return room.seam.forms.size() == std::size (cases) + 2; }, 2000));
-    runMessageLoopFor (100);
+    ASSERT_TRUE (runPostedMessages()) << "the dialog's answer, which starts the second job, was never handled";
     ASSERT_NE (room.cuts.runningJob(), nullptr);
     ASSERT_TRUE (runMessageLoopUntil ([] { return childProcesses ("ffmpeg").size() == 1; }, 5000));
     room.cuts.runningJob()->pressCancel();
