@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
 using namespace vesk;
 
 namespace
@@ -57,4 +61,27 @@ TEST (Retire, KeptForTheDelayThenDropped)
     EXPECT_EQ (destroyed, 0);
     EXPECT_TRUE (test::runMessageLoopUntil ([&] { return destroyed == 1; }, retireDelayMs));
     EXPECT_EQ (retiredCount(), 0);
+}
+
+TEST (Retire, EachKeptItsWholeDelayByTheClockThoughItsTimerFiresEarly)
+{
+    // With a timer already pending, JUCE counts a new one from the timer thread's last tick,
+    // so it fires up to a tick early. Objects retired at staggered times hit that.
+    releaseRetired();
+    constexpr int count = 12;
+    std::vector<double> retiredAt (count, 0.0), destroyedAt (count, 0.0);
+    for (int i = 0; i < count; ++i)
+    {
+        retiredAt[(size_t) i] = juce::Time::getMillisecondCounterHiRes();
+        retire (std::shared_ptr<int> (new int (i), [&destroyedAt, i] (int* p)
+        {
+            destroyedAt[(size_t) i] = juce::Time::getMillisecondCounterHiRes();
+            delete p;
+        }));
+        test::runMessageLoopFor (23);
+    }
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return retiredCount() == 0; }, retireDelayMs + 10000))
+        << "the retired objects were never dropped";
+    for (int i = 0; i < count; ++i)
+        EXPECT_GE (destroyedAt[(size_t) i] - retiredAt[(size_t) i], (double) retireDelayMs) << "object " << i;
 }
