@@ -22,7 +22,7 @@ struct MainOnScreen
         main->setSize (1400, height);
         main->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
         main->setVisible (true);
-        runMessageLoopFor (100);
+        runPostedMessageChain();   // what the start-up posted
     }
     ~MainOnScreen()
     {

@@ -53,7 +53,7 @@ inline void click (juce::Component& c, juce::Point<float> where)
     mouse.moveTo (c, where);
     mouse.press();
     mouse.release();
-    runMessageLoopFor (50);
+    runPostedMessageChain();
 }
 
 } // namespace vesk::test

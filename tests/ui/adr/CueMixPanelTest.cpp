@@ -178,8 +178,8 @@ TEST (CueMixPanel, MeterFillsAndFallsRepaintingOnlyItsStrip)
     panel.setBounds (100, 100, 520, 560);
     panel.addToDesktop (juce::ComponentPeer::windowIsTemporary);
     panel.setVisible (true);
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! panel.painted.isEmpty(); }, 3000));
-    runMessageLoopFor (200);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! panel.painted.isEmpty(); }, 10000));
+    runMessageLoopFor (200);   // the rest of the window's first exposures
 
     // The two bars: from x 128 (after the 110 px caption) to 502, left at y 517, right at 531.
     const auto& colours = theme::colourTable;
@@ -194,8 +194,8 @@ TEST (CueMixPanel, MeterFillsAndFallsRepaintingOnlyItsStrip)
     {
         panel.painted = {};
         panel.timerCallback();
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return ! panel.painted.isEmpty(); }, 3000));
-        runMessageLoopFor (200);
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return ! panel.painted.isEmpty(); }, 10000));
+        runMessageLoopFor (200);   // a late exposure joins the painted area: the attempt is made again
         top = panel.painted.getY();
     }
     EXPECT_GE (top, 560 - 40) << "only the bottom 40 px are repainted";

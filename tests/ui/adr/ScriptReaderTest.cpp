@@ -204,10 +204,10 @@ TEST (ScriptReader, FollowsAPendingLocateAndRepaintsOnlyOnChange)
     EXPECT_TRUE (reader.shownReady);
 
     // Nothing moved: no repaint. The position moved: a repaint.
-    runMessageLoopFor (150);
+    runMessageLoopFor (150);   // the earlier repaints are over
     reader.paints = 0;
     reader.timerCallback();
-    runMessageLoopFor (150);
+    runMessageLoopFor (150);   // time in which a repaint would come
     EXPECT_EQ (reader.paints, 0);
 
     engine.transport.locate (21 * sec + 480);

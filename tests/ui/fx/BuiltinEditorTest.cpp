@@ -38,7 +38,7 @@ struct EditorFixture
             editor.setTopLeftPosition (pointer.x + 20, 0);
         editor.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
         editor.setVisible (true);
-        runMessageLoopFor (100);
+        runPostedMessageChain();
     }
 
     float plain (const char* id) const
@@ -279,7 +279,7 @@ TEST (BuiltinEditor, KnobsCarryTheLookAndFeelHintsAndReturnToTheirDefault)
     const auto centre = slider.getLocalBounds().getCentre().toFloat().withY (30.0f);
     const auto above = centre.translated (0.0f, -45.0f);
     sendMouse (slider, { { centre, 0 }, { centre, leftButton }, { above, leftButton }, { above, 0 } });
-    runMessageLoopFor (30);
+    ASSERT_TRUE (runPostedMessageChain());
     EXPECT_NEAR (f.plain ("out"), 6.0f, 0.5f) << "a quarter of 180 px up from the middle";
 
     click (slider, juce::ModifierKeys::altModifier);
@@ -362,7 +362,8 @@ TEST (BuiltinEditor, BypassShowsTheOverlayAndEachClickFlipsTheSlotFlagOnce)
     for (int i = 1; i <= 3; ++i)
     {
         click (f.editor.bypassButton);
-        runMessageLoopFor (20);
+        runMessageLoopUntil ([&] { return f.bypass.load() == (i % 2 == 0); }, 10000);
+        ASSERT_TRUE (runPostedMessageChain());
         const bool expected = i % 2 == 0;
         EXPECT_EQ (f.bypass.load(), expected) << "click " << i;
         EXPECT_EQ (f.changes, i) << "click " << i;

@@ -125,7 +125,8 @@ TEST (PluginWindow, BuiltinEditorsAreTitledWithTheTrackAndTheirBypassReachesTheH
     // the front, which under Xvfb, with no window manager, re-reads the pointer that never
     // moved there (the editor's tests click BYPASS with the mouse).
     editor->bypassButton.triggerClick();
-    runMessageLoopFor (50);
+    runMessageLoopUntil ([&] { return onMaster->bypass.load(); }, 10000);
+    ASSERT_TRUE (runPostedMessageChain());
     EXPECT_TRUE (onMaster->bypass.load());
     EXPECT_FALSE (onTrack->bypass.load());
     EXPECT_EQ (changes, 1) << "the host is told, so the session is marked modified";
@@ -190,7 +191,7 @@ TEST (PluginWindow, TheCloseButtonDeletesLaterAndNothingOnceTheKeeperIsGone)
     EXPECT_TRUE (openPluginWindows().empty()) << "their keeper's end closes the windows";
 
     // The posted deletion arrives with the windows' keeper gone and does nothing.
-    runMessageLoopFor (100);
+    ASSERT_TRUE (runPostedMessageChain());
     EXPECT_TRUE (openPluginWindows().empty());
     EXPECT_EQ (slot.use_count(), 2) << "the chain and this test";
 }
@@ -236,7 +237,7 @@ TEST (PluginWindow, EditorsOpenInTheWorkAreaClearOfTheMainMenuBar)
     for (const auto& c : cases)
     {
         main.setBounds (c.main);
-        runMessageLoopFor (50);
+        ASSERT_TRUE (runPostedMessageChain());
         const auto menuBar = main.getMenuBarComponent()->getScreenBounds();
         ASSERT_FALSE (menuBar.isEmpty()) << c.what;
 

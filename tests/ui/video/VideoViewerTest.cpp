@@ -148,7 +148,7 @@ TEST (VideoViewer, SessionTimeShowsTheFrameOfVideoTimeWhileStopped)
     {
         viewer.setTime (c.t, false);
         ASSERT_TRUE (stillAt (viewer, c.frame / 25.0)) << c.what << ": shown " << viewer.framePlayer().shownPts;
-        runMessageLoopFor (50);
+        ASSERT_TRUE (runPostedMessageChain());
         const auto shown = viewer.picture();
         EXPECT_LT (meanDifference (shown, referenceFrame (file, c.frame)), 3.0) << c.what;
         EXPECT_GT (meanDifference (shown, referenceFrame (file, c.frame == 0 ? 200 : 0)), 5.0) << c.what;
@@ -168,19 +168,19 @@ TEST (VideoViewerPlayback, PlayingInsideTheFilmKeepsThePlayerOnTheSession)
     for (int tick = 0; tick < 30; ++tick)
     {
         viewer.setTime (sessionTime(), true);
-        runMessageLoopFor (33);
+        runMessageLoopFor (33);   // a frame of playback
         if (tick > 0)
             worst = juce::jmax (worst, std::abs (viewer.framePlayer().getPosition() - (sessionTime() - 2.0)));
     }
     EXPECT_LT (worst, 0.1) << "the player's clock follows the session between seeks";
 
     const double before = viewer.framePlayer().getPosition();
-    runMessageLoopFor (300);
+    runMessageLoopFor (300);   // playback time
     EXPECT_GT (viewer.framePlayer().getPosition() - before, 0.2) << "the player plays";
 
     viewer.setTime (20.0, true);   // past the end: paused on the last frame
     EXPECT_NEAR (viewer.framePlayer().getPosition(), 9.96, 1.0e-6);
-    runMessageLoopFor (200);
+    runMessageLoopFor (200);   // time in which a running clock would move
     EXPECT_NEAR (viewer.framePlayer().getPosition(), 9.96, 1.0e-6);
 }
 
@@ -253,7 +253,7 @@ TEST (VideoViewer, WithoutAVideoOrBeforeItLoads)
     broken->file = scratchFolder().getChildFile ("broken.mp4");
     ASSERT_TRUE (broken->file.replaceWithText ("not a film"));
     viewer.setVideo (broken);
-    runMessageLoopFor (1500);
+    runMessageLoopFor (1500);   // time in which a load would have ended
     EXPECT_FALSE (viewer.isVideoReady());
     EXPECT_FALSE (viewer.framePlayer().isVisible());
     EXPECT_TRUE (viewer.resetButton.isEnabled());
@@ -542,14 +542,14 @@ TEST (VideoViewerPlayback, PlayingWithACueRepaintsOnlyBandStripsAndBottomBar)
     viewer.cueOutSeconds = 8.0;
     viewer.resized();
     viewer.setTime (2.0, true);
-    runMessageLoopFor (300);
+    runMessageLoopFor (300);   // playback under way
 
     viewer.paintedPicture = false;
     viewer.paints = 0;
     for (int tick = 0; tick < 10; ++tick)
     {
         viewer.setTime (2.0 + tick / 30.0, true);
-        runMessageLoopFor (33);
+        runMessageLoopFor (33);   // a frame of playback
     }
     EXPECT_GT (viewer.paints, 0);
     EXPECT_FALSE (viewer.paintedPicture) << "the picture area is left to the player";
