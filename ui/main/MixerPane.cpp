@@ -37,7 +37,13 @@ void MixerPane::setUp (juce::Component& window, Project& project, PluginHost& ho
         [&engine] { return engine.sampleRate(); });
     window.addAndMakeVisible (*mixer);
 
-    panelResizer.onDragStart = [this] { dragStartMixerHeight = mixerHeight; };
+    panelResizer.onDragStart = [this] {
+        // The room above may have changed since the last layout (the cue band shown, the
+        // picture docked): lay out again so that the drag stops where it is now.
+        if (onLayoutChanged != nullptr)
+            onLayoutChanged();
+        dragStartMixerHeight = mixerHeight;
+    };
     panelResizer.onDrag = [this] (int distance) {
         mixerUserSized = true;
         // Up to the room the content above leaves; a mixer already taller keeps its height.
