@@ -243,7 +243,7 @@ void PoolComponent::showInExplorer()
         if (hasFile (*e.asset))
         {
             // The desktop's opener on the folder, the path as its one argument (no shell).
-            video::openDocument (e.asset->file.getParentDirectory(), [] (bool) {});
+            video::openDocument (jobs, e.asset->file.getParentDirectory(), [] (bool) {});
             return;
         }
 }
