@@ -54,7 +54,7 @@ void AudioEngine::shutdown()
     isShutDown = true;
 
     deviceManager.removeAudioCallback (this);
-    writerThread.stopThread (2000);
+    writerThread.stopThread (-1);   // asks, then waits for the write in hand to end
     secondCard.close();
     deviceManager.closeAudioDevice();
 }

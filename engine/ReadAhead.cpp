@@ -62,7 +62,8 @@ ReadAhead::ReadAhead (const std::atomic<juce::int64>& playPosition, const std::a
 
 ReadAhead::~ReadAhead()
 {
-    stopThread (5000);
+    // Asks and waits without a limit: a pass checks the request between its reads.
+    stopThread (-1);
 }
 
 void ReadAhead::setSession (const Session& session)
@@ -128,9 +129,13 @@ void ReadAhead::pass (bool release)
     }
 
     for (auto& span : current->spans)
+    {
+        if (threadShouldExit())
+            return;
         for (auto window : windows)
             if (const auto range = fileRange (span.start, span.offset, span.length, window); ! range.isEmpty())
                 span.file->touch (range.getStart(), range.getLength());
+    }
 }
 
 void ReadAhead::run()

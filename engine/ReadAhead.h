@@ -38,7 +38,7 @@ public:
     ReadAhead (const std::atomic<juce::int64>& playPosition, const std::atomic<bool>& loopOn,
                const std::atomic<juce::int64>& loopStart, const std::atomic<juce::int64>& loopEnd);
 
-    /** Stops the helper thread. */
+    /** Asks the helper thread to stop and waits until it has. */
     ~ReadAhead() override;
 
     /** Takes the clips of a session just published. Message thread. */

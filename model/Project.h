@@ -3,7 +3,7 @@
 #include "dsp/Timecode.h"
 #include "model/Ducking.h"
 #include "model/EditMode.h"
-#include "model/JobLauncher.h"
+#include "base/JobLauncher.h"
 #include "model/LevelTrackCurve.h"
 #include "model/LogicalCondition.h"
 #include "model/ProjectLinks.h"

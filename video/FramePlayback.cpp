@@ -3,7 +3,6 @@
 #include "video/VideoTools.h"
 
 #include <cmath>
-#include <thread>
 
 namespace vesk
 {
@@ -53,17 +52,19 @@ void FramePlayback::loadAsync (const juce::URL& url, std::function<void (const j
     close();
     const auto load = ++loadCount;
     const auto file = url.getLocalFile();
-    juce::WeakReference<FramePlayback> self (this);
 
-    std::thread ([self, file, url, callback = std::move (callback), load]
+    // The probe runs on a job; the completion comes only while this player lives.
+    jobs.launch ([this, file, url, callback = std::move (callback), load] (const JobStamp& stamp) -> JobLauncher::Completion
     {
-        auto info = video::probe (file);
+        auto probed = video::probe (file, [&stamp] { return ! stamp.stopAsked(); });
+        if (! probed.has_value())
+            return {};   // the player is going
 
-        juce::MessageManager::callAsync ([self, file, url, callback, load, info = std::move (info)]
+        return [this, file, url, callback, load, info = std::move (*probed)] (JobFate)
         {
-            auto* player = self.get();
-            if (player == nullptr || player->loadCount != load)
-                return;   // deleted, closed or loaded again meanwhile
+            auto* player = this;
+            if (player->loadCount != load)
+                return;   // closed or loaded again meanwhile
 
             if (! info.valid)
             {
@@ -93,8 +94,8 @@ void FramePlayback::loadAsync (const juce::URL& url, std::function<void (const j
 
             if (callback)
                 callback (url, juce::Result::ok());
-        });
-    }).detach();
+        };
+    });
 }
 
 void FramePlayback::close()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/JobLauncher.h"
 #include "video/ToolProcess.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -29,10 +30,11 @@ public:
     FramePlayback();
     virtual ~FramePlayback();
 
-    /** Probes the URL's local file on a thread of its own and calls back on the message
-        thread with the URL and an ok result, or a failure carrying the probe's error. A
-        player deleted meanwhile never calls back, nor does a load overtaken by a newer
-        load or by close(). Whatever was loaded is closed at once. */
+    /** Probes the URL's local file on a job and calls back on the message thread with the
+        URL and an ok result, or a failure carrying the probe's error. A player deleted
+        meanwhile never calls back (its destructor ends the probe's ffprobe and waits for the
+        job), nor does a load overtaken by a newer load or by close(). Whatever was loaded is
+        closed at once. */
     void loadAsync (const juce::URL& url, std::function<void (const juce::URL&, juce::Result)> callback);
 
     /** Stops everything and forgets the file. */
@@ -129,7 +131,7 @@ public:
         Decoder (FramePlayback& player, const juce::File& file, int width, int height, double fps,
                  const juce::String& ffmpeg);
 
-        /** Stops the thread, ending its decode, waiting up to 3000 ms. */
+        /** Stops the thread, ending its decode and its ffmpeg, and waits until it has ended. */
         ~Decoder() override;
 
         /** Replaces the request and stops the running ffmpeg. Generation 0 only stops.
@@ -207,6 +209,7 @@ private:
     double lastResync = 0.0;
 
     int loadCount = 0;                  // completions of older loads are dropped
+    JobLauncher jobs { [] { return JobStamp {}; } };   // last: it goes first, ending the probe
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (FramePlayback)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FramePlayback)

@@ -118,7 +118,7 @@ FramePlayback::Decoder::~Decoder()
             running->terminate();
     }
     wake.signal();
-    stopThread (3000);
+    stopThread (-1);   // its ffmpeg is ended above, so the thread ends soon
 }
 
 void FramePlayback::Decoder::request (bool continuous, double startTime, int generation)

@@ -1,16 +1,25 @@
 #include "video/OpenDocument.h"
 
-#include "video/ToolProcess.h"
 #include "video/VideoTools.h"
-
-#include <thread>
 
 namespace vesk::video
 {
 
-void openDocument (const juce::File& file, std::function<void (bool opened)> whenKnown)
+void waitForOpener (ToolProcess& child, const JobStamp& stamp)
 {
-    std::thread ([file, whenKnown = std::move (whenKnown)] {
+    while (! child.waitForExit (50))
+    {
+        if (stamp.stopAsked())
+        {
+            child.disown();
+            return;
+        }
+    }
+}
+
+void openDocument (JobLauncher& jobs, const juce::File& file, std::function<void (bool opened)> whenKnown)
+{
+    jobs.launch ([file, whenKnown = std::move (whenKnown)] (const JobStamp& stamp) -> JobLauncher::Completion {
         for (const char* name : { "xdg-open", "sensible-browser", "x-www-browser", "firefox", "chromium", "google-chrome" })
         {
             const auto path = resolveExecutable (name);
@@ -20,17 +29,25 @@ void openDocument (const juce::File& file, std::function<void (bool opened)> whe
             ToolProcess child;
             if (! child.start ({ path, file.getFullPathName() }, false, false))
                 continue;
-            if (child.waitForExit (2000) && child.getExitCode() != 0)
+            bool ended = false;
+            for (int waited = 0; waited < 2000 && ! (ended = child.waitForExit (50)); waited += 50)
+            {
+                if (stamp.stopAsked())
+                {
+                    child.disown();
+                    return {};
+                }
+            }
+            if (ended && child.getExitCode() != 0)
                 continue;
 
             whenKnown (true);
-            while (! child.waitForExit (60 * 1000))
-            {
-            }
-            return;
+            waitForOpener (child, stamp);
+            return {};
         }
         whenKnown (false);
-    }).detach();
+        return {};
+    });
 }
 
 } // namespace vesk::video

@@ -222,6 +222,12 @@ void ToolProcess::kill()
     }
 }
 
+void ToolProcess::disown()
+{
+    if (pid != 0 && ! reap (false))
+        pid = 0;
+}
+
 void ToolProcess::terminate()
 {
     if (pid != 0 && ! reap (false))

@@ -46,6 +46,10 @@ public:
     /** Kills the child if it still runs and reaps it. */
     void kill();
 
+    /** Lets a child that still runs go on without this object, which forgets it: neither
+        signalled nor waited for (the system reaps it once this process has ended). */
+    void disown();
+
     /** Sends the kill signal to a child that still runs and returns at once; the child is
         reaped later by waitForExit(), kill() or the destructor. Ends a readFully() that
         another thread is waiting in. */

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/TestEnvironment.h"
+
 #include <juce_core/juce_core.h>
 
 #include <mutex>
@@ -7,7 +9,8 @@
 namespace vesk::test
 {
 
-/** Collects what is written to JUCE's log while it lives (from any thread). */
+/** Collects what is written to JUCE's log while it lives (from any thread); a thread about
+    to be killed still fails the test (checkForThreadKill). */
 struct LogLines : juce::Logger
 {
     LogLines() : previous (juce::Logger::getCurrentLogger()) { juce::Logger::setCurrentLogger (this); }
@@ -15,8 +18,11 @@ struct LogLines : juce::Logger
 
     void logMessage (const juce::String& message) override
     {
-        const std::lock_guard<std::mutex> guard (lock);
-        lines.add (message);
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            lines.add (message);
+        }
+        checkForThreadKill (message);
     }
 
     juce::StringArray take()

@@ -48,6 +48,13 @@ private:
 /** Set in the environment of a second process started by runChildTest. */
 inline constexpr const char* childProcessVariable = "QUILLORY_TEST_CHILD";
 
+/** What JUCE logs just before it kills a thread by force. */
+inline constexpr const char* threadKillLine = "killing thread by force";
+
+/** For every line of JUCE's log (the test main's logger calls it): when the line says a
+    thread is about to be killed, names the running test on stderr and aborts. Any thread. */
+void checkForThreadKill (const juce::String& logLine);
+
 /** True in a second process started by runChildTest. */
 bool isChildProcess();
 

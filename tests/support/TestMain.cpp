@@ -1,5 +1,5 @@
-// Main of every test binary: a private HOME, an X error handler, a watchdog for hangs,
-// JUCE's message manager on this thread, then GoogleTest.
+// Main of every test binary: a private HOME, an X error handler, a watchdog for hangs, a
+// check that no thread is killed, JUCE's message manager on this thread, then GoogleTest.
 
 #include "base/Settings.h"
 #include "support/TestEnvironment.h"
@@ -153,11 +153,35 @@ private:
     bool fileExisted = false;
     juce::MemoryBlock bytes;
 };
+
+// JUCE logs this line just before it kills a thread that did not stop within its time-out
+// (Thread::stopThread). A killed thread leaves locks and objects half-way, and the process
+// dies later at random; here the test that got there fails at once instead, by name.
+struct ThreadKillCheck : juce::Logger
+{
+    void logMessage (const juce::String& message) override
+    {
+        vesk::test::checkForThreadKill (message);
+        juce::Logger::outputDebugString (message);
+    }
+};
 } // namespace
 
 namespace vesk::test
 {
 juce::File testHome() { return homeFolder(); }
+
+void checkForThreadKill (const juce::String& logLine)
+{
+    if (! logLine.contains (threadKillLine))
+        return;
+    const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+    const auto text = "\nA thread did not stop in time and is about to be killed by force, in "
+                      + (test != nullptr ? juce::String (test->test_suite_name()) + "." + test->name() : juce::String ("no test"))
+                      + "\n";
+    [[maybe_unused]] auto written = write (STDERR_FILENO, text.toRawUTF8(), text.getNumBytesAsUTF8());
+    std::abort();
+}
 
 bool servicesRequired()
 {
@@ -228,6 +252,8 @@ int main (int argc, char** argv)
     testing::InitGoogleTest (&argc, argv);
     if (! vesk::test::isChildProcess())   // a second process's store is its parent's to judge
         testing::UnitTest::GetInstance()->listeners().Append (new SettingsKeeper());
+    static ThreadKillCheck killCheck;
+    juce::Logger::setCurrentLogger (&killCheck);
 
     int result = 0;
     {

@@ -27,11 +27,11 @@ void standIn (const juce::File& folder, const juce::String& name, int code)
 }
 
 /** Runs openDocument and waits for its answer: 1 opened, 0 not, -1 no answer in 10 s. */
-int openAndWait (const juce::File& page)
+int openAndWait (JobLauncher& jobs, const juce::File& page)
 {
     auto answer = std::make_shared<std::promise<bool>>();
     auto future = answer->get_future();
-    video::openDocument (page, [answer] (bool opened) { answer->set_value (opened); });
+    video::openDocument (jobs, page, [answer] (bool opened) { answer->set_value (opened); });
     if (future.wait_for (std::chrono::seconds (10)) != std::future_status::ready)
         return -1;
     return future.get() ? 1 : 0;
@@ -58,7 +58,8 @@ TEST (OpenDocument, TriesTheOpenersInTurnAndSaysWhenNoneWorks)
             standIn (folder, name, code);
         {
             const test::PathOf path (folder);
-            EXPECT_EQ (openAndWait (page), c.expected) << c.name;
+            JobLauncher jobs ([] { return JobStamp {}; });
+            EXPECT_EQ (openAndWait (jobs, page), c.expected) << c.name;
         }
         for (const auto& [name, code] : c.openers)
         {
@@ -71,6 +72,7 @@ TEST (OpenDocument, TriesTheOpenersInTurnAndSaysWhenNoneWorks)
             {
                 const int pid = folder.getChildFile (juce::String (name) + ".log.pid").loadFileAsString().getIntValue();
                 ASSERT_GT (pid, 0);
+                EXPECT_EQ (::kill (pid, 0), 0) << c.name << ": the opener outlives the job that waited for it";
                 ::kill (pid, SIGTERM);
             }
         }

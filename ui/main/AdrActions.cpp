@@ -129,20 +129,20 @@ void AdrActions::inform (const juce::String& text)
 
 void AdrActions::importAdrFile (const juce::File& file)
 {
-    // Read and parsed on a thread of its own behind the job overlay, so that a long or
-    // hostile list never freezes the window.
+    // Read and parsed on a job behind the job overlay, so that a long or hostile list never
+    // freezes the window.
     setJobStatus (project, TRANS ("Leggo l'elenco dei cue..."), 0.0f);
-    juce::Thread::launch ([weak = Weak (this), file]
+    jobs.launch ([weak = Weak (this), file] (const JobStamp&) -> JobLauncher::Completion
     {
         auto result = std::make_shared<adr::ImportResult>();
         const auto error = adr::readCueListFile (file, *result);
-        juce::MessageManager::callAsync ([weak, file, error, result]
+        return [weak, file, error, result] (JobFate)
         {
             if (weak == nullptr)
                 return;
             setJobStatus (weak->project, {}, -1.0f);
             weak->offerCueImport (file, error, std::move (*result));
-        });
+        };
     });
 }
 

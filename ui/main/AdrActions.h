@@ -1,6 +1,7 @@
 #pragma once
 
 #include "adr/TakeImport.h"
+#include "base/JobLauncher.h"
 #include "ui/adr/AdrImportDialog.h"
 #include "ui/adr/TakeExportJob.h"
 
@@ -70,6 +71,7 @@ private:
     AudioEngine& engine;
     MainUi& ui;
     std::unique_ptr<TakeExportJob> takeExportJob;
+    JobLauncher jobs { [] { return JobStamp {}; } };   // the cue-list read; last: it goes first
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (AdrActions)
     JUCE_DECLARE_NON_COPYABLE (AdrActions)

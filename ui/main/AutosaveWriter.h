@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/JobLauncher.h"
+#include "base/JobLauncher.h"
 #include "ui/main/RecoveryFiles.h"
 
 #include <memory>

@@ -40,7 +40,7 @@ void MainUi::chooseFiles (const dialogs::FileRequest& request, std::function<voi
 
 void MainUi::openOrSayWhere (const juce::File& target, const juce::String& failure)
 {
-    video::openDocument (target, [weak = juce::WeakReference<MainUi> (this), failure] (bool opened) {
+    video::openDocument (jobs, target, [weak = juce::WeakReference<MainUi> (this), failure] (bool opened) {
         if (opened)
             return;
         juce::MessageManager::callAsync ([weak, failure] {

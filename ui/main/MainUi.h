@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/JobLauncher.h"
 #include "ui/dialogs/Dialogs.h"
 
 #include <functional>
@@ -78,6 +79,7 @@ protected:
 
 private:
     std::unique_ptr<juce::FileChooser> chooser;
+    JobLauncher jobs { [] { return JobStamp {}; } };   // the openers run here
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MainUi)
     JUCE_DECLARE_NON_COPYABLE (MainUi)

@@ -3,6 +3,7 @@
 #include "ui/dialogs/Language.h"
 #include "ui/manual/ManualPages.h"
 #include "ui/manual/ManualWindow.h"
+#include "video/OpenDocument.h"
 
 #include <algorithm>
 
@@ -81,10 +82,18 @@ void ManualCommands::prepare (const juce::String& code)
     jobs.launch ([weak = juce::WeakReference<ManualCommands> (this), code] (const JobStamp&) -> JobLauncher::Completion {
         const auto page = manual::pageForWindow (code);
         juce::String error;
-        const bool opened = ! page.existsAsFile() && manual::extractManual (code, error);
-        return [weak, code, page, opened, error] (JobFate) {
+        std::shared_ptr<video::ToolProcess> browser;
+        const bool opened = ! page.existsAsFile() && manual::extractManual (code, error, &browser);
+        return [weak, code, page, opened, error, browser] (JobFate) {
             if (auto* self = weak.get())
+            {
+                if (browser != nullptr)
+                    self->jobs.launch ([browser] (const JobStamp& stamp) -> JobLauncher::Completion {
+                        video::waitForOpener (*browser, stamp);
+                        return {};
+                    });
                 self->prepared (code, page, opened, error);
+            }
         };
     });
 }

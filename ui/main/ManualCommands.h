@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/JobLauncher.h"
+#include "base/JobLauncher.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

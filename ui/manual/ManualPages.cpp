@@ -7,7 +7,6 @@
 #include <juce_events/juce_events.h>
 
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 // The two archives, compiled in as they are (written by scripts/make-manual.py at build time).
@@ -167,7 +166,7 @@ juce::String notAvailableText()
     return TRANS ("Manuale non disponibile.");
 }
 
-bool extractManual (const juce::String& code, juce::String& error)
+bool extractManual (const juce::String& code, juce::String& error, std::shared_ptr<video::ToolProcess>* stillRunning)
 {
     const auto page = unpackedPage (code, nullptr, error);
     if (! page.existsAsFile())
@@ -188,12 +187,12 @@ bool extractManual (const juce::String& code, juce::String& error)
         return false;
     }
 
-    // Still running: the browser it started stays in the foreground. Reaped when it ends.
-    std::thread ([child] {
-        while (! child->waitForExit (60 * 1000))
-        {
-        }
-    }).detach();
+    // Still running: the browser it started stays in the foreground. The caller waits for
+    // its end; with no caller to, it is left to run.
+    if (stillRunning != nullptr)
+        *stillRunning = child;
+    else
+        child->disown();
     return true;
 }
 

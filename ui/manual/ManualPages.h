@@ -8,6 +8,11 @@
 #include <optional>
 #include <vector>
 
+namespace vesk::video
+{
+class ToolProcess;
+}
+
 namespace vesk::manual
 {
 
@@ -64,8 +69,11 @@ juce::File unpackedPage (const juce::String& code, const PageMap* pages, juce::S
     shell with the page's file:// URL as its one argument. True when it ended well, or
     still runs after a few seconds (it then brought up the browser in the foreground);
     false, with error "Manuale non disponibile.", when the page could not be unpacked or
-    xdg-open is missing or failed. It waits for xdg-open, so it runs on a job's thread. */
-bool extractManual (const juce::String& code, juce::String& error);
+    xdg-open is missing or failed. It waits for xdg-open, so it runs on a job's thread.
+    xdg-open still running is handed to stillRunning, whose owner waits for its end
+    (video::waitForOpener); with none, it is left to run. */
+bool extractManual (const juce::String& code, juce::String& error,
+                    std::shared_ptr<video::ToolProcess>* stillRunning = nullptr);
 
 /** The text shown when the manual cannot be opened, in the installed language. */
 juce::String notAvailableText();

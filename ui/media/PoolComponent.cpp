@@ -245,7 +245,7 @@ void PoolComponent::showInExplorer()
             // The desktop's opener on the folder, the path as its one argument (no shell);
             // when none can open it, the status says where the file is.
             const auto file = e.asset->file;
-            video::openDocument (file.getParentDirectory(), [safe = juce::Component::SafePointer<PoolComponent> (this), file] (bool opened) {
+            video::openDocument (jobs, file.getParentDirectory(), [safe = juce::Component::SafePointer<PoolComponent> (this), file] (bool opened) {
                 if (opened)
                     return;
                 juce::MessageManager::callAsync ([safe, file] {

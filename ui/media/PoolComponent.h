@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/JobLauncher.h"
 #include "media/Asset.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -105,6 +106,7 @@ private:
     std::function<void()> onRelink;
     std::function<void (juce::String)> status;
     std::vector<Entry> entries;
+    JobLauncher jobs { [] { return JobStamp {}; } };   // the folder's opener runs here
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PoolComponent)
 };

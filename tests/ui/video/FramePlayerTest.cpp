@@ -152,16 +152,14 @@ TEST (FramePlayer, LoadOfASoundFileFails)
 TEST (FramePlayer, PlayerDeletedWhileProbingNeverCallsBack)
 {
     const auto& film = test::film (FilmKind::sd2997);
-    test::OpenCounter opens (film.file);
     auto called = std::make_shared<bool> (false);
 
     auto player = std::make_unique<FfmpegFramePlayer>();
     player->loadAsync (juce::URL (film.file), [called] (const juce::URL&, juce::Result) { *called = true; });
     player.reset();
 
-    // ffprobe opened the film and has ended: its answer has been posted by now.
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return opens.count() >= 1; }, 30000));
-    ASSERT_TRUE (test::runMessageLoopUntil ([] { return test::childProcesses ("ffprobe").empty(); }, 30000));
+    // The player's end stopped its probe and waited for it: no ffprobe is left behind.
+    EXPECT_TRUE (test::childProcesses ("ffprobe").empty());
     test::runMessageLoopFor (500);   // time for a report that must not come
     EXPECT_FALSE (*called);
 }

@@ -2,6 +2,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -10,11 +11,17 @@
 namespace vesk
 {
 
-/** What a job knew of the session when it was launched. */
+/** What a job knew of the session when it was launched, and how it learns that its launcher
+    is going. */
 struct JobStamp
 {
     juce::uint64 generation = 0;
     double sampleRate = 0.0;
+    std::shared_ptr<const std::atomic<bool>> stopping {};   // set by the launcher
+
+    /** True once the launcher's destructor has begun: long work checks it (at least every
+        ~50 ms, ending any child process it waits on) and returns early. Any thread. */
+    bool stopAsked() const { return stopping != nullptr && stopping->load(); }
 };
 
 /** A project's session generation for job threads: the project replaces its session
@@ -37,11 +44,13 @@ enum class JobFate
 
 /** Runs background jobs on the program's one thread pool.
 
-    Every launcher hands its work to the same juce::ThreadPool, whose number of threads is
-    bounded, so however many jobs and projects there are, no other threads run jobs. The
+    Every launcher hands its work to the same pool, whose number of threads is bounded, so
+    however many jobs and projects there are, no other threads run jobs. The pool's threads
+    live while any launcher does and are joined when the last one goes, never killed. The
     stamp is taken once, at the launch, and handed to the work; the completion the work
     returns is called on the message thread with the job's fate, and is dropped once the
-    launcher has gone. The destructor waits until the work of its own jobs has ended.
+    launcher has gone. The destructor asks its own jobs to stop (JobStamp::stopAsked) and
+    waits until their work has ended.
 
     launch() and the destructor: message thread. running(): any thread. */
 class JobLauncher
@@ -73,6 +82,7 @@ private:
     std::function<JobStamp()> stampNow;
     juce::SharedResourcePointer<Pool> pool;
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
+    std::shared_ptr<std::atomic<bool>> stopping = std::make_shared<std::atomic<bool>> (false);
 
     mutable std::mutex lock;
     std::condition_variable ended;

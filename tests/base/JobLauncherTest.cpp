@@ -1,7 +1,7 @@
 // The one job launcher: the stamp taken at the launch, the fate judged at the completion,
 // and one bounded pool for every launcher.
 
-#include "model/JobLauncher.h"
+#include "base/JobLauncher.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
@@ -93,4 +93,47 @@ TEST (JobLauncher, OnePoolRunsTheJobsOfEveryLauncher)
     EXPECT_LE ((int) threads.size(), limit) << "jobs ran on threads outside the pool";
     EXPECT_GE (most.load(), 2) << "the pool runs jobs side by side";
     EXPECT_FALSE (onMessageThread);
+}
+
+// A launcher that goes asks its own jobs to stop, running or still queued, and waits for
+// them; another launcher's jobs are not asked.
+TEST (JobLauncher, TheDestructorAsksItsJobsToStopAndWaitsForThem)
+{
+    JobLauncher other ([] { return JobStamp {}; });
+    std::atomic<bool> otherAsked { false }, releaseOther { false };
+    other.launch ([&] (const JobStamp& stamp)
+    {
+        while (! releaseOther.load())
+        {
+            otherAsked = otherAsked.load() || stamp.stopAsked();
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+        return JobLauncher::Completion();
+    });
+
+    const int jobs = 2 * JobLauncher::poolThreads();   // some wait in the queue
+    std::atomic<int> started { 0 }, stoppedEarly { 0 }, ended { 0 };
+    bool completed = false;
+    {
+        JobLauncher launcher ([] { return JobStamp {}; });
+        for (int i = 0; i < jobs; ++i)
+            launcher.launch ([&] (const JobStamp& stamp)
+            {
+                ++started;
+                const auto deadline = juce::Time::getMillisecondCounterHiRes() + 60000.0;
+                while (! stamp.stopAsked() && juce::Time::getMillisecondCounterHiRes() < deadline)
+                    std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                if (stamp.stopAsked())
+                    ++stoppedEarly;
+                ++ended;
+                return JobLauncher::Completion ([&] (JobFate) { completed = true; });
+            });
+        ASSERT_TRUE (test::runMessageLoopUntil ([&] { return started.load() > 0; }, 20000)) << "no job started";
+    }
+    EXPECT_EQ (ended.load(), jobs) << "the destructor returned before its jobs ended";
+    EXPECT_EQ (stoppedEarly.load(), jobs) << "each job was asked to stop";
+    test::runMessageLoopFor (100);
+    EXPECT_FALSE (completed) << "no completion after the launcher has gone";
+    EXPECT_FALSE (otherAsked.load()) << "the other launcher's job was asked too";
+    releaseOther = true;
 }
