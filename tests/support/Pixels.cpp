@@ -155,7 +155,7 @@ OnDesktop::OnDesktop (juce::Component& c) : component (c)
     juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
     component.addToDesktop (0);
     component.setVisible (true);
-    runPostedMessageChain();
+    runMessageLoopFor (100);   // the window's mapping and first exposures, which come from the display
 }
 
 OnDesktop::~OnDesktop()

@@ -5,6 +5,7 @@
 #include "support/MessageLoop.h"
 #include "support/Pixels.h"
 #include "support/PluginWindows.h"
+#include "support/RepaintRequests.h"
 #include "support/SessionFixtures.h"
 #include "support/StripFixture.h"
 #include "support/TestEnvironment.h"
@@ -272,17 +273,6 @@ struct CountingStrip : ChannelStrip
     int paints = 0;
 };
 
-/** Counts the repaints a component asks for (its own and its children's); the exposures of
-    its window, which other windows coming and going on the display cause, are not asked
-    for. On a window's own component it never paints. */
-struct RepaintRequests : juce::CachedComponentImage
-{
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override { return ++requests > 0; }
-    bool invalidate (const juce::Rectangle<int>&) override { return ++requests > 0; }
-    void releaseResources() override {}
-    int requests = 0;
-};
 } // namespace
 
 TEST (ChannelStrip, HeaderAndIconRepaintOnlyWhenTheyChange)

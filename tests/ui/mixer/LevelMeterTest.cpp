@@ -2,6 +2,7 @@
 
 #include "support/MessageLoop.h"
 #include "support/Pixels.h"
+#include "support/RepaintRequests.h"
 #include "support/TestEnvironment.h"
 #include "ui/look/Theme.h"
 #include "ui/mixer/LevelMeter.h"
@@ -24,16 +25,6 @@ bool near (juce::Colour seen, juce::Colour expected, int tolerance = 12)
 {
     return coloursNear (seen, expected, tolerance);
 }
-
-/** Counts the repaints a component asks for, whatever the display does with them. */
-struct RepaintRequests : juce::CachedComponentImage
-{
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override { return ++requests > 0; }
-    bool invalidate (const juce::Rectangle<int>&) override { return ++requests > 0; }
-    void releaseResources() override {}
-    int requests = 0;
-};
 
 /** A meter in a window of its own that counts the repaints it asks for. */
 struct CountingMeter : LevelMeter
