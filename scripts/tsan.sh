@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
-# Builds JUCE, the program and the engine and export tests with ThreadSanitizer in
-# ./build-tsan (a build directory of its own: nothing is shared with ./build) and runs the
-# offline renders' tests there: the parallel renderer, the renders' own processors, the
-# mix-down beside a playing engine, the live engine's strip workers, the exports and
-# freezes beside live playback and beside each other. A race stops the run with its
-# report. Extra arguments replace the engine tests' filter. A filter that selects no test
+# Builds JUCE, the program and the job, engine, export and video tests with ThreadSanitizer
+# in ./build-tsan (a build directory of its own: nothing is shared with ./build) and runs
+# there: the job launcher and the project's jobs; the offline renders (the parallel
+# renderer, the renders' own processors, the mix-down beside a playing engine, the live
+# engine's strip workers, the exports and freezes beside live playback and beside each
+# other); the video tools, jobs and openers; the frame player. A race stops the run with
+# its report. Extra arguments replace the engine tests' filter. A filter that selects no test
 # fails the run before anything runs. Sourced, the script only defines the filters and
 # require_tests.
 
 engine_filter="OfflineRenderer.*:RenderGraph.*:StripProcessor.*:Vst3Render.*:LiveStripPool.*:AudioEngineAllocation.*"
 export_filter="OfflineRenders.*:ExportEngine.*:Freeze.*:Mixdown.*"
+job_filter="JobLauncher.*"
+project_job_filter="ProjectJobs.*:Retire.*"
+video_filter="*"
+frame_filter="FramePlayer*.*"
 
 # Fails with a message when FILTER selects no test of the test binary BINARY: a mistyped
 # filter would otherwise give a green run that checked nothing.
@@ -35,7 +40,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 
 QUILLORY_BUILD_DIR=build-tsan QUILLORY_CMAKE_ARGS="-DQUILLORY_TSAN=ON -DQUILLORY_BUILD_BENCH=OFF" \
-    "$root/scripts/build.sh" engine_tests export_tests
+    "$root/scripts/build.sh" base_tests model_tests engine_tests export_tests video_tests ui_tests
 
 # No display is needed: these tests open no window. The test plug-in's own
 # (uninstrumented) JUCE sets up X on its message thread whenever it reaches a display
@@ -57,7 +62,15 @@ fi
 
 filter="${1:-$engine_filter}"
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/tsan.supp ${TSAN_OPTIONS:-}"
+require_tests build-tsan/tests/base_tests "$job_filter"
+require_tests build-tsan/tests/model_tests "$project_job_filter"
 require_tests build-tsan/tests/engine_tests "$filter"
 require_tests build-tsan/tests/export_tests "$export_filter"
+require_tests build-tsan/tests/video_tests "$video_filter"
+require_tests build-tsan/tests/ui_tests "$frame_filter"
+build-tsan/tests/base_tests --gtest_filter="$job_filter"
+build-tsan/tests/model_tests --gtest_filter="$project_job_filter"
 build-tsan/tests/engine_tests --gtest_filter="$filter"
 build-tsan/tests/export_tests --gtest_filter="$export_filter"
+build-tsan/tests/video_tests --gtest_filter="$video_filter"
+build-tsan/tests/ui_tests --gtest_filter="$frame_filter"

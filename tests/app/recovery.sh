@@ -78,7 +78,7 @@ no_recovery_files "after the second start's clean exit"
 "$app" >"$work/third.out" 2>&1 &
 third=$!; pids+=("$third")
 wait_for 30 has_window "$third" "Senza titolo - Quillory" || fail "third start: no window"
-sleep 2
+sleep 2   # by design: a period in which no recovery question may appear
 has_window "$third" "Recupero della sessione" && fail "third start: recovery offered after a clean exit"
 [ -f "$recovery/running.flag" ] || fail "third start: no running.flag"
 stop_with_sigint "$third" "third start"

@@ -132,7 +132,7 @@ TEST (JobLauncher, TheDestructorAsksItsJobsToStopAndWaitsForThem)
     }
     EXPECT_EQ (ended.load(), jobs) << "the destructor returned before its jobs ended";
     EXPECT_EQ (stoppedEarly.load(), jobs) << "each job was asked to stop";
-    test::runMessageLoopFor (100);
+    test::runPostedMessageChain();
     EXPECT_FALSE (completed) << "no completion after the launcher has gone";
     EXPECT_FALSE (otherAsked.load()) << "the other launcher's job was asked too";
     releaseOther = true;

@@ -57,8 +57,8 @@ TEST (ProjectJobs, CompletionRunsOnTheMessageThreadAndEndsPending)
     EXPECT_EQ (pendingInCompletion, 0) << "pendingJobs drops before the completion runs";
     EXPECT_EQ (p.session.tracks[0].name, "from job");
     EXPECT_TRUE (test::runMessageLoopUntil ([&] { return p.getRunningJobs() == 0; }, 1000));
-    test::runMessageLoopFor (20);
-    EXPECT_GE (changes.count, 2) << "one message at launch, one after the completion";
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return changes.count >= 2; }, 5000))
+        << "one message at launch, one after the completion; got " << changes.count;
 }
 
 TEST (ProjectJobs, DestructorWaitsForWorkAndDropsTheCompletion)
@@ -66,20 +66,22 @@ TEST (ProjectJobs, DestructorWaitsForWorkAndDropsTheCompletion)
     juce::AudioFormatManager formats;
     auto p = std::make_unique<JobProject> (formats, 48000.0);
 
-    std::atomic<bool> workEnded { false };
+    std::atomic<bool> workStarted { false }, workEnded { false };
     bool completionRan = false;
     double workEndTime = 0.0;
     const auto start = nowMs();
 
     p->runAsync ([&] (const JobStamp&)
     {
-        std::this_thread::sleep_for (std::chrono::milliseconds (200));
+        workStarted = true;
+        std::this_thread::sleep_for (std::chrono::milliseconds (200));   // work that takes its time
         workEndTime = nowMs();
         workEnded = true;
         return JobLauncher::Completion ([&] (JobFate) { completionRan = true; });
     });
 
-    std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    while (! workStarted.load())
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
     p.reset();
     const auto destroyedAt = nowMs();
 
@@ -87,7 +89,7 @@ TEST (ProjectJobs, DestructorWaitsForWorkAndDropsTheCompletion)
     EXPECT_GE (destroyedAt, workEndTime);
     EXPECT_GE (destroyedAt - start, 190.0);
 
-    test::runMessageLoopFor (200);
+    test::runPostedMessageChain();
     EXPECT_FALSE (completionRan) << "the completion must not run once the project is gone";
 }
 

@@ -48,7 +48,7 @@ TEST (Retire, ReleasedAtOnceAtTheEndAndTheLateTimerDoesNothing)
     EXPECT_EQ (retiredCount(), 0);
 
     // The timers still fire later and find nothing to drop.
-    test::runMessageLoopFor (retireDelayMs + 300);
+    test::runMessageLoopFor (retireDelayMs + 300);   // by design: the timers' own time
     EXPECT_EQ (destroyed, 3);
 }
 
@@ -57,7 +57,7 @@ TEST (Retire, KeptForTheDelayThenDropped)
     releaseRetired();
     int destroyed = 0;
     retire (std::make_shared<Tracked> (destroyed, nullptr));
-    test::runMessageLoopFor (retireDelayMs / 2);
+    test::runMessageLoopFor (retireDelayMs / 2);   // by design: part of the delay passes
     EXPECT_EQ (destroyed, 0);
     EXPECT_TRUE (test::runMessageLoopUntil ([&] { return destroyed == 1; }, retireDelayMs));
     EXPECT_EQ (retiredCount(), 0);
@@ -78,7 +78,7 @@ TEST (Retire, EachKeptItsWholeDelayByTheClockThoughItsTimerFiresEarly)
             destroyedAt[(size_t) i] = juce::Time::getMillisecondCounterHiRes();
             delete p;
         }));
-        test::runMessageLoopFor (23);
+        test::runMessageLoopFor (23);   // by design: retired at staggered times
     }
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return retiredCount() == 0; }, retireDelayMs + 10000))
         << "the retired objects were never dropped";

@@ -84,7 +84,7 @@ TEST (TrackLive, ReplacedChainDiesAfterTheRetireDelayOnTheMessageThread)
     live.setChain (std::make_shared<InsertChain>());
     audioThreadCopy.reset();
 
-    test::runMessageLoopFor (2500);
+    test::runMessageLoopFor (2500);   // by design: most of the retire delay passes
     EXPECT_EQ (destroyedAt, 0.0) << "destroyed too early";
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return destroyedAt > 0.0; }, 3000));
     // The timer counts whole milliseconds; the clock here reads fractions of one.

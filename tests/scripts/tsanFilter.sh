@@ -4,8 +4,13 @@
 # binary that cannot list its tests fails too.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-engine_tests="${1:?usage: tsanFilter.sh ENGINE_TESTS EXPORT_TESTS}"
-export_tests="${2:?usage: tsanFilter.sh ENGINE_TESTS EXPORT_TESTS}"
+usage="usage: tsanFilter.sh ENGINE_TESTS EXPORT_TESTS BASE_TESTS MODEL_TESTS VIDEO_TESTS UI_TESTS"
+engine_tests="${1:?$usage}"
+export_tests="${2:?$usage}"
+base_tests="${3:?$usage}"
+model_tests="${4:?$usage}"
+video_tests="${5:?$usage}"
+ui_tests="${6:?$usage}"
 # shellcheck source=scripts/tsan.sh
 source "$root/scripts/tsan.sh"
 failures=0
@@ -20,6 +25,10 @@ fail()
 cases=(
     "$engine_tests|$engine_filter|0|"
     "$export_tests|$export_filter|0|"
+    "$base_tests|$job_filter|0|"
+    "$model_tests|$project_job_filter|0|"
+    "$video_tests|$video_filter|0|"
+    "$ui_tests|$frame_filter|0|"
     "$engine_tests|AllocationCounter.*|0|"
     "$engine_tests|-AllocationCounter.*|0|"
     "$engine_tests|RendrGraph.*|1|the filter 'RendrGraph.*' selects no test of engine_tests"

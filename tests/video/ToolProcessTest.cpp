@@ -165,7 +165,7 @@ TEST (ToolProcess, ChildrenInheritOnlyTheStandardDescriptors)
     ASSERT_TRUE (decoder.start (playingDecoder(), true, false));
     const auto pids = vesk::test::childProcesses ("ffmpeg");
     ASSERT_EQ (pids.size(), 1u);
-    juce::Thread::sleep (200);
+    // The spawn returns once the child has run ffmpeg: what it holds now is what it got.
     const auto held = openDescriptors (pids[0]).joinIntoString (" ");
     EXPECT_FALSE (held.contains (pipeName)) << held;
     EXPECT_FALSE (held.contains (temp.getFile().getFullPathName())) << held;

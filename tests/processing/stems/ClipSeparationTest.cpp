@@ -312,22 +312,24 @@ TEST (ClipSeparation, RefusesWhatItCannotSeparate)
     }
 }
 
-// Eight chunk threads each wait in a model that takes 20 s unless it is stopped: a cancel
-// once all eight are in the model ends the call within two seconds, every model call
-// returned. (The cancel waits for them: on some machines the chunks' half gigabyte of
-// buffers alone takes more than a second to set up.)
+// Eight chunk threads each wait in a model that would take two minutes unless it is stopped:
+// a cancel once all eight are in the model ends the call, and every model call returned
+// because the cancel stopped it, not by itself. (The cancel waits for them: on some
+// machines the chunks' half gigabyte of buffers alone takes more than a second to set up.)
 TEST (ClipSeparation, CancelStopsTheChunksUnderWay)
 {
     const Clip clip (2, (juce::int64) (60 * rate), music);
     std::mutex lock;
     std::condition_variable wake;
     bool ended = false;
-    std::atomic<int> entered { 0 }, inside { 0 };
+    std::atomic<int> entered { 0 }, inside { 0 }, stoppedByTheCancel { 0 };
     const ModelFn model = [&] (const float*, float*, juce::String& error) {
         ++entered;
         ++inside;
         std::unique_lock<std::mutex> hold (lock);
-        const bool stopped = wake.wait_for (hold, std::chrono::seconds (20), [&] { return ended; });
+        const bool stopped = wake.wait_for (hold, std::chrono::seconds (120), [&] { return ended; });
+        if (stopped)
+            ++stoppedByTheCancel;
         --inside;
         error = stopped ? "interrotto" : "troppo lento";
         return false;
@@ -341,26 +343,23 @@ TEST (ClipSeparation, CancelStopsTheChunksUnderWay)
         wake.notify_all();
     };
     const auto started = juce::Time::getMillisecondCounterHiRes();
-    double cancelledAt = 0.0;
+    bool cancelled = false;
     juce::String error;
     const bool ok = separateClip (clip.pointers().data(), 2, clip.length(), rate, options, outputsIn (scratchFolder()), model,
                                   [&] (float) {
-                                      const auto now = juce::Time::getMillisecondCounterHiRes();
-                                      if (entered.load() < 8 && now - started < 60000.0)
+                                      if (entered.load() < 8 && juce::Time::getMillisecondCounterHiRes() - started < 100000.0)
                                           return true;
-                                      if (cancelledAt == 0.0)
-                                          cancelledAt = now;
+                                      cancelled = true;
                                       return false;
                                   },
                                   error);
-    const auto returned = juce::Time::getMillisecondCounterHiRes();
 
     EXPECT_FALSE (ok);
+    ASSERT_TRUE (cancelled);
     EXPECT_EQ (error, "Annullato.");
-    EXPECT_EQ (entered.load(), 8);
+    EXPECT_EQ (entered.load(), 8) << "not every chunk reached the model before the cancel";
     EXPECT_EQ (inside.load(), 0);
-    ASSERT_GT (cancelledAt, 0.0);
-    EXPECT_LT (returned - cancelledAt, 2000.0);
+    EXPECT_EQ (stoppedByTheCancel.load(), entered.load()) << "a model call ran on after the cancel";
 }
 
 TEST (SumStemFiles, AddsTwoFilesSampleBySample)

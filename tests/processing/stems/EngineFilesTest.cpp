@@ -6,6 +6,7 @@
 #include "StemFixtures.h"
 
 #include "processing/stems/EngineFiles.h"
+#include "support/ChildProcesses.h"
 #include "support/FileSizeLimit.h"
 #include "support/TestEnvironment.h"
 
@@ -259,6 +260,23 @@ TEST (EngineDownload, FailuresSayWhy)
     }
 }
 
+// True once a child of this process (this test binary run again) holds the download's lock
+// file open: it is then trying the lock, which this process holds. Polled for up to 60 s.
+static bool childWaitsOnTheDownloadLock()
+{
+    const auto comm = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFileName().substring (0, 15);
+    for (int i = 0; i < 6000; ++i)
+    {
+        for (const auto pid : vesk::test::childProcesses (comm))
+            for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc/" + juce::String (pid) + "/fd"), false, "*",
+                                                                    juce::File::findFilesAndDirectories))
+                if (entry.getFile().getLinkedTarget().getFileName().contains ("quillory-stems-download"))
+                    return true;
+        juce::Thread::sleep (10);
+    }
+    return false;
+}
+
 // Two processes downloading into one engine folder: the second waits for the first and then
 // finds everything there, so each file is fetched once and no ".part" is shared.
 TEST (EngineDownload, ASecondProcessWaitsForTheFirst)
@@ -296,7 +314,7 @@ TEST (EngineDownload, ASecondProcessWaitsForTheFirst)
             const auto marker = engine.setup.folder.getChildFile ("child-started");
             for (int i = 0; i < 600 && ! marker.exists(); ++i)
                 juce::Thread::sleep (50);
-            juce::Thread::sleep (500);
+            EXPECT_TRUE (childWaitsOnTheDownloadLock()) << "the second process never tried the download lock";
         }
         return true;
     }, error, engine.setup);

@@ -185,7 +185,7 @@ TEST (OnnxCore, TerminateEndsTheRunsUnderWay)
             call.ok = model (call.spectrum.data(), call.stems.data(), call.error);
             call.returned = true;
         });
-    std::this_thread::sleep_for (std::chrono::milliseconds (500));
+    std::this_thread::sleep_for (std::chrono::milliseconds (500));   // by design: time in which it must not end
     ASSERT_FALSE (calls[0].returned || calls[1].returned) << "the slow model ended by itself";
 
     // Left alone, the model would end after minutes with an output of the wrong size.

@@ -367,7 +367,7 @@ TEST_F (TimelinePaint, MetersFallHoldAndRepaintOnlyTheirStrip)
     probe.seen.clear();
     live.meters.peakL = juce::Decibels::decibelsToGain (-10.1f);
     view->updateMeters();   // left -10.1: moved 0.1 dB
-    test::runMessageLoopFor (150);
+    test::runMessageLoopFor (150);   // by design: a quiet period that must bring no repaint
     EXPECT_TRUE (probe.seen.empty());
 
     // A late expose from the display, or the hover of a pointer that an earlier test left
@@ -381,8 +381,8 @@ TEST_F (TimelinePaint, MetersFallHoldAndRepaintOnlyTheirStrip)
         probe.seen.clear();
         live.meters.peakL = juce::Decibels::decibelsToGain (-9.7f + 0.3f * (float) attempt);
         view->updateMeters();   // moved 0.3 dB
-        test::runMessageLoopFor (150);
-        ASSERT_FALSE (probe.seen.empty());
+        ASSERT_TRUE (test::runMessageLoopUntil ([&] { return ! probe.seen.empty(); }, 10000)) << "the meter step never repainted";
+        test::runMessageLoopFor (150);   // by design: a period in which any other repaint shows
         undisturbed = std::all_of (probe.seen.begin(), probe.seen.end(), [&] (const juce::Rectangle<int>& r) { return strip.contains (r); });
         lastSeen.clear();
         for (auto& r : probe.seen)
