@@ -57,8 +57,8 @@ TEST (ProjectJobs, CompletionRunsOnTheMessageThreadAndEndsPending)
     EXPECT_EQ (pendingInCompletion, 0) << "pendingJobs drops before the completion runs";
     EXPECT_EQ (p.session.tracks[0].name, "from job");
     EXPECT_TRUE (test::runMessageLoopUntil ([&] { return p.getRunningJobs() == 0; }, 1000));
-    test::runMessageLoopFor (20);
-    EXPECT_GE (changes.count, 2) << "one message at launch, one after the completion";
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return changes.count >= 2; }, 5000))
+        << "one message at launch, one after the completion";
 }
 
 TEST (ProjectJobs, DestructorWaitsForWorkAndDropsTheCompletion)
@@ -66,20 +66,21 @@ TEST (ProjectJobs, DestructorWaitsForWorkAndDropsTheCompletion)
     juce::AudioFormatManager formats;
     auto p = std::make_unique<JobProject> (formats, 48000.0);
 
-    std::atomic<bool> workEnded { false };
+    std::atomic<bool> workStarted { false }, workEnded { false };
     bool completionRan = false;
     double workEndTime = 0.0;
     const auto start = nowMs();
 
     p->runAsync ([&] (const JobStamp&)
     {
-        std::this_thread::sleep_for (std::chrono::milliseconds (200));
+        workStarted = true;
+        std::this_thread::sleep_for (std::chrono::milliseconds (200));   // work under way, by design
         workEndTime = nowMs();
         workEnded = true;
         return JobLauncher::Completion ([&] (JobFate) { completionRan = true; });
     });
 
-    std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return workStarted.load(); }, 5000)) << "the work never started";
     p.reset();
     const auto destroyedAt = nowMs();
 
@@ -87,7 +88,7 @@ TEST (ProjectJobs, DestructorWaitsForWorkAndDropsTheCompletion)
     EXPECT_GE (destroyedAt, workEndTime);
     EXPECT_GE (destroyedAt - start, 190.0);
 
-    test::runMessageLoopFor (200);
+    ASSERT_TRUE (test::runPostedMessageChain());
     EXPECT_FALSE (completionRan) << "the completion must not run once the project is gone";
 }
 
