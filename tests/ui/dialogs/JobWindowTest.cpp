@@ -35,7 +35,9 @@ struct SlowWork
                 while (job.keepGoing())
                     juce::Thread::sleep (5);
                 job.setStatusMessage ("chiusura dei file");
-                while (! mayEnd)
+                // Bounded, so that a window that blocks on its worker fails instead of hanging.
+                const auto giveUpAt = juce::Time::getMillisecondCounter() + 30000;
+                while (! mayEnd && juce::Time::getMillisecondCounter() < giveUpAt)
                     juce::Thread::sleep (5);
                 juce::Thread::sleep (closingMs);   // time the window must wait out, by design
                 finished = true;
