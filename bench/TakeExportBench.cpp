@@ -67,11 +67,11 @@ void takeExportFortyMinutes (benchmark::State& state)
         const auto start = juce::Time::getMillisecondCounterHiRes();
         {
             GapWatch watch;
-            TakeExportJob job (takes, folder, [&] (int count, const juce::StringArray&, bool) {
+            const auto job = makeTakeExportJob (takes, folder, [&] (int count, const juce::StringArray&, bool) {
                 written = count;
                 done = true;
             });
-            job.launch();
+            job->launch();
             while (! done)
                 juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
             longestGap = std::max (longestGap, watch.longest);

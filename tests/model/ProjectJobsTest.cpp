@@ -58,7 +58,7 @@ TEST (ProjectJobs, CompletionRunsOnTheMessageThreadAndEndsPending)
     EXPECT_EQ (p.session.tracks[0].name, "from job");
     EXPECT_TRUE (test::runMessageLoopUntil ([&] { return p.getRunningJobs() == 0; }, 1000));
     EXPECT_TRUE (test::runMessageLoopUntil ([&] { return changes.count >= 2; }, 5000))
-        << "one message at launch, one after the completion; got " << changes.count;
+        << "one message at launch, one after the completion";
 }
 
 TEST (ProjectJobs, DestructorWaitsForWorkAndDropsTheCompletion)
@@ -74,14 +74,13 @@ TEST (ProjectJobs, DestructorWaitsForWorkAndDropsTheCompletion)
     p->runAsync ([&] (const JobStamp&)
     {
         workStarted = true;
-        std::this_thread::sleep_for (std::chrono::milliseconds (200));   // work that takes its time
+        std::this_thread::sleep_for (std::chrono::milliseconds (200));   // work under way, by design
         workEndTime = nowMs();
         workEnded = true;
         return JobLauncher::Completion ([&] (JobFate) { completionRan = true; });
     });
 
-    while (! workStarted.load())
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return workStarted.load(); }, 5000)) << "the work never started";
     p.reset();
     const auto destroyedAt = nowMs();
 
@@ -89,7 +88,7 @@ TEST (ProjectJobs, DestructorWaitsForWorkAndDropsTheCompletion)
     EXPECT_GE (destroyedAt, workEndTime);
     EXPECT_GE (destroyedAt - start, 190.0);
 
-    test::runPostedMessageChain();
+    ASSERT_TRUE (test::runPostedMessageChain());
     EXPECT_FALSE (completionRan) << "the completion must not run once the project is gone";
 }
 

@@ -68,48 +68,34 @@ void BatchExportDialog::close (bool run)
         juce::MessageManager::callAsync ([callback, indexes] { callback (indexes); });
 }
 
-BatchExportJob::BatchExportJob (Session sessionToRender, double rate, std::vector<BatchExportItem> batchItems,
-                                juce::String base, std::function<void (juce::StringArray, juce::StringArray)> done)
-    : PatientJobWindow (TRANS ("Esportazione in batch...")),
-      session (std::move (sessionToRender)),
-      sampleRate (rate),
-      items (std::move (batchItems)),
-      baseName (std::move (base)),
-      onDone (std::move (done))
+std::unique_ptr<BatchExportJob> makeBatchExportJob (BatchExportRequest request,
+                                                    std::function<void (juce::StringArray, juce::StringArray)> onDone)
 {
-}
+    return std::make_unique<BatchExportJob> (
+        TRANS ("Esportazione in batch..."), std::move (request),
+        [] (const BatchExportRequest& r, JobWindowBase& job) {
+            BatchExportOutcome outcome;
+            const double n = (double) r.items.size();
+            for (size_t i = 0; i < r.items.size(); ++i)
+            {
+                if (! job.keepGoing())
+                    break;
 
-BatchExportJob::~BatchExportJob()
-{
-    waitForWorker();
-}
-
-void BatchExportJob::run()
-{
-    const double n = (double) items.size();
-    for (size_t i = 0; i < items.size(); ++i)
-    {
-        if (threadShouldExit())
-            break;
-
-        const auto& item = items[i];
-        setStatusMessage (item.options.presetName);
-        const auto result = exportAudio (session, sampleRate, item.options, item.target, baseName, [this, i, n] (double f) {
-            setProgress ((double) i / n + f / n);
-            return keepGoing();
+                const auto& item = r.items[i];
+                job.setStatusMessage (item.options.presetName);
+                const auto result = exportAudio (r.session, r.sampleRate, item.options, item.target, r.baseName,
+                                                 [&job, i, n] (double f) { return job.advance ((double) i / n + f / n); });
+                if (result.ok)
+                    outcome.created.addArray (result.files);
+                else
+                    outcome.errors.add (item.options.presetName + ": " + result.message);
+            }
+            return outcome;
+        },
+        [done = std::move (onDone)] (BatchExportOutcome outcome) {
+            if (done != nullptr)
+                done (std::move (outcome.created), std::move (outcome.errors));
         });
-
-        if (result.ok)
-            created.addArray (result.files);
-        else
-            errors.add (item.options.presetName + ": " + result.message);
-    }
-}
-
-void BatchExportJob::threadComplete (bool)
-{
-    if (onDone != nullptr)
-        onDone (created, errors);
 }
 
 } // namespace vesk

@@ -34,26 +34,26 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BatchExportDialog)
 };
 
+struct BatchExportRequest
+{
+    Session session;   // the job's own copy
+    double sampleRate = 0.0;
+    std::vector<BatchExportItem> items;
+    juce::String baseName;
+};
+
+struct BatchExportOutcome
+{
+    juce::StringArray created, errors;
+};
+
 /** The batch behind the progress window "Esportazione in batch...": one exportAudio per
     item on the job's own copy of the session. A failed item is listed and the next one
     runs; a cancel ends the item in progress and skips the rest. onDone gets the audio
     files created and the errors, also after a cancel. */
-class BatchExportJob : public PatientJobWindow
-{
-public:
-    BatchExportJob (Session session, double sampleRate, std::vector<BatchExportItem> items, juce::String baseName,
-                    std::function<void (juce::StringArray, juce::StringArray)> onDone);
-    ~BatchExportJob() override;
+using BatchExportJob = JobWindow<BatchExportRequest, BatchExportOutcome>;
 
-    void run() override;
-    void threadComplete (bool userPressedCancel) override;
-
-    const Session session;
-    const double sampleRate;
-    const std::vector<BatchExportItem> items;
-    const juce::String baseName;
-    std::function<void (juce::StringArray, juce::StringArray)> onDone;
-    juce::StringArray created, errors;
-};
+std::unique_ptr<BatchExportJob> makeBatchExportJob (BatchExportRequest request,
+                                                    std::function<void (juce::StringArray created, juce::StringArray errors)> onDone);
 
 } // namespace vesk

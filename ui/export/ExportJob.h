@@ -1,36 +1,38 @@
 #pragma once
 
+#include "export/ExportEngine.h"
 #include "export/ExportTargets.h"
 #include "model/Session.h"
-#include "ui/dialogs/PatientJobWindow.h"
+#include "ui/dialogs/JobWindow.h"
 
-#include <juce_gui_basics/juce_gui_basics.h>
-
-#include <functional>
+#include <memory>
 
 namespace vesk
 {
 
+struct ExportRequest
+{
+    Session session;   // the job's own copy
+    double sampleRate = 0.0;
+    ExportOptions options;
+    juce::File target;
+    juce::String baseName;
+};
+
 /** One audio export on its own thread behind the progress window "Esportazione in
     corso...": exportAudio on the job's own copy of the session. onDone gets the result
     on the message thread when the window has closed, also after a cancel. */
-class ExportJob : public PatientJobWindow
+using ExportJob = JobWindow<ExportRequest, ExportResult>;
+
+inline std::unique_ptr<ExportJob> makeExportJob (ExportRequest request, ExportJob::Done onDone)
 {
-public:
-    ExportJob (Session session, double sampleRate, ExportOptions options, juce::File target,
-               juce::String baseName, std::function<void (ExportResult)> onDone);
-    ~ExportJob() override;
-
-    void run() override;
-    void threadComplete (bool userPressedCancel) override;
-
-    const Session session;
-    const double sampleRate;
-    const ExportOptions options;
-    const juce::File target;
-    const juce::String baseName;
-    std::function<void (ExportResult)> onDone;
-    ExportResult result;
-};
+    return std::make_unique<ExportJob> (
+        TRANS ("Esportazione in corso..."), std::move (request),
+        [] (const ExportRequest& r, JobWindowBase& job) {
+            return exportAudio (r.session, r.sampleRate, r.options, r.target, r.baseName,
+                                [&job] (double fraction) { return job.advance (fraction); });
+        },
+        std::move (onDone));
+}
 
 } // namespace vesk

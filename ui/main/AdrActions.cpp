@@ -325,7 +325,7 @@ void AdrActions::exportAdrBwf()
             return;
         }
 
-        weak->takeExportJob = std::make_unique<TakeExportJob> (
+        weak->takeExportJob = makeTakeExportJob (
             std::move (takes), folder, [weak, folder] (int written, juce::StringArray errors, bool cancelled) {
                 if (cancelled)
                     errors.add (TRANS ("Esportazione annullata."));

@@ -102,7 +102,7 @@ void ExportActions::startExportJob (Session session, const ExportOptions& option
 {
     const bool delivery = options.delivery;
     exportJob.reset();
-    exportJob = std::make_unique<ExportJob> (std::move (session), project.sampleRate, options, target, baseName,
+    exportJob = makeExportJob ({ std::move (session), project.sampleRate, options, target, baseName },
                                              [weak = Weak (this), delivery] (ExportResult result) {
         juce::MessageManager::callAsync ([weak, delivery, result = std::move (result)] {
             if (weak != nullptr)
@@ -152,8 +152,8 @@ void ExportActions::runBatchExport (const std::vector<int>& indexes)
         const auto baseName = exportBaseName (weak->project.currentFile);
         Session copy;
         weak->project.session.cloneForRender (copy);
-        weak->batchExportJob = std::make_unique<BatchExportJob> (
-            std::move (copy), weak->project.sampleRate, batchExportItems (indexes, chosen.getFirst(), baseName), baseName,
+        weak->batchExportJob = makeBatchExportJob (
+            { std::move (copy), weak->project.sampleRate, batchExportItems (indexes, chosen.getFirst(), baseName), baseName },
             [weak] (juce::StringArray created, juce::StringArray errors) {
                 juce::MessageManager::callAsync ([weak, created, errors] {
                     if (weak == nullptr)
@@ -324,9 +324,9 @@ void ExportActions::startVideoExport (const std::shared_ptr<VideoAsset>& video, 
     project.session.cloneForRender (*copy);
 
     videoExportJob.reset();
-    videoExportJob = std::make_unique<VideoExportJob> (
-        std::move (copy), project.sampleRate, video->file, video->offset.load(), output, useRange ? project.exportIn : 0,
-        useRange ? project.exportOut : -1, nullptr, [weak = Weak (this)] (bool ok, const juce::String& message) {
+    videoExportJob = makeVideoExportJob (
+        { std::move (copy), project.sampleRate, video->file, video->offset.load(), output, useRange ? project.exportIn : 0,
+          useRange ? project.exportOut : -1, nullptr }, [weak = Weak (this)] (bool ok, const juce::String& message) {
             // Posted: the job is deleted there, never inside its own callback.
             juce::MessageManager::callAsync ([weak, ok, message] {
                 if (weak == nullptr)

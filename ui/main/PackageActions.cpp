@@ -108,9 +108,9 @@ void PackageActions::exportPackageDialog (bool tracksOnly)
 }
 
 //==============================================================================
-std::vector<CollectJob::Item> PackageActions::collectOrders (const Session& session, const juce::File& target)
+std::vector<CollectItem> PackageActions::collectOrders (const Session& session, const juce::File& target)
 {
-    std::vector<CollectJob::Item> orders;
+    std::vector<CollectItem> orders;
     std::set<const Asset*> seen;
     std::map<juce::String, size_t> orderOfPath;
     std::set<juce::String> usedNames;
@@ -170,8 +170,8 @@ void PackageActions::collectMedia()
     // The job keeps its holder through its completion, and the posted completion lets
     // it go: the job lives until then, also when this has gone.
     auto holder = std::make_shared<std::unique_ptr<CollectJob>>();
-    *holder = std::make_unique<CollectJob> (
-        std::move (orders), [weak = Weak (this), holder] (std::vector<CollectJob::Item> done, const juce::String& error) {
+    *holder = makeCollectJob (
+        std::move (orders), [weak = Weak (this), holder] (std::vector<CollectItem> done, const juce::String& error) {
             juce::MessageManager::callAsync ([weak, holder, done = std::move (done), error] {
                 if (weak != nullptr)
                     weak->finishCollect (done, error);
@@ -181,7 +181,7 @@ void PackageActions::collectMedia()
     (*holder)->launch();
 }
 
-void PackageActions::finishCollect (const std::vector<CollectJob::Item>& done, const juce::String& error)
+void PackageActions::finishCollect (const std::vector<CollectItem>& done, const juce::String& error)
 {
     if (error.isNotEmpty())
     {

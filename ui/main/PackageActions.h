@@ -41,10 +41,10 @@ public:
         once, then the video, which joins the order of an asset on the same file; files
         already inside target are left, a name taken or present in target gets "_2",
         "_3"... before its extension. */
-    static std::vector<CollectJob::Item> collectOrders (const Session& session, const juce::File& target);
+    static std::vector<CollectItem> collectOrders (const Session& session, const juce::File& target);
 
 private:
-    void finishCollect (const std::vector<CollectJob::Item>& done, const juce::String& error);
+    void finishCollect (const std::vector<CollectItem>& done, const juce::String& error);
 
     Project& project;
     MainUi& ui;

@@ -174,7 +174,7 @@ void ProcessingActions::startLevelling (std::vector<int> trackIds, const level::
     }
 
     const auto from = request.rangeStart, to = request.rangeEnd;
-    levelJob = std::make_unique<level::Job> (std::move (request), [weak = Weak (this), from, to] (level::Outcome outcome) {
+    levelJob = level::makeJob (std::move (request), [weak = Weak (this), from, to] (level::Outcome outcome) {
         juce::MessageManager::callAsync ([weak, outcome = std::move (outcome), from, to] {
             if (weak != nullptr)
                 weak->finishLevelling (outcome, from, to);
@@ -215,7 +215,7 @@ void ProcessingActions::splitVoicesDialog()
     if (voiceJob != nullptr)
         return;
 
-    std::vector<VoiceJob::Item> items;
+    std::vector<VoiceItem> items;
     for (auto id : project.selectedClips)
     {
         const auto* clip = project.findClip (id);
@@ -244,12 +244,12 @@ void ProcessingActions::splitVoicesDialog()
     });
 }
 
-void ProcessingActions::startVoices (std::vector<VoiceJob::Item> items, bool muteOriginals)
+void ProcessingActions::startVoices (std::vector<VoiceItem> items, bool muteOriginals)
 {
     if (voiceJob != nullptr)
         return;
 
-    voiceJob = std::make_unique<VoiceJob> (
+    voiceJob = makeVoiceJob (
         std::move (items), project.sampleRate,
         [weak = Weak (this), muteOriginals] (std::vector<Project::VoiceSet> sets, bool cancelled) {
             juce::MessageManager::callAsync ([weak, sets = std::move (sets), cancelled, muteOriginals] {
@@ -353,7 +353,7 @@ void ProcessingActions::startSeparation (stems::Request request)
         return;
 
     const auto twoStems = request.twoStems, mute = request.muteOriginals;
-    stemsJob = std::make_unique<stems::Job> (std::move (request), [weak = Weak (this), twoStems, mute] (stems::Outcome outcome) {
+    stemsJob = stems::makeJob (std::move (request), [weak = Weak (this), twoStems, mute] (stems::Outcome outcome) {
         juce::MessageManager::callAsync ([weak, outcome = std::move (outcome), twoStems, mute] {
             if (weak != nullptr)
                 weak->finishSeparation (outcome, twoStems, mute);

@@ -48,7 +48,7 @@ void RelinkActions::startRelinkJob (const juce::File& folder)
     project.session.cloneForRender (*copy);
 
     job.reset();
-    job = std::make_unique<RelinkJob> (project.formatManager, std::move (copy), folder, project.sampleRate, videoName,
+    job = makeRelinkJob (project.formatManager, std::move (copy), folder, project.sampleRate, videoName,
                                        [weak = Weak (this)] (relink::Result result) {
                                            if (weak != nullptr)
                                                weak->onRelinkDone (std::move (result));

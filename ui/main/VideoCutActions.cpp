@@ -50,7 +50,7 @@ void VideoCutActions::start (std::shared_ptr<VideoAsset> video, double sensitivi
 {
     cutJob.reset();
     const auto launch = ++launches;
-    cutJob = std::make_unique<CutJob> (video->file, sensitivity,
+    cutJob = makeCutJob (video->file, sensitivity,
                                        [weak = Weak (this), video, launch] (bool ok, const std::vector<double>& cuts, const juce::String& error) {
         // Posted: the job is deleted there, never inside its own callback.
         juce::MessageManager::callAsync ([weak, video, launch, ok, cuts, error] {

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "processing/stems/SeparationRun.h"
-#include "ui/dialogs/PatientJobWindow.h"
+#include "ui/dialogs/JobWindow.h"
 
-#include <functional>
+#include <memory>
 
 namespace vesk::stems
 {
@@ -13,19 +13,23 @@ namespace vesk::stems
     window's progress bar and status line. Cancel asks the run to stop (it ends the model's
     calls under way) and the window waits for it. onDone gets the outcome on the message
     thread when the window has closed, also after a cancel (then cancelled is set and
-    nothing is to be shown). Message thread, except run. */
-class Job : public PatientJobWindow
+    nothing is to be shown). */
+using Job = JobWindow<Request, Outcome>;
+
+inline std::unique_ptr<Job> makeJob (Request request, Job::Done onDone)
 {
-public:
-    Job (Request request, std::function<void (Outcome)> onDone);
-    ~Job() override;
-
-    void run() override;
-    void threadComplete (bool userPressedCancel) override;
-
-    const Request request;
-    std::function<void (Outcome)> onDone;
-    Outcome outcome;   // written by run, read once the thread has ended
-};
+    return std::make_unique<Job> (
+        TRANS ("Separazione in dialoghi, musica ed effetti..."), std::move (request),
+        [] (const Request& r, JobWindowBase& job) {
+            return process (
+                r,
+                [&job] (double fraction) {
+                    job.setProgress (fraction);
+                    return true;
+                },
+                [&job] (const juce::String& text) { job.setStatusMessage (text); }, [&job] { return ! job.keepGoing(); });
+        },
+        std::move (onDone));
+}
 
 } // namespace vesk::stems

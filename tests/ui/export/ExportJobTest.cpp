@@ -90,8 +90,8 @@ TEST (ExportJob, CancelDuringAnMp3ExportLeavesNoFile)
     const auto target = folder.getChildFile ("Finale.mp3");
 
     std::optional<ExportResult> done;
-    auto job = std::make_unique<ExportJob> (sessionOf ((juce::int64) (rate * 240)), rate, options, target, "Finale",
-                                            [&] (ExportResult r) { done = std::move (r); });
+    auto job = makeExportJob ({ sessionOf ((juce::int64) (rate * 240)), rate, options, target, "Finale" },
+                              [&] (ExportResult r) { done = std::move (r); });
     job->launch();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return done.has_value() || holdsFileStarting (temp, "velmora_mp3"); }, 60000));
     ASSERT_FALSE (done.has_value()) << "the export ended before the MP3 stage was seen";
@@ -116,10 +116,8 @@ TEST (BatchExportJob, FailedPresetIsListedAndTheOthersComplete)
 
     auto items = batchExportItems ({ 0, 5, 6 }, folder, "Film");
     std::optional<std::pair<juce::StringArray, juce::StringArray>> done;
-    auto job = std::make_unique<BatchExportJob> (sessionOf ((juce::int64) rate), rate, std::move (items), "Film",
-                                                 [&] (juce::StringArray created, juce::StringArray errors) {
-                                                     done.emplace (created, errors);
-                                                 });
+    auto job = makeBatchExportJob ({ sessionOf ((juce::int64) rate), rate, std::move (items), "Film" },
+                                   [&] (juce::StringArray created, juce::StringArray errors) { done.emplace (created, errors); });
     job->launch();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return done.has_value(); }, 120000));
     const auto& [created, errors] = *done;

@@ -329,7 +329,7 @@ TEST (ProcessingActions, VoicesOfSeparatedDialogueOnly)
     // The two voices become two tracks.
     room.actions.splitVoicesDialog();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return room.actions.runningVoiceJob() != nullptr; }, 2000));
-    const auto& items = room.actions.runningVoiceJob()->items;
+    const auto& items = room.actions.runningVoiceJob()->request.items;
     ASSERT_EQ (items.size(), 1u) << "only the plain separated clip";
     EXPECT_EQ (items[0].clipId, plainId);
     EXPECT_EQ (items[0].length, 4 * sec) << "read to the end of its audio";

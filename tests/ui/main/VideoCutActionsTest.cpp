@@ -121,7 +121,7 @@ TEST (VideoCutActions, TypedSensitivityAndCancel)
         room.typeSensitivity (c.text);
         auto* job = room.launch();
         ASSERT_NE (job, nullptr) << c.text;
-        EXPECT_DOUBLE_EQ (job->sensitivity, c.sensitivity) << c.text;
+        EXPECT_DOUBLE_EQ (job->request.sensitivity, c.sensitivity) << c.text;
         EXPECT_EQ (job->getAlertWindow()->getName(), "Analisi del video: ricerca dei tagli...");
         ASSERT_TRUE (runMessageLoopUntil ([] { return childProcesses ("ffmpeg").size() == 1; }, 5000)) << c.text;
 

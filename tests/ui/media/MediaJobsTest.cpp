@@ -24,13 +24,13 @@ struct Completion
 {
     int calls = 0;
     bool onMessageThread = false;
-    std::vector<CollectJob::Item> items;
+    std::vector<CollectItem> items;
     juce::String text;
 };
 
-std::unique_ptr<CollectJob> collectJob (std::vector<CollectJob::Item> items, Completion& done)
+std::unique_ptr<CollectJob> collectJob (std::vector<CollectItem> items, Completion& done)
 {
-    return std::make_unique<CollectJob> (std::move (items), [&done] (std::vector<CollectJob::Item> got, const juce::String& error) {
+    return makeCollectJob (std::move (items), [&done] (std::vector<CollectItem> got, const juce::String& error) {
         ++done.calls;
         done.onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
         done.items = std::move (got);
@@ -77,7 +77,7 @@ TEST (CollectJob, TheFirstFailureEndsTheJobAndLeavesNoPartialFile)
         if (! c.folderIsAFile)
             ASSERT_TRUE (thirdTarget.replaceWithText ("earlier copy"));
 
-        std::vector<CollectJob::Item> items { { nullptr, nullptr, a, media.getChildFile ("a.wav") },
+        std::vector<CollectItem> items { { nullptr, nullptr, a, media.getChildFile ("a.wav") },
                                               { nullptr, nullptr, b, media.getChildFile ("b.wav") },
                                               { nullptr, nullptr, third, thirdTarget } };
         Completion done;
@@ -108,7 +108,7 @@ TEST (CollectJob, CopiesInOrderAndCancelsBetweenFiles)
 {
     QUILLORY_REQUIRE_DISPLAY()
     const auto sources = scratchFolder(), media = scratchFolder();
-    std::vector<CollectJob::Item> items;
+    std::vector<CollectItem> items;
     for (int i = 0; i < 3; ++i)
         items.push_back ({ nullptr, nullptr, fileOf (sources, "t" + juce::String (i) + ".wav", 5000),
                            media.getChildFile ("t" + juce::String (i) + ".wav") });
@@ -128,7 +128,7 @@ TEST (CollectJob, CopiesInOrderAndCancelsBetweenFiles)
     }
 
     // Many large files, cancelled as soon as the window shows it runs.
-    std::vector<CollectJob::Item> many;
+    std::vector<CollectItem> many;
     const auto big = fileOf (sources, "grande.wav", 4 * 1024 * 1024);
     const auto target = scratchFolder();
     for (int i = 0; i < 100; ++i)
@@ -167,16 +167,19 @@ TEST (VideoExportJob, WindowAndCancelDuringTheMix)
     int calls = 0;
     bool ok = true;
     juce::String message;
-    VideoExportJob job (copy, 48000.0, film, 0.0, folder.getChildFile ("review.mov"), 0, -1, nullptr,
-                        [&] (bool result, const juce::String& text) {
-                            ++calls;
-                            ok = result;
-                            message = text;
-                        });
+    const auto owned = makeVideoExportJob ({ copy, 48000.0, film, 0.0, folder.getChildFile ("review.mov"), 0, -1, nullptr },
+                                           [&] (bool result, const juce::String& text) {
+                                               ++calls;
+                                               ok = result;
+                                               message = text;
+                                           });
+    auto& job = *owned;
     EXPECT_EQ (job.getAlertWindow()->getName(), "Esportazione video con mix...");
     job.launch();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return namesIn (temp).contains ("velmora_mix.wav"); }, 20000)) << "mixing";
-    runMessageLoopFor (100);   // the cancel comes while the job is under way
+    // The cancel comes while the mix is being written.
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return temp.getChildFile ("velmora_mix.wav").getSize() > 64 * 1024; }, 20000))
+        << "the mix never grew";
     job.pressCancel();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return calls > 0; }, 20000));
     ASSERT_TRUE (runPostedMessageChain());

@@ -47,7 +47,7 @@ struct Levelling
         request.trackIds = { track };
         request.sampleRate = rate;
         request.length = std::max (renderLength, fixture.project->contentEndSample() + (juce::int64) (rate / 2));
-        job = std::make_unique<level::Job> (std::move (request), [this] (level::Outcome o) { done = std::move (o); });
+        job = level::makeJob (std::move (request), [this] (level::Outcome o) { done = std::move (o); });
         job->launch();
     }
 

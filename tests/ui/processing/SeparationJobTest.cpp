@@ -44,7 +44,7 @@ struct Setting
         request.clips.push_back ({ 5, "Guida", asset, 0, asset->buffer.getNumSamples() });
         request.outputFolder = folder;
         request.formatManager = &formats;
-        job = std::make_unique<stems::Job> (request, [this] (stems::Outcome o) {
+        job = stems::makeJob (request, [this] (stems::Outcome o) {
             doneAt = juce::Time::getMillisecondCounterHiRes();
             modalWhenDone = job->getAlertWindow()->isCurrentlyModal (false);
             done = std::move (o);
@@ -98,7 +98,7 @@ TEST (SeparationJob, CancelEndsTheModelsWorkAtOnce)
     ASSERT_TRUE (runMessageLoopUntil ([&] {
         return setting.folder.getChildFile ("Guida_dialoghi.wav").existsAsFile() || setting.done.has_value();
     }, 30000));
-    runMessageLoopFor (1000);
+    runMessageLoopFor (1000);   // a second into the model's calls, by design: the cancel must end them
     ASSERT_FALSE (setting.done.has_value()) << setting.done->message;
 
     const auto cancelledAt = juce::Time::getMillisecondCounterHiRes();
@@ -111,6 +111,6 @@ TEST (SeparationJob, CancelEndsTheModelsWorkAtOnce)
     EXPECT_EQ (setting.done->message, "Annullato.");
     EXPECT_FALSE (setting.job->isThreadRunning());
     EXPECT_TRUE (namesIn (setting.folder).isEmpty()) << namesIn (setting.folder).joinIntoString (" ");
-    runMessageLoopFor (100);
+    ASSERT_TRUE (runPostedMessageChain());
     EXPECT_FALSE (anyModal());
 }

@@ -1,27 +1,27 @@
-#include "ui/dialogs/PatientJobWindow.h"
+#include "ui/dialogs/JobWindow.h"
 
 namespace vesk
 {
 
 // The window waits for its worker without a time limit (-1): a worker may hold files,
 // child processes and the session's plug-ins, and is never killed.
-PatientJobWindow::PatientJobWindow (const juce::String& title)
+JobWindowBase::JobWindowBase (const juce::String& title)
     : juce::ThreadWithProgressWindow (title, true, true, -1, {}, nullptr)
 {
 }
 
-PatientJobWindow::~PatientJobWindow()
+JobWindowBase::~JobWindowBase()
 {
     waitForWorker();
 }
 
-void PatientJobWindow::waitForWorker()
+void JobWindowBase::waitForWorker()
 {
     signalThreadShouldExit();
     waitForThreadToExit (-1);
 }
 
-void PatientJobWindow::launch()
+void JobWindowBase::launch()
 {
     launchThread (juce::Thread::Priority::normal);
 
@@ -37,7 +37,7 @@ void PatientJobWindow::launch()
                 };
 }
 
-void PatientJobWindow::pressCancel()
+void JobWindowBase::pressCancel()
 {
     if (auto* window = getAlertWindow())
         for (auto* child : window->getChildren())
