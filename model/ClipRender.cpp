@@ -1,5 +1,6 @@
 #include "model/ClipRender.h"
 
+#include "base/ChildFile.h"
 #include "media/AssetLoader.h"
 #include "media/MediaPaths.h"
 
@@ -22,13 +23,13 @@ juce::File createRenderFile (const juce::File& folder, const juce::String& prefi
     juce::File file;
     if (firstNumber <= 1)
     {
-        file = folder.getNonexistentChildFile (prefix, ".wav", false);
+        file = nonexistentChildFile (folder, prefix, ".wav", false);
     }
     else
     {
         const juce::String joint = juce::CharacterFunctions::isDigit (prefix.getLastCharacter()) ? "_" : "";
         for (auto number = firstNumber; file == juce::File() || file.exists(); ++number)
-            file = folder.getChildFile (prefix + joint + juce::String (number) + ".wav");
+            file = childFile (folder, prefix + joint + juce::String (number) + ".wav");
     }
     return file.create() ? file : juce::File();
 }
@@ -47,7 +48,7 @@ RenderName numberedRenderName (const juce::String& name, const juce::String& suf
 
 juce::String cannotWriteRender (const juce::File& file, const juce::File& folder, const juce::String& prefix)
 {
-    const auto path = file == juce::File() ? folder.getChildFile (prefix + ".wav") : file;
+    const auto path = file == juce::File() ? childFile (folder, prefix + ".wav") : file;
     return TRANS ("Impossibile scrivere ") + path.getFullPathName();
 }
 
