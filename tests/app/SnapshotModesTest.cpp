@@ -420,7 +420,7 @@ TEST (SnapshotHooks, OutputsThatCannotBeWrittenWholeEndTheRunWithOne)
         if (c.room >= 0)
             ASSERT_TRUE (disk.fillLeaving (c.room));
 
-        Run run;
+        ::Run run;
         if (c.dump == juce::File())
         {
             run = runProgram ({ "--snapshot-settings", out.getFullPathName() });

@@ -105,7 +105,7 @@ TEST (RegularFile, ReplacingWritesAllOrNothingAndOnlyOverAFile)
 
         bool written = false;
         {
-            const test::FileSizeLimit limit (c.name == juce::String ("files limited") ? 4096 : RLIM_INFINITY);
+            const test::FileSizeLimit limit (juce::String (c.name) == "files limited" ? 4096 : RLIM_INFINITY);
             ASSERT_TRUE (limit.active);
             written = replaceRegularFile (c.file, bytes.getData(), bytes.getSize());
         }
@@ -116,7 +116,7 @@ TEST (RegularFile, ReplacingWritesAllOrNothingAndOnlyOverAFile)
             ASSERT_TRUE (c.file.loadFileAsData (back));
             EXPECT_TRUE (back == bytes);
         }
-        else if (c.file.existsAsFile() && c.file.isAChildOf (folder))
+        else if (isRegularFile (c.file) && c.file.isAChildOf (folder))
         {
             EXPECT_EQ (c.file.loadFileAsString(), "vecchio") << "the old file stays whole";
         }

@@ -362,7 +362,7 @@ TEST (ClipSeparation, ReadingABatchAtATimeGivesTheFilesOfAWholeReading)
     const Case cases[] = {
         { "48 kHz stereo", 48000.0, 2, false, 2 },
         { "44.1 kHz mono, high quality", 44100.0, 1, true, 3 },
-        { "16 kHz stereo", 16000.0, 2, false, 8 },
+        { "16 kHz stereo", 16000.0, 2, false, 2 },
     };
     for (const auto& c : cases)
     {
