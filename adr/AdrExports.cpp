@@ -1,5 +1,6 @@
 #include "adr/AdrExports.h"
 
+#include "base/ChildFile.h"
 #include "media/MediaPaths.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -96,7 +97,7 @@ juce::String exportTake (const TakeToExport& take, const juce::File& folder, con
     if (asset.missing)
         return TRANS ("Il file di ") + asset.name + TRANS (" non e' stato trovato: il take non si puo' esportare.");
 
-    const auto file = folder.getNonexistentChildFile (takeFileStem (cue, clip.takeNo), ".wav", false);
+    const auto file = nonexistentChildFile (folder, takeFileStem (cue, clip.takeNo), ".wav", false);
     const auto cannotCreate = TRANS ("Impossibile creare ") + file.getFileName();
 
     auto stream = std::make_unique<juce::FileOutputStream> (file, 32768);

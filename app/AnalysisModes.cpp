@@ -10,6 +10,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
@@ -80,6 +81,35 @@ void readChunk (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& chunk
             if (! std::isfinite (p[i]))
                 p[i] = 0.0f;
 }
+
+// The first two channels of a file, read a range at a time for the separation as readChunk
+// reads them, so that a file of any length streams through it.
+class FileClip : public vesk::stems::ClipReader
+{
+public:
+    explicit FileClip (juce::AudioFormatReader& source)
+        : reader (source), scratch ((int) source.numChannels, chunkSamples)
+    {
+    }
+
+    int channels() const { return juce::jmin (2, (int) reader.numChannels); }
+
+    void read (float* const* target, juce::int64 start, int count) override
+    {
+        for (int done = 0; done < count;)
+        {
+            const int num = juce::jmin (chunkSamples, count - done);
+            readChunk (reader, scratch, 0, start + done, num);
+            for (int ch = 0; ch < channels(); ++ch)
+                std::memcpy (target[ch] + done, scratch.getReadPointer (ch), sizeof (float) * (size_t) num);
+            done += num;
+        }
+    }
+
+private:
+    juce::AudioFormatReader& reader;
+    juce::AudioBuffer<float> scratch;
+};
 
 // The whole file in one buffer; false after printing why when it does not fit.
 bool readWhole (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& audio, const juce::StringArray& arguments,
@@ -197,12 +227,7 @@ int separateStems (const juce::StringArray& arguments, std::ostream& out)
         out << "non riesco a leggere " << arguments[0].unquoted() << std::endl;
         return 1;
     }
-    juce::AudioBuffer<float> audio;
-    if (! readWhole (*reader, audio, arguments, out))
-        return 1;
-
-    const int channels = juce::jmin (2, audio.getNumChannels());
-    const float* pointers[] = { audio.getReadPointer (0), audio.getReadPointer (channels - 1) };
+    FileClip clip (*reader);
     const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (arguments[1].unquoted());
     const std::array<juce::File, 3> outputs { folder.getChildFile ("dialoghi.wav"), folder.getChildFile ("musica.wav"),
                                               folder.getChildFile ("effetti.wav") };
@@ -242,7 +267,7 @@ int separateStems (const juce::StringArray& arguments, std::ostream& out)
     options.threads = stems::workerThreads();
     const auto started = juce::Time::getMillisecondCounter();
     int shownPercent = -1;
-    const bool separated = stems::separateClip (pointers, channels, audio.getNumSamples(), reader->sampleRate, options,
+    const bool separated = stems::separateClip (clip, clip.channels(), reader->lengthInSamples, reader->sampleRate, options,
                                                 outputs, core.fn(),
                                                 [&] (float fraction) {
                                                     if (const int percent = (int) (fraction * 100.0f); percent != shownPercent)
@@ -252,7 +277,7 @@ int separateStems (const juce::StringArray& arguments, std::ostream& out)
                                                 error);
     const double seconds = (juce::Time::getMillisecondCounter() - started) / 1000.0;
     out << "\n" << (separated ? juce::String ("fatto") : "errore: " + error) << " in " << seconds << " s (audio "
-        << (double) audio.getNumSamples() / reader->sampleRate << " s)" << std::endl;
+        << (double) reader->lengthInSamples / reader->sampleRate << " s)" << std::endl;
     return separated ? 0 : 1;
 }
 

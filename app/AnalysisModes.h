@@ -25,7 +25,8 @@ int analyseGender (const juce::StringArray& arguments, std::ostream& out);
 
 /** The stem separation of the audio file named by the first argument into "dialoghi.wav",
     "musica.wav" and "effetti.wav" in the folder named by the second (its first two
-    channels, as 48 kHz 24-bit WAV), with the options of separationOptions. Downloads the
+    channels, as 48 kHz 24-bit WAV, the file read a batch of chunks at a time), with the
+    options of separationOptions. Downloads the
     engine first when this build can and it is missing. Prints the progress and a closing
     line "fatto in <s> s (audio <s> s)" or "errore: <text> in ..."; 0 on success. Prints
     "uso: --separate entrata.wav cartella [alta]" and returns 1 with fewer than two

@@ -69,4 +69,21 @@ FileRead readRegularText (const juce::File& file, juce::int64 maxBytes, juce::St
     return result;
 }
 
+bool replaceRegularFile (const juce::File& file, const void* data, size_t size)
+{
+    if (file == juce::File() || (file.exists() && ! isRegularFile (file)))
+        return false;
+
+    juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
+    {
+        juce::FileOutputStream out (temporary.getFile());
+        if (! out.openedOk() || ! out.write (data, size))
+            return false;
+        out.flush();
+        if (out.getStatus().failed())
+            return false;
+    }
+    return temporary.getFile().getSize() == (juce::int64) size && temporary.overwriteTargetFileWithTemporary();
+}
+
 } // namespace vesk

@@ -29,4 +29,11 @@ FileRead readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::Me
     after its byte-order mark); empty unless ok. maxBytes must fit an int. */
 FileRead readRegularText (const juce::File& file, juce::int64 maxBytes, juce::String& text);
 
+/** Replaces file with the bytes, or makes it. They go to a hidden temporary file beside
+    it that takes its name only once all of them are on the disk (its size read back: a
+    full disk can cut a buffered write short without a word), so a failed write leaves
+    any old file as it was and no partial one. Something other than a regular file in its
+    place (a folder, a FIFO, a device) is refused, never deleted or opened. Any thread. */
+bool replaceRegularFile (const juce::File& file, const void* data, size_t size);
+
 } // namespace vesk

@@ -2,6 +2,7 @@
 // hand-off of each sub-block's input to the writer FIFOs.
 
 #include "engine/AudioEngine.h"
+#include "base/ChildFile.h"
 #include "engine/InputChoice.h"
 #include "engine/RecordingFileWriter.h"
 
@@ -28,7 +29,9 @@ juce::int64 deviceLatency (juce::AudioDeviceManager& manager)
 // replaced by a new one.
 juce::File freeTakeFile (const juce::File& wanted)
 {
-    return wanted.exists() ? wanted.getNonexistentSibling (false) : wanted;
+    return wanted.exists() ? nonexistentChildFile (wanted.getParentDirectory(), wanted.getFileNameWithoutExtension(),
+                                                   wanted.getFileExtension(), false)
+                           : wanted;
 }
 } // namespace
 

@@ -1,4 +1,6 @@
 #include "export/ExportEngine.h"
+
+#include "base/ChildFile.h"
 #include "base/Plural.h"
 
 #include "dsp/LoudnessMeter.h"
@@ -49,7 +51,7 @@ bool excludedGuide (const Track& track, const ExportOptions& options)
 
 juce::File outputFile (const juce::File& folder, const juce::String& name, const ExportOptions& options)
 {
-    return folder.getChildFile (legalFileName (name) + "." + options.format);
+    return childFile (folder, legalFileName (name) + "." + options.format);
 }
 
 juce::String oneDecimal (double value)
@@ -364,7 +366,7 @@ struct ExportRun
         takeMixNumbers (info, written);
         result.ok = true;
 
-        const auto report = target.getChildFile (legalFileName (baseName + "_rapporto") + ".html");
+        const auto report = childFile (target, legalFileName (baseName + "_rapporto") + ".html");
         const auto text = buildDeliveryReport (asWritten (options, sampleRate), result.rows, info, notOnRoleBus,
                                                (double) length / sampleRate, baseName);
         if (report.replaceWithText (text, false, false, "\r\n"))

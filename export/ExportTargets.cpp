@@ -1,4 +1,6 @@
 #include "export/ExportTargets.h"
+
+#include "base/ChildFile.h"
 #include "base/Plural.h"
 
 namespace vesk
@@ -12,10 +14,10 @@ juce::String exportBaseName (const juce::File& sessionFile)
 juce::File exportTarget (const ExportOptions& options, const juce::String& baseName, const juce::File& chosen)
 {
     if (options.delivery)
-        return chosen.getChildFile (baseName + "_consegna");
+        return childFile (chosen, baseName + "_consegna");
     if (options.stems)
-        return chosen.getChildFile (baseName + "_stems");
-    return chosen.withFileExtension (options.format);
+        return childFile (chosen, baseName + "_stems");
+    return withExtension (chosen, options.format);
 }
 
 std::vector<BatchExportItem> batchExportItems (const std::vector<int>& indexes, const juce::File& folder,
@@ -30,8 +32,8 @@ std::vector<BatchExportItem> batchExportItems (const std::vector<int>& indexes, 
         const auto label = juce::File::createLegalFileName (shortName.trim());
         item.options.presetName = shortName;
         item.target = item.options.stems || item.options.delivery
-                          ? folder.getChildFile (label)
-                          : folder.getChildFile (baseName + "_" + label + "." + item.options.format);
+                          ? childFile (folder, label)
+                          : childFile (folder, baseName + "_" + label + "." + item.options.format);
         items.push_back (std::move (item));
     }
     return items;

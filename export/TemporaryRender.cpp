@@ -1,5 +1,7 @@
 #include "export/TemporaryRender.h"
 
+#include "base/ChildFile.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -17,7 +19,7 @@ TemporaryRender::TemporaryRender (const juce::String& stem, const juce::File& fo
     for (int number = 1; number <= maxNumber; ++number)
     {
         const auto name = (number == 1 ? stem : stem + " (" + juce::String (number) + ")") + ".wav";
-        const auto candidate = folder.getChildFile (name);
+        const auto candidate = childFile (folder, name);
         const int fd = ::open (candidate.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0)
         {

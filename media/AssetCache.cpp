@@ -1,5 +1,7 @@
 #include "media/AssetCache.h"
 
+#include "base/ChildFile.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -247,7 +249,7 @@ AssetCacheKey assetCacheKey (const juce::File& source, double rate, const juce::
     const auto hash = juce::String::toHexString ((juce::int64) (key.source + "|" + juce::String (rate, 6)).hashCode64())
                           .paddedLeft ('0', 16);
     const auto name = juce::File::createLegalFileName (source.getFileName()).substring (0, 80);
-    key.cacheFile = folder.getChildFile (name + "-" + juce::String (juce::roundToInt (rate)) + "-" + hash + extension);
+    key.cacheFile = childFile (folder, name + "-" + juce::String (juce::roundToInt (rate)) + "-" + hash + extension);
     return key;
 }
 
@@ -415,7 +417,7 @@ AssetCacheWriter::AssetCacheWriter (const AssetCacheKey& keyIn, int channelsIn, 
     const Layout layout (numChannels, numSamples);
     for (int attempt = 0; attempt < 8 && fd < 0; ++attempt)
     {
-        temporary = folder.getChildFile (key.cacheFile.getFileName() + temporaryMark
+        temporary = childFile (folder, key.cacheFile.getFileName() + temporaryMark
                                          + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
         fd = ::open (temporary.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd < 0 && errno != EEXIST)

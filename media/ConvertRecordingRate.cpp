@@ -1,5 +1,6 @@
 #include "media/ConvertRecordingRate.h"
 
+#include "base/ChildFile.h"
 #include "dsp/RateConverter.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -82,7 +83,7 @@ bool writeConverted (juce::AudioFormatReader& reader, const juce::File& sibling,
 bool convertRecordingRate (const juce::File& file, double targetRate, int bitDepth, const FileReplacer& replace)
 {
     juce::int64 outLength = 0;
-    const auto sibling = file.getSiblingFile (file.getFileNameWithoutExtension() + "_conv.wav");
+    const auto sibling = siblingFile (file, file.getFileNameWithoutExtension() + "_conv.wav");
     {
         auto reader = openWav (file);
         if (reader == nullptr)

@@ -1,5 +1,6 @@
 #include "media/Trash.h"
 
+#include "base/ChildFile.h"
 #include "media/MediaPaths.h"
 
 #include <cerrno>
@@ -53,9 +54,9 @@ int reserveName (const juce::File& files, const juce::File& info, const juce::Fi
     for (int n = 1; n < 10000; ++n)
     {
         name = n == 1 ? file.getFileName() : stem + " (" + juce::String (n) + ")" + extension;
-        if (files.getChildFile (name).exists())
+        if (childFile (files, name).exists())
             continue;
-        const auto infoFile = info.getChildFile (name + ".trashinfo");
+        const auto infoFile = childFile (info, name + ".trashinfo");
         const int fd = ::open (infoFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0)
             return fd;
@@ -106,12 +107,12 @@ bool moveToTrash (const juce::File& file)
     if (fd < 0)
         return false;
 
-    const auto infoFile = info.getChildFile (name + ".trashinfo");
+    const auto infoFile = childFile (info, name + ".trashinfo");
     const auto text = "[Trash Info]\nPath=" + escapedPath (file) + "\nDeletionDate="
                       + juce::Time::getCurrentTime().formatted ("%Y-%m-%dT%H:%M:%S") + "\n";
     const bool written = writeAll (fd, text);
     const bool closed = ::close (fd) == 0;
-    const auto target = files.getChildFile (name);
+    const auto target = childFile (files, name);
     if (written && closed)
     {
         if (::rename (file.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0)

@@ -1,5 +1,6 @@
 #include "model/ClipRender.h"
 
+#include "base/ChildFile.h"
 #include "media/AssetLoader.h"
 #include "media/MediaPaths.h"
 
@@ -22,13 +23,13 @@ juce::File createRenderFile (const juce::File& folder, const juce::String& prefi
     juce::File file;
     if (firstNumber <= 1)
     {
-        file = folder.getNonexistentChildFile (prefix, ".wav", false);
+        file = nonexistentChildFile (folder, prefix, ".wav", false);
     }
     else
     {
         const juce::String joint = juce::CharacterFunctions::isDigit (prefix.getLastCharacter()) ? "_" : "";
         for (auto number = firstNumber; file == juce::File() || file.exists(); ++number)
-            file = folder.getChildFile (prefix + joint + juce::String (number) + ".wav");
+            file = childFile (folder, prefix + joint + juce::String (number) + ".wav");
     }
     return file.create() ? file : juce::File();
 }
@@ -47,7 +48,7 @@ RenderName numberedRenderName (const juce::String& name, const juce::String& suf
 
 juce::String cannotWriteRender (const juce::File& file, const juce::File& folder, const juce::String& prefix)
 {
-    const auto path = file == juce::File() ? folder.getChildFile (prefix + ".wav") : file;
+    const auto path = file == juce::File() ? childFile (folder, prefix + ".wav") : file;
     return TRANS ("Impossibile scrivere ") + path.getFullPathName();
 }
 
@@ -65,34 +66,55 @@ juce::AudioBuffer<float> clipAudio (const Asset& asset, int offset, int length)
     return audio;
 }
 
+namespace
+{
+// Writes audio over the empty file as a 32-bit float WAV. A buffered write that a full
+// disk cuts short can still report success, so the file's size on disk is compared with
+// the length written.
+bool writeFloatWav (const juce::AudioBuffer<float>& audio, const juce::File& file, double sampleRate)
+{
+    if (! file.existsAsFile())
+        return false;
+
+    auto stream = std::make_unique<juce::FileOutputStream> (file, 32768);
+    if (! stream->openedOk() || ! stream->setPosition (0) || ! stream->truncate().wasOk())
+        return false;
+
+    auto* const out = stream.get();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (out, sampleRate, (unsigned int) audio.getNumChannels(), 32, {}, 0));
+    if (writer == nullptr)
+        return false;
+    stream.release();   // owned by the writer now
+
+    if (! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()) || ! writer->flush())
+        return false;
+    const auto length = out->getPosition();
+    writer.reset();   // writes the header and closes the file
+    return file.getSize() == length;
+}
+} // namespace
+
 std::shared_ptr<Asset> writeRender (const juce::AudioBuffer<float>& audio, const juce::File& folder,
                                     const juce::String& prefix, double sampleRate, const juce::File& cacheFolder,
                                     juce::String& error, int firstNumber)
 {
-    auto file = createRenderFile (folder, prefix, firstNumber);
+    const auto file = createRenderFile (folder, prefix, firstNumber);
 
+    // The file was made for this render: what did not become an asset goes, so that the
+    // next attempt takes the same name.
+    if (! writeFloatWav (audio, file, sampleRate))
     {
-        std::unique_ptr<juce::AudioFormatWriter> writer;
-        if (file.existsAsFile())
-        {
-            auto stream = std::make_unique<juce::FileOutputStream> (file, 32768);
-            if (stream->openedOk() && stream->setPosition (0) && stream->truncate().wasOk())
-            {
-                juce::WavAudioFormat wav;
-                writer.reset (wav.createWriterFor (stream.get(), sampleRate, (unsigned int) audio.getNumChannels(), 32, {}, 0));
-                if (writer != nullptr)
-                    stream.release();   // owned by the writer now
-            }
-        }
-
-        if (writer == nullptr || ! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
-        {
-            error = cannotWriteRender (file, folder, prefix);
-            return nullptr;
-        }
+        error = cannotWriteRender (file, folder, prefix);
+        if (file != juce::File())
+            file.deleteFile();
+        return nullptr;
     }
 
-    return assetFromRender (audio, file, sampleRate, cacheFolder, error);
+    auto asset = assetFromRender (audio, file, sampleRate, cacheFolder, error);
+    if (asset == nullptr)
+        file.deleteFile();
+    return asset;
 }
 
 } // namespace vesk

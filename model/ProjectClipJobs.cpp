@@ -109,8 +109,8 @@ void Project::freezeTrack (int trackId, const juce::File& folder, std::function<
 
             if (render->renderTrack (*copy, trackId, rate, length, file, progress, error))
                 asset = loadAsset (*formats, file, rate, error, nullptr, cache);
-            else if (file.getSize() == 0)
-                file.deleteFile();   // the name was only held for this render
+            if (asset == nullptr)
+                file.deleteFile();   // made for this render: a partial file would only push the next one to "_2"
             setJobStatus (*this, {}, -1.0f);
         }
 

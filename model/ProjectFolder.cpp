@@ -1,5 +1,6 @@
 #include "model/Project.h"
 
+#include "base/ChildFile.h"
 #include "media/AssetCache.h"
 #include "media/MediaPaths.h"
 #include "model/JobStatus.h"
@@ -14,11 +15,11 @@ namespace
 // name ends in a digit), never with brackets.
 juce::File freeChildFile (const juce::File& folder, const juce::String& name, const juce::String& ext)
 {
-    auto file = folder.getChildFile (name + ext);
+    auto file = childFile (folder, name + ext);
     const auto separator = juce::CharacterFunctions::isDigit (name.getLastCharacter()) ? juce::String ("_") : juce::String();
 
     for (int number = 2; file.exists(); ++number)
-        file = folder.getChildFile (name + separator + juce::String (number) + ext);
+        file = childFile (folder, name + separator + juce::String (number) + ext);
 
     return file;
 }
@@ -48,7 +49,7 @@ juce::File Project::mediaFolderFor (const juce::File& sessionFile)
     if (folder.getFileName() == name)
         return folder.getChildFile ("Media");
 
-    return folder.getChildFile (name + "_media");
+    return childFile (folder, name + "_media");
 }
 
 juce::File Project::cacheFolderFor (const juce::File& sessionFile)
@@ -58,7 +59,7 @@ juce::File Project::cacheFolderFor (const juce::File& sessionFile)
 
     const auto folder = sessionFile.getParentDirectory();
     const auto name = sessionFile.getFileNameWithoutExtension();
-    return folder.getChildFile (folder.getFileName() == name ? juce::String ("Cache") : name + "_cache");
+    return childFile (folder, folder.getFileName() == name ? juce::String ("Cache") : name + "_cache");
 }
 
 juce::File Project::mediaFolder (const juce::String& sub) const
@@ -88,7 +89,7 @@ void Project::saveToFolder (const juce::File& folder, std::function<void (juce::
         collectMediaPaths (tree, paths);
 
         folder.createDirectory();
-        const auto sessionFile = folder.getChildFile (name + ".qly");
+        const auto sessionFile = childFile (folder, name + ".qly");
         const auto media = mediaFolderFor (sessionFile);
         media.createDirectory();
 

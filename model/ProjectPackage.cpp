@@ -1,5 +1,6 @@
 #include "model/Project.h"
 
+#include "base/ChildFile.h"
 #include "base/Utf8.h"
 #include "media/MediaPaths.h"
 #include "model/EditScope.h"
@@ -59,8 +60,9 @@ juce::String entryName (int number, const juce::File& source)
 constexpr juce::int64 maxExpansion = 20;
 constexpr juce::int64 expansionFloor = 16 * 1024 * 1024;
 
-// The parts of an entry's name, each a plain file or folder name (no "", "." or ".."),
-// with a trailing '/' noted; false for any other name. A name must be whole UTF-8 (JUCE
+// The parts of an entry's name, each a plain file or folder name (no "", "." or "..", and
+// none beginning with "~", which JUCE reads as a home folder), with a trailing '/' noted;
+// false for any other name. A name must be whole UTF-8 (JUCE
 // reads broken bytes as other characters than the file name will hold) without control
 // characters.
 bool entryParts (const juce::String& stored, juce::StringArray& parts, bool& isFolder)
@@ -75,7 +77,7 @@ bool entryParts (const juce::String& stored, juce::StringArray& parts, bool& isF
     isFolder = name.endsWithChar ('/');
     parts = juce::StringArray::fromTokens (isFolder ? name.dropLastCharacters (1) : name, "/", {});
     for (auto& part : parts)
-        if (part.isEmpty() || part == "." || part == "..")
+        if (part.isEmpty() || part == "." || part == ".." || part.startsWithChar ('~'))
             return false;
     return ! parts.isEmpty();
 }
@@ -85,12 +87,12 @@ juce::File entryTarget (const juce::File& folder, const juce::StringArray& parts
 {
     auto target = folder;
     for (auto& part : parts)
-        target = target.getChildFile (part);
+        target = childFile (target, part);
     return target;
 }
 
 // Every entry lands inside the folder as a plain file or folder, each name once: no
-// symbolic link, no absolute path, no ".." (JUCE would recreate links, and stops only
+// symbolic link, no absolute path, no ".." or "~" (JUCE would recreate links, and stops only
 // at the failing entry). Adds up the sizes the entries declare.
 bool entriesStayInside (const juce::ZipFile& zip, juce::int64& declared)
 {

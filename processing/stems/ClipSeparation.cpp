@@ -1,5 +1,6 @@
 #include "processing/stems/ClipSeparation.h"
 
+#include "base/RegularFile.h"
 #include "processing/stems/Resample.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -46,12 +47,13 @@ juce::String outOfMemory()
     return TRANS ("Memoria insufficiente per la separazione.");
 }
 
-/** The clip at 48 kHz: the caller's channels, or copies brought to that rate. */
+/** The part of the clip at 48 kHz that the chunks under way read: positions first .. end - 1
+    of each channel, of a clip of length positions. */
 struct Source
 {
-    std::vector<const float*> channels;
+    std::vector<std::vector<float>> channels;
+    juce::int64 first = 0, end = 0;
     juce::int64 length = 0;
-    std::vector<std::vector<float>> resampled;
 };
 
 /** Position p of a signal of length samples, read mirrored at both ends (the end sample
@@ -65,20 +67,25 @@ juce::int64 mirrored (juce::int64 p, juce::int64 length)
     return e < length ? e : period - e;
 }
 
-void readMirrored (const float* source, juce::int64 length, juce::int64 start, float* target, int count)
+void readMirrored (const Source& source, int channel, juce::int64 start, float* target, int count)
 {
+    const auto& window = source.channels[(size_t) channel];
+    const auto length = source.length;
     for (int n = 0; n < count;)
     {
         const juce::int64 p = start + n;
         if (p >= 0 && p < length)
         {
             const int run = (int) std::min<juce::int64> (count - n, length - p);
-            std::memcpy (target + n, source + p, (size_t) run * sizeof (float));
+            jassert (p >= source.first && p + run <= source.end);
+            std::memcpy (target + n, window.data() + (p - source.first), (size_t) run * sizeof (float));
             n += run;
         }
         else
         {
-            target[n++] = source[mirrored (p, length)];
+            const auto m = mirrored (p, length);
+            jassert (m >= source.first && m < source.end);
+            target[n++] = window[(size_t) (m - source.first)];
         }
     }
 }
@@ -190,7 +197,7 @@ void processChunk (ChunkWorker& worker, const Source& source, juce::int64 start,
     for (int ch = 0; ch < channels; ++ch)
     {
         float* in = worker.inputOf (ch);
-        readMirrored (source.channels[(size_t) ch], source.length, start, in, chunkLength);
+        readMirrored (source, ch, start, in, chunkLength);
         if (worker.silent)
             worker.silent = std::none_of (in, in + chunkLength, [] (float x) { return std::abs (x) > silenceLevel; });
     }
@@ -307,38 +314,124 @@ void inParallel (int count, bool threaded, const std::function<void (int)>& task
     task (0);
 }
 
-/** The clip at 48 kHz. Another rate is converted in pieces on the chunk threads: on one
-    thread the conversion would hold up the chunks of a long clip. */
-bool toModelRate (Source& source, const float* const* channels, int numChannels, juce::int64 length, double sampleRate,
-                  int threads, juce::String& error)
+/** Fills the Source with the 48 kHz positions the chunks of a batch read, from the clip's
+    reader: the whole clip once when it is short, else only the positions of the batch (and
+    those its mirrored ends read), so a clip of any length takes the same memory. Another
+    rate is converted in pieces on the chunk threads (on one thread the conversion would
+    hold up the chunks); every sample is the one a conversion of the whole clip gives. */
+class SourceWindow
 {
-    if (std::abs (sampleRate - modelRate) < 0.5)
+public:
+    SourceWindow (ClipReader& clip, int numChannels, juce::int64 clipLength, double clipRate, juce::int64 modelLength,
+                  bool readWhole, int threadCount)
+        : reader (clip), channels (numChannels), length (clipLength), rate (clipRate), whole (readWhole), threads (threadCount)
     {
-        source.channels.assign (channels, channels + numChannels);
-        source.length = length;
-        return true;
+        source.length = modelLength;
+        source.channels.resize ((size_t) numChannels);
     }
 
-    source.length = resampledLength (length, sampleRate, modelRate);
-    if (source.length < 1)
+    /** Makes the source hold what chunks reading positions a .. b - 1 need. */
+    void cover (juce::int64 a, juce::int64 b)
     {
-        error = TRANS ("Audio troppo corto.");
-        return false;
+        const auto [from, to] = neededRange (a, b);
+        if (from >= source.first && to <= source.end)
+            return;
+
+        source.first = from;
+        source.end = to;
+        const auto count = to - from;
+        for (auto& channel : source.channels)
+            channel.resize ((size_t) count);
+
+        if (std::abs (rate - modelRate) < 0.5)
+        {
+            readInto (source.channels, from, count);
+            return;
+        }
+
+        int64_t inFrom = 0, inTo = 0;
+        resampleReach (length, rate, modelRate, from, count, inFrom, inTo);
+        input.resize ((size_t) channels);
+        for (auto& channel : input)
+            channel.resize ((size_t) (inTo - inFrom));
+        readInto (input, inFrom, inTo - inFrom);
+
+        const int pieces = std::max (1, threads / channels);
+        const juce::int64 piece = (count + pieces - 1) / pieces;
+        inParallel (channels * pieces, threads > 1, [&] (int task) {
+            const int ch = task / pieces;
+            const juce::int64 offset = (task % pieces) * piece;
+            const juce::int64 n = std::min (piece, count - offset);
+            if (n > 0)
+                resampleWindowInto (input[(size_t) ch].data(), inFrom, length, rate, modelRate, from + offset, n,
+                                    source.channels[(size_t) ch].data() + offset);
+        });
     }
-    const int pieces = std::max (1, threads / numChannels);
-    const juce::int64 piece = (source.length + pieces - 1) / pieces;
-    source.resampled.assign ((size_t) numChannels, std::vector<float> ((size_t) source.length));
-    inParallel (numChannels * pieces, threads > 1, [&] (int task) {
-        const int ch = task / pieces;
-        const juce::int64 first = (task % pieces) * piece;
-        const juce::int64 count = std::min (piece, source.length - first);
-        if (count > 0)
-            resampleInto (channels[ch], length, sampleRate, modelRate, first, count, source.resampled[(size_t) ch].data() + first);
-    });
-    for (const auto& channel : source.resampled)
-        source.channels.push_back (channel.data());
-    return true;
-}
+
+    const Source& get() const { return source; }
+
+private:
+    // Positions a .. b - 1 read mirrored at the ends. A clip longer than two chunks is
+    // mirrored at most once at each end by any chunk (a >= -fade, b < length + chunkLength).
+    std::pair<juce::int64, juce::int64> neededRange (juce::int64 a, juce::int64 b) const
+    {
+        const auto total = source.length;
+        if (whole)
+            return { 0, total };
+        juce::int64 lo = std::max<juce::int64> (a, 0), hi = std::min (b, total);
+        if (a < 0)
+        {
+            lo = 0;
+            hi = std::max (hi, 1 - a);
+        }
+        if (b > total)
+        {
+            lo = std::min (lo, 2 * total - 1 - b);
+            hi = total;
+        }
+        return { lo, hi };
+    }
+
+    void readInto (std::vector<std::vector<float>>& target, juce::int64 from, juce::int64 count)
+    {
+        constexpr int block = 1 << 16;
+        std::vector<float*> pointers ((size_t) channels);
+        for (juce::int64 done = 0; done < count;)
+        {
+            const int n = (int) std::min<juce::int64> (block, count - done);
+            for (size_t ch = 0; ch < pointers.size(); ++ch)
+                pointers[ch] = target[ch].data() + done;
+            reader.read (pointers.data(), from + done, n);
+            done += n;
+        }
+    }
+
+    ClipReader& reader;
+    const int channels;
+    const juce::int64 length;
+    const double rate;
+    const bool whole;
+    const int threads;
+    Source source;
+    std::vector<std::vector<float>> input;   // the clip's own samples that a conversion reads
+};
+
+/** A clip the caller holds in memory. */
+class MemoryClip : public ClipReader
+{
+public:
+    MemoryClip (const float* const* channelData, int numChannels) : channels (channelData), count (numChannels) {}
+
+    void read (float* const* target, juce::int64 start, int samples) override
+    {
+        for (int ch = 0; ch < count; ++ch)
+            std::memcpy (target[ch], channels[ch] + start, (size_t) samples * sizeof (float));
+    }
+
+private:
+    const float* const* channels;
+    const int count;
+};
 
 /** Folds the chunks, in order, into the three stem files: each chunk weighted by the
     crossfade window, every sample written once the chunks that reach it are in. Deleting it
@@ -369,6 +462,15 @@ public:
     bool open (const std::array<juce::File, 3>& files, juce::String& error)
     {
         outputs = files;
+        // A folder (or a FIFO) in an output's place is not ours to delete: refused before
+        // any output is replaced.
+        for (const auto& file : outputs)
+            if (file.exists() && ! isRegularFile (file))
+            {
+                error = TRANS ("Non e' un file normale: ") + file.getFullPathName();
+                return false;
+            }
+
         juce::WavAudioFormat wav;
         for (size_t s = 0; s < 3; ++s)
         {
@@ -503,22 +605,30 @@ bool runBatch (std::vector<std::unique_ptr<ChunkWorker>>& workers, int count, ju
     return true;
 }
 
-bool separate (const float* const* channels, int numChannels, juce::int64 length, double sampleRate,
-               const ClipOptions& options, const std::array<juce::File, 3>& outputs, const ModelFn& model,
-               const ClipProgress& progress, juce::String& error)
+bool separate (ClipReader& reader, int numChannels, juce::int64 length, double sampleRate, const ClipOptions& options,
+               const std::array<juce::File, 3>& outputs, const ModelFn& model, const ClipProgress& progress,
+               juce::String& error)
 {
     const int threads = juce::jlimit (1, maxThreads, options.threads);
     const auto chunking = chunkingFor (options.highQuality);
 
-    Source source;
-    if (! toModelRate (source, channels, numChannels, length, sampleRate, threads, error))
+    const bool sameRate = std::abs (sampleRate - modelRate) < 0.5;
+    const juce::int64 modelLength = sameRate ? length : resampledLength (length, sampleRate, modelRate);
+    if (modelLength < 1)
+    {
+        error = TRANS ("Audio troppo corto.");
         return false;
+    }
+    const bool whole = modelLength <= std::max (options.wholeClipLimit, 2 * (juce::int64) chunkLength);
+    SourceWindow source (reader, numChannels, length, sampleRate, modelLength, whole, threads);
+    if (whole)
+        source.cover (0, modelLength);
 
-    Assembler assembler (numChannels, chunking, source.length);
+    Assembler assembler (numChannels, chunking, modelLength);
     if (! assembler.open (outputs, error))
         return false;
 
-    const juce::int64 chunks = (source.length - chunking.hop + chunkLength - 1) / chunking.hop + 1;
+    const juce::int64 chunks = (modelLength - chunking.hop + chunkLength - 1) / chunking.hop + 1;
     std::vector<std::unique_ptr<ChunkWorker>> workers;
     for (juce::int64 i = 0; i < std::min<juce::int64> (threads, chunks); ++i)
     {
@@ -534,8 +644,10 @@ bool separate (const float* const* channels, int numChannels, juce::int64 length
     for (juce::int64 first = 0; first < chunks && ! assembler.complete(); first += threads)
     {
         const int count = (int) std::min<juce::int64> (threads, chunks - first);
+        const auto start = first * chunking.hop - chunking.fade;
+        source.cover (start, start + (count - 1) * (juce::int64) chunking.hop + chunkLength);
         if ((progress && ! progress ((float) first / (float) chunks))
-            || ! runBatch (workers, count, first, chunks, source, chunking, options, model, progress))
+            || ! runBatch (workers, count, first, chunks, source.get(), chunking, options, model, progress))
         {
             error = TRANS ("Annullato.");
             return false;
@@ -572,9 +684,9 @@ ChunkWorker::ChunkWorker (int numChannels)
 {
 }
 
-bool separateClip (const float* const* channels, int numChannels, juce::int64 length, double sampleRate,
-                   const ClipOptions& options, const std::array<juce::File, 3>& outputs, const ModelFn& model,
-                   const ClipProgress& progress, juce::String& error)
+bool separateClip (ClipReader& reader, int numChannels, juce::int64 length, double sampleRate, const ClipOptions& options,
+                   const std::array<juce::File, 3>& outputs, const ModelFn& model, const ClipProgress& progress,
+                   juce::String& error)
 {
     error.clear();
     if (numChannels != 1 && numChannels != 2)
@@ -591,7 +703,7 @@ bool separateClip (const float* const* channels, int numChannels, juce::int64 le
     // The buffers of eight chunk threads take about half a gigabyte.
     try
     {
-        return separate (channels, numChannels, length, sampleRate, options, outputs, model, progress, error);
+        return separate (reader, numChannels, length, sampleRate, options, outputs, model, progress, error);
     }
     catch (const std::bad_alloc&)
     {
@@ -602,6 +714,14 @@ bool separateClip (const float* const* channels, int numChannels, juce::int64 le
         error = outOfMemory();
     }
     return false;
+}
+
+bool separateClip (const float* const* channels, int numChannels, juce::int64 length, double sampleRate,
+                   const ClipOptions& options, const std::array<juce::File, 3>& outputs, const ModelFn& model,
+                   const ClipProgress& progress, juce::String& error)
+{
+    MemoryClip clip (channels, juce::jlimit (0, 2, numChannels));
+    return separateClip (clip, numChannels, length, sampleRate, options, outputs, model, progress, error);
 }
 
 bool sumStemFiles (const juce::File& first, const juce::File& second, const juce::File& target, juce::String& error)

@@ -24,6 +24,24 @@ struct ClipOptions
         way: ends the model's calls in flight (OnnxCore::terminate). May be empty; the
         chunks then stop at the model's own pace. */
     std::function<void()> stopModel;
+
+    /** A clip of up to this many samples at 48 kHz (never fewer than two chunks' worth)
+        is read and brought to 48 kHz whole; a longer one a batch of chunks at a time, so
+        that the memory taken stays the same whatever its length. Both give the same
+        samples. */
+    juce::int64 wholeClipLimit = 4 * (juce::int64) chunkLength;
+};
+
+/** The audio separateClip reads, a range at a time: its one or two channels. */
+class ClipReader
+{
+public:
+    virtual ~ClipReader() = default;
+
+    /** Writes samples start .. start + count - 1 (all within the clip) of each channel to
+        target[channel]; what cannot be read reads as silence. Called on separateClip's
+        thread. */
+    virtual void read (float* const* target, juce::int64 start, int count) = 0;
 };
 
 /** The buffers of one chunk thread, made once per clip and reused for every chunk that
@@ -54,7 +72,8 @@ struct ChunkWorker
 using ClipProgress = std::function<bool (float fraction)>;
 
 /** Separates one or two channels of `length` samples at sampleRate into dialogue, music
-    and effects, written as 48 kHz 24-bit WAV files to outputs (in that order, replaced).
+    and effects, written as 48 kHz 24-bit WAV files to outputs (in that order, replaced;
+    something other than a file in an output's place is refused and kept).
     The audio is brought to 48 kHz, cut into 8 s chunks that overlap and are read mirrored
     at the ends, and each chunk's mono mixture goes through the model; the model's three
     spectra become complex masks (sharpened when asked) applied to each channel's own
@@ -71,6 +90,12 @@ using ClipProgress = std::function<bool (float fraction)>;
 bool separateClip (const float* const* channels, int numChannels, juce::int64 length, double sampleRate,
                    const ClipOptions& options, const std::array<juce::File, 3>& outputs, const ModelFn& model,
                    const ClipProgress& progress, juce::String& error);
+
+/** The same, reading the clip from reader a batch of chunks at a time (see
+    ClipOptions::wholeClipLimit) instead of from memory. */
+bool separateClip (ClipReader& reader, int numChannels, juce::int64 length, double sampleRate, const ClipOptions& options,
+                   const std::array<juce::File, 3>& outputs, const ModelFn& model, const ClipProgress& progress,
+                   juce::String& error);
 
 /** Writes the sample-wise sum of two WAV files (the shorter length, no limiting) to target
     as 24-bit WAV at the first file's rate. False with "File degli stem non validi." when

@@ -1,8 +1,10 @@
 #include "processing/stems/OnnxCore.h"
 
+#include "base/RegularFile.h"
 #include "processing/stems/FftPlan.h"
 
 #include <cstring>
+#include <vector>
 
 namespace vesk::stems
 {
@@ -13,6 +15,60 @@ constexpr uint32_t apiVersion = 23;
 constexpr int64_t inputShape[] = { 1, binCount, frameCount, 2 };
 constexpr const char* inputNames[] = { "spec" };
 constexpr const char* outputNames[] = { "est" };
+
+/** What the library file at path looks like before it is opened. */
+enum class LibraryFile
+{
+    unknown,    // missing or no 64-bit ELF file: dlopen says what it is
+    whole,      // every part its headers place in the file is there
+    damaged     // not a regular file, or an ELF file cut short
+};
+
+// A library cut short (a copy or download that stopped) passes dlopen's first checks and
+// then faults with SIGBUS when its missing pages are touched, so the ELF headers are read
+// first: the program headers, every loaded segment and the section headers must lie
+// within the file.
+LibraryFile examineLibrary (const juce::File& file)
+{
+    if (! file.exists())
+        return LibraryFile::unknown;
+    if (! isRegularFile (file))
+        return LibraryFile::damaged;
+
+    juce::FileInputStream in (file);
+    const auto size = (juce::uint64) file.getSize();
+    unsigned char header[64] {};
+    if (! in.openedOk() || in.read (header, 4) != 4 || std::memcmp (header, "\x7f" "ELF", 4) != 0)
+        return LibraryFile::unknown;
+    if (in.read (header + 4, 60) != 60)
+        return LibraryFile::damaged;
+    if (header[4] != 2 || header[5] != 1)   // 64-bit little-endian only
+        return LibraryFile::unknown;
+
+    const auto u16 = [] (const unsigned char* p) { return (juce::uint64) juce::ByteOrder::littleEndianShort (p); };
+    const auto u64 = [] (const unsigned char* p) { return (juce::uint64) juce::ByteOrder::littleEndianInt64 (p); };
+    const auto within = [size] (juce::uint64 offset, juce::uint64 length) { return offset <= size && length <= size - offset; };
+
+    const auto programOffset = u64 (header + 32), sectionOffset = u64 (header + 40);
+    const auto programEntry = u16 (header + 54), programCount = u16 (header + 56);
+    const auto sectionEntry = u16 (header + 58), sectionCount = u16 (header + 60);
+    constexpr juce::uint64 programHeaderSize = 56;
+    if (programCount == 0 || programEntry != programHeaderSize || ! within (programOffset, programCount * programEntry)
+        || (sectionOffset != 0 && ! within (sectionOffset, sectionCount * sectionEntry)))
+        return LibraryFile::damaged;
+
+    std::vector<unsigned char> programs ((size_t) (programCount * programEntry));
+    if (! in.setPosition ((juce::int64) programOffset) || in.read (programs.data(), (int) programs.size()) != (int) programs.size())
+        return LibraryFile::damaged;
+    for (juce::uint64 i = 0; i < programCount; ++i)
+    {
+        const auto* entry = programs.data() + i * programEntry;
+        constexpr juce::uint32 loadable = 1;
+        if (juce::ByteOrder::littleEndianInt (entry) == loadable && ! within (u64 (entry + 8), u64 (entry + 32)))
+            return LibraryFile::damaged;
+    }
+    return LibraryFile::whole;
+}
 } // namespace
 
 juce::File installedRuntime()
@@ -57,6 +113,12 @@ bool OnnxCore::load (juce::String& error)
     if (! engineInstalled (setup))
     {
         error = TRANS ("Il motore di separazione non e' ancora stato scaricato.");
+        return false;
+    }
+
+    if (examineLibrary (runtime) == LibraryFile::damaged)
+    {
+        error = TRANS ("ONNX Runtime non valido.");
         return false;
     }
 

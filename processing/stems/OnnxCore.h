@@ -30,7 +30,8 @@ public:
 
     /** Checks the engine files, opens the runtime and the model. False with the reason
         (Italian, or the runtime's own message) otherwise; the core then holds what was
-        created so far until it is destroyed. */
+        created so far until it is destroyed. A runtime file cut short, or not a regular
+        file, is refused unopened ("ONNX Runtime non valido."): loading it would fault. */
     bool load (juce::String& error);
 
     /** The model call; it keeps a pointer to this core, which must outlive it. Valid only

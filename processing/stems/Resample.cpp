@@ -62,10 +62,44 @@ std::vector<float> resample (const float* source, int64_t count, double sourceRa
 void resampleInto (const float* source, int64_t count, double sourceRate, double targetRate, int64_t first,
                    int64_t outputs, float* target)
 {
+    resampleWindowInto (source, 0, count, sourceRate, targetRate, first, outputs, target);
+}
+
+namespace
+{
+struct Reach
+{
+    double scale, step;
+    int half;
+
+    Reach (double sourceRate, double targetRate)
+        : scale (std::min (1.0, targetRate / sourceRate)),
+          step (sourceRate / targetRate),
+          half ((int) std::ceil (zeroCrossings / scale))
+    {
+    }
+
+    int64_t base (int64_t output) const { return (int64_t) std::floor (step * (double) output); }
+};
+} // namespace
+
+void resampleReach (int64_t count, double sourceRate, double targetRate, int64_t first, int64_t outputs,
+                    int64_t& from, int64_t& to)
+{
+    const Reach reach (sourceRate, targetRate);
+    from = std::max<int64_t> (0, reach.base (first) + 1 - reach.half);
+    to = std::min<int64_t> (count, reach.base (first + std::max<int64_t> (1, outputs) - 1) + reach.half + 1);
+    to = std::max (from, to);
+}
+
+void resampleWindowInto (const float* window, int64_t windowFirst, int64_t count, double sourceRate, double targetRate,
+                         int64_t first, int64_t outputs, float* target)
+{
     const auto& k = kernel();
-    const double scale = std::min (1.0, targetRate / sourceRate);
-    const int half = (int) std::ceil (zeroCrossings / scale);
-    const double step = sourceRate / targetRate;
+    const Reach reach (sourceRate, targetRate);
+    const double scale = reach.scale;
+    const int half = reach.half;
+    const double step = reach.step;
 
     for (int64_t n = 0; n < outputs; ++n)
     {
@@ -82,7 +116,7 @@ void resampleInto (const float* source, int64_t count, double sourceRate, double
             const auto m = (size_t) d;
             const double f = d - (double) m;
             const double weight = (double) k[m] * (1.0 - f) + (double) k[m + 1] * f;
-            sum += weight * (double) source[idx];
+            sum += weight * (double) window[idx - windowFirst];
         }
         target[n] = (float) (sum * scale);
     }

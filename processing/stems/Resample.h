@@ -26,4 +26,15 @@ std::vector<float> resample (const float* source, int64_t count, double sourceRa
 void resampleInto (const float* source, int64_t count, double sourceRate, double targetRate, int64_t first,
                    int64_t outputs, float* target);
 
+/** The source samples from .. to - 1 (within 0 .. count) that outputs first .. first +
+    outputs - 1 of resample read. */
+void resampleReach (int64_t count, double sourceRate, double targetRate, int64_t first, int64_t outputs,
+                    int64_t& from, int64_t& to);
+
+/** resampleInto from a part of the source: window holds source samples windowFirst
+    onwards and must cover resampleReach of the outputs. The same samples as from the
+    whole source, so that a long source can be converted a part at a time. */
+void resampleWindowInto (const float* window, int64_t windowFirst, int64_t count, double sourceRate, double targetRate,
+                         int64_t first, int64_t outputs, float* target);
+
 } // namespace vesk::stems

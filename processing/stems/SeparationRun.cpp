@@ -1,5 +1,6 @@
 #include "processing/stems/SeparationRun.h"
 
+#include "base/ChildFile.h"
 #include "media/AssetLoader.h"
 #include "media/MediaPaths.h"
 #include "processing/stems/ClipSeparation.h"
@@ -25,7 +26,7 @@ juce::String freeSuffix (const juce::File& folder, const juce::String& base)
         const auto suffix = n == 1 ? juce::String() : "_" + juce::String (n);
         bool taken = false;
         for (const char* ending : { dialogueSuffix, musicSuffix, effectsSuffix, musicAndEffectsSuffix })
-            taken = taken || folder.getChildFile (base + suffix + ending).exists();
+            taken = taken || childFile (folder, base + suffix + ending).exists();
         if (! taken)
             return suffix;
     }
@@ -118,9 +119,9 @@ Outcome process (const Request& requested, const std::function<bool (double)>& p
         const auto base = legalFileName (
             clip.name.isNotEmpty() ? clip.name : clip.asset != nullptr ? clip.asset->name : juce::String());
         const auto stem = base + freeSuffix (request.outputFolder, base);
-        const std::array<juce::File, 3> outputs { request.outputFolder.getChildFile (stem + dialogueSuffix),
-                                                  request.outputFolder.getChildFile (stem + musicSuffix),
-                                                  request.outputFolder.getChildFile (stem + effectsSuffix) };
+        const std::array<juce::File, 3> outputs { childFile (request.outputFolder, stem + dialogueSuffix),
+                                                  childFile (request.outputFolder, stem + musicSuffix),
+                                                  childFile (request.outputFolder, stem + effectsSuffix) };
 
         ClipOptions options;
         options.highQuality = request.highQuality;
@@ -151,7 +152,7 @@ Outcome process (const Request& requested, const std::function<bool (double)>& p
         juce::Array<juce::File> files { outputs[0], outputs[1], outputs[2] };
         if (request.twoStems)
         {
-            const auto combined = request.outputFolder.getChildFile (stem + musicAndEffectsSuffix);
+            const auto combined = childFile (request.outputFolder, stem + musicAndEffectsSuffix);
             if (! sumStemFiles (outputs[1], outputs[2], combined, error))
             {
                 outcome.message = error;

@@ -4,6 +4,7 @@
 // the dump is read back as bytes.
 
 #include "support/Pixels.h"
+#include "support/SmallDisk.h"
 #include "support/TakeFiles.h"
 #include "support/TestEnvironment.h"
 #include "support/ThreadStacks.h"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -381,6 +383,63 @@ TEST (SnapshotHooks, TextDumpWaitsItsTimeButNeverLessThanSevenSeconds)
     ASSERT_TRUE (plain.replaceWithText ("x"));
     const Variable variable ("ADR_UIDUMP", plain.getChildFile ("dump.txt").getFullPathName());
     EXPECT_EQ (runProgram ({}, 60000).exitCode, 1);
+}
+
+// Mended: what stands in the place of a picture or of the dump is refused and stays (it was
+// deleted and replaced, exit 0), and a dump the disk cannot hold whole ends the run with 1
+// and leaves no file (it was cut to 4,096 bytes, exit 0).
+TEST (SnapshotHooks, OutputsThatCannotBeWrittenWholeEndTheRunWithOne)
+{
+    QUILLORY_REQUIRE_DISPLAY();
+    writeSettings();
+    const auto out = freshFolder ("taken places");
+    vesk::test::SmallDisk disk (testHome().getChildFile ("small disk"), "256k");
+
+    struct Case
+    {
+        const char* name;
+        juce::File blocked;        // an empty folder made in the output's place, or none
+        juce::File dump;           // the ADR_UIDUMP file, or none for --snapshot-settings
+        juce::int64 room = -1;     // the small disk filled to leave this much, or not used
+    };
+    const Case cases[] = {
+        { "folder as settings_0.png", out.getChildFile ("settings_0.png"), {} },
+        { "folder as the dump", out.getChildFile ("dump.txt"), out.getChildFile ("dump.txt") },
+        { "dump on a full disk", {}, disk.folder.getChildFile ("dump.txt"), 4096 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        if (c.room >= 0 && ! disk.mounted)
+        {
+            std::printf ("[  SKIPPED ] %s: this process may not mount a tmpfs\n", c.name);
+            continue;
+        }
+        if (c.blocked != juce::File())
+            ASSERT_TRUE (c.blocked.createDirectory());
+        if (c.room >= 0)
+            ASSERT_TRUE (disk.fillLeaving (c.room));
+
+        ::Run run;
+        if (c.dump == juce::File())
+        {
+            run = runProgram ({ "--snapshot-settings", out.getFullPathName() });
+        }
+        else
+        {
+            const Variable variable ("ADR_UIDUMP", c.dump.getFullPathName());
+            run = runProgram ({}, 60000);
+        }
+        EXPECT_EQ (run.exitCode, 1);
+        if (c.blocked != juce::File())
+            EXPECT_TRUE (c.blocked.isDirectory()) << "left as it was";
+        else
+            EXPECT_FALSE (c.dump.exists()) << "no partial dump";
+        for (const auto& f : (c.room >= 0 ? disk.folder : out).findChildFiles (juce::File::findFiles, false, ".*"))
+            ADD_FAILURE() << "left behind: " << f.getFullPathName();
+    }
+    // The other tabs are still pictured.
+    EXPECT_TRUE (picture (out, "settings_1.png").isValid());
 }
 
 //==============================================================================

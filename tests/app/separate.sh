@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # "Quillory --separate" for real, with no display: the usage text, a file that cannot be
-# read, a build that cannot download the engine (one line), and a run on an engine written
-# into a private HOME: three 48 kHz 24-bit files of the input's length, each its share of the
-# input, and the closing line.
+# read, a build that cannot download the engine (one line), a run on an engine written into a
+# private HOME (three 48 kHz 24-bit files of the input's length, each its share of the input,
+# and the closing line), a folder where an output goes and a runtime library cut short.
 set -u
 app="$(readlink -f "$1")"
 maker="$(readlink -f "$2")"
@@ -56,5 +56,22 @@ for stem in "dialoghi 0.6579" "musica 0.2368" "effetti 0.1053"; do
     share="$(awk -v a="$(rms "$file")" -v b="$input" 'BEGIN { printf "%.4f", a / b }')"
     awk -v s="$share" -v e="$2" 'BEGIN { exit !(s > e - 0.002 && s < e + 0.002) }' || fail "$1.wav is $share of the input, not $2"
 done
+
+# What is not ours where an output goes is refused and left as it is (an empty folder named
+# dialoghi.wav was deleted and replaced).
+mkdir -p taken/dialoghi.wav
+out="$(separate in.wav taken)"; code=$?
+[ "$code" -eq 1 ] || fail "a folder in an output's place: exit $code"
+grep -q "errore: Non e' un file normale: $PWD/taken/dialoghi.wav in " <<<"$out" || fail "a folder in an output's place printed '$out'"
+[ -d taken/dialoghi.wav ] || fail "the folder in an output's place is gone"
+[ ! -e taken/musica.wav ] && [ ! -e taken/effetti.wav ] || fail "outputs were written beside the folder"
+
+# A runtime library cut short is refused before it is loaded (it crashed with SIGBUS).
+mkdir -p "$work/bin"
+cp "$app" "$work/bin/Quillory"
+head -c 4194304 "$(dirname "$app")/libonnxruntime.so.1" >"$work/bin/libonnxruntime.so.1"
+out="$(env -u DISPLAY -u XDG_CONFIG_HOME "$work/bin/Quillory" --separate in.wav cut 2>"$work/stderr")"; code=$?
+[ "$code" -eq 1 ] || fail "a cut runtime: exit $code"
+[ "$(tail -n 1 <<<"$out")" = "errore: ONNX Runtime non valido." ] || fail "a cut runtime printed '$out'"
 
 exit $status

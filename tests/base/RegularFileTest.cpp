@@ -1,11 +1,14 @@
 // Whole-file reads that never open what is not a regular file and stop at their limit.
 
 #include "base/RegularFile.h"
+#include "support/FileSizeLimit.h"
 #include "support/MediaFiles.h"
+#include "support/SmallDisk.h"
 #include "support/TestFifo.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 
 using namespace vesk;
@@ -53,4 +56,75 @@ TEST (RegularFile, OnlyRegularFilesAreReadAndNeverPastTheLimit)
     EXPECT_EQ (text, utf16.loadFileAsString());
     EXPECT_EQ (readRegularText (small, 1024, text), FileRead::ok);
     EXPECT_EQ (text, "ciao");
+}
+
+// A file is replaced only by all of its new bytes, and only a file is replaced.
+TEST (RegularFile, ReplacingWritesAllOrNothingAndOnlyOverAFile)
+{
+    const auto folder = test::scratchFolder();
+    juce::MemoryBlock bytes (18683);
+    for (size_t i = 0; i < bytes.getSize(); ++i)
+        bytes[i] = (char) ('a' + i % 26);
+
+    test::TestFifo fifo (folder.getChildFile ("fifo.png"));
+    ASSERT_TRUE (fifo.made);
+    const auto emptyFolder = folder.getChildFile ("settings_0.png");
+    ASSERT_TRUE (emptyFolder.createDirectory());
+    const auto old = folder.getChildFile ("old.txt");
+    const auto missing = folder.getChildFile ("new.txt");
+    test::SmallDisk disk (folder.getChildFile ("disco"), "256k");
+
+    struct Case { const char* name; juce::File file; juce::int64 room; bool written; };
+    const std::vector<Case> cases = {
+        { "new file", missing, -1, true },
+        { "old file", old, -1, true },
+        { "empty folder", emptyFolder, -1, false },
+        { "FIFO", fifo.file, -1, false },
+        { "device", juce::File ("/dev/null"), -1, false },
+        { "in a file", old.getChildFile ("x"), -1, false },
+        { "full disk", disk.folder.getChildFile ("dump.txt"), 4096, false },
+        { "no room at all", disk.folder.getChildFile ("dump.txt"), 0, false },
+        { "files limited", old, 0, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const bool onDisk = c.file.isAChildOf (disk.folder);
+        if (onDisk && ! disk.mounted)
+        {
+            std::printf ("[  SKIPPED ] %s: this process may not mount a tmpfs\n", c.name);
+            continue;
+        }
+        ASSERT_TRUE (old.replaceWithText ("vecchio"));
+        if (onDisk)
+        {
+            disk.folder.getChildFile ("riempitivo").deleteFile();
+            ASSERT_TRUE (c.file.replaceWithText ("vecchio"));
+            ASSERT_TRUE (disk.fillLeaving (c.room));
+        }
+
+        bool written = false;
+        {
+            const test::FileSizeLimit limit (juce::String (c.name) == "files limited" ? 4096 : RLIM_INFINITY);
+            ASSERT_TRUE (limit.active);
+            written = replaceRegularFile (c.file, bytes.getData(), bytes.getSize());
+        }
+        EXPECT_EQ (written, c.written);
+        if (c.written)
+        {
+            juce::MemoryBlock back;
+            ASSERT_TRUE (c.file.loadFileAsData (back));
+            EXPECT_TRUE (back == bytes);
+        }
+        else if (isRegularFile (c.file) && c.file.isAChildOf (folder))
+        {
+            EXPECT_EQ (c.file.loadFileAsString(), "vecchio") << "the old file stays whole";
+        }
+        // No temporary file is left beside it.
+        if (c.file.isAChildOf (folder))
+            for (const auto& f : c.file.getParentDirectory().findChildFiles (juce::File::findFiles, false, ".*"))
+                ADD_FAILURE() << "left behind: " << f.getFullPathName();
+    }
+    EXPECT_TRUE (emptyFolder.isDirectory());
+    EXPECT_TRUE (fifo.stillAFifo());
 }

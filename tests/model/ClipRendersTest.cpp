@@ -1,14 +1,17 @@
 #include "dsp/Warp.h"
 
+#include "support/FileSizeLimit.h"
 #include "support/JobRuns.h"
 #include "support/MediaFiles.h"
 #include "support/MessageLoop.h"
 #include "support/SessionFixtures.h"
+#include "support/SmallDisk.h"
 #include "support/Spectrum.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 
 using namespace vesk;
 
@@ -383,4 +386,63 @@ TEST_F (ClipRenders, JobFailuresAndVanishedClipsPlaceNothing)
     EXPECT_EQ (text, "Il clip non c'e' piu'.");
     EXPECT_EQ (p.findClip (2)->asset->name, "other");
     EXPECT_TRUE (p.undoStack.empty());
+}
+
+// A render the disk cannot hold fails with its file's name and leaves nothing beside the
+// clip, so the next attempt takes the same name.
+TEST_F (ClipRenders, AFullDiskLeavesNoPartialRenderBehind)
+{
+    using Launch = std::function<void (Project&, const juce::File&, std::function<void (juce::String)>)>;
+    const Launch rangeEdit = [] (Project& pr, const juce::File& folder, auto done) {
+        pr.processRange (1, 0, clipLength, Project::RangeOp::Invert, 0.0, folder, done);
+    };
+    const Launch stretch = [] (Project& pr, const juce::File& folder, auto done) { pr.stretchClip (1, 1.5, true, folder, done, -1); };
+
+    struct Case { const char* name; juce::int64 room; Launch launch; const char* file; };
+    const Case cases[] = {
+        { "range edit, no room", 0, rangeEdit, "take_ed.wav" },
+        { "range edit, room for a part", 100000, rangeEdit, "take_ed.wav" },
+        { "stretch, room for a part", 300000, stretch, "take_x150.wav" },
+        { "range edit, files limited", -1, rangeEdit, "take_ed.wav" },
+    };
+
+    test::SmallDisk disk (media.getChildFile ("disco"), "2m");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const bool onDisk = c.room >= 0;
+        if (onDisk && ! disk.mounted)
+        {
+            std::printf ("[  SKIPPED ] %s: this process may not mount a tmpfs\n", c.name);
+            continue;
+        }
+        const auto folder = (onDisk ? disk.folder : media).getChildFile ("Elaborati");
+        ASSERT_TRUE (folder.createDirectory());
+        const auto filler = disk.folder.getChildFile ("riempitivo");
+        filler.deleteFile();
+        if (onDisk)
+            ASSERT_TRUE (disk.fillLeaving (c.room));
+        const auto before = sessionText();
+
+        for (int attempt = 1; attempt <= 2; ++attempt)
+        {
+            juce::String text;
+            {
+                const test::FileSizeLimit limit (onDisk ? RLIM_INFINITY : 100000);
+                ASSERT_TRUE (limit.active);
+                text = run ([&] (auto done) { c.launch (p, folder, done); });
+            }
+            EXPECT_EQ (text, "Impossibile scrivere " + folder.getChildFile (c.file).getFullPathName()) << "attempt " << attempt;
+            EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0) << "attempt " << attempt;
+        }
+        EXPECT_TRUE (p.undoStack.empty());
+        EXPECT_EQ (sessionText(), before);
+
+        // With room again the render takes the name the failed ones would have had.
+        filler.deleteFile();
+        EXPECT_EQ (run ([&] (auto done) { c.launch (p, folder, done); }), "");
+        EXPECT_TRUE (folder.getChildFile (c.file).existsAsFile());
+        p.undo();
+        folder.deleteRecursively();
+    }
 }

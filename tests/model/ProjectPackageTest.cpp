@@ -255,6 +255,44 @@ TEST_F (ProjectPackage, BadArchivesMergeNothing)
         { "not json", zipOf ("notjson.zip", [&] (auto& b) { b.addEntry (text ("{ rotto"), 0, "session.qly", {}); }),
           "File di sessione non valido." },
     };
+    // Names JUCE reads as a home folder ("~", "~/x", "~user/x"), or as a path relative to the
+    // working folder ("~x" with no such user), at any depth.
+    const Case homeCases[] = {
+        { "home file", zipOf ("home.zip", [&] (auto& b) {
+              b.addEntry (text (session), 0, "session.qly", {});
+              b.addEntry (text ("fuori"), 0, "~/x", {}); }),
+          "L'archivio e' vuoto o non e' valido." },
+        { "home folder", zipOf ("homedir.zip", [&] (auto& b) {
+              b.addEntry (text (session), 0, "session.qly", {});
+              b.addEntry (text (""), 0, "~/dir/", {}); }),
+          "L'archivio e' vuoto o non e' valido." },
+        { "user home", zipOf ("root.zip", [&] (auto& b) {
+              b.addEntry (text (session), 0, "session.qly", {});
+              b.addEntry (text ("fuori"), 0, "~root/quillory-tilde-entry", {}); }),
+          "L'archivio e' vuoto o non e' valido." },
+        { "deeper", zipOf ("deeper.zip", [&] (auto& b) {
+              b.addEntry (text (session), 0, "session.qly", {});
+              b.addEntry (text ("fuori"), 0, "Media/~/x", {}); }),
+          "L'archivio e' vuoto o non e' valido." },
+        { "tilde name", zipOf ("tilde.zip", [&] (auto& b) {
+              b.addEntry (text (session), 0, "session.qly", {});
+              b.addEntry (text ("fuori"), 0, "~quillory-tilde-entry", {}); }),
+          "L'archivio e' vuoto o non e' valido." },
+    };
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    for (auto& c : homeCases)
+    {
+        const auto target = work.getChildFile ("into").getChildFile (c.name.replaceCharacter (' ', '_'));
+        const auto tracks = p.session.tracks.size();
+        EXPECT_EQ (import (p, c.zip, target), c.expected) << c.name;
+        EXPECT_EQ (p.session.tracks.size(), tracks) << c.name;
+        EXPECT_FALSE (target.exists()) << c.name << ": nothing left unpacked";
+    }
+    EXPECT_FALSE (home.getChildFile ("x").exists());
+    EXPECT_FALSE (home.getChildFile ("dir").exists());
+    EXPECT_FALSE (juce::File ("/root/quillory-tilde-entry").exists());
+    EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("./~quillory-tilde-entry").exists());
+
     ASSERT_TRUE (juce::ZipFile (cases[3].zip).getEntry (1)->isSymbolicLink) << "the builder stored a real link";
 
     for (auto& c : cases)

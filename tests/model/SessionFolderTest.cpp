@@ -81,6 +81,15 @@ TEST (MediaFolderFor, FolderNamedAfterTheSessionHoldsMedia)
     EXPECT_EQ (Project::mediaFolderFor (root.getChildFile ("Lavori/Scena.qly")), root.getChildFile ("Lavori/Scena_media"));
     EXPECT_EQ (Project::mediaFolderFor (root.getChildFile ("scena/Scena.qly")), root.getChildFile ("scena/Scena_media"))
         << "the names are compared case-sensitively";
+
+    // A name beginning with "~" is a name in its folder, never the home folder or a path
+    // relative to the working folder.
+    for (const auto* name : { "~Scena", "~", "~root" })
+    {
+        const auto session = root.getChildFile ("Lavori").getFullPathName() + "/" + name + ".qly";
+        EXPECT_EQ (Project::mediaFolderFor (juce::File (session)).getFullPathName(),
+                   root.getChildFile ("Lavori").getFullPathName() + "/" + name + "_media") << name;
+    }
 }
 
 TEST (CacheFolderFor, BesideTheMediaFolderWhenThereIsOne)

@@ -1,5 +1,7 @@
 #include "ui/dialogs/ComponentPicture.h"
 
+#include "base/RegularFile.h"
+
 namespace vesk
 {
 
@@ -12,22 +14,9 @@ bool writeComponentPicture (juce::Component& component, const juce::File& folder
 
 bool writePngFile (const juce::Image& image, const juce::File& file)
 {
-    if (file.exists() && ! file.deleteFile())
-        return false;
-
-    juce::FileOutputStream stream (file, 32768);
-    if (! stream.openedOk())
-        return false;
-
+    juce::MemoryOutputStream encoded;
     juce::PNGImageFormat png;
-    if (! png.writeImageToStream (image, stream))
-    {
-        stream.flush();
-        file.deleteFile();
-        return false;
-    }
-    stream.flush();
-    return stream.getStatus().wasOk();
+    return png.writeImageToStream (image, encoded) && replaceRegularFile (file, encoded.getData(), encoded.getDataSize());
 }
 
 } // namespace vesk

@@ -11,7 +11,8 @@ namespace vesk
     encoded. Message thread. */
 bool writeComponentPicture (juce::Component& component, const juce::File& folder, const juce::String& baseName, float scale);
 
-/** Writes image as a PNG file, replacing what is there; false (and no file) when it cannot. */
+/** Writes image as a PNG file, replacing a file there (replaceRegularFile: a folder in its
+    place is refused, a full disk leaves no partial file); false when it cannot. */
 bool writePngFile (const juce::Image& image, const juce::File& file);
 
 } // namespace vesk

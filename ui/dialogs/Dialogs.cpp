@@ -1,5 +1,6 @@
 #include "ui/dialogs/Dialogs.h"
 
+#include "base/ChildFile.h"
 #include "ui/look/Theme.h"
 
 #include <algorithm>
@@ -295,7 +296,7 @@ juce::File startingPlace (const FileRequest& request)
     const bool saving = (request.flags & juce::FileBrowserComponent::saveMode) != 0;
     if (! saving)
         return initial.existsAsFile() ? initial : home;
-    return initial.getParentDirectory().isDirectory() ? initial : home.getChildFile (initial.getFileName());
+    return initial.getParentDirectory().isDirectory() ? initial : childFile (home, initial.getFileName());
 }
 
 void chooseFiles (std::unique_ptr<juce::FileChooser>& holder, const FileRequest& asked,

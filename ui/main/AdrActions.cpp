@@ -1,4 +1,5 @@
 #include "ui/main/AdrActions.h"
+#include "base/ChildFile.h"
 #include "base/Plural.h"
 
 #include "adr/AdrExports.h"
@@ -267,7 +268,7 @@ void AdrActions::saveTextAs (const juce::String& title, const juce::String& file
     ui.chooseFiles (saveRequest (title, fileName, extension), [weak = Weak (this), extension, write] (const juce::Array<juce::File>& chosen) {
         if (weak == nullptr || chosen.isEmpty() || chosen.getFirst() == juce::File())
             return;
-        if (! write (chosen.getFirst().withFileExtension (extension)))
+        if (! write (withExtension (chosen.getFirst(), extension)))
             weak->ui.warn (TRANS ("Impossibile scrivere il file."));
     });
 }

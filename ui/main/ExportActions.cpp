@@ -1,4 +1,5 @@
 #include "ui/main/ExportActions.h"
+#include "base/ChildFile.h"
 #include "base/Plural.h"
 
 #include "dsp/Timecode.h"
@@ -198,7 +199,7 @@ void ExportActions::exportSelectedClips()
         auto chosenOptions = options;
         chosenOptions.format = clipExportFormat (chosen.getFirst());
         chosenOptions.depth = 24;
-        const auto target = chosen.getFirst().withFileExtension (chosenOptions.format);
+        const auto target = withExtension (chosen.getFirst(), chosenOptions.format);
 
         weak->startExportJob (*clips, chosenOptions, target, legalName);
     });
@@ -217,7 +218,7 @@ void ExportActions::exportOriginalFiles()
     {
         const auto source = files[0].first;
         auto request = saveRequest (TRANS ("Esporta file originale"), {}, {});
-        request.initial = desktopFolder().getChildFile (files[0].second);
+        request.initial = childFile (desktopFolder(), files[0].second);
         request.patterns = "*" + source.getFileExtension();
 
         ui.chooseFiles (request, [weak = Weak (this), source] (const juce::Array<juce::File>& chosen) {
@@ -226,7 +227,7 @@ void ExportActions::exportOriginalFiles()
 
             auto target = chosen.getFirst();
             if (target.getFileExtension().isEmpty())
-                target = target.withFileExtension (source.getFileExtension());
+                target = withExtension (target, source.getFileExtension());
             const bool copied = target == source || replaceWithCopy (source, target);
             weak->showCopiesResult (1, copied ? juce::String() : TRANS ("Impossibile copiare ") + source.getFileName(), target);
         });
@@ -243,8 +244,8 @@ void ExportActions::exportOriginalFiles()
         for (const auto& [source, name] : files)
         {
             const auto dot = name.lastIndexOfChar ('.');
-            const auto target = chosen.getFirst().getNonexistentChildFile (dot > 0 ? name.substring (0, dot) : name,
-                                                                            dot > 0 ? name.substring (dot) : juce::String(), false);
+            const auto target = nonexistentChildFile (chosen.getFirst(), dot > 0 ? name.substring (0, dot) : name,
+                                                     dot > 0 ? name.substring (dot) : juce::String(), false);
             if (! replaceWithCopy (source, target))
             {
                 errors.add (TRANS ("Impossibile copiare ") + source.getFileName());
@@ -302,13 +303,13 @@ void ExportActions::exportVideoDialog()
 void ExportActions::chooseVideoTarget (std::shared_ptr<VideoAsset> video, bool useRange)
 {
     auto request = saveRequest (TRANS ("Esporta video con mix"), {}, "mov");
-    request.initial = video->file.getSiblingFile (video->file.getFileNameWithoutExtension() + (useRange ? "_intervallo" : "_mix") + ".mov");
+    request.initial = siblingFile (video->file, video->file.getFileNameWithoutExtension() + (useRange ? "_intervallo" : "_mix") + ".mov");
 
     ui.chooseFiles (request, [weak = Weak (this), video, useRange] (const juce::Array<juce::File>& chosen) {
         if (weak == nullptr || ! choseAFile (chosen))
             return;
 
-        const auto output = chosen.getFirst().withFileExtension ("mov");
+        const auto output = withExtension (chosen.getFirst(), "mov");
         if (output == video->file)
         {
             weak->ui.warn (TRANS ("Scegli un nome diverso da quello del video originale."));

@@ -1,4 +1,5 @@
 #include "ui/main/FileRequests.h"
+#include "base/ChildFile.h"
 
 namespace vesk
 {
@@ -12,7 +13,7 @@ dialogs::FileRequest saveRequest (const juce::String& title, const juce::String&
 {
     dialogs::FileRequest request;
     request.title = title;
-    request.initial = desktopFolder().getChildFile (fileName + "." + extension);
+    request.initial = childFile (desktopFolder(), fileName + "." + extension);
     request.patterns = "*." + extension;
     request.flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                     | juce::FileBrowserComponent::warnAboutOverwriting;

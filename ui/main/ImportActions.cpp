@@ -1,5 +1,6 @@
 #include "ui/main/ImportActions.h"
 
+#include "base/ChildFile.h"
 #include "model/Project.h"
 #include "ui/main/AdrActions.h"
 #include "ui/main/MainUi.h"
@@ -29,9 +30,9 @@ juce::File archiveFolderFor (const juce::File& archive)
 {
     const auto parent = juce::File::getSpecialLocation (juce::File::userMusicDirectory).getChildFile ("Quillory").getChildFile ("Archivi");
     const auto name = archive.getFileNameWithoutExtension();
-    auto folder = parent.getChildFile (name);
+    auto folder = childFile (parent, name);
     for (int n = 2; folder.exists(); ++n)
-        folder = parent.getChildFile (name + " (" + juce::String (n) + ")");
+        folder = childFile (parent, name + " (" + juce::String (n) + ")");
     return folder;
 }
 } // namespace

@@ -1,4 +1,5 @@
 #include "ui/main/PackageActions.h"
+#include "base/ChildFile.h"
 #include "base/Plural.h"
 
 #include "model/Project.h"
@@ -63,7 +64,7 @@ void PackageActions::exportMarkersCsv()
                     [weak = Weak (this)] (const juce::Array<juce::File>& chosen) {
         if (weak == nullptr || ! choseAFile (chosen))
             return;
-        if (! writeWholeText (chosen.getFirst().withFileExtension ("csv"), markerListText (weak->project)))
+        if (! writeWholeText (withExtension (chosen.getFirst(), "csv"), markerListText (weak->project)))
             weak->ui.warn (TRANS ("Impossibile scrivere il file."));
     });
 }
@@ -90,7 +91,7 @@ void PackageActions::exportPackageDialog (bool tracksOnly)
         if (weak == nullptr || ! choseAFile (chosen))
             return;
 
-        const auto zip = chosen.getFirst().withFileExtension ("zip");
+        const auto zip = withExtension (chosen.getFirst(), "zip");
         weak->project.exportPackage (zip, ids, [weak, zip, tracksOnly] (const juce::String& error) {
             if (weak == nullptr)
                 return;
@@ -129,11 +130,11 @@ std::vector<CollectItem> PackageActions::collectOrders (const Session& session, 
         }
 
         auto name = file.getFileName();
-        for (int n = 2; usedNames.count (name) > 0 || target.getChildFile (name).exists(); ++n)
+        for (int n = 2; usedNames.count (name) > 0 || childFile (target, name).exists(); ++n)
             name = file.getFileNameWithoutExtension() + "_" + juce::String (n) + file.getFileExtension();
         usedNames.insert (name);
         orderOfPath[file.getFullPathName()] = orders.size();
-        orders.push_back ({ std::move (asset), std::move (video), file, target.getChildFile (name) });
+        orders.push_back ({ std::move (asset), std::move (video), file, childFile (target, name) });
     };
 
     for (const auto& track : session.tracks)

@@ -1,5 +1,6 @@
 #include "ui/main/SessionLifecycle.h"
 
+#include "base/ChildFile.h"
 #include "base/Settings.h"
 #include "engine/AudioEngine.h"
 #include "model/Project.h"
@@ -139,7 +140,7 @@ void SessionLifecycle::saveUnder (const juce::File& chosen, std::function<void (
     const auto name = chosen.getFileNameWithoutExtension();
     auto folder = chosen.getParentDirectory();
     if (folder.getFileName() != name)
-        folder = folder.getChildFile (name);
+        folder = childFile (folder, name);
 
     project.saveToFolder (folder, [weak = Weak (this), folder, name, saved = std::move (saved)] (juce::String error) {
         if (weak == nullptr)
@@ -147,7 +148,7 @@ void SessionLifecycle::saveUnder (const juce::File& chosen, std::function<void (
         if (error.isNotEmpty())
             weak->ui.warn (error);
         else
-            saved (folder.getChildFile (name + ".qly"));
+            saved (childFile (folder, name + ".qly"));
     }, name);
 }
 

@@ -1,5 +1,7 @@
 #include "ui/main/UiTextDump.h"
 
+#include "base/RegularFile.h"
+
 namespace vesk
 {
 
@@ -80,7 +82,8 @@ void UiTextDump::addMenu (const juce::PopupMenu& menu, juce::ApplicationCommandT
 
 bool UiTextDump::write (const juce::File& file) const
 {
-    return file.replaceWithText (text(), false, false, "\r\n");
+    juce::MemoryOutputStream bytes;
+    return bytes.writeText (text(), false, false, "\r\n") && replaceRegularFile (file, bytes.getData(), bytes.getDataSize());
 }
 
 } // namespace vesk

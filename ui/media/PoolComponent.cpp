@@ -1,4 +1,5 @@
 #include "ui/media/PoolComponent.h"
+#include "base/ChildFile.h"
 #include "base/Plural.h"
 
 #include "media/AssetLoader.h"
@@ -172,7 +173,7 @@ std::shared_ptr<Asset> PoolComponent::convertTo24Bit (juce::AudioFormatManager& 
     }
 
     folder.createDirectory();
-    const auto target = folder.getNonexistentChildFile (legalFileName (asset.name) + "_24bit", ".wav", false);
+    const auto target = nonexistentChildFile (folder, legalFileName (asset.name) + "_24bit", ".wav", false);
     const auto cannotWrite = [&] {
         target.deleteFile();
         error = TRANS ("Impossibile scrivere ") + target.getFullPathName();

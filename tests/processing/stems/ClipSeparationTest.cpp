@@ -6,9 +6,11 @@
 
 #include "support/Clicks.h"
 #include "support/MediaFiles.h"
+#include "support/PeakMemory.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -310,6 +312,116 @@ TEST (ClipSeparation, RefusesWhatItCannotSeparate)
         if (c.stop)
             EXPECT_EQ (calls.load(), 0);
     }
+}
+
+// An output's place taken by a folder: refused, before any output is replaced (the folder
+// was deleted and a file written in its place).
+TEST (ClipSeparation, AFolderWhereAnOutputGoesIsRefusedAndKept)
+{
+    const Clip stereo (2, (juce::int64) (3 * rate), music);
+    for (size_t blocked = 0; blocked < 3; ++blocked)
+    {
+        SCOPED_TRACE (blocked);
+        const auto outputs = outputsIn (scratchFolder());
+        for (size_t s = 0; s < 3; ++s)
+            ASSERT_TRUE (s == blocked ? outputs[s].createDirectory().wasOk() : outputs[s].replaceWithText ("vecchio"));
+
+        juce::String error;
+        EXPECT_FALSE (separateClip (stereo.pointers().data(), 2, stereo.length(), rate, plainOptions(), outputs,
+                                    ScaledModel { { 0.5f, 0.3f, 0.2f } }.fn(), {}, error));
+        EXPECT_EQ (error, "Non e' un file normale: " + outputs[blocked].getFullPathName());
+        for (size_t s = 0; s < 3; ++s)
+            EXPECT_TRUE (s == blocked ? outputs[s].isDirectory() : outputs[s].loadFileAsString() == "vecchio") << s;
+    }
+}
+
+/** A clip read through separateClip's reader: from memory, or made up as it is read (a
+    sine), so that its length costs no memory. Notes the longest range asked for. */
+struct CountingReader : ClipReader
+{
+    const Clip* clip = nullptr;
+    juce::int64 largestRead = 0, samplesRead = 0;
+
+    void read (float* const* target, juce::int64 start, int count) override
+    {
+        largestRead = std::max<juce::int64> (largestRead, count);
+        samplesRead += count;
+        for (int ch = 0; clip != nullptr && ch < clip->channels(); ++ch)
+            std::copy_n (clip->samples[(size_t) ch].data() + start, count, target[ch]);
+        if (clip == nullptr)
+            for (int i = 0; i < count; ++i)
+                target[0][i] = 0.3f * (float) std::sin (0.05 * (double) (start + i));
+    }
+};
+
+// A clip longer than two chunks read a batch of chunks at a time, at the model's rate and
+// brought to it from others, gives exactly the files a reading of the whole clip gives.
+TEST (ClipSeparation, ReadingABatchAtATimeGivesTheFilesOfAWholeReading)
+{
+    struct Case { const char* name; double sampleRate; int channels; bool highQuality; int threads; };
+    const Case cases[] = {
+        { "48 kHz stereo", 48000.0, 2, false, 2 },
+        { "44.1 kHz mono, high quality", 44100.0, 1, true, 3 },
+        { "16 kHz stereo", 16000.0, 2, false, 2 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        // 20 s: more than two chunks at 48 kHz, so that the batches' ranges are read apart.
+        const Clip clip (c.channels, (juce::int64) (20 * c.sampleRate), [&c] (int ch, juce::int64 i) {
+            return music (ch, (juce::int64) ((double) i * rate / c.sampleRate));
+        });
+        auto options = plainOptions (c.highQuality);
+        options.threads = c.threads;
+        options.expanderThresholdDb = -30.0f;
+        options.maskSharpness = 2.0f;
+
+        std::array<std::array<juce::File, 3>, 2> outputs { outputsIn (scratchFolder()), outputsIn (scratchFolder()) };
+        std::array<CountingReader, 2> readers;
+        for (size_t run = 0; run < 2; ++run)
+        {
+            options.wholeClipLimit = run == 0 ? 4 * (juce::int64) chunkLength : 0;
+            readers[run].clip = &clip;
+            juce::String error;
+            ASSERT_TRUE (separateClip (readers[run], c.channels, clip.length(), c.sampleRate, options, outputs[run],
+                                       ScaledModel { { 0.6f, 0.3f, 0.1f } }.fn(), {}, error))
+                << error;
+        }
+        for (size_t s = 0; s < 3; ++s)
+        {
+            EXPECT_GT (outputs[0][s].getSize(), 2'000'000) << s;
+            EXPECT_TRUE (outputs[0][s].hasIdenticalContentTo (outputs[1][s])) << s;
+        }
+        // The whole reading read the clip once; the batches read parts of it, some twice.
+        EXPECT_EQ (readers[0].samplesRead, clip.length());
+        EXPECT_GT (readers[1].samplesRead, clip.length());
+    }
+}
+
+// The memory a separation takes does not grow with the clip: two minutes take what half a
+// minute takes, give or take a few megabytes (read whole, the 90 s more would add 17 MB).
+TEST (ClipSeparation, MemoryStaysTheSameWhateverTheClipsLength)
+{
+    auto options = plainOptions();
+    options.threads = 4;
+    const auto outputs = outputsIn (scratchFolder());
+    const auto model = ScaledModel { { 0.6f, 0.3f, 0.1f } }.fn();
+
+    std::array<long long, 2> peaks {};
+    const std::array<int, 2> seconds { 30, 120 };
+    for (size_t run = 0; run < 2; ++run)
+    {
+        CountingReader reader;
+        if (! resetPeakMemory())
+            GTEST_SKIP() << "the kernel does not let this process reset its peak memory";
+        const auto before = peakMemoryBytes();
+        juce::String error;
+        ASSERT_TRUE (separateClip (reader, 1, (juce::int64) (seconds[run] * rate), rate, options, outputs, model, {}, error))
+            << error;
+        peaks[run] = peakMemoryBytes() - before;
+        EXPECT_LE (reader.largestRead, 1 << 16);
+    }
+    EXPECT_LT (peaks[1] - peaks[0], 6ll << 20) << "peaks " << (peaks[0] >> 20) << " and " << (peaks[1] >> 20) << " MB";
 }
 
 // Eight chunk threads each wait in a model that would take two minutes unless it is stopped:

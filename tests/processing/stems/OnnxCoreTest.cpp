@@ -6,6 +6,7 @@
 #include "processing/stems/FftPlan.h"
 #include "processing/stems/OnnxCore.h"
 #include "support/TestEnvironment.h"
+#include "support/TestFifo.h"
 
 #include <gtest/gtest.h>
 
@@ -121,12 +122,30 @@ TEST (OnnxCore, RefusesWhatItCannotUse)
     juce::TemporaryFile text;
     text.getFile().replaceWithText ("not a library");
 
+    // The real runtime cut short: loading it faulted with SIGBUS inside dlopen.
+    ASSERT_TRUE (installedRuntime().existsAsFile());
+    const auto wholeSize = installedRuntime().getSize();
+    const auto cut = [] (juce::int64 bytes) {
+        const auto file = testHome().getChildFile ("cut" + juce::String (bytes)).getChildFile ("libonnxruntime.so.1");
+        file.getParentDirectory().createDirectory();
+        juce::FileInputStream in (installedRuntime());
+        juce::FileOutputStream out (file);
+        out.writeFromInputStream (in, bytes);
+        out.flush();
+        return file;
+    };
+    test::TestFifo fifo (testHome().getChildFile ("fifo").getChildFile ("libonnxruntime.so.1"));
+    ASSERT_TRUE (fifo.made);
+
     struct Case { const char* name; bool emptyFolder; juce::File runtime; const char* error; };
     const Case cases[] = {
         { "empty engine folder", true, oldApiRuntime, "Il motore di separazione non e' ancora stato scaricato." },
         { "no runtime", false, engine.folder.getChildFile ("libonnxruntime.so.1"), "Non riesco a caricare ONNX Runtime." },
         { "not a library", false, text.getFile(), "Non riesco a caricare ONNX Runtime." },
         { "no entry point", false, noEntryRuntime, "ONNX Runtime non valido." },
+        { "cut to 4 MB", false, cut (4 << 20), "ONNX Runtime non valido." },
+        { "cut by one byte", false, cut (wholeSize - 1), "ONNX Runtime non valido." },
+        { "cut within its header", false, cut (40), "ONNX Runtime non valido." },
         { "only older API versions", false, oldApiRuntime, "Versione di ONNX Runtime non compatibile." },
     };
     for (const auto& c : cases)
@@ -145,6 +164,15 @@ TEST (OnnxCore, RefusesWhatItCannotUse)
         }
         EXPECT_FALSE (isLoaded (c.runtime));            // and closed with the core
     }
+
+    // A FIFO is never opened (dlopen would wait for a writer for ever).
+    {
+        OnnxCore core (engine.setup, fifo.file);
+        juce::String error;
+        EXPECT_FALSE (core.load (error));
+        EXPECT_EQ (error, "ONNX Runtime non valido.");
+    }
+    EXPECT_TRUE (fifo.stillAFifo());
 
     // The old runtime was asked for version 23 and nothing of its older table was called,
     // not even a release at destruction.
