@@ -1,5 +1,5 @@
 #include "ui/dialogs/Dialogs.h"
-
+#include "base/TypedNumber.h"
 #include "ui/look/Theme.h"
 
 #include <algorithm>
@@ -240,7 +240,7 @@ int FormValues::index (const juce::String& name) const
 
 double FormValues::number (const juce::String& name) const
 {
-    return text (name).replaceCharacter (',', '.').getDoubleValue();
+    return readTypedNumber (text (name));
 }
 
 FormValues FormValues::initial (const Form& form)
