@@ -1,5 +1,6 @@
 #include "model/RelinkSearch.h"
 
+#include "base/Utf8.h"
 #include "media/AssetLoader.h"
 
 #include <cstdlib>
@@ -28,8 +29,7 @@ namespace
 {
 using Index = std::multimap<juce::String, juce::File>;
 
-/** A path of the system's bytes as a juce::File that keeps every byte (a name that is not
-    whole UTF-8 would otherwise come back as other bytes, which name nothing). */
+/** A path of the system's bytes as a juce::File. */
 juce::File fileOfBytes (const std::string& path)
 {
     return juce::File (juce::String::fromUTF8 (path.data(), (int) path.size()));
@@ -91,8 +91,11 @@ bool indexFolder (const juce::File& folder, Index& index, const std::function<bo
                 break;
             }
 
+            // A name that is not whole UTF-8 cannot be held by a juce::File (JUCE reads
+            // such bytes as other characters, past the end at worst): it is passed over,
+            // and so is what lies below it.
             const std::string name (entry->d_name);
-            if (name == "." || name == "..")
+            if (name == "." || name == ".." || ! isWholeUtf8 (name.c_str()))
                 continue;
 
             const auto full = prefix + name;

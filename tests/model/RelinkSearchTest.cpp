@@ -4,6 +4,8 @@
 
 #include "model/RelinkSearch.h"
 
+#include "media/AssetCache.h"
+
 #include "support/MediaFiles.h"
 #include "support/SessionFixtures.h"
 
@@ -130,12 +132,6 @@ TEST (RelinkSearch, LinkToAParentAndCancelWhileIndexing)
 
 namespace
 {
-/** A path of raw bytes as a File that keeps them (a name that is not whole UTF-8). */
-juce::File fileOfBytes (const std::string& path)
-{
-    return juce::File (juce::String::fromUTF8 (path.data(), (int) path.size()));
-}
-
 int cacheFiles()
 {
     return userAssetCacheFolder().findChildFiles (juce::File::findFiles, false, "*").size();
@@ -184,13 +180,15 @@ TEST (RelinkSearch, HostileFolders)
               ASSERT_EQ (::mkfifo (root.getChildFile ("take.wav").getFullPathName().toRawUTF8(), 0600), 0);
           },
           "", false },
-        { "a folder named in broken UTF-8",
+        { "a folder named in broken UTF-8 is passed over, the rest is walked",
           [] (const juce::File& root, const juce::File&) {
               const auto folder = root.getFullPathName().toStdString() + "/Registrazioni \xff\xfe\xc3";
               ASSERT_EQ (::mkdir (folder.c_str(), 0700), 0);
-              writeWav (fileOfBytes (folder + "/take.wav"), 0.5);
+              const auto bytes = folder + "/take.wav";
+              ASSERT_EQ (::symlink ("/dev/null", bytes.c_str()), 0);
+              writeWav (root.getChildFile ("zz/take.wav"), 0.5);
           },
-          "Registrazioni \xff\xfe\xc3/take.wav", false },
+          "zz/take.wav", false },
         { "only decoys",
           [] (const juce::File& root, const juce::File&) {
               for (int i = 0; i < 20; ++i)
@@ -244,12 +242,15 @@ TEST (RelinkSearch, CancelAmongTheCandidates)
     const auto take = missingAsset ("take.wav", 0.5);
     const auto session = sessionOf ({ take });
 
+    // Every run decodes the take that fits (none finds it in the cache).
     int total = 0;
+    userAssetCacheFolder().deleteRecursively();
     relink::findMissing (formats, session, root, rate, {}, [&] (double) { return ++total > 0; });
 
     // The last asks are the decode's (one piece), the fitting candidate's and the decoys'.
     for (const int stopAt : { total - 1, total - 2, total - 20, total - 45 })
     {
+        userAssetCacheFolder().deleteRecursively();
         int calls = 0;
         std::vector<double> after;
         const auto result = relink::findMissing (formats, session, root, rate, {}, [&] (double f) {
