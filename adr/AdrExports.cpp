@@ -139,14 +139,14 @@ juce::String exportTake (const TakeToExport& take, const juce::File& folder, con
 }
 } // namespace
 
-juce::String proToolsMarkerText (const Project& project, const juce::String& sessionName)
+juce::String proToolsMarkerText (const Project& project, const juce::String& sessionName, juce::Array<int>* changedCues)
 {
     const auto rate = project.session.sampleRate;
     const auto formatIndex = (size_t) juce::jlimit (0, 7, project.tcFormat);
     const auto start = startOffsetSamples (project);
 
     juce::String text;
-    text << "SESSION NAME:\t" << sessionName << "\n"
+    text << "SESSION NAME:\t" << oneLine (sessionName) << "\n"
          << "SAMPLE RATE:\t" << juce::String (rate, 6) << "\n"
          << "BIT DEPTH:\t24-bit\n"
          << "SESSION START TIMECODE:\t" << project.formatTimecode (0.0) << "\n"
@@ -156,6 +156,15 @@ juce::String proToolsMarkerText (const Project& project, const juce::String& ses
 
     for (auto& cue : project.session.adrCues)
     {
+        const auto changed = [&cue] {
+            for (auto* field : { &cue.character, &cue.scene, &cue.reel, &cue.dialogue, &cue.notes })
+                if (field->containsAnyOf ("\r\n\t|"))
+                    return true;
+            return false;
+        };
+        if (changedCues != nullptr && changed())
+            changedCues->add (cue.number);
+
         const auto character = oneLine (cue.character);
         text << cue.number << "\t" << project.formatTimecode ((double) cue.in / rate) << "\t" << (cue.in + start)
              << "\tSamples\t" << character << "\t"

@@ -10,10 +10,12 @@ namespace vesk
 
 /** The cue list as Pro Tools "Session Info" text: the session header, then one marker per
     cue whose comment carries "CHARACTER: … | SCENE: … | OUT: …" and, when set, the reel,
-    dialogue and notes, so that the cue import reads every field back (line breaks, tabs
-    and "|" in a field become spaces). Lines end with "\n".
-    Reads the project only. Message thread. */
-juce::String proToolsMarkerText (const Project& project, const juce::String& sessionName);
+    dialogue and notes, so that the cue import reads every field back. The format has no
+    way to hold a line break, a tab or a "|" inside a field: each becomes a space, and the
+    numbers of the cues where that happened go to changedCues (may be null), for the
+    caller to say so. Lines end with "\n". Reads the project only. Message thread. */
+juce::String proToolsMarkerText (const Project& project, const juce::String& sessionName,
+                                 juce::Array<int>* changedCues = nullptr);
 
 /** Writes the active take of every cue as a 24-bit Broadcast-WAV file into folder (created
     when missing), stamped with its time code position: one file per clip of the active

@@ -142,6 +142,28 @@ void logLine (const juce::String& line)
     juce::Logger::writeToLog (line);
 }
 
+/** The reader of an audio file that JUCE's readers (or the unfinished-WAV reader) take,
+    its length limited to what the file holds; null for a file only ffmpeg may read. */
+std::unique_ptr<juce::AudioFormatReader> openPlainReader (juce::AudioFormatManager& formats, const juce::File& file)
+{
+    // A recording cut short by a crash still loads: its header never got its sizes.
+    auto reader = openUnfinishedWav (file);
+    if (reader == nullptr)
+    {
+        reader = withoutMp3Padding (std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (file)), file);
+        if (reader != nullptr)
+            limitToCountedFrames (*reader, file);
+    }
+    return reader;
+}
+
+/** The samples at the session rate of a reader's length at its own rate. */
+juce::int64 lengthAtRate (const juce::AudioFormatReader& reader, juce::int64 length, double sessionRate)
+{
+    const auto ratio = reader.sampleRate / sessionRate;
+    return std::abs (reader.sampleRate - sessionRate) > 0.5 ? (juce::int64) std::ceil ((double) length / ratio) : length;
+}
+
 std::shared_ptr<Asset> named (std::shared_ptr<Asset> asset, const juce::File& file)
 {
     asset->file = file;
@@ -248,9 +270,16 @@ private:
     hands outLength samples at the session rate to output: as they are, or resampled by
     ratio (file rate / session rate). False when output refused them. */
 bool decode (juce::AudioFormatReader& reader, int channels, juce::int64 length, bool resample, double ratio,
-             juce::int64 outLength, SampleOutput& output, const std::function<void (float)>& report)
+             juce::int64 outLength, SampleOutput& output, const std::function<void (float)>& report,
+             const std::function<bool()>& keepGoing, bool& cancelled)
 {
     juce::int64 filePos = 0, produced = 0;
+
+    const auto stopAsked = [&]
+    {
+        cancelled = cancelled || (keepGoing != nullptr && ! keepGoing());
+        return cancelled;
+    };
 
     const auto readNext = [&] (float* const* dest)
     {
@@ -266,7 +295,7 @@ bool decode (juce::AudioFormatReader& reader, int channels, juce::int64 length, 
     if (! resample)
     {
         while (filePos < length)
-            if (! output.commit (readNext (output.room())))
+            if (stopAsked() || ! output.commit (readNext (output.room())))
                 return false;
         return true;
     }
@@ -310,6 +339,8 @@ bool decode (juce::AudioFormatReader& reader, int channels, juce::int64 length, 
     juce::AudioBuffer<float> input (channels, chunkSamples);
     while (filePos < length)
     {
+        if (stopAsked())
+            return false;
         const auto num = readNext (input.getArrayOfWritePointers());
         if (! converter.push (input.getArrayOfReadPointers(), num, take))
             return false;
@@ -328,9 +359,9 @@ bool decode (juce::AudioFormatReader& reader, int channels, juce::int64 length, 
 /** An asset of length samples of `channels` channels that fill writes into an output:
     the first cache file of keys that can be written, else (no key, or a disk that refused
     the file or filled up half-way) memory, filled again. Null when memory is short as
-    well. */
+    well, or when the work was cancelled. */
 std::shared_ptr<Asset> produce (const std::vector<AssetCacheKey>& keys, int channels, juce::int64 length,
-                                const std::function<bool (SampleOutput&)>& fill)
+                                const std::function<bool (SampleOutput&)>& fill, const bool& cancelled)
 {
     const auto run = [&] (SampleOutput& output) { return output.ready() && fill (output) ? output.finish() : nullptr; };
 
@@ -343,7 +374,7 @@ std::shared_ptr<Asset> produce (const std::vector<AssetCacheKey>& keys, int chan
             if (auto asset = run (output))
                 return asset;
         }
-        if (target == juce::File())
+        if (target == juce::File() || cancelled)
             return nullptr;
 
         logLine ("Cache audio non scritta, l'audio resta in memoria: " + target.getFullPathName());
@@ -359,7 +390,7 @@ std::shared_ptr<Asset> produce (const std::vector<AssetCacheKey>& keys, int chan
 
 std::shared_ptr<Asset> loadAsset (juce::AudioFormatManager& formats, const juce::File& file, double sessionRate,
                                   juce::String& error, const std::function<void (float)>& progress,
-                                  const juce::File& cacheFolder)
+                                  const juce::File& cacheFolder, const std::function<bool()>& keepGoing)
 {
     const auto report = [&progress] (float fraction)
     {
@@ -409,11 +440,9 @@ std::shared_ptr<Asset> loadAsset (juce::AudioFormatManager& formats, const juce:
         report (0.6f);
     }
 
-    // A recording cut short by a crash still loads: its header never got its sizes.
     if (reader == nullptr && ! isVideo)
-        reader = openUnfinishedWav (file);
-
-    if (reader == nullptr)
+        reader = openPlainReader (formats, file);
+    else if (reader == nullptr)
     {
         reader = withoutMp3Padding (std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (file)), file);
         if (reader != nullptr)
@@ -442,16 +471,22 @@ std::shared_ptr<Asset> loadAsset (juce::AudioFormatManager& formats, const juce:
     const auto fileRate = reader->sampleRate;
     const bool resample = std::abs (fileRate - sessionRate) > 0.5;
     const auto ratio = fileRate / sessionRate;
-    const auto outLength = resample ? (juce::int64) std::ceil ((double) length / ratio) : length;
+    const auto outLength = lengthAtRate (*reader, length, sessionRate);
 
     // An asset buffer counts its samples in an int.
     if (outLength > std::numeric_limits<int>::max())
         return fail (TRANS ("File troppo lungo: "));
 
+    bool cancelled = false;
     auto asset = produce (keys, channels, outLength, [&] (SampleOutput& output)
     {
-        return decode (*reader, channels, length, resample, ratio, outLength, output, report);
-    });
+        return decode (*reader, channels, length, resample, ratio, outLength, output, report, keepGoing, cancelled);
+    }, cancelled);
+    if (asset == nullptr && cancelled)
+    {
+        error.clear();
+        return nullptr;
+    }
     if (asset == nullptr)
         return fail (TRANS ("Memoria insufficiente per caricare "));
 
@@ -462,11 +497,35 @@ std::shared_ptr<Asset> loadAsset (juce::AudioFormatManager& formats, const juce:
     return named (std::move (asset), file);
 }
 
+juce::int64 probeAssetLength (juce::AudioFormatManager& formats, const juce::File& file, double sessionRate)
+{
+    if (! isRegularFile (file))
+        return 0;
+    if (video::isVideoFile (file))
+        return -1;
+
+    AudioFileHeader header;
+    if (! headerAcceptable (file, false, header))
+        return 0;
+
+    const auto reader = openPlainReader (formats, file);
+    if (reader == nullptr)
+        return -1;
+
+    limitToHeader (*reader, header);
+    if (reader->lengthInSamples <= 0 || ! withinFileLimits (*reader) || reader->lengthInSamples > maxFileSamples)
+        return 0;
+
+    const auto outLength = lengthAtRate (*reader, reader->lengthInSamples, sessionRate);
+    return outLength > std::numeric_limits<int>::max() ? 0 : outLength;
+}
+
 std::shared_ptr<Asset> assetFromRender (const juce::AudioBuffer<float>& samples, const juce::File& file, double rate,
                                         const juce::File& cacheFolder, juce::String& error)
 {
     const auto length = samples.getNumSamples();
     const auto channels = juce::jmin (samples.getNumChannels(), 2);
+    const bool neverCancelled = false;
     if (length <= 0 || channels <= 0)
     {
         error = TRANS ("Formato non supportato o file vuoto: ") + file.getFileName();
@@ -487,7 +546,7 @@ std::shared_ptr<Asset> assetFromRender (const juce::AudioBuffer<float>& samples,
             from += num;
         }
         return true;
-    });
+    }, neverCancelled);
 
     if (asset == nullptr)
     {

@@ -33,13 +33,21 @@ namespace vesk
 
     Returns the asset, or null with `error` set ("Formato non supportato o file vuoto: ",
     "File troppo lungo: " followed by the file's name). `progress` (may be empty) gets
-    fractions 0..1. Blocks while it decodes: job threads call it, and so does the
+    fractions 0..1; `keepGoing` (may be empty) is asked before each chunk, and false ends
+    the load with null, `error` empty and nothing left in the cache. Blocks while it decodes: job threads call it, and so does the
     sample-rate change on the message thread; never the audio thread. It touches nothing
     but its arguments, the cache folder and, for ffmpeg's output, a private temporary
     folder. */
 std::shared_ptr<Asset> loadAsset (juce::AudioFormatManager& formats, const juce::File& file, double sessionRate,
                                   juce::String& error, const std::function<void (float)>& progress,
-                                  const juce::File& cacheFolder = userAssetCacheFolder());
+                                  const juce::File& cacheFolder = userAssetCacheFolder(),
+                                  const std::function<bool()>& keepGoing = {});
+
+/** The length in samples at `sessionRate` that loadAsset would give the file, judged from
+    its header and frames without decoding: 0 when loadAsset would refuse it, -1 when only
+    decoding can tell (a video, or a file that only ffmpeg reads). Any thread but the
+    audio thread. */
+juce::int64 probeAssetLength (juce::AudioFormatManager& formats, const juce::File& file, double sessionRate);
 
 /** The asset of samples a render has just written to `file` at `rate` (samples that
     loadAsset would read back from it): its first two channels go into the file's cache

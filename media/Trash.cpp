@@ -10,6 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace vesk
 {
 
@@ -80,6 +83,36 @@ bool writeAll (int fd, const juce::String& text)
     }
     return true;
 }
+/** A file moved to another disk by copying: a regular file whole, a link as a link to the
+    same place; anything else is refused. The source goes only once the copy is whole. */
+bool moveAcrossDisks (const juce::File& file, const juce::File& target)
+{
+    const auto path = file.getFullPathName();
+    struct stat info {};
+    if (::lstat (path.toRawUTF8(), &info) != 0)
+        return false;
+
+    bool copied = false;
+    if (S_ISLNK (info.st_mode))
+    {
+        std::vector<char> link ((size_t) std::max<off_t> (info.st_size, 255) + 2);
+        const auto n = ::readlink (path.toRawUTF8(), link.data(), link.size() - 1);
+        if (n <= 0 || (size_t) n >= link.size() - 1)
+            return false;
+        link[(size_t) n] = 0;
+        copied = ::symlink (link.data(), target.getFullPathName().toRawUTF8()) == 0;
+    }
+    else if (S_ISREG (info.st_mode))
+    {
+        copied = copyMediaFile (file, target);
+    }
+
+    if (copied && ::unlink (path.toRawUTF8()) == 0)
+        return true;
+    if (copied)
+        ::unlink (target.getFullPathName().toRawUTF8());
+    return false;
+}
 } // namespace
 
 juce::File userTrashFolder()
@@ -117,13 +150,10 @@ bool moveToTrash (const juce::File& file)
     {
         if (::rename (file.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0)
             return true;
-        // Another disk: a whole copy in the trash, then the file goes.
-        if (errno == EXDEV)
-        {
-            if (copyMediaFile (file, target) && file.deleteFile())
-                return true;
-            target.deleteFile();
-        }
+        // Another disk: a whole copy in the trash, then the file goes. A link goes as a
+        // link (what it names is not read); a FIFO or a device is not copied.
+        if (errno == EXDEV && moveAcrossDisks (file, target))
+            return true;
     }
     infoFile.deleteFile();
     return false;

@@ -15,7 +15,8 @@ juce::File userTrashFolder();
     missing (mode 0700). Its name there is its own, or its own with " (2)", " (3)", ... before the
     extension when the trash holds that name already; the info file is written first and
     removed again when the move fails. A file on another disk is copied into the trash
-    and then deleted. False when the file is not in the trash afterwards (it stays where
+    and then deleted; a link there goes as a link (what it names is never read), and a
+    FIFO or a device there is refused. False when the file is not in the trash afterwards (it stays where
     it was). Any thread. */
 bool moveToTrash (const juce::File& file);
 

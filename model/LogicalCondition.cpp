@@ -1,5 +1,6 @@
 #include "model/LogicalCondition.h"
 
+#include "base/TypedNumber.h"
 #include "model/Project.h"
 
 #include <algorithm>
@@ -82,7 +83,7 @@ bool LogicalCondition::matches (const Project& project, const Track& track, cons
     }
 
     const auto property = numberOf (project, clip, field);
-    const auto wanted = value.replaceCharacter (',', '.').getDoubleValue();
+    const auto wanted = readTypedNumber (value);
     switch (op)
     {
         case opGreater: return property > wanted;

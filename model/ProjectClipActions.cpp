@@ -42,6 +42,9 @@ int Project::applyClipAction (const std::vector<juce::int64>& clipIds, ClipActio
         return (int) kept.size();
     }
 
+    // NaN would pass every clamp below and silence the clips: a value that is no number is 0.
+    if (! std::isfinite (value))
+        value = 0.0;
     const auto fade = (juce::int64) std::llround (value * 0.001 * session.sampleRate);
     int count = 0;
     for (const auto id : kept)

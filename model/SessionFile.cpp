@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
  #include <cstdio>
@@ -180,10 +181,13 @@ juce::var snapshotToVar (const Snapshot& snapshot, const Session& session)
 
 juce::var visConfigToVar (const VisConfig& config)
 {
-    juce::String flags;
-    for (bool hidden : config.hidden)
-        flags << (hidden ? "1" : "0");
-    return object ({ { "name", config.name }, { "hidden", flags } });
+    // Built at its full length at once: a juce::String grown a character at a time copies
+    // itself over and over (millions of flags would take minutes).
+    std::string flags (config.hidden.size(), '0');
+    for (size_t i = 0; i < flags.size(); ++i)
+        if (config.hidden[i])
+            flags[i] = '1';
+    return object ({ { "name", config.name }, { "hidden", juce::String (flags) } });
 }
 
 void readBus (const juce::var& element, TrackLive& bus)

@@ -3,6 +3,11 @@
 #include "base/Settings.h"
 #include "model/Project.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+
 namespace vesk::surface
 {
 
@@ -53,8 +58,8 @@ Surface::Surface (Project& projectToDrive, Callbacks callbacksToUse)
 
 Surface::~Surface()
 {
-    *alive = false;
     closeInputs();
+    cancelPendingUpdate();
 }
 
 void Surface::closeInputs()
@@ -92,28 +97,111 @@ void Surface::handleIncomingMidiMessage (juce::MidiInput* source, const juce::Mi
     receive (source, message, juce::Time::getMillisecondCounterHiRes());
 }
 
+namespace
+{
+// The last message as one word: 22 bits of its three bytes, 24 bits of its time in 1/16 ms
+// (17 minutes before it wraps) and 18 bits of a tag of its source.
+constexpr int timeShift = 22, tagShift = 46;
+constexpr juce::uint64 timeMask = (1u << 24) - 1;
+constexpr juce::uint64 copyWindow = (juce::uint64) (Surface::duplicateMs * 16.0);
+
+juce::uint64 sourceTag (const void* source) noexcept
+{
+    return ((juce::uint64) reinterpret_cast<std::uintptr_t> (source) * 0x9E3779B97F4A7C15ull) >> tagShift;
+}
+
+juce::uint64 packedBytes (const juce::MidiMessage& message) noexcept
+{
+    const auto* data = message.getRawData();
+    return (juce::uint64) data[0] | ((juce::uint64) (data[1] & 0x7f) << 8) | ((juce::uint64) (data[2] & 0x7f) << 15);
+}
+} // namespace
+
+bool Surface::isCopy (const void* source, const juce::MidiMessage& message, double nowMs)
+{
+    const auto bytes = packedBytes (message);
+    const auto tag = sourceTag (source);
+    const auto time = (juce::uint64) std::fmod (std::max (0.0, nowMs) * 16.0, (double) (timeMask + 1));
+    const auto packed = bytes | (time << timeShift) | (tag << tagShift);
+
+    auto last = lastMessage.load();
+    for (;;)
+    {
+        const auto lastBytes = last & ((1u << timeShift) - 1);
+        const auto lastTime = (last >> timeShift) & timeMask;
+        const auto since = (time - lastTime) & timeMask;
+        if ((last >> tagShift) != tag && lastBytes == bytes && since < copyWindow)
+            return true;
+        if (lastMessage.compare_exchange_weak (last, packed))
+            return false;
+    }
+}
+
+void Surface::note (const Command& command)
+{
+    if (command.kind < Command::fader || command.kind > Command::bankUp)
+        return;
+    const bool stripKind = command.isStrip();
+    if (stripKind && (command.index < 0 || command.index >= strips))
+        return;
+
+    const auto index = stripKind ? command.index : 0;
+    const auto slot = (command.kind - Command::fader) * strips + index;
+    if (command.kind == Command::fader)
+        faderPosition[index].store (command.value);
+    else if (command.kind == Command::vpot)
+        vpotSteps[index].fetch_add ((juce::int64) command.value);
+
+    lastNumber[slot].store (messageCount.fetch_add (1) + 1);
+    pending[slot].fetch_add (1);
+}
+
 void Surface::receive (const void* source, const juce::MidiMessage& message, double nowMs)
 {
     const auto command = decode (message);
-    if (command.kind == Command::none)
+    if (command.kind == Command::none || isCopy (source, message, nowMs))
         return;
 
-    {
-        const juce::ScopedLock sl (lock);
-        const juce::MemoryBlock bytes (message.getRawData(), (size_t) message.getRawDataSize());
-        if (source != lastSource && bytes == lastMessage && nowMs - lastMessageMs < duplicateMs)
-            return;
+    note (command);
+    triggerAsyncUpdate();
+}
 
-        lastSource = source;
-        lastMessage = bytes;
-        lastMessageMs = nowMs;
+void Surface::handleAsyncUpdate()
+{
+    struct Due
+    {
+        juce::uint64 number;
+        int slot;
+        juce::uint32 count;
+    };
+    std::array<Due, numSlots> due;
+    size_t numDue = 0;
+    for (int slot = 0; slot < numSlots; ++slot)
+        if (const auto count = pending[slot].exchange (0); count > 0)
+            due[numDue++] = { lastNumber[slot].load(), slot, count };
+    std::sort (due.begin(), due.begin() + (std::ptrdiff_t) numDue, [] (const Due& a, const Due& b) { return a.number < b.number; });
+
+    for (size_t i = 0; i < numDue; ++i)
+    {
+        const auto kind = Command::fader + due[i].slot / strips;
+        const auto index = due[i].slot % strips;
+        if (kind == Command::fader)
+        {
+            apply ({ kind, index, faderPosition[index].load() });
+        }
+        else if (kind == Command::vpot)
+        {
+            const auto steps = vpotSteps[index].exchange (0);
+            if (steps != 0)
+                apply ({ kind, index, (float) juce::jlimit ((juce::int64) -1000, (juce::int64) 1000, steps) });
+        }
+        else
+        {
+            const auto count = due[i].count;
+            for (auto n = count <= maxPressesPerUpdate ? count : maxPressesPerUpdate + (count & 1); n > 0; --n)
+                apply ({ kind, index, 0.0f });
+        }
     }
-
-    juce::MessageManager::callAsync ([this, command, stillAlive = alive]
-    {
-        if (stillAlive->load())
-            apply (command);
-    });
 }
 
 void Surface::apply (const Command& command)

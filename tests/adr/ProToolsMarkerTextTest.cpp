@@ -107,22 +107,32 @@ TEST (ProToolsMarkerText, FieldsHoldingSeparatorsKeepOneLinePerCue)
     p.addCue (first);
     p.addCue (test::cueAt (2, 6.0, 8.0, "CARLA\nE LUCA", "7|b"));
     p.addCue (test::cueAt (3, 10.0, 12.0, "\tDINO", "4"));
+    auto plain = test::cueAt (4, 14.0, 16.0, "ELSA", "5");
+    plain.notes = "nota | due";
+    p.addCue (plain);
+    p.addCue (test::cueAt (5, 18.0, 20.0, "FRANCO", "6"));
 
-    const auto text = proToolsMarkerText (p, "Prova");
+    // The cues whose fields lost a character are named, for the export to say so; the
+    // session's name stays on its header line too.
+    juce::Array<int> changed;
+    const auto text = proToolsMarkerText (p, "Prova\nA capo", &changed);
+    EXPECT_EQ (changed, (juce::Array<int> { 1, 2, 3, 4 }));
+    EXPECT_TRUE (text.startsWith ("SESSION NAME:\tProva A capo\nSAMPLE RATE:")) << text;
     const auto lines = juce::StringArray::fromLines (text.fromFirstOccurrenceOf (juce::String (header) + "\n", false, false).trimEnd());
-    ASSERT_EQ (lines.size(), 3) << text;
+    ASSERT_EQ (lines.size(), 5) << text;
     for (auto& line : lines)
         EXPECT_EQ (juce::StringArray::fromTokens (line, "\t", "").size(), 6) << line;
 
     const auto result = adr::parseCueList (text.replace ("\n", "\r\n"));
-    ASSERT_EQ (result.rows.size(), 3u);
+    ASSERT_EQ (result.rows.size(), 5u);
     struct Expected
     {
         const char* character;
         const char* scene;
         const char* reel;
     };
-    const Expected expected[] = { { "A B", "1 2", "R  3" }, { "CARLA E LUCA", "7 b", "" }, { "DINO", "4", "" } };
+    const Expected expected[] = { { "A B", "1 2", "R  3" }, { "CARLA E LUCA", "7 b", "" }, { "DINO", "4", "" },
+                                  { "ELSA", "5", "" }, { "FRANCO", "6", "" } };
     for (size_t i = 0; i < result.rows.size(); ++i)
     {
         const auto& row = result.rows[i];

@@ -5,10 +5,14 @@
 #include "support/DataHome.h"
 #include "support/MediaFiles.h"
 #include "support/TestEnvironment.h"
+#include "support/TestFifo.h"
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vesk;
 using namespace vesk::test;
@@ -114,4 +118,59 @@ TEST (Trash, AFileOnAnotherDiskIsCopiedIntoTheTrashAndThenRemoved)
     const auto trash = userTrashFolder();
     EXPECT_EQ (trash.getChildFile ("files/" + file.getFileName()).loadFileAsString(), "on another disk");
     EXPECT_TRUE (infoOf (trash, file.getFileName()).contains ("Path=/dev/shm/" + file.getFileName()));
+}
+
+// On another disk the trash is reached by copying: a link goes as a link (never read, even
+// when it names /dev/zero) and a FIFO is refused at once, staying where it was.
+TEST (Trash, ALinkOrAFifoOnAnotherDiskNeverBlocks)
+{
+    const juce::File shm ("/dev/shm");
+    const auto dataHome = scratchFolder().getChildFile ("data");
+    const DataHome home (dataHome.getFullPathName().toRawUTF8());
+    struct stat onShm {}, onHome {};
+    ASSERT_TRUE (dataHome.createDirectory());
+    if (! shm.isDirectory() || ::stat ("/dev/shm", &onShm) != 0 || ::stat (dataHome.getFullPathName().toRawUTF8(), &onHome) != 0
+        || onShm.st_dev == onHome.st_dev)
+        GTEST_SKIP() << "no second file system here";
+
+    const auto folder = shm.getNonexistentChildFile ("quillory-trash-test", "", false);
+    ASSERT_TRUE (folder.createDirectory());
+    const auto link = folder.getChildFile ("zero.wav");
+    ASSERT_EQ (::symlink ("/dev/zero", link.getFullPathName().toRawUTF8()), 0);
+    TestFifo fifo (folder.getChildFile ("fifo.wav"));
+    ASSERT_TRUE (fifo.made);
+
+    struct Case
+    {
+        const char* name;
+        juce::File file;
+        bool moved;
+    };
+    const Case cases[] = { { "a link to /dev/zero", link, true }, { "a FIFO", fifo.file, false } };
+    const auto trash = userTrashFolder();
+    for (const auto& c : cases)
+    {
+        auto done = std::async (std::launch::async, [&] { return moveToTrash (c.file); });
+        const bool ended = done.wait_for (std::chrono::seconds (5)) == std::future_status::ready;
+        if (! ended)
+            fifo.release();
+        EXPECT_TRUE (ended) << c.name << ": the move never ended";
+        EXPECT_EQ (done.get(), c.moved) << c.name;
+
+        const auto inTrash = trash.getChildFile ("files/" + c.file.getFileName());
+        if (c.moved)
+        {
+            EXPECT_FALSE (c.file.existsAsFile() || c.file.isSymbolicLink()) << c.name;
+            EXPECT_TRUE (inTrash.isSymbolicLink()) << c.name;
+            EXPECT_EQ (inTrash.getLinkedTarget(), juce::File ("/dev/zero")) << c.name;
+        }
+        else
+        {
+            EXPECT_TRUE (fifo.stillAFifo()) << c.name << " stays";
+            EXPECT_FALSE (inTrash.exists() || inTrash.isSymbolicLink()) << c.name;
+            EXPECT_FALSE (trash.getChildFile ("info/" + c.file.getFileName() + ".trashinfo").exists()) << c.name;
+        }
+    }
+    fifo.release();
+    folder.deleteRecursively();
 }

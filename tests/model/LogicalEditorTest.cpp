@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace vesk;
 using namespace vesk::test;
 
@@ -98,6 +100,8 @@ TEST (LogicalEditor, ConditionsFindTheClipsThatMeetThemAll)
         { "gain above 20 dB", { { fieldGain, opGreater, "20" } }, { 3 } },
         { "position after 0,5 s", { { fieldPosition, opGreater, "0,5" } }, { 2, 3 } },
         { "a value that is no number reads as 0", { { fieldPosition, opEquals, "inizio" } }, { 1, 4 } },
+        { "\"nan\" reads as 0", { { fieldPosition, opEquals, "nan" } }, { 1, 4 } },
+        { "\"inf\" reads as 0", { { fieldPosition, opLess, "inf" } }, {} },
         { "both conditions", { { fieldTrackName, opEquals, "Dialoghi" }, { fieldDuration, opLess, "0,5" } }, { 2 } },
         { "field out of range", { { numLogicalFields, opContains, "" } }, {} },
         { "operator out of range", { { fieldDuration, numLogicalOps, "1" } }, {} },
@@ -214,4 +218,38 @@ TEST (LogicalEditor, LockedClipsAreOnlySelectedAndNothingFoundChangesNothing)
     runMessageLoopUntil ([&] { return changes.count > 0; }, 10000);
     ASSERT_TRUE (runPostedMessageChain());
     EXPECT_EQ (changes.count, 1);
+}
+
+// A value that is no number ("nan", "inf") is never stored: NaN would pass the gain's
+// limits and silence the clips. It counts as 0; finite values stay within -60..+24 dB.
+TEST (LogicalEditor, ValuesThatAreNoNumberCountAsZero)
+{
+    struct Case
+    {
+        const char* name;
+        ClipAction action;
+        double value;
+        float gain;
+    };
+    const auto nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        { "set NaN", actionSetGain, nan, 0.0f },
+        { "set +inf", actionSetGain, inf, 0.0f },
+        { "add NaN", actionAddGain, nan, 23.0f },
+        { "add -inf", actionAddGain, -inf, 23.0f },
+        { "set 1000", actionSetGain, 1000.0, 24.0f },
+        { "add -1000", actionAddGain, -1000.0, -60.0f },
+    };
+    for (const auto& c : cases)
+    {
+        ClipsFixture t;
+        EXPECT_EQ (t.project().applyClipAction ({ 3 }, c.action, c.value), 1) << c.name;
+        EXPECT_EQ (t.clip (3).gainDb, c.gain) << c.name;
+    }
+
+    ClipsFixture t;
+    t.project().applyClipAction ({ 3 }, actionSetFades, nan);
+    EXPECT_EQ (t.clip (3).fadeIn, 0) << "fades of NaN ms";
+    t.project().applyClipAction ({ 1 }, actionRate, nan);
+    EXPECT_EQ (t.clip (1).rating, 0) << "NaN stars";
 }

@@ -67,6 +67,38 @@ TEST (Markers, AddManyInOneStep)
     }
 }
 
+// 100,000 markers in shuffled order, joining markers already there: one undo step, one
+// publish, and every marker in place by position (equal positions keep their order).
+TEST (Markers, AHundredThousandInOneStep)
+{
+    test::PublishingProject fixture;
+    auto& p = *fixture.project;
+    p.addMarker (50 * sec, "Prima");
+    const auto undoSteps = p.undoStack.size();
+    const auto publishes = fixture.published.size();
+
+    std::vector<std::pair<juce::int64, juce::String>> many;
+    juce::Random random (11);
+    for (int i = 0; i < 100000; ++i)
+        many.emplace_back ((juce::int64) random.nextInt (1000) * sec / 10, "M" + juce::String (i));
+    p.addMarkers (many, juce::Colours::red);
+
+    EXPECT_EQ (p.undoStack.size(), undoSteps + 1);
+    EXPECT_EQ (fixture.published.size(), publishes + 1);
+    const auto& list = p.session.markers;
+    ASSERT_EQ (list.size(), 100001u);
+    std::set<int> ids;
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+        ids.insert (list[i].id);
+        if (i > 0)
+            ASSERT_LE (list[i - 1].pos, list[i].pos) << i;
+        if (i > 0 && list[i - 1].pos == list[i].pos && list[i - 1].name.startsWithChar ('M') && list[i].name.startsWithChar ('M'))
+            ASSERT_LT (list[i - 1].name.substring (1).getIntValue(), list[i].name.substring (1).getIntValue()) << "order kept at " << i;
+    }
+    EXPECT_EQ (ids.size(), list.size()) << "every id distinct";
+}
+
 TEST (Markers, StepByPositionOnly)
 {
     test::PublishingProject fixture;

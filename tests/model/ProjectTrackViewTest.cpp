@@ -1,3 +1,4 @@
+#include "model/SessionFile.h"
 #include "support/SessionFixtures.h"
 
 #include <gtest/gtest.h>
@@ -107,4 +108,28 @@ TEST (TrackLooks, ColourAndIconAreUndoStepsAndLockCountsFrozenTracks)
     tracks[1].frozen = test::makeAsset ("freeze", 100);
     EXPECT_TRUE (p.isTrackLocked (first));
     EXPECT_TRUE (p.isTrackLocked (second));
+}
+
+// A configuration of millions of flags (a session that carries them loads in seconds) is
+// written as the file's text and read back whole: its text grows once, not a flag at a time.
+TEST (VisConfigs, MillionsOfFlagsAreWrittenAndReadBack)
+{
+    test::PublishingProject fixture;
+    auto& p = *fixture.project;
+    p.newSession (false);
+    p.createTrack();
+
+    VisConfig many;
+    many.name = "Molte";
+    for (int i = 0; i < 3000000; ++i)
+        many.hidden.push_back (i % 3 == 1 || i == 2999999);
+    p.visConfigs = { VisConfig { "Vuota", {} }, many };
+
+    const auto text = sessionFileText (sessionCopyToVar (p.copyForSave()));
+    const auto read = readVisConfigs (juce::JSON::parse (text)["visConfigs"]);
+    ASSERT_EQ (read.size(), 2u);
+    EXPECT_EQ (read[0].name, "Vuota");
+    EXPECT_TRUE (read[0].hidden.empty());
+    EXPECT_EQ (read[1].name, "Molte");
+    EXPECT_TRUE (read[1].hidden == many.hidden) << "the flags differ";
 }

@@ -4,11 +4,16 @@
 
 #include "model/RelinkSearch.h"
 
+#include "media/AssetCache.h"
+
 #include "support/MediaFiles.h"
 #include "support/SessionFixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace vesk;
@@ -123,4 +128,138 @@ TEST (RelinkSearch, LinkToAParentAndCancelWhileIndexing)
     EXPECT_TRUE (cancelled.tooShort.isEmpty());
     EXPECT_EQ (cancelled.notFound, juce::StringArray ("film.mov")) << "the video is still looked up";
     EXPECT_LE (calls, 3) << "no asset after the cancel";
+}
+
+namespace
+{
+int cacheFiles()
+{
+    return userAssetCacheFolder().findChildFiles (juce::File::findFiles, false, "*").size();
+}
+} // namespace
+
+// Folders a user may well point the search at: many same-named files too short (judged by
+// their headers, never decoded), links that lead out of the folder (to "/" and to a folder
+// beside it), a link inside it, a FIFO under the missing name, and a folder whose name is
+// not UTF-8. Each case is one folder written by the test and one missing take.
+TEST (RelinkSearch, HostileFolders)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (const juce::File& root, const juce::File& outside)> make;
+        const char* expected;   // path of the file relinked, relative to root; empty when none
+        bool tooShort;
+    };
+
+    const Case cases[] = {
+        { "200 decoys too short, then the take",
+          [] (const juce::File& root, const juce::File&) {
+              for (int i = 0; i < 200; ++i)
+                  writeWav (root.getChildFile ("a" + juce::String (i).paddedLeft ('0', 3) + "/take.wav"), 0.05);
+              writeWav (root.getChildFile ("z/take.wav"), 0.5);
+          },
+          "z/take.wav", false },
+        { "a link to / and one to a folder beside it",
+          [] (const juce::File& root, const juce::File& outside) {
+              writeWav (outside.getChildFile ("take.wav"), 0.5);
+              ASSERT_EQ (::symlink ("/", root.getChildFile ("disco").getFullPathName().toRawUTF8()), 0);
+              ASSERT_EQ (::symlink (outside.getFullPathName().toRawUTF8(), root.getChildFile ("accanto").getFullPathName().toRawUTF8()), 0);
+              ASSERT_EQ (::symlink (outside.getChildFile ("take.wav").getFullPathName().toRawUTF8(),
+                                    root.getChildFile ("take.wav").getFullPathName().toRawUTF8()), 0);
+          },
+          "", false },
+        { "a link to a folder inside is followed",
+          [] (const juce::File& root, const juce::File&) {
+              writeWav (root.getChildFile ("deep/er/take.wav"), 0.5);
+              ASSERT_EQ (::symlink (root.getChildFile ("deep/er").getFullPathName().toRawUTF8(), root.getChildFile ("corto").getFullPathName().toRawUTF8()), 0);
+          },
+          "corto/take.wav", false },
+        { "a FIFO under the name",
+          [] (const juce::File& root, const juce::File&) {
+              ASSERT_EQ (::mkfifo (root.getChildFile ("take.wav").getFullPathName().toRawUTF8(), 0600), 0);
+          },
+          "", false },
+        { "a folder named in broken UTF-8 is passed over, the rest is walked",
+          [] (const juce::File& root, const juce::File&) {
+              const auto folder = root.getFullPathName().toStdString() + "/Registrazioni \xff\xfe\xc3";
+              ASSERT_EQ (::mkdir (folder.c_str(), 0700), 0);
+              const auto bytes = folder + "/take.wav";
+              ASSERT_EQ (::symlink ("/dev/null", bytes.c_str()), 0);
+              writeWav (root.getChildFile ("zz/take.wav"), 0.5);
+          },
+          "zz/take.wav", false },
+        { "only decoys",
+          [] (const juce::File& root, const juce::File&) {
+              for (int i = 0; i < 20; ++i)
+                  writeWav (root.getChildFile (juce::String (i) + "/take.wav"), 0.05);
+          },
+          "", true },
+    };
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto place = scratchFolder();
+        const auto root = place.getChildFile ("scelta"), outside = place.getChildFile ("altrove");
+        ASSERT_TRUE (root.createDirectory() && outside.createDirectory());
+        c.make (root, outside);
+        if (HasFatalFailure())
+            return;
+
+        const auto take = missingAsset ("take.wav", 0.5);
+        const auto cachedBefore = cacheFiles();
+        const auto result = relink::findMissing (formats, sessionOf ({ take }), root, rate, {}, {});
+
+        if (juce::String (c.expected).isEmpty())
+        {
+            EXPECT_EQ (result.relinked, 0);
+            EXPECT_EQ (c.tooShort ? result.tooShort : result.notFound, juce::StringArray ("take.wav"));
+            EXPECT_EQ (cacheFiles(), cachedBefore) << "nothing decoded";
+            continue;
+        }
+        ASSERT_EQ (result.replacements.count (take.get()), 1u);
+        const auto& found = result.replacements.at (take.get());
+        EXPECT_EQ (found->file.getFullPathName().toStdString(), root.getFullPathName().toStdString() + "/" + c.expected);
+        EXPECT_EQ (found->getLength(), take->getLength());
+        EXPECT_EQ (cacheFiles(), cachedBefore + 1) << "only the take that fits is decoded";
+    }
+}
+
+// A stop asked while a candidate is judged or decoded ends the search there: no more
+// candidates are looked at and nothing more is asked but the closing 1.0.
+TEST (RelinkSearch, CancelAmongTheCandidates)
+{
+    const auto root = scratchFolder();
+    for (int i = 0; i < 50; ++i)
+        writeWav (root.getChildFile (juce::String (i) + "/take.wav"), 0.05);
+    writeWav (root.getChildFile ("zz/take.wav"), 0.5);
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const auto take = missingAsset ("take.wav", 0.5);
+    const auto session = sessionOf ({ take });
+
+    // Every run decodes the take that fits (none finds it in the cache).
+    int total = 0;
+    userAssetCacheFolder().deleteRecursively();
+    relink::findMissing (formats, session, root, rate, {}, [&] (double) { return ++total > 0; });
+
+    // The last asks are the decode's (one piece), the fitting candidate's and the decoys'.
+    for (const int stopAt : { total - 1, total - 2, total - 20, total - 45 })
+    {
+        userAssetCacheFolder().deleteRecursively();
+        int calls = 0;
+        std::vector<double> after;
+        const auto result = relink::findMissing (formats, session, root, rate, {}, [&] (double f) {
+            if (++calls > stopAt)
+                after.push_back (f);
+            return calls < stopAt;
+        });
+        EXPECT_EQ (result.relinked, 0) << stopAt;
+        EXPECT_TRUE (result.tooShort.isEmpty() && result.notFound.isEmpty()) << "the asset not reached is not listed";
+        EXPECT_EQ (after, std::vector<double> { 1.0 }) << "asked " << calls << " times, stop at " << stopAt;
+    }
 }

@@ -26,6 +26,42 @@ TEST (Rename, PatternFillsEveryField)
         EXPECT_EQ (expandRenamePattern (c.pattern, item, c.find, c.replace), c.result) << c.pattern;
 }
 
+// Patterns and names far larger than any real one: the work grows with the result, which
+// stops at its longest with a word for the caller; what a field brings in is not a field.
+TEST (Rename, LongPatternsAndNamesStopAtTheLongestName)
+{
+    RenameItem item;
+    item.n = 1;
+    item.name = juce::String::repeatedString ("a", 1000);
+    item.track = "{n}";
+
+    juce::String nomi;
+    for (int i = 0; i < 16666; ++i)
+        nomi << "{nome}";
+
+    struct Case
+    {
+        const char* name;
+        juce::String pattern, find, replace, expected;
+        bool shortened;
+    };
+    const Case cases[] = {
+        { "16,666 names of 1,000 characters", nomi, {}, {}, juce::String::repeatedString ("a", maxRenamedLength), true },
+        { "a find that doubles the name, three times", "{nome}{nome}{nome}", "A", "bb", juce::String::repeatedString ("b", maxRenamedLength), true },
+        { "a long name within the limit", "x{nome}", {}, {}, "x" + item.name, false },
+        { "a field in a field's text stays", "{traccia}-{n}", {}, {}, "{n}-1", false },
+        { "an unknown brace stays", "{nome?}{", "a", "", "{nome?}{", false },
+    };
+    for (const auto& c : cases)
+    {
+        bool shortened = ! c.shortened;
+        const auto result = expandRenamePattern (c.pattern, item, c.find, c.replace, &shortened);
+        EXPECT_EQ (result.length(), c.expected.length()) << c.name;
+        EXPECT_TRUE (result == c.expected) << c.name;
+        EXPECT_EQ (shortened, c.shortened) << c.name;
+    }
+}
+
 TEST (Rename, ClipsTracksAndMarkers)
 {
     test::PublishingProject fixture;

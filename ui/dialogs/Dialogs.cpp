@@ -1,6 +1,7 @@
 #include "ui/dialogs/Dialogs.h"
 
 #include "base/ChildFile.h"
+#include "base/TypedNumber.h"
 #include "ui/look/Theme.h"
 
 #include <algorithm>
@@ -241,7 +242,7 @@ int FormValues::index (const juce::String& name) const
 
 double FormValues::number (const juce::String& name) const
 {
-    return text (name).replaceCharacter (',', '.').getDoubleValue();
+    return readTypedNumber (text (name));
 }
 
 FormValues FormValues::initial (const Form& form)

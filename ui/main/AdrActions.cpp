@@ -285,7 +285,18 @@ void AdrActions::exportAdrProTools()
                 [this] (const juce::File& file) {
                     const auto& current = project.currentFile;
                     const auto name = current == juce::File() ? TRANS ("Sessione") : current.getFileNameWithoutExtension();
-                    return writeText (file, proToolsMarkerText (project, name));
+                    juce::Array<int> changed;
+                    if (! writeText (file, proToolsMarkerText (project, name, &changed)))
+                        return false;
+                    if (! changed.isEmpty())
+                    {
+                        juce::StringArray numbers;
+                        for (auto number : changed)
+                            numbers.add (juce::String (number));
+                        ui.warn (TRANS ("Nel testo Pro Tools ogni campo sta su una riga: a capo, tabulazioni e \"|\" sono diventati spazi nei cue ")
+                                 + numbers.joinIntoString (", ") + ".");
+                    }
+                    return true;
                 });
 }
 

@@ -124,8 +124,11 @@ void ClipBatchActions::rename (int what, const juce::String& pattern, const juce
     RenameItem item;
     item.n = first;
     item.digits = digits;
+    int shortenedNames = 0;
     const auto newName = [&] {
-        auto name = expandRenamePattern (pattern, item, find, replace).trim();
+        bool shortened = false;
+        auto name = expandRenamePattern (pattern, item, find, replace, &shortened).trim();
+        shortenedNames += shortened ? 1 : 0;
         ++item.n;
         return name;
     };
@@ -181,8 +184,13 @@ void ClipBatchActions::rename (int what, const juce::String& pattern, const juce
     }
 
     ui.repaintTimeline();
+    // A name cut at its longest is said, not left to be found.
+    const auto cutNote = shortenedNames == 0 ? juce::String()
+                                             : "\n\n" + counted (shortenedNames, TRANS (" nome accorciato a 4096 caratteri."),
+                                                                  TRANS (" nomi accorciati a 4096 caratteri."));
     if (changed > 0)
-        ui.tell (juce::MessageBoxIconType::InfoIcon, TRANS ("Rinomina in blocco"), counted (changed, TRANS (" nome cambiato."), TRANS (" nomi cambiati.")));
+        ui.tell (shortenedNames == 0 ? juce::MessageBoxIconType::InfoIcon : juce::MessageBoxIconType::WarningIcon,
+                 TRANS ("Rinomina in blocco"), counted (changed, TRANS (" nome cambiato."), TRANS (" nomi cambiati.")) + cutNote);
     else
         ui.tell (juce::MessageBoxIconType::WarningIcon, TRANS ("Rinomina in blocco"),
                  TRANS ("Nessun nome cambiato: controlla la selezione e lo schema."));

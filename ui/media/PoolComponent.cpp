@@ -15,6 +15,8 @@
 #include <cmath>
 #include <set>
 
+#include <sys/stat.h>
+
 namespace vesk
 {
 
@@ -132,10 +134,27 @@ std::vector<PoolComponent::Entry> PoolComponent::scanSession (const Session& ses
 
 juce::Array<juce::File> PoolComponent::findUnusedFiles (const Session& session, const juce::File& folder)
 {
+    // The file itself is compared, not its path: the media folder reached through a link,
+    // or a clip's path through one, names the same file in other words.
     std::set<juce::File> used;
-    const auto use = [&used] (const std::shared_ptr<Asset>& asset) {
-        if (asset != nullptr && hasFile (*asset))
-            used.insert (asset->file);
+    std::set<std::pair<dev_t, ino_t>> usedFiles;
+    const auto identity = [] (const juce::File& file, std::pair<dev_t, ino_t>& id) {
+        struct stat info {};
+        if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+            return false;
+        id = { info.st_dev, info.st_ino };
+        return true;
+    };
+    const auto use = [&] (const std::shared_ptr<Asset>& asset) {
+        if (asset == nullptr || ! hasFile (*asset))
+            return;
+        used.insert (asset->file);
+        if (std::pair<dev_t, ino_t> id; identity (asset->file, id))
+            usedFiles.insert (id);
+    };
+    const auto isUsed = [&] (const juce::File& file) {
+        std::pair<dev_t, ino_t> id;
+        return used.count (file) > 0 || (identity (file, id) && usedFiles.count (id) > 0);
     };
     for (const auto& entry : scanSession (session))
         use (entry.asset);
@@ -151,7 +170,7 @@ juce::Array<juce::File> PoolComponent::findUnusedFiles (const Session& session, 
     for (const auto& file : folder.findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, false, "*"))
     {
         const auto extension = file.getFileExtension().toLowerCase();
-        if ((extension == ".wav" || extension == ".aif" || extension == ".aiff" || extension == ".flac") && used.count (file) == 0)
+        if ((extension == ".wav" || extension == ".aif" || extension == ".aiff" || extension == ".flac") && ! isUsed (file))
             unused.add (file);
     }
     std::sort (unused.begin(), unused.end(), [] (const juce::File& a, const juce::File& b) {

@@ -47,8 +47,9 @@ public:
     static std::vector<Entry> scanSession (const Session& session);
 
     /** The audio files directly inside folder (".wav", ".aif", ".aiff", ".flac", any
-        case; no hidden files) that no asset of the session uses, by name. The files of the
-        clips of every stored track version count as used too. */
+        case; no hidden files) that no asset of the session uses: the same file counts as
+        used whatever path reaches it (a link to the folder, a link to the file). The files
+        of the clips of every stored track version count as used too. */
     static juce::Array<juce::File> findUnusedFiles (const Session& session, const juce::File& folder);
 
     /** Writes the asset's samples as a 24-bit WAV at sampleRate into folder (created when

@@ -3,6 +3,7 @@
 // queued when the surface goes.
 
 #include "engine/surface/Surface.h"
+#include "support/AllocationCounter.h"
 #include "support/MessageLoop.h"
 #include "support/SessionFixtures.h"
 
@@ -274,4 +275,76 @@ TEST (Surface, OpeningInputsReportsWhatCouldNotBeOpened)
     EXPECT_FALSE (s.isOpen());
     if (juce::MidiInput::getAvailableDevices().isEmpty())
         EXPECT_EQ (s.open ("*"), "Impossibile aprire l'ingresso MIDI.") << "no input to open";
+}
+
+// A flood from two ports waits on the message thread as one update: the faders
+// keep their last position, the V-pots their summed steps, the toggles their parity, a
+// button's presses count up to eight, and controls apply in the order of their last
+// messages. The MIDI threads take no lock and allocate nothing while an update is pending.
+TEST (Surface, AFloodIsCoalescedIntoOneUpdate)
+{
+    SurfaceFixture f (2);
+    std::vector<juce::String> calls;
+    surface::Callbacks callbacks;
+    callbacks.play = [&] { calls.push_back ("play"); };
+    callbacks.stop = [&] { calls.push_back ("stop"); };
+    surface::Surface s (f.project, std::move (callbacks));
+
+    const auto fader = [] (int strip, int value) { return juce::MidiMessage::pitchWheel (strip + 1, value); };
+    const auto vpot = [] (int strip, int value) { return juce::MidiMessage::controllerEvent (1, 16 + strip, value); };
+
+    // Two ports, each from its own thread, 500,000 messages each; the first message posts.
+    int portA = 0, portB = 0;
+    const int perPort = 500000;
+    s.receive (&portA, fader (0, 0), 0.0);
+    test::resetAllocationCounts();
+    const auto flood = [&] (const void* port, int offset) {
+        const juce::MidiMessage messages[] = { fader (0, 1000), fader (0, 16383), vpot (1, 1), note (16 + 1), note (94) };
+        test::ScopedAllocationWatch watch;
+        for (int i = 0; i < perPort; ++i)
+            s.receive (port, messages[(i + offset) % 5], 100.0 * i + offset);
+    };
+    std::thread a (flood, &portA, 0), b (flood, &portB, 1);
+    a.join();
+    b.join();
+    if (test::allocationCounterBuilt())
+        EXPECT_EQ (test::allocationCount(), 0) << "the MIDI threads allocated";
+
+    // The last message of each control: the fader's top, then play pressed last.
+    s.receive (&portA, fader (0, 16383), 1.0e8);
+    s.receive (&portA, note (93), 1.0e8 + 100);
+    s.receive (&portA, note (94), 1.0e8 + 200);
+    ASSERT_TRUE (test::runPostedMessageChain());
+
+    EXPECT_FLOAT_EQ (f.strip (0).volumeDb.load(), surface::faderToDb (1.0f));
+    EXPECT_FLOAT_EQ (f.strip (1).pan.load(), 1.0f) << "200,000 steps right, held at the end";
+    ASSERT_FALSE (calls.empty());
+    EXPECT_EQ (calls.back(), "play") << "play was the last message";
+    EXPECT_LE (calls.size(), 2u * (surface::Surface::maxPressesPerUpdate + 1));
+
+    // An odd number of presses toggles once; the order of the last messages holds.
+    struct Case
+    {
+        const char* name;
+        std::vector<int> notes;
+        bool muted;
+        std::vector<juce::String> calls;
+    };
+    const Case cases[] = {
+        { "mute three times, then stop, play", { 16, 16, 16, 93, 94 }, true, { "stop", "play" } },
+        { "play, stop, mute twice", { 94, 93, 16, 16 }, false, { "play", "stop" } },
+        { "stop twice, play eleven times", { 93, 93, 94, 94, 94, 94, 94, 94, 94, 94, 94, 94, 94 }, false,
+          { "stop", "stop", "play", "play", "play", "play", "play", "play", "play", "play", "play" } },
+    };
+    double now = 2.0e8;
+    for (const auto& c : cases)
+    {
+        f.strip (0).mute = false;
+        calls.clear();
+        for (int n : c.notes)
+            s.receive (&portA, note (n), now += 100.0);
+        ASSERT_TRUE (test::runPostedMessageChain());
+        EXPECT_EQ (f.strip (0).mute.load(), c.muted) << c.name;
+        EXPECT_EQ (calls, c.calls) << c.name;
+    }
 }

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 using namespace vesk;
 using namespace vesk::test;
 
@@ -382,4 +384,35 @@ TEST (PoolComponent, ShowInFolderWithoutAnOpenerSaysWhereTheFileIs)
     EXPECT_TRUE (runMessageLoopUntil ([&] { return ! p.messages.isEmpty(); }, 20000))
         << "no message came after the folder could not be shown";
     EXPECT_EQ (p.messages, juce::StringArray { "Impossibile aprire la cartella: il file e' in " + file.getFullPathName() });
+}
+
+// The files a clip uses are never offered, whatever path reaches them: the media folder
+// through a link, a clip's path through a link to the folder, a link inside the folder to a
+// used file. Only the file no clip uses is offered.
+TEST (PoolComponent, UsedFilesReachedThroughLinksAreNotOffered)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const auto place = scratchFolder();
+    const auto real = place.getChildFile ("Registrazioni"), linked = place.getChildFile ("Collegamento");
+    ASSERT_TRUE (real.createDirectory());
+    ASSERT_EQ (::symlink (real.getFullPathName().toRawUTF8(), linked.getFullPathName().toRawUTF8()), 0);
+
+    Session session;
+    session.tracks.resize (1);
+    const auto byReal = fileAsset (formats, real.getChildFile ("Usato.wav"), 0.1, 1);
+    const auto byLink = fileAsset (formats, real.getChildFile ("Anche.wav"), 0.1, 1);
+    byLink->file = linked.getChildFile ("Anche.wav");
+    session.tracks[0].clips.push_back (makeClip (1, byReal, 0, 4800));
+    session.tracks[0].clips.push_back (makeClip (2, byLink, 9600, 4800));
+    ASSERT_TRUE (real.getChildFile ("Scarto.wav").replaceWithText ("take"));
+    ASSERT_EQ (::symlink (real.getChildFile ("Usato.wav").getFullPathName().toRawUTF8(),
+                          real.getChildFile ("Alias.wav").getFullPathName().toRawUTF8()), 0);
+
+    for (const auto& folder : { real, linked })
+    {
+        const auto unused = PoolComponent::findUnusedFiles (session, folder);
+        ASSERT_EQ (unused.size(), 1) << folder.getFullPathName();
+        EXPECT_EQ (unused[0].getFileName(), "Scarto.wav");
+    }
 }
