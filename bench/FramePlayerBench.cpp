@@ -1,11 +1,20 @@
-// The frame player's decoding: a 1920 x 1080 H.264 film at 25 fps (GOP 50, made by ffmpeg
-// here) decoded without a break into 1280 x 720 images through the pipe, in frames per
-// second (three times real time is 75); and the time from a still request on a paused
-// player to its frame on screen, in milliseconds.
+// The frame player on a 1920 x 1080 H.264 film at 25 fps (GOP 25, made by ffmpeg here):
+// - decodeWholeFilm: the player's decode path (its ffmpeg command, the pipe, the images)
+//   without a break, in frames per second, and against `ffmpeg -f null` on the same film in
+//   the same run (ratioToFfmpegNull);
+// - stillToScreen: from a still request on a paused player to its frame on screen, in
+//   milliseconds (mean, median, longest);
+// - playInStep: 8 s of playing while the clock is moved 30 times a second as the viewer
+//   does: the mean delay of the picture behind the clock after the first 2 s, the oldest
+//   frame shown in frame periods and the share of the frames shown.
+// Run them with a busy loop on every core for the figures under load.
 
 #include "ui/video/FfmpegFramePlayer.h"
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace
 {
@@ -21,7 +30,7 @@ struct Film
         juce::ChildProcess ffmpeg;
         made = ffmpeg.start (juce::StringArray { "ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
                                                  "testsrc2=size=1920x1080:rate=25:duration=" + juce::String (filmSeconds),
-                                                 "-c:v", "libx264", "-preset", "veryfast", "-g", "50",
+                                                 "-c:v", "libx264", "-preset", "veryfast", "-g", "25",
                                                  "-pix_fmt", "yuv420p", file.getFullPathName() },
                              0)
                && ffmpeg.waitForProcessToFinish (300000) && ffmpeg.getExitCode() == 0;
@@ -56,14 +65,26 @@ void decodeWholeFilm (benchmark::State& state)
     const auto frameBytes = (size_t) size.x * (size_t) size.y * 4;
     juce::HeapBlock<juce::uint8> buffer (frameBytes);
     juce::int64 frames = 0;
-    double seconds = 0.0;
+    double seconds = 0.0, nullSeconds = 0.0;
 
     for (auto _ : state)
     {
+        // ffmpeg alone, decoding the whole film and throwing the frames away.
+        const auto nullStart = now();
+        juce::ChildProcess alone;
+        if (! alone.start (juce::StringArray { vesk::FfmpegFramePlayer::locateFfmpeg(), "-nostdin", "-v", "error", "-i",
+                                               film().file.getFullPathName(), "-f", "null", "-" }, 0)
+            || ! alone.waitForProcessToFinish (600000))
+        {
+            state.SkipWithError ("ffmpeg -f null did not run");
+            break;
+        }
+        nullSeconds += now() - nullStart;
+
         const auto start = now();
         vesk::FfmpegFramePlayer::PipeProcess process;
         if (! process.start (vesk::FfmpegFramePlayer::decodeCommand (vesk::FfmpegFramePlayer::locateFfmpeg(), film().file,
-                                                                     size.x, size.y, fps, 0, true)))
+                                                                     size.x, size.y, fps, 0, true, true)))
         {
             state.SkipWithError ("ffmpeg did not start");
             break;
@@ -80,6 +101,7 @@ void decodeWholeFilm (benchmark::State& state)
 
     state.counters["framesPerSecond"] = seconds > 0.0 ? (double) frames / seconds : 0.0;
     state.counters["xRealTime"] = seconds > 0.0 ? (double) frames / seconds / fps : 0.0;
+    state.counters["ratioToFfmpegNull"] = seconds > 0.0 ? nullSeconds / seconds : 0.0;
 }
 
 // Stills all over the film: at key frames and up to 49 frames after one.
@@ -108,6 +130,7 @@ void stillToScreen (benchmark::State& state)
     const auto frames = (juce::int64) (filmSeconds * fps);
     juce::int64 n = 0, stills = 0;
     double total = 0.0, longest = 0.0;
+    std::vector<double> times;
 
     for (auto _ : state)
     {
@@ -119,6 +142,7 @@ void stillToScreen (benchmark::State& state)
             juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
 
         const auto took = now() - start;
+        times.push_back (took);
         total += took;
         longest = juce::jmax (longest, took);
         ++stills;
@@ -126,8 +150,71 @@ void stillToScreen (benchmark::State& state)
 
     state.counters["meanMs"] = stills > 0 ? 1000.0 * total / (double) stills : 0.0;
     state.counters["longestMs"] = 1000.0 * longest;
+    std::sort (times.begin(), times.end());
+    state.counters["medianMs"] = times.empty() ? 0.0 : 1000.0 * times[times.size() / 2];
+}
+
+// The viewer's way of playing: the clock moved to the wall clock 30 times a second, the
+// player's timer at 60 Hz.
+void playInStep (benchmark::State& state)
+{
+    if (! film().made)
+    {
+        state.SkipWithError ("ffmpeg could not make the film");
+        return;
+    }
+
+    constexpr double playSeconds = 8.0;
+    double lagSum = 0.0;
+    juce::int64 lagTicks = 0;
+    int shown = 0, runs = 0;
+    double oldest = 0.0;
+
+    for (auto _ : state)
+    {
+        vesk::FfmpegFramePlayer player;
+        player.setSize (1280, 720);
+        bool loaded = false;
+        player.loadAsync (juce::URL (film().file), [&] (const juce::URL&, juce::Result r) { loaded = r.wasOk(); });
+        const auto deadline = now() + 60.0;
+        while (! loaded && now() < deadline)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        if (! loaded)
+        {
+            state.SkipWithError ("the film did not load");
+            return;
+        }
+
+        const auto start = now();
+        auto nextSeek = start;
+        for (auto elapsed = 0.0; elapsed < playSeconds; elapsed = now() - start)
+        {
+            if (now() >= nextSeek)
+            {
+                player.seek (elapsed);
+                if (elapsed == 0.0)
+                    player.play();
+                if (elapsed > 2.0)
+                {
+                    lagSum += elapsed - player.shownPts;
+                    ++lagTicks;
+                }
+                nextSeek += 1.0 / 30.0;
+            }
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+        }
+        shown += player.framesShown;
+        oldest = juce::jmax (oldest, player.oldestShown);
+        ++runs;
+        player.close();
+    }
+
+    state.counters["meanDelayMs"] = lagTicks > 0 ? 1000.0 * lagSum / (double) lagTicks : -1.0;
+    state.counters["oldestShownPeriods"] = oldest * fps;
+    state.counters["shownRatio"] = runs > 0 ? (double) shown / (runs * playSeconds * fps) : 0.0;
 }
 } // namespace
 
 BENCHMARK (decodeWholeFilm)->Unit (benchmark::kSecond)->Iterations (3)->UseRealTime();
-BENCHMARK (stillToScreen)->Unit (benchmark::kMillisecond)->Iterations (40)->UseRealTime();
+BENCHMARK (stillToScreen)->Unit (benchmark::kMillisecond)->Iterations (20)->UseRealTime();
+BENCHMARK (playInStep)->Unit (benchmark::kSecond)->Iterations (1)->Repetitions (5)->UseRealTime();

@@ -110,6 +110,7 @@ void FramePlayback::close()
     playRequestStart = -1.0;
     playing = false;
     basePosition = 0.0;
+    publishClock();
     ++loadCount;
     playbackClosed();
 }
@@ -125,7 +126,40 @@ int FramePlayback::dropQueued()
 {
     const juce::ScopedLock sl (queueLock);
     queue.clear();
+    newestDecoded = -1.0;
+    firstDecodedAt = 0.0;
     return ++generation;
+}
+
+void FramePlayback::publishClock()
+{
+    const juce::ScopedLock sl (queueLock);
+    clockRunning = playing;
+    clockBase = basePosition;
+    clockAnchor = anchorTime;
+}
+
+FramePlayback::Use FramePlayback::useOfFrame (double pts, int frameGeneration, bool continuous)
+{
+    const juce::ScopedLock sl (queueLock);
+    if (frameGeneration != generation)
+        return Use::stop;
+
+    newestDecoded = pts;
+    if (firstDecodedAt == 0.0)
+        firstDecodedAt = now();
+
+    // A frame the clock has already passed is never shown: it is not even copied.
+    if (continuous && clockRunning)
+    {
+        const auto clock = juce::jmin (duration, now() - clockAnchor + clockBase);
+        if (pts < clock - staleFrames / frameRate)
+        {
+            ++framesDropped;
+            return Use::skip;
+        }
+    }
+    return Use::show;
 }
 
 void FramePlayback::requestDecode (bool continuous, double startTime)
@@ -158,6 +192,7 @@ void FramePlayback::play()
     awaitingFirstFrame = true;
     anchorTime = requestTime = now();
     lastStillFrame = -1;   // the picture moves on: the next still is always decoded
+    publishClock();
     requestDecode (true, basePosition + decodeLatency);
 }
 
@@ -172,6 +207,7 @@ void FramePlayback::pause()
     playing = false;
     playRequestStart = -1.0;
     basePosition = juce::jmin (position, duration);
+    publishClock();
 
     if (decoder != nullptr)
     {
@@ -198,17 +234,20 @@ void FramePlayback::seek (double seconds)
             awaitingFirstFrame = true;
             anchorTime = requestTime = now();
             ++repositions;
+            publishClock();
             requestDecode (true, target + decodeLatency);
         }
         else
         {
             basePosition = target;
             anchorTime = now();
+            publishClock();
         }
         return;
     }
 
     basePosition = target;
+    publishClock();
 
     // Frame numbers, not times, decide: 3.999 s and 4.001 s are two frames at 25 fps.
     const auto frame = frameOfTime (target);
@@ -223,15 +262,22 @@ void FramePlayback::seek (double seconds)
 bool FramePlayback::advance()
 {
     const auto clock = getPosition();
+    const auto t = now();
     bool took = false;
+    double newest = -1.0, firstDecoded = 0.0;
 
     {
         const juce::ScopedLock sl (queueLock);
 
         if (playing)
         {
-            while (queue.size() >= 2 && queue[1].pts <= clock + 0.001)
+            // Too old to be shown, or overtaken by a frame that is due as well.
+            const auto oldest = clock - staleFrames / frameRate;
+            while (! queue.empty() && (queue.front().pts < oldest || (queue.size() >= 2 && queue[1].pts <= clock + 0.001)))
+            {
                 queue.pop_front();
+                ++framesDropped;
+            }
 
             if (! queue.empty() && queue.front().pts <= clock + 0.02)
             {
@@ -239,16 +285,10 @@ bool FramePlayback::advance()
                 currentFrame = frame.image;
                 shownPts = frame.pts;
                 shownDecodeTime = frame.decodeTime;
+                oldestShown = juce::jmax (oldestShown, clock - frame.pts);
                 queue.pop_front();
                 ++framesShown;
                 took = true;
-
-                if (awaitingFirstFrame)
-                {
-                    awaitingFirstFrame = false;
-                    decodeLatency = juce::jlimit (0.05, 2.0,
-                                                  0.5 * (shownDecodeTime - requestTime + 0.03) + 0.5 * decodeLatency);
-                }
             }
         }
         else if (! queue.empty())
@@ -260,22 +300,33 @@ bool FramePlayback::advance()
             queue.clear();
             took = true;
         }
+
+        newest = newestDecoded;
+        firstDecoded = firstDecodedAt;
     }
 
-    // A picture held on the film's last frame does not lag: there is nothing to catch up.
-    // Nor does a decode still starting (its first frame not come, for up to 3 s): a
-    // restart would only start it over.
-    const bool starting = awaitingFirstFrame && now() - requestTime < 3.0;
-    const bool lagging = playing && ! starting && currentFrame.isValid() && clock - shownPts > 0.4
-                         && frameAt (shownPts, frameRate) < lastFrame;
+    // The time from a request to its first frame out of ffmpeg, shown or come too late,
+    // is how far ahead of the clock the next request starts.
+    if (playing && awaitingFirstFrame && firstDecoded > 0.0)
+    {
+        awaitingFirstFrame = false;
+        decodeLatency = juce::jlimit (0.05, 2.0, 0.5 * (firstDecoded - requestTime + 0.03) + 0.5 * decodeLatency);
+    }
+
+    // The decode lags when the newest frame it gave is well behind the clock: it is started
+    // again ahead of the clock, since going on would show nothing or old pictures. Not while
+    // a decode is still starting (its first frame not come, for up to 3 s): a restart would
+    // only start it over; nor once the film's last frame has come.
+    const bool starting = awaitingFirstFrame && t - requestTime < 3.0;
+    const bool lagging = playing && ! starting && clock - newest > juce::jmax (0.3, 6.0 / frameRate)
+                         && (newest < 0.0 || frameAt (newest, frameRate) < lastFrame);
     if (lagging)
     {
-        const auto t = now();
         if (lagStart == 0.0)
         {
             lagStart = t;
         }
-        else if (t - lagStart > 1.0 && t - lastResync > 3.0)
+        else if (t - lagStart > 0.3 && t - lastResync > 1.5)
         {
             lastResync = t;
             lagStart = 0.0;

@@ -5,6 +5,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -75,6 +76,17 @@ public:
         clock's window, or a picture that lagged), over the player's life. */
     int repositions = 0;
 
+    /** Decoded frames never shown because the clock had passed them, over the player's life. */
+    int framesDropped = 0;
+
+    /** The largest age (clock minus presentation time, seconds) of a frame when it was
+        taken for display while playing, over the player's life. */
+    double oldestShown = 0.0;
+
+    /** How many frame periods old a frame may be and still be shown while playing: an
+        older one is dropped, and the picture on screen stays until a newer one comes. */
+    static constexpr double staleFrames = 2.0;
+
     //==============================================================================
     /** A decoded frame and its times. */
     struct Frame
@@ -107,9 +119,10 @@ public:
     };
 
     /** The ffmpeg command line that decodes from frame `first` of a film at `fps` into
-        width x height BGRA frames on standard output: one frame, or all to the end. */
+        width x height BGRA frames on standard output: one frame, or all to the end; with
+        `hardware`, ffmpeg may decode on a graphics device ("-hwaccel auto"). */
     static juce::StringArray decodeCommand (const juce::String& ffmpeg, const juce::File& film, int width, int height,
-                                            double fps, juce::int64 first, bool continuous);
+                                            double fps, juce::int64 first, bool continuous, bool hardware = false);
 
     /** The ffmpeg to run, looked up at every call: "ffmpeg" beside the program, in its
         "ffmpeg" and "bin" folders, then in /opt/homebrew/bin, /usr/local/bin, /usr/bin;
@@ -140,8 +153,15 @@ public:
 
         void run() override;
 
+        /** False once a decode with hardware decoding gave no first frame: every later
+            decode of this decoder runs in software. Any thread. */
+        bool hardwareAllowed() const noexcept { return hardware.load(); }
+
     private:
+        enum class Outcome { notStarted, noFrame, decoded };
+
         void decode (bool continuous, double startTime, int generation);
+        Outcome runDecode (bool continuous, double startTime, int generation, bool withHardware);
         bool stillValid (int generation);
 
         /** Queues a frame unless generation is outdated; false when the decode must end. */
@@ -160,6 +180,7 @@ public:
         double startRequest = -1.0;
         int generationRequest = 0;
         PipeProcess* running = nullptr;
+        std::atomic<bool> hardware { true };
 
         JUCE_DECLARE_NON_COPYABLE (Decoder)
     };
@@ -178,6 +199,14 @@ private:
 
     /** Empties the queue and raises the generation; returns the new generation. */
     int dropQueued();
+
+    /** What the decoder does with a frame it has just read. Decoder thread. */
+    enum class Use { show, skip, stop };
+    Use useOfFrame (double pts, int frameGeneration, bool continuous);
+
+    /** Copies the clock for the decoder thread, which judges from it which frames come
+        too late to be shown. */
+    void publishClock();
 
     void forgetPicture();
     juce::int64 frameOfTime (double seconds) const;
@@ -202,6 +231,10 @@ private:
 
     juce::CriticalSection queueLock;
     std::deque<Frame> queue;
+    bool clockRunning = false;          // the clock as the decoder sees it, under the lock
+    double clockBase = 0.0, clockAnchor = 0.0;
+    double newestDecoded = -1.0;        // pts of the newest frame of this generation read from ffmpeg
+    double firstDecodedAt = 0.0;        // wall clock when this generation's first frame was read
     std::unique_ptr<Decoder> decoder;
     int generation = 0;
     bool loaded = false;

@@ -67,18 +67,21 @@ juce::String FramePlayback::locateFfmpeg()
 }
 
 juce::StringArray FramePlayback::decodeCommand (const juce::String& ffmpeg, const juce::File& film, int width,
-                                                    int height, double fps, juce::int64 first, bool continuous)
+                                                    int height, double fps, juce::int64 first, bool continuous,
+                                                    bool hardware)
 {
     // ffmpeg starts at the first frame at or after the -ss time; half a frame before the
     // wanted frame is safe from rounded time stamps on either side.
     const auto seekTime = juce::jmax (0.0, ((double) first - 0.5) / fps);
 
-    juce::StringArray args { ffmpeg, "-nostdin", "-v", "error",
-                             "-ss", juce::String (seekTime, 6),
+    juce::StringArray args { ffmpeg, "-nostdin", "-v", "error" };
+    if (hardware)
+        args.addArray ({ "-hwaccel", "auto" });
+    args.addArray ({ "-ss", juce::String (seekTime, 6),
                              "-i", film.getFullPathName(),
                              "-an", "-sn",
                              "-vf", "scale=" + juce::String (width) + ":" + juce::String (height) + ":flags=fast_bilinear",
-                             "-pix_fmt", "bgra" };
+                             "-pix_fmt", "bgra" });
     if (! continuous)
         args.addArray ({ "-frames:v", "1" });
     args.addArray ({ "-f", "rawvideo", "pipe:1" });
@@ -169,16 +172,30 @@ void FramePlayback::Decoder::run()
 
 void FramePlayback::Decoder::decode (bool continuous, double startTime, int generation)
 {
+    // Hardware decoding that gives no first frame is given up for good: the same decode
+    // runs again in software, and so does every later one.
+    const bool withHardware = hardware.load();
+    if (runDecode (continuous, startTime, generation, withHardware) == Outcome::noFrame && withHardware
+        && ! threadShouldExit() && stillValid (generation))
+    {
+        hardware = false;
+        runDecode (continuous, startTime, generation, false);
+    }
+}
+
+FramePlayback::Decoder::Outcome FramePlayback::Decoder::runDecode (bool continuous, double startTime, int generation,
+                                                                    bool withHardware)
+{
     const auto first = frameAt (startTime, fps);
     const auto command = decodeCommand (ffmpeg.isNotEmpty() ? ffmpeg : locateFfmpeg(), file, width, height, fps, first,
-                                        continuous);
+                                        continuous, withHardware);
 
     if (! stillValid (generation))
-        return;
+        return Outcome::notStarted;
 
     PipeProcess process;
     if (! process.start (command))
-        return;   // no ffmpeg: no frame comes, the picture on screen stays
+        return Outcome::notStarted;   // no ffmpeg: no frame comes, the picture on screen stays
 
     bool valid = false;
     {
@@ -190,19 +207,28 @@ void FramePlayback::Decoder::decode (bool continuous, double startTime, int gene
     if (! valid)
     {
         process.close();
-        return;
+        return Outcome::notStarted;
     }
 
     const auto frameBytes = (size_t) width * (size_t) height * 4;
     juce::HeapBlock<juce::uint8> buffer (frameBytes);
+    auto outcome = Outcome::noFrame;
 
     // Each frame carries its own time: frame first + i is shown at (first + i) / fps.
     for (juce::int64 i = 0; process.readFully (buffer.get(), frameBytes) == frameBytes; ++i)
     {
+        outcome = Outcome::decoded;
         if (threadShouldExit() || ! stillValid (generation))
             break;
 
-        Frame frame { imageFromBgra (buffer.get(), width, height), (double) (first + i) / fps, 0.0 };
+        const auto pts = (double) (first + i) / fps;
+        const auto use = player.useOfFrame (pts, generation, continuous);
+        if (use == Use::stop)
+            break;
+        if (use == Use::skip)
+            continue;
+
+        Frame frame { imageFromBgra (buffer.get(), width, height), pts, 0.0 };
         if (! deliver (continuous, std::move (frame), generation) || ! continuous)
             break;
     }
@@ -212,6 +238,7 @@ void FramePlayback::Decoder::decode (bool continuous, double startTime, int gene
         running = nullptr;
     }
     process.close();
+    return outcome;
 }
 
 bool FramePlayback::Decoder::deliver (bool continuous, Frame frame, int generation)

@@ -239,3 +239,67 @@ TEST (FramePlayer, DestroyingAPlayingPlayerEndsItsFfmpeg)
     player.reset();
     EXPECT_TRUE (test::childProcesses ("ffmpeg").empty()) << "none left running, none left unreaped";
 }
+
+TEST (FramePlayer, HardwareDecodingThatFailsFallsBackToSoftware)
+{
+    // A stand-in ffmpeg that notes each command line and fails, as a graphics device that
+    // cannot decode does, whenever it is asked for hardware decoding.
+    const auto& film = test::film (FilmKind::sd2997);
+    ASSERT_TRUE (film.file.existsAsFile());
+    juce::TemporaryFile runs (".txt");
+    juce::TemporaryFile standIn (".sh");
+    ASSERT_TRUE (standIn.getFile().replaceWithText ("#!/bin/sh\necho \"$*\" >> '" + runs.getFile().getFullPathName()
+                                                    + "'\ncase \" $* \" in *\" -hwaccel \"*) exit 1;; esac\n"
+                                                      "exec /usr/bin/ffmpeg \"$@\"\n",
+                                                    false, false, "\n"));
+    ASSERT_TRUE (standIn.getFile().setExecutePermission (true));
+    const auto commandLines = [&runs] { return juce::StringArray::fromLines (runs.getFile().loadFileAsString().trim()); };
+
+    FfmpegFramePlayer player;
+    player.setSize (film.output().x, film.output().y);
+    player.setFfmpeg (standIn.getFile().getFullPathName());
+    ASSERT_TRUE (test::loadFilm (player, film.file).wasOk());
+
+    const auto references = test::referenceFrames (film, { 12, 40 }, film.output());
+    ASSERT_EQ (test::seekStill (player, film, film.frameStart (12), 12, references.at (12)), "");
+    auto lines = commandLines();
+    ASSERT_EQ (lines.size(), 2) << lines.joinIntoString ("\n");
+    EXPECT_TRUE (lines[0].contains ("-hwaccel auto")) << "the hardware is tried first";
+    EXPECT_FALSE (lines[1].contains ("-hwaccel")) << "then the same still in software";
+
+    // Playing and the next still run in software from the start.
+    player.play();
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return player.framesShown > 3; }, 30000)) << "frames while playing";
+    player.pause();
+    ASSERT_EQ (test::seekStill (player, film, film.frameStart (40), 40, references.at (40)), "");
+    lines = commandLines();
+    ASSERT_GE (lines.size(), 4);
+    for (int i = 1; i < lines.size(); ++i)
+        EXPECT_FALSE (lines[i].contains ("-hwaccel")) << "run " << i << ": " << lines[i];
+}
+
+TEST (FramePlayer, DecodesAskForTheHardwareFirst)
+{
+    const auto& film = test::film (FilmKind::sd2997);
+    juce::TemporaryFile runs (".txt");
+    juce::TemporaryFile standIn (".sh");
+    ASSERT_TRUE (standIn.getFile().replaceWithText ("#!/bin/sh\necho \"$*\" >> '" + runs.getFile().getFullPathName()
+                                                    + "'\nexec /usr/bin/ffmpeg \"$@\"\n",
+                                                    false, false, "\n"));
+    ASSERT_TRUE (standIn.getFile().setExecutePermission (true));
+
+    FfmpegFramePlayer player;
+    player.setSize (film.output().x, film.output().y);
+    player.setFfmpeg (standIn.getFile().getFullPathName());
+    ASSERT_TRUE (test::loadFilm (player, film.file).wasOk());
+
+    // A hardware path that works (here ffmpeg falls back inside itself: there is no device)
+    // is kept for every decode.
+    const auto references = test::referenceFrames (film, { 5, 30 }, film.output());
+    for (const juce::int64 frame : { 5, 30 })
+        ASSERT_EQ (test::seekStill (player, film, film.frameStart (frame), frame, references.at (frame)), "") << frame;
+    const auto lines = juce::StringArray::fromLines (runs.getFile().loadFileAsString().trim());
+    ASSERT_EQ (lines.size(), 2) << lines.joinIntoString ("\n");
+    for (auto& line : lines)
+        EXPECT_TRUE (line.contains ("-hwaccel auto")) << line;
+}
