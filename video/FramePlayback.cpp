@@ -26,6 +26,70 @@ juce::Point<int> FramePlayback::outputSize (int width, int height)
     return { even (width), even (height) };
 }
 
+juce::Point<int> FramePlayback::outputSize (int width, int height, int shownWidth, int shownHeight)
+{
+    const auto full = outputSize (width, height);
+    if (shownWidth <= 0 || shownHeight <= 0 || width <= 0 || height <= 0)
+        return full;
+
+    const auto scale = juce::jmin ((double) shownWidth / width, (double) shownHeight / height);
+    const auto even = [] (double side)
+    {
+        const auto sized = (int) std::floor (side + 1.0e-6) & ~1;
+        return sized <= 2 ? 2 : sized;
+    };
+    const juce::Point<int> fitted { even (width * scale), even (height * scale) };
+    return fitted.x < full.x ? fitted : full;
+}
+
+void FramePlayback::setShownSize (int width, int height)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    const juce::Point<int> size { juce::jmax (0, width), juce::jmax (0, height) };
+    if (size == wantedShownSize)
+        return;
+    wantedShownSize = size;
+    shownSizeSince = now();
+    if (! loaded)
+        shownSize = size;   // taken at the next load
+}
+
+void FramePlayback::applyShownSize()
+{
+    if (wantedShownSize == shownSize || now() - shownSizeSince < 0.25)
+        return;
+    shownSize = wantedShownSize;
+    if (! loaded)
+        return;
+
+    const auto size = outputSize (filmWidth, filmHeight, shownSize.x, shownSize.y);
+    if (size == juce::Point<int> (outputWidth, outputHeight))
+        return;
+
+    // The picture on screen stays, drawn scaled, until the first frame of the new size.
+    const auto hardware = decoder == nullptr || decoder->hardwareAllowed();
+    decoder.reset();
+    dropQueued();
+    outputWidth = size.x;
+    outputHeight = size.y;
+    decoder = std::make_unique<Decoder> (*this, juce::File (filePath), size.x, size.y, frameRate, ffmpegPath);
+    if (! hardware)
+        decoder->disableHardware();
+    decoder->startThread();
+
+    if (playing)
+    {
+        awaitingFirstFrame = true;
+        requestTime = now();
+        requestDecode (true, getPosition() + decodeLatency);
+    }
+    else if (lastStillFrame >= 0)
+    {
+        requestDecode (false, basePosition);
+    }
+}
+
 juce::int64 FramePlayback::frameAt (double seconds, double fps)
 {
     // A time written with a few decimals (4.0400, 133.4667) may fall a hair before the
@@ -83,7 +147,10 @@ void FramePlayback::loadAsync (const juce::URL& url, std::function<void (const j
                                                     : (juce::int64) std::ceil (info.duration * info.fps - 1.0e-6);
             player->lastFrame = juce::jmax ((juce::int64) 0, frames - 1);
 
-            const auto size = outputSize (info.width, info.height);
+            player->filmWidth = info.width;
+            player->filmHeight = info.height;
+            player->shownSize = player->wantedShownSize;
+            const auto size = outputSize (info.width, info.height, player->shownSize.x, player->shownSize.y);
             player->outputWidth = size.x;
             player->outputHeight = size.y;
 
@@ -261,6 +328,8 @@ void FramePlayback::seek (double seconds)
 //==============================================================================
 bool FramePlayback::advance()
 {
+    applyShownSize();
+
     const auto clock = getPosition();
     const auto t = now();
     bool took = false;

@@ -62,6 +62,17 @@ public:
         kept, both sides even and at least 2. */
     static juce::Point<int> outputSize (int width, int height);
 
+    /** The decoded size for a film of that size shown inside an area of that size: the
+        film fitted inside the area when that is smaller than outputSize, else outputSize;
+        aspect kept, both sides even and at least 2. An empty area gives outputSize. */
+    static juce::Point<int> outputSize (int width, int height, int shownWidth, int shownHeight);
+
+    /** The size the picture is shown at: frames are decoded to fit it, so that they are drawn
+        unscaled. A new size takes effect once it has held for a quarter of a second (a
+        window being dragged larger restarts no decode on the way); the decode in progress
+        starts again at that size. */
+    void setShownSize (int width, int height);
+
     /** The frame shown at a video time: floor(seconds x fps), with a margin for times
         written as rounded decimals. Never below 0. */
     static juce::int64 frameAt (double seconds, double fps);
@@ -157,6 +168,9 @@ public:
             decode of this decoder runs in software. Any thread. */
         bool hardwareAllowed() const noexcept { return hardware.load(); }
 
+        /** Decodes in software from now on (a decoder replacing one that gave up the hardware). */
+        void disableHardware() noexcept { hardware = false; }
+
     private:
         enum class Outcome { notStarted, noFrame, decoded };
 
@@ -212,9 +226,16 @@ private:
     juce::int64 frameOfTime (double seconds) const;
     static double now();
 
+    /** A shown size that has held long enough takes effect: a new decoder of that size
+        takes the request of the old one. */
+    void applyShownSize();
+
     juce::String filePath;
     juce::String ffmpegPath;
     int outputWidth = 0, outputHeight = 0;
+    int filmWidth = 0, filmHeight = 0;  // as displayed
+    juce::Point<int> shownSize, wantedShownSize;
+    double shownSizeSince = 0.0;
     double frameRate = 25.0;
     double duration = 0.0;
     juce::int64 lastFrame = 0;          // counted from the picture stream

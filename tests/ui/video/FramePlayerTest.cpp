@@ -28,6 +28,39 @@ TEST (FramePlayer, OutputSizeKeepsTheAspectWithEvenSides)
         EXPECT_EQ (FfmpegFramePlayer::outputSize (c.w, c.h), juce::Point<int> (c.outW, c.outH)) << c.w << "x" << c.h;
 }
 
+TEST (FramePlayer, FramesAreDecodedAtTheSizeShown)
+{
+    const struct { int w, h, shownW, shownH, outW, outH; } cases[] = {
+        { 1920, 1080, 640, 360, 640, 360 },    // fits the area exactly
+        { 1920, 1080, 1259, 709, 1258, 708 },  // fitted by width, sides made even, never larger
+        { 1920, 1080, 800, 300, 532, 300 },    // fitted by height
+        { 1920, 1080, 1920, 1080, 1280, 720 }, // never beyond the 1280-wide frames
+        { 320, 240, 1000, 1000, 320, 240 },    // a small film is never decoded larger
+        { 1920, 1080, 0, 0, 1280, 720 },       // nothing shown yet
+        { 1920, 1080, 1, 1, 2, 2 },
+    };
+    for (auto& c : cases)
+        EXPECT_EQ (FfmpegFramePlayer::outputSize (c.w, c.h, c.shownW, c.shownH), juce::Point<int> (c.outW, c.outH))
+            << c.w << "x" << c.h << " in " << c.shownW << "x" << c.shownH;
+
+    // A player of 640 x 360 gets ffmpeg's frame at that size and draws it as it is; made
+    // larger, it decodes again at the new size.
+    const auto& film = test::film (FilmKind::hd25);
+    FfmpegFramePlayer player;
+    player.setSize (640, 360);
+    ASSERT_TRUE (test::loadFilm (player, film.file).wasOk());
+    const auto small = test::referenceFrames (film, { 30 }, { 640, 360 }).at (30);
+    ASSERT_EQ (test::seekStill (player, film, film.frameStart (30), 30, small), "");
+    EXPECT_EQ (player.picture().getWidth(), 640);
+
+    player.setSize (1280, 720);
+    const auto large = test::referenceFrames (film, { 30 }, { 1280, 720 }).at (30);
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return player.picture().getWidth() == 1280 && test::childProcesses ("ffmpeg").empty(); },
+                                           60000))
+        << "the still again at the new size";
+    EXPECT_EQ (test::pictureDifference (test::painted (player), large), "");
+}
+
 TEST (FramePlayer, FrameNumbersOfTimes)
 {
     const struct { double t, fps; juce::int64 frame; } cases[] = {
