@@ -63,7 +63,6 @@ void decodeWholeFilm (benchmark::State& state)
 
     const auto size = vesk::FfmpegFramePlayer::outputSize (1920, 1080);
     const auto frameBytes = (size_t) size.x * (size_t) size.y * 4;
-    juce::HeapBlock<juce::uint8> buffer (frameBytes);
     juce::int64 frames = 0;
     double seconds = 0.0, nullSeconds = 0.0;
 
@@ -89,10 +88,14 @@ void decodeWholeFilm (benchmark::State& state)
             state.SkipWithError ("ffmpeg did not start");
             break;
         }
-        while (process.readFully (buffer.get(), frameBytes) == frameBytes)
+        // As the decoder does: each frame read straight into an image that is used again.
+        juce::Image image (juce::Image::ARGB, size.x, size.y, false, juce::SoftwareImageType());
+        for (;;)
         {
-            auto image = vesk::FfmpegFramePlayer::imageFromBgra (buffer.get(), size.x, size.y);
-            benchmark::DoNotOptimize (image);
+            const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+            if (process.readFully (pixels.data, frameBytes) != frameBytes)
+                break;
+            benchmark::DoNotOptimize (pixels.data);
             ++frames;
         }
         process.close();

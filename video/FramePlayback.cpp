@@ -206,15 +206,18 @@ void FramePlayback::publishClock()
     clockAnchor = anchorTime;
 }
 
-FramePlayback::Use FramePlayback::useOfFrame (double pts, int frameGeneration, bool continuous)
+FramePlayback::Use FramePlayback::useOfFrame (double pts, int frameGeneration, bool continuous, bool read)
 {
     const juce::ScopedLock sl (queueLock);
     if (frameGeneration != generation)
         return Use::stop;
 
-    newestDecoded = pts;
-    if (firstDecodedAt == 0.0)
-        firstDecodedAt = now();
+    if (read)
+    {
+        newestDecoded = pts;
+        if (firstDecodedAt == 0.0)
+            firstDecodedAt = now();
+    }
 
     // A frame the clock has already passed is never shown: it is not even copied.
     if (continuous && clockRunning)
@@ -222,7 +225,8 @@ FramePlayback::Use FramePlayback::useOfFrame (double pts, int frameGeneration, b
         const auto clock = juce::jmin (duration, now() - clockAnchor + clockBase);
         if (pts < clock - staleFrames / frameRate)
         {
-            ++framesDropped;
+            if (read)
+                ++framesDropped;
             return Use::skip;
         }
     }

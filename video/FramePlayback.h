@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace vesk
 {
@@ -178,6 +179,10 @@ public:
         Outcome runDecode (bool continuous, double startTime, int generation, bool withHardware);
         bool stillValid (int generation);
 
+        /** An image of the output size for the next frame, in the pipe's own layout. */
+        juce::Image spareImage();
+        std::vector<juce::Image> spare;   // decoder thread only
+
         /** Queues a frame unless generation is outdated; false when the decode must end. */
         bool deliver (bool continuous, Frame frame, int generation);
 
@@ -216,7 +221,7 @@ private:
 
     /** What the decoder does with a frame it has just read. Decoder thread. */
     enum class Use { show, skip, stop };
-    Use useOfFrame (double pts, int frameGeneration, bool continuous);
+    Use useOfFrame (double pts, int frameGeneration, bool continuous, bool read);
 
     /** Copies the clock for the decoder thread, which judges from it which frames come
         too late to be shown. */

@@ -77,6 +77,10 @@ juce::StringArray FramePlayback::decodeCommand (const juce::String& ffmpeg, cons
     juce::StringArray args { ffmpeg, "-nostdin", "-v", "error" };
     if (hardware)
         args.addArray ({ "-hwaccel", "auto" });
+    // One still comes sooner from one decoding thread: frame threads cost their start-up
+    // and hold frames back, which a busy machine makes worse.
+    if (! continuous)
+        args.addArray ({ "-threads", "1" });
     args.addArray ({ "-ss", juce::String (seekTime, 6),
                              "-i", film.getFullPathName(),
                              "-an", "-sn",
@@ -211,25 +215,41 @@ FramePlayback::Decoder::Outcome FramePlayback::Decoder::runDecode (bool continuo
     }
 
     const auto frameBytes = (size_t) width * (size_t) height * 4;
-    juce::HeapBlock<juce::uint8> buffer (frameBytes);
+    juce::HeapBlock<juce::uint8> scratch;   // for frames that come too late to be shown
     auto outcome = Outcome::noFrame;
 
-    // Each frame carries its own time: frame first + i is shown at (first + i) / fps.
-    for (juce::int64 i = 0; process.readFully (buffer.get(), frameBytes) == frameBytes; ++i)
+    // Each frame carries its own time: frame first + i is shown at (first + i) / fps. A
+    // frame that may be shown is read straight into an image; a late one only into scratch.
+    for (juce::int64 i = 0;; ++i)
     {
+        const auto pts = (double) (first + i) / fps;
+        auto image = player.useOfFrame (pts, generation, continuous, false) == Use::show ? spareImage() : juce::Image();
+        bool whole = false;
+        if (image.isValid())
+        {
+            const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+            whole = process.readFully (pixels.data, frameBytes) == frameBytes;
+        }
+        else
+        {
+            if (scratch == nullptr)
+                scratch.malloc (frameBytes);
+            whole = process.readFully (scratch.get(), frameBytes) == frameBytes;
+        }
+        if (! whole)
+            break;
+
         outcome = Outcome::decoded;
         if (threadShouldExit() || ! stillValid (generation))
             break;
 
-        const auto pts = (double) (first + i) / fps;
-        const auto use = player.useOfFrame (pts, generation, continuous);
+        const auto use = player.useOfFrame (pts, generation, continuous, true);
         if (use == Use::stop)
             break;
-        if (use == Use::skip)
+        if (use == Use::skip || ! image.isValid())
             continue;
 
-        Frame frame { imageFromBgra (buffer.get(), width, height), pts, 0.0 };
-        if (! deliver (continuous, std::move (frame), generation) || ! continuous)
+        if (! deliver (continuous, Frame { std::move (image), pts, 0.0 }, generation) || ! continuous)
             break;
     }
 
@@ -239,6 +259,23 @@ FramePlayback::Decoder::Outcome FramePlayback::Decoder::runDecode (bool continuo
     }
     process.close();
     return outcome;
+}
+
+juce::Image FramePlayback::Decoder::spareImage()
+{
+    // An image only this decoder still holds is neither queued nor on screen: its pixels
+    // are written again, which spares mapping and clearing new memory for every frame.
+    for (auto& image : spare)
+        if (image.getReferenceCount() == 1)
+            return image;
+
+    juce::Image image (juce::Image::ARGB, width, height, false, juce::SoftwareImageType());
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+    if (pixels.lineStride != width * 4 || pixels.pixelStride != 4)
+        return {};   // not the pipe's layout: this frame is not shown (never the case here)
+    if (spare.size() < maxQueued + 4)
+        spare.push_back (image);
+    return image;
 }
 
 bool FramePlayback::Decoder::deliver (bool continuous, Frame frame, int generation)
