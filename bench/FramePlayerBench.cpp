@@ -6,14 +6,26 @@
 //   milliseconds (mean, median, longest);
 // - playInStep: 8 s of playing while the clock is moved 30 times a second as the viewer
 //   does: the mean delay of the picture behind the clock after the first 2 s, the oldest
-//   frame shown in frame periods and the share of the frames shown.
+//   frame shown in frame periods and the share of the frames shown;
+// - pictureWhileRecording: the main window records a cue (private JACK server, dummy
+//   driver) with the film as the session's video; 20 times during the take the picture on
+//   screen is compared with the play position, in frames (worstFrames, samplesWithin2),
+//   and afterwards each sampled picture with ffmpeg's own frame of its time stamp
+//   (picturesNotTheirFrame: must be 0). Needs a display.
 // Run them with a busy loop on every core for the figures under load.
 
+#include "bench/PrivateJack.h"
+#include "model/Project.h"
+#include "ui/main/MainComponent.h"
+#include "ui/main/TransportController.h"
 #include "ui/video/FfmpegFramePlayer.h"
+#include "video/ToolProcess.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <map>
+#include <set>
 #include <vector>
 
 namespace
@@ -216,8 +228,169 @@ void playInStep (benchmark::State& state)
     state.counters["oldestShownPeriods"] = oldest * fps;
     state.counters["shownRatio"] = runs > 0 ? (double) shown / (runs * playSeconds * fps) : 0.0;
 }
+
+bool runUntil (const std::function<bool()>& condition, int timeoutMs)
+{
+    const auto end = now() + timeoutMs * 0.001;
+    while (! condition())
+    {
+        if (now() > end)
+            return false;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+    }
+    return true;
+}
+
+// ffmpeg's frames of the film, by frame number, scaled as the player scales them.
+std::map<juce::int64, juce::Image> ffmpegFrames (const std::set<juce::int64>& frames, int width, int height)
+{
+    std::map<juce::int64, juce::Image> result;
+    juce::StringArray picks;
+    for (auto n : frames)
+        picks.add ("eq(n\\," + juce::String (n) + ")");
+
+    vesk::video::ToolProcess ffmpeg;
+    if (frames.empty()
+        || ! ffmpeg.start ({ vesk::FfmpegFramePlayer::locateFfmpeg(), "-nostdin", "-v", "error", "-i",
+                             film().file.getFullPathName(), "-vf",
+                             "select=" + picks.joinIntoString ("+") + ",scale=" + juce::String (width) + ":"
+                                 + juce::String (height) + ":flags=fast_bilinear",
+                             "-vsync", "0", "-pix_fmt", "bgra", "-f", "rawvideo", "pipe:1" },
+                           true, false, 16 * 1024 * 1024))
+        return result;
+
+    const auto frameBytes = (size_t) width * (size_t) height * 4;
+    for (auto n : frames)
+    {
+        juce::Image image (juce::Image::ARGB, width, height, false, juce::SoftwareImageType());
+        const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+        if (ffmpeg.readFully (pixels.data, frameBytes) != frameBytes)
+            break;
+        result[n] = image;
+    }
+    ffmpeg.waitForExit (60000);
+    return result;
+}
+
+void pictureWhileRecording (benchmark::State& state)
+{
+    if (! film().made || std::getenv ("DISPLAY") == nullptr)
+    {
+        state.SkipWithError ("needs the film and a display");
+        return;
+    }
+
+    struct Sample
+    {
+        double position, pts;
+        juce::Image picture;
+    };
+    std::vector<Sample> samples;
+
+    for (auto _ : state)
+    {
+        vesk::test::PrivateJackServer server ("quillory-bench-picture", 48000, 512, 2, 2);
+        if (! server.running)
+        {
+            state.SkipWithError ("jackd did not start");
+            return;
+        }
+        setenv ("JACK_DEFAULT_SERVER", server.name.toRawUTF8(), 1);
+        vesk::MainComponent main;
+        main.setSize (1400, 900);
+        main.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        main.setVisible (true);
+        auto& p = main.getProject();
+        auto& engine = main.getEngine();
+        auto& devices = engine.deviceManager;
+        if (devices.getCurrentAudioDeviceType() != "JACK")
+            devices.setCurrentAudioDeviceType ("JACK", true);
+        auto setup = devices.getAudioDeviceSetup();
+        setup.outputDeviceName = "system";
+        devices.setAudioDeviceSetup (setup, true);
+        if (devices.getCurrentAudioDevice() == nullptr)
+        {
+            state.SkipWithError ("the JACK device did not open");
+            return;
+        }
+
+        bool attached = false;
+        p.setVideo (film().file, [&] (juce::String) { attached = true; });
+        auto& viewer = main.getVideoPane().viewer;
+        if (! runUntil ([&] { return attached && viewer.isVideoReady(); }, 120000))
+        {
+            state.SkipWithError ("the video did not load");
+            return;
+        }
+
+        p.createTrack();
+        vesk::AdrCue cue;
+        cue.number = 1;
+        cue.character = "Sam";
+        cue.in = 4 * 48000;
+        cue.out = 9 * 48000;
+        const int cueId = p.addCue (cue);
+        runUntil ([] { return false; }, 500);
+
+        main.recordCue (cueId);
+        if (! engine.recording.isRecording())
+        {
+            state.SkipWithError ("the recording did not start");
+            return;
+        }
+
+        // 20 samples, every 0.25 s from the cue's start.
+        const auto& player = viewer.framePlayer();
+        const auto videoTime = [&] { return (double) (vesk::currentPosition (engine) - engine.outputLatency()) / 48000.0; };
+        runUntil ([&] { return videoTime() >= 4.0; }, 60000);
+        for (int i = 0; i < 20; ++i)
+        {
+            const auto due = now() + 0.25;
+            runUntil ([&] { return now() >= due; }, 1000);
+            samples.push_back ({ videoTime(), player.shownPts, player.picture() });
+        }
+        main.getRecording().finishRecording();
+        runUntil ([&] { return ! main.getRecording().handingOver(); }, 20000);
+        main.removeFromDesktop();
+    }
+
+    int within = 0, wrongPictures = 0;
+    double worst = 0.0;
+    std::set<juce::int64> frames;
+    for (auto& sample : samples)
+    {
+        const auto apart = std::abs ((double) (vesk::FfmpegFramePlayer::frameAt (sample.position, fps)
+                                               - vesk::FfmpegFramePlayer::frameAt (sample.pts, fps)));
+        worst = juce::jmax (worst, apart);
+        within += apart <= 2.0 ? 1 : 0;
+        frames.insert (vesk::FfmpegFramePlayer::frameAt (sample.pts, fps));
+    }
+    if (! samples.empty() && samples.front().picture.isValid())
+    {
+        const auto references = ffmpegFrames (frames, samples.front().picture.getWidth(), samples.front().picture.getHeight());
+        for (auto& sample : samples)
+        {
+            const auto it = references.find (vesk::FfmpegFramePlayer::frameAt (sample.pts, fps));
+            bool same = it != references.end() && sample.picture.isValid()
+                        && it->second.getWidth() == sample.picture.getWidth() && it->second.getHeight() == sample.picture.getHeight();
+            if (same)
+            {
+                const juce::Image::BitmapData a (sample.picture, juce::Image::BitmapData::readOnly);
+                const juce::Image::BitmapData b (it->second, juce::Image::BitmapData::readOnly);
+                for (int y = 0; same && y < a.height; ++y)
+                    same = std::memcmp (a.getLinePointer (y), b.getLinePointer (y), (size_t) a.width * 4) == 0;
+            }
+            wrongPictures += same ? 0 : 1;
+        }
+    }
+    state.counters["worstFrames"] = worst;
+    state.counters["samplesWithin2"] = within;
+    state.counters["samples"] = (double) samples.size();
+    state.counters["picturesNotTheirFrame"] = wrongPictures;
+}
 } // namespace
 
 BENCHMARK (decodeWholeFilm)->Unit (benchmark::kSecond)->Iterations (3)->UseRealTime();
 BENCHMARK (stillToScreen)->Unit (benchmark::kMillisecond)->Iterations (20)->UseRealTime();
+BENCHMARK (pictureWhileRecording)->Unit (benchmark::kSecond)->Iterations (1)->UseRealTime();
 BENCHMARK (playInStep)->Unit (benchmark::kSecond)->Iterations (1)->Repetitions (5)->UseRealTime();

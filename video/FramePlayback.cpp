@@ -388,11 +388,10 @@ bool FramePlayback::advance()
 
     // The decode lags when the newest frame it gave is well behind the clock: it is started
     // again ahead of the clock, since going on would show nothing or old pictures. Not while
-    // a decode is still starting (its first frame not come, for up to 3 s): a restart would
-    // only start it over; nor once the film's last frame has come.
-    const bool starting = awaitingFirstFrame && t - requestTime < 3.0;
-    const bool lagging = playing && ! starting && clock - newest > juce::jmax (0.3, 6.0 / frameRate)
-                         && (newest < 0.0 || frameAt (newest, frameRate) < lastFrame);
+    // a decode is still starting (no frame yet, however long that takes on a busy machine):
+    // a restart would only start it over; nor once the film's last frame has come.
+    const bool lagging = playing && newest >= 0.0 && clock - newest > juce::jmax (0.3, 6.0 / frameRate)
+                         && frameAt (newest, frameRate) < lastFrame;
     if (lagging)
     {
         if (lagStart == 0.0)
