@@ -330,6 +330,11 @@ void FramePlayback::seek (double seconds)
 }
 
 //==============================================================================
+namespace
+{
+constexpr double maxDecodeLatency = 10.0;
+}
+
 bool FramePlayback::advance()
 {
     applyShownSize();
@@ -379,11 +384,13 @@ bool FramePlayback::advance()
     }
 
     // The time from a request to its first frame out of ffmpeg, shown or come too late,
-    // is how far ahead of the clock the next request starts.
+    // is how far ahead of the clock the next request starts. A busy machine can take many
+    // seconds to start ffmpeg: a request less far ahead would only bring frames too old to
+    // show, and its restart the same again.
     if (playing && awaitingFirstFrame && firstDecoded > 0.0)
     {
         awaitingFirstFrame = false;
-        decodeLatency = juce::jlimit (0.05, 2.0, 0.5 * (firstDecoded - requestTime + 0.03) + 0.5 * decodeLatency);
+        decodeLatency = juce::jlimit (0.05, maxDecodeLatency, 0.5 * (firstDecoded - requestTime + 0.03) + 0.5 * decodeLatency);
     }
 
     // The decode lags when the newest frame it gave is well behind the clock: it is started
@@ -402,7 +409,7 @@ bool FramePlayback::advance()
         {
             lastResync = t;
             lagStart = 0.0;
-            decodeLatency = juce::jmin (2.0, decodeLatency + 0.2);
+            decodeLatency = juce::jmin (maxDecodeLatency, decodeLatency + 0.2);
             requestTime = t;
             awaitingFirstFrame = true;
             ++repositions;
