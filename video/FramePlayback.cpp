@@ -390,7 +390,11 @@ bool FramePlayback::advance()
     if (playing && awaitingFirstFrame && firstDecoded > 0.0)
     {
         awaitingFirstFrame = false;
-        decodeLatency = juce::jlimit (0.05, maxDecodeLatency, 0.5 * (firstDecoded - requestTime + 0.03) + 0.5 * decodeLatency);
+        // Later than foreseen: the next request starts that far ahead at once, since each
+        // request that falls short costs a whole start of ffmpeg again.
+        const auto measured = firstDecoded - requestTime + 0.03;
+        decodeLatency = juce::jlimit (0.05, maxDecodeLatency,
+                                      measured > decodeLatency ? measured + 0.1 : 0.5 * measured + 0.5 * decodeLatency);
     }
 
     // The decode lags when the newest frame it gave is well behind the clock: it is started
