@@ -266,7 +266,8 @@ TEST (FramePlayer, DestroyingAPlayingPlayerEndsItsFfmpeg)
     ASSERT_TRUE (test::loadFilm (*player, film.file).wasOk());
 
     player->play();
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return player->framesShown > 3; }, 30000));
+    // Frames decoded, shown or (on a machine too busy to decode in real time) too late.
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return player->framesShown + player->framesDropped > 3; }, 30000));
     ASSERT_EQ (test::childProcesses ("ffmpeg").size(), 1u) << "one decode runs while playing";
 
     player.reset();
