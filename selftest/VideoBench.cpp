@@ -98,6 +98,9 @@ void VideoBench::timerCallback()
         report << "ritardo immagine (dopo 2 s): medio "
                << (measuredTicks > 0 ? juce::String (roundedMs (meanLag)) : juce::String ("-1")) << " ms, massimo "
                << juce::String (roundedMs (largestLag)) << " ms\n";
+        const auto oldest = viewer.framePlayer().oldestShown;
+        report << "fotogramma mostrato piu' vecchio: " << juce::String (roundedMs (oldest)) << " ms ("
+               << juce::String (oldest * (video != nullptr ? video->fps : 25.0), 1) << " periodi)\n";
         report << "blocco massimo dell'interfaccia: " << juce::String (roundedMs (longestStall)) << " ms\n";
 
         finish (shown > 0.6 * expected && longestStall < 0.5 && measuredTicks > 0 && std::abs (meanLag) < 0.1);

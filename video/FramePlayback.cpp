@@ -26,6 +26,70 @@ juce::Point<int> FramePlayback::outputSize (int width, int height)
     return { even (width), even (height) };
 }
 
+juce::Point<int> FramePlayback::outputSize (int width, int height, int shownWidth, int shownHeight)
+{
+    const auto full = outputSize (width, height);
+    if (shownWidth <= 0 || shownHeight <= 0 || width <= 0 || height <= 0)
+        return full;
+
+    const auto scale = juce::jmin ((double) shownWidth / width, (double) shownHeight / height);
+    const auto even = [] (double side)
+    {
+        const auto sized = (int) std::floor (side + 1.0e-6) & ~1;
+        return sized <= 2 ? 2 : sized;
+    };
+    const juce::Point<int> fitted { even (width * scale), even (height * scale) };
+    return fitted.x < full.x ? fitted : full;
+}
+
+void FramePlayback::setShownSize (int width, int height)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    const juce::Point<int> size { juce::jmax (0, width), juce::jmax (0, height) };
+    if (size == wantedShownSize)
+        return;
+    wantedShownSize = size;
+    shownSizeSince = now();
+    if (! loaded)
+        shownSize = size;   // taken at the next load
+}
+
+void FramePlayback::applyShownSize()
+{
+    if (wantedShownSize == shownSize || now() - shownSizeSince < 0.25)
+        return;
+    shownSize = wantedShownSize;
+    if (! loaded)
+        return;
+
+    const auto size = outputSize (filmWidth, filmHeight, shownSize.x, shownSize.y);
+    if (size == juce::Point<int> (outputWidth, outputHeight))
+        return;
+
+    // The picture on screen stays, drawn scaled, until the first frame of the new size.
+    const auto hardware = decoder == nullptr || decoder->hardwareAllowed();
+    decoder.reset();
+    dropQueued();
+    outputWidth = size.x;
+    outputHeight = size.y;
+    decoder = std::make_unique<Decoder> (*this, juce::File (filePath), size.x, size.y, frameRate, ffmpegPath);
+    if (! hardware)
+        decoder->disableHardware();
+    decoder->startThread();
+
+    if (playing)
+    {
+        awaitingFirstFrame = true;
+        requestTime = now();
+        requestDecode (true, getPosition() + decodeLatency);
+    }
+    else if (lastStillFrame >= 0)
+    {
+        requestDecode (false, basePosition);
+    }
+}
+
 juce::int64 FramePlayback::frameAt (double seconds, double fps)
 {
     // A time written with a few decimals (4.0400, 133.4667) may fall a hair before the
@@ -83,7 +147,10 @@ void FramePlayback::loadAsync (const juce::URL& url, std::function<void (const j
                                                     : (juce::int64) std::ceil (info.duration * info.fps - 1.0e-6);
             player->lastFrame = juce::jmax ((juce::int64) 0, frames - 1);
 
-            const auto size = outputSize (info.width, info.height);
+            player->filmWidth = info.width;
+            player->filmHeight = info.height;
+            player->shownSize = player->wantedShownSize;
+            const auto size = outputSize (info.width, info.height, player->shownSize.x, player->shownSize.y);
             player->outputWidth = size.x;
             player->outputHeight = size.y;
 
@@ -110,6 +177,7 @@ void FramePlayback::close()
     playRequestStart = -1.0;
     playing = false;
     basePosition = 0.0;
+    publishClock();
     ++loadCount;
     playbackClosed();
 }
@@ -125,7 +193,44 @@ int FramePlayback::dropQueued()
 {
     const juce::ScopedLock sl (queueLock);
     queue.clear();
+    newestDecoded = -1.0;
+    firstDecodedAt = 0.0;
     return ++generation;
+}
+
+void FramePlayback::publishClock()
+{
+    const juce::ScopedLock sl (queueLock);
+    clockRunning = playing;
+    clockBase = basePosition;
+    clockAnchor = anchorTime;
+}
+
+FramePlayback::Use FramePlayback::useOfFrame (double pts, int frameGeneration, bool continuous, bool read)
+{
+    const juce::ScopedLock sl (queueLock);
+    if (frameGeneration != generation)
+        return Use::stop;
+
+    if (read)
+    {
+        newestDecoded = pts;
+        if (firstDecodedAt == 0.0)
+            firstDecodedAt = now();
+    }
+
+    // A frame the clock has already passed is never shown: it is not even copied.
+    if (continuous && clockRunning)
+    {
+        const auto clock = juce::jmin (duration, now() - clockAnchor + clockBase);
+        if (pts < clock - staleFrames / frameRate)
+        {
+            if (read)
+                ++framesDropped;
+            return Use::skip;
+        }
+    }
+    return Use::show;
 }
 
 void FramePlayback::requestDecode (bool continuous, double startTime)
@@ -158,6 +263,7 @@ void FramePlayback::play()
     awaitingFirstFrame = true;
     anchorTime = requestTime = now();
     lastStillFrame = -1;   // the picture moves on: the next still is always decoded
+    publishClock();
     requestDecode (true, basePosition + decodeLatency);
 }
 
@@ -172,6 +278,7 @@ void FramePlayback::pause()
     playing = false;
     playRequestStart = -1.0;
     basePosition = juce::jmin (position, duration);
+    publishClock();
 
     if (decoder != nullptr)
     {
@@ -198,17 +305,20 @@ void FramePlayback::seek (double seconds)
             awaitingFirstFrame = true;
             anchorTime = requestTime = now();
             ++repositions;
+            publishClock();
             requestDecode (true, target + decodeLatency);
         }
         else
         {
             basePosition = target;
             anchorTime = now();
+            publishClock();
         }
         return;
     }
 
     basePosition = target;
+    publishClock();
 
     // Frame numbers, not times, decide: 3.999 s and 4.001 s are two frames at 25 fps.
     const auto frame = frameOfTime (target);
@@ -220,18 +330,32 @@ void FramePlayback::seek (double seconds)
 }
 
 //==============================================================================
+namespace
+{
+constexpr double maxDecodeLatency = 10.0;
+}
+
 bool FramePlayback::advance()
 {
+    applyShownSize();
+
     const auto clock = getPosition();
+    const auto t = now();
     bool took = false;
+    double newest = -1.0, firstDecoded = 0.0;
 
     {
         const juce::ScopedLock sl (queueLock);
 
         if (playing)
         {
-            while (queue.size() >= 2 && queue[1].pts <= clock + 0.001)
+            // Too old to be shown, or overtaken by a frame that is due as well.
+            const auto oldest = clock - staleFrames / frameRate;
+            while (! queue.empty() && (queue.front().pts < oldest || (queue.size() >= 2 && queue[1].pts <= clock + 0.001)))
+            {
                 queue.pop_front();
+                ++framesDropped;
+            }
 
             if (! queue.empty() && queue.front().pts <= clock + 0.02)
             {
@@ -239,16 +363,10 @@ bool FramePlayback::advance()
                 currentFrame = frame.image;
                 shownPts = frame.pts;
                 shownDecodeTime = frame.decodeTime;
+                oldestShown = juce::jmax (oldestShown, clock - frame.pts);
                 queue.pop_front();
                 ++framesShown;
                 took = true;
-
-                if (awaitingFirstFrame)
-                {
-                    awaitingFirstFrame = false;
-                    decodeLatency = juce::jlimit (0.05, 2.0,
-                                                  0.5 * (shownDecodeTime - requestTime + 0.03) + 0.5 * decodeLatency);
-                }
             }
         }
         else if (! queue.empty())
@@ -260,26 +378,42 @@ bool FramePlayback::advance()
             queue.clear();
             took = true;
         }
+
+        newest = newestDecoded;
+        firstDecoded = firstDecodedAt;
     }
 
-    // A picture held on the film's last frame does not lag: there is nothing to catch up.
-    // Nor does a decode still starting (its first frame not come, for up to 3 s): a
-    // restart would only start it over.
-    const bool starting = awaitingFirstFrame && now() - requestTime < 3.0;
-    const bool lagging = playing && ! starting && currentFrame.isValid() && clock - shownPts > 0.4
-                         && frameAt (shownPts, frameRate) < lastFrame;
+    // The time from a request to its first frame out of ffmpeg, shown or come too late,
+    // is how far ahead of the clock the next request starts. A busy machine can take many
+    // seconds to start ffmpeg: a request less far ahead would only bring frames too old to
+    // show, and its restart the same again.
+    if (playing && awaitingFirstFrame && firstDecoded > 0.0)
+    {
+        awaitingFirstFrame = false;
+        // Later than foreseen: the next request starts that far ahead at once, since each
+        // request that falls short costs a whole start of ffmpeg again.
+        const auto measured = firstDecoded - requestTime + 0.03;
+        decodeLatency = juce::jlimit (0.05, maxDecodeLatency,
+                                      measured > decodeLatency ? measured + 0.1 : 0.5 * measured + 0.5 * decodeLatency);
+    }
+
+    // The decode lags when the newest frame it gave is well behind the clock: it is started
+    // again ahead of the clock, since going on would show nothing or old pictures. Not while
+    // a decode is still starting (no frame yet, however long that takes on a busy machine):
+    // a restart would only start it over; nor once the film's last frame has come.
+    const bool lagging = playing && newest >= 0.0 && clock - newest > juce::jmax (0.3, 6.0 / frameRate)
+                         && frameAt (newest, frameRate) < lastFrame;
     if (lagging)
     {
-        const auto t = now();
         if (lagStart == 0.0)
         {
             lagStart = t;
         }
-        else if (t - lagStart > 1.0 && t - lastResync > 3.0)
+        else if (t - lagStart > 0.3 && t - lastResync > 1.5)
         {
             lastResync = t;
             lagStart = 0.0;
-            decodeLatency = juce::jmin (2.0, decodeLatency + 0.2);
+            decodeLatency = juce::jmin (maxDecodeLatency, decodeLatency + 0.2);
             requestTime = t;
             awaitingFirstFrame = true;
             ++repositions;

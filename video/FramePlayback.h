@@ -5,9 +5,11 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace vesk
 {
@@ -61,6 +63,17 @@ public:
         kept, both sides even and at least 2. */
     static juce::Point<int> outputSize (int width, int height);
 
+    /** The decoded size for a film of that size shown inside an area of that size: the
+        film fitted inside the area when that is smaller than outputSize, else outputSize;
+        aspect kept, both sides even and at least 2. An empty area gives outputSize. */
+    static juce::Point<int> outputSize (int width, int height, int shownWidth, int shownHeight);
+
+    /** The size the picture is shown at: frames are decoded to fit it, so that they are drawn
+        unscaled. A new size takes effect once it has held for a quarter of a second (a
+        window being dragged larger restarts no decode on the way); the decode in progress
+        starts again at that size. */
+    void setShownSize (int width, int height);
+
     /** The frame shown at a video time: floor(seconds x fps), with a margin for times
         written as rounded decimals. Never below 0. */
     static juce::int64 frameAt (double seconds, double fps);
@@ -74,6 +87,17 @@ public:
     /** Continuous decodes restarted from a new time while playing (a seek outside the
         clock's window, or a picture that lagged), over the player's life. */
     int repositions = 0;
+
+    /** Decoded frames never shown because the clock had passed them, over the player's life. */
+    int framesDropped = 0;
+
+    /** The largest age (clock minus presentation time, seconds) of a frame when it was
+        taken for display while playing, over the player's life. */
+    double oldestShown = 0.0;
+
+    /** How many frame periods old a frame may be and still be shown while playing: an
+        older one is dropped, and the picture on screen stays until a newer one comes. */
+    static constexpr double staleFrames = 2.0;
 
     //==============================================================================
     /** A decoded frame and its times. */
@@ -107,9 +131,10 @@ public:
     };
 
     /** The ffmpeg command line that decodes from frame `first` of a film at `fps` into
-        width x height BGRA frames on standard output: one frame, or all to the end. */
+        width x height BGRA frames on standard output: one frame, or all to the end; with
+        `hardware`, ffmpeg may decode on a graphics device ("-hwaccel auto"). */
     static juce::StringArray decodeCommand (const juce::String& ffmpeg, const juce::File& film, int width, int height,
-                                            double fps, juce::int64 first, bool continuous);
+                                            double fps, juce::int64 first, bool continuous, bool hardware = false);
 
     /** The ffmpeg to run, looked up at every call: "ffmpeg" beside the program, in its
         "ffmpeg" and "bin" folders, then in /opt/homebrew/bin, /usr/local/bin, /usr/bin;
@@ -140,9 +165,23 @@ public:
 
         void run() override;
 
+        /** False once a decode with hardware decoding gave no first frame: every later
+            decode of this decoder runs in software. Any thread. */
+        bool hardwareAllowed() const noexcept { return hardware.load(); }
+
+        /** Decodes in software from now on (a decoder replacing one that gave up the hardware). */
+        void disableHardware() noexcept { hardware = false; }
+
     private:
+        enum class Outcome { notStarted, noFrame, decoded };
+
         void decode (bool continuous, double startTime, int generation);
+        Outcome runDecode (bool continuous, double startTime, int generation, bool withHardware);
         bool stillValid (int generation);
+
+        /** An image of the output size for the next frame, in the pipe's own layout. */
+        juce::Image spareImage();
+        std::vector<juce::Image> spare;   // decoder thread only
 
         /** Queues a frame unless generation is outdated; false when the decode must end. */
         bool deliver (bool continuous, Frame frame, int generation);
@@ -160,6 +199,7 @@ public:
         double startRequest = -1.0;
         int generationRequest = 0;
         PipeProcess* running = nullptr;
+        std::atomic<bool> hardware { true };
 
         JUCE_DECLARE_NON_COPYABLE (Decoder)
     };
@@ -179,13 +219,28 @@ private:
     /** Empties the queue and raises the generation; returns the new generation. */
     int dropQueued();
 
+    /** What the decoder does with a frame it has just read. Decoder thread. */
+    enum class Use { show, skip, stop };
+    Use useOfFrame (double pts, int frameGeneration, bool continuous, bool read);
+
+    /** Copies the clock for the decoder thread, which judges from it which frames come
+        too late to be shown. */
+    void publishClock();
+
     void forgetPicture();
     juce::int64 frameOfTime (double seconds) const;
     static double now();
 
+    /** A shown size that has held long enough takes effect: a new decoder of that size
+        takes the request of the old one. */
+    void applyShownSize();
+
     juce::String filePath;
     juce::String ffmpegPath;
     int outputWidth = 0, outputHeight = 0;
+    int filmWidth = 0, filmHeight = 0;  // as displayed
+    juce::Point<int> shownSize, wantedShownSize;
+    double shownSizeSince = 0.0;
     double frameRate = 25.0;
     double duration = 0.0;
     juce::int64 lastFrame = 0;          // counted from the picture stream
@@ -202,6 +257,10 @@ private:
 
     juce::CriticalSection queueLock;
     std::deque<Frame> queue;
+    bool clockRunning = false;          // the clock as the decoder sees it, under the lock
+    double clockBase = 0.0, clockAnchor = 0.0;
+    double newestDecoded = -1.0;        // pts of the newest frame of this generation read from ffmpeg
+    double firstDecodedAt = 0.0;        // wall clock when this generation's first frame was read
     std::unique_ptr<Decoder> decoder;
     int generation = 0;
     bool loaded = false;

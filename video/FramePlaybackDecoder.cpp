@@ -67,18 +67,25 @@ juce::String FramePlayback::locateFfmpeg()
 }
 
 juce::StringArray FramePlayback::decodeCommand (const juce::String& ffmpeg, const juce::File& film, int width,
-                                                    int height, double fps, juce::int64 first, bool continuous)
+                                                    int height, double fps, juce::int64 first, bool continuous,
+                                                    bool hardware)
 {
     // ffmpeg starts at the first frame at or after the -ss time; half a frame before the
     // wanted frame is safe from rounded time stamps on either side.
     const auto seekTime = juce::jmax (0.0, ((double) first - 0.5) / fps);
 
-    juce::StringArray args { ffmpeg, "-nostdin", "-v", "error",
-                             "-ss", juce::String (seekTime, 6),
+    juce::StringArray args { ffmpeg, "-nostdin", "-v", "error" };
+    if (hardware)
+        args.addArray ({ "-hwaccel", "auto" });
+    // One still comes sooner from one decoding thread: frame threads cost their start-up
+    // and hold frames back, which a busy machine makes worse.
+    if (! continuous)
+        args.addArray ({ "-threads", "1" });
+    args.addArray ({ "-ss", juce::String (seekTime, 6),
                              "-i", film.getFullPathName(),
                              "-an", "-sn",
                              "-vf", "scale=" + juce::String (width) + ":" + juce::String (height) + ":flags=fast_bilinear",
-                             "-pix_fmt", "bgra" };
+                             "-pix_fmt", "bgra" });
     if (! continuous)
         args.addArray ({ "-frames:v", "1" });
     args.addArray ({ "-f", "rawvideo", "pipe:1" });
@@ -169,16 +176,30 @@ void FramePlayback::Decoder::run()
 
 void FramePlayback::Decoder::decode (bool continuous, double startTime, int generation)
 {
+    // Hardware decoding that gives no first frame is given up for good: the same decode
+    // runs again in software, and so does every later one.
+    const bool withHardware = hardware.load();
+    if (runDecode (continuous, startTime, generation, withHardware) == Outcome::noFrame && withHardware
+        && ! threadShouldExit() && stillValid (generation))
+    {
+        hardware = false;
+        runDecode (continuous, startTime, generation, false);
+    }
+}
+
+FramePlayback::Decoder::Outcome FramePlayback::Decoder::runDecode (bool continuous, double startTime, int generation,
+                                                                    bool withHardware)
+{
     const auto first = frameAt (startTime, fps);
     const auto command = decodeCommand (ffmpeg.isNotEmpty() ? ffmpeg : locateFfmpeg(), file, width, height, fps, first,
-                                        continuous);
+                                        continuous, withHardware);
 
     if (! stillValid (generation))
-        return;
+        return Outcome::notStarted;
 
     PipeProcess process;
     if (! process.start (command))
-        return;   // no ffmpeg: no frame comes, the picture on screen stays
+        return Outcome::notStarted;   // no ffmpeg: no frame comes, the picture on screen stays
 
     bool valid = false;
     {
@@ -190,20 +211,45 @@ void FramePlayback::Decoder::decode (bool continuous, double startTime, int gene
     if (! valid)
     {
         process.close();
-        return;
+        return Outcome::notStarted;
     }
 
     const auto frameBytes = (size_t) width * (size_t) height * 4;
-    juce::HeapBlock<juce::uint8> buffer (frameBytes);
+    juce::HeapBlock<juce::uint8> scratch;   // for frames that come too late to be shown
+    auto outcome = Outcome::noFrame;
 
-    // Each frame carries its own time: frame first + i is shown at (first + i) / fps.
-    for (juce::int64 i = 0; process.readFully (buffer.get(), frameBytes) == frameBytes; ++i)
+    // Each frame carries its own time: frame first + i is shown at (first + i) / fps. A
+    // frame that may be shown is read straight into an image; a late one only into scratch.
+    for (juce::int64 i = 0;; ++i)
     {
+        const auto pts = (double) (first + i) / fps;
+        auto image = player.useOfFrame (pts, generation, continuous, false) == Use::show ? spareImage() : juce::Image();
+        bool whole = false;
+        if (image.isValid())
+        {
+            const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+            whole = process.readFully (pixels.data, frameBytes) == frameBytes;
+        }
+        else
+        {
+            if (scratch == nullptr)
+                scratch.malloc (frameBytes);
+            whole = process.readFully (scratch.get(), frameBytes) == frameBytes;
+        }
+        if (! whole)
+            break;
+
+        outcome = Outcome::decoded;
         if (threadShouldExit() || ! stillValid (generation))
             break;
 
-        Frame frame { imageFromBgra (buffer.get(), width, height), (double) (first + i) / fps, 0.0 };
-        if (! deliver (continuous, std::move (frame), generation) || ! continuous)
+        const auto use = player.useOfFrame (pts, generation, continuous, true);
+        if (use == Use::stop)
+            break;
+        if (use == Use::skip || ! image.isValid())
+            continue;
+
+        if (! deliver (continuous, Frame { std::move (image), pts, 0.0 }, generation) || ! continuous)
             break;
     }
 
@@ -212,6 +258,24 @@ void FramePlayback::Decoder::decode (bool continuous, double startTime, int gene
         running = nullptr;
     }
     process.close();
+    return outcome;
+}
+
+juce::Image FramePlayback::Decoder::spareImage()
+{
+    // An image only this decoder still holds is neither queued nor on screen: its pixels
+    // are written again, which spares mapping and clearing new memory for every frame.
+    for (auto& image : spare)
+        if (image.getReferenceCount() == 1)
+            return image;
+
+    juce::Image image (juce::Image::ARGB, width, height, false, juce::SoftwareImageType());
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+    if (pixels.lineStride != width * 4 || pixels.pixelStride != 4)
+        return {};   // not the pipe's layout: this frame is not shown (never the case here)
+    if (spare.size() < maxQueued + 4)
+        spare.push_back (image);
+    return image;
 }
 
 bool FramePlayback::Decoder::deliver (bool continuous, Frame frame, int generation)

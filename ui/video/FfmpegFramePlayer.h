@@ -20,8 +20,12 @@ public:
     /** The clock's video time, not the component's place. */
     using FramePlayback::getPosition;
 
-    /** Black, with the frame on screen fitted inside and centred. */
+    /** Black, with the frame on screen fitted inside and centred: a frame decoded at the
+        size shown is drawn as it is. */
     void paint (juce::Graphics&) override;
+
+    /** Frames are decoded at the new size. */
+    void resized() override;
 
     /** 60 Hz: shows the queued frame that is due, and restarts a decode that lags. */
     void timerCallback() override;

@@ -284,3 +284,42 @@ TEST (FramePlayerSlowStart, ADecodeAwaitingItsFirstFrameIsNotRestarted)
         EXPECT_LT (lag, 0.2) << "the picture caught up with the clock";
     }
 }
+
+TEST (FramePlayerStall, AfterAStalledMessageThreadNoOldFrameIsShown)
+{
+    // Frames queued before the message thread stopped for a second are a second old when
+    // it runs again: the picture waits for a frame of the clock instead of showing them.
+    const auto& film = test::film (FilmKind::sd2997);
+    ASSERT_TRUE (film.file.existsAsFile());
+    WatchedPlayer player;
+    player.setSize (film.output().x, film.output().y);
+    ASSERT_TRUE (test::loadFilm (player, film.file).wasOk());
+
+    player.play();
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return player.framesShown > 5; }, 30000)) << "frames while playing";
+    const auto from = player.getPosition();
+    player.ticks.clear();
+    const auto shownBefore = player.framesShown;
+    juce::Thread::sleep (1000);   // the message thread busy with something else
+
+    const auto resumed = wallClock();
+    playAlong (player, from + 1.0, 2.5, [] (int) {});
+    const auto ticks = player.ticks;
+    player.pause();
+
+    const auto period = 1.0 / film.fps;
+    int taken = 0;
+    auto shown = shownBefore;
+    for (auto& t : ticks)
+    {
+        if (t.framesShown > shown)
+        {
+            ++taken;
+            EXPECT_LE (t.position - t.shownPts, FfmpegFramePlayer::staleFrames * period + 0.01)
+                << "frame at " << t.shownPts << " s shown at " << t.position << " s, " << (t.time - resumed) << " s after the stall";
+        }
+        shown = t.framesShown;
+    }
+    EXPECT_GT (taken, 0) << "the picture moved on after the stall";
+    EXPECT_LE (player.oldestShown, FfmpegFramePlayer::staleFrames * period + 0.001);
+}

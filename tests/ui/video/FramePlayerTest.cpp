@@ -28,6 +28,39 @@ TEST (FramePlayer, OutputSizeKeepsTheAspectWithEvenSides)
         EXPECT_EQ (FfmpegFramePlayer::outputSize (c.w, c.h), juce::Point<int> (c.outW, c.outH)) << c.w << "x" << c.h;
 }
 
+TEST (FramePlayer, FramesAreDecodedAtTheSizeShown)
+{
+    const struct { int w, h, shownW, shownH, outW, outH; } cases[] = {
+        { 1920, 1080, 640, 360, 640, 360 },    // fits the area exactly
+        { 1920, 1080, 1259, 709, 1258, 708 },  // fitted by width, sides made even, never larger
+        { 1920, 1080, 800, 300, 532, 300 },    // fitted by height
+        { 1920, 1080, 1920, 1080, 1280, 720 }, // never beyond the 1280-wide frames
+        { 320, 240, 1000, 1000, 320, 240 },    // a small film is never decoded larger
+        { 1920, 1080, 0, 0, 1280, 720 },       // nothing shown yet
+        { 1920, 1080, 1, 1, 2, 2 },
+    };
+    for (auto& c : cases)
+        EXPECT_EQ (FfmpegFramePlayer::outputSize (c.w, c.h, c.shownW, c.shownH), juce::Point<int> (c.outW, c.outH))
+            << c.w << "x" << c.h << " in " << c.shownW << "x" << c.shownH;
+
+    // A player of 640 x 360 gets ffmpeg's frame at that size and draws it as it is; made
+    // larger, it decodes again at the new size.
+    const auto& film = test::film (FilmKind::hd25);
+    FfmpegFramePlayer player;
+    player.setSize (640, 360);
+    ASSERT_TRUE (test::loadFilm (player, film.file).wasOk());
+    const auto small = test::referenceFrames (film, { 30 }, { 640, 360 }).at (30);
+    ASSERT_EQ (test::seekStill (player, film, film.frameStart (30), 30, small), "");
+    EXPECT_EQ (player.picture().getWidth(), 640);
+
+    player.setSize (1280, 720);
+    const auto large = test::referenceFrames (film, { 30 }, { 1280, 720 }).at (30);
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return player.picture().getWidth() == 1280 && test::childProcesses ("ffmpeg").empty(); },
+                                           60000))
+        << "the still again at the new size";
+    EXPECT_EQ (test::pictureDifference (test::painted (player), large), "");
+}
+
 TEST (FramePlayer, FrameNumbersOfTimes)
 {
     const struct { double t, fps; juce::int64 frame; } cases[] = {
@@ -233,9 +266,74 @@ TEST (FramePlayer, DestroyingAPlayingPlayerEndsItsFfmpeg)
     ASSERT_TRUE (test::loadFilm (*player, film.file).wasOk());
 
     player->play();
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return player->framesShown > 3; }, 30000));
+    // Frames decoded, shown or (on a machine too busy to decode in real time) too late.
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return player->framesShown + player->framesDropped > 3; }, 30000));
     ASSERT_EQ (test::childProcesses ("ffmpeg").size(), 1u) << "one decode runs while playing";
 
     player.reset();
     EXPECT_TRUE (test::childProcesses ("ffmpeg").empty()) << "none left running, none left unreaped";
+}
+
+TEST (FramePlayer, HardwareDecodingThatFailsFallsBackToSoftware)
+{
+    // A stand-in ffmpeg that notes each command line and fails, as a graphics device that
+    // cannot decode does, whenever it is asked for hardware decoding.
+    const auto& film = test::film (FilmKind::sd2997);
+    ASSERT_TRUE (film.file.existsAsFile());
+    juce::TemporaryFile runs (".txt");
+    juce::TemporaryFile standIn (".sh");
+    ASSERT_TRUE (standIn.getFile().replaceWithText ("#!/bin/sh\necho \"$*\" >> '" + runs.getFile().getFullPathName()
+                                                    + "'\ncase \" $* \" in *\" -hwaccel \"*) exit 1;; esac\n"
+                                                      "exec /usr/bin/ffmpeg \"$@\"\n",
+                                                    false, false, "\n"));
+    ASSERT_TRUE (standIn.getFile().setExecutePermission (true));
+    const auto commandLines = [&runs] { return juce::StringArray::fromLines (runs.getFile().loadFileAsString().trim()); };
+
+    FfmpegFramePlayer player;
+    player.setSize (film.output().x, film.output().y);
+    player.setFfmpeg (standIn.getFile().getFullPathName());
+    ASSERT_TRUE (test::loadFilm (player, film.file).wasOk());
+
+    const auto references = test::referenceFrames (film, { 12, 40 }, film.output());
+    ASSERT_EQ (test::seekStill (player, film, film.frameStart (12), 12, references.at (12)), "");
+    auto lines = commandLines();
+    ASSERT_EQ (lines.size(), 2) << lines.joinIntoString ("\n");
+    EXPECT_TRUE (lines[0].contains ("-hwaccel auto")) << "the hardware is tried first";
+    EXPECT_FALSE (lines[1].contains ("-hwaccel")) << "then the same still in software";
+
+    // Playing and the next still run in software from the start.
+    player.play();
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return player.framesShown > 3; }, 30000)) << "frames while playing";
+    player.pause();
+    ASSERT_EQ (test::seekStill (player, film, film.frameStart (40), 40, references.at (40)), "");
+    lines = commandLines();
+    ASSERT_GE (lines.size(), 4);
+    for (int i = 1; i < lines.size(); ++i)
+        EXPECT_FALSE (lines[i].contains ("-hwaccel")) << "run " << i << ": " << lines[i];
+}
+
+TEST (FramePlayer, DecodesAskForTheHardwareFirst)
+{
+    const auto& film = test::film (FilmKind::sd2997);
+    juce::TemporaryFile runs (".txt");
+    juce::TemporaryFile standIn (".sh");
+    ASSERT_TRUE (standIn.getFile().replaceWithText ("#!/bin/sh\necho \"$*\" >> '" + runs.getFile().getFullPathName()
+                                                    + "'\nexec /usr/bin/ffmpeg \"$@\"\n",
+                                                    false, false, "\n"));
+    ASSERT_TRUE (standIn.getFile().setExecutePermission (true));
+
+    FfmpegFramePlayer player;
+    player.setSize (film.output().x, film.output().y);
+    player.setFfmpeg (standIn.getFile().getFullPathName());
+    ASSERT_TRUE (test::loadFilm (player, film.file).wasOk());
+
+    // A hardware path that works (here ffmpeg falls back inside itself: there is no device)
+    // is kept for every decode.
+    const auto references = test::referenceFrames (film, { 5, 30 }, film.output());
+    for (const juce::int64 frame : { 5, 30 })
+        ASSERT_EQ (test::seekStill (player, film, film.frameStart (frame), frame, references.at (frame)), "") << frame;
+    const auto lines = juce::StringArray::fromLines (runs.getFile().loadFileAsString().trim());
+    ASSERT_EQ (lines.size(), 2) << lines.joinIntoString ("\n");
+    for (auto& line : lines)
+        EXPECT_TRUE (line.contains ("-hwaccel auto")) << line;
 }
