@@ -1,0 +1,48 @@
+// ReConform's reading and matching of two edit lists (goal: 100,000 events in each list in
+// under 5 s, reading and matching together): cuts of many reels, one reel and one source
+// used by every event, and a million events.
+
+#include "export/Reconform.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+/** Frames at 25 fps from 01:00:00:00. */
+juce::String timecode (int frames)
+{
+    frames += 90000;
+    return juce::String::formatted ("%02d:%02d:%02d:%02d", frames / 90000, frames / 1500 % 60, frames / 25 % 60, frames % 25);
+}
+
+/** count events of four frames over reels reels (one reel: every event the same source),
+    the new cut the old one's events in reverse order. */
+std::pair<juce::String, juce::String> cuts (int count, int reels)
+{
+    juce::String oldText, newText;
+    oldText.preallocateBytes ((size_t) count * 70);
+    newText.preallocateBytes ((size_t) count * 70);
+    for (int i = 0; i < count; ++i)
+    {
+        const auto k = reels > 1 ? i / reels : 0;
+        const auto head = juce::String (i + 1).paddedLeft ('0', 6) + " R" + juce::String (i % reels) + " V C "
+                          + timecode (4 * k) + " " + timecode (4 * k + 4) + " ";
+        oldText << head << timecode (4 * i) << " " << timecode (4 * i + 4) << "\n";
+        newText << head << timecode (4 * (count - 1 - i)) << " " << timecode (4 * (count - i)) << "\n";
+    }
+    return { oldText, newText };
+}
+
+void readAndMatch (benchmark::State& state)
+{
+    const auto [oldText, newText] = cuts ((int) state.range (0), (int) state.range (1));
+    for (auto _ : state)
+    {
+        const auto oldCut = vesk::reconform::parseEdl (oldText, 2);
+        const auto newCut = vesk::reconform::parseEdl (newText, 2);
+        benchmark::DoNotOptimize (vesk::reconform::match (oldCut, newCut));
+    }
+}
+} // namespace
+
+BENCHMARK (readAndMatch)->Args ({ 100000, 25 })->Args ({ 10000, 1 })->Args ({ 1000000, 25 })->Unit (benchmark::kMillisecond)->Iterations (1);
