@@ -46,9 +46,10 @@ juce::var parseSessionFile (const juce::File& file, juce::String& problem)
         case FileRead::tooLarge:
             problem = TRANS ("Questo file e' troppo grande per essere una sessione (oltre 256 MB): non l'ho letto.");
             break;
-        case FileRead::missing:
         case FileRead::failed:
             problem = TRANS ("Impossibile leggere ") + source.getFullPathName();
+            break;
+        case FileRead::missing:
             break;
     }
     return {};

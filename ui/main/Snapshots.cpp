@@ -149,9 +149,9 @@ void Snapshots::demo (MainComponent& main, const juce::File& folder, const juce:
     adr::ImportResult parsed;
     if (const auto error = adr::readCueListFile (cueList, parsed); error.isNotEmpty())
     {
-        // The pictures are still taken, without cues; the exit code tells the run failed.
-        *failed = true;
         std::cerr << error << std::endl;
+        quitProgram (true);
+        return;
     }
     project.setCues (adr::toCues (parsed, project, project.sampleRate, 4.0, messages), true);
     project.addMarker ((juce::int64) (project.sampleRate * 7.0), "Scena 2");
