@@ -3,6 +3,7 @@
 // used by every event, and a million events.
 
 #include "export/Reconform.h"
+#include "model/Project.h"
 
 #include <benchmark/benchmark.h>
 
@@ -43,6 +44,43 @@ void readAndMatch (benchmark::State& state)
         benchmark::DoNotOptimize (vesk::reconform::match (oldCut, newCut));
     }
 }
+/** The whole preview from two files, on a session with one clip over the whole programme,
+    which the new cut cuts at every event. */
+void previewOnASession (benchmark::State& state)
+{
+    const auto count = (int) state.range (0);
+    const auto [oldText, newText] = cuts (count, 25);
+    const auto folder = juce::File::createTempFile ("reconform");
+    folder.createDirectory();
+    const auto oldEdl = folder.getChildFile ("vecchio.edl"), newEdl = folder.getChildFile ("nuovo.edl");
+    if (! oldEdl.replaceWithText (oldText) || ! newEdl.replaceWithText (newText))
+    {
+        state.SkipWithError ("the lists could not be written");
+        return;
+    }
+
+    juce::AudioFormatManager formats;
+    vesk::Project project (formats, 48000.0);
+    project.newSession (false);
+    auto values = project.settings();
+    values.tcFormat = 2;
+    values.tcStart = 3600.0;
+    project.setSettings (values);
+    project.createTrack();
+    auto asset = std::make_shared<vesk::Asset>();
+    asset->missing = true;
+    asset->length = (juce::int64) count * 4 * 1920;
+    vesk::Clip clip;
+    clip.id = project.nextClipId++;
+    clip.asset = asset;
+    clip.length = asset->length;
+    project.session.tracks.back().clips.push_back (clip);
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (vesk::reconform::run (project, oldEdl, newEdl, true, false, false));
+    folder.deleteRecursively();
+}
 } // namespace
 
+BENCHMARK (previewOnASession)->Arg (100000)->Unit (benchmark::kMillisecond)->Iterations (1);
 BENCHMARK (readAndMatch)->Args ({ 100000, 25 })->Args ({ 10000, 1 })->Args ({ 1000000, 25 })->Unit (benchmark::kMillisecond)->Iterations (1);

@@ -550,3 +550,34 @@ TEST (ReconformRun, ListsOfManyEventsMatchWhole)
     EXPECT_EQ (describe (same.added), "[6.000, 10005.000)");
     EXPECT_EQ (same.warnings, juce::StringArray (usedTwice));
 }
+
+TEST (ReconformRun, AClipOverManyPiecesIsCutAtEachOfThem)
+{
+    // 1,000 events of one frame, the new cut playing them in reverse order.
+    ReconformSession s;
+    auto& p = s.project();
+    constexpr int count = 1000;
+    constexpr juce::int64 frame = sec / 25;
+    const auto timecode = [] (int frames) {
+        frames += 90000;
+        return juce::String::formatted ("%02d:%02d:%02d:%02d", frames / 90000, frames / 1500 % 60, frames / 25 % 60, frames % 25);
+    };
+    juce::String oldText, newText;
+    for (int i = 0; i < count; ++i)
+    {
+        const auto head = "001  R" + juce::String (i % 7) + "  V  C  " + timecode (i) + " " + timecode (i + 1) + " ";
+        oldText << head << timecode (i) << " " << timecode (i + 1) << "\n";
+        newText << head << timecode (count - 1 - i) << " " << timecode (count - i) << "\n";
+    }
+    s.clips().push_back (test::makeClip (1, s.asset, 0, count * frame, 0));
+    p.nextClipId = 2;
+
+    const auto text = reconform::run (p, s.write ("a.edl", oldText), s.write ("b.edl", newText), false, false, true);
+    EXPECT_TRUE (text.contains ("Clip toccati: 1 (1000 pezzi, 0 eliminati del tutto")) << text;
+    ASSERT_EQ (s.clips().size(), (size_t) count);
+    for (const auto& c : s.clips())
+    {
+        ASSERT_EQ (c.length, frame);
+        ASSERT_EQ (c.start, (count - 1) * frame - c.offset) << "the frame at " << c.offset << " plays mirrored";
+    }
+}
