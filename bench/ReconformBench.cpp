@@ -20,18 +20,16 @@ juce::String timecode (int frames)
     the new cut the old one's events in reverse order. */
 std::pair<juce::String, juce::String> cuts (int count, int reels)
 {
-    juce::String oldText, newText;
-    oldText.preallocateBytes ((size_t) count * 70);
-    newText.preallocateBytes ((size_t) count * 70);
+    std::string oldText, newText;   // juce::String would measure itself at every append
     for (int i = 0; i < count; ++i)
     {
         const auto k = reels > 1 ? i / reels : 0;
         const auto head = juce::String (i + 1).paddedLeft ('0', 6) + " R" + juce::String (i % reels) + " V C "
                           + timecode (4 * k) + " " + timecode (4 * k + 4) + " ";
-        oldText << head << timecode (4 * i) << " " << timecode (4 * i + 4) << "\n";
-        newText << head << timecode (4 * (count - 1 - i)) << " " << timecode (4 * (count - i)) << "\n";
+        oldText += (head + timecode (4 * i) + " " + timecode (4 * i + 4) + "\n").toStdString();
+        newText += (head + timecode (4 * (count - 1 - i)) + " " + timecode (4 * (count - i)) + "\n").toStdString();
     }
-    return { oldText, newText };
+    return { juce::String (oldText), juce::String (newText) };
 }
 
 void readAndMatch (benchmark::State& state)

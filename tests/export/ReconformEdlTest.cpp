@@ -247,7 +247,7 @@ TEST (ReconformEdl, SurvivesEmptyBinaryAndRandomText)
         for (const auto& w : edl.warnings)
             EXPECT_TRUE (known.contains (w)) << w;
         for (const auto& e : edl.errors)
-            EXPECT_TRUE (e.startsWith ("riga ")) << e;
+            EXPECT_TRUE (e.startsWith ("riga ") || e.endsWith (" altre righe non lette.")) << e;
         const bool allEvents = edl.warnings.contains (noVideoWarning);
         for (const auto& e : edl.events)
         {
@@ -273,7 +273,7 @@ TEST (ReconformEdl, EventLinesItCannotReadAreErrorsNamingTheirLine)
           "timecode oltre le 48 ore." },
         { "twelve digits of hours", "002  R1  V  C  999999999999:00:00:00 999999999999:00:05:00 01:00:05:00 01:00:10:00",
           "timecode oltre le 48 ore." },
-        { "thirteen digits of hours", "002  R1  V  C  1000000000000:00:00:00 01:00:10:00 01:00:05:00 01:00:10:00",
+        { "more digits than a field holds", "002  R1  V  C  10000000000000:00:00:00 01:00:10:00 01:00:05:00 01:00:10:00",
           "timecode non valido per il formato 25 fps (i fotogrammi del file superano quelli del formato?)." },
         { "minutes past 59", "002  R1  V  C  01:60:00:00 01:00:10:00 01:00:05:00 01:00:10:00",
           "timecode non valido per il formato 25 fps (i fotogrammi del file superano quelli del formato?)." },
@@ -282,7 +282,7 @@ TEST (ReconformEdl, EventLinesItCannotReadAreErrorsNamingTheirLine)
     {
         // The bad line is line 3, after a blank one; the event after it is still read.
         const auto edl = parseEdl (first + "\r\n" + c.line + "\r" + "003  R1  V  C  01:00:05:00 01:00:10:00 01:00:05:00 01:00:10:00", fps25);
-        EXPECT_EQ (edl.errors, juce::StringArray ("riga 3: " + c.error)) << c.name;
+        EXPECT_EQ (edl.errors.joinIntoString ("\n"), "riga 3: " + c.error) << c.name;
         EXPECT_EQ (numbersOf (edl), (std::vector<int> { 1, 3 })) << c.name;
         EXPECT_EQ (edl.events.back().line, 4) << c.name;
     }

@@ -519,13 +519,13 @@ TEST (ReconformRun, ListsOfManyEventsMatchWhole)
         return juce::String::formatted ("%02d:%02d:%02d:00", seconds / 3600, seconds / 60 % 60, seconds % 60);
     };
     constexpr int count = 100000;
-    juce::String oldText, newText;
+    std::string oldText, newText;   // juce::String would measure itself at every append
     for (int i = 0; i < count; ++i)
     {
         const auto source = timecode (3600 + i / 25) + " " + timecode (3600 + i / 25 + 1);
         const auto head = juce::String (i + 1).paddedLeft ('0', 6) + "  R" + juce::String (i % 25) + "  V  C  " + source + " ";
-        oldText << head << timecode (3600 + i) << " " << timecode (3601 + i) << "\n";
-        newText << head << timecode (3610 + i) << " " << timecode (3611 + i) << "\n";
+        oldText += (head + timecode (3600 + i) + " " + timecode (3601 + i) + "\n").toStdString();
+        newText += (head + timecode (3610 + i) + " " + timecode (3611 + i) + "\n").toStdString();
     }
     const auto m = match (parseEdl (oldText, fps25), parseEdl (newText, fps25));
     EXPECT_EQ (describe (m.pieces), "[0.000, 100000.000) -> 10.000");
@@ -534,11 +534,11 @@ TEST (ReconformRun, ListsOfManyEventsMatchWhole)
     EXPECT_TRUE (m.warnings.isEmpty()) << m.warnings.joinIntoString ("\n");
 
     // 10,000 events of one reel and one source, in both cuts: each old one follows the first.
-    juce::String sameOld, sameNew;
+    std::string sameOld, sameNew;
     for (int i = 0; i < 10000; ++i)
     {
-        sameOld << "001  R1  V  C  02:00:00:00 02:00:01:00 " << timecode (3600 + i) << " " << timecode (3601 + i) << "\n";
-        sameNew << "001  R1  V  C  02:00:00:00 02:00:01:00 " << timecode (3605 + i) << " " << timecode (3606 + i) << "\n";
+        sameOld += ("001  R1  V  C  02:00:00:00 02:00:01:00 " + timecode (3600 + i) + " " + timecode (3601 + i) + "\n").toStdString();
+        sameNew += ("001  R1  V  C  02:00:00:00 02:00:01:00 " + timecode (3605 + i) + " " + timecode (3606 + i) + "\n").toStdString();
     }
     const auto same = match (parseEdl (sameOld, fps25), parseEdl (sameNew, fps25));
     ASSERT_EQ (same.pieces.size(), 10000u);

@@ -239,6 +239,7 @@ TEST_F (SessionVersions, AVersionIsNeverWrittenOverWhenNumbersRunOutOfDigits)
 {
     const auto film = saveSession ("Film");
     const auto versions = folder.getChildFile ("Film_versioni");
+    ASSERT_TRUE (versions.createDirectory());
     ASSERT_TRUE (versions.getChildFile ("Film_v999999999_20240315-1742.qly").replaceWithText ("{}"));
 
     // Both in the same minute: a ten-digit number reads back as 999999999 again.
