@@ -160,10 +160,7 @@ void PresetMenus::applyTrackPreset (const juce::File& file)
 {
     const auto targets = project.isTrackSelected (project.currentTrack) ? project.selectedTrackIds()
                                                                         : std::vector<int> { project.currentTrack };
-    const auto preset = trackpresets::read (file);
-    if (preset.isVoid() && file.exists())
-        ui.warn (TRANS ("Impossibile leggere ") + file.getFullPathName());
-    else if (project.applyTrackPreset (targets, preset) == 0)
+    if (project.applyTrackPreset (targets, trackpresets::read (file)) == 0)
         ui.warn (TRANS ("Seleziona una traccia a cui applicare il preset."));
     repaintViews();
 }
