@@ -1,6 +1,8 @@
 #include "export/SessionVersions.h"
 
+#include "base/RegularFile.h"
 #include "model/Project.h"
+#include "model/SessionFile.h"
 
 #include <algorithm>
 
@@ -9,9 +11,18 @@ namespace vesk
 
 namespace
 {
+// A note is typed into one text field; a note file larger than this was not written here.
+constexpr juce::int64 maxNoteBytes = 1024 * 1024;
+
 juce::File noteFileOf (const juce::File& versionFile)
 {
-    return versionFile.withFileExtension ("txt");
+    return childFileNamed (versionFile.getParentDirectory(), versionFile.getFileNameWithoutExtension() + ".txt");
+}
+
+juce::String readNote (const juce::File& noteFile)
+{
+    juce::String text;
+    return readRegularText (noteFile, maxNoteBytes, text) == FileRead::ok ? text.trim() : juce::String();
 }
 } // namespace
 
@@ -19,7 +30,7 @@ juce::File versionsFolder (const juce::File& sessionFile)
 {
     if (sessionFile == juce::File())
         return {};
-    return sessionFile.getSiblingFile (sessionFile.getFileNameWithoutExtension() + "_versioni");
+    return childFileNamed (sessionFile.getParentDirectory(), sessionFile.getFileNameWithoutExtension() + "_versioni");
 }
 
 int versionNumber (const juce::String& name)
@@ -46,8 +57,7 @@ std::vector<VersionInfo> listVersions (const juce::File& sessionFile)
         v.file = file;
         v.number = versionNumber (file.getFileNameWithoutExtension());
         v.time = file.getLastModificationTime();
-        if (const auto note = noteFileOf (file); note.existsAsFile())
-            v.note = note.loadFileAsString().trim();
+        v.note = readNote (noteFileOf (file));
         versions.push_back (std::move (v));
     }
 
@@ -72,21 +82,47 @@ juce::File saveVersion (const Project& project, const juce::String& note, juce::
         return {};
     }
 
+    const auto text = note.trim();
+    if (text.getNumBytesAsUTF8() > (size_t) maxNoteBytes)
+    {
+        error = TRANS ("La nota e' troppo lunga (oltre 1 MB): la versione non e' stata salvata.");
+        return {};
+    }
+
     const auto folder = versionsFolder (sessionFile);
     folder.createDirectory();
 
-    int highest = 0;
+    juce::int64 number = 0;
     for (const auto& v : listVersions (sessionFile))
-        highest = std::max (highest, v.number);
+        number = std::max (number, (juce::int64) v.number);
 
-    const auto name = sessionFile.getFileNameWithoutExtension() + "_v" + juce::String (highest + 1).paddedLeft ('0', 3)
-                      + "_" + juce::Time::getCurrentTime().formatted ("%Y%m%d-%H%M") + ".qly";
-    const auto file = folder.getChildFile (name);
+    // Numbers read back from long names stop at 999999999, so the next one may be taken
+    // already: a version is never written over, the number goes on up to a free name.
+    const auto stamp = juce::Time::getCurrentTime().formatted ("%Y%m%d-%H%M");
+    juce::File file;
+    do
+    {
+        ++number;
+        file = childFileNamed (folder, sessionFile.getFileNameWithoutExtension() + "_v" + juce::String (number).paddedLeft ('0', 3)
+                                           + "_" + stamp + ".qly");
+    } while (file.exists() || noteFileOf (file).exists());
+
     if (! project.saveCopy (file, error))
         return {};
 
-    if (const auto text = note.trim(); text.isNotEmpty())
-        noteFileOf (file).replaceWithText (text, false, false, "\r\n");
+    if (text.isNotEmpty())
+    {
+        SessionFileWrite write (noteFileOf (file));
+        if (! write.write (text) || ! write.moveIntoPlace())
+        {
+            // A version without the note it was saved with is no version: neither stays.
+            noteFileOf (file).deleteFile();
+            file.deleteFile();
+            error = TRANS ("Impossibile scrivere ") + noteFileOf (file).getFullPathName();
+            return {};
+        }
+        write.settle();
+    }
     return file;
 }
 

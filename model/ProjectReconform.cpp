@@ -15,20 +15,92 @@ constexpr juce::int64 maxEdgeFade = 240;
 constexpr juce::uint32 addedMarkerColour = 0xff4cd27a;
 const char* const outOfCutNote = "Fuori dal nuovo montaggio";
 
-/** The first piece of the plan that holds p, or null. */
-const Plan::Piece* pieceAt (const Plan& plan, juce::int64 p)
+/** The plan's stretches found by position. A plan made from two edit lists holds its
+    pieces and its removed stretches in order without overlaps, so a lookup is a binary
+    search and a clip sees only the stretches that reach into it; any other plan is walked
+    whole, as it stands. */
+class PlanLookup
 {
-    for (auto& piece : plan.pieces)
-        if (piece.oldStart <= p && p < piece.oldEnd)
-            return &piece;
-    return nullptr;
-}
+public:
+    explicit PlanLookup (const Plan& p)
+        : plan (p),
+          piecesInOrder (inOrder (p.pieces, [] (const Plan::Piece& x) { return std::pair (x.oldStart, x.oldEnd); })),
+          removedInOrder (inOrder (p.removed, [] (const Plan::Stretch& x) { return std::pair (x.start, x.end); }))
+    {
+    }
 
-bool isRemoved (const Plan& plan, juce::int64 p)
-{
-    return std::any_of (plan.removed.begin(), plan.removed.end(),
-                        [p] (const Plan::Stretch& r) { return r.start <= p && p < r.end; });
-}
+    /** The first piece of the plan that holds p, or null. */
+    const Plan::Piece* pieceAt (juce::int64 p) const
+    {
+        if (! piecesInOrder)
+        {
+            for (auto& piece : plan.pieces)
+                if (piece.oldStart <= p && p < piece.oldEnd)
+                    return &piece;
+            return nullptr;
+        }
+        auto it = std::upper_bound (plan.pieces.begin(), plan.pieces.end(), p,
+                                    [] (juce::int64 t, const Plan::Piece& x) { return t < x.oldStart; });
+        if (it == plan.pieces.begin())
+            return nullptr;
+        --it;
+        return p < it->oldEnd ? &*it : nullptr;
+    }
+
+    bool isRemoved (juce::int64 p) const
+    {
+        if (! removedInOrder)
+            return std::any_of (plan.removed.begin(), plan.removed.end(),
+                                [p] (const Plan::Stretch& r) { return r.start <= p && p < r.end; });
+        auto it = std::upper_bound (plan.removed.begin(), plan.removed.end(), p,
+                                    [] (juce::int64 t, const Plan::Stretch& x) { return t < x.start; });
+        return it != plan.removed.begin() && p < std::prev (it)->end;
+    }
+
+    /** Calls f with every edge of a piece or a removed stretch that lies in (lo, hi). */
+    template <typename F>
+    void edgesWithin (juce::int64 lo, juce::int64 hi, F&& f) const
+    {
+        auto inside = [&] (juce::int64 x) { if (lo < x && x < hi) f (x); };
+
+        auto piece = plan.pieces.begin();
+        if (piecesInOrder)
+            piece = std::upper_bound (plan.pieces.begin(), plan.pieces.end(), lo,
+                                      [] (juce::int64 t, const Plan::Piece& x) { return t < x.oldEnd; });
+        for (; piece != plan.pieces.end() && ! (piecesInOrder && piece->oldStart >= hi); ++piece)
+        {
+            inside (piece->oldStart);
+            inside (piece->oldEnd);
+        }
+
+        auto removed = plan.removed.begin();
+        if (removedInOrder)
+            removed = std::upper_bound (plan.removed.begin(), plan.removed.end(), lo,
+                                        [] (juce::int64 t, const Plan::Stretch& x) { return t < x.end; });
+        for (; removed != plan.removed.end() && ! (removedInOrder && removed->start >= hi); ++removed)
+        {
+            inside (removed->start);
+            inside (removed->end);
+        }
+    }
+
+    const Plan& plan;
+
+private:
+    template <typename T, typename Range>
+    static bool inOrder (const std::vector<T>& items, Range range)
+    {
+        for (size_t i = 0; i < items.size(); ++i)
+        {
+            const auto [a, b] = range (items[i]);
+            if (b < a || (i > 0 && a < range (items[i - 1]).second))
+                return false;
+        }
+        return true;
+    }
+
+    const bool piecesInOrder, removedInOrder;
+};
 
 juce::int64 shiftOf (const Plan::Piece& piece) { return piece.newStart - piece.oldStart; }
 
@@ -42,62 +114,46 @@ struct Fate
     bool operator!= (const Fate& other) const { return removed != other.removed || shift != other.shift; }
 };
 
-Fate fateAt (const Plan& plan, juce::int64 p)
+Fate fateAt (const PlanLookup& plan, juce::int64 p)
 {
-    if (auto* piece = pieceAt (plan, p))
+    if (auto* piece = plan.pieceAt (p))
         return { false, shiftOf (*piece) };
-    return { isRemoved (plan, p), 0 };
+    return { plan.isRemoved (p), 0 };
 }
 
 /** True when the plan does not treat [in, out) as one: part of it moves by another shift
     than its start, or leaves the cut. The fate changes only at a stretch's edge. */
-bool spansACut (const Plan& plan, juce::int64 in, juce::int64 out)
+bool spansACut (const PlanLookup& plan, juce::int64 in, juce::int64 out)
 {
     const auto first = fateAt (plan, in);
-    auto changesAt = [&] (juce::int64 p) { return in < p && p < out && fateAt (plan, p) != first; };
-
-    for (auto& piece : plan.pieces)
-        if (changesAt (piece.oldStart) || changesAt (piece.oldEnd))
-            return true;
-    for (auto& r : plan.removed)
-        if (changesAt (r.start) || changesAt (r.end))
-            return true;
-    return false;
+    bool changes = false;
+    plan.edgesWithin (in, out, [&] (juce::int64 p) { changes = changes || fateAt (plan, p) != first; });
+    return changes;
 }
 
 /** Where a cycle's end goes once its start has moved by d to newStart: with the piece
     that holds its last sample, else with its start; always after the new start. */
-juce::int64 movedEnd (const Plan& plan, juce::int64 end, juce::int64 d, juce::int64 newStart)
+juce::int64 movedEnd (const PlanLookup& plan, juce::int64 end, juce::int64 d, juce::int64 newStart)
 {
-    if (auto* piece = pieceAt (plan, end - 1))
+    if (auto* piece = plan.pieceAt (end - 1))
     {
         const auto moved = end + shiftOf (*piece);
         return moved > newStart ? moved : end + d;
     }
-    if (isRemoved (plan, end - 1))
+    if (plan.isRemoved (end - 1))
         return end + d;
     return end > newStart ? end : end + d;
 }
 
 /** Cuts one clip at the plan's boundaries and places its pieces. Returns false when the
     clip stays as it is; otherwise `out` holds the pieces that remain (ids not yet given). */
-bool reconformClip (const Plan& plan, const Clip& clip, double rate, std::vector<Clip>& out,
+bool reconformClip (const PlanLookup& plan, const Clip& clip, double rate, std::vector<Clip>& out,
                     Project::ReconformStats& stats)
 {
     const auto s = clip.start, e = clip.end();
 
     std::vector<juce::int64> cuts { s, e };
-    auto addCut = [&] (juce::int64 p) { if (s < p && p < e) cuts.push_back (p); };
-    for (auto& piece : plan.pieces)
-    {
-        addCut (piece.oldStart);
-        addCut (piece.oldEnd);
-    }
-    for (auto& r : plan.removed)
-    {
-        addCut (r.start);
-        addCut (r.end);
-    }
+    plan.edgesWithin (s, e, [&cuts] (juce::int64 p) { cuts.push_back (p); });
     std::sort (cuts.begin(), cuts.end());
     cuts.erase (std::unique (cuts.begin(), cuts.end()), cuts.end());
 
@@ -114,12 +170,12 @@ bool reconformClip (const Plan& plan, const Clip& clip, double rate, std::vector
         piece.fadeIn = a == s ? clip.fadeIn : 0;
         piece.fadeOut = b == e ? clip.fadeOut : 0;
 
-        if (auto* planned = pieceAt (plan, a))
+        if (auto* planned = plan.pieceAt (a))
         {
             piece.start = a + shiftOf (*planned);
             changed = changed || shiftOf (*planned) != 0;
         }
-        else if (isRemoved (plan, a))
+        else if (plan.isRemoved (a))
         {
             removedSeconds += (double) (b - a) / rate;
             changed = true;
@@ -155,6 +211,7 @@ Project::ReconformStats Project::reconform (const vesk::reconform::Plan& plan, b
     JUCE_ASSERT_MESSAGE_THREAD
 
     ReconformStats stats;
+    const PlanLookup lookup (plan);
     auto work = session;
     auto clipId = nextClipId;
     std::vector<Clip> pieces;
@@ -166,7 +223,7 @@ Project::ReconformStats Project::reconform (const vesk::reconform::Plan& plan, b
 
         for (auto& clip : track.clips)
         {
-            if (! reconformClip (plan, clip, sampleRate, pieces, stats))
+            if (! reconformClip (lookup, clip, sampleRate, pieces, stats))
             {
                 clips.push_back (clip);
                 continue;
@@ -184,7 +241,7 @@ Project::ReconformStats Project::reconform (const vesk::reconform::Plan& plan, b
 
     for (auto& cue : work.adrCues)
     {
-        const auto fate = fateAt (plan, cue.in);
+        const auto fate = fateAt (lookup, cue.in);
         if (fate.removed)
         {
             cue.status = CueStatus::ToRedo;
@@ -196,7 +253,7 @@ Project::ReconformStats Project::reconform (const vesk::reconform::Plan& plan, b
 
         // A line over a cut no longer fits its picture: it is not stretched across
         // unrelated material but keeps its length with its in point, to be redone.
-        if (spansACut (plan, cue.in, cue.out))
+        if (spansACut (lookup, cue.in, cue.out))
         {
             cue.status = CueStatus::ToRedo;
             stats.cuesAcrossCut.push_back ({ cue.id, cue.number, cue.character });
@@ -210,11 +267,11 @@ Project::ReconformStats Project::reconform (const vesk::reconform::Plan& plan, b
 
     for (auto& m : work.markers)
     {
-        auto* piece = pieceAt (plan, m.pos);
+        auto* piece = lookup.pieceAt (m.pos);
         const auto d = piece != nullptr ? shiftOf (*piece) : 0;
         // A cycle's end goes with the material under it.
         if (m.isCycle())
-            m.end = movedEnd (plan, m.end, d, m.pos + d);
+            m.end = movedEnd (lookup, m.end, d, m.pos + d);
         if (d != 0)
         {
             m.pos += d;

@@ -1,6 +1,7 @@
 #include "model/SessionReader.h"
 
 #include "base/BoundedJson.h"
+#include "base/RegularFile.h"
 #include "media/AssetLoader.h"
 #include "media/MediaPaths.h"
 #include "model/Automation.h"
@@ -26,9 +27,32 @@ constexpr float envelopeMin = -60.0f, envelopeMax = 12.0f;
 // infinite gain in single precision) and hold what normalising gives: -100..+99 dB.
 constexpr float clipGainMin = -100.0f, clipGainMax = 100.0f;
 
-juce::var parseSessionFile (const juce::File& file)
+// Far above what sessions of tens of thousands of clips take; the text and its parse must
+// stay within memory.
+constexpr juce::int64 maxSessionBytes = 256 * 1024 * 1024;
+
+/** The parsed file; void with a line in problem when it is no regular file or too large. */
+juce::var parseSessionFile (const juce::File& file, juce::String& problem)
 {
-    return parseBoundedJson (sessionFileToRead (file).loadFileAsString());
+    const auto source = sessionFileToRead (file);
+    juce::String text;
+    switch (readRegularText (source, maxSessionBytes, text))
+    {
+        case FileRead::ok:
+            return parseBoundedJson (text);
+        case FileRead::notRegular:
+            problem = TRANS ("Non e' un file normale: ") + source.getFullPathName();
+            break;
+        case FileRead::tooLarge:
+            problem = TRANS ("Questo file e' troppo grande per essere una sessione (oltre 256 MB): non l'ho letto.");
+            break;
+        case FileRead::failed:
+            problem = TRANS ("Impossibile leggere ") + source.getFullPathName();
+            break;
+        case FileRead::missing:
+            break;
+    }
+    return {};
 }
 
 // Elements that are not arrays of exactly two values are skipped.
@@ -252,7 +276,8 @@ Project::LoadResult readSessionFile (Project& project, const juce::File& file, d
     r.session = std::make_shared<Session>();
     r.session->sampleRate = sampleRate;
 
-    const auto tree = parseSessionFile (file);
+    juce::String problem;
+    const auto tree = parseSessionFile (file, problem);
     PositionReader positions (loadRescaleFactor (tree, sampleRate), sampleRate);
     readSessionSettings (tree, positions, r);
 
@@ -261,6 +286,8 @@ Project::LoadResult readSessionFile (Project& project, const juce::File& file, d
     if (! isObjectValue (tree))
     {
         messages.add (TRANS ("File di sessione non valido."));
+        if (problem.isNotEmpty())
+            messages.add (problem);
     }
     else
     {

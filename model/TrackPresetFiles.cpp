@@ -1,11 +1,20 @@
 #include "model/TrackPresetFiles.h"
 
+#include "base/BoundedJson.h"
+#include "base/RegularFile.h"
 #include "base/Settings.h"
 #include "model/Project.h"
 #include "model/SessionFile.h"
 
 namespace vesk::trackpresets
 {
+
+namespace
+{
+// A preset holds one track's strip with its inserts' saved states, which plug-ins can make
+// large; a session file carries whole tracks the same way.
+constexpr juce::int64 maxPresetBytes = 64 * 1024 * 1024;
+} // namespace
 
 juce::File folder()
 {
@@ -16,7 +25,7 @@ juce::File folder()
 
 juce::File fileFor (const juce::String& name, const juce::File& presetFolder)
 {
-    return presetFolder.getChildFile (juce::File::createLegalFileName (name) + ".trkpreset");
+    return childFileNamed (presetFolder, juce::File::createLegalFileName (name) + ".trkpreset");
 }
 
 juce::Array<juce::File> list (const juce::File& presetFolder)
@@ -39,7 +48,10 @@ juce::String write (const Project& project, int trackId, const juce::String& nam
 
 juce::var read (const juce::File& file)
 {
-    return juce::JSON::parse (file.loadFileAsString());
+    juce::String text;
+    if (readRegularText (file, maxPresetBytes, text) != FileRead::ok)
+        return {};
+    return parseBoundedJson (text);
 }
 
 } // namespace vesk::trackpresets

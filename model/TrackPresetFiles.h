@@ -28,7 +28,8 @@ namespace trackpresets
     juce::String write (const Project& project, int trackId, const juce::String& name,
                         const juce::File& presetFolder = folder());
 
-    /** The object a preset file holds; void when the file is gone or is not JSON. */
+    /** The object a preset file holds; void when the file is gone, is no regular file, is
+        larger than a preset can be (64 MB) or is not JSON that parses within bounds. */
     juce::var read (const juce::File& file);
 }
 

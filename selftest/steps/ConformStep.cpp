@@ -158,7 +158,8 @@ void SelfTest::stepConform()
     expect (reconform::report (m, applied).contains ("3 pezzi in comune"), "ReConform: il rapporto descrive la modifica");
 
     const auto bad = reconform::parseEdl (badFramesList, pal);
-    expect (bad.events.size() == 1 && anyContains (bad.warnings, "timecode non valido") && anyContains (bad.warnings, "M2")
+    // The unreadable event is named among the list's errors (such a list is never applied).
+    expect (bad.events.size() == 1 && anyContains (bad.errors, "riga 1: timecode non valido") && anyContains (bad.warnings, "M2")
                 && bad.events[0].speedChange,
             "ReConform: timecode a 29 fotogrammi a 25 fps saltato con avviso, evento M2 riconosciuto");
 

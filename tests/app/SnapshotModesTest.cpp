@@ -7,6 +7,7 @@
 #include "support/SmallDisk.h"
 #include "support/TakeFiles.h"
 #include "support/TestEnvironment.h"
+#include "support/TestFifo.h"
 #include "support/ThreadStacks.h"
 #include "ui/manual/ManualPages.h"
 
@@ -505,6 +506,21 @@ TEST (SnapshotHooks, DemoValueWithTwoPartsOnlyPlacesTheWindow)
     EXPECT_TRUE (process.waitForProcessToFinish (60000));
     EXPECT_EQ (process.getExitCode(), 0u);
     EXPECT_TRUE (fileNames (out).isEmpty()) << fileNames (out).joinIntoString (" ");
+}
+
+TEST (SnapshotHooks, DemoEndsAtACueListItCannotRead)
+{
+    QUILLORY_REQUIRE_DISPLAY();
+    writeSettings();
+    const auto out = freshFolder ("unreadable list");
+    vesk::test::TestFifo fifo (testHome().getChildFile ("cue.csv"));
+    ASSERT_TRUE (fifo.made);
+    const Variable demo ("ADR_DEMO_SNAP", out.getFullPathName() + "|" + testHome().getFullPathName() + "|" + fifo.file.getFullPathName());
+
+    const auto run = runProgram ({}, 60000);
+    EXPECT_EQ (run.exitCode, 1) << "a FIFO is never waited for";
+    EXPECT_TRUE (fileNames (out).isEmpty()) << fileNames (out).joinIntoString (" ");
+    EXPECT_TRUE (fifo.stillAFifo());
 }
 
 /** Runs the demonstration in language on a cue list of three cues and two takes of each. */

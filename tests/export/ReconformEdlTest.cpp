@@ -4,10 +4,14 @@
 
 #include "export/ReconformEdl.h"
 #include "support/MediaFiles.h"
+#include "support/TestFifo.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <filesystem>
 #include <random>
+#include <thread>
 
 using namespace vesk;
 using namespace vesk::reconform;
@@ -20,10 +24,9 @@ const juce::String noVideoWarning = "L'EDL non ha eventi video (canale V): uso t
 const juce::String dissolveWarning = "L'EDL contiene dissolvenze o wipe: sono trattate come tagli netti all'inizio dell'evento.";
 const juce::String speedWarning = "Alcuni eventi hanno un cambio di velocita' (M2): non e' supportato, quegli eventi non vengono seguiti.";
 
-juce::String skippedWarning (int count, const juce::String& format)
+juce::String invalidAt (int line, const juce::String& format)
 {
-    return juce::String (count) + (count == 1 ? " evento saltato" : " eventi saltati")
-           + ": timecode non valido per il formato " + format
+    return "riga " + juce::String (line) + ": timecode non valido per il formato " + format
            + " (i fotogrammi del file superano quelli del formato?).";
 }
 
@@ -101,7 +104,8 @@ TEST (ReconformEdl, TimecodesFollowTheSessionFormatUnlessTheListDeclaresDropFram
     auto edl = parseEdl ("FCM: NON-DROP FRAME\n" + event29 + event10, fps25);
     EXPECT_EQ (edl.formatIndex, -1);
     EXPECT_EQ (numbersOf (edl), (std::vector<int> { 2 }));
-    EXPECT_EQ (edl.warnings, juce::StringArray (skippedWarning (1, "25 fps")));
+    EXPECT_EQ (edl.errors, juce::StringArray (invalidAt (2, "25 fps")));
+    EXPECT_TRUE (edl.warnings.isEmpty());
 
     // Any FCM line asking for drop frame counts, wherever it stands and in any case.
     for (const auto* fcm : { "FCM: DROP FRAME\n", "fcm: drop frame\n" })
@@ -112,12 +116,13 @@ TEST (ReconformEdl, TimecodesFollowTheSessionFormatUnlessTheListDeclaresDropFram
         // 01:00:00;00 in drop frame is frame 107892 of 29.97 fps.
         EXPECT_NEAR (edl.events[1].recordIn, 107892.0 * 1001.0 / 30000.0, 1e-9);
         EXPECT_TRUE (edl.warnings.isEmpty());
+        EXPECT_TRUE (edl.errors.isEmpty());
     }
 
     // The session's own format, clamped to the table.
     EXPECT_EQ (numbersOf (parseEdl (event29 + event10, 5)), (std::vector<int> { 1, 2 })) << "30 fps";
-    EXPECT_EQ (parseEdl (event29, 99).warnings, juce::StringArray()) << "60 fps";
-    EXPECT_EQ (parseEdl (event29, -5).warnings, juce::StringArray (skippedWarning (1, "23,976 fps")));
+    EXPECT_EQ (parseEdl (event29, 99).errors, juce::StringArray()) << "60 fps";
+    EXPECT_EQ (parseEdl (event29, -5).errors, juce::StringArray (invalidAt (1, "23,976 fps")));
 }
 
 TEST (ReconformEdl, CommentsAndSpeedChangesBelongToTheEventLineAboveThem)
@@ -136,12 +141,13 @@ TEST (ReconformEdl, CommentsAndSpeedChangesBelongToTheEventLineAboveThem)
                                "* from clip name: scena cinque\n",
                                fps25);
 
-    ASSERT_EQ (numbersOf (edl), (std::vector<int> { 1, 5 })) << "a skipped, an empty and a reversed event are gone";
+    ASSERT_EQ (numbersOf (edl), (std::vector<int> { 1, 5 })) << "an unreadable, an empty and a reversed event are not kept";
     EXPECT_EQ (edl.events[0].clipName, "SCENA: UNO") << "the text after the first colon, trimmed";
     EXPECT_FALSE (edl.events[0].speedChange) << "the M2 line of the skipped event is not given to the one before";
     EXPECT_EQ (edl.events[1].clipName, "scena cinque");
-    EXPECT_EQ (edl.warnings, juce::StringArray (skippedWarning (1, "25 fps"), speedWarning))
-        << "dropped events are dropped silently";
+    EXPECT_EQ (edl.warnings, juce::StringArray (speedWarning));
+    EXPECT_EQ (edl.errors, juce::StringArray (invalidAt (5, "25 fps"), "riga 10: il source out viene prima del source in."))
+        << "an event of no length holds nothing and goes without a word";
 }
 
 TEST (ReconformEdl, OnlyVideoEventsUnlessThereAreNone)
@@ -163,7 +169,8 @@ TEST (ReconformEdl, OnlyVideoEventsUnlessThereAreNone)
                     "001  R1  A  D  030 01:00:00:00 01:00:02:00 01:00:00:00 01:00:02:00\n"
                     "002  R1  A  C  01:00:00:99 01:00:02:00 01:00:02:00 01:00:04:00\n",
                     fps25);
-    EXPECT_EQ (edl.warnings, juce::StringArray (noVideoWarning, skippedWarning (1, "25 fps"), dissolveWarning, speedWarning));
+    EXPECT_EQ (edl.warnings, juce::StringArray (noVideoWarning, dissolveWarning, speedWarning));
+    EXPECT_EQ (edl.errors, juce::StringArray (invalidAt (3, "25 fps")));
 
     EXPECT_TRUE (parseEdl ({}, fps25).warnings.isEmpty()) << "no events, no warning about them";
 }
@@ -187,7 +194,9 @@ TEST (ReconformEdl, EventNumbersAndFieldsItWasNotWrittenAgainst)
                                "017  kiwi apple pear plum fig lime date\n",
                                fps25);
     EXPECT_EQ (numbersOf (edl), (std::vector<int> { 12, 999999999, 13, 16 }));
-    EXPECT_EQ (edl.warnings, juce::StringArray (skippedWarning (1, "25 fps"))) << "event 017 has no time codes";
+    EXPECT_TRUE (edl.warnings.isEmpty());
+    EXPECT_EQ (edl.errors, juce::StringArray ("riga 4: evento incompleto (servono almeno otto campi).", invalidAt (7, "25 fps")))
+        << "event 014 has seven fields, event 017 no time codes";
 }
 
 TEST (ReconformEdl, SurvivesEmptyBinaryAndRandomText)
@@ -200,7 +209,7 @@ TEST (ReconformEdl, SurvivesEmptyBinaryAndRandomText)
     for (size_t i = 0; i < bytes.getSize(); ++i)
         bytes[i] = (char) random();
     ASSERT_TRUE (binary.replaceWithData (bytes.getData(), bytes.getSize()));
-    EXPECT_LE (parseEdl (binary.loadFileAsString(), fps25).warnings.size(), 4);
+    EXPECT_LE (parseEdl (binary.loadFileAsString(), fps25).warnings.size(), 3);
 
     // Random words, and now and then a well-formed event among them.
     const juce::StringArray words { "001", "002", "17", "0", "", "M2", "m2", "*", "* FROM CLIP NAME:", "FCM:", "DROP", "NON-DROP",
@@ -234,9 +243,11 @@ TEST (ReconformEdl, SurvivesEmptyBinaryAndRandomText)
         const auto edl = parseEdl (text, format);
         EXPECT_FALSE (edl.events.empty()) << format;
         const juce::StringArray known { noVideoWarning, dissolveWarning, speedWarning };
-        EXPECT_LE (edl.warnings.size(), 4);
+        EXPECT_LE (edl.warnings.size(), 3);
         for (const auto& w : edl.warnings)
-            EXPECT_TRUE (known.contains (w) || w.contains (" eventi saltati: timecode non valido per il formato ")) << w;
+            EXPECT_TRUE (known.contains (w)) << w;
+        for (const auto& e : edl.errors)
+            EXPECT_TRUE (e.startsWith ("riga ") || e.endsWith (" altre righe non lette.")) << e;
         const bool allEvents = edl.warnings.contains (noVideoWarning);
         for (const auto& e : edl.events)
         {
@@ -244,5 +255,105 @@ TEST (ReconformEdl, SurvivesEmptyBinaryAndRandomText)
             EXPECT_LT (e.sourceIn, e.sourceOut);
             EXPECT_TRUE (allEvents || e.video);
         }
+    }
+}
+
+TEST (ReconformEdl, EventLinesItCannotReadAreErrorsNamingTheirLine)
+{
+    const juce::String first = "001  R1  V  C  01:00:00:00 01:00:05:00 01:00:00:00 01:00:05:00\n";
+    struct Case { const char* name; juce::String line; juce::String error; };
+    const Case cases[] = {
+        { "seven fields", "002  R1  V  C  01:00:05:00 01:00:10:00 01:00:05:00", "evento incompleto (servono almeno otto campi)." },
+        { "a number alone", "002", "evento incompleto (servono almeno otto campi)." },
+        { "record out before record in", "002  R1  V  C  01:00:05:00 01:00:10:00 01:00:10:00 01:00:05:00",
+          "il record out viene prima del record in." },
+        { "source out before source in", "002  R1  V  C  01:00:10:00 01:00:05:00 01:00:05:00 01:00:10:00",
+          "il source out viene prima del source in." },
+        { "eight digits of hours", "002  R1  V  C  01:00:05:00 01:00:10:00 99999999:00:00:00 99999999:00:05:00",
+          "timecode oltre le 48 ore." },
+        { "twelve digits of hours", "002  R1  V  C  999999999999:00:00:00 999999999999:00:05:00 01:00:05:00 01:00:10:00",
+          "timecode oltre le 48 ore." },
+        { "more digits than a field holds", "002  R1  V  C  10000000000000:00:00:00 01:00:10:00 01:00:05:00 01:00:10:00",
+          "timecode non valido per il formato 25 fps (i fotogrammi del file superano quelli del formato?)." },
+        { "minutes past 59", "002  R1  V  C  01:60:00:00 01:00:10:00 01:00:05:00 01:00:10:00",
+          "timecode non valido per il formato 25 fps (i fotogrammi del file superano quelli del formato?)." },
+    };
+    for (const auto& c : cases)
+    {
+        // The bad line is line 3, after a blank one; the event after it is still read.
+        const auto edl = parseEdl (first + "\r\n" + c.line + "\r" + "003  R1  V  C  01:00:05:00 01:00:10:00 01:00:05:00 01:00:10:00", fps25);
+        EXPECT_EQ (edl.errors.joinIntoString ("\n"), "riga 3: " + c.error) << c.name;
+        EXPECT_EQ (numbersOf (edl), (std::vector<int> { 1, 3 })) << c.name;
+        EXPECT_EQ (edl.events.back().line, 4) << c.name;
+    }
+
+    // Exactly 48 hours is still a time code.
+    EXPECT_TRUE (parseEdl ("001  R1  V  C  47:59:59:00 48:00:00:00 01:00:00:00 01:00:01:00", fps25).errors.isEmpty());
+}
+
+TEST (ReconformEdl, FilesAreReadWhenRegularWithinALimitAndWithoutANul)
+{
+    const auto folder = test::scratchFolder();
+    const auto written = [&folder] (const char* name, const void* bytes, size_t size) {
+        const auto file = folder.getChildFile (name);
+        EXPECT_TRUE (file.replaceWithData (bytes, size));
+        return file;
+    };
+    const std::string events = "001  R1  V  C  01:00:00:00 01:00:05:00 01:00:00:00 01:00:05:00\n"
+                               "002  R2  V  C  01:00:00:00 01:00:05:00 01:00:05:00 01:00:10:00\n";
+    const std::string nulLine = "001  R1  V  C  01:00:00:00 01:00:05:00 01:00:00:00 01:00:05:00\r\n"
+                                + std::string (1, '\0') + "\r\n002  R2  V  C  01:00:00:00 01:00:05:00 01:00:05:00 01:00:10:00\n";
+    const std::string nulReel = events + "003  R3" + std::string (1, '\0') + "X  V  C  01:00:00:00 01:00:05:00 01:00:10:00 01:00:15:00\n";
+    juce::MemoryOutputStream utf16;
+    utf16.writeShort ((short) 0xfeff);
+    for (const char c : std::string ("001  R1  V  C  01:00:00:00 01:00:05:00 01:00:00:00 01:00:05:00\n\nx"))
+        utf16.writeShort (c);
+    utf16.writeShort (0);
+
+    test::TestFifo fifo (folder.getChildFile ("fifo.edl"));
+    ASSERT_TRUE (fifo.made);
+    const auto zero = folder.getChildFile ("zero.edl");
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (zero, true));
+    const auto sparse = folder.getChildFile ("sparse.edl");
+    ASSERT_TRUE (sparse.replaceWithText (events));
+    std::filesystem::resize_file (sparse.getFullPathName().toStdString(), maxEdlBytes + 1);
+
+    struct Case { const char* name; juce::File file; juce::String error; juce::StringArray errors; size_t events; };
+    const Case cases[] = {
+        { "whole", written ("buono.edl", events.data(), events.size()), {}, {}, 2 },
+        { "a NUL line after event 001", written ("nul.edl", nulLine.data(), nulLine.size()), {},
+          { "riga 2: carattere nullo (il file e' danneggiato?)." }, 0 },
+        { "a NUL in a reel name", written ("bobina.edl", nulReel.data(), nulReel.size()), {},
+          { "riga 3: carattere nullo (il file e' danneggiato?)." }, 0 },
+        { "a NUL in UTF-16", written ("utf16.edl", utf16.getData(), utf16.getDataSize()), {},
+          { "riga 3: carattere nullo (il file e' danneggiato?)." }, 0 },
+        { "FIFO", fifo.file, "Non e' un file normale: " + fifo.file.getFullPathName(), {}, 0 },
+        { "link to /dev/zero", zero, "Non e' un file normale: " + zero.getFullPathName(), {}, 0 },
+        { "sparse, past the limit", sparse,
+          "Questo file e' troppo grande per essere un EDL (oltre 64 MB): non l'ho letto.\n\n" + sparse.getFullPathName(), {}, 0 },
+        { "missing", folder.getChildFile ("manca.edl"), "Impossibile leggere " + folder.getChildFile ("manca.edl").getFullPathName(), {}, 0 },
+    };
+
+    // Read on a thread of its own, so that a read waiting on the FIFO fails the test.
+    std::vector<std::pair<juce::String, Edl>> read (std::size (cases));
+    std::atomic<bool> done { false };
+    std::thread reading ([&] {
+        for (size_t i = 0; i < std::size (cases); ++i)
+            read[i].first = readEdlFile (cases[i].file, fps25, read[i].second);
+        done = true;
+    });
+    for (int waited = 0; waited < 10000 && ! done; waited += 10)
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    const bool ended = done.load();
+    fifo.release();
+    reading.join();
+    ASSERT_TRUE (ended) << "a read waited on the FIFO";
+
+    for (size_t i = 0; i < std::size (cases); ++i)
+    {
+        const auto& c = cases[i];
+        EXPECT_EQ (read[i].first, c.error) << c.name;
+        EXPECT_EQ (read[i].second.errors, c.errors) << c.name;
+        EXPECT_EQ (read[i].second.events.size(), c.events) << c.name;
     }
 }

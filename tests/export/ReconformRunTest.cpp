@@ -7,8 +7,11 @@
 #include "model/Project.h"
 #include "support/MediaFiles.h"
 #include "support/SessionFixtures.h"
+#include "support/TestFifo.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 using namespace vesk;
 using namespace vesk::reconform;
@@ -446,4 +449,135 @@ TEST (ReconformRun, TheSafetyVersionComesFirstOrNothingIsApplied)
     s.run (true, false, true);
     s.run (true, true, false);
     EXPECT_EQ (listVersions (film).size(), 1u);
+}
+
+TEST (ReconformRun, ListsItCannotFollowWholeAreRefusedWithTheirLinesAndNothingIsApplied)
+{
+    ReconformSession s;
+    s.fill();
+    auto& p = s.project();
+
+    const juce::String oldText (oldList), newText (newList);
+    const auto withLine = [] (const juce::String& text, const juce::String& after, const juce::String& line) {
+        return text.replace (after, after + line);
+    };
+    const juce::String event1 = "01:00:00:00 01:00:10:00\n";   // ends event 001 of the new list
+    const auto nulAt = [&s] (const char* name, const std::string& text) {
+        const auto file = s.folder.getChildFile (name);
+        EXPECT_TRUE (file.replaceWithData (text.data(), text.size()));
+        return file;
+    };
+    const auto newStd = newText.toStdString();
+    const auto cut = newStd.find (event1.toStdString()) + (size_t) event1.length();
+
+    test::TestFifo fifo (s.folder.getChildFile ("fifo.edl"));
+    ASSERT_TRUE (fifo.made);
+    const auto zero = s.folder.getChildFile ("zero.edl");
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (zero, true));
+    const auto sparse = s.write ("grande.edl", newText);
+    std::filesystem::resize_file (sparse.getFullPathName().toStdString(), maxEdlBytes + 1);
+
+    struct Case { const char* name; juce::File oldEdl, newEdl; juce::String refusal; };
+    const Case cases[] = {
+        { "FIFO", s.oldEdl, fifo.file, "NUOVO EDL: Non e' un file normale: " + fifo.file.getFullPathName() },
+        { "link to /dev/zero", zero, s.newEdl, "VECCHIO EDL: Non e' un file normale: " + zero.getFullPathName() },
+        { "past the size limit", s.oldEdl, sparse, "NUOVO EDL: Questo file e' troppo grande per essere un EDL (oltre 64 MB)" },
+        { "a NUL line after event 001", s.oldEdl, nulAt ("nul.edl", newStd.substr (0, cut) + std::string (1, '\0') + "\n" + newStd.substr (cut)),
+          "NUOVO EDL: riga 5: carattere nullo" },
+        { "a NUL in a reel name", s.oldEdl,
+          nulAt ("bobina.edl", std::string (newStd).insert (newStd.find ("004  R2") + 6, 1, '\0')),
+          "NUOVO EDL: riga 7: carattere nullo" },
+        { "seven fields", s.oldEdl, s.write ("sette.edl", withLine (newText, event1, "005  R1  V  C  01:00:00:00 01:00:02:00 01:00:31:00\n")),
+          "NUOVO EDL: riga 5: evento incompleto" },
+        { "record out before record in", s.write ("rovescio.edl", oldText.replace ("01:00:20:00 01:00:30:00", "01:00:30:00 01:00:20:00")), s.newEdl,
+          "VECCHIO EDL: riga 7: il record out viene prima del record in." },
+        { "hours without bound", s.oldEdl, s.write ("ore.edl", newText.replace ("01:00:21:00 01:00:31:00", "99999999:00:21:00 99999999:00:31:00")),
+          "NUOVO EDL: riga 7: timecode oltre le 48 ore." },
+        { "a cut before the session start", s.write ("prima.edl", oldText.replace ("01:00:00:00 01:00:10:00\n002", "00:59:00:00 00:59:10:00\n002")),
+          s.newEdl, "VECCHIO EDL: riga 4: il record cade fuori dalla sessione" },
+        { "drop frame declared in one list only", s.oldEdl, s.write ("df.edl", newText.replace ("FCM: NON-DROP FRAME", "FCM: DROP FRAME")),
+          "NUOVO EDL: riga 4: il record cade fuori dalla sessione" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto text = reconform::run (p, c.oldEdl, c.newEdl, true, false, true);
+        EXPECT_TRUE (text.contains (c.refusal)) << c.name << ": " << text;
+        EXPECT_FALSE (text.contains ("FATTO")) << c.name;
+        EXPECT_EQ (clipStarts (s.clips()), (std::vector<juce::int64> { 5 * sec, 40 * sec })) << c.name;
+        EXPECT_EQ (s.clips()[0].length, 25 * sec) << c.name;
+        EXPECT_TRUE (p.undoStack.empty()) << c.name;
+        EXPECT_EQ (p.session.markers.size(), 1u) << c.name;
+    }
+    EXPECT_TRUE (fifo.stillAFifo());
+}
+
+TEST (ReconformRun, ListsOfManyEventsMatchWhole)
+{
+    // 100,000 one-second events over 25 reels, and the new cut the same material 10 s later.
+    const auto timecode = [] (int seconds) {
+        return juce::String::formatted ("%02d:%02d:%02d:00", seconds / 3600, seconds / 60 % 60, seconds % 60);
+    };
+    constexpr int count = 100000;
+    std::string oldText, newText;   // juce::String would measure itself at every append
+    for (int i = 0; i < count; ++i)
+    {
+        const auto source = timecode (3600 + i / 25) + " " + timecode (3600 + i / 25 + 1);
+        const auto head = juce::String (i + 1).paddedLeft ('0', 6) + "  R" + juce::String (i % 25) + "  V  C  " + source + " ";
+        oldText += (head + timecode (3600 + i) + " " + timecode (3601 + i) + "\n").toStdString();
+        newText += (head + timecode (3610 + i) + " " + timecode (3611 + i) + "\n").toStdString();
+    }
+    const auto m = match (parseEdl (oldText, fps25), parseEdl (newText, fps25));
+    EXPECT_EQ (describe (m.pieces), "[0.000, 100000.000) -> 10.000");
+    EXPECT_TRUE (m.removed.empty());
+    EXPECT_TRUE (m.added.empty());
+    EXPECT_TRUE (m.warnings.isEmpty()) << m.warnings.joinIntoString ("\n");
+
+    // 10,000 events of one reel and one source, in both cuts: each old one follows the first.
+    std::string sameOld, sameNew;
+    for (int i = 0; i < 10000; ++i)
+    {
+        sameOld += ("001  R1  V  C  02:00:00:00 02:00:01:00 " + timecode (3600 + i) + " " + timecode (3601 + i) + "\n").toStdString();
+        sameNew += ("001  R1  V  C  02:00:00:00 02:00:01:00 " + timecode (3605 + i) + " " + timecode (3606 + i) + "\n").toStdString();
+    }
+    const auto same = match (parseEdl (sameOld, fps25), parseEdl (sameNew, fps25));
+    ASSERT_EQ (same.pieces.size(), 10000u);
+    for (size_t i = 0; i < same.pieces.size(); ++i)
+    {
+        ASSERT_DOUBLE_EQ (same.pieces[i].oldStart, 3600.0 + (double) i);
+        ASSERT_DOUBLE_EQ (same.pieces[i].newStart, 3605.0);
+    }
+    EXPECT_EQ (describe (same.added), "[6.000, 10005.000)");
+    EXPECT_EQ (same.warnings, juce::StringArray (usedTwice));
+}
+
+TEST (ReconformRun, AClipOverManyPiecesIsCutAtEachOfThem)
+{
+    // 1,000 events of one frame, the new cut playing them in reverse order.
+    ReconformSession s;
+    auto& p = s.project();
+    constexpr int count = 1000;
+    constexpr juce::int64 frame = sec / 25;
+    const auto timecode = [] (int frames) {
+        frames += 90000;
+        return juce::String::formatted ("%02d:%02d:%02d:%02d", frames / 90000, frames / 1500 % 60, frames / 25 % 60, frames % 25);
+    };
+    juce::String oldText, newText;
+    for (int i = 0; i < count; ++i)
+    {
+        const auto head = "001  R" + juce::String (i % 7) + "  V  C  " + timecode (i) + " " + timecode (i + 1) + " ";
+        oldText << head << timecode (i) << " " << timecode (i + 1) << "\n";
+        newText << head << timecode (count - 1 - i) << " " << timecode (count - i) << "\n";
+    }
+    s.clips().push_back (test::makeClip (1, s.asset, 0, count * frame, 0));
+    p.nextClipId = 2;
+
+    const auto text = reconform::run (p, s.write ("a.edl", oldText), s.write ("b.edl", newText), false, false, true);
+    EXPECT_TRUE (text.contains ("Clip toccati: 1 (1000 pezzi, 0 eliminati del tutto")) << text;
+    ASSERT_EQ (s.clips().size(), (size_t) count);
+    for (const auto& c : s.clips())
+    {
+        ASSERT_EQ (c.length, frame);
+        ASSERT_EQ (c.start, (count - 1) * frame - c.offset) << "the frame at " << c.offset << " plays mirrored";
+    }
 }

@@ -5,9 +5,15 @@
 #include "export/SessionVersions.h"
 #include "support/MediaFiles.h"
 #include "support/MessageLoop.h"
+#include "support/FileSizeLimit.h"
 #include "support/SessionFixtures.h"
+#include "support/TestFifo.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
 
 using namespace vesk;
 
@@ -227,4 +233,106 @@ TEST_F (SessionVersions, DeletionTakesTheNoteOnlyWithItsVersion)
     EXPECT_TRUE (stuck.withFileExtension ("txt").existsAsFile());
     EXPECT_TRUE (kept.existsAsFile());
     EXPECT_FALSE (deleteVersion (VersionInfo())) << "no file, nothing deleted";
+}
+
+TEST_F (SessionVersions, AVersionIsNeverWrittenOverWhenNumbersRunOutOfDigits)
+{
+    const auto film = saveSession ("Film");
+    const auto versions = folder.getChildFile ("Film_versioni");
+    ASSERT_TRUE (versions.createDirectory());
+    ASSERT_TRUE (versions.getChildFile ("Film_v999999999_20240315-1742.qly").replaceWithText ("{}"));
+
+    // Both in the same minute: a ten-digit number reads back as 999999999 again.
+    const auto first = save ("prima");
+    const auto second = save ("seconda");
+    ASSERT_NE (first, second);
+    EXPECT_TRUE (first.getFileName().startsWith ("Film_v1000000000_")) << first.getFileName();
+
+    const auto listed = listVersions (film);
+    ASSERT_EQ (listed.size(), 3u);
+    juce::StringArray notes;
+    for (const auto& v : listed)
+        notes.add (v.note);
+    notes.sort (false);
+    EXPECT_EQ (notes, juce::StringArray ({ "", "prima", "seconda" }));
+    EXPECT_EQ (first.withFileExtension ("txt").loadFileAsString(), "prima");
+}
+
+TEST_F (SessionVersions, ANoteThatCannotBeWrittenLeavesNoVersion)
+{
+    saveSession ("Film");
+    const auto versions = folder.getChildFile ("Film_versioni");
+    const auto earlier = save ("prima");
+
+    // Room for the session's copy, not for a note of 220,000 characters.
+    const auto note = juce::String::repeatedString ("nota lunga ", 20000);
+    juce::File file;
+    juce::String error;
+    {
+        test::FileSizeLimit limit ((rlim_t) earlier.getSize() + 4096);
+        ASSERT_TRUE (limit.active);
+        file = saveVersion (p, note, error);
+    }
+    EXPECT_EQ (file, juce::File());
+    EXPECT_TRUE (error.startsWith ("Impossibile scrivere ")) << error;
+
+    juce::StringArray kept { earlier.getFileName(), earlier.withFileExtension ("txt").getFileName() };
+    kept.sort (false);
+    EXPECT_EQ (test::namesIn (versions), kept)
+        << "no copy claiming to be a version, no part of a note";
+    EXPECT_EQ (listVersions (p.currentFile).front().note, "prima");
+
+    // A note too long to be listed back is refused before anything is written.
+    error = {};
+    EXPECT_EQ (saveVersion (p, juce::String::repeatedString ("x", 1024 * 1024 + 1), error), juce::File());
+    EXPECT_EQ (error, "La nota e' troppo lunga (oltre 1 MB): la versione non e' stata salvata.");
+    EXPECT_EQ (test::namesIn (versions).size(), 2);
+    EXPECT_NE (save (juce::String::repeatedString ("x", 1024 * 1024)), juce::File()) << "the longest note";
+}
+
+TEST_F (SessionVersions, NotesAreReadOnlyFromRegularFilesWithinALimit)
+{
+    saveSession ("Film");
+    const auto kept = save ("da tenere");
+    const auto fromFifo = save();
+    const auto fromDevice = save();
+    const auto fromSparse = save();
+
+    test::TestFifo fifo (fromFifo.withFileExtension ("txt"));
+    ASSERT_TRUE (fifo.made);
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (fromDevice.withFileExtension ("txt"), true));
+    const auto sparse = fromSparse.withFileExtension ("txt");
+    ASSERT_TRUE (sparse.replaceWithText ("x"));
+    std::filesystem::resize_file (sparse.getFullPathName().toStdString(), 1024LL * 1024 * 1024);
+
+    // Listed on a thread of its own, so that a list waiting on the FIFO fails the test.
+    std::vector<VersionInfo> listed;
+    std::atomic<bool> done { false };
+    std::thread listing ([&] { listed = listVersions (p.currentFile); done = true; });
+    for (int waited = 0; waited < 10000 && ! done; waited += 10)
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    const bool ended = done.load();
+    fifo.release();
+    listing.join();
+
+    ASSERT_TRUE (ended) << "the list waited on the FIFO";
+    ASSERT_EQ (listed.size(), 4u);
+    for (const auto& v : listed)
+        EXPECT_EQ (v.note, v.file == kept ? "da tenere" : "") << v.file.getFileName();
+}
+
+TEST_F (SessionVersions, ASessionNamedWithATildeKeepsItsVersionsBesideIt)
+{
+    for (const auto* name : { "~Film", "~" })
+    {
+        // getChildFile would read these names as the home folder.
+        const auto film = juce::File (folder.getFullPathName() + "/" + name + ".qly");
+        p.currentFile = film;
+        const auto file = save ("nota");
+        EXPECT_EQ (file.getParentDirectory().getFileName(), juce::String (name) + "_versioni") << name;
+        EXPECT_EQ (file.getParentDirectory().getParentDirectory(), folder) << name;
+        EXPECT_TRUE (file.existsAsFile()) << name;
+        EXPECT_EQ (listVersions (film).size(), 1u) << name;
+        EXPECT_EQ (listVersions (film).front().note, "nota") << name;
+    }
 }

@@ -2,8 +2,13 @@
 #include "model/SessionReader.h"
 #include "support/MediaFiles.h"
 #include "support/SessionFixtures.h"
+#include "support/TestFifo.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
 
 using namespace vesk;
 
@@ -386,6 +391,47 @@ TEST (SessionReader, FilesThatAreNoSessionFailWithTheirText)
     EXPECT_FALSE (gone.ok);
     EXPECT_EQ (gone.messages, "File di sessione non valido.");
     EXPECT_EQ (gone.attempt, 2);
+}
+
+TEST (SessionReader, OnlyRegularFilesWithinALimitAreRead)
+{
+    // A version opened from the list, for example, may be anything by then.
+    SessionOnDisk disk;
+    test::TestFifo fifo (disk.folder.getChildFile ("fifo.qly"));
+    ASSERT_TRUE (fifo.made);
+    const auto zero = disk.folder.getChildFile ("zero.qly");
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (zero, true));
+    const auto sparse = disk.folder.getChildFile ("grande.qly");
+    ASSERT_TRUE (sparse.replaceWithText ("{\"tracks\": []}"));
+    std::filesystem::resize_file (sparse.getFullPathName().toStdString(), 256LL * 1024 * 1024 + 1);
+
+    struct Case { juce::File file; juce::String messages; };
+    const Case cases[] = {
+        { fifo.file, "File di sessione non valido.\nNon e' un file normale: " + fifo.file.getFullPathName() },
+        { zero, "File di sessione non valido.\nNon e' un file normale: " + zero.getFullPathName() },
+        { sparse, "File di sessione non valido.\nQuesto file e' troppo grande per essere una sessione (oltre 256 MB): non l'ho letto." },
+    };
+
+    // Read on a thread of its own, so that a read waiting on the FIFO fails the test.
+    std::vector<Project::LoadResult> read;
+    std::atomic<bool> done { false };
+    std::thread reading ([&] {
+        for (const auto& c : cases)
+            read.push_back (readSessionFile (*disk.fixture.project, c.file, 48000.0, disk.fixture.formats, 0, {}));
+        done = true;
+    });
+    for (int waited = 0; waited < 10000 && ! done; waited += 10)
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    const bool ended = done.load();
+    fifo.release();
+    reading.join();
+
+    ASSERT_TRUE (ended) << "a read waited on the FIFO";
+    for (size_t i = 0; i < std::size (cases); ++i)
+    {
+        EXPECT_FALSE (read[i].ok) << cases[i].file.getFileName();
+        EXPECT_EQ (read[i].messages, cases[i].messages);
+    }
 }
 
 TEST (SessionReader, MissingMediaAreListedAndKeptForRelinking)

@@ -94,26 +94,59 @@ void ReconformPanel::choose (juce::File& slot, juce::TextEditor& field)
                               slot = files[0];
                               field.setText (slot.getFullPathName(), false);
                               safe->appliedSinceChoice = false;
+                              ++safe->choices;
                               safe->applyButton.setEnabled (false);
                           });
 }
 
 void ReconformPanel::preview()
 {
-    const auto text = run != nullptr ? run (oldEdl, newEdl, addMarkers.getToggleState(), false, false) : juce::String();
-    reportField.setText (text, false);
-    applyButton.setEnabled (! appliedSinceChoice && oldEdl.existsAsFile() && newEdl.existsAsFile());
+    if (running || run == nullptr)
+    {
+        if (run == nullptr)
+            reportField.setText ({}, false);
+        return;
+    }
+
+    running = true;
+    previewButton.setEnabled (false);
+    applyButton.setEnabled (false);
+    const auto choice = choices;
+    run (oldEdl, newEdl, addMarkers.getToggleState(), false, false,
+         [safe = juce::Component::SafePointer<ReconformPanel> (this), choice] (const juce::String& text) {
+             if (safe == nullptr)
+                 return;
+             safe->running = false;
+             safe->previewButton.setEnabled (true);
+             safe->reportField.setText (text, false);
+             safe->applyButton.setEnabled (choice == safe->choices && ! safe->appliedSinceChoice && safe->oldEdl.existsAsFile()
+                                           && safe->newEdl.existsAsFile());
+         });
 }
 
 void ReconformPanel::applyPlan()
 {
-    if (! applyButton.isEnabled())
+    if (! applyButton.isEnabled() || running)
         return;
-    const auto text = run != nullptr ? run (oldEdl, newEdl, addMarkers.getToggleState(), saveFirst.getToggleState(), true)
-                                     : juce::String();
-    reportField.setText (text, false);
+
     appliedSinceChoice = true;
     applyButton.setEnabled (false);
+    if (run == nullptr)
+    {
+        reportField.setText ({}, false);
+        return;
+    }
+
+    running = true;
+    previewButton.setEnabled (false);
+    run (oldEdl, newEdl, addMarkers.getToggleState(), saveFirst.getToggleState(), true,
+         [safe = juce::Component::SafePointer<ReconformPanel> (this)] (const juce::String& text) {
+             if (safe == nullptr)
+                 return;
+             safe->running = false;
+             safe->previewButton.setEnabled (true);
+             safe->reportField.setText (text, false);
+         });
 }
 
 void ReconformPanel::close()

@@ -17,8 +17,12 @@ namespace vesk
 class ReconformPanel : public juce::Component
 {
 public:
-    /** (old EDL, new EDL, add markers, save a version first, apply) -> the report text. */
-    using Run = std::function<juce::String (const juce::File&, const juce::File&, bool, bool, bool)>;
+    /** Hands the report text to a run's caller, on the message thread. */
+    using Done = std::function<void (const juce::String&)>;
+
+    /** (old EDL, new EDL, add markers, save a version first, apply, done): the run may take
+        a while (the lists are read off the message thread) and calls done with the report. */
+    using Run = std::function<void (const juce::File&, const juce::File&, bool, bool, bool, Done)>;
 
     ReconformPanel (Run run, bool sessionHasFile);
     ~ReconformPanel() override;
@@ -27,6 +31,7 @@ public:
         disables "Applica". A cancelled choice changes nothing. */
     void choose (juce::File& slot, juce::TextEditor& field);
 
+    /** Both buttons wait while a run is under way; its report replaces the field's text. */
     void preview();
     void applyPlan();
     /** Closes the dialog window that holds the panel. */
@@ -49,6 +54,8 @@ private:
     Run run;
     juce::File oldEdl, newEdl;
     bool appliedSinceChoice = false;
+    bool running = false;
+    int choices = 0;   // counts the choices, so a preview's end knows whether its files are still chosen
     std::unique_ptr<juce::FileChooser> chooser;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ReconformPanel)

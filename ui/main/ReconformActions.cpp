@@ -18,19 +18,49 @@ juce::String ReconformActions::reconform (const juce::File& oldEdl, const juce::
                                           bool saveVersionFirst, bool apply)
 {
     auto text = reconform::run (project, oldEdl, newEdl, addMarkers, saveVersionFirst, apply);
+    repaintAfter (apply);
+    return text;
+}
+
+void ReconformActions::reconformInBackground (const juce::File& oldEdl, const juce::File& newEdl, bool addMarkers,
+                                              bool saveVersionFirst, bool apply, std::function<void (const juce::String&)> done)
+{
+    const auto format = project.tcFormat;
+    const auto start = project.tcStart;
+    jobs.launch ([weak = juce::WeakReference<ReconformActions> (this), oldEdl, newEdl, format, start, addMarkers, saveVersionFirst,
+                  apply, done = std::move (done)] (const JobStamp&) -> JobLauncher::Completion {
+        auto prepared = std::make_shared<reconform::Prepared> (reconform::prepare (oldEdl, newEdl, format, start));
+        return [weak, prepared, oldEdl, newEdl, format, start, addMarkers, saveVersionFirst, apply, done] (JobFate) {
+            if (weak == nullptr)
+                return;
+            // The bounds were checked against the time-code start of the launch.
+            const auto text = weak->project.tcStart == start && weak->project.tcFormat == format
+                                  ? reconform::finish (weak->project, *prepared, addMarkers, saveVersionFirst, apply)
+                                  : reconform::run (weak->project, oldEdl, newEdl, addMarkers, saveVersionFirst, apply);
+            weak->repaintAfter (apply);
+            done (text);
+        };
+    });
+}
+
+void ReconformActions::repaintAfter (bool apply)
+{
     if (apply)
     {
         ui.repaintTimeline();
         ui.cueOverlayChanged();
     }
-    return text;
 }
 
 void ReconformActions::reconformDialog()
 {
     auto run = [weak = juce::WeakReference<ReconformActions> (this)] (const juce::File& oldEdl, const juce::File& newEdl,
-                                                                      bool addMarkers, bool saveFirst, bool apply) {
-        return weak != nullptr ? weak->reconform (oldEdl, newEdl, addMarkers, saveFirst, apply) : juce::String();
+                                                                      bool addMarkers, bool saveFirst, bool apply,
+                                                                      ReconformPanel::Done done) {
+        if (weak != nullptr)
+            weak->reconformInBackground (oldEdl, newEdl, addMarkers, saveFirst, apply, std::move (done));
+        else
+            done ({});
     };
     auto panel = std::make_unique<ReconformPanel> (std::move (run), project.currentFile != juce::File());
     panel->setSize (620, 520);

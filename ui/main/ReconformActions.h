@@ -1,6 +1,10 @@
 #pragma once
 
+#include "base/JobLauncher.h"
+
 #include <juce_core/juce_core.h>
+
+#include <functional>
 
 namespace vesk
 {
@@ -21,12 +25,20 @@ public:
     juce::String reconform (const juce::File& oldEdl, const juce::File& newEdl, bool addMarkers, bool saveVersionFirst,
                             bool apply);
 
+    /** The same run with the lists read and matched on a job: done gets the text on the
+        message thread (never when this room has gone first). */
+    void reconformInBackground (const juce::File& oldEdl, const juce::File& newEdl, bool addMarkers, bool saveVersionFirst,
+                                bool apply, std::function<void (const juce::String&)> done);
+
     /** The ReConform window; its run reaches this room while it exists, else gets "". */
     void reconformDialog();
 
 private:
+    void repaintAfter (bool apply);
+
     Project& project;
     MainUi& ui;
+    JobLauncher jobs { [] { return JobStamp {}; } };   // the lists' reading; last: it goes first
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (ReconformActions)
     JUCE_DECLARE_NON_COPYABLE (ReconformActions)

@@ -146,7 +146,13 @@ void Snapshots::demo (MainComponent& main, const juce::File& folder, const juce:
         project.renameTrack (project.session.tracks.front().id, TRANS ("Guida"));
 
     juce::StringArray messages;
-    const auto parsed = adr::parseCueList (cueList.loadFileAsString());
+    adr::ImportResult parsed;
+    if (const auto error = adr::readCueListFile (cueList, parsed); error.isNotEmpty())
+    {
+        std::cerr << error << std::endl;
+        quitProgram (true);
+        return;
+    }
     project.setCues (adr::toCues (parsed, project, project.sampleRate, 4.0, messages), true);
     project.addMarker ((juce::int64) (project.sampleRate * 7.0), "Scena 2");
     project.addMarker ((juce::int64) (project.sampleRate * 21.0), "Scena 3");

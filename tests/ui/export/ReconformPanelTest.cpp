@@ -32,9 +32,12 @@ struct PanelRig
         oldEdl.replaceWithText ("001  R1  V  C  01:00:00:00 01:00:10:00 01:00:00:00 01:00:10:00\n");
         newEdl.replaceWithText ("001  R1  V  C  01:00:00:00 01:00:10:00 01:00:05:00 01:00:15:00\n");
         panel = std::make_unique<ReconformPanel> (
-            [this] (const juce::File& o, const juce::File& n, bool markers, bool save, bool apply) {
+            [this] (const juce::File& o, const juce::File& n, bool markers, bool save, bool apply, ReconformPanel::Done done) {
                 calls.push_back ({ o, n, markers, save, apply });
-                return answer;
+                if (later)
+                    pending = [done, text = answer] { done (text); };
+                else
+                    done (answer);
             },
             sessionHasFile);
         panel->setSize (620, 520);
@@ -73,6 +76,8 @@ struct PanelRig
     dialogs::TestSeam seam;
     juce::Array<juce::File> toChoose;
     juce::String answer = "rapporto";
+    bool later = false;                  // the run answers when pending is called
+    std::function<void()> pending;
     std::vector<Call> calls;
     std::unique_ptr<ReconformPanel> panel;
 };
@@ -213,7 +218,7 @@ TEST (ReconformPanel, LayoutShrinksAndChiudiClosesItsDialog)
     juce::Component::SafePointer<juce::DialogWindow> window;
     juce::Component::SafePointer<ReconformPanel> shown;
     {
-        auto content = std::make_unique<ReconformPanel> ([] (const juce::File&, const juce::File&, bool, bool, bool) { return juce::String(); },
+        auto content = std::make_unique<ReconformPanel> ([] (const juce::File&, const juce::File&, bool, bool, bool, ReconformPanel::Done done) { done ({}); },
                                                          false);
         content->setSize (620, 520);
         shown = content.get();
@@ -222,4 +227,47 @@ TEST (ReconformPanel, LayoutShrinksAndChiudiClosesItsDialog)
     ASSERT_TRUE (runMessageLoopUntil ([&] { return window != nullptr && window->isCurrentlyModal(); }, 2000));
     shown->closeButton.triggerClick();
     EXPECT_TRUE (runMessageLoopUntil ([&] { return window == nullptr; }, 2000)) << "the dialog is deleted once closed";
+}
+
+TEST (ReconformPanel, ARunThatTakesAWhileHoldsTheButtonsUntilItsReport)
+{
+    PanelRig rig;
+    auto& p = *rig.panel;
+    rig.chooseBoth();
+    rig.later = true;
+
+    rig.answer = "anteprima";
+    rig.click (p.previewButton);
+    ASSERT_EQ (rig.calls.size(), 1u);
+    EXPECT_FALSE (p.previewButton.isEnabled());
+    EXPECT_FALSE (p.applyButton.isEnabled());
+    rig.click (p.previewButton);
+    EXPECT_EQ (rig.calls.size(), 1u) << "one run at a time";
+
+    rig.pending();
+    EXPECT_EQ (p.reportField.getText(), "anteprima");
+    EXPECT_TRUE (p.previewButton.isEnabled());
+    EXPECT_TRUE (p.applyButton.isEnabled());
+
+    // A file chosen while a preview runs: its report shows, "Applica" waits for a new one.
+    rig.click (p.previewButton);
+    rig.choose (p.chooseNew, rig.newEdl);
+    rig.pending();
+    EXPECT_FALSE (p.applyButton.isEnabled());
+
+    rig.click (p.previewButton);
+    rig.pending();
+    rig.answer = "fatto";
+    rig.click (p.applyButton);
+    EXPECT_FALSE (p.previewButton.isEnabled()) << "no preview while the apply runs";
+    rig.pending();
+    EXPECT_EQ (p.reportField.getText(), "fatto");
+    EXPECT_TRUE (p.previewButton.isEnabled());
+    EXPECT_FALSE (p.applyButton.isEnabled());
+    EXPECT_EQ (rig.calls.size(), 4u);
+
+    // The panel gone before its report: nothing is touched.
+    rig.click (p.previewButton);
+    rig.panel.reset();
+    rig.pending();
 }
