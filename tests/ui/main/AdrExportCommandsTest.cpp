@@ -182,6 +182,10 @@ TEST_F (AdrExports, TextFilesGetTheirExtensionUtf8AndCrLf)
     EXPECT_TRUE (markers.contains ("Sessione")) << markers;
     EXPECT_TRUE (markers.contains ("\r\n"));
     EXPECT_FALSE (markers.replace ("\r\n", "").containsChar ('\n')) << "every line ends in CR LF";
+    // The cue whose line holds a line break is named as changed.
+    ASSERT_EQ (seam.boxes.size(), 1u);
+    EXPECT_TRUE (seam.boxes[0].message.startsWith ("Nel testo Pro Tools ogni campo sta su una riga")) << seam.boxes[0].message;
+    seam.boxes.clear();
 
     // An unwritable file: the warning, and no page opened.
     // (Its folder is a plain file, which no user can write into.)
