@@ -14,13 +14,6 @@ bool isRegularFile (const juce::File& file)
     return file != juce::File() && ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
 }
 
-juce::File childFileNamed (const juce::File& folder, const juce::String& name)
-{
-    if (! name.startsWithChar ('~'))
-        return folder.getChildFile (name);
-    return juce::File (folder.getFullPathName() + juce::File::getSeparatorString() + name);
-}
-
 FileRead readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& data)
 {
     data.reset();

@@ -10,11 +10,6 @@ namespace vesk
     so such paths are never opened or probed and count as missing. Any thread. */
 bool isRegularFile (const juce::File& file);
 
-/** The file named name directly inside folder. juce::File::getChildFile reads a name that
-    starts with "~" as the home folder; here such a name stays a name in folder. The name
-    must hold no "/". Any thread. */
-juce::File childFileNamed (const juce::File& folder, const juce::String& name);
-
 /** What reading a whole file gave. */
 enum class FileRead
 {

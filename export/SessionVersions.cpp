@@ -1,5 +1,6 @@
 #include "export/SessionVersions.h"
 
+#include "base/ChildFile.h"
 #include "base/RegularFile.h"
 #include "model/Project.h"
 #include "model/SessionFile.h"
@@ -16,7 +17,7 @@ constexpr juce::int64 maxNoteBytes = 1024 * 1024;
 
 juce::File noteFileOf (const juce::File& versionFile)
 {
-    return childFileNamed (versionFile.getParentDirectory(), versionFile.getFileNameWithoutExtension() + ".txt");
+    return childFile (versionFile.getParentDirectory(), versionFile.getFileNameWithoutExtension() + ".txt");
 }
 
 juce::String readNote (const juce::File& noteFile)
@@ -30,7 +31,7 @@ juce::File versionsFolder (const juce::File& sessionFile)
 {
     if (sessionFile == juce::File())
         return {};
-    return childFileNamed (sessionFile.getParentDirectory(), sessionFile.getFileNameWithoutExtension() + "_versioni");
+    return childFile (sessionFile.getParentDirectory(), sessionFile.getFileNameWithoutExtension() + "_versioni");
 }
 
 int versionNumber (const juce::String& name)
@@ -103,7 +104,7 @@ juce::File saveVersion (const Project& project, const juce::String& note, juce::
     do
     {
         ++number;
-        file = childFileNamed (folder, sessionFile.getFileNameWithoutExtension() + "_v" + juce::String (number).paddedLeft ('0', 3)
+        file = childFile (folder, sessionFile.getFileNameWithoutExtension() + "_v" + juce::String (number).paddedLeft ('0', 3)
                                            + "_" + stamp + ".qly");
     } while (file.exists() || noteFileOf (file).exists());
 

@@ -1,6 +1,7 @@
 #include "model/TrackPresetFiles.h"
 
 #include "base/BoundedJson.h"
+#include "base/ChildFile.h"
 #include "base/RegularFile.h"
 #include "base/Settings.h"
 #include "model/Project.h"
@@ -25,7 +26,7 @@ juce::File folder()
 
 juce::File fileFor (const juce::String& name, const juce::File& presetFolder)
 {
-    return childFileNamed (presetFolder, juce::File::createLegalFileName (name) + ".trkpreset");
+    return childFile (presetFolder, juce::File::createLegalFileName (name) + ".trkpreset");
 }
 
 juce::Array<juce::File> list (const juce::File& presetFolder)
