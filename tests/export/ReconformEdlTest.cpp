@@ -336,17 +336,10 @@ TEST (ReconformEdl, FilesAreReadWhenRegularWithinALimitAndWithoutANul)
 
     // Read on a thread of its own, so that a read waiting on the FIFO fails the test.
     std::vector<std::pair<juce::String, Edl>> read (std::size (cases));
-    std::atomic<bool> done { false };
-    std::thread reading ([&] {
+    const bool ended = fifo.endsWithoutWaitingOnIt ([&] {
         for (size_t i = 0; i < std::size (cases); ++i)
             read[i].first = readEdlFile (cases[i].file, fps25, read[i].second);
-        done = true;
     });
-    for (int waited = 0; waited < 10000 && ! done; waited += 10)
-        std::this_thread::sleep_for (std::chrono::milliseconds (10));
-    const bool ended = done.load();
-    fifo.release();
-    reading.join();
     ASSERT_TRUE (ended) << "a read waited on the FIFO";
 
     for (size_t i = 0; i < std::size (cases); ++i)

@@ -307,13 +307,7 @@ TEST_F (SessionVersions, NotesAreReadOnlyFromRegularFilesWithinALimit)
 
     // Listed on a thread of its own, so that a list waiting on the FIFO fails the test.
     std::vector<VersionInfo> listed;
-    std::atomic<bool> done { false };
-    std::thread listing ([&] { listed = listVersions (p.currentFile); done = true; });
-    for (int waited = 0; waited < 10000 && ! done; waited += 10)
-        std::this_thread::sleep_for (std::chrono::milliseconds (10));
-    const bool ended = done.load();
-    fifo.release();
-    listing.join();
+    const bool ended = fifo.endsWithoutWaitingOnIt ([&] { listed = listVersions (p.currentFile); });
 
     ASSERT_TRUE (ended) << "the list waited on the FIFO";
     ASSERT_EQ (listed.size(), 4u);

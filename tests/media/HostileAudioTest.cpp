@@ -358,13 +358,7 @@ TEST (HostileAudio, AFifoIsNeverOpened)
     // Loaded on a thread of its own, so that a load waiting in open() fails the test.
     Loader loader;
     juce::String error;
-    std::atomic<bool> done { false };
-    std::thread loading ([&] { loader.load (fifo.file, 48000.0, error); done = true; });
-    for (int waited = 0; waited < 10000 && ! done; waited += 10)
-        std::this_thread::sleep_for (std::chrono::milliseconds (10));
-    const bool ended = done.load();
-    fifo.release();
-    loading.join();
+    const bool ended = fifo.endsWithoutWaitingOnIt ([&] { loader.load (fifo.file, 48000.0, error); });
 
     EXPECT_TRUE (ended) << "the load waited on the FIFO";
     EXPECT_EQ (error, "Formato non supportato o file vuoto: voce.wav");

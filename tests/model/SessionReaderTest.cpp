@@ -414,17 +414,10 @@ TEST (SessionReader, OnlyRegularFilesWithinALimitAreRead)
 
     // Read on a thread of its own, so that a read waiting on the FIFO fails the test.
     std::vector<Project::LoadResult> read;
-    std::atomic<bool> done { false };
-    std::thread reading ([&] {
+    const bool ended = fifo.endsWithoutWaitingOnIt ([&] {
         for (const auto& c : cases)
             read.push_back (readSessionFile (*disk.fixture.project, c.file, 48000.0, disk.fixture.formats, 0, {}));
-        done = true;
     });
-    for (int waited = 0; waited < 10000 && ! done; waited += 10)
-        std::this_thread::sleep_for (std::chrono::milliseconds (10));
-    const bool ended = done.load();
-    fifo.release();
-    reading.join();
 
     ASSERT_TRUE (ended) << "a read waited on the FIFO";
     for (size_t i = 0; i < std::size (cases); ++i)

@@ -2,6 +2,11 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,6 +40,22 @@ struct TestFifo
         ::unlink (file.getFullPathName().toRawUTF8());
         if (fd >= 0)
             ::close (fd);
+    }
+
+    /** Runs work on a thread of its own and gives it up to timeoutMs to end; then releases
+        the FIFO (which frees work if it waits in open()) and joins the thread. True when work
+        ended by itself, before the release: a read that waits on the FIFO fails the test
+        instead of hanging it. */
+    bool endsWithoutWaitingOnIt (const std::function<void()>& work, int timeoutMs = 10000)
+    {
+        std::atomic<bool> done { false };
+        std::thread running ([&] { work(); done = true; });
+        for (int waited = 0; waited < timeoutMs && ! done; waited += 10)
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        const bool ended = done.load();
+        release();
+        running.join();
+        return ended;
     }
 
     /** True while the path is still a FIFO (it was not replaced or written over). */
