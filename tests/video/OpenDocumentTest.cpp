@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/wait.h>
 #include <future>
 
 using namespace vesk;
@@ -73,7 +74,10 @@ TEST (OpenDocument, TriesTheOpenersInTurnAndSaysWhenNoneWorks)
                 const int pid = folder.getChildFile (juce::String (name) + ".log.pid").loadFileAsString().getIntValue();
                 ASSERT_GT (pid, 0);
                 EXPECT_EQ (::kill (pid, 0), 0) << c.name << ": the opener outlives the job that waited for it";
+                // The opener was left running as this process's child: end it and reap it, so
+                // that no later test of this process finds it among its children.
                 ::kill (pid, SIGTERM);
+                ::waitpid (pid, nullptr, 0);
             }
         }
     }
