@@ -18,7 +18,7 @@ start_test_services() {
     export DISPLAY=":$(tr -d '[:space:]' <"$fdfile")"
     rm -f "$fdfile"
 
-    export JACK_DEFAULT_SERVER="quillory-test-$$"
+    export JACK_DEFAULT_SERVER="quillory-test-$BASHPID"   # the (sub)shell's own: two in one shell differ
     export JACK_NO_AUDIO_RESERVATION=1
     jackd -n "$JACK_DEFAULT_SERVER" -r -d dummy -r 48000 -p 512 -C 4 -P 2 >/dev/null 2>&1 &
     QUILLORY_JACK_PID=$!
