@@ -359,7 +359,9 @@ TEST_F (TimelinePaint, MetersFallHoldAndRepaintOnlyTheirStrip)
     EXPECT_NEAR (TimelineView::TestSeam::meters (*view)[id].peakHold, -1.5f, 1.0e-4f) << "a higher peak resets the hold";
     EXPECT_EQ (TimelineView::TestSeam::meters (*view)[id].holdTicks, 0);
 
-    // Repaints, seen by a probe over the whole view on the desktop
+    // Repaints, seen by a probe over the whole view on the desktop, in unscaled pixels: a
+    // scale another test's window left would round each repaint out by a pixel.
+    juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
     test::PaintProbe probe;
     ASSERT_TRUE (showWithProbe (probe)) << "the view keeps repainting by itself";
 
