@@ -65,6 +65,17 @@ double now()
     return juce::Time::getMillisecondCounterHiRes() * 0.001;
 }
 
+/** Loads the bench's film into player, running the message loop meanwhile (at most 60 s). */
+bool loadFilm (vesk::FfmpegFramePlayer& player)
+{
+    bool loaded = false;
+    player.loadAsync (juce::URL (film().file), [&] (const juce::URL&, juce::Result r) { loaded = r.wasOk(); });
+    const auto deadline = now() + 60.0;
+    while (! loaded && now() < deadline)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    return loaded;
+}
+
 void decodeWholeFilm (benchmark::State& state)
 {
     if (! film().made)
@@ -131,12 +142,7 @@ void stillToScreen (benchmark::State& state)
     vesk::FfmpegFramePlayer player;
     player.setSize (1280, 720);
 
-    bool loaded = false;
-    player.loadAsync (juce::URL (film().file), [&] (const juce::URL&, juce::Result r) { loaded = r.wasOk(); });
-    const auto deadline = now() + 60.0;
-    while (! loaded && now() < deadline)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    if (! loaded)
+    if (! loadFilm (player))
     {
         state.SkipWithError ("the film did not load");
         return;
@@ -189,12 +195,7 @@ void playInStep (benchmark::State& state)
     {
         vesk::FfmpegFramePlayer player;
         player.setSize (1280, 720);
-        bool loaded = false;
-        player.loadAsync (juce::URL (film().file), [&] (const juce::URL&, juce::Result r) { loaded = r.wasOk(); });
-        const auto deadline = now() + 60.0;
-        while (! loaded && now() < deadline)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-        if (! loaded)
+        if (! loadFilm (player))
         {
             state.SkipWithError ("the film did not load");
             return;
