@@ -23,6 +23,14 @@ juce::String infoOf (const juce::File& trash, const juce::String& name)
 {
     return trash.getChildFile ("info/" + name + ".trashinfo").loadFileAsString();
 }
+
+/** True when folder exists and lies on another file system than home. */
+bool onAnotherDisk (const juce::File& folder, const juce::File& home)
+{
+    struct stat onFolder {}, onHome {};
+    return folder.isDirectory() && ::stat (folder.getFullPathName().toRawUTF8(), &onFolder) == 0
+        && ::stat (home.getFullPathName().toRawUTF8(), &onHome) == 0 && onFolder.st_dev != onHome.st_dev;
+}
 } // namespace
 
 TEST (Trash, FilesGoWithTheirInfoAndKeepApartWhenNamesMeet)
@@ -105,10 +113,8 @@ TEST (Trash, AFileOnAnotherDiskIsCopiedIntoTheTrashAndThenRemoved)
     const juce::File shm ("/dev/shm");
     const auto dataHome = scratchFolder().getChildFile ("data");
     const DataHome home (dataHome.getFullPathName().toRawUTF8());
-    struct stat onShm {}, onHome {};
     ASSERT_TRUE (dataHome.createDirectory());
-    if (! shm.isDirectory() || ::stat ("/dev/shm", &onShm) != 0 || ::stat (dataHome.getFullPathName().toRawUTF8(), &onHome) != 0
-        || onShm.st_dev == onHome.st_dev)
+    if (! onAnotherDisk (shm, dataHome))
         GTEST_SKIP() << "no second file system here";
 
     const auto file = shm.getNonexistentChildFile ("quillory-trash-test", ".wav", false);
@@ -127,10 +133,8 @@ TEST (Trash, ALinkOrAFifoOnAnotherDiskNeverBlocks)
     const juce::File shm ("/dev/shm");
     const auto dataHome = scratchFolder().getChildFile ("data");
     const DataHome home (dataHome.getFullPathName().toRawUTF8());
-    struct stat onShm {}, onHome {};
     ASSERT_TRUE (dataHome.createDirectory());
-    if (! shm.isDirectory() || ::stat ("/dev/shm", &onShm) != 0 || ::stat (dataHome.getFullPathName().toRawUTF8(), &onHome) != 0
-        || onShm.st_dev == onHome.st_dev)
+    if (! onAnotherDisk (shm, dataHome))
         GTEST_SKIP() << "no second file system here";
 
     const auto folder = shm.getNonexistentChildFile ("quillory-trash-test", "", false);
