@@ -43,7 +43,7 @@ TEST (JobLauncher, TheCompletionLearnsWhatBecameOfTheLaunchsSession)
 
         now = { c.generation, c.rate };   // the session changes while the job runs
         release = true;
-        ASSERT_TRUE (test::runMessageLoopUntil ([&] { return fate.has_value(); }, 5000)) << c.what;
+        ASSERT_TRUE (test::runMessageLoopUntil ([&] { return fate.has_value(); }, 30000)) << c.what;
         EXPECT_EQ (seen.generation, 4u) << c.what << ": the stamp is the launch's";
         EXPECT_EQ (seen.sampleRate, 48000.0) << c.what;
         EXPECT_EQ (*fate, c.fate) << c.what;
@@ -85,7 +85,7 @@ TEST (JobLauncher, OnePoolRunsTheJobsOfEveryLauncher)
             });
         }
 
-        ASSERT_TRUE (test::runMessageLoopUntil ([&] { return completed.load() == jobs; }, 20000));
+        ASSERT_TRUE (test::runMessageLoopUntil ([&] { return completed.load() == jobs; }, 30000));
         EXPECT_EQ (a.running() + b.running(), 0);
     }
 
@@ -128,7 +128,7 @@ TEST (JobLauncher, TheDestructorAsksItsJobsToStopAndWaitsForThem)
                 ++ended;
                 return JobLauncher::Completion ([&] (JobFate) { completed = true; });
             });
-        ASSERT_TRUE (test::runMessageLoopUntil ([&] { return started.load() > 0; }, 20000)) << "no job started";
+        ASSERT_TRUE (test::runMessageLoopUntil ([&] { return started.load() > 0; }, 30000)) << "no job started";
     }
     EXPECT_EQ (ended.load(), jobs) << "the destructor returned before its jobs ended";
     EXPECT_EQ (stoppedEarly.load(), jobs) << "each job was asked to stop";

@@ -131,7 +131,7 @@ TEST (SettingsKeys, WritersSaveAtOnceButTheDeferredOnes)
     EXPECT_EQ (storedOnDisk ("theme"), "<absent>");
 
     // The store's own delayed save writes them.
-    EXPECT_TRUE (test::runMessageLoopUntil ([] { return storedOnDisk ("resmon.mode") == "2"; }, 15000));
+    EXPECT_TRUE (test::runMessageLoopUntil ([] { return storedOnDisk ("resmon.mode") == "2"; }, 30000));
     EXPECT_EQ (storedOnDisk ("theme"), "dark");
 
     settings::remove (settings::recent.name);

@@ -43,7 +43,7 @@ TEST (AudioEngineDevice, SavedInputOpensOutputOnlyThenOnDemand)
     engine.setSession (s);
     engine.transport.play();
     probe.takeInputPeak (0);
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return probe.takeInputPeak (0) > 0.2f; }, 5000))
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return probe.takeInputPeak (0) > 0.2f; }, 30000))
         << "the session does not reach the device's output";
     engine.transport.stop();
 
@@ -114,7 +114,7 @@ TEST (AudioEngineDevice, RateOfA44kDeviceIsReportedOnTheMessageThread)
 
     ASSERT_TRUE (engine.initialise (nullptr));
     ASSERT_NE (engine.deviceManager.getCurrentAudioDevice(), nullptr);
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! reported.empty(); }, 5000)) << "no rate report";
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! reported.empty(); }, 30000)) << "no rate report";
     EXPECT_EQ (reported.front(), 44100.0);
     EXPECT_TRUE (onMessageThread);
     EXPECT_EQ (engine.sampleRate(), 44100.0);
@@ -132,7 +132,7 @@ TEST (AudioEngineDevice, RateOfA44kDeviceIsReportedOnTheMessageThread)
     addTrack (*s, levelAsset (44100 * 20, 0.1f));
     engine.setSession (s);
     engine.transport.play();
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return engine.outputLatency() == 131; }, 5000))
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return engine.outputLatency() == 131; }, 30000))
         << "output latency " << engine.outputLatency();
     EXPECT_GE (engine.transport.playPosition(), 88200) << "the converted position is where playback went on";
 

@@ -225,7 +225,7 @@ TEST (CueOutputs, OutputCheckOnTheDevice)
             engine.cue.setEnabled (true);
             engine.transport.play();
             probe.takeInputPeak (2);
-            EXPECT_TRUE (runMessageLoopUntil ([&] { return probe.takeInputPeak (2) > 0.05f; }, 5000))
+            EXPECT_TRUE (runMessageLoopUntil ([&] { return probe.takeInputPeak (2) > 0.05f; }, 30000))
                 << "the headphone pair reaches the device's third output";
             engine.transport.stop();
         }

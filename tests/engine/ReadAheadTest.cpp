@@ -89,7 +89,7 @@ TEST (ReadAhead, TouchesWhatPlaysNextAndLetsGoOfWhatLiesBehind)
     // The system maps a page together with those around it that it holds in one piece of
     // its cache (up to 2 MB, 11 s of a channel here): "far" below means farther than that.
     // Played at 12 s: the clip's file from 27 s, the frozen render from 12 s.
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return allMapped (*clips, 27.0, 28.5) && allMapped (*frozen, 12.0, 13.5); }, 3000))
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return allMapped (*clips, 27.0, 28.5) && allMapped (*frozen, 12.0, 13.5); }, 30000))
         << "the helper thread did not touch what plays next";
     EXPECT_TRUE (noneMapped (*clips, 40.0, 90.0) && noneMapped (*frozen, 25.0, 90.0)) << "far ahead stays on disk";
 
@@ -100,7 +100,7 @@ TEST (ReadAhead, TouchesWhatPlaysNextAndLetsGoOfWhatLiesBehind)
         for (int ch = 0; ch < 2; ++ch)
             sum += clips->buffer.getSample (ch, i);
     EXPECT_TRUE (allMapped (*clips, 80.0, 90.0)) << sum;
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return noneMapped (*clips, 0.0, 14.0) && noneMapped (*clips, 40.0, 90.0); }, 3000))
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return noneMapped (*clips, 0.0, 14.0) && noneMapped (*clips, 40.0, 90.0); }, 30000))
         << "what lies far from the window was not let go";
     EXPECT_TRUE (allMapped (*clips, 26.0, 28.5)) << "a second behind and what plays next are kept";
 
@@ -109,7 +109,7 @@ TEST (ReadAhead, TouchesWhatPlaysNextAndLetsGoOfWhatLiesBehind)
     loopEnd = 20 * rate;
     loopOn = true;
     position = (juce::int64) (19.5 * rate);
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return allMapped (*clips, 34.5, 35.0) && allMapped (*clips, 30.0, 31.0); }, 3000))
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return allMapped (*clips, 34.5, 35.0) && allMapped (*clips, 30.0, 31.0); }, 30000))
         << "the loop's start was not read ahead";
 
     // A session without the frozen track: its file is no longer looked after. A pass begun

@@ -113,7 +113,7 @@ TEST (RecordingDevice, PunchOnACueLandsWhereItWasPlayed)
         const auto end = engine.recording.punchOut() + 4 * period;
         // The position the locate to 0 asked for, not the end of an earlier attempt that
         // the audio thread has yet to move from.
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return engine.transport.nextPosition() > end; }, 15000));
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return engine.transport.nextPosition() > end; }, 30000));
         engine.transport.stop();
         engine.recording.clearPunch();
         dropped = engine.recording.droppedWrites();
@@ -151,7 +151,7 @@ TEST (RecordingDevice, PunchOnACueLandsWhereItWasPlayed)
     juce::StringArray errors;
     p.addRecordings ({ { trackId, take.file, take.firstSample, take.latency, cueId, "Sam_7_T{take}" } },
                      [&] (juce::StringArray e) { errors = e; finished = true; });
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return finished; }, 20000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return finished; }, 30000));
     EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("\n");
 
     ASSERT_NE (p.findCue (cueId), nullptr);

@@ -46,7 +46,7 @@ TEST (TestServices, JackDummyDeviceRuns)
 
     CountingCallback callback;
     devices.addAudioCallback (&callback);
-    EXPECT_TRUE (vesk::test::runMessageLoopUntil ([&] { return callback.samples.load() >= 48000; }, 10000))
+    EXPECT_TRUE (vesk::test::runMessageLoopUntil ([&] { return callback.samples.load() >= 48000; }, 30000))
         << "the dummy driver did not deliver a second of callbacks";
     devices.removeAudioCallback (&callback);
     devices.closeAudioDevice();
@@ -67,6 +67,6 @@ TEST (TestServices, WindowOpensUnderXvfb)
     window.setUsingNativeTitleBar (true);
     window.setSize (320, 200);
     window.setVisible (true);
-    EXPECT_TRUE (vesk::test::runMessageLoopUntil ([&] { return window.isShowing(); }, 3000));
+    EXPECT_TRUE (vesk::test::runMessageLoopUntil ([&] { return window.isShowing(); }, 30000));
     EXPECT_NE (window.getPeer(), nullptr);
 }

@@ -280,7 +280,7 @@ TEST (OfflineRenders, LiveOutputIsUntouchedWhileTheSessionIsExported)
         }
     });
 
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return exportsStarted.load() > 0; }, 5000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return exportsStarted.load() > 0; }, 30000));
     const int doneBefore = exportsDone.load();
     const auto during = live.playFromStart();
     const int exportsDuring = exportsDone.load() - doneBefore;

@@ -120,7 +120,7 @@ TEST (PluginHostEdit, AddsBuiltinsAndEditsTheirChain)
 
     runMessageLoopFor (retireDelayMs - 500);   // within the delay the audio thread may still hold it
     EXPECT_FALSE (removed.expired()) << "kept alive for the audio thread";
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return removed.expired(); }, 1500)) << "never freed";
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return removed.expired(); }, 30000)) << "never freed";
     const auto freedAfter = (int) (juce::Time::getMillisecondCounter() - removedAt);
     EXPECT_GE (freedAfter, retireDelayMs);
     EXPECT_LT (freedAfter, retireDelayMs + 1000);

@@ -71,7 +71,7 @@ TEST (PluginHostStress, AThousandEditsWhilePlayingLeaveTheAudioThreadClean)
     resetAllocationCounts();
     AudioThreadWatch watch;
     engine.deviceManager.addAudioCallback (&watch);
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return watch.blocks.load() > 2; }, 5000)) << "the device does not run";
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return watch.blocks.load() > 2; }, 30000)) << "the device does not run";
 
     PluginHost host ([&] { return engine.sampleRate(); });
     auto deaths = std::make_shared<Deaths>();

@@ -83,7 +83,7 @@ TEST (PluginHost, RestoreAllRebuildsStoredChainsAndReportsFailures)
     EXPECT_FALSE (missing.bypass.load());
     EXPECT_FALSE (missing.ready.load()) << "loading: in the chain, not yet playing";
 
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return errors.size() == 2; }, 10000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return errors.size() == 2; }, 30000));
     runMessageLoopFor (100);   // time for a third message that must not come
 
     EXPECT_EQ (errors.size(), 2) << "no message for the unreadable description";

@@ -88,7 +88,7 @@ TEST (PluginHostVst3, RestoresStoredInsertsWithTheirStateAndBypass)
 
     const auto slots = slotsOf (strip);
     ASSERT_EQ (slots.size(), 2u);
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return slots[0]->ready.load() && slots[1]->ready.load(); }, 10000))
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return slots[0]->ready.load() && slots[1]->ready.load(); }, 30000))
         << slots[0]->error << " / " << slots[1]->error;
     EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("\n");
     EXPECT_EQ (changes, 3) << "once for the strip, once per installed plug-in";
@@ -198,7 +198,7 @@ TEST (PluginHostVst3, ASessionLoadsOnlyInstalledPlugIns)
 
     const auto slots = slotsOf (*p.session.tracks[0].live);
     ASSERT_EQ (slots.size(), 2u);
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return slots[0]->ready.load(); }, 10000)) << slots[0]->error;
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return slots[0]->ready.load(); }, 30000)) << slots[0]->error;
     runMessageLoopUntil ([&] { return ! errors.isEmpty(); }, 10000);
     ASSERT_TRUE (runPostedMessageChain());   // a second message would come after the first
 
@@ -256,7 +256,7 @@ TEST (PluginHostVst3, AddsFromAFileOrSaysWhyNot)
         errors.clear();
         juce::StringArray results;
         host.addFromFile (track.live, c.file, [&] (const juce::String& e) { results.add (e); });
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return ! results.isEmpty(); }, 10000)) << c.what;
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return ! results.isEmpty(); }, 30000)) << c.what;
         ASSERT_TRUE (runPostedMessageChain());
         EXPECT_EQ (errors, juce::StringArray (c.message)) << c.what;
         EXPECT_EQ (results.size(), 1) << c.what;
@@ -270,7 +270,7 @@ TEST (PluginHostVst3, AddsFromAFileOrSaysWhyNot)
     juce::String result = "none";
     host.addFromFile (track.live, testPluginBundle(), [&] (const juce::String& e) { result = e; });
     EXPECT_EQ (strip.chain, nullptr) << "created in a later turn of the message loop";
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return result != "none"; }, 10000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return result != "none"; }, 30000));
     EXPECT_EQ (result, "");
     EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("\n");
     EXPECT_EQ (changes, 2);

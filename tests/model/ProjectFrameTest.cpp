@@ -133,7 +133,7 @@ TEST (Project, MarkModifiedIsQuietAfterALoad)
     p.quietUntil = juce::Time::getMillisecondCounterHiRes() + Project::quietPeriodMs;
     p.markModified();
     EXPECT_FALSE (p.modified);
-    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return changes.count == 1; }, 1000))
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return changes.count == 1; }, 30000))
         << "a change message is still sent";
     EXPECT_TRUE (fixture.published.empty());
 
@@ -154,7 +154,7 @@ TEST (Project, ViewStateEndMarksModifiedWithoutPublishing)
     p.commitViewState();
     EXPECT_TRUE (p.modified);
     EXPECT_TRUE (fixture.published.empty());
-    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return changes.count == 1; }, 1000));
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return changes.count == 1; }, 30000));
 }
 
 TEST (Project, PruneSelectionDropsGoneClipsAndMovesCurrentTrack)

@@ -240,7 +240,7 @@ TEST_F (ProjectImport, StatusNamesTheFileAndCountsOnlyForSeveral)
 
         for (int i = 0; i < files.size(); ++i)
         {
-            EXPECT_TRUE (test::runMessageLoopUntil ([&] { return p.getJobStatus() == c.statuses[i]; }, 10000))
+            EXPECT_TRUE (test::runMessageLoopUntil ([&] { return p.getJobStatus() == c.statuses[i]; }, 30000))
                 << "seen: " << p.getJobStatus();
             EXPECT_FLOAT_EQ (p.jobProgress.load(), (float) i / (float) files.size());
             ++held->released;

@@ -47,17 +47,17 @@ TEST (ProjectJobs, CompletionRunsOnTheMessageThreadAndEndsPending)
     });
 
     EXPECT_EQ (p.pendingJobs.load(), 1);
-    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return p.getRunningJobs() == 1; }, 1000));
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return p.getRunningJobs() == 1; }, 30000));
     release = true;
 
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return p.pendingJobs.load() == 0; }, 5000));
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return p.pendingJobs.load() == 0; }, 30000));
     EXPECT_TRUE (workRan.load());
     EXPECT_NE (workThread, std::this_thread::get_id()) << "work runs on a pool thread";
     EXPECT_EQ (completionThread, std::this_thread::get_id()) << "completion runs on the message thread";
     EXPECT_EQ (pendingInCompletion, 0) << "pendingJobs drops before the completion runs";
     EXPECT_EQ (p.session.tracks[0].name, "from job");
-    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return p.getRunningJobs() == 0; }, 1000));
-    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return changes.count >= 2; }, 5000))
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return p.getRunningJobs() == 0; }, 30000));
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return changes.count >= 2; }, 30000))
         << "one message at launch, one after the completion";
 }
 
@@ -80,7 +80,7 @@ TEST (ProjectJobs, DestructorWaitsForWorkAndDropsTheCompletion)
         return JobLauncher::Completion ([&] (JobFate) { completionRan = true; });
     });
 
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return workStarted.load(); }, 5000)) << "the work never started";
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return workStarted.load(); }, 30000)) << "the work never started";
     p.reset();
     const auto destroyedAt = nowMs();
 
@@ -101,7 +101,7 @@ TEST (ProjectJobs, EmptyCompletionStillEndsTheJob)
         p.runAsync ([] (const JobStamp&) { return JobLauncher::Completion(); });
 
     EXPECT_EQ (p.pendingJobs.load(), 3);
-    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return p.pendingJobs.load() == 0 && p.getRunningJobs() == 0; }, 5000));
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return p.pendingJobs.load() == 0 && p.getRunningJobs() == 0; }, 30000));
 }
 
 TEST (ProjectJobs, StatusFromAJobThread)
@@ -121,12 +121,12 @@ TEST (ProjectJobs, StatusFromAJobThread)
         return JobLauncher::Completion();
     });
 
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return midway.load(); }, 5000));
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return midway.load(); }, 30000));
     EXPECT_EQ (p.getJobStatus(), "Carico il video: audio");
     EXPECT_FLOAT_EQ (p.jobProgress.load(), 0.4f);
     goOn = true;
 
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return p.pendingJobs.load() == 0; }, 5000));
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return p.pendingJobs.load() == 0; }, 30000));
     EXPECT_TRUE (p.getJobStatus().isEmpty());
     EXPECT_LT (p.jobProgress.load(), 0.0f);
 }

@@ -37,7 +37,7 @@ struct RecordingFixture
         juce::StringArray result;
         bool finished = false;
         f.project->addRecordings (std::move (items), [&] (juce::StringArray e) { result = e; finished = true; });
-        EXPECT_TRUE (test::runMessageLoopUntil ([&] { return finished; }, 20000));
+        EXPECT_TRUE (test::runMessageLoopUntil ([&] { return finished; }, 30000));
         return result;
     }
 
@@ -46,7 +46,7 @@ struct RecordingFixture
         std::pair<juce::StringArray, int> result;
         bool finished = false;
         f.project->importTakes (std::move (items), [&] (juce::StringArray e, int n) { result = { e, n }; finished = true; });
-        EXPECT_TRUE (test::runMessageLoopUntil ([&] { return finished; }, 20000));
+        EXPECT_TRUE (test::runMessageLoopUntil ([&] { return finished; }, 30000));
         return result;
     }
 

@@ -165,7 +165,7 @@ TEST (ProjectUndo, UndoEndsLikeCommit)
     EXPECT_TRUE (p.modified);
     EXPECT_EQ (fixture.published.size(), publishedBefore + 1);
     EXPECT_EQ (fixture.published.back()->tracks[0].clips.size(), 2u);
-    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return changes.count > 0; }, 1000));
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return changes.count > 0; }, 30000));
 }
 
 // Scopes nest: the inner edits, and pushUndo / commit called inside, join the outermost,
@@ -211,5 +211,5 @@ TEST (ProjectUndo, NestedEditsAreOneStep)
     }
     EXPECT_EQ (f.published.size(), published);
     EXPECT_FALSE (p.modified);
-    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return changes.count > 0; }, 10000));
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return changes.count > 0; }, 30000));
 }

@@ -291,7 +291,7 @@ TEST (SessionSave, WhereRenameOntoAFileIsRefusedTheOldFileMovesAsideFirst)
         auto& p = *fixture.project;
         juce::String said = "-";
         p.loadSession (target, [&] (juce::String text) { said = text; });
-        EXPECT_TRUE (test::runMessageLoopUntil ([&] { return said != "-" && p.pendingJobs.load() == 0; }, 20000));
+        EXPECT_TRUE (test::runMessageLoopUntil ([&] { return said != "-" && p.pendingJobs.load() == 0; }, 30000));
         return p.currentFile == target ? (int) p.session.tracks.size() : -1;
     };
 

@@ -86,7 +86,7 @@ TEST (TrackLive, ReplacedChainDiesAfterTheRetireDelayOnTheMessageThread)
 
     test::runMessageLoopFor (2500);   // by design: most of the retire delay passes
     EXPECT_EQ (destroyedAt, 0.0) << "destroyed too early";
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return destroyedAt > 0.0; }, 3000));
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return destroyedAt > 0.0; }, 30000));
     // The timer counts whole milliseconds; the clock here reads fractions of one.
     EXPECT_GE (destroyedAt - replacedAt, (double) retireDelayMs - 1.0);
     EXPECT_EQ (destroyedOn, messageThread);

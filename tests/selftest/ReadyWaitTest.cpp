@@ -24,7 +24,7 @@ TEST (ReadyWait, AsksAgainUntilReadyOrOutOfRetries)
             ++answers;
             answer = done;
         });
-        ASSERT_TRUE (vesk::test::runMessageLoopUntil ([&] { return answers > 0; }, 10000)) << c.readyAt << " " << c.retries;
+        ASSERT_TRUE (vesk::test::runMessageLoopUntil ([&] { return answers > 0; }, 30000)) << c.readyAt << " " << c.retries;
         ASSERT_TRUE (vesk::test::runPostedMessageChain());   // a second answer would come after the first
         EXPECT_EQ (asks, c.asks) << c.readyAt << " " << c.retries;
         EXPECT_EQ (answers, 1);

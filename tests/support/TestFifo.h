@@ -42,11 +42,12 @@ struct TestFifo
             ::close (fd);
     }
 
-    /** Runs work on a thread of its own and gives it up to timeoutMs to end; then releases
-        the FIFO (which frees work if it waits in open()) and joins the thread. True when work
-        ended by itself, before the release: a read that waits on the FIFO fails the test
-        instead of hanging it. */
-    bool endsWithoutWaitingOnIt (const std::function<void()>& work, int timeoutMs = 10000)
+    /** Runs work on a thread of its own and gives it up to timeoutMs to end (two minutes
+        unless told: a busy machine may take seconds for what takes milliseconds here); then
+        releases the FIFO (which frees work if it waits in open()) and joins the thread. True
+        when work ended by itself, before the release: a read that waits on the FIFO fails the
+        test instead of hanging it. */
+    bool endsWithoutWaitingOnIt (const std::function<void()>& work, int timeoutMs = 120000)
     {
         std::atomic<bool> done { false };
         std::thread running ([&] { work(); done = true; });

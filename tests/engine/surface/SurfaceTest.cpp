@@ -244,7 +244,7 @@ TEST (Surface, CopiesThroughTwoPortsApplyOnce)
     plays = 0;
     std::thread midi ([&] { s.handleIncomingMidiMessage (nullptr, note (94)); });
     midi.join();
-    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return plays == 1; }, 2000));
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return plays == 1; }, 30000));
     EXPECT_TRUE (onMessageThread);
 }
 

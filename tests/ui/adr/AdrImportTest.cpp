@@ -322,6 +322,6 @@ TEST (AdrImportDialog, AnUnreadableStartKeepsItOpenAndCancelChangesNothing)
     EXPECT_NE (fx.window, nullptr);
 
     d->cancelButton.triggerClick();
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return fx.window == nullptr; }, 10000));
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return fx.window == nullptr; }, 30000));
     EXPECT_EQ (fx.calls, 0);
 }

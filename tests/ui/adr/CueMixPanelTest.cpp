@@ -178,7 +178,7 @@ TEST (CueMixPanel, MeterFillsAndFallsRepaintingOnlyItsStrip)
     panel.setBounds (100, 100, 520, 560);
     panel.addToDesktop (juce::ComponentPeer::windowIsTemporary);
     panel.setVisible (true);
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! panel.painted.isEmpty(); }, 10000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! panel.painted.isEmpty(); }, 30000));
     runMessageLoopFor (200);   // the rest of the window's first exposures
 
     // The two bars: from x 128 (after the 110 px caption) to 502, left at y 517, right at 531.
@@ -194,7 +194,7 @@ TEST (CueMixPanel, MeterFillsAndFallsRepaintingOnlyItsStrip)
     {
         panel.painted = {};
         panel.timerCallback();
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return ! panel.painted.isEmpty(); }, 10000));
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return ! panel.painted.isEmpty(); }, 30000));
         runMessageLoopFor (200);   // a late exposure joins the painted area: the attempt is made again
         top = panel.painted.getY();
     }

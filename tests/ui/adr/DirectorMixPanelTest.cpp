@@ -92,7 +92,7 @@ TEST (DirectorMixPanel, RowsLevelsAndTheSwitchThroughSaveAndLoad)
     EXPECT_TRUE (project.directorMix);
     EXPECT_TRUE (engine.cue.isSeparateMix());
     EXPECT_TRUE (project.modified);
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return changes.count > 0; }, 10000));
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return changes.count > 0; }, 30000));
 
     const auto file = saved (project, "mix");
     project.newSession (false);

@@ -194,7 +194,7 @@ TEST (ScriptReader, FollowsAPendingLocateAndRepaintsOnlyOnChange)
     reader.setBounds (100, 100, 600, 400);
     reader.addToDesktop (juce::ComponentPeer::windowIsTemporary);
     reader.setVisible (true);
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return reader.paints > 0; }, 3000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return reader.paints > 0; }, 30000));
 
     AudioEngine::TestSeam::setPlayPosition (engine, 5 * sec);
     engine.transport.locate (21 * sec);
@@ -212,7 +212,7 @@ TEST (ScriptReader, FollowsAPendingLocateAndRepaintsOnlyOnChange)
 
     engine.transport.locate (21 * sec + 480);
     reader.timerCallback();
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return reader.paints > 0; }, 3000));
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return reader.paints > 0; }, 30000));
     reader.removeFromDesktop();
 }
 

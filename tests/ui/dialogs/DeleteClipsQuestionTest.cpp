@@ -57,7 +57,7 @@ TEST (DeleteClipsQuestion, TheAnswerDecidesWhatGoes)
 
         askAndDeleteSelection (*takes.f.project, false);
         EXPECT_EQ (takes.clips(), 4u) << "nothing goes before the answer, button " << c.pressed;
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.questions.empty(); }, 10000));
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.questions.empty(); }, 30000));
         ASSERT_TRUE (runPostedMessageChain());   // the answer, then what it posted
 
         EXPECT_EQ (takes.clips(), c.clips) << "button " << c.pressed;

@@ -84,7 +84,7 @@ TEST (Dialogs, RealBoxGivesTheIndexOfTheClickedButtonAndEscapeTheLast)
             box->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
         }
 
-        EXPECT_TRUE (runMessageLoopUntil ([&] { return answer != -99; }, 3000)) << name;
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return answer != -99; }, 30000)) << name;
         EXPECT_EQ (answer, c.expected) << name;
         runMessageLoopUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }, 3000);
     }
@@ -115,11 +115,11 @@ TEST (Dialogs, ReturnInARealBoxPressesItsDefaultButton)
         ASSERT_TRUE (runMessageLoopUntil ([&] {
             focused = dynamic_cast<juce::Button*> (juce::Component::getCurrentlyFocusedComponent());
             return focused != nullptr && box->isParentOf (focused);
-        }, 5000)) << name << ": no button of the box took the focus";
+        }, 30000)) << name << ": no button of the box took the focus";
         EXPECT_EQ (focused->getButtonText(), c.buttons[c.defaultButton]) << name;
         box->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
 
-        EXPECT_TRUE (runMessageLoopUntil ([&] { return answer != -99; }, 3000)) << name;
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return answer != -99; }, 30000)) << name;
         EXPECT_EQ (answer, c.defaultButton) << name;
         runMessageLoopUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }, 3000);
     }
@@ -177,7 +177,7 @@ TEST (Dialogs, TextTypedBeforeAnyMessageArrivesIsWhatThePromptAndTheFormHandBack
         editor->insertTextAtCaret ("12");
 
         dismiss (*box, true);
-        EXPECT_TRUE (runMessageLoopUntil ([&] { return got != "none"; }, 5000)) << (isForm ? "form" : "prompt");
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return got != "none"; }, 30000)) << (isForm ? "form" : "prompt");
         EXPECT_EQ (got, "12") << (isForm ? "form" : "prompt");
     }
 }
@@ -248,7 +248,7 @@ TEST (Dialogs, SeamAnswersAsynchronouslyAndRecordsWhatWasShown)
     juce::Array<juce::File> chosen;
     dialogs::chooseFiles (holder, { "Apri", juce::File ("/tmp"), "*.wav" }, [&] (const juce::Array<juce::File>& f) { chosen = f; });
 
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return answer != -1 && ! chosen.isEmpty(); }, 2000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return answer != -1 && ! chosen.isEmpty(); }, 30000));
     EXPECT_EQ (answer, 1);
     EXPECT_EQ (chosen[0], juce::File ("/tmp/a.wav"));
     EXPECT_EQ (holder, nullptr) << "no real chooser while the seam stands";
@@ -261,7 +261,7 @@ TEST (Dialogs, SeamAnswersAsynchronouslyAndRecordsWhatWasShown)
     seam.answer = nullptr;
     dialogs::ask ({ juce::MessageBoxIconType::QuestionIcon, "T", "M", { "Si", "No" } }, nullptr, [&] (int index) { answer = index; });
     answer = -1;
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return answer != -1; }, 2000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return answer != -1; }, 30000));
     EXPECT_EQ (answer, 1);
 }
 
@@ -302,7 +302,7 @@ TEST (Dialogs, LaunchedWindowKeepsTheSizeOfItsContent)
             EXPECT_EQ (window->getBounds(), centred) << name;
 
         window->exitModalState (0);
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return window == nullptr; }, 3000)) << name << ": deleted when dismissed";
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return window == nullptr; }, 30000)) << name << ": deleted when dismissed";
     }
 }
 

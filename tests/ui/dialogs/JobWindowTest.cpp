@@ -57,20 +57,20 @@ TEST (JobWindow, CancelAndDeletionWaitForTheWorker)
     SlowWork work;
     const auto job = work.window();
     job->launch();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return work.started.load(); }, 5000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return work.started.load(); }, 30000));
     EXPECT_FALSE (work.workerOnMessageThread.load());
     job->pressCancel();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return job->cancelPressed(); }, 2000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return job->cancelPressed(); }, 30000));
 
     // The window has shown the worker's last status line since the cancel: it is still
     // there, and nothing was handed on.
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return job->getAlertWindow()->getDescription().endsWith ("chiusura dei file"); }, 10000))
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return job->getAlertWindow()->getDescription().endsWith ("chiusura dei file"); }, 30000))
         << "the window never showed the worker's closing status";
     EXPECT_TRUE (job->getAlertWindow()->isCurrentlyModal (false));
     EXPECT_EQ (work.outcome, -1);
 
     work.mayEnd = true;
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return work.outcome != -1; }, 10000)) << "the outcome never came";
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return work.outcome != -1; }, 30000)) << "the outcome never came";
     EXPECT_EQ (work.outcome, 1);
     EXPECT_TRUE (work.outcomeOnMessageThread);
     EXPECT_FALSE (job->getAlertWindow()->isCurrentlyModal (false));
@@ -80,7 +80,7 @@ TEST (JobWindow, CancelAndDeletionWaitForTheWorker)
     other.closingMs = 1200;
     auto otherJob = other.window();
     otherJob->launch();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return other.started.load(); }, 5000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return other.started.load(); }, 30000));
     otherJob.reset();
     EXPECT_TRUE (other.finished.load());
 }

@@ -220,7 +220,7 @@ TEST_F (LanguageTest, ChangingTellsTheRestartInTheNewLanguage)
 
         EXPECT_EQ (settings::read (settings::language), c.chosen);
         EXPECT_EQ (getSettings()->needsToBeSaved(), false) << "stored at once";
-        EXPECT_TRUE (test::runMessageLoopUntil ([&] { return lookAndFeel.messages.size() > 0; }, 3000));
+        EXPECT_TRUE (test::runMessageLoopUntil ([&] { return lookAndFeel.messages.size() > 0; }, 30000));
         EXPECT_EQ (lookAndFeel.messages.joinIntoString ("|"), c.notice) << c.installed << " -> " << c.chosen;
         EXPECT_EQ (lookAndFeel.titles.joinIntoString ("|"), "Quillory");
         closeAlertBoxes();

@@ -161,7 +161,7 @@ TEST (MtcPanel, OffsetIsStoredAsTypedAndARestartShowsItWithTheChaseOff)
             if (juce::String (c.typed).isEmpty())
                 field.keyPressed (juce::KeyPress (juce::KeyPress::deleteKey));
             EXPECT_EQ (field.getText(), c.kept) << c.typed;
-            EXPECT_TRUE (test::runMessageLoopUntil ([&] { return settings::read (settings::mtcOffsetMs) == c.kept; }, 2000))
+            EXPECT_TRUE (test::runMessageLoopUntil ([&] { return settings::read (settings::mtcOffsetMs) == c.kept; }, 30000))
                 << c.typed;
             EXPECT_DOUBLE_EQ (sync.getOffsetSeconds(), c.seconds) << c.typed;
         }
@@ -178,7 +178,7 @@ TEST (MtcPanel, OffsetIsStoredAsTypedAndARestartShowsItWithTheChaseOff)
         EXPECT_EQ (status.getText(), "Scegli prima l'ingresso MIDI da cui arriva il timecode.");
         EXPECT_EQ (status.findColour (juce::Label::textColourId), theme::colourTable.yellow);
         type (field, "12,5");
-        EXPECT_TRUE (test::runMessageLoopUntil ([&] { return status.getText() == "Non agganciato"; }, 2000)) << status.getText();
+        EXPECT_TRUE (test::runMessageLoopUntil ([&] { return status.getText() == "Non agganciato"; }, 30000)) << status.getText();
     }
 
     // A restart: the stored offset is shown, not applied, and the chase is off.

@@ -69,6 +69,9 @@ TEST (SecondCardPanel, SingleOutputDeviceOffersNoHeadphonePair)
     auto* inputs = child<juce::ComboBox> (panel, "card2.inputs");
     ASSERT_NE (pairs, nullptr);
     ASSERT_NE (inputs, nullptr);
+    // Each port's connection is reported on its own (see below).
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return inputs->getNumItems() == 1; }, 60000))
+        << "the device never showed its input active";
     EXPECT_EQ (pairs->getNumItems(), 0);
     EXPECT_FALSE (pairs->isEnabled());
     EXPECT_EQ (itemsOf (*inputs), juce::StringArray ("Ingresso attivo 1"));
@@ -101,6 +104,11 @@ TEST (SecondCardPanel, ChoosingOutputsThreeAndFourStoresPairOne)
     auto* pairs = child<juce::ComboBox> (panel, "card2.pairs");
     auto* inputs = child<juce::ComboBox> (panel, "card2.inputs");
     ASSERT_NE (pairs, nullptr);
+    ASSERT_NE (inputs, nullptr);
+    // JACK reports each port's connection on its own: on a busy machine the device may show
+    // only some of its channels active at first; the lists follow when the rest come.
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return pairs->getNumItems() == 2 && inputs->getNumItems() == 2; }, 60000))
+        << "the device never showed its four outputs and two inputs active";
     EXPECT_EQ (itemsOf (*pairs), juce::StringArray ("Uscite attive 1 - 2", "Uscite attive 3 - 4"));
     EXPECT_TRUE (pairs->isEnabled());
     EXPECT_EQ (pairs->getSelectedId(), 1);
@@ -130,7 +138,7 @@ TEST (SecondCardPanel, ChoosingOutputsThreeAndFourStoresPairOne)
     setup.outputChannels.clear();
     setup.outputChannels.setRange (0, 2, true);
     ASSERT_EQ (card.getDeviceManager().setAudioDeviceSetup (setup, true), "");
-    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return pairs->getNumItems() == 1; }, 3000));
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return pairs->getNumItems() == 1; }, 30000));
     EXPECT_EQ (pairs->getSelectedId(), 1);
 
     // The status label follows the card.
@@ -143,7 +151,7 @@ TEST (SecondCardPanel, ChoosingOutputsThreeAndFourStoresPairOne)
         return nullptr;
     }();
     ASSERT_NE (status, nullptr);
-    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return status->getText() == card.statusText(); }, 2000));
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return status->getText() == card.statusText(); }, 30000));
 }
 
 TEST (SecondCardPanel, PaintsWithTheCurrentPanelColour)

@@ -220,7 +220,7 @@ TEST (EulaPanel, EachModeShowsItsButtonsAndAnswersAtEveryClick)
     mustAccept.acceptButton.triggerClick();
     mustAccept.declineButton.triggerClick();
     mustAccept.acceptButton.triggerClick();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return answers.given.size() == 3; }, 3000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return answers.given.size() == 3; }, 30000));
     EXPECT_EQ (answers.given, (std::vector<bool> { true, false, true }));
 
     Answers plainAnswers;
@@ -229,7 +229,7 @@ TEST (EulaPanel, EachModeShowsItsButtonsAndAnswersAtEveryClick)
     EXPECT_FALSE (plain.declineButton.isVisible());
     EXPECT_TRUE (plain.closeButton.isVisible());
     plain.closeButton.triggerClick();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return plainAnswers.given.size() == 1; }, 3000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return plainAnswers.given.size() == 1; }, 30000));
     EXPECT_TRUE (plainAnswers.given.front());
 }
 

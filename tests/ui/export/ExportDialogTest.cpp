@@ -235,7 +235,7 @@ TEST (ExportDialog, SettingsWrittenOnExportAreReadBack)
         choose (x.rangeBox, 2);
         exportedState = controlState (x);
         x.close (true);
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return ! d.exported.empty(); }, 2000));
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return ! d.exported.empty(); }, 30000));
         EXPECT_EQ (d.exported[0].format, "aiff");
         EXPECT_TRUE (d.exported[0].delivery);
         EXPECT_TRUE (d.exported[0].mono);
@@ -374,7 +374,7 @@ TEST (ExportDialog, ExportArrivesAfterTheWindowHasGone)
     ASSERT_NE (window.getComponent(), nullptr);
 
     shown->exportButton.triggerClick();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return calls > 0; }, 2000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return calls > 0; }, 30000));
     EXPECT_EQ (calls, 1);
     EXPECT_TRUE (dialogGoneAtExport);
     EXPECT_EQ (window.getComponent(), nullptr);

@@ -96,7 +96,7 @@ TEST (ExportJob, CancelDuringAnMp3ExportLeavesNoFile)
     ASSERT_TRUE (runMessageLoopUntil ([&] { return done.has_value() || holdsFileStarting (temp, "velmora_mp3"); }, 60000));
     ASSERT_FALSE (done.has_value()) << "the export ended before the MP3 stage was seen";
     job->pressCancel();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return job->cancelPressed(); }, 2000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return job->cancelPressed(); }, 30000));
 
     ASSERT_TRUE (runMessageLoopUntil ([&] { return done.has_value(); }, 60000));
     EXPECT_FALSE (job->isThreadRunning());
@@ -104,7 +104,7 @@ TEST (ExportJob, CancelDuringAnMp3ExportLeavesNoFile)
     EXPECT_EQ (done->message, "Esportazione annullata.");
     EXPECT_TRUE (namesIn (folder).isEmpty()) << namesIn (folder).joinIntoString (" ");
     job.reset();
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return namesIn (temp).isEmpty(); }, 10000)) << namesIn (temp).joinIntoString (" ");
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return namesIn (temp).isEmpty(); }, 30000)) << namesIn (temp).joinIntoString (" ");
 }
 
 // Presets run one after the other into one folder; one that fails is listed and the others

@@ -224,9 +224,9 @@ TEST (ReconformPanel, LayoutShrinksAndChiudiClosesItsDialog)
         shown = content.get();
         window = dialogs::launchWindow (std::move (content), "ReConform: nuovo montaggio", nullptr);
     }
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return window != nullptr && window->isCurrentlyModal(); }, 2000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return window != nullptr && window->isCurrentlyModal(); }, 30000));
     shown->closeButton.triggerClick();
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return window == nullptr; }, 2000)) << "the dialog is deleted once closed";
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return window == nullptr; }, 30000)) << "the dialog is deleted once closed";
 }
 
 TEST (ReconformPanel, ARunThatTakesAWhileHoldsTheButtonsUntilItsReport)

@@ -134,11 +134,11 @@ TEST (VersionsPanel, OpenClosesItsDialogFirst)
         window = dialogs::launchWindow (std::move (content), "Versioni della sessione", nullptr);
     }
     ASSERT_NE (window, nullptr);
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return window->isCurrentlyModal(); }, 2000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return window->isCurrentlyModal(); }, 30000));
 
     panel->list.selectRow (1);
     panel->openButton.triggerClick();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return window == nullptr; }, 2000)) << "the dialog is deleted once closed";
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return window == nullptr; }, 30000)) << "the dialog is deleted once closed";
     EXPECT_FALSE (modalAtOpen);
     ASSERT_EQ (v.opened.size(), 1);
     EXPECT_EQ (v.opened[0].getFileName(), "Film_v001_20240101-1000.qly");

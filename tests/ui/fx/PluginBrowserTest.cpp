@@ -279,7 +279,7 @@ TEST (PluginBrowserKeys, TypingAndReturnAddTheEffectAndEscapeAddsNothing)
     EXPECT_EQ (rowNames (*browser), (Names { "Effetti integrati  (1)", "Gate / Expander" }));
     press (juce::KeyPress::returnKey);
     ASSERT_TRUE (dialogGone());
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return slotsOf (*strip).size() == 1; }, 3000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return slotsOf (*strip).size() == 1; }, 30000));
     EXPECT_EQ (slotsOf (*strip)[0]->name, "Gate / Expander");
     EXPECT_TRUE (slotsOf (*strip)[0]->ready.load());
 

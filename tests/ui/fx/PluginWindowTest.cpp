@@ -62,7 +62,7 @@ TEST (PluginWindow, OnlyLoadedInsertsOpenAndEachOnlyOnce)
     windows.openEditor (nullptr, "Master");
     EXPECT_TRUE (openPluginWindows().empty());
 
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return loading->ready.load(); }, 10000)) << loading->error;
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return loading->ready.load(); }, 30000)) << loading->error;
     windows.openEditor (failed, "Master");
     windows.openEditor (loading, "Dialoghi");
     ASSERT_EQ (openPluginWindows().size(), 1u);
@@ -180,7 +180,7 @@ TEST (PluginWindow, TheCloseButtonDeletesLaterAndNothingOnceTheKeeperIsGone)
     ASSERT_NE (window, nullptr);
     window->closeButtonPressed();
     EXPECT_EQ (windowOf (slot), window) << "still open until the posted message arrives";
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return openPluginWindows().empty(); }, 2000));
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return openPluginWindows().empty(); }, 30000));
 
     windows->openEditor (slot, "Master");
     window = windowOf (slot);

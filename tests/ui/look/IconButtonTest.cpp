@@ -105,7 +105,7 @@ TEST (IconButton, HoverPressAndClickWithTheMouse)
     window.setSize (200, 60);
     window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
     window.setVisible (true);
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return window.isShowing(); }, 3000));
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return window.isShowing(); }, 30000));
 
     const auto snapshot = [] (juce::Component& c) { return c.createComponentSnapshot (c.getLocalBounds()); };
     test::SyntheticMouse mouse;

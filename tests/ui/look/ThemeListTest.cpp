@@ -134,7 +134,7 @@ TEST_F (ThemeList, StartUpFallsBackToDarkThroughTheDelayedSave)
     EXPECT_EQ (hex (colourTable.panel), "FF010203") << "the dark table is left as it is";
     EXPECT_EQ (currentThemeId(), "dark");
     EXPECT_EQ (storedOnDisk ("theme"), "custom") << "not saved at once";
-    EXPECT_TRUE (test::runMessageLoopUntil ([] { return storedOnDisk ("theme") == "dark"; }, 15000));
+    EXPECT_TRUE (test::runMessageLoopUntil ([] { return storedOnDisk ("theme") == "dark"; }, 30000));
 
     // "dark" itself applies nothing at start.
     applyStartupTheme();

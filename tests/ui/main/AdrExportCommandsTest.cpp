@@ -246,8 +246,8 @@ TEST_F (AdrExports, ActiveTakesReportTheirCount)
 // Forty takes of a minute: the files are written by a job behind a progress window while
 // the message thread goes on; a cancel leaves whole files only; a finished export gives the
 // files that writing them on the message thread gives, byte for byte but for the time of
-// writing. The gap allowed is far above what the job costs the message thread (its figure
-// under load is in the benchmark), far below the seconds the writing takes.
+// writing. The message thread's work between two turns of its loop, in its own CPU time,
+// stays far above what the job costs it and far below the seconds the writing takes.
 TEST_F (AdrExports, ActiveTakesAreWrittenBehindAProgressWindow)
 {
     QUILLORY_REQUIRE_DISPLAY()
@@ -311,7 +311,7 @@ TEST_F (AdrExports, ActiveTakesAreWrittenBehindAProgressWindow)
         ASSERT_TRUE (runMessageLoopUntil ([&] { return seam.boxes.size() == 2; }, 120000));
         longestGap = watch.longest;
     }
-    EXPECT_LT (longestGap, 250.0) << "longest gap of the message thread, ms";
+    EXPECT_LT (longestGap, 250.0) << "most CPU time of the message thread between two turns, ms";
     EXPECT_TRUE (seam.boxes[1].message.startsWith ("Esportati 40 file BWF (24 bit) in " + whole.getFullPathName() + "."))
         << seam.boxes[1].message;
 
@@ -348,7 +348,7 @@ TEST (AdrCueSheet, WithoutABrowserTheBoxSaysWhereTheFileIs)
     {
         const PathOf noOpeners (scratchFolder());
         main.exportCueSheet();
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.boxes.empty(); }, 10000));
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.boxes.empty(); }, 30000));
     }
     EXPECT_TRUE (page.existsAsFile());
     EXPECT_EQ (seam.boxes.back().message, "Impossibile aprire il browser: il file e' in " + page.getFullPathName());

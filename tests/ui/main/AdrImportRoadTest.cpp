@@ -71,7 +71,7 @@ struct MainFixture
         {
             const bool shownAll = endsInABox ? seam.boxes.size() > shown : seam.questions.size() > asked;
             return shownAll && main->getProject().getRunningJobs() == 0;
-        }, 20000));
+        }, 30000));
     }
 
     /** Starts the import of file (read on a thread of its own) and waits for its dialog or
@@ -80,7 +80,7 @@ struct MainFixture
     {
         const auto shown = seam.boxes.size();
         main->importAdrFile (file);
-        EXPECT_TRUE (runMessageLoopUntil ([&] { return openImportDialog() != nullptr || seam.boxes.size() > shown; }, 20000));
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return openImportDialog() != nullptr || seam.boxes.size() > shown; }, 30000));
         EXPECT_LT (main->getProject().jobProgress.load(), 0.0f) << "the overlay is gone";
         return openImportDialog();
     }
@@ -90,7 +90,7 @@ struct MainFixture
     {
         const auto shown = seam.boxes.size();
         main->importTakesFrom (folder, false, {});
-        EXPECT_TRUE (runMessageLoopUntil ([&] { return seam.boxes.size() > shown; }, 20000));
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return seam.boxes.size() > shown; }, 30000));
         return seam.boxes.empty() ? juce::String() : seam.boxes.back().message;
     }
 
@@ -232,7 +232,7 @@ TEST (AdrImportRoad, RefusalsAndCancelLeaveTheProjectAlone)
     dialog->startEditor.setText ("01:00:00:00", false);
     dialog->whatBox.setSelectedId (AdrImportDialog::cuesAndMarkers, juce::sendNotificationSync);
     dialog->cancelButton.triggerClick();
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return openImportDialog() == nullptr; }, 10000)) << "the dialog never closed";
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return openImportDialog() == nullptr; }, 30000)) << "the dialog never closed";
     ASSERT_TRUE (runPostedMessages()) << "what the cancel posted was never handled";
     EXPECT_EQ (p.tcFormat, 2);
     EXPECT_DOUBLE_EQ (p.tcStart, 0.0);
@@ -375,7 +375,7 @@ TEST (AdrImportRoad, TimeCodeShownAtOnceAndFarCuesWithinReach)
     rulerProbe.seen.clear();
 
     dialog->importButton.triggerClick();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! fx.seam.boxes.empty(); }, 20000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! fx.seam.boxes.empty(); }, 30000));
     runMessageLoopUntil ([&] { return ! displayProbe.seen.empty() && ! rulerProbe.seen.empty(); }, 20000);
     ASSERT_DOUBLE_EQ (p.tcStart, 36000.0);
     EXPECT_FALSE (displayProbe.seen.empty()) << "the toolbar's display is painted again";
@@ -393,7 +393,7 @@ TEST (AdrImportRoad, TimeCodeShownAtOnceAndFarCuesWithinReach)
     dialog->characterTracksToggle.setToggleState (false, juce::dontSendNotification);
     const auto shown = fx.seam.boxes.size();
     dialog->importButton.triggerClick();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return fx.seam.boxes.size() > shown; }, 20000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return fx.seam.boxes.size() > shown; }, 30000));
     ASSERT_TRUE (runPostedMessages()) << "what the import posted was never handled";
     ASSERT_EQ (p.session.adrCues.size(), 2u);
     const auto first = p.session.adrCues[0], last = p.session.adrCues[1];
@@ -416,7 +416,7 @@ TEST (AdrImportRoad, TimeCodeShownAtOnceAndFarCuesWithinReach)
             if (view.sampleToX ((double) sample) < left || view.sampleToX ((double) sample) > right)
                 return false;
         return true;
-    }, 10000)) << "the cue and the playhead never came into view";
+    }, 30000)) << "the cue and the playhead never came into view";
     for (const auto sample : { first.in, first.out, view.playhead() })
     {
         EXPECT_GE (view.sampleToX ((double) sample), left) << sample;

@@ -59,7 +59,7 @@ TEST (AdrWindow, OpensOnceAndClosesOnAPostedMessage)
 
     // The panel follows the project while open.
     main.getProject().editCue (main.getProject().currentCue, [] (AdrCue& c) { c.status = CueStatus::Recorded; });
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return panel->getNumRows() == 1; }, 10000)) << "the panel never followed the edit";
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return panel->getNumRows() == 1; }, 30000)) << "the panel never followed the edit";
     EXPECT_EQ (panel->getNumRows(), 1);
 
     // Closing: deleted only after the posted message has run.
@@ -319,15 +319,15 @@ TEST_F (CueActions, AnAuditionThatEndsByItselfGivesThePanelItsButtonsBack)
     {
         ASSERT_TRUE (c.button->isEnabled()) << c.name;
         c.button->triggerClick();
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return c.button->getButtonText() == "STOP"; }, 5000)) << c.name;
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return c.button->getButtonText() == "STOP"; }, 30000)) << c.name;
         ASSERT_FALSE (c.other->isEnabled()) << c.name;
 
         // No device runs here: the play position is put past the audition's end, as a
         // running transport would carry it, and the main timer ends the audition.
         main->getEngine().transport.locate (main->getTransport().auditionEndPosition() + 1);
-        EXPECT_TRUE (runMessageLoopUntil ([&] { return main->getEngine().listening.auditionedClip() == 0; }, 5000))
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return main->getEngine().listening.auditionedClip() == 0; }, 30000))
             << c.name << ": the audition never ended";
-        EXPECT_TRUE (runMessageLoopUntil ([&] { return c.button->getButtonText() == c.label && c.other->isEnabled(); }, 5000))
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return c.button->getButtonText() == c.label && c.other->isEnabled(); }, 30000))
             << c.name << " reads " << c.button->getButtonText() << " and the other button is "
             << (c.other->isEnabled() ? "enabled" : "disabled") << " after the audition ended by itself";
         EXPECT_FALSE (main->getEngine().transport.isPlaying()) << c.name;

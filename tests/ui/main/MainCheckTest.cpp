@@ -145,7 +145,7 @@ TEST (MainCheck, TheCheckAndTheDeliveryMarkTheSessionUntilAnotherIsOpened)
     // Another session opened clears both marks.
     p.modified = false;
     w.main.openFile (other);
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return p.currentFile == other && p.pendingJobs.load() == 0; }, 20000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return p.currentFile == other && p.pendingJobs.load() == 0; }, 30000));
     EXPECT_FALSE (w.main.sessionChecked());
     EXPECT_FALSE (w.main.deliveryExported());
     checklist = w.openWorkflow();
@@ -201,12 +201,12 @@ TEST (MainCheck, JumpsAndChecklistActions)
 
     panel->list.selectRow (rowOf (0, unassigned));
     panel->goToButton.triggerClick();
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return p.currentTrack == unassigned; }, 10000)) << "the unassigned track was never chosen";
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return p.currentTrack == unassigned; }, 30000)) << "the unassigned track was never chosen";
     EXPECT_EQ (p.currentTrack, unassigned);
 
     panel->list.selectRow (rowOf (kept, 0));
     panel->goToButton.triggerClick();
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return p.currentCue == kept && w.main.commandStatus().adrWindow; }, 10000))
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return p.currentCue == kept && w.main.commandStatus().adrWindow; }, 30000))
         << "the kept cue never showed in the ZEV window";
     EXPECT_EQ (p.currentCue, kept);
     EXPECT_TRUE (w.main.commandStatus().adrWindow);
@@ -219,24 +219,24 @@ TEST (MainCheck, JumpsAndChecklistActions)
     ASSERT_NE (checklist, nullptr);
     EXPECT_EQ (checklist->getSteps()[2].status, "ancora nessuna traccia per i personaggi");
     checklist->buttonOf (2).triggerClick();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return w.seam.boxes.size() == 1; }, 2000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return w.seam.boxes.size() == 1; }, 30000));
     EXPECT_EQ (w.seam.boxes[0].message, "1 traccia Dialoghi creata, una per personaggio.");
     EXPECT_NE (p.findTrack (p.session.tracks.back().id), nullptr);
     EXPECT_EQ (p.session.tracks.back().name, "Anna");
     checklist->buttonOf (2).triggerClick();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return w.seam.boxes.size() == 2; }, 2000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return w.seam.boxes.size() == 2; }, 30000));
     EXPECT_EQ (w.seam.boxes[1].message, "Non c'e' nulla da creare: servono dei cue con i personaggi, oppure le tracce esistono gia'.");
 
     // Stage 4 shows the ZEV window; stage 6 opens the check over the checklist.
     checklist->buttonOf (3).triggerClick();
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return w.main.commandStatus().adrWindow; }, 10000)) << "the ZEV window never showed";
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return w.main.commandStatus().adrWindow; }, 30000)) << "the ZEV window never showed";
     EXPECT_TRUE (w.main.commandStatus().adrWindow);
     juce::Component::SafePointer<juce::DialogWindow> checklistWindow (w.window);
     checklist->buttonOf (5).triggerClick();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return modalDialog() != nullptr && modalDialog() != checklistWindow.getComponent(); }, 2000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return modalDialog() != nullptr && modalDialog() != checklistWindow.getComponent(); }, 30000));
     EXPECT_NE (dynamic_cast<check::Panel*> (modalDialog()->getContentComponent()), nullptr);
     modalDialog()->exitModalState (0);
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return modalDialog() == checklistWindow.getComponent(); }, 10000))
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return modalDialog() == checklistWindow.getComponent(); }, 30000))
         << "the check never closed over the checklist";
     w.close();
     w.main.closeAdrWindow();

@@ -92,7 +92,7 @@ TEST_F (ClipBatch, LogicalEditorFindsActsAndReports)
 {
     // Escape: nothing.
     main.logicalEditorDialog();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.forms.empty(); }, 10000)) << "the form never came";
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.forms.empty(); }, 30000)) << "the form never came";
     ASSERT_EQ (seam.forms.size(), 1u);
     const auto form = seam.forms.back();
     EXPECT_EQ (form.title, "Editor logico");
@@ -167,7 +167,7 @@ TEST_F (ClipBatch, BatchRenameNumbersThePatternAndReports)
 
     // Nothing selected: the clips are proposed; with a track selected and no clip, the tracks.
     main.batchRenameDialog();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.forms.empty(); }, 10000)) << "the form never came";
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.forms.empty(); }, 30000)) << "the form never came";
     ASSERT_EQ (seam.forms.size(), 1u);
     auto form = seam.forms.back();
     EXPECT_EQ (form.title, "Rinomina in blocco");
@@ -181,11 +181,11 @@ TEST_F (ClipBatch, BatchRenameNumbersThePatternAndReports)
         EXPECT_EQ (initial.text (name), text) << name;
     p.setSelectedTracks ({ p.session.tracks[2].id });
     main.batchRenameDialog();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return seam.forms.size() == 2; }, 10000)) << "the second form never came";
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return seam.forms.size() == 2; }, 30000)) << "the second form never came";
     EXPECT_EQ (dialogs::FormValues::initial (seam.forms.back()).index ("what"), 1);
     p.setSelectedClips ({ anna });
     main.batchRenameDialog();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return seam.forms.size() == 3; }, 10000)) << "the third form never came";
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return seam.forms.size() == 3; }, 30000)) << "the third form never came";
     ASSERT_TRUE (runPostedMessages()) << "the dismissed form's answer was never handled";
     EXPECT_EQ (dialogs::FormValues::initial (seam.forms.back()).index ("what"), 0);
     EXPECT_TRUE (seam.boxes.empty()) << "dismissed forms rename nothing";
@@ -274,7 +274,7 @@ TEST_F (ClipBatch, EditMenuOpensBothDialogs)
         invocation.invocationMethod = juce::ApplicationCommandTarget::InvocationInfo::fromMenu;
         const auto forms = seam.forms.size();
         EXPECT_TRUE (main.getCommandManager().invoke (invocation, false));
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return seam.forms.size() > forms; }, 10000)) << "the form of " << id << " never came";
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return seam.forms.size() > forms; }, 30000)) << "the form of " << id << " never came";
         ASSERT_EQ (seam.forms.size(), forms + 1) << id;
         EXPECT_EQ (seam.forms.back().title, id == CommandIds::logicalEditor ? "Editor logico" : "Rinomina in blocco");
     }

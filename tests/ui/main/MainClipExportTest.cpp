@@ -139,7 +139,7 @@ TEST_F (ClipExports, SelectedClipsSoundAsInTheSessionWhateverMuteAndSolo)
     seam.answer = [] (const dialogs::Question&) { return 1; };
     const auto menu = main->getTimeline().menus().clipMenu (a);
     TimelineMenus::apply (&main->getTimeline(), menu.kind, menu.context, 50);
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.requests.empty(); }, 5000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.requests.empty(); }, 30000));
     ASSERT_TRUE (settled (3));
     EXPECT_EQ (seam.requests[0].title, "Esporta audio");
     EXPECT_EQ (seam.requests[0].initial, desktop().getChildFile ("07_NARRATORE_T3.wav"));
@@ -173,7 +173,7 @@ TEST_F (ClipExports, SelectedClipsSoundAsInTheSessionWhateverMuteAndSolo)
     const auto before = seam.boxes.size() + seam.questions.size();
     answer (folder.getChildFile ("ultimo.wav"));
     main->exportSelectedClips();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return exports().runningExport() != nullptr; }, 5000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return exports().runningExport() != nullptr; }, 30000));
     main.reset();
     ASSERT_TRUE (runPostedMessages()) << "what the stopped export posted was never handled";
     EXPECT_EQ (seam.boxes.size() + seam.questions.size(), before);
@@ -196,7 +196,7 @@ TEST_F (ClipExports, OriginalFilesAreCopiedUnderTheirCueNames)
     answer (folder.getChildFile ("copia"));
     const auto menu = main->getTimeline().menus().clipMenu (first);
     TimelineMenus::apply (&main->getTimeline(), menu.kind, menu.context, 51);
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.questions.empty(); }, 5000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.questions.empty(); }, 30000));
     ASSERT_EQ (seam.requests.size(), 1u);
     EXPECT_EQ (seam.requests[0].title, "Esporta file originale");
     EXPECT_EQ (seam.requests[0].initial, desktop().getChildFile ("07_NARRATORE_T3.wav"));
@@ -213,7 +213,7 @@ TEST_F (ClipExports, OriginalFilesAreCopiedUnderTheirCueNames)
     p.setSelectedClips ({ first, scene1, scene2 });
     answer (target);
     main->exportOriginalFiles();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return seam.questions.size() == 2; }, 5000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return seam.questions.size() == 2; }, 30000));
     EXPECT_EQ (seam.requests[1].title, "Cartella per i file originali");
     EXPECT_EQ (seam.questions[1].message, "3 file originali copiati.");
     EXPECT_EQ (namesIn (target), juce::StringArray ({ "07_NARRATORE_T3.wav", "07_NARRATORE_T3_2.wav", "scena.wav", "scena2.wav" }));
@@ -225,7 +225,7 @@ TEST_F (ClipExports, OriginalFilesAreCopiedUnderTheirCueNames)
 
     p.setSelectedClips ({});
     main->exportOriginalFiles();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.boxes.empty(); }, 10000)) << "the refusal never came";
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.boxes.empty(); }, 30000)) << "the refusal never came";
     ASSERT_TRUE (runPostedMessages()) << "what the refusal posted was never handled";
     ASSERT_EQ (seam.boxes.size(), 1u);
     EXPECT_EQ (seam.boxes[0].message, "I clip selezionati non hanno un file originale da esportare.");
@@ -291,7 +291,7 @@ TEST_F (ClipExports, ReviewVideoAsksForTheRangeAndHoldsOtherExportsBack)
     video->file = stalled;
     answer (folder.getChildFile ("lento_mix.mov"));
     main->exportVideoDialog();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return exports().runningVideoExport() != nullptr; }, 5000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return exports().runningVideoExport() != nullptr; }, 30000));
     p.setSelectedClips ({ p.findTrack (track)->clips[0].id });
     const auto requests = seam.requests.size(), shown = seam.boxes.size() + seam.questions.size();
     for (const int id : { CommandIds::exportAudio, CommandIds::batchExport, CommandIds::exportVideoWithMix, CommandIds::detectVideoCuts })

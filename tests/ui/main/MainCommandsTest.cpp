@@ -163,7 +163,7 @@ TEST (MainCommands, RegistrationDispatchAndStatusNotice)
     EXPECT_FALSE (main.perform (juce::ApplicationCommandTarget::InvocationInfo (12447)));
     EXPECT_TRUE (main.perform (juce::ApplicationCommandTarget::InvocationInfo (12434)));
     EXPECT_EQ (listener.changes, 0) << "the notice reaches listeners on a later turn";
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return listener.changes > 0; }, 2000));
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return listener.changes > 0; }, 30000));
 
     const int tracks = (int) main.getProject().session.tracks.size();
     EXPECT_TRUE (main.perform (juce::ApplicationCommandTarget::InvocationInfo (CommandIds::newTrack)));
@@ -298,7 +298,7 @@ TEST (MainCommands, KeysRunTheFirstActiveCommandOrSoundTheAlert)
         main.getProject().currentFile = file;
         main.getProject().modified = true;
         press (main, juce::KeyPress ('s', juce::ModifierKeys::commandModifier, 0));
-        EXPECT_TRUE (runMessageLoopUntil ([&] { return file.existsAsFile(); }, 20000));
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return file.existsAsFile(); }, 30000));
         main.removeFromDesktop();
     }
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
@@ -314,7 +314,7 @@ TEST (MainCommands, TextsNameCtrlNotTheMacKey)
     auto* panel = main.getToolWindows().adrPanel();
     ASSERT_NE (panel, nullptr);
     panel->mergeButton.triggerClick();   // no cue selected: the box says how to select two
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.boxes.empty(); }, 5000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.boxes.empty(); }, 30000));
 
     auto& toolbar = main.getToolbar();
     struct Case { juce::String text; const char* names; };

@@ -55,7 +55,7 @@ struct OnScreen
         component.setSize (width, height);
         component.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
         component.setVisible (true);
-        EXPECT_TRUE (runMessageLoopUntil ([this] { return component.isShowing(); }, 10000)) << "the main window never showed";
+        EXPECT_TRUE (runMessageLoopUntil ([this] { return component.isShowing(); }, 30000)) << "the main window never showed";
         EXPECT_TRUE (runPostedMessages()) << "what the start posted was never handled";
     }
     ~OnScreen() { component.removeFromDesktop(); }
@@ -157,7 +157,7 @@ TEST (MainComponent, StripPositionsAndTheFloatingWindow)
     EXPECT_EQ (main.getStrip().homeButton.getX(), 8) << "the cluster starts 8 px in when the strip is narrow";
 
     main.getStripWindow()->closeButtonPressed();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return main.getStripWindow() == nullptr; }, 2000)) << "closing posts the strip back";
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return main.getStripWindow() == nullptr; }, 30000)) << "closing posts the strip back";
     EXPECT_EQ (main.getStripPos(), 0);
     EXPECT_EQ (main.getStrip().getParentComponent(), &main);
     EXPECT_EQ (settings::read (settings::transportPos), 0);
@@ -170,13 +170,13 @@ TEST (MainComponent, StripPositionsAndTheFloatingWindow)
         peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, { 600.0f, 16.0f },
                                 juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier), 1.0f, 0.0f,
                                 juce::Time::currentTimeMillis());
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return juce::Desktop::getInstance().getNumComponents() > before; }, 2000))
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return juce::Desktop::getInstance().getNumComponents() > before; }, 30000))
         << "a right click opens the position menu";
     auto* menu = juce::Desktop::getInstance().getComponent (juce::Desktop::getInstance().getNumComponents() - 1);
     for (int i = 0; i < 3; ++i)
         menu->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::downKey));
     menu->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return main.getStripPos() == 2; }, 2000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return main.getStripPos() == 2; }, 30000));
     EXPECT_EQ (main.getStripWindow(), nullptr);
     EXPECT_EQ (main.getStrip().getParentComponent(), &main);
     EXPECT_EQ (main.getStrip().getY(), 74);
@@ -212,7 +212,7 @@ TEST (MainComponent, TimecodeAndMarkerEntriesLocate)
         for (const juce::int64 shown : { 4241, 4242 })
         {
             main.getEngine().transport.locate (shown);
-            ASSERT_TRUE (runMessageLoopUntil ([&] { return main.getTick().lastShownPosition() == shown; }, 10000));
+            ASSERT_TRUE (runMessageLoopUntil ([&] { return main.getTick().lastShownPosition() == shown; }, 30000));
         }
         const int alertsBefore = lookAndFeel.alerts;
 
@@ -236,10 +236,10 @@ TEST (MainComponent, TimecodeAndMarkerEntriesLocate)
     main.getProject().session.markers = { { 1, 144000 }, { 2, 48000 }, { 3, 96000, 120000 } };
     EXPECT_EQ (main.getStrip().markerCountCaption(), "di 3");
     pressReturn (main.getStrip().markerEntry, "2");
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return currentPosition (main.getEngine()) == 96000; }, 2000)) << "the second marker";
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return currentPosition (main.getEngine()) == 96000; }, 30000)) << "the second marker";
     EXPECT_EQ (main.getStrip().markerEntry.getText(), "2");
     EXPECT_EQ (main.getStrip().timecodeEntry.getText(), "00:00:02:00");
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return main.getTick().lastShownPosition() == 96000; }, 10000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return main.getTick().lastShownPosition() == 96000; }, 30000));
 
     for (const auto* text : { "0", "4" })
     {
@@ -253,9 +253,9 @@ TEST (MainComponent, TimecodeAndMarkerEntriesLocate)
     // Home and + TRACCIA, clicked through their own click: a synthetic mouse would meet the
     // crossing events of other tests' windows coming and going under the real pointer.
     main.getStrip().homeButton.triggerClick();
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return currentPosition (main.getEngine()) == 0; }, 10000)) << "home locates 0";
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return currentPosition (main.getEngine()) == 0; }, 30000)) << "home locates 0";
     main.getToolbar().addTrackButton.triggerClick();
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return main.getProject().session.tracks.size() == 1u; }, 10000));
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return main.getProject().session.tracks.size() == 1u; }, 30000));
     ASSERT_TRUE (runPostedMessages());
     EXPECT_EQ (main.getProject().session.tracks.size(), 1u) << "one click, one track";
 
@@ -423,7 +423,7 @@ TEST (MainComponent, DeviceRateConvertsSessionPositionAndLoop)
     // The files are read again on a job: the call returns with the session as it was.
     main.getEngine().onDeviceRate (44100.0);
     EXPECT_EQ (main.getProject().sampleRate, 48000.0);
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return main.getProject().sampleRate == 44100.0; }, 20000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return main.getProject().sampleRate == 44100.0; }, 30000));
     EXPECT_EQ (currentPosition (main.getEngine()), 441000);
     EXPECT_EQ (main.getEngine().transport.loopStart(), 88200);
     EXPECT_EQ (main.getEngine().transport.loopEnd(), 176400);

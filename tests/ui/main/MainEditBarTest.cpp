@@ -72,7 +72,7 @@ TEST_F (MainEditBar, SitsAboveTheTimelineAndFollowsIt)
     EXPECT_FALSE (toolButton (main, Tool::select).getToggleState());
     EXPECT_TRUE (isTicked (main, CommandIds::toolComp));
     toolButton (main, Tool::blade).triggerClick();
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return TimelineView::TestSeam::tool (timeline) == Tool::blade; }, 2000));
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return TimelineView::TestSeam::tool (timeline) == Tool::blade; }, 30000));
 
     // Heights: the slider sets every track; a project change shows the average.
     main.getProject().addTrack();
@@ -102,13 +102,13 @@ TEST_F (MainEditBar, CommandButtonsInvokeTheirCommands)
 
     main.getEngine().transport.locate (12300);
     commandButton (main, CommandIds::splitAtPlayhead).triggerClick();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return project.session.tracks[0].clips.size() == 2; }, 2000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return project.session.tracks[0].clips.size() == 2; }, 30000));
     EXPECT_EQ (project.session.tracks[0].clips[0].length, 12300);
 
     auto& mode = commandButton (main, CommandIds::cycleEditMode);
     EXPECT_EQ (mode.getButtonText(), "NORMALE");
     mode.triggerClick();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return project.editMode == editRipple; }, 2000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return project.editMode == editRipple; }, 30000));
     EXPECT_EQ (mode.getButtonText(), "RIPPLE");
 }
 

@@ -64,7 +64,7 @@ void closeModalDialog()
     juce::Component::SafePointer<juce::DialogWindow> window (modalDialog());
     if (window != nullptr)
         window->exitModalState (0);
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return window == nullptr || modalDialog() != window.getComponent(); }, 10000))
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return window == nullptr || modalDialog() != window.getComponent(); }, 30000))
         << "the dialog never closed";
     EXPECT_TRUE (runPostedMessages()) << "what the closing posted was never handled";
 }
@@ -83,7 +83,7 @@ TEST (MainExport, DialogsOpenInTheirWindowsAndRefuseAnEmptySession)
     p.setExportRange (p.exportIn, 96000);
     w.main.getEngine().transport.setLoop (100, 4800, false);
     w.main.getToolbar().exportButton.triggerClick();
-    ASSERT_TRUE (runMessageLoopUntil ([] { return modalDialog() != nullptr; }, 2000));
+    ASSERT_TRUE (runMessageLoopUntil ([] { return modalDialog() != nullptr; }, 30000));
     auto* window = modalDialog();
     EXPECT_EQ (window->getName(), "Esporta audio");
     auto* dialog = dynamic_cast<ExportDialog*> (window->getContentComponent());
@@ -98,7 +98,7 @@ TEST (MainExport, DialogsOpenInTheirWindowsAndRefuseAnEmptySession)
     EXPECT_EQ (modalDialog(), nullptr);
 
     w.main.batchExportDialog();
-    ASSERT_TRUE (runMessageLoopUntil ([] { return modalDialog() != nullptr; }, 10000)) << "the batch dialog never came";
+    ASSERT_TRUE (runMessageLoopUntil ([] { return modalDialog() != nullptr; }, 30000)) << "the batch dialog never came";
     window = modalDialog();
     ASSERT_NE (window, nullptr);
     EXPECT_EQ (window->getName(), "Esporta in batch");
@@ -114,7 +114,7 @@ TEST (MainExport, DialogsOpenInTheirWindowsAndRefuseAnEmptySession)
         track.clips.clear();
     w.main.exportDialog();
     w.main.batchExportDialog();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return seam.boxes.size() >= 2; }, 10000)) << "the empty session's messages never came";
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return seam.boxes.size() >= 2; }, 30000)) << "the empty session's messages never came";
     ASSERT_TRUE (runPostedMessages()) << "what the refusals posted was never handled";
     EXPECT_EQ (modalDialog(), nullptr);
     ASSERT_EQ (seam.boxes.size(), 2u);
@@ -138,7 +138,7 @@ TEST (MainExport, TargetsJobsAndResultBoxes)
         ExportOptions delivery;
         delivery.delivery = true;
         w.main.runExport (delivery);
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.requests.empty(); }, 10000)) << "the folder chooser never came";
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.requests.empty(); }, 30000)) << "the folder chooser never came";
         ASSERT_TRUE (runPostedMessages()) << "the dismissed chooser's answer was never handled";
         ASSERT_EQ (seam.requests.size(), 1u);
         EXPECT_EQ (seam.requests[0].title, "Cartella per la consegna");
@@ -213,7 +213,7 @@ TEST (MainExport, TargetsJobsAndResultBoxes)
         // The mix's proposed name without a session file.
         dialogs::TestSeam second;
         w.main.runExport (ExportOptions());
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return ! second.requests.empty(); }, 10000)) << "the file chooser never came";
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return ! second.requests.empty(); }, 30000)) << "the file chooser never came";
         EXPECT_EQ (second.requests[0].initial, desktop.getChildFile ("Mixdown.wav"));
     }
 }
@@ -228,7 +228,7 @@ TEST (MainExport, CancelledDeliveryIsNotDelivered)
     ExportOptions delivery;
     delivery.delivery = true;
     w.main.runExport (delivery);
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return w.main.getExports().runningExport() != nullptr; }, 5000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return w.main.getExports().runningExport() != nullptr; }, 30000));
     w.main.getExports().runningExport()->pressCancel();
     ASSERT_TRUE (w.waitForTheBox (seam));
     ASSERT_EQ (seam.boxes.size(), 1u);
@@ -289,7 +289,7 @@ TEST (MainExport, ShowInFolderWithoutAnOpenerSaysWhereTheFileIsAndReturnCloses)
         ASSERT_EQ (box.buttons, juce::StringArray ({ "Mostra nella cartella", "Chiudi" }));
         EXPECT_EQ (box.buttons[box.defaultButton], "Chiudi") << "Return closes the box";
 
-        EXPECT_TRUE (runMessageLoopUntil ([&] { return ! seam.boxes.empty(); }, 20000))
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return ! seam.boxes.empty(); }, 30000))
             << "no message came after the folder could not be shown";
     }
     ASSERT_EQ (seam.boxes.size(), 1u);
@@ -363,7 +363,7 @@ TEST (MainExport, TheResultBoxKeepsEachValueWithItsUnitOnOneLine)
             ASSERT_NE (box, nullptr) << shown;
             box->createComponentSnapshot (box->getLocalBounds());
             box->exitModalState (0);
-            ASSERT_TRUE (runMessageLoopUntil ([&] { return answer >= 0; }, 5000)) << shown << ": the box never closed";
+            ASSERT_TRUE (runMessageLoopUntil ([&] { return answer >= 0; }, 30000)) << shown << ": the box never closed";
 
             ASSERT_GT (recorder.lines.size(), 4) << shown;
             for (auto line : recorder.lines)

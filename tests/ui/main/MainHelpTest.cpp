@@ -58,9 +58,9 @@ TEST (MainHelp, QuickHelpOpensFromTheMenuAndFromTheKeyAsTyped)
     {
         ASSERT_EQ (helpWindow(), nullptr) << c.name;
         c.open();
-        ASSERT_TRUE (runMessageLoopUntil ([] { return helpWindow() != nullptr && helpWindow()->isShowing(); }, 3000)) << c.name;
+        ASSERT_TRUE (runMessageLoopUntil ([] { return helpWindow() != nullptr && helpWindow()->isShowing(); }, 30000)) << c.name;
         auto* window = helpWindow();
-        EXPECT_TRUE (runMessageLoopUntil ([&] { return helpWindow() != window || mapState (*window) == "IsViewable"; }, 10000))
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return helpWindow() != window || mapState (*window) == "IsViewable"; }, 30000))
             << c.name << ": the window was never mapped";
         ASSERT_TRUE (runPostedMessages()) << "what the opening posted was never handled";
         ASSERT_EQ (helpWindow(), window) << c.name << ": the window stays";

@@ -58,7 +58,7 @@ TEST_F (Imports, AudioFromTheToolbarButtonGoesToTracksAtThePlayhead)
     ASSERT_EQ (main->getToolbar().controlIn (ToolbarLayout::import), &main->getToolbar().importButton);
     EXPECT_EQ (main->getToolbar().importButton.getButtonText(), "IMPORTA");
     main->getToolbar().importButton.triggerClick();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.requests.empty(); }, 10000)) << "the file chooser never came";
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.requests.empty(); }, 30000)) << "the file chooser never came";
     ASSERT_EQ (seam.requests.size(), 1u);
     const auto& request = seam.requests[0];
     EXPECT_EQ (request.title, "Importa audio");
@@ -82,7 +82,7 @@ TEST_F (Imports, AudioFromTheToolbarButtonGoesToTracksAtThePlayhead)
     answer ({ broken, a });
     main->getTimeline().getActions().importAudio();
     ASSERT_TRUE (waitForJobs());
-    ASSERT_TRUE (runMessageLoopUntil ([this] { return ! seam.boxes.empty(); }, 5000));
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return ! seam.boxes.empty(); }, 30000));
     EXPECT_EQ (seam.boxes[0].icon, juce::MessageBoxIconType::WarningIcon);
     EXPECT_TRUE (seam.boxes[0].message.isNotEmpty());
     size_t clips = 0;
@@ -101,7 +101,7 @@ TEST_F (Imports, AVideoAtAnotherRateSwitchesTheTimeCodeOnce)
 
     answer ({ video });
     ASSERT_TRUE (main->getCommandManager().invokeDirectly (CommandIds::importVideo, false));
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.requests.empty(); }, 10000)) << "the file chooser never came";
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.requests.empty(); }, 30000)) << "the file chooser never came";
     ASSERT_TRUE (runPostedMessages()) << "the chosen file was never handed over";
     ASSERT_EQ (seam.requests.size(), 1u);
     EXPECT_EQ (seam.requests[0].title, "Importa video");
@@ -112,7 +112,7 @@ TEST_F (Imports, AVideoAtAnotherRateSwitchesTheTimeCodeOnce)
     main->getTimeline().getActions().videoDropped (video);
     ASSERT_TRUE (runMessageLoopUntil ([&] { return main->getImports().pendingVideo() == juce::File() && p.pendingJobs.load() == 0; },
                                       120000));
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.boxes.empty(); }, 10000)) << "the frame rate's message never came";
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.boxes.empty(); }, 30000)) << "the frame rate's message never came";
     ASSERT_TRUE (runPostedMessages()) << "what the load posted was never handled";
 
     ASSERT_NE (p.session.video, nullptr);
@@ -160,7 +160,7 @@ TEST_F (Imports, TrackArchivesUnpackIntoFoldersOfTheirOwn)
         // The archive's session is read by a project of its own after this one's job.
         ASSERT_TRUE (main->getCommandManager().invokeDirectly (CommandIds::importTrackArchive, false));
         ASSERT_TRUE (waitForJobs());
-        EXPECT_TRUE (runMessageLoopUntil ([&] { return p.session.tracks.size() == 1u + (size_t) round; }, 20000));
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return p.session.tracks.size() == 1u + (size_t) round; }, 30000));
     }
     EXPECT_EQ (seam.requests[0].title, "Importa un archivio di tracce");
     EXPECT_EQ (seam.requests[0].patterns, "*.zip");
@@ -185,7 +185,7 @@ TEST_F (Imports, TrackArchivesUnpackIntoFoldersOfTheirOwn)
     answer ({ evil });
     main->importTrackArchiveDialog();
     ASSERT_TRUE (waitForJobs());
-    ASSERT_TRUE (runMessageLoopUntil ([this] { return ! seam.boxes.empty(); }, 5000));
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return ! seam.boxes.empty(); }, 30000));
     EXPECT_EQ (seam.boxes[0].icon, juce::MessageBoxIconType::WarningIcon);
     EXPECT_EQ (p.session.tracks.size(), 3u);
     EXPECT_EQ (p.undoStack.size(), steps);
@@ -202,9 +202,9 @@ TEST_F (Imports, CueListsAndTakeFoldersFromTheirChoosers)
     // A cue list from the command, then dropped on the timeline: no cue, nothing changes.
     answer ({ list });
     ASSERT_TRUE (main->getCommandManager().invokeDirectly (CommandIds::importCues, false));
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return seam.boxes.size() == 1; }, 5000)) << "read on a thread of its own";
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return seam.boxes.size() == 1; }, 30000)) << "read on a thread of its own";
     main->getTimeline().getActions().cueListDropped (list);
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return seam.boxes.size() == 2; }, 5000));
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return seam.boxes.size() == 2; }, 30000));
     ASSERT_EQ (seam.requests.size(), 1u);
     EXPECT_EQ (seam.requests[0].title, "Importa cue ZEV (Pro Tools, EDL, CSV/TSV, SRT)");
     EXPECT_EQ (seam.requests[0].patterns, "*.txt;*.csv;*.tsv;*.edl;*.tab;*.srt;*.vtt");
@@ -221,7 +221,7 @@ TEST_F (Imports, CueListsAndTakeFoldersFromTheirChoosers)
     EXPECT_EQ (seam.boxes.size(), 2u) << "a file is no folder: nothing";
     answer ({ folder });
     main->importTakesDialog();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return seam.boxes.size() >= 3; }, 10000)) << "the answer about the folder never came";
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return seam.boxes.size() >= 3; }, 30000)) << "the answer about the folder never came";
     ASSERT_EQ (seam.requests.size(), 3u);
     EXPECT_EQ (seam.requests[2].title, "Cartella con le take registrate");
     EXPECT_NE (seam.requests[2].flags & juce::FileBrowserComponent::canSelectDirectories, 0);

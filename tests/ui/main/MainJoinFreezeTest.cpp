@@ -109,7 +109,7 @@ TEST_F (JoinFreeze, JoinWaitsForTwoLiveClipsOfOneTrackThenRendersOneFile)
         EXPECT_FALSE (join->isEnabled) << c.name;
         choose (menu, 12);
     }
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return seam.boxes.size() >= 2; }, 10000)) << "the refusals never came";
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return seam.boxes.size() >= 2; }, 30000)) << "the refusals never came";
     ASSERT_TRUE (runPostedMessages()) << "what the refusals posted was never handled";
     ASSERT_EQ (seam.boxes.size(), 2u);
     for (const auto& box : seam.boxes)

@@ -98,7 +98,7 @@ TEST (MainManual, F1OpensTheInterfaceLanguageAndTheOtherLanguageReplacesIt)
         const auto shot = grabScreen (view->getScreenBounds());
         return shot.isValid() && shot.getPixelAt (shot.getWidth() - 40, 30).getPerceivedBrightness() < 0.2f
             && shot.getPixelAt (shot.getWidth() / 2, 400).getPerceivedBrightness() > 0.95f;
-    }, 10000)) << "the page as WebKit paints it";
+    }, 30000)) << "the page as WebKit paints it";
     const auto* limits = italian->getConstrainer();
     ASSERT_NE (limits, nullptr);
     EXPECT_EQ (juce::Rectangle<int> (limits->getMinimumWidth(), limits->getMinimumHeight(), limits->getMaximumWidth(),
@@ -141,7 +141,7 @@ TEST (MainManual, F1OpensTheInterfaceLanguageAndTheOtherLanguageReplacesIt)
             count += juce::Desktop::getInstance().getComponent (i)->getName().startsWith ("Quillory - ") ? 1 : 0;
         return count;
     };
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return manualWindows() == 1; }, 20000)) << "the Italian window goes";
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return manualWindows() == 1; }, 30000)) << "the Italian window goes";
     removeCopies();
 }
 

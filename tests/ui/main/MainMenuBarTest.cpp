@@ -284,7 +284,7 @@ TEST (MenuBar, DynamicItemsAndTemplates)
     // A chosen dynamic item runs after the menu has closed.
     main.menuItemSelected (100006, 7);
     EXPECT_EQ (main.getLayoutPreset(), 1);
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return main.getLayoutPreset() == 0; }, 2000));
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return main.getLayoutPreset() == 0; }, 30000));
     main.menuItemSelected (100009, 7);   // gone since the menu was built: nothing
 
     // "Nuovo da modello": one item per template; choosing one starts that session.

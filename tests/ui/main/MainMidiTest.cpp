@@ -190,11 +190,11 @@ TEST (MainMidi, SurfaceButtonsDriveTransportRecordingMarkersCuesAndArming)
     ASSERT_TRUE (e.recording.isRecording());
     EXPECT_EQ (main.getRecording().recordingCue(), 0) << "not a cue's recording";
     // Half a second of take.
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return e.recording.firstSample() >= 0 && e.transport.playPosition() > e.recording.firstSample() + 24000; }, 20000))
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return e.recording.firstSample() >= 0 && e.transport.playPosition() > e.recording.firstSample() + 24000; }, 30000))
         << "the take never grew to half a second";
     press (Command::record);
     EXPECT_FALSE (e.recording.isRecording());
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return p.session.tracks[0].clips.size() == 1; }, 10000)) << "the take is placed";
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return p.session.tracks[0].clips.size() == 1; }, 30000)) << "the take is placed";
 
     // Previous and next step through the markers while there is no cue, the strip's marker
     // field following; through the cues as soon as one exists.

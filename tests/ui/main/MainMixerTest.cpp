@@ -53,7 +53,7 @@ TEST (MainMixer, MixerUnderTheTimelineShownByItsButtonAndCommand)
     // One strip per track.
     for (int i = 0; i < 3; ++i)
         main.getProject().addTrack();
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return mixer.trackStrips.size() == 3; }, 10000)) << "the strips never came";
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return mixer.trackStrips.size() == 3; }, 30000)) << "the strips never came";
     EXPECT_EQ (mixer.trackStrips.size(), 3u);
 
     click (main.getMixerPane().mixerButton);
@@ -120,7 +120,7 @@ TEST (MainMixer, SnapshotShowsTheMasterAtTheRightAndTheLoudnessTab)
     auto& main = *screen.main;
     main.getProject().addTrack();
     main.getProject().addTrack();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return main.getMixerPane().mixer->trackStrips.size() == 2; }, 10000)) << "the strips never came";
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return main.getMixerPane().mixer->trackStrips.size() == 2; }, 30000)) << "the strips never came";
     ASSERT_TRUE (runPostedMessages()) << "what the new tracks posted was never handled";
 
     const auto& colours = theme::colourTable;

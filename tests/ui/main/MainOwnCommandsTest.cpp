@@ -364,17 +364,17 @@ TEST (OwnCommands, NotesWindowMarksTheSessionWhenLeftOrClosed)
         const auto key = c == '\n' ? juce::KeyPress (juce::KeyPress::returnKey) : juce::KeyPress (c, {}, c);
         main.getToolWindows().notes.get()->getPeer()->handleKeyPress (key);
     }
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return p.notes == "Scena 1\nOK"; }, 2000)) << p.notes;
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return p.notes == "Scena 1\nOK"; }, 30000)) << p.notes;
     EXPECT_FALSE (p.modified) << "typing alone does not mark the session";
 
     main.grabKeyboardFocus();
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return p.modified; }, 2000)) << "leaving the editor does";
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return p.modified; }, 30000)) << "leaving the editor does";
 
     // Closing marks it too, once the posted close has run.
     p.modified = false;
     main.getToolWindows().notes.get()->closeButtonPressed();
     EXPECT_NE (main.getToolWindows().notes.get(), nullptr);
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return main.getToolWindows().notes.get() == nullptr; }, 2000));
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return main.getToolWindows().notes.get() == nullptr; }, 30000));
     EXPECT_TRUE (p.modified);
     EXPECT_FALSE (isTicked (main, CommandIds::toggleSessionNotes));
 

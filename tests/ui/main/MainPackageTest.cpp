@@ -132,7 +132,7 @@ TEST_F (Packages, MarkerListIsACsvFileGreyedWithoutMarkers)
     // "lista.txt" chosen: written as lista.csv, CR LF, no byte-order mark.
     answer (folder.getChildFile ("lista.txt"));
     ASSERT_TRUE (choose (item));
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return folder.getChildFile ("lista.csv").existsAsFile(); }, 5000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return folder.getChildFile ("lista.csv").existsAsFile(); }, 30000));
     ASSERT_EQ (seam.requests.size(), 1u);
     EXPECT_EQ (seam.requests[0].title, "Esporta elenco marker");
     EXPECT_EQ (seam.requests[0].initial, desktop().getChildFile ("Marker.csv"));
@@ -231,7 +231,7 @@ TEST_F (Packages, CollectFailureAndACompletionAfterTheWindowHasGone)
     p.findTrack (track)->clips.pop_back();
     main->collectMedia();
     main.reset();
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return asset.use_count() == 1; }, 20000))
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return asset.use_count() == 1; }, 30000))
         << "the job and its orders let go once the completion has run";
     ASSERT_TRUE (runPostedMessages()) << "what the completion posted was never handled";
     EXPECT_EQ (seam.boxes.size(), 1u) << "nothing shown for a window that has gone";

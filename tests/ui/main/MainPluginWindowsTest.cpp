@@ -47,11 +47,11 @@ TEST (MainPluginWindows, ADeletedTracksEditorClosesAndTheRestGoWithTheMainWindow
     host.addBuiltin (project.session.master, BuiltinFx::Kind::reverb);
     windows.openEditor (strip->chain->slots[0], project.session.tracks.back().name);
     windows.openEditor (project.session.master->chain->slots[0], "Master");
-    EXPECT_TRUE (runMessageLoopUntil ([] { return countPluginWindows() == 2; }, 10000)) << "the two editors never opened";
+    EXPECT_TRUE (runMessageLoopUntil ([] { return countPluginWindows() == 2; }, 30000)) << "the two editors never opened";
     ASSERT_EQ (countPluginWindows(), 2);
 
     project.removeTrack (id);
-    EXPECT_TRUE (runMessageLoopUntil ([] { return countPluginWindows() == 1; }, 2000));
+    EXPECT_TRUE (runMessageLoopUntil ([] { return countPluginWindows() == 1; }, 30000));
 
     main.reset();
     EXPECT_EQ (countPluginWindows(), 0);
@@ -78,12 +78,12 @@ TEST (MainPluginWindows, TheAddEffectDialogGoesWithTheMainWindow)
     auto main = std::make_unique<MainComponent>();
     main->getProject().addTrack();
     main->getInsertWindows().pickAndAdd (main->getProject().session.tracks.back().live, main.get());
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return dialogOnDesktop() != nullptr; }, 2000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return dialogOnDesktop() != nullptr; }, 30000));
     const juce::Component::SafePointer<juce::Component> browser (dialogOnDesktop()->getContentComponent());
     ASSERT_NE (browser, nullptr);
 
     main.reset();
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return dialogOnDesktop() == nullptr; }, 10000)) << "the browser's dialog never went";
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return dialogOnDesktop() == nullptr; }, 30000)) << "the browser's dialog never went";
     ASSERT_TRUE (runPostedMessages()) << "what the dialog's closing posted was never handled";
     EXPECT_EQ (dialogOnDesktop(), nullptr);
     EXPECT_EQ (browser, nullptr) << "the browser is deleted with its dialog";

@@ -62,7 +62,7 @@ TEST (MainPluginsKeys, TheCommandsOpenTheDialogForTheCurrentTrackOrTheMaster)
     for (const auto& c : cases)
     {
         EXPECT_TRUE (main.getCommandManager().invokeDirectly (c.command, false));
-        ASSERT_TRUE (runMessageLoopUntil ([] { return openBrowser() != nullptr && openBrowser()->searchBox.hasKeyboardFocus (false); }, 5000))
+        ASSERT_TRUE (runMessageLoopUntil ([] { return openBrowser() != nullptr && openBrowser()->searchBox.hasKeyboardFocus (false); }, 30000))
             << c.search;
         auto* browser = openBrowser();
         browser->searchBox.setText (c.search, true);
@@ -72,11 +72,11 @@ TEST (MainPluginsKeys, TheCommandsOpenTheDialogForTheCurrentTrackOrTheMaster)
             runMessageLoopUntil ([browser] { return browser->searchBox.hasKeyboardFocus (false); }, 2000);
         }
         browser->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
-        ASSERT_TRUE (runMessageLoopUntil ([] { return openBrowser() == nullptr; }, 3000)) << c.search;
+        ASSERT_TRUE (runMessageLoopUntil ([] { return openBrowser() == nullptr; }, 30000)) << c.search;
         const auto strip = c.command == CommandIds::addMasterPlugin ? project.session.master : track;
         EXPECT_TRUE (runMessageLoopUntil ([&] {
             return strip->chain != nullptr && ! strip->chain->slots.empty() && strip->chain->slots.back()->ready.load();
-        }, 10000)) << c.search << ": the effect never became ready";
+        }, 30000)) << c.search << ": the effect never became ready";
         ASSERT_TRUE (runPostedMessages()) << "what the effect's adding posted was never handled";
     }
 

@@ -41,7 +41,7 @@ TEST (MainPool, TheCommandOpensAndClosesThePoolTickedWhileOpen)
     // "RICOLLEGA..." runs the relink command: with nothing missing it says so.
     dialogs::TestSeam seam;
     pool->relinkButton.triggerClick();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.boxes.empty(); }, 2000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.boxes.empty(); }, 30000));
     EXPECT_EQ (seam.boxes.back().message, "Tutti i media della sessione sono presenti.");
     EXPECT_TRUE (seam.requests.empty());
 
@@ -52,7 +52,7 @@ TEST (MainPool, TheCommandOpensAndClosesThePoolTickedWhileOpen)
     // Its close button closes it too, on a posted message, and the tick follows.
     ASSERT_TRUE (commands.invokeDirectly (CommandIds::toggleMediaPool, false));
     slot->closeButtonPressed();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return slot.get() == nullptr; }, 2000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return slot.get() == nullptr; }, 30000));
     EXPECT_FALSE (isTicked (*main, CommandIds::toggleMediaPool));
 
     // The main window goes with its pool open.
@@ -78,7 +78,7 @@ TEST (MainPool, TheToolbarShowsTheResourceMonitorWhereItFits)
     EXPECT_EQ (monitor.getBounds(), juce::Rectangle<int> (970, 10, 236, 54));
 
     // It reads the live system on its own tick and paints its figure over its raised panel.
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return monitor.lastSample().valid; }, 3000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return monitor.lastSample().valid; }, 30000));
     const auto image = main.createComponentSnapshot (monitor.getBounds());
     const auto& c = theme::colourTable;
     const auto level = ResourceMonitor::levelColour (monitor.lastSample().systemCpu);

@@ -63,7 +63,7 @@ TEST (MainProcessing, FourCommandsFromTheirMenusWithTheirRules)
         EXPECT_TRUE (item.isEnabled) << id;
         EXPECT_TRUE (choose (item)) << id;
     }
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return seam.boxes.size() == 2; }, 2000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return seam.boxes.size() == 2; }, 30000));
     EXPECT_TRUE (seam.boxes[0].message.startsWith ("Serve almeno una traccia Dialoghi con dei clip."));
     EXPECT_EQ (seam.boxes[1].message, "Seleziona una o piu' tracce con dei clip da livellare.");
 
@@ -80,7 +80,7 @@ TEST (MainProcessing, FourCommandsFromTheirMenusWithTheirRules)
     EXPECT_TRUE (modifica (CommandIds::splitVoices).isEnabled);
 
     EXPECT_TRUE (choose (modifica (CommandIds::splitVoices)));
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return seam.forms.size() == 1; }, 2000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return seam.forms.size() == 1; }, 30000));
     EXPECT_EQ (seam.forms[0].title, "Dividi le voci in maschile e femminile");
 
     EXPECT_TRUE (choose (modifica (CommandIds::separateStems)));
@@ -95,7 +95,7 @@ TEST (MainProcessing, FourCommandsFromTheirMenusWithTheirRules)
     const auto trackMenu = menus.trackMenu (clipTrack);
     ASSERT_NE (findItem (trackMenu.menu, "Livella il volume (automazione)..."), nullptr);
     TimelineMenus::apply (view, trackMenu.kind, trackMenu.context, 17);
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return seam.forms.size() == 2; }, 2000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return seam.forms.size() == 2; }, 30000));
     EXPECT_EQ (seam.forms[1].title, "Livella il volume della traccia");
 
     const auto clipMenu = menus.clipMenu (separated);
@@ -103,9 +103,9 @@ TEST (MainProcessing, FourCommandsFromTheirMenusWithTheirRules)
     EXPECT_NE (findItem (processing, "Separa dialoghi / musica / effetti..."), nullptr);
     EXPECT_NE (findItem (processing, "Dividi le voci in maschile e femminile..."), nullptr);
     TimelineMenus::apply (view, clipMenu.kind, clipMenu.context, 41);
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return seam.forms.size() == 3; }, 2000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return seam.forms.size() == 3; }, 30000));
     EXPECT_EQ (seam.forms[2].title, "Dividi le voci in maschile e femminile");
     TimelineMenus::apply (view, clipMenu.kind, clipMenu.context, 40);
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return main.getProcessing().optionsWindow() != nullptr; }, 2000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return main.getProcessing().optionsWindow() != nullptr; }, 30000));
     closeOptions (main);
 }

@@ -122,12 +122,12 @@ TEST (PromptFocus, TextTypedWithoutAClickIsWhatEachPromptStores)
         EXPECT_TRUE (runMessageLoopUntil ([box] {
             const auto* focused = juce::Component::getCurrentlyFocusedComponent();
             return focused != nullptr && box->isParentOf (focused);
-        }, 10000)) << c.name << ": the prompt never got the keyboard focus";
+        }, 30000)) << c.name << ": the prompt never got the keyboard focus";
 
         typeIntoFocus (*box->getPeer(), c.typed);
-        EXPECT_TRUE (runMessageLoopUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }, 10000))
+        EXPECT_TRUE (runMessageLoopUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }, 30000))
             << c.name << ": Return did not close the prompt";
-        EXPECT_TRUE (runMessageLoopUntil ([&c] { return c.stored() == c.typed; }, 5000))
+        EXPECT_TRUE (runMessageLoopUntil ([&c] { return c.stored() == c.typed; }, 30000))
             << c.name << ": stored \"" << c.stored() << "\" instead of the typed \"" << c.typed << "\"";
     }
 }

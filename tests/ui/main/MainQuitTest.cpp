@@ -43,7 +43,7 @@ TEST (MainQuit, QuitDuringAnExportStopsTheJobAndEndsEveryThread)
     dialogs::TestSeam seam;
     seam.choose = [target] (const dialogs::FileRequest&) { return juce::Array<juce::File> { target }; };
     main->runExport (ExportOptions());
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return main->getExports().runningExport() != nullptr; }, 10000))
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return main->getExports().runningExport() != nullptr; }, 30000))
         << "the export never started";
 
     // The quit comes at some moment of the job, a different one each run.

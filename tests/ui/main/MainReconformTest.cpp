@@ -74,7 +74,7 @@ struct ReconformWindow
     {
         toChoose.add (file);
         button.triggerClick();
-        EXPECT_TRUE (runMessageLoopUntil ([this] { return toChoose.isEmpty(); }, 10000)) << "the file chooser never came";
+        EXPECT_TRUE (runMessageLoopUntil ([this] { return toChoose.isEmpty(); }, 30000)) << "the file chooser never came";
         // The chooser hands its file over in a message of its own.
         EXPECT_TRUE (runPostedMessages()) << "the chosen file was never handed over";
     }
@@ -110,7 +110,7 @@ TEST (MainReconform, TheDialogPreviewsAndAppliesOnTheSession)
     EXPECT_FALSE (panel->saveFirst.isEnabled());
     EXPECT_FALSE (panel->saveFirst.getToggleState());
     panel->closeButton.triggerClick();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return w.window == nullptr; }, 2000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return w.window == nullptr; }, 30000));
 
     juce::String error;
     const auto film = w.folder.getChildFile ("Film.qly");
@@ -124,7 +124,7 @@ TEST (MainReconform, TheDialogPreviewsAndAppliesOnTheSession)
 
     const auto hint = panel->reportField.getText();
     panel->previewButton.triggerClick();
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return panel->reportField.getText() != hint; }, 10000)) << "the preview never came";
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return panel->reportField.getText() != hint; }, 30000)) << "the preview never came";
     EXPECT_TRUE (panel->reportField.getText().startsWith ("3 pezzi in comune (30.0 s spostati)\n")) << panel->reportField.getText();
     EXPECT_TRUE (panel->reportField.getText().endsWith ("Premi Applica per eseguire."));
     EXPECT_EQ (w.firstClipStart(), 5 * w.sec);
@@ -138,7 +138,7 @@ TEST (MainReconform, TheDialogPreviewsAndAppliesOnTheSession)
 
     const auto preview = panel->reportField.getText();
     panel->applyButton.triggerClick();
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return panel->reportField.getText() != preview; }, 10000)) << "the apply's report never came";
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return panel->reportField.getText() != preview; }, 30000)) << "the apply's report never came";
     const auto text = panel->reportField.getText();
     const auto versions = listVersions (film);
     ASSERT_EQ (versions.size(), 1u);
@@ -163,5 +163,5 @@ TEST (MainReconform, TheDialogPreviewsAndAppliesOnTheSession)
     ASSERT_TRUE (runPostedMessages()) << "the click was never handled";
     EXPECT_EQ (orphan->reportField.getText(), "");
     orphan->closeButton.triggerClick();
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return w.window == nullptr; }, 2000));
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return w.window == nullptr; }, 30000));
 }

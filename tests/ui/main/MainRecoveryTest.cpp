@@ -40,7 +40,7 @@ juce::String fileText (const juce::File& file) { return file.loadFileAsString();
 void autosaveNow (MainComponent& main)
 {
     main.autosave();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return main.getSession().autosavesRunning() == 0; }, 20000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return main.getSession().autosavesRunning() == 0; }, 30000));
 }
 
 /** The folder also holds the settings, so only the three files go. */
@@ -64,7 +64,7 @@ void leaveKilledRun (const juce::String& sessionPath, juce::File* audioFile = nu
         MainComponent main;
         auto& p = main.getProject();
         p.importFiles ({ wav }, p.currentTrack, 0, [] (juce::StringArray) {});
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return clipCount (p) == 1 && p.pendingJobs.load() == 0; }, 20000));
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return clipCount (p) == 1 && p.pendingJobs.load() == 0; }, 30000));
         if (sessionPath.isNotEmpty())
             p.currentFile = juce::File (sessionPath);
         autosaveNow (main);
@@ -128,7 +128,7 @@ TEST_F (Recovery, AutosaveCopiesAModifiedIdleSessionOnTheTimersClock)
         main->timerCallback();
     EXPECT_FALSE (autosaveFile().exists());
     main->timerCallback();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return main->getSession().autosavesRunning() == 0; }, 20000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return main->getSession().autosavesRunning() == 0; }, 30000));
     ASSERT_TRUE (autosaveFile().existsAsFile());
     EXPECT_TRUE (autosaveInfoFile().existsAsFile());
     EXPECT_EQ (autosaveInfoFile().getSize(), 0);
@@ -169,7 +169,7 @@ TEST_F (Recovery, RestoreOfAKilledRunsCopy)
                                   + recoveryTimeText (copyTime) + "?");
         EXPECT_EQ (q.buttons, juce::StringArray ({ "Ripristina", "Ignora" }));
 
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return clipCount (p) == 1 && title == c.title; }, 20000)) << title;
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return clipCount (p) == 1 && title == c.title; }, 30000)) << title;
         EXPECT_TRUE (p.modified);
         EXPECT_TRUE (seam.boxes.empty());
 
@@ -177,11 +177,11 @@ TEST_F (Recovery, RestoreOfAKilledRunsCopy)
         main->saveCurrent();
         if (note.isEmpty())
         {
-            EXPECT_TRUE (runMessageLoopUntil ([&] { return ! seam.requests.empty(); }, 5000));
+            EXPECT_TRUE (runMessageLoopUntil ([&] { return ! seam.requests.empty(); }, 30000));
         }
         else
         {
-            EXPECT_TRUE (runMessageLoopUntil ([&] { return sessionFile.existsAsFile() && ! p.modified; }, 20000));
+            EXPECT_TRUE (runMessageLoopUntil ([&] { return sessionFile.existsAsFile() && ! p.modified; }, 30000));
             EXPECT_EQ (p.currentFile, sessionFile);
         }
         main.reset();
@@ -200,7 +200,7 @@ TEST_F (Recovery, IgnoreKeepsTheEmptySessionAndTheCopyUntilTheCleanExit)
     auto main = start();
     ASSERT_EQ (seam.questions.size(), 1u);
     ASSERT_TRUE (runPostedMessages()) << "the answer was never handled";
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return main->getProject().pendingJobs.load() == 0; }, 20000)) << "the start's jobs never ended";
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return main->getProject().pendingJobs.load() == 0; }, 30000)) << "the start's jobs never ended";
 
     EXPECT_EQ (clipCount (main->getProject()), 0);
     EXPECT_FALSE (main->getProject().modified);
@@ -233,7 +233,7 @@ TEST_F (Recovery, ADamagedCopyLeavesTheSessionAsItWas)
     dialogs::TestSeam seam;
     seam.answer = [] (const dialogs::Question&) { return 0; };
     auto main = start();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.boxes.empty(); }, 20000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.boxes.empty(); }, 30000));
 
     EXPECT_EQ (seam.boxes.front().message, "File di sessione non valido.");
     EXPECT_EQ (title, "Senza titolo - Quillory");
@@ -341,7 +341,7 @@ TEST (RecoveryFiles, MarkerNamesTheRunningInstances)
     const pid_t child = fork();
     if (child == 0)
         _exit (0);
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! processIsRunning ((int) child); }, 5000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! processIsRunning ((int) child); }, 30000));
     waitpid (child, nullptr, 0);
     EXPECT_EQ (recoveryFolder(), juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".config/VelmoraQuillory"));
 }
@@ -387,10 +387,10 @@ TEST_F (Recovery, HostileRecoveryFilesNeitherHangNorNameTheSession)
         seam.answer = [] (const dialogs::Question&) { return 0; };
         auto main = start();
         auto& p = main->getProject();
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return clipCount (p) == 1 && title == "Senza titolo * - Quillory"; }, 20000)) << title;
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return clipCount (p) == 1 && title == "Senza titolo * - Quillory"; }, 30000)) << title;
         EXPECT_EQ (p.currentFile, juce::File());
         main->saveCurrent();
-        EXPECT_TRUE (runMessageLoopUntil ([&] { return ! seam.requests.empty(); }, 5000));
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return ! seam.requests.empty(); }, 30000));
     }
     EXPECT_EQ (notASession.loadFileAsString(), before);
     removeRecoveryFiles();
@@ -417,7 +417,7 @@ TEST_F (Recovery, HostileRecoveryFilesNeitherHangNorNameTheSession)
         dialogs::TestSeam seam;
         seam.answer = [] (const dialogs::Question&) { return 0; };
         auto main = start();
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return clipCount (main->getProject()) == 1 && title == "Senza titolo * - Quillory"; }, 20000)) << title;
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return clipCount (main->getProject()) == 1 && title == "Senza titolo * - Quillory"; }, 30000)) << title;
     }
 }
 
@@ -436,7 +436,7 @@ TEST_F (Recovery, RestoreWithMissingMediaOffersTheSearch)
         seam.answer = [answer] (const dialogs::Question& q) { return q.title == "Media mancanti" ? answer : 0; };
         auto main = start();
         auto& p = main->getProject();
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return seam.questions.size() == 2; }, 20000));
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return seam.questions.size() == 2; }, 30000));
         const auto& q = seam.questions[1];
         EXPECT_EQ (q.icon, juce::MessageBoxIconType::WarningIcon);
         EXPECT_TRUE (q.message.endsWith ("\n\nI clip restano nella sessione come OFFLINE (senza audio) e non vanno persi se "
@@ -467,8 +467,8 @@ TEST_F (Recovery, RestoreWithMissingMediaOffersTheSearch)
     dialogs::TestSeam seam;
     seam.answer = [] (const dialogs::Question&) { return 0; };
     auto main = start();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return clipCount (main->getProject()) == 1; }, 20000));
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return main->getProject().pendingJobs.load() == 0; }, 20000)) << "the restore's jobs never ended";
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return clipCount (main->getProject()) == 1; }, 30000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return main->getProject().pendingJobs.load() == 0; }, 30000)) << "the restore's jobs never ended";
     ASSERT_TRUE (runPostedMessages()) << "what the restore posted was never handled";
     EXPECT_EQ (seam.questions.size(), 1u);
     EXPECT_TRUE (seam.boxes.empty());

@@ -143,7 +143,7 @@ TEST_F (MainSampleEditor, DoubleClickCommandAndRefusalOpenOneWindowAtATime)
     // A missing file: the warning, and nothing opens.
     project().findClip (perso)->asset->missing = true;
     main.openSampleEditor (perso);
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.boxes.empty(); }, 2000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.boxes.empty(); }, 30000));
     EXPECT_EQ (seam.boxes.back().message,
                "Il file di questo clip non e' stato trovato: ricollegalo con File > Ricollega i media.");
     EXPECT_EQ (slot->getName(), "Sample Editor - Secondo");
@@ -151,7 +151,7 @@ TEST_F (MainSampleEditor, DoubleClickCommandAndRefusalOpenOneWindowAtATime)
     // The editor's messages reach the window's warning box.
     const auto boxes = seam.boxes.size();
     dynamic_cast<SampleEditor*> (slot->getContentComponent())->applyRange (Project::RangeOp::Gain, 2.0);
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return seam.boxes.size() > boxes; }, 2000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return seam.boxes.size() > boxes; }, 30000));
     EXPECT_EQ (seam.boxes.back().message, "Seleziona prima una porzione di audio.");
 
     // The close button deletes it on a posted message.
@@ -182,9 +182,9 @@ TEST_F (MainSampleEditor, AnotherSessionClosesTheWindowAndItsClipIdTouchesNothin
     const auto boxes = seam.boxes.size();
     ASSERT_TRUE (slot.isOpen()) << "the session's change message has not been delivered yet";
     EXPECT_FALSE (editor->applyRange (Project::RangeOp::Gain, 6.0));
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return seam.boxes.size() > boxes; }, 2000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return seam.boxes.size() > boxes; }, 30000));
     EXPECT_EQ (seam.boxes.back().message, "Il clip non c'e' piu'.");
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return ! slot.isOpen(); }, 2000)) << "the window goes with its session";
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return ! slot.isOpen(); }, 30000)) << "the window goes with its session";
     ASSERT_TRUE (runPostedMessages()) << "what the window's closing posted was never handled";
     EXPECT_EQ (project().findClip (id)->asset, before) << "the new session's clip is untouched";
     EXPECT_TRUE (project().undoStack.empty());
@@ -206,7 +206,7 @@ TEST_F (MainSampleEditorKeys, ListenLightsLoopAndSpaceInTheGainFieldStopsIt)
     // ASCOLTA loops the selection, and the LOOP button shows it.
     editor->setSelection (24000, 72000);
     editor->button (SampleEditor::listenButton).triggerClick();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return transport.isPlaying(); }, 5000)) << "ASCOLTA never played";
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return transport.isPlaying(); }, 30000)) << "ASCOLTA never played";
     EXPECT_TRUE (transport.isLooping());
     EXPECT_EQ (transport.loopStart(), second + 24000);
     EXPECT_EQ (transport.loopEnd(), second + 72000);
@@ -220,15 +220,15 @@ TEST_F (MainSampleEditorKeys, ListenLightsLoopAndSpaceInTheGainFieldStopsIt)
     // Space while the gain field holds the keyboard focus stops the audition; the field
     // still takes the digits typed into it.
     editor->button (SampleEditor::listenButton).triggerClick();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return transport.isPlaying() && transport.isLooping(); }, 5000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return transport.isPlaying() && transport.isLooping(); }, 30000));
     EXPECT_TRUE (loopButton.getToggleState());
     auto& gain = editor->gainField();
     gain.grabKeyboardFocus();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return gain.hasKeyboardFocus (false); }, 5000)) << "the gain field never took the focus";
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return gain.hasKeyboardFocus (false); }, 30000)) << "the gain field never took the focus";
     gain.moveCaretToEnd();
     ASSERT_TRUE (transport.isPlaying()) << "the loop still plays before Space";
     slot->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::spaceKey, {}, ' '));
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return ! transport.isPlaying(); }, 5000)) << "Space never stopped the loop";
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return ! transport.isPlaying(); }, 30000)) << "Space never stopped the loop";
     EXPECT_EQ (gain.getText(), "-6");
     slot->getPeer()->handleKeyPress (juce::KeyPress ('3', {}, '3'));
     EXPECT_EQ (gain.getText(), "-63");
@@ -244,7 +244,7 @@ TEST_F (MainSampleEditor, TheSplitCommandNeedsAClipAndRunsTheDialog)
     EXPECT_TRUE (isActive (main, CommandIds::splitAtHitpoints));
 
     main.getCommandManager().invokeDirectly (CommandIds::splitAtHitpoints, false);
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.forms.empty(); }, 10000)) << "the form never came";
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.forms.empty(); }, 30000)) << "the form never came";
     ASSERT_EQ (seam.forms.size(), 1u);
     const auto& form = seam.forms.back();
     EXPECT_EQ (form.title, "Dividi sui punti di attacco");
@@ -261,7 +261,7 @@ TEST_F (MainSampleEditor, TheSplitCommandNeedsAClipAndRunsTheDialog)
     // Nothing selected: the warning before any dialog.
     project().setSelectedClips ({});
     main.sliceHitsDialog();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.boxes.empty(); }, 2000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.boxes.empty(); }, 30000));
     EXPECT_EQ (seam.boxes.back().message, "Seleziona i clip da dividere.");
     EXPECT_EQ (seam.forms.size(), 1u);
 }

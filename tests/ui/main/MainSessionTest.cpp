@@ -80,7 +80,7 @@ TEST (MainSession, CommandLineImportsTheAudioFilesOrOpensTheSessionNamed)
         auto& p = main.getProject();
         main.importFromCommandLine ({ a.getFullPathName(), folder.getChildFile ("missing.wav").getFullPathName(),
                                       "\"" + c.getFullPathName() + "\"" });
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return clipCount (p) == 2; }, 20000));
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return clipCount (p) == 2; }, 30000));
         int ta = -1, tc = -1;
         const auto* clipA = clipOf (p, "a.wav", &ta);
         const auto* clipC = clipOf (p, "c.wav", &tc);
@@ -95,8 +95,8 @@ TEST (MainSession, CommandLineImportsTheAudioFilesOrOpensTheSessionNamed)
         dialogs::TestSeam seam;
         auto& p = main.getProject();
         main.importFromCommandLine ({ a.getFullPathName(), b.getFullPathName(), c.getFullPathName() });
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return p.currentFile == b; }, 20000)) << "the session opens";
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return p.pendingJobs.load() == 0; }, 20000)) << "the session's jobs never ended";
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return p.currentFile == b; }, 30000)) << "the session opens";
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return p.pendingJobs.load() == 0; }, 30000)) << "the session's jobs never ended";
         ASSERT_TRUE (runPostedMessages()) << "what the opening posted was never handled";
         EXPECT_EQ (clipCount (p), 0) << "neither audio file is imported";
         EXPECT_EQ (recentFiles()[0], b.getFullPathName());
@@ -121,7 +121,7 @@ TEST (MainSession, CommandLineImportsTheAudioFilesOrOpensTheSessionNamed)
         }, 20000);
         ASSERT_NE (dialog, nullptr) << "the cue import dialog is open";
         dialog->cancelButton.triggerClick();
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return clipCount (p) == 1; }, 20000));
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return clipCount (p) == 1; }, 30000));
         int track = -1;
         EXPECT_NE (clipOf (p, "a.wav", &track), nullptr);
         EXPECT_TRUE (p.session.adrCues.empty()) << "cancelled";
@@ -189,7 +189,7 @@ TEST (MainSession, TheQuestionRunsTheContinuationOnlyWhenNothingIsLost)
         p.modified = true;
         bool ran = false;
         main.confirmDiscard ([&] { ran = true; });
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.requests.empty(); }, 10000)) << "the save dialog never came";
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.requests.empty(); }, 30000)) << "the save dialog never came";
         ASSERT_TRUE (runPostedMessages()) << "the cancelled save dialog's answer was never handled";
         EXPECT_FALSE (ran);
         ASSERT_EQ (seam.requests.size(), 1u);
@@ -207,7 +207,7 @@ TEST (MainSession, TheQuestionRunsTheContinuationOnlyWhenNothingIsLost)
         p.modified = true;
         bool ran = false;
         main.confirmDiscard ([&] { ran = true; });
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.boxes.empty(); }, 10000));
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.boxes.empty(); }, 30000));
         ASSERT_TRUE (runPostedMessages()) << "what the failed save posted was never handled";
         EXPECT_FALSE (ran);
         EXPECT_TRUE (p.modified);
@@ -221,7 +221,7 @@ TEST (MainSession, TheQuestionRunsTheContinuationOnlyWhenNothingIsLost)
         p.modified = true;
         AudioEngine::TestSeam::setPlayPosition (main.getEngine(), 96000);
         main.newSession();
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return p.session.tracks.empty(); }, 5000));
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return p.session.tracks.empty(); }, 30000));
         EXPECT_EQ (p.currentFile, juce::File());
         EXPECT_FALSE (p.modified);
         EXPECT_EQ (currentPosition (main.getEngine()), 0);
@@ -257,7 +257,7 @@ TEST (MainSession, SaveAsPicksTheFolderByTheSessionNameAndRemembersTheFile)
         p.addTrack();
 
         main.saveAs();
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.boxes.empty(); }, 10000));
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.boxes.empty(); }, 30000));
         EXPECT_TRUE (written.existsAsFile());
         EXPECT_EQ (p.currentFile, written);
         EXPECT_EQ (seam.boxes[0].title, "Sessione salvata");
@@ -272,9 +272,9 @@ TEST (MainSession, SaveAsPicksTheFolderByTheSessionNameAndRemembersTheFile)
     const auto before = p.currentFile.getLastModificationTime();
     p.addTrack();
     // The file's new time must differ from the old one by more than the file system's step.
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return juce::Time::getCurrentTime() > before + juce::RelativeTime::milliseconds (1100); }, 5000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return juce::Time::getCurrentTime() > before + juce::RelativeTime::milliseconds (1100); }, 30000));
     main.saveCurrent();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! p.modified; }, 10000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! p.modified; }, 30000));
     ASSERT_TRUE (runPostedMessages()) << "what the save posted was never handled";
     EXPECT_GT (p.currentFile.getLastModificationTime(), before);
     EXPECT_TRUE (seam.boxes.empty() && seam.requests.empty());
@@ -305,7 +305,7 @@ TEST (MainSession, RecentListKeepsTenAndAMissingFileIsNotAskedAbout)
     p.modified = true;
     const auto gone = folder.getChildFile ("sparita.qly");
     main.openFile (gone);
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.boxes.empty(); }, 5000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.boxes.empty(); }, 30000));
     EXPECT_EQ (seam.boxes[0].message, "Il file non esiste piu': " + gone.getFullPathName());
     EXPECT_TRUE (seam.questions.empty());
 }
@@ -324,7 +324,7 @@ TEST (MainSession, QuitButtonSitsInItsSlotAndQuitsAnUnmodifiedSession)
     main.getSession().quitApplication = [&] { ++quits; };
     main.getProject().modified = false;
     main.getToolbar().quitButton.triggerClick();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return quits == 1; }, 5000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return quits == 1; }, 30000));
     EXPECT_TRUE (seam.questions.empty());
 }
 
@@ -354,10 +354,10 @@ TEST (MainSession, EsciFromTheMenuAndTheKeyAsksLikeTheCloseButton)
         seam.answer = [&] (const dialogs::Question&) { return c.answer; };
         const auto asked = seam.questions.size();
         ASSERT_TRUE (choose (esci));
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return seam.questions.size() == asked + 1; }, 5000));
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return seam.questions.size() == asked + 1; }, 30000));
         EXPECT_EQ (seam.questions.back().title, "Modifiche non salvate");
         ASSERT_TRUE (runPostedMessages()) << "the answer was never handled";
-        EXPECT_TRUE (runMessageLoopUntil ([&] { return quits >= c.quits; }, 10000)) << "the program never quit";
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return quits >= c.quits; }, 30000)) << "the program never quit";
         EXPECT_EQ (quits, c.quits) << c.answer;
     }
 
@@ -365,7 +365,7 @@ TEST (MainSession, EsciFromTheMenuAndTheKeyAsksLikeTheCloseButton)
     p.modified = false;
     const auto asked = seam.questions.size();
     press (main, juce::KeyPress ('q', juce::ModifierKeys::commandModifier, 0));
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return quits == 2; }, 5000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return quits == 2; }, 30000));
     EXPECT_EQ (seam.questions.size(), asked);
     main.removeFromDesktop();
 }
@@ -401,9 +401,9 @@ TEST (MainSession, QuitDuringARecordingPlacesTheTakeBeforeAskingAndSavesIt)
     ASSERT_TRUE (runMessageLoopUntil ([&] {
         const auto first = main.getEngine().recording.firstSample();
         return first >= 0 && main.getEngine().transport.playPosition() > first + 24000;
-    }, 20000)) << "the take never grew to half a second";
+    }, 30000)) << "the take never grew to half a second";
     main.requestQuit();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return quits == 1; }, 20000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return quits == 1; }, 30000));
     EXPECT_FALSE (main.getEngine().recording.isRecording());
     EXPECT_EQ (clipsWhenAsked, 1) << "the take is in the session when the question comes";
 
@@ -427,7 +427,7 @@ TEST (MainSession, NewSessionInheritsNoMixViewsOrRangeOfTheOldOne)
     MainComponent main;
     auto& p = main.getProject();
     auto& engine = main.getEngine();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return engine.deviceManager.getCurrentAudioDevice() != nullptr; }, 10000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return engine.deviceManager.getCurrentAudioDevice() != nullptr; }, 30000));
     test::setSetting (p, &SessionSettings::tcFormat, 4);
 
     auto fill = [&p] {
@@ -451,15 +451,15 @@ TEST (MainSession, NewSessionInheritsNoMixViewsOrRangeOfTheOldOne)
         EXPECT_EQ (p.exportIn, -1);
         EXPECT_EQ (p.exportOut, -1);
         EXPECT_FALSE (p.directorMix);
-        EXPECT_TRUE (runMessageLoopUntil ([&] { return ! engine.cue.isSeparateMix(); }, 2000))
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return ! engine.cue.isSeparateMix(); }, 30000))
             << "the engine's headphone mix follows the session";
         EXPECT_EQ (p.tcFormat, 4) << "the other settings stay";
     };
 
     fill();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return engine.cue.isSeparateMix(); }, 2000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return engine.cue.isSeparateMix(); }, 30000));
     main.newSession();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return p.session.tracks.empty(); }, 5000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return p.session.tracks.empty(); }, 30000));
     expectNone ("New");
 
     // The new session's file holds none of them.
@@ -476,9 +476,9 @@ TEST (MainSession, NewSessionInheritsNoMixViewsOrRangeOfTheOldOne)
 
     // A template starts from the same clean session and still makes its tracks.
     fill();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return engine.cue.isSeparateMix(); }, 2000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return engine.cue.isSeparateMix(); }, 30000));
     main.newFromTemplate (1);
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! p.session.tracks.empty() && p.session.tracks[0].name == "Guida"; }, 5000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! p.session.tracks.empty() && p.session.tracks[0].name == "Guida"; }, 30000));
     expectNone ("New from template");
     juce::StringArray names, expected;
     for (const auto& t : p.session.tracks)

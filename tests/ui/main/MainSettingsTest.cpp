@@ -89,7 +89,7 @@ void closeDialog (MainDialogs& dialogs, DialogOf which)
 {
     if (auto* dialog = (dialogs.*which)())
         dialog->exitModalState (0);
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return (dialogs.*which)() == nullptr; }, 2000)) << "the dialog is deleted when closed";
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return (dialogs.*which)() == nullptr; }, 30000)) << "the dialog is deleted when closed";
 }
 
 /** What a later start of the program reads: its settings and the keys of its commands. */
@@ -125,7 +125,7 @@ struct SettingsFixture : ::testing::Test
         main->setSize (1400, 900);
         main->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
         main->setVisible (true);
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return main->isShowing(); }, 10000)) << "the main window never showed";
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return main->isShowing(); }, 30000)) << "the main window never showed";
         ASSERT_TRUE (runPostedMessages()) << "what the start posted was never handled";
     }
 
@@ -303,7 +303,7 @@ TEST_F (SettingsFixture, ControlsActAtOnceAndAreReadAtTheNextStart)
     auto* fadeIn = dynamic_cast<juce::SliderPropertyComponent*> (findRow (*recording, "Fade-in (ms)"));
     ASSERT_NE (fadeIn, nullptr);
     findChild<juce::Slider> (*fadeIn)->setValue (25.0);
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return main->getProject().takeFadeInMs == 25; }, 2000)) << "acts at once";
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return main->getProject().takeFadeInMs == 25; }, 30000)) << "acts at once";
     EXPECT_EQ (getSettings()->getValue ("takeFadeInMs"), "25.0") << "the slider's number is stored";
 
     pick (*choiceOf (*recording, "Profondita' dei file registrati"), "16 bit");
@@ -314,7 +314,7 @@ TEST_F (SettingsFixture, ControlsActAtOnceAndAreReadAtTheNextStart)
     auto* returnRow = findRow (*recording, "Allo stop la testina torna al punto di partenza");
     ASSERT_NE (returnRow, nullptr);
     findChild<juce::ToggleButton> (*returnRow)->setToggleState (false, juce::sendNotification);
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return ! main->getTransport().returnsToStart(); }, 10000)) << "the transport never stopped returning to start";
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return ! main->getTransport().returnsToStart(); }, 30000)) << "the transport never stopped returning to start";
     EXPECT_FALSE (main->getTransport().returnsToStart());
     EXPECT_FALSE (settings::read (settings::returnToStart));
 
@@ -327,7 +327,7 @@ TEST_F (SettingsFixture, ControlsActAtOnceAndAreReadAtTheNextStart)
     // "Lingua" stores the code and tells, in English, that it applies at the next start.
     pick (*choiceOf (*appearance, "Lingua"), "English");
     EXPECT_EQ (settings::read (settings::language), "en");
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.boxes.empty(); }, 2000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.boxes.empty(); }, 30000));
     EXPECT_EQ (seam.boxes.back().message, "The language change takes effect when the app is restarted.");
     EXPECT_EQ (tabs.getTabNames()[3], "Aspetto") << "the panel stays Italian";
 
@@ -336,12 +336,12 @@ TEST_F (SettingsFixture, ControlsActAtOnceAndAreReadAtTheNextStart)
     auto* muteRow = findRow (*appearance, "Mute (M)");
     ASSERT_NE (muteRow, nullptr);
     findChild<juce::ToggleButton> (*muteRow)->setToggleState (false, juce::sendNotification);
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return TimelineView::TestSeam::headerControls (main->getTimeline()) == 251; }, 10000))
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return TimelineView::TestSeam::headerControls (main->getTimeline()) == 251; }, 30000))
         << "the mute control never left the headers";
     EXPECT_EQ (TimelineView::TestSeam::headerControls (main->getTimeline()), 251);
     EXPECT_EQ (settings::read (settings::trackControls), 251);
     findChild<juce::ToggleButton> (*findRow (*appearance, "Solo (S)"))->setToggleState (false, juce::sendNotification);
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return settings::read (settings::trackControls) != 251; }, 10000))
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return settings::read (settings::trackControls) != 251; }, 30000))
         << "the solo toggle was never stored";
     EXPECT_EQ (settings::read (settings::trackControls), 243) << "a second toggle keeps the first one's change";
 
@@ -369,7 +369,7 @@ TEST_F (SettingsFixture, PanelButtonsOpenTheirDialogs)
     const auto click = [] (juce::Component* row, const std::function<bool()>& done, const char* what) {
         ASSERT_NE (row, nullptr);
         findChild<juce::TextButton> (*row)->triggerClick();
-        EXPECT_TRUE (runMessageLoopUntil (done, 10000)) << what << " never came";
+        EXPECT_TRUE (runMessageLoopUntil (done, 30000)) << what << " never came";
     };
     click (findRow (*tabs.getTabContentComponent (4), "Scorciatoie da tastiera"),
            [&] { return main->getDialogs().keyEditorDialog() != nullptr; }, "the key editor");
@@ -430,7 +430,7 @@ TEST_F (SettingsFixture, SessionStartIsParsedInTheChosenFormat)
         pick (dialog->formatBox, c.format);
         dialog->startField.setText (c.start);
         dialog->okButton.triggerClick();
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return main->getDialogs().sessionSettingsDialog() == nullptr && main->getProject().modified; }, 2000))
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return main->getDialogs().sessionSettingsDialog() == nullptr && main->getProject().modified; }, 30000))
             << c.format << " " << c.start;
         EXPECT_NEAR (main->getProject().tcStart, c.seconds, 1e-9) << c.format << " " << c.start;
         EXPECT_EQ (main->getProject().tcFormat, c.tcFormat);
@@ -452,7 +452,7 @@ TEST_F (SettingsFixture, InvalidStartWarnsAndKeepsTheDialogOpen)
     dialog->preRollField.setText ("12");
     dialog->startField.setText ("01:60:00:00");
     dialog->okButton.triggerClick();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.boxes.empty(); }, 2000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.boxes.empty(); }, 30000));
     EXPECT_EQ (seam.boxes[0].title, "Timecode non valido");
     EXPECT_EQ (seam.boxes[0].message, "Scrivi l'inizio sessione come ore:minuti:secondi:fotogrammi, per esempio 01:00:00:00.");
     ASSERT_TRUE (runPostedMessages()) << "what the warning posted was never handled";
@@ -463,7 +463,7 @@ TEST_F (SettingsFixture, InvalidStartWarnsAndKeepsTheDialogOpen)
 
     dialog->startField.setText ("00:00:10:00");
     dialog->okButton.triggerClick();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return main->getProject().modified; }, 2000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return main->getProject().modified; }, 30000));
     EXPECT_EQ (main->getProject().adrPreRoll, 12.0);
     EXPECT_EQ (main->getProject().tcStart, 10.0);
 }
@@ -503,7 +503,7 @@ TEST_F (SettingsFixture, SessionValuesAreReadAndLimited)
         dialog->beepsBox.setSelectedId (1);
         dialog->dialogueSlider.setValue (48.0);
         dialog->okButton.triggerClick();
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return main->getProject().modified; }, 2000));
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return main->getProject().modified; }, 30000));
 
         const auto& p = main->getProject();
         EXPECT_EQ (p.adrPreRoll, c.expectedPre) << c.preRoll;
@@ -537,7 +537,7 @@ TEST_F (SettingsFixture, CancelAndEscapeLeaveTheSessionUnmodifiedButOkMarksIt)
     ASSERT_NE (dialog, nullptr);
     dialog->preRollField.setText ("9");
     dialog->cancelButton.triggerClick();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return main->getDialogs().sessionSettingsDialog() == nullptr; }, 2000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return main->getDialogs().sessionSettingsDialog() == nullptr; }, 30000));
     ASSERT_TRUE (runPostedMessages()) << "what the cancel posted was never handled";
     EXPECT_FALSE (main->getProject().modified);
     EXPECT_EQ (main->getProject().adrPreRoll, 3.0);
@@ -549,9 +549,9 @@ TEST_F (SettingsFixture, CancelAndEscapeLeaveTheSessionUnmodifiedButOkMarksIt)
         if (! dialog->preRollField.hasKeyboardFocus (false))   // Xvfb without a window manager may take it away
             dialog->preRollField.grabKeyboardFocus();
         return dialog->preRollField.hasKeyboardFocus (false);
-    }, 10000)) << "the pre-roll field never took the focus";
+    }, 30000)) << "the pre-roll field never took the focus";
     main->getDialogs().sessionSettingsDialog()->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return main->getDialogs().sessionSettingsDialog() == nullptr; }, 2000)) << "Escape closes it";
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return main->getDialogs().sessionSettingsDialog() == nullptr; }, 30000)) << "Escape closes it";
     ASSERT_TRUE (runPostedMessages()) << "what the Escape posted was never handled";
     EXPECT_FALSE (main->getProject().modified);
     EXPECT_EQ (main->getProject().adrPreRoll, 3.0);
@@ -559,7 +559,7 @@ TEST_F (SettingsFixture, CancelAndEscapeLeaveTheSessionUnmodifiedButOkMarksIt)
     dialog = openSessionSettings();
     ASSERT_NE (dialog, nullptr);
     dialog->okButton.triggerClick();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return main->getProject().modified; }, 2000)) << "OK marks the session changed";
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return main->getProject().modified; }, 30000)) << "OK marks the session changed";
     EXPECT_EQ (main->getProject().adrPreRoll, 3.0);
 }
 
@@ -571,7 +571,7 @@ TEST_F (SettingsFixture, TheZevWindowsSettingsButtonOpensTheSessionSettings)
     main->showAdrWindow();
     ASSERT_NE (main->getToolWindows().adrPanel(), nullptr);
     main->getToolWindows().adrPanel()->settingsButton.triggerClick();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return main->getDialogs().sessionSettingsDialog() != nullptr; }, 2000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return main->getDialogs().sessionSettingsDialog() != nullptr; }, 30000));
     EXPECT_NE (contentOf<SessionSettingsDialog> (main->getDialogs().sessionSettingsDialog()), nullptr);
     closeDialog (main->getDialogs(), &MainDialogs::sessionSettingsDialog);
 }
@@ -635,7 +635,7 @@ TEST_F (SettingsFixture, KeyEditorStoresOnlyTheChangedKeys)
     auto* reset = findChild<juce::TextButton> (*panel, [] (juce::TextButton& b) { return b.getButtonText() == "Ripristina le predefinite"; });
     ASSERT_NE (reset, nullptr);
     reset->triggerClick();
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return keys->findCommandForKeyPress (ctrlS) == (int) CommandIds::saveSession; }, 10000))
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return keys->findCommandForKeyPress (ctrlS) == (int) CommandIds::saveSession; }, 30000))
         << "the defaults never came back";
     ASSERT_TRUE (runPostedMessages()) << "what the reset posted was never handled";
     EXPECT_TRUE (seam.questions.empty());

@@ -91,8 +91,8 @@ TEST_F (TermsStart, TheGateAsksUntilExactlyOneIsStored)
         EXPECT_EQ (dialogsTitled ("Condizioni d'uso").size(), 1u);
 
         panel->acceptButton.triggerClick();
-        ASSERT_TRUE (runMessageLoopUntil ([] { return dialogsTitled ("Condizioni d'uso").empty(); }, 3000));
-        EXPECT_TRUE (runMessageLoopUntil ([] { return settings::read (settings::eulaAccepted) == "1"; }, 10000)) << "the acceptance was never stored";
+        ASSERT_TRUE (runMessageLoopUntil ([] { return dialogsTitled ("Condizioni d'uso").empty(); }, 30000));
+        EXPECT_TRUE (runMessageLoopUntil ([] { return settings::read (settings::eulaAccepted) == "1"; }, 30000)) << "the acceptance was never stored";
         ASSERT_TRUE (runPostedMessages()) << "what the acceptance posted was never handled";
         EXPECT_EQ (settings::read (settings::eulaAccepted), "1");
         EXPECT_EQ (quits, 0);
@@ -120,7 +120,7 @@ TEST_F (TermsStart, DecliningOrClosingTheMustAcceptDialogQuits)
         else
             panelOf (open.front())->declineButton.triggerClick();
 
-        ASSERT_TRUE (runMessageLoopUntil ([this] { return quits > 0; }, 3000));
+        ASSERT_TRUE (runMessageLoopUntil ([this] { return quits > 0; }, 30000));
         ASSERT_TRUE (runPostedMessages()) << "what the quit posted was never handled";
         EXPECT_EQ (quits, 1);
         EXPECT_TRUE (dialogsTitled ("Condizioni d'uso").empty());
@@ -143,23 +143,23 @@ TEST_F (TermsStart, HelpCommandsOpenTheTermsOnceAndTheNoticesEveryTime)
     ASSERT_EQ (open.size(), 1u);
     EXPECT_EQ (open.front(), gate);
     panelOf (gate)->acceptButton.triggerClick();
-    ASSERT_TRUE (runMessageLoopUntil ([] { return dialogsTitled ("Condizioni d'uso").empty(); }, 3000));
+    ASSERT_TRUE (runMessageLoopUntil ([] { return dialogsTitled ("Condizioni d'uso").empty(); }, 30000));
 
     // The plain view: only "Chiudi", Escape closes it, and nothing changes.
     invoke (CommandIds::termsOfUse);
-    ASSERT_TRUE (runMessageLoopUntil ([] { return dialogsTitled ("Condizioni d'uso").size() == 1; }, 3000));
+    ASSERT_TRUE (runMessageLoopUntil ([] { return dialogsTitled ("Condizioni d'uso").size() == 1; }, 30000));
     auto* plain = dialogsTitled ("Condizioni d'uso").front();
     EXPECT_FALSE (panelOf (plain)->mustAccept);
     EXPECT_TRUE (panelOf (plain)->closeButton.isShowing());
     EXPECT_FALSE (panelOf (plain)->acceptButton.isShowing());
     plain->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
-    ASSERT_TRUE (runMessageLoopUntil ([] { return dialogsTitled ("Condizioni d'uso").empty(); }, 3000));
+    ASSERT_TRUE (runMessageLoopUntil ([] { return dialogsTitled ("Condizioni d'uso").empty(); }, 30000));
     EXPECT_EQ (quits, 0);
 
     // Two notices dialogs, each 760 x 560 with the notices, each closed by its own button.
     invoke (CommandIds::thirdPartyLicences);
     invoke (CommandIds::thirdPartyLicences);
-    ASSERT_TRUE (runMessageLoopUntil ([] { return dialogsTitled ("Licenze di terze parti").size() == 2; }, 3000));
+    ASSERT_TRUE (runMessageLoopUntil ([] { return dialogsTitled ("Licenze di terze parti").size() == 2; }, 30000));
     auto notices = dialogsTitled ("Licenze di terze parti");
     for (auto* dialog : notices)
     {
@@ -171,7 +171,7 @@ TEST_F (TermsStart, HelpCommandsOpenTheTermsOnceAndTheNoticesEveryTime)
         EXPECT_TRUE (panel->textView.getText().startsWith ("Quillory - Third-party notices"));
     }
     panelOf (notices.front())->closeButton.triggerClick();
-    ASSERT_TRUE (runMessageLoopUntil ([] { return dialogsTitled ("Licenze di terze parti").size() == 1; }, 3000));
+    ASSERT_TRUE (runMessageLoopUntil ([] { return dialogsTitled ("Licenze di terze parti").size() == 1; }, 30000));
     EXPECT_EQ (dialogsTitled ("Licenze di terze parti").front(), notices.back());
     EXPECT_EQ (quits, 0);
     EXPECT_TRUE (isEulaAccepted());

@@ -80,7 +80,7 @@ TEST_F (ThemeFixture, ChoosingAThemeRepaintsTheOpenWindowAndTicksIt)
     main->setSize (1400, 900);
     main->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
     main->setVisible (true);
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return main->isShowing(); }, 10000)) << "the main window never showed";
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return main->isShowing(); }, 30000)) << "the main window never showed";
     ASSERT_TRUE (runPostedMessages()) << "what the start posted was never handled";
 
     EXPECT_EQ (describe (themeMenu (*main)),

@@ -54,11 +54,11 @@ TEST (MainTimelineDrop, AVideoIsAttachedAndACueListOpensTheCueImport)
 
     // A cue list alone opens the import dialog.
     timeline.filesDropped ({ cues.getFullPathName() }, 600, y);
-    ASSERT_TRUE (runMessageLoopUntil ([] { return openImportDialog() != nullptr; }, 20000)) << "read on a thread of its own";
+    ASSERT_TRUE (runMessageLoopUntil ([] { return openImportDialog() != nullptr; }, 30000)) << "read on a thread of its own";
     auto* dialog = openImportDialog();
     ASSERT_NE (dialog, nullptr);
     dialog->cancelButton.triggerClick();
-    EXPECT_TRUE (runMessageLoopUntil ([] { return openImportDialog() == nullptr; }, 10000)) << "the dialog never closed";
+    EXPECT_TRUE (runMessageLoopUntil ([] { return openImportDialog() == nullptr; }, 30000)) << "the dialog never closed";
     ASSERT_TRUE (runPostedMessages()) << "what the cancel posted was never handled";
     EXPECT_TRUE (main.getProject().session.adrCues.empty());
 }

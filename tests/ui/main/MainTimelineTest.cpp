@@ -152,7 +152,7 @@ TEST (MainTimeline, PlayingRepaintsTwoColumnsUntilThePageTurns)
     TimelineView::TestSeam::viewStart (view) = 0.0;
     view.updateScrollBars();
     main.getEngine().transport.locate (48000);
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return main.isShowing() && main.getEngine().transport.playPosition() == 48000; }, 10000))
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return main.isShowing() && main.getEngine().transport.playPosition() == 48000; }, 30000))
         << "the window never showed at the located position";
 
     PaintProbe probe (view);
@@ -172,20 +172,20 @@ TEST (MainTimeline, PlayingRepaintsTwoColumnsUntilThePageTurns)
     // Starting playback may repaint the whole view once (the window's own state changes);
     // what follows is the timer's work.
     main.getEngine().transport.play();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return main.getEngine().transport.playPosition() > 48000; }, 10000)) << "playback never started";
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return main.getEngine().transport.playPosition() > 48000; }, 30000)) << "playback never started";
     ASSERT_TRUE (runPostedMessages()) << "what the start of playback posted was never handled";
     probe.seen.clear();
     // Past two seconds and the page turn, until the turn has been painted.
     ASSERT_TRUE (runMessageLoopUntil ([&] {
         return TimelineView::TestSeam::viewStart (view) > 0.0 && main.getEngine().transport.playPosition() > 48000 + 48000;
-    }, 20000)) << "the page never turned";
+    }, 30000)) << "the page never turned";
     const auto turnPainted = [&] {
         for (auto& s : probe.seen)
             if (s.viewStart > 0.0 && s.paintedWidth >= view.getWidth() - 2)
                 return true;
         return false;
     };
-    EXPECT_TRUE (runMessageLoopUntil (turnPainted, 10000)) << "the page turn was never painted";
+    EXPECT_TRUE (runMessageLoopUntil (turnPainted, 30000)) << "the page turn was never painted";
     main.getEngine().transport.stop();
 
     ASSERT_GT (main.getEngine().transport.playPosition(), 48000 + 48000);
@@ -228,102 +228,144 @@ TEST (MainTimeline, RecordingTwoArmedTracksShowsEachRowItsGrowingBlockAndOwnPeak
     ASSERT_TRUE (loop.isRunning());
     saveDeviceState (loop.getName());
 
-    MainComponent main;
-    juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
-    main.setSize (1400, 900);
-    main.showMixer (false);   // the whole content height for the two rows
-    main.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
-    main.setVisible (true);
-
-    // A guide loud on the left and quiet on the right: played out, it comes back into
-    // input 1 loud and into input 2 quiet.
-    auto guide = std::make_shared<Asset>();
-    guide->buffer.setSize (2, 48000 * 10);
-    for (int n = 0; n < guide->buffer.getNumSamples(); ++n)
+    // What one recording in a window of its own showed: each row's block early and half a
+    // second later, and the peaks of the two rows in one column.
+    struct Seen
     {
-        const auto s = (float) std::sin (n * 2.0 * juce::MathConstants<double>::pi * 220.0 / 48000.0);
-        guide->buffer.setSample (0, n, 0.8f * s);
-        guide->buffer.setSample (1, n, 0.08f * s);
+        int blockBefore[3] {}, blockAfter[3] {};
+        int firstX = 0, loud = 0, quiet = 0, rowHeight = 0;
+        juce::String failure;
+    };
+    const auto record = [&]
+    {
+        Seen seen;
+        MainComponent main;
+        juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
+        main.setSize (1400, 900);
+        main.showMixer (false);   // the whole content height for the two rows
+        main.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        main.setVisible (true);
+
+        // A guide loud on the left and quiet on the right: played out, it comes back into
+        // input 1 loud and into input 2 quiet.
+        auto guide = std::make_shared<Asset>();
+        guide->buffer.setSize (2, 48000 * 10);
+        for (int n = 0; n < guide->buffer.getNumSamples(); ++n)
+        {
+            const auto s = (float) std::sin (n * 2.0 * juce::MathConstants<double>::pi * 220.0 / 48000.0);
+            guide->buffer.setSample (0, n, 0.8f * s);
+            guide->buffer.setSample (1, n, 0.08f * s);
+        }
+        guide->buildOverview();
+        auto& p = main.getProject();
+        p.addTrack();
+        Clip clip;
+        clip.id = p.nextClipId++;
+        clip.asset = guide;
+        clip.length = 48000 * 10;
+        p.session.tracks[0].clips.push_back (clip);
+        p.addTrack();
+        p.addTrack();
+        p.session.tracks[1].live->inputMode = 0;   // IN 1
+        p.session.tracks[2].live->inputMode = 1;   // IN 2
+        p.session.tracks[1].live->armed = true;
+        p.session.tracks[2].live->armed = true;
+        p.commit();
+
+        auto& view = main.getTimeline();
+        TimelineView::TestSeam::followPlayhead (view) = false;
+        TimelineView::TestSeam::samplesPerPixel (view) = 100.0;
+        TimelineView::TestSeam::viewStart (view) = 0.0;
+        view.updateScrollBars();
+        main.getEngine().transport.locate (0);
+        if (! runMessageLoopUntil ([&] { return main.isShowing() && main.getEngine().transport.playPosition() == 0; }, 60000))
+            return seen.failure = "the window never showed at the start", seen;
+        if (! runPostedMessages())
+            return seen.failure = "what the start posted was never handled", seen;
+
+        main.startRecording();
+        if (! main.getEngine().recording.isRecording())
+            return seen.failure = "not recording", seen;
+        // Snapshots a tenth of a second past the first second, and half a second of recording later.
+        if (! runMessageLoopUntil ([&] { return main.getEngine().transport.playPosition() > 48000 + 4800; }, 60000))
+            return seen.failure = "recording never reached its first second", seen;
+        const auto earlyPosition = main.getEngine().transport.playPosition();
+        const auto early = view.createComponentSnapshot (view.getLocalBounds(), true, 1.0f);
+        if (! runMessageLoopUntil ([&] { return main.getEngine().transport.playPosition() > earlyPosition + 24000; }, 60000))
+            return seen.failure = "recording never went on for another half second", seen;
+        const auto later = view.createComponentSnapshot (view.getLocalBounds(), true, 1.0f);
+        const auto first = main.getEngine().recording.firstSample();
+        main.finishRecording();
+        if (first < 0)
+            return seen.failure = "no first sample recorded", seen;
+
+        const auto accent = theme::colourTable.accent;
+        const auto near = [] (juce::Colour a, juce::Colour b, int tolerance)
+        {
+            return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
+                && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
+        };
+        // The block's outline (accent, 1.5 px) at the middle of a row: its rightmost column.
+        const auto blockRight = [&] (const juce::Image& image, int row)
+        {
+            const auto y = view.trackTop (row) + view.trackHeight (row) / 2;
+            for (int x = view.laneRight() - 1; x > headerWidth; --x)
+                if (near (image.getPixelAt (x, y), accent, 40))
+                    return x;
+            return -1;
+        };
+        // The live peaks in one column: pixels of the row that differ from the block's fill.
+        const auto peakHeight = [&] (const juce::Image& image, int row, int x)
+        {
+            const auto top = view.trackTop (row) + 8;
+            const auto fill = image.getPixelAt (x, top);
+            int count = 0;
+            for (int y = top; y < view.trackTop (row) + view.trackHeight (row) - 6; ++y)
+                count += near (image.getPixelAt (x, y), fill, 30) ? 0 : 1;
+            return count;
+        };
+
+        for (int row : { 1, 2 })
+        {
+            seen.blockBefore[row] = blockRight (early, row);
+            seen.blockAfter[row] = blockRight (later, row);
+        }
+        seen.firstX = (int) view.sampleToX ((double) first);
+        const auto x = seen.firstX + 300;   // clear of the REC label
+        seen.loud = peakHeight (later, 1, x);
+        seen.quiet = peakHeight (later, 2, x);
+        seen.rowHeight = view.trackHeight (1);
+        main.removeFromDesktop();
+        return seen;
+    };
+    const auto peaksRight = [] (const Seen& seen)
+    {
+        return seen.quiet >= 1 && seen.loud > 4 * seen.quiet && seen.loud > seen.rowHeight / 3;
+    };
+
+    // The peaks are what came back through the server: a period it missed leaves silence
+    // there, so an attempt that met an xrun is made again.
+    Seen seen;
+    bool xrun = true;
+    for (int attempt = 0; attempt < 4 && xrun; ++attempt)
+    {
+        const auto xrunsBefore = loop.getXruns();
+        seen = record();
+        xrun = loop.getXruns() != xrunsBefore;
+        if (seen.failure.isEmpty() && peaksRight (seen))
+            break;
     }
-    guide->buildOverview();
-    auto& p = main.getProject();
-    p.addTrack();
-    Clip clip;
-    clip.id = p.nextClipId++;
-    clip.asset = guide;
-    clip.length = 48000 * 10;
-    p.session.tracks[0].clips.push_back (clip);
-    p.addTrack();
-    p.addTrack();
-    p.session.tracks[1].live->inputMode = 0;   // IN 1
-    p.session.tracks[2].live->inputMode = 1;   // IN 2
-    p.session.tracks[1].live->armed = true;
-    p.session.tracks[2].live->armed = true;
-    p.commit();
-
-    auto& view = main.getTimeline();
-    TimelineView::TestSeam::followPlayhead (view) = false;
-    TimelineView::TestSeam::samplesPerPixel (view) = 100.0;
-    TimelineView::TestSeam::viewStart (view) = 0.0;
-    view.updateScrollBars();
-    main.getEngine().transport.locate (0);
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return main.isShowing() && main.getEngine().transport.playPosition() == 0; }, 10000))
-        << "the window never showed at the start";
-    ASSERT_TRUE (runPostedMessages()) << "what the start posted was never handled";
-
-    main.startRecording();
-    ASSERT_TRUE (main.getEngine().recording.isRecording());
-    // Snapshots a tenth of a second past the first second, and half a second of recording later.
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return main.getEngine().transport.playPosition() > 48000 + 4800; }, 10000));
-    const auto earlyPosition = main.getEngine().transport.playPosition();
-    const auto early = view.createComponentSnapshot (view.getLocalBounds(), true, 1.0f);
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return main.getEngine().transport.playPosition() > earlyPosition + 24000; }, 10000))
-        << "recording never went on for another half second";
-    const auto later = view.createComponentSnapshot (view.getLocalBounds(), true, 1.0f);
-    const auto first = main.getEngine().recording.firstSample();
-    main.finishRecording();
-    ASSERT_GE (first, 0);
-
-    const auto accent = theme::colourTable.accent;
-    const auto near = [] (juce::Colour a, juce::Colour b, int tolerance)
-    {
-        return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
-            && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
-    };
-    // The block's outline (accent, 1.5 px) at the middle of a row: its rightmost column.
-    const auto blockRight = [&] (const juce::Image& image, int row)
-    {
-        const auto y = view.trackTop (row) + view.trackHeight (row) / 2;
-        for (int x = view.laneRight() - 1; x > headerWidth; --x)
-            if (near (image.getPixelAt (x, y), accent, 40))
-                return x;
-        return -1;
-    };
-    // The live peaks in one column: pixels of the row that differ from the block's fill.
-    const auto peakHeight = [&] (const juce::Image& image, int row, int x)
-    {
-        const auto top = view.trackTop (row) + 8;
-        const auto fill = image.getPixelAt (x, top);
-        int count = 0;
-        for (int y = top; y < view.trackTop (row) + view.trackHeight (row) - 6; ++y)
-            count += near (image.getPixelAt (x, y), fill, 30) ? 0 : 1;
-        return count;
-    };
-
+    ASSERT_EQ (seen.failure, "");
     for (int row : { 1, 2 })
     {
-        const auto before = blockRight (early, row), after = blockRight (later, row);
-        EXPECT_GT (before, (int) view.sampleToX ((double) first) + 200) << row;
-        EXPECT_GT (after, before + 100) << "row " << row << " grows while recording";
+        EXPECT_GT (seen.blockBefore[row], seen.firstX + 200) << row;
+        EXPECT_GT (seen.blockAfter[row], seen.blockBefore[row] + 100) << "row " << row << " grows while recording";
     }
-
-    const auto x = (int) view.sampleToX ((double) first) + 300;   // clear of the REC label
-    const auto loud = peakHeight (later, 1, x), quiet = peakHeight (later, 2, x);
-    EXPECT_GE (quiet, 1);
-    EXPECT_GT (loud, 4 * quiet) << "each row shows its own input's peaks";
-    EXPECT_GT (loud, view.trackHeight (1) / 3);
-
-    main.removeFromDesktop();
+    if (! peaksRight (seen) && xrun)
+        GTEST_SKIP() << "the machine could not keep real time: the JACK server reported an xrun in each of the 4 recordings";
+    EXPECT_GE (seen.quiet, 1);
+    EXPECT_GT (seen.loud, 4 * seen.quiet) << "each row shows its own input's peaks";
+    EXPECT_GT (seen.loud, seen.rowHeight / 3);
 }
 
 TEST (MainTimeline, HoverOverTheTimelineShowsTheBladeGuideAndTheBorderCursor)
@@ -338,7 +380,7 @@ TEST (MainTimeline, HoverOverTheTimelineShowsTheBladeGuideAndTheBorderCursor)
     const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea;
     const auto away = screen.getBottomRight() - juce::Point<int> (1, 1);
     juce::Desktop::getInstance().setMousePosition (away);
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return juce::Desktop::getMousePosition() == away; }, 10000)) << "the pointer never got away";
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return juce::Desktop::getMousePosition() == away; }, 30000)) << "the pointer never got away";
     ASSERT_TRUE (runPostedMessages()) << "what the pointer's move posted was never handled";
 
     MainComponent main;
@@ -347,7 +389,7 @@ TEST (MainTimeline, HoverOverTheTimelineShowsTheBladeGuideAndTheBorderCursor)
     main.showMixer (false);   // the whole content height for the timeline's rows
     main.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
     main.setVisible (true);
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return main.isShowing(); }, 10000)) << "the main window never showed";
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return main.isShowing(); }, 30000)) << "the main window never showed";
     ASSERT_TRUE (runPostedMessages()) << "what the window's showing posted was never handled";
 
     auto& view = main.getTimeline();

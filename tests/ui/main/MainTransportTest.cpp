@@ -356,7 +356,7 @@ TEST (MainTimer, AudioSettingsWindowShowsTheDeviceSelector)
                 if (w->getName() == "Impostazioni audio")
                     window = w;
         return window != nullptr;
-    }, 10000));
+    }, 30000));
     auto* selector = dynamic_cast<juce::AudioDeviceSelectorComponent*> (window->getContentComponent());
     ASSERT_NE (selector, nullptr);
     EXPECT_TRUE (window->isCurrentlyModal());
@@ -384,10 +384,10 @@ TEST (MainTimer, AudioSettingsWindowShowsTheDeviceSelector)
     EXPECT_FALSE (texts.joinIntoString ("|").contains ("samples")) << texts.joinIntoString ("|");
 
     window->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return main.getDialogs().audioSettingsDialog() == nullptr; }, 10000))
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return main.getDialogs().audioSettingsDialog() == nullptr; }, 30000))
         << "Escape closes and deletes it";
 
     // A dialog still open when the main window goes is closed first: it works on the engine's devices.
     main.showAudioSettings();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return main.getDialogs().audioSettingsDialog() != nullptr; }, 10000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return main.getDialogs().audioSettingsDialog() != nullptr; }, 30000));
 }

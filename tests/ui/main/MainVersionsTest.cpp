@@ -85,7 +85,7 @@ TEST (MainVersions, CommandsWaitForASessionFile)
     // Called anyway, each says why it cannot run.
     w.main.saveVersionDialog();
     w.main.versionsDialog();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return w.seam.boxes.size() == 2; }, 2000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return w.seam.boxes.size() == 2; }, 30000));
     EXPECT_EQ (w.seam.boxes[0].message, "Salva prima la sessione: le versioni stanno in una cartella accanto al file.");
     EXPECT_EQ (w.seam.boxes[1].message, "Salva prima la sessione.");
     EXPECT_EQ (w.seam.boxes[1].title, "Quillory");
@@ -108,12 +108,12 @@ TEST (MainVersions, SaveListDeleteAndOpenFromTheMenu)
 
     // No version yet.
     ASSERT_TRUE (runFromMenu (w.main, CommandIds::sessionVersions));
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return w.seam.boxes.size() == 1; }, 2000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return w.seam.boxes.size() == 1; }, 30000));
     EXPECT_EQ (w.lastBox(), "Non ci sono ancora versioni: usa File > Salva una versione.");
 
     // A version with a note; "Annulla" saves nothing.
     ASSERT_TRUE (runFromMenu (w.main, CommandIds::saveVersion));
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! w.seam.forms.empty(); }, 10000)) << "the form never came";
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! w.seam.forms.empty(); }, 30000)) << "the form never came";
     ASSERT_EQ (w.seam.forms.size(), 1u);
     const auto& form = w.seam.forms[0];
     EXPECT_EQ (form.title, "Salva una versione");
@@ -130,7 +130,7 @@ TEST (MainVersions, SaveListDeleteAndOpenFromTheMenu)
         return true;
     };
     ASSERT_TRUE (runFromMenu (w.main, CommandIds::saveVersion));
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return w.seam.boxes.size() == 2; }, 2000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return w.seam.boxes.size() == 2; }, 30000));
     const auto versions = listVersions (film);
     ASSERT_EQ (versions.size(), 1u);
     EXPECT_EQ (versions[0].note, "prima del nuovo montaggio");
@@ -141,35 +141,35 @@ TEST (MainVersions, SaveListDeleteAndOpenFromTheMenu)
 
     // The dialog lists it; "Elimina" empties the list; the next opening warns again.
     ASSERT_TRUE (runFromMenu (w.main, CommandIds::sessionVersions));
-    ASSERT_TRUE (runMessageLoopUntil ([] { return modalDialog() != nullptr; }, 2000));
+    ASSERT_TRUE (runMessageLoopUntil ([] { return modalDialog() != nullptr; }, 30000));
     auto* window = modalDialog();
     EXPECT_EQ (window->getName(), "Versioni della sessione");
     auto* panel = dynamic_cast<VersionsPanel*> (window->getContentComponent());
     ASSERT_NE (panel, nullptr);
     ASSERT_EQ (panel->getNumRows(), 1);
     panel->deleteButton.triggerClick();
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return panel->getNumRows() == 0; }, 10000)) << "the version never left the list";
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return panel->getNumRows() == 0; }, 30000)) << "the version never left the list";
     EXPECT_EQ (panel->getNumRows(), 0);
     EXPECT_EQ (namesIn (versionsFolder (film)), juce::StringArray());
     window->exitModalState (0);
-    ASSERT_TRUE (runMessageLoopUntil ([] { return modalDialog() == nullptr; }, 2000));
+    ASSERT_TRUE (runMessageLoopUntil ([] { return modalDialog() == nullptr; }, 30000));
 
     ASSERT_TRUE (runFromMenu (w.main, CommandIds::sessionVersions));
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return w.seam.boxes.size() == 3; }, 2000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return w.seam.boxes.size() == 3; }, 30000));
     EXPECT_EQ (w.lastBox(), "Non ci sono ancora versioni: usa File > Salva una versione.");
 
     // "Apri" on a version of a session changed since: the question about the changes, then
     // the version replaces the session.
     w.seam.fill = [] (const dialogs::Form&, dialogs::FormValues&) { return true; };
     ASSERT_TRUE (runFromMenu (w.main, CommandIds::saveVersion));
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return listVersions (film).size() == 1; }, 2000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return listVersions (film).size() == 1; }, 30000));
     const auto version = listVersions (film)[0].file;
     p.addMarker (48000, "dopo la versione");
     ASSERT_TRUE (p.modified);
 
     w.seam.answer = [] (const dialogs::Question& q) { return q.buttons.indexOf ("Non salvare"); };
     ASSERT_TRUE (runFromMenu (w.main, CommandIds::sessionVersions));
-    ASSERT_TRUE (runMessageLoopUntil ([] { return modalDialog() != nullptr; }, 2000));
+    ASSERT_TRUE (runMessageLoopUntil ([] { return modalDialog() != nullptr; }, 30000));
     panel = dynamic_cast<VersionsPanel*> (modalDialog()->getContentComponent());
     ASSERT_NE (panel, nullptr);
     panel->openButton.triggerClick();

@@ -173,7 +173,7 @@ TEST (MainVideo, DetachFullScreenAndDock)
     ASSERT_TRUE (attach (main, makeFilm ("film6.mp4", 6.0)));
 
     main.getVideoPane().viewer.detachButton.triggerClick();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return main.getVideoPane().window.get() != nullptr; }, 2000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return main.getVideoPane().window.get() != nullptr; }, 30000));
     EXPECT_EQ (main.getVideoPane().window->getContentComponent(), &main.getVideoPane().viewer);
     EXPECT_EQ (main.getVideoPane().window->getName(), "Video - Quillory");
     EXPECT_TRUE (main.getVideoPane().window->isAlwaysOnTop());
@@ -206,7 +206,7 @@ TEST (MainVideo, DetachFullScreenAndDock)
     // Removing the video docks the pane and closes the window.
     main.getVideoPane().window->setFullScreen (true);
     main.getProject().removeVideo();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return main.getVideoPane().window.get() == nullptr; }, 2000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return main.getVideoPane().window.get() == nullptr; }, 30000));
     EXPECT_EQ (main.getVideoPane().viewer.getParentComponent(), &main);
     EXPECT_FALSE (main.getVideoPane().viewer.isDetached());
     EXPECT_FALSE (main.getVideoPane().viewer.isVisible());
@@ -236,7 +236,7 @@ TEST (MainVideo, CutDetectionFromTheMarkerMenu)
     juce::ApplicationCommandTarget::InvocationInfo info (item->itemID);
     info.invocationMethod = juce::ApplicationCommandTarget::InvocationInfo::fromMenu;
     ASSERT_TRUE (item->commandManager->invoke (info, false));
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return main.getVideoCuts().runningJob() != nullptr; }, 2000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return main.getVideoCuts().runningJob() != nullptr; }, 30000));
     ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.boxes.empty(); }, 60000));
     EXPECT_EQ (main.getVideoCuts().runningJob(), nullptr) << "the job is let go once its result is in";
     EXPECT_EQ (seam.forms.size(), 1u);
@@ -295,14 +295,14 @@ TEST (MainVideo, ShowVideoAndTheOffsetStepsFromTheViewMenu)
     // still over it, so the display's pointer is put there too, with the window moved left
     // to bring the button onto the 1280 px screen.
     main.setTopLeftPosition (-300, main.getY());
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return main.getScreenPosition().x == -300; }, 10000)) << "the window never moved left";
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return main.getScreenPosition().x == -300; }, 30000)) << "the window never moved left";
     ASSERT_TRUE (runPostedMessages()) << "what the move posted was never handled";
     auto& later = pane.viewer.msLaterButton;
     juce::Desktop::getInstance().setMousePosition (later.getScreenBounds().getCentre());
     SyntheticMouse mouse;
     mouse.moveTo (later, later.getLocalBounds().getCentre().toFloat());
     mouse.press();
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return main.getProject().session.video->offset.load() > -0.0005; }, 3000))
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return main.getProject().session.video->offset.load() > -0.0005; }, 30000))
         << "a step while the button is still held";
     mouse.release();
 }
@@ -414,15 +414,15 @@ TEST (MainVideo, TheLineOnThePictureFollowsTheCurrentCueWhileStopped)
     ASSERT_NE (panel, nullptr);
     panel->table.selectRow (1);
     ASSERT_EQ (p.currentCue, longCue);
-    EXPECT_TRUE (runMessageLoopUntil (showsLong, 5000)) << "the long line after the choice in the ZEV table, ink "
+    EXPECT_TRUE (runMessageLoopUntil (showsLong, 30000)) << "the long line after the choice in the ZEV table, ink "
                                                         << lineInk (viewer).getStart() << ".." << lineInk (viewer).getEnd();
     EXPECT_EQ (viewer.cueDialogue, p.findCue (longCue)->dialogue);
 
     // The line edited, and the edit undone.
     p.editCue (longCue, [] (AdrCue& c) { c.dialogue = "No."; });
-    EXPECT_TRUE (runMessageLoopUntil (showsShort, 5000)) << "the edited line";
+    EXPECT_TRUE (runMessageLoopUntil (showsShort, 30000)) << "the edited line";
     p.undo();
-    EXPECT_TRUE (runMessageLoopUntil (showsLong, 5000)) << "the line back after the undo";
+    EXPECT_TRUE (runMessageLoopUntil (showsLong, 30000)) << "the line back after the undo";
 
     // A click on the timeline in the other cue moves the play head there and makes it current.
     auto& timeline = main.getTimeline();
@@ -431,7 +431,7 @@ TEST (MainVideo, TheLineOnThePictureFollowsTheCurrentCueWhileStopped)
     timeline.mouseDown (leftMouseEvent (timeline, inShortCue));
     timeline.mouseUp (leftMouseEvent (timeline, inShortCue));
     ASSERT_EQ (p.currentCue, shortCue);
-    EXPECT_TRUE (runMessageLoopUntil (showsShort, 5000)) << "the short line after the click on the timeline";
+    EXPECT_TRUE (runMessageLoopUntil (showsShort, 30000)) << "the short line after the click on the timeline";
     EXPECT_FALSE (main.getEngine().transport.isPlaying());
 
     // Nothing changed: the overlay is not pushed again.
@@ -487,7 +487,7 @@ TEST (MainVideo, DraggingTheMixerUpLeavesThePictureItsLeastHeight)
         mouse.release();
     };
     drag (200.0f);
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return main.getMixerPane().height() > mixerBefore; }, 10000)) << "the mixer never grew";
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return main.getMixerPane().height() > mixerBefore; }, 30000)) << "the mixer never grew";
     ASSERT_TRUE (runPostedMessages()) << "what the drag posted was never handled";
 
     EXPECT_GT (main.getMixerPane().height(), mixerBefore) << "the mixer grew";

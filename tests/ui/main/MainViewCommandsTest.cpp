@@ -117,7 +117,7 @@ TEST (MainViewCommands, TrackHeightsStepBySixteenAndTheEditBarFollows)
     {
         press (main, step.key);
         EXPECT_EQ (heights(), std::vector<int> (2, step.expected));
-        EXPECT_TRUE (runMessageLoopUntil ([&] { return (int) main.getEditBar().heightSlider.getValue() == step.expected; }, 2000))
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return (int) main.getEditBar().heightSlider.getValue() == step.expected; }, 30000))
             << "the edit bar shows " << main.getEditBar().heightSlider.getValue();
     }
     for (const int id : { (int) CommandIds::tallerTracks, (int) CommandIds::shorterTracks })

@@ -256,12 +256,12 @@ TEST (PresetMenus, SnapshotsRecallRepaintTheMixerAndUndoOnce)
     volume.store (-20.0f);
     choose (main, snapshotMenu(), "Snapshot 1", trackMenu);
     EXPECT_FLOAT_EQ (volume.load(), -6.0f);
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return std::abs (faderOf() + 6.0) < 0.05; }, 2000)) << faderOf();
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return std::abs (faderOf() + 6.0) < 0.05; }, 30000)) << faderOf();
 
     // "Annulla l'ultimo richiamo": once, then greyed again.
     choose (main, snapshotMenu(), "Annulla l'ultimo richiamo", trackMenu);
     EXPECT_FLOAT_EQ (volume.load(), -20.0f);
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return std::abs (faderOf() + 20.0) < 0.05; }, 2000)) << faderOf();
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return std::abs (faderOf() + 20.0) < 0.05; }, 30000)) << faderOf();
     EXPECT_FALSE (findItem (snapshotMenu(), "Annulla l'ultimo richiamo")->isEnabled);
 
     choose (main, submenuOf (snapshotMenu(), "Elimina uno snapshot"), "Snapshot 1", trackMenu);

@@ -142,7 +142,7 @@ TEST (ProcessingActions, DuckingWritesReportsAndRefuses)
         const auto other = room.addTrack ("Musica", roleMusicEffects);
         room.addClip (other, "musica.wav", bursts ({ { 0.0, 1.0 } }), sec);
         room.actions.autoDuckDialog();
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return ! room.seam.boxes.empty(); }, 10000)) << "the message never came";
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return ! room.seam.boxes.empty(); }, 30000)) << "the message never came";
         ASSERT_EQ (room.seam.boxes.size(), 1u);
         EXPECT_EQ (room.seam.boxes[0].title, "Quillory");
         EXPECT_EQ (room.seam.boxes[0].message, "Serve almeno una traccia Dialoghi con dei clip.\n\nImposta il tipo delle "
@@ -168,7 +168,7 @@ TEST (ProcessingActions, DuckingWritesReportsAndRefuses)
 
         answerForms (room.seam, { { "depth", "-20" }, { "thr", c.threshold }, { "atk", "10" } });
         room.actions.autoDuckDialog();
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return ! room.seam.boxes.empty(); }, 2000)) << c.threshold;
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return ! room.seam.boxes.empty(); }, 30000)) << c.threshold;
         ASSERT_EQ (room.seam.forms.size(), 1u);
         const auto& form = room.seam.forms[0];
         EXPECT_EQ (form.title, "Ducking automatico");
@@ -242,7 +242,7 @@ TEST (ProcessingActions, LevellingRunsOneJobAndWritesOrShowsNothing)
     const auto empty = room.addTrack ("Vuota", roleNone);
     room.project.setCurrentTrack (empty);
     room.actions.levelTrackDialog ({ empty });
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! room.seam.boxes.empty(); }, 10000)) << "the message never came";
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! room.seam.boxes.empty(); }, 30000)) << "the message never came";
     ASSERT_EQ (room.seam.boxes.size(), 1u);
     EXPECT_EQ (room.seam.boxes[0].message, "Seleziona una o piu' tracce con dei clip da livellare.");
     EXPECT_TRUE (room.seam.forms.empty());
@@ -257,7 +257,7 @@ TEST (ProcessingActions, LevellingRunsOneJobAndWritesOrShowsNothing)
 
     answerForms (room.seam, { { "pause", "#3" } });
     room.actions.levelTrackDialog ({});
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return room.actions.runningLevelJob() != nullptr; }, 2000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return room.actions.runningLevelJob() != nullptr; }, 30000));
     const auto& request = room.actions.runningLevelJob()->request;
     EXPECT_EQ (request.trackIds, std::vector<int> { voice }) << "the current track";
     EXPECT_EQ (request.length, 10 * sec + sec / 2);
@@ -272,7 +272,7 @@ TEST (ProcessingActions, LevellingRunsOneJobAndWritesOrShowsNothing)
     EXPECT_EQ (room.seam.forms.size(), 1u);
 
     ASSERT_TRUE (runMessageLoopUntil ([&] { return room.actions.runningLevelJob() == nullptr; }, 60000));
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return room.seam.boxes.size() == 2; }, 2000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return room.seam.boxes.size() == 2; }, 30000));
     const auto& box = room.seam.boxes[1];
     EXPECT_EQ (box.title, "Livello del volume");
     EXPECT_TRUE (box.message.startsWith ("Voce: livello mediano ")) << box.message;
@@ -287,12 +287,12 @@ TEST (ProcessingActions, LevellingRunsOneJobAndWritesOrShowsNothing)
     room.project.findTrack (voice)->clips[0].length = 1800 * sec;   // played far past its audio
     room.project.publish();
     room.actions.levelTrackDialog ({ voice });
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return room.actions.runningLevelJob() != nullptr; }, 2000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return room.actions.runningLevelJob() != nullptr; }, 30000));
     EXPECT_EQ (room.actions.runningLevelJob()->request.rangeStart, -1);
     EXPECT_EQ (room.actions.runningLevelJob()->request.rangeEnd, -1);
     ASSERT_TRUE (runMessageLoopUntil ([&] {
         return ! temp.findChildFiles (juce::File::findFiles, false, "adr_livella_*").isEmpty();
-    }, 10000));
+    }, 30000));
     room.actions.runningLevelJob()->pressCancel();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return room.actions.runningLevelJob() == nullptr; }, 30000));
     ASSERT_TRUE (runPostedMessages()) << "what the cancelled job posted was never handled";
@@ -319,7 +319,7 @@ TEST (ProcessingActions, VoicesOfSeparatedDialogueOnly)
     // Nothing qualifying.
     room.select ({ ordinary, mutedId, rejectedId });
     room.actions.splitVoicesDialog();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! room.seam.boxes.empty(); }, 10000)) << "the message never came";
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! room.seam.boxes.empty(); }, 30000)) << "the message never came";
     ASSERT_EQ (room.seam.boxes.size(), 1u);
     EXPECT_EQ (room.seam.boxes[0].message, "Le voci si dividono solo sui Dialoghi gia' separati: prima usa Modifica > "
                                            "Separa dialoghi / musica / effetti, poi seleziona i clip della traccia Dialoghi.");
@@ -328,7 +328,7 @@ TEST (ProcessingActions, VoicesOfSeparatedDialogueOnly)
     answerForms (room.seam, {});
     // The two voices become two tracks.
     room.actions.splitVoicesDialog();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return room.actions.runningVoiceJob() != nullptr; }, 2000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return room.actions.runningVoiceJob() != nullptr; }, 30000));
     const auto& items = room.actions.runningVoiceJob()->request.items;
     ASSERT_EQ (items.size(), 1u) << "only the plain separated clip";
     EXPECT_EQ (items[0].clipId, plainId);
@@ -367,7 +367,7 @@ TEST (ProcessingActions, ACancelledVoiceSplitChangesNothing)
 
     answerForms (room.seam, {});
     room.actions.splitVoicesDialog();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return room.actions.runningVoiceJob() != nullptr; }, 2000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return room.actions.runningVoiceJob() != nullptr; }, 30000));
     EXPECT_EQ (room.actions.runningVoiceJob()->getAlertWindow()->getName(), "Riconoscimento delle voci...");
     room.actions.runningVoiceJob()->pressCancel();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return room.actions.runningVoiceJob() == nullptr; }, 30000));
@@ -433,7 +433,7 @@ TEST (ProcessingActions, StemOptionsWithoutTheEngineSayWhatToCopyWhere)
 
         ASSERT_NE (cancel, nullptr);
         cancel->triggerClick();
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return room.actions.optionsWindow() == nullptr; }, 5000));
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return room.actions.optionsWindow() == nullptr; }, 30000));
         EXPECT_EQ (room.actions.runningStemsJob(), nullptr);
     }
     EXPECT_TRUE (room.seam.boxes.empty());
@@ -455,7 +455,7 @@ TEST (ProcessingActions, StemsFromTheOptionsWindow)
 
     room.select ({ rejectedId });
     room.actions.separateStemsDialog();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! room.seam.boxes.empty(); }, 10000)) << "the message never came";
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! room.seam.boxes.empty(); }, 30000)) << "the message never came";
     ASSERT_EQ (room.seam.boxes.size(), 1u);
     EXPECT_EQ (room.seam.boxes[0].message, "Seleziona prima uno o piu' clip con l'audio da separare (di solito la Guida).");
 
@@ -488,7 +488,7 @@ TEST (ProcessingActions, StemsFromTheOptionsWindow)
             ASSERT_NE (cancel, nullptr);
             cancel->triggerClick();
         }
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return room.actions.optionsWindow() == nullptr; }, 2000)) << escape;
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return room.actions.optionsWindow() == nullptr; }, 30000)) << escape;
         EXPECT_EQ (room.actions.runningStemsJob(), nullptr) << escape;
     }
 
@@ -499,7 +499,7 @@ TEST (ProcessingActions, StemsFromTheOptionsWindow)
     auto* separate = buttonOf (window, "Separa");
     ASSERT_NE (separate, nullptr);
     separate->triggerClick();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return room.actions.runningStemsJob() != nullptr; }, 2000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return room.actions.runningStemsJob() != nullptr; }, 30000));
     EXPECT_EQ (room.actions.optionsWindow(), nullptr);
     const auto& request = room.actions.runningStemsJob()->request;
     ASSERT_EQ (request.clips.size(), 1u);

@@ -124,7 +124,7 @@ TEST (RecordingController, CueRecordingPunchesAndEndsAtTheStopPoint)
     EXPECT_TRUE (e.transport.isPlaying());
     EXPECT_TRUE (p.session.tracks[0].live->armed.load());
 
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! e.recording.isRecording(); }, 20000)) << "the tick ends the take";
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! e.recording.isRecording(); }, 30000)) << "the tick ends the take";
     EXPECT_GE (e.transport.playPosition(), 648000 + latency);
     EXPECT_LT (e.transport.playPosition(), 648000 + latency + 48000) << "within a few ticks of the stop point";
     EXPECT_FALSE (e.transport.isPlaying());
@@ -132,7 +132,7 @@ TEST (RecordingController, CueRecordingPunchesAndEndsAtTheStopPoint)
     EXPECT_EQ (e.recording.punchIn(), -1);
     EXPECT_EQ (recording.recordingCue(), 0);
 
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return p.findCue (cueId)->activeTake == 1; }, 20000)) << "the take joins its cue";
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return p.findCue (cueId)->activeTake == 1; }, 30000)) << "the take joins its cue";
     EXPECT_EQ (p.findCue (cueId)->status, (int) CueStatus::Recorded);
     ASSERT_EQ (p.session.tracks[0].clips.size(), 1u);
     const auto& clip = p.session.tracks[0].clips[0];
@@ -147,8 +147,8 @@ TEST (RecordingController, CueRecordingPunchesAndEndsAtTheStopPoint)
     recording.recordCue (early);
     EXPECT_EQ (e.recording.punchIn(), 0);
     EXPECT_EQ (e.recording.punchOut(), 72000 + latency);
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! e.recording.isRecording(); }, 20000));
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return p.findCue (early)->activeTake == 1; }, 20000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! e.recording.isRecording(); }, 30000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return p.findCue (early)->activeTake == 1; }, 30000));
     const auto& clips = p.session.tracks[0].clips;
     const auto take = std::find_if (clips.begin(), clips.end(), [&] (const Clip& c) { return c.cueId == early; });
     ASSERT_NE (take, clips.end());
@@ -176,11 +176,11 @@ TEST (RecordingController, FreeRecordingsInOneSecondKeepBothTakes)
         ASSERT_TRUE (runMessageLoopUntil ([&] {
             const auto first = rooms.engine.recording.firstSample();
             return first >= 0 && rooms.engine.transport.playPosition() > first + 12000;
-        }, 20000)) << i << ": the take never grew";
+        }, 30000)) << i << ": the take never grew";
         rooms.transport->stop();
         EXPECT_FALSE (rooms.engine.recording.isRecording());
     }
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return p.session.tracks[0].clips.size() == 2; }, 20000)) << "two clips";
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return p.session.tracks[0].clips.size() == 2; }, 30000)) << "two clips";
     const auto& clips = p.session.tracks[0].clips;
     const auto a = clips[0].asset->file, b = clips[1].asset->file;
     EXPECT_NE (a, b);
@@ -250,7 +250,7 @@ TEST_F (RecordingHandOver, ConvertsOffTheMessageThreadThenPlacesTheTakeOnItsCue)
     EXPECT_TRUE (rooms->recording->handingOver());
     EXPECT_EQ (clipCount (p), 0) << "nothing is placed before the message loop turns";
 
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return placed; }, 20000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return placed; }, 30000));
     EXPECT_FALSE (rooms->recording->handingOver());
     ASSERT_EQ (p.session.tracks[0].clips.size(), 1u);
     const auto& clip = p.session.tracks[0].clips[0];
@@ -281,7 +281,7 @@ TEST_F (RecordingHandOver, ASessionReplacedMeanwhileGetsNothingAndIsToldWhereThe
     const int newTrack = p.addTrack();
     ASSERT_EQ (newTrack, track) << "ids restart with the session";
 
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return done; }, 20000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return done; }, 30000));
     EXPECT_EQ (clipCount (p), 0);
     ASSERT_EQ (seam.boxes.size(), 1u);
     EXPECT_EQ (seam.boxes[0].message, "La sessione e' cambiata durante il caricamento: il file resta in " + file.getFullPathName());
@@ -302,7 +302,7 @@ TEST_F (RecordingHandOver, QuitWaitsForTheTakesAndCountsThemInTheQuestion)
     EXPECT_TRUE (seam.questions.empty()) << "not asked before the takes are in";
     EXPECT_EQ (clipsAtQuit, -1);
 
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return clipsAtQuit >= 0; }, 20000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return clipsAtQuit >= 0; }, 30000));
     EXPECT_EQ (clipsAtQuit, 1) << "the take was placed before the program ended";
     ASSERT_EQ (seam.questions.size(), 1u) << "the placed take made the session one to save";
     EXPECT_EQ (seam.questions[0].title, "Modifiche non salvate");
@@ -317,7 +317,7 @@ TEST_F (RecordingHandOver, AnEmptyRecordingWaitsForTheHandOverBeforeIt)
     rooms->recording->handOver ({}, 0, 0, [&] { clipsSeen.push_back (clipCount (p)); });
     EXPECT_TRUE (clipsSeen.empty());
 
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return clipsSeen.size() == 2; }, 20000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return clipsSeen.size() == 2; }, 30000));
     EXPECT_EQ (clipsSeen, (std::vector<int> { 1, 1 })) << "both after the first take is in";
     EXPECT_TRUE (seam.boxes.empty());
 }

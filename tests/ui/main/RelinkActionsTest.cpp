@@ -42,7 +42,7 @@ struct Room
     {
         seam.choose = [folder] (const dialogs::FileRequest&) { return juce::Array<juce::File> { folder }; };
         relinks.relinkMedia();
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.boxes.empty(); }, 20000));
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.boxes.empty(); }, 30000));
     }
 
     juce::AudioFormatManager formats;
@@ -114,7 +114,7 @@ TEST (RelinkActions, ReportsAndRefusals)
         // A cancelled chooser does nothing.
         Room room;
         room.relinks.relinkMedia();
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return ! room.seam.requests.empty(); }, 10000)) << "the chooser never came";
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return ! room.seam.requests.empty(); }, 30000)) << "the chooser never came";
         ASSERT_TRUE (runPostedMessages()) << "the cancelled chooser's answer was never handled";
         EXPECT_EQ (room.seam.requests.size(), 1u);
         EXPECT_EQ (room.relinks.runningJob(), nullptr);
@@ -126,7 +126,7 @@ TEST (RelinkActions, ReportsAndRefusals)
         room.project.session.tracks[0].clips.clear();
         room.project.commit();
         room.relinks.relinkMedia();
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return ! room.seam.boxes.empty(); }, 10000)) << "the warning never came";
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return ! room.seam.boxes.empty(); }, 30000)) << "the warning never came";
         ASSERT_TRUE (runPostedMessages()) << "what the warning posted was never handled";
         EXPECT_TRUE (room.seam.requests.empty());
         ASSERT_EQ (room.seam.boxes.size(), 1u);

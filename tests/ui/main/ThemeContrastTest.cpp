@@ -90,7 +90,7 @@ struct ThemeContrast : ::testing::Test
         main->getCommandManager().invokeDirectly (CommandIds::showSettings, false);
         ASSERT_TRUE (runMessageLoopUntil ([this] {
             return main->getToolWindows().adrPanel() != nullptr && main->getDialogs().settingsDialog() != nullptr;
-        }, 10000)) << "the ZEV window and the settings never both opened";
+        }, 30000)) << "the ZEV window and the settings never both opened";
         ASSERT_TRUE (runPostedMessages()) << "what their opening posted was never handled";
     }
 

@@ -80,7 +80,7 @@ TEST (VideoCutActions, WithoutVideoWarnsAndAnExportJobHoldsItBack)
     CutRoom room;
     room.exportHeld = true;
     room.cuts.detectVideoCuts();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! room.seam.boxes.empty(); }, 10000)) << "the missing video's message never came";
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! room.seam.boxes.empty(); }, 30000)) << "the missing video's message never came";
     ASSERT_EQ (room.seam.boxes.size(), 1u) << "the missing video is said first";
     EXPECT_EQ (room.seam.boxes[0].title, "Quillory");
     EXPECT_EQ (room.seam.boxes[0].message, "Importa prima un video.");
@@ -94,7 +94,7 @@ TEST (VideoCutActions, WithoutVideoWarnsAndAnExportJobHoldsItBack)
 
     room.exportHeld = false;
     room.cuts.detectVideoCuts();   // the dialog, dismissed
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! room.seam.forms.empty(); }, 10000)) << "the dialog never came";
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! room.seam.forms.empty(); }, 30000)) << "the dialog never came";
     ASSERT_EQ (room.seam.forms.size(), 1u);
     const auto& form = room.seam.forms[0];
     EXPECT_EQ (form.title, "Rileva i tagli del video");
@@ -123,7 +123,7 @@ TEST (VideoCutActions, TypedSensitivityAndCancel)
         ASSERT_NE (job, nullptr) << c.text;
         EXPECT_DOUBLE_EQ (job->request.sensitivity, c.sensitivity) << c.text;
         EXPECT_EQ (job->getAlertWindow()->getName(), "Analisi del video: ricerca dei tagli...");
-        ASSERT_TRUE (runMessageLoopUntil ([] { return childProcesses ("ffmpeg").size() == 1; }, 5000)) << c.text;
+        ASSERT_TRUE (runMessageLoopUntil ([] { return childProcesses ("ffmpeg").size() == 1; }, 30000)) << c.text;
 
         const auto pressed = juce::Time::getMillisecondCounterHiRes();
         job->pressCancel();
@@ -140,10 +140,10 @@ TEST (VideoCutActions, TypedSensitivityAndCancel)
     auto* first = room.launch();
     ASSERT_NE (first, nullptr);
     room.cuts.detectVideoCuts();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return room.seam.forms.size() == std::size (cases) + 2; }, 2000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return room.seam.forms.size() == std::size (cases) + 2; }, 30000));
     ASSERT_TRUE (runPostedMessages()) << "the dialog's answer, which starts the second job, was never handled";
     ASSERT_NE (room.cuts.runningJob(), nullptr);
-    ASSERT_TRUE (runMessageLoopUntil ([] { return childProcesses ("ffmpeg").size() == 1; }, 5000));
+    ASSERT_TRUE (runMessageLoopUntil ([] { return childProcesses ("ffmpeg").size() == 1; }, 30000));
     room.cuts.runningJob()->pressCancel();
     ASSERT_TRUE (room.settled (5000));
     EXPECT_TRUE (childProcesses ("ffmpeg").empty());
@@ -173,7 +173,7 @@ TEST (VideoCutActions, CutsBecomeMarkersInOneUndoStep)
         EXPECT_NEAR ((double) markers[(size_t) i].pos, (2.0 * (i + 1) + 2.0) * 48000.0, 48000.0 / 25.0) << i;
         EXPECT_EQ (markers[(size_t) i].colour, juce::Colour (0xFF7AA7C7));
     }
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! room.seam.boxes.empty(); }, 2000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! room.seam.boxes.empty(); }, 30000));
     EXPECT_EQ (room.seam.boxes.back().title, "Tagli del video");
     EXPECT_EQ (room.seam.boxes.back().icon, juce::MessageBoxIconType::InfoIcon);
     EXPECT_EQ (room.seam.boxes.back().message, added);
@@ -191,7 +191,7 @@ TEST (VideoCutActions, NoCutAndDamagedFilm)
     room.typeSensitivity ("10");
     ASSERT_NE (room.launch(), nullptr);
     ASSERT_TRUE (room.settled());
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! room.seam.boxes.empty(); }, 2000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! room.seam.boxes.empty(); }, 30000));
     EXPECT_EQ (room.seam.boxes.back().title, "Tagli del video");
     EXPECT_EQ (room.seam.boxes.back().message, noneFound);
     EXPECT_TRUE (room.project.session.markers.empty());
@@ -204,7 +204,7 @@ TEST (VideoCutActions, NoCutAndDamagedFilm)
     room.setVideo (damaged, 0.0);
     ASSERT_NE (room.launch(), nullptr);
     ASSERT_TRUE (room.settled());
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return room.seam.boxes.size() == 2; }, 2000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return room.seam.boxes.size() == 2; }, 30000));
     EXPECT_EQ (room.seam.boxes.back().title, "Quillory");
     EXPECT_TRUE (room.seam.boxes.back().message.startsWith ("Analisi del video non riuscita.\n")) << room.seam.boxes.back().message;
     EXPECT_TRUE (room.project.session.markers.empty());

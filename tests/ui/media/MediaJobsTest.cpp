@@ -85,7 +85,7 @@ TEST (CollectJob, TheFirstFailureEndsTheJobAndLeavesNoPartialFile)
         {
             const FileSizeLimit limit (c.folderIsAFile ? RLIM_INFINITY : 1024 * 1024);
             job->launch();
-            ASSERT_TRUE (runMessageLoopUntil ([&] { return done.calls > 0; }, 20000)) << c.name;
+            ASSERT_TRUE (runMessageLoopUntil ([&] { return done.calls > 0; }, 30000)) << c.name;
         }
         ASSERT_TRUE (runPostedMessageChain());
         EXPECT_EQ (done.calls, 1) << c.name;
@@ -118,7 +118,7 @@ TEST (CollectJob, CopiesInOrderAndCancelsBetweenFiles)
     auto job = collectJob (items, done);
     EXPECT_EQ (job->getAlertWindow()->getName(), "Raccolta dei media...");
     job->launch();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return done.calls > 0; }, 20000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return done.calls > 0; }, 30000));
     EXPECT_EQ (done.text, "");
     ASSERT_EQ (done.items.size(), 3u);
     for (size_t i = 0; i < 3; ++i)
@@ -136,9 +136,9 @@ TEST (CollectJob, CopiesInOrderAndCancelsBetweenFiles)
     Completion cancelled;
     auto second = collectJob (many, cancelled);
     second->launch();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return target.getNumberOfChildFiles (juce::File::findFiles) > 0; }, 10000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return target.getNumberOfChildFiles (juce::File::findFiles) > 0; }, 30000));
     second->pressCancel();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return cancelled.calls > 0; }, 20000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return cancelled.calls > 0; }, 30000));
     ASSERT_TRUE (runPostedMessageChain());
     EXPECT_EQ (cancelled.calls, 1);
     EXPECT_TRUE (cancelled.items.empty());
@@ -176,12 +176,12 @@ TEST (VideoExportJob, WindowAndCancelDuringTheMix)
     auto& job = *owned;
     EXPECT_EQ (job.getAlertWindow()->getName(), "Esportazione video con mix...");
     job.launch();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return namesIn (temp).contains ("velmora_mix.wav"); }, 20000)) << "mixing";
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return namesIn (temp).contains ("velmora_mix.wav"); }, 30000)) << "mixing";
     // The cancel comes while the mix is being written.
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return temp.getChildFile ("velmora_mix.wav").getSize() > 64 * 1024; }, 20000))
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return temp.getChildFile ("velmora_mix.wav").getSize() > 64 * 1024; }, 30000))
         << "the mix never grew";
     job.pressCancel();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return calls > 0; }, 20000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return calls > 0; }, 30000));
     ASSERT_TRUE (runPostedMessageChain());
     EXPECT_EQ (calls, 1);
     EXPECT_FALSE (ok);

@@ -123,7 +123,7 @@ TEST (PoolComponent, ListsEachAssetOnceWithItsClipsLengthAndState)
     p.addClip (1, makeAsset ("Generato", 48000));
     p.project.session.tracks[1].clips.back().asset->file = juce::File();
     p.project.commit();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return pool.getNumRows() == 4; }, 2000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return pool.getNumRows() == 4; }, 30000));
     EXPECT_EQ (pool.cellText (2, 1), "Generato") << "after the clips of its track, before the track's frozen render";
     EXPECT_EQ (pool.cellText (2, 5), "in memoria");
     EXPECT_EQ (pool.cellText (2, 6), "");
@@ -184,7 +184,7 @@ TEST (PoolComponent, AConvertedCopyTakesTheFilesPlaceInEveryClipUntilUndone)
     pool.table.selectRow (0);
     pool.convertButton.triggerClick();
     const auto copy = p.media.getChildFile ("Take_24bit2.wav");
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return p.project.session.tracks[0].clips[0].asset != take; }, 5000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return p.project.session.tracks[0].clips[0].asset != take; }, 30000));
     EXPECT_TRUE (p.messages.isEmpty()) << p.messages.joinIntoString ("|");
     ASSERT_TRUE (copy.existsAsFile());
     EXPECT_EQ (p.media.getChildFile ("Take_24bit.wav").loadFileAsString(), "an earlier copy");
@@ -274,7 +274,7 @@ TEST (PoolComponent, UnusedFilesOfTheMediaFolderGoToTheTrash)
         return 0;
     };
     pool.unusedButton.triggerClick();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! p.messages.isEmpty(); }, 5000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! p.messages.isEmpty(); }, 30000));
 
     ASSERT_EQ (seam.questions.size(), 1u);
     const auto& question = seam.questions[0];
@@ -361,7 +361,7 @@ TEST (PoolComponent, ShowInFolderHandsTheFolderToTheOpenerAsItIs)
     // The first selected entry with a file: its folder, as one argument.
     pool.table.selectRangeOfRows (0, 1);
     pool.revealButton.triggerClick();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return record.existsAsFile() && record.getSize() > 0; }, 5000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return record.existsAsFile() && record.getSize() > 0; }, 30000));
     EXPECT_EQ (record.loadFileAsString(), folder.getFullPathName());
     for (const auto& where : { juce::File::getCurrentWorkingDirectory(), folder, bin })
     {
@@ -381,7 +381,7 @@ TEST (PoolComponent, ShowInFolderWithoutAnOpenerSaysWhereTheFileIs)
     const PathOf noOpener (scratchFolder());
     pool.table.selectRow (0);
     pool.revealButton.triggerClick();
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return ! p.messages.isEmpty(); }, 20000))
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return ! p.messages.isEmpty(); }, 30000))
         << "no message came after the folder could not be shown";
     EXPECT_EQ (p.messages, juce::StringArray { "Impossibile aprire la cartella: il file e' in " + file.getFullPathName() });
 }

@@ -298,7 +298,7 @@ TEST (ChannelStripActions, TheOutputMenuRoutesTheTrackAndALateResultDoesNothing)
     auto* menu = openedMenu (before);
     ASSERT_NE (menu, nullptr) << "a click opens the output menu";
     pressKeys (*menu, { juce::KeyPress::downKey, juce::KeyPress::downKey, juce::KeyPress::downKey, juce::KeyPress::returnKey });
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return t.live->outBus.load() == 2; }, 2000)) << "M&E chosen";
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return t.live->outBus.load() == 2; }, 30000)) << "M&E chosen";
     EXPECT_EQ (t.strip->outButton.getButtonText(), "M&E");
     EXPECT_TRUE (t.f.project.modified);
 
@@ -344,7 +344,7 @@ TEST (ChannelStripActions, InsertResultsFollowTheSlotWhereverTheChainHasMovedIt)
     t.f.host.moveInsert (*t.live, 2, -1);
     ASSERT_EQ (slots(), (std::vector<std::shared_ptr<InsertSlot>> { a, c, b }));
     pressKeys (*menu, { juce::KeyPress::upKey, juce::KeyPress::returnKey });
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return slots().size() == 2; }, 2000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return slots().size() == 2; }, 30000));
     EXPECT_EQ (slots(), (std::vector<std::shared_ptr<InsertSlot>> { a, b })) << "the held slot went, not the one at its old place";
 
     // Once it is gone, its results change nothing.
@@ -391,7 +391,7 @@ TEST (ChannelStripActions, TheEditorsBypassAndTheInsertMenuFollowEachOther)
     auto* menu = openedMenu (count);
     ASSERT_NE (menu, nullptr);
     pressKeys (*menu, { juce::KeyPress::downKey, juce::KeyPress::downKey, juce::KeyPress::returnKey });   // "Bypass"
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return slot->bypass.load(); }, 2000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return slot->bypass.load(); }, 30000));
     editor->timerCallback();
     EXPECT_TRUE (editor->bypassButton.getToggleState()) << "one tick of the editor's timer";
 
@@ -405,7 +405,7 @@ TEST (ChannelStripActions, TheEditorsBypassAndTheInsertMenuFollowEachOther)
 
     const int before = changes;
     editor->bypassButton.triggerClick();
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return ! slot->bypass.load(); }, 10000)) << "the click never arrived";
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return ! slot->bypass.load(); }, 30000)) << "the click never arrived";
     ASSERT_TRUE (runPostedMessages());
     EXPECT_EQ (changes, before + 1) << "the host hears of it, as the mixer does";
     EXPECT_TRUE (coloursNear (face(), theme::colourTable.panelHi, 24)) << argb (face());

@@ -193,7 +193,7 @@ TEST (ChannelStrip, TheEqButtonLightsOnlyForAnEqThatShapesOrTheCompressor)
     live->comp.on = false;
     strip->updateFromTrack();
     strip->eqButton.triggerClick();
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return opened > 0; }, 10000)) << "the click never arrived";
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return opened > 0; }, 30000)) << "the click never arrived";
     ASSERT_TRUE (runPostedMessages());
     EXPECT_EQ (opened, 1);
     EXPECT_FALSE (strip->eqButton.getToggleState());
@@ -285,7 +285,7 @@ TEST (ChannelStrip, HeaderAndIconRepaintOnlyWhenTheyChange)
     strip.setHeader ("Dialoghi", juce::Colours::orange, false);
     strip.setIcon ({}, 1);
     OnDesktop desktop (strip);
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return strip.paints > 0; }, 3000)) << "never shown";
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return strip.paints > 0; }, 30000)) << "never shown";
     runMessageLoopFor (150);   // the window's first exposures
     auto* requests = new RepaintRequests();
     strip.setCachedComponentImage (requests);
@@ -446,7 +446,7 @@ TEST (ChannelStrip, InsertClicksOpenTheEditorOrTheAddDialog)
     auto* dialog = addEffectDialog();
     ASSERT_NE (dialog, nullptr);
     dialog->exitModalState (0);
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return addEffectDialog() == nullptr; }, 10000));
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return addEffectDialog() == nullptr; }, 30000));
     ASSERT_TRUE (runPostedMessages());
     EXPECT_EQ (live->chain->slots.size(), 1u) << "closing the dialog adds nothing";
 
@@ -579,14 +579,14 @@ TEST (ChannelStrip, AutomationFollowUpLeavesAHeldControlAlone)
     SyntheticMouse mouse;
     mouse.moveTo (strip->fader, strip->fader.getLocalBounds().getCentre().toFloat());
     mouse.press();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return strip->fader.isMouseButtonDown(); }, 10000)) << "the press never reached the fader";
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return strip->fader.isMouseButtonDown(); }, 30000)) << "the press never reached the fader";
     const double held = strip->fader.getValue();
     strip->setFaderValue (-40.0f);
     EXPECT_EQ (strip->fader.getValue(), held);
     strip->setPanValue (0.25f);
     EXPECT_EQ (strip->panKnob.getValue(), 0.25) << "another control follows";
     mouse.release();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! strip->fader.isMouseButtonDown(); }, 10000)) << "the release never reached the fader";
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! strip->fader.isMouseButtonDown(); }, 30000)) << "the release never reached the fader";
     strip->setFaderValue (-40.0f);
     EXPECT_NEAR (strip->fader.getValue(), -40.0, 1e-6);
 

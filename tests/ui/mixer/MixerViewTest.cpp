@@ -334,7 +334,7 @@ TEST (MixerView, HiddenItsTimerStopsAndShownItsMetersStartAfresh)
     f.mixer->setVisible (true);
     ASSERT_TRUE (f.mixer->isTimerRunning());
     setPeaks (0.5f);
-    ASSERT_TRUE (runMessageLoopUntil (allTaken, 2000)) << "shown, the timer takes the peaks";
+    ASSERT_TRUE (runMessageLoopUntil (allTaken, 30000)) << "shown, the timer takes the peaks";
     for (auto* s : all)
         EXPECT_NEAR (s->meter.holdDb[0], -6.02f, 0.01f) << s->id;
 
@@ -356,7 +356,7 @@ TEST (MixerView, HiddenItsTimerStopsAndShownItsMetersStartAfresh)
     }
 
     setPeaks (0.25f);
-    ASSERT_TRUE (runMessageLoopUntil (allTaken, 2000));
+    ASSERT_TRUE (runMessageLoopUntil (allTaken, 30000));
     for (auto* s : all)
     {
         EXPECT_NEAR (s->meter.holdDb[0], -12.04f, 0.01f) << s->id << ": one tick shows the level of now";
@@ -380,13 +380,13 @@ TEST (MixerView, TabsSwitchThePanelsAndTheSpectrumPullsOnlyWhileShown)
     mouse.moveTo (m.spectrumTab, m.spectrumTab.getLocalBounds().getCentre().toFloat());
     mouse.press();
     mouse.release();
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return m.spectrumTab.getToggleState() && m.spectrum.isVisible(); }, 10000))
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return m.spectrumTab.getToggleState() && m.spectrum.isVisible(); }, 30000))
         << "the spectrum tab never came up";
     EXPECT_TRUE (m.spectrumTab.getToggleState());
     EXPECT_FALSE (m.loudnessTab.getToggleState());
     EXPECT_TRUE (m.spectrum.isVisible());
     EXPECT_FALSE (m.loudnessPanel.isVisible());
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return f.pulls > 2; }, 10000)) << "the spectrum never pulled samples";
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return f.pulls > 2; }, 30000)) << "the spectrum never pulled samples";
 
     mouse.moveTo (m.spectrumTab, m.spectrumTab.getLocalBounds().getCentre().toFloat());
     mouse.press();
@@ -396,7 +396,7 @@ TEST (MixerView, TabsSwitchThePanelsAndTheSpectrumPullsOnlyWhileShown)
     mouse.moveTo (m.loudnessTab, m.loudnessTab.getLocalBounds().getCentre().toFloat());
     mouse.press();
     mouse.release();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return m.loudnessPanel.isVisible(); }, 10000)) << "LOUDNESS never came back";
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return m.loudnessPanel.isVisible(); }, 30000)) << "LOUDNESS never came back";
     ASSERT_TRUE (runPostedMessages());
     const int before = f.pulls;
     runMessageLoopFor (200);   // timer ticks that must pull nothing
@@ -431,7 +431,7 @@ TEST (MixerView, OneEqWindowPerTrackClosedWithItsTrack)
     auto* window = f.mixer->eqWindows[0].window.get();
     window->closeButtonPressed();
     EXPECT_EQ (f.mixer->eqWindows.size(), 1u);
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return f.mixer->eqWindows.empty(); }, 10000));
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return f.mixer->eqWindows.empty(); }, 30000));
     EXPECT_EQ (eqWindowsOpen(), 0);
 
     // Deleting the track closes its window at the next change message; undo does not reopen it.

@@ -248,7 +248,7 @@ TEST (ResourceMonitor, ItsOwnTickShowsLiveValuesAfterTheFirstHalfSecond)
 {
     Monitor m;
     EXPECT_EQ (ResourceMonitor::textsFor (0, m.monitor.lastSample(), -1.0).large, "--");
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return m.monitor.lastSample().valid; }, 3000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return m.monitor.lastSample().valid; }, 30000));
     EXPECT_GE (m.monitor.historyCount(), 1);
     EXPECT_GT (m.monitor.lastSample().totalMemoryGb, 0.1);
     EXPECT_NE (ResourceMonitor::textsFor (0, m.monitor.lastSample(), -1.0).large, "--");

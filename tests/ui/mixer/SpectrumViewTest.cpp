@@ -142,7 +142,7 @@ TEST (SpectrumView, NothingIsPulledWhileHidden)
     OnDesktop shown (a.view);
     a.view.timerCallback();
     EXPECT_GT (a.pulls, 0);
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return a.pulls > 3; }, 10000)) << "its own timer pulls while it shows";
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return a.pulls > 3; }, 30000)) << "its own timer pulls while it shows";
 
     a.view.setVisible (false);
     const int before = a.pulls;

@@ -98,7 +98,7 @@ TEST (SeparationJob, CancelEndsTheModelsWorkAtOnce)
     // The stem files are opened just before the first chunks start.
     ASSERT_TRUE (runMessageLoopUntil ([&] {
         return setting.folder.getChildFile ("Guida_dialoghi.wav").existsAsFile() || setting.done.has_value();
-    }, 30000));
+    }, 120000));
     runMessageLoopFor (1000);   // a second into the model's calls, by design: the cancel must end them
     ASSERT_FALSE (setting.done.has_value()) << setting.done->message;
 

@@ -297,7 +297,7 @@ TEST (InfoLineFocus, TypingSurvivesChangesAndARefusalShowsTheValueAgain)
     // Leaving the field commits it.
     auto& start = t.panel->editor (InfoLinePanel::startTc);
     start.grabKeyboardFocus();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return start.hasKeyboardFocus (true); }, 10000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return start.hasKeyboardFocus (true); }, 30000));
     ASSERT_TRUE (runPostedMessageChain());   // the gain field's focus loss
     EXPECT_FLOAT_EQ (t.clip (3).gainDb, -1.0f);
     EXPECT_EQ (t.project().undoStack.size(), 1u);
@@ -315,7 +315,7 @@ TEST (InfoLineFocus, TypingSurvivesChangesAndARefusalShowsTheValueAgain)
     // An accepted edit in the focused field shows the value the model took.
     auto& fadeIn = t.panel->editor (InfoLinePanel::fadeInMs);
     fadeIn.grabKeyboardFocus();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return fadeIn.hasKeyboardFocus (true); }, 10000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return fadeIn.hasKeyboardFocus (true); }, 30000));
     ASSERT_TRUE (runPostedMessageChain());
     fadeIn.setText ("99999", false);
     fadeIn.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));

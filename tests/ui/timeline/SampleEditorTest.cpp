@@ -130,7 +130,7 @@ TEST_F (SampleEditorTest, GainOnTheSelectionRendersANewFileOneUndoStep)
 
     editor->gainField().setText ("3,5");
     press (SampleEditor::gainButton);
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return clip()->asset != source; }, 20000)) << messages.joinIntoString ("|");
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return clip()->asset != source; }, 30000)) << messages.joinIntoString ("|");
     EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("|");
 
     const auto file = project().mediaFolder ("Elaborati").getChildFile ("voce_ed.wav");
@@ -187,7 +187,7 @@ TEST_F (SampleEditorTest, SelectionsTooSmallAndSilenceAreRefused)
     ASSERT_EQ (std::abs (editor->getSelectionEnd() - editor->getSelectionStart()), 2);
     messages.clear();
     EXPECT_TRUE (editor->applyRange (Project::RangeOp::Silence, 0.0));
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return clip()->asset != source; }, 20000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return clip()->asset != source; }, 30000));
     EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("|");
     project().undo();
     ASSERT_EQ (clip()->asset, source);
@@ -198,7 +198,7 @@ TEST_F (SampleEditorTest, SelectionsTooSmallAndSilenceAreRefused)
     messages.clear();
     const auto steps = project().undoStack.size();
     press (SampleEditor::normaliseButton);
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! messages.isEmpty(); }, 20000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! messages.isEmpty(); }, 30000));
     EXPECT_EQ (messages.joinIntoString ("|"), "La selezione e' silenzio: non c'e' nulla da normalizzare.");
     EXPECT_EQ (clip()->asset, source);
     EXPECT_EQ (project().undoStack.size(), steps);

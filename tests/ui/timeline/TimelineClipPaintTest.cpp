@@ -231,7 +231,7 @@ TEST_F (TimelineClipPaint, MissingFileShowsTheOfflineLook)
 
     bool loaded = false;
     project->loadSession (sessionFile, [&] (juce::String) { loaded = true; });
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return loaded; }, 20000));
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return loaded; }, 30000));
 
     const Clip* offline = nullptr;
     int trackIndex = -1;

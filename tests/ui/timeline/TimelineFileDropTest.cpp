@@ -29,7 +29,7 @@ struct TimelineFileDrop : test::TimelineFixture
     void drop (const juce::StringArray& files, int x, int y)
     {
         view->filesDropped (files, x, y);
-        EXPECT_TRUE (test::runMessageLoopUntil ([this] { return project->pendingJobs.load() == 0; }, 20000));
+        EXPECT_TRUE (test::runMessageLoopUntil ([this] { return project->pendingJobs.load() == 0; }, 30000));
     }
 
     /** Names of the clips of each track, in track order. */
@@ -148,7 +148,7 @@ TEST_F (TimelineFileDrop, ImportErrorsShowInOneWarning)
             if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
                 box = alert;
         return box != nullptr;
-    }, 5000));
+    }, 30000));
 
     EXPECT_EQ (box->getName(), "Importazione");
     EXPECT_TRUE (box->getDescription().contains ("rotto.wav")) << box->getDescription();

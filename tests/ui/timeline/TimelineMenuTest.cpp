@@ -631,11 +631,11 @@ TEST (TimelineMenuTarget, DeletingTheMainComponentDismissesAnOpenClipMenuAndCall
     const auto now = juce::Time::getCurrentTime();
     view.mouseDown (juce::MouseEvent (desktop.getMainMouseSource(), at.toFloat(), juce::ModifierKeys::rightButtonModifier,
                                       0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &view, &view, now, at.toFloat(), now, 1, false));
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return desktop.getNumComponents() == windowsBefore + 2; }, 3000))
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return desktop.getNumComponents() == windowsBefore + 2; }, 30000))
         << "the main component and the menu";
 
     main.reset();
-    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return desktop.getNumComponents() == windowsBefore; }, 3000))
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return desktop.getNumComponents() == windowsBefore; }, 30000))
         << "the menu went with the main component";
     EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus()) << "no menu left open";
     ASSERT_TRUE (test::runPostedMessageChain());

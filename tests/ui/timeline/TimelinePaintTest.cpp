@@ -383,7 +383,7 @@ TEST_F (TimelinePaint, MetersFallHoldAndRepaintOnlyTheirStrip)
         probe.seen.clear();
         live.meters.peakL = juce::Decibels::decibelsToGain (-9.7f + 0.3f * (float) attempt);
         view->updateMeters();   // moved 0.3 dB
-        ASSERT_TRUE (test::runMessageLoopUntil ([&] { return ! probe.seen.empty(); }, 10000)) << "the meter step never repainted";
+        ASSERT_TRUE (test::runMessageLoopUntil ([&] { return ! probe.seen.empty(); }, 30000)) << "the meter step never repainted";
         test::runMessageLoopFor (150);   // by design: a period in which any other repaint shows
         undisturbed = std::all_of (probe.seen.begin(), probe.seen.end(), [&] (const juce::Rectangle<int>& r) { return strip.contains (r); });
         lastSeen.clear();

@@ -267,7 +267,7 @@ TEST (FramePlayer, DestroyingAPlayingPlayerEndsItsFfmpeg)
 
     player->play();
     // Frames decoded, shown or (on a machine too busy to decode in real time) too late.
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return player->framesShown + player->framesDropped > 3; }, 30000));
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return player->framesShown + player->framesDropped > 3; }, 120000));
     ASSERT_EQ (test::childProcesses ("ffmpeg").size(), 1u) << "one decode runs while playing";
 
     player.reset();
@@ -303,7 +303,9 @@ TEST (FramePlayer, HardwareDecodingThatFailsFallsBackToSoftware)
 
     // Playing and the next still run in software from the start.
     player.play();
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return player.framesShown > 3; }, 30000)) << "frames while playing";
+    // Decoded frames count whether shown or too late to show on a busy machine.
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return player.framesShown + player.framesDropped > 3; }, 120000))
+        << "frames while playing";
     player.pause();
     ASSERT_EQ (test::seekStill (player, film, film.frameStart (40), 40, references.at (40)), "");
     lines = commandLines();

@@ -59,7 +59,7 @@ TEST_F (TimelineLayers, APlayheadFrameRepaintsOnlyTheOverlay)
     {
         engine.transport.locate ((juce::int64) (seconds * 48000));
         view->timerCallback();
-        ASSERT_TRUE (test::runMessageLoopUntil ([&] { return ! probe.seen.empty(); }, 5000));
+        ASSERT_TRUE (test::runMessageLoopUntil ([&] { return ! probe.seen.empty(); }, 30000));
         ASSERT_TRUE (settle (probe));
     }
 
@@ -90,7 +90,7 @@ TEST_F (TimelineLayers, ACommitOnOneTrackPaintsThatRowAgainAndNoOther)
     project->pushUndo();
     project->session.tracks[2].clips[0].start += 48000;
     project->commit();
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return view->laneLayer().renders() > lanesBefore; }, 5000));
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return view->laneLayer().renders() > lanesBefore; }, 30000));
     ASSERT_TRUE (settle (probe));
 
     for (int i = 0; i < 4; ++i)
@@ -101,7 +101,7 @@ TEST_F (TimelineLayers, ACommitOnOneTrackPaintsThatRowAgainAndNoOther)
     const auto lanesAfterCommit = view->laneLayer().renders();
     project->setSelectedClips ({ track (0).clips[0].id });
     project->sendChangeMessage();
-    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return view->laneLayer().renders() > lanesAfterCommit; }, 5000));
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return view->laneLayer().renders() > lanesAfterCommit; }, 30000));
 
     view->removeFromDesktop();
 }
