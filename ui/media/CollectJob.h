@@ -12,13 +12,15 @@
 namespace vesk
 {
 
-/** One copy order: the audio asset or the video being collected (the other null). */
+/** One copy order: the audio asset and/or the video being collected (either may be null),
+    and other assets whose paths name the same file another way: all follow the one copy. */
 struct CollectItem
 {
     std::shared_ptr<Asset> asset;
     std::shared_ptr<VideoAsset> video;
     juce::File source;
     juce::File destination;
+    std::vector<std::shared_ptr<Asset>> sameFile;
 };
 
 struct CollectOutcome
