@@ -14,6 +14,15 @@ bool isRegularFile (const juce::File& file)
     return file != juce::File() && ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
 }
 
+bool fileIdentity (const juce::File& file, FileIdentity& identity)
+{
+    struct stat info;
+    if (file == juce::File() || ::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+        return false;
+    identity = { (juce::uint64) info.st_dev, (juce::uint64) info.st_ino };
+    return true;
+}
+
 FileRead readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& data)
 {
     data.reset();

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <utility>
+
 namespace vesk
 {
 
@@ -9,6 +11,13 @@ namespace vesk
     socket or a folder is no file to read: opening a FIFO or a device can block for ever,
     so such paths are never opened or probed and count as missing. Any thread. */
 bool isRegularFile (const juce::File& file);
+
+/** What a file is on its disk (device and inode): two paths name one file, through links
+    or as hard links, exactly when their identities are equal. */
+using FileIdentity = std::pair<juce::uint64, juce::uint64>;
+
+/** The identity of what file names, links followed; false when nothing is there. Any thread. */
+bool fileIdentity (const juce::File& file, FileIdentity& identity);
 
 /** What reading a whole file gave. */
 enum class FileRead

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_core/juce_core.h>
+
 namespace vesk
 {
 
@@ -9,5 +11,9 @@ namespace vesk
     over a lead byte's continuation bytes unseen, past the terminating zero when they are
     missing at the end. Any thread. */
 bool isWholeUtf8 (const char* text);
+
+/** The bytes as text to show: whole UTF-8 characters as they are, every other byte as
+    "?". Any thread. */
+juce::String utf8ForDisplay (const char* text);
 
 } // namespace vesk

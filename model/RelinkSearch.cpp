@@ -53,24 +53,37 @@ bool isInside (const std::string& real, const std::string& root)
     return real == root || (real.size() > root.size() && real.compare (0, root.size(), root) == 0 && real[root.size()] == '/');
 }
 
+/** Files that lie below a folder whose name is not whole UTF-8: a juce::File cannot name
+    them (JUCE reads such bytes as other characters), so they can only be told about. By
+    lower-case name, the first such folder on the way as shown. */
+using Unreachable = std::multimap<juce::String, juce::String>;
+
 /** The folder's files by lower-case name, each real folder walked once, depth first in the
     order the system lists them. Links are followed to folders and files that lie inside
     the root; other links, and what is neither a folder nor a regular file (a FIFO, a
-    device), are passed over. False when asked to stop. */
-bool indexFolder (const juce::File& folder, Index& index, const std::function<bool()>& keepGoing)
+    device), are passed over. A folder whose name is not whole UTF-8 is walked too, its
+    files going to unreachable; a file whose own name is not is passed over. False when
+    asked to stop. */
+bool indexFolder (const juce::File& folder, Index& index, Unreachable& unreachable, const std::function<bool()>& keepGoing)
 {
     const auto root = realPath (folder.getFullPathName().toStdString());
     if (root.empty())
         return keepGoing();
 
+    struct Pending
+    {
+        std::string path;
+        std::string badFolder;   // the first folder on the way whose name is not whole UTF-8
+    };
+
     std::set<std::pair<dev_t, ino_t>> entered;
-    std::vector<std::string> pending { root };
+    std::vector<Pending> pending { { root, {} } };
     while (! pending.empty())
     {
         if (! keepGoing())
             return false;
 
-        const auto path = pending.back();
+        const auto [path, badFolder] = pending.back();
         pending.pop_back();
         struct stat info {};
         if (::stat (path.c_str(), &info) != 0 || ! S_ISDIR (info.st_mode) || ! entered.insert ({ info.st_dev, info.st_ino }).second)
@@ -80,7 +93,7 @@ bool indexFolder (const juce::File& folder, Index& index, const std::function<bo
         if (dir == nullptr)
             continue;
 
-        std::vector<std::string> subFolders;
+        std::vector<Pending> subFolders;
         bool stopped = false;
         const auto prefix = path == "/" ? path : path + "/";
         while (const auto* entry = ::readdir (dir))
@@ -91,12 +104,10 @@ bool indexFolder (const juce::File& folder, Index& index, const std::function<bo
                 break;
             }
 
-            // A name that is not whole UTF-8 cannot be held by a juce::File (JUCE reads
-            // such bytes as other characters, past the end at worst): it is passed over,
-            // and so is what lies below it.
             const std::string name (entry->d_name);
-            if (name == "." || name == ".." || ! isWholeUtf8 (name.c_str()))
+            if (name == "." || name == "..")
                 continue;
+            const bool wholeName = isWholeUtf8 (name.c_str());
 
             const auto full = prefix + name;
             struct stat what {};
@@ -110,11 +121,14 @@ bool indexFolder (const juce::File& folder, Index& index, const std::function<bo
             }
 
             if (S_ISDIR (what.st_mode))
-                subFolders.push_back (full);
-            else if (S_ISREG (what.st_mode) && name[0] != '.')
+                subFolders.push_back ({ full, badFolder.empty() && ! wholeName ? full : badFolder });
+            else if (S_ISREG (what.st_mode) && name[0] != '.' && wholeName)
             {
-                const auto file = fileOfBytes (full);
-                index.emplace (file.getFileName().toLowerCase(), file);
+                const auto key = juce::String::fromUTF8 (name.data(), (int) name.size()).toLowerCase();
+                if (badFolder.empty())
+                    index.emplace (key, fileOfBytes (full));
+                else
+                    unreachable.emplace (key, utf8ForDisplay (badFolder.c_str()));
             }
         }
         ::closedir (dir);
@@ -144,7 +158,17 @@ Result findMissing (juce::AudioFormatManager& formats, const Session& session, c
     };
 
     Index index;
-    const bool indexed = indexFolder (folder, index, keepGoing);
+    Unreachable unreachable;
+    const bool indexed = indexFolder (folder, index, unreachable, keepGoing);
+
+    // A name found only where no path can reach it is told with its folder, not as unfound.
+    const auto tellUnreachable = [&] (const juce::String& name) {
+        const auto it = unreachable.find (name.toLowerCase());
+        if (it == unreachable.end())
+            return false;
+        result.unreachable.push_back ({ name, it->second });
+        return true;
+    };
 
     for (size_t i = 0; indexed && i < missing.size(); ++i)
     {
@@ -186,7 +210,7 @@ Result findMissing (juce::AudioFormatManager& formats, const Session& session, c
         }
         if (stopped)
             break;
-        if (! accepted)
+        if (! accepted && ! tellUnreachable (name))
             (shortOne ? result.tooShort : result.notFound).add (name);
     }
 
@@ -195,7 +219,7 @@ Result findMissing (juce::AudioFormatManager& formats, const Session& session, c
         const auto it = index.find (videoName.toLowerCase());
         if (it != index.end())
             result.video = it->second;
-        else
+        else if (! tellUnreachable (videoName))
             result.notFound.add (videoName);
     }
 

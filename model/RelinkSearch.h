@@ -22,8 +22,10 @@ std::vector<std::shared_ptr<Asset>> missingAssets (const Session& session);
     display name kept. A candidate whose header already shows it too short is not decoded.
     Names with only shorter candidates go to tooShort, names with none to notFound. A
     videoName that is not empty is looked up by name too (not loaded); not found, it joins
-    notFound. A folder or file whose name is not whole UTF-8 is passed over (a juce::File
-    cannot hold it), the rest of the folder is walked. Links are followed
+    notFound. A file whose name is not whole UTF-8 is passed over; a folder whose name is
+    not is walked, but a juce::File cannot hold a path through it: a name without a usable
+    candidate elsewhere that is found there goes to unreachable with that folder, instead
+    of tooShort or notFound (the video's too). Links are followed
     only to what lies inside folder, and each real folder is entered once (a link back to a
     folder above does not make the walk endless, a link to "/" does not leave the folder).
     progress (may be empty) gets the fraction done, and is asked again at every entry of

@@ -141,7 +141,8 @@ int cacheFiles()
 // Folders a user may well point the search at: many same-named files too short (judged by
 // their headers, never decoded), links that lead out of the folder (to "/" and to a folder
 // beside it), a link inside it, a FIFO under the missing name, and a folder whose name is
-// not UTF-8. Each case is one folder written by the test and one missing take.
+// not UTF-8 that holds nothing usable. Each case is one folder written by the test and one
+// missing take.
 TEST (RelinkSearch, HostileFolders)
 {
     struct Case
@@ -225,6 +226,69 @@ TEST (RelinkSearch, HostileFolders)
         EXPECT_EQ (found->file.getFullPathName().toStdString(), root.getFullPathName().toStdString() + "/" + c.expected);
         EXPECT_EQ (found->getLength(), take->getLength());
         EXPECT_EQ (cacheFiles(), cachedBefore + 1) << "only the take that fits is decoded";
+    }
+}
+
+// A file below a folder whose name is not UTF-8 cannot be named by any path a session holds:
+// a take or video found only there is told with that folder (each byte that is not text
+// shown as "?"), never as not found, and is not decoded; usable elsewhere, it is linked
+// from there and nothing is told.
+TEST (RelinkSearch, FilesBelowAFolderNamedInBrokenUtf8)
+{
+    struct Case
+    {
+        const char* name;
+        const char* folder;   // the name's bytes
+        const char* take;     // where the take lies below it
+        bool alsoElsewhere;
+        const char* shown;
+    };
+    const Case cases[] = {
+        { "in the folder itself", "Registrazioni \xff\xfe", "take.wav", false, "Registrazioni ??" },
+        { "two folders down, the name cut inside a character", "Voci \xc3", "giorno 2/TAKE.wav", false, "Voci ?" },
+        { "also usable elsewhere", "Registrazioni \xff", "take.wav", true, "" },
+    };
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto root = scratchFolder().getChildFile ("scelta");
+        const auto staging = root.getChildFile ("prima");
+        writeWav (staging.getChildFile (c.take), 0.5);
+        ASSERT_TRUE (staging.getChildFile ("Film.mov").replaceWithText ("not decoded"));
+        const auto badFolder = root.getFullPathName().toStdString() + "/" + c.folder;
+        ASSERT_EQ (::rename (staging.getFullPathName().toRawUTF8(), badFolder.c_str()), 0);
+        if (c.alsoElsewhere)
+        {
+            writeWav (root.getChildFile ("zz/take.wav"), 0.5);
+            ASSERT_TRUE (root.getChildFile ("zz/film.mov").replaceWithText ("not decoded"));
+        }
+
+        const auto take = missingAsset ("take.wav", 0.5);
+        const auto cachedBefore = cacheFiles();
+        const auto result = relink::findMissing (formats, sessionOf ({ take }), root, rate, "film.mov", {});
+
+        EXPECT_TRUE (result.notFound.isEmpty() && result.tooShort.isEmpty())
+            << result.notFound.joinIntoString (", ") << " / " << result.tooShort.joinIntoString (", ");
+        if (c.alsoElsewhere)
+        {
+            ASSERT_EQ (result.replacements.count (take.get()), 1u);
+            EXPECT_EQ (result.replacements.at (take.get())->file, root.getChildFile ("zz/take.wav"));
+            EXPECT_EQ (result.video, root.getChildFile ("zz/film.mov"));
+            EXPECT_TRUE (result.unreachable.empty());
+            continue;
+        }
+        EXPECT_EQ (result.relinked, 0);
+        EXPECT_EQ (result.video, juce::File());
+        const auto shown = root.getFullPathName() + "/" + juce::String::fromUTF8 (c.shown);
+        ASSERT_EQ (result.unreachable.size(), 2u);
+        EXPECT_EQ (result.unreachable[0].name, "take.wav");
+        EXPECT_EQ (result.unreachable[0].folder, shown);
+        EXPECT_EQ (result.unreachable[1].name, "film.mov");
+        EXPECT_EQ (result.unreachable[1].folder, shown);
+        EXPECT_EQ (cacheFiles(), cachedBefore) << "nothing decoded";
     }
 }
 

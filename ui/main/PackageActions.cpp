@@ -1,6 +1,7 @@
 #include "ui/main/PackageActions.h"
 #include "base/ChildFile.h"
 #include "base/Plural.h"
+#include "base/RegularFile.h"
 
 #include "model/Project.h"
 #include "ui/main/FileRequests.h"
@@ -10,12 +11,35 @@
 #include <memory>
 #include <set>
 
+#include <cstdlib>
+
 namespace vesk
 {
 
 namespace
 {
 using Weak = juce::WeakReference<PackageActions>;
+
+/** The file's path with every link on the way resolved; empty when nothing is there. */
+juce::String realPathOf (const juce::File& file)
+{
+    char* resolved = ::realpath (file.getFullPathName().toRawUTF8(), nullptr);
+    if (resolved == nullptr)
+        return {};
+    const auto real = juce::String::fromUTF8 (resolved);
+    std::free (resolved);
+    return real;
+}
+
+/** True when file's path lies inside folder at any depth, or the file does once the links
+    on the way are resolved (the folder reached through a link, say). */
+bool liesInside (const juce::File& file, const juce::File& folder)
+{
+    if (file.isAChildOf (folder))
+        return true;
+    const auto realFile = realPathOf (file), realFolder = realPathOf (folder);
+    return realFile.isNotEmpty() && realFolder.isNotEmpty() && juce::File (realFile).isAChildOf (juce::File (realFolder));
+}
 
 /** Replaces the file's content with text, line ends as CR LF, only when all of it was
     written: the old content stays otherwise. */
@@ -113,19 +137,29 @@ std::vector<CollectItem> PackageActions::collectOrders (const Session& session, 
 {
     std::vector<CollectItem> orders;
     std::set<const Asset*> seen;
+    // Files are told apart by what they are on disk, so two paths to one file (a link on the
+    // way) make one copy; a file that cannot be looked at goes by its path.
+    std::map<FileIdentity, size_t> orderOfFile;
     std::map<juce::String, size_t> orderOfPath;
     std::set<juce::String> usedNames;
 
     const auto add = [&] (std::shared_ptr<Asset> asset, std::shared_ptr<VideoAsset> video, const juce::File& file) {
-        if (file == juce::File() || file.isAChildOf (target))
+        if (file == juce::File() || liesInside (file, target))
             return;
 
-        // A film that is also the guide audio's file is copied once and both follow the copy.
-        if (const auto taken = orderOfPath.find (file.getFullPathName()); taken != orderOfPath.end())
+        FileIdentity identity;
+        const bool known = fileIdentity (file, identity);
+        const auto taken = known ? orderOfFile.find (identity) : orderOfFile.end();
+        const auto takenPath = known ? orderOfPath.end() : orderOfPath.find (file.getFullPathName());
+        if (taken != orderOfFile.end() || takenPath != orderOfPath.end())
         {
-            auto& order = orders[taken->second];
-            if (order.video == nullptr)
+            // Everything on this file follows the one copy: a film that is also the guide
+            // audio's file, or another asset that reached the file by another path.
+            auto& order = orders[taken != orderOfFile.end() ? taken->second : takenPath->second];
+            if (video != nullptr && order.video == nullptr)
                 order.video = std::move (video);
+            if (asset != nullptr)
+                order.sameFile.push_back (std::move (asset));
             return;
         }
 
@@ -133,8 +167,11 @@ std::vector<CollectItem> PackageActions::collectOrders (const Session& session, 
         for (int n = 2; usedNames.count (name) > 0 || childFile (target, name).exists(); ++n)
             name = file.getFileNameWithoutExtension() + "_" + juce::String (n) + file.getFileExtension();
         usedNames.insert (name);
-        orderOfPath[file.getFullPathName()] = orders.size();
-        orders.push_back ({ std::move (asset), std::move (video), file, childFile (target, name) });
+        if (known)
+            orderOfFile[identity] = orders.size();
+        else
+            orderOfPath[file.getFullPathName()] = orders.size();
+        orders.push_back ({ std::move (asset), std::move (video), file, childFile (target, name), {} });
     };
 
     for (const auto& track : session.tracks)
@@ -193,7 +230,11 @@ void PackageActions::finishCollect (const std::vector<CollectItem>& done, const 
     std::vector<Project::MediaMove> moves;
     moves.reserve (done.size());
     for (const auto& item : done)
+    {
         moves.push_back ({ item.asset, item.video, item.destination });
+        for (const auto& asset : item.sameFile)
+            moves.push_back ({ asset, nullptr, item.destination });
+    }
     project.moveMediaFiles (moves);
 
     ui.tell (juce::MessageBoxIconType::InfoIcon, TRANS ("Media raccolti"),

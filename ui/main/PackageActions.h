@@ -37,10 +37,12 @@ public:
         (";" as ",", line breaks and tabs as blanks), its time code and its seconds with
         three decimals; lines end in "\n" (written as CR LF). */
     static juce::String markerListText (const Project& project);
-    /** The copies to make into target (the session's media folder): each clip's asset
-        once, then the video, which joins the order of an asset on the same file; files
-        already inside target are left, a name taken or present in target gets "_2",
-        "_3"... before its extension. */
+    /** The copies to make into target (the session's media folder): each file once, in the
+        order of the clips' assets and then the video. Files are compared as what they are
+        on disk (device and inode), so an asset or the video whose path reaches an ordered
+        file another way (through a link) joins that order; files already inside target,
+        links resolved, are left; a name taken or present in target gets "_2", "_3"...
+        before its extension. */
     static std::vector<CollectItem> collectOrders (const Session& session, const juce::File& target);
 
 private:

@@ -73,6 +73,9 @@ juce::String RelinkActions::report (const relink::Result& result)
         text << TRANS ("\n\nTrovati ma troppo corti (non usati): ") << result.tooShort.joinIntoString (", ");
     if (! result.notFound.isEmpty())
         text << TRANS ("\n\nNon trovati: ") << result.notFound.joinIntoString (", ");
+    for (const auto& file : result.unreachable)
+        text << TRANS ("\n\nTrovato ma non collegabile: ") << file.name << TRANS (" e' nella cartella \"") << file.folder
+             << TRANS ("\", il cui nome non e' testo valido (UTF-8): rinomina la cartella e ripeti la ricerca.");
     return text;
 }
 
@@ -91,7 +94,7 @@ void RelinkActions::applyRelinkResult (const relink::Result& result)
         });
 
     ui.repaintTimeline();
-    const bool shortfall = ! result.notFound.isEmpty() || ! result.tooShort.isEmpty();
+    const bool shortfall = ! result.notFound.isEmpty() || ! result.tooShort.isEmpty() || ! result.unreachable.empty();
     ui.tell (shortfall ? juce::MessageBoxIconType::WarningIcon : juce::MessageBoxIconType::InfoIcon,
              TRANS ("Ricollega i media"), report (result));
 }

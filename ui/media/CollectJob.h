@@ -12,13 +12,15 @@
 namespace vesk
 {
 
-/** One copy order: the audio asset or the video being collected (the other null). */
+/** One copy order: the audio asset and/or the video being collected (either may be null),
+    and other assets whose paths name the same file another way: all follow the one copy. */
 struct CollectItem
 {
     std::shared_ptr<Asset> asset;
     std::shared_ptr<VideoAsset> video;
     juce::File source;
     juce::File destination;
+    std::vector<std::shared_ptr<Asset>> sameFile;
 };
 
 struct CollectOutcome
@@ -30,7 +32,8 @@ struct CollectOutcome
 /** Copies media files into the session's folder behind the progress window "Raccolta dei
     media...": the items in order, each copy written whole beside its destination before it
     replaces it. The first that cannot be copied ends the job with "Impossibile copiare " and
-    its name (the copies made before stay); a cancel ends it between files with no text.
+    its name (the copies made before stay); a cancel ends it with no text, also in the
+    middle of one file's copy (within one piece of the copy: no partial file is left).
     onDone gets the items and an empty text when every one was copied, else an empty list
     and the error, once, on the message thread when the window has closed. The owner
     launches and deletes it. */
@@ -51,9 +54,11 @@ inline std::unique_ptr<CollectJob> makeCollectJob (std::vector<CollectItem> item
 
                 job.setProgress ((double) i / (double) n);
                 job.setStatusMessage (orders[i].source.getFileName());
-                if (! replaceWithCopy (orders[i].source, orders[i].destination))
+                // The cancel is heard inside a long copy too, which then leaves no partial file.
+                if (! replaceWithCopy (orders[i].source, orders[i].destination, [&job] { return job.keepGoing(); }))
                 {
-                    outcome.error = TRANS ("Impossibile copiare ") + orders[i].source.getFileName();
+                    if (job.keepGoing())
+                        outcome.error = TRANS ("Impossibile copiare ") + orders[i].source.getFileName();
                     return outcome;
                 }
             }

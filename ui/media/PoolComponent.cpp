@@ -1,6 +1,7 @@
 #include "ui/media/PoolComponent.h"
 #include "base/ChildFile.h"
 #include "base/Plural.h"
+#include "base/RegularFile.h"
 
 #include "media/AssetLoader.h"
 #include "media/MediaPaths.h"
@@ -14,8 +15,6 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
-
-#include <sys/stat.h>
 
 namespace vesk
 {
@@ -137,24 +136,17 @@ juce::Array<juce::File> PoolComponent::findUnusedFiles (const Session& session, 
     // The file itself is compared, not its path: the media folder reached through a link,
     // or a clip's path through one, names the same file in other words.
     std::set<juce::File> used;
-    std::set<std::pair<dev_t, ino_t>> usedFiles;
-    const auto identity = [] (const juce::File& file, std::pair<dev_t, ino_t>& id) {
-        struct stat info {};
-        if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
-            return false;
-        id = { info.st_dev, info.st_ino };
-        return true;
-    };
+    std::set<FileIdentity> usedFiles;
     const auto use = [&] (const std::shared_ptr<Asset>& asset) {
         if (asset == nullptr || ! hasFile (*asset))
             return;
         used.insert (asset->file);
-        if (std::pair<dev_t, ino_t> id; identity (asset->file, id))
+        if (FileIdentity id; fileIdentity (asset->file, id))
             usedFiles.insert (id);
     };
     const auto isUsed = [&] (const juce::File& file) {
-        std::pair<dev_t, ino_t> id;
-        return used.count (file) > 0 || (identity (file, id) && usedFiles.count (id) > 0);
+        FileIdentity id;
+        return used.count (file) > 0 || (fileIdentity (file, id) && usedFiles.count (id) > 0);
     };
     for (const auto& entry : scanSession (session))
         use (entry.asset);

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 using namespace vesk;
 using namespace vesk::test;
 
@@ -206,6 +208,44 @@ TEST_F (Packages, CollectCopiesEachFileOnceUnderFreeNamesAndRepointsTheClips)
     for (const auto& track : p.session.tracks)
         for (const auto& clip : track.clips)
             EXPECT_TRUE (clip.asset->file.isAChildOf (target)) << clip.asset->file.getFullPathName();
+}
+
+// One file reached by three paths (its own, through a link to its folder, and a hard link
+// under another name) and a file reached through a link to the target: one copy, which
+// every clip of the three assets plays, and nothing copied again under "_2".
+TEST_F (Packages, CollectCopiesAFileReachedByManyPathsOnce)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+    auto& p = project();
+    p.currentFile = folder.getChildFile ("Film.qly");
+    const auto target = folder.getChildFile ("Film_media");
+    const auto sources = folder.getChildFile ("sorgenti");
+    const auto viaLink = folder.getChildFile ("collegamento"), mediaLink = folder.getChildFile ("media");
+    ASSERT_TRUE (target.createDirectory() && sources.createDirectory() && folder.getChildFile ("altrove").createDirectory());
+    ASSERT_EQ (::symlink (sources.getFullPathName().toRawUTF8(), viaLink.getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (::symlink (target.getFullPathName().toRawUTF8(), mediaLink.getFullPathName().toRawUTF8()), 0);
+
+    const int track = p.addTrack();
+    const auto direct = place (track, sources.getChildFile ("voce.wav"), 0);
+    ASSERT_EQ (::link (sources.getChildFile ("voce.wav").getFullPathName().toRawUTF8(),
+                       folder.getChildFile ("altrove/stessa.wav").getFullPathName().toRawUTF8()), 0);
+    std::vector<std::shared_ptr<Asset>> others;
+    for (const auto& path : { viaLink.getChildFile ("voce.wav"), folder.getChildFile ("altrove/stessa.wav") })
+    {
+        others.push_back (loadTestAsset (main->getFormatManager(), path));
+        p.findTrack (track)->clips.push_back (makeClip (p.nextClipId++, others.back(), 48000 * (juce::int64) others.size(), 24000));
+    }
+    const auto inside = place (track, mediaLink.getChildFile ("dentro.wav"), 192000);
+
+    main->collectMedia();
+    ASSERT_TRUE (waitForBoxes (1));
+    EXPECT_EQ (seam.boxes[0].message,
+               "1 file copiato nella cartella del progetto.\nSalva la sessione per mantenere il nuovo collegamento.");
+    EXPECT_EQ (namesIn (target), juce::StringArray ({ "dentro.wav", "voce.wav" }));
+    for (const auto& asset : { direct, others[0], others[1] })
+        EXPECT_EQ (asset->file, target.getChildFile ("voce.wav")) << "every path follows the one copy";
+    EXPECT_EQ (inside->file, mediaLink.getChildFile ("dentro.wav")) << "a file already there stays where it is";
+    EXPECT_TRUE (target.getChildFile ("voce.wav").hasIdenticalContentTo (sources.getChildFile ("voce.wav")));
 }
 
 // A copy that fails changes no file of the session; a completion that finds the window gone

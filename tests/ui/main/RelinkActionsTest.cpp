@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 using namespace vesk;
 using namespace vesk::test;
 
@@ -109,6 +111,21 @@ TEST (RelinkActions, ReportsAndRefusals)
         room.relinkFrom (folder);
         const auto message = room.seam.boxes.back().message;
         EXPECT_TRUE (message.startsWith ("0 file ricollegati e il video.\n\nNon trovati: take.wav")) << message;
+    }
+    {
+        // Found only below a folder whose name is not UTF-8: said with the folder, to rename.
+        Room room;
+        const auto folder = scratchFolder();
+        ASSERT_TRUE (folder.getChildFile ("prima").createDirectory());
+        ASSERT_TRUE (writeAudioFile (folder.getChildFile ("prima/take.wav"), rate, 1, 48000, sine (440.0, rate), 24));
+        const auto broken = folder.getFullPathName().toStdString() + "/Doppiaggio \xe8\xff";
+        ASSERT_EQ (::rename (folder.getChildFile ("prima").getFullPathName().toRawUTF8(), broken.c_str()), 0);
+        room.relinkFrom (folder);
+        EXPECT_EQ (room.seam.boxes.back().message,
+                   "0 file ricollegati.\n\nTrovato ma non collegabile: take.wav e' nella cartella \"" + folder.getFullPathName()
+                       + "/Doppiaggio ??\", il cui nome non e' testo valido (UTF-8): rinomina la cartella e ripeti la ricerca.");
+        EXPECT_EQ (room.seam.boxes.back().icon, juce::MessageBoxIconType::WarningIcon);
+        EXPECT_TRUE (room.project.hasMissingMedia());
     }
     {
         // A cancelled chooser does nothing.

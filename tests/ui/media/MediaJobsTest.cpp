@@ -1,6 +1,7 @@
 // The media job windows on the test display: the collect job copying real files (a
-// destination that cannot be written, a disk that fills half-way, a cancel) and the video
-// export's window with a cancel during its mix.
+// destination that cannot be written, a disk that fills half-way, a cancel between files
+// and inside one large file's copy) and the video export's window with a cancel during its
+// mix.
 
 #include "model/TrackRole.h"
 #include "ui/media/CollectJob.h"
@@ -13,6 +14,10 @@
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vesk;
 using namespace vesk::test;
@@ -144,6 +149,52 @@ TEST (CollectJob, CopiesInOrderAndCancelsBetweenFiles)
     EXPECT_TRUE (cancelled.items.empty());
     EXPECT_EQ (cancelled.text, "");
     EXPECT_LT (target.getNumberOfChildFiles (juce::File::findFiles, "*"), 100);
+}
+
+// A cancel while one large file is copied is heard inside that copy: the job ends with no
+// text, leaves no partial or temporary file and the source as it was. The test holds the
+// partial copy open to see how far it went once the cancel was asked; the size limit only
+// keeps a copy deaf to the cancel from filling the disk.
+TEST (CollectJob, ACancelIsHeardInsideTheCopyOfOneLargeFile)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+    const auto sources = scratchFolder(), media = scratchFolder();
+    const auto big = sources.getChildFile ("grande.wav");
+    constexpr juce::int64 bigBytes = (juce::int64) 64 << 30;   // sparse: it takes no room
+    constexpr juce::int64 mb = 1024 * 1024;
+    ASSERT_TRUE (big.create().wasOk());
+    ASSERT_EQ (::truncate (big.getFullPathName().toRawUTF8(), bigBytes), 0);
+
+    const auto sizeOf = [] (int fd) {
+        struct stat info {};
+        return ::fstat (fd, &info) == 0 ? (juce::int64) info.st_size : (juce::int64) -1;
+    };
+    Completion done;
+    auto job = collectJob ({ { nullptr, nullptr, big, media.getChildFile ("grande.wav") } }, done);
+    int partial = -1;
+    juce::int64 atCancel = 0;
+    {
+        const FileSizeLimit limit (512 * mb);
+        job->launch();
+        ASSERT_TRUE (runMessageLoopUntil ([&] {
+            for (const auto& file : media.findChildFiles (juce::File::findFiles, false, "*"))
+                if (partial < 0 && file.getSize() > 4 * mb)
+                    partial = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+            return partial >= 0;
+        }, 30000)) << "the copy never grew";
+        job->pressCancel();
+        atCancel = sizeOf (partial);
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return done.calls > 0; }, 120000)) << "the job never ended";
+    }
+    const auto finalSize = sizeOf (partial);
+    ::close (partial);
+    ASSERT_TRUE (runPostedMessageChain());
+    EXPECT_EQ (done.calls, 1);
+    EXPECT_EQ (done.text, "") << "ended by the cancel, not by the copy running into the limit";
+    EXPECT_TRUE (done.items.empty());
+    EXPECT_LT (finalSize - atCancel, 64 * mb) << "the copy went on after the cancel: " << atCancel << " then " << finalSize;
+    EXPECT_TRUE (media.findChildFiles (juce::File::findFilesAndDirectories, false, "*").isEmpty()) << "no partial file";
+    EXPECT_EQ (big.getSize(), bigBytes);
 }
 
 // The video export's window: its title, and a cancel during the mix that ends it with the
