@@ -218,25 +218,27 @@ TEST (ReconformEdl, SurvivesEmptyBinaryAndRandomText)
                                     "01:00:00:00:00", "-01:00:00:00", "\t", "  ", juce::String (juce::CharPointer_UTF8 ("\xc3\xa8")),
                                     "TITLE:" };
     const juce::StringArray channels { "V", "A", "B", "AA", "VO" };
-    juce::String text;
+    // Built in a stream: appending to a juce::String copies the whole text at each step.
+    juce::MemoryOutputStream out;
     for (int line = 0; line < 10000; ++line)
     {
         if (random() % 8 == 0)
         {
             const int second = (int) (random() % 50);
-            text << juce::String (line) << " R" << juce::String ((int) (random() % 3)) << " "
-                 << channels[(int) (random() % (unsigned) channels.size())] << " C "
-                 << juce::String::formatted ("01:00:%02d:00 01:00:%02d:00 01:00:%02d:00 01:00:%02d:00", second, second + 1 + (int) (random() % 9),
-                                             second, second + 1);
+            out << juce::String (line) << " R" << juce::String ((int) (random() % 3)) << " "
+                << channels[(int) (random() % (unsigned) channels.size())] << " C "
+                << juce::String::formatted ("01:00:%02d:00 01:00:%02d:00 01:00:%02d:00 01:00:%02d:00", second, second + 1 + (int) (random() % 9),
+                                            second, second + 1);
         }
         else
         {
             const int count = (int) (random() % 12);
             for (int i = 0; i < count; ++i)
-                text << words[(int) (random() % (unsigned) words.size())] << " ";
+                out << words[(int) (random() % (unsigned) words.size())] << " ";
         }
-        text << (random() % 3 == 0 ? "\r\n" : random() % 2 == 0 ? "\n" : "\r");
+        out << (random() % 3 == 0 ? "\r\n" : random() % 2 == 0 ? "\n" : "\r");
     }
+    const auto text = out.toUTF8();
 
     for (const int format : { 2, 4, 7 })
     {
