@@ -173,8 +173,7 @@ void PresetMenus::applyTrackPreset (const juce::File& file)
         {
             if (weak == nullptr)
                 return;
-            if (weak->jobs.running() == 0)
-                setJobStatus (weak->project, {}, -1.0f);
+            setJobStatus (weak->project, {}, -1.0f);
             if (fate == JobFate::otherSession)
                 return;   // chosen for the tracks of a session that has gone
 
