@@ -238,6 +238,11 @@ bool SessionFileWrite::write (const juce::var& tree)
         out.flush();
         if (out.getStatus().failed())
             return false;
+
+        // The formatter does not look at what each write returns, and a write the disk
+        // cuts short sets no error by itself: the file must hold every byte formatted.
+        if (temporary.getFile().getSize() != out.getPosition())
+            return false;
     }
     return syncToDisk (temporary.getFile());
 }
