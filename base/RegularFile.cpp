@@ -41,6 +41,8 @@ FileRead readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::Me
         result = FileRead::failed;
     else if (! S_ISREG (info.st_mode))
         result = FileRead::notRegular;
+    else if ((juce::int64) info.st_size > maxBytes)
+        result = FileRead::tooLarge;   // known without reading up to the limit; a file growing meanwhile is caught below
 
     {
         juce::MemoryOutputStream out (data, false);

@@ -30,8 +30,9 @@ enum class FileRead
 };
 
 /** Reads the whole of a regular file, refusing anything else without opening it for
-    reading (a FIFO is not waited for). At most maxBytes are kept: the limit is found by
-    reading, so a file that grows or lies about its size is still bounded. Any thread. */
+    reading (a FIFO is not waited for). At most maxBytes are kept: a file larger than that
+    when opened is refused without reading it, and the limit is kept while reading, so a
+    file that grows or lies about its size is still bounded. Any thread. */
 FileRead readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& data);
 
 /** The same, as text read the way juce::File::loadFileAsString reads it (UTF-8, or UTF-16

@@ -1,7 +1,8 @@
 // The timeline painted whole at 1920 x 1080: 64 tracks of 500 stereo clips with overview
 // levels, automation on 8 tracks, 200 cues and 100 markers; at 480 samples per pixel and
 // zoomed to fit. Also the timer's playhead repaint (two 20-px columns) and one scroll step
-// of a tenth of the lane width, in whole pixels as the view's scroll operations move.
+// of a tenth of the lane width, in whole pixels as the view's scroll operations move. And the
+// strip above the tracks after one addMarkers of 100,000 markers, all in view.
 
 #include "model/Project.h"
 #include "ui/timeline/TimelineView.h"
@@ -142,8 +143,41 @@ void scrollStep (benchmark::State& state)
         r.paint (g);
     }
 }
+
+// 100,000 markers one sample apart, all in view, brought by one addMarkers: the strip above
+// the tracks painted again after the change (each label reaches up to the next marker).
+void markerFlood (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    juce::AudioFormatManager formats;
+    AudioEngine engine;
+    Project project (formats, 48000.0);
+    project.newSession (false);
+    TimelineView view (project, engine);
+    view.stopTimer();
+    view.setSize (1920, 1080);
+    TimelineView::TestSeam::viewStart (view) = 0.0;
+    TimelineView::TestSeam::samplesPerPixel (view) = 100000.0 / 1600.0;
+    juce::Image image (juce::Image::ARGB, 1920, 1080, true);
+
+    std::vector<std::pair<juce::int64, juce::String>> markers;
+    for (int m = 0; m < 100000; ++m)
+        markers.push_back ({ m, "M" + juce::String (m) });
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        project.session.markers.clear();
+        project.addMarkers (markers, juce::Colours::orange);
+        state.ResumeTiming();
+
+        juce::Graphics g (image);
+        view.paint (g);
+    }
+}
 } // namespace
 
 BENCHMARK (fullRepaint)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->MinTime (1.0);
 BENCHMARK (playheadRepaint)->Unit (benchmark::kMillisecond)->MinTime (0.5);
 BENCHMARK (scrollStep)->Unit (benchmark::kMillisecond)->MinTime (1.0);
+BENCHMARK (markerFlood)->Unit (benchmark::kMillisecond)->Iterations (5);

@@ -224,6 +224,29 @@ bool SessionFileWrite::write (const juce::String& text)
     return syncToDisk (temporary.getFile());
 }
 
+bool SessionFileWrite::write (const juce::var& tree)
+{
+    {
+        // The formatter ends its lines with the stream's CR LF and escapes line breaks
+        // inside strings, so the bytes are those of the text written above.
+        juce::FileOutputStream out (temporary.getFile());
+        if (out.failedToOpen())
+            return false;
+
+        out.setNewLineString ("\r\n");
+        juce::JSON::writeToStream (out, tree, false, 15);
+        out.flush();
+        if (out.getStatus().failed())
+            return false;
+
+        // The formatter does not look at what each write returns, and a write the disk
+        // cuts short sets no error by itself: the file must hold every byte formatted.
+        if (temporary.getFile().getSize() != out.getPosition())
+            return false;
+    }
+    return syncToDisk (temporary.getFile());
+}
+
 bool SessionFileWrite::moveIntoPlace()
 {
     return renameOver (temporary.getFile(), target);
@@ -241,7 +264,7 @@ bool writeSessionFile (const juce::File& file, const juce::var& tree)
     // once all of it is on the disk, so a failed or interrupted save leaves the old file
     // whole. (File::replaceWithText would rename a half-written file over it.)
     SessionFileWrite write (file);
-    if (! write.write (sessionFileText (tree)) || ! write.moveIntoPlace())
+    if (! write.write (tree) || ! write.moveIntoPlace())
         return false;
 
     write.settle();

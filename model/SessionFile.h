@@ -36,6 +36,9 @@ public:
     explicit SessionFileWrite (const juce::File& target);
 
     bool write (const juce::String& text);
+    /** Writes the tree's text as sessionFileText gives it, formatted straight into the
+        file: a large session's text is never held whole in memory. */
+    bool write (const juce::var& tree);
     bool moveIntoPlace();
     void settle();
 

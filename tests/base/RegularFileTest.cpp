@@ -3,6 +3,7 @@
 #include "base/RegularFile.h"
 #include "support/FileSizeLimit.h"
 #include "support/MediaFiles.h"
+#include "support/PeakMemory.h"
 #include "support/SmallDisk.h"
 #include "support/TestFifo.h"
 
@@ -47,6 +48,17 @@ TEST (RegularFile, OnlyRegularFilesAreReadAndNeverPastTheLimit)
     juce::MemoryBlock data;
     EXPECT_EQ (readRegularFile (large, 3 * 1024 * 1024 - 1, data), FileRead::tooLarge);
     EXPECT_EQ (data.getSize(), 0u);
+
+    // Larger than the limit when opened: refused without taking the limit's memory first.
+    const auto huge = folder.getChildFile ("huge.bin");
+    ASSERT_TRUE (huge.replaceWithText ("x"));
+    std::filesystem::resize_file (huge.getFullPathName().toStdString(), 512LL * 1024 * 1024);
+    if (test::resetPeakMemory())
+    {
+        const auto before = test::peakMemoryBytes();
+        EXPECT_EQ (readRegularFile (huge, 256 * 1024 * 1024, data), FileRead::tooLarge);
+        EXPECT_LT (test::peakMemoryBytes() - before, 16ll << 20) << "read up to the limit before refusing";
+    }
 
     // Text reads like loadFileAsString: UTF-16 after its byte-order mark too.
     const auto utf16 = folder.getChildFile ("utf16.txt");

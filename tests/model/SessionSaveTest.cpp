@@ -121,21 +121,28 @@ TEST (SessionSave, AFailedWriteLeavesTheOldFileWhole)
     const auto file = folder.getChildFile ("Film.qly");
     const juce::String old ("{\"tracks\": []}");
     ASSERT_TRUE (file.replaceWithText (old));
-    ASSERT_GT (sessionFileText (p.toVar()).length(), 8192);
+    const auto size = (rlim_t) sessionFileText (p.toVar()).getNumBytesAsUTF8();
+    ASSERT_GT (size, 8192u);
 
     struct Case
     {
         const char* name;
         bool copy;
+        rlim_t room;   // the disk fills up after these bytes of the new text
     };
-    for (auto c : { Case { "save", false }, Case { "copy", true } })
+    const Case cases[] = {
+        { "save", false, 4096 },
+        { "copy", true, 4096 },
+        { "save cut in its last write", false, size - 10 },
+        { "copy cut in its last write", true, size - 10 },
+    };
+    for (auto c : cases)
     {
         p.modified = true;
         juce::String error;
         bool written = true;
         {
-            // The disk fills up after the first 4 kB of the new text.
-            test::FileSizeLimit limit (4096);
+            test::FileSizeLimit limit (c.room);
             ASSERT_TRUE (limit.active);
             written = c.copy ? p.saveCopy (file, error) : p.save (file, error);
         }

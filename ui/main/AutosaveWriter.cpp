@@ -42,7 +42,7 @@ void AutosaveWriter::write (const juce::File& copyFile, const juce::File& noteFi
                 return {};
         }
 
-        const auto text = sessionFileText (sessionCopyToVar (*copy));
+        const auto tree = sessionCopyToVar (*copy);
         copy.reset();
 
         const std::lock_guard<std::mutex> files (state->fileLock);
@@ -54,7 +54,7 @@ void AutosaveWriter::write (const juce::File& copyFile, const juce::File& noteFi
 
         copyFile.getParentDirectory().createDirectory();
         SessionFileWrite file (copyFile);
-        if (! file.write (text))
+        if (! file.write (tree))
             return {};
 
         {

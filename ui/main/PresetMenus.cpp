@@ -1,5 +1,6 @@
 #include "ui/main/PresetMenus.h"
 
+#include "model/JobStatus.h"
 #include "model/Project.h"
 #include "model/TrackPresetFiles.h"
 #include "ui/main/MainUi.h"
@@ -10,7 +11,8 @@ namespace vesk
 
 PresetMenus::PresetMenus (Project& p, TimelineView& t, MainUi& u, std::function<int (std::function<void()>)> addAction,
                           std::function<void()> repaint)
-    : project (p), timeline (t), ui (u), addMenuAction (std::move (addAction)), repaintViews (std::move (repaint))
+    : project (p), timeline (t), ui (u), addMenuAction (std::move (addAction)), repaintViews (std::move (repaint)),
+      jobs ([&p] { return JobStamp { p.generation, p.sampleRate }; })
 {
 }
 
@@ -160,9 +162,26 @@ void PresetMenus::applyTrackPreset (const juce::File& file)
 {
     const auto targets = project.isTrackSelected (project.currentTrack) ? project.selectedTrackIds()
                                                                         : std::vector<int> { project.currentTrack };
-    if (project.applyTrackPreset (targets, trackpresets::read (file)) == 0)
-        ui.warn (TRANS ("Seleziona una traccia a cui applicare il preset."));
-    repaintViews();
+
+    // A preset may be tens of megabytes of JSON, which takes seconds to parse: read on a job
+    // behind the job overlay so that the window goes on meanwhile.
+    setJobStatus (project, TRANS ("Leggo il preset di traccia..."), 0.0f);
+    jobs.launch ([weak = juce::WeakReference<PresetMenus> (this), file, targets] (const JobStamp&) -> JobLauncher::Completion
+    {
+        auto preset = std::make_shared<juce::var> (trackpresets::read (file));
+        return [weak, targets, preset] (JobFate fate)
+        {
+            if (weak == nullptr)
+                return;
+            setJobStatus (weak->project, {}, -1.0f);
+            if (fate == JobFate::otherSession)
+                return;   // chosen for the tracks of a session that has gone
+
+            if (weak->project.applyTrackPreset (targets, *preset) == 0)
+                weak->ui.warn (TRANS ("Seleziona una traccia a cui applicare il preset."));
+            weak->repaintViews();
+        };
+    });
 }
 
 } // namespace vesk

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/JobLauncher.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -19,7 +21,9 @@ class TimelineView;
     The menus are built afresh at every opening; each item's action is registered through
     addMenuAction and runs after the menu has closed. An action that holds an index looks
     the list up when it runs and does nothing when the index has gone; one that holds an id
-    or a file runs against that id or file. Message thread. */
+    or a file runs against that id or file. A track preset file is read and parsed on a
+    job behind the job overlay and applied when that ends, unless another session has come
+    meanwhile. Message thread. */
 class PresetMenus
 {
 public:
@@ -50,6 +54,7 @@ private:
     MainUi& ui;
     std::function<int (std::function<void()>)> addMenuAction;
     std::function<void()> repaintViews;
+    JobLauncher jobs;   // the preset files' reads; last: it goes first
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PresetMenus)
     JUCE_DECLARE_NON_COPYABLE (PresetMenus)

@@ -153,13 +153,23 @@ juce::String TransportStrip::markerCountCaption() const
     return count > 0 ? TRANS ("di ") + juce::String ((int) count) : TRANS ("nessuno");
 }
 
-std::vector<juce::int64> TransportStrip::markerPositions() const
+const std::vector<juce::int64>& TransportStrip::markerPositions() const
 {
-    std::vector<juce::int64> positions;
-    for (const auto& marker : project.session.markers)
-        positions.push_back (marker.pos);
-    std::sort (positions.begin(), positions.end());
-    return positions;
+    // Compared with the list last sorted rather than by a revision: markers may be set
+    // without an edit (a drag under way moves them in place).
+    const auto& markers = project.session.markers;
+    const bool same = std::equal (markers.begin(), markers.end(), seenPositions.begin(), seenPositions.end(),
+                                  [] (const Marker& m, juce::int64 pos) { return m.pos == pos; });
+    if (! same)
+    {
+        seenPositions.clear();
+        for (const auto& marker : markers)
+            seenPositions.push_back (marker.pos);
+        sortedPositions = seenPositions;
+        std::sort (sortedPositions.begin(), sortedPositions.end());
+        ++positionSorts;
+    }
+    return sortedPositions;
 }
 
 void TransportStrip::updateFields (bool repaintStrip)
@@ -172,8 +182,8 @@ void TransportStrip::updateFields (bool repaintStrip)
 
     if (! markerEntry.hasKeyboardFocus (true))
     {
-        const auto positions = markerPositions();
-        const auto n = std::count_if (positions.begin(), positions.end(), [position] (auto p) { return p <= position; });
+        const auto& positions = markerPositions();
+        const auto n = std::upper_bound (positions.begin(), positions.end(), position) - positions.begin();
         markerEntry.setText (n >= 1 ? juce::String ((int) n) : juce::String(), juce::dontSendNotification);
     }
 
@@ -226,7 +236,7 @@ void TransportStrip::timecodeEntered()
 void TransportStrip::markerNumberEntered()
 {
     const int n = markerEntry.getText().getIntValue();
-    const auto positions = markerPositions();
+    const auto& positions = markerPositions();
     if (n < 1 || n > (int) positions.size())
     {
         entryFailed (markerEntry);

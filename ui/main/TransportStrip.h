@@ -40,8 +40,11 @@ public:
     /** Refreshes the time-code and marker fields (unless being typed in) from the play
         position; repaints the bar when asked. */
     void updateFields (bool repaintStrip);
-    /** The positions of all markers and cycles of the session, ascending. */
-    std::vector<juce::int64> markerPositions() const;
+    /** The positions of all markers and cycles of the session, ascending; sorted again
+        only when a position changed since the last call. */
+    const std::vector<juce::int64>& markerPositions() const;
+    /** How often markerPositions sorted the markers. */
+    int markerSorts() const noexcept { return positionSorts; }
     /** "di " and the number of markers, or "nessuno". */
     juce::String markerCountCaption() const;
 
@@ -64,6 +67,11 @@ private:
     AudioEngine& engine;
     bool floating = false;
     juce::Rectangle<int> timecodeCaptionRect, markerCaptionRect, markerCountRect;
+
+    // The play position is placed among the markers on every tick: the positions in the
+    // list's order as last sorted, and sorted.
+    mutable std::vector<juce::int64> seenPositions, sortedPositions;
+    mutable int positionSorts = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TransportStrip)
 };

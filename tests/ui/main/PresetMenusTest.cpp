@@ -15,7 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 
 using namespace vesk;
 using namespace vesk::test;
@@ -55,10 +58,44 @@ void choose (MainComponent& main, const juce::PopupMenu& menu, const juce::Strin
     ASSERT_NE (item, nullptr) << text << " in " << describe (menu);
     ASSERT_TRUE (item->isEnabled) << text;
     main.menuItemSelected (item->itemID, menuIndex);
-    // The item's action, then a prompt's posted answer and what that posts in turn.
+    // The item's action, then a prompt's posted answer and what that posts in turn, then
+    // the end of a preset file's read.
     for (int round = 0; round < 2; ++round)
         ASSERT_TRUE (runPostedMessages()) << text << ": what the choice posted was never handled";
+    ASSERT_TRUE (runMessageLoopUntil ([&main] { return main.getProject().jobProgress.load() < 0.0f; }, 30000))
+        << text << ": the job the choice started never ended";
 }
+
+/** Holds every thread of the jobs' pool until released (at the latest when it goes). */
+struct BusyJobPool
+{
+    BusyJobPool()
+    {
+        for (int i = 0; i < JobLauncher::poolThreads(); ++i)
+            jobs.launch ([this] (const JobStamp&) -> JobLauncher::Completion {
+                std::unique_lock<std::mutex> hold (lock);
+                ++held;
+                changed.notify_all();
+                changed.wait (hold, [this] { return released; });
+                return {};
+            });
+        std::unique_lock<std::mutex> hold (lock);
+        allHeld = changed.wait_for (hold, std::chrono::seconds (30), [this] { return held == JobLauncher::poolThreads(); });
+    }
+    ~BusyJobPool() { release(); }
+    void release()
+    {
+        const std::lock_guard<std::mutex> hold (lock);
+        released = true;
+        changed.notify_all();
+    }
+
+    std::mutex lock;
+    std::condition_variable changed;
+    int held = 0;
+    bool released = false, allHeld = false;
+    JobLauncher jobs { [] { return JobStamp {}; } };   // last: it waits for the holds to end
+};
 
 /** The prompts' seam: each prompt is answered with the next text, or dismissed when none is left. */
 struct Answers
@@ -360,6 +397,40 @@ TEST (PresetMenus, TrackPresetFilesSaveApplyAndDelete)
     answers.next = { "  " };
     choose (main, presetMenu(), save, trackMenu);
     EXPECT_TRUE (trackpresets::list().isEmpty());
+}
+
+// The file is read on a job: with every job thread busy the window goes on, the overlay
+// says what it waits for and the track is untouched until the read has ended.
+TEST (PresetMenus, APresetFileIsReadOnAJobBehindTheOverlay)
+{
+    MainOnScreen screen;
+    auto& main = *screen.main;
+    auto& p = main.getProject();
+    trackpresets::folder().deleteRecursively();
+    const auto track = addTracks (p, 1)[0];
+    p.selectTrack (track);
+    p.findTrack (track)->live->volumeDb.store (-3.0f);
+    ASSERT_EQ (trackpresets::write (p, track, "Voce"), "");
+    p.findTrack (track)->live->volumeDb.store (0.0f);
+
+    const auto status = [&p] {
+        const juce::ScopedLock hold (p.jobLock);
+        return p.jobStatus;
+    };
+    {
+        BusyJobPool busy;
+        ASSERT_TRUE (busy.allHeld) << "the pool's threads were never all held";
+        const auto* item = findItem (submenu (main, trackMenu, "Preset di traccia"), "Voce");
+        ASSERT_NE (item, nullptr);
+        main.menuItemSelected (item->itemID, trackMenu);
+        ASSERT_TRUE (runPostedMessageChain()) << "the window waited for the read";
+        EXPECT_EQ (status(), "Leggo il preset di traccia...");
+        EXPECT_GE (p.jobProgress.load(), 0.0f);
+        EXPECT_FLOAT_EQ (p.findTrack (track)->live->volumeDb.load(), 0.0f) << "applied before it was read";
+    }
+    ASSERT_TRUE (runMessageLoopUntil ([&p] { return p.jobProgress.load() < 0.0f; }, 30000)) << "the read never ended";
+    EXPECT_EQ (status(), "");
+    EXPECT_FLOAT_EQ (p.findTrack (track)->live->volumeDb.load(), -3.0f);
 }
 
 TEST (PresetMenus, PresetThatCannotBeWrittenSaysSoAndLeavesNoFile)

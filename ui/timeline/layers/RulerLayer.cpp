@@ -293,7 +293,15 @@ void RulerLayer::paintRuler (juce::Graphics& g)
         return true;
     });
 
+    // A label runs up to the next marker to its right: looked up in the sorted positions,
+    // since a scan from the list's start for every marker is quadratic in their number.
     const auto& markers = session.markers;
+    std::vector<juce::int64> positions;
+    positions.reserve (markers.size());
+    for (const auto& marker : markers)
+        positions.push_back (marker.pos);
+    std::sort (positions.begin(), positions.end());
+
     g.setFont (boldFont (10.5f));
     for (auto& marker : markers)
     {
@@ -322,12 +330,8 @@ void RulerLayer::paintRuler (juce::Graphics& g)
         g.fillRect (juce::Rectangle<float> (x - 0.5f, 29.0f, 1.0f, 14.0f));
 
         auto room = 160.0f;
-        for (auto& next : markers)
-            if (next.pos > marker.pos)
-            {
-                room = std::min (160.0f, view.sampleToX ((double) next.pos) - x - 14.0f);
-                break;
-            }
+        if (const auto next = std::upper_bound (positions.begin(), positions.end(), marker.pos); next != positions.end())
+            room = std::min (160.0f, view.sampleToX ((double) *next) - x - 14.0f);
 
         if (room > 22.0f)
         {
