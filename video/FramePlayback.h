@@ -223,10 +223,10 @@ public:
         void prepareWaiting (bool continuous);
 
         /** The process for a decode: told, the waiting one sent to frame `first`;
-            requestChanged while it was still starting (it waits on); ended when it and a
-            fresh one ended before they could be told; none when ffmpeg must be started
-            the ordinary way (no FIFO can be made, or a name no input list can hold). */
-        enum class Taken { told, requestChanged, ended, none };
+            requestChanged while it was still starting (it waits on); none when ffmpeg must
+            be started the ordinary way (no FIFO can be made, a name no input list can hold,
+            or it and a fresh one ended before they could be told). */
+        enum class Taken { told, requestChanged, none };
         Taken takeWaiting (bool continuous, bool withHardware, juce::int64 first, int generation,
                            std::unique_ptr<PipeProcess>& process);
 

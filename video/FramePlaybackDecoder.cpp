@@ -302,8 +302,8 @@ bool FramePlayback::Decoder::stillValid (int generation)
 
 void FramePlayback::Decoder::run()
 {
+    // A loaded film is first shown still; the ffmpeg for playing starts after that still.
     prepareWaiting (false);
-    prepareWaiting (true);
 
     while (! threadShouldExit())
     {
@@ -369,7 +369,8 @@ FramePlayback::Decoder::Taken FramePlayback::Decoder::takeWaiting (bool continuo
     auto& slot = waiting[continuous ? 1 : 0];
     const auto keepWaiting = [this, generation] { return ! threadShouldExit() && stillValid (generation); };
 
-    // One that ended while it waited (or one for the other way of decoding) is replaced once.
+    // One that ended while it waited (or one for the other way of decoding) is replaced once;
+    // when that ends too, ffmpeg is started the ordinary way.
     for (int attempt = 0; attempt < 2; ++attempt)
     {
         if (slot.process == nullptr || slot.hardware != withHardware)
@@ -390,7 +391,7 @@ FramePlayback::Decoder::Taken FramePlayback::Decoder::takeWaiting (bool continuo
             case PipeProcess::Told::gone:   slot.process.reset(); break;
         }
     }
-    return Taken::ended;
+    return Taken::none;
 }
 
 FramePlayback::Decoder::Outcome FramePlayback::Decoder::runDecode (bool continuous, double startTime, int generation,
@@ -406,7 +407,6 @@ FramePlayback::Decoder::Outcome FramePlayback::Decoder::runDecode (bool continuo
     {
         case Taken::told:           break;
         case Taken::requestChanged: return Outcome::notStarted;
-        case Taken::ended:          return Outcome::noFrame;
         case Taken::none:
             process = std::make_unique<PipeProcess>();
             if (! process->start (decodeCommand (ffmpeg.isNotEmpty() ? ffmpeg : locateFfmpeg(), file, width, height, fps,
