@@ -302,8 +302,8 @@ bool FramePlayback::Decoder::stillValid (int generation)
 
 void FramePlayback::Decoder::run()
 {
-    // A loaded film is first shown still; the ffmpeg for playing starts after that still.
     prepareWaiting (false);
+    prepareWaiting (true);
 
     while (! threadShouldExit())
     {
@@ -431,6 +431,7 @@ FramePlayback::Decoder::Outcome FramePlayback::Decoder::runDecode (bool continuo
     const auto frameBytes = (size_t) width * (size_t) height * 4;
     juce::HeapBlock<juce::uint8> scratch;   // for frames that come too late to be shown
     auto outcome = Outcome::noFrame;
+    bool replaced = false;
 
     // Each frame carries its own time: frame first + i is shown at (first + i) / fps. A
     // frame that may be shown is read straight into an image; a late one only into scratch.
@@ -453,8 +454,6 @@ FramePlayback::Decoder::Outcome FramePlayback::Decoder::runDecode (bool continuo
         if (! whole)
             break;
 
-        if (outcome != Outcome::decoded && continuous)
-            prepareWaiting (true);   // for the next restart, now that this decode has got going
         outcome = Outcome::decoded;
         if (threadShouldExit() || ! stillValid (generation))
             break;
@@ -467,6 +466,14 @@ FramePlayback::Decoder::Outcome FramePlayback::Decoder::runDecode (bool continuo
 
         if (! deliver (continuous, Frame { std::move (image), pts, 0.0 }, generation) || ! continuous)
             break;
+
+        // The ffmpeg for the next restart starts once this decode keeps up with the clock,
+        // not while it catches up: its start would slow that down.
+        if (! replaced)
+        {
+            replaced = true;
+            prepareWaiting (true);
+        }
     }
 
     {
