@@ -1,9 +1,11 @@
 // The frame player on a 1920 x 1080 H.264 film at 25 fps (GOP 25, made by ffmpeg here):
-// - decodeWholeFilm: the player's decode path (its ffmpeg command, the pipe, the images)
-//   without a break, in frames per second, and against `ffmpeg -f null` on the same film in
-//   the same run (ratioToFfmpegNull);
+// - decodeWholeFilm: the player's decode path (its ffmpeg started ahead and told where to
+//   go, the pipe, the images) without a break, in frames per second, and against
+//   `ffmpeg -f null` on the same film in the same run: from the request (ratioToFfmpegNull)
+//   and with the ffmpeg's start counted as well (ratioWithItsStart);
 // - stillToScreen: from a still request on a paused player to its frame on screen, in
-//   milliseconds (mean, median, longest);
+//   milliseconds (mean, median, longest); with the argument 2000, each locate comes after
+//   the picture has rested 2 s, with 0 right after the last still;
 // - playInStep: 8 s of playing while the clock is moved 30 times a second as the viewer
 //   does: the mean delay of the picture behind the clock after the first 2 s, the oldest
 //   frame shown in frame periods and the share of the frames shown;
@@ -87,7 +89,7 @@ void decodeWholeFilm (benchmark::State& state)
     const auto size = vesk::FfmpegFramePlayer::outputSize (1920, 1080);
     const auto frameBytes = (size_t) size.x * (size_t) size.y * 4;
     juce::int64 frames = 0;
-    double seconds = 0.0, nullSeconds = 0.0;
+    double seconds = 0.0, coldSeconds = 0.0, nullSeconds = 0.0;
 
     for (auto _ : state)
     {
@@ -103,14 +105,20 @@ void decodeWholeFilm (benchmark::State& state)
         }
         nullSeconds += now() - nullStart;
 
-        const auto start = now();
+        // As the player does: an ffmpeg started ahead of need, told to decode from frame 0
+        // once it waits; timed from then (ready) and from its start (cold).
+        const auto coldStart = now();
         vesk::FfmpegFramePlayer::PipeProcess process;
-        if (! process.start (vesk::FfmpegFramePlayer::decodeCommand (vesk::FfmpegFramePlayer::locateFfmpeg(), film().file,
-                                                                     size.x, size.y, fps, 0, true, true)))
+        const auto command = vesk::FfmpegFramePlayer::waitingCommand (vesk::FfmpegFramePlayer::locateFfmpeg(), size.x,
+                                                                      size.y, true, true);
+        if (! process.startWaiting (command.first, command.second)
+            || process.tell (vesk::FfmpegFramePlayer::inputList (film().file, 0.0, fps, 0), [] { return true; })
+                   != vesk::FfmpegFramePlayer::PipeProcess::Told::told)
         {
             state.SkipWithError ("ffmpeg did not start");
             break;
         }
+        const auto start = now();
         // As the decoder does: each frame read straight into an image that is used again.
         juce::Image image (juce::Image::ARGB, size.x, size.y, false, juce::SoftwareImageType());
         for (;;)
@@ -123,11 +131,13 @@ void decodeWholeFilm (benchmark::State& state)
         }
         process.close();
         seconds += now() - start;
+        coldSeconds += now() - coldStart;
     }
 
     state.counters["framesPerSecond"] = seconds > 0.0 ? (double) frames / seconds : 0.0;
     state.counters["xRealTime"] = seconds > 0.0 ? (double) frames / seconds / fps : 0.0;
     state.counters["ratioToFfmpegNull"] = seconds > 0.0 ? nullSeconds / seconds : 0.0;
+    state.counters["ratioWithItsStart"] = coldSeconds > 0.0 ? nullSeconds / coldSeconds : 0.0;
 }
 
 // Stills all over the film: at key frames and up to 49 frames after one.
@@ -155,6 +165,17 @@ void stillToScreen (benchmark::State& state)
 
     for (auto _ : state)
     {
+        // A locate after the picture has rested for a while (as a user locates), or right
+        // after the last still (stills in a row, as when scrubbing).
+        if (state.range (0) > 0)
+        {
+            state.PauseTiming();
+            const auto resume = now() + state.range (0) * 0.001;
+            while (now() < resume)
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+            state.ResumeTiming();
+        }
+
         n = (n + 37) % frames;
         const auto pts = (double) n / fps;
         const auto start = now();
@@ -392,6 +413,6 @@ void pictureWhileRecording (benchmark::State& state)
 } // namespace
 
 BENCHMARK (decodeWholeFilm)->Unit (benchmark::kSecond)->Iterations (3)->UseRealTime();
-BENCHMARK (stillToScreen)->Unit (benchmark::kMillisecond)->Iterations (20)->UseRealTime();
+BENCHMARK (stillToScreen)->Unit (benchmark::kMillisecond)->Iterations (20)->UseRealTime()->Arg (2000)->Arg (0);
 BENCHMARK (pictureWhileRecording)->Unit (benchmark::kSecond)->Iterations (1)->UseRealTime();
 BENCHMARK (playInStep)->Unit (benchmark::kSecond)->Iterations (1)->Repetitions (5)->UseRealTime();

@@ -73,7 +73,7 @@ void FramePlayback::applyShownSize()
     dropQueued();
     outputWidth = size.x;
     outputHeight = size.y;
-    decoder = std::make_unique<Decoder> (*this, juce::File (filePath), size.x, size.y, frameRate, ffmpegPath);
+    decoder = std::make_unique<Decoder> (*this, juce::File (filePath), size.x, size.y, frameRate, ffmpegPath, filmStart);
     if (! hardware)
         decoder->disableHardware();
     decoder->startThread();
@@ -140,6 +140,7 @@ void FramePlayback::loadAsync (const juce::URL& url, std::function<void (const j
             player->filePath = file.getFullPathName();
             player->frameRate = info.fps;
             player->duration = info.duration;
+            player->filmStart = info.startTime;
 
             // The last frame as the stream counts them: the longer of the container's and
             // the stream's lengths can name one frame past the end.
@@ -154,7 +155,8 @@ void FramePlayback::loadAsync (const juce::URL& url, std::function<void (const j
             player->outputWidth = size.x;
             player->outputHeight = size.y;
 
-            player->decoder = std::make_unique<Decoder> (*player, file, size.x, size.y, info.fps, player->ffmpegPath);
+            player->decoder = std::make_unique<Decoder> (*player, file, size.x, size.y, info.fps, player->ffmpegPath,
+                                                         info.startTime);
             player->decoder->startThread();
             player->loaded = true;
             player->playbackOpened();

@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace vesk
@@ -126,8 +127,29 @@ public:
         /** Kills the process, waits at most 2000 ms for it to be reaped, closes the pipe. */
         void close();
 
+        ~PipeProcess();
+
+        /** Starts an ffmpeg ahead of need on a command that reads its input list from a
+            FIFO (see waitingCommand): it loads and then waits on that FIFO, made here,
+            until tell() names the film and the point to start from. False when the FIFO
+            cannot be made or the process cannot start. */
+        bool startWaiting (const juce::StringArray& argvBeforeInput, const juce::StringArray& argvAfterInput);
+
+        enum class Told { told, gone, notNow };
+
+        /** Writes the input list to a process started waiting, once it has opened its FIFO:
+            told; gone when it ended before that; notNow when keepWaiting() said no first
+            (the process still waits and may be told later). Decoder thread. */
+        Told tell (const juce::String& inputList, const std::function<bool()>& keepWaiting);
+
+        /** True for a process started waiting and not told yet that still runs. */
+        bool isWaiting();
+
     private:
+        void removeFifo();
+
         std::unique_ptr<video::ToolProcess> process;
+        juce::File fifo;   // set while a process started waiting has not been told
     };
 
     /** The ffmpeg command line that decodes from frame `first` of a film at `fps` into
@@ -135,6 +157,16 @@ public:
         `hardware`, ffmpeg may decode on a graphics device ("-hwaccel auto"). */
     static juce::StringArray decodeCommand (const juce::String& ffmpeg, const juce::File& film, int width, int height,
                                             double fps, juce::int64 first, bool continuous, bool hardware = false);
+
+    /** The ffmpeg command that waits, loaded, for an input list on `fifo` (inputList) and
+        then decodes as decodeCommand does: the arguments before and after the FIFO's name. */
+    static std::pair<juce::StringArray, juce::StringArray> waitingCommand (const juce::String& ffmpeg, int width, int height,
+                                                                           bool continuous, bool hardware);
+
+    /** The input list that sends a waiting ffmpeg to frame `first` of a film whose time
+        stamps start at `filmStart` seconds; empty for a film whose name cannot be written
+        in one. */
+    static juce::String inputList (const juce::File& film, double filmStart, double fps, juce::int64 first);
 
     /** The ffmpeg to run, looked up at every call: "ffmpeg" beside the program, in its
         "ffmpeg" and "bin" folders, then in /opt/homebrew/bin, /usr/local/bin, /usr/bin;
@@ -154,7 +186,7 @@ public:
     {
     public:
         Decoder (FramePlayback& player, const juce::File& file, int width, int height, double fps,
-                 const juce::String& ffmpeg);
+                 const juce::String& ffmpeg, double filmStart = 0.0);
 
         /** Stops the thread, ending its decode and its ffmpeg, and waits until it has ended. */
         ~Decoder() override;
@@ -179,6 +211,25 @@ public:
         Outcome runDecode (bool continuous, double startTime, int generation, bool withHardware);
         bool stillValid (int generation);
 
+        /** An ffmpeg of each kind (a still, frames to the end) is started ahead of need and
+            waits, loaded, for the next request of its kind: a locate or a restart pays no
+            start of ffmpeg. Decoder thread only. */
+        struct Waiting
+        {
+            std::unique_ptr<PipeProcess> process;
+            bool hardware = false;
+        };
+        Waiting waiting[2];   // [continuous]
+        void prepareWaiting (bool continuous);
+
+        /** The process for a decode: told, the waiting one sent to frame `first`;
+            requestChanged while it was still starting (it waits on); none when ffmpeg must
+            be started the ordinary way (no FIFO can be made, a name no input list can hold,
+            or it and a fresh one ended before they could be told). */
+        enum class Taken { told, requestChanged, none };
+        Taken takeWaiting (bool continuous, bool withHardware, juce::int64 first, int generation,
+                           std::unique_ptr<PipeProcess>& process);
+
         /** An image of the output size for the next frame, in the pipe's own layout. */
         juce::Image spareImage();
         std::vector<juce::Image> spare;   // decoder thread only
@@ -191,6 +242,7 @@ public:
         const int width, height;
         const double fps;
         const juce::String ffmpeg;
+        const double filmStart;
 
         juce::CriticalSection lock;
         juce::WaitableEvent wake;
@@ -243,6 +295,7 @@ private:
     double shownSizeSince = 0.0;
     double frameRate = 25.0;
     double duration = 0.0;
+    double filmStart = 0.0;             // the film's first time stamp, where ffmpeg's -ss counts from
     juce::int64 lastFrame = 0;          // counted from the picture stream
     bool playing = false;
     double basePosition = 0.0;

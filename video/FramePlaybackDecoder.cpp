@@ -4,6 +4,15 @@
 
 #include "video/VideoTools.h"
 
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+
 namespace vesk
 {
 
@@ -48,12 +57,119 @@ void FramePlayback::PipeProcess::terminate()
 
 void FramePlayback::PipeProcess::close()
 {
+    removeFifo();
     if (process == nullptr)
         return;
 
     process->terminate();
     process->waitForExit (2000);
     process.reset();
+}
+
+FramePlayback::PipeProcess::~PipeProcess()
+{
+    removeFifo();   // the process itself is ended and reaped with its ToolProcess
+}
+
+void FramePlayback::PipeProcess::removeFifo()
+{
+    if (fifo != juce::File())
+        ::unlink (fifo.getFullPathName().toRawUTF8());
+    fifo = juce::File();
+}
+
+bool FramePlayback::PipeProcess::startWaiting (const juce::StringArray& argvBeforeInput,
+                                               const juce::StringArray& argvAfterInput)
+{
+    if (process != nullptr || argvBeforeInput.isEmpty())
+        return false;
+
+    static std::atomic<int> made { 0 };
+    const auto name = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getChildFile ("quillory-frames-" + juce::String ((int) ::getpid()) + "-"
+                                         + juce::String (++made) + ".fifo");
+    if (::mkfifo (name.getFullPathName().toRawUTF8(), 0600) != 0)
+        return false;
+    fifo = name;
+
+    auto command = argvBeforeInput;
+    command.add (name.getFullPathName());
+    command.addArray (argvAfterInput);
+    if (! start (command))
+    {
+        removeFifo();
+        return false;
+    }
+    return true;
+}
+
+bool FramePlayback::PipeProcess::isWaiting()
+{
+    return process != nullptr && fifo != juce::File() && process->isRunning();
+}
+
+namespace
+{
+// A reader that has gone gives EPIPE, not a signal that ends the program.
+bool writeWithoutSigpipe (int fd, const std::string& bytes)
+{
+    sigset_t pipeSignal, old;
+    sigemptyset (&pipeSignal);
+    sigaddset (&pipeSignal, SIGPIPE);
+    pthread_sigmask (SIG_BLOCK, &pipeSignal, &old);
+
+    size_t done = 0;
+    bool broken = false;
+    while (done < bytes.size())
+    {
+        const auto n = ::write (fd, bytes.data() + done, bytes.size() - done);
+        if (n > 0)
+            done += (size_t) n;
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else
+        {
+            broken = n < 0 && errno == EPIPE;
+            break;
+        }
+    }
+
+    if (broken)
+    {
+        const timespec none {};
+        sigtimedwait (&pipeSignal, nullptr, &none);   // the pending one, for this thread
+    }
+    pthread_sigmask (SIG_SETMASK, &old, nullptr);
+    return done == bytes.size();
+}
+} // namespace
+
+FramePlayback::PipeProcess::Told FramePlayback::PipeProcess::tell (const juce::String& inputList,
+                                                                   const std::function<bool()>& keepWaiting)
+{
+    if (process == nullptr || fifo == juce::File())
+        return Told::gone;
+
+    const auto path = fifo.getFullPathName();
+    for (;;)
+    {
+        // Opening the writing end without waiting succeeds once ffmpeg has opened the reading end.
+        const int fd = ::open (path.toRawUTF8(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0)
+        {
+            removeFifo();
+            const auto written = writeWithoutSigpipe (fd, inputList.toStdString());
+            ::close (fd);   // the end of the list: ffmpeg goes on to the film
+            return written ? Told::told : Told::gone;
+        }
+        if (errno != ENXIO && errno != EINTR)
+            return Told::gone;
+        if (! process->isRunning())
+            return Told::gone;
+        if (! keepWaiting())
+            return Told::notNow;
+        juce::Thread::sleep (2);   // ffmpeg is still loading
+    }
 }
 
 //==============================================================================
@@ -92,6 +208,41 @@ juce::StringArray FramePlayback::decodeCommand (const juce::String& ffmpeg, cons
     return args;
 }
 
+std::pair<juce::StringArray, juce::StringArray> FramePlayback::waitingCommand (const juce::String& ffmpeg, int width,
+                                                                                int height, bool continuous, bool hardware)
+{
+    juce::StringArray before { ffmpeg, "-nostdin", "-v", "error" };
+    if (hardware)
+        before.addArray ({ "-hwaccel", "auto" });
+    if (! continuous)
+        before.addArray ({ "-threads", "1" });
+    // The input list names the film and its in point. With its time stamps kept, the frames
+    // decoded from the key frame before the in point come before 0 and are left out.
+    before.addArray ({ "-copyts", "-f", "concat", "-safe", "0", "-i" });
+
+    juce::StringArray after { "-an", "-sn",
+                              "-vf", "select=gte(t\\,0),scale=" + juce::String (width) + ":" + juce::String (height)
+                                         + ":flags=fast_bilinear",
+                              "-pix_fmt", "bgra" };
+    if (! continuous)
+        after.addArray ({ "-frames:v", "1" });
+    after.addArray ({ "-f", "rawvideo", "pipe:1" });
+    return { before, after };
+}
+
+juce::String FramePlayback::inputList (const juce::File& film, double filmStart, double fps, juce::int64 first)
+{
+    const auto path = film.getFullPathName();
+    if (path.containsAnyOf ("\r\n"))
+        return {};
+
+    // The in point is in the film's own time stamps; half a frame before the wanted frame,
+    // as decodeCommand's -ss (which counts from the film's start).
+    const auto seekTime = juce::jmax (0.0, ((double) first - 0.5) / fps);
+    return "ffconcat version 1.0\nfile '" + path.replace ("'", "'\\''") + "'\ninpoint "
+           + juce::String (filmStart + seekTime, 6) + "\n";
+}
+
 juce::Image FramePlayback::imageFromBgra (const void* bytes, int width, int height)
 {
     // BGRA bytes are the ARGB image's own layout on this platform: rows are copied as they are.
@@ -107,8 +258,9 @@ juce::Image FramePlayback::imageFromBgra (const void* bytes, int width, int heig
 
 //==============================================================================
 FramePlayback::Decoder::Decoder (FramePlayback& owner, const juce::File& film, int w, int h, double rate,
-                                 const juce::String& ffmpegPath)
-    : juce::Thread ("ZEV video"), player (owner), file (film), width (w), height (h), fps (rate), ffmpeg (ffmpegPath)
+                                 const juce::String& ffmpegPath, double start)
+    : juce::Thread ("ZEV video"), player (owner), file (film), width (w), height (h), fps (rate), ffmpeg (ffmpegPath),
+      filmStart (start)
 {
 }
 
@@ -150,6 +302,9 @@ bool FramePlayback::Decoder::stillValid (int generation)
 
 void FramePlayback::Decoder::run()
 {
+    prepareWaiting (false);
+    prepareWaiting (true);
+
     while (! threadShouldExit())
     {
         bool have = false, continuous = false;
@@ -187,36 +342,96 @@ void FramePlayback::Decoder::decode (bool continuous, double startTime, int gene
     }
 }
 
+void FramePlayback::Decoder::prepareWaiting (bool continuous)
+{
+    auto& slot = waiting[continuous ? 1 : 0];
+    const bool withHardware = hardware.load();
+    if (slot.process != nullptr && slot.hardware == withHardware && slot.process->isWaiting())
+        return;
+    slot.process.reset();
+    if (threadShouldExit())
+        return;
+
+    const auto command = waitingCommand (ffmpeg.isNotEmpty() ? ffmpeg : locateFfmpeg(), width, height, continuous,
+                                         withHardware);
+    auto process = std::make_unique<PipeProcess>();
+    if (process->startWaiting (command.first, command.second))
+        slot = { std::move (process), withHardware };
+}
+
+FramePlayback::Decoder::Taken FramePlayback::Decoder::takeWaiting (bool continuous, bool withHardware, juce::int64 first,
+                                                                   int generation, std::unique_ptr<PipeProcess>& process)
+{
+    const auto list = inputList (file, filmStart, fps, first);
+    if (list.isEmpty())
+        return Taken::none;
+
+    auto& slot = waiting[continuous ? 1 : 0];
+    const auto keepWaiting = [this, generation] { return ! threadShouldExit() && stillValid (generation); };
+
+    // One that ended while it waited (or one for the other way of decoding) is replaced once;
+    // when that ends too, ffmpeg is started the ordinary way.
+    for (int attempt = 0; attempt < 2; ++attempt)
+    {
+        if (slot.process == nullptr || slot.hardware != withHardware)
+        {
+            slot.process.reset();
+            const auto command = waitingCommand (ffmpeg.isNotEmpty() ? ffmpeg : locateFfmpeg(), width, height,
+                                                 continuous, withHardware);
+            auto fresh = std::make_unique<PipeProcess>();
+            if (! fresh->startWaiting (command.first, command.second))
+                return Taken::none;   // no FIFO here: ffmpeg is started the ordinary way
+            slot = { std::move (fresh), withHardware };
+        }
+
+        switch (slot.process->tell (list, keepWaiting))
+        {
+            case PipeProcess::Told::told:   process = std::move (slot.process); return Taken::told;
+            case PipeProcess::Told::notNow: return Taken::requestChanged;
+            case PipeProcess::Told::gone:   slot.process.reset(); break;
+        }
+    }
+    return Taken::none;
+}
+
 FramePlayback::Decoder::Outcome FramePlayback::Decoder::runDecode (bool continuous, double startTime, int generation,
                                                                     bool withHardware)
 {
     const auto first = frameAt (startTime, fps);
-    const auto command = decodeCommand (ffmpeg.isNotEmpty() ? ffmpeg : locateFfmpeg(), file, width, height, fps, first,
-                                        continuous, withHardware);
 
     if (! stillValid (generation))
         return Outcome::notStarted;
 
-    PipeProcess process;
-    if (! process.start (command))
-        return Outcome::notStarted;   // no ffmpeg: no frame comes, the picture on screen stays
+    std::unique_ptr<PipeProcess> process;
+    switch (takeWaiting (continuous, withHardware, first, generation, process))
+    {
+        case Taken::told:           break;
+        case Taken::requestChanged: return Outcome::notStarted;
+        case Taken::none:
+            process = std::make_unique<PipeProcess>();
+            if (! process->start (decodeCommand (ffmpeg.isNotEmpty() ? ffmpeg : locateFfmpeg(), file, width, height, fps,
+                                                 first, continuous, withHardware)))
+                return Outcome::notStarted;   // no ffmpeg: no frame comes, the picture on screen stays
+            break;
+    }
 
     bool valid = false;
     {
         const juce::ScopedLock sl (lock);
         valid = ! pending && generationRequest == generation;
         if (valid)
-            running = &process;
+            running = process.get();
     }
     if (! valid)
     {
-        process.close();
+        process->close();
         return Outcome::notStarted;
     }
 
     const auto frameBytes = (size_t) width * (size_t) height * 4;
     juce::HeapBlock<juce::uint8> scratch;   // for frames that come too late to be shown
     auto outcome = Outcome::noFrame;
+    bool replaced = false;
 
     // Each frame carries its own time: frame first + i is shown at (first + i) / fps. A
     // frame that may be shown is read straight into an image; a late one only into scratch.
@@ -228,13 +443,13 @@ FramePlayback::Decoder::Outcome FramePlayback::Decoder::runDecode (bool continuo
         if (image.isValid())
         {
             const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
-            whole = process.readFully (pixels.data, frameBytes) == frameBytes;
+            whole = process->readFully (pixels.data, frameBytes) == frameBytes;
         }
         else
         {
             if (scratch == nullptr)
                 scratch.malloc (frameBytes);
-            whole = process.readFully (scratch.get(), frameBytes) == frameBytes;
+            whole = process->readFully (scratch.get(), frameBytes) == frameBytes;
         }
         if (! whole)
             break;
@@ -251,13 +466,27 @@ FramePlayback::Decoder::Outcome FramePlayback::Decoder::runDecode (bool continuo
 
         if (! deliver (continuous, Frame { std::move (image), pts, 0.0 }, generation) || ! continuous)
             break;
+
+        // The ffmpeg for the next restart starts once this decode keeps up with the clock,
+        // not while it catches up: its start would slow that down.
+        if (! replaced)
+        {
+            replaced = true;
+            prepareWaiting (true);
+        }
     }
 
     {
         const juce::ScopedLock sl (lock);
         running = nullptr;
     }
-    process.close();
+    process->close();
+
+    if (outcome == Outcome::decoded)
+    {
+        prepareWaiting (continuous);
+        prepareWaiting (! continuous);
+    }
     return outcome;
 }
 

@@ -234,6 +234,8 @@ VideoInfo readProbeOutput (int exitCode, const juce::String& output, const juce:
     }
 
     const auto formatDuration = json.getProperty ("format", {}).getProperty ("duration", "0").toString().getDoubleValue();
+    const auto start = json.getProperty ("format", {}).getProperty ("start_time", "0").toString().getDoubleValue();
+    info.startTime = std::isfinite (start) ? start : 0.0;
 
     for (auto& stream : *streams)
     {

@@ -22,6 +22,7 @@ struct VideoInfo
     bool hasAudio = false;
     juce::String error;
     juce::int64 frameCount = 0; // frames of the picture stream as the stream counts them; 0 when unknown
+    double startTime = 0.0;     // the container's first time stamp in seconds (where ffmpeg's -ss counts from)
 };
 
 /** True for the video extensions (.mov .mp4 .m4v .qt .mkv .avi .mxf, any case).

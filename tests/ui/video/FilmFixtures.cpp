@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 
 namespace vesk::test
@@ -26,7 +27,7 @@ struct Recipe
     int width, height;
     juce::StringArray inputs;    // lavfi sources
     juce::StringArray encoding;  // codec arguments
-    bool rotate;
+    juce::StringArray remux;     // when set, a second pass copies the streams with these arguments
 };
 
 Recipe recipeFor (FilmKind kind)
@@ -36,21 +37,27 @@ Recipe recipeFor (FilmKind kind)
         case FilmKind::hd25:
             return { "hd25", ".mp4", 25.0, 1920, 1080,
                      { "-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=25:duration=6" },
-                     { "-c:v", "libx264", "-preset", "veryfast", "-g", "50", "-pix_fmt", "yuv420p" }, false };
+                     { "-c:v", "libx264", "-preset", "veryfast", "-g", "50", "-pix_fmt", "yuv420p" }, {} };
         case FilmKind::sd2997:
             return { "sd2997", ".mp4", 30000.0 / 1001.0, 320, 240,
                      { "-f", "lavfi", "-i", "testsrc=size=320x240:rate=30000/1001:duration=5" },
-                     { "-c:v", "libx264", "-preset", "veryfast", "-g", "50", "-pix_fmt", "yuv420p" }, false };
+                     { "-c:v", "libx264", "-preset", "veryfast", "-g", "50", "-pix_fmt", "yuv420p" }, {} };
         case FilmKind::intra23976:
             return { "intra23976", ".mkv", 24000.0 / 1001.0, 256, 144,
                      { "-f", "lavfi", "-i", "testsrc=size=256x144:rate=24000/1001:duration=3",
                        "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=4" },
-                     { "-c:v", "mjpeg", "-q:v", "5", "-pix_fmt", "yuvj420p", "-c:a", "pcm_s16le" }, false };
+                     { "-c:v", "mjpeg", "-q:v", "5", "-pix_fmt", "yuvj420p", "-c:a", "pcm_s16le" }, {} };
         case FilmKind::rotated25:
             return { "rotated25", ".mov", 25.0, 180, 320,
                      { "-f", "lavfi", "-i", "testsrc=size=320x180:rate=25:duration=3",
                        "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=4" },
-                     { "-c:v", "libx264", "-preset", "veryfast", "-g", "25", "-pix_fmt", "yuv420p", "-c:a", "aac" }, true };
+                     { "-c:v", "libx264", "-preset", "veryfast", "-g", "25", "-pix_fmt", "yuv420p", "-c:a", "aac" },
+                     { "-metadata:s:v:0", "rotate=90" } };
+        case FilmKind::late25:
+            return { "late25", ".mp4", 25.0, 320, 180,
+                     { "-f", "lavfi", "-i", "testsrc=size=320x180:rate=25:duration=3" },
+                     { "-c:v", "libx264", "-preset", "veryfast", "-g", "25", "-pix_fmt", "yuv420p" },
+                     { "-output_ts_offset", "1.5" } };
     }
     return {};
 }
@@ -75,14 +82,16 @@ bool makeFilm (const Recipe& recipe, const juce::File& target)
     juce::StringArray args (recipe.inputs);
     args.addArray (recipe.encoding);
 
-    if (recipe.rotate)
+    if (! recipe.remux.isEmpty())
     {
-        // Encoding drops the rotation; a copy of the streams writes it.
+        // Encoding drops a rotation and starts the time stamps at 0; a copy of the streams
+        // writes them.
         const auto plain = folder.getChildFile (juce::String (recipe.name) + ".plain" + juce::String (getpid()) + ".mp4");
         args.add (plain.getFullPathName());
-        const bool ok = ffmpeg (args)
-                        && ffmpeg ({ "-i", plain.getFullPathName(), "-c", "copy", "-metadata:s:v:0", "rotate=90",
-                                     part.getFullPathName() });
+        juce::StringArray copy { "-i", plain.getFullPathName(), "-c", "copy" };
+        copy.addArray (recipe.remux);
+        copy.add (part.getFullPathName());
+        const bool ok = ffmpeg (args) && ffmpeg (copy);
         plain.deleteFile();
         if (! ok)
             return false;
@@ -212,8 +221,8 @@ juce::String seekStill (FfmpegFramePlayer& player, const Film& film, double seco
     {
         if (std::abs (player.shownPts - expectedPts) >= 1.0e-9)
             difference = "the frame shown is " + juce::String (player.shownPts * film.fps, 3);
-        else if (! childProcesses ("ffmpeg").empty())
-            difference = "ffmpeg still runs";
+        else if (! filmReaders (film.file).empty())
+            difference = "ffmpeg still decodes";
         else
             difference = pictureDifference (painted (player), reference);
         return difference.isEmpty();
@@ -227,6 +236,26 @@ juce::String seekStill (FfmpegFramePlayer& player, const Film& film, double seco
         runMessageLoopUntil (settled, timeoutMs);
     }
     return difference;
+}
+
+std::vector<int> filmReaders (const juce::File& film)
+{
+    std::vector<int> readers;
+    const std::filesystem::path path (film.getFullPathName().toStdString());
+    for (const auto pid : childProcesses ("ffmpeg"))
+    {
+        std::error_code error;
+        for (const auto& fd : std::filesystem::directory_iterator ("/proc/" + std::to_string (pid) + "/fd", error))
+        {
+            std::error_code unreadable;
+            if (std::filesystem::read_symlink (fd.path(), unreadable) == path)
+            {
+                readers.push_back (pid);
+                break;
+            }
+        }
+    }
+    return readers;
 }
 
 juce::Result loadFilm (FfmpegFramePlayer& player, const juce::File& file, int timeoutMs)

@@ -34,8 +34,9 @@ enum class FilmKind
     sd2997,      // 320 x 240, 30000/1001 fps, H.264, GOP 50, 5 s (.mp4)
     intra23976,  // 256 x 144, 24000/1001 fps, Motion JPEG (every frame a key frame), 3 s,
                  // with 1 s more sound than picture (.mkv)
-    rotated25    // 320 x 180 turned by 90 degrees (shown 180 x 320), 25 fps, H.264, GOP 25,
+    rotated25,   // 320 x 180 turned by 90 degrees (shown 180 x 320), 25 fps, H.264, GOP 25,
                  // 3 s, with 1 s more sound than picture (.mov)
+    late25       // 320 x 180, 25 fps, H.264, GOP 25, 3 s, time stamps starting at 1.5 s (.mp4)
 };
 
 /** A film made by ffmpeg. Each is made once per build tree, in a folder beside the test
@@ -56,13 +57,17 @@ juce::Image painted (juce::Component& component);
 
 /** Seeks a paused player to `seconds` and runs the message loop until the frame
     `expectedFrame` is on screen (its time stamp and the reference's pixels) and no ffmpeg
-    runs; then again after a pause, so that a decode that started late has shown what it
-    brings. Empty when it is that frame, else what is wrong. */
+    decodes the film; then again after a pause, so that a decode that started late has
+    shown what it brings. Empty when it is that frame, else what is wrong. */
 juce::String seekStill (FfmpegFramePlayer& player, const Film& film, double seconds, juce::int64 expectedFrame,
                         const juce::Image& reference, int timeoutMs = 60000);
 
 /** Loads a film into the player on the message loop; the callback's result. */
 juce::Result loadFilm (FfmpegFramePlayer& player, const juce::File& file, int timeoutMs = 60000);
+
+/** This process's ffmpeg children that have the film open: the decodes running, not the
+    ffmpegs started ahead of need that wait, loaded, to be told where to go. */
+std::vector<int> filmReaders (const juce::File& film);
 
 /** Counts the times any process opens a file (inotify): each ffmpeg run that reads a film
     opens it once. */

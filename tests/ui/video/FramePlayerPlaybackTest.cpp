@@ -162,7 +162,7 @@ TEST_F (FramePlayerPlayback, PictureFollowsTheClock)
     test::runMessageLoopFor (300);   // time in which a queued frame would still show
     EXPECT_EQ (player.shownPts, pts);
     EXPECT_EQ (test::pictureDifference (test::painted (player), picture), "");
-    EXPECT_TRUE (test::childProcesses ("ffmpeg").empty());
+    EXPECT_TRUE (test::filmReaders (film.file).empty());
 
     // The first picture, then three seconds of frames: 75 at 25 fps, within 10 %.
     const auto firstShown = std::find_if (ticks.begin(), ticks.end(), [&] (auto& t) { return t.framesShown > shownBefore; });
@@ -212,7 +212,7 @@ TEST_F (FramePlayerPlayback, SmallMovesKeepTheRunningDecode)
     const auto inStep = [this] (int mark)
     {
         return player.framesShown >= mark + 3 && std::abs (player.getPosition() - player.shownPts) < 0.1
-               && player.getPosition() < 4.0 && test::childProcesses ("ffmpeg").size() == 1;
+               && player.getPosition() < 4.0 && test::filmReaders (film.file).size() == 1;
     };
 
     const struct { double move; bool restarts; } cases[] = {
@@ -224,7 +224,7 @@ TEST_F (FramePlayerPlayback, SmallMovesKeepTheRunningDecode)
         ASSERT_TRUE (test::runMessageLoopUntil ([&, mark = player.framesShown] { return inStep (mark); }, 30000)) << c.move;
 
         const auto before = opens.count();
-        const auto running = test::childProcesses ("ffmpeg");
+        const auto running = test::filmReaders (film.file);
         const auto repositioned = player.repositions;
         player.seek (player.getPosition() + c.move);
         EXPECT_EQ (player.repositions - repositioned, c.restarts ? 1 : 0) << c.move << ": the count of repositionings";
@@ -236,7 +236,7 @@ TEST_F (FramePlayerPlayback, SmallMovesKeepTheRunningDecode)
         else
         {
             test::runMessageLoopFor (500);   // time in which a restart would show
-            EXPECT_EQ (test::childProcesses ("ffmpeg"), running) << c.move << ": the same ffmpeg goes on";
+            EXPECT_EQ (test::filmReaders (film.file), running) << c.move << ": the same ffmpeg goes on";
         }
         EXPECT_EQ (opens.count() - before, c.restarts ? 1 : 0) << c.move;
     }
@@ -244,15 +244,22 @@ TEST_F (FramePlayerPlayback, SmallMovesKeepTheRunningDecode)
 
 TEST (FramePlayerSlowStart, ADecodeAwaitingItsFirstFrameIsNotRestarted)
 {
-    // A stand-in ffmpeg that notes each run and delivers its first frame 2 s late, as a
-    // busy machine does: the lag of the picture left on screen meanwhile is no reason to
-    // start it again.
+    // A stand-in ffmpeg that notes each decode asked of it and delivers its first frame 2 s
+    // late, as a busy machine does: the lag of the picture left on screen meanwhile is no
+    // reason to start it again. An ffmpeg started ahead of need is asked when its input list
+    // comes: the stand-in reads that list itself and only then notes and waits.
     const auto& film = test::film (FilmKind::sd2997);
     ASSERT_TRUE (film.file.existsAsFile());
     juce::TemporaryFile runs (".txt");
     juce::TemporaryFile standIn (".sh");
-    ASSERT_TRUE (standIn.getFile().replaceWithText ("#!/bin/sh\necho run >> '" + runs.getFile().getFullPathName()
-                                                    + "'\nsleep 2\nexec /usr/bin/ffmpeg \"$@\"\n",
+    ASSERT_TRUE (standIn.getFile().replaceWithText ("#!/bin/bash\nargs=(\"$@\")\n"
+                                                    "for i in \"${!args[@]}\"; do\n"
+                                                    "  if [ \"${args[$i]}\" = -i ] && [[ \"${args[$i+1]}\" == *.fifo ]]; then\n"
+                                                    "    list=$(mktemp); cat \"${args[$i+1]}\" > \"$list\"; args[$i+1]=$list\n"
+                                                    "  fi\n"
+                                                    "done\n"
+                                                    "echo run >> '" + runs.getFile().getFullPathName() + "'\n"
+                                                    "sleep 2\nexec /usr/bin/ffmpeg \"${args[@]}\"\n",
                                                     false, false, "\n"));
     ASSERT_TRUE (standIn.getFile().setExecutePermission (true));
     const auto started = [&runs] { return juce::StringArray::fromLines (runs.getFile().loadFileAsString().trim()).size(); };

@@ -1,5 +1,6 @@
 // Stills at and around frame starts: the picture is ffmpeg's frame floor(t x fps), held
-// to the last frame, on films of several rates, codecs and shapes.
+// to the last frame, on films of several rates, codecs and shapes, and one whose time
+// stamps do not start at 0.
 
 #include "FilmFixtures.h"
 
@@ -14,7 +15,7 @@ using test::FilmKind;
 
 TEST (FramePlayerStills, EveryTimeShowsItsOwnFrame)
 {
-    for (const auto kind : { FilmKind::sd2997, FilmKind::intra23976, FilmKind::rotated25 })
+    for (const auto kind : { FilmKind::sd2997, FilmKind::intra23976, FilmKind::rotated25, FilmKind::late25 })
     {
         const auto& film = test::film (kind);
         ASSERT_TRUE (film.file.existsAsFile());

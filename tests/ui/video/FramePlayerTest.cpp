@@ -55,7 +55,7 @@ TEST (FramePlayer, FramesAreDecodedAtTheSizeShown)
 
     player.setSize (1280, 720);
     const auto large = test::referenceFrames (film, { 30 }, { 1280, 720 }).at (30);
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return player.picture().getWidth() == 1280 && test::childProcesses ("ffmpeg").empty(); },
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return player.picture().getWidth() == 1280 && test::filmReaders (film.file).empty(); },
                                            60000))
         << "the still again at the new size";
     EXPECT_EQ (test::pictureDifference (test::painted (player), large), "");
@@ -268,7 +268,8 @@ TEST (FramePlayer, DestroyingAPlayingPlayerEndsItsFfmpeg)
     player->play();
     // Frames decoded, shown or (on a machine too busy to decode in real time) too late.
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return player->framesShown + player->framesDropped > 3; }, 120000));
-    ASSERT_EQ (test::childProcesses ("ffmpeg").size(), 1u) << "one decode runs while playing";
+    ASSERT_EQ (test::filmReaders (film.file).size(), 1u) << "one decode runs while playing";
+    ASSERT_GT (test::childProcesses ("ffmpeg").size(), 1u) << "and ffmpegs wait for the next request";
 
     player.reset();
     EXPECT_TRUE (test::childProcesses ("ffmpeg").empty()) << "none left running, none left unreaped";
@@ -294,23 +295,31 @@ TEST (FramePlayer, HardwareDecodingThatFailsFallsBackToSoftware)
     player.setFfmpeg (standIn.getFile().getFullPathName());
     ASSERT_TRUE (test::loadFilm (player, film.file).wasOk());
 
+    // The first runs ask for the hardware; once one has failed, every later run (the same
+    // still, playing, the next still) decodes in software.
+    const auto firstInSoftware = [&commandLines]
+    {
+        const auto lines = commandLines();
+        for (int i = 0; i < lines.size(); ++i)
+            if (! lines[i].contains ("-hwaccel"))
+                return i;
+        return -1;
+    };
     const auto references = test::referenceFrames (film, { 12, 40 }, film.output());
     ASSERT_EQ (test::seekStill (player, film, film.frameStart (12), 12, references.at (12)), "");
-    auto lines = commandLines();
-    ASSERT_EQ (lines.size(), 2) << lines.joinIntoString ("\n");
-    EXPECT_TRUE (lines[0].contains ("-hwaccel auto")) << "the hardware is tried first";
-    EXPECT_FALSE (lines[1].contains ("-hwaccel")) << "then the same still in software";
+    const auto software = firstInSoftware();
+    ASSERT_GT (software, 0) << commandLines().joinIntoString ("\n");
+    EXPECT_TRUE (commandLines()[0].contains ("-hwaccel auto")) << "the hardware is tried first";
 
-    // Playing and the next still run in software from the start.
     player.play();
     // Decoded frames count whether shown or too late to show on a busy machine.
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return player.framesShown + player.framesDropped > 3; }, 120000))
         << "frames while playing";
     player.pause();
     ASSERT_EQ (test::seekStill (player, film, film.frameStart (40), 40, references.at (40)), "");
-    lines = commandLines();
-    ASSERT_GE (lines.size(), 4);
-    for (int i = 1; i < lines.size(); ++i)
+    const auto lines = commandLines();
+    ASSERT_GT (lines.size(), software + 1);
+    for (int i = software; i < lines.size(); ++i)
         EXPECT_FALSE (lines[i].contains ("-hwaccel")) << "run " << i << ": " << lines[i];
 }
 
@@ -335,7 +344,42 @@ TEST (FramePlayer, DecodesAskForTheHardwareFirst)
     for (const juce::int64 frame : { 5, 30 })
         ASSERT_EQ (test::seekStill (player, film, film.frameStart (frame), frame, references.at (frame)), "") << frame;
     const auto lines = juce::StringArray::fromLines (runs.getFile().loadFileAsString().trim());
-    ASSERT_EQ (lines.size(), 2) << lines.joinIntoString ("\n");
+    ASSERT_GE (lines.size(), 2) << lines.joinIntoString ("\n");
     for (auto& line : lines)
         EXPECT_TRUE (line.contains ("-hwaccel auto")) << line;
+}
+
+TEST (FramePlayer, StillsAndPlayingNeedNoFfmpegStartedOnRequest)
+{
+    // A stand-in ffmpeg that refuses to start once the test forbids it: a still asked for
+    // afterwards, and playing, come only from ffmpegs started before they were asked for.
+    const auto& film = test::film (FilmKind::sd2997);
+    ASSERT_TRUE (film.file.existsAsFile());
+    juce::TemporaryFile forbidden (".txt");
+    juce::TemporaryFile standIn (".sh");
+    ASSERT_TRUE (standIn.getFile().replaceWithText ("#!/bin/sh\n[ -e '" + forbidden.getFile().getFullPathName()
+                                                    + "' ] && exit 1\nexec /usr/bin/ffmpeg \"$@\"\n",
+                                                    false, false, "\n"));
+    ASSERT_TRUE (standIn.getFile().setExecutePermission (true));
+
+    FfmpegFramePlayer player;
+    player.setSize (film.output().x, film.output().y);
+    player.setFfmpeg (standIn.getFile().getFullPathName());
+    ASSERT_TRUE (test::loadFilm (player, film.file).wasOk());
+    const auto references = test::referenceFrames (film, { 5, 40, 97 }, film.output());
+    ASSERT_EQ (test::seekStill (player, film, film.frameStart (5), 5, references.at (5)), "");
+
+    // A still and a playing decode wait, loaded, without the film open.
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return test::childProcesses ("ffmpeg").size() == 2; }, 30000))
+        << "ffmpegs waiting for the next requests";
+    EXPECT_TRUE (test::filmReaders (film.file).empty());
+    ASSERT_TRUE (forbidden.getFile().replaceWithText ("no more ffmpeg"));
+
+    EXPECT_EQ (test::seekStill (player, film, film.frameStart (40) + 0.01, 40, references.at (40), 30000), "");
+
+    player.seek (film.frameStart (97));
+    player.play();
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return player.framesShown > 3; }, 30000)) << "frames while playing";
+    player.pause();
+    EXPECT_GE (player.shownPts, film.frameStart (97));
 }
