@@ -17,6 +17,24 @@
 using namespace vesk;
 using test::FilmKind;
 
+namespace
+{
+// A stand-in for ffmpeg: a shell script that runs `before`, then the real ffmpeg.
+struct StandInFfmpeg
+{
+    explicit StandInFfmpeg (const juce::String& before)
+    {
+        made = script.getFile().replaceWithText ("#!/bin/sh\n" + before + "exec /usr/bin/ffmpeg \"$@\"\n", false, false, "\n")
+            && script.getFile().setExecutePermission (true);
+    }
+
+    juce::String path() const { return script.getFile().getFullPathName(); }
+
+    juce::TemporaryFile script { ".sh" };
+    bool made = false;
+};
+} // namespace
+
 TEST (FramePlayer, OutputSizeKeepsTheAspectWithEvenSides)
 {
     const struct { int w, h, outW, outH; } cases[] = {
@@ -282,17 +300,14 @@ TEST (FramePlayer, HardwareDecodingThatFailsFallsBackToSoftware)
     const auto& film = test::film (FilmKind::sd2997);
     ASSERT_TRUE (film.file.existsAsFile());
     juce::TemporaryFile runs (".txt");
-    juce::TemporaryFile standIn (".sh");
-    ASSERT_TRUE (standIn.getFile().replaceWithText ("#!/bin/sh\necho \"$*\" >> '" + runs.getFile().getFullPathName()
-                                                    + "'\ncase \" $* \" in *\" -hwaccel \"*) exit 1;; esac\n"
-                                                      "exec /usr/bin/ffmpeg \"$@\"\n",
-                                                    false, false, "\n"));
-    ASSERT_TRUE (standIn.getFile().setExecutePermission (true));
+    const StandInFfmpeg standIn ("echo \"$*\" >> '" + runs.getFile().getFullPathName()
+                                 + "'\ncase \" $* \" in *\" -hwaccel \"*) exit 1;; esac\n");
+    ASSERT_TRUE (standIn.made);
     const auto commandLines = [&runs] { return juce::StringArray::fromLines (runs.getFile().loadFileAsString().trim()); };
 
     FfmpegFramePlayer player;
     player.setSize (film.output().x, film.output().y);
-    player.setFfmpeg (standIn.getFile().getFullPathName());
+    player.setFfmpeg (standIn.path());
     ASSERT_TRUE (test::loadFilm (player, film.file).wasOk());
 
     // The first runs ask for the hardware; once one has failed, every later run (the same
@@ -327,15 +342,12 @@ TEST (FramePlayer, DecodesAskForTheHardwareFirst)
 {
     const auto& film = test::film (FilmKind::sd2997);
     juce::TemporaryFile runs (".txt");
-    juce::TemporaryFile standIn (".sh");
-    ASSERT_TRUE (standIn.getFile().replaceWithText ("#!/bin/sh\necho \"$*\" >> '" + runs.getFile().getFullPathName()
-                                                    + "'\nexec /usr/bin/ffmpeg \"$@\"\n",
-                                                    false, false, "\n"));
-    ASSERT_TRUE (standIn.getFile().setExecutePermission (true));
+    const StandInFfmpeg standIn ("echo \"$*\" >> '" + runs.getFile().getFullPathName() + "'\n");
+    ASSERT_TRUE (standIn.made);
 
     FfmpegFramePlayer player;
     player.setSize (film.output().x, film.output().y);
-    player.setFfmpeg (standIn.getFile().getFullPathName());
+    player.setFfmpeg (standIn.path());
     ASSERT_TRUE (test::loadFilm (player, film.file).wasOk());
 
     // A hardware path that works (here ffmpeg falls back inside itself: there is no device)
@@ -356,15 +368,12 @@ TEST (FramePlayer, StillsAndPlayingNeedNoFfmpegStartedOnRequest)
     const auto& film = test::film (FilmKind::sd2997);
     ASSERT_TRUE (film.file.existsAsFile());
     juce::TemporaryFile forbidden (".txt");
-    juce::TemporaryFile standIn (".sh");
-    ASSERT_TRUE (standIn.getFile().replaceWithText ("#!/bin/sh\n[ -e '" + forbidden.getFile().getFullPathName()
-                                                    + "' ] && exit 1\nexec /usr/bin/ffmpeg \"$@\"\n",
-                                                    false, false, "\n"));
-    ASSERT_TRUE (standIn.getFile().setExecutePermission (true));
+    const StandInFfmpeg standIn ("[ -e '" + forbidden.getFile().getFullPathName() + "' ] && exit 1\n");
+    ASSERT_TRUE (standIn.made);
 
     FfmpegFramePlayer player;
     player.setSize (film.output().x, film.output().y);
-    player.setFfmpeg (standIn.getFile().getFullPathName());
+    player.setFfmpeg (standIn.path());
     ASSERT_TRUE (test::loadFilm (player, film.file).wasOk());
     const auto references = test::referenceFrames (film, { 5, 40, 97 }, film.output());
     ASSERT_EQ (test::seekStill (player, film, film.frameStart (5), 5, references.at (5)), "");
