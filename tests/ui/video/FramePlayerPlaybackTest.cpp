@@ -84,8 +84,10 @@ struct Sample
 };
 
 // Runs the message loop for `seconds`, seeking the player to `from` plus the wall-clock
-// time gone every 33 ms; calls `atSecond` once when each whole second has passed.
-void playAlong (FfmpegFramePlayer& player, double from, double seconds, const std::function<void (int)>& atSecond)
+// time gone every 33 ms; calls `atSecond` once when each whole second has passed, and
+// `eachTurn` (when given) after every turn of the loop.
+void playAlong (FfmpegFramePlayer& player, double from, double seconds, const std::function<void (int)>& atSecond,
+                const std::function<void()>& eachTurn = {})
 {
     const auto start = wallClock();
     auto nextSeek = start;
@@ -100,6 +102,8 @@ void playAlong (FfmpegFramePlayer& player, double from, double seconds, const st
         if (elapsed >= second + 1)
             atSecond (++second);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+        if (eachTurn != nullptr)
+            eachTurn();
     }
 }
 // The 1080p film at 25 fps, loaded into a player of its frames' size.
@@ -272,10 +276,19 @@ TEST (FramePlayerSlowStart, ADecodeAwaitingItsFirstFrameIsNotRestarted)
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return player.picture().isValid(); }, 30000)) << "the still at 0";
     const auto before = started();
 
+    // Until its first frame comes (shown, or too late on a busy machine) the decode is not
+    // started over; a decode that then lags may be, by the player's rules.
     player.play();
-    playAlong (player, 0.0, 4.0, [] (int) {});
+    const auto decodedBefore = player.framesShown + player.framesDropped;
+    int startedUntilTheFirstFrame = -1;
+    playAlong (player, 0.0, 4.0, [] (int) {}, [&]
+    {
+        if (startedUntilTheFirstFrame < 0 && player.framesShown + player.framesDropped > decodedBefore)
+            startedUntilTheFirstFrame = started() - before;
+    });
 
-    EXPECT_EQ (started() - before, 1) << "the playing decode was started over";
+    EXPECT_EQ (startedUntilTheFirstFrame < 0 ? started() - before : startedUntilTheFirstFrame, 1)
+        << "the playing decode was started over before its first frame";
     // Showing frames and catching up in the 2 s left need a machine that starts ffmpeg
     // quickly and decodes faster than real time now.
     const auto shown = player.framesShown;
