@@ -251,15 +251,26 @@ TEST (FramePlayerSlowStart, ADecodeAwaitingItsFirstFrameIsNotRestarted)
     // A stand-in ffmpeg that notes each decode asked of it and delivers its first frame 2 s
     // late, as a busy machine does: the lag of the picture left on screen meanwhile is no
     // reason to start it again. An ffmpeg started ahead of need is asked when its input list
-    // comes: the stand-in reads that list itself and only then notes and waits.
+    // comes: the stand-in reads that list itself (in the shell, so that no child of its own
+    // is left waiting on the FIFO when the player ends it) and only then notes and waits.
     const auto& film = test::film (FilmKind::sd2997);
     ASSERT_TRUE (film.file.existsAsFile());
     juce::TemporaryFile runs (".txt");
+    // The input lists the stand-in keeps, in a folder of the test's own, removed at its end.
+    struct Lists
+    {
+        Lists() { folder.createDirectory(); }
+        ~Lists() { folder.deleteRecursively(); }
+        juce::File folder = juce::File::createTempFile (".lists");
+    } lists;
     juce::TemporaryFile standIn (".sh");
     ASSERT_TRUE (standIn.getFile().replaceWithText ("#!/bin/bash\nargs=(\"$@\")\n"
                                                     "for i in \"${!args[@]}\"; do\n"
                                                     "  if [ \"${args[$i]}\" = -i ] && [[ \"${args[$i+1]}\" == *.fifo ]]; then\n"
-                                                    "    list=$(mktemp); cat \"${args[$i+1]}\" > \"$list\"; args[$i+1]=$list\n"
+                                                    "    list=$(mktemp -p '" + lists.folder.getFullPathName() + "')\n"
+                                                    "    while IFS= read -r line || [ -n \"$line\" ]; do printf '%s\\n' \"$line\"; done"
+                                                    " < \"${args[$i+1]}\" > \"$list\"\n"
+                                                    "    args[$i+1]=$list\n"
                                                     "  fi\n"
                                                     "done\n"
                                                     "echo run >> '" + runs.getFile().getFullPathName() + "'\n"
