@@ -124,7 +124,9 @@ const Revisions& Project::revisions() const
     if (revisionsDue)
     {
         revisionsDue = false;
-        revisionCounters.note (*this);
+        const auto selectedTracks = selectedTrackIds();
+        revisionCounters.note ({ session, selectedTracks, selectedClips, currentCue,
+                                 { exportIn, exportOut, rangeStart, rangeEnd, rangeFirstTrack, rangeLastTrack } });
     }
     return revisionCounters;
 }

@@ -1,7 +1,5 @@
 #include "model/Revisions.h"
 
-#include "model/Project.h"
-
 #include <algorithm>
 
 namespace vesk
@@ -62,17 +60,16 @@ juce::uint64 Revisions::track (int trackId) const noexcept
     return found != tracks.end() ? found->second.revision : 0;
 }
 
-void Revisions::note (const Project& project)
+void Revisions::note (const Sources& sources)
 {
-    const auto& session = project.session;
+    const auto& session = sources.session;
 
-    const auto selectedIds = project.selectedTrackIds();
-    const std::set<int> selectedTracks (selectedIds.begin(), selectedIds.end());
+    const std::set<int> selectedTracks (sources.selectedTracks.begin(), sources.selectedTracks.end());
 
     std::map<int, SeenTrack> now;
     for (auto& track : session.tracks)
     {
-        auto selected = selectedOf (track, project.selectedClips);
+        auto selected = selectedOf (track, sources.selectedClips);
         const auto trackSelected = selectedTracks.count (track.id) > 0;
         auto seen = tracks.find (track.id);
 
@@ -93,15 +90,14 @@ void Revisions::note (const Project& project)
         markerRevision = raise();
     }
 
-    if (! sameCues (seenCues, session.adrCues) || seenCurrentCue != project.currentCue)
+    if (! sameCues (seenCues, session.adrCues) || seenCurrentCue != sources.currentCue)
     {
         seenCues = session.adrCues;
-        seenCurrentCue = project.currentCue;
+        seenCurrentCue = sources.currentCue;
         cueRevision = raise();
     }
 
-    const SeenRanges ranges { project.exportIn, project.exportOut, project.rangeStart, project.rangeEnd,
-                              project.rangeFirstTrack, project.rangeLastTrack };
+    const auto& ranges = sources.ranges;
     if (! (ranges == seenRanges))
     {
         seenRanges = ranges;

@@ -8,8 +8,6 @@
 namespace vesk
 {
 
-class Project;
-
 /** Counters that rise when a part of the session changes, so that a view can tell what
     to paint again by comparing numbers instead of the session. The project calls note()
     after the edits that ended since the last read (commit, commitViewState, a new or
@@ -32,8 +30,31 @@ public:
     /** The newest number any counter took. */
     juce::uint64 latest() const noexcept { return counter; }
 
+    /** The export range and the range selection (-1: none). */
+    struct Ranges
+    {
+        juce::int64 exportIn = -1, exportOut = -1, rangeStart = -1, rangeEnd = -1;
+        int rangeFirstTrack = -1, rangeLastTrack = -1;
+        bool operator== (const Ranges& o) const noexcept
+        {
+            return exportIn == o.exportIn && exportOut == o.exportOut && rangeStart == o.rangeStart && rangeEnd == o.rangeEnd
+                   && rangeFirstTrack == o.rangeFirstTrack && rangeLastTrack == o.rangeLastTrack;
+        }
+    };
+
+    /** What the counters are raised on: the session, what is selected, the current cue
+        and the ranges. */
+    struct Sources
+    {
+        const Session& session;
+        const std::vector<int>& selectedTracks;
+        const std::set<juce::int64>& selectedClips;
+        int currentCue = 0;
+        Ranges ranges;
+    };
+
     /** Raises the counter of each part that differs from what the last call saw. */
-    void note (const Project& project);
+    void note (const Sources& now);
 
 private:
     struct SeenTrack
@@ -44,24 +65,13 @@ private:
         juce::uint64 revision = 0;
     };
 
-    struct SeenRanges
-    {
-        juce::int64 exportIn = -1, exportOut = -1, rangeStart = -1, rangeEnd = -1;
-        int rangeFirstTrack = -1, rangeLastTrack = -1;
-        bool operator== (const SeenRanges& o) const noexcept
-        {
-            return exportIn == o.exportIn && exportOut == o.exportOut && rangeStart == o.rangeStart && rangeEnd == o.rangeEnd
-                   && rangeFirstTrack == o.rangeFirstTrack && rangeLastTrack == o.rangeLastTrack;
-        }
-    };
-
     juce::uint64 raise() noexcept { return ++counter; }
 
     std::map<int, SeenTrack> tracks;
     std::vector<Marker> seenMarkers;
     std::vector<AdrCue> seenCues;
     int seenCurrentCue = 0;
-    SeenRanges seenRanges;
+    Ranges seenRanges;
     juce::uint64 counter = 0, markerRevision = 0, cueRevision = 0, rangeRevision = 0;
 };
 
