@@ -1,6 +1,7 @@
 #include "ui/mixer/EqEditor.h"
 
 #include "model/Project.h"
+#include "model/StripFields.h"
 #include "model/TrackLive.h"
 #include "ui/look/Theme.h"
 
@@ -153,7 +154,7 @@ EqEditor::EqEditor (Project& projectIn, std::shared_ptr<TrackLive> liveIn, std::
     typeBox.onChange = [this] {
         if (updating || typeBox.getSelectedId() < 1)
             return;
-        live->applyRolePreset (typeBox.getSelectedId() - 1);
+        applyRolePreset (*live, typeBox.getSelectedId() - 1);
         project.markModified();
         refresh();
     };
