@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/StripControl.h"
 #include "ui/mixer/InsertButton.h"
 #include "ui/mixer/LevelMeter.h"
 
@@ -166,22 +167,22 @@ private:
 
     // What the controls do (ChannelStripActions.cpp).
     void installHandlers();
-    /** True when a move of the control writes automation: a track in write mode, the
-        mouse held on the control and the transport playing. */
-    bool writesAutomation (const juce::Component& control) const;
-    void writeAutomation (int lane, float value);
+    /** A press on a lane's control of a track begins a gesture that writes automation
+        while the transport plays and the track is in write mode. */
+    void beginGesture (const juce::Component& control, const StripField& row);
+    void endGesture (const StripField& row);
     void faderMoved();
     void panMoved();
     void sendMoved (int index);
     void sendTouched (int index);
-    void endGesture();
-    void markModified();
     /** Shows a menu at a control; its result goes to onResult while the strip exists. */
     void showMenuAt (juce::PopupMenu menu, juce::Component& target, void (ChannelStrip::*onResult) (int));
     void showFaderText (float db);
     void paintMasterReadouts (juce::Graphics& g);
     void paintTrackReadouts (juce::Graphics& g);
     juce::Rectangle<int> sendTextUnion() const;
+
+    StripControl door { project };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChannelStrip)
 };
