@@ -2,6 +2,7 @@
 
 #include "base/Settings.h"
 #include "model/Project.h"
+#include "support/ChannelStripParts.h"
 #include "support/MainStart.h"
 #include "support/MessageLoop.h"
 #include "support/SecondCardFixtures.h"
@@ -230,12 +231,12 @@ TEST_F (CueActions, AuditionsOfATakeAndOfTheScene)
     // An audition starts with the mixer's peak holds cleared.
     ASSERT_NE (main->getMixerPane().mixer, nullptr);
     auto& master = *main->getMixerPane().mixer->masterStrip;
-    master.live->meters.peakL = 0.5f;
+    parts (master).live->meters.peakL = 0.5f;
     main->getMixerPane().mixer->timerCallback();
-    ASSERT_GT (master.meter.maxDb, -10.0f);
+    ASSERT_GT (parts (master).meter.maxDb, -10.0f);
 
     main->listenTake (cue, 2);
-    EXPECT_EQ (master.meter.maxDb, -80.0f);
+    EXPECT_EQ (parts (master).meter.maxDb, -80.0f);
     EXPECT_EQ (e.listening.auditionedClip(), later) << "the last match in track order";
     EXPECT_TRUE (e.transport.isPlaying());
     EXPECT_EQ (currentPosition (main->getEngine()), (juce::int64) (10.3 * rate));
