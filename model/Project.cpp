@@ -138,7 +138,14 @@ void Project::markModified()
         modified = true;
         ++editCount;
     }
+    revisionsDue = true;
     sendChangeMessage();
+}
+
+void Project::raiseStripRevision (int stripId)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    revisionCounters.raiseStrip (stripId);
 }
 
 void Project::commitViewState()

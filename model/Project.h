@@ -172,10 +172,12 @@ public:
         a save can tell whether the session changed while it ran. */
     juce::uint64 editCount = 0;
 
-    /** What changed at the ends of edits (commit, commitViewState, a new or loaded
+    /** What changed at the ends of edits (commit, markModified, commitViewState, a new or loaded
         session). An edit's end only notes that the counters are due; the comparison runs
         at the next read, once for all the edits since the last one. */
     const Revisions& revisions() const;
+    /** Raises the revision of the strip with this id (model/StripControl.h). Message thread. */
+    void raiseStripRevision (int stripId);
 
     //==============================================================================
     // Job state (any thread)

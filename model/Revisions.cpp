@@ -1,5 +1,7 @@
 #include "model/Revisions.h"
 
+#include "model/StripFields.h"
+
 #include <algorithm>
 
 namespace vesk
@@ -42,6 +44,20 @@ bool sameCues (const std::vector<AdrCue>& a, const std::vector<AdrCue>& b)
     });
 }
 
+// Every value and view row of the strip table, in table order.
+std::vector<double> stripValues (const TrackLive& live)
+{
+    std::vector<double> values;
+    for (auto& f : stripFields)
+    {
+        if (f.kind == StripField::value)
+            values.push_back (f.member.get (live));
+        else if (f.kind == StripField::view)
+            values.push_back (f.viewMember.get (live.view));
+    }
+    return values;
+}
+
 std::vector<juce::int64> selectedOf (const Track& track, const std::set<juce::int64>& selection)
 {
     std::vector<juce::int64> ids;
@@ -58,6 +74,17 @@ juce::uint64 Revisions::track (int trackId) const noexcept
 {
     const auto found = tracks.find (trackId);
     return found != tracks.end() ? found->second.revision : 0;
+}
+
+juce::uint64 Revisions::strip (int stripId) const noexcept
+{
+    const auto found = strips.find (stripId);
+    return found != strips.end() ? found->second.revision : 0;
+}
+
+void Revisions::raiseStrip (int stripId)
+{
+    strips[stripId].revision = raise();
 }
 
 void Revisions::note (const Sources& sources)
@@ -83,6 +110,20 @@ void Revisions::note (const Sources& sources)
         now.emplace (track.id, SeenTrack { track, std::move (selected), trackSelected, raise() });
     }
     tracks = std::move (now);
+
+    // A track's strip changed outside StripControl (a preset, a snapshot, an undo).
+    for (auto& track : session.tracks)
+    {
+        if (track.live == nullptr)
+            continue;
+        auto values = stripValues (*track.live);
+        auto& seen = strips[track.id];
+        if (seen.values != values)
+        {
+            seen.values = std::move (values);
+            seen.revision = raise();
+        }
+    }
 
     if (! sameMarkers (seenMarkers, session.markers))
     {

@@ -27,6 +27,12 @@ public:
     juce::uint64 cues() const noexcept { return cueRevision; }
     /** The export range and the range selection. */
     juce::uint64 ranges() const noexcept { return rangeRevision; }
+    /** A strip's values (its fields in the strip table, model/StripFields.h): raised by
+        raiseStrip, and by note() when a track's strip holds other values than it saw.
+        0 for a strip never raised. */
+    juce::uint64 strip (int stripId) const noexcept;
+    /** Raises the counter of a strip whose values were just set. */
+    void raiseStrip (int stripId);
     /** The newest number any counter took. */
     juce::uint64 latest() const noexcept { return counter; }
 
@@ -65,9 +71,16 @@ private:
         juce::uint64 revision = 0;
     };
 
+    struct SeenStrip
+    {
+        std::vector<double> values;
+        juce::uint64 revision = 0;
+    };
+
     juce::uint64 raise() noexcept { return ++counter; }
 
     std::map<int, SeenTrack> tracks;
+    std::map<int, SeenStrip> strips;
     std::vector<Marker> seenMarkers;
     std::vector<AdrCue> seenCues;
     int seenCurrentCue = 0;

@@ -1,5 +1,6 @@
 #include "ui/timeline/TimelineView.h"
 
+#include "model/StripControl.h"
 #include "ui/timeline/gestures/Hover.h"
 #include "ui/timeline/gestures/TimelineGesture.h"
 #include "ui/timeline/layers/HeaderLayer.h"
@@ -130,8 +131,9 @@ void TimelineView::zoomToFit()
 void TimelineView::setAllTrackHeights (int px)
 {
     const auto height = juce::jlimit (48, 400, px);
+    StripControl strips (project);
     for (auto& track : project.session.tracks)
-        track.live->view.height.store (height);
+        strips.set (*track.live, track.id, stripRow ("height"), height, StripControl::Marking::leaveUnmarked);
 
     project.markModified();
     updateScrollBars();

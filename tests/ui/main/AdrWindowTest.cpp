@@ -2,6 +2,8 @@
 
 #include "base/Settings.h"
 #include "model/Project.h"
+#include "support/AdrPanelParts.h"
+#include "support/ChannelStripParts.h"
 #include "support/MainStart.h"
 #include "support/MessageLoop.h"
 #include "support/SecondCardFixtures.h"
@@ -51,11 +53,11 @@ TEST (AdrWindow, OpensOnceAndClosesOnAPostedMessage)
     EXPECT_EQ (panel->getNumRows(), 1) << "the panel reads the main window's project";
 
     // A second opening keeps the window and its panel with its state.
-    panel->stateBox.setSelectedId (3, juce::sendNotificationSync);
+    parts (*panel).stateBox.setSelectedId (3, juce::sendNotificationSync);
     main.showAdrWindow();
     EXPECT_EQ (main.getToolWindows().adr.get(), window);
     EXPECT_EQ (main.getToolWindows().adrPanel(), panel);
-    EXPECT_EQ (panel->stateFilter, 1);
+    EXPECT_EQ (parts (*panel).stateFilter, 1);
 
     // The panel follows the project while open.
     main.getProject().editCue (main.getProject().currentCue, [] (AdrCue& c) { c.status = CueStatus::Recorded; });
@@ -72,7 +74,7 @@ TEST (AdrWindow, OpensOnceAndClosesOnAPostedMessage)
     // Reopening builds a new panel: the filters start afresh.
     main.showAdrWindow();
     ASSERT_NE (main.getToolWindows().adrPanel(), nullptr);
-    EXPECT_EQ (main.getToolWindows().adrPanel()->stateFilter, -1);
+    EXPECT_EQ (parts (*main.getToolWindows().adrPanel()).stateFilter, -1);
 }
 
 namespace
@@ -230,12 +232,12 @@ TEST_F (CueActions, AuditionsOfATakeAndOfTheScene)
     // An audition starts with the mixer's peak holds cleared.
     ASSERT_NE (main->getMixerPane().mixer, nullptr);
     auto& master = *main->getMixerPane().mixer->masterStrip;
-    master.live->meters.peakL = 0.5f;
+    parts (master).live->meters.peakL = 0.5f;
     main->getMixerPane().mixer->timerCallback();
-    ASSERT_GT (master.meter.maxDb, -10.0f);
+    ASSERT_GT (parts (master).meter.maxDb, -10.0f);
 
     main->listenTake (cue, 2);
-    EXPECT_EQ (master.meter.maxDb, -80.0f);
+    EXPECT_EQ (parts (master).meter.maxDb, -80.0f);
     EXPECT_EQ (e.listening.auditionedClip(), later) << "the last match in track order";
     EXPECT_TRUE (e.transport.isPlaying());
     EXPECT_EQ (currentPosition (main->getEngine()), (juce::int64) (10.3 * rate));
@@ -270,7 +272,7 @@ TEST_F (CueActions, ThePanelsActionsReachTheMainWindow)
     const auto take = addTake (0, cue, 1, 10.0);
     main->showAdrWindow();
     ASSERT_NE (main->getToolWindows().adrPanel(), nullptr);
-    auto& actions = main->getToolWindows().adrPanel()->actions;
+    auto& actions = parts (*main->getToolWindows().adrPanel()).actions;
 
     EXPECT_FALSE (actions.isListening());
     actions.listenTake (cue, 1);
@@ -312,8 +314,8 @@ TEST_F (CueActions, AnAuditionThatEndsByItselfGivesThePanelItsButtonsBack)
         const char* label;
     };
     const Case cases[] = {
-        { "ORIGINALE", &panel->originalButton, &panel->listenButton, "ORIGINALE" },
-        { "ASCOLTA", &panel->listenButton, &panel->originalButton, "ASCOLTA" },
+        { "ORIGINALE", &parts (*panel).originalButton, &parts (*panel).listenButton, "ORIGINALE" },
+        { "ASCOLTA", &parts (*panel).listenButton, &parts (*panel).originalButton, "ASCOLTA" },
     };
     for (const auto& c : cases)
     {

@@ -3,6 +3,7 @@
 // detaching, full screen and docking, the cut detection of the Marker menu.
 
 #include "model/Project.h"
+#include "support/AdrPanelParts.h"
 #include "support/CommandProbe.h"
 #include "support/MediaFiles.h"
 #include "support/MenuItems.h"
@@ -412,7 +413,7 @@ TEST (MainVideo, TheLineOnThePictureFollowsTheCurrentCueWhileStopped)
     main.showAdrWindow();
     auto* panel = main.getToolWindows().adrPanel();
     ASSERT_NE (panel, nullptr);
-    panel->table.selectRow (1);
+    parts (*panel).table.selectRow (1);
     ASSERT_EQ (p.currentCue, longCue);
     EXPECT_TRUE (runMessageLoopUntil (showsLong, 30000)) << "the long line after the choice in the ZEV table, ink "
                                                         << lineInk (viewer).getStart() << ".." << lineInk (viewer).getEnd();

@@ -4,6 +4,7 @@
 
 #include "model/Project.h"
 #include "model/TrackPresetFiles.h"
+#include "support/ChannelStripParts.h"
 #include "support/MainOnScreen.h"
 #include "support/MediaFiles.h"
 #include "support/MenuItems.h"
@@ -286,8 +287,8 @@ TEST (PresetMenus, SnapshotsRecallRepaintTheMixerAndUndoOnce)
     ASSERT_NE (mixer, nullptr);
     auto faderOf = [mixer, id = tracks[0]] {
         for (auto& strip : mixer->trackStrips)
-            if (strip->id == id)
-                return strip->fader.getValue();
+            if (parts (*strip).id == id)
+                return parts (*strip).fader.getValue();
         return 1000.0;
     };
     volume.store (-20.0f);

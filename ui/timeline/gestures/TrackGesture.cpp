@@ -1,5 +1,6 @@
 #include "ui/timeline/gestures/TrackGesture.h"
 
+#include "model/StripControl.h"
 #include "ui/look/Theme.h"
 
 namespace vesk
@@ -41,11 +42,17 @@ void TrackGesture::step (const juce::MouseEvent& e, int)
     if (! juce::isPositiveAndBelow (from, count))
         return;
     const auto h = juce::jlimit (48, 400, heightAtDown + p.y - downPos.y);
+    // The release marks the session modified.
+    StripControl strips (project);
+    const auto& height = stripRow ("height");
     if (e.mods.isShiftDown())
         for (auto& track : project.session.tracks)
-            track.live->view.height.store (h);
+            strips.set (*track.live, track.id, height, h, StripControl::Marking::leaveUnmarked);
     else
-        project.session.tracks[(size_t) from].live->view.height.store (h);
+    {
+        auto& track = project.session.tracks[(size_t) from];
+        strips.set (*track.live, track.id, height, h, StripControl::Marking::leaveUnmarked);
+    }
     view.updateScrollBars();
     view.repaint();
 }
@@ -62,8 +69,9 @@ void TrackGesture::restore()
 {
     to = from;
     auto& tracks = project.session.tracks;
+    StripControl strips (project);
     for (size_t i = 0; i < heightsAtDown.size() && i < tracks.size(); ++i)
-        tracks[i].live->view.height.store (heightsAtDown[i]);
+        strips.set (*tracks[i].live, tracks[i].id, stripRow ("height"), heightsAtDown[i], StripControl::Marking::leaveUnmarked);
     view.updateScrollBars();
 }
 

@@ -1,5 +1,7 @@
 #include "ui/timeline/gestures/TrimKnobGesture.h"
 
+#include "model/StripControl.h"
+
 #include <cmath>
 
 namespace vesk
@@ -29,8 +31,7 @@ void TrimKnobGesture::setTrim (float db)
     const auto index = project.trackIndex (trackId);
     if (index < 0)
         return;
-    project.session.tracks[(size_t) index].live->trim.store (juce::jlimit (-trimLimitDb, trimLimitDb, db));
-    project.markModified();
+    StripControl (project).set (trackId, stripRow ("trim"), juce::jlimit (-trimLimitDb, trimLimitDb, db));
     view.repaint (0, view.trackTop (index), headerWidth, 80);
 }
 

@@ -65,17 +65,11 @@ juce::uint64 LaneLayer::overKey() const
     for (int i = 0; i < (int) tracks.size(); ++i)
     {
         const auto& track = tracks[(size_t) i];
-        const auto& live = *track.live;
         k.add (track.id);
         k.add (project.revisions().track (track.id));
+        k.add (project.revisions().strip (track.id));
         k.add (view.trackHeight (i));
         k.add (track.clips.empty());
-        k.add (live.autoMode.load());
-        k.add (live.view.autoParam.load());
-        k.add (live.volumeDb.load());
-        k.add (live.pan.load());
-        k.add (live.sendA.load());
-        k.add (live.sendB.load());
     }
     HeaderLayer::addGroupRows (view, k);
     for (auto& row : rowsShown)
@@ -381,14 +375,7 @@ juce::uint64 LaneLayer::laneRowKey (int i, int shownTop, int shownBottom, bool w
     }
     if (withOverlays && painter.showsAutomation (i))
     {
-        const auto& live = *track.live;
-        const auto lane = juce::jlimit (0, 3, live.view.autoParam.load());
-        k.add (live.autoMode.load());
-        k.add (lane);
-        k.add (live.volumeDb.load());
-        k.add (live.pan.load());
-        k.add (live.sendA.load());
-        k.add (live.sendB.load());
+        k.add (view.project.revisions().strip (track.id));
         k.add (highlight.pointTrackId == track.id ? highlight.pointId : -1);
     }
     return k.value;

@@ -5,6 +5,7 @@
 
 #include "ui/timeline/TimelineView.h"
 
+#include "model/StripControl.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/look/TrackIcons.h"
 
@@ -126,10 +127,9 @@ void TimelineDialogs::trackDelay (int trackId)
     dialogs::prompt (request, [safe = SafeView (&view), trackId] (const juce::String& text) {
         if (safe == nullptr)
             return;
-        if (const auto* t = safe->getProject().findTrack (trackId))
+        if (safe->getProject().findTrack (trackId) != nullptr)
         {
-            t->live->delayMs.store (parseDelayMs (text));
-            safe->getProject().markModified();
+            StripControl (safe->getProject()).set (trackId, stripRow ("delayMs"), parseDelayMs (text));
             safe->repaint();
         }
     });

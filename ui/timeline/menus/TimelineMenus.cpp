@@ -9,6 +9,7 @@
 #include "ui/timeline/menus/TimelineDialogs.h"
 
 #include "engine/InputChoice.h"
+#include "model/StripControl.h"
 #include "model/TrackColours.h"
 #include "ui/dialogs/DeleteClipsQuestion.h"
 #include "ui/look/TrackIcons.h"
@@ -208,8 +209,7 @@ void applyInput (TimelineView& view, const Context& c, int result)
     else
         return;
 
-    track->live->inputMode.store (code);
-    view.getProject().markModified();
+    StripControl (view.getProject()).set (track->id, stripRow ("inputMode"), code);
     view.repaint();
 }
 
