@@ -8,6 +8,7 @@
 #include "engine/AudioEngine.h"
 #include "model/JobStatus.h"
 #include "model/Project.h"
+#include "ui/main/Audition.h"
 #include "ui/main/FileRequests.h"
 #include "ui/main/MainUi.h"
 #include "ui/main/TransportController.h"
@@ -101,7 +102,7 @@ void AdrActions::goToCue (int cueId)
 
     if (engine.listening.auditionedClip() != 0)
     {
-        TransportController::endAudition (engine);
+        endAudition (engine);
         ui.auditionChanged();
     }
 

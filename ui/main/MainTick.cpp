@@ -2,6 +2,7 @@
 
 #include "engine/AudioEngine.h"
 #include "model/Project.h"
+#include "ui/main/Audition.h"
 #include "ui/main/MainUi.h"
 #include "ui/main/RecordingController.h"
 #include "ui/main/SessionLifecycle.h"
@@ -160,7 +161,7 @@ void MainTick::endAudition (juce::int64 position, bool playing)
 {
     if (! transport.auditionOver (position, playing))
         return;
-    TransportController::endAudition (engine);
+    vesk::endAudition (engine);
     ui.auditionChanged();
 }
 

@@ -3,6 +3,7 @@
 #include "engine/AudioEngine.h"
 #include "model/Project.h"
 #include "ui/main/MainUi.h"
+#include "ui/main/Audition.h"
 #include "ui/main/RecordingController.h"
 
 #include <algorithm>
@@ -123,12 +124,6 @@ void TransportController::loopFromSelection()
 }
 
 //==============================================================================
-void TransportController::endAudition (AudioEngine& engine)
-{
-    engine.transport.stop();
-    engine.listening.audition (0);
-}
-
 bool TransportController::auditionOver (juce::int64 position, bool playing) const
 {
     return engine.listening.auditionedClip() != 0 && (! playing || position >= auditionEnd);

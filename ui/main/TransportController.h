@@ -53,8 +53,6 @@ public:
     bool auditionOver (juce::int64 position, bool playing) const;
     /** Where the running audition ends, 0.3 s after what it plays. */
     juce::int64 auditionEndPosition() const noexcept { return auditionEnd; }
-    /** Stops the transport and clears the audition. */
-    static void endAudition (AudioEngine& engine);
 
 private:
     void startAudition (juce::int64 clipId, juce::int64 from, juce::int64 to);
