@@ -8,7 +8,6 @@
 #include "engine/AudioEngine.h"
 #include "model/JobStatus.h"
 #include "model/Project.h"
-#include "ui/main/Audition.h"
 #include "ui/main/FileRequests.h"
 #include "ui/main/MainUi.h"
 #include "ui/main/TransportController.h"

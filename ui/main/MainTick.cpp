@@ -2,7 +2,6 @@
 
 #include "engine/AudioEngine.h"
 #include "model/Project.h"
-#include "ui/main/Audition.h"
 #include "ui/main/MainUi.h"
 #include "ui/main/RecordingController.h"
 #include "ui/main/SessionLifecycle.h"

@@ -6,7 +6,7 @@
 #include "model/Project.h"
 #include "model/TakeFileName.h"
 #include "ui/main/MainUi.h"
-#include "ui/main/Audition.h"
+#include "ui/main/PlayHead.h"
 
 #include <algorithm>
 #include <limits>

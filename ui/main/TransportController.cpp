@@ -3,7 +3,6 @@
 #include "engine/AudioEngine.h"
 #include "model/Project.h"
 #include "ui/main/MainUi.h"
-#include "ui/main/Audition.h"
 #include "ui/main/RecordingController.h"
 
 #include <algorithm>
@@ -19,11 +18,6 @@ juce::int64 samplesOf (double seconds, double rate)
     return (juce::int64) (seconds * rate);
 }
 } // namespace
-
-juce::int64 currentPosition (const AudioEngine& engine)
-{
-    return engine.transport.nextPosition();
-}
 
 TransportController::TransportController (Project& p, AudioEngine& e, MainUi& u, RecordingController& r)
     : project (p), engine (e), ui (u), recording (r)

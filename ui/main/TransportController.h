@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/main/PlayHead.h"
+
 #include <juce_core/juce_core.h>
 
 namespace vesk
@@ -9,9 +11,6 @@ class AudioEngine;
 class MainUi;
 class Project;
 class RecordingController;
-
-/** The audible position: the pending locate when there is one, else the play position. */
-juce::int64 currentPosition (const AudioEngine& engine);
 
 /** Play, stop, pause and loop of the main window, and the auditions of one take or of a
     cue's scene without its takes. Stop during a recording ends the recording. It drives

@@ -1,9 +1,14 @@
-#include "ui/main/Audition.h"
+#include "ui/main/PlayHead.h"
 
 #include "engine/AudioEngine.h"
 
 namespace vesk
 {
+
+juce::int64 currentPosition (const AudioEngine& engine)
+{
+    return engine.transport.nextPosition();
+}
 
 void endAudition (AudioEngine& engine)
 {
