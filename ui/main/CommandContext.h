@@ -62,7 +62,6 @@ public:
     virtual void showAdrWindow() = 0;
     virtual void closeAdrWindow() = 0;
     virtual void openSampleEditor (juce::int64 clipId) = 0;
-    virtual void togglePoolWindow() = 0;
 
     /** Lays out everything below the toolbar. */
     virtual void layoutContent() = 0;
