@@ -114,10 +114,10 @@ TEST_F (AdrExports, CommandsNeedACueAndNameTheirFilesAfterTheSession)
     }
 
     // Every chooser cancelled: the requests say what was offered.
-    using Command = void (MainComponent::*)();
-    for (Command call : { &MainComponent::exportAdrCsv, &MainComponent::exportAdrProTools, &MainComponent::exportCueSheet,
-                        &MainComponent::exportAdrBwf })
-        (main.get()->*call)();
+    using Command = void (AdrActions::*)();
+    for (Command call : { &AdrActions::exportAdrCsv, &AdrActions::exportAdrProTools, &AdrActions::exportCueSheet,
+                        &AdrActions::exportAdrBwf })
+        (main->getAdr().*call)();
     main->getProject().currentFile = folder.getChildFile ("Il film.qly");
     main->getAdr().exportAdrCsv();
     ASSERT_TRUE (runPostedMessages()) << "the cancelled choosers' answers were never handled";

@@ -63,17 +63,17 @@ struct ClipBatch : ::testing::Test
 
     /** Confirms the next form with these texts (by field name) or combo indexes ("#" and
         the index), lets it act and returns the message of the box it showed. */
-    juce::String run (void (MainComponent::*dialog)(), std::map<juce::String, juce::String> typed)
+    juce::String run (void (ClipBatchActions::*dialog)(), std::map<juce::String, juce::String> typed)
     {
         answerForms (seam, std::move (typed));
         const auto boxes = seam.boxes.size();
-        (main.*dialog)();
+        (main.getContext().clipBatch.*dialog)();
         runMessageLoopUntil ([&] { return seam.boxes.size() > boxes; }, 3000);
         return seam.boxes.size() > boxes ? seam.boxes.back().message : juce::String ("<no box>");
     }
 
-    juce::String logical (std::map<juce::String, juce::String> typed) { return run (&MainComponent::logicalEditorDialog, typed); }
-    juce::String rename (std::map<juce::String, juce::String> typed) { return run (&MainComponent::batchRenameDialog, typed); }
+    juce::String logical (std::map<juce::String, juce::String> typed) { return run (&ClipBatchActions::logicalEditorDialog, typed); }
+    juce::String rename (std::map<juce::String, juce::String> typed) { return run (&ClipBatchActions::batchRenameDialog, typed); }
 
     juce::String nameOf (juce::int64 id) { return clip (id).name; }
 
