@@ -252,7 +252,7 @@ TEST_F (Recovery, ASnapshotComponentLeavesTheFilesAlone)
         dialogs::TestSeam seam;
         auto snapshot = start (true);
         snapshot->getProject().addTrack();
-        snapshot->autosave();
+        snapshot->getSession().autosave();
         ASSERT_TRUE (runPostedMessages()) << "what the start and the autosave posted was never handled";
         EXPECT_TRUE (seam.questions.empty());
     }
