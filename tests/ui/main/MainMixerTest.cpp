@@ -172,7 +172,7 @@ TEST (MainMixer, PlayResetsThePeakHolds)
     auto& main = *screen.main;
     auto& meter = parts (*main.getMixerPane().mixer->masterStrip).meter;
     meter.maxDb = -3.0f;
-    main.togglePlay();
+    main.getTransport().togglePlay();
     EXPECT_EQ (meter.maxDb, -80.0f);
-    main.stop();
+    main.getTransport().stop();
 }

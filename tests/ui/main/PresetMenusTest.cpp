@@ -49,7 +49,7 @@ juce::String describe (const juce::PopupMenu& menu)
 /** A submenu of a menu of the bar, as the bar builds it now; empty when missing. */
 juce::PopupMenu submenu (MainComponent& main, int menuIndex, const juce::String& title)
 {
-    return submenuOf (main.getMenuForIndex (menuIndex, {}), title);
+    return submenuOf (static_cast<juce::MenuBarModel&> (main).getMenuForIndex (menuIndex, {}), title);
 }
 
 /** Chooses the item of an already built menu, and lets its action and any prompt run. */
@@ -58,7 +58,7 @@ void choose (MainComponent& main, const juce::PopupMenu& menu, const juce::Strin
     const auto* item = findItem (menu, text);
     ASSERT_NE (item, nullptr) << text << " in " << describe (menu);
     ASSERT_TRUE (item->isEnabled) << text;
-    main.menuItemSelected (item->itemID, menuIndex);
+    static_cast<juce::MenuBarModel&> (main).menuItemSelected (item->itemID, menuIndex);
     // The item's action, then a prompt's posted answer and what that posts in turn, then
     // the end of a preset file's read.
     for (int round = 0; round < 2; ++round)
@@ -423,7 +423,7 @@ TEST (PresetMenus, APresetFileIsReadOnAJobBehindTheOverlay)
         ASSERT_TRUE (busy.allHeld) << "the pool's threads were never all held";
         const auto* item = findItem (submenu (main, trackMenu, "Preset di traccia"), "Voce");
         ASSERT_NE (item, nullptr);
-        main.menuItemSelected (item->itemID, trackMenu);
+        static_cast<juce::MenuBarModel&> (main).menuItemSelected (item->itemID, trackMenu);
         ASSERT_TRUE (runPostedMessageChain()) << "the window waited for the read";
         EXPECT_EQ (status(), "Leggo il preset di traccia...");
         EXPECT_GE (p.jobProgress.load(), 0.0f);
