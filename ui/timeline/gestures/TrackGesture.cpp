@@ -5,7 +5,7 @@
 namespace vesk
 {
 
-TrackGesture::TrackGesture (TimelineView& v, Mode mode, juce::Point<int> down, int trackIndex)
+TrackGesture::TrackGesture (TimelineContext& v, Mode mode, juce::Point<int> down, int trackIndex)
     : TimelineGesture (v, mode, down, {}), from (trackIndex), to (trackIndex)
 {
 }
@@ -33,7 +33,7 @@ void TrackGesture::step (const juce::MouseEvent& e, int)
         if (target != to)
         {
             to = target;
-            view.repaint();
+            view.requestRepaint();
         }
         return;
     }
@@ -47,7 +47,7 @@ void TrackGesture::step (const juce::MouseEvent& e, int)
     else
         project.session.tracks[(size_t) from].live->view.height.store (h);
     view.updateScrollBars();
-    view.repaint();
+    view.requestRepaint();
 }
 
 void TrackGesture::release (const juce::MouseEvent&)
@@ -84,7 +84,7 @@ void TrackGesture::paint (juce::Graphics& g)
     if (from < to)
         y += view.trackHeight (to);
     g.setColour (theme::colourTable.blue);
-    g.fillRect (0, y, view.getWidth() - TimelineView::scrollBarSize, 3);
+    g.fillRect (0, y, view.viewWidth() - TimelineContext::scrollBarSize, 3);
 }
 
 } // namespace vesk

@@ -10,7 +10,7 @@ namespace
 constexpr float trimLimitDb = 24.0f;
 }
 
-TrimKnobGesture::TrimKnobGesture (TimelineView& v, juce::Point<int> down, int track)
+TrimKnobGesture::TrimKnobGesture (TimelineContext& v, juce::Point<int> down, int track)
     : TimelineGesture (v, Mode::trimKnob, down, {}), trackId (track)
 {
 }
@@ -31,7 +31,7 @@ void TrimKnobGesture::setTrim (float db)
         return;
     project.session.tracks[(size_t) index].live->trim.store (juce::jlimit (-trimLimitDb, trimLimitDb, db));
     project.markModified();
-    view.repaint (0, view.trackTop (index), headerWidth, 80);
+    view.requestRepaint ({ 0, view.trackTop (index), headerWidth, 80 });
 }
 
 void TrimKnobGesture::step (const juce::MouseEvent& e, int)
