@@ -90,7 +90,7 @@ TEST (MainProcessing, FourCommandsFromTheirMenusWithTheirRules)
 
     // The timeline's menus open the same dialogs.
     auto& menus = main.getTimeline().menus();
-    const juce::Component::SafePointer<TimelineView> view (&main.getTimeline());
+    const TimelineContext::SafePointer view (&main.getTimeline());
     const auto clipTrack = main.getProject().session.tracks.back().id;
     const auto trackMenu = menus.trackMenu (clipTrack);
     ASSERT_NE (findItem (trackMenu.menu, "Livella il volume (automazione)..."), nullptr);

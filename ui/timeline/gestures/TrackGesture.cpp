@@ -6,7 +6,7 @@
 namespace vesk
 {
 
-TrackGesture::TrackGesture (TimelineView& v, Mode mode, juce::Point<int> down, int trackIndex)
+TrackGesture::TrackGesture (TimelineContext& v, Mode mode, juce::Point<int> down, int trackIndex)
     : TimelineGesture (v, mode, down, {}), from (trackIndex), to (trackIndex)
 {
 }
@@ -34,7 +34,7 @@ void TrackGesture::step (const juce::MouseEvent& e, int)
         if (target != to)
         {
             to = target;
-            view.repaint();
+            view.requestRepaint();
         }
         return;
     }
@@ -54,7 +54,7 @@ void TrackGesture::step (const juce::MouseEvent& e, int)
         strips.set (*track.live, track.id, height, h, StripControl::Marking::leaveUnmarked);
     }
     view.updateScrollBars();
-    view.repaint();
+    view.requestRepaint();
 }
 
 void TrackGesture::release (const juce::MouseEvent&)
@@ -92,7 +92,7 @@ void TrackGesture::paint (juce::Graphics& g)
     if (from < to)
         y += view.trackHeight (to);
     g.setColour (theme::colourTable.blue);
-    g.fillRect (0, y, view.getWidth() - TimelineView::scrollBarSize, 3);
+    g.fillRect (0, y, view.viewWidth() - TimelineContext::scrollBarSize, 3);
 }
 
 } // namespace vesk

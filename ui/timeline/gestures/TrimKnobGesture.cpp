@@ -12,7 +12,7 @@ namespace
 constexpr float trimLimitDb = 24.0f;
 }
 
-TrimKnobGesture::TrimKnobGesture (TimelineView& v, juce::Point<int> down, int track)
+TrimKnobGesture::TrimKnobGesture (TimelineContext& v, juce::Point<int> down, int track)
     : TimelineGesture (v, Mode::trimKnob, down, {}), trackId (track)
 {
 }
@@ -32,7 +32,7 @@ void TrimKnobGesture::setTrim (float db)
     if (index < 0)
         return;
     StripControl (project).set (trackId, stripRow ("trim"), juce::jlimit (-trimLimitDb, trimLimitDb, db));
-    view.repaint (0, view.trackTop (index), headerWidth, 80);
+    view.requestRepaint ({ 0, view.trackTop (index), headerWidth, 80 });
 }
 
 void TrimKnobGesture::step (const juce::MouseEvent& e, int)

@@ -1,6 +1,6 @@
 #include "ui/timeline/layers/LaneLayer.h"
 
-#include "ui/timeline/TimelineView.h"
+#include "ui/timeline/TimelineContext.h"
 #include "ui/timeline/gestures/TimelineGesture.h"
 #include "ui/timeline/layers/HeaderLayer.h"
 #include "ui/timeline/layers/HeaderPainter.h"
@@ -40,7 +40,7 @@ juce::uint64 LaneLayer::overKey() const
     k.addTheme();
     k.add (epoch);
     k.add (view.laneArea());
-    k.add (view.getHeight());
+    k.add (view.viewHeight());
     k.add (view.viewStart);
     k.add (view.samplesPerPixel);
     k.add (view.scrollY);
@@ -329,7 +329,7 @@ juce::uint64 LaneLayer::laneRowKey (int i, int shownTop, int shownBottom, bool w
     k.add (view.samplesPerPixel);
     k.add (view.project.session.sampleRate);
     k.add (headerWidth);
-    k.add (view.getWidth());
+    k.add (view.viewWidth());
     k.add (shownTop);
     k.add (shownBottom);
     k.add (i % 2);
@@ -340,8 +340,8 @@ juce::uint64 LaneLayer::laneRowKey (int i, int shownTop, int shownBottom, bool w
 
     // Tool and gesture state the clips show
     k.add ((int) view.tool);
-    const auto highlight = view.gesture != nullptr ? view.gesture->highlight() : TimelineGesture::Highlight();
-    k.add (view.dragMode() == TimelineView::DragMode::stretch);
+    const auto highlight = view.currentGesture() != nullptr ? view.currentGesture()->highlight() : TimelineGesture::Highlight();
+    k.add (view.dragMode() == TimelineContext::DragMode::stretch);
     k.add (view.stretch.clipId);
     k.add (view.stretch.pendingClipId);
     k.add (view.stretch.lengthAtDown);
@@ -364,7 +364,7 @@ juce::uint64 LaneLayer::laneRowKey (int i, int shownTop, int shownBottom, bool w
     {
         k.add (view.trackAreaTop());
         k.add (view.trackTop ((int) view.project.session.tracks.size()));
-        k.add (view.getHeight());
+        k.add (view.viewHeight());
         k.add (view.engine.transport.loopStart());
         k.add (view.engine.transport.loopEnd());
         k.add (view.engine.transport.isLooping());
