@@ -4,6 +4,7 @@
 
 #include "base/Settings.h"
 #include "model/Project.h"
+#include "support/AdrPanelParts.h"
 #include "support/CommandProbe.h"
 #include "support/MainStart.h"
 #include "support/MediaFiles.h"
@@ -313,7 +314,7 @@ TEST (MainCommands, TextsNameCtrlNotTheMacKey)
     main.showAdrWindow();
     auto* panel = main.getToolWindows().adrPanel();
     ASSERT_NE (panel, nullptr);
-    panel->mergeButton.triggerClick();   // no cue selected: the box says how to select two
+    test::parts (*panel).mergeButton.triggerClick();   // no cue selected: the box says how to select two
     ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.boxes.empty(); }, 30000));
 
     auto& toolbar = main.getToolbar();
@@ -323,7 +324,7 @@ TEST (MainCommands, TextsNameCtrlNotTheMacKey)
         { toolbar.exportButton.getTooltip(), "Ctrl + E" },
         { toolbar.addTrackButton.getTooltip(), "Ctrl + T" },
         { MainDialogs::quickHelpText (main.getCommandManager()), "Ctrl + rotella" },
-        { panel->mergeButton.getTooltip(), "Ctrl o Maiusc + clic" },
+        { test::parts (*panel).mergeButton.getTooltip(), "Ctrl o Maiusc + clic" },
         { seam.boxes[0].message, "Ctrl o Maiusc + clic" },
     };
     for (const auto& c : cases)
