@@ -2,6 +2,7 @@
 // check that no thread is killed, JUCE's message manager on this thread, then GoogleTest.
 
 #include "base/Settings.h"
+#include "support/MessageLoop.h"
 #include "support/TestEnvironment.h"
 #include "support/ThreadStacks.h"
 
@@ -179,15 +180,9 @@ public:
         if (desktop.getGlobalScaleFactor() != scale)
             desktop.setGlobalScaleFactor (scale);
 
-        const auto deadline = juce::Time::getMillisecondCounterHiRes() + 5000.0;
-        auto left = leftovers();
-        while (! left.isEmpty() && juce::Time::getMillisecondCounterHiRes() < deadline)
-        {
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-            left = leftovers();
-        }
-        if (left.isEmpty())
+        if (vesk::test::runMessageLoopUntil ([this] { return leftovers().isEmpty(); }, 5000))
             return;
+        const auto left = leftovers();
 
         failed() = true;
         const auto text = "\n" + juce::String (test.test_suite_name()) + "." + test.name() + " left behind: "
