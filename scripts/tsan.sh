@@ -14,7 +14,9 @@ export_filter="OfflineRenders.*:ExportEngine.*:Freeze.*:Mixdown.*"
 job_filter="JobLauncher.*"
 project_job_filter="ProjectJobs.*:Retire.*"
 video_filter="*"
-frame_filter="FramePlayer*.*"
+# The playback tests judge the picture against real time, which an instrumented build
+# cannot keep; the other frame player tests play, still and stall on the same threads.
+frame_filter="FramePlayer*.*:-FramePlayerPlayback.*"
 
 # Fails with a message when FILTER selects no test of the test binary BINARY: a mistyped
 # filter would otherwise give a green run that checked nothing.

@@ -89,8 +89,9 @@ public:
         clock's window, or a picture that lagged), over the player's life. */
     int repositions = 0;
 
-    /** Decoded frames never shown because the clock had passed them, over the player's life. */
-    int framesDropped = 0;
+    /** Decoded frames never shown because the clock had passed them, over the player's life.
+        Counted by the decoder thread and the message thread; read on any thread. */
+    std::atomic<int> framesDropped { 0 };
 
     /** The largest age (clock minus presentation time, seconds) of a frame when it was
         taken for display while playing, over the player's life. */

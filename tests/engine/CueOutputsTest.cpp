@@ -214,7 +214,10 @@ TEST (CueOutputs, OutputCheckOnTheDevice)
         else
         {
             ASSERT_EQ (engine.enableCueOutputs (1), "");
-            EXPECT_EQ (engine.numOutputs(), 4);
+            // JACK reports each port's connection on its own: the device counts its outputs
+            // as they come.
+            EXPECT_TRUE (runMessageLoopUntil ([&] { return engine.numOutputs() == 4; }, 30000))
+                << "the device has " << engine.numOutputs() << " outputs, not 4";
 
             auto s = std::make_shared<Session>();
             addTrack (*s, levelAsset (48000 * 20, 0.25f));

@@ -2,6 +2,7 @@
 // check that no thread is killed, JUCE's message manager on this thread, then GoogleTest.
 
 #include "base/Settings.h"
+#include "support/MessageLoop.h"
 #include "support/TestEnvironment.h"
 #include "support/ThreadStacks.h"
 
@@ -17,6 +18,7 @@
 #include <dlfcn.h>
 #include <string>
 #include <thread>
+#include <typeinfo>
 #include <unistd.h>
 
 namespace
@@ -154,6 +156,69 @@ private:
     juce::MemoryBlock bytes;
 };
 
+// Every test leaves the desktop as it found it: no window of its own still on screen and
+// no modal component or menu still up (either takes the clicks and keys meant for the next
+// tests' windows). A window closed by a message still queued is given the time to go. A
+// test that leaves one is named on stderr and fails the run; what it left is closed so that
+// the tests after it run as they do alone. The global scale, which the main window sets for
+// the screen as the program does once per run, is put back as it was.
+class DesktopKeeper : public testing::EmptyTestEventListener
+{
+public:
+    void OnTestStart (const testing::TestInfo&) override
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        before.clear();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            before.add (desktop.getComponent (i));
+        scale = desktop.getGlobalScaleFactor();
+    }
+
+    void OnTestEnd (const testing::TestInfo& test) override
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        if (desktop.getGlobalScaleFactor() != scale)
+            desktop.setGlobalScaleFactor (scale);
+
+        if (vesk::test::runMessageLoopUntil ([this] { return leftovers().isEmpty(); }, 5000))
+            return;
+        const auto left = leftovers();
+
+        failed() = true;
+        const auto text = "\n" + juce::String (test.test_suite_name()) + "." + test.name() + " left behind: "
+                          + left.joinIntoString (", ") + "\n";
+        [[maybe_unused]] auto written = write (STDERR_FILENO, text.toRawUTF8(), text.getNumBytesAsUTF8());
+
+        juce::PopupMenu::dismissAllActiveMenus();
+        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+        for (int i = desktop.getNumComponents(); --i >= 0;)
+            if (auto* c = desktop.getComponent (i); ! before.contains (c))
+                c->removeFromDesktop();
+    }
+
+    static bool& failed()
+    {
+        static bool f = false;
+        return f;
+    }
+
+private:
+    juce::StringArray leftovers() const
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        juce::StringArray left;
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* c = desktop.getComponent (i); ! before.contains (c))
+                left.add ("a window (" + juce::String (typeid (*c).name()) + " \"" + c->getName() + "\")");
+        if (const int modal = juce::ModalComponentManager::getInstance()->getNumModalComponents(); modal > 0)
+            left.add (juce::String (modal) + " modal component(s)");
+        return left;
+    }
+
+    juce::Array<juce::Component*> before;
+    float scale = 1.0f;
+};
+
 // JUCE logs this line just before it kills a thread that did not stop within its time-out
 // (Thread::stopThread). A killed thread leaves locks and objects half-way, and the process
 // dies later at random; here the test that got there fails at once instead, by name.
@@ -251,7 +316,11 @@ int main (int argc, char** argv)
     installXErrorHandler();
     testing::InitGoogleTest (&argc, argv);
     if (! vesk::test::isChildProcess())   // a second process's store is its parent's to judge
+    {
         testing::UnitTest::GetInstance()->listeners().Append (new SettingsKeeper());
+        if (vesk::test::displayAvailable())
+            testing::UnitTest::GetInstance()->listeners().Append (new DesktopKeeper());
+    }
     static ThreadKillCheck killCheck;
     juce::Logger::setCurrentLogger (&killCheck);
 
@@ -259,6 +328,8 @@ int main (int argc, char** argv)
     {
         juce::ScopedJuceInitialiser_GUI juce;
         result = RUN_ALL_TESTS();
+        if (DesktopKeeper::failed() && result == 0)
+            result = 1;
     }
 
     // The settings store outlives main; with nothing left to write it will not bring the

@@ -43,9 +43,10 @@ struct WatchedPlayer : FfmpegFramePlayer
 // moment. A play from 0 asks for frame 10 (0.4 s, the player's first latency estimate): a
 // first frame later than that is shown late, and the faster the frames come after it, the
 // sooner the picture catches up. Wanted: caught up within 0.2 s, and the first frame well
-// before the player gives a lagging decode up (after 1.4 s). Empty when the machine can,
-// else why not.
-juce::String tooBusyToPlay (const test::Film& film)
+// before the player gives a lagging decode up (after 1.4 s). A decode that starts
+// `startDelay` seconds late on top (a slow start) must catch up within `catchUpWithin`.
+// Empty when the machine can, else why not.
+juce::String tooBusyToPlay (const test::Film& film, double startDelay = 0.0, double catchUpWithin = 0.2)
 {
     const auto size = film.output();
     const auto frameBytes = (size_t) size.x * (size_t) size.y * 4;
@@ -68,9 +69,9 @@ juce::String tooBusyToPlay (const test::Film& film)
     const auto rate = frames / (wallClock() - start - firstFrame);
     process.close();
 
-    const auto late = juce::jmax (0.0, firstFrame - 0.4);
+    const auto late = juce::jmax (0.0, firstFrame - 0.4) + startDelay;
     const auto catchUp = rate > film.fps ? late / (rate / film.fps - 1.0) : 1.0e9;
-    if (firstFrame < 1.2 && catchUp < 0.2)
+    if (firstFrame < 1.2 && catchUp < catchUpWithin)
         return {};
     return "the machine is too busy to play " + juce::String (film.width) + "x" + juce::String (film.height)
            + " in real time now: ffmpeg's first frame after " + juce::String (firstFrame, 2) + " s, then "
@@ -301,11 +302,11 @@ TEST (FramePlayerSlowStart, ADecodeAwaitingItsFirstFrameIsNotRestarted)
     EXPECT_EQ (startedUntilTheFirstFrame < 0 ? started() - before : startedUntilTheFirstFrame, 1)
         << "the playing decode was started over before its first frame";
     // Showing frames and catching up in the 2 s left need a machine that starts ffmpeg
-    // quickly and decodes faster than real time now.
+    // quickly and decodes the stand-in's 2 s of backlog away in well under those 2 s now.
     const auto shown = player.framesShown;
     const auto lag = std::abs (player.getPosition() - player.shownPts);
     player.pause();
-    if (const auto busy = shown > 0 && lag < 0.2 ? juce::String() : tooBusyToPlay (film); busy.isNotEmpty())
+    if (const auto busy = shown > 0 && lag < 0.2 ? juce::String() : tooBusyToPlay (film, 2.0, 1.5); busy.isNotEmpty())
     {
         std::cout << "Catching up not judged: " << busy << "\n";
     }
