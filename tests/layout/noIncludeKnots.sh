@@ -8,7 +8,7 @@ set -euo pipefail
 root="${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}"
 shift || true
 if [ "$#" -eq 0 ]; then
-    set -- model engine engine/mtc engine/surface
+    set -- model engine engine/mtc engine/surface ui/main ui/timeline ui/timeline/layers ui/timeline/gestures ui/timeline/menus
 fi
 
 python3 - "$root" "$@" <<'PY'
