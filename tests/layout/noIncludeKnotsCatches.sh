@@ -9,7 +9,8 @@ trap 'rm -rf "$work"' EXIT
 # Units that include downwards only: Top over Bottom in model/, each engine folder on model/.
 plant() {
     rm -rf "$work/tree"
-    mkdir -p "$work/tree/model" "$work/tree/engine/mtc" "$work/tree/engine/surface"
+    mkdir -p "$work/tree/model" "$work/tree/engine/mtc" "$work/tree/engine/surface" "$work/tree/ui/main" \
+        "$work/tree/ui/timeline/layers" "$work/tree/ui/timeline/gestures" "$work/tree/ui/timeline/menus"
     printf '#pragma once\nstruct Bottom {};\n' >"$work/tree/model/Bottom.h"
     printf '#include "model/Bottom.h"\n' >"$work/tree/model/Bottom.cpp"
     printf '#pragma once\n#include "model/Bottom.h"\nstruct Top { Bottom b; };\n' >"$work/tree/model/Top.h"
@@ -42,6 +43,12 @@ expect fail "engine/mtc/: Clock, Parser, Sync include each other in a loop"
 plant   # a loop through another folder is not a knot of either
 printf '#include "engine/Render.h"\n' >>"$work/tree/model/Bottom.cpp"
 expect pass ""
+
+plant   # a command row that includes the window whose header includes the rows
+printf '#pragma once\n#include "ui/main/CommandTable.h"\n' >"$work/tree/ui/main/MainComponent.h"
+printf '#pragma once\n' >"$work/tree/ui/main/CommandTable.h"
+printf '#include "ui/main/CommandTable.h"\n#include "ui/main/MainComponent.h"\n' >"$work/tree/ui/main/CommandTable.cpp"
+expect fail "ui/main/: CommandTable, MainComponent include each other in a loop"
 
 [ "$failures" -eq 0 ] && echo "the include-knot check catches every planted knot"
 exit "$failures"
