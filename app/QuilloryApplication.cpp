@@ -53,7 +53,7 @@ void QuilloryApplication::initialise (const juce::String& commandLine)
     }
 
     mainWindow = std::make_unique<MainWindow>();
-    mainWindow->content().importFromCommandLine (tokens);
+    mainWindow->content().getImports().importFromCommandLine (tokens);
     commandLine::armSnapshotHooks (*mainWindow, mainWindow->content(), [this] (int returnValue) { finish (returnValue); });
 }
 
@@ -138,13 +138,13 @@ void QuilloryApplication::shutdown()
 void QuilloryApplication::anotherInstanceStarted (const juce::String& commandLine)
 {
     if (mainWindow != nullptr)
-        mainWindow->content().importFromCommandLine (commandLine::tokenise (commandLine));
+        mainWindow->content().getImports().importFromCommandLine (commandLine::tokenise (commandLine));
 }
 
 void QuilloryApplication::systemRequestedQuit()
 {
     if (mainWindow != nullptr)
-        mainWindow->content().requestQuit();
+        mainWindow->content().getSession().requestQuit();
     else
         quit();
 }
@@ -179,7 +179,7 @@ vesk::MainComponent& QuilloryApplication::MainWindow::content() const
 
 void QuilloryApplication::MainWindow::closeButtonPressed()
 {
-    content().requestQuit();
+    content().getSession().requestQuit();
 }
 
 void QuilloryApplication::startSelfTest (const juce::StringArray& arguments)

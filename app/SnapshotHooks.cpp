@@ -1,6 +1,7 @@
 #include "app/SnapshotHooks.h"
 
 #include "ui/main/MainComponent.h"
+#include "ui/main/Snapshots.h"
 
 namespace commandLine
 {
@@ -18,10 +19,10 @@ int runSnapshotMode (Mode mode, const juce::StringArray& arguments)
     const auto folder = fileNamed (arguments.isEmpty() ? juce::String() : arguments[0].unquoted());
     vesk::MainComponent main (true);
     if (mode == Mode::snapshotSettings)
-        return folder != juce::File() && main.snapshotSettings (folder) ? 0 : 1;
+        return folder != juce::File() && vesk::Snapshots::settings (main.getContext(), folder) ? 0 : 1;
 
     main.setSize (1500, 950);
-    return folder != juce::File() && main.snapshotMain (folder) ? 0 : 1;
+    return folder != juce::File() && vesk::Snapshots::mainSeries (main.getContext(), folder) ? 0 : 1;
 }
 
 void armSnapshotHooks (juce::DocumentWindow& window, vesk::MainComponent& main, std::function<void (int)> finish)
@@ -34,7 +35,7 @@ void armSnapshotHooks (juce::DocumentWindow& window, vesk::MainComponent& main, 
         window.setBounds (20, 40, 1850, 1160);
         juce::Timer::callAfterDelay (5000, [safe = SafeMain (&main), parts] {
             if (safe != nullptr && parts.size() == 3)
-                safe->snapshotDemo (fileNamed (parts[0]), fileNamed (parts[1]), fileNamed (parts[2]));
+                vesk::Snapshots::demo (safe->getContext(), fileNamed (parts[0]), fileNamed (parts[1]), fileNamed (parts[2]));
         });
     }
 
@@ -42,7 +43,7 @@ void armSnapshotHooks (juce::DocumentWindow& window, vesk::MainComponent& main, 
     {
         const auto wait = juce::SystemStats::getEnvironmentVariable ("ADR_UIDUMP_MS", "7000").getIntValue();
         juce::Timer::callAfterDelay (juce::jmax (7000, wait), [safe = SafeMain (&main), file = fileNamed (dump), finish] {
-            const bool written = safe == nullptr || safe->dumpUiTexts (file);
+            const bool written = safe == nullptr || vesk::Snapshots::dumpTexts (safe->getContext(), file);
             finish (written ? 0 : 1);
         });
     }

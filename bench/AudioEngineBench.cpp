@@ -11,6 +11,7 @@
 //                     published snapshot (on the message thread), not per block.
 
 #include "engine/AudioEngine.h"
+#include "model/StripFields.h"
 
 #include "tests/support/SyntheticDevice.h"
 
@@ -52,7 +53,7 @@ std::shared_ptr<Session> makeSession (int tracks, int clips)
     {
         Track track;
         track.id = t + 1;
-        track.live->applyRolePreset (1);
+        applyRolePreset (*track.live, 1);
         s->tracks.push_back (std::move (track));
     }
     // One long clip a track, then short ones spread over the hour to reach the count.

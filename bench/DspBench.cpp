@@ -4,6 +4,7 @@
 
 #include "dsp/Compressor.h"
 #include "dsp/Limiter.h"
+#include "model/StripFields.h"
 #include "model/TrackLive.h"
 
 #include <benchmark/benchmark.h>
@@ -68,7 +69,7 @@ struct Feed
 void stripEq (benchmark::State& state)
 {
     TrackLive live;
-    live.applyRolePreset (1); // high-pass, two peaks and a shelf: all four bands active
+    applyRolePreset (live, 1); // high-pass, two peaks and a shelf: all four bands active
     TrackEq::State eq;
     Feed feed;
 
@@ -84,7 +85,7 @@ void stripEq (benchmark::State& state)
 void stripCompressor (benchmark::State& state)
 {
     TrackLive live;
-    live.applyRolePreset (1);
+    applyRolePreset (live, 1);
     float envelope = 0.0f;
     Feed feed;
 

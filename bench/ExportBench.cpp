@@ -24,6 +24,7 @@
 #include "export/ExportWriter.h"
 #include "export/Normalisation.h"
 #include "model/Session.h"
+#include "model/StripFields.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -48,7 +49,7 @@ void buildSession (Session& s, int tracks, int minutes, bool roles)
     {
         Track track;
         track.id = t + 1;
-        track.live->applyRolePreset (1);
+        applyRolePreset (*track.live, 1);
         track.live->limiter = true;
         track.live->autoMode = 1;
         track.live->outBus = roles ? 1 + t % 3 : 0;

@@ -354,7 +354,7 @@ void pictureWhileRecording (benchmark::State& state)
         const int cueId = p.addCue (cue);
         runUntil ([] { return false; }, 500);
 
-        main.recordCue (cueId);
+        main.getRecording().recordCue (cueId);
         if (! engine.recording.isRecording())
         {
             state.SkipWithError ("the recording did not start");

@@ -6,6 +6,7 @@
 #include "export/ProjectRenderers.h"
 #include "fx/PluginHost.h"
 #include "model/Project.h"
+#include "model/StripFields.h"
 
 #include <benchmark/benchmark.h>
 
@@ -110,7 +111,7 @@ void freezeTenMinuteTrack (benchmark::State& state)
     const auto trackId = project.createTrack();
     auto& track = *project.findTrack (trackId);
     track.name = "Dialoghi";
-    track.live->applyRolePreset (1);   // the dialogue strip
+    applyRolePreset (*track.live, 1);   // the dialogue strip
     track.live->eq.enabled = true;
     track.live->comp.on = true;
     track.live->limiter = false;

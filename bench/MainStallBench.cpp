@@ -124,7 +124,7 @@ void cueRecordingStart (benchmark::State& state)
         {
             GapWatch watch;
             runUntil ([] { return false; }, 20);
-            main.recordCue (cueId);
+            main.getRecording().recordCue (cueId);
             if (! engine.recording.isRecording())
             {
                 state.SkipWithError ("the recording did not start");

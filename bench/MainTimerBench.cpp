@@ -59,7 +59,7 @@ void mainTimerTickWhilePlaying (benchmark::State& state)
     {
         pos += 1600;   // one tick of audio at 48 kHz
         main.getEngine().transport.locate (pos);
-        main.timerCallback();
+        main.getTick().tick();
     }
     main.getEngine().transport.stop();
     state.counters["cues"] = 2000;

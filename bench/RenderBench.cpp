@@ -21,6 +21,7 @@
 #include "engine/RenderGraph.h"
 #include "engine/RenderState.h"
 #include "model/Session.h"
+#include "model/StripFields.h"
 
 #include <benchmark/benchmark.h>
 
@@ -42,7 +43,7 @@ void buildSession (Session& s, int tracks)
     {
         Track track;
         track.id = t + 1;
-        track.live->applyRolePreset (1);
+        applyRolePreset (*track.live, 1);
         track.live->autoMode = 1;
 
         Clip clip;

@@ -24,10 +24,10 @@ struct OpenWindows
         main.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
         main.setVisible (true);
         main.showAdrWindow();
-        main.toggleScriptWindow();
-        main.toggleDirectorWindow();
-        main.toggleCueWindow();
-        main.toggleThemeEditor();
+        main.getToolWindows().toggleScriptWindow();
+        main.getToolWindows().toggleDirectorWindow();
+        main.getToolWindows().toggleCueWindow();
+        main.getToolWindows().toggleThemeEditor();
     }
 
     ~OpenWindows()

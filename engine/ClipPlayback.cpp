@@ -1,7 +1,7 @@
 #include "engine/ClipPlayback.h"
 
 #include "dsp/DbLaw.h"
-#include "engine/RenderState.h"
+#include "engine/RenderPiece.h"
 
 #include <algorithm>
 #include <cmath>
@@ -74,11 +74,6 @@ void renderEnvelopeGains (const std::vector<EnvPoint>& points, juce::int64 first
     }
 }
 
-void renderClip (RenderState& state, const Clip& clip, juce::int64 blockPosition, int blockLength) noexcept
-{
-    renderClip (state.work, clip, blockPosition, blockLength);
-}
-
 void renderClip (juce::AudioBuffer<float>& work, const Clip& clip, juce::int64 blockPosition, int blockLength) noexcept
 {
     const Asset* asset = clip.asset.get();
@@ -86,7 +81,7 @@ void renderClip (juce::AudioBuffer<float>& work, const Clip& clip, juce::int64 b
         return;
 
     const auto& source = asset->buffer;
-    blockLength = std::min ({ blockLength, work.getNumSamples(), RenderState::maxPiece });
+    blockLength = std::min ({ blockLength, work.getNumSamples(), maxRenderPiece });
     if (blockLength <= 0 || source.getNumChannels() < 1 || work.getNumChannels() < 2)
         return;
 
@@ -134,7 +129,7 @@ void renderClip (juce::AudioBuffer<float>& work, const Clip& clip, juce::int64 b
         return;
     }
 
-    float envelope[RenderState::maxPiece];
+    float envelope[maxRenderPiece];
     if (hasEnvelope)
         renderEnvelopeGains (clip.env, f, count, envelope);
 
@@ -175,19 +170,18 @@ void renderClip (juce::AudioBuffer<float>& work, const Clip& clip, juce::int64 b
 
 void mixClips (const std::vector<Clip>& clips, juce::int64 start, juce::AudioBuffer<float>& audio)
 {
-    RenderState state;
-    auto& work = state.work;
+    juce::AudioBuffer<float> work (2, maxRenderPiece);
     const auto total = (juce::int64) audio.getNumSamples();
 
-    for (juce::int64 k = 0; k < total; k += RenderState::maxPiece)
+    for (juce::int64 k = 0; k < total; k += maxRenderPiece)
     {
-        const int n = (int) std::min<juce::int64> (RenderState::maxPiece, total - k);
+        const int n = (int) std::min<juce::int64> (maxRenderPiece, total - k);
         const auto from = start + k;
 
         work.clear();
         for (auto& clip : clips)
             if (clip.start < from + n && clip.end() > from)
-                renderClip (state, clip, from, n);
+                renderClip (work, clip, from, n);
 
         if (work.hasBeenCleared())
             continue;

@@ -9,8 +9,6 @@
 namespace vesk
 {
 
-struct RenderState;
-
 /** Writes count linear gains of a gain envelope (points sorted by time, in dB), one for
     each file position from firstPosition on: constant before the first and from the last
     point, linear in dB between two audible points and linear in gain when either is
@@ -19,14 +17,10 @@ void renderEnvelopeGains (const std::vector<EnvPoint>& points, juce::int64 first
                           float* gains) noexcept;
 
 /** Adds the part of a clip inside [blockPosition, blockPosition + blockLength) of the
-    timeline into both channels of the state's work buffer, with the clip's gain,
-    polarity, fades, crossfades and envelope; a mono file feeds both channels. A clip
-    without audio, and the stretch of a clip past its file's end, add nothing. Block
-    length is at most RenderState::maxPiece. Audio thread or a render thread;
-    allocates nothing. */
-void renderClip (RenderState& state, const Clip& clip, juce::int64 blockPosition, int blockLength) noexcept;
-
-/** The same into any stereo work buffer (a renderer's lane). */
+    timeline into both channels of a stereo work buffer, with the clip's gain, polarity,
+    fades, crossfades and envelope; a mono file feeds both channels. A clip without audio,
+    and the stretch of a clip past its file's end, add nothing. Block length is at most
+    maxRenderPiece. Audio thread or a render thread; allocates nothing. */
 void renderClip (juce::AudioBuffer<float>& work, const Clip& clip, juce::int64 blockPosition, int blockLength) noexcept;
 
 /** Adds the clips, as renderClip plays them (their crossfade fields set), into audio,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/RenderPiece.h"
 #include "engine/StripProcessor.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -33,7 +34,7 @@ struct Track;
 struct RenderState
 {
     /** Largest piece rendered at once, in samples. */
-    static constexpr int maxPiece = 2048;
+    static constexpr int maxPiece = maxRenderPiece;
 
     /** Length of every delay ring (a power of two); delays are at most one less. */
     static constexpr int delayRingSize = StripProcessor::delayRingSize;

@@ -11,6 +11,7 @@
 #include "export/RenderPass.h"
 #include "export/TemporaryRender.h"
 #include "media/MediaPaths.h"
+#include "model/StripFields.h"
 #include "model/TrackRole.h"
 
 #include <algorithm>
@@ -485,7 +486,7 @@ bool renderTrackToFile (const Session& session, int trackId, double sampleRate, 
     const auto withoutInserts = [] (std::shared_ptr<TrackLive>& strip)
     {
         auto plain = std::make_shared<TrackLive>();
-        plain->copySettingsFrom (*strip);
+        copyStripSettings (*plain, *strip);
         strip = plain;
     };
     withoutInserts (copy.master);

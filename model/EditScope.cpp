@@ -1,12 +1,10 @@
 #include "model/EditScope.h"
 
-#include "model/Project.h"
-
 namespace vesk
 {
 
-EditScope::EditScope (Project& project) noexcept
-    : owner (project), outermost (project.openEdit == nullptr)
+EditScope::EditScope (EditFrame& frame) noexcept
+    : owner (frame), outermost (frame.openEdit == nullptr)
 {
     if (outermost)
         owner.openEdit = this;

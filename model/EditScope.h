@@ -5,7 +5,29 @@
 namespace vesk
 {
 
-class Project;
+class EditScope;
+
+/** What an EditScope works on: the undo frame of a session's owner (the project). */
+class EditFrame
+{
+public:
+    virtual ~EditFrame() = default;
+
+protected:
+    EditFrame() = default;
+
+    /** The outermost open edit scope, which the others join. */
+    EditScope* openEdit = nullptr;
+
+private:
+    friend class EditScope;
+
+    /** Pushes the undo copy of the session as it is now. */
+    virtual void pushUndoCopy() = 0;
+
+    /** Ends the edit (or asks the open scope to end it). */
+    virtual void commit() = 0;
+};
 
 /** One undoable edit of a project, held for the length of a scope.
 
@@ -30,7 +52,7 @@ class Project;
 class EditScope
 {
 public:
-    explicit EditScope (Project& project) noexcept;
+    explicit EditScope (EditFrame& frame) noexcept;
     ~EditScope();
 
     /** Call before changing the session; the first call pushes the undo copy. */
@@ -45,7 +67,7 @@ private:
     /** Asks the outermost scope to commit at its end (a commit() inside it). */
     void commitAtEnd() noexcept { commitAsked = true; }
 
-    Project& owner;
+    EditFrame& owner;
     const bool outermost;
     bool changed = false, commitAsked = false;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/ClipAction.h"
+
 #include <juce_core/juce_core.h>
 
 #include <vector>
@@ -33,21 +35,6 @@ enum LogicalOp
     opGreater,
     opLess,
     numLogicalOps
-};
-
-/** What the logical editor does to the clips it finds. */
-enum ClipAction
-{
-    actionSelect,
-    actionMute,
-    actionUnmute,
-    actionDelete,
-    actionSetGain,
-    actionAddGain,
-    actionSetFades,
-    actionRate,
-    actionReject,
-    numClipActions
 };
 
 /** The display names of the fields, operators and actions, in the order of their enums. */

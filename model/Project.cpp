@@ -124,7 +124,9 @@ const Revisions& Project::revisions() const
     if (revisionsDue)
     {
         revisionsDue = false;
-        revisionCounters.note (*this);
+        const auto selectedTracks = selectedTrackIds();
+        revisionCounters.note ({ session, selectedTracks, selectedClips, currentCue,
+                                 { exportIn, exportOut, rangeStart, rangeEnd, rangeFirstTrack, rangeLastTrack } });
     }
     return revisionCounters;
 }
@@ -136,7 +138,14 @@ void Project::markModified()
         modified = true;
         ++editCount;
     }
+    revisionsDue = true;
     sendChangeMessage();
+}
+
+void Project::raiseStripRevision (int stripId)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    revisionCounters.raiseStrip (stripId);
 }
 
 void Project::commitViewState()

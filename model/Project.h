@@ -3,9 +3,10 @@
 #include "dsp/Timecode.h"
 #include "model/Ducking.h"
 #include "model/EditMode.h"
+#include "model/EditScope.h"
 #include "base/JobLauncher.h"
+#include "model/ClipAction.h"
 #include "model/LevelTrackCurve.h"
-#include "model/LogicalCondition.h"
 #include "model/ProjectLinks.h"
 #include "model/Revisions.h"
 #include "model/Session.h"
@@ -30,7 +31,6 @@
 namespace vesk
 {
 
-class EditScope;
 struct ClipSource;
 
 namespace reconform
@@ -68,6 +68,7 @@ struct Anchor;
     All members are message-thread only except the job members (jobStatus under jobLock,
     jobProgress, pendingJobs), which any thread may touch. */
 class Project : public juce::ChangeBroadcaster,
+                public EditFrame,
                 private SessionSettings
 {
 public:
@@ -171,10 +172,12 @@ public:
         a save can tell whether the session changed while it ran. */
     juce::uint64 editCount = 0;
 
-    /** What changed at the ends of edits (commit, commitViewState, a new or loaded
+    /** What changed at the ends of edits (commit, markModified, commitViewState, a new or loaded
         session). An edit's end only notes that the counters are due; the comparison runs
         at the next read, once for all the edits since the last one. */
     const Revisions& revisions() const;
+    /** Raises the revision of the strip with this id (model/StripControl.h). Message thread. */
+    void raiseStripRevision (int stripId);
 
     //==============================================================================
     // Job state (any thread)
@@ -227,7 +230,7 @@ public:
     //==============================================================================
     // The edit frame. Inside an open EditScope, pushUndo() and commit() join the scope.
     void pushUndo();
-    void commit();
+    void commit() override;
     void markModified();
     void commitViewState();
     void undo();
@@ -822,8 +825,6 @@ private:
     mutable Revisions revisionCounters;
     mutable bool revisionsDue = true;
 
-    friend class EditScope;
-
     /** A new session takes the next generation, under the gate's lock. */
     void advanceGeneration();
 
@@ -833,7 +834,7 @@ private:
     SessionSettings& storedSettings() noexcept { return *this; }
 
     /** Pushes the undo copy of the session as it is now. */
-    void pushUndoCopy();
+    void pushUndoCopy() override;
 
     /** Notes on the open edit's undo copy that the track's automation mode was `mode`
         before the edit switched it, so that undoing the edit switches it back. Call after
@@ -843,9 +844,6 @@ private:
     /** After undo or redo made another copy current: gives the tracks the modes that copy
         noted, and notes their present modes on `left`, the copy that was current. */
     void swapAutoModes (Session& left);
-
-    /** The outermost open edit scope, which the others join. */
-    EditScope* openEdit = nullptr;
 
     struct ViewState;
     ViewState captureViewState() const;

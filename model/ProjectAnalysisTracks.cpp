@@ -1,5 +1,6 @@
 #include "model/EditScope.h"
 #include "model/Project.h"
+#include "model/StripFields.h"
 #include "model/TrackRole.h"
 
 #include <algorithm>
@@ -54,7 +55,7 @@ static int createRoleTrack (Project& p, const juce::String& name, int role, juce
     auto* track = p.findTrack (id);
     track->name = name;
     track->colour = colour;
-    track->live->applyRolePreset (role);
+    applyRolePreset (*track->live, role);
     track->live->outBus.store (outBus);
     return id;
 }

@@ -1,5 +1,6 @@
 #include "model/EditScope.h"
 #include "model/Project.h"
+#include "model/StripFields.h"
 #include "model/TrackColours.h"
 #include "model/TrackRole.h"
 
@@ -42,7 +43,7 @@ int Project::addRoleTrack (const juce::String& name, int role, juce::Colour colo
     auto& track = session.tracks.back();
     track.name = name;
     track.colour = colour;
-    track.live->applyRolePreset (role);
+    applyRolePreset (*track.live, role);
     track.live->outBus.store (juce::jlimit (0, 4, outBus));
     selection.currentTrack = id;
     return id;
@@ -98,7 +99,7 @@ void Project::duplicateTrack (int id)
     copy.id = nextTrackId++;
     copy.name = source.name + " copia";
     copy.live = std::make_shared<TrackLive>();
-    copy.live->copySettingsFrom (*source.live);
+    copyStripSettings (*copy.live, *source.live);
     copy.live->armed.store (false);
 
     for (auto& clip : copy.clips)
@@ -129,7 +130,7 @@ void Project::setTrackRole (int id, int role)
     if (track == nullptr)
         return;
 
-    track->live->applyRolePreset (role);
+    applyRolePreset (*track->live, role);
     markModified();
 }
 

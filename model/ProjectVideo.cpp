@@ -4,6 +4,7 @@
 #include "model/EditScope.h"
 #include "model/JobStatus.h"
 #include "model/RelinkResult.h"
+#include "model/StripFields.h"
 #include "video/VideoJobs.h"
 #include "video/VideoTools.h"
 
@@ -125,7 +126,7 @@ void Project::setVideo (const juce::File& file, std::function<void (juce::String
                     auto& track = session.tracks.front();
                     selection.currentTrack = track.id;
                     track.name = "Audio video";
-                    track.live->applyRolePreset (4);
+                    applyRolePreset (*track.live, 4);
                     track.live->outBus.store (4);   // the guide's group bus
                     track.colour = guideColour;
 

@@ -1,6 +1,6 @@
 #include "model/Revisions.h"
 
-#include "model/Project.h"
+#include "model/StripFields.h"
 
 #include <algorithm>
 
@@ -44,6 +44,20 @@ bool sameCues (const std::vector<AdrCue>& a, const std::vector<AdrCue>& b)
     });
 }
 
+// Every value and view row of the strip table, in table order.
+std::vector<double> stripValues (const TrackLive& live)
+{
+    std::vector<double> values;
+    for (auto& f : stripFields)
+    {
+        if (f.kind == StripField::value)
+            values.push_back (f.member.get (live));
+        else if (f.kind == StripField::view)
+            values.push_back (f.viewMember.get (live.view));
+    }
+    return values;
+}
+
 std::vector<juce::int64> selectedOf (const Track& track, const std::set<juce::int64>& selection)
 {
     std::vector<juce::int64> ids;
@@ -62,17 +76,27 @@ juce::uint64 Revisions::track (int trackId) const noexcept
     return found != tracks.end() ? found->second.revision : 0;
 }
 
-void Revisions::note (const Project& project)
+juce::uint64 Revisions::strip (int stripId) const noexcept
 {
-    const auto& session = project.session;
+    const auto found = strips.find (stripId);
+    return found != strips.end() ? found->second.revision : 0;
+}
 
-    const auto selectedIds = project.selectedTrackIds();
-    const std::set<int> selectedTracks (selectedIds.begin(), selectedIds.end());
+void Revisions::raiseStrip (int stripId)
+{
+    strips[stripId].revision = raise();
+}
+
+void Revisions::note (const Sources& sources)
+{
+    const auto& session = sources.session;
+
+    const std::set<int> selectedTracks (sources.selectedTracks.begin(), sources.selectedTracks.end());
 
     std::map<int, SeenTrack> now;
     for (auto& track : session.tracks)
     {
-        auto selected = selectedOf (track, project.selectedClips);
+        auto selected = selectedOf (track, sources.selectedClips);
         const auto trackSelected = selectedTracks.count (track.id) > 0;
         auto seen = tracks.find (track.id);
 
@@ -87,21 +111,34 @@ void Revisions::note (const Project& project)
     }
     tracks = std::move (now);
 
+    // A track's strip changed outside StripControl (a preset, a snapshot, an undo).
+    for (auto& track : session.tracks)
+    {
+        if (track.live == nullptr)
+            continue;
+        auto values = stripValues (*track.live);
+        auto& seen = strips[track.id];
+        if (seen.values != values)
+        {
+            seen.values = std::move (values);
+            seen.revision = raise();
+        }
+    }
+
     if (! sameMarkers (seenMarkers, session.markers))
     {
         seenMarkers = session.markers;
         markerRevision = raise();
     }
 
-    if (! sameCues (seenCues, session.adrCues) || seenCurrentCue != project.currentCue)
+    if (! sameCues (seenCues, session.adrCues) || seenCurrentCue != sources.currentCue)
     {
         seenCues = session.adrCues;
-        seenCurrentCue = project.currentCue;
+        seenCurrentCue = sources.currentCue;
         cueRevision = raise();
     }
 
-    const SeenRanges ranges { project.exportIn, project.exportOut, project.rangeStart, project.rangeEnd,
-                              project.rangeFirstTrack, project.rangeLastTrack };
+    const auto& ranges = sources.ranges;
     if (! (ranges == seenRanges))
     {
         seenRanges = ranges;

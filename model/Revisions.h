@@ -8,8 +8,6 @@
 namespace vesk
 {
 
-class Project;
-
 /** Counters that rise when a part of the session changes, so that a view can tell what
     to paint again by comparing numbers instead of the session. The project calls note()
     after the edits that ended since the last read (commit, commitViewState, a new or
@@ -29,11 +27,40 @@ public:
     juce::uint64 cues() const noexcept { return cueRevision; }
     /** The export range and the range selection. */
     juce::uint64 ranges() const noexcept { return rangeRevision; }
+    /** A strip's values (its fields in the strip table, model/StripFields.h): raised by
+        raiseStrip, and by note() when a track's strip holds other values than it saw.
+        0 for a strip never raised. */
+    juce::uint64 strip (int stripId) const noexcept;
+    /** Raises the counter of a strip whose values were just set. */
+    void raiseStrip (int stripId);
     /** The newest number any counter took. */
     juce::uint64 latest() const noexcept { return counter; }
 
+    /** The export range and the range selection (-1: none). */
+    struct Ranges
+    {
+        juce::int64 exportIn = -1, exportOut = -1, rangeStart = -1, rangeEnd = -1;
+        int rangeFirstTrack = -1, rangeLastTrack = -1;
+        bool operator== (const Ranges& o) const noexcept
+        {
+            return exportIn == o.exportIn && exportOut == o.exportOut && rangeStart == o.rangeStart && rangeEnd == o.rangeEnd
+                   && rangeFirstTrack == o.rangeFirstTrack && rangeLastTrack == o.rangeLastTrack;
+        }
+    };
+
+    /** What the counters are raised on: the session, what is selected, the current cue
+        and the ranges. */
+    struct Sources
+    {
+        const Session& session;
+        const std::vector<int>& selectedTracks;
+        const std::set<juce::int64>& selectedClips;
+        int currentCue = 0;
+        Ranges ranges;
+    };
+
     /** Raises the counter of each part that differs from what the last call saw. */
-    void note (const Project& project);
+    void note (const Sources& now);
 
 private:
     struct SeenTrack
@@ -44,24 +71,20 @@ private:
         juce::uint64 revision = 0;
     };
 
-    struct SeenRanges
+    struct SeenStrip
     {
-        juce::int64 exportIn = -1, exportOut = -1, rangeStart = -1, rangeEnd = -1;
-        int rangeFirstTrack = -1, rangeLastTrack = -1;
-        bool operator== (const SeenRanges& o) const noexcept
-        {
-            return exportIn == o.exportIn && exportOut == o.exportOut && rangeStart == o.rangeStart && rangeEnd == o.rangeEnd
-                   && rangeFirstTrack == o.rangeFirstTrack && rangeLastTrack == o.rangeLastTrack;
-        }
+        std::vector<double> values;
+        juce::uint64 revision = 0;
     };
 
     juce::uint64 raise() noexcept { return ++counter; }
 
     std::map<int, SeenTrack> tracks;
+    std::map<int, SeenStrip> strips;
     std::vector<Marker> seenMarkers;
     std::vector<AdrCue> seenCues;
     int seenCurrentCue = 0;
-    SeenRanges seenRanges;
+    Ranges seenRanges;
     juce::uint64 counter = 0, markerRevision = 0, cueRevision = 0, rangeRevision = 0;
 };
 

@@ -1,5 +1,4 @@
 #include "model/Session.h"
-#include "model/SessionAssets.h"
 
 #include <algorithm>
 #include <cstring>
@@ -287,19 +286,6 @@ void Session::refreshFrom (const Session& source)
     {
         tracks.push_back (source.tracks[i]);
         scratch.derive (tracks.back().clips);
-    }
-}
-
-void forEachAsset (const Session& session, const std::function<void (const std::shared_ptr<Asset>&)>& visit)
-{
-    for (auto& track : session.tracks)
-    {
-        for (auto& clip : track.clips)
-            visit (clip.asset);
-        for (auto& version : track.versions)
-            for (auto& clip : version.clips)
-                visit (clip.asset);
-        visit (track.frozen);
     }
 }
 

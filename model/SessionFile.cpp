@@ -2,6 +2,7 @@
 
 #include "base/RegularFile.h"
 #include "model/StripRanges.h"
+#include "model/StripVar.h"
 #include "model/TrackVar.h"
 #include "model/VarFields.h"
 
@@ -118,11 +119,6 @@ void removeLeftoverTemporaries (const juce::File& target)
     }
 }
 
-juce::var insertObject (const juce::String& desc, bool bypass, const juce::String& state)
-{
-    return object ({ { "desc", desc }, { "bypass", bypass }, { "state", state } });
-}
-
 juce::var busToVar (TrackLive& bus)
 {
     return object ({ { "volumeDb", (double) bus.volumeDb.load() },
@@ -163,18 +159,18 @@ juce::var snapshotToVar (const Snapshot& snapshot, const Session& session)
     for (auto& track : session.tracks)
     {
         auto it = snapshot.strips.find (track.id);
-        tracks.add (it != snapshot.strips.end() ? StripValues::toVar (it->second) : juce::var());
+        tracks.add (it != snapshot.strips.end() ? stripValuesToVar (it->second) : juce::var());
     }
 
     juce::Array<juce::var> aux, groups;
     for (auto& v : snapshot.aux)
-        aux.add (StripValues::toVar (v));
+        aux.add (stripValuesToVar (v));
     for (auto& v : snapshot.groups)
-        groups.add (StripValues::toVar (v));
+        groups.add (stripValuesToVar (v));
 
     return object ({ { "name", snapshot.name },
                      { "tracks", tracks },
-                     { "master", StripValues::toVar (snapshot.master) },
+                     { "master", stripValuesToVar (snapshot.master) },
                      { "aux", aux },
                      { "groups", groups } });
 }
@@ -352,47 +348,6 @@ juce::var sessionCopyToVar (const SessionCopy& copy)
 }
 
 //==============================================================================
-juce::var insertsToVar (TrackLive& strip)
-{
-    const auto chain = strip.currentChain();
-
-    juce::Array<juce::var> list;
-
-    if (chain != nullptr)
-        for (auto& slot : chain->slots)
-        {
-            if (slot == nullptr)
-                continue;
-
-            auto desc = slot->unreadDescription.value_or (juce::String());
-            if (! slot->unreadDescription.has_value())
-                if (auto xml = slot->description.createXml())
-                    desc = xml->toString();
-
-            list.add (insertObject (desc, slot->bypass.load(), slot->currentState()));
-        }
-
-    for (auto& pending : strip.pendingInserts)
-        list.add (insertObject (pending.desc, pending.bypass, pending.state));
-
-    return list;
-}
-
-void readInserts (const juce::var& array, TrackLive& strip)
-{
-    if (! array.isArray())
-        return;
-
-    for (auto& element : *array.getArray())
-    {
-        PendingInsert insert;
-        insert.desc = stringField (element, "desc", {});
-        insert.state = stringField (element, "state", {});
-        insert.bypass = boolField (element, "bypass", false);
-        strip.pendingInserts.push_back (std::move (insert));
-    }
-}
-
 //==============================================================================
 double loadRescaleFactor (const juce::var& tree, double sessionRate)
 {
@@ -539,19 +494,19 @@ std::vector<Snapshot> readSnapshots (const juce::var& array, const Session& sess
         if (tracks.isArray())
             for (int i = 0; i < juce::jmin (tracks.size(), (int) session.tracks.size()); ++i)
                 if (isObjectValue (tracks[i]))
-                    s.strips[session.tracks[(size_t) i].id] = StripValues::fromVar (tracks[i]);
+                    s.strips[session.tracks[(size_t) i].id] = stripValuesFromVar (tracks[i]);
 
-        s.master = StripValues::fromVar (fieldValue (e, "master"));
+        s.master = stripValuesFromVar (fieldValue (e, "master"));
 
         const auto aux = fieldValue (e, "aux");
         if (aux.isArray())
             for (int i = 0; i < juce::jmin ((int) s.aux.size(), aux.size()); ++i)
-                s.aux[(size_t) i] = StripValues::fromVar (aux[i]);
+                s.aux[(size_t) i] = stripValuesFromVar (aux[i]);
 
         const auto groups = fieldValue (e, "groups");
         if (groups.isArray())
             for (int i = 0; i < juce::jmin ((int) s.groups.size(), groups.size()); ++i)
-                s.groups[(size_t) i] = StripValues::fromVar (groups[i]);
+                s.groups[(size_t) i] = stripValuesFromVar (groups[i]);
 
         snapshots.push_back (std::move (s));
     }

@@ -72,14 +72,6 @@ juce::var sessionToVar (const SessionCopy& copy, const juce::var& tracks);
     builds it for the project. Any thread. */
 juce::var sessionCopyToVar (const SessionCopy& copy);
 
-/** The insert array of a strip: each slot of its chain, then its pending inserts, so that
-    inserts not yet taken over by the plug-in host survive a save. Message thread. */
-juce::var insertsToVar (TrackLive& strip);
-
-/** Appends each element of an insert array to the strip's pending inserts; a value that
-    is not an array adds nothing. */
-void readInserts (const juce::var& array, TrackLive& strip);
-
 /** The rescaling factor of a load: the session's rate divided by the file's `sampleRate`;
     1 when that is missing, not a finite number or not above 0. */
 double loadRescaleFactor (const juce::var& tree, double sessionRate);

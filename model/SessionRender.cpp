@@ -1,6 +1,7 @@
 #include "model/Session.h"
 
 #include "base/MessageThread.h"
+#include "model/StripFields.h"
 
 #include <utility>
 #include <vector>
@@ -36,7 +37,7 @@ using SlotPair = std::pair<std::shared_ptr<InsertSlot>, std::shared_ptr<InsertSl
 std::shared_ptr<TrackLive> freshStrip (const TrackLive& source, std::vector<SlotPair>& later, bool withPending = false)
 {
     auto strip = std::make_shared<TrackLive>();
-    strip->copySettingsFrom (source);
+    copyStripSettings (*strip, source);
     if (withPending)
         strip->pendingInserts = source.pendingInserts;
 

@@ -55,4 +55,51 @@ double readValue (ValueKind kind, const juce::var& object, const char* key, doub
     return boolField (object, key, fallback != 0.0) ? 1.0 : 0.0;
 }
 
+void copyStripSettings (TrackLive& to, const TrackLive& from) noexcept
+{
+    for (auto& f : stripFields)
+    {
+        if (! f.copied)
+            continue;
+
+        if (f.kind == StripField::value)
+        {
+            f.member.set (to, f.member.get (from));
+        }
+        else if (f.kind == StripField::view)
+        {
+            f.viewMember.set (to.view, f.viewMember.get (from.view));
+        }
+        else if (f.kind == StripField::compressor)
+        {
+            for (auto& c : compressorFields)
+                c.member.set (to.comp, c.member.get (from.comp));
+        }
+        else if (f.kind == StripField::eq)
+        {
+            eqSwitch.member.set (to.eq, eqSwitch.member.get (from.eq));
+            for (size_t b = 0; b < to.eq.bands.size(); ++b)
+                for (auto& e : eqBandFields)
+                    e.member.set (to.eq.bands[b], e.member.get (from.eq.bands[b]));
+        }
+    }
+}
+
+void applyRolePreset (TrackLive& strip, int role) noexcept
+{
+    const auto r = (size_t) std::clamp (role, 0, 4);
+
+    for (auto& f : stripFields)
+        if (f.roles != nullptr)
+            f.member.set (strip, (*f.roles)[r]);
+
+    for (auto& c : compressorFields)
+        c.member.set (strip.comp, c.roles[r]);
+
+    eqSwitch.member.set (strip.eq, eqSwitch.roles[r]);
+    for (size_t b = 0; b < strip.eq.bands.size(); ++b)
+        for (auto& e : eqBandFields)
+            e.member.set (strip.eq.bands[b], e.roles[r][b]);
+}
+
 } // namespace vesk

@@ -14,7 +14,7 @@ namespace vesk
 
 /** The settings of a mixer strip as tables that every list of them walks: the track object
     of the session file (writer and reader), track presets (both ways),
-    TrackLive::copySettingsFrom, mixer snapshots and role presets. A field joins a list by
+    copyStripSettings, mixer snapshots and role presets. A field joins a list by
     its row alone; a field of the snapshots also needs its member in StripValues.
 
     Rows are constant data; reading and writing them touches only the strips' atomics. */
@@ -121,7 +121,7 @@ struct StripField
     const char* snapshotKey = nullptr;       // key in a snapshot's strip values; null: not in snapshots
     Member<StripValues, Plain> snapshotMember;
     int snapshotOrder = 0;                   // place among the keys of the strip values
-    bool copied = true;                      // copied by TrackLive::copySettingsFrom
+    bool copied = true;                      // copied by copyStripSettings
     const RoleValues* roles = nullptr;       // set by role presets; null: left alone
 
     constexpr StripField savedAlways() const noexcept { auto f = *this; f.file = saved; return f; }
@@ -277,6 +277,16 @@ inline constexpr RecordField<TrackEq::Band, BandRoleValues> eqBandFields[] = {
 /** The rows of track presets and of snapshots, each in the order of its object's keys. */
 const std::vector<const StripField*>& presetStripFields();
 const std::vector<const StripField*>& snapshotStripFields();
+
+/** Copies the settings and view the table marks as copied (not mono/dim, meters, chain or
+    pending inserts) from one strip to another, each with one atomic store. */
+void copyStripSettings (TrackLive& to, const TrackLive& from) noexcept;
+
+/** Applies the preset of a role (clamped to 0..4: none, dialogue, M&E, effects, guide) to
+    a strip: the settings the table gives role values (the EQ bands and switch, the
+    compressor, the limiter switch and ceiling, the fader and trackType), each with one
+    atomic store. Adds no undo step and marks nothing modified. Message thread. */
+void applyRolePreset (TrackLive& strip, int role) noexcept;
 
 /** A value as the session file and the presets write it: a level as a double, a number
     as an int, a switch as a bool. */

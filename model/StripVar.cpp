@@ -1,6 +1,5 @@
 #include "model/StripVar.h"
 
-#include "model/SessionFile.h"
 #include "model/StripFields.h"
 #include "model/VarFields.h"
 
@@ -9,6 +8,15 @@ namespace vesk
 
 namespace
 {
+juce::var insertObject (const juce::String& desc, bool bypass, const juce::String& state)
+{
+    auto* o = new juce::DynamicObject();
+    o->setProperty ("desc", desc);
+    o->setProperty ("bypass", bypass);
+    o->setProperty ("state", state);
+    return juce::var (o);
+}
+
 template <typename Record, typename Roles>
 void writeFields (juce::DynamicObject& o, const RecordField<Record, Roles>* fields, size_t count, const Record& record)
 {
@@ -150,6 +158,66 @@ void applyStripPreset (const juce::var& preset, TrackLive& strip)
 {
     for (auto* f : presetStripFields())
         readRecord (*f, preset, strip);
+}
+
+juce::var insertsToVar (TrackLive& strip)
+{
+    const auto chain = strip.currentChain();
+
+    juce::Array<juce::var> list;
+
+    if (chain != nullptr)
+        for (auto& slot : chain->slots)
+        {
+            if (slot == nullptr)
+                continue;
+
+            auto desc = slot->unreadDescription.value_or (juce::String());
+            if (! slot->unreadDescription.has_value())
+                if (auto xml = slot->description.createXml())
+                    desc = xml->toString();
+
+            list.add (insertObject (desc, slot->bypass.load(), slot->currentState()));
+        }
+
+    for (auto& pending : strip.pendingInserts)
+        list.add (insertObject (pending.desc, pending.bypass, pending.state));
+
+    return list;
+}
+
+void readInserts (const juce::var& array, TrackLive& strip)
+{
+    if (! array.isArray())
+        return;
+
+    for (auto& element : *array.getArray())
+    {
+        PendingInsert insert;
+        insert.desc = stringField (element, "desc", {});
+        insert.state = stringField (element, "state", {});
+        insert.bypass = boolField (element, "bypass", false);
+        strip.pendingInserts.push_back (std::move (insert));
+    }
+}
+
+juce::var stripValuesToVar (const StripValues& v)
+{
+    auto* o = new juce::DynamicObject();
+    for (auto* f : snapshotStripFields())
+        o->setProperty (f->snapshotKey, valueToVar (f->snapshotMember, v));
+    return juce::var (o);
+}
+
+StripValues stripValuesFromVar (const juce::var& value)
+{
+    StripValues v;
+    for (auto* f : snapshotStripFields())
+    {
+        const auto& m = f->snapshotMember;
+        m.set (v, readValue (m.kind(), value, f->snapshotKey, m.get (v), f->lo, f->hi));
+    }
+    return v;
 }
 
 } // namespace vesk

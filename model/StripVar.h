@@ -2,6 +2,7 @@
 
 #include "dsp/CompressorSettings.h"
 #include "dsp/TrackEq.h"
+#include "model/Snapshot.h"
 #include "model/TrackLive.h"
 
 #include <juce_core/juce_core.h>
@@ -40,5 +41,22 @@ juce::var stripPresetToVar (const juce::String& name, const TrackLive& strip);
 
 /** Writes a preset object into a strip; every preset key that is missing takes its fallback. */
 void applyStripPreset (const juce::var& preset, TrackLive& strip);
+
+/** The insert array of a strip: each slot of its chain, then its pending inserts, so that
+    inserts not yet taken over by the plug-in host survive a save. Message thread. */
+juce::var insertsToVar (TrackLive& strip);
+
+/** Appends each element of an insert array to the strip's pending inserts; a value that
+    is not an array adds nothing. */
+void readInserts (const juce::var& array, TrackLive& strip);
+
+/** The strip values object of a mixer snapshot in the session file, keys in file order. */
+juce::var stripValuesToVar (const StripValues& values);
+
+/** Starts from the defaults and takes each key present. Levels are limited to the
+    controls' ranges (fader -80..+12 dB, pan -1..+1, trim -24..+24 dB, sends -80..0 dB,
+    delay 0..500 ms, output bus 0..4), so a file cannot put a NaN, an infinite gain or
+    a bus that does not exist into a strip. */
+StripValues stripValuesFromVar (const juce::var& object);
 
 } // namespace vesk

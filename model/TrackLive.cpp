@@ -2,9 +2,6 @@
 
 #include "dsp/MeterAtomic.h"
 #include "model/Retire.h"
-#include "model/StripFields.h"
-
-#include <algorithm>
 
 namespace vesk
 {
@@ -45,53 +42,6 @@ bool TrackLive::hasExternalInsert() const
         if (slot != nullptr && ! slot->bypass.load() && slot->description.pluginFormatName != builtinFormatName)
             return true;
     return false;
-}
-
-void TrackLive::copySettingsFrom (const TrackLive& o) noexcept
-{
-    for (auto& f : stripFields)
-    {
-        if (! f.copied)
-            continue;
-
-        if (f.kind == StripField::value)
-        {
-            f.member.set (*this, f.member.get (o));
-        }
-        else if (f.kind == StripField::view)
-        {
-            f.viewMember.set (view, f.viewMember.get (o.view));
-        }
-        else if (f.kind == StripField::compressor)
-        {
-            for (auto& c : compressorFields)
-                c.member.set (comp, c.member.get (o.comp));
-        }
-        else if (f.kind == StripField::eq)
-        {
-            eqSwitch.member.set (eq, eqSwitch.member.get (o.eq));
-            for (size_t b = 0; b < eq.bands.size(); ++b)
-                for (auto& e : eqBandFields)
-                    e.member.set (eq.bands[b], e.member.get (o.eq.bands[b]));
-        }
-    }
-}
-
-void TrackLive::applyRolePreset (int role) noexcept
-{
-    const auto r = (size_t) std::clamp (role, 0, 4);
-
-    for (auto& f : stripFields)
-        if (f.roles != nullptr)
-            f.member.set (*this, (*f.roles)[r]);
-
-    for (auto& c : compressorFields)
-        c.member.set (comp, c.roles[r]);
-
-    eqSwitch.member.set (eq, eqSwitch.roles[r]);
-    for (size_t b = 0; b < eq.bands.size(); ++b)
-        for (auto& e : eqBandFields)
-            e.member.set (eq.bands[b], e.roles[r][b]);
 }
 
 void StripMeters::raise (std::atomic<float>& meter, float value) noexcept

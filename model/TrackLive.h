@@ -91,16 +91,6 @@ struct TrackLive
         effect. Message thread. */
     bool hasExternalInsert() const;
 
-    /** Copies the settings and view the strip table marks as copied (model/StripFields.h:
-        not mono/dim, meters, chain or pending inserts), each with one atomic store. */
-    void copySettingsFrom (const TrackLive& other) noexcept;
-
-    /** Applies the preset of a role (clamped to 0..4: none, dialogue, M&E, effects, guide):
-        the settings the strip table gives role values (the EQ bands and switch, the
-        compressor, the limiter switch and ceiling, the fader and trackType), each with one
-        atomic store. Adds no undo step and marks nothing modified. Message thread. */
-    void applyRolePreset (int role) noexcept;
-
 private:
     JUCE_DECLARE_NON_COPYABLE (TrackLive)
 };

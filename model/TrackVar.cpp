@@ -1,6 +1,5 @@
 #include "model/TrackVar.h"
 
-#include "model/SessionFile.h"
 #include "model/StripVar.h"
 #include "model/TrackPicture.h"
 

@@ -2,6 +2,7 @@
 
 #include "base/Settings.h"
 #include "model/Project.h"
+#include "model/StripControl.h"
 
 #include <algorithm>
 #include <array>
@@ -229,27 +230,24 @@ void Surface::apply (const Command& command)
     if (track != nullptr)
     {
         auto& strip = *track->live;
+        StripControl strips (project);
         switch (command.kind)
         {
             case Command::fader:
-                strip.volumeDb = faderToDb (command.value);
-                project.markModified();
+                strips.set (strip, track->id, stripRow ("volumeDb"), faderToDb (command.value));
                 break;
             case Command::vpot:
-                strip.pan = juce::jlimit (-1.0f, 1.0f, strip.pan.load() + command.value * 0.05f);
-                project.markModified();
+                strips.set (strip, track->id, stripRow ("pan"), juce::jlimit (-1.0f, 1.0f, strip.pan.load() + command.value * 0.05f));
                 break;
             case Command::rec:
                 if (callbacks.toggleArm)
                     callbacks.toggleArm (*track);
                 break;
             case Command::solo:
-                strip.solo = ! strip.solo.load();
-                project.markModified();
+                strips.set (strip, track->id, stripRow ("solo"), strip.solo.load() ? 0.0 : 1.0);
                 break;
             case Command::mute:
-                strip.mute = ! strip.mute.load();
-                project.markModified();
+                strips.set (strip, track->id, stripRow ("mute"), strip.mute.load() ? 0.0 : 1.0);
                 break;
             case Command::select:
                 project.selectTrack (track->id);

@@ -5,6 +5,7 @@
 
 #include "dsp/Compressor.h"
 #include "export/Mixdown.h"
+#include "model/StripFields.h"
 #include "selftest/DelayTestProcessor.h"
 #include "selftest/ReadyWait.h"
 #include "selftest/steps/StepTools.h"
@@ -135,23 +136,23 @@ void SelfTest::stepPresets()
     }
 
     TrackLive strip;
-    strip.applyRolePreset (1);
+    applyRolePreset (strip, 1);
     const auto& low = strip.eq.bands[0];
     expect (strip.trackType.load() == 1 && strip.eq.enabled.load() && low.type.load() == TrackEq::highPass
                 && within (low.freq.load(), 80.0, 0.1) && strip.comp.on.load() && within (strip.comp.ratio.load(), 3.0, 0.01)
                 && strip.limiter.load() && within (strip.ceiling.load(), -3.0, 0.01),
             "preset dialogo: passa-alto 80 Hz, compressore 3:1, limiter a -3 dB");
-    strip.applyRolePreset (2);
+    applyRolePreset (strip, 2);
     expect (strip.trackType.load() == 2 && within (strip.volumeDb.load(), -6.0, 0.01) && within (strip.comp.ratio.load(), 2.0, 0.01),
             "preset M&E: livello -6 dB, compressore 2:1");
-    strip.applyRolePreset (3);
+    applyRolePreset (strip, 3);
     expect (strip.trackType.load() == 3 && within (strip.comp.ratio.load(), 4.0, 0.01) && within (strip.volumeDb.load(), -3.0, 0.01),
             "preset effetti: compressore 4:1, livello -3 dB");
-    strip.applyRolePreset (0);
+    applyRolePreset (strip, 0);
     expect (strip.trackType.load() == 0 && ! strip.eq.enabled.load() && ! strip.comp.on.load() && ! strip.limiter.load()
                 && within (strip.volumeDb.load(), 0.0, 0.01),
             "preset nessuno: tutto spento");
-    strip.applyRolePreset (1);
+    applyRolePreset (strip, 1);
     const auto r40 = strip.eq.responseDb (40.0, rate), r3500 = strip.eq.responseDb (3500.0, rate);
     expect (r40 < -8.0 && within (r3500, 2.5, 1.5),
             "preset dialogo: taglia i bassi e valorizza la presenza (40 Hz " + juce::String (r40, 1) + " dB, 3,5 kHz "

@@ -1,4 +1,5 @@
 #include "dsp/BiquadCoeffs.h"
+#include "model/StripFields.h"
 #include "model/TrackLive.h"
 
 #include <gtest/gtest.h>
@@ -147,7 +148,7 @@ TEST (TrackEq, DialoguePresetResponseMeasuredOnSines)
     for (const auto& c : cases)
     {
         TrackLive live;
-        live.applyRolePreset (1);
+        applyRolePreset (live, 1);
 
         const double measured = measuredGainDb (live.eq, c.freq);
         EXPECT_NEAR (measured, c.expectedDb, 0.05) << c.freq << " Hz";
@@ -331,7 +332,7 @@ TEST (TrackEq, ActiveBandsRunSideBySideWithTheSameResultAsOneAfterAnother)
     for (int activeBands = 1; activeBands <= 4; ++activeBands)
     {
         TrackLive live;
-        live.applyRolePreset (1);
+        applyRolePreset (live, 1);
         for (int b = activeBands; b < 4; ++b)
             live.eq.bands[(size_t) b].on = false;
 
@@ -385,7 +386,7 @@ TEST (TrackEq, StripsSideBySideGiveWhatEachGetsAlone)
     std::array<TrackLive, strips> lives;
     for (int k = 0; k < strips; ++k)
     {
-        lives[(size_t) k].applyRolePreset (k % 4 + 1);
+        applyRolePreset (lives[(size_t) k], k % 4 + 1);
         lives[(size_t) k].eq.enabled = true;
     }
     lives[1].eq.bands[3].on = false;

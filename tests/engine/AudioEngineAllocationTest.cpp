@@ -3,6 +3,7 @@
 // through the engine's graph of strip processors, carried over and rebuilt by publishes.
 
 #include "AudioEngineFixtures.h"
+#include "model/StripFields.h"
 #include "support/AllocationCounter.h"
 #include "engine/AudioEngine.h"
 
@@ -26,7 +27,7 @@ std::shared_ptr<Session> busySession (int tracks)
     for (int t = 0; t < tracks; ++t)
     {
         auto& track = addTrack (*s, asset, t * 100);
-        track.live->applyRolePreset (1); // EQ, compressor and limiter on
+        applyRolePreset (*track.live, 1); // EQ, compressor and limiter on
         track.live->inputMode = t % 2;
         track.live->armed = t < 4;
         track.live->monitor = t < 4;

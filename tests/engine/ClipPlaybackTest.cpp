@@ -35,7 +35,7 @@ juce::AudioBuffer<float> render (const std::vector<Clip>& clips, juce::int64 fro
         const int n = std::min (pieceSize, length - p);
         state.work.clear();
         for (auto& clip : clips)
-            renderClip (state, clip, from + p, n);
+            renderClip (state.work, clip, from + p, n);
         for (int ch = 0; ch < 2; ++ch)
             out.copyFrom (ch, p, state.work, ch, 0, n);
     }
@@ -248,8 +248,8 @@ TEST (ClipPlayback, SilentWhereThereIsNoAudio)
     missing->length = 48000;
     RenderState state;
     state.work.clear();
-    renderClip (state, test::makeClip (3, missing, 0, 48000), 0, 2048);
-    renderClip (state, test::makeClip (4, nullptr, 0, 48000), 0, 2048);
+    renderClip (state.work, test::makeClip (3, missing, 0, 48000), 0, 2048);
+    renderClip (state.work, test::makeClip (4, nullptr, 0, 48000), 0, 2048);
     EXPECT_TRUE (state.work.hasBeenCleared());
     EXPECT_EQ (state.work.getMagnitude (0, 2048), 0.0f);
 }

@@ -4,6 +4,7 @@
 
 #include "AudioEngineFixtures.h"
 #include "engine/AudioEngine.h"
+#include "model/StripFields.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ struct Strips
             auto asset = sineAsset (48000 * 4, 0.05f + 0.01f * (float) (t % 7), 37.0 + 11.0 * t);
             auto& track = addTrack (*session, asset, t * 331);
             auto& live = *track.live;
-            live.applyRolePreset (1 + t % 3);
+            applyRolePreset (live, 1 + t % 3);
             live.sendA = -10.0f - (float) (t % 5);
             live.sendB = t % 3 == 0 ? -6.0f : -80.0f;
             live.outBus = t % 5 == 4 ? 1 + t % 4 : 0;

@@ -9,6 +9,7 @@
 #include "engine/OfflineRenderer.h"
 #include "fx/PluginHost.h"
 #include "media/AssetLoader.h"
+#include "model/StripFields.h"
 #include "support/MediaFiles.h"
 #include "support/MessageLoop.h"
 #include "support/RenderFixtures.h"
@@ -140,7 +141,7 @@ void thirtyTwoTracks (MixSession& mix, PluginHost& host, const juce::File& folde
         track.clips.front().offset = (t * 331) % 4800;
         track.clips.front().length -= 4800;
         auto& live = *track.live;
-        live.applyRolePreset (1);
+        applyRolePreset (live, 1);
         live.autoMode = 1;
         for (int k = 0; k <= 12; ++k)
         {
@@ -253,7 +254,7 @@ TEST (OfflineRenderer, PiecesAreThoseOfThePlainRender)
     {
         auto& track = addTrack (s, assets[(size_t) t % assets.size()], (t * 977) % 7000);
         auto& live = *track.live;
-        live.applyRolePreset (1);
+        applyRolePreset (live, 1);
         live.autoMode = 1;
         for (int k = 0; k <= 9; ++k)
         {
@@ -322,7 +323,7 @@ TEST (OfflineRenderer, CancelDuringATenMinuteMixdownStopsAtOnceAndLeavesNoFile)
     for (int t = 0; t < 8; ++t)
     {
         auto& track = addTrack (s, assets[(size_t) t % 2]);
-        track.live->applyRolePreset (1);
+        applyRolePreset (*track.live, 1);
         auto first = track.clips.front();
         track.clips.clear();
         for (int k = 0; k < 60; ++k)

@@ -4,7 +4,7 @@
 
 #include "fx/PluginHost.h"
 #include "model/Retire.h"
-#include "model/SessionFile.h"
+#include "model/StripVar.h"
 #include "support/MediaFiles.h"
 #include "support/MessageLoop.h"
 #include "support/RenderFixtures.h"

@@ -2,6 +2,7 @@
 
 #include "fx/PluginHost.h"
 #include "model/SessionFile.h"
+#include "model/StripVar.h"
 #include "support/MediaFiles.h"
 #include "support/MessageLoop.h"
 #include "support/RenderFixtures.h"

@@ -1,3 +1,4 @@
+#include "model/StripFields.h"
 #include "model/TrackLive.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +33,7 @@ TEST (RolePresets, EachRoleSetsItsStripAndOutOfRangeRolesClamp)
         for (auto& band : live.eq.bands)
             band.on = false;
 
-        live.applyRolePreset (c.role);
+        applyRolePreset (live, c.role);
 
         EXPECT_EQ (live.trackType.load(), c.appliedRole) << "role " << c.role;
         EXPECT_EQ (live.eq.enabled.load(), c.eqOn) << "role " << c.role;

@@ -1,4 +1,5 @@
 #include "model/SessionFile.h"
+#include "model/StripVar.h"
 #include "support/GainTestProcessor.h"
 #include "support/SessionFixtures.h"
 #include "support/TestEnvironment.h"

@@ -2,6 +2,7 @@
 // back through that list, and every setting outside it is left alone.
 
 #include "model/SessionReader.h"
+#include "model/StripFields.h"
 #include "support/SessionFixtures.h"
 #include "support/StripFieldValues.h"
 #include "support/TestEnvironment.h"
@@ -69,7 +70,7 @@ TEST (StripFields, EveryListCarriesEachOfItsFieldsAndNoOther)
 
         { "copy", StripList::copy, [] (Project& p)
           {
-              p.session.tracks[1].live->copySettingsFrom (*p.session.tracks[0].live);
+              copyStripSettings (*p.session.tracks[1].live, *p.session.tracks[0].live);
               return p.session.tracks[1].live;
           }, false },
     };

@@ -1,5 +1,6 @@
 #include "model/Retire.h"
 #include "model/Session.h"
+#include "model/StripFields.h"
 #include "support/GainTestProcessor.h"
 #include "support/MessageLoop.h"
 #include "support/RenderFixtures.h"
@@ -103,7 +104,7 @@ TEST (TrackLive, CopySettingsFromCopiesSettingsOnly)
     a.pendingInserts.push_back ({ "<x/>", "", false });
     a.setChain (std::make_shared<InsertChain>());
 
-    b.copySettingsFrom (a);
+    copyStripSettings (b, a);
     EXPECT_EQ (test::differingStripFields (b, test::StripList::copy, 1), "");
 
     EXPECT_FALSE (b.mono.load());

@@ -11,7 +11,7 @@ namespace vesk::test
 inline juce::ApplicationCommandInfo infoOf (MainComponent& main, int id)
 {
     juce::ApplicationCommandInfo info (id);
-    main.getCommandInfo (id, info);
+    static_cast<juce::ApplicationCommandTarget&> (main).getCommandInfo (id, info);
     return info;
 }
 

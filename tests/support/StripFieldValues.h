@@ -14,7 +14,7 @@ enum class StripList
     file,       // the track object of the session file
     preset,     // track presets
     snapshot,   // mixer snapshots
-    copy,       // TrackLive::copySettingsFrom
+    copy,       // copyStripSettings
     all         // every setting of the table
 };
 

@@ -4,6 +4,7 @@
 // engine without a device, 1440 x 900 with the standard header width.
 
 #include "media/AssetLoader.h"
+#include "model/StripControl.h"
 #include "support/MediaFiles.h"
 #include "support/MessageLoop.h"
 #include "ui/timeline/TimelineView.h"
@@ -44,6 +45,12 @@ struct TimelineFixture : ::testing::Test
     }
 
     Track& track (int i) { return project->session.tracks[(size_t) i]; }
+
+    /** Sets a strip value of a track the way the windows do, so the views learn of it. */
+    void setStrip (int i, const char* key, double value)
+    {
+        StripControl (*project).set (track (i).id, stripRow (key), value);
+    }
 
     /** Writes a WAV of the test's own (48 kHz, 24 bit) and loads it as the program does. */
     std::shared_ptr<Asset> loadWav (const juce::String& name, juce::int64 samples, int channels, const Signal& signal)

@@ -14,6 +14,11 @@ namespace vesk
 class Project;
 struct AdrCue;
 
+namespace test
+{
+struct AdrPanelParts;
+}
+
 /** The working surface of ZEV: the session's cues in a table with two filters, the
     details of the current cue, its takes with audition, rating and approval, and the cue
     commands. It keeps no copy of the cues: it reads the project whenever it paints or
@@ -62,32 +67,6 @@ public:
     ~AdrPanel() override;
 
     //==============================================================================
-    Project& project;
-    Actions actions;
-    juce::TableListBox table;
-
-    juce::TextButton importButton, newCueButton, deleteButton, mergeButton, settingsButton, csvButton,
-        proToolsButton, bwfButton, recordButton, previousButton, nextButton, keepButton, discardButton,
-        deleteDiscardedButton, approveAllButton, listenButton, originalButton, activateButton, deleteTakeButton;
-    StarRating stars;
-    juce::ToggleButton approvedToggle;
-    juce::Label ratingLabel, characterLabel, sceneLabel, reelLabel, inLabel, outLabel, statusLabel, dialogueLabel,
-        notesLabel, recordTrackLabel, takeLabel;
-    juce::TextEditor characterEditor, sceneEditor, reelEditor, inEditor, outEditor, dialogueEditor, notesEditor;
-    juce::ComboBox statusBox, recordTrackBox, characterBox, stateBox;
-    int stateFilter = -1;
-    juce::Label characterFilterLabel;
-    juce::Label countLabel;
-    juce::String characterFilter;
-    std::vector<size_t> rows;
-    std::vector<std::unique_ptr<juce::TextButton>> takeButtons;
-    bool updating = false;
-    int detailCueId = 0;
-    int selectedTake = 0;
-    bool auditionIsOriginal = false;
-    juce::Rectangle<int> detailsArea;
-
-    //==============================================================================
     /** Rebuilds the table, the record-track box, the details and the takes from the project. */
     void refresh();
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
@@ -130,6 +109,33 @@ public:
     void deleteKeyPressed (int lastRowSelected) override;
 
 private:
+    friend struct test::AdrPanelParts;
+
+    Project& project;
+    Actions actions;
+    juce::TableListBox table;
+
+    juce::TextButton importButton, newCueButton, deleteButton, mergeButton, settingsButton, csvButton,
+        proToolsButton, bwfButton, recordButton, previousButton, nextButton, keepButton, discardButton,
+        deleteDiscardedButton, approveAllButton, listenButton, originalButton, activateButton, deleteTakeButton;
+    StarRating stars;
+    juce::ToggleButton approvedToggle;
+    juce::Label ratingLabel, characterLabel, sceneLabel, reelLabel, inLabel, outLabel, statusLabel, dialogueLabel,
+        notesLabel, recordTrackLabel, takeLabel;
+    juce::TextEditor characterEditor, sceneEditor, reelEditor, inEditor, outEditor, dialogueEditor, notesEditor;
+    juce::ComboBox statusBox, recordTrackBox, characterBox, stateBox;
+    int stateFilter = -1;
+    juce::Label characterFilterLabel;
+    juce::Label countLabel;
+    juce::String characterFilter;
+    std::vector<size_t> rows;
+    std::vector<std::unique_ptr<juce::TextButton>> takeButtons;
+    bool updating = false;
+    int detailCueId = 0;
+    int selectedTake = 0;
+    bool auditionIsOriginal = false;
+    juce::Rectangle<int> detailsArea;
+
     void setUpTable();
     void setUpButtons();
     void setUpLabels();

@@ -2,6 +2,7 @@
 
 #include "engine/AudioEngine.h"
 #include "model/Project.h"
+#include "model/StripControl.h"
 #include "ui/look/Theme.h"
 
 namespace vesk
@@ -97,12 +98,7 @@ void DirectorMixPanel::rebuild()
 
 void DirectorMixPanel::setTrackLevel (int trackId, double levelDb)
 {
-    auto* track = project.findTrack (trackId);
-    if (track == nullptr)
-        return;
-
-    track->live->cueDb.exchange ((float) levelDb);
-    project.markModified();
+    StripControl (project).set (trackId, stripRow ("cueDb"), levelDb);
 }
 
 void DirectorMixPanel::layoutRows()

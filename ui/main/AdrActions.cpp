@@ -101,7 +101,7 @@ void AdrActions::goToCue (int cueId)
 
     if (engine.listening.auditionedClip() != 0)
     {
-        TransportController::endAudition (engine);
+        endAudition (engine);
         ui.auditionChanged();
     }
 

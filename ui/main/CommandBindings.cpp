@@ -1,6 +1,10 @@
 #include "ui/main/CommandBindings.h"
 
-#include "ui/main/MainComponent.h"
+#include "ui/main/CommandContext.h"
+#include "ui/main/CommandIds.h"
+#include "ui/main/EditActions.h"
+#include "ui/main/ExportActions.h"
+#include "ui/main/PackageActions.h"
 
 #include <algorithm>
 
@@ -10,7 +14,7 @@ namespace vesk::commands
 namespace
 {
 using C = CommandIds;
-using Main = MainComponent;
+using Main = CommandContext;
 
 void hasMarkers (const Status& s, CommandState& c) { c.active = s.hasMarkers; }
 void joinable (const Status& s, CommandState& c) { c.active = s.joinableTracks > 0; }
@@ -20,12 +24,12 @@ void hasVideo (const Status& s, CommandState& c) { c.active = s.hasVideo; }
 const std::vector<Binding>& bindings()
 {
     static const std::vector<Binding> list {
-        { C::exportVideoWithMix, [] (Main& m) { m.exportVideoDialog(); }, hasVideo },
-        { C::exportMarkersCsv, [] (Main& m) { m.exportMarkersCsv(); }, hasMarkers },
-        { C::collectMedia, [] (Main& m) { m.collectMedia(); } },
-        { C::joinSelectedClips, [] (Main& m) { m.joinSelected(); }, joinable },
-        { C::exportClipPackage, [] (Main& m) { m.exportPackageDialog (false); } },
-        { C::exportTrackArchive, [] (Main& m) { m.exportPackageDialog (true); } },
+        { C::exportVideoWithMix, [] (Main& m) { m.exports.exportVideoDialog(); }, hasVideo },
+        { C::exportMarkersCsv, [] (Main& m) { m.packages.exportMarkersCsv(); }, hasMarkers },
+        { C::collectMedia, [] (Main& m) { m.packages.collectMedia(); } },
+        { C::joinSelectedClips, [] (Main& m) { m.edits.joinSelected(); }, joinable },
+        { C::exportClipPackage, [] (Main& m) { m.packages.exportPackageDialog (false); } },
+        { C::exportTrackArchive, [] (Main& m) { m.packages.exportPackageDialog (true); } },
     };
     return list;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/main/CommandTable.h"
+#include "ui/main/CommandRow.h"
 
 #include <vector>
 

@@ -8,13 +8,28 @@
 #include "ui/dialogs/DeleteClipsQuestion.h"
 #include "ui/fx/InsertWindows.h"
 #include "ui/main/AdrActions.h"
+#include "ui/main/CheckActions.h"
+#include "ui/main/ClipBatchActions.h"
+#include "ui/main/CommandContext.h"
 #include "ui/main/CommandBindings.h"
 #include "ui/main/EditActions.h"
-#include "ui/main/MainComponent.h"
+#include "ui/main/EditBar.h"
+#include "ui/main/ExportActions.h"
+#include "ui/main/ImportActions.h"
+#include "ui/main/MainDialogs.h"
+#include "ui/main/MainToolbar.h"
+#include "ui/main/ManualCommands.h"
+#include "ui/main/MidiWindows.h"
+#include "ui/main/MixerPane.h"
+#include "ui/main/ProcessingActions.h"
+#include "ui/main/ReconformActions.h"
 #include "ui/main/RecordingController.h"
+#include "ui/main/RelinkActions.h"
+#include "ui/main/SessionLifecycle.h"
 #include "ui/main/ToolWindows.h"
 #include "ui/main/TransportController.h"
-#include "ui/main/EditBar.h"
+#include "ui/main/VersionActions.h"
+#include "ui/main/VideoCutActions.h"
 #include "ui/main/VideoPane.h"
 #include "ui/timeline/TimelineView.h"
 #include "ui/timeline/menus/TimelineDialogs.h"
@@ -27,7 +42,7 @@ namespace vesk::commands
 namespace
 {
 using C = CommandIds;
-using Main = MainComponent;
+using Main = CommandContext;
 
 //==============================================================================
 // The state rules: pure functions of the status record.
@@ -124,152 +139,152 @@ void otherManualName (const Status& s, CommandState& c)
 // The actions that are more than one call.
 
 template <int toolIndex>
-void selectTool (Main& m) { m.getTimeline().setTool (Tool (toolIndex)); }
+void selectTool (Main& m) { m.timeline.setTool (Tool (toolIndex)); }
 
 void openSelectedInSampleEditor (Main& m)
 {
-    const auto& selected = m.getProject().selectedClips;
+    const auto& selected = m.project.selectedClips;
     if (selected.size() == 1)
-        m.openSampleEditor (*selected.begin());
+        m.window.openSampleEditor (*selected.begin());
 }
 
 template <int frames, int seconds>
-void nudge (Main& m) { m.getEdits().nudgeClips (frames, seconds); }
+void nudge (Main& m) { m.edits.nudgeClips (frames, seconds); }
 
 /** Each step starts from a locate still pending, so quick presses add up. */
 void locateBy (Main& m, juce::int64 delta)
 {
-    m.getEngine().transport.locate (currentPosition (m.getEngine()) + delta);
+    m.engine.transport.locate (currentPosition (m.engine) + delta);
 }
 
 void previousMarker (Main& m)
 {
     // Within 50 ms after a marker counts as on it: the step goes to the one before.
-    auto& p = m.getProject();
-    const auto position = p.previousMarker (currentPosition (m.getEngine()) - (juce::int64) (p.sampleRate * 0.05));
+    auto& p = m.project;
+    const auto position = p.previousMarker (currentPosition (m.engine) - (juce::int64) (p.sampleRate * 0.05));
     if (position >= 0)
-        m.getEngine().transport.locate (position);
+        m.engine.transport.locate (position);
 }
 
 void nextMarker (Main& m)
 {
-    const auto position = m.getProject().nextMarker (currentPosition (m.getEngine()));
+    const auto position = m.project.nextMarker (currentPosition (m.engine));
     if (position >= 0)
-        m.getEngine().transport.locate (position);
+        m.engine.transport.locate (position);
 }
 
 void toggleCueRecording (Main& m)
 {
-    if (m.getRecording().recordingCue() != 0)
-        m.finishRecording();
+    if (m.recording.recordingCue() != 0)
+        m.recording.finishRecording();
     else
-        m.recordCue (m.getProject().currentCue);
+        m.recording.recordCue (m.project.currentCue);
 }
 
 void toggleSnap (Main& m)
 {
-    auto& timeline = m.getTimeline();
+    auto& timeline = m.timeline;
     timeline.setSnapEnabled (! timeline.isSnapEnabled());
-    m.getToolbar().snapButton.setToggleState (timeline.isSnapEnabled(), juce::dontSendNotification);
+    m.toolbar.snapButton.setToggleState (timeline.isSnapEnabled(), juce::dontSendNotification);
 }
 
 void toggleFollow (Main& m)
 {
-    auto& timeline = m.getTimeline();
+    auto& timeline = m.timeline;
     timeline.setFollowPlayhead (! timeline.followsPlayhead());
-    m.getToolbar().followButton.setToggleState (timeline.followsPlayhead(), juce::dontSendNotification);
+    m.toolbar.followButton.setToggleState (timeline.followsPlayhead(), juce::dontSendNotification);
 }
 
 template <int step>
 void changeTrackHeights (Main& m)
 {
-    m.getTimeline().setAllTrackHeights (m.getTimeline().averageTrackHeight() + step);
+    m.timeline.setAllTrackHeights (m.timeline.averageTrackHeight() + step);
 }
 
 template <int sign>
 void nudgeVideo (Main& m)
 {
-    auto& p = m.getProject();
+    auto& p = m.project;
     const double offset = p.session.video != nullptr ? p.session.video->offset.load() : 0.0;
     p.setVideoOffset (offset + sign * 0.001);
-    m.getVideoPane().viewer.updateOffsetLabel();
-    m.getTimeline().repaint();
+    m.video.viewer.updateOffsetLabel();
+    m.timeline.repaint();
 }
 
 void toggleInputMonitoring (Main& m)
 {
-    auto& button = m.getToolbar().monitorButton;
+    auto& button = m.toolbar.monitorButton;
     const bool on = ! button.getToggleState();
     button.setToggleState (on, juce::dontSendNotification);
-    m.setInputMonitoring (on);
+    m.recording.setInputMonitoring (on);
 }
 
 void addTrackPlugin (Main& m)
 {
-    auto& p = m.getProject();
+    auto& p = m.project;
     if (auto* track = p.findTrack (p.currentTrack))
-        m.getInsertWindows().pickAndAdd (track->live, &m);
+        m.insertWindows.pickAndAdd (track->live, &m.window.component());
 }
 
 void addMasterPlugin (Main& m)
 {
-    m.getInsertWindows().pickAndAdd (m.getProject().session.master, &m);
+    m.insertWindows.pickAndAdd (m.project.session.master, &m.window.component());
 }
 
 void toggleTimecodeRuler (Main& m)
 {
-    auto& p = m.getProject();
+    auto& p = m.project;
     auto settings = p.settings();
     settings.rulerTimecode = ! settings.rulerTimecode;
     p.setSettings (settings);
     p.commitViewState();
-    m.getTimeline().repaint();
+    m.timeline.repaint();
 }
 
 void toggleAdrWindow (Main& m)
 {
-    if (m.getToolWindows().adr.isOpen())
-        m.closeAdrWindow();
+    if (m.toolWindows.adr.isOpen())
+        m.window.closeAdrWindow();
     else
-        m.showAdrWindow();
+        m.window.showAdrWindow();
 }
 
 void toggleReturnToStart (Main& m)
 {
-    auto& transport = m.getTransport();
+    auto& transport = m.transport;
     transport.setReturnToStart (! transport.returnsToStart());
     settings::write (settings::returnToStart, transport.returnsToStart());
 }
 
 void loopRange (Main& m)
 {
-    const auto& p = m.getProject();
+    const auto& p = m.project;
     if (! (p.rangeStart < p.rangeEnd && p.rangeFirstTrack >= 0 && p.rangeLastTrack >= p.rangeFirstTrack))
         return;
-    m.getEngine().transport.setLoop (p.rangeStart, p.rangeEnd, true);
-    m.syncTransportToggles();
-    m.getTimeline().repaint();
+    m.engine.transport.setLoop (p.rangeStart, p.rangeEnd, true);
+    m.window.syncTransportToggles();
+    m.timeline.repaint();
 }
 
 void cycleEditMode (Main& m)
 {
-    auto& p = m.getProject();
+    auto& p = m.project;
     p.setEditMode (p.editMode == 0 ? 1 : p.editMode == 1 ? 2 : 0);
-    m.getEditBar().setEditModeText (editModeName (p.editMode));
+    m.editBar.setEditModeText (editModeName (p.editMode));
 }
 
 void toggleSnapToZero (Main& m)
 {
-    auto& p = m.getProject();
+    auto& p = m.project;
     p.setSnapZero (! p.snapZero);
     settings::write (settings::snapZero, p.snapZero);
 }
 
 void cycleMarkerFromLoop (Main& m)
 {
-    const auto start = m.getEngine().transport.loopStart(), end = m.getEngine().transport.loopEnd();
+    const auto start = m.engine.transport.loopStart(), end = m.engine.transport.loopEnd();
     if (start < end)
-        m.getProject().addCycle (start, end, {});
+        m.project.addCycle (start, end, {});
 }
 
 void clearRecentFiles (Main&)
@@ -284,88 +299,88 @@ const std::vector<Command>& table()
     // `editWithAraPlugin` (12440) has no action: the Linux build has no ARA host.
     static const std::vector<Command> rows = withBindings ({
         { C::newSession, "File", "Nuova sessione", { { 'n', juce::ModifierKeys::commandModifier } },
-          [] (Main& m) { m.newSession(); } },
+          [] (Main& m) { m.session.newSession(); } },
         { C::openSession, "File", "Apri...", { { 'o', juce::ModifierKeys::commandModifier } },
-          [] (Main& m) { m.openDialog(); } },
+          [] (Main& m) { m.session.openDialog(); } },
         { C::saveSession, "File", "Salva", { { 's', juce::ModifierKeys::commandModifier } },
-          [] (Main& m) { m.saveCurrent(); } },
+          [] (Main& m) { m.session.saveCurrent(); } },
         { C::saveSessionAs, "File", "Salva con nome...", { { 's', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier } },
-          [] (Main& m) { m.saveAs(); } },
+          [] (Main& m) { m.session.saveAs(); } },
         { C::importAudio, "File", "Importa audio...", { { 'i', juce::ModifierKeys::commandModifier } },
-          [] (Main& m) { m.importDialog(); } },
+          [] (Main& m) { m.imports.importDialog(); } },
         { C::exportAudio, "File", "Esporta audio...", { { 'e', juce::ModifierKeys::commandModifier } },
-          [] (Main& m) { m.exportDialog(); } },
+          [] (Main& m) { m.exports.exportDialog(); } },
         { C::audioSettings, "File", "Impostazioni audio...", {},
-          [] (Main& m) { m.showAudioSettings(); } },
+          [] (Main& m) { m.dialogs.showAudioSettings(); } },
         { C::undo, "Modifica", "Annulla (Undo)", { { 'z', juce::ModifierKeys::commandModifier } },
-          [] (Main& m) { m.getProject().undo(); }, canUndo },
+          [] (Main& m) { m.project.undo(); }, canUndo },
         { C::redo, "Modifica", "Ripeti", { { 'z', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier } },
-          [] (Main& m) { m.getProject().redo(); }, canRedo },
+          [] (Main& m) { m.project.redo(); }, canRedo },
         { C::selectAll, "Modifica", "Seleziona tutto", { { 'a', juce::ModifierKeys::commandModifier } },
-          [] (Main& m) { m.getProject().selectAllClips(); } },
+          [] (Main& m) { m.project.selectAllClips(); } },
         { C::deleteSelection, "Modifica", "Elimina", { { juce::KeyPress::deleteKey, 0 }, { juce::KeyPress::backspaceKey, 0 } },
-          [] (Main& m) { askAndDeleteSelection (m.getProject(), false); }, clipsSelected },
+          [] (Main& m) { askAndDeleteSelection (m.project, false); }, clipsSelected },
         { C::duplicateSelection, "Modifica", "Duplica", { { 'd', juce::ModifierKeys::commandModifier } },
-          [] (Main& m) { m.getProject().duplicateSelectedClips(); }, clipsSelected },
+          [] (Main& m) { m.project.duplicateSelectedClips(); }, clipsSelected },
         { C::splitAtPlayhead, "Modifica", "Dividi alla testina", { { 's', 0 } },
-          [] (Main& m) { m.getProject().splitAt (currentPosition (m.getEngine()), false); } },
+          [] (Main& m) { m.project.splitAt (currentPosition (m.engine), false); } },
         { C::newTrack, "Traccia", "Nuova traccia", { { 't', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier } },
-          [] (Main& m) { m.getProject().addTrack(); } },
+          [] (Main& m) { m.project.addTrack(); } },
         { C::deleteTrack, "Traccia", "Elimina traccia selezionata", {},
-          [] (Main& m) { m.getProject().removeTrack (m.getProject().currentTrack); } },
+          [] (Main& m) { m.project.removeTrack (m.project.currentTrack); } },
         { C::renameTrack, "Traccia", "Rinomina traccia selezionata...", {},
-          [] (Main& m) { m.getTimeline().dialogs().renameTrack (m.getProject().currentTrack); } },
+          [] (Main& m) { m.timeline.dialogs().renameTrack (m.project.currentTrack); } },
         { C::playStop, "Trasporto", "Play", { { juce::KeyPress::spaceKey, 0 } },
-          [] (Main& m) { m.togglePlay(); }, playName },
+          [] (Main& m) { m.transport.togglePlay(); }, playName },
         { C::goToStart, "Trasporto", "Vai all'inizio", { { juce::KeyPress::homeKey, 0 } },
-          [] (Main& m) { m.getEngine().transport.locate (0); } },
+          [] (Main& m) { m.engine.transport.locate (0); } },
         { C::goToEnd, "Trasporto", "Vai alla fine", { { juce::KeyPress::endKey, 0 } },
-          [] (Main& m) { m.getEngine().transport.locate (m.getProject().contentEndSample()); } },
+          [] (Main& m) { m.engine.transport.locate (m.project.contentEndSample()); } },
         { C::toggleLoop, "Trasporto", "Loop", { { 'l', 0 } },
-          [] (Main& m) { m.toggleLoop(); }, loopTicked },
+          [] (Main& m) { m.transport.toggleLoop(); }, loopTicked },
         { C::loopFromSelection, "Trasporto", "Loop dalla selezione", { { 'l', juce::ModifierKeys::shiftModifier } },
-          [] (Main& m) { m.loopFromSelection(); } },
+          [] (Main& m) { m.transport.loopFromSelection(); } },
         { C::frameBack, "Trasporto", "Indietro di un fotogramma", { { juce::KeyPress::leftKey, 0 } },
-          [] (Main& m) { locateBy (m, -EditActions::oneFrame (m.getProject())); } },
+          [] (Main& m) { locateBy (m, -EditActions::oneFrame (m.project)); } },
         { C::frameForward, "Trasporto", "Avanti di un fotogramma", { { juce::KeyPress::rightKey, 0 } },
-          [] (Main& m) { locateBy (m, EditActions::oneFrame (m.getProject())); } },
+          [] (Main& m) { locateBy (m, EditActions::oneFrame (m.project)); } },
         { C::secondBack, "Trasporto", "Indietro di un secondo", { { juce::KeyPress::leftKey, juce::ModifierKeys::shiftModifier } },
-          [] (Main& m) { locateBy (m, -EditActions::oneSecond (m.getProject())); } },
+          [] (Main& m) { locateBy (m, -EditActions::oneSecond (m.project)); } },
         { C::secondForward, "Trasporto", "Avanti di un secondo", { { juce::KeyPress::rightKey, juce::ModifierKeys::shiftModifier } },
-          [] (Main& m) { locateBy (m, EditActions::oneSecond (m.getProject())); } },
+          [] (Main& m) { locateBy (m, EditActions::oneSecond (m.project)); } },
         { C::toggleSnap, "Vista", "Aggancio (snap)", { { 'n', 0 } },
           toggleSnap, snapTicked },
         { C::toggleFollow, "Vista", "Segui la testina", { { 'f', 0 } },
           toggleFollow, followTicked },
         { C::zoomIn, "Vista", "Zoom avanti", { { '=', 0 }, { '+', 0 } },
-          [] (Main& m) { m.getTimeline().zoomBy (1.5, -1.0f); } },
+          [] (Main& m) { m.timeline.zoomBy (1.5, -1.0f); } },
         { C::zoomOut, "Vista", "Zoom indietro", { { '-', 0 } },
-          [] (Main& m) { m.getTimeline().zoomBy (2.0 / 3.0, -1.0f); } },
+          [] (Main& m) { m.timeline.zoomBy (2.0 / 3.0, -1.0f); } },
         { C::zoomToFit, "Vista", "Adatta allo schermo", { { 'z', juce::ModifierKeys::shiftModifier } },
-          [] (Main& m) { m.getTimeline().zoomToFit(); } },
+          [] (Main& m) { m.timeline.zoomToFit(); } },
         { C::toggleMixer, "Vista", "Mostra mixer", { { 'm', juce::ModifierKeys::shiftModifier } },
-          [] (Main& m) { m.showMixer (! m.getMixerPane().isShown()); }, mixerTicked },
+          [] (Main& m) { m.mixerPane.show (! m.mixerPane.isShown()); }, mixerTicked },
         { C::tallerTracks, "Vista", "Tracce piu' alte", { { juce::KeyPress::upKey, juce::ModifierKeys::commandModifier } },
           changeTrackHeights<16> },
         { C::shorterTracks, "Vista", "Tracce piu' basse", { { juce::KeyPress::downKey, juce::ModifierKeys::commandModifier } },
           changeTrackHeights<-16> },
         { C::toggleRecord, "Trasporto", "Registra", { { 'r', 0 } },
-          [] (Main& m) { m.toggleRecording(); }, recordState },
+          [] (Main& m) { m.window.toggleRecording(); }, recordState },
         { C::armSelectedTrack, "Traccia", "Arma/disarma traccia selezionata", { { 'a', 0 } },
-          [] (Main& m) { m.toggleArmCurrentTrack(); } },
+          [] (Main& m) { m.recording.toggleArmCurrentTrack(); } },
         { C::toggleInputMonitoring, "Trasporto", "Ascolta in cuffia l'ingresso delle tracce armate", { { 'i', 0 } },
           toggleInputMonitoring, monitorTicked },
         { C::importVideo, "File", "Importa video...", { { 'i', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier } },
-          [] (Main& m) { m.importVideoDialog(); } },
+          [] (Main& m) { m.imports.importVideoDialog(); } },
         { C::removeVideo, "File", "Rimuovi video", {},
-          [] (Main& m) { m.getProject().removeVideo(); }, hasVideo },
+          [] (Main& m) { m.project.removeVideo(); }, hasVideo },
         { C::exportVideoWithMix, "File", "Esporta video con mix...", { { 'e', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier } } },
         { C::toggleVideo, "Vista", "Mostra video", { { 'v', juce::ModifierKeys::shiftModifier } },
-          [] (Main& m) { m.getVideoPane().setShown (! m.getVideoPane().isShown()); }, videoShownState },
+          [] (Main& m) { m.video.setShown (! m.video.isShown()); }, videoShownState },
         { C::toggleVideoDetached, "Vista", "Stacca la finestra video", { { 'd', juce::ModifierKeys::shiftModifier } },
-          [] (Main& m) { m.setViewerDetached (! m.getVideoPane().window.isOpen()); }, videoDetachState },
+          [] (Main& m) { m.video.setDetached (! m.video.window.isOpen()); }, videoDetachState },
         { C::fitTrackHeights, "Vista", "Adatta l'altezza delle tracce", { { 'f', juce::ModifierKeys::shiftModifier } },
-          [] (Main& m) { m.getTimeline().fitTrackHeights(); } },
+          [] (Main& m) { m.timeline.fitTrackHeights(); } },
         { C::videoEarlier, "Vista", "Anticipa il video di 1 ms", { { ',', 0 } },
           nudgeVideo<-1>, hasVideo },
         { C::videoLater, "Vista", "Ritarda il video di 1 ms", { { '.', 0 } },
@@ -381,25 +396,25 @@ const std::vector<Command>& table()
         { C::toolZoom, "Strumenti", "Zoom", { { 'z', 0 } },
           selectTool<4>, toolTicked<4> },
         { C::rippleDelete, "Modifica", "Elimina con ripple", { { juce::KeyPress::deleteKey, juce::ModifierKeys::shiftModifier }, { juce::KeyPress::backspaceKey, juce::ModifierKeys::shiftModifier } },
-          [] (Main& m) { askAndDeleteSelection (m.getProject(), true); }, clipsSelected },
+          [] (Main& m) { askAndDeleteSelection (m.project, true); }, clipsSelected },
         { C::trimStartToPlayhead, "Modifica", "Taglia l'inizio alla testina", { { 'q', 0 } },
-          [] (Main& m) { m.getProject().trimClipsAt (true, currentPosition (m.getEngine())); } },
+          [] (Main& m) { m.project.trimClipsAt (true, currentPosition (m.engine)); } },
         { C::trimEndToPlayhead, "Modifica", "Taglia la fine alla testina", { { 'w', 0 } },
-          [] (Main& m) { m.getProject().trimClipsAt (false, currentPosition (m.getEngine())); } },
+          [] (Main& m) { m.project.trimClipsAt (false, currentPosition (m.engine)); } },
         { C::moveTrackUp, "Traccia", "Sposta la traccia su", { { juce::KeyPress::upKey, juce::ModifierKeys::commandModifier | juce::ModifierKeys::altModifier } },
-          [] (Main& m) { m.getEdits().moveCurrentTrack (-1); } },
+          [] (Main& m) { m.edits.moveCurrentTrack (-1); } },
         { C::moveTrackDown, "Traccia", "Sposta la traccia giù", { { juce::KeyPress::downKey, juce::ModifierKeys::commandModifier | juce::ModifierKeys::altModifier } },
-          [] (Main& m) { m.getEdits().moveCurrentTrack (1); } },
+          [] (Main& m) { m.edits.moveCurrentTrack (1); } },
         { C::duplicateTrack, "Traccia", "Duplica la traccia", { { 'd', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier } },
-          [] (Main& m) { m.getProject().duplicateTrack (m.getProject().currentTrack); } },
+          [] (Main& m) { m.project.duplicateTrack (m.project.currentTrack); } },
         { C::addTrackPlugin, "Traccia", "Aggiungi plug-in VST3 alla traccia selezionata...", { { 'p', 0 } },
           addTrackPlugin, currentTrackActive },
         { C::addMasterPlugin, "Traccia", "Aggiungi plug-in VST3 al master...", {},
           addMasterPlugin },
         { C::togglePluginDelayCompensation, "Trasporto", "Compensazione latenza plug-in", {},
-          [] (Main& m) { m.getEngine().listening.setDelayCompensation (! m.getEngine().listening.delayCompensation()); }, pdcTicked },
+          [] (Main& m) { m.engine.listening.setDelayCompensation (! m.engine.listening.delayCompensation()); }, pdcTicked },
         { C::addMarker, "Marker", "Aggiungi marker alla testina", { { 'm', 0 } },
-          [] (Main& m) { m.getProject().addMarker (currentPosition (m.getEngine()), {}); } },
+          [] (Main& m) { m.project.addMarker (currentPosition (m.engine), {}); } },
         { C::previousMarker, "Marker", "Marker precedente", { { juce::KeyPress::leftKey, juce::ModifierKeys::altModifier } },
           previousMarker },
         { C::nextMarker, "Marker", "Marker successivo", { { juce::KeyPress::rightKey, juce::ModifierKeys::altModifier } },
@@ -408,74 +423,74 @@ const std::vector<Command>& table()
         { C::toolAutomation, "Strumenti", "Automazione", { { 'u', 0 } },
           selectTool<5>, toolTicked<5> },
         { C::clearShownAutomation, "Traccia", "Cancella l'automazione mostrata (volume, pan o send) della traccia selezionata", {},
-          [] (Main& m) { m.getProject().clearAutomation (m.getProject().currentTrack); } },
+          [] (Main& m) { m.project.clearAutomation (m.project.currentTrack); } },
         { C::quickHelp, "Aiuto", "Guida rapida e scorciatoie...", { { '?', 0 } },
-          [] (Main& m) { m.showQuickHelp(); } },
+          [] (Main& m) { m.dialogs.showQuickHelp(); } },
         { C::collectMedia, "File", "Raccogli i media nella cartella del progetto...", {} },
         { C::clearRecentFiles, "File", "Svuota l'elenco dei file recenti", {},
           clearRecentFiles },
         { C::sessionSettings, "File", "Impostazioni sessione: timecode e ZEV...", {},
-          [] (Main& m) { m.showSessionSettings(); } },
+          [] (Main& m) { m.dialogs.showSessionSettings(); } },
         { C::toggleTimecodeRuler, "Vista", "Righello in timecode", {},
           toggleTimecodeRuler, rulerTicked },
         { C::showAdrWindow, "ZEV", "Finestra ZEV", { { 'a', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier } },
           toggleAdrWindow, adrWindowTicked },
         { C::importCues, "ZEV", "Importa cue da Pro Tools / EDL / tabella...", {},
-          [] (Main& m) { m.importAdrDialog(); } },
+          [] (Main& m) { m.imports.importAdrDialog(); } },
         { C::newCue, "ZEV", "Nuovo cue dalla regione di loop o dalla testina", {},
-          [] (Main& m) { m.newCue(); } },
+          [] (Main& m) { m.adr.newCue(); } },
         { C::recordCue, "ZEV", "Registra il cue selezionato", { { 'r', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier } },
           toggleCueRecording, recordCueState },
         { C::nextCue, "ZEV", "Cue successivo", { { juce::KeyPress::rightKey, juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier } },
-          [] (Main& m) { m.getAdr().stepCue (1); }, hasCues },
+          [] (Main& m) { m.adr.stepCue (1); }, hasCues },
         { C::previousCue, "ZEV", "Cue precedente", { { juce::KeyPress::leftKey, juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier } },
-          [] (Main& m) { m.getAdr().stepCue (-1); }, hasCues },
+          [] (Main& m) { m.adr.stepCue (-1); }, hasCues },
         { C::exportCueSheetCsv, "ZEV", "Esporta cue sheet (CSV)...", {},
-          [] (Main& m) { m.exportAdrCsv(); }, hasCues },
+          [] (Main& m) { m.adr.exportAdrCsv(); }, hasCues },
         { C::exportCuesProTools, "ZEV", "Esporta cue come marker Pro Tools (testo)...", {},
-          [] (Main& m) { m.exportAdrProTools(); }, hasCues },
+          [] (Main& m) { m.adr.exportAdrProTools(); }, hasCues },
         { C::exportActiveTakes, "ZEV", "Esporta take attivi (BWF con timecode)...", {},
-          [] (Main& m) { m.exportAdrBwf(); }, hasCues },
+          [] (Main& m) { m.adr.exportAdrBwf(); }, hasCues },
         { C::timeStretchSelected, "Modifica", "Time-stretch dei clip selezionati...", { { 't', juce::ModifierKeys::commandModifier | juce::ModifierKeys::altModifier } },
-          [] (Main& m) { m.timeStretchSelected (false); }, clipsSelected },
+          [] (Main& m) { m.edits.timeStretchSelected (false); }, clipsSelected },
         { C::toolStretch, "Strumenti", "Stretch", { { 'e', 0 } },
           selectTool<6>, toolTicked<6> },
         { C::toggleReturnToStart, "Trasporto", "Allo stop la testina torna al punto di partenza", {},
           toggleReturnToStart, returnToStartTicked },
         { C::quit, "File", "Esci", { { 'q', juce::ModifierKeys::commandModifier } },
-          [] (Main& m) { m.requestQuit(); } },
+          [] (Main& m) { m.session.requestQuit(); } },
         { C::printCueSheetByCharacter, "ZEV", "Foglio cue e copione per personaggio (stampabile)...", {},
-          [] (Main& m) { m.exportCueSheet(); }, hasCues },
+          [] (Main& m) { m.adr.exportCueSheet(); }, hasCues },
         { C::alignToGuide, "Modifica", "Allinea alla guida (sincronia automatica)...", {},
-          [] (Main& m) { m.alignSelectedToGuide(); } },
+          [] (Main& m) { m.edits.alignSelectedToGuide(); } },
         { C::autoDucking, "Traccia", "Ducking automatico del fondo sotto i dialoghi...", {},
-          [] (Main& m) { m.autoDuckDialog(); } },
+          [] (Main& m) { m.processing.autoDuckDialog(); } },
         { C::detectVideoCuts, "Marker", "Rileva i tagli del video (marker)...", {},
-          [] (Main& m) { m.detectVideoCuts(); }, hasVideo },
+          [] (Main& m) { m.videoCuts.detectVideoCuts(); }, hasVideo },
         { C::toggleScriptReader, "ZEV", "Lettore copione per l'attore", {},
-          [] (Main& m) { m.toggleScriptWindow(); }, scriptTicked },
+          [] (Main& m) { m.toolWindows.toggleScriptWindow(); }, scriptTicked },
         { C::toggleActorHeadphones, "ZEV", "Cuffie dell'attore e talkback...", {},
-          [] (Main& m) { m.toggleCueWindow(); }, cueWindowTicked },
+          [] (Main& m) { m.toolWindows.toggleCueWindow(); }, cueWindowTicked },
         { C::relinkMedia, "File", "Ricollega i media mancanti...", {},
-          [] (Main& m) { m.relinkMedia(); }, missingMedia },
+          [] (Main& m) { m.relinks.relinkMedia(); }, missingMedia },
         { C::saveVersion, "File", "Salva una versione della sessione...", {},
-          [] (Main& m) { m.saveVersionDialog(); }, hasFile },
+          [] (Main& m) { m.versions.saveVersionDialog(); }, hasFile },
         { C::sessionVersions, "File", "Versioni della sessione...", {},
-          [] (Main& m) { m.versionsDialog(); }, hasFile },
+          [] (Main& m) { m.versions.versionsDialog(); }, hasFile },
         { C::checkSession, "File", "Controlla la sessione prima della consegna...", {},
-          [] (Main& m) { m.checkSessionDialog(); } },
+          [] (Main& m) { m.checks.checkSessionDialog(); } },
         { C::dubbingWorkflow, "Aiuto", "Flusso di lavoro del doppiaggio", {},
-          [] (Main& m) { m.workflowDialog(); } },
+          [] (Main& m) { m.checks.workflowDialog(); } },
         { C::reconform, "Modifica", "ReConform: nuovo montaggio da EDL...", {},
-          [] (Main& m) { m.reconformDialog(); } },
+          [] (Main& m) { m.reconform.reconformDialog(); } },
         { C::toggleMtcSync, "Trasporto", "Sincronia esterna (MTC)...", {},
-          [] (Main& m) { m.toggleMtcWindow(); }, mtcTicked },
+          [] (Main& m) { m.midiWindows.toggleMtcWindow(); }, mtcTicked },
         { C::toggleMidiController, "Trasporto", "Controller MIDI (mixer)...", {},
-          [] (Main& m) { m.toggleSurfaceWindow(); }, surfaceTicked },
+          [] (Main& m) { m.midiWindows.toggleSurfaceWindow(); }, surfaceTicked },
         { C::customiseShortcuts, "Aiuto", "Personalizza le scorciatoie da tastiera...", {},
-          [] (Main& m) { m.showKeyEditor(); } },
+          [] (Main& m) { m.dialogs.showKeyEditor(); } },
         { C::importTakesFromFolder, "ZEV", "Importa take registrate da una cartella...", {},
-          [] (Main& m) { m.importTakesDialog(); } },
+          [] (Main& m) { m.imports.importTakesDialog(); } },
         { C::joinSelectedClips, "Modifica", "Unisci i clip selezionati (JOIN)", { { 'j', juce::ModifierKeys::commandModifier } } },
         { C::toolRange, "Strumenti", "Range", { { 'x', 0 } },
           selectTool<7>, toolTicked<7> },
@@ -486,43 +501,43 @@ const std::vector<Command>& table()
         { C::toolComp, "Strumenti", "Comp", { { 'c', 0 } },
           selectTool<10>, toolTicked<10> },
         { C::rangeSplitAtEdges, "Modifica", "Range: dividi ai bordi", {},
-          [] (Main& m) { m.getProject().splitRange(); }, rangeState },
+          [] (Main& m) { m.project.splitRange(); }, rangeState },
         { C::rangeDelete, "Modifica", "Range: elimina (lascia il vuoto)", {},
-          [] (Main& m) { m.getProject().deleteRange (false); }, rangeState },
+          [] (Main& m) { m.project.deleteRange (false); }, rangeState },
         { C::rangeRemove, "Modifica", "Range: rimuovi (chiude il vuoto)", {},
-          [] (Main& m) { m.getProject().deleteRange (true); }, rangeState },
+          [] (Main& m) { m.project.deleteRange (true); }, rangeState },
         { C::rangeKeepOnly, "Modifica", "Range: tieni solo il range", {},
-          [] (Main& m) { m.getProject().cropToRange(); }, rangeState },
+          [] (Main& m) { m.project.cropToRange(); }, rangeState },
         { C::rangeLoop, "Modifica", "Range: loop sul range", {},
           loopRange, rangeState },
         { C::cycleEditMode, "Modifica", "Modalita' di modifica: cambia (Normale, Ripple, Shuffle)", {},
           cycleEditMode },
         { C::stripSilence, "Modifica", "Rileva / elimina i silenzi dei clip selezionati...", {},
-          [] (Main& m) { m.silenceDialog(); }, clipsSelected },
+          [] (Main& m) { m.edits.silenceDialog(); }, clipsSelected },
         { C::invertPhase, "Modifica", "Elabora: inverti la fase dei clip selezionati", {},
-          [] (Main& m) { m.processSelected (21); }, clipsSelected },
+          [] (Main& m) { m.edits.processSelected (21); }, clipsSelected },
         { C::reverseClips, "Modifica", "Elabora: reverse dei clip selezionati", {},
-          [] (Main& m) { m.processSelected (22); }, clipsSelected },
+          [] (Main& m) { m.edits.processSelected (22); }, clipsSelected },
         { C::removeDcOffset, "Modifica", "Elabora: rimuovi il DC offset dei clip selezionati", {},
-          [] (Main& m) { m.processSelected (23); }, clipsSelected },
+          [] (Main& m) { m.edits.processSelected (23); }, clipsSelected },
         { C::normaliseLoudness, "Modifica", "Elabora: normalizza al loudness i clip selezionati...", {},
-          [] (Main& m) { m.processSelected (24); }, clipsSelected },
+          [] (Main& m) { m.edits.processSelected (24); }, clipsSelected },
         { C::toggleInfoLine, "Vista", "Info clip (Info Line)", { { 'i', juce::ModifierKeys::commandModifier | juce::ModifierKeys::altModifier } },
-          [] (Main& m) { m.toggleInfoLine(); }, infoLineTicked },
+          [] (Main& m) { m.toolWindows.toggleInfoLine(); }, infoLineTicked },
         { C::toggleSnapToZero, "Modifica", "Tagli sul passaggio per lo zero (Snap to Zero Crossing)", {},
           toggleSnapToZero, snapZeroTicked },
         { C::cycleAutoFades, "Modifica", "Dissolvenze automatiche: ", {},
-          [] (Main& m) { m.getEdits().cycleAutoFades(); }, autoFadesName },
+          [] (Main& m) { m.edits.cycleAutoFades(); }, autoFadesName },
         { C::crossfadeClips, "Modifica", "Crossfade tra due clip selezionati...", {},
-          [] (Main& m) { m.crossfadeDialog(); }, twoClipsSelected },
+          [] (Main& m) { m.edits.crossfadeDialog(); }, twoClipsSelected },
         { C::batchExport, "File", "Esporta in batch (piu' formati insieme)...", {},
-          [] (Main& m) { m.batchExportDialog(); } },
+          [] (Main& m) { m.exports.batchExportDialog(); } },
         { C::exportClipPackage, "File", "Esporta il pacchetto della sessione (Clip Package)...", {} },
         { C::exportTrackArchive, "Traccia", "Esporta le tracce selezionate come archivio (Track Archive)...", {} },
         { C::importTrackArchive, "Traccia", "Importa un archivio di tracce...", {},
-          [] (Main& m) { m.importTrackArchiveDialog(); } },
+          [] (Main& m) { m.imports.importTrackArchiveDialog(); } },
         { C::toggleSessionNotes, "Vista", "Note di sessione (Notepad)", {},
-          [] (Main& m) { m.toggleSessionNotes(); }, notesTicked },
+          [] (Main& m) { m.toolWindows.toggleSessionNotes(); }, notesTicked },
         { C::cycleMarkerFromLoop, "Marker", "Marker di ciclo dalla regione di loop", {},
           cycleMarkerFromLoop, loopRangeActive },
         { C::toolTimeWarp, "Strumenti", "Time Warp", { { 'o', 0 } },
@@ -530,55 +545,55 @@ const std::vector<Command>& table()
         { C::toolScrub, "Strumenti", "Scrub", { { 'j', 0 } },
           selectTool<12>, toolTicked<12> },
         { C::timeWarpApply, "Modifica", "Time Warp: applica", { { juce::KeyPress::returnKey, 0 } },
-          [] (Main& m) { m.getTimeline().applyWarp(); }, warpPending },
+          [] (Main& m) { m.timeline.applyWarp(); }, warpPending },
         { C::timeWarpClearPoints, "Modifica", "Time Warp: annulla i punti", { { juce::KeyPress::escapeKey, 0 } },
-          [] (Main& m) { m.getTimeline().cancelWarp(); }, warpPending },
+          [] (Main& m) { m.timeline.cancelWarp(); }, warpPending },
         { C::setSyncPoint, "Modifica", "Punto di sincronia: imposta alla testina", { { 's', juce::ModifierKeys::altModifier } },
-          [] (Main& m) { m.getEdits().setSyncPoint(); }, oneClipSelected },
+          [] (Main& m) { m.edits.setSyncPoint(); }, oneClipSelected },
         { C::removeSyncPoint, "Modifica", "Punto di sincronia: togli", {},
-          [] (Main& m) { m.getEdits().removeSyncPoint(); }, oneClipSelected },
+          [] (Main& m) { m.edits.removeSyncPoint(); }, oneClipSelected },
         { C::moveSyncPointToCue, "Modifica", "Punto di sincronia: porta sul cue (o sulla testina)", { { 's', juce::ModifierKeys::altModifier | juce::ModifierKeys::shiftModifier } },
-          [] (Main& m) { m.getEdits().moveSyncPointToCue(); }, oneClipSelected },
+          [] (Main& m) { m.edits.moveSyncPointToCue(); }, oneClipSelected },
         { C::alignPhrasesToGuide, "Modifica", "Allinea alla guida frase per frase (Time Warp)...", {},
-          [] (Main& m) { m.alignPhrasesSelected(); } },
+          [] (Main& m) { m.edits.alignPhrasesSelected(); } },
         { C::toolClipEnvelope, "Strumenti", "Inviluppo del clip", { { 'd', 0 } },
           selectTool<13>, toolTicked<13> },
         { C::clearClipGainEnvelope, "Modifica", "Cancella l'inviluppo di guadagno dei clip selezionati", {},
-          [] (Main& m) { m.getEdits().clearClipGainEnvelopes(); } },
+          [] (Main& m) { m.edits.clearClipGainEnvelopes(); } },
         { C::openSampleEditor, "Modifica", "Sample Editor (clip selezionato)...", {},
           openSelectedInSampleEditor, oneClipSelected },
         { C::splitAtHitpoints, "Modifica", "Dividi sui punti di attacco (hitpoints)...", {},
-          [] (Main& m) { m.sliceHitsDialog(); }, clipsSelected },
+          [] (Main& m) { m.clipBatch.sliceHitsDialog(); }, clipsSelected },
         { C::insertSilence, "Modifica", "Inserisci silenzio (sposta tutto)...", {},
-          [] (Main& m) { m.timeEditDialog (false); } },
+          [] (Main& m) { m.edits.timeEditDialog (false); } },
         { C::removeTime, "Modifica", "Rimuovi tempo (chiude il vuoto su tutto)...", {},
-          [] (Main& m) { m.timeEditDialog (true); } },
+          [] (Main& m) { m.edits.timeEditDialog (true); } },
         { C::toggleMediaPool, "File", "Pool dei media...", {},
-          [] (Main& m) { m.togglePoolWindow(); }, poolTicked },
+          [] (Main& m) { m.toolWindows.togglePoolWindow (m.ui); }, poolTicked },
         { C::logicalEditor, "Modifica", "Editor logico (seleziona o modifica i clip per condizione)...", {},
-          [] (Main& m) { m.logicalEditorDialog(); } },
+          [] (Main& m) { m.clipBatch.logicalEditorDialog(); } },
         { C::batchRename, "Modifica", "Rinomina in blocco...", {},
-          [] (Main& m) { m.batchRenameDialog(); } },
+          [] (Main& m) { m.clipBatch.batchRenameDialog(); } },
         { C::toggleAbCompare, "Traccia", "Confronto A/B con il riferimento", { { '`', 0 } },
-          [] (Main& m) { m.getEdits().toggleAbCompare(); }, abTicked },
+          [] (Main& m) { m.edits.toggleAbCompare(); }, abTicked },
         { C::toggleReferenceTrack, "Traccia", "Traccia di riferimento (non suona, solo per il confronto A/B)", {},
-          [] (Main& m) { m.getEdits().toggleReferenceTrack(); }, referenceTrackState },
+          [] (Main& m) { m.edits.toggleReferenceTrack(); }, referenceTrackState },
         { C::toggleDirectorMix, "ZEV", "Mix del direttore per le cuffie (livelli per traccia)...", {},
-          [] (Main& m) { m.toggleDirectorWindow(); }, directorTicked },
+          [] (Main& m) { m.toolWindows.toggleDirectorWindow(); }, directorTicked },
         { C::userManual, "Aiuto", "Manuale utente", { { juce::KeyPress::F1Key, 0 } },
-          [] (Main& m) { m.showUserManual (false); } },
+          [] (Main& m) { m.manual.open (false); } },
         { C::userManualOtherLanguage, "Aiuto", "User manual (English)", {},
-          [] (Main& m) { m.showUserManual (true); }, otherManualName },
+          [] (Main& m) { m.manual.open (true); }, otherManualName },
         { C::termsOfUse, "Aiuto", "Condizioni d'uso...", {},
-          [] (Main& m) { m.showEulaDialog (false); } },
+          [] (Main& m) { m.dialogs.showEulaDialog (false); } },
         { C::thirdPartyLicences, "Aiuto", "Licenze di terze parti...", {},
-          [] (Main& m) { m.showNoticesDialog(); } },
+          [] (Main& m) { m.dialogs.showNoticesDialog(); } },
         { C::separateStems, "Modifica", "Separa dialoghi / musica / effetti...", {},
-          [] (Main& m) { m.separateStemsDialog(); }, clipsSelected },
+          [] (Main& m) { m.processing.separateStemsDialog(); }, clipsSelected },
         { C::levelTrackVolume, "Traccia", "Livella il volume della traccia (automazione)...", {},
-          [] (Main& m) { m.levelTrackDialog ({}); } },
+          [] (Main& m) { m.processing.levelTrackDialog ({}); } },
         { C::splitVoices, "Modifica", "Dividi le voci in maschile e femminile...", {},
-          [] (Main& m) { m.splitVoicesDialog(); }, separatedDialogueSelected },
+          [] (Main& m) { m.processing.splitVoicesDialog(); }, separatedDialogueSelected },
         { C::editWithAraPlugin, "Modifica", "Modifica con plug-in ARA (Lumisk, Melodyne...)...", {} },
         { C::nudgeClipsFrameBack, "Modifica", "Sposta i clip indietro di un fotogramma", { { juce::KeyPress::leftKey, juce::ModifierKeys::altModifier } },
           nudge<-1, 0>, clipsSelected },
@@ -589,9 +604,9 @@ const std::vector<Command>& table()
         { C::nudgeClipsSecondForward, "Modifica", "Sposta i clip avanti di un secondo", { { juce::KeyPress::rightKey, juce::ModifierKeys::altModifier | juce::ModifierKeys::shiftModifier } },
           nudge<0, 1>, clipsSelected },
         { C::showSettings, "File", "Impostazioni...", { { ',', juce::ModifierKeys::commandModifier } },
-          [] (Main& m) { m.showSettingsWindow(); } },
+          [] (Main& m) { m.dialogs.showSettingsWindow(); } },
         { C::pauseResume, "Trasporto", "Pausa", { { juce::KeyPress::spaceKey, juce::ModifierKeys::shiftModifier } },
-          [] (Main& m) { m.pauseResume(); }, pauseState },
+          [] (Main& m) { m.transport.pauseResume(); }, pauseState },
     });
     return rows;
 }

@@ -55,6 +55,7 @@ MainComponent::MainComponent (bool forSnapshot) : snapshotOnly (forSnapshot)
     setUpButtons();
     createWindows();
     openSavedSurface();
+    createContext();
     registerCommands();
     setWantsKeyboardFocus (true);
     project->addChangeListener (this);
@@ -63,10 +64,10 @@ MainComponent::MainComponent (bool forSnapshot) : snapshotOnly (forSnapshot)
     timeline->zoomToFit();
     updateWindowTitle();
 
-    checkRecovery();
+    session->checkRecovery();
     juce::MessageManager::callAsync ([safe = Safe (this)] {
         if (safe != nullptr)
-            safe->runStartupGate();
+            safe->dialogs->runStartupGate();
     });
 }
 
@@ -129,7 +130,8 @@ void MainComponent::createModel()
 
     pluginHost->onChange = [this] {
         project->markModified();
-        adviseBuffer (false);
+        if (tick != nullptr)
+            tick->adviseBuffer (false);
     };
     pluginHost->onError = [] (const juce::String& text) { showWarning (text); };
 
@@ -165,21 +167,21 @@ void MainComponent::createTimeline()
 
     TimelineView::Actions actions;
     actions.trackControlsChanged = [this] { settings::write (settings::trackControls, (int) timeline->getHeaderControls()); };
-    actions.exportRange = [this] { exportDialog(); };
+    actions.exportRange = [this] { exports->exportDialog(); };
     actions.stretchClip = [this] (juce::int64 clipId, double ratio, juce::int64 newStart) { edits->stretchClip (clipId, ratio, newStart); };
     actions.warpClip = [this] (juce::int64 clipId, std::vector<warp::Anchor> anchors) { edits->warpClip (clipId, std::move (anchors)); };
-    actions.crossfade = [this] { crossfadeDialog(); };
-    actions.stripSilence = [this] { silenceDialog(); };
+    actions.crossfade = [this] { edits->crossfadeDialog(); };
+    actions.stripSilence = [this] { edits->silenceDialog(); };
     actions.openSampleEditor = [this] (juce::int64 clipId) { openSampleEditor (clipId); };
-    actions.levelTracks = [this] (const std::vector<int>& trackIds) { levelTrackDialog (trackIds); };
-    actions.splitVoices = [this] { splitVoicesDialog(); };
-    actions.separateStems = [this] { separateStemsDialog(); };
-    actions.processClips = [this] (int operation) { processSelected (operation); };
-    actions.timeStretch = [this] (bool toCueLength) { timeStretchSelected (toCueLength); };
-    wireTimelineCommands (actions, *this);
-    actions.importAudio = [this] { importDialog(); };
-    actions.videoDropped = [this] (const juce::File& file) { loadVideo (file); };
-    actions.cueListDropped = [this] (const juce::File& file) { importAdrFile (file); };
+    actions.levelTracks = [this] (const std::vector<int>& trackIds) { processing->levelTrackDialog (trackIds); };
+    actions.splitVoices = [this] { processing->splitVoicesDialog(); };
+    actions.separateStems = [this] { processing->separateStemsDialog(); };
+    actions.processClips = [this] (int operation) { edits->processSelected (operation); };
+    actions.timeStretch = [this] (bool toCueLength) { edits->timeStretchSelected (toCueLength); };
+    wireTimelineCommands (actions, *edits, *exports);
+    actions.importAudio = [this] { imports->importDialog(); };
+    actions.videoDropped = [this] (const juce::File& file) { imports->loadVideo (file); };
+    actions.cueListDropped = [this] (const juce::File& file) { adr->importAdrFile (file); };
     actions.togglesChanged = [this] {
         syncTransportToggles();
         menuItemsChanged();
@@ -252,7 +254,7 @@ void MainComponent::setUpStrip()
         button->onClick = [this, command = command] {
             grabKeyboardFocus();
             commandManager.invokeDirectly (command, false);
-            updateTransportFields (true);
+            strip->updateFields (true);
         };
     addAndMakeVisible (*strip);
 
@@ -267,24 +269,24 @@ void MainComponent::setUpStrip()
 void MainComponent::setUpButtons()
 {
     strip->homeButton.onClick = [this] { engine.transport.locate (0); };
-    strip->playButton.onClick = [this] { togglePlay(); };
-    strip->pauseButton.onClick = [this] { pauseResume(); };
-    strip->stopButton.onClick = [this] { stop(); };
+    strip->playButton.onClick = [this] { transport->togglePlay(); };
+    strip->pauseButton.onClick = [this] { transport->pauseResume(); };
+    strip->stopButton.onClick = [this] { transport->stop(); };
     strip->recordButton.onClick = [this] { toggleRecording(); };
     toolbar.addTrackButton.onClick = [this] { project->addTrack(); };
-    toolbar.loopButton.onClick = [this] { toggleLoop(); };
+    toolbar.loopButton.onClick = [this] { transport->toggleLoop(); };
     toolbar.snapButton.onClick = [this] { timeline->setSnapEnabled (toolbar.snapButton.getToggleState()); };
     toolbar.followButton.onClick = [this] { timeline->setFollowPlayhead (toolbar.followButton.getToggleState()); };
-    toolbar.monitorButton.onClick = [this] { setInputMonitoring (toolbar.monitorButton.getToggleState()); };
+    toolbar.monitorButton.onClick = [this] { recording->setInputMonitoring (toolbar.monitorButton.getToggleState()); };
     toolbar.preRollButton.onClick = [this] {
         auto values = project->settings();
         values.recPreRoll = toolbar.preRollButton.getToggleState();
         project->setSettings (values);
     };
     toolbar.preRollButton.setToggleState (project->recPreRoll, juce::dontSendNotification);
-    toolbar.exportButton.onClick = [this] { exportDialog(); };
-    toolbar.importButton.onClick = [this] { importDialog(); };
-    toolbar.quitButton.onClick = [this] { requestQuit(); };
+    toolbar.exportButton.onClick = [this] { exports->exportDialog(); };
+    toolbar.importButton.onClick = [this] { imports->importDialog(); };
+    toolbar.quitButton.onClick = [this] { session->requestQuit(); };
 }
 
 void MainComponent::createWindows()
@@ -303,8 +305,8 @@ void MainComponent::createWindows()
     actions.headerControls = [this] { return (int) timeline->getHeaderControls(); };
     actions.setHeaderControls = [this] (int mask) { timeline->setHeaderControls (mask); };
     actions.repaintTimeline = [this] { timeline->repaint(); };
-    actions.openHeadphonesWindow = [this] { toggleCueWindow(); };
-    actions.openMtcWindow = [this] { toggleMtcWindow(); };
+    actions.openHeadphonesWindow = [this] { toolWindows->toggleCueWindow(); };
+    actions.openMtcWindow = [this] { midiWindows->toggleMtcWindow(); };
     const auto sessionSettingsApplied = [this] {
         video->refreshCueOverlay();
         updateCueOverlay();
@@ -318,20 +320,20 @@ void MainComponent::createWindows()
                                              });
 
     MainMenus::Actions menuActions;
-    menuActions.openFile = [this] (const juce::File& file) { openFile (file); };
-    menuActions.newFromTemplate = [this] (int index) { newFromTemplate (index); };
+    menuActions.openFile = [this] (const juce::File& file) { session->openFile (file); };
+    menuActions.newFromTemplate = [this] (int index) { session->newFromTemplate (index); };
     menuActions.openThemeEditor = [safe = Safe (this)] {
         if (safe != nullptr)
-            safe->toggleThemeEditor();
+            safe->toolWindows->toggleThemeEditor();
     };
     menuActions.layoutPreset = [this] { return layoutPreset; };
     menuActions.setLayout = [safe = Safe (this)] (int preset) {
         if (safe != nullptr)
             safe->setLayout (preset, true);
     };
-    menuActions.viewMenu = [this] { return buildViewMenu(); };
-    menuActions.snapshotMenu = [this] { return buildSnapshotMenu(); };
-    menuActions.presetMenu = [this] { return buildPresetMenu(); };
+    menuActions.viewMenu = [this] { return presetMenus->buildViewMenu(); };
+    menuActions.snapshotMenu = [this] { return presetMenus->buildSnapshotMenu(); };
+    menuActions.presetMenu = [this] { return presetMenus->buildPresetMenu(); };
     menus = std::make_unique<MainMenus> (*project, engine, commandManager, std::move (menuActions));
 
     MainUi& ui = *this;
@@ -349,7 +351,7 @@ void MainComponent::openSavedSurface()
     // A device that cannot be opened now is not worth a box at every start.
     if (const auto device = surface::savedDevice(); device.isNotEmpty())
     {
-        ensureSurface();
+        midiWindows->ensureSurface();
         midiWindows->surface->open (device);
     }
 }
@@ -360,13 +362,13 @@ surface::Callbacks MainComponent::surfaceCallbacks()
     surface::Callbacks c;
     c.play = [this] {
         if (! engine.transport.isPlaying() && ! engine.recording.isRecording())
-            togglePlay();
+            transport->togglePlay();
     };
-    c.stop = [this] { stop(); };
+    c.stop = [this] { transport->stop(); };
     c.record = [this] { toggleRecording(); };
     const auto step = [this] (int markerCommand, int cueCommand) {
         commandManager.invokeDirectly (project->session.adrCues.empty() ? markerCommand : cueCommand, false);
-        updateTransportFields (true);
+        strip->updateFields (true);
     };
     c.previous = [step] { step (CommandIds::previousMarker, CommandIds::previousCue); };
     c.next = [step] { step (CommandIds::nextMarker, CommandIds::nextCue); };
@@ -377,10 +379,28 @@ surface::Callbacks MainComponent::surfaceCallbacks()
 void MainComponent::toggleRecording()
 {
     if (engine.recording.isRecording())
-        finishRecording();
+        recording->finishRecording();
     else
-        startRecording();
+        recording->startRecording();
 }
+
+void MainComponent::createContext()
+{
+    MainUi& ui = *this;
+    WindowServices& services = *this;
+    context.reset (new CommandContext { *project, engine, *pluginHost, commandManager, formatManager, ui, services,
+                                        *recording, *transport, *session, *adr, *imports, *exports, *packages, *versions,
+                                        *reconforms, *checks, *edits, *videoCuts, *processing, *relinks, *clipBatch, *tick,
+                                        *timeline, *editBar, mixerPane, *video, toolbar, *strip, *toolWindows, *midiWindows,
+                                        *dialogs, *menus, *presetMenus, manual, *insertWindows });
+}
+
+void MainComponent::openSampleEditor (juce::int64 clipId)
+{
+    toolWindows->openSampleEditor (clipId, showWarning, [this] { syncTransportToggles(); });
+}
+
+void MainComponent::updateCueOverlay() { video->updateCueOverlay (recording->recordingCue()); }
 
 void MainComponent::registerCommands()
 {
@@ -465,6 +485,12 @@ void MainComponent::setStripPos (int position)
     settings::write (settings::transportPos, position);
     layoutContent();
     strip->repaint();
+}
+
+void MainComponent::placeStrip (int position)
+{
+    stripPos = position;
+    layoutContent();
 }
 
 void MainComponent::floatStrip()
@@ -572,7 +598,7 @@ void MainComponent::changeListenerCallback (juce::ChangeBroadcaster*)
     editBar->showTrackHeight (timeline->averageTrackHeight());
     menuItemsChanged();
     repaint (statusBarRect);
-    updateTransportFields (true);
+    strip->updateFields (true);
 }
 
 void MainComponent::setTitleListener (std::function<void (const juce::String&)> titleChanged)
@@ -599,21 +625,21 @@ void MainComponent::showWarning (const juce::String& message)
 void MainComponent::showAdrWindow()
 {
     AdrPanel::Actions actions;
-    actions.importCues = [this] { importAdrDialog(); };
-    actions.newCue = [this] { newCue(); };
-    actions.exportCsv = [this] { exportAdrCsv(); };
-    actions.exportProTools = [this] { exportAdrProTools(); };
-    actions.exportBwf = [this] { exportAdrBwf(); };
-    actions.openSettings = [this] { showSessionSettings(); };
+    actions.importCues = [this] { imports->importAdrDialog(); };
+    actions.newCue = [this] { adr->newCue(); };
+    actions.exportCsv = [this] { adr->exportAdrCsv(); };
+    actions.exportProTools = [this] { adr->exportAdrProTools(); };
+    actions.exportBwf = [this] { adr->exportAdrBwf(); };
+    actions.openSettings = [this] { dialogs->showSessionSettings(); };
     actions.stopRecording = [this] {
         if (recording->recordingCue() != 0)
-            finishRecording();
+            recording->finishRecording();
     };
-    actions.stopListening = [this] { stopListening(); };
-    actions.recordCue = [this] (int cueId) { recordCue (cueId); };
-    actions.locateCue = [this] (int cueId) { goToCue (cueId); };
-    actions.listenTake = [this] (int cueId, int take) { listenTake (cueId, take); };
-    actions.listenOriginal = [this] (int cueId) { listenOriginal (cueId); };
+    actions.stopListening = [this] { transport->stopListening(); };
+    actions.recordCue = [this] (int cueId) { recording->recordCue (cueId); };
+    actions.locateCue = [this] (int cueId) { adr->goToCue (cueId); };
+    actions.listenTake = [this] (int cueId, int take) { transport->listenTake (cueId, take); };
+    actions.listenOriginal = [this] (int cueId) { transport->listenOriginal (cueId); };
     actions.isRecording = [this] { return recording->recordingCue() != 0; };
     actions.isListening = [this] { return engine.listening.auditionedClip() != 0; };
     // Each action holds a plain pointer: the window goes before this component does.
@@ -705,7 +731,7 @@ bool MainComponent::perform (const InvocationInfo& invocation)
         return false;
 
     if (const auto* row = commands::find (id); row != nullptr && row->run != nullptr)
-        row->run (*this);
+        row->run (*context);
 
     commandManager.commandStatusChanged();
     return true;

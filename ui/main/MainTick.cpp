@@ -160,7 +160,7 @@ void MainTick::endAudition (juce::int64 position, bool playing)
 {
     if (! transport.auditionOver (position, playing))
         return;
-    TransportController::endAudition (engine);
+    vesk::endAudition (engine);
     ui.auditionChanged();
 }
 

@@ -1,17 +1,19 @@
 #include "ui/main/MainTimeline.h"
 
-#include "ui/main/MainComponent.h"
+#include "ui/main/EditActions.h"
+#include "ui/main/ExportActions.h"
 
 namespace vesk
 {
 
-void wireTimelineCommands (TimelineView::Actions& actions, MainComponent& main)
+void wireTimelineCommands (TimelineView::Actions& actions, EditActions& edits, ExportActions& exports)
 {
-    auto* m = &main;
-    actions.joinClips = [m] { m->joinSelected(); };
-    actions.freezeTracks = [m] (const std::vector<int>& trackIds) { m->freezeTracks (trackIds); };
-    actions.exportClips = [m] { m->exportSelectedClips(); };
-    actions.exportOriginals = [m] { m->exportOriginalFiles(); };
+    auto* e = &edits;
+    auto* x = &exports;
+    actions.joinClips = [e] { e->joinSelected(); };
+    actions.freezeTracks = [e] (const std::vector<int>& trackIds) { e->freezeTracks (trackIds); };
+    actions.exportClips = [x] { x->exportSelectedClips(); };
+    actions.exportOriginals = [x] { x->exportOriginalFiles(); };
 }
 
 } // namespace vesk

@@ -6,7 +6,7 @@
 #include "model/Project.h"
 #include "model/TakeFileName.h"
 #include "ui/main/MainUi.h"
-#include "ui/main/TransportController.h"
+#include "ui/main/PlayHead.h"
 
 #include <algorithm>
 #include <limits>
@@ -60,7 +60,7 @@ void RecordingController::recordCue (int cueId)
     if (engine.recording.isRecording())
         return;
     if (engine.listening.auditionedClip() != 0)
-        TransportController::endAudition (engine);
+        endAudition (engine);
 
     const auto* cue = project.findCue (cueId);
     if (cue == nullptr)

@@ -3,14 +3,22 @@
 #include "adr/CueImport.h"
 #include "adr/TakeImport.h"
 #include "base/Settings.h"
+#include "engine/AudioEngine.h"
 #include "model/Project.h"
 #include "ui/dialogs/ComponentPicture.h"
 #include "ui/look/ThemeList.h"
+#include "ui/main/AdrActions.h"
+#include "ui/main/CheckActions.h"
+#include "ui/main/CommandContext.h"
 #include "ui/main/CommandIds.h"
-#include "ui/main/MainComponent.h"
+#include "ui/main/MainDialogs.h"
+#include "ui/main/MixerPane.h"
+#include "ui/main/ToolWindows.h"
+#include "ui/main/TransportStrip.h"
 #include "ui/main/UiTextDump.h"
 #include "ui/mixer/MixerView.h"
 #include "ui/timeline/SampleEditor.h"
+#include "ui/timeline/TimelineView.h"
 
 #include <functional>
 #include <iostream>
@@ -22,7 +30,21 @@ namespace vesk
 
 namespace
 {
-using Safe = juce::Component::SafePointer<MainComponent>;
+/** The context while the window that owns it exists. */
+class Safe
+{
+public:
+    explicit Safe (CommandContext& c) : context (&c), window (&c.window.component()) {}
+    CommandContext* get() const { return window != nullptr ? context : nullptr; }
+    CommandContext* operator->() const { return get(); }
+    CommandContext& operator*() const { return *get(); }
+    bool operator== (std::nullptr_t) const { return get() == nullptr; }
+    bool operator!= (std::nullptr_t) const { return get() != nullptr; }
+
+private:
+    CommandContext* context;
+    juce::Component::SafePointer<juce::Component> window;
+};
 
 constexpr int stepDelayMs = 1500;
 
@@ -44,13 +66,14 @@ void quitProgram (bool failed)
 }
 
 /** Runs step after delay on the message thread while main exists. */
-void later (int delayMs, Safe main, std::function<void (MainComponent&)> step)
+void later (int delayMs, Safe main, std::function<void (CommandContext&)> step)
 {
     juce::Timer::callAfterDelay (delayMs, [main, step = std::move (step)] {
         if (main != nullptr)
             step (*main);
     });
 }
+void demoSteps (Safe safe, const juce::File& folder, std::shared_ptr<bool> failed);
 } // namespace
 
 juce::TopLevelWindow* snapshotTopLevelWindow (const juce::File& folder, const juce::String& titleText,
@@ -77,66 +100,62 @@ juce::TopLevelWindow* snapshotTopLevelWindow (const juce::File& folder, const ju
 }
 
 //==============================================================================
-bool Snapshots::settings (MainComponent& main, const juce::File& folder)
+bool Snapshots::settings (CommandContext& main, const juce::File& folder)
 {
-    auto panel = main.getDialogs().makeSettingsPanel();
+    auto panel = main.dialogs.makeSettingsPanel();
     panel->setVisible (true);
     return panel->saveTabSnapshots (folder);
 }
 
-bool Snapshots::mainSeries (MainComponent& main, const juce::File& folder)
+bool Snapshots::mainSeries (CommandContext& main, const juce::File& folder)
 {
     if (! folder.createDirectory().wasOk())
         return false;
 
     bool failed = false;
-    const int rememberedPos = main.stripPos;
+    const int rememberedPos = main.window.getStripPos();
     for (int p = 0; p < 3; ++p)
     {
-        main.stripPos = p;
-        main.layoutContent();
-        picture (main, folder, "main_pos" + juce::String (p), 1.0f, failed);
+        main.window.placeStrip (p);
+        picture (main.window.component(), folder, "main_pos" + juce::String (p), 1.0f, failed);
     }
 
-    auto& strip = main.getStrip();
-    main.stripPos = 3;
+    auto& strip = main.strip;
     strip.setBounds (0, 0, 684, 32);
     picture (strip, folder, "strip_floating", 1.0f, failed);
-    main.stripPos = rememberedPos;
-    main.layoutContent();
+    main.window.placeStrip (rememberedPos);
 
-    auto& project = main.getProject();
+    auto& project = main.project;
     while (project.session.tracks.size() < 4)
         project.addTrack();
 
-    const int rememberedPreset = main.getLayoutPreset();
+    const int rememberedPreset = main.window.getLayoutPreset();
     for (int j = 0; j < 3; ++j)
     {
-        main.setLayout (j, true);
-        picture (main, folder, "main_layout" + juce::String (j), 1.0f, failed);
+        main.window.setLayout (j, true);
+        picture (main.window.component(), folder, "main_layout" + juce::String (j), 1.0f, failed);
     }
-    main.setLayout (rememberedPreset, true);
+    main.window.setLayout (rememberedPreset, true);
 
     const int storedPos = settings::read (settings::transportPos);
-    main.setStripPos (3);
-    if (auto* window = main.getStripWindow())
+    main.window.setStripPos (3);
+    if (auto* window = main.window.getStripWindow())
     {
         std::cout << "strip-finestra: " << window->getWidth() << "x" << window->getHeight() << " contenuto " << strip.getWidth()
                   << "x" << strip.getHeight() << std::endl;
         picture (*window, folder, "strip_window", 1.0f, failed);
     }
-    main.setStripPos (0);
+    main.window.setStripPos (0);
     settings::write (settings::transportPos, storedPos);
-    main.stripPos = rememberedPos;
-    main.layoutContent();
+    main.window.placeStrip (rememberedPos);
     return ! failed;
 }
 
 //==============================================================================
-void Snapshots::demo (MainComponent& main, const juce::File& folder, const juce::File& takesFolder, const juce::File& cueList)
+void Snapshots::demo (CommandContext& main, const juce::File& folder, const juce::File& takesFolder, const juce::File& cueList)
 {
     auto failed = std::make_shared<bool> (! folder.createDirectory().wasOk());
-    auto& project = main.getProject();
+    auto& project = main.project;
 
     auto values = project.settings();
     values.tcFormat = 1;   // 24 fps
@@ -158,44 +177,46 @@ void Snapshots::demo (MainComponent& main, const juce::File& folder, const juce:
     project.addMarker ((juce::int64) (project.sampleRate * 21.0), "Scena 3");
 
     int merged = 0;
-    const auto found = takes::scanFolder (main.getFormatManager(), takesFolder, merged, 4);
+    const auto found = takes::scanFolder (main.formatManager, takesFolder, merged, 4);
     auto plan = takes::makePlan (project, found, 48000.0);
-    project.importTakes (std::move (plan.files), [safe = Safe (&main), folder, failed] (juce::StringArray, int) {
+    project.importTakes (std::move (plan.files), [safe = Safe (main), folder, failed] (juce::StringArray, int) {
         if (safe != nullptr)
             demoSteps (safe, folder, failed);
     });
 }
 
-void Snapshots::demoSteps (Safe safe, const juce::File& folder, std::shared_ptr<bool> failed)
+namespace
 {
-    auto& project = safe->getProject();
+void demoSteps (Safe safe, const juce::File& folder, std::shared_ptr<bool> failed)
+{
+    auto& project = safe->project;
     if (const auto& cues = project.session.adrCues; cues.size() > 1 && project.countTakes (cues[1].id) > 0)
         project.setCuesDone ({ cues[1].id }, true);
     const auto themeId = theme::currentThemeId();
 
-    later (stepDelayMs, safe, [safe, folder, failed, themeId] (MainComponent& main) {
-        main.getProject().setCurrentCue (0);
-        main.getTimeline().zoomToFit();
-        main.getEngine().transport.locate ((juce::int64) (main.getProject().sampleRate * 28.0));
-        main.repaint();
+    later (stepDelayMs, safe, [safe, folder, failed, themeId] (CommandContext& main) {
+        main.project.setCurrentCue (0);
+        main.timeline.zoomToFit();
+        main.engine.transport.locate ((juce::int64) (main.project.sampleRate * 28.0));
+        main.window.component().repaint();
 
-        later (stepDelayMs, safe, [safe, folder, failed, themeId] (MainComponent& m) {
-            auto& timeline = m.getTimeline();
-            picture (m, folder, "main", 2.0f, *failed);
+        later (stepDelayMs, safe, [safe, folder, failed, themeId] (CommandContext& m) {
+            auto& timeline = m.timeline;
+            picture (m.window.component(), folder, "main", 2.0f, *failed);
             for (int i = 1; i <= 3; ++i)
             {
                 timeline.showDemoState (i);
                 timeline.zoomToFit();
                 timeline.repaint();
-                picture (m, folder, "tool" + juce::String (i), 2.0f, *failed);
+                picture (m.window.component(), folder, "tool" + juce::String (i), 2.0f, *failed);
             }
             timeline.setTool (Tool::select);
             timeline.showDemoState (0);
-            if (const auto& cues = m.getProject().session.adrCues; ! cues.empty())
-                m.goToCue (cues.front().id);
+            if (const auto& cues = m.project.session.adrCues; ! cues.empty())
+                m.adr.goToCue (cues.front().id);
 
-            later (stepDelayMs, safe, [safe, folder, failed, themeId] (MainComponent& m2) {
-                picture (m2, folder, "main_cue", 2.0f, *failed);
+            later (stepDelayMs, safe, [safe, folder, failed, themeId] (CommandContext& m2) {
+                picture (m2.window.component(), folder, "main_cue", 2.0f, *failed);
 
                 juce::Timer::callAfterDelay (200, [safe, folder, failed, themeId] {
                     if (safe == nullptr)
@@ -209,13 +230,13 @@ void Snapshots::demoSteps (Safe safe, const juce::File& folder, std::shared_ptr<
                         if (entry.id != "light" && ! d5)
                             continue;
                         theme::applyTheme (entry.id);
-                        safe->resized();
-                        safe->repaint();
-                        picture (*safe, folder, d5 ? "theme_d5" : "theme_light", 2.0f, *failed);
+                        safe->window.component().resized();
+                        safe->window.component().repaint();
+                        picture (safe->window.component(), folder, d5 ? "theme_d5" : "theme_light", 2.0f, *failed);
                     }
                     theme::applyTheme (themeId);
                     if (safe != nullptr)
-                        windows (*safe, folder, failed);
+                        Snapshots::windows (*safe, folder, failed);
                     else
                         quitProgram (*failed);
                 });
@@ -223,22 +244,23 @@ void Snapshots::demoSteps (Safe safe, const juce::File& folder, std::shared_ptr<
         });
     });
 }
+} // namespace
 
 //==============================================================================
-void Snapshots::windows (MainComponent& main, const juce::File& folder, std::shared_ptr<bool> failed)
+void Snapshots::windows (CommandContext& main, const juce::File& folder, std::shared_ptr<bool> failed)
 {
     if (failed == nullptr)
         failed = std::make_shared<bool> (false);
 
-    auto& project = main.getProject();
+    auto& project = main.project;
     const auto& tracks = project.session.tracks;
     const int trackId = tracks.size() > 1 ? tracks[1].id : tracks.empty() ? 0 : tracks[0].id;
     const juce::int64 clipId = tracks.size() > 1 && ! tracks[1].clips.empty() ? tracks[1].clips.front().id : 0;
 
-    const Safe safe (&main);
+    const Safe safe (main);
     // A window step: the picture of the window whose title holds titleText, then the
     // follow-up while the main component exists.
-    const auto shot = [safe, folder, failed] (const char* titleText, const char* baseName, std::function<void (MainComponent&)> then) {
+    const auto shot = [safe, folder, failed] (const char* titleText, const char* baseName, std::function<void (CommandContext&)> then) {
         return [=] {
             bool written = true;
             snapshotTopLevelWindow (folder, TRANS (titleText), baseName, &written);
@@ -253,42 +275,42 @@ void Snapshots::windows (MainComponent& main, const juce::File& folder, std::sha
     steps->push_back ([safe] {
         if (safe == nullptr)
             return;
-        if (const auto& cues = safe->getProject().session.adrCues; ! cues.empty())
-            safe->goToCue (cues.front().id);
-        safe->showAdrWindow();
+        if (const auto& cues = safe->project.session.adrCues; ! cues.empty())
+            safe->adr.goToCue (cues.front().id);
+        safe->window.showAdrWindow();
     });
-    steps->push_back (shot ("Cue ZEV - Quillory", "adr_selected", [] (MainComponent& m) {
-        m.closeAdrWindow();
-        m.toggleScriptWindow();
+    steps->push_back (shot ("Cue ZEV - Quillory", "adr_selected", [] (CommandContext& m) {
+        m.window.closeAdrWindow();
+        m.toolWindows.toggleScriptWindow();
     }));
-    steps->push_back (shot ("Lettore copione - Quillory", "script", [] (MainComponent& m) {
-        m.getToolWindows().script.close();
-        m.togglePoolWindow();
+    steps->push_back (shot ("Lettore copione - Quillory", "script", [] (CommandContext& m) {
+        m.toolWindows.script.close();
+        m.toolWindows.togglePoolWindow (m.ui);
     }));
-    steps->push_back (shot ("Pool dei media - Quillory", "pool", [] (MainComponent& m) {
-        m.getToolWindows().pool.close();
-        m.toggleDirectorWindow();
+    steps->push_back (shot ("Pool dei media - Quillory", "pool", [] (CommandContext& m) {
+        m.toolWindows.pool.close();
+        m.toolWindows.toggleDirectorWindow();
     }));
-    steps->push_back (shot ("Mix del direttore - Quillory", "director", [trackId] (MainComponent& m) {
-        m.getToolWindows().director.close();
-        if (auto* mixer = m.getMixerPane().view())
+    steps->push_back (shot ("Mix del direttore - Quillory", "director", [trackId] (CommandContext& m) {
+        m.toolWindows.director.close();
+        if (auto* mixer = m.mixerPane.view())
             mixer->openEq (trackId);
     }));
-    steps->push_back (shot (" - EQ e compressore", "eq_editor", [clipId] (MainComponent& m) {
-        m.getProject().setSelectedClips (clipId != 0 ? std::set<juce::int64> { clipId } : std::set<juce::int64> {});
-        m.getProject().sendChangeMessage();
-        m.openSampleEditor (clipId);
+    steps->push_back (shot (" - EQ e compressore", "eq_editor", [clipId] (CommandContext& m) {
+        m.project.setSelectedClips (clipId != 0 ? std::set<juce::int64> { clipId } : std::set<juce::int64> {});
+        m.project.sendChangeMessage();
+        m.window.openSampleEditor (clipId);
     }));
     steps->push_back ([safe, clipId] {
         if (safe == nullptr)
             return;
-        auto* window = safe->getToolWindows().sampleEditor.get();
+        auto* window = safe->toolWindows.sampleEditor.get();
         auto* editor = window != nullptr ? dynamic_cast<SampleEditor*> (window->getContentComponent()) : nullptr;
-        if (const auto* clip = safe->getProject().findClip (clipId); editor != nullptr && clip != nullptr)
+        if (const auto* clip = safe->project.findClip (clipId); editor != nullptr && clip != nullptr)
             editor->setSelection (clip->length * 30 / 100, clip->length * 62 / 100);
     });
-    steps->push_back (shot ("Sample Editor - ", "editor_wave", [] (MainComponent& m) {
-        if (auto* window = m.getToolWindows().sampleEditor.get(); window != nullptr && window->getContentComponent() != nullptr)
+    steps->push_back (shot ("Sample Editor - ", "editor_wave", [] (CommandContext& m) {
+        if (auto* window = m.toolWindows.sampleEditor.get(); window != nullptr && window->getContentComponent() != nullptr)
             for (auto* child : window->getContentComponent()->getChildren())
                 if (auto* button = dynamic_cast<juce::TextButton*> (child))
                 {
@@ -296,16 +318,16 @@ void Snapshots::windows (MainComponent& main, const juce::File& folder, std::sha
                     break;
                 }
     }));
-    steps->push_back (shot ("Sample Editor - ", "editor_spectro", [] (MainComponent& m) {
-        m.getToolWindows().sampleEditor.close();
-        m.getCommandManager().invokeDirectly (CommandIds::toggleInfoLine, false);
+    steps->push_back (shot ("Sample Editor - ", "editor_spectro", [] (CommandContext& m) {
+        m.toolWindows.sampleEditor.close();
+        m.commandManager.invokeDirectly (CommandIds::toggleInfoLine, false);
     }));
-    steps->push_back (shot ("Info clip (Info Line)", "infoline", [] (MainComponent& m) {
-        m.getToolWindows().infoLine.close();
-        m.showSessionSettings();
+    steps->push_back (shot ("Info clip (Info Line)", "infoline", [] (CommandContext& m) {
+        m.toolWindows.infoLine.close();
+        m.dialogs.showSessionSettings();
     }));
-    steps->push_back (shot ("Impostazioni sessione: timecode e ZEV", "dlg_session_settings", [] (MainComponent& m) { m.workflowDialog(); }));
-    steps->push_back (shot ("Flusso di lavoro del doppiaggio", "workflow", [] (MainComponent& m) { m.checkSessionDialog(); }));
+    steps->push_back (shot ("Impostazioni sessione: timecode e ZEV", "dlg_session_settings", [] (CommandContext& m) { m.checks.workflowDialog(); }));
+    steps->push_back (shot ("Flusso di lavoro del doppiaggio", "workflow", [] (CommandContext& m) { m.checks.checkSessionDialog(); }));
     steps->push_back (shot ("Controllo della sessione", "dlg_check", {}));
 
     // The runner keeps the steps alive until its last delayed call.
@@ -324,16 +346,16 @@ void Snapshots::windows (MainComponent& main, const juce::File& folder, std::sha
 }
 
 //==============================================================================
-bool Snapshots::dumpTexts (MainComponent& main, const juce::File& file)
+bool Snapshots::dumpTexts (CommandContext& main, const juce::File& file)
 {
-    auto& commands = main.getCommandManager();
+    auto& commands = main.commandManager;
     for (const int id : { CommandIds::showAdrWindow, CommandIds::toggleInfoLine, CommandIds::toggleSessionNotes, CommandIds::toggleMtcSync,
                           CommandIds::toggleMidiController, CommandIds::toggleScriptReader, CommandIds::toggleActorHeadphones,
                           CommandIds::toggleDirectorMix, CommandIds::toggleMediaPool })
         commands.invokeDirectly (id, false);
 
-    if (const auto& tracks = main.getProject().session.tracks; ! tracks.empty() && ! tracks.front().clips.empty())
-        main.openSampleEditor (tracks.front().clips.front().id);
+    if (const auto& tracks = main.project.session.tracks; ! tracks.empty() && ! tracks.front().clips.empty())
+        main.window.openSampleEditor (tracks.front().clips.front().id);
 
     UiTextDump dump;
     auto& desktop = juce::Desktop::getInstance();
@@ -341,10 +363,10 @@ bool Snapshots::dumpTexts (MainComponent& main, const juce::File& file)
         if (auto* component = desktop.getComponent (i))
             dump.addComponent (*component);
 
-    const auto names = main.getMenuBarNames();
+    const auto names = main.window.menuBar().getMenuBarNames();
     for (int i = 0; i < 9; ++i)
     {
-        dump.addMenu (main.getMenuForIndex (i, names[i]), main);
+        dump.addMenu (main.window.menuBar().getMenuForIndex (i, names[i]), main.window.commandTarget());
         dump.add ("menubar", names[i]);
     }
     return dump.write (file);

@@ -7,7 +7,7 @@
 namespace vesk
 {
 
-class MainComponent;
+struct CommandContext;
 
 /** Pictures the first top-level document window whose title contains titleText (case-
     sensitive) and that has content: its content, not the title bar, at scale 2 as
@@ -29,23 +29,21 @@ class Snapshots
 public:
     /** "settings_0.png".. of a settings panel bound to main; false when the folder is
         missing or a picture could not be written. */
-    static bool settings (MainComponent& main, const juce::File& folder);
+    static bool settings (CommandContext& main, const juce::File& folder);
     /** The strip's positions, the floating strip, the three layouts and the strip's own
         window, the stored "layout" and "transportPos" left as they were; main is sized
         by the caller. False when the folder cannot be made or a picture written. */
-    static bool mainSeries (MainComponent& main, const juce::File& folder);
+    static bool mainSeries (CommandContext& main, const juce::File& folder);
     /** Prepares the demonstration session from the cue list and the take files and starts
         the delayed chain of pictures that ends in the window series. */
-    static void demo (MainComponent& main, const juce::File& folder, const juce::File& takesFolder, const juce::File& cueList);
+    static void demo (CommandContext& main, const juce::File& folder, const juce::File& takesFolder, const juce::File& cueList);
     /** The thirteen window steps, 1.5 s apart, then quits. failed is shared with the steps
         before (the demonstration's); null starts a fresh one. */
-    static void windows (MainComponent& main, const juce::File& folder, std::shared_ptr<bool> failed = {});
+    static void windows (CommandContext& main, const juce::File& folder, std::shared_ptr<bool> failed = {});
     /** Opens the tool windows, then writes every text of the desktop's components and of
         the nine menus into file; false when the file could not be written. */
-    static bool dumpTexts (MainComponent& main, const juce::File& file);
+    static bool dumpTexts (CommandContext& main, const juce::File& file);
 
-private:
-    static void demoSteps (juce::Component::SafePointer<MainComponent> main, const juce::File& folder, std::shared_ptr<bool> failed);
 };
 
 } // namespace vesk

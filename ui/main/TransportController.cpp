@@ -19,11 +19,6 @@ juce::int64 samplesOf (double seconds, double rate)
 }
 } // namespace
 
-juce::int64 currentPosition (const AudioEngine& engine)
-{
-    return engine.transport.nextPosition();
-}
-
 TransportController::TransportController (Project& p, AudioEngine& e, MainUi& u, RecordingController& r)
     : project (p), engine (e), ui (u), recording (r)
 {
@@ -123,12 +118,6 @@ void TransportController::loopFromSelection()
 }
 
 //==============================================================================
-void TransportController::endAudition (AudioEngine& engine)
-{
-    engine.transport.stop();
-    engine.listening.audition (0);
-}
-
 bool TransportController::auditionOver (juce::int64 position, bool playing) const
 {
     return engine.listening.auditionedClip() != 0 && (! playing || position >= auditionEnd);

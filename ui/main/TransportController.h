@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/main/PlayHead.h"
+
 #include <juce_core/juce_core.h>
 
 namespace vesk
@@ -9,9 +11,6 @@ class AudioEngine;
 class MainUi;
 class Project;
 class RecordingController;
-
-/** The audible position: the pending locate when there is one, else the play position. */
-juce::int64 currentPosition (const AudioEngine& engine);
 
 /** Play, stop, pause and loop of the main window, and the auditions of one take or of a
     cue's scene without its takes. Stop during a recording ends the recording. It drives
@@ -53,8 +52,6 @@ public:
     bool auditionOver (juce::int64 position, bool playing) const;
     /** Where the running audition ends, 0.3 s after what it plays. */
     juce::int64 auditionEndPosition() const noexcept { return auditionEnd; }
-    /** Stops the transport and clears the audition. */
-    static void endAudition (AudioEngine& engine);
 
 private:
     void startAudition (juce::int64 clipId, juce::int64 from, juce::int64 to);

@@ -253,6 +253,12 @@ void ChannelStrip::updateFromTrack()
     updateInserts();
 }
 
+void ChannelStrip::resetPeakHold()
+{
+    meter.maxDb = LevelMeter::floorDb;
+    meter.repaint();
+}
+
 void ChannelStrip::updateMeters()
 {
     meter.setLevels (StripMeters::take (live->meters.peakL), StripMeters::take (live->meters.peakR));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/StripControl.h"
 #include "ui/mixer/InsertButton.h"
 #include "ui/mixer/LevelMeter.h"
 
@@ -11,6 +12,11 @@
 
 namespace vesk
 {
+
+namespace test
+{
+struct ChannelStripParts;
+}
 
 class InsertWindows;
 class PluginHost;
@@ -91,8 +97,6 @@ public:
     /** Routes the strip to the menu's choice; 0 does nothing. */
     void outBusMenuResult (int result);
 
-    /** The ceilings the ceiling menu offers, dBFS, ids 1..7. */
-    static constexpr std::array<float, 7> ceilingChoices { -0.1f, -1.0f, -3.0f, -6.0f, -9.0f, -12.0f, -18.0f };
     /** The ceiling menu: "Tetto -0.1 dB" .. "Tetto -18.0 dB", the current one ticked. */
     static juce::PopupMenu ceilingMenu (float ceiling);
     /** Sets the chosen ceiling and switches the limiter on; 0 does nothing. */
@@ -114,6 +118,19 @@ public:
     /** A send read-out: "A off", "A -6.5", "A -12". */
     static juce::String sendText (int index, float knobValue);
 
+    /** The strip's id and the strip it shows. */
+    int stripId() const noexcept { return id; }
+    const std::shared_ptr<TrackLive>& liveStrip() const noexcept { return live; }
+    /** What a click on the EQ button does. */
+    void setEqAction (std::function<void()> action) { onEq = std::move (action); }
+    /** Clears the meter's maximum read-out. */
+    void resetPeakHold();
+
+private:
+    friend struct test::ChannelStripParts;
+
+    /** The ceilings the ceiling menu offers, dBFS, ids 1..7. */
+    static constexpr std::array<float, 7> ceilingChoices { -0.1f, -1.0f, -3.0f, -6.0f, -9.0f, -12.0f, -18.0f };
     /** Height tiers. */
     static constexpr int fullTierHeight = 480;
     static constexpr int compactTierHeight = 350;
@@ -156,7 +173,6 @@ public:
     float grShown = 0.0f, grReadout = 0.0f;
     bool limLit = false;
 
-private:
     bool isTrack() const noexcept { return ! isMaster && ! isReturn; }
     /** The LIM button's on colours: yellow while the limiter works, else green. */
     void showLimiterLamp (bool lit);
@@ -166,22 +182,22 @@ private:
 
     // What the controls do (ChannelStripActions.cpp).
     void installHandlers();
-    /** True when a move of the control writes automation: a track in write mode, the
-        mouse held on the control and the transport playing. */
-    bool writesAutomation (const juce::Component& control) const;
-    void writeAutomation (int lane, float value);
+    /** A press on a lane's control of a track begins a gesture that writes automation
+        while the transport plays and the track is in write mode. */
+    void beginGesture (const juce::Component& control, const StripField& row);
+    void endGesture (const StripField& row);
     void faderMoved();
     void panMoved();
     void sendMoved (int index);
     void sendTouched (int index);
-    void endGesture();
-    void markModified();
     /** Shows a menu at a control; its result goes to onResult while the strip exists. */
     void showMenuAt (juce::PopupMenu menu, juce::Component& target, void (ChannelStrip::*onResult) (int));
     void showFaderText (float db);
     void paintMasterReadouts (juce::Graphics& g);
     void paintTrackReadouts (juce::Graphics& g);
     juce::Rectangle<int> sendTextUnion() const;
+
+    StripControl door { project };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChannelStrip)
 };

@@ -1,6 +1,6 @@
-// What a channel strip's controls do: each writes its field of the strip's TrackLive with
-// one atomic store and marks the session modified (no undo step, nothing published).
-// Only automation written while the transport plays and the insert edits go further.
+// What a channel strip's controls do: each sets its field of the strip through the
+// StripControl door, which stores it, marks the session modified (no undo step, nothing
+// published) and writes automation while a gesture on a lane plays.
 
 #include "ui/mixer/ChannelStrip.h"
 
@@ -14,32 +14,41 @@
 namespace vesk
 {
 
+namespace
+{
+const StripField& volumeRow = stripRow ("volumeDb");
+const StripField& panRow = stripRow ("pan");
+const StripField& ceilingRow = stripRow ("ceiling");
+const StripField& limiterRow = stripRow ("limiter");
+
+const StripField& sendRow (int index)
+{
+    return stripRow (index == 0 ? "sendA" : "sendB");
+}
+} // namespace
+
 void ChannelStrip::installHandlers()
 {
+    fader.onDragStart = [this] { beginGesture (fader, volumeRow); };
     fader.onValueChange = [this] { faderMoved(); };
-    fader.onDragEnd = [this] { endGesture(); };
+    fader.onDragEnd = [this] { endGesture (volumeRow); };
+    panKnob.onDragStart = [this] { beginGesture (panKnob, panRow); };
     panKnob.onValueChange = [this] { panMoved(); };
-    panKnob.onDragEnd = [this] { endGesture(); };
+    panKnob.onDragEnd = [this] { endGesture (panRow); };
 
-    auto toggles = [this] (juce::TextButton& button, std::atomic<bool>& field) {
-        button.onClick = [this, &button, &field] {
-            field = button.getToggleState();
-            markModified();
-        };
+    auto toggles = [this] (juce::TextButton& button, const char* key) {
+        button.onClick = [this, &button, &row = stripRow (key)] { door.set (*live, id, row, button.getToggleState() ? 1.0 : 0.0); };
     };
-    toggles (muteButton, live->mute);
-    toggles (soloButton, live->solo);
-    toggles (phaseButton, live->invert);
-    toggles (masterLimiterButton, live->limiter);
+    toggles (muteButton, "mute");
+    toggles (soloButton, "solo");
+    toggles (phaseButton, "invert");
+    toggles (masterLimiterButton, "limiter");
 
     // Listening only: never part of the session.
-    monoButton.onClick = [this] { live->mono = monoButton.getToggleState(); };
-    dimButton.onClick = [this] { live->dim = dimButton.getToggleState(); };
+    monoButton.onClick = [this] { door.setListening (*live, id, StripControl::Listening::mono, monoButton.getToggleState()); };
+    dimButton.onClick = [this] { door.setListening (*live, id, StripControl::Listening::dim, dimButton.getToggleState()); };
 
-    limButton.onClick = [this] {
-        live->limiter = ! live->limiter.load();
-        markModified();
-    };
+    limButton.onClick = [this] { door.set (*live, id, limiterRow, live->limiter.load() ? 0.0 : 1.0); };
     ceilingButton.onClick = [this] {
         showMenuAt (ceilingMenu (live->ceiling.load()), ceilingButton, &ChannelStrip::ceilingMenuResult);
     };
@@ -50,56 +59,38 @@ void ChannelStrip::installHandlers()
         auto& knob = sendKnob[(size_t) i];
         knob.onValueChange = [this, i] { sendMoved (i); };
         knob.onDragStart = [this, i] { sendTouched (i); };
-        knob.onDragEnd = [this] { endGesture(); };
+        knob.onDragEnd = [this, i] { endGesture (sendRow (i)); };
     }
 
     ceilingKnob.onValueChange = [this] {
-        live->ceiling = (float) ceilingKnob.getValue();
-        markModified();
+        door.set (*live, id, ceilingRow, ceilingKnob.getValue());
         repaint (ceilingTextArea);
     };
 }
 
-void ChannelStrip::markModified()
-{
-    project.markModified();
-}
-
 //==============================================================================
-bool ChannelStrip::writesAutomation (const juce::Component& control) const
+void ChannelStrip::beginGesture (const juce::Component& control, const StripField& row)
 {
-    const auto* transport = project.transportView();
-    return isTrack() && live->autoMode.load() == 2 && control.isMouseButtonDown() && transport != nullptr
-        && transport->isPlaying();
+    // Only a held mouse writes automation: not the wheel, not a move by the mixer.
+    if (isTrack() && control.isMouseButtonDown())
+        door.begin (*live, id, row);
 }
 
-void ChannelStrip::writeAutomation (int lane, float value)
+void ChannelStrip::endGesture (const StripField& row)
 {
-    project.writeAutomation (id, lane, project.transportView()->nextPosition(), value);
-}
-
-void ChannelStrip::endGesture()
-{
-    project.endAutomationWrite();
+    door.end (*live, id, row);
 }
 
 void ChannelStrip::faderMoved()
 {
     const auto db = (float) fader.getValue();
-    live->volumeDb = db;
-    if (writesAutomation (fader))
-        writeAutomation (0, db);
+    door.set (*live, id, volumeRow, db);
     showFaderText (db);
-    markModified();
 }
 
 void ChannelStrip::panMoved()
 {
-    const auto value = (float) panKnob.getValue();
-    live->pan = value;
-    if (writesAutomation (panKnob))
-        writeAutomation (1, value);
-    markModified();
+    door.set (*live, id, panRow, panKnob.getValue());
     repaint (panTextArea);
 }
 
@@ -114,20 +105,17 @@ void ChannelStrip::sendMoved (int index)
 {
     auto& knob = sendKnob[(size_t) index];
     const float stored = knob.getValue() <= -59.5 ? -80.0f : (float) knob.getValue();
-    (index == 0 ? live->sendA : live->sendB) = stored;
-    if (writesAutomation (knob))
-        writeAutomation (2 + index, stored);
+    door.set (*live, id, sendRow (index), stored);
     knob.setTooltip (sendTooltip (index, stored));
-    markModified();
     repaint (sendTextUnion());
 }
 
 void ChannelStrip::sendTouched (int index)
 {
-    live->view.autoParam = 2 + index;
+    beginGesture (sendKnob[(size_t) index], sendRow (index));
+    door.set (*live, id, stripRow ("autoParam"), 2 + index);
     project.setCurrentTrack (id);
     updateSendHighlight();
-    markModified();
 }
 
 //==============================================================================
@@ -145,8 +133,7 @@ void ChannelStrip::outBusMenuResult (int result)
 {
     if (result < 1 || result > 5)
         return;
-    live->outBus = result - 1;
-    markModified();
+    door.set (*live, id, stripRow ("outBus"), result - 1);
     updateFromTrack();
 }
 
@@ -163,9 +150,8 @@ void ChannelStrip::ceilingMenuResult (int result)
 {
     if (result < 1 || result > (int) ceilingChoices.size())
         return;
-    live->ceiling = ceilingChoices[(size_t) result - 1];
-    live->limiter = true;
-    markModified();
+    door.set (*live, id, ceilingRow, ceilingChoices[(size_t) result - 1]);
+    door.set (*live, id, limiterRow, 1.0);
     updateFromTrack();
 }
 

@@ -1,10 +1,12 @@
 #include "ui/mixer/EqEditor.h"
 
 #include "model/Project.h"
+#include "model/StripFields.h"
 #include "model/TrackLive.h"
 #include "ui/look/Theme.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace vesk
 {
@@ -57,6 +59,24 @@ const CompControl compControls[] = {
 /** Double-click values of the band frequency and Q sliders, bands 1 to 4. */
 constexpr double bandFreqDefaults[] = { 100.0, 500.0, 2500.0, 8000.0 };
 constexpr double bandQDefaults[] = { 0.7, 1.0, 1.0, 0.7 };
+
+const RecordField<CompressorSettings>& compressorField (std::atomic<float> CompressorSettings::* member)
+{
+    for (auto& f : compressorFields)
+        if (f.member.levelMember == member)
+            return f;
+    jassertfalse;
+    return compressorFields[0];
+}
+
+const RecordField<CompressorSettings>& compressorField (std::atomic<bool> CompressorSettings::* member)
+{
+    for (auto& f : compressorFields)
+        if (f.member.flagMember == member)
+            return f;
+    jassertfalse;
+    return compressorFields[0];
+}
 
 juce::StringArray trackTypeNames()
 {
@@ -132,9 +152,8 @@ EqEditor::EqEditor (Project& projectIn, std::shared_ptr<TrackLive> liveIn, std::
     eqOnButton.onClick = [this] {
         if (updating)
             return;
-        live->eq.enabled = eqOnButton.getToggleState();
+        door.setEqOn (*live, stripId, eqOnButton.getToggleState());
         enableGainSliders();
-        project.markModified();
         repaint();
     };
     addAndMakeVisible (eqOnButton);
@@ -153,8 +172,7 @@ EqEditor::EqEditor (Project& projectIn, std::shared_ptr<TrackLive> liveIn, std::
     typeBox.onChange = [this] {
         if (updating || typeBox.getSelectedId() < 1)
             return;
-        live->applyRolePreset (typeBox.getSelectedId() - 1);
-        project.markModified();
+        door.applyRolePreset (*live, stripId, typeBox.getSelectedId() - 1);
         refresh();
     };
     addAndMakeVisible (typeBox);
@@ -166,13 +184,13 @@ EqEditor::EqEditor (Project& projectIn, std::shared_ptr<TrackLive> liveIn, std::
     resetButton.onClick = [this] {
         if (updating)
             return;
-        for (auto& band : live->eq.bands)
+        for (int band = 0; band < (int) live->eq.bands.size(); ++band)
         {
-            band.freq = 1000.0f;
-            band.gain = 0.0f;
-            band.q = 1.0f;
-            band.type = (int) TrackEq::peak;
-            band.on = true;
+            setBand (band, "freq", 1000.0);
+            setBand (band, "gain", 0.0);
+            setBand (band, "q", 1.0);
+            setBand (band, "type", (int) TrackEq::peak);
+            setBand (band, "on", 1.0);
         }
         refresh();
         commit();
@@ -194,8 +212,7 @@ void EqEditor::buildCompressor()
     compOnButton.onClick = [this] {
         if (updating)
             return;
-        live->comp.on = compOnButton.getToggleState();
-        project.markModified();
+        door.setCompressor (*live, stripId, compressorField (&CompressorSettings::on), compOnButton.getToggleState() ? 1.0 : 0.0);
         repaint();
     };
     addAndMakeVisible (compOnButton);
@@ -211,8 +228,7 @@ void EqEditor::buildCompressor()
         slider.onValueChange = [this, &slider, field = c.field] {
             if (updating)
                 return;
-            (live->comp.*field) = (float) slider.getValue();
-            project.markModified();
+            door.setCompressor (*live, stripId, compressorField (field), slider.getValue());
             repaint();
         };
         addAndMakeVisible (slider);
@@ -224,23 +240,22 @@ void EqEditor::buildCompressor()
 void EqEditor::buildBand (int index)
 {
     auto& controls = bands[(size_t) index];
-    auto& band = live->eq.bands[(size_t) index];
     const auto colour = bandColour (index + 1);
 
     controls.typeBox.addItemList (bandTypeNames(), 1);
-    controls.typeBox.onChange = [this, &controls, &band] {
+    controls.typeBox.onChange = [this, &controls, index] {
         if (updating || controls.typeBox.getSelectedId() < 1)
             return;
-        band.type = controls.typeBox.getSelectedId() - 1;
+        setBand (index, "type", controls.typeBox.getSelectedId() - 1);
         commit();
     };
 
     controls.onButton.setButtonText (TRANS ("Banda ") + juce::String (index + 1));
     controls.onButton.setColour (juce::ToggleButton::tickColourId, colour);
-    controls.onButton.onClick = [this, &controls, &band] {
+    controls.onButton.onClick = [this, &controls, index] {
         if (updating)
             return;
-        band.on = controls.onButton.getToggleState();
+        setBand (index, "on", controls.onButton.getToggleState() ? 1.0 : 0.0);
         commit();
     };
 
@@ -251,17 +266,17 @@ void EqEditor::buildBand (int index)
     styleSlider (controls.qSlider, 0.1, 10.0, 0.01, 1.0, {});
     controls.qSlider.setDoubleClickReturnValue (true, bandQDefaults[index]);
 
-    const std::pair<juce::Slider*, std::atomic<float>*> sliders[] = { { &controls.freqSlider, &band.freq },
-                                                                        { &controls.gainSlider, &band.gain },
-                                                                        { &controls.qSlider, &band.q } };
+    const std::pair<juce::Slider*, const char*> sliders[] = { { &controls.freqSlider, "freq" },
+                                                                { &controls.gainSlider, "gain" },
+                                                                { &controls.qSlider, "q" } };
     for (auto [slider, field] : sliders)
     {
         slider->setColour (juce::Slider::thumbColourId, colour);
         slider->setColour (juce::Slider::trackColourId, colour.withAlpha (0.5f));
-        slider->onValueChange = [this, slider = slider, field = field] {
+        slider->onValueChange = [this, slider = slider, key = field, index] {
             if (updating)
                 return;
-            *field = (float) slider->getValue();
+            setBand (index, key, slider->getValue());
             commit();
         };
     }
@@ -302,6 +317,14 @@ void EqEditor::refresh()
     repaint();
 }
 
+void EqEditor::setBand (int band, const char* key, double value)
+{
+    for (auto& f : eqBandFields)
+        if (std::strcmp (f.key, key) == 0)
+            return door.setBand (*live, stripId, band, f, value);
+    jassertfalse;
+}
+
 void EqEditor::enableGainSliders()
 {
     for (size_t i = 0; i < bands.size(); ++i)
@@ -312,12 +335,11 @@ void EqEditor::commit()
 {
     if (! live->eq.enabled.load())
     {
-        live->eq.enabled = true;
+        door.setEqOn (*live, stripId, true);
         const juce::ScopedValueSetter<bool> quiet (updating, true);
         eqOnButton.setToggleState (true, juce::dontSendNotification);
     }
     enableGainSliders();
-    project.markModified();
     repaint();
 }
 
@@ -347,11 +369,11 @@ int EqEditor::nodeAt (juce::Point<float> position) const
 
 void EqEditor::dragNodeTo (juce::Point<float> position)
 {
-    auto& band = live->eq.bands[(size_t) draggedNode];
-    band.freq = (float) frequencyForX (position.x, getWidth());
+    const auto& band = live->eq.bands[(size_t) draggedNode];
+    setBand (draggedNode, "freq", (float) frequencyForX (position.x, getWidth()));
     if (! isPassType (band.type.load()))
-        band.gain = (float) (std::round (gainForY (position.y) * 10.0) / 10.0);
-    band.on = true;
+        setBand (draggedNode, "gain", (float) (std::round (gainForY (position.y) * 10.0) / 10.0));
+    setBand (draggedNode, "on", 1.0);
     refresh();
     commit();
 }
@@ -379,7 +401,7 @@ void EqEditor::mouseDoubleClick (const juce::MouseEvent& e)
     const int node = nodeAt (e.position);
     if (node < 0)
         return;
-    live->eq.bands[(size_t) node].gain = 0.0f;
+    setBand (node, "gain", 0.0);
     refresh();
     commit();
 }
@@ -389,9 +411,9 @@ void EqEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheel
     const int node = nodeAt (e.position);
     if (node < 0)
         return;
-    auto& q = live->eq.bands[(size_t) node].q;
+    const auto q = live->eq.bands[(size_t) node].q.load();
     const float direction = wheel.isReversed ? -1.0f : 1.0f;
-    q = juce::jlimit (0.1f, 10.0f, q.load() * std::exp (direction * 1.5f * wheel.deltaY));
+    setBand (node, "q", juce::jlimit (0.1f, 10.0f, q * std::exp (direction * 1.5f * wheel.deltaY)));
     refresh();
     commit();
 }

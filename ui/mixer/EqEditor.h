@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/StripControl.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
@@ -94,6 +96,11 @@ private:
     void buildCompressor();
     void paintGraph (juce::Graphics& g);
     void paintPanels (juce::Graphics& g);
+    /** Sets a setting of a band through the door. */
+    void setBand (int band, const char* key, double value);
+
+    StripControl door { project };
+    const int stripId = door.idOf (*live);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EqEditor)
 };

@@ -130,7 +130,7 @@ void MixerView::rebuild()
     for (const auto& track : project.session.tracks)
     {
         auto strip = std::make_unique<ChannelStrip> (project, host, insertWindows, track.live, track.id, false, false);
-        strip->onEq = [this, trackId = track.id] { openEq (trackId); };
+        strip->setEqAction ([this, trackId = track.id] { openEq (trackId); });
         content.addAndMakeVisible (*strip);
         trackStrips.push_back (std::move (strip));
     }
@@ -176,7 +176,7 @@ bool MixerView::tracksMatchStrips() const
     if (tracks.size() != trackStrips.size())
         return false;
     for (size_t i = 0; i < tracks.size(); ++i)
-        if (trackStrips[i]->id != tracks[i].id || trackStrips[i]->live != tracks[i].live)
+        if (trackStrips[i]->stripId() != tracks[i].id || trackStrips[i]->liveStrip() != tracks[i].live)
             return false;
     return true;
 }
@@ -276,7 +276,7 @@ void MixerView::changeListenerCallback (juce::ChangeBroadcaster*)
                                      }),
                      eqWindows.end());
 
-    if (masterStrip->live != session.master)
+    if (masterStrip->liveStrip() != session.master)
     {
         createMasterStrip();
         resized();
@@ -284,7 +284,7 @@ void MixerView::changeListenerCallback (juce::ChangeBroadcaster*)
 
     for (int i = 0; i < (int) returnStrips.size(); ++i)
     {
-        if (returnStrips[(size_t) i]->live != session.aux[(size_t) i])
+        if (returnStrips[(size_t) i]->liveStrip() != session.aux[(size_t) i])
         {
             createReturnStrip (i);
             resized();
@@ -294,7 +294,7 @@ void MixerView::changeListenerCallback (juce::ChangeBroadcaster*)
 
     for (int i = 0; i < (int) busStrips.size(); ++i)
     {
-        if (busStrips[(size_t) i]->live != session.groups[(size_t) i])
+        if (busStrips[(size_t) i]->liveStrip() != session.groups[(size_t) i])
         {
             createBusStrip (i);
             resized();
@@ -369,8 +369,7 @@ void MixerView::forEachStrip (const std::function<void (ChannelStrip&)>& action)
 void MixerView::resetPeakHolds()
 {
     forEachStrip ([] (ChannelStrip& strip) {
-        strip.meter.maxDb = LevelMeter::floorDb;
-        strip.meter.repaint();
+        strip.resetPeakHold();
     });
 }
 

@@ -1,7 +1,7 @@
 // Rows, take lanes, the mapping between time and x and between automation values and y,
 // the rectangles of header and clip controls, and the ruler helpers of the timeline.
 
-#include "ui/timeline/TimelineView.h"
+#include "ui/timeline/TimelineContext.h"
 
 #include "model/Automation.h"
 
@@ -27,54 +27,54 @@ int liveHeight (const Track& track)
 } // namespace
 
 //==============================================================================
-int TimelineView::videoLaneHeight() const
+int TimelineContext::videoLaneHeight() const
 {
     return project.session.video != nullptr ? videoLaneSize : 0;
 }
 
-int TimelineView::trackAreaTop() const
+int TimelineContext::trackAreaTop() const
 {
     return rulerBottom + videoLaneHeight();
 }
 
-int TimelineView::trackAreaHeight() const
+int TimelineContext::trackAreaHeight() const
 {
-    return std::max (0, getHeight() - scrollBarSize - trackAreaTop());
+    return std::max (0, viewHeight() - scrollBarSize - trackAreaTop());
 }
 
-int TimelineView::laneWidth() const
+int TimelineContext::laneWidth() const
 {
-    return std::max (0, getWidth() - headerWidth - scrollBarSize);
+    return std::max (0, viewWidth() - headerWidth - scrollBarSize);
 }
 
-int TimelineView::laneRight() const
+int TimelineContext::laneRight() const
 {
-    return std::max (headerWidth, getWidth() - scrollBarSize);
+    return std::max (headerWidth, viewWidth() - scrollBarSize);
 }
 
-juce::Rectangle<int> TimelineView::laneArea() const
+juce::Rectangle<int> TimelineContext::laneArea() const
 {
     return { headerWidth, trackAreaTop(), laneWidth(), trackAreaHeight() };
 }
 
-float TimelineView::sampleToX (double sample) const
+float TimelineContext::sampleToX (double sample) const
 {
     return (float) ((sample - viewStart) / samplesPerPixel + headerWidth);
 }
 
-juce::int64 TimelineView::sampleAtX (double x) const
+juce::int64 TimelineContext::sampleAtX (double x) const
 {
     return (juce::int64) std::llround ((x - headerWidth) * samplesPerPixel + viewStart);
 }
 
-juce::int64 TimelineView::playhead() const
+juce::int64 TimelineContext::playhead() const
 {
     const auto locate = engine.transport.pendingLocate();
     return locate >= 0 ? locate : engine.transport.playPosition();
 }
 
 //==============================================================================
-bool TimelineView::isGroupCollapsed (int groupId) const
+bool TimelineContext::isGroupCollapsed (int groupId) const
 {
     for (auto& group : project.session.trackGroups)
         if (group.id == groupId)
@@ -82,7 +82,7 @@ bool TimelineView::isGroupCollapsed (int groupId) const
     return false;
 }
 
-int TimelineView::trackHeight (int i) const
+int TimelineContext::trackHeight (int i) const
 {
     const auto& tracks = project.session.tracks;
     if (! juce::isPositiveAndBelow (i, (int) tracks.size()))
@@ -96,7 +96,7 @@ int TimelineView::trackHeight (int i) const
     return track.lanes ? std::max (h, laneHeight (i) * laneLayout (i).laneCount) : h;
 }
 
-int TimelineView::laneHeight (int i) const
+int TimelineContext::laneHeight (int i) const
 {
     const auto& tracks = project.session.tracks;
     if (! juce::isPositiveAndBelow (i, (int) tracks.size()))
@@ -105,7 +105,7 @@ int TimelineView::laneHeight (int i) const
     return std::min (liveHeight (tracks[(size_t) i]), maxLaneHeight);
 }
 
-int TimelineView::groupHeaderHeight (int i) const
+int TimelineContext::groupHeaderHeight (int i) const
 {
     const auto& tracks = project.session.tracks;
     if (! juce::isPositiveAndBelow (i, (int) tracks.size()))
@@ -122,7 +122,7 @@ int TimelineView::groupHeaderHeight (int i) const
     return groupHeaderSize;
 }
 
-int TimelineView::tracksHeight (int count) const
+int TimelineContext::tracksHeight (int count) const
 {
     int sum = 0;
     for (int i = 0; i < count; ++i)
@@ -130,17 +130,17 @@ int TimelineView::tracksHeight (int count) const
     return sum + groupHeaderHeight (count);
 }
 
-int TimelineView::contentHeight() const
+int TimelineContext::contentHeight() const
 {
     return tracksHeight ((int) project.session.tracks.size()) + 40;
 }
 
-int TimelineView::trackTop (int i) const
+int TimelineContext::trackTop (int i) const
 {
     return trackAreaTop() + tracksHeight (i) - scrollY;
 }
 
-int TimelineView::trackIndexAt (int y) const
+int TimelineContext::trackIndexAt (int y) const
 {
     const auto c = y + scrollY - trackAreaTop();
     if (c < 0)
@@ -158,7 +158,7 @@ int TimelineView::trackIndexAt (int y) const
 }
 
 //==============================================================================
-const TimelineView::LaneLayout& TimelineView::laneLayout (int i) const
+const TimelineContext::LaneLayout& TimelineContext::laneLayout (int i) const
 {
     static const LaneLayout single;
 
@@ -185,14 +185,14 @@ const TimelineView::LaneLayout& TimelineView::laneLayout (int i) const
     return layout;
 }
 
-int TimelineView::clipLane (int i, juce::int64 clipId) const
+int TimelineContext::clipLane (int i, juce::int64 clipId) const
 {
     const auto& lanes = laneLayout (i).lanes;
     const auto found = lanes.find (clipId);
     return found != lanes.end() ? found->second : 0;
 }
 
-juce::Rectangle<float> TimelineView::clipBounds (int i, const Clip& clip) const
+juce::Rectangle<float> TimelineContext::clipBounds (int i, const Clip& clip) const
 {
     const auto x = sampleToX ((double) clip.start);
     const auto w = (float) (clip.length / samplesPerPixel);
@@ -208,7 +208,7 @@ juce::Rectangle<float> TimelineView::clipBounds (int i, const Clip& clip) const
     return { x, top + 4.0f, w, (float) trackHeight (i) - 8.0f };
 }
 
-double TimelineView::timelineLength() const
+double TimelineContext::timelineLength() const
 {
     // Whatever the ruler marks counts as much as the clips: cues imported hours after the
     // last clip must stay within reach.
@@ -225,7 +225,7 @@ double TimelineView::timelineLength() const
 }
 
 //==============================================================================
-double TimelineView::rulerStep() const
+double TimelineContext::rulerStep() const
 {
     static constexpr double steps[] = { 0.001, 0.002, 0.005, 0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1, 2, 5, 10,
                                         15, 30, 60, 120, 300, 600, 1800, 3600 };
@@ -236,7 +236,7 @@ double TimelineView::rulerStep() const
     return 3600.0;
 }
 
-juce::String TimelineView::formatRulerTime (double seconds, double step)
+juce::String TimelineContext::formatRulerTime (double seconds, double step)
 {
     // Whole milliseconds first, so that a tick summed up to 59.9999999 s reads 1:00.
     const auto t = std::round (std::abs (seconds) * 1000.0) / 1000.0;
@@ -262,65 +262,65 @@ juce::String TimelineView::formatRulerTime (double seconds, double step)
 }
 
 //==============================================================================
-int TimelineView::headerButtonRow (int i) const
+int TimelineContext::headerButtonRow (int i) const
 {
     return trackTop (i) + (trackHeight (i) >= 88 ? 23 : 9);
 }
 
-int TimelineView::smallButtonRow (int i) const
+int TimelineContext::smallButtonRow (int i) const
 {
     return trackTop (i) + (trackHeight (i) >= 88 ? 50 : 36);
 }
 
-juce::Rectangle<int> TimelineView::lockButtonBounds (int i) const
+juce::Rectangle<int> TimelineContext::lockButtonBounds (int i) const
 {
     return { headerWidth - 176, headerButtonRow (i), 26, 20 };
 }
 
-juce::Rectangle<int> TimelineView::armButtonBounds (int i) const
+juce::Rectangle<int> TimelineContext::armButtonBounds (int i) const
 {
     return { headerWidth - 148, headerButtonRow (i), 26, 20 };
 }
 
-juce::Rectangle<int> TimelineView::muteButtonBounds (int i) const
+juce::Rectangle<int> TimelineContext::muteButtonBounds (int i) const
 {
     return { headerWidth - 120, headerButtonRow (i), 26, 20 };
 }
 
-juce::Rectangle<int> TimelineView::soloButtonBounds (int i) const
+juce::Rectangle<int> TimelineContext::soloButtonBounds (int i) const
 {
     return { headerWidth - 92, headerButtonRow (i), 26, 20 };
 }
 
-juce::Rectangle<int> TimelineView::trimKnobBounds (int i) const
+juce::Rectangle<int> TimelineContext::trimKnobBounds (int i) const
 {
     return { headerWidth - 46, trackTop (i) + 4, 40, 64 };
 }
 
-juce::Rectangle<int> TimelineView::autoModeButtonBounds (int i) const
+juce::Rectangle<int> TimelineContext::autoModeButtonBounds (int i) const
 {
     return { 42, smallButtonRow (i), headerWidth < 250 ? 35 : 40, 18 };
 }
 
-juce::Rectangle<int> TimelineView::autoLaneButtonBounds (int i) const
+juce::Rectangle<int> TimelineContext::autoLaneButtonBounds (int i) const
 {
     const auto narrow = headerWidth < 250;
     return { narrow ? 80 : 86, smallButtonRow (i), narrow ? 37 : 44, 18 };
 }
 
-juce::Rectangle<int> TimelineView::monitorButtonBounds (int i) const
+juce::Rectangle<int> TimelineContext::monitorButtonBounds (int i) const
 {
     const auto narrow = headerWidth < 250;
     return { narrow ? 120 : 134, smallButtonRow (i), narrow ? 20 : 22, 18 };
 }
 
-juce::Rectangle<int> TimelineView::inputButtonBounds (int i) const
+juce::Rectangle<int> TimelineContext::inputButtonBounds (int i) const
 {
     const auto narrow = headerWidth < 250;
     return { narrow ? 143 : 160, smallButtonRow (i), narrow ? 38 : 46, 18 };
 }
 
-juce::Rectangle<int> TimelineView::meterBounds (int i) const
+juce::Rectangle<int> TimelineContext::meterBounds (int i) const
 {
     const auto top = trackTop (i);
     const auto h = trackHeight (i);
@@ -333,12 +333,12 @@ juce::Rectangle<int> TimelineView::meterBounds (int i) const
     return { 42, h < 66 ? top + 36 : top + h - 16, width, 8 };
 }
 
-juce::Rectangle<float> TimelineView::envelopeButtonBounds (int i, const Clip& clip) const
+juce::Rectangle<float> TimelineContext::envelopeButtonBounds (int i, const Clip& clip) const
 {
     return envelopeButtonIn (clip, clipBounds (i, clip), (float) headerWidth);
 }
 
-juce::Rectangle<float> TimelineView::envelopeButtonIn (const Clip& clip, juce::Rectangle<float> r, float laneLeft) const
+juce::Rectangle<float> TimelineContext::envelopeButtonIn (const Clip& clip, juce::Rectangle<float> r, float laneLeft) const
 {
     if (tool != Tool::select && tool != Tool::clipEnvelope)
         return {};
@@ -350,12 +350,12 @@ juce::Rectangle<float> TimelineView::envelopeButtonIn (const Clip& clip, juce::R
     return { std::max (laneLeft, r.getX()) + 7.0f, r.getBottom() - 22.0f, 20.0f, 15.0f };
 }
 
-juce::Rectangle<float> TimelineView::gainHandleBounds (int i, const Clip& clip) const
+juce::Rectangle<float> TimelineContext::gainHandleBounds (int i, const Clip& clip) const
 {
     return gainHandleBeside (envelopeButtonBounds (i, clip));
 }
 
-juce::Rectangle<float> TimelineView::gainHandleBeside (juce::Rectangle<float> button)
+juce::Rectangle<float> TimelineContext::gainHandleBeside (juce::Rectangle<float> button)
 {
     if (button.isEmpty())
         return {};
@@ -364,7 +364,7 @@ juce::Rectangle<float> TimelineView::gainHandleBeside (juce::Rectangle<float> bu
 }
 
 //==============================================================================
-float TimelineView::automationValueToY (int i, int lane, float value) const
+float TimelineContext::automationValueToY (int i, int lane, float value) const
 {
     const auto top = (float) trackTop (i);
     const auto h = (float) trackHeight (i);
@@ -380,7 +380,7 @@ float TimelineView::automationValueToY (int i, int lane, float value) const
     return top + automationInset + t * (h - 2.0f * automationInset);
 }
 
-float TimelineView::automationYToValue (int i, int lane, float y) const
+float TimelineContext::automationYToValue (int i, int lane, float y) const
 {
     const auto top = (float) trackTop (i);
     const auto h = (float) trackHeight (i);
@@ -401,7 +401,7 @@ float TimelineView::automationYToValue (int i, int lane, float y) const
     return t * -60.0f / silentBand;
 }
 
-const std::vector<AutoPoint>* TimelineView::shownAutomationAt (int y, int& i, int& lane) const
+const std::vector<AutoPoint>* TimelineContext::shownAutomationAt (int y, int& i, int& lane) const
 {
     i = trackIndexAt (y);
     const auto& tracks = project.session.tracks;
@@ -413,7 +413,7 @@ const std::vector<AutoPoint>* TimelineView::shownAutomationAt (int y, int& i, in
     return &automationLane (track, lane);
 }
 
-bool TimelineView::automationPointAt (juce::Point<int> p, int& trackIndex, int& pointId) const
+bool TimelineContext::automationPointAt (juce::Point<int> p, int& trackIndex, int& pointId) const
 {
     int i = -1, lane = 0;
     const auto* points = shownAutomationAt (p.y, i, lane);
@@ -434,7 +434,7 @@ bool TimelineView::automationPointAt (juce::Point<int> p, int& trackIndex, int& 
     return false;
 }
 
-bool TimelineView::automationSegmentAt (juce::Point<int> p, int& trackIndex, int& pointA, int& pointB) const
+bool TimelineContext::automationSegmentAt (juce::Point<int> p, int& trackIndex, int& pointA, int& pointB) const
 {
     int i = -1, lane = 0;
     const auto* shown = shownAutomationAt (p.y, i, lane);

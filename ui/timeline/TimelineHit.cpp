@@ -1,6 +1,6 @@
 // What lies under a point of the timeline and snapping to the times that matter.
 
-#include "ui/timeline/TimelineView.h"
+#include "ui/timeline/TimelineContext.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,7 +18,7 @@ constexpr int snapPixels = 10;
 } // namespace
 
 //==============================================================================
-TimelineView::Hit TimelineView::hitAt (juce::Point<int> p) const
+TimelineContext::Hit TimelineContext::hitAt (juce::Point<int> p) const
 {
     Hit hit;
     const auto x = p.x, y = p.y;
@@ -68,7 +68,7 @@ TimelineView::Hit TimelineView::hitAt (juce::Point<int> p) const
         return hit;
     }
 
-    if (y > getHeight() - scrollBarSize || beyond)
+    if (y > viewHeight() - scrollBarSize || beyond)
         return hit;
 
     const auto count = (int) tracks.size();
@@ -182,11 +182,11 @@ TimelineView::Hit TimelineView::hitAt (juce::Point<int> p) const
     return hit;
 }
 
-TimelineView::CueHit TimelineView::cueHitAt (juce::Point<int> p, bool onEmptyLane) const
+TimelineContext::CueHit TimelineContext::cueHitAt (juce::Point<int> p, bool onEmptyLane) const
 {
     CueHit result;
     const auto top = trackAreaTop();
-    if (p.x < headerWidth || p.x >= headerWidth + laneWidth() || p.y < top || p.y >= getHeight() - scrollBarSize)
+    if (p.x < headerWidth || p.x >= headerWidth + laneWidth() || p.y < top || p.y >= viewHeight() - scrollBarSize)
         return result;
 
     const auto inStrip = p.y < top + cueStripHeight;
@@ -219,7 +219,7 @@ TimelineView::CueHit TimelineView::cueHitAt (juce::Point<int> p, bool onEmptyLan
 }
 
 //==============================================================================
-void TimelineView::buildSnapPoints (bool skipSelectedClips)
+void TimelineContext::buildSnapPoints (bool skipSelectedClips)
 {
     snapPoints.clear();
     snapPoints.push_back (0);
@@ -256,7 +256,7 @@ void TimelineView::buildSnapPoints (bool skipSelectedClips)
     std::sort (snapPoints.begin(), snapPoints.end());
 }
 
-bool TimelineView::snapSample (juce::int64 pos, juce::int64& snapped) const
+bool TimelineContext::snapSample (juce::int64 pos, juce::int64& snapped) const
 {
     if (! snapEnabled || snapPoints.empty())
         return false;

@@ -3,6 +3,7 @@
 
 #include "ui/timeline/TimelineView.h"
 
+#include "model/StripControl.h"
 #include "ui/timeline/gestures/AreaGesture.h"
 #include "ui/timeline/gestures/ClipEdgeGesture.h"
 #include "ui/timeline/gestures/ClipMoveGesture.h"
@@ -260,13 +261,11 @@ void TimelineView::dispatchPress (const juce::MouseEvent& e, const Hit& h)
             break;
 
         case HitKind::automationMode:
-            live.autoMode.store ((live.autoMode.load() + 1) % 3);
-            project.markModified();
+            StripControl (project).set (track->id, stripRow ("autoMode"), (live.autoMode.load() + 1) % 3);
             break;
 
         case HitKind::automationLane:
-            live.view.autoParam.store ((live.view.autoParam.load() + 1) % 4);
-            project.markModified();
+            StripControl (project).set (track->id, stripRow ("autoParam"), (live.view.autoParam.load() + 1) % 4);
             break;
 
         case HitKind::trimKnob:
@@ -276,13 +275,11 @@ void TimelineView::dispatchPress (const juce::MouseEvent& e, const Hit& h)
             break;
 
         case HitKind::mute:
-            live.mute.store (! live.mute.load());
-            project.markModified();
+            StripControl (project).set (track->id, stripRow ("mute"), live.mute.load() ? 0.0 : 1.0);
             break;
 
         case HitKind::solo:
-            live.solo.store (! live.solo.load());
-            project.markModified();
+            StripControl (project).set (track->id, stripRow ("solo"), live.solo.load() ? 0.0 : 1.0);
             break;
 
         case HitKind::recordArm:
@@ -567,14 +564,12 @@ void TimelineView::mouseDoubleClick (const juce::MouseEvent& e)
         dialogBoxes->renameGroup (h.groupId);
     else if (h.kind == HitKind::trackBorder && track != nullptr)
     {
-        track->live->view.height.store (defaultTrackHeight);
-        project.markModified();
+        StripControl (project).set (track->id, stripRow ("height"), defaultTrackHeight);
         updateScrollBars();
     }
     else if (h.kind == HitKind::trimKnob && track != nullptr)
     {
-        track->live->trim.store (0.0f);
-        project.markModified();
+        StripControl (project).set (track->id, stripRow ("trim"), 0.0);
     }
     else if (h.kind == HitKind::headerBody && track != nullptr && p.x > 30)
         dialogBoxes->renameTrack (track->id);

@@ -1,7 +1,9 @@
 #include "ui/timeline/TimelineView.h"
 
+#include "model/StripControl.h"
 #include "ui/timeline/gestures/Hover.h"
 #include "ui/timeline/gestures/TimelineGesture.h"
+#include "ui/timeline/layers/ClipPainter.h"
 #include "ui/timeline/layers/HeaderLayer.h"
 #include "ui/timeline/layers/LaneLayer.h"
 #include "ui/timeline/layers/OverlayLayer.h"
@@ -11,18 +13,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 namespace vesk
 {
 
-bool isSeparatedDialogue (const Clip& clip)
-{
-    return clip.asset != nullptr && clip.asset->file.getFileName().endsWithIgnoreCase ("_dialoghi.wav");
-}
-
 //==============================================================================
 TimelineView::TimelineView (Project& p, AudioEngine& e)
-    : project (p), engine (e),
+    : TimelineContext (p, e),
       lanes (std::make_unique<LaneLayer> (*this)),
       headers (std::make_unique<HeaderLayer> (*this)),
       ruler (std::make_unique<RulerLayer> (*this)),
@@ -130,8 +128,9 @@ void TimelineView::zoomToFit()
 void TimelineView::setAllTrackHeights (int px)
 {
     const auto height = juce::jlimit (48, 400, px);
+    StripControl strips (project);
     for (auto& track : project.session.tracks)
-        track.live->view.height.store (height);
+        strips.set (*track.live, track.id, stripRow ("height"), height, StripControl::Marking::leaveUnmarked);
 
     project.markModified();
     updateScrollBars();
@@ -243,6 +242,16 @@ void TimelineView::paint (juce::Graphics& g)
     overlay->paint (g);
 }
 
+void TimelineView::paintClipWaveform (juce::Graphics& g, const Clip& clip, juce::Rectangle<float> area)
+{
+    ClipPainter (*this).drawClipWaveform (g, clip, area, area);
+}
+
+const std::map<int, TimelineView::MeterState>& TimelineView::meterStates() const noexcept
+{
+    return headers->meterStates();
+}
+
 void TimelineView::mouseMove (const juce::MouseEvent& e) { hover->move (e); }
 void TimelineView::mouseExit (const juce::MouseEvent&) { hover->exit(); }
 
@@ -250,20 +259,6 @@ void TimelineView::mouseExit (const juce::MouseEvent&) { hover->exit(); }
 void TimelineView::updateMeters()
 {
     headers->updateMeters();
-}
-
-bool TimelineView::groupAllFlag (int groupId, bool solo) const
-{
-    bool any = false;
-    for (auto& track : project.session.tracks)
-    {
-        if (track.group != groupId)
-            continue;
-        any = true;
-        if (! (solo ? track.live->solo.load() : track.live->mute.load()))
-            return false;
-    }
-    return any;
 }
 
 //==============================================================================

@@ -1,18 +1,12 @@
 #pragma once
 
-#include "dsp/Warp.h"
-#include "engine/AudioEngine.h"
-#include "model/Project.h"
-#include "ui/timeline/HeaderWidth.h"
-#include "ui/timeline/Tool.h"
+#include "ui/timeline/TimelineContext.h"
 #include "ui/timeline/layers/HeaderLayer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <functional>
 #include <map>
 #include <memory>
-#include <set>
 #include <vector>
 
 namespace vesk
@@ -27,10 +21,6 @@ class TimelineDialogs;
 class TimelineMenus;
 class Hover;
 
-/** True when the clip plays an asset whose file name ends with "_dialoghi.wav" (any case):
-    the dialogue stem of a separation, which the voice split works on. */
-bool isSeparatedDialogue (const Clip& clip);
-
 /** The main editing surface: ruler, export-range bar, optional video lane, one row per
     track (header at the left, lane with clips, take lanes and automation at the right), the
     cue strip and two scroll bars.
@@ -38,10 +28,11 @@ bool isSeparatedDialogue (const Clip& clip);
     The view keeps no session data between gestures: what it shows is read from the
     project, through pictures kept per layer (gestures/ and layers/ beside this file) that
     are painted again when the project's revision counters or the view's own state say
-    they changed, and it changes the session only through the project. Its view state
-    (zoom, scroll, tool, snapping, follow) is private; a press makes at most one gesture
-    object, which owns its state until the release. It reaches the main window only
-    through its Actions.
+    they changed, and it changes the session only through the project. It is the context
+    (TimelineContext) its layers, gestures and menus work in, whose view state (zoom,
+    scroll, tool, snapping, follow) only they and the view change; a press makes at most
+    one gesture object, which owns its state until the release. It reaches the main window
+    only through its Actions.
 
     Message thread only. The engine's transport fields are read atomically once per use;
     the view moves the playhead only by storing into the engine's pending locate. */
@@ -49,199 +40,15 @@ class TimelineView : public juce::Component,
                      public juce::ScrollBar::Listener,
                      public juce::Timer,
                      public juce::ChangeListener,
-                     public juce::FileDragAndDropTarget
+                     public juce::FileDragAndDropTarget,
+                     public TimelineContext
 {
 public:
-    //==============================================================================
-    /** The gesture a mouse press starts. */
-    enum class DragMode : int
-    {
-        none = 0,
-        moveClips,
-        trimStart,
-        trimEnd,
-        fadeIn,
-        fadeOut,
-        marquee,
-        locate,
-        loopRegion,
-        exportRange,
-        stretch,
-        trimKnob,
-        automationSegment,
-        trackHeight,
-        videoOffset,
-        slip,
-        hand,
-        zoomArea,
-        trackReorder,
-        marker,
-        automationPoint,
-        cueIn,
-        cueOut,
-        cueMove,
-        range,
-        comp,
-        warpPoint,
-        scrub,
-        envelopePoint,
-        clipGain
-    };
-
-    /** What lies under a point of the view. */
-    enum class HitKind : int
-    {
-        none = 0,
-        exportBar,
-        ruler,
-        marker,
-        videoLane,
-        header,
-        headerBody,
-        automationMode,
-        automationLane,
-        trimKnob,
-        mute,
-        solo,
-        recordArm,
-        monitor,
-        input,
-        trackBorder,
-        clipBody,
-        clipStart,
-        clipEnd,
-        fadeInHandle,
-        fadeOutHandle,
-        emptyLane,
-        groupHeader,
-        lock,
-        clearMutes,
-        clearSolos,
-        visibilityMenu
-    };
-
-    struct Hit
-    {
-        HitKind kind = HitKind::none;
-        int trackId = -1;
-        int trackIndex = -1;
-        juce::int64 clipId = 0;
-        int markerId = 0;
-        int groupId = 0;
-        int part = 0;   // group header button: 0 none, 1 mute, 2 solo
-    };
-
-    /** The take lanes of one track, cached behind a signature of its clips. */
-    struct LaneLayout
-    {
-        juce::int64 signature = 0;
-        int laneCount = 1;
-        std::map<juce::int64, int> lanes;   // clip id -> lane
-    };
-
-    struct StretchState
-    {
-        juce::int64 clipId = 0;
-        juce::int64 pendingClipId = 0;   // the clip whose stretch render is in flight
-        juce::int64 startAtDown = 0, lengthAtDown = 0;
-        juce::int64 previewStart = 0, previewLength = 0;
-        bool leftEdge = false;
-        juce::Image preview;
-    };
-
-    struct BladeGuide
-    {
-        int x = 0, top = 0;
-        bool visible = false;
-        int height = 0;
-    };
-
-    /** A cue part under a point: the cue's id and DragMode::cueIn, cueOut or cueMove for
-        its in edge, out edge or body; id 0 and none when there is no cue part. */
-    struct CueHit
-    {
-        int cueId = 0;
-        DragMode part = DragMode::none;
-    };
-
     //==============================================================================
     /** Keeps both references for the view's whole life; registers with the project and
         starts the 30 Hz timer. */
     TimelineView (Project& project, AudioEngine& engine);
     ~TimelineView() override;
-
-    //==============================================================================
-    /** What the view hands to the main window; an empty member is never called, and the
-        menu items that hand their work over appear only while theirs is set. */
-    struct Actions
-    {
-        std::function<void()> viewChanged;
-        std::function<void (Tool)> toolChanged;
-        std::function<void()> importAudio;
-        std::function<void (const juce::File&)> cueListDropped;
-        std::function<void()> togglesChanged;
-        std::function<void()> videoOffsetChanged;
-        std::function<void (const juce::File&)> videoDropped;
-        std::function<void()> joinClips;
-        std::function<void (int operation)> processClips;
-        std::function<void()> stripSilence;
-        std::function<void()> separateStems;
-        std::function<void()> exportClips;
-        std::function<void()> exportOriginals;
-        std::function<void()> splitVoices;
-        std::function<void()> crossfade;
-        std::function<void (const std::vector<int>& trackIds)> levelTracks;
-        std::function<void (const std::vector<int>& trackIds)> freezeTracks;
-        std::function<void (bool toCueLength)> timeStretch;
-        std::function<void (juce::int64 clipId, double ratio, juce::int64 newStart)> stretchClip;
-        std::function<void (juce::int64 clipId, std::vector<warp::Anchor>)> warpClip;
-        std::function<void (juce::int64 clipId)> openSampleEditor;
-        /** The export range's "Esporta l'intervallo...". */
-        std::function<void()> exportRange;
-        /** Called by setHeaderControls; the main window stores the mask as "trackControls". */
-        std::function<void()> trackControlsChanged;
-    };
-
-    /** Replaces every action at once. */
-    void setActions (Actions newActions) { actions = std::move (newActions); }
-    const Actions& getActions() const noexcept { return actions; }
-
-    //==============================================================================
-    static constexpr double minSamplesPerPixel = 0.05;
-    static constexpr double maxSamplesPerPixel = 400000.0;
-    static constexpr int scrollBarSize = 12;
-    static constexpr int rulerBottom = 44;          // export bar 0..12, ruler 12..44
-    static constexpr int videoLaneSize = 66;
-    static constexpr int groupHeaderSize = 24;
-    static constexpr int defaultTrackHeight = 96;
-
-    /** The header controls' bits in headerControls. */
-    enum HeaderBit
-    {
-        lockBit = 1,
-        recordBit = 2,
-        muteBit = 4,
-        soloBit = 8,
-        trimBit = 16,
-        meterBit = 32,
-        automationBit = 64,
-        inputBit = 128
-    };
-
-    //==============================================================================
-    // View state, read by the main window
-    double getSamplesPerPixel() const noexcept { return samplesPerPixel; }
-    double getViewStart() const noexcept { return viewStart; }
-    Tool getTool() const noexcept { return tool; }
-    juce::uint8 getHeaderControls() const noexcept { return headerControls; }
-    /** True while Time Warp anchors wait to be applied or cancelled. */
-    bool isWarpPending() const noexcept { return warpClipId != 0; }
-    bool isSnapEnabled() const noexcept { return snapEnabled; }
-    void setSnapEnabled (bool on) noexcept { snapEnabled = on; }
-    bool followsPlayhead() const noexcept { return followPlayhead; }
-    void setFollowPlayhead (bool on) noexcept { followPlayhead = on; }
-    Project& getProject() const noexcept { return project; }
-    AudioEngine& getEngine() const noexcept { return engine; }
 
     /** The view's private state, for tests that set up or look at what the mouse and the
         timer would. */
@@ -274,97 +81,20 @@ public:
     //==============================================================================
     // View operations
 
-    /** Divides the samples per pixel by factor (limited to 0.05..400000). The sample under
-        anchorX stays there; a negative anchorX puts the playhead at the lane area's centre. */
-    void zoomBy (double factor, float anchorX);
+    void zoomBy (double factor, float anchorX) override;
     void setSamplesPerPixel (double spp);
     /** Scrolls, and zooms out when needed, so that start..end shows with a margin. */
     void revealRange (juce::int64 start, juce::int64 end);
     void zoomToFit();
     /** Every track's live height, limited to 48..400 px; view state, never undone. */
     void setAllTrackHeights (int px);
-    void fitTrackHeights();
+    void fitTrackHeights() override;
     int averageTrackHeight() const;
     void setTool (Tool newTool);
-    void setHeaderControls (int mask);
+    void setHeaderControls (int mask) override;
 
     //==============================================================================
-    // Geometry
-
-    int videoLaneHeight() const;     // 66 with a video, else 0
-    int trackAreaTop() const;        // 44 + the video lane
-    int trackAreaHeight() const;
-    int laneWidth() const;
-    /** x of the right end of the lane area (the header width when the view is narrower). */
-    int laneRight() const;
-    juce::Rectangle<int> laneArea() const;
-
-    /** x of a sample position. */
-    float sampleToX (double sample) const;
-    juce::int64 sampleAtX (double x) const;
-    /** The engine's pending locate when there is one, else its play position. */
-    juce::int64 playhead() const;
-
-    int trackHeight (int i) const;
-    int laneHeight (int i) const;
-    int groupHeaderHeight (int i) const;
-    int tracksHeight (int count) const;
-    int contentHeight() const;
-    int trackTop (int i) const;
-    int trackIndexAt (int y) const;
-    /** The take lanes of track i; tracks without lanes shown get one lane and no map. */
-    const LaneLayout& laneLayout (int i) const;
-    /** The lane of a clip in its track's layout, 0 when the clip is not in it. */
-    int clipLane (int i, juce::int64 clipId) const;
-    juce::Rectangle<float> clipBounds (int i, const Clip& clip) const;
-    /** What the horizontal scroll reaches, in samples: 60 s past the end of the clips, cues,
-        markers, export range and loop, and never less than 300 s. */
-    double timelineLength() const;
-    double rulerStep() const;
-    static juce::String formatRulerTime (double seconds, double step);
-
-    // Header controls of track i
-    juce::Rectangle<int> lockButtonBounds (int i) const;
-    juce::Rectangle<int> armButtonBounds (int i) const;
-    juce::Rectangle<int> muteButtonBounds (int i) const;
-    juce::Rectangle<int> soloButtonBounds (int i) const;
-    juce::Rectangle<int> trimKnobBounds (int i) const;
-    juce::Rectangle<int> autoModeButtonBounds (int i) const;
-    juce::Rectangle<int> autoLaneButtonBounds (int i) const;
-    juce::Rectangle<int> monitorButtonBounds (int i) const;
-    juce::Rectangle<int> inputButtonBounds (int i) const;
-    juce::Rectangle<int> meterBounds (int i) const;
-
-    // Clip controls
-    juce::Rectangle<float> envelopeButtonBounds (int i, const Clip& clip) const;
-    juce::Rectangle<float> gainHandleBounds (int i, const Clip& clip) const;
-    /** The envelope button of a clip drawn at clipRect in a lane whose left edge is at
-        laneLeft (empty when the clip shows none), and the gain handle beside a button. */
-    juce::Rectangle<float> envelopeButtonIn (const Clip& clip, juce::Rectangle<float> clipRect, float laneLeft) const;
-    static juce::Rectangle<float> gainHandleBeside (juce::Rectangle<float> button);
-
-    // Automation of track i: lane 0 volume (dB), 1 pan (-1..+1), 2 and 3 the sends (dB)
-    float automationValueToY (int i, int lane, float value) const;
-    float automationYToValue (int i, int lane, float y) const;
-    /** The first point of the shown lane within 8 px of p; false when none. */
-    bool automationPointAt (juce::Point<int> p, int& trackIndex, int& pointId) const;
-    /** The first segment of the shown lane whose line passes within 6 px of p. */
-    bool automationSegmentAt (juce::Point<int> p, int& trackIndex, int& pointA, int& pointB) const;
-
-    //==============================================================================
-    // Hit testing, snapping and hover feedback
-
-    /** What lies under p (view pixels). */
-    Hit hitAt (juce::Point<int> p) const;
-    /** The cue edge or body under p. Bodies are found only in the cue strip; below it
-        edges only, and only when onEmptyLane (hitAt gave an empty lane). */
-    CueHit cueHitAt (juce::Point<int> p, bool onEmptyLane) const;
-    /** Fills snapPoints, sorted: 0, the playhead, loop, cue ins and outs, the export range
-        and every clip's start and end (without the selected clips' when asked). */
-    void buildSnapPoints (bool skipSelectedClips);
-    /** The snap point within 10 px of pos (the later one on a tie); false when snapping is
-        off or none is near. */
-    bool snapSample (juce::int64 pos, juce::int64& snapped) const;
+    // Hover feedback
 
     /** The hover feedback (gestures/Hover): cursor, border highlight, blade guide. */
     void mouseMove (const juce::MouseEvent& e) override;
@@ -398,8 +128,8 @@ public:
 
     /** The gesture in progress, null between gestures. */
     const TimelineGesture* activeGesture() const noexcept { return gesture.get(); }
-    /** The kind of the gesture in progress, none between gestures. */
-    DragMode dragMode() const noexcept;
+    TimelineGesture* currentGesture() const noexcept override { return gesture.get(); }
+    DragMode dragMode() const noexcept override;
 
     //==============================================================================
     // Wheel and pinch
@@ -415,14 +145,14 @@ public:
 
     /** The name, delay and picture dialogs, which the menus, the double click and the main
         window open. */
-    TimelineDialogs& dialogs() noexcept { return *dialogBoxes; }
+    TimelineDialogs& dialogs() noexcept override { return *dialogBoxes; }
     /** The context menus, which a right click opens. */
     TimelineMenus& menus() noexcept { return *contextMenus; }
 
     //==============================================================================
     // Scrolling
     void clampScroll();
-    void updateScrollBars();
+    void updateScrollBars() override;
 
     //==============================================================================
     // Painting: the layers (layers/) paint what the view shows from its geometry and state.
@@ -439,8 +169,6 @@ public:
         fall 2 dB a tick and the hold 1 dB a tick after 45 ticks, and repaints a header's
         meter strip only when something moved by more than 0.2 dB. */
     void updateMeters();
-    /** True when some track belongs to the group and all of them are muted (or soloed). */
-    bool groupAllFlag (int groupId, bool solo) const;
 
     //==============================================================================
     void resized() override;
@@ -454,67 +182,19 @@ public:
     void filesDropped (const juce::StringArray& files, int x, int y) override;
 
 private:
-    friend class TimelineGesture;
-    friend class ClipMoveGesture;
-    friend class ClipEdgeGesture;
-    friend class StretchGesture;
-    friend class AreaGesture;
-    friend class SelectionGesture;
-    friend class TimeRangeGesture;
-    friend class MarkerCueGesture;
-    friend class WarpGesture;
-    friend class PointGesture;
-    friend class TrimKnobGesture;
-    friend class TrackGesture;
-    friend class VideoOffsetGesture;
-    friend class ScrubGesture;
-    friend class HandGesture;
-    friend class Hover;
-
-    friend class LaneLayer;
-    friend class HeaderLayer;
-    friend class RulerLayer;
-    friend class OverlayLayer;
-    friend class ClipPainter;
-    friend class LanePainter;
-    friend class HeaderPainter;
-
-    Project& project;
-    AudioEngine& engine;
+    // The context's services
+    int viewWidth() const override { return getWidth(); }
+    int viewHeight() const override { return getHeight(); }
+    juce::Component& component() override { return *this; }
+    void requestRepaint() override { repaint(); }
+    void requestRepaint (juce::Rectangle<int> area) override { repaint (area); }
+    void showCursor (const juce::MouseCursor& cursor) override { setMouseCursor (cursor); }
+    void paintClipWaveform (juce::Graphics& g, const Clip& clip, juce::Rectangle<float> area) override;
+    const std::map<int, MeterState>& meterStates() const noexcept override;
 
     juce::ScrollBar hScroll { false };
     juce::ScrollBar vScroll { true };
 
-    // View state
-    double samplesPerPixel = 480.0;
-    double viewStart = 0.0;
-    int scrollY = 0;
-    Tool tool = Tool::select;
-    bool snapEnabled = true;
-    bool followPlayhead = true;
-    juce::uint8 headerControls = 255;
-
-    // Hover and drop feedback
-    bool fileDragOver = false;
-    int hoverBorderTrack = -1;
-    BladeGuide bladeGuide;
-    /** The snap targets of the gesture in progress (see buildSnapPoints). */
-    std::vector<juce::int64> snapPoints;
-    /** The stretch preview, from the Stretch tool's press until the render it started is in. */
-    StretchState stretch;
-
-    // Warp and envelope editing, which outlive a gesture
-    juce::int64 warpClipId = 0;
-    std::vector<warp::Anchor> warpAnchors;   // sorted by source
-    int warpSelected = -1;
-    juce::int64 envelopeClipId = 0;
-
-    // Caches
-    mutable std::map<int, LaneLayout> laneLayouts;   // by track id
-    juce::int64 lastPlayhead = -1;
-    float lastPlayheadX = -100.0f;
-
-    Actions actions;
     std::unique_ptr<TimelineGesture> gesture;
     std::unique_ptr<LaneLayer> lanes;
     std::unique_ptr<HeaderLayer> headers;
@@ -537,12 +217,6 @@ private:
     bool startGesture (std::unique_ptr<TimelineGesture> g, const juce::MouseEvent& e);
     /** The press of the Automation tool on a row: a point, a segment or a new point. */
     void automationPress (const juce::MouseEvent& e, const Hit& h);
-    /** Row of the lock, arm, mute and solo buttons, and the row of the small header buttons. */
-    int headerButtonRow (int i) const;
-    int smallButtonRow (int i) const;
-    bool isGroupCollapsed (int groupId) const;
-    /** The lane track i under y shows, with i and the lane's index; null outside the tracks. */
-    const std::vector<AutoPoint>* shownAutomationAt (int y, int& i, int& lane) const;
     /** Drops the lane layouts of tracks the session no longer has. */
     void forgetGoneTracks();
 

@@ -2,6 +2,8 @@
 
 #include "ui/timeline/TimelineView.h"
 
+#include "model/StripControl.h"
+
 #include <cmath>
 
 namespace vesk
@@ -14,10 +16,9 @@ void TimelineView::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseW
 
     if (h.kind == HitKind::trimKnob && juce::isPositiveAndBelow (h.trackIndex, (int) tracks.size()))
     {
-        auto& trim = tracks[(size_t) h.trackIndex].live->trim;
-        const auto db = std::round ((wheel.deltaY * 8.0f + trim.load()) * 10.0f) / 10.0f;
-        trim.store (juce::jlimit (-24.0f, 24.0f, db));
-        project.markModified();
+        const auto& track = tracks[(size_t) h.trackIndex];
+        const auto db = std::round ((wheel.deltaY * 8.0f + track.live->trim.load()) * 10.0f) / 10.0f;
+        StripControl (project).set (*track.live, track.id, stripRow ("trim"), juce::jlimit (-24.0f, 24.0f, db));
     }
     else if (e.mods.isCtrlDown() || e.mods.isCommandDown())
     {

@@ -3,6 +3,7 @@
 // main window's actions as lambdas that record their calls, boxes answered by the seam.
 
 #include "model/Project.h"
+#include "support/AdrPanelParts.h"
 #include "support/MessageLoop.h"
 #include "support/Pixels.h"
 #include "support/SessionFixtures.h"
@@ -137,14 +138,14 @@ struct PanelFixture
     /** The centre of a table cell, in the table's coordinates. */
     juce::Point<float> cellCentre (int row, int columnId)
     {
-        return panel->table.getCellPosition (columnId, row, true).toFloat().getCentre();
+        return parts (*panel).table.getCellPosition (columnId, row, true).toFloat().getCentre();
     }
 
-    void clickRow (int row) { click (panel->table, cellCentre (row, AdrPanel::inColumn)); }
+    void clickRow (int row) { click (parts (*panel).table, cellCentre (row, AdrPanel::inColumn)); }
 
     void chooseCharacter (const juce::String& name)
     {
-        auto& box = panel->characterBox;
+        auto& box = parts (*panel).characterBox;
         for (int i = 0; i < box.getNumItems(); ++i)
             if (box.getItemText (i) == name)
                 box.setSelectedId (box.getItemId (i), juce::sendNotificationSync);
@@ -154,14 +155,14 @@ struct PanelFixture
     juce::StringArray takeTexts()
     {
         juce::StringArray texts;
-        for (auto& b : panel->takeButtons)
+        for (auto& b : parts (*panel).takeButtons)
             texts.add (b->getButtonText());
         return texts;
     }
 
     juce::TextButton* takeButton (int n)
     {
-        for (auto& b : panel->takeButtons)
+        for (auto& b : parts (*panel).takeButtons)
             if (b->getButtonText().upToFirstOccurrenceOf (" ", false, false) == "T" + juce::String (n))
                 return b.get();
         return nullptr;
@@ -169,7 +170,7 @@ struct PanelFixture
 
     juce::String cellComponentText (int row, int columnId)
     {
-        auto* label = dynamic_cast<juce::Label*> (panel->table.getCellComponent (columnId, row));
+        auto* label = dynamic_cast<juce::Label*> (parts (*panel).table.getCellComponent (columnId, row));
         return label != nullptr ? label->getText() : juce::String ("<none>");
     }
 
@@ -200,17 +201,17 @@ TEST (AdrPanel, FiltersSelectionAndDoubleClick)
     auto& panel = *t.panel;
 
     juce::StringArray names;
-    for (int i = 0; i < panel.characterBox.getNumItems(); ++i)
-        names.add (panel.characterBox.getItemText (i));
+    for (int i = 0; i < parts (panel).characterBox.getNumItems(); ++i)
+        names.add (parts (panel).characterBox.getItemText (i));
     EXPECT_EQ (names.joinIntoString ("|"), "Tutti i personaggi|Anna|Marco|marco");
-    EXPECT_EQ (panel.countLabel.getText(), "6 / 6 cue");
+    EXPECT_EQ (parts (panel).countLabel.getText(), "6 / 6 cue");
 
     // Choosing a character while an Anna cue is current: the first Marco cue, one locate.
     t.chooseCharacter ("marco");
     EXPECT_EQ (panel.getNumRows(), 2) << "Marco and marco are one character";
     EXPECT_EQ (t.p().currentCue, marco1);
     EXPECT_EQ (t.calls.located, std::vector<int> { marco1 });
-    EXPECT_EQ (panel.table.getSelectedRow(), 0);
+    EXPECT_EQ (parts (panel).table.getSelectedRow(), 0);
 
     t.chooseCharacter ("Marco");
     EXPECT_EQ (panel.getNumRows(), 2);
@@ -220,15 +221,15 @@ TEST (AdrPanel, FiltersSelectionAndDoubleClick)
     t.p().setCurrentCue (anna6);
     t.p().sendChangeMessage();
     t.settle();
-    EXPECT_TRUE (panel.characterFilter.isEmpty());
-    EXPECT_EQ (panel.characterBox.getSelectedId(), 1);
+    EXPECT_TRUE (parts (panel).characterFilter.isEmpty());
+    EXPECT_EQ (parts (panel).characterBox.getSelectedId(), 1);
 
-    panel.stateBox.setSelectedId (3, juce::sendNotificationSync);   // "Registrato"
+    parts (panel).stateBox.setSelectedId (3, juce::sendNotificationSync);   // "Registrato"
     t.settle();
     EXPECT_EQ (panel.getNumRows(), 2);
-    EXPECT_EQ (panel.countLabel.getText(), "2 / 6 cue");
-    EXPECT_EQ (panel.table.getNumSelectedRows(), 0) << "the current cue is hidden";
-    EXPECT_EQ (panel.detailCueId, anna6) << "the details keep the hidden current cue";
+    EXPECT_EQ (parts (panel).countLabel.getText(), "2 / 6 cue");
+    EXPECT_EQ (parts (panel).table.getNumSelectedRows(), 0) << "the current cue is hidden";
+    EXPECT_EQ (parts (panel).detailCueId, anna6) << "the details keep the hidden current cue";
 
     // A row clicked: its cue current and one locate, none from the rebuild that follows.
     t.calls.located.clear();
@@ -236,15 +237,15 @@ TEST (AdrPanel, FiltersSelectionAndDoubleClick)
     t.settle();
     EXPECT_EQ (t.p().currentCue, marco2);
     EXPECT_EQ (t.calls.located, std::vector<int> { marco2 });
-    EXPECT_EQ (panel.table.getSelectedRow(), 0);
+    EXPECT_EQ (parts (panel).table.getSelectedRow(), 0);
 
     // A double click on "In" records the cue once; while recording it only makes it current.
-    t.doubleClick (panel.table, t.cellCentre (1, AdrPanel::inColumn));
+    t.doubleClick (parts (panel).table, t.cellCentre (1, AdrPanel::inColumn));
     const int anna4 = panel.cueAtRow (1)->id;
     EXPECT_EQ (t.calls.recorded, std::vector<int> { anna4 });
     EXPECT_EQ (t.p().currentCue, anna4);
 
-    t.doubleClick (panel.table, t.cellCentre (0, AdrPanel::inColumn));
+    t.doubleClick (parts (panel).table, t.cellCentre (0, AdrPanel::inColumn));
     EXPECT_EQ (t.calls.recorded, std::vector<int> { anna4 }) << "no second recording";
     EXPECT_EQ (t.p().currentCue, marco2);
 }
@@ -269,7 +270,7 @@ TEST (AdrPanel, CellsAndDetails)
     EXPECT_EQ (panel.cellText (1, AdrPanel::takeColumn), "-");
     EXPECT_EQ (panel.cellText (0, AdrPanel::inColumn), "01:00:02:00");
     EXPECT_EQ (t.cellComponentText (0, AdrPanel::dialogueColumn), "a  b");
-    EXPECT_EQ (panel.inEditor.getText(), "01:00:02:00");
+    EXPECT_EQ (parts (panel).inEditor.getText(), "01:00:02:00");
 
     struct Case
     {
@@ -278,19 +279,19 @@ TEST (AdrPanel, CellsAndDetails)
     };
     for (auto c : { Case { "01:00:10:00", 10 * sec }, Case { "00:59:59:00", 10 * sec }, Case { "ab", 10 * sec } })
     {
-        panel.inEditor.setText (c.in, juce::dontSendNotification);
-        panel.outEditor.setText ("01:00:30:00", juce::dontSendNotification);
+        parts (panel).inEditor.setText (c.in, juce::dontSendNotification);
+        parts (panel).outEditor.setText ("01:00:30:00", juce::dontSendNotification);
         panel.commitDetails();
         t.settle();
         EXPECT_EQ (t.p().findCue (a)->in, c.expected) << c.in;
     }
     EXPECT_TRUE (t.seam.boxes.empty()) << "a time code that does not parse shows no message";
 
-    panel.outEditor.setText ("01:00:09:00", juce::dontSendNotification);
+    parts (panel).outEditor.setText ("01:00:09:00", juce::dontSendNotification);
     panel.commitDetails();
     t.settle();
     EXPECT_EQ (t.p().findCue (a)->out, 11 * sec) << "out before in: one second after in";
-    EXPECT_EQ (panel.outEditor.getText(), "01:00:11:00");
+    EXPECT_EQ (parts (panel).outEditor.getText(), "01:00:11:00");
 
     const auto depth = t.p().undoStack.size();
     panel.commitDetails();
@@ -300,8 +301,8 @@ TEST (AdrPanel, CellsAndDetails)
     t.p().setCurrentCue (b);
     t.p().sendChangeMessage();
     t.settle();
-    EXPECT_EQ (panel.detailCueId, b);
-    panel.statusBox.setSelectedId (3, juce::sendNotificationSync);
+    EXPECT_EQ (parts (panel).detailCueId, b);
+    parts (panel).statusBox.setSelectedId (3, juce::sendNotificationSync);
     t.settle();
     EXPECT_EQ (t.p().findCue (b)->status, CueStatus::Approved);
     EXPECT_EQ (t.p().undoStack.size(), depth + 1);
@@ -341,8 +342,8 @@ TEST (AdrPanel, TakeTransitionsUndoInOneStep)
 
     // TIENI QUESTO on T3 of five takes of a cue still to record.
     select (five, 3);
-    EXPECT_EQ (panel.selectedTake, 3);
-    t.click (panel.keepButton);
+    EXPECT_EQ (parts (panel).selectedTake, 3);
+    t.click (parts (panel).keepButton);
     EXPECT_EQ (t.takeTexts().joinIntoString ("|"), "T1 x|T2 x|T3|T4 x|T5 x");
     for (int n : { 1, 2, 4, 5 })
         EXPECT_TRUE (t.clipOf (five, n).muted && t.clipOf (five, n).rejected) << "T" << n;
@@ -356,11 +357,11 @@ TEST (AdrPanel, TakeTransitionsUndoInOneStep)
 
     // SCARTA on the only take of a recorded cue, then RIPRISTINA.
     select (only, 1);
-    t.click (panel.discardButton);
+    t.click (parts (panel).discardButton);
     EXPECT_EQ (p.findCue (only)->status, CueStatus::ToRecord);
     EXPECT_EQ (p.findCue (only)->activeTake, 0);
-    EXPECT_EQ (panel.discardButton.getButtonText(), "RIPRISTINA");
-    t.click (panel.discardButton);
+    EXPECT_EQ (parts (panel).discardButton.getButtonText(), "RIPRISTINA");
+    t.click (parts (panel).discardButton);
     EXPECT_EQ (p.findCue (only)->status, CueStatus::Recorded);
     EXPECT_EQ (p.findCue (only)->activeTake, 1);
     EXPECT_FALSE (t.clipOf (only, 1).muted);
@@ -369,13 +370,13 @@ TEST (AdrPanel, TakeTransitionsUndoInOneStep)
 
     // APPROVATO on the inactive take of a cue to redo, then unticked.
     select (redo, 2);
-    EXPECT_FALSE (panel.approvedToggle.getToggleState());
-    t.click (panel.approvedToggle);
+    EXPECT_FALSE (parts (panel).approvedToggle.getToggleState());
+    t.click (parts (panel).approvedToggle);
     EXPECT_EQ (p.findCue (redo)->activeTake, 2);
     EXPECT_EQ (p.findCue (redo)->status, CueStatus::Approved);
-    EXPECT_TRUE (panel.approvedToggle.getToggleState());
+    EXPECT_TRUE (parts (panel).approvedToggle.getToggleState());
     EXPECT_EQ (t.takeTexts().joinIntoString ("|"), "T1|T2 " + check);
-    t.click (panel.approvedToggle);
+    t.click (parts (panel).approvedToggle);
     EXPECT_EQ (p.findCue (redo)->status, CueStatus::Recorded);
     EXPECT_EQ (p.findCue (redo)->activeTake, 2);
     p.undo();
@@ -383,9 +384,9 @@ TEST (AdrPanel, TakeTransitionsUndoInOneStep)
 
     // ELIMINA TAKE on the active T2: T3 (4 stars, later than T1) takes over and is chosen.
     select (rated, 2);
-    t.click (panel.deleteTakeButton);
+    t.click (parts (panel).deleteTakeButton);
     EXPECT_EQ (p.findCue (rated)->activeTake, 3);
-    EXPECT_EQ (panel.selectedTake, 3);
+    EXPECT_EQ (parts (panel).selectedTake, 3);
     EXPECT_EQ (t.takeButton (3)->getToggleState(), true);
     EXPECT_EQ (p.countTakes (rated), 2);
     p.undo();
@@ -398,7 +399,7 @@ TEST (AdrPanel, TakeTransitionsUndoInOneStep)
     t.clipOf (rated, 1).rejected = true;
     select (five, 2);
     juce::ModifierKeys::currentModifiers = juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
-    panel.deleteDiscardedButton.onClick();
+    parts (panel).deleteDiscardedButton.onClick();
     juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
     t.settle();
     EXPECT_EQ (p.countTakes (five), 4);
@@ -407,7 +408,7 @@ TEST (AdrPanel, TakeTransitionsUndoInOneStep)
     p.setCurrentCue (0);
     p.sendChangeMessage();
     t.settle();
-    t.click (panel.deleteDiscardedButton);
+    t.click (parts (panel).deleteDiscardedButton);
     EXPECT_EQ (p.countTakes (five) + p.countTakes (rated), 6) << "no current cue: every cue";
 }
 
@@ -428,34 +429,34 @@ TEST (AdrPanel, TakeButtonsAuditionsAndStars)
     auto& panel = *t.panel;
 
     EXPECT_EQ (t.takeTexts().joinIntoString ("|"), "T1|T2 x|T3 " + check + " 4" + star);
-    EXPECT_EQ (panel.selectedTake, 3) << "the active take is chosen first";
+    EXPECT_EQ (parts (panel).selectedTake, 3) << "the active take is chosen first";
 
     t.click (*t.takeButton (1));
-    EXPECT_EQ (panel.selectedTake, 1);
+    EXPECT_EQ (parts (panel).selectedTake, 1);
     ASSERT_EQ (t.calls.listened.size(), 1u);
     EXPECT_EQ (t.calls.listened[0], std::make_pair (cue, 1));
     EXPECT_TRUE (t.takeButton (1)->getToggleState());
 
     // The main window refreshes the panel once the audition runs.
     panel.refresh();
-    EXPECT_EQ (panel.listenButton.getButtonText(), "STOP");
-    EXPECT_EQ (panel.originalButton.getButtonText(), "ORIGINALE");
-    EXPECT_FALSE (panel.originalButton.isEnabled());
-    t.click (panel.listenButton);
+    EXPECT_EQ (parts (panel).listenButton.getButtonText(), "STOP");
+    EXPECT_EQ (parts (panel).originalButton.getButtonText(), "ORIGINALE");
+    EXPECT_FALSE (parts (panel).originalButton.isEnabled());
+    t.click (parts (panel).listenButton);
     EXPECT_EQ (t.calls.stopListening, 1);
     panel.refresh();
-    EXPECT_EQ (panel.listenButton.getButtonText(), "ASCOLTA");
+    EXPECT_EQ (parts (panel).listenButton.getButtonText(), "ASCOLTA");
 
-    t.click (panel.originalButton);
+    t.click (parts (panel).originalButton);
     EXPECT_EQ (t.calls.listenedOriginal, std::vector<int> { cue });
     panel.refresh();
-    EXPECT_EQ (panel.originalButton.getButtonText(), "STOP");
-    EXPECT_FALSE (panel.listenButton.isEnabled());
-    t.click (panel.originalButton);
+    EXPECT_EQ (parts (panel).originalButton.getButtonText(), "STOP");
+    EXPECT_FALSE (parts (panel).listenButton.isEnabled());
+    t.click (parts (panel).originalButton);
     panel.refresh();
 
     // Stars: the right edge gives 5, the left edge 1.
-    auto& stars = panel.stars;
+    auto& stars = parts (panel).stars;
     t.click (stars, { (float) stars.getWidth() - 1.0f, stars.getHeight() / 2.0f });
     EXPECT_EQ (t.clipOf (cue, 1).rating, 5);
     t.click (stars, { 1.0f, stars.getHeight() / 2.0f });
@@ -483,17 +484,17 @@ TEST (AdrPanel, DeleteAndMergeCues)
     auto& p = t.p();
 
     // Rows 4 to 6 (zero-based 3..5) through the table's delete key.
-    panel.table.selectRow (3);
-    panel.table.selectRangeOfRows (3, 5);
+    parts (panel).table.selectRow (3);
+    parts (panel).table.selectRangeOfRows (3, 5);
     t.settle();
     t.calls.located.clear();
-    panel.table.grabKeyboardFocus();
-    panel.table.keyPressed (juce::KeyPress (juce::KeyPress::deleteKey));
+    parts (panel).table.grabKeyboardFocus();
+    parts (panel).table.keyPressed (juce::KeyPress (juce::KeyPress::deleteKey));
     t.settle();
     EXPECT_EQ (panel.getNumRows(), 7);
     EXPECT_EQ (p.currentCue, ids[6]) << "the cue now in row 4";
     EXPECT_TRUE (t.calls.located.empty()) << "the play position stays";
-    EXPECT_EQ (panel.table.getSelectedRow(), 3);
+    EXPECT_EQ (parts (panel).table.getSelectedRow(), 3);
     p.undo();
     t.settle();
     EXPECT_EQ (panel.getNumRows(), 10);
@@ -506,9 +507,9 @@ TEST (AdrPanel, DeleteAndMergeCues)
     m.addTake (c4, 1);
     m.p().setCurrentCue (c3);
     m.open();
-    m.panel->table.selectRangeOfRows (0, 1);
+    parts (*m.panel).table.selectRangeOfRows (0, 1);
     m.settle();
-    m.click (m.panel->mergeButton);
+    m.click (parts (*m.panel).mergeButton);
     ASSERT_EQ (m.p().session.adrCues.size(), 1u);
     const auto& merged = m.p().session.adrCues.front();
     EXPECT_EQ (merged.id, c3);
@@ -535,9 +536,9 @@ TEST (AdrPanel, RefusalsStepsRecordingAndRecordTrack)
 
     // Refusals change nothing and say why.
     const auto cuesBefore = p.session.adrCues.size();
-    t.click (panel.mergeButton);
-    t.click (panel.approveAllButton);
-    t.click (panel.deleteDiscardedButton);
+    t.click (parts (panel).mergeButton);
+    t.click (parts (panel).approveAllButton);
+    t.click (parts (panel).deleteDiscardedButton);
     ASSERT_EQ (t.seam.boxes.size(), 3u);
     EXPECT_EQ (t.seam.boxes[0].message, "Seleziona almeno due cue (Ctrl o Maiusc + clic sulle righe).");
     EXPECT_EQ (t.seam.boxes[0].title, "Unisci cue");
@@ -547,28 +548,28 @@ TEST (AdrPanel, RefusalsStepsRecordingAndRecordTrack)
     EXPECT_TRUE (p.undoStack.empty());
 
     // With the filter on "Da registrare", CUE > skips the recorded cue; at the end it stays.
-    panel.stateBox.setSelectedId (2, juce::sendNotificationSync);
+    parts (panel).stateBox.setSelectedId (2, juce::sendNotificationSync);
     t.settle();
     t.calls.located.clear();
-    t.click (panel.nextButton);
+    t.click (parts (panel).nextButton);
     EXPECT_EQ (p.currentCue, c);
-    t.click (panel.nextButton);
-    t.click (panel.nextButton);
+    t.click (parts (panel).nextButton);
+    t.click (parts (panel).nextButton);
     EXPECT_EQ (p.currentCue, d);
     EXPECT_EQ (t.calls.located, (std::vector<int> { c, d, d }));
-    t.click (panel.previousButton);
+    t.click (parts (panel).previousButton);
     EXPECT_EQ (p.currentCue, c);
     (void) b;
 
     // REGISTRA CUE twice: record, then stop.
-    t.click (panel.recordButton);
-    t.click (panel.recordButton);
+    t.click (parts (panel).recordButton);
+    t.click (parts (panel).recordButton);
     EXPECT_EQ (t.calls.recorded, std::vector<int> { c });
     EXPECT_EQ (t.calls.stopRecording, 1);
 
     // REGISTRA SU writes the target track without a change message; a deleted track falls back.
     ChangeCounter changes (p);
-    auto& box = panel.recordTrackBox;
+    auto& box = parts (panel).recordTrackBox;
     EXPECT_EQ (box.getText(), "Traccia selezionata");
     box.setSelectedId (4, juce::sendNotificationSync);   // the third track
     t.settle();
@@ -583,13 +584,13 @@ TEST (AdrPanel, RefusalsStepsRecordingAndRecordTrack)
     // No cues at all.
     p.removeCues ({ a, b, c, d });
     t.settle();
-    panel.stateBox.setSelectedId (1, juce::sendNotificationSync);
+    parts (panel).stateBox.setSelectedId (1, juce::sendNotificationSync);
     t.settle();
-    EXPECT_EQ (panel.countLabel.getText(), "0 / 0 cue");
-    EXPECT_EQ (panel.detailCueId, 0);
-    EXPECT_FALSE (panel.characterEditor.isEnabled());
-    EXPECT_FALSE (panel.statusBox.isEnabled());
-    EXPECT_TRUE (panel.characterEditor.getText().isEmpty());
+    EXPECT_EQ (parts (panel).countLabel.getText(), "0 / 0 cue");
+    EXPECT_EQ (parts (panel).detailCueId, 0);
+    EXPECT_FALSE (parts (panel).characterEditor.isEnabled());
+    EXPECT_FALSE (parts (panel).statusBox.isEnabled());
+    EXPECT_TRUE (parts (panel).characterEditor.getText().isEmpty());
 }
 
 TEST (AdrPanel, RowPaintingAndNarrowLayout)
@@ -605,9 +606,9 @@ TEST (AdrPanel, RowPaintingAndNarrowLayout)
     const auto& colours = theme::colourTable;
 
     // Backgrounds: the selected row blue at 0.35, then lane and laneAlt alternating.
-    const auto image = paintedComponent (panel.table, colours.bg);
+    const auto image = paintedComponent (parts (panel).table, colours.bg);
     auto backgroundOf = [&] (int row) {
-        const auto cell = panel.table.getCellPosition (AdrPanel::lengthColumn, row, true);
+        const auto cell = parts (panel).table.getCellPosition (AdrPanel::lengthColumn, row, true);
         return image.getPixelAt (cell.getRight() - 3, cell.getY() + 2);
     };
     EXPECT_NEAR (paintedAlpha (backgroundOf (0), colours.lane, colours.blue), 0.35f, 0.02f);
@@ -616,7 +617,7 @@ TEST (AdrPanel, RowPaintingAndNarrowLayout)
 
     // The state name keeps its colour on a selected row; the other texts turn white.
     auto brightest = [&] (int row, int column) {
-        const auto cell = panel.table.getCellPosition (column, row, true);
+        const auto cell = parts (panel).table.getCellPosition (column, row, true);
         juce::Colour best = backgroundOf (row);
         for (int y = cell.getY(); y < cell.getBottom(); ++y)
             for (int x = cell.getX(); x < cell.getRight(); ++x)
@@ -629,9 +630,9 @@ TEST (AdrPanel, RowPaintingAndNarrowLayout)
 
     // Narrower than the toolbar: the last buttons shrink to nothing instead of overlapping.
     panel.setSize (600, 640);
-    EXPECT_EQ (panel.bwfButton.getWidth(), 0);
-    EXPECT_LE (panel.settingsButton.getRight(), 590);
-    EXPECT_EQ (panel.detailsArea, juce::Rectangle<int> (0, 640 - 278, 600, 278));
+    EXPECT_EQ (parts (panel).bwfButton.getWidth(), 0);
+    EXPECT_LE (parts (panel).settingsButton.getRight(), 590);
+    EXPECT_EQ (parts (panel).detailsArea, juce::Rectangle<int> (0, 640 - 278, 600, 278));
 }
 
 // Keyboard focus belongs to the display: other tests' windows would take it, so these run alone.
@@ -647,18 +648,18 @@ TEST (AdrPanelFocus, TypingSurvivesChangesAndCellsEditInPlace)
     auto& panel = *t.panel;
 
     // Typing in NOTE survives a change message; the other editors follow the cue.
-    panel.notesEditor.grabKeyboardFocus();
-    panel.notesEditor.setText ("in corso", juce::dontSendNotification);
+    parts (panel).notesEditor.grabKeyboardFocus();
+    parts (panel).notesEditor.setText ("in corso", juce::dontSendNotification);
     t.p().editCue (b, [] (AdrCue& c) { c.scene = "12"; c.notes = "dal modello"; });
     t.settle();
-    EXPECT_EQ (panel.notesEditor.getText(), "in corso");
-    EXPECT_EQ (panel.sceneEditor.getText(), "12");
+    EXPECT_EQ (parts (panel).notesEditor.getText(), "in corso");
+    EXPECT_EQ (parts (panel).sceneEditor.getText(), "12");
 
     // The dialogue cell edits in place on a double click; Return commits one line.
-    panel.table.grabKeyboardFocus();
+    parts (panel).table.grabKeyboardFocus();
     t.settle();
     EXPECT_EQ (t.p().findCue (b)->notes, "in corso") << "leaving the editor commits it";
-    auto* cell = dynamic_cast<juce::Label*> (panel.table.getCellComponent (AdrPanel::dialogueColumn, 0));
+    auto* cell = dynamic_cast<juce::Label*> (parts (panel).table.getCellComponent (AdrPanel::dialogueColumn, 0));
     ASSERT_NE (cell, nullptr);
     t.doubleClick (*cell, cell->getLocalBounds().toFloat().getCentre());
     auto* editor = cell->getCurrentTextEditor();

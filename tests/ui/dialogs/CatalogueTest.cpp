@@ -335,9 +335,9 @@ TEST (Catalogue, MenusSpeakTheInterfaceLanguage)
 
         std::map<int, juce::String> keysOf;
         int items = 0;
-        const auto names = main.getMenuBarNames();
+        const auto names = static_cast<juce::MenuBarModel&> (main).getMenuBarNames();
         for (int i = 0; i < names.size(); ++i)
-            walkMenu (main.getMenuForIndex (i, names[i]), [&] (const juce::PopupMenu::Item& item) {
+            walkMenu (static_cast<juce::MenuBarModel&> (main).getMenuForIndex (i, names[i]), [&] (const juce::PopupMenu::Item& item) {
                 ++items;
                 const auto keys = shownKeys (item);
                 if (item.commandManager != nullptr)

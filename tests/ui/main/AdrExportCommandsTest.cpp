@@ -103,23 +103,23 @@ TEST_F (AdrExports, CommandsNeedACueAndNameTheirFilesAfterTheSession)
     juce::ApplicationCommandInfo info (0);
     for (int id : commands)
     {
-        main->getCommandInfo (id, info);
+        static_cast<juce::ApplicationCommandTarget&> (*main).getCommandInfo (id, info);
         EXPECT_TRUE ((info.flags & juce::ApplicationCommandInfo::isDisabled) != 0) << id << " without cues";
     }
     main->getProject().addCue ({});
     for (int id : commands)
     {
-        main->getCommandInfo (id, info);
+        static_cast<juce::ApplicationCommandTarget&> (*main).getCommandInfo (id, info);
         EXPECT_FALSE ((info.flags & juce::ApplicationCommandInfo::isDisabled) != 0) << id << " with a cue";
     }
 
     // Every chooser cancelled: the requests say what was offered.
-    using Command = void (MainComponent::*)();
-    for (Command call : { &MainComponent::exportAdrCsv, &MainComponent::exportAdrProTools, &MainComponent::exportCueSheet,
-                        &MainComponent::exportAdrBwf })
-        (main.get()->*call)();
+    using Command = void (AdrActions::*)();
+    for (Command call : { &AdrActions::exportAdrCsv, &AdrActions::exportAdrProTools, &AdrActions::exportCueSheet,
+                        &AdrActions::exportAdrBwf })
+        (main->getAdr().*call)();
     main->getProject().currentFile = folder.getChildFile ("Il film.qly");
-    main->exportAdrCsv();
+    main->getAdr().exportAdrCsv();
     ASSERT_TRUE (runPostedMessages()) << "the cancelled choosers' answers were never handled";
 
     ASSERT_EQ (seam.requests.size(), 5u);
@@ -158,7 +158,7 @@ TEST_F (AdrExports, TextFilesGetTheirExtensionUtf8AndCrLf)
 
     // With no cue the CSV is the header alone (the command is off; the method still writes).
     seam.choose = [this] (const dialogs::FileRequest&) { return juce::Array<juce::File> { folder.getChildFile ("vuoto") }; };
-    main->exportAdrCsv();
+    main->getAdr().exportAdrCsv();
     ASSERT_TRUE (runPostedMessages()) << "the chooser's answer was never handled";
     const auto empty = folder.getChildFile ("vuoto.csv");
     ASSERT_TRUE (empty.existsAsFile());
@@ -347,7 +347,7 @@ TEST (AdrCueSheet, WithoutABrowserTheBoxSaysWhereTheFileIs)
     seam.choose = [page] (const dialogs::FileRequest&) { return juce::Array<juce::File> { page }; };
     {
         const PathOf noOpeners (scratchFolder());
-        main.exportCueSheet();
+        main.getAdr().exportCueSheet();
         ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.boxes.empty(); }, 30000));
     }
     EXPECT_TRUE (page.existsAsFile());

@@ -79,7 +79,7 @@ struct MainFixture
     AdrImportDialog* startImport (const juce::File& file)
     {
         const auto shown = seam.boxes.size();
-        main->importAdrFile (file);
+        main->getAdr().importAdrFile (file);
         EXPECT_TRUE (runMessageLoopUntil ([&] { return openImportDialog() != nullptr || seam.boxes.size() > shown; }, 30000));
         EXPECT_LT (main->getProject().jobProgress.load(), 0.0f) << "the overlay is gone";
         return openImportDialog();
@@ -89,7 +89,7 @@ struct MainFixture
     juce::String importTakes (const juce::File& folder)
     {
         const auto shown = seam.boxes.size();
-        main->importTakesFrom (folder, false, {});
+        main->getAdr().importTakesFrom (folder, false, {});
         EXPECT_TRUE (runMessageLoopUntil ([&] { return seam.boxes.size() > shown; }, 30000));
         return seam.boxes.empty() ? juce::String() : seam.boxes.back().message;
     }
@@ -408,7 +408,7 @@ TEST (AdrImportRoad, TimeCodeShownAtOnceAndFarCuesWithinReach)
 
     // And by choosing it: from the start of the session, the cue and the playhead come into view.
     bar.setCurrentRangeStart (0.0, juce::sendNotificationSync);
-    main.goToCue (first.id);
+    main.getAdr().goToCue (first.id);
     const auto left = (float) headerWidth, right = (float) view.laneRight();
     // The project's change message sets the scroll bars again.
     EXPECT_TRUE (runMessageLoopUntil ([&] {

@@ -2,6 +2,8 @@
 
 #include "base/Settings.h"
 #include "model/Project.h"
+#include "support/AdrPanelParts.h"
+#include "support/ChannelStripParts.h"
 #include "support/MainStart.h"
 #include "support/MessageLoop.h"
 #include "support/SecondCardFixtures.h"
@@ -51,11 +53,11 @@ TEST (AdrWindow, OpensOnceAndClosesOnAPostedMessage)
     EXPECT_EQ (panel->getNumRows(), 1) << "the panel reads the main window's project";
 
     // A second opening keeps the window and its panel with its state.
-    panel->stateBox.setSelectedId (3, juce::sendNotificationSync);
+    parts (*panel).stateBox.setSelectedId (3, juce::sendNotificationSync);
     main.showAdrWindow();
     EXPECT_EQ (main.getToolWindows().adr.get(), window);
     EXPECT_EQ (main.getToolWindows().adrPanel(), panel);
-    EXPECT_EQ (panel->stateFilter, 1);
+    EXPECT_EQ (parts (*panel).stateFilter, 1);
 
     // The panel follows the project while open.
     main.getProject().editCue (main.getProject().currentCue, [] (AdrCue& c) { c.status = CueStatus::Recorded; });
@@ -72,7 +74,7 @@ TEST (AdrWindow, OpensOnceAndClosesOnAPostedMessage)
     // Reopening builds a new panel: the filters start afresh.
     main.showAdrWindow();
     ASSERT_NE (main.getToolWindows().adrPanel(), nullptr);
-    EXPECT_EQ (main.getToolWindows().adrPanel()->stateFilter, -1);
+    EXPECT_EQ (parts (*main.getToolWindows().adrPanel()).stateFilter, -1);
 }
 
 namespace
@@ -154,7 +156,7 @@ TEST_F (CueActions, NewCueFromThePlayheadOrTheStoredLoop)
     // A loop range stored but switched off still gives the range.
     main->getEngine().transport.setLoop (20 * 48000, 22 * 48000, true);
     main->getEngine().transport.setLooping (false);
-    main->newCue();
+    main->getAdr().newCue();
     ASSERT_EQ (p.session.adrCues.size(), 2u);
     EXPECT_EQ (p.session.adrCues[1].in, 20 * 48000);
     EXPECT_EQ (p.session.adrCues[1].out, 22 * 48000);
@@ -171,25 +173,25 @@ TEST_F (CueActions, GoToCueLocatesThePreRollAndRevealsTheRange)
     const int late = addCue (2, 300.0, 302.0);
     main->getTimeline().setSize (1000, 400);
 
-    main->goToCue (late);
+    main->getAdr().goToCue (late);
     EXPECT_EQ (p.currentCue, late);
     EXPECT_EQ (currentPosition (main->getEngine()), 297 * 48000);
     EXPECT_GT (TimelineView::TestSeam::viewStart (main->getTimeline()), 200.0 * rate);
 
     // A running audition ends; the start before 0 puts the playhead at 0 and shows from 0.
-    main->listenOriginal (late);
+    main->getTransport().listenOriginal (late);
     ASSERT_EQ (main->getEngine().listening.auditionedClip(), -1);
-    main->goToCue (early);
+    main->getAdr().goToCue (early);
     EXPECT_EQ (main->getEngine().listening.auditionedClip(), 0);
     EXPECT_FALSE (main->getEngine().transport.isPlaying());
     EXPECT_EQ (currentPosition (main->getEngine()), 0);
     EXPECT_EQ (TimelineView::TestSeam::viewStart (main->getTimeline()), 0.0);
 
     // An unknown id does nothing; during a recording the cue is only selected.
-    main->goToCue (9999);
+    main->getAdr().goToCue (9999);
     EXPECT_EQ (p.currentCue, early);
     AudioEngine::TestSeam::setRecording (main->getEngine(), true);
-    main->goToCue (late);
+    main->getAdr().goToCue (late);
     EXPECT_EQ (p.currentCue, late);
     EXPECT_EQ (currentPosition (main->getEngine()), 0);
 }
@@ -230,36 +232,36 @@ TEST_F (CueActions, AuditionsOfATakeAndOfTheScene)
     // An audition starts with the mixer's peak holds cleared.
     ASSERT_NE (main->getMixerPane().mixer, nullptr);
     auto& master = *main->getMixerPane().mixer->masterStrip;
-    master.live->meters.peakL = 0.5f;
+    parts (master).live->meters.peakL = 0.5f;
     main->getMixerPane().mixer->timerCallback();
-    ASSERT_GT (master.meter.maxDb, -10.0f);
+    ASSERT_GT (parts (master).meter.maxDb, -10.0f);
 
-    main->listenTake (cue, 2);
-    EXPECT_EQ (master.meter.maxDb, -80.0f);
+    main->getTransport().listenTake (cue, 2);
+    EXPECT_EQ (parts (master).meter.maxDb, -80.0f);
     EXPECT_EQ (e.listening.auditionedClip(), later) << "the last match in track order";
     EXPECT_TRUE (e.transport.isPlaying());
     EXPECT_EQ (currentPosition (main->getEngine()), (juce::int64) (10.3 * rate));
     EXPECT_EQ (main->getTransport().auditionEndPosition(), (juce::int64) (12.0 * rate) + (juce::int64) (0.3 * rate));
 
-    main->listenTake (cue, 7);
+    main->getTransport().listenTake (cue, 7);
     EXPECT_EQ (e.listening.auditionedClip(), later) << "no such take: nothing changes";
 
-    main->listenOriginal (cue);
+    main->getTransport().listenOriginal (cue);
     EXPECT_EQ (e.listening.auditionedClip(), -1);
     EXPECT_EQ (currentPosition (main->getEngine()), 9 * 48000);
     EXPECT_EQ (main->getTransport().auditionEndPosition(), 12 * 48000 + (juce::int64) (0.3 * rate));
 
-    main->stopListening();
+    main->getTransport().stopListening();
     EXPECT_FALSE (e.transport.isPlaying());
     EXPECT_EQ (e.listening.auditionedClip(), 0);
 
     // Ordinary playback stops too; during a recording nothing is auditioned.
     e.transport.play();
-    main->stopListening();
+    main->getTransport().stopListening();
     EXPECT_FALSE (e.transport.isPlaying());
     AudioEngine::TestSeam::setRecording (e, true);
-    main->listenTake (cue, 1);
-    main->listenOriginal (cue);
+    main->getTransport().listenTake (cue, 1);
+    main->getTransport().listenOriginal (cue);
     EXPECT_EQ (e.listening.auditionedClip(), 0);
 }
 
@@ -270,7 +272,7 @@ TEST_F (CueActions, ThePanelsActionsReachTheMainWindow)
     const auto take = addTake (0, cue, 1, 10.0);
     main->showAdrWindow();
     ASSERT_NE (main->getToolWindows().adrPanel(), nullptr);
-    auto& actions = main->getToolWindows().adrPanel()->actions;
+    auto& actions = parts (*main->getToolWindows().adrPanel()).actions;
 
     EXPECT_FALSE (actions.isListening());
     actions.listenTake (cue, 1);
@@ -312,8 +314,8 @@ TEST_F (CueActions, AnAuditionThatEndsByItselfGivesThePanelItsButtonsBack)
         const char* label;
     };
     const Case cases[] = {
-        { "ORIGINALE", &panel->originalButton, &panel->listenButton, "ORIGINALE" },
-        { "ASCOLTA", &panel->listenButton, &panel->originalButton, "ASCOLTA" },
+        { "ORIGINALE", &parts (*panel).originalButton, &parts (*panel).listenButton, "ORIGINALE" },
+        { "ASCOLTA", &parts (*panel).listenButton, &parts (*panel).originalButton, "ASCOLTA" },
     };
     for (const auto& c : cases)
     {

@@ -31,20 +31,20 @@ TEST (MainBooth, ToggledWindowsCentredOnTheMainWindow)
     {
         const char* title;
         ToolWindow<BoothWindow> ToolWindows::*slot;
-        void (MainComponent::*toggle)();
+        std::function<void (MainComponent&)> toggle;
         std::function<bool (juce::Component*)> holdsItsPanel;
         int width, height;
         bool resizable;
         int minW, minH, maxW, maxH;
     };
     const Case cases[] = {
-        { "Lettore copione - Quillory", &ToolWindows::script, &MainComponent::toggleScriptWindow,
+        { "Lettore copione - Quillory", &ToolWindows::script, [] (MainComponent& m) { m.getToolWindows().toggleScriptWindow(); },
           [] (juce::Component* c) { return dynamic_cast<ScriptComponent*> (c) != nullptr; }, 900, 520, true, 480, 320, 4000, 3000 },
-        { "Mix del direttore - Quillory", &ToolWindows::director, &MainComponent::toggleDirectorWindow,
+        { "Mix del direttore - Quillory", &ToolWindows::director, [] (MainComponent& m) { m.getToolWindows().toggleDirectorWindow(); },
           [] (juce::Component* c) { return dynamic_cast<DirectorMixPanel*> (c) != nullptr; }, 520, 420, true, 360, 240, 1200, 2000 },
-        { "Cuffie dell'attore - Quillory", &ToolWindows::cue, &MainComponent::toggleCueWindow,
+        { "Cuffie dell'attore - Quillory", &ToolWindows::cue, [] (MainComponent& m) { m.getToolWindows().toggleCueWindow(); },
           [] (juce::Component* c) { return dynamic_cast<CueMixPanel*> (c) != nullptr; }, 520, 560, false, 0, 0, 0, 0 },
-        { "Pool dei media - Quillory", &ToolWindows::pool, &MainComponent::togglePoolWindow,
+        { "Pool dei media - Quillory", &ToolWindows::pool, [] (MainComponent& m) { m.getToolWindows().togglePoolWindow (m.getContext().ui); },
           [] (juce::Component* c) { return dynamic_cast<PoolComponent*> (c) != nullptr; }, 980, 380, true, 640, 240, 4000, 2000 },
     };
 
@@ -52,7 +52,7 @@ TEST (MainBooth, ToggledWindowsCentredOnTheMainWindow)
     {
         SCOPED_TRACE (c.title);
         auto& window = main.getToolWindows().*c.slot;
-        (main.*c.toggle)();
+        c.toggle (main);
         ASSERT_NE (window.get(), nullptr);
         EXPECT_EQ (window->getName(), c.title);
         EXPECT_TRUE (c.holdsItsPanel (window->getContentComponent()));
@@ -72,16 +72,16 @@ TEST (MainBooth, ToggledWindowsCentredOnTheMainWindow)
         }
 
         // The command again closes it at once.
-        (main.*c.toggle)();
+        c.toggle (main);
         EXPECT_EQ (window.get(), nullptr);
 
         // The close button deletes it on a posted message; the next opening builds anew.
-        (main.*c.toggle)();
+        c.toggle (main);
         window->closeButtonPressed();
         EXPECT_NE (window.get(), nullptr) << "not deleted inside the close button";
         ASSERT_TRUE (runPostedMessages()) << "the close button's message was never handled";
         EXPECT_EQ (window.get(), nullptr);
-        (main.*c.toggle)();
+        c.toggle (main);
         ASSERT_NE (window.get(), nullptr);
         EXPECT_TRUE (c.holdsItsPanel (window->getContentComponent()));
     }

@@ -40,7 +40,7 @@ struct CheckWindow
     template <typename PanelType>
     PanelType* open (int menuIndex, const juce::String& menuName, int id, const juce::String& text)
     {
-        const auto item = commandItem (main.getMenuForIndex (menuIndex, menuName), id);
+        const auto item = commandItem (static_cast<juce::MenuBarModel&> (main).getMenuForIndex (menuIndex, menuName), id);
         EXPECT_EQ (item.text, text);
         EXPECT_TRUE (choose (item));
         if (! runMessageLoopUntil ([] { return modalDialog() != nullptr; }, 2000))
@@ -105,7 +105,7 @@ TEST (MainCheck, TheCheckAndTheDeliveryMarkTheSessionUntilAnotherIsOpened)
     ASSERT_EQ (panel->getNumRows(), 1);
     EXPECT_EQ (panel->getIssues()[0].text, "La sessione e' vuota: nessun clip e nessun cue.");
     EXPECT_EQ (panel->summary.getText(), "0 errori, 1 avviso");
-    EXPECT_FALSE (w.main.sessionChecked());
+    EXPECT_FALSE (w.main.getContext().checks.wasSessionChecked());
     w.close();
 
     // A clean session passes.
@@ -116,7 +116,7 @@ TEST (MainCheck, TheCheckAndTheDeliveryMarkTheSessionUntilAnotherIsOpened)
     EXPECT_EQ (panel->getIssues()[0].text, "Nessun problema trovato.");
     EXPECT_EQ (panel->summary.getText(), "Tutto a posto.");
     EXPECT_FALSE (panel->relinkButton.isVisible());
-    EXPECT_TRUE (w.main.sessionChecked());
+    EXPECT_TRUE (w.main.getContext().checks.wasSessionChecked());
     w.close();
 
     // A delivery package exported for real.
@@ -127,9 +127,9 @@ TEST (MainCheck, TheCheckAndTheDeliveryMarkTheSessionUntilAnotherIsOpened)
     w.seam.answer = [] (const dialogs::Question&) { return 1; };
     ExportOptions delivery;
     delivery.delivery = true;
-    w.main.runExport (delivery);
+    w.main.getExports().runExport (delivery);
     ASSERT_TRUE (runMessageLoopUntil ([&] { return ! w.seam.questions.empty() && w.main.getExports().runningExport() == nullptr; }, 120000));
-    ASSERT_TRUE (w.main.deliveryExported()) << w.seam.questions.back().message;
+    ASSERT_TRUE (w.main.getExports().deliveryWasExported()) << w.seam.questions.back().message;
 
     auto* checklist = w.openWorkflow();
     ASSERT_NE (checklist, nullptr);
@@ -144,10 +144,10 @@ TEST (MainCheck, TheCheckAndTheDeliveryMarkTheSessionUntilAnotherIsOpened)
 
     // Another session opened clears both marks.
     p.modified = false;
-    w.main.openFile (other);
+    w.main.getSession().openFile (other);
     ASSERT_TRUE (runMessageLoopUntil ([&] { return p.currentFile == other && p.pendingJobs.load() == 0; }, 30000));
-    EXPECT_FALSE (w.main.sessionChecked());
-    EXPECT_FALSE (w.main.deliveryExported());
+    EXPECT_FALSE (w.main.getContext().checks.wasSessionChecked());
+    EXPECT_FALSE (w.main.getExports().deliveryWasExported());
     checklist = w.openWorkflow();
     ASSERT_NE (checklist, nullptr);
     EXPECT_EQ (checklist->getSteps()[6].status, "MIX, stem e rapporto");

@@ -63,17 +63,17 @@ struct ClipBatch : ::testing::Test
 
     /** Confirms the next form with these texts (by field name) or combo indexes ("#" and
         the index), lets it act and returns the message of the box it showed. */
-    juce::String run (void (MainComponent::*dialog)(), std::map<juce::String, juce::String> typed)
+    juce::String run (void (ClipBatchActions::*dialog)(), std::map<juce::String, juce::String> typed)
     {
         answerForms (seam, std::move (typed));
         const auto boxes = seam.boxes.size();
-        (main.*dialog)();
+        (main.getContext().clipBatch.*dialog)();
         runMessageLoopUntil ([&] { return seam.boxes.size() > boxes; }, 3000);
         return seam.boxes.size() > boxes ? seam.boxes.back().message : juce::String ("<no box>");
     }
 
-    juce::String logical (std::map<juce::String, juce::String> typed) { return run (&MainComponent::logicalEditorDialog, typed); }
-    juce::String rename (std::map<juce::String, juce::String> typed) { return run (&MainComponent::batchRenameDialog, typed); }
+    juce::String logical (std::map<juce::String, juce::String> typed) { return run (&ClipBatchActions::logicalEditorDialog, typed); }
+    juce::String rename (std::map<juce::String, juce::String> typed) { return run (&ClipBatchActions::batchRenameDialog, typed); }
 
     juce::String nameOf (juce::int64 id) { return clip (id).name; }
 
@@ -91,7 +91,7 @@ juce::String field (int index) { return "#" + juce::String (index); }
 TEST_F (ClipBatch, LogicalEditorFindsActsAndReports)
 {
     // Escape: nothing.
-    main.logicalEditorDialog();
+    main.getContext().clipBatch.logicalEditorDialog();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.forms.empty(); }, 30000)) << "the form never came";
     ASSERT_EQ (seam.forms.size(), 1u);
     const auto form = seam.forms.back();
@@ -166,7 +166,7 @@ TEST_F (ClipBatch, BatchRenameNumbersThePatternAndReports)
     auto& p = project();
 
     // Nothing selected: the clips are proposed; with a track selected and no clip, the tracks.
-    main.batchRenameDialog();
+    main.getContext().clipBatch.batchRenameDialog();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.forms.empty(); }, 30000)) << "the form never came";
     ASSERT_EQ (seam.forms.size(), 1u);
     auto form = seam.forms.back();
@@ -180,11 +180,11 @@ TEST_F (ClipBatch, BatchRenameNumbersThePatternAndReports)
     for (const auto& [name, text] : texts)
         EXPECT_EQ (initial.text (name), text) << name;
     p.setSelectedTracks ({ p.session.tracks[2].id });
-    main.batchRenameDialog();
+    main.getContext().clipBatch.batchRenameDialog();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return seam.forms.size() == 2; }, 30000)) << "the second form never came";
     EXPECT_EQ (dialogs::FormValues::initial (seam.forms.back()).index ("what"), 1);
     p.setSelectedClips ({ anna });
-    main.batchRenameDialog();
+    main.getContext().clipBatch.batchRenameDialog();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return seam.forms.size() == 3; }, 30000)) << "the third form never came";
     ASSERT_TRUE (runPostedMessages()) << "the dismissed form's answer was never handled";
     EXPECT_EQ (dialogs::FormValues::initial (seam.forms.back()).index ("what"), 0);
@@ -261,7 +261,7 @@ TEST_F (ClipBatch, BatchRenameNumbersThePatternAndReports)
 
 TEST_F (ClipBatch, EditMenuOpensBothDialogs)
 {
-    const auto menu = main.getMenuForIndex (1, "Modifica");
+    const auto menu = static_cast<juce::MenuBarModel&> (main).getMenuForIndex (1, "Modifica");
     for (const auto id : { (int) CommandIds::logicalEditor, (int) CommandIds::batchRename })
     {
         bool listed = false;

@@ -112,7 +112,7 @@ TEST_F (ClipExports, SelectedClipsSoundAsInTheSessionWhateverMuteAndSolo)
     QUILLORY_REQUIRE_DISPLAY()
     auto& p = project();
 
-    main->exportSelectedClips();
+    main->getExports().exportSelectedClips();
     ASSERT_TRUE (settled (1));
     EXPECT_EQ (seam.boxes[0].message, "Seleziona almeno un clip.");
 
@@ -128,7 +128,7 @@ TEST_F (ClipExports, SelectedClipsSoundAsInTheSessionWhateverMuteAndSolo)
     // Only missing media selected.
     clip (b).asset->missing = true;
     p.setSelectedClips ({ b });
-    main->exportSelectedClips();
+    main->getExports().exportSelectedClips();
     ASSERT_TRUE (settled (2));
     EXPECT_EQ (seam.boxes[1].message, "I clip selezionati non hanno audio da esportare.");
     clip (b).asset->missing = false;
@@ -163,7 +163,7 @@ TEST_F (ClipExports, SelectedClipsSoundAsInTheSessionWhateverMuteAndSolo)
     {
         const auto shown = seam.questions.size();
         answer (folder.getChildFile (chosen));
-        main->exportSelectedClips();
+        main->getExports().exportSelectedClips();
         ASSERT_TRUE (settled (seam.boxes.size() + shown + 1)) << chosen;
         EXPECT_TRUE (folder.getChildFile (written).existsAsFile()) << chosen;
     }
@@ -172,7 +172,7 @@ TEST_F (ClipExports, SelectedClipsSoundAsInTheSessionWhateverMuteAndSolo)
     // The window goes while its export runs: nothing is shown afterwards.
     const auto before = seam.boxes.size() + seam.questions.size();
     answer (folder.getChildFile ("ultimo.wav"));
-    main->exportSelectedClips();
+    main->getExports().exportSelectedClips();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return exports().runningExport() != nullptr; }, 30000));
     main.reset();
     ASSERT_TRUE (runPostedMessages()) << "what the stopped export posted was never handled";
@@ -212,7 +212,7 @@ TEST_F (ClipExports, OriginalFilesAreCopiedUnderTheirCueNames)
     ASSERT_TRUE (target.getChildFile ("07_NARRATORE_T3.wav").replaceWithText ("earlier"));
     p.setSelectedClips ({ first, scene1, scene2 });
     answer (target);
-    main->exportOriginalFiles();
+    main->getExports().exportOriginalFiles();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return seam.questions.size() == 2; }, 30000));
     EXPECT_EQ (seam.requests[1].title, "Cartella per i file originali");
     EXPECT_EQ (seam.questions[1].message, "3 file originali copiati.");
@@ -224,7 +224,7 @@ TEST_F (ClipExports, OriginalFilesAreCopiedUnderTheirCueNames)
     EXPECT_TRUE (seam.boxes.empty());
 
     p.setSelectedClips ({});
-    main->exportOriginalFiles();
+    main->getExports().exportOriginalFiles();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.boxes.empty(); }, 30000)) << "the refusal never came";
     ASSERT_TRUE (runPostedMessages()) << "what the refusal posted was never handled";
     ASSERT_EQ (seam.boxes.size(), 1u);
@@ -238,7 +238,7 @@ TEST_F (ClipExports, ReviewVideoAsksForTheRangeAndHoldsOtherExportsBack)
     QUILLORY_REQUIRE_DISPLAY()
     auto& p = project();
     EXPECT_FALSE (isActive (*main, CommandIds::exportVideoWithMix));
-    main->exportVideoDialog();
+    main->getExports().exportVideoDialog();
     ASSERT_TRUE (settled (1));
     EXPECT_EQ (seam.boxes[0].message, "Importa prima un video.");
 
@@ -271,7 +271,7 @@ TEST_F (ClipExports, ReviewVideoAsksForTheRangeAndHoldsOtherExportsBack)
     // No range: no question, _mix, the whole film.
     p.setExportRange (-1, -1);
     answer (folder.getChildFile ("intero"));
-    main->exportVideoDialog();
+    main->getExports().exportVideoDialog();
     ASSERT_TRUE (settled (4));
     EXPECT_EQ (seam.questions.size(), 1u);
     EXPECT_EQ (seam.requests[1].initial, folder.getChildFile ("scena_mix.mov"));
@@ -281,7 +281,7 @@ TEST_F (ClipExports, ReviewVideoAsksForTheRangeAndHoldsOtherExportsBack)
     // The film's own name: refused, no job.
     video->file = folder.getChildFile ("altro.mov");
     answer (folder.getChildFile ("altro"));
-    main->exportVideoDialog();
+    main->getExports().exportVideoDialog();
     ASSERT_TRUE (settled (5));
     EXPECT_EQ (seam.boxes[3].message, "Scegli un nome diverso da quello del video originale.");
 
@@ -290,13 +290,13 @@ TEST_F (ClipExports, ReviewVideoAsksForTheRangeAndHoldsOtherExportsBack)
     ASSERT_EQ (::mkfifo (stalled.getFullPathName().toRawUTF8(), 0600), 0);
     video->file = stalled;
     answer (folder.getChildFile ("lento_mix.mov"));
-    main->exportVideoDialog();
+    main->getExports().exportVideoDialog();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return exports().runningVideoExport() != nullptr; }, 30000));
     p.setSelectedClips ({ p.findTrack (track)->clips[0].id });
     const auto requests = seam.requests.size(), shown = seam.boxes.size() + seam.questions.size();
     for (const int id : { CommandIds::exportAudio, CommandIds::batchExport, CommandIds::exportVideoWithMix, CommandIds::detectVideoCuts })
         ASSERT_TRUE (invoke (id)) << id;
-    main->exportSelectedClips();
+    main->getExports().exportSelectedClips();
     ASSERT_TRUE (runPostedMessages()) << "what the held commands posted was never handled";
     EXPECT_EQ (seam.requests.size(), requests);
     EXPECT_EQ (seam.boxes.size() + seam.questions.size(), shown);
@@ -313,7 +313,7 @@ TEST_F (ClipExports, ReviewVideoAsksForTheRangeAndHoldsOtherExportsBack)
     EXPECT_EQ (seam.boxes.back().icon, juce::MessageBoxIconType::WarningIcon);
     video->file = film;
     answer (folder.getChildFile ("dopo.mov"));
-    main->exportVideoDialog();
+    main->getExports().exportVideoDialog();
     ASSERT_TRUE (settled (shown + 2));
     EXPECT_TRUE (folder.getChildFile ("dopo.mov").existsAsFile());
 }

@@ -4,6 +4,7 @@
 
 #include "base/Settings.h"
 #include "model/Project.h"
+#include "support/AdrPanelParts.h"
 #include "support/CommandProbe.h"
 #include "support/MainStart.h"
 #include "support/MediaFiles.h"
@@ -132,7 +133,7 @@ TEST (MainCommands, RegistrationDispatchAndStatusNotice)
     MainComponent main;
 
     juce::Array<juce::CommandID> ids;
-    main.getAllCommands (ids);
+    static_cast<juce::ApplicationCommandTarget&> (main).getAllCommands (ids);
     const auto order = commands::registrationOrder();
     size_t at = 0;
     for (const auto id : ids)   // a subsequence of the registration order
@@ -159,14 +160,14 @@ TEST (MainCommands, RegistrationDispatchAndStatusNotice)
 
     StatusListener listener;
     main.getCommandManager().addListener (&listener);
-    EXPECT_FALSE (main.perform (juce::ApplicationCommandTarget::InvocationInfo (12287)));
-    EXPECT_FALSE (main.perform (juce::ApplicationCommandTarget::InvocationInfo (12447)));
-    EXPECT_TRUE (main.perform (juce::ApplicationCommandTarget::InvocationInfo (12434)));
+    EXPECT_FALSE (static_cast<juce::ApplicationCommandTarget&> (main).perform (juce::ApplicationCommandTarget::InvocationInfo (12287)));
+    EXPECT_FALSE (static_cast<juce::ApplicationCommandTarget&> (main).perform (juce::ApplicationCommandTarget::InvocationInfo (12447)));
+    EXPECT_TRUE (static_cast<juce::ApplicationCommandTarget&> (main).perform (juce::ApplicationCommandTarget::InvocationInfo (12434)));
     EXPECT_EQ (listener.changes, 0) << "the notice reaches listeners on a later turn";
     EXPECT_TRUE (runMessageLoopUntil ([&] { return listener.changes > 0; }, 30000));
 
     const int tracks = (int) main.getProject().session.tracks.size();
-    EXPECT_TRUE (main.perform (juce::ApplicationCommandTarget::InvocationInfo (CommandIds::newTrack)));
+    EXPECT_TRUE (static_cast<juce::ApplicationCommandTarget&> (main).perform (juce::ApplicationCommandTarget::InvocationInfo (CommandIds::newTrack)));
     EXPECT_EQ ((int) main.getProject().session.tracks.size(), tracks + 1);
 
     // Rename asks for the current track's name through the prompt and renames that track.
@@ -174,14 +175,14 @@ TEST (MainCommands, RegistrationDispatchAndStatusNotice)
         dialogs::TestSeam seam;
         seam.enter = [] (const dialogs::Prompt&, juce::String& text) { text = "Voce"; return true; };
         main.getProject().setCurrentTrack (main.getProject().session.tracks.back().id);
-        main.perform (juce::ApplicationCommandTarget::InvocationInfo (CommandIds::renameTrack));
+        static_cast<juce::ApplicationCommandTarget&> (main).perform (juce::ApplicationCommandTarget::InvocationInfo (CommandIds::renameTrack));
         runMessageLoopUntil ([&] { return main.getProject().session.tracks.back().name == "Voce"; }, 2000);
         ASSERT_EQ (seam.prompts.size(), 1u);
         EXPECT_EQ (main.getProject().session.tracks.back().name, "Voce");
         EXPECT_EQ (std::count_if (main.getProject().session.tracks.begin(), main.getProject().session.tracks.end(),
                                   [] (const auto& t) { return t.name == "Voce"; }), 1);
     }
-    main.perform (juce::ApplicationCommandTarget::InvocationInfo (CommandIds::toolZoom));
+    static_cast<juce::ApplicationCommandTarget&> (main).perform (juce::ApplicationCommandTarget::InvocationInfo (CommandIds::toolZoom));
     EXPECT_EQ (TimelineView::TestSeam::tool (main.getTimeline()), Tool (4));
     EXPECT_TRUE (isTicked (main, CommandIds::toolZoom));
     EXPECT_FALSE (isTicked (main, CommandIds::toolSelect));
@@ -202,7 +203,7 @@ TEST (MainCommands, StateRules)
     EXPECT_EQ (infoOf (main, CommandIds::pauseResume).shortName, "Pausa");
     EXPECT_FALSE (isTicked (main, CommandIds::pauseResume));
     main.getEngine().transport.play();
-    main.pauseResume();   // stopped, the play head kept
+    main.getTransport().pauseResume();   // stopped, the play head kept
     EXPECT_EQ (infoOf (main, CommandIds::pauseResume).shortName, "Riprendi");
     EXPECT_TRUE (isTicked (main, CommandIds::pauseResume));
     main.getTransport().clearPause();
@@ -214,7 +215,7 @@ TEST (MainCommands, StateRules)
 
     main.getProject().undoStack.clear();
     EXPECT_FALSE (isActive (main, CommandIds::undo));
-    main.perform (juce::ApplicationCommandTarget::InvocationInfo (CommandIds::newTrack));
+    static_cast<juce::ApplicationCommandTarget&> (main).perform (juce::ApplicationCommandTarget::InvocationInfo (CommandIds::newTrack));
     main.getProject().undoStack.push_back (main.getProject().session);
     EXPECT_TRUE (isActive (main, CommandIds::undo));
 
@@ -313,7 +314,7 @@ TEST (MainCommands, TextsNameCtrlNotTheMacKey)
     main.showAdrWindow();
     auto* panel = main.getToolWindows().adrPanel();
     ASSERT_NE (panel, nullptr);
-    panel->mergeButton.triggerClick();   // no cue selected: the box says how to select two
+    test::parts (*panel).mergeButton.triggerClick();   // no cue selected: the box says how to select two
     ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.boxes.empty(); }, 30000));
 
     auto& toolbar = main.getToolbar();
@@ -323,7 +324,7 @@ TEST (MainCommands, TextsNameCtrlNotTheMacKey)
         { toolbar.exportButton.getTooltip(), "Ctrl + E" },
         { toolbar.addTrackButton.getTooltip(), "Ctrl + T" },
         { MainDialogs::quickHelpText (main.getCommandManager()), "Ctrl + rotella" },
-        { panel->mergeButton.getTooltip(), "Ctrl o Maiusc + clic" },
+        { test::parts (*panel).mergeButton.getTooltip(), "Ctrl o Maiusc + clic" },
         { seam.boxes[0].message, "Ctrl o Maiusc + clic" },
     };
     for (const auto& c : cases)
@@ -379,7 +380,7 @@ TEST (MainCommands, QuickHelpListsCategoriesNamesAndKeys)
             headings.add (line);
     // The categories in their fixed order, those holding a registered command.
     juce::Array<juce::CommandID> ids;
-    main.getAllCommands (ids);
+    static_cast<juce::ApplicationCommandTarget&> (main).getAllCommands (ids);
     juce::StringArray expected { "SCORCIATOIE DA TASTIERA" };
     for (const juce::String category : { "File", "Modifica", "Traccia", "Trasporto", "Vista", "Strumenti", "Marker", "Aiuto", "ZEV" })
         for (const auto id : ids)

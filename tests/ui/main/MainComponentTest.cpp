@@ -316,7 +316,7 @@ TEST (MainComponent, SettingsReadAtStart)
 
     // The layout menu: three presets, the current one ticked, each an action of the list.
     MainComponent main;
-    auto menu = main.buildLayoutMenu();
+    auto menu = main.getMenus().buildLayoutMenu();
     juce::PopupMenu::MenuItemIterator it (menu);
     juce::StringArray labels;
     while (it.next())

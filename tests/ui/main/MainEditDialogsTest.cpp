@@ -180,7 +180,7 @@ TEST_F (EditDialogs, TimeDialogsProposeTheirSpanAndRefuseBadInput)
     {
         SCOPED_TRACE (proposal.what);
         proposal.set();
-        main.timeEditDialog (true);
+        main.getEdits().timeEditDialog (true);
         EXPECT_EQ (lastForm().title, "Rimuovi tempo");
         EXPECT_EQ (lastForm().confirm, "Rimuovi");
         EXPECT_EQ (fieldText ("from"), proposal.from);
@@ -189,7 +189,7 @@ TEST_F (EditDialogs, TimeDialogsProposeTheirSpanAndRefuseBadInput)
 
     // Insert proposes 2 s at the playhead whatever is set; the pending locate is the playhead.
     main.getEngine().transport.locate (ms (1500));
-    main.timeEditDialog (false);
+    main.getEdits().timeEditDialog (false);
     EXPECT_EQ (lastForm().title, "Inserisci silenzio");
     EXPECT_EQ (fieldText ("from"), "1.500");
     EXPECT_EQ (fieldText ("len"), "2.000");
@@ -197,11 +197,11 @@ TEST_F (EditDialogs, TimeDialogsProposeTheirSpanAndRefuseBadInput)
 
     // A duration of 0, then a frozen track: refused, nothing changed.
     answer ({ { "from", "1" }, { "len", "0" } });
-    main.timeEditDialog (false);
+    main.getEdits().timeEditDialog (false);
     settle();
     p.findTrack (p.session.tracks[(size_t) t].id)->frozen = makeAsset ("freeze", second);
     answer ({ { "from", "1" }, { "len", "2" } });
-    main.timeEditDialog (false);
+    main.getEdits().timeEditDialog (false);
     settle();
     EXPECT_EQ (warnings(), juce::StringArray ({ "Posizione o durata non valide.",
                                                 "Ci sono tracce congelate: scongelale prima di cambiare il tempo." }));
@@ -211,14 +211,14 @@ TEST_F (EditDialogs, TimeDialogsProposeTheirSpanAndRefuseBadInput)
     // Confirmed with a comma: the clip after the point moves later by the duration, in one undo step.
     p.session.tracks[(size_t) t].frozen = nullptr;
     answer ({ { "from", "1,5" }, { "len", "0,25" } });
-    main.timeEditDialog (false);
+    main.getEdits().timeEditDialog (false);
     settle();
     EXPECT_EQ (clip (clipId).start, 3 * second + ms (250));
     EXPECT_EQ (p.undoStack.size(), 1u);
 
     // Remove takes it out again.
     answer ({ { "from", "1.5" }, { "len", "0.25" } });
-    main.timeEditDialog (true);
+    main.getEdits().timeEditDialog (true);
     settle();
     EXPECT_EQ (clip (clipId).start, 3 * second);
     EXPECT_EQ (warnings().size(), 2);
@@ -244,7 +244,7 @@ TEST_F (EditDialogs, CrossfadeJoinsTheFirstTwoByStartWithItsLengthLimited)
         SCOPED_TRACE (c.typed);
         project().setSelectedClips ({ first, second_, third });
         answer ({ { "len", c.typed }, { "shape", "#2" } });
-        main.crossfadeDialog();
+        main.getEdits().crossfadeDialog();
         project().setSelectedClips ({});   // the pair was taken when the dialog opened
         settle();
 
@@ -258,14 +258,14 @@ TEST_F (EditDialogs, CrossfadeJoinsTheFirstTwoByStartWithItsLengthLimited)
 
     // One clip on another track with the lowest id fixes that track: no pair there.
     project().setSelectedClips ({ alone, first, second_ });
-    main.crossfadeDialog();
+    main.getEdits().crossfadeDialog();
     EXPECT_EQ (seam.forms.size(), 3u) << "no dialog";
 
     // A later clip with no material before its start cannot be crossfaded.
     const auto bare = addClip (t, material, 6 * second + ms (10), second, 0);
     project().setSelectedClips ({ third, bare });
     answer ({ { "len", "30" } });
-    main.crossfadeDialog();
+    main.getEdits().crossfadeDialog();
     settle();
     EXPECT_EQ (warnings(), juce::StringArray ({ "Seleziona due clip vicini sulla stessa traccia.",
                                                 "Non si puo' creare il crossfade: manca audio oltre il bordo di uno dei due clip, o la traccia e' bloccata." }));
@@ -280,7 +280,7 @@ TEST_F (EditDialogs, StripSilenceLimitsThresholdAndPause)
 
     // -120 dB acts as -90 (the hiss is silence), 10 ms as 50 ms (the 30 ms pause stays).
     answer ({ { "thr", "-120" }, { "min", "10" }, { "pad", "0" } });
-    main.silenceDialog();
+    main.getEdits().silenceDialog();
     settle();
     auto clips = project().session.tracks[(size_t) t].clips;
     std::sort (clips.begin(), clips.end(), [] (const Clip& a, const Clip& b) { return a.start < b.start; });
@@ -295,12 +295,12 @@ TEST_F (EditDialogs, StripSilenceLimitsThresholdAndPause)
     const auto loud = addClip (t, written ("loud", bursts (1.0, { { 0.0, 1.0 } })), 3 * second);
     project().setSelectedClips ({ loud });
     answer ({});
-    main.silenceDialog();
+    main.getEdits().silenceDialog();
     settle();
     EXPECT_EQ (warnings(), juce::StringArray ("Non ho trovato silenzi da togliere con queste impostazioni (prova una soglia piu' alta o una pausa piu' breve)."));
 
     project().setSelectedClips ({});
-    main.silenceDialog();
+    main.getEdits().silenceDialog();
     EXPECT_EQ (warnings().strings.getLast(), "Seleziona almeno un clip.");
 }
 
@@ -342,7 +342,7 @@ TEST_F (EditDialogs, ProcessingCodesReachTheirRendersAndTheLoudnessTargetIsLimit
         for (int k = 0; k < 2; ++k)
         {
             answer ({ { "lufs", k == 0 ? c.typed : c.same } });
-            main.processSelected (24);
+            main.getEdits().processSelected (24);
             settle();
             gains[k] = clip (c.clipId).gainDb;
             project().undo();
@@ -372,7 +372,7 @@ TEST_F (EditDialogs, TimeStretchByPercentageAndToTheCue)
     for (const auto* typed : { "24", "401", "100,03" })
     {
         answer ({ { "pct", typed } });
-        main.timeStretchSelected (false);
+        main.getEdits().timeStretchSelected (false);
         settle();
     }
     EXPECT_EQ (warnings(), juce::StringArray ({ "Scrivi una percentuale tra 25 e 400.", "Scrivi una percentuale tra 25 e 400." }));
@@ -399,7 +399,7 @@ TEST_F (EditDialogs, TimeStretchByPercentageAndToTheCue)
     project().undo();
     project().session.adrCues[0].out = cue.in + ms (600);
     project().setSelectedClips ({ take });
-    main.timeStretchSelected (true);
+    main.getEdits().timeStretchSelected (true);
     settle();
     EXPECT_EQ (warnings()[2], "La durata del cue 7 e' troppo diversa dal take (oltre 4 volte).");
     EXPECT_EQ (warnings()[3], "Seleziona un clip collegato a un cue ZEV.");
@@ -407,7 +407,7 @@ TEST_F (EditDialogs, TimeStretchByPercentageAndToTheCue)
 
     // Half the length, the pitch following the speed as on tape.
     answer ({ { "pct", "50" }, { "mode", "#1" } });
-    main.timeStretchSelected (false);
+    main.getEdits().timeStretchSelected (false);
     settle();
     EXPECT_NEAR ((double) clip (take).length, 1.5 * (double) second, (double) ms (2));
     EXPECT_NEAR (crossingsPerSecond (clip (take)), 1760.0, 30.0);
@@ -452,20 +452,20 @@ TEST_F (Alignment, PreconditionsComeBeforeTheDialog)
 {
     const auto take = addTake ("take", 120);
     project().setSelectedClips ({ take });
-    main.alignSelectedToGuide();
+    main.getEdits().alignSelectedToGuide();
     EXPECT_EQ (warnings(), juce::StringArray ("Serve una traccia Guida con il dialogo originale.\n\n"
                                               "Imposta il tipo della traccia su Guida (clic destro sulla traccia, Tipo di traccia) e mettici l'audio di riferimento."));
 
     addGuide();
     project().setSelectedClips ({});
-    main.alignPhrasesSelected();
+    main.getEdits().alignPhrasesSelected();
     EXPECT_EQ (warnings()[1], "Seleziona i clip da allineare (o un cue ZEV con un take attivo).");
     EXPECT_TRUE (seam.forms.empty());
 
     // The guide track may be muted: the check passes and the dialog opens.
     project().session.tracks[(size_t) guideTrack].live->mute.store (true);
     project().setSelectedClips ({ take });
-    main.alignSelectedToGuide();
+    main.getEdits().alignSelectedToGuide();
     ASSERT_EQ (seam.forms.size(), 1u);
     EXPECT_EQ (lastForm().title, "Allinea alla guida");
     EXPECT_EQ (fieldText ("range"), "1500");
@@ -478,7 +478,7 @@ TEST_F (Alignment, WholeClipsMoveOntoTheGuideInOneUndoStepAndAreReported)
     const auto second_ = addTake ("secondo", -80);
     project().setSelectedClips ({ first, second_, guide });
     answer ({});
-    main.alignSelectedToGuide();
+    main.getEdits().alignSelectedToGuide();
     settle();
 
     EXPECT_NEAR ((double) clip (first).start, 0.0, (double) ms (10));
@@ -519,7 +519,7 @@ TEST_F (Alignment, TheShiftReachIsReadAsMillisecondsWithinItsLimits)
         const auto far = addTake ("lontano", 120);
         project().setSelectedClips ({ near, far });
         answer ({ { "range", c.typed } });
-        main.alignSelectedToGuide();
+        main.getEdits().alignSelectedToGuide();
         settle();
         EXPECT_EQ (std::abs (clip (near).start) <= ms (10), c.reachesForty);
         EXPECT_EQ (std::abs (clip (far).start) <= ms (10), c.reachesHundredTwenty);
@@ -545,7 +545,7 @@ TEST_F (Alignment, TheCurrentCueGivesItsActiveTakesWhenNothingIsSelected)
     project().setSelectedClips ({});
 
     answer ({});
-    main.alignSelectedToGuide();
+    main.getEdits().alignSelectedToGuide();
     settle();
     EXPECT_EQ (clip (older).start, ms (120));
     EXPECT_NEAR ((double) clip (active).start, 0.0, (double) ms (10));
@@ -554,7 +554,7 @@ TEST_F (Alignment, TheCurrentCueGivesItsActiveTakesWhenNothingIsSelected)
     // With clips selected the current cue is ignored; the guide's own clip is not aligned.
     const auto steps = project().undoStack.size();
     project().setSelectedClips ({ guide });
-    main.alignSelectedToGuide();
+    main.getEdits().alignSelectedToGuide();
     settle();
     EXPECT_EQ (project().undoStack.size(), steps);
     EXPECT_EQ (report().icon, juce::MessageBoxIconType::WarningIcon);
@@ -575,7 +575,7 @@ TEST_F (Alignment, PhraseByPhraseWarpsALatePhraseOntoTheGuide)
     project().setSelectedClips ({ take });
 
     answer ({});
-    main.alignPhrasesSelected();
+    main.getEdits().alignPhrasesSelected();
     EXPECT_EQ (lastForm().title, "Allinea frase per frase");
     EXPECT_EQ (lastForm().fields.size(), 1u);
     settle();

@@ -97,7 +97,7 @@ TEST (MainExport, DialogsOpenInTheirWindowsAndRefuseAnEmptySession)
     closeModalDialog();
     EXPECT_EQ (modalDialog(), nullptr);
 
-    w.main.batchExportDialog();
+    w.main.getExports().batchExportDialog();
     ASSERT_TRUE (runMessageLoopUntil ([] { return modalDialog() != nullptr; }, 30000)) << "the batch dialog never came";
     window = modalDialog();
     ASSERT_NE (window, nullptr);
@@ -112,8 +112,8 @@ TEST (MainExport, DialogsOpenInTheirWindowsAndRefuseAnEmptySession)
 
     for (auto& track : p.session.tracks)
         track.clips.clear();
-    w.main.exportDialog();
-    w.main.batchExportDialog();
+    w.main.getExports().exportDialog();
+    w.main.getExports().batchExportDialog();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return seam.boxes.size() >= 2; }, 30000)) << "the empty session's messages never came";
     ASSERT_TRUE (runPostedMessages()) << "what the refusals posted was never handled";
     EXPECT_EQ (modalDialog(), nullptr);
@@ -137,7 +137,7 @@ TEST (MainExport, TargetsJobsAndResultBoxes)
         dialogs::TestSeam seam;
         ExportOptions delivery;
         delivery.delivery = true;
-        w.main.runExport (delivery);
+        w.main.getExports().runExport (delivery);
         ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.requests.empty(); }, 30000)) << "the folder chooser never came";
         ASSERT_TRUE (runPostedMessages()) << "the dismissed chooser's answer was never handled";
         ASSERT_EQ (seam.requests.size(), 1u);
@@ -154,7 +154,7 @@ TEST (MainExport, TargetsJobsAndResultBoxes)
         seam.choose = [d] (const dialogs::FileRequest&) { return juce::Array<juce::File> { d }; };
         ExportOptions delivery;
         delivery.delivery = true;
-        w.main.runExport (delivery);
+        w.main.getExports().runExport (delivery);
         ASSERT_TRUE (w.waitForTheBox (seam));
         ASSERT_EQ (seam.boxes.size(), 1u);
         EXPECT_EQ (seam.boxes[0].title, "Esportazione");
@@ -168,7 +168,7 @@ TEST (MainExport, TargetsJobsAndResultBoxes)
         seam.answer = [] (const dialogs::Question&) { return 1; };
         ExportOptions delivery;
         delivery.delivery = true;
-        w.main.runExport (delivery);
+        w.main.getExports().runExport (delivery);
         ASSERT_TRUE (w.waitForTheBox (seam));
         EXPECT_EQ (namesIn (d.getChildFile ("Film_consegna")).joinIntoString (" "),
                    "Film_DIA.wav Film_FX.wav Film_ME.wav Film_MIX.wav Film_rapporto.html");
@@ -183,7 +183,7 @@ TEST (MainExport, TargetsJobsAndResultBoxes)
         // "Finale.mp3" chosen for a WAV export.
         dialogs::TestSeam seam;
         seam.choose = [d] (const dialogs::FileRequest&) { return juce::Array<juce::File> { d.getChildFile ("Finale.mp3") }; };
-        w.main.runExport (ExportOptions());
+        w.main.getExports().runExport (ExportOptions());
         ASSERT_TRUE (w.waitForTheBox (seam));
         ASSERT_EQ (seam.requests.size(), 1u);
         EXPECT_EQ (seam.requests[0].title, "Esporta audio");
@@ -202,7 +202,7 @@ TEST (MainExport, TargetsJobsAndResultBoxes)
         seam.choose = [d] (const dialogs::FileRequest&) { return juce::Array<juce::File> { d }; };
         ExportOptions stems;
         stems.stems = true;
-        w.main.runExport (stems);
+        w.main.getExports().runExport (stems);
         ASSERT_TRUE (w.waitForTheBox (seam));
         EXPECT_EQ (seam.requests[0].title, "Cartella per gli stem");
         EXPECT_EQ (namesIn (d.getChildFile ("Mixdown_stems")).size(), 3);   // the guide is left out
@@ -212,7 +212,7 @@ TEST (MainExport, TargetsJobsAndResultBoxes)
 
         // The mix's proposed name without a session file.
         dialogs::TestSeam second;
-        w.main.runExport (ExportOptions());
+        w.main.getExports().runExport (ExportOptions());
         ASSERT_TRUE (runMessageLoopUntil ([&] { return ! second.requests.empty(); }, 30000)) << "the file chooser never came";
         EXPECT_EQ (second.requests[0].initial, desktop.getChildFile ("Mixdown.wav"));
     }
@@ -227,7 +227,7 @@ TEST (MainExport, CancelledDeliveryIsNotDelivered)
     seam.choose = [d] (const dialogs::FileRequest&) { return juce::Array<juce::File> { d }; };
     ExportOptions delivery;
     delivery.delivery = true;
-    w.main.runExport (delivery);
+    w.main.getExports().runExport (delivery);
     ASSERT_TRUE (runMessageLoopUntil ([&] { return w.main.getExports().runningExport() != nullptr; }, 30000));
     w.main.getExports().runningExport()->pressCancel();
     ASSERT_TRUE (w.waitForTheBox (seam));
@@ -281,7 +281,7 @@ TEST (MainExport, ShowInFolderWithoutAnOpenerSaysWhereTheFileIsAndReturnCloses)
     {
         // No opener on the PATH: no xdg-open, no browser.
         const PathOf noOpener (scratchFolder());
-        w.main.runExport (ExportOptions());
+        w.main.getExports().runExport (ExportOptions());
         ASSERT_TRUE (w.waitForTheBox (seam));
         ASSERT_EQ (seam.questions.size(), 1u);
         const auto& box = seam.questions[0];
@@ -337,7 +337,7 @@ TEST (MainExport, TheResultBoxKeepsEachValueWithItsUnitOnOneLine)
         ExportOptions options;
         options.norm = norm;
         options.value = value;
-        w.main.runExport (options);
+        w.main.getExports().runExport (options);
         ASSERT_TRUE (w.waitForTheBox (seam)) << norm;
         ASSERT_EQ (seam.questions.size(), 1u) << norm;
         messages.add (seam.questions[0].message);

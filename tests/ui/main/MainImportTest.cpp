@@ -124,7 +124,7 @@ TEST_F (Imports, AVideoAtAnotherRateSwitchesTheTimeCodeOnce)
                                       "Si cambia in ZEV > Impostazioni sessione.");
 
     // The attached video again: nothing.
-    main->loadVideo (video);
+    main->getImports().loadVideo (video);
     EXPECT_EQ (main->getImports().pendingVideo(), juce::File());
     ASSERT_TRUE (runPostedMessages()) << "what the second load posted was never handled";
     EXPECT_EQ (seam.boxes.size(), 1u);
@@ -132,7 +132,7 @@ TEST_F (Imports, AVideoAtAnotherRateSwitchesTheTimeCodeOnce)
     // A file that is no video: the warning, and the file may be tried again.
     const auto bad = folder.getChildFile ("rotto.mp4");
     ASSERT_TRUE (bad.replaceWithText ("no video"));
-    main->loadVideo (bad);
+    main->getImports().loadVideo (bad);
     ASSERT_TRUE (runMessageLoopUntil ([&] { return seam.boxes.size() == 2 && p.pendingJobs.load() == 0; }, 60000));
     EXPECT_EQ (seam.boxes[1].icon, juce::MessageBoxIconType::WarningIcon);
     EXPECT_EQ (main->getImports().pendingVideo(), juce::File());
@@ -183,7 +183,7 @@ TEST_F (Imports, TrackArchivesUnpackIntoFoldersOfTheirOwn)
     }
     const auto steps = p.undoStack.size();
     answer ({ evil });
-    main->importTrackArchiveDialog();
+    main->getImports().importTrackArchiveDialog();
     ASSERT_TRUE (waitForJobs());
     ASSERT_TRUE (runMessageLoopUntil ([this] { return ! seam.boxes.empty(); }, 30000));
     EXPECT_EQ (seam.boxes[0].icon, juce::MessageBoxIconType::WarningIcon);
@@ -220,7 +220,7 @@ TEST_F (Imports, CueListsAndTakeFoldersFromTheirChoosers)
     ASSERT_TRUE (runPostedMessages()) << "the chosen file was never handed over";
     EXPECT_EQ (seam.boxes.size(), 2u) << "a file is no folder: nothing";
     answer ({ folder });
-    main->importTakesDialog();
+    main->getImports().importTakesDialog();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return seam.boxes.size() >= 3; }, 30000)) << "the answer about the folder never came";
     ASSERT_EQ (seam.requests.size(), 3u);
     EXPECT_EQ (seam.requests[2].title, "Cartella con le take registrate");

@@ -66,8 +66,8 @@ struct JoinFreeze : ::testing::Test
 
     juce::PopupMenu editMenu() const
     {
-        const auto names = main->getMenuBarNames();
-        return main->getMenuForIndex (names.indexOf ("Modifica"), "Modifica");
+        const auto names = static_cast<juce::MenuBarModel&> (*main).getMenuBarNames();
+        return static_cast<juce::MenuBarModel&> (*main).getMenuForIndex (names.indexOf ("Modifica"), "Modifica");
     }
 
     const JackServerSwitch noServer { "quillory-no-server" };

@@ -108,19 +108,19 @@ TEST (MenuBar, MenusFollowTheLayoutWithTheirBoundCommands)
     juce::StringArray names;
     for (const auto& [name, items] : menuFixture)
         names.add (name);
-    EXPECT_EQ (main.getMenuBarNames(), names);
+    EXPECT_EQ (static_cast<juce::MenuBarModel&> (main).getMenuBarNames(), names);
 
     for (int i = 0; i < (int) menuFixture.size(); ++i)
     {
-        const auto menu = main.getMenuForIndex (i, names[i]);
+        const auto menu = static_cast<juce::MenuBarModel&> (main).getMenuForIndex (i, names[i]);
         EXPECT_EQ (describe (menu), expectedMenu (main, menuFixture[(size_t) i].second)) << names[i];
     }
-    EXPECT_EQ (main.getMenuForIndex (9, {}).getNumItems(), 0);
-    EXPECT_EQ (main.getMenuForIndex (-1, {}).getNumItems(), 0);
+    EXPECT_EQ (static_cast<juce::MenuBarModel&> (main).getMenuForIndex (9, {}).getNumItems(), 0);
+    EXPECT_EQ (static_cast<juce::MenuBarModel&> (main).getMenuForIndex (-1, {}).getNumItems(), 0);
 
     // Command items show the command's present state.
     main.getEngine().transport.play();
-    const auto transport = main.getMenuForIndex (6, "Trasporto");
+    const auto transport = static_cast<juce::MenuBarModel&> (main).getMenuForIndex (6, "Trasporto");
     main.getEngine().transport.stop();
     ASSERT_NE (findItem (transport, "Stop"), nullptr) << describe (transport);
     EXPECT_EQ (findItem (transport, "Stop")->itemID, CommandIds::playStop);
@@ -142,7 +142,7 @@ TEST (MenuBar, MarkerMenuListsTheFirstSixtyMarkersWithTheirTimeCode)
     p.addMarkers (markers, juce::Colours::red);
     ASSERT_EQ (p.session.markers.size(), 61u);
 
-    const auto menu = main.getMenuForIndex (4, "Marker");
+    const auto menu = static_cast<juce::MenuBarModel&> (main).getMenuForIndex (4, "Marker");
     std::vector<const juce::PopupMenu::Item*> plain;
     for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
         if (! it.getItem().isSeparator && it.getItem().commandManager == nullptr)
@@ -154,13 +154,13 @@ TEST (MenuBar, MarkerMenuListsTheFirstSixtyMarkersWithTheirTimeCode)
     EXPECT_EQ (plain.back()->text, "M59   01:00:59:01");
     EXPECT_TRUE (describe (menu).contains ("| item:M0")) << "a separator before the markers";
 
-    main.menuItemSelected (1000 + 7, 4);
+    static_cast<juce::MenuBarModel&> (main).menuItemSelected (1000 + 7, 4);
     EXPECT_EQ (main.getEngine().transport.pendingLocate(), 7 * 48000 + 1920);
-    main.menuItemSelected (1000 + 61, 4);   // no such marker
+    static_cast<juce::MenuBarModel&> (main).menuItemSelected (1000 + 61, 4);   // no such marker
     EXPECT_EQ (main.getEngine().transport.pendingLocate(), 7 * 48000 + 1920);
 
     p.session.markers.clear();
-    EXPECT_FALSE (describe (main.getMenuForIndex (4, "Marker")).contains ("item:"));
+    EXPECT_FALSE (describe (static_cast<juce::MenuBarModel&> (main).getMenuForIndex (4, "Marker")).contains ("item:"));
 }
 
 TEST (MenuBar, RecentSessionsSubmenu)
@@ -171,7 +171,7 @@ TEST (MenuBar, RecentSessionsSubmenu)
     MainComponent main;
 
     auto recentSubmenu = [&main] {
-        const auto file = main.getMenuForIndex (0, "File");
+        const auto file = static_cast<juce::MenuBarModel&> (main).getMenuForIndex (0, "File");
         const auto* item = findItem (file, "Apri recente");
         return item != nullptr ? *item : juce::PopupMenu::Item();
     };
@@ -184,14 +184,14 @@ TEST (MenuBar, RecentSessionsSubmenu)
     for (int i = 0; i < 11; ++i)
         files.push_back (folder.getChildFile ("Film " + juce::String (i)).getChildFile ("take" + juce::String (i) + ".qly"));
     for (const auto& f : files)
-        main.addRecentFile (f);
+        main.getSession().addRecentFile (f);
 
     auto lines = juce::StringArray::fromLines (settings::read (settings::recent));
     ASSERT_EQ (lines.size(), 10) << "the eleventh pushes the oldest out";
     EXPECT_EQ (lines[0], files[10].getFullPathName());
     EXPECT_EQ (lines[9], files[1].getFullPathName());
 
-    main.addRecentFile (files[4]);
+    main.getSession().addRecentFile (files[4]);
     lines = juce::StringArray::fromLines (settings::read (settings::recent));
     EXPECT_EQ (lines.size(), 10);
     EXPECT_EQ (lines[0], files[4].getFullPathName());
@@ -203,13 +203,13 @@ TEST (MenuBar, RecentSessionsSubmenu)
     EXPECT_TRUE (describe (*item.subMenu).endsWith ("item:take1   -   Film 1 | 12354"));
 
     // Choosing an entry opens that file; this one no longer exists.
-    main.menuItemSelected (2000 + 1, 0);
+    static_cast<juce::MenuBarModel&> (main).menuItemSelected (2000 + 1, 0);
     ASSERT_EQ (seam.boxes.size(), 1u);
     EXPECT_EQ (seam.boxes[0].message, "Il file non esiste piu': " + files[10].getFullPathName());
-    main.menuItemSelected (2000 + 10, 0);
+    static_cast<juce::MenuBarModel&> (main).menuItemSelected (2000 + 10, 0);
     EXPECT_EQ (seam.boxes.size(), 1u) << "past the list's end nothing happens";
 
-    EXPECT_TRUE (main.perform (juce::ApplicationCommandTarget::InvocationInfo (CommandIds::clearRecentFiles)));
+    EXPECT_TRUE (static_cast<juce::ApplicationCommandTarget&> (main).perform (juce::ApplicationCommandTarget::InvocationInfo (CommandIds::clearRecentFiles)));
     EXPECT_EQ (settings::read (settings::recent), "");
     EXPECT_FALSE (getSettings()->needsToBeSaved());
     EXPECT_FALSE (recentSubmenu().isEnabled);
@@ -228,11 +228,11 @@ TEST (MenuBar, RecentListAndLanguageReachTheNextProcess)
     const JackServerSwitch noServer ("quillory-no-server");
     const dialogs::TestSeam seam;
     MainComponent main;
-    main.addRecentFile (juce::File ("/sessions/a.qly"));
-    main.addRecentFile (juce::File ("/sessions/b.qly"));
+    main.getSession().addRecentFile (juce::File ("/sessions/a.qly"));
+    main.getSession().addRecentFile (juce::File ("/sessions/b.qly"));
 
     auto languageMenu = [&main] {
-        const auto help = main.getMenuForIndex (8, "Aiuto");
+        const auto help = static_cast<juce::MenuBarModel&> (main).getMenuForIndex (8, "Aiuto");
         const auto* item = findItem (help, "Lingua / Language");
         return item != nullptr && item->subMenu != nullptr ? *item->subMenu : juce::PopupMenu();
     };
@@ -240,18 +240,18 @@ TEST (MenuBar, RecentListAndLanguageReachTheNextProcess)
     EXPECT_TRUE (findItem (languageMenu(), "Italiano")->isTicked);
     EXPECT_EQ (main.getMenus().languages(), (std::vector<juce::String> { "it", "en" }));
 
-    main.menuItemSelected (32000 + 1, 8);
+    static_cast<juce::MenuBarModel&> (main).menuItemSelected (32000 + 1, 8);
     EXPECT_EQ (settings::read (settings::language), "en");
     ASSERT_EQ (seam.boxes.size(), 1u);
     EXPECT_EQ (seam.boxes[0].title, "Quillory");
     EXPECT_EQ (seam.boxes[0].message, "The language change takes effect when the app is restarted.");
-    EXPECT_EQ (main.getMenuBarNames()[1], "Modifica") << "the menus stay as they are until the next start";
+    EXPECT_EQ (static_cast<juce::MenuBarModel&> (main).getMenuBarNames()[1], "Modifica") << "the menus stay as they are until the next start";
 
     const auto afterChange = languageMenu();
     ASSERT_NE (findItem (afterChange, "English"), nullptr);
     EXPECT_TRUE (findItem (afterChange, "English")->isTicked);
-    main.menuItemSelected (32000 + 1, 8);   // the current language
-    main.menuItemSelected (32000 + 2, 8);   // no such entry
+    static_cast<juce::MenuBarModel&> (main).menuItemSelected (32000 + 1, 8);   // the current language
+    static_cast<juce::MenuBarModel&> (main).menuItemSelected (32000 + 2, 8);   // no such entry
     EXPECT_EQ (seam.boxes.size(), 1u);
     EXPECT_EQ (settings::read (settings::language), "en");
 
@@ -268,9 +268,9 @@ TEST (MenuBar, DynamicItemsAndTemplates)
 
     // Past 50000 piled-up actions the next opening starts the ids again at 100000.
     for (int i = 0; i < 16667; ++i)   // three layout items each
-        main.buildLayoutMenu();
+        main.getMenus().buildLayoutMenu();
     ASSERT_EQ (main.getMenus().callbacks().size(), 50001u);
-    const auto view = main.getMenuForIndex (7, "Vista");
+    const auto view = static_cast<juce::MenuBarModel&> (main).getMenuForIndex (7, "Vista");
     const auto* layout = findItem (view, "Layout");
     ASSERT_NE (layout, nullptr);
     std::vector<int> ids;
@@ -282,13 +282,13 @@ TEST (MenuBar, DynamicItemsAndTemplates)
     EXPECT_EQ (main.getMenus().callbacks().size(), 11u);
 
     // A chosen dynamic item runs after the menu has closed.
-    main.menuItemSelected (100006, 7);
+    static_cast<juce::MenuBarModel&> (main).menuItemSelected (100006, 7);
     EXPECT_EQ (main.getLayoutPreset(), 1);
     EXPECT_TRUE (runMessageLoopUntil ([&] { return main.getLayoutPreset() == 0; }, 30000));
-    main.menuItemSelected (100009, 7);   // gone since the menu was built: nothing
+    static_cast<juce::MenuBarModel&> (main).menuItemSelected (100009, 7);   // gone since the menu was built: nothing
 
     // "Nuovo da modello": one item per template; choosing one starts that session.
-    const auto file = main.getMenuForIndex (0, "File");
+    const auto file = static_cast<juce::MenuBarModel&> (main).getMenuForIndex (0, "File");
     const auto* templates = findItem (file, "Nuovo da modello");
     ASSERT_NE (templates, nullptr);
     const auto& list = sessionTemplates();
@@ -300,7 +300,7 @@ TEST (MenuBar, DynamicItemsAndTemplates)
     EXPECT_EQ (second.getItem().text, list[1].name + "   -   " + list[1].description);
 
     main.getEngine().transport.play();
-    main.menuItemSelected (31001, 0);
+    static_cast<juce::MenuBarModel&> (main).menuItemSelected (31001, 0);
     EXPECT_FALSE (main.getEngine().transport.isPlaying());
     EXPECT_EQ (main.getEngine().transport.pendingLocate(), 0);
     juce::StringArray names, expected;
@@ -310,7 +310,7 @@ TEST (MenuBar, DynamicItemsAndTemplates)
         expected.add (t.name);
     EXPECT_EQ (names, expected);
 
-    main.newFromTemplate ((int) list.size());   // outside the list: nothing
-    main.newFromTemplate (-1);
+    main.getSession().newFromTemplate ((int) list.size());   // outside the list: nothing
+    main.getSession().newFromTemplate (-1);
     EXPECT_EQ ((int) main.getProject().session.tracks.size(), expected.size());
 }

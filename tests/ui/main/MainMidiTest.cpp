@@ -29,7 +29,7 @@ namespace
 bool ticked (MainComponent& main, int command)
 {
     juce::ApplicationCommandInfo info (command);
-    main.getCommandInfo (command, info);
+    static_cast<juce::ApplicationCommandTarget&> (main).getCommandInfo (command, info);
     return (info.flags & juce::ApplicationCommandInfo::isTicked) != 0;
 }
 } // namespace
@@ -107,8 +107,8 @@ TEST (MainMidi, WindowsToggleOnObjectsThatStayAndGoWithTheWindow)
 
     // Closing the main window with both windows open takes them with it; their close
     // messages and a surface command still queued find nothing to do.
-    main->toggleMtcWindow();
-    main->toggleSurfaceWindow();
+    main->getMidiWindows().toggleMtcWindow();
+    main->getMidiWindows().toggleSurfaceWindow();
     juce::Component::SafePointer<BoothWindow> mtcWindow (midi.mtcWindow.get()), surfaceWindow (midi.surfaceWindow.get());
     ASSERT_NE (mtcWindow, nullptr);
     ASSERT_NE (surfaceWindow, nullptr);
@@ -156,10 +156,10 @@ TEST (MainMidi, SurfaceButtonsDriveTransportRecordingMarkersCuesAndArming)
     p.setCurrentTrack (p.addTrack());
     test::setSetting (p, &SessionSettings::recPreRoll, false);
 
-    main.ensureSurface();
+    main.getMidiWindows().ensureSurface();
     auto* surface = main.getMidiWindows().surface.get();
     ASSERT_NE (surface, nullptr);
-    main.ensureSurface();
+    main.getMidiWindows().ensureSurface();
     EXPECT_EQ (main.getMidiWindows().surface.get(), surface) << "made once";
     const auto press = [surface] (int kind, int strip = 0) { surface->apply ({ kind, strip, 0.0f }); };
 

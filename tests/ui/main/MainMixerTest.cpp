@@ -3,6 +3,7 @@
 // resetting its peak holds.
 
 #include "model/Project.h"
+#include "support/ChannelStripParts.h"
 #include "support/CommandProbe.h"
 #include "support/MainOnScreen.h"
 #include "support/MessageLoop.h"
@@ -169,9 +170,9 @@ TEST (MainMixer, PlayResetsThePeakHolds)
     const JackServerSwitch noServer ("quillory-no-server");
     MainOnScreen screen;
     auto& main = *screen.main;
-    auto& meter = main.getMixerPane().mixer->masterStrip->meter;
+    auto& meter = parts (*main.getMixerPane().mixer->masterStrip).meter;
     meter.maxDb = -3.0f;
-    main.togglePlay();
+    main.getTransport().togglePlay();
     EXPECT_EQ (meter.maxDb, -80.0f);
-    main.stop();
+    main.getTransport().stop();
 }

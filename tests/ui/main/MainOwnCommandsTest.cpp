@@ -26,7 +26,7 @@ namespace
 {
 bool run (MainComponent& main, int id)
 {
-    return main.perform (juce::ApplicationCommandTarget::InvocationInfo (id));
+    return static_cast<juce::ApplicationCommandTarget&> (main).perform (juce::ApplicationCommandTarget::InvocationInfo (id));
 }
 
 /** A silent clip on the first track (created when missing); returns its id. */

@@ -74,8 +74,8 @@ struct Packages : ::testing::Test
 /** The menu of the menu bar with that name. */
 juce::PopupMenu menuNamed (MainComponent& main, const juce::String& name)
 {
-    const auto names = main.getMenuBarNames();
-    return main.getMenuForIndex (names.indexOf (name), name);
+    const auto names = static_cast<juce::MenuBarModel&> (main).getMenuBarNames();
+    return static_cast<juce::MenuBarModel&> (main).getMenuForIndex (names.indexOf (name), name);
 }
 
 juce::StringArray tracksOf (const juce::File& zip, const juce::File& into)
@@ -174,7 +174,7 @@ TEST_F (Packages, CollectCopiesEachFileOnceUnderFreeNamesAndRepointsTheClips)
     const auto target = folder.getChildFile ("Film_media");
     const int t1 = p.addTrack(), t2 = p.addTrack();
     const auto inside = place (t1, target.getChildFile ("dentro.wav"), 0);
-    main->collectMedia();
+    main->getContext().packages.collectMedia();
     ASSERT_TRUE (waitForBoxes (2));
     EXPECT_EQ (seam.boxes[1].message, "Tutti i media si trovano gia' nella cartella del progetto.");
 
@@ -237,7 +237,7 @@ TEST_F (Packages, CollectCopiesAFileReachedByManyPathsOnce)
     }
     const auto inside = place (track, mediaLink.getChildFile ("dentro.wav"), 192000);
 
-    main->collectMedia();
+    main->getContext().packages.collectMedia();
     ASSERT_TRUE (waitForBoxes (1));
     EXPECT_EQ (seam.boxes[0].message,
                "1 file copiato nella cartella del progetto.\nSalva la sessione per mantenere il nuovo collegamento.");
@@ -261,7 +261,7 @@ TEST_F (Packages, CollectFailureAndACompletionAfterTheWindowHasGone)
     ASSERT_TRUE (folder.getChildFile ("sparito.wav").deleteFile());
     p.modified = false;
 
-    main->collectMedia();
+    main->getContext().packages.collectMedia();
     ASSERT_TRUE (waitForBoxes (1));
     EXPECT_EQ (seam.boxes[0].icon, juce::MessageBoxIconType::WarningIcon);
     EXPECT_EQ (seam.boxes[0].message, "Impossibile copiare sparito.wav");
@@ -269,7 +269,7 @@ TEST_F (Packages, CollectFailureAndACompletionAfterTheWindowHasGone)
     EXPECT_FALSE (p.modified);
 
     p.findTrack (track)->clips.pop_back();
-    main->collectMedia();
+    main->getContext().packages.collectMedia();
     main.reset();
     EXPECT_TRUE (runMessageLoopUntil ([&] { return asset.use_count() == 1; }, 30000))
         << "the job and its orders let go once the completion has run";
@@ -321,7 +321,7 @@ TEST_F (Packages, CollectThenSaveThenPackageKeepEachFileOnceUnderItsName)
     };
     const juce::StringArray once { "Media/film.mp4", "Media/scena_dialoghi.wav" };
 
-    main->collectMedia();
+    main->getContext().packages.collectMedia();
     ASSERT_TRUE (waitForBoxes (2));
     EXPECT_EQ (seam.boxes[1].message,
                "2 file copiati nella cartella del progetto.\nSalva la sessione per mantenere i nuovi collegamenti.");
@@ -338,7 +338,7 @@ TEST_F (Packages, CollectThenSaveThenPackageKeepEachFileOnceUnderItsName)
             << "the save never ended clean";
     };
     save();
-    main->collectMedia();
+    main->getContext().packages.collectMedia();
     ASSERT_TRUE (waitForBoxes (3));
     EXPECT_EQ (seam.boxes[2].message, "Tutti i media si trovano gia' nella cartella del progetto.");
     p.addMarker (48000, "Scena 2");

@@ -30,7 +30,7 @@ PluginBrowser* openBrowser()
 bool isActive (MainComponent& main, int id)
 {
     juce::ApplicationCommandInfo info (id);
-    main.getCommandInfo (id, info);
+    static_cast<juce::ApplicationCommandTarget&> (main).getCommandInfo (id, info);
     return (info.flags & juce::ApplicationCommandInfo::isDisabled) == 0;
 }
 } // namespace
@@ -47,7 +47,7 @@ TEST (MainPluginsKeys, TheCommandsOpenTheDialogForTheCurrentTrackOrTheMaster)
 
     project.setCurrentTrack (-1);
     EXPECT_FALSE (isActive (main, CommandIds::addTrackPlugin)) << "no current track";
-    main.perform (juce::ApplicationCommandTarget::InvocationInfo (CommandIds::addTrackPlugin));
+    static_cast<juce::ApplicationCommandTarget&> (main).perform (juce::ApplicationCommandTarget::InvocationInfo (CommandIds::addTrackPlugin));
     ASSERT_TRUE (runPostedMessages()) << "what the command posted was never handled";
     EXPECT_EQ (openBrowser(), nullptr);
     EXPECT_TRUE (isActive (main, CommandIds::addMasterPlugin));
@@ -103,13 +103,13 @@ TEST (MainPlugins, TheToolbarsInputMeterTakesTheInputPeaksOnEveryTick)
     EXPECT_FALSE (main.getToolbar().inputMeter.getBounds().isEmpty());
 
     AudioEngine::TestSeam::raiseInputPeaks (main.getEngine(), 0.5f, 0.25f);
-    main.timerCallback();
+    main.getTick().tick();
     EXPECT_NEAR (main.getToolbar().inputMeter.levelDb[0], -6.02f, 0.01f);
     EXPECT_NEAR (main.getToolbar().inputMeter.levelDb[1], -12.04f, 0.01f);
     const auto left = main.getEngine().takeInputPeaks();
     EXPECT_EQ (left.first, 0.0f) << "taken";
     EXPECT_EQ (left.second, 0.0f) << "taken";
 
-    main.timerCallback();
+    main.getTick().tick();
     EXPECT_NEAR (main.getToolbar().inputMeter.levelDb[0], -6.02f - 1.6f, 0.01f) << "no new peak: the bar falls";
 }

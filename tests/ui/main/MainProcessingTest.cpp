@@ -21,9 +21,9 @@ namespace
 {
 juce::PopupMenu menuNamed (MainComponent& main, const juce::String& name)
 {
-    const auto index = main.getMenuBarNames().indexOf (name);
+    const auto index = static_cast<juce::MenuBarModel&> (main).getMenuBarNames().indexOf (name);
     EXPECT_GE (index, 0) << name;
-    return main.getMenuForIndex (index, name);
+    return static_cast<juce::MenuBarModel&> (main).getMenuForIndex (index, name);
 }
 
 /** A clip of a WAV file with that name, on a new track of the main window's project. */
@@ -90,7 +90,7 @@ TEST (MainProcessing, FourCommandsFromTheirMenusWithTheirRules)
 
     // The timeline's menus open the same dialogs.
     auto& menus = main.getTimeline().menus();
-    const juce::Component::SafePointer<TimelineView> view (&main.getTimeline());
+    const TimelineContext::SafePointer view (&main.getTimeline());
     const auto clipTrack = main.getProject().session.tracks.back().id;
     const auto trackMenu = menus.trackMenu (clipTrack);
     ASSERT_NE (findItem (trackMenu.menu, "Livella il volume (automazione)..."), nullptr);

@@ -30,10 +30,10 @@ constexpr int trackMenu = 2, viewMenu = 7;
 
 void chooseFromMenu (MainComponent& main, int menuIndex, const juce::String& submenu, const juce::String& text)
 {
-    const auto menu = submenuOf (main.getMenuForIndex (menuIndex, {}), submenu);
+    const auto menu = submenuOf (static_cast<juce::MenuBarModel&> (main).getMenuForIndex (menuIndex, {}), submenu);
     const auto* item = findItem (menu, text);
     ASSERT_NE (item, nullptr) << text;
-    main.menuItemSelected (item->itemID, menuIndex);
+    static_cast<juce::MenuBarModel&> (main).menuItemSelected (item->itemID, menuIndex);
 }
 
 juce::AlertWindow* openPrompt()
@@ -102,7 +102,7 @@ TEST (PromptFocus, TextTypedWithoutAClickIsWhatEachPromptStores)
               const auto files = trackpresets::folder().findChildFiles (juce::File::findFiles, false, "*.trkpreset");
               return files.size() == 1 ? files[0].getFileNameWithoutExtension() : juce::String();
           } },
-        { "version note", [&] { main.saveVersionDialog(); },
+        { "version note", [&] { main.getContext().versions.saveVersionDialog(); },
           "prima del montaggio", [&] {
               const auto versions = listVersions (sessionFile);
               return versions.empty() ? juce::String() : versions.front().note;

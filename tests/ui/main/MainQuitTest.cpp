@@ -42,7 +42,7 @@ TEST (MainQuit, QuitDuringAnExportStopsTheJobAndEndsEveryThread)
 
     dialogs::TestSeam seam;
     seam.choose = [target] (const dialogs::FileRequest&) { return juce::Array<juce::File> { target }; };
-    main->runExport (ExportOptions());
+    main->getExports().runExport (ExportOptions());
     ASSERT_TRUE (runMessageLoopUntil ([&] { return main->getExports().runningExport() != nullptr; }, 30000))
         << "the export never started";
 

@@ -60,7 +60,7 @@ struct ReconformWindow
     /** Runs 12381 from the Modifica menu and returns the panel of the dialog it opened. */
     ReconformPanel* openDialog()
     {
-        const auto item = commandItem (main->getMenuForIndex (1, "Modifica"), CommandIds::reconform);
+        const auto item = commandItem (static_cast<juce::MenuBarModel&> (*main).getMenuForIndex (1, "Modifica"), CommandIds::reconform);
         EXPECT_EQ (item.text, "ReConform: nuovo montaggio da EDL...");
         EXPECT_TRUE (item.isEnabled);
         EXPECT_TRUE (choose (item));
@@ -133,7 +133,7 @@ TEST (MainReconform, TheDialogPreviewsAndAppliesOnTheSession)
 
     // The picture's overlay shows the current cue where it is, before and after the apply.
     p.setCurrentCue (w.cueId);
-    w.main->updateCueOverlay();
+    w.main->getVideoPane().updateCueOverlay (w.main->getRecording().recordingCue());
     EXPECT_NEAR (w.main->getVideoPane().cueOverlay().in, 12.0, 1e-9);
 
     const auto preview = panel->reportField.getText();

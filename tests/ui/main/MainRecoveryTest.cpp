@@ -39,7 +39,7 @@ juce::String fileText (const juce::File& file) { return file.loadFileAsString();
 /** Runs the autosave and waits until its job has written. */
 void autosaveNow (MainComponent& main)
 {
-    main.autosave();
+    main.getSession().autosave();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return main.getSession().autosavesRunning() == 0; }, 30000));
 }
 
@@ -108,7 +108,7 @@ TEST_F (Recovery, AutosaveCopiesAModifiedIdleSessionOnTheTimersClock)
 
     // Not modified: never copied, however long it stays open.
     for (int i = 0; i < 3 * 3600; ++i)
-        main->timerCallback();
+        main->getTick().tick();
     EXPECT_FALSE (autosaveFile().exists());
 
     p.addTrack();
@@ -116,18 +116,18 @@ TEST_F (Recovery, AutosaveCopiesAModifiedIdleSessionOnTheTimersClock)
 
     // Busy: a pending project job or a recording holds the copy back.
     p.pendingJobs = 1;
-    main->autosave();
+    main->getSession().autosave();
     p.pendingJobs = 0;
     AudioEngine::TestSeam::setRecording (main->getEngine(), true);
-    main->autosave();
+    main->getSession().autosave();
     AudioEngine::TestSeam::setRecording (main->getEngine(), false);
     EXPECT_FALSE (autosaveFile().exists());
 
     // Every 3600 ticks: not on the 3599th (3 x 3600 ticks have passed), on the 3600th.
     for (int i = 0; i < 3599; ++i)
-        main->timerCallback();
+        main->getTick().tick();
     EXPECT_FALSE (autosaveFile().exists());
-    main->timerCallback();
+    main->getTick().tick();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return main->getSession().autosavesRunning() == 0; }, 30000));
     ASSERT_TRUE (autosaveFile().existsAsFile());
     EXPECT_TRUE (autosaveInfoFile().existsAsFile());
@@ -174,7 +174,7 @@ TEST_F (Recovery, RestoreOfAKilledRunsCopy)
         EXPECT_TRUE (seam.boxes.empty());
 
         // "Salva" goes where the copied session lives; an untitled one asks where.
-        main->saveCurrent();
+        main->getSession().saveCurrent();
         if (note.isEmpty())
         {
             EXPECT_TRUE (runMessageLoopUntil ([&] { return ! seam.requests.empty(); }, 30000));
@@ -252,7 +252,7 @@ TEST_F (Recovery, ASnapshotComponentLeavesTheFilesAlone)
         dialogs::TestSeam seam;
         auto snapshot = start (true);
         snapshot->getProject().addTrack();
-        snapshot->autosave();
+        snapshot->getSession().autosave();
         ASSERT_TRUE (runPostedMessages()) << "what the start and the autosave posted was never handled";
         EXPECT_TRUE (seam.questions.empty());
     }
@@ -316,7 +316,7 @@ TEST_F (Recovery, ACleanExitDuringAnAutosaveLeavesNoFile)
     }
     p.commit();
 
-    main->autosave();
+    main->getSession().autosave();
     ASSERT_GT (main->getSession().autosavesRunning(), 0);
     main.reset();
 
@@ -389,7 +389,7 @@ TEST_F (Recovery, HostileRecoveryFilesNeitherHangNorNameTheSession)
         auto& p = main->getProject();
         ASSERT_TRUE (runMessageLoopUntil ([&] { return clipCount (p) == 1 && title == "Senza titolo * - Quillory"; }, 30000)) << title;
         EXPECT_EQ (p.currentFile, juce::File());
-        main->saveCurrent();
+        main->getSession().saveCurrent();
         EXPECT_TRUE (runMessageLoopUntil ([&] { return ! seam.requests.empty(); }, 30000));
     }
     EXPECT_EQ (notASession.loadFileAsString(), before);

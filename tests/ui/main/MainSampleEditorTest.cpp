@@ -74,7 +74,7 @@ struct MainEditorFixture : ::testing::Test
     {
         answerForms (seam, std::move (typed));
         const auto boxes = seam.boxes.size();
-        main.sliceHitsDialog();
+        main.getContext().clipBatch.sliceHitsDialog();
         runMessageLoopUntil ([&] { return seam.boxes.size() > boxes; }, 5000);
         return seam.boxes.size() > boxes ? seam.boxes.back().message : juce::String ("<no box>");
     }
@@ -142,7 +142,7 @@ TEST_F (MainSampleEditor, DoubleClickCommandAndRefusalOpenOneWindowAtATime)
 
     // A missing file: the warning, and nothing opens.
     project().findClip (perso)->asset->missing = true;
-    main.openSampleEditor (perso);
+    main.getContext().window.openSampleEditor (perso);
     ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.boxes.empty(); }, 30000));
     EXPECT_EQ (seam.boxes.back().message,
                "Il file di questo clip non e' stato trovato: ricollegalo con File > Ricollega i media.");
@@ -166,7 +166,7 @@ TEST_F (MainSampleEditor, AnotherSessionClosesTheWindowAndItsClipIdTouchesNothin
     QUILLORY_REQUIRE_DISPLAY()
     const auto id = add (0, "Vecchio", burstsAt ({ 0.5 }), 1.0, 0.0);
     auto& slot = main.getToolWindows().sampleEditor;
-    main.openSampleEditor (id);
+    main.getContext().window.openSampleEditor (id);
     ASSERT_TRUE (slot.isOpen());
     auto* editor = dynamic_cast<SampleEditor*> (slot->getContentComponent());
     ASSERT_NE (editor, nullptr);
@@ -196,7 +196,7 @@ TEST_F (MainSampleEditorKeys, ListenLightsLoopAndSpaceInTheGainFieldStopsIt)
     const auto id = add (0, "Voce", burstsAt ({ 0.5 }), 2.0, 1.0);
     auto& transport = main.getEngine().transport;
     auto& loopButton = main.getToolbar().loopButton;
-    main.openSampleEditor (id);
+    main.getContext().window.openSampleEditor (id);
     auto& slot = main.getToolWindows().sampleEditor;
     ASSERT_TRUE (slot.isOpen());
     auto* editor = dynamic_cast<SampleEditor*> (slot->getContentComponent());
@@ -260,7 +260,7 @@ TEST_F (MainSampleEditor, TheSplitCommandNeedsAClipAndRunsTheDialog)
 
     // Nothing selected: the warning before any dialog.
     project().setSelectedClips ({});
-    main.sliceHitsDialog();
+    main.getContext().clipBatch.sliceHitsDialog();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.boxes.empty(); }, 30000));
     EXPECT_EQ (seam.boxes.back().message, "Seleziona i clip da dividere.");
     EXPECT_EQ (seam.forms.size(), 1u);

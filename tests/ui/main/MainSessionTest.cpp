@@ -78,7 +78,7 @@ TEST (MainSession, CommandLineImportsTheAudioFilesOrOpensTheSessionNamed)
         MainComponent main;
         dialogs::TestSeam seam;
         auto& p = main.getProject();
-        main.importFromCommandLine ({ a.getFullPathName(), folder.getChildFile ("missing.wav").getFullPathName(),
+        main.getImports().importFromCommandLine ({ a.getFullPathName(), folder.getChildFile ("missing.wav").getFullPathName(),
                                       "\"" + c.getFullPathName() + "\"" });
         ASSERT_TRUE (runMessageLoopUntil ([&] { return clipCount (p) == 2; }, 30000));
         int ta = -1, tc = -1;
@@ -94,7 +94,7 @@ TEST (MainSession, CommandLineImportsTheAudioFilesOrOpensTheSessionNamed)
         MainComponent main;
         dialogs::TestSeam seam;
         auto& p = main.getProject();
-        main.importFromCommandLine ({ a.getFullPathName(), b.getFullPathName(), c.getFullPathName() });
+        main.getImports().importFromCommandLine ({ a.getFullPathName(), b.getFullPathName(), c.getFullPathName() });
         ASSERT_TRUE (runMessageLoopUntil ([&] { return p.currentFile == b; }, 30000)) << "the session opens";
         ASSERT_TRUE (runMessageLoopUntil ([&] { return p.pendingJobs.load() == 0; }, 30000)) << "the session's jobs never ended";
         ASSERT_TRUE (runPostedMessages()) << "what the opening posted was never handled";
@@ -108,7 +108,7 @@ TEST (MainSession, CommandLineImportsTheAudioFilesOrOpensTheSessionNamed)
         MainComponent main;
         dialogs::TestSeam seam;
         auto& p = main.getProject();
-        main.importFromCommandLine ({ cues.getFullPathName(), a.getFullPathName() });
+        main.getImports().importFromCommandLine ({ cues.getFullPathName(), a.getFullPathName() });
         AdrImportDialog* dialog = nullptr;
         // The list is read on a thread of its own; its dialog follows.
         runMessageLoopUntil ([&]
@@ -168,7 +168,7 @@ TEST (MainSession, TheQuestionRunsTheContinuationOnlyWhenNothingIsLost)
         p.modified = k.modified;
 
         bool ran = false;
-        main.confirmDiscard ([&] { ran = true; });
+        main.getSession().confirmDiscard ([&] { ran = true; });
         runMessageLoopUntil ([&] { return ran; }, k.runs ? 10000 : 300);
         EXPECT_EQ (ran, k.runs);
         EXPECT_EQ (seam.questions.size(), (size_t) (k.modified && ! k.empty ? 1 : 0));
@@ -188,7 +188,7 @@ TEST (MainSession, TheQuestionRunsTheContinuationOnlyWhenNothingIsLost)
         p.currentFile = juce::File();
         p.modified = true;
         bool ran = false;
-        main.confirmDiscard ([&] { ran = true; });
+        main.getSession().confirmDiscard ([&] { ran = true; });
         ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.requests.empty(); }, 30000)) << "the save dialog never came";
         ASSERT_TRUE (runPostedMessages()) << "the cancelled save dialog's answer was never handled";
         EXPECT_FALSE (ran);
@@ -206,7 +206,7 @@ TEST (MainSession, TheQuestionRunsTheContinuationOnlyWhenNothingIsLost)
         p.currentFile = blocker.getChildFile ("S").getChildFile ("S.qly");
         p.modified = true;
         bool ran = false;
-        main.confirmDiscard ([&] { ran = true; });
+        main.getSession().confirmDiscard ([&] { ran = true; });
         ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.boxes.empty(); }, 30000));
         ASSERT_TRUE (runPostedMessages()) << "what the failed save posted was never handled";
         EXPECT_FALSE (ran);
@@ -220,7 +220,7 @@ TEST (MainSession, TheQuestionRunsTheContinuationOnlyWhenNothingIsLost)
         p.currentFile = folder.getChildFile ("S0").getChildFile ("S0.qly");
         p.modified = true;
         AudioEngine::TestSeam::setPlayPosition (main.getEngine(), 96000);
-        main.newSession();
+        main.getSession().newSession();
         ASSERT_TRUE (runMessageLoopUntil ([&] { return p.session.tracks.empty(); }, 30000));
         EXPECT_EQ (p.currentFile, juce::File());
         EXPECT_FALSE (p.modified);
@@ -256,7 +256,7 @@ TEST (MainSession, SaveAsPicksTheFolderByTheSessionNameAndRemembersTheFile)
         seam.choose = [&] (const dialogs::FileRequest&) { return juce::Array<juce::File> { chosen }; };
         p.addTrack();
 
-        main.saveAs();
+        main.getSession().saveAs();
         ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.boxes.empty(); }, 30000));
         EXPECT_TRUE (written.existsAsFile());
         EXPECT_EQ (p.currentFile, written);
@@ -273,7 +273,7 @@ TEST (MainSession, SaveAsPicksTheFolderByTheSessionNameAndRemembersTheFile)
     p.addTrack();
     // The file's new time must differ from the old one by more than the file system's step.
     ASSERT_TRUE (runMessageLoopUntil ([&] { return juce::Time::getCurrentTime() > before + juce::RelativeTime::milliseconds (1100); }, 30000));
-    main.saveCurrent();
+    main.getSession().saveCurrent();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return ! p.modified; }, 30000));
     ASSERT_TRUE (runPostedMessages()) << "what the save posted was never handled";
     EXPECT_GT (p.currentFile.getLastModificationTime(), before);
@@ -288,9 +288,9 @@ TEST (MainSession, RecentListKeepsTenAndAMissingFileIsNotAskedAbout)
     const auto folder = scratchFolder();
 
     for (int i = 0; i < 12; ++i)
-        main.addRecentFile (folder.getChildFile ("s" + juce::String (i) + ".qly"));
-    main.addRecentFile (folder.getChildFile ("s5.qly"));
-    main.addRecentFile (folder.getChildFile ("S5.qly"));
+        main.getSession().addRecentFile (folder.getChildFile ("s" + juce::String (i) + ".qly"));
+    main.getSession().addRecentFile (folder.getChildFile ("s5.qly"));
+    main.getSession().addRecentFile (folder.getChildFile ("S5.qly"));
     const auto recent = recentFiles();
     ASSERT_EQ (recent.size(), 10);
     EXPECT_EQ (recent[0], folder.getChildFile ("S5.qly").getFullPathName()) << "case counts";
@@ -304,7 +304,7 @@ TEST (MainSession, RecentListKeepsTenAndAMissingFileIsNotAskedAbout)
     p.addMarker (48000, "M");
     p.modified = true;
     const auto gone = folder.getChildFile ("sparita.qly");
-    main.openFile (gone);
+    main.getSession().openFile (gone);
     ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.boxes.empty(); }, 30000));
     EXPECT_EQ (seam.boxes[0].message, "Il file non esiste piu': " + gone.getFullPathName());
     EXPECT_TRUE (seam.questions.empty());
@@ -339,7 +339,7 @@ TEST (MainSession, EsciFromTheMenuAndTheKeyAsksLikeTheCloseButton)
     int quits = 0;
     main.getSession().quitApplication = [&] { ++quits; };
 
-    const auto fileMenu = main.getMenuForIndex (0, "File");
+    const auto fileMenu = static_cast<juce::MenuBarModel&> (main).getMenuForIndex (0, "File");
     const auto esci = commandItem (fileMenu, CommandIds::quit);
     ASSERT_EQ (esci.text, "Esci");
     EXPECT_TRUE (esci.isEnabled);
@@ -395,14 +395,14 @@ TEST (MainSession, QuitDuringARecordingPlacesTheTakeBeforeAskingAndSavesIt)
     int quits = 0;
     main.getSession().quitApplication = [&] { ++quits; };
 
-    main.startRecording();
+    main.getRecording().startRecording();
     ASSERT_TRUE (main.getEngine().recording.isRecording());
     // Half a second of take.
     ASSERT_TRUE (runMessageLoopUntil ([&] {
         const auto first = main.getEngine().recording.firstSample();
         return first >= 0 && main.getEngine().transport.playPosition() > first + 24000;
     }, 30000)) << "the take never grew to half a second";
-    main.requestQuit();
+    main.getSession().requestQuit();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return quits == 1; }, 30000));
     EXPECT_FALSE (main.getEngine().recording.isRecording());
     EXPECT_EQ (clipsWhenAsked, 1) << "the take is in the session when the question comes";
@@ -458,7 +458,7 @@ TEST (MainSession, NewSessionInheritsNoMixViewsOrRangeOfTheOldOne)
 
     fill();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return engine.cue.isSeparateMix(); }, 30000));
-    main.newSession();
+    main.getSession().newSession();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return p.session.tracks.empty(); }, 30000));
     expectNone ("New");
 
@@ -477,7 +477,7 @@ TEST (MainSession, NewSessionInheritsNoMixViewsOrRangeOfTheOldOne)
     // A template starts from the same clean session and still makes its tracks.
     fill();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return engine.cue.isSeparateMix(); }, 30000));
-    main.newFromTemplate (1);
+    main.getSession().newFromTemplate (1);
     ASSERT_TRUE (runMessageLoopUntil ([&] { return ! p.session.tracks.empty() && p.session.tracks[0].name == "Guida"; }, 30000));
     expectNone ("New from template");
     juce::StringArray names, expected;

@@ -4,6 +4,7 @@
 
 #include "base/Settings.h"
 #include "model/Project.h"
+#include "support/AdrPanelParts.h"
 #include "support/MainStart.h"
 #include "support/MessageLoop.h"
 #include "support/SecondCardFixtures.h"
@@ -570,7 +571,7 @@ TEST_F (SettingsFixture, TheZevWindowsSettingsButtonOpensTheSessionSettings)
     start();
     main->showAdrWindow();
     ASSERT_NE (main->getToolWindows().adrPanel(), nullptr);
-    main->getToolWindows().adrPanel()->settingsButton.triggerClick();
+    parts (*main->getToolWindows().adrPanel()).settingsButton.triggerClick();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return main->getDialogs().sessionSettingsDialog() != nullptr; }, 30000));
     EXPECT_NE (contentOf<SessionSettingsDialog> (main->getDialogs().sessionSettingsDialog()), nullptr);
     closeDialog (main->getDialogs(), &MainDialogs::sessionSettingsDialog);

@@ -35,7 +35,7 @@ juce::String describe (const juce::PopupMenu& menu)
 /** The "Tema" submenu as the "Vista" menu holds it. */
 juce::PopupMenu themeMenu (MainComponent& main)
 {
-    const auto view = main.getMenuForIndex (7, "Vista");
+    const auto view = static_cast<juce::MenuBarModel&> (main).getMenuForIndex (7, "Vista");
     const auto* item = findItem (view, "Tema");
     return item != nullptr && item->subMenu != nullptr ? *item->subMenu : juce::PopupMenu();
 }
@@ -46,7 +46,7 @@ void choose (MainComponent& main, const juce::String& text)
     const auto menu = themeMenu (main);
     const auto* item = findItem (menu, text);
     ASSERT_NE (item, nullptr) << describe (menu);
-    main.menuItemSelected (item->itemID, 7);
+    static_cast<juce::MenuBarModel&> (main).menuItemSelected (item->itemID, 7);
     EXPECT_TRUE (runPostedMessages()) << "the choice of " << text << " was never handled";
 }
 
@@ -137,7 +137,7 @@ TEST_F (ThemeFixture, ThemeEditorWindowOpensOnceAndClosesOnAPostedMessage)
         void componentBroughtToFront (juce::Component&) override { ++count; }
         int count = 0;
     } front;
-    main->toggleScriptWindow();
+    main->getToolWindows().toggleScriptWindow();
     ASSERT_TRUE (runPostedMessages()) << "what the script window's opening posted was never handled";
     window->addComponentListener (&front);
     choose (*main, "Colori del tema...");
@@ -161,7 +161,7 @@ TEST_F (ThemeFixture, ThemeEditorWindowOpensOnceAndClosesOnAPostedMessage)
 
     // Reopening builds a new editor, from the theme current then.
     theme::lightPalette().apply();
-    main->toggleThemeEditor();
+    main->getToolWindows().toggleThemeEditor();
     ASSERT_NE (window.get(), nullptr);
     auto* second = dynamic_cast<ThemeEditor*> (window->getContentComponent());
     ASSERT_NE (second, nullptr);

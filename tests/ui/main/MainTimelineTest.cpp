@@ -242,7 +242,7 @@ TEST (MainTimeline, RecordingTwoArmedTracksShowsEachRowItsGrowingBlockAndOwnPeak
         MainComponent main;
         juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
         main.setSize (1400, 900);
-        main.showMixer (false);   // the whole content height for the two rows
+        main.getMixerPane().show (false);   // the whole content height for the two rows
         main.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
         main.setVisible (true);
 
@@ -283,7 +283,7 @@ TEST (MainTimeline, RecordingTwoArmedTracksShowsEachRowItsGrowingBlockAndOwnPeak
         if (! runPostedMessages())
             return seen.failure = "what the start posted was never handled", seen;
 
-        main.startRecording();
+        main.getRecording().startRecording();
         if (! main.getEngine().recording.isRecording())
             return seen.failure = "not recording", seen;
         // Snapshots a tenth of a second past the first second, and half a second of recording later.
@@ -295,7 +295,7 @@ TEST (MainTimeline, RecordingTwoArmedTracksShowsEachRowItsGrowingBlockAndOwnPeak
             return seen.failure = "recording never went on for another half second", seen;
         const auto later = view.createComponentSnapshot (view.getLocalBounds(), true, 1.0f);
         const auto first = main.getEngine().recording.firstSample();
-        main.finishRecording();
+        main.getRecording().finishRecording();
         if (first < 0)
             return seen.failure = "no first sample recorded", seen;
 
@@ -386,7 +386,7 @@ TEST (MainTimeline, HoverOverTheTimelineShowsTheBladeGuideAndTheBorderCursor)
     MainComponent main;
     juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
     main.setBounds (0, 0, 1280, 700);
-    main.showMixer (false);   // the whole content height for the timeline's rows
+    main.getMixerPane().show (false);   // the whole content height for the timeline's rows
     main.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
     main.setVisible (true);
     ASSERT_TRUE (runMessageLoopUntil ([&] { return main.isShowing(); }, 30000)) << "the main window never showed";

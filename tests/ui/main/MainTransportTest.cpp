@@ -61,11 +61,11 @@ TEST (MainTransport, PlayStopPauseAndLoop)
     {
         main.getTransport().setReturnToStart (c.returnToStart);
         e.transport.locate (48000);
-        main.togglePlay();
+        main.getTransport().togglePlay();
         EXPECT_TRUE (e.transport.isPlaying());
         e.transport.locate (96000);   // where the play head got to
         e.listening.audition (c.audition);
-        main.stop();
+        main.getTransport().stop();
         EXPECT_FALSE (e.transport.isPlaying());
         EXPECT_EQ (currentPosition (main.getEngine()), c.expected) << c.returnToStart << " " << c.audition;
         e.listening.audition (0);
@@ -74,25 +74,25 @@ TEST (MainTransport, PlayStopPauseAndLoop)
     // Pause twice resumes where it paused; the timer lights the pause button meanwhile.
     main.getTransport().setReturnToStart (true);
     e.transport.locate (1000);
-    main.togglePlay();
+    main.getTransport().togglePlay();
     e.transport.locate (5000);
-    main.pauseResume();
+    main.getTransport().pauseResume();
     EXPECT_FALSE (e.transport.isPlaying());
     EXPECT_TRUE (main.getTransport().isPaused());
-    main.timerCallback();
+    main.getTick().tick();
     EXPECT_TRUE (main.getStrip().pauseButton.getToggleState());
     EXPECT_EQ (currentPosition (main.getEngine()), 5000) << "the play head stays";
-    main.pauseResume();
+    main.getTransport().pauseResume();
     EXPECT_TRUE (e.transport.isPlaying());
     EXPECT_FALSE (main.getTransport().isPaused());
     EXPECT_EQ (main.getTransport().playStartPosition(), 5000);
-    main.timerCallback();
+    main.getTick().tick();
     EXPECT_FALSE (main.getStrip().pauseButton.getToggleState());
     EXPECT_TRUE (main.getStrip().playButton.getToggleState());
-    main.stop();
+    main.getTransport().stop();
 
     // Loop: nothing to loop leaves it off; selected clips give their range; else the whole session.
-    main.toggleLoop();
+    main.getTransport().toggleLoop();
     EXPECT_FALSE (e.transport.isLooping());
     EXPECT_FALSE (main.getToolbar().loopButton.getToggleState());
 
@@ -100,19 +100,19 @@ TEST (MainTransport, PlayStopPauseAndLoop)
     p.addTrack();
     p.session.tracks[0].clips = { clipAt (1, 1.0, 3.0), clipAt (2, 5.0, 6.0), clipAt (3, 8.0, 9.0) };
     p.setSelectedClips ({ 1, 2 });
-    main.toggleLoop();
+    main.getTransport().toggleLoop();
     EXPECT_TRUE (e.transport.isLooping());
     EXPECT_EQ (e.transport.loopStart(), 48000);
     EXPECT_EQ (e.transport.loopEnd(), 288000);
     EXPECT_TRUE (main.getToolbar().loopButton.getToggleState());
-    main.toggleLoop();
+    main.getTransport().toggleLoop();
     EXPECT_FALSE (e.transport.isLooping()) << "off, the range kept";
-    main.toggleLoop();
+    main.getTransport().toggleLoop();
     EXPECT_TRUE (e.transport.isLooping());
     EXPECT_EQ (e.transport.loopEnd(), 288000);
 
     p.setSelectedClips ({});
-    main.loopFromSelection();
+    main.getTransport().loopFromSelection();
     EXPECT_EQ (e.transport.loopStart(), 0);
     EXPECT_EQ (e.transport.loopEnd(), 432000);
 }
@@ -136,21 +136,21 @@ TEST (MainTimer, StalledInputIsClosedOnceAndNeverWhileRecording)
 
     AudioEngine::TestSeam::setRecording (main.getEngine(), true);
     for (int i = 0; i < 100; ++i)
-        main.timerCallback();
+        main.getTick().tick();
     EXPECT_TRUE (seam.boxes.empty()) << "a recording never closes the input";
     AudioEngine::TestSeam::setRecording (main.getEngine(), false);
 
     // The first tick notes the position; the input is closed after 45 more that find it unchanged.
     for (int i = 0; i < 45; ++i)
-        main.timerCallback();
+        main.getTick().tick();
     EXPECT_TRUE (seam.boxes.empty()) << "44 frozen ticks are not enough";
-    main.timerCallback();
+    main.getTick().tick();
     ASSERT_EQ (seam.boxes.size(), 1u);
     EXPECT_EQ (seam.boxes[0].message, "L'ingresso audio \"synthetic\" non risponde e ferma la riproduzione: l'ho disattivato. "
                                       "Si riapre da solo quando registri; se serve un altro ingresso sceglilo in File > Impostazioni audio.");
     AudioEngine::TestSeam::setActiveInputs (main.getEngine(), 2);
     for (int i = 0; i < 100; ++i)
-        main.timerCallback();
+        main.getTick().tick();
     EXPECT_EQ (seam.boxes.size(), 1u) << "once until the position moves";
     main.getEngine().transport.stop();
 }
@@ -170,7 +170,7 @@ TEST (MainTimer, XrunsWithAnExternalPluginAdviseALargerBufferOnce)
     const auto checkOnce = [&] (int xruns) {
         device->xruns = xruns;
         for (int i = 0; i < 30; ++i)
-            main.timerCallback();
+            main.getTick().tick();
     };
 
     // Without an external insert xruns never bring the advice.
@@ -205,10 +205,10 @@ TEST (MainTimer, XrunsWithAnExternalPluginAdviseALargerBufferOnce)
     // The plug-in kind: a small buffer offers the first size from 512 up, once.
     main.getTick().resetBufferAdvice();
     device->setBufferSize (128);
-    main.adviseBuffer (false);
+    main.getTick().adviseBuffer (false);
     ASSERT_EQ (seam.questions.size(), 2u);
     EXPECT_EQ (seam.questions[1].buttons[0], "Usa 512 campioni");
-    main.adviseBuffer (false);
+    main.getTick().adviseBuffer (false);
     EXPECT_EQ (seam.questions.size(), 2u);
 }
 
@@ -246,7 +246,7 @@ TEST (MainTimer, CpuAboveTheLimitWhilePlayingWithAnExternalPluginAdvisesOnce)
 
     const auto checkOnce = [&] {
         for (int i = 0; i < 30; ++i)
-            main.timerCallback();
+            main.getTick().tick();
     };
     auto& p = main.getProject();
     p.addTrack();
@@ -325,17 +325,17 @@ TEST (MainCueOverlay, HeaderLineAndWhichCue)
     EXPECT_EQ (main.getVideoPane().cueAtPlayhead(), 0) << "4 s before the next cue, beyond 3 beeps";
     main.getEngine().transport.locate (48000 * 18);
     EXPECT_EQ (main.getVideoPane().cueAtPlayhead(), second);
-    main.updateCueOverlay();
+    main.getVideoPane().updateCueOverlay (main.getRecording().recordingCue());
     const auto signature = main.getVideoPane().cueOverlaySignature();
     EXPECT_EQ (main.getVideoPane().cueOverlay().beeps, 3);
     test::setSetting (p, &SessionSettings::adrBeeps, 5);
-    main.updateCueOverlay();
+    main.getVideoPane().updateCueOverlay (main.getRecording().recordingCue());
     EXPECT_EQ (main.getVideoPane().cueOverlaySignature(), signature);
     EXPECT_EQ (main.getVideoPane().cueOverlay().beeps, 3) << "not pushed again";
 
     main.getEngine().transport.stop();
     p.setCurrentCue (first);
-    main.updateCueOverlay();
+    main.getVideoPane().updateCueOverlay (main.getRecording().recordingCue());
     EXPECT_EQ (main.getVideoPane().cueOverlay().beeps, 5);
     EXPECT_TRUE (main.getVideoPane().cueOverlay().header.startsWith ("ZEV #12"));
 }
@@ -348,7 +348,7 @@ TEST (MainTimer, AudioSettingsWindowShowsTheDeviceSelector)
     MainComponent main;
     ASSERT_NE (useSyntheticDevice (main, 512), nullptr);
 
-    main.showAudioSettings();
+    main.getDialogs().showAudioSettings();
     juce::DialogWindow* window = nullptr;
     ASSERT_TRUE (runMessageLoopUntil ([&] {
         for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
@@ -388,6 +388,6 @@ TEST (MainTimer, AudioSettingsWindowShowsTheDeviceSelector)
         << "Escape closes and deletes it";
 
     // A dialog still open when the main window goes is closed first: it works on the engine's devices.
-    main.showAudioSettings();
+    main.getDialogs().showAudioSettings();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return main.getDialogs().audioSettingsDialog() != nullptr; }, 30000));
 }

@@ -22,7 +22,7 @@ namespace
 /** The File menu's item of a command, as the menu shows it now. */
 const juce::PopupMenu::Item* fileMenuItem (MainComponent& main, juce::PopupMenu& menu, int id)
 {
-    menu = main.getMenuForIndex (0, "File");
+    menu = static_cast<juce::MenuBarModel&> (main).getMenuForIndex (0, "File");
     for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
         if (it.getItem().itemID == id && it.getItem().commandManager != nullptr)
             return &it.getItem();
@@ -83,8 +83,8 @@ TEST (MainVersions, CommandsWaitForASessionFile)
     EXPECT_EQ (fileMenuItem (w.main, menu, CommandIds::sessionVersions)->text, "Versioni della sessione...");
 
     // Called anyway, each says why it cannot run.
-    w.main.saveVersionDialog();
-    w.main.versionsDialog();
+    w.main.getContext().versions.saveVersionDialog();
+    w.main.getContext().versions.versionsDialog();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return w.seam.boxes.size() == 2; }, 30000));
     EXPECT_EQ (w.seam.boxes[0].message, "Salva prima la sessione: le versioni stanno in una cartella accanto al file.");
     EXPECT_EQ (w.seam.boxes[1].message, "Salva prima la sessione.");

@@ -3,6 +3,7 @@
 // detaching, full screen and docking, the cut detection of the Marker menu.
 
 #include "model/Project.h"
+#include "support/AdrPanelParts.h"
 #include "support/CommandProbe.h"
 #include "support/MediaFiles.h"
 #include "support/MenuItems.h"
@@ -69,7 +70,7 @@ juce::Range<int> lineInk (VideoViewer& viewer)
 /** The Marker menu's item of a command, as the menu shows it now. */
 std::optional<juce::PopupMenu::Item> markerMenuItem (MainComponent& main, int id)
 {
-    const auto menu = main.getMenuForIndex (4, "Marker");
+    const auto menu = static_cast<juce::MenuBarModel&> (main).getMenuForIndex (4, "Marker");
     for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
         if (it.getItem().itemID == id && it.getItem().commandManager != nullptr)
             return it.getItem();
@@ -179,7 +180,7 @@ TEST (MainVideo, DetachFullScreenAndDock)
     EXPECT_TRUE (main.getVideoPane().window->isAlwaysOnTop());
     EXPECT_TRUE (main.getVideoPane().viewer.isDetached());
     EXPECT_EQ (main.getVideoPane().viewer.detachButton.getButtonText(), "AGGANCIA");
-    main.setViewerDetached (true);   // twice: nothing more
+    main.getVideoPane().setDetached (true);   // twice: nothing more
     EXPECT_EQ (main.getVideoPane().window->getContentComponent(), &main.getVideoPane().viewer);
 
     main.getVideoPane().window->setFullScreen (true);
@@ -236,9 +237,9 @@ TEST (MainVideo, CutDetectionFromTheMarkerMenu)
     juce::ApplicationCommandTarget::InvocationInfo info (item->itemID);
     info.invocationMethod = juce::ApplicationCommandTarget::InvocationInfo::fromMenu;
     ASSERT_TRUE (item->commandManager->invoke (info, false));
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return main.getVideoCuts().runningJob() != nullptr; }, 30000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return main.getContext().videoCuts.runningJob() != nullptr; }, 30000));
     ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.boxes.empty(); }, 60000));
-    EXPECT_EQ (main.getVideoCuts().runningJob(), nullptr) << "the job is let go once its result is in";
+    EXPECT_EQ (main.getContext().videoCuts.runningJob(), nullptr) << "the job is let go once its result is in";
     EXPECT_EQ (seam.forms.size(), 1u);
     EXPECT_TRUE (seam.boxes.back().message.startsWith ("Ho aggiunto 3 marker")) << seam.boxes.back().message;
 
@@ -255,7 +256,7 @@ TEST (MainVideo, ShowVideoAndTheOffsetStepsFromTheViewMenu)
     MainOnScreen screen;
     auto& main = *screen.main;
     auto& pane = main.getVideoPane();
-    const auto vista = [&] (int id) { return commandItem (main.getMenuForIndex (7, "Vista"), id); };
+    const auto vista = [&] (int id) { return commandItem (static_cast<juce::MenuBarModel&> (main).getMenuForIndex (7, "Vista"), id); };
 
     // The offset steps have keys but no menu item.
     EXPECT_FALSE (vista (CommandIds::toggleVideo).isEnabled) << "greyed without a video";
@@ -336,7 +337,7 @@ TEST (MainVideoPlayback, DetachingAPlayingVideoKeepsThePicturePlaying)
     auto& main = *screen.main;
     auto& pane = main.getVideoPane();
     ASSERT_TRUE (attach (main, makeFilm ("film10.mp4", 10.0)));
-    const auto vista = [&] { return commandItem (main.getMenuForIndex (7, "Vista"), CommandIds::toggleVideoDetached); };
+    const auto vista = [&] { return commandItem (static_cast<juce::MenuBarModel&> (main).getMenuForIndex (7, "Vista"), CommandIds::toggleVideoDetached); };
 
     auto& transport = main.getEngine().transport;
     const auto sr = main.getProject().sampleRate;
@@ -400,7 +401,7 @@ TEST (MainVideo, TheLineOnThePictureFollowsTheCurrentCueWhileStopped)
     const int shortCue = addCue (1, 2.0, "Si'.");
     const int longCue = addCue (2, 6.0, "Dove sei stata ieri sera, e perche' non hai chiamato nessuno di noi?");
     p.setCurrentCue (shortCue);
-    main.updateCueOverlay();
+    main.getVideoPane().updateCueOverlay (main.getRecording().recordingCue());
     ASSERT_TRUE (viewer.showCueOverlay);
     ASSERT_FALSE (main.getEngine().transport.isPlaying());
 
@@ -412,7 +413,7 @@ TEST (MainVideo, TheLineOnThePictureFollowsTheCurrentCueWhileStopped)
     main.showAdrWindow();
     auto* panel = main.getToolWindows().adrPanel();
     ASSERT_NE (panel, nullptr);
-    panel->table.selectRow (1);
+    parts (*panel).table.selectRow (1);
     ASSERT_EQ (p.currentCue, longCue);
     EXPECT_TRUE (runMessageLoopUntil (showsLong, 30000)) << "the long line after the choice in the ZEV table, ink "
                                                         << lineInk (viewer).getStart() << ".." << lineInk (viewer).getEnd();
@@ -455,7 +456,7 @@ TEST (MainVideo, DraggingTheMixerUpLeavesThePictureItsLeastHeight)
     cue.out = 96000;
     cue.dialogue = "Andiamo via di qui";
     main.getProject().setCurrentCue (main.getProject().addCue (cue));
-    main.updateCueOverlay();
+    main.getVideoPane().updateCueOverlay (main.getRecording().recordingCue());
     ASSERT_TRUE (viewer.showCueOverlay);
     const int mixerBefore = main.getMixerPane().height();
 

@@ -23,7 +23,7 @@ constexpr int vistaMenu = 7;
 
 juce::PopupMenu::Item vistaItem (MainComponent& main, int id)
 {
-    return commandItem (main.getMenuForIndex (vistaMenu, "Vista"), id);
+    return commandItem (static_cast<juce::MenuBarModel&> (main).getMenuForIndex (vistaMenu, "Vista"), id);
 }
 } // namespace
 
@@ -146,7 +146,7 @@ TEST (MainViewCommands, ALoopDraggedOnTheRulerLightsLoopAndTicksTheItem)
 
     ASSERT_TRUE (main.getEngine().transport.isLooping());
     EXPECT_TRUE (main.getToolbar().loopButton.getToggleState()) << "LOOP lights at once";
-    const auto loopItem = commandItem (main.getMenuForIndex (6, "Trasporto"), CommandIds::toggleLoop);
+    const auto loopItem = commandItem (static_cast<juce::MenuBarModel&> (main).getMenuForIndex (6, "Trasporto"), CommandIds::toggleLoop);
     EXPECT_EQ (loopItem.text, "Loop");
     EXPECT_TRUE (loopItem.isTicked);
 }

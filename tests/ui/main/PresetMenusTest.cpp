@@ -4,6 +4,7 @@
 
 #include "model/Project.h"
 #include "model/TrackPresetFiles.h"
+#include "support/ChannelStripParts.h"
 #include "support/MainOnScreen.h"
 #include "support/MediaFiles.h"
 #include "support/MenuItems.h"
@@ -48,7 +49,7 @@ juce::String describe (const juce::PopupMenu& menu)
 /** A submenu of a menu of the bar, as the bar builds it now; empty when missing. */
 juce::PopupMenu submenu (MainComponent& main, int menuIndex, const juce::String& title)
 {
-    return submenuOf (main.getMenuForIndex (menuIndex, {}), title);
+    return submenuOf (static_cast<juce::MenuBarModel&> (main).getMenuForIndex (menuIndex, {}), title);
 }
 
 /** Chooses the item of an already built menu, and lets its action and any prompt run. */
@@ -57,7 +58,7 @@ void choose (MainComponent& main, const juce::PopupMenu& menu, const juce::Strin
     const auto* item = findItem (menu, text);
     ASSERT_NE (item, nullptr) << text << " in " << describe (menu);
     ASSERT_TRUE (item->isEnabled) << text;
-    main.menuItemSelected (item->itemID, menuIndex);
+    static_cast<juce::MenuBarModel&> (main).menuItemSelected (item->itemID, menuIndex);
     // The item's action, then a prompt's posted answer and what that posts in turn, then
     // the end of a preset file's read.
     for (int round = 0; round < 2; ++round)
@@ -286,8 +287,8 @@ TEST (PresetMenus, SnapshotsRecallRepaintTheMixerAndUndoOnce)
     ASSERT_NE (mixer, nullptr);
     auto faderOf = [mixer, id = tracks[0]] {
         for (auto& strip : mixer->trackStrips)
-            if (strip->id == id)
-                return strip->fader.getValue();
+            if (parts (*strip).id == id)
+                return parts (*strip).fader.getValue();
         return 1000.0;
     };
     volume.store (-20.0f);
@@ -422,7 +423,7 @@ TEST (PresetMenus, APresetFileIsReadOnAJobBehindTheOverlay)
         ASSERT_TRUE (busy.allHeld) << "the pool's threads were never all held";
         const auto* item = findItem (submenu (main, trackMenu, "Preset di traccia"), "Voce");
         ASSERT_NE (item, nullptr);
-        main.menuItemSelected (item->itemID, trackMenu);
+        static_cast<juce::MenuBarModel&> (main).menuItemSelected (item->itemID, trackMenu);
         ASSERT_TRUE (runPostedMessageChain()) << "the window waited for the read";
         EXPECT_EQ (status(), "Leggo il preset di traccia...");
         EXPECT_GE (p.jobProgress.load(), 0.0f);

@@ -3,6 +3,7 @@
 // what lies under it by at least 4.5 : 1 (relative luminance as WCAG defines it).
 
 #include "model/Project.h"
+#include "support/AdrPanelParts.h"
 #include "support/MainOnScreen.h"
 #include "support/MessageLoop.h"
 #include "support/Pixels.h"
@@ -116,7 +117,7 @@ struct ThemeContrast : ::testing::Test
         auto* panel = main->getToolWindows().adrPanel();
         ASSERT_NE (panel, nullptr) << when;
         const auto image = panel->createComponentSnapshot (panel->getLocalBounds());
-        auto& table = panel->table;
+        auto& table = parts (*panel).table;
         ASSERT_EQ (panel->getNumRows(), 3) << when;
         ASSERT_TRUE (table.isRowSelected (1)) << "the current cue's row is selected, " << when;
 
@@ -140,8 +141,8 @@ struct ThemeContrast : ::testing::Test
         }
 
         const std::pair<juce::TextEditor*, const char*> editors[] = {
-            { &panel->characterEditor, "PERSONAGGIO" }, { &panel->inEditor, "IN (TC)" },
-            { &panel->outEditor, "OUT (TC)" },          { &panel->dialogueEditor, "DIALOGO" },
+            { &parts (*panel).characterEditor, "PERSONAGGIO" }, { &parts (*panel).inEditor, "IN (TC)" },
+            { &parts (*panel).outEditor, "OUT (TC)" },          { &parts (*panel).dialogueEditor, "DIALOGO" },
         };
         for (const auto& [editor, name] : editors)
         {

@@ -2,6 +2,7 @@
 // the transport plays, the output-bus and ceiling menus, and the insert menu's results.
 
 #include "model/Automation.h"
+#include "support/ChannelStripParts.h"
 #include "support/MessageLoop.h"
 #include "support/Pixels.h"
 #include "support/PluginWindows.h"
@@ -106,7 +107,7 @@ TEST (ChannelStripActions, AFaderGestureWritesOneUndoStepOfVolumeWhilePlaying)
     TrackStrip t;
     t.live->autoMode = 2;
     const auto start = t.position;
-    t.drag (t.strip->fader, 5);
+    t.drag (parts (*t.strip).fader, 5);
 
     const auto& volume = t.lane (0);
     ASSERT_GE (volume.size(), 3u) << "points over the dragged span";
@@ -122,7 +123,7 @@ TEST (ChannelStripActions, AFaderGestureWritesOneUndoStepOfVolumeWhilePlaying)
     // Released and dragged again: a second step; the first gesture's points stay.
     const auto firstCount = volume.size();
     t.position += 48000;
-    t.drag (t.strip->fader, 3);
+    t.drag (parts (*t.strip).fader, 3);
     EXPECT_EQ (t.f.project.undoStack.size(), 2u);
     EXPECT_GT (t.lane (0).size(), firstCount);
     t.f.project.undo();
@@ -143,16 +144,16 @@ TEST (ChannelStripActions, NoAutomationIsWrittenStoppedOutOfWriteModeOrWithoutTh
         t.playing = c.playing;
         t.f.project.modified = false;
         if (c.mouse)
-            t.drag (t.strip->fader, 4);
+            t.drag (parts (*t.strip).fader, 4);
         else
-            t.strip->fader.setValue (-10.0, juce::sendNotificationSync);
+            parts (*t.strip).fader.setValue (-10.0, juce::sendNotificationSync);
 
         EXPECT_TRUE (t.lane (0).empty()) << c.what;
         EXPECT_TRUE (t.f.project.undoStack.empty()) << c.what;
         EXPECT_NE (t.live->volumeDb.load(), 0.0f) << c.what;
-        EXPECT_FLOAT_EQ (t.live->volumeDb.load(), (float) t.strip->fader.getValue()) << c.what;
+        EXPECT_FLOAT_EQ (t.live->volumeDb.load(), (float) parts (*t.strip).fader.getValue()) << c.what;
         EXPECT_TRUE (t.f.project.modified) << c.what;
-        EXPECT_EQ (t.strip->meter.caption, juce::String (t.live->volumeDb.load(), 1)) << c.what;
+        EXPECT_EQ (parts (*t.strip).meter.caption, juce::String (t.live->volumeDb.load(), 1)) << c.what;
     }
 }
 
@@ -165,18 +166,18 @@ TEST (ChannelStripActions, PanAndSendGesturesWriteTheirOwnLanesAndASendTouchSele
     const int other = t.f.project.session.tracks.front().id;
     ASSERT_NE (other, 7);
     t.f.project.setCurrentTrack (other);
-    t.drag (t.strip->panKnob, 4);
+    t.drag (parts (*t.strip).panKnob, 4);
     ASSERT_FALSE (t.lane (1).empty());
     EXPECT_FLOAT_EQ (t.lane (1).back().value, t.live->pan.load());
     EXPECT_GT (t.live->pan.load(), 0.0f);
     EXPECT_EQ (t.live->view.autoParam.load(), 0) << "pan does not change the shown lane";
     EXPECT_EQ (t.f.project.currentTrack, other);
 
-    t.drag (t.strip->sendKnob[1], 4);
+    t.drag (parts (*t.strip).sendKnob[1], 4);
     EXPECT_EQ (t.live->view.autoParam.load(), 3);
     EXPECT_EQ (t.f.project.currentTrack, 7);
-    EXPECT_TRUE ((bool) t.strip->sendKnob[1].getProperties().getWithDefault ("selected", false));
-    EXPECT_FALSE ((bool) t.strip->sendKnob[0].getProperties().getWithDefault ("selected", false));
+    EXPECT_TRUE ((bool) parts (*t.strip).sendKnob[1].getProperties().getWithDefault ("selected", false));
+    EXPECT_FALSE ((bool) parts (*t.strip).sendKnob[0].getProperties().getWithDefault ("selected", false));
     ASSERT_FALSE (t.lane (3).empty());
     EXPECT_FLOAT_EQ (t.lane (3).back().value, t.live->sendB.load());
     EXPECT_TRUE (t.lane (2).empty());
@@ -184,7 +185,7 @@ TEST (ChannelStripActions, PanAndSendGesturesWriteTheirOwnLanesAndASendTouchSele
 
     // Touching send A while stopped: the lane switches, nothing is written.
     t.playing = false;
-    t.drag (t.strip->sendKnob[0], 2);
+    t.drag (parts (*t.strip).sendKnob[0], 2);
     EXPECT_EQ (t.live->view.autoParam.load(), 2);
     EXPECT_TRUE (t.lane (2).empty());
 }
@@ -202,7 +203,7 @@ TEST (ChannelStripActions, SendsStoreOffBelowTheKnobRangeAndSayItInTheirTooltip)
                           Case { 0, 0.0, 0.0f, "Send A: 0.0 dB" } })
     {
         f.project.modified = false;
-        auto& knob = strip->sendKnob[(size_t) c.send];
+        auto& knob = parts (*strip).sendKnob[(size_t) c.send];
         knob.setValue (c.knob == -30.0 ? -20.0 : -30.0, juce::dontSendNotification);
         knob.setValue (c.knob, juce::sendNotificationSync);
         EXPECT_EQ ((c.send == 0 ? live->sendA : live->sendB).load(), c.stored) << c.knob;
@@ -218,20 +219,20 @@ TEST (ChannelStripActions, ButtonsAndKnobsWriteOnlyTheirOwnField)
     auto track = f.track();
     auto master = f.master();
     auto bus = f.bus (0);
-    auto& t = *track->live;
-    auto& m = *master->live;
+    auto& t = *parts (*track).live;
+    auto& m = *parts (*master).live;
 
     struct Case { const char* what; juce::Button& button; std::atomic<bool>& field; bool expected; bool marks; };
-    const Case cases[] = { { "M", track->muteButton, t.mute, true, true },
-                           { "S", track->soloButton, t.solo, true, true },
-                           { "phase", track->phaseButton, t.invert, true, true },
-                           { "LIM off", track->limButton, t.limiter, false, true },
-                           { "LIM on again", track->limButton, t.limiter, true, true },
-                           { "LIMITER", master->masterLimiterButton, m.limiter, false, true },
-                           { "MONO", master->monoButton, m.mono, true, false },
-                           { "DIM", master->dimButton, m.dim, true, false },
-                           { "DIM off", master->dimButton, m.dim, false, false },
-                           { "bus M", bus->muteButton, bus->live->mute, true, true } };
+    const Case cases[] = { { "M", parts (*track).muteButton, t.mute, true, true },
+                           { "S", parts (*track).soloButton, t.solo, true, true },
+                           { "phase", parts (*track).phaseButton, t.invert, true, true },
+                           { "LIM off", parts (*track).limButton, t.limiter, false, true },
+                           { "LIM on again", parts (*track).limButton, t.limiter, true, true },
+                           { "LIMITER", parts (*master).masterLimiterButton, m.limiter, false, true },
+                           { "MONO", parts (*master).monoButton, m.mono, true, false },
+                           { "DIM", parts (*master).dimButton, m.dim, true, false },
+                           { "DIM off", parts (*master).dimButton, m.dim, false, false },
+                           { "bus M", parts (*bus).muteButton, parts (*bus).live->mute, true, true } };
     for (const auto& c : cases)
     {
         f.project.modified = false;
@@ -246,11 +247,11 @@ TEST (ChannelStripActions, ButtonsAndKnobsWriteOnlyTheirOwnField)
     EXPECT_FALSE (m.solo.load());
 
     f.project.modified = false;
-    master->ceilingKnob.setValue (-6.5, juce::sendNotificationSync);
+    parts (*master).ceilingKnob.setValue (-6.5, juce::sendNotificationSync);
     EXPECT_EQ (m.ceiling.load(), -6.5f);
     EXPECT_TRUE (f.project.modified);
 
-    track->panKnob.setValue (-0.4, juce::sendNotificationSync);
+    parts (*track).panKnob.setValue (-0.4, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (t.pan.load(), -0.4f);
 }
 
@@ -285,7 +286,7 @@ TEST (ChannelStripActions, TheCeilingMenuTicksTheCeilingAndItsChoiceSwitchesTheL
     EXPECT_TRUE (live->limiter.load());
     EXPECT_EQ (live->ceiling.load(), -6.0f);
     EXPECT_TRUE (f.project.modified);
-    EXPECT_EQ (strip->limButton.getButtonText(), "LIM -6");
+    EXPECT_EQ (parts (*strip).limButton.getButtonText(), "LIM -6");
 }
 
 TEST (ChannelStripActions, TheOutputMenuRoutesTheTrackAndALateResultDoesNothing)
@@ -294,17 +295,17 @@ TEST (ChannelStripActions, TheOutputMenuRoutesTheTrackAndALateResultDoesNothing)
 
     TrackStrip t;
     const auto before = juce::Desktop::getInstance().getNumComponents();
-    clickOn (t.strip->outButton);
+    clickOn (parts (*t.strip).outButton);
     auto* menu = openedMenu (before);
     ASSERT_NE (menu, nullptr) << "a click opens the output menu";
     pressKeys (*menu, { juce::KeyPress::downKey, juce::KeyPress::downKey, juce::KeyPress::downKey, juce::KeyPress::returnKey });
     ASSERT_TRUE (runMessageLoopUntil ([&] { return t.live->outBus.load() == 2; }, 30000)) << "M&E chosen";
-    EXPECT_EQ (t.strip->outButton.getButtonText(), "M&E");
+    EXPECT_EQ (parts (*t.strip).outButton.getButtonText(), "M&E");
     EXPECT_TRUE (t.f.project.modified);
 
     // Dismissed: nothing changes.
     const auto again = juce::Desktop::getInstance().getNumComponents();
-    clickOn (t.strip->outButton);
+    clickOn (parts (*t.strip).outButton);
     menu = openedMenu (again);
     ASSERT_NE (menu, nullptr);
     pressKeys (*menu, { juce::KeyPress::escapeKey });
@@ -314,7 +315,7 @@ TEST (ChannelStripActions, TheOutputMenuRoutesTheTrackAndALateResultDoesNothing)
     const auto slot = addEffect (t.f.host, t.live);
     t.strip->updateInserts();
     const auto count = juce::Desktop::getInstance().getNumComponents();
-    t.strip->onInsert (0, rightPressOn (t.strip->insertButtons[0]));
+    t.strip->onInsert (0, rightPressOn (parts (*t.strip).insertButtons[0]));
     menu = openedMenu (count);
     ASSERT_NE (menu, nullptr);
     t.desktop.reset();
@@ -338,7 +339,7 @@ TEST (ChannelStripActions, InsertResultsFollowTheSlotWhereverTheChainHasMovedIt)
     // "Rimuovi" chosen through the menu on the third slot, after it moved to the second.
     t.strip->updateInserts();
     const auto count = juce::Desktop::getInstance().getNumComponents();
-    t.strip->onInsert (2, rightPressOn (t.strip->insertButtons[2]));
+    t.strip->onInsert (2, rightPressOn (parts (*t.strip).insertButtons[2]));
     auto* menu = openedMenu (count);
     ASSERT_NE (menu, nullptr);
     t.f.host.moveInsert (*t.live, 2, -1);
@@ -387,7 +388,7 @@ TEST (ChannelStripActions, TheEditorsBypassAndTheInsertMenuFollowEachOther)
     ASSERT_FALSE (editor->bypassButton.getToggleState());
 
     const auto count = juce::Desktop::getInstance().getNumComponents();
-    t.strip->onInsert (0, rightPressOn (t.strip->insertButtons[0]));
+    t.strip->onInsert (0, rightPressOn (parts (*t.strip).insertButtons[0]));
     auto* menu = openedMenu (count);
     ASSERT_NE (menu, nullptr);
     pressKeys (*menu, { juce::KeyPress::downKey, juce::KeyPress::downKey, juce::KeyPress::returnKey });   // "Bypass"
@@ -398,7 +399,7 @@ TEST (ChannelStripActions, TheEditorsBypassAndTheInsertMenuFollowEachOther)
     const juce::Colour darkRed (0xff6b2b2bu);
     const auto face = [&]
     {
-        auto& button = t.strip->insertButtons[0];
+        auto& button = parts (*t.strip).insertButtons[0];
         return paintedComponent (button, juce::Colours::black).getPixelAt (button.getWidth() - 10, button.getHeight() / 2);
     };
     ASSERT_TRUE (coloursNear (face(), darkRed, 24)) << argb (face());

@@ -2,6 +2,7 @@
 // the clicks on its header and inserts.
 
 #include "fx/PluginHost.h"
+#include "support/ChannelStripParts.h"
 #include "support/MessageLoop.h"
 #include "support/Pixels.h"
 #include "support/PluginWindows.h"
@@ -56,27 +57,27 @@ TEST (ChannelStrip, TiersShowAndHideTheSectionsByHeight)
     {
         strip->setSize (108, c.height);
         const auto at = juce::String (c.height) + " px";
-        EXPECT_EQ (shown (strip->insertButtons[0]), c.inserts) << at;
-        EXPECT_EQ (shown (strip->insertButtons[3]), c.inserts) << at;
-        EXPECT_EQ (strip->sectionTitle[1] == "INSERTI", c.inserts) << at;
-        EXPECT_EQ (strip->sectionArea[1].isEmpty(), ! c.inserts) << at;
-        for (auto* b : { &strip->eqButton, &strip->outButton, &strip->limButton, &strip->ceilingButton })
+        EXPECT_EQ (shown (parts (*strip).insertButtons[0]), c.inserts) << at;
+        EXPECT_EQ (shown (parts (*strip).insertButtons[3]), c.inserts) << at;
+        EXPECT_EQ (parts (*strip).sectionTitle[1] == "INSERTI", c.inserts) << at;
+        EXPECT_EQ (parts (*strip).sectionArea[1].isEmpty(), ! c.inserts) << at;
+        for (auto* b : { &parts (*strip).eqButton, &parts (*strip).outButton, &parts (*strip).limButton, &parts (*strip).ceilingButton })
             EXPECT_EQ (shown (*b), c.input) << at << " " << b->getButtonText();
-        EXPECT_EQ (strip->sectionTitle[0] == "INGRESSO", c.input) << at;
-        EXPECT_EQ (shown (strip->panKnob), c.knobs) << at;
-        EXPECT_EQ (shown (strip->sendKnob[0]) && shown (strip->sendKnob[1]), c.knobs) << at;
-        EXPECT_EQ (strip->sectionTitle[2] == "MANDATE", c.knobs) << at;
-        EXPECT_EQ (strip->panTextArea.isEmpty(), ! c.knobs) << at;
-        for (auto* b : { &strip->muteButton, &strip->soloButton, &strip->phaseButton })
+        EXPECT_EQ (parts (*strip).sectionTitle[0] == "INGRESSO", c.input) << at;
+        EXPECT_EQ (shown (parts (*strip).panKnob), c.knobs) << at;
+        EXPECT_EQ (shown (parts (*strip).sendKnob[0]) && shown (parts (*strip).sendKnob[1]), c.knobs) << at;
+        EXPECT_EQ (parts (*strip).sectionTitle[2] == "MANDATE", c.knobs) << at;
+        EXPECT_EQ (parts (*strip).panTextArea.isEmpty(), ! c.knobs) << at;
+        for (auto* b : { &parts (*strip).muteButton, &parts (*strip).soloButton, &parts (*strip).phaseButton })
             EXPECT_TRUE (shown (*b)) << at << " " << b->getButtonText();
-        EXPECT_TRUE (shown (strip->fader)) << at;
+        EXPECT_TRUE (shown (parts (*strip).fader)) << at;
 
         // The meter sits 4 px from the right edge, 46 px wide, in the fader panel.
-        EXPECT_EQ (strip->meter.getWidth(), 46) << at;
-        EXPECT_EQ (strip->meter.getRight(), 104) << at;
-        EXPECT_TRUE (strip->faderPanel.contains (strip->meter.getBounds())) << at;
-        EXPECT_EQ (strip->fader.getRight(), strip->meter.getX() - 2) << at;
-        EXPECT_EQ (strip->namePlate, juce::Rectangle<int> (2, c.height - 20, 104, 18)) << at;
+        EXPECT_EQ (parts (*strip).meter.getWidth(), 46) << at;
+        EXPECT_EQ (parts (*strip).meter.getRight(), 104) << at;
+        EXPECT_TRUE (parts (*strip).faderPanel.contains (parts (*strip).meter.getBounds())) << at;
+        EXPECT_EQ (parts (*strip).fader.getRight(), parts (*strip).meter.getX() - 2) << at;
+        EXPECT_EQ (parts (*strip).namePlate, juce::Rectangle<int> (2, c.height - 20, 104, 18)) << at;
     }
 
     auto master = f.master();
@@ -84,15 +85,15 @@ TEST (ChannelStrip, TiersShowAndHideTheSectionsByHeight)
     {
         master->setSize (108, c.height);
         const auto at = "master " + juce::String (c.height) + " px";
-        EXPECT_EQ (master->sectionTitle[0], "LIMITER") << at;
-        for (auto* b : { &master->masterLimiterButton, &master->monoButton, &master->dimButton })
+        EXPECT_EQ (parts (*master).sectionTitle[0], "LIMITER") << at;
+        for (auto* b : { &parts (*master).masterLimiterButton, &parts (*master).monoButton, &parts (*master).dimButton })
             EXPECT_TRUE (shown (*b)) << at << " " << b->getButtonText();
-        EXPECT_EQ (shown (master->ceilingKnob), c.knobs) << at;
-        EXPECT_EQ (master->ceilingTextArea.isEmpty(), ! c.knobs) << at;
-        EXPECT_EQ (shown (master->insertButtons[0]), c.inserts) << at;
-        EXPECT_FALSE (master->grArea.isEmpty()) << at;
-        EXPECT_EQ (master->fader.getX(), master->grArea.getX() + 14) << at;
-        EXPECT_FALSE (master->panKnob.getParentComponent() != nullptr) << at;
+        EXPECT_EQ (shown (parts (*master).ceilingKnob), c.knobs) << at;
+        EXPECT_EQ (parts (*master).ceilingTextArea.isEmpty(), ! c.knobs) << at;
+        EXPECT_EQ (shown (parts (*master).insertButtons[0]), c.inserts) << at;
+        EXPECT_FALSE (parts (*master).grArea.isEmpty()) << at;
+        EXPECT_EQ (parts (*master).fader.getX(), parts (*master).grArea.getX() + 14) << at;
+        EXPECT_FALSE (parts (*master).panKnob.getParentComponent() != nullptr) << at;
     }
 }
 
@@ -143,21 +144,21 @@ TEST (ChannelStrip, TextsFollowTheLiveState)
         f.project.session.master->limiter = c.limiter;
         strip->updateFromTrack();
         master->updateFromTrack();
-        EXPECT_EQ (strip->meter.caption, juce::String (juce::CharPointer_UTF8 (c.caption))) << c.volume;
-        EXPECT_NEAR (strip->fader.getValue(), c.volume, 1e-4) << c.volume;
-        EXPECT_EQ (strip->outButton.getButtonText(), c.out) << c.outBus;
-        EXPECT_EQ (strip->limButton.getButtonText(), c.lim) << c.ceiling;
-        EXPECT_EQ (strip->limButton.getToggleState(), c.limiter);
-        EXPECT_EQ (master->ceilingKnob.isEnabled(), c.limiter) << "master ceiling knob";
+        EXPECT_EQ (parts (*strip).meter.caption, juce::String (juce::CharPointer_UTF8 (c.caption))) << c.volume;
+        EXPECT_NEAR (parts (*strip).fader.getValue(), c.volume, 1e-4) << c.volume;
+        EXPECT_EQ (parts (*strip).outButton.getButtonText(), c.out) << c.outBus;
+        EXPECT_EQ (parts (*strip).limButton.getButtonText(), c.lim) << c.ceiling;
+        EXPECT_EQ (parts (*strip).limButton.getToggleState(), c.limiter);
+        EXPECT_EQ (parts (*master).ceilingKnob.isEnabled(), c.limiter) << "master ceiling knob";
     }
 
     // A send stored as off sits at the knob's bottom and reads off.
     live->sendA = -80.0f;
     live->sendB = -12.5f;
     strip->updateFromTrack();
-    EXPECT_EQ (strip->sendKnob[0].getValue(), -60.0);
-    EXPECT_EQ (strip->sendKnob[1].getValue(), -12.5);
-    EXPECT_EQ (ChannelStrip::sendText (0, (float) strip->sendKnob[0].getValue()), "A off");
+    EXPECT_EQ (parts (*strip).sendKnob[0].getValue(), -60.0);
+    EXPECT_EQ (parts (*strip).sendKnob[1].getValue(), -12.5);
+    EXPECT_EQ (ChannelStrip::sendText (0, (float) parts (*strip).sendKnob[0].getValue()), "A off");
 }
 
 TEST (ChannelStrip, TheEqButtonLightsOnlyForAnEqThatShapesOrTheCompressor)
@@ -184,19 +185,19 @@ TEST (ChannelStrip, TheEqButtonLightsOnlyForAnEqThatShapesOrTheCompressor)
         live->eq.bands[1].on = c.band1On;
         live->comp.on = c.comp;
         strip->updateFromTrack();
-        EXPECT_EQ (strip->eqButton.getToggleState(), c.lit) << c.what;
+        EXPECT_EQ (parts (*strip).eqButton.getToggleState(), c.lit) << c.what;
     }
 
     // Clicking it calls the owner, and never toggles it by itself.
     int opened = 0;
-    strip->onEq = [&] { ++opened; };
+    parts (*strip).onEq = [&] { ++opened; };
     live->comp.on = false;
     strip->updateFromTrack();
-    strip->eqButton.triggerClick();
+    parts (*strip).eqButton.triggerClick();
     EXPECT_TRUE (runMessageLoopUntil ([&] { return opened > 0; }, 30000)) << "the click never arrived";
     ASSERT_TRUE (runPostedMessages());
     EXPECT_EQ (opened, 1);
-    EXPECT_FALSE (strip->eqButton.getToggleState());
+    EXPECT_FALSE (parts (*strip).eqButton.getToggleState());
 }
 
 //==============================================================================
@@ -213,12 +214,12 @@ TEST (ChannelStrip, MetersTakeThePeaksAndTheLimiterLampFollowsItsReduction)
     EXPECT_EQ (live->meters.peakL.load(), 0.0f);
     EXPECT_EQ (live->meters.peakR.load(), 0.0f);
     EXPECT_EQ (live->meters.limiterGainReduction.load(), 0.0f);
-    EXPECT_NEAR (strip->meter.levelDb[0], -6.02f, 0.01f);
-    EXPECT_NEAR (strip->meter.levelDb[1], 0.0f, 0.01f);
+    EXPECT_NEAR (parts (*strip).meter.levelDb[0], -6.02f, 0.01f);
+    EXPECT_NEAR (parts (*strip).meter.levelDb[1], 0.0f, 0.01f);
 
     const auto& colours = theme::colourTable;
-    auto onColour = [&] { return strip->limButton.findColour (juce::TextButton::buttonOnColourId); };
-    EXPECT_TRUE (strip->limLit);
+    auto onColour = [&] { return parts (*strip).limButton.findColour (juce::TextButton::buttonOnColourId); };
+    EXPECT_TRUE (parts (*strip).limLit);
     EXPECT_EQ (onColour(), colours.yellow);
 
     struct Step { bool limiter; float reduction; bool lit; };
@@ -227,9 +228,9 @@ TEST (ChannelStrip, MetersTakeThePeaksAndTheLimiterLampFollowsItsReduction)
         live->limiter = s.limiter;
         live->meters.limiterGainReduction = s.reduction;
         strip->updateMeters();
-        EXPECT_EQ (strip->limLit, s.lit) << s.reduction << (s.limiter ? " on" : " off");
+        EXPECT_EQ (parts (*strip).limLit, s.lit) << s.reduction << (s.limiter ? " on" : " off");
         EXPECT_EQ (onColour(), s.lit ? colours.yellow : colours.green.darker (0.15f)) << s.reduction;
-        EXPECT_EQ (strip->limButton.findColour (juce::TextButton::textColourOnId),
+        EXPECT_EQ (parts (*strip).limButton.findColour (juce::TextButton::textColourOnId),
                    s.lit ? juce::Colours::black : juce::Colours::white);
     }
 }
@@ -241,23 +242,23 @@ TEST (ChannelStrip, TheMasterGainReductionFallsAtItsOwnPace)
     master->setSize (108, 500);
     f.project.session.master->meters.limiterGainReduction = 12.0f;
     master->updateMeters();
-    EXPECT_FLOAT_EQ (master->grShown, 12.0f);
-    EXPECT_FLOAT_EQ (master->grReadout, 12.0f);
+    EXPECT_FLOAT_EQ (parts (*master).grShown, 12.0f);
+    EXPECT_FLOAT_EQ (parts (*master).grReadout, 12.0f);
 
     for (int tick = 1; tick <= 18; ++tick)
     {
         master->updateMeters();
-        EXPECT_NEAR (master->grReadout, 12.0f - 0.04f * (float) tick, 1e-3f) << tick;
+        EXPECT_NEAR (parts (*master).grReadout, 12.0f - 0.04f * (float) tick, 1e-3f) << tick;
         if (tick == 17)
-            EXPECT_GT (master->grShown, 0.0f) << "still falling after 17 ticks";
+            EXPECT_GT (parts (*master).grShown, 0.0f) << "still falling after 17 ticks";
     }
-    EXPECT_EQ (master->grShown, 0.0f) << "down from 12 dB in 18 ticks";
+    EXPECT_EQ (parts (*master).grShown, 0.0f) << "down from 12 dB in 18 ticks";
 
     // A new reduction shows at once; the track's reading is not the master's.
     f.project.session.master->meters.limiterGainReduction = 3.0f;
     master->updateMeters();
-    EXPECT_FLOAT_EQ (master->grShown, 3.0f);
-    EXPECT_NEAR (master->grReadout, 12.0f - 0.04f * 19.0f, 1e-3f);
+    EXPECT_FLOAT_EQ (parts (*master).grShown, 3.0f);
+    EXPECT_NEAR (parts (*master).grReadout, 12.0f - 0.04f * 19.0f, 1e-3f);
 }
 
 namespace
@@ -315,7 +316,7 @@ TEST (ChannelStrip, HeaderAndIconRepaintOnlyWhenTheyChange)
     juce::Image picture (juce::Image::ARGB, 8, 8, true);
     EXPECT_TRUE (painted ([&] { strip.setIcon (picture, 2); }));
     EXPECT_EQ (repaintsAfter ([&] { strip.setIcon (picture, 2); }), 0);
-    EXPECT_EQ (strip.picture, picture);
+    EXPECT_EQ (parts (strip).picture, picture);
     strip.setCachedComponentImage (nullptr);
 }
 
@@ -350,9 +351,9 @@ TEST (ChannelStrip, TheCurrentStripAndTheMasterArePaintedApart)
     master->setSize (108, 500);
     const auto image = paintedComponent (*master, juce::Colours::black);
     EXPECT_TRUE (coloursNear (image.getPixelAt (50, 1), colours.accent, 3)) << argb (image.getPixelAt (50, 1));
-    EXPECT_TRUE (coloursNear (image.getPixelAt (8, master->namePlate.getY() + 2), colours.stripFixedC, 3));
-    EXPECT_GT (darkInPlate (image, master->namePlate), 30) << "MASTER on the plate";
-    EXPECT_EQ (darkInPlate (current, strip->namePlate), 0) << "a track without a name has an empty plate";
+    EXPECT_TRUE (coloursNear (image.getPixelAt (8, parts (*master).namePlate.getY() + 2), colours.stripFixedC, 3));
+    EXPECT_GT (darkInPlate (image, parts (*master).namePlate), 30) << "MASTER on the plate";
+    EXPECT_EQ (darkInPlate (current, parts (*strip).namePlate), 0) << "a track without a name has an empty plate";
 }
 
 TEST (ChannelStrip, TheHeaderShowsTheRoleTagAndTheIcon)
@@ -431,10 +432,10 @@ TEST (ChannelStrip, InsertClicksOpenTheEditorOrTheAddDialog)
     strip->setSize (108, 500);
     strip->setHeader ("Dialoghi", juce::Colours::orange, false);
     OnDesktop desktop (*strip);
-    EXPECT_EQ (strip->insertButtons[0].slot, ready);
-    EXPECT_EQ (strip->insertButtons[1].slot, nullptr);
+    EXPECT_EQ (parts (*strip).insertButtons[0].slot, ready);
+    EXPECT_EQ (parts (*strip).insertButtons[1].slot, nullptr);
 
-    click (strip->insertButtons[0], { 40.0f, 8.0f });
+    click (parts (*strip).insertButtons[0], { 40.0f, 8.0f });
     auto windows = openPluginWindows();
     ASSERT_EQ (windows.size(), 1u);
     EXPECT_EQ (windows[0]->getName(), "Delay  -  Dialoghi");
@@ -442,7 +443,7 @@ TEST (ChannelStrip, InsertClicksOpenTheEditorOrTheAddDialog)
     f.windows.closeAllWindows();
 
     ASSERT_EQ (addEffectDialog(), nullptr);
-    click (strip->insertButtons[1], { 40.0f, 8.0f });
+    click (parts (*strip).insertButtons[1], { 40.0f, 8.0f });
     auto* dialog = addEffectDialog();
     ASSERT_NE (dialog, nullptr);
     dialog->exitModalState (0);
@@ -454,7 +455,7 @@ TEST (ChannelStrip, InsertClicksOpenTheEditorOrTheAddDialog)
     auto master = f.master();
     const auto onMaster = addEffect (f.host, f.project.session.master, BuiltinFx::Kind::reverb);
     master->updateInserts();
-    master->onInsert (0, pressOn (master->insertButtons[0], juce::ModifierKeys::leftButtonModifier));
+    master->onInsert (0, pressOn (parts (*master).insertButtons[0], juce::ModifierKeys::leftButtonModifier));
     windows = openPluginWindows();
     ASSERT_EQ (windows.size(), 1u);
     EXPECT_EQ (windows[0]->getName(), "Riverbero  -  Master");
@@ -479,10 +480,10 @@ TEST (ChannelStrip, AFailedInsertOpensNothingAndOffersNoEditor)
     auto strip = f.track (track.live);
     strip->setSize (108, 500);
     OnDesktop desktop (*strip);
-    EXPECT_EQ (strip->insertButtons[0].getTooltip(), "Effetto integrato sconosciuto.");
-    EXPECT_EQ (strip->insertButtons[1].getTooltip(), "Clic per aggiungere un effetto o un plug-in VST3");
+    EXPECT_EQ (parts (*strip).insertButtons[0].getTooltip(), "Effetto integrato sconosciuto.");
+    EXPECT_EQ (parts (*strip).insertButtons[1].getTooltip(), "Clic per aggiungere un effetto o un plug-in VST3");
 
-    click (strip->insertButtons[0], { 40.0f, 8.0f });
+    click (parts (*strip).insertButtons[0], { 40.0f, 8.0f });
     EXPECT_TRUE (openPluginWindows().empty());
     EXPECT_EQ (addEffectDialog(), nullptr);
 
@@ -505,7 +506,7 @@ TEST (ChannelStrip, AFailedInsertOpensNothingAndOffersNoEditor)
     }
 
     // The right click shows it; bypass from it reaches the chain.
-    strip->onInsert (0, pressOn (strip->insertButtons[0], juce::ModifierKeys::rightButtonModifier));
+    strip->onInsert (0, pressOn (parts (*strip).insertButtons[0], juce::ModifierKeys::rightButtonModifier));
     // The menu comes up asynchronously: give a busy machine up to three seconds.
     runMessageLoopUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; }, 10000);
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus()) << "a menu was open";
@@ -524,7 +525,7 @@ TEST (ChannelStrip, OnlyTheFirstFourOfALongChainAreShown)
         slots.push_back (addEffect (f.host, live, (BuiltinFx::Kind) (i % 4)));
     auto strip = f.track (live);
     for (size_t i = 0; i < 4; ++i)
-        EXPECT_EQ (strip->insertButtons[i].slot, slots[i]) << i;
+        EXPECT_EQ (parts (*strip).insertButtons[i].slot, slots[i]) << i;
 
     const auto menu = ChannelStrip::insertMenu (*slots[3], 3, 6);
     bool downEnabled = false, upEnabled = false, editorEnabled = false;
@@ -540,17 +541,17 @@ TEST (ChannelStrip, OnlyTheFirstFourOfALongChainAreShown)
     // Moving the fourth down brings the fifth into view; removing the first shifts all.
     strip->insertMenuResult (ChannelStrip::moveDownItem, slots[3]);
     strip->updateInserts();
-    EXPECT_EQ (strip->insertButtons[3].slot, slots[4]);
+    EXPECT_EQ (parts (*strip).insertButtons[3].slot, slots[4]);
     strip->insertMenuResult (ChannelStrip::removeItem, slots[0]);
     strip->updateInserts();
-    EXPECT_EQ (strip->insertButtons[0].slot, slots[1]);
-    EXPECT_EQ (strip->insertButtons[3].slot, slots[3]);
+    EXPECT_EQ (parts (*strip).insertButtons[0].slot, slots[1]);
+    EXPECT_EQ (parts (*strip).insertButtons[3].slot, slots[3]);
     EXPECT_EQ (live->chain->slots.size(), 5u);
 
     // A chain gone empty frees every position.
     live->setChain (nullptr);
     strip->updateInserts();
-    for (const auto& button : strip->insertButtons)
+    for (const auto& button : parts (*strip).insertButtons)
         EXPECT_EQ (button.slot, nullptr);
 }
 
@@ -565,30 +566,30 @@ TEST (ChannelStrip, AutomationFollowUpLeavesAHeldControlAlone)
     OnDesktop desktop (*strip);
 
     strip->setFaderValue (-79.6f);
-    EXPECT_EQ (strip->meter.caption, juce::String (juce::CharPointer_UTF8 ("-\xe2\x88\x9e")));
+    EXPECT_EQ (parts (*strip).meter.caption, juce::String (juce::CharPointer_UTF8 ("-\xe2\x88\x9e")));
     strip->setFaderValue (-6.0f);
-    EXPECT_EQ (strip->meter.caption, "-6.0");
+    EXPECT_EQ (parts (*strip).meter.caption, "-6.0");
     strip->setPanValue (-0.5f);
-    EXPECT_EQ (strip->panKnob.getValue(), -0.5);
+    EXPECT_EQ (parts (*strip).panKnob.getValue(), -0.5);
     strip->setSendValue (0, -59.6f);
     strip->setSendValue (1, -20.0f);
-    EXPECT_EQ (strip->sendKnob[0].getValue(), -60.0);
-    EXPECT_EQ (strip->sendKnob[1].getValue(), -20.0);
+    EXPECT_EQ (parts (*strip).sendKnob[0].getValue(), -60.0);
+    EXPECT_EQ (parts (*strip).sendKnob[1].getValue(), -20.0);
 
     // The mouse held on the fader keeps it where the user has it.
     SyntheticMouse mouse;
-    mouse.moveTo (strip->fader, strip->fader.getLocalBounds().getCentre().toFloat());
+    mouse.moveTo (parts (*strip).fader, parts (*strip).fader.getLocalBounds().getCentre().toFloat());
     mouse.press();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return strip->fader.isMouseButtonDown(); }, 30000)) << "the press never reached the fader";
-    const double held = strip->fader.getValue();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return parts (*strip).fader.isMouseButtonDown(); }, 30000)) << "the press never reached the fader";
+    const double held = parts (*strip).fader.getValue();
     strip->setFaderValue (-40.0f);
-    EXPECT_EQ (strip->fader.getValue(), held);
+    EXPECT_EQ (parts (*strip).fader.getValue(), held);
     strip->setPanValue (0.25f);
-    EXPECT_EQ (strip->panKnob.getValue(), 0.25) << "another control follows";
+    EXPECT_EQ (parts (*strip).panKnob.getValue(), 0.25) << "another control follows";
     mouse.release();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! strip->fader.isMouseButtonDown(); }, 30000)) << "the release never reached the fader";
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! parts (*strip).fader.isMouseButtonDown(); }, 30000)) << "the release never reached the fader";
     strip->setFaderValue (-40.0f);
-    EXPECT_NEAR (strip->fader.getValue(), -40.0, 1e-6);
+    EXPECT_NEAR (parts (*strip).fader.getValue(), -40.0, 1e-6);
 
     // The send that is the automation lane is marked.
     for (int param : { 0, 2, 3 })
@@ -596,7 +597,7 @@ TEST (ChannelStrip, AutomationFollowUpLeavesAHeldControlAlone)
         live->view.autoParam = param;
         strip->updateSendHighlight();
         for (int i = 0; i < 2; ++i)
-            EXPECT_EQ ((bool) strip->sendKnob[(size_t) i].getProperties().getWithDefault ("selected", false), param == i + 2)
+            EXPECT_EQ ((bool) parts (*strip).sendKnob[(size_t) i].getProperties().getWithDefault ("selected", false), param == i + 2)
                 << "lane " << param << " send " << i;
     }
 }
@@ -701,8 +702,8 @@ TEST (ChannelStrip, MeterScaleLabelsAreWholeOrLeftOut)
             {
                 strip->setSize (width + (kind == "master" ? 24 : 0), height);
                 const auto at = kind + " " + juce::String (strip->getWidth()) + " x " + juce::String (height)
-                                + ", meter " + juce::String (strip->meter.getWidth()) + " wide";
-                const auto rows = readScale (paintedComponent (strip->meter, juce::Colours::black));
+                                + ", meter " + juce::String (parts (*strip).meter.getWidth()) + " wide";
+                const auto rows = readScale (paintedComponent (parts (*strip).meter, juce::Colours::black));
                 ASSERT_EQ (rows.size(), 12u) << at << ": the twelve marks";
 
                 int drawn = 0;

@@ -5,6 +5,7 @@
 #include "dsp/LoudnessMeter.h"
 #include "fx/PluginHost.h"
 #include "model/Project.h"
+#include "support/ChannelStripParts.h"
 #include "support/MessageLoop.h"
 #include "support/Pixels.h"
 #include "support/SessionFixtures.h"
@@ -116,15 +117,15 @@ TEST (MixerView, OrdinaryEditsKeepTheStripsAndIdentityChangesRebuildThem)
     f.deliver();
     ASSERT_EQ (f.mixer->trackStrips.size(), 2u);
     auto kept = f.strips();
-    EXPECT_EQ (kept[0]->id, a);
-    EXPECT_EQ (kept[1]->id, b);
-    EXPECT_EQ (kept[0]->name, f.project.findTrack (a)->name) << "the header follows the track";
+    EXPECT_EQ (parts (*kept[0]).id, a);
+    EXPECT_EQ (parts (*kept[1]).id, b);
+    EXPECT_EQ (parts (*kept[0]).name, f.project.findTrack (a)->name) << "the header follows the track";
 
     // Renaming, hiding and muting relabel, lay out or refresh, and keep every strip.
     f.project.renameTrack (a, "Dialoghi Anna");
     f.deliver();
     EXPECT_EQ (f.strips(), kept);
-    EXPECT_EQ (kept[0]->name, "Dialoghi Anna");
+    EXPECT_EQ (parts (*kept[0]).name, "Dialoghi Anna");
 
     f.project.setTracksHidden ({ a }, true);
     f.deliver();
@@ -141,7 +142,7 @@ TEST (MixerView, OrdinaryEditsKeepTheStripsAndIdentityChangesRebuildThem)
     f.project.markModified();
     f.deliver();
     EXPECT_EQ (f.strips(), kept);
-    EXPECT_TRUE (kept[1]->muteButton.getToggleState());
+    EXPECT_TRUE (parts (*kept[1]).muteButton.getToggleState());
 
     // Adding, deleting and undoing a delete make new strips.
     auto watched = f.watch();
@@ -154,14 +155,14 @@ TEST (MixerView, OrdinaryEditsKeepTheStripsAndIdentityChangesRebuildThem)
     f.project.removeTrack (a);
     f.deliver();
     ASSERT_EQ (f.mixer->trackStrips.size(), 2u);
-    EXPECT_EQ (f.mixer->trackStrips[0]->id, b);
+    EXPECT_EQ (parts (*f.mixer->trackStrips[0]).id, b);
     EXPECT_TRUE (MixerFixture::allDeleted (watched));
 
     watched = f.watch();
     f.project.undo();
     f.deliver();
     ASSERT_EQ (f.mixer->trackStrips.size(), 3u);
-    EXPECT_EQ (f.mixer->trackStrips[0]->id, a);
+    EXPECT_EQ (parts (*f.mixer->trackStrips[0]).id, a);
     EXPECT_TRUE (MixerFixture::allDeleted (watched));
 }
 
@@ -178,8 +179,8 @@ TEST (MixerView, ColumnsOfMasterSidePanelReturnsAndBuses)
     EXPECT_EQ (m.returnStrips[1]->getBounds(), juce::Rectangle<int> (w - 476 - 112 + 2, 3, 108, 455));
     EXPECT_EQ (m.returnStrips[0]->getBounds(), juce::Rectangle<int> (w - 476 - 224 + 2, 3, 108, 455));
     EXPECT_EQ (m.viewport.getBounds(), juce::Rectangle<int> (0, 1, w - 700, 459));
-    EXPECT_EQ (m.returnStrips[0]->name, "FX A");
-    EXPECT_EQ (m.busStrips[1]->name, "M&E");
+    EXPECT_EQ (parts (*m.returnStrips[0]).name, "FX A");
+    EXPECT_EQ (parts (*m.busStrips[1]).name, "M&E");
     EXPECT_EQ (m.loudnessTab.getBounds(), juce::Rectangle<int> (w - 476 + 14, 9, 156, 21));
     EXPECT_EQ (m.spectrumTab.getBounds(), juce::Rectangle<int> (w - 476 + 18 + 156, 9, 156, 21));
 
@@ -261,7 +262,7 @@ TEST (MixerView, AutomationMovesTheFadersWhilePlayingUnlessHeld)
     auto& other = *f.mixer->trackStrips[1];
 
     f.mixer->timerCallback();
-    EXPECT_EQ (strip.fader.getValue(), 0.0) << "stopped: nothing is played back";
+    EXPECT_EQ (parts (strip).fader.getValue(), 0.0) << "stopped: nothing is played back";
 
     playing = true;
     struct Case { juce::int64 position; double fader; const char* caption; double pan; };
@@ -270,27 +271,27 @@ TEST (MixerView, AutomationMovesTheFadersWhilePlayingUnlessHeld)
     {
         position = c.position;
         f.mixer->timerCallback();
-        EXPECT_NEAR (strip.fader.getValue(), c.fader, 0.06) << c.position;
-        EXPECT_EQ (strip.meter.caption, juce::String::fromUTF8 (c.caption)) << c.position;
-        EXPECT_NEAR (strip.panKnob.getValue(), c.pan, 0.011) << c.position;
-        EXPECT_EQ (strip.sendKnob[0].getValue(), -30.0) << c.position;
+        EXPECT_NEAR (parts (strip).fader.getValue(), c.fader, 0.06) << c.position;
+        EXPECT_EQ (parts (strip).meter.caption, juce::String::fromUTF8 (c.caption)) << c.position;
+        EXPECT_NEAR (parts (strip).panKnob.getValue(), c.pan, 0.011) << c.position;
+        EXPECT_EQ (parts (strip).sendKnob[0].getValue(), -30.0) << c.position;
     }
-    EXPECT_EQ (other.fader.getValue(), 0.0) << "a track with automation off keeps its fader";
+    EXPECT_EQ (parts (other).fader.getValue(), 0.0) << "a track with automation off keeps its fader";
 
     // Held by the mouse, the fader stays where the user has it.
     OnDesktop shown (*f.mixer);
     runMessageLoopFor (500);   // past the double-click time of any earlier click
     SyntheticMouse mouse;
-    mouse.moveTo (strip.fader, strip.fader.getLocalBounds().getCentre().toFloat());
+    mouse.moveTo (parts (strip).fader, parts (strip).fader.getLocalBounds().getCentre().toFloat());
     mouse.press();
-    ASSERT_TRUE (strip.fader.isMouseButtonDown());
-    const double held = strip.fader.getValue();
+    ASSERT_TRUE (parts (strip).fader.isMouseButtonDown());
+    const double held = parts (strip).fader.getValue();
     position = 0;
     f.mixer->timerCallback();
-    EXPECT_EQ (strip.fader.getValue(), held);
+    EXPECT_EQ (parts (strip).fader.getValue(), held);
     mouse.release();
     f.mixer->timerCallback();
-    EXPECT_NEAR (strip.fader.getValue(), -20.0, 0.06);
+    EXPECT_NEAR (parts (strip).fader.getValue(), -20.0, 0.06);
 }
 
 TEST (MixerView, MetersAndPeakHolds)
@@ -300,18 +301,18 @@ TEST (MixerView, MetersAndPeakHolds)
     f.deliver();
     const auto all = f.allStrips();
     for (auto* s : all)
-        s->live->meters.peakL = 0.5f;
+        parts (*s).live->meters.peakL = 0.5f;
 
     f.mixer->timerCallback();
     for (auto* s : all)
     {
-        EXPECT_NEAR (s->meter.maxDb, -6.02f, 0.01f) << s->id;
-        EXPECT_EQ (s->live->meters.peakL.load(), 0.0f) << s->id << ": taken by exchange";
+        EXPECT_NEAR (parts (*s).meter.maxDb, -6.02f, 0.01f) << parts (*s).id;
+        EXPECT_EQ (parts (*s).live->meters.peakL.load(), 0.0f) << parts (*s).id << ": taken by exchange";
     }
 
     f.mixer->resetPeakHolds();
     for (auto* s : all)
-        EXPECT_EQ (s->meter.maxDb, -80.0f) << s->id;
+        EXPECT_EQ (parts (*s).meter.maxDb, -80.0f) << parts (*s).id;
 }
 
 // Hidden, the mixer takes nothing from the audio thread; shown again, its meters start
@@ -324,10 +325,10 @@ TEST (MixerView, HiddenItsTimerStopsAndShownItsMetersStartAfresh)
     const auto all = f.allStrips();
     const auto setPeaks = [&all] (float peak) {
         for (auto* s : all)
-            s->live->meters.peakL = s->live->meters.peakR = peak;
+            parts (*s).live->meters.peakL = parts (*s).live->meters.peakR = peak;
     };
     const auto allTaken = [&all] {
-        return std::all_of (all.begin(), all.end(), [] (ChannelStrip* s) { return s->live->meters.peakL.load() == 0.0f; });
+        return std::all_of (all.begin(), all.end(), [] (ChannelStrip* s) { return parts (*s).live->meters.peakL.load() == 0.0f; });
     };
 
     EXPECT_FALSE (f.mixer->isTimerRunning()) << "not yet shown";
@@ -336,31 +337,31 @@ TEST (MixerView, HiddenItsTimerStopsAndShownItsMetersStartAfresh)
     setPeaks (0.5f);
     ASSERT_TRUE (runMessageLoopUntil (allTaken, 30000)) << "shown, the timer takes the peaks";
     for (auto* s : all)
-        EXPECT_NEAR (s->meter.holdDb[0], -6.02f, 0.01f) << s->id;
+        EXPECT_NEAR (parts (*s).meter.holdDb[0], -6.02f, 0.01f) << parts (*s).id;
 
     f.mixer->setVisible (false);
     EXPECT_FALSE (f.mixer->isTimerRunning());
     setPeaks (1.0f);
     runMessageLoopFor (300);   // what would be ticks of the meters' timer
     for (auto* s : all)
-        EXPECT_EQ (s->live->meters.peakL.load(), 1.0f) << s->id << ": hidden, no tick took it";
+        EXPECT_EQ (parts (*s).live->meters.peakL.load(), 1.0f) << parts (*s).id << ": hidden, no tick took it";
 
     f.mixer->setVisible (true);
     EXPECT_TRUE (f.mixer->isTimerRunning());
     for (auto* s : all)
     {
-        EXPECT_EQ (s->live->meters.peakL.load(), 0.0f) << s->id << ": what was kept while hidden is dropped";
-        EXPECT_EQ (s->meter.levelDb[0], LevelMeter::floorDb) << s->id;
-        EXPECT_EQ (s->meter.holdDb[0], LevelMeter::floorDb) << s->id;
-        EXPECT_NEAR (s->meter.maxDb, 0.0f, 0.01f) << s->id << ": the maximum still counts it";
+        EXPECT_EQ (parts (*s).live->meters.peakL.load(), 0.0f) << parts (*s).id << ": what was kept while hidden is dropped";
+        EXPECT_EQ (parts (*s).meter.levelDb[0], LevelMeter::floorDb) << parts (*s).id;
+        EXPECT_EQ (parts (*s).meter.holdDb[0], LevelMeter::floorDb) << parts (*s).id;
+        EXPECT_NEAR (parts (*s).meter.maxDb, 0.0f, 0.01f) << parts (*s).id << ": the maximum still counts it";
     }
 
     setPeaks (0.25f);
     ASSERT_TRUE (runMessageLoopUntil (allTaken, 30000));
     for (auto* s : all)
     {
-        EXPECT_NEAR (s->meter.holdDb[0], -12.04f, 0.01f) << s->id << ": one tick shows the level of now";
-        EXPECT_NEAR (s->meter.levelDb[0], -12.04f, 3.3f) << s->id << ": within two ticks' fall";
+        EXPECT_NEAR (parts (*s).meter.holdDb[0], -12.04f, 0.01f) << parts (*s).id << ": one tick shows the level of now";
+        EXPECT_NEAR (parts (*s).meter.levelDb[0], -12.04f, 3.3f) << parts (*s).id << ": within two ticks' fall";
     }
 }
 
@@ -415,7 +416,7 @@ TEST (MixerView, OneEqWindowPerTrackClosedWithItsTrack)
     f.mixer->openEq (999);
     EXPECT_EQ (eqWindowsOpen(), 0) << "an unknown track opens nothing";
 
-    f.mixer->trackStrips[0]->eqButton.triggerClick();
+    parts (*f.mixer->trackStrips[0]).eqButton.triggerClick();
     runMessageLoopUntil ([&] { return ! f.mixer->eqWindows.empty(); }, 10000);
     ASSERT_EQ (f.mixer->eqWindows.size(), 1u);
     EXPECT_NE (eqWindowTitled (name + " - EQ e compressore"), nullptr);

@@ -558,7 +558,7 @@ TEST_F (TimelineMenu, ChoicesAfterTheirObjectOrTheViewIsGoneDoNothing)
     EXPECT_TRUE (seam.prompts.empty());
 
     // A view that has gone
-    juce::Component::SafePointer<TimelineView> gone (view.get());
+    TimelineContext::SafePointer gone (view.get());
     const auto exportMenu = menus().exportBarMenu();
     view.reset();
     TimelineMenus::apply (gone, exportMenu.kind, exportMenu.context, 4);

@@ -246,7 +246,7 @@ TEST_F (TimelinePaint, TrimKnobTextsAndAutomationLabels)
     EXPECT_EQ (countPixels (snapshot(), juce::Rectangle<int> (onArc.x - 8, onArc.y - 3, 16, 8), orange), 0);
 
     // A read-mode lane writes its label in green over the lane, under the clips' title bars
-    track (0).live->autoMode = 1;
+    setStrip (0, "autoMode", 1);
     const auto greenText = [] (juce::Colour p) { return p.getGreen() > 150 && p.getGreen() > p.getRed() + 60; };
     EXPECT_GT (countPixels (snapshot(), { headerWidth + 6, view->trackTop (0) + 23, 120, 12 }, greenText), 10);
 }
@@ -264,9 +264,9 @@ TEST_F (TimelinePaint, AutomationLabelLeavesTheClipNamesClear)
         const auto clip = view->clipBounds (0, track (0).clips.back()).toNearestInt();
         const juce::Rectangle<int> title (clip.getX(), clip.getY(), clip.getWidth(), 17);
 
-        track (0).live->autoMode = 0;
+        setStrip (0, "autoMode", 0);
         const auto without = snapshot();
-        track (0).live->autoMode = 1;
+        setStrip (0, "autoMode", 1);
         const auto with = snapshot();
 
         // What the label adds, away from the row of the lane's level line.

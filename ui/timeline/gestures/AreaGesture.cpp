@@ -5,7 +5,7 @@
 namespace vesk
 {
 
-AreaGesture::AreaGesture (TimelineView& v, Mode mode, juce::Point<int> down)
+AreaGesture::AreaGesture (TimelineContext& v, Mode mode, juce::Point<int> down)
     : TimelineGesture (v, mode, down, { 3, mode == Mode::marquee })
 {
 }
@@ -48,7 +48,7 @@ void AreaGesture::step (const juce::MouseEvent& e, int)
                 }
         project.setSelectedClips (std::move (selection));
     }
-    view.repaint();
+    view.requestRepaint();
 }
 
 void AreaGesture::release (const juce::MouseEvent& e)
@@ -76,7 +76,7 @@ void AreaGesture::release (const juce::MouseEvent& e)
         const auto lane = view.laneWidth();
         const auto widthInSamples = rubberBand.getWidth() * view.samplesPerPixel;
         view.viewStart += (rubberBand.getX() - headerWidth) * view.samplesPerPixel;
-        view.samplesPerPixel = juce::jlimit (TimelineView::minSamplesPerPixel, TimelineView::maxSamplesPerPixel,
+        view.samplesPerPixel = juce::jlimit (TimelineContext::minSamplesPerPixel, TimelineContext::maxSamplesPerPixel,
                                              widthInSamples / (lane < 51 ? 50 : lane));
         view.updateScrollBars();
         if (view.actions.viewChanged)

@@ -15,7 +15,7 @@ class AreaGesture : public TimelineGesture
 {
 public:
     /** mode is marquee or zoomArea. */
-    AreaGesture (TimelineView& view, Mode mode, juce::Point<int> downPosition);
+    AreaGesture (TimelineContext& view, Mode mode, juce::Point<int> downPosition);
 
     bool begin (const juce::MouseEvent& e) override;
     void paint (juce::Graphics& g) override;

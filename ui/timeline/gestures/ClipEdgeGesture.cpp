@@ -11,7 +11,7 @@ namespace
 constexpr juce::int64 shortestTrim = 64;
 }
 
-ClipEdgeGesture::ClipEdgeGesture (TimelineView& v, Mode mode, juce::Point<int> down, juce::int64 clip)
+ClipEdgeGesture::ClipEdgeGesture (TimelineContext& v, Mode mode, juce::Point<int> down, juce::int64 clip)
     : TimelineGesture (v, mode, down, { 3, mode != Mode::slip }), clipId (clip)
 {
 }

@@ -13,7 +13,7 @@ class ClipEdgeGesture : public TimelineGesture
 {
 public:
     /** mode is trimStart, trimEnd, fadeIn, fadeOut or slip. */
-    ClipEdgeGesture (TimelineView& view, Mode mode, juce::Point<int> downPosition, juce::int64 clipId);
+    ClipEdgeGesture (TimelineContext& view, Mode mode, juce::Point<int> downPosition, juce::int64 clipId);
 
     bool begin (const juce::MouseEvent& e) override;
 

@@ -24,7 +24,7 @@ std::vector<ClipOriginal> captureClipOriginals (const Project& project, juce::in
     return originals;
 }
 
-ClipMoveGesture::ClipMoveGesture (TimelineView& v, juce::Point<int> down, juce::int64 grabbedClip)
+ClipMoveGesture::ClipMoveGesture (TimelineContext& v, juce::Point<int> down, juce::int64 grabbedClip)
     : TimelineGesture (v, Mode::moveClips, down, { 3, true }), grabbed (grabbedClip)
 {
 }
@@ -110,7 +110,7 @@ void ClipMoveGesture::step (const juce::MouseEvent& e, int)
     if (hint != newTrackHint)
     {
         newTrackHint = hint;
-        view.repaint();
+        view.requestRepaint();
     }
 
     std::vector<Project::ClipMove> moves;
@@ -135,7 +135,7 @@ void ClipMoveGesture::release (const juce::MouseEvent&)
     {
         moveToNewTrack();
         newTrackHint = false;
-        view.repaint();
+        view.requestRepaint();
     }
     if (project.editMode == editShuffle)
         project.shuffleOverlaps();

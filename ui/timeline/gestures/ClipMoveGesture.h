@@ -23,7 +23,7 @@ std::vector<ClipOriginal> captureClipOriginals (const Project& project, juce::in
 class ClipMoveGesture : public TimelineGesture
 {
 public:
-    ClipMoveGesture (TimelineView& view, juce::Point<int> downPosition, juce::int64 grabbedClip);
+    ClipMoveGesture (TimelineContext& view, juce::Point<int> downPosition, juce::int64 grabbedClip);
 
     bool begin (const juce::MouseEvent& e) override;
     void paint (juce::Graphics& g) override;

@@ -3,7 +3,7 @@
 namespace vesk
 {
 
-HandGesture::HandGesture (TimelineView& v, juce::Point<int> down)
+HandGesture::HandGesture (TimelineContext& v, juce::Point<int> down)
     : TimelineGesture (v, Mode::hand, down, {})
 {
 }
@@ -12,7 +12,7 @@ bool HandGesture::begin (const juce::MouseEvent&)
 {
     viewStartAtDown = view.viewStart;
     scrollYAtDown = view.scrollY;
-    view.setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+    view.showCursor (juce::MouseCursor::DraggingHandCursor);
     return true;
 }
 
@@ -22,12 +22,12 @@ void HandGesture::step (const juce::MouseEvent& e, int)
     view.viewStart = viewStartAtDown - offset.x * view.samplesPerPixel;
     view.scrollY = scrollYAtDown - offset.y;
     view.updateScrollBars();
-    view.repaint();
+    view.requestRepaint();
 }
 
 void HandGesture::release (const juce::MouseEvent&)
 {
-    view.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    view.showCursor (juce::MouseCursor::PointingHandCursor);
 }
 
 void HandGesture::restore()
@@ -35,7 +35,7 @@ void HandGesture::restore()
     view.viewStart = viewStartAtDown;
     view.scrollY = scrollYAtDown;
     view.updateScrollBars();
-    view.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    view.showCursor (juce::MouseCursor::PointingHandCursor);
 }
 
 } // namespace vesk

@@ -9,7 +9,7 @@ namespace vesk
 class HandGesture : public TimelineGesture
 {
 public:
-    HandGesture (TimelineView& view, juce::Point<int> downPosition);
+    HandGesture (TimelineContext& view, juce::Point<int> downPosition);
 
     bool begin (const juce::MouseEvent& e) override;
 

@@ -3,16 +3,16 @@
 
 #include "ui/timeline/gestures/Hover.h"
 
-#include "ui/timeline/TimelineView.h"
+#include "ui/timeline/TimelineContext.h"
 
 namespace vesk
 {
 
 namespace
 {
-bool isClipKind (TimelineView::HitKind kind)
+bool isClipKind (TimelineContext::HitKind kind)
 {
-    return kind >= TimelineView::HitKind::clipBody && kind <= TimelineView::HitKind::fadeOutHandle;
+    return kind >= TimelineContext::HitKind::clipBody && kind <= TimelineContext::HitKind::fadeOutHandle;
 }
 
 const Clip* findClip (const Track& track, juce::int64 clipId)
@@ -37,27 +37,27 @@ void Hover::move (const juce::MouseEvent& e)
         {
             if (view.envelopeButtonBounds (hit.trackIndex, *clip).contains (p.toFloat()))
             {
-                view.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+                view.showCursor (juce::MouseCursor::PointingHandCursor);
                 return;
             }
             if (view.gainHandleBounds (hit.trackIndex, *clip).contains (p.toFloat()))
             {
-                view.setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
+                view.showCursor (juce::MouseCursor::UpDownResizeCursor);
                 return;
             }
         }
 
-    const auto border = hit.kind == TimelineView::HitKind::trackBorder ? hit.trackIndex : -1;
+    const auto border = hit.kind == TimelineContext::HitKind::trackBorder ? hit.trackIndex : -1;
     if (border != view.hoverBorderTrack)
     {
         view.hoverBorderTrack = border;
-        view.repaint();
+        view.requestRepaint();
     }
 
     const auto overClip = isClipKind (hit.kind) && hit.clipId != 0;
-    const auto overLane = overClip || hit.kind == TimelineView::HitKind::emptyLane;
+    const auto overLane = overClip || hit.kind == TimelineContext::HitKind::emptyLane;
 
-    TimelineView::BladeGuide guide;
+    TimelineContext::BladeGuide guide;
     if (view.tool == Tool::blade && overLane && knownTrack)
     {
         view.buildSnapPoints (false);
@@ -71,7 +71,7 @@ void Hover::move (const juce::MouseEvent& e)
         if (e.mods.isShiftDown())
         {
             guide.top = view.trackAreaTop();
-            guide.height = view.getHeight() - TimelineView::scrollBarSize - guide.top;
+            guide.height = view.viewHeight() - TimelineContext::scrollBarSize - guide.top;
         }
         else
         {
@@ -83,9 +83,9 @@ void Hover::move (const juce::MouseEvent& e)
     if (guide.x != view.bladeGuide.x || guide.top != view.bladeGuide.top || guide.visible != view.bladeGuide.visible
         || guide.height != view.bladeGuide.height)
     {
-        const auto strip = [this] (const TimelineView::BladeGuide& b) {
+        const auto strip = [this] (const TimelineContext::BladeGuide& b) {
             if (b.visible)
-                view.repaint (b.x - 3, b.top - 1, 7, b.height + 2);
+                view.requestRepaint ({ b.x - 3, b.top - 1, 7, b.height + 2 });
         };
         strip (view.bladeGuide);
         view.bladeGuide = guide;
@@ -94,26 +94,26 @@ void Hover::move (const juce::MouseEvent& e)
 
     if (view.tool == Tool::select)
     {
-        const auto cue = view.cueHitAt (p, hit.kind == TimelineView::HitKind::emptyLane);
-        if (cue.part == TimelineView::DragMode::cueIn || cue.part == TimelineView::DragMode::cueOut)
+        const auto cue = view.cueHitAt (p, hit.kind == TimelineContext::HitKind::emptyLane);
+        if (cue.part == TimelineContext::DragMode::cueIn || cue.part == TimelineContext::DragMode::cueOut)
         {
-            view.setMouseCursor (juce::MouseCursor::LeftRightResizeCursor);
+            view.showCursor (juce::MouseCursor::LeftRightResizeCursor);
             return;
         }
-        if (cue.part == TimelineView::DragMode::cueMove)
+        if (cue.part == TimelineContext::DragMode::cueMove)
         {
-            view.setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+            view.showCursor (juce::MouseCursor::DraggingHandCursor);
             return;
         }
     }
 
     auto cursor = juce::MouseCursor::NormalCursor;
-    const auto clipEdge = hit.kind == TimelineView::HitKind::clipStart || hit.kind == TimelineView::HitKind::clipEnd;
-    const auto fadeHandle = hit.kind == TimelineView::HitKind::fadeInHandle || hit.kind == TimelineView::HitKind::fadeOutHandle;
+    const auto clipEdge = hit.kind == TimelineContext::HitKind::clipStart || hit.kind == TimelineContext::HitKind::clipEnd;
+    const auto fadeHandle = hit.kind == TimelineContext::HitKind::fadeInHandle || hit.kind == TimelineContext::HitKind::fadeOutHandle;
 
-    if (hit.kind == TimelineView::HitKind::trackBorder || hit.kind == TimelineView::HitKind::trimKnob)
+    if (hit.kind == TimelineContext::HitKind::trackBorder || hit.kind == TimelineContext::HitKind::trimKnob)
         cursor = juce::MouseCursor::UpDownResizeCursor;
-    else if (hit.kind == TimelineView::HitKind::headerBody)
+    else if (hit.kind == TimelineContext::HitKind::headerBody)
         cursor = juce::MouseCursor::DraggingHandCursor;
     else if (overLane && (view.tool == Tool::blade || view.tool == Tool::range || view.tool == Tool::comp || view.tool == Tool::timeWarp
                           || view.tool == Tool::scrub || view.tool == Tool::clipEnvelope))
@@ -122,7 +122,7 @@ void Hover::move (const juce::MouseEvent& e)
         cursor = juce::MouseCursor::PointingHandCursor;
     else if (overClip && (view.tool == Tool::slip || view.tool == Tool::stretch))
         cursor = juce::MouseCursor::LeftRightResizeCursor;
-    else if (view.tool == Tool::hand && (overLane || hit.kind == TimelineView::HitKind::videoLane))
+    else if (view.tool == Tool::hand && (overLane || hit.kind == TimelineContext::HitKind::videoLane))
         cursor = juce::MouseCursor::PointingHandCursor;
     else if (view.tool == Tool::zoom && overLane)
         cursor = juce::MouseCursor::CrosshairCursor;
@@ -133,14 +133,14 @@ void Hover::move (const juce::MouseEvent& e)
                      ? juce::MouseCursor::UpDownResizeCursor
                      : juce::MouseCursor::CrosshairCursor;
     }
-    else if (hit.kind == TimelineView::HitKind::videoLane || hit.kind == TimelineView::HitKind::clipBody)
+    else if (hit.kind == TimelineContext::HitKind::videoLane || hit.kind == TimelineContext::HitKind::clipBody)
         cursor = juce::MouseCursor::DraggingHandCursor;
     else if (clipEdge)
         cursor = juce::MouseCursor::LeftRightResizeCursor;
     else if (fadeHandle)
         cursor = juce::MouseCursor::UpDownLeftRightResizeCursor;
 
-    view.setMouseCursor (cursor);
+    view.showCursor (cursor);
 }
 
 void Hover::exit()
@@ -148,12 +148,12 @@ void Hover::exit()
     if (view.hoverBorderTrack != -1)
     {
         view.hoverBorderTrack = -1;
-        view.repaint();
+        view.requestRepaint();
     }
 
     if (view.bladeGuide.visible)
     {
-        view.repaint (view.bladeGuide.x - 3, view.bladeGuide.top - 1, 7, view.bladeGuide.height + 2);
+        view.requestRepaint ({ view.bladeGuide.x - 3, view.bladeGuide.top - 1, 7, view.bladeGuide.height + 2 });
         view.bladeGuide = {};
     }
 }

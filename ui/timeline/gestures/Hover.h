@@ -5,7 +5,7 @@
 namespace vesk
 {
 
-class TimelineView;
+class TimelineContext;
 
 /** The timeline's feedback for a pointer that moves without a pressed button: the cursor
     for what lies under it and the active tool, the highlight of a track border it can drag,
@@ -14,14 +14,14 @@ class TimelineView;
 class Hover
 {
 public:
-    explicit Hover (TimelineView& view) : view (view) {}
+    explicit Hover (TimelineContext& view) : view (view) {}
 
     void move (const juce::MouseEvent& e);
     /** Takes the highlight and the guide away. */
     void exit();
 
 private:
-    TimelineView& view;
+    TimelineContext& view;
 };
 
 } // namespace vesk

@@ -6,7 +6,7 @@
 namespace vesk
 {
 
-MarkerCueGesture::MarkerCueGesture (TimelineView& v, Mode mode, juce::Point<int> down, int markerOrCue)
+MarkerCueGesture::MarkerCueGesture (TimelineContext& v, Mode mode, juce::Point<int> down, int markerOrCue)
     : TimelineGesture (v, mode, down, { 3, false }), id (markerOrCue)
 {
 }

@@ -13,7 +13,7 @@ class MarkerCueGesture : public TimelineGesture
 {
 public:
     /** mode is marker (id a marker's) or cueIn, cueOut, cueMove (id a cue's). */
-    MarkerCueGesture (TimelineView& view, Mode mode, juce::Point<int> downPosition, int id);
+    MarkerCueGesture (TimelineContext& view, Mode mode, juce::Point<int> downPosition, int id);
 
     bool begin (const juce::MouseEvent& e) override;
 

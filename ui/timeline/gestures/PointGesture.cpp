@@ -25,7 +25,7 @@ int thresholdOf (TimelineGesture::Mode mode)
 }
 } // namespace
 
-PointGesture::PointGesture (TimelineView& v, Mode mode, juce::Point<int> down, int track, juce::int64 clip, int a, int b)
+PointGesture::PointGesture (TimelineContext& v, Mode mode, juce::Point<int> down, int track, juce::int64 clip, int a, int b)
     : TimelineGesture (v, mode, down, { thresholdOf (mode), false }), trackIndex (track), clipId (clip), pointA (a), pointB (b)
 {
 }
@@ -208,7 +208,7 @@ void PointGesture::stepSegment (juce::Point<int> p)
 void PointGesture::release (const juce::MouseEvent&)
 {
     if (mode() == Mode::clipGain)
-        view.repaint();
+        view.requestRepaint();
     if (mode() != Mode::automationSegment)
         pointA = mode() == Mode::envelopePoint ? -1 : 0;
     gains.clear();

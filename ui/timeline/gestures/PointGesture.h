@@ -22,7 +22,7 @@ public:
 
     /** mode is clipGain or envelopePoint (clip and its row), automationPoint (pointId 0 adds
         one) or automationSegment (pointId and pointB its ends) on row trackIndex. */
-    PointGesture (TimelineView& view, Mode mode, juce::Point<int> downPosition, int trackIndex, juce::int64 clipId = 0,
+    PointGesture (TimelineContext& view, Mode mode, juce::Point<int> downPosition, int trackIndex, juce::int64 clipId = 0,
                   int pointId = 0, int pointB = 0);
 
     bool begin (const juce::MouseEvent& e) override;

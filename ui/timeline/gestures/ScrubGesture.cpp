@@ -3,7 +3,7 @@
 namespace vesk
 {
 
-ScrubGesture::ScrubGesture (TimelineView& v, Mode mode, juce::Point<int> down)
+ScrubGesture::ScrubGesture (TimelineContext& v, Mode mode, juce::Point<int> down)
     : TimelineGesture (v, mode, down, { 0, mode == Mode::locate })
 {
 }

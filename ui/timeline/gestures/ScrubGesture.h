@@ -11,7 +11,7 @@ class ScrubGesture : public TimelineGesture
 {
 public:
     /** mode is locate or scrub. */
-    ScrubGesture (TimelineView& view, Mode mode, juce::Point<int> downPosition);
+    ScrubGesture (TimelineContext& view, Mode mode, juce::Point<int> downPosition);
 
     bool begin (const juce::MouseEvent& e) override;
 

@@ -5,7 +5,7 @@
 namespace vesk
 {
 
-SelectionGesture::SelectionGesture (TimelineView& v, Mode mode, juce::Point<int> down, int track, juce::int64 takeClip)
+SelectionGesture::SelectionGesture (TimelineContext& v, Mode mode, juce::Point<int> down, int track, juce::int64 takeClip)
     : TimelineGesture (v, mode, down, {}), trackId (track), take (takeClip)
 {
 }
@@ -30,7 +30,7 @@ bool SelectionGesture::begin (const juce::MouseEvent&)
     anchorRow = std::max (0, std::min (count - 1, view.trackIndexAt (downPos.y)));
     atPress = { project.rangeStart, project.rangeEnd, project.rangeFirstTrack, project.rangeLastTrack };
     setProjectRange ({ anchor, anchor, anchorRow, anchorRow });
-    view.repaint();
+    view.requestRepaint();
     return true;
 }
 
@@ -50,7 +50,7 @@ void SelectionGesture::step (const juce::MouseEvent& e, int)
         const auto row = juce::jlimit (0, std::max (0, count - 1), view.trackIndexAt (p.y));
         setProjectRange ({ std::min (d, anchor), std::max (d, anchor), std::min (row, anchorRow), std::max (row, anchorRow) });
     }
-    view.repaint();
+    view.requestRepaint();
 }
 
 void SelectionGesture::release (const juce::MouseEvent&)

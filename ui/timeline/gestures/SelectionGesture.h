@@ -12,7 +12,7 @@ class SelectionGesture : public TimelineGesture
 {
 public:
     /** mode is range or comp; for comp, trackId and takeClipId name the pressed take. */
-    SelectionGesture (TimelineView& view, Mode mode, juce::Point<int> downPosition, int trackId = 0, juce::int64 takeClipId = 0);
+    SelectionGesture (TimelineContext& view, Mode mode, juce::Point<int> downPosition, int trackId = 0, juce::int64 takeClipId = 0);
 
     bool begin (const juce::MouseEvent& e) override;
     void paint (juce::Graphics& g) override;

@@ -1,12 +1,11 @@
 #include "ui/timeline/gestures/StretchGesture.h"
-#include "ui/timeline/layers/ClipPainter.h"
 
 #include <cmath>
 
 namespace vesk
 {
 
-StretchGesture::StretchGesture (TimelineView& v, juce::Point<int> down, int track, juce::int64 clip)
+StretchGesture::StretchGesture (TimelineContext& v, juce::Point<int> down, int track, juce::int64 clip)
     : TimelineGesture (v, Mode::stretch, down, {}), trackIndex (track), clipId (clip)
 {
 }
@@ -51,7 +50,7 @@ void StretchGesture::step (const juce::MouseEvent& e, int)
         s.previewStart = s.startAtDown;
         s.previewLength = h - s.startAtDown < minimum ? minimum : std::min (maximum, h - s.startAtDown);
     }
-    view.repaint();
+    view.requestRepaint();
 }
 
 void StretchGesture::release (const juce::MouseEvent&)
@@ -71,7 +70,7 @@ void StretchGesture::release (const juce::MouseEvent&)
     }
     if (s.pendingClipId == 0)
         restore();
-    view.repaint();
+    view.requestRepaint();
 }
 
 void StretchGesture::restore()
@@ -92,7 +91,7 @@ juce::Image StretchGesture::makePreview (const Track& track, const Clip& clip) c
                         .scaled ((float) width / std::max (r.getWidth(), 1.0f), 1.0f));
     g.setColour (track.colour.brighter (0.8f).withAlpha (0.92f));
     const juce::Rectangle<float> area (r.getX(), 0.0f, r.getWidth(), (float) height);
-    ClipPainter (view).drawClipWaveform (g, clip, area, area);
+    view.paintClipWaveform (g, clip, area);
     return image;
 }
 

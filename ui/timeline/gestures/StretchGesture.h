@@ -12,7 +12,7 @@ namespace vesk
 class StretchGesture : public TimelineGesture
 {
 public:
-    StretchGesture (TimelineView& view, juce::Point<int> downPosition, int trackIndex, juce::int64 clipId);
+    StretchGesture (TimelineContext& view, juce::Point<int> downPosition, int trackIndex, juce::int64 clipId);
 
     bool begin (const juce::MouseEvent& e) override;
 

@@ -5,7 +5,7 @@
 namespace vesk
 {
 
-TimeRangeGesture::TimeRangeGesture (TimelineView& v, Mode mode, juce::Point<int> down)
+TimeRangeGesture::TimeRangeGesture (TimelineContext& v, Mode mode, juce::Point<int> down)
     : TimelineGesture (v, mode, down, { 0, true })
 {
 }
@@ -49,7 +49,7 @@ void TimeRangeGesture::loopChanged()
 {
     if (view.actions.togglesChanged)
         view.actions.togglesChanged();
-    view.repaint();
+    view.requestRepaint();
 }
 
 void TimeRangeGesture::step (const juce::MouseEvent& e, int)
@@ -86,7 +86,7 @@ void TimeRangeGesture::step (const juce::MouseEvent& e, int)
         }
     }
     project.setExportRange (in, out);
-    view.repaint();
+    view.requestRepaint();
 }
 
 void TimeRangeGesture::release (const juce::MouseEvent&)

@@ -13,7 +13,7 @@ class TimeRangeGesture : public TimelineGesture
 {
 public:
     /** mode is loopRegion or exportRange. */
-    TimeRangeGesture (TimelineView& view, Mode mode, juce::Point<int> downPosition);
+    TimeRangeGesture (TimelineContext& view, Mode mode, juce::Point<int> downPosition);
 
     bool begin (const juce::MouseEvent& e) override;
 

@@ -5,7 +5,7 @@
 namespace vesk
 {
 
-TimelineGesture::TimelineGesture (TimelineView& v, Mode mode, juce::Point<int> downPosition, Options o)
+TimelineGesture::TimelineGesture (TimelineContext& v, Mode mode, juce::Point<int> downPosition, Options o)
     : view (v), project (v.project), engine (v.engine), downPos (downPosition), kind (mode), options (o)
 {
 }
@@ -40,7 +40,7 @@ void TimelineGesture::cancel()
         undoPushed = false;
     }
     restore();
-    view.repaint();
+    view.requestRepaint();
 }
 
 bool TimelineGesture::beginUndoStep()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/timeline/TimelineView.h"
+#include "ui/timeline/TimelineContext.h"
 
 namespace vesk
 {
@@ -18,7 +18,7 @@ namespace vesk
 class TimelineGesture
 {
 public:
-    using Mode = TimelineView::DragMode;
+    using Mode = TimelineContext::DragMode;
 
     /** What the rows show of a gesture in progress. */
     struct Highlight
@@ -61,7 +61,7 @@ protected:
         bool autoScroll = false;    // scroll when the pointer nears the lanes' left or right edge
     };
 
-    TimelineGesture (TimelineView& view, Mode mode, juce::Point<int> downPosition, Options options);
+    TimelineGesture (TimelineContext& view, Mode mode, juce::Point<int> downPosition, Options options);
 
     /** One drag event once the threshold is passed; dist is the whole-pixel distance. */
     virtual void step (const juce::MouseEvent& e, int dist) = 0;
@@ -89,7 +89,7 @@ protected:
     /** The session sample under x, never before 0. */
     juce::int64 sampleAt (int x) const;
 
-    TimelineView& view;
+    TimelineContext& view;
     Project& project;
     AudioEngine& engine;
     const juce::Point<int> downPos;

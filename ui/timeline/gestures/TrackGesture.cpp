@@ -1,11 +1,12 @@
 #include "ui/timeline/gestures/TrackGesture.h"
 
+#include "model/StripControl.h"
 #include "ui/look/Theme.h"
 
 namespace vesk
 {
 
-TrackGesture::TrackGesture (TimelineView& v, Mode mode, juce::Point<int> down, int trackIndex)
+TrackGesture::TrackGesture (TimelineContext& v, Mode mode, juce::Point<int> down, int trackIndex)
     : TimelineGesture (v, mode, down, {}), from (trackIndex), to (trackIndex)
 {
 }
@@ -33,7 +34,7 @@ void TrackGesture::step (const juce::MouseEvent& e, int)
         if (target != to)
         {
             to = target;
-            view.repaint();
+            view.requestRepaint();
         }
         return;
     }
@@ -41,13 +42,19 @@ void TrackGesture::step (const juce::MouseEvent& e, int)
     if (! juce::isPositiveAndBelow (from, count))
         return;
     const auto h = juce::jlimit (48, 400, heightAtDown + p.y - downPos.y);
+    // The release marks the session modified.
+    StripControl strips (project);
+    const auto& height = stripRow ("height");
     if (e.mods.isShiftDown())
         for (auto& track : project.session.tracks)
-            track.live->view.height.store (h);
+            strips.set (*track.live, track.id, height, h, StripControl::Marking::leaveUnmarked);
     else
-        project.session.tracks[(size_t) from].live->view.height.store (h);
+    {
+        auto& track = project.session.tracks[(size_t) from];
+        strips.set (*track.live, track.id, height, h, StripControl::Marking::leaveUnmarked);
+    }
     view.updateScrollBars();
-    view.repaint();
+    view.requestRepaint();
 }
 
 void TrackGesture::release (const juce::MouseEvent&)
@@ -62,8 +69,9 @@ void TrackGesture::restore()
 {
     to = from;
     auto& tracks = project.session.tracks;
+    StripControl strips (project);
     for (size_t i = 0; i < heightsAtDown.size() && i < tracks.size(); ++i)
-        tracks[i].live->view.height.store (heightsAtDown[i]);
+        strips.set (*tracks[i].live, tracks[i].id, stripRow ("height"), heightsAtDown[i], StripControl::Marking::leaveUnmarked);
     view.updateScrollBars();
 }
 
@@ -84,7 +92,7 @@ void TrackGesture::paint (juce::Graphics& g)
     if (from < to)
         y += view.trackHeight (to);
     g.setColour (theme::colourTable.blue);
-    g.fillRect (0, y, view.getWidth() - TimelineView::scrollBarSize, 3);
+    g.fillRect (0, y, view.viewWidth() - TimelineContext::scrollBarSize, 3);
 }
 
 } // namespace vesk

@@ -12,7 +12,7 @@ class TrackGesture : public TimelineGesture
 {
 public:
     /** mode is trackHeight or trackReorder. */
-    TrackGesture (TimelineView& view, Mode mode, juce::Point<int> downPosition, int trackIndex);
+    TrackGesture (TimelineContext& view, Mode mode, juce::Point<int> downPosition, int trackIndex);
 
     bool begin (const juce::MouseEvent& e) override;
     void paint (juce::Graphics& g) override;

@@ -1,5 +1,7 @@
 #include "ui/timeline/gestures/TrimKnobGesture.h"
 
+#include "model/StripControl.h"
+
 #include <cmath>
 
 namespace vesk
@@ -10,7 +12,7 @@ namespace
 constexpr float trimLimitDb = 24.0f;
 }
 
-TrimKnobGesture::TrimKnobGesture (TimelineView& v, juce::Point<int> down, int track)
+TrimKnobGesture::TrimKnobGesture (TimelineContext& v, juce::Point<int> down, int track)
     : TimelineGesture (v, Mode::trimKnob, down, {}), trackId (track)
 {
 }
@@ -29,9 +31,8 @@ void TrimKnobGesture::setTrim (float db)
     const auto index = project.trackIndex (trackId);
     if (index < 0)
         return;
-    project.session.tracks[(size_t) index].live->trim.store (juce::jlimit (-trimLimitDb, trimLimitDb, db));
-    project.markModified();
-    view.repaint (0, view.trackTop (index), headerWidth, 80);
+    StripControl (project).set (trackId, stripRow ("trim"), juce::jlimit (-trimLimitDb, trimLimitDb, db));
+    view.requestRepaint ({ 0, view.trackTop (index), headerWidth, 80 });
 }
 
 void TrimKnobGesture::step (const juce::MouseEvent& e, int)

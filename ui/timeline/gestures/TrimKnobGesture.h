@@ -10,7 +10,7 @@ namespace vesk
 class TrimKnobGesture : public TimelineGesture
 {
 public:
-    TrimKnobGesture (TimelineView& view, juce::Point<int> downPosition, int trackId);
+    TrimKnobGesture (TimelineContext& view, juce::Point<int> downPosition, int trackId);
 
     bool begin (const juce::MouseEvent& e) override;
 

@@ -5,7 +5,7 @@
 namespace vesk
 {
 
-VideoOffsetGesture::VideoOffsetGesture (TimelineView& v, juce::Point<int> down)
+VideoOffsetGesture::VideoOffsetGesture (TimelineContext& v, juce::Point<int> down)
     : TimelineGesture (v, Mode::videoOffset, down, { 4, false })
 {
 }
@@ -21,7 +21,7 @@ void VideoOffsetGesture::setOffset (double seconds)
     project.setVideoOffset (seconds);
     if (view.actions.videoOffsetChanged)
         view.actions.videoOffsetChanged();
-    view.repaint();
+    view.requestRepaint();
 }
 
 void VideoOffsetGesture::step (const juce::MouseEvent& e, int)

@@ -10,7 +10,7 @@ namespace vesk
 class VideoOffsetGesture : public TimelineGesture
 {
 public:
-    VideoOffsetGesture (TimelineView& view, juce::Point<int> downPosition);
+    VideoOffsetGesture (TimelineContext& view, juce::Point<int> downPosition);
 
     bool begin (const juce::MouseEvent& e) override;
 

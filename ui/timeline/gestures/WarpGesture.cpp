@@ -7,7 +7,7 @@
 namespace vesk
 {
 
-WarpGesture::WarpGesture (TimelineView& v, juce::Point<int> down, juce::int64 clip)
+WarpGesture::WarpGesture (TimelineContext& v, juce::Point<int> down, juce::int64 clip)
     : TimelineGesture (v, Mode::warpPoint, down, {}), clipId (clip)
 {
 }
@@ -38,7 +38,7 @@ bool WarpGesture::begin (const juce::MouseEvent& e)
         const auto margin = (juce::int64) (project.session.sampleRate * 0.06);
         if (a <= margin || a >= clip->length - margin)
         {
-            view.repaint();
+            view.requestRepaint();
             return false;
         }
         anchors.push_back ({ a, a });
@@ -53,7 +53,7 @@ bool WarpGesture::begin (const juce::MouseEvent& e)
     {
         anchors.erase (anchors.begin() + selected);
         selected = -1;
-        view.repaint();
+        view.requestRepaint();
         return false;
     }
 
@@ -75,13 +75,13 @@ void WarpGesture::step (const juce::MouseEvent& e, int)
     const auto lower = (i > 0 ? anchors[i - 1].target : 0) + margin;
     const auto upper = i + 1 < anchors.size() ? anchors[i + 1].target - margin : std::numeric_limits<juce::int64>::max();
     anchors[i].target = juce::jlimit (lower, std::max (lower, upper), f);
-    view.repaint();
+    view.requestRepaint();
 }
 
 void WarpGesture::release (const juce::MouseEvent&)
 {
     view.warpSelected = -1;
-    view.repaint();
+    view.requestRepaint();
 }
 
 void WarpGesture::restore()

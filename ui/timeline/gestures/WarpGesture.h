@@ -12,7 +12,7 @@ namespace vesk
 class WarpGesture : public TimelineGesture
 {
 public:
-    WarpGesture (TimelineView& view, juce::Point<int> downPosition, juce::int64 clipId);
+    WarpGesture (TimelineContext& view, juce::Point<int> downPosition, juce::int64 clipId);
 
     bool begin (const juce::MouseEvent& e) override;
 

@@ -3,7 +3,7 @@
 
 #include "ui/timeline/layers/ClipPainter.h"
 
-#include "ui/timeline/TimelineView.h"
+#include "ui/timeline/TimelineContext.h"
 #include "ui/timeline/gestures/TimelineGesture.h"
 #include "ui/timeline/layers/LayerPicture.h"
 #include "ui/timeline/layers/PaintKit.h"
@@ -71,7 +71,7 @@ float envelopeGain (const Clip& clip, juce::int64 p)
 bool ClipPainter::isStretchPreview (const Clip& clip) const
 {
     return clip.id != 0 && clip.id == view.stretch.clipId
-           && (view.dragMode() == TimelineView::DragMode::stretch || clip.id == view.stretch.pendingClipId) && view.stretch.preview.isValid();
+           && (view.dragMode() == TimelineContext::DragMode::stretch || clip.id == view.stretch.pendingClipId) && view.stretch.preview.isValid();
 }
 
 juce::String ClipPainter::clipTitle (const Clip& clip) const
@@ -300,11 +300,11 @@ void ClipPainter::paintClip (juce::Graphics& g, const Track& track, int trackInd
         });
     }
 
-    const auto handle = TimelineView::gainHandleBeside (button);
+    const auto handle = TimelineContext::gainHandleBeside (button);
     if (! handle.isEmpty() && meets (g, handle))
     {
         const bool active = std::abs (clip.gainDb) > 0.05f
-                            || (view.gesture != nullptr && view.gesture->highlight().gainClip == clip.id);
+                            || (view.currentGesture() != nullptr && view.currentGesture()->highlight().gainClip == clip.id);
         stamp (g, handle, { 2, active, false, clip.gainDb }, [&] (juce::Graphics& sg, juce::Rectangle<float> b)
         {
             paintGainHandle (sg, clip, b);
@@ -465,7 +465,7 @@ void ClipPainter::paintEnvelopeButton (juce::Graphics& g, const Clip& clip, juce
 void ClipPainter::paintGainHandle (juce::Graphics& g, const Clip& clip, juce::Rectangle<float> b)
 {
     const bool active = std::abs (clip.gainDb) > 0.05f
-                        || (view.gesture != nullptr && view.gesture->highlight().gainClip == clip.id);
+                        || (view.currentGesture() != nullptr && view.currentGesture()->highlight().gainClip == clip.id);
     const auto centre = b.getCentre();
     const auto angle = gainAngle (clip.gainDb);
 

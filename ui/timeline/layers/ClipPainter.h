@@ -12,7 +12,7 @@
 namespace vesk
 {
 
-class TimelineView;
+class TimelineContext;
 
 /** Where the lane painters put time and how far they draw. x (s) = (s - sampleOrigin) /
     samplesPerPixel + pixelOrigin. A view paints in its own frame (viewStart at the header
@@ -46,7 +46,7 @@ float envelopeGain (const Clip& clip, juce::int64 sourcePosition);
 class ClipPainter
 {
 public:
-    explicit ClipPainter (const TimelineView& view) : view (view) {}
+    explicit ClipPainter (const TimelineContext& view) : view (view) {}
 
     /** Height of a clip's title bar, from the top of its block. */
     static constexpr float titleHeight = 17.0f;
@@ -112,7 +112,7 @@ private:
     void stamp (juce::Graphics& g, juce::Rectangle<float> box, Look look,
                 const std::function<void (juce::Graphics&, juce::Rectangle<float>)>& paint);
 
-    const TimelineView& view;
+    const TimelineContext& view;
     paintkit::GradientStrips gradients;
     std::map<juce::uint64, juce::Image> stamps;   // by look and position
 };

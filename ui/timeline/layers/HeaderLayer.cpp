@@ -1,6 +1,6 @@
 #include "ui/timeline/layers/HeaderLayer.h"
 
-#include "ui/timeline/TimelineView.h"
+#include "ui/timeline/TimelineContext.h"
 #include "ui/timeline/gestures/TimelineGesture.h"
 #include "ui/timeline/layers/HeaderPainter.h"
 
@@ -53,7 +53,7 @@ void HeaderLayer::paint (juce::Graphics& g)
 
     // The header's gradient covers the whole picture only when its colours are opaque.
     const auto pictures = c.panelHi.isOpaque() && c.panelTop.isOpaque() && c.panel.isOpaque();
-    const auto meterShown = (view.headerControls & TimelineView::meterBit) != 0;
+    const auto meterShown = (view.headerControls & TimelineContext::meterBit) != 0;
 
     rowsShown.clear();
     for (int i = 0; i < (int) tracks.size(); ++i)
@@ -87,7 +87,7 @@ void HeaderLayer::paint (juce::Graphics& g)
 
 void HeaderLayer::paintRows (juce::Graphics& g, bool pictures)
 {
-    const auto meterShown = (view.headerControls & TimelineView::meterBit) != 0;
+    const auto meterShown = (view.headerControls & TimelineContext::meterBit) != 0;
     std::set<int> onScreen;
 
     for (auto& row : rowsShown)
@@ -122,7 +122,7 @@ juce::uint64 HeaderLayer::headerKey (int i, int shownTop, int shownBottom, bool 
     k.add (shownBottom);
     k.add (i);
     k.add (view.trackHeight (i));
-    const auto highlight = view.gesture != nullptr ? view.gesture->highlight() : TimelineGesture::Highlight();
+    const auto highlight = view.currentGesture() != nullptr ? view.currentGesture()->highlight() : TimelineGesture::Highlight();
     k.add (view.hoverBorderTrack == i || highlight.borderTrack == i);
     k.add (view.engine.defaultInput());
 
@@ -161,7 +161,7 @@ juce::uint64 HeaderLayer::headerKey (int i, int shownTop, int shownBottom, bool 
     return k.value;
 }
 
-void HeaderLayer::addGroupRows (const TimelineView& view, LayerKey& k)
+void HeaderLayer::addGroupRows (const TimelineContext& view, LayerKey& k)
 {
     const auto& tracks = view.project.session.tracks;
     for (int i = 0; i < (int) tracks.size(); ++i)
@@ -222,7 +222,7 @@ void HeaderLayer::updateMeters()
 
         if (std::abs (m.left - before.left) > 0.2f || std::abs (m.right - before.right) > 0.2f
             || std::abs (m.peakHold - before.peakHold) > 0.2f)
-            view.repaint (meterStripBounds (i));
+            view.requestRepaint (meterStripBounds (i));
     }
 
     if (meters.size() > tracks.size() + 8)

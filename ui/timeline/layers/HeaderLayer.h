@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/timeline/TimelineTypes.h"
 #include "ui/timeline/layers/LayerPicture.h"
 
 #include <map>
@@ -7,7 +8,7 @@
 namespace vesk
 {
 
-class TimelineView;
+class TimelineContext;
 
 /** The header column of the timeline: each track's header is kept as a picture, painted
     again when its key changes, with the meter's levels over it; the column as a whole
@@ -17,14 +18,9 @@ class TimelineView;
 class HeaderLayer
 {
 public:
-    /** The header meter of one track. */
-    struct MeterState
-    {
-        float left = -100.0f, right = -100.0f, peakHold = -100.0f;
-        int holdTicks = 0;
-    };
+    using MeterState = timeline::MeterState;
 
-    explicit HeaderLayer (TimelineView& view) : view (view) {}
+    explicit HeaderLayer (TimelineContext& view) : view (view) {}
 
     void paint (juce::Graphics& g);
 
@@ -41,7 +37,7 @@ public:
 
     /** Adds what the group rows show (their places, names, folding, the members' mute and
         solo) to a layer's key. */
-    static void addGroupRows (const TimelineView& view, LayerKey& k);
+    static void addGroupRows (const TimelineContext& view, LayerKey& k);
 
 private:
     struct Row
@@ -60,7 +56,7 @@ private:
     juce::uint64 headerKey (int trackIndex, int shownTop, int shownBottom, bool meterLevels) const;
     void paintRows (juce::Graphics& g, bool pictures);
 
-    TimelineView& view;
+    TimelineContext& view;
     LayerPicture picture;
     std::map<int, LayerPicture> headerPictures;
     std::vector<Row> rowsShown;

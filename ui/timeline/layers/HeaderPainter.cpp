@@ -3,7 +3,7 @@
 
 #include "ui/timeline/layers/HeaderPainter.h"
 
-#include "ui/timeline/TimelineView.h"
+#include "ui/timeline/TimelineContext.h"
 #include "ui/timeline/gestures/TimelineGesture.h"
 #include "ui/timeline/layers/PaintKit.h"
 
@@ -126,12 +126,12 @@ void HeaderPainter::paintTrackHeader (juce::Graphics& g, int i, bool meterLevels
 
     // Limits of the name and of the controls beside it
     auto nameLimit = wh - 58;
-    if (compact && (mask & TimelineView::soloBit) != 0 && wh > 176)
+    if (compact && (mask & TimelineContext::soloBit) != 0 && wh > 176)
         nameLimit = std::min (nameLimit, wh - 96);
     auto controlLimit = nameLimit;
-    if ((mask & TimelineView::muteBit) != 0)   controlLimit = std::min (controlLimit, wh - 124);
-    if ((mask & TimelineView::recordBit) != 0) controlLimit = std::min (controlLimit, wh - 152);
-    if ((mask & TimelineView::lockBit) != 0)   controlLimit = std::min (controlLimit, wh - 180);
+    if ((mask & TimelineContext::muteBit) != 0)   controlLimit = std::min (controlLimit, wh - 124);
+    if ((mask & TimelineContext::recordBit) != 0) controlLimit = std::min (controlLimit, wh - 152);
+    if ((mask & TimelineContext::lockBit) != 0)   controlLimit = std::min (controlLimit, wh - 180);
     if (compact)
         nameLimit = std::min (nameLimit, controlLimit);
 
@@ -177,31 +177,31 @@ void HeaderPainter::paintTrackHeader (juce::Graphics& g, int i, bool meterLevels
     }
 
     // Buttons
-    if ((mask & TimelineView::lockBit) != 0)
+    if ((mask & TimelineContext::lockBit) != 0)
     {
         if (track.frozen != nullptr)
             paintHeaderButton (g, view.lockButtonBounds (i), "F", true, cyan);
         else
             paintHeaderButton (g, view.lockButtonBounds (i), "L", track.locked, amber);
     }
-    if ((mask & TimelineView::recordBit) != 0)
+    if ((mask & TimelineContext::recordBit) != 0)
         paintHeaderButton (g, view.armButtonBounds (i), "R", live.armed.load(), c.accent);
-    if ((mask & TimelineView::muteBit) != 0)
+    if ((mask & TimelineContext::muteBit) != 0)
         paintHeaderButton (g, view.muteButtonBounds (i), "M", live.mute.load(), c.muteCol);
-    if ((mask & TimelineView::soloBit) != 0)
+    if ((mask & TimelineContext::soloBit) != 0)
         paintHeaderButton (g, view.soloButtonBounds (i), "S", live.solo.load(), c.soloCol);
 
-    if ((mask & TimelineView::meterBit) != 0)
+    if ((mask & TimelineContext::meterBit) != 0)
         paintHeaderMeter (g, i, true, meterLevels);
 
-    if ((mask & TimelineView::trimBit) != 0 && h >= 52)
+    if ((mask & TimelineContext::trimBit) != 0 && h >= 52)
         paintTrimKnob (g, i);
 
     if (h >= 66)
         paintLowerHeaderRow (g, i, track);
 
     // Border feedback
-    if (view.hoverBorderTrack == i || (view.gesture != nullptr && view.gesture->highlight().borderTrack == i))
+    if (view.hoverBorderTrack == i || (view.currentGesture() != nullptr && view.currentGesture()->highlight().borderTrack == i))
     {
         g.setColour (c.blue.withAlpha (0.9f));
         g.fillRect (0, top + h - 3, wh, 3);
@@ -270,7 +270,7 @@ void HeaderPainter::paintLowerHeaderRow (juce::Graphics& g, int i, const Track& 
         g.drawText (label, r, juce::Justification::centred, true);
     };
 
-    if ((mask & TimelineView::automationBit) != 0)
+    if ((mask & TimelineContext::automationBit) != 0)
     {
         const auto mode = live.autoMode.load();
         const auto on = mode != 0;
@@ -282,7 +282,7 @@ void HeaderPainter::paintLowerHeaderRow (juce::Graphics& g, int i, const Track& 
                      mode == 2 ? TRANS ("SCRIVI") : mode == 1 ? TRANS ("LEGGI") : juce::String ("AUTO"), 10.0f);
     }
 
-    if ((mask & TimelineView::inputBit) != 0)
+    if ((mask & TimelineContext::inputBit) != 0)
     {
         const auto armed = live.armed.load();
         smallButton (view.inputButtonBounds (i), armed, armed ? c.accent.withAlpha (0.22f) : c.panelHiAlt,
@@ -302,8 +302,8 @@ void HeaderPainter::paintHeaderMeter (juce::Graphics& g, int i, bool frame, bool
     auto left = -100.0f, right = -100.0f, hold = -100.0f;
     if (juce::isPositiveAndBelow (i, (int) view.project.session.tracks.size()))
     {
-        const auto found = view.headerLayer().meterStates().find (view.project.session.tracks[(size_t) i].id);
-        if (found != view.headerLayer().meterStates().end())
+        const auto found = view.meterStates().find (view.project.session.tracks[(size_t) i].id);
+        if (found != view.meterStates().end())
         {
             left = found->second.left;
             right = found->second.right;
@@ -384,14 +384,14 @@ void HeaderPainter::paintGroupHeaders (juce::Graphics& g)
         const auto top = view.trackTop (i);
         const auto groupId = tracks[(size_t) i].group;
         const auto* group = view.project.findGroup (groupId);
-        if (top < lanes.getY() || top - TimelineView::groupHeaderSize > lanes.getBottom() || group == nullptr)
+        if (top < lanes.getY() || top - TimelineContext::groupHeaderSize > lanes.getBottom() || group == nullptr)
             continue;
 
-        const auto rowTop = top - TimelineView::groupHeaderSize;
+        const auto rowTop = top - TimelineContext::groupHeaderSize;
         g.setGradientFill (juce::ColourGradient::vertical (c.panelHi, (float) rowTop, c.panelTop, (float) top));
-        g.fillRect (0, rowTop, right, TimelineView::groupHeaderSize);
+        g.fillRect (0, rowTop, right, TimelineContext::groupHeaderSize);
         g.setColour (c.blue.withAlpha (0.85f));
-        g.fillRect (0, rowTop, 4, TimelineView::groupHeaderSize);
+        g.fillRect (0, rowTop, 4, TimelineContext::groupHeaderSize);
         g.setColour (c.border);
         g.fillRect (0, top - 1, right, 1);
 
@@ -408,7 +408,7 @@ void HeaderPainter::paintGroupHeaders (juce::Graphics& g)
                                                    [groupId] (const Track& t) { return t.group == groupId; });
         g.setFont (boldFont (11.5f));
         g.drawText (group->name.toUpperCase() + "   (" + juce::String (members) + ")", 26, rowTop, wh - 100,
-                    TimelineView::groupHeaderSize, juce::Justification::centredLeft, true);
+                    TimelineContext::groupHeaderSize, juce::Justification::centredLeft, true);
 
         g.setFont (boldFont (10.5f));
         for (const auto solo : { false, true })
@@ -428,15 +428,15 @@ void HeaderPainter::paintCorner (juce::Graphics& g)
     const auto& c = theme::colourTable;
     const auto wh = headerWidth;
 
-    g.setGradientFill (juce::ColourGradient::vertical (c.panelTop, 0.0f, c.panel, (float) TimelineView::rulerBottom));
-    g.fillRect (0, 0, wh, TimelineView::rulerBottom);
+    g.setGradientFill (juce::ColourGradient::vertical (c.panelTop, 0.0f, c.panel, (float) TimelineContext::rulerBottom));
+    g.fillRect (0, 0, wh, TimelineContext::rulerBottom);
     g.setColour (c.border);
-    g.fillRect (0, TimelineView::rulerBottom - 1, wh, 1);
-    g.fillRect (wh - 1, 0, 1, TimelineView::rulerBottom);
+    g.fillRect (0, TimelineContext::rulerBottom - 1, wh, 1);
+    g.fillRect (wh - 1, 0, 1, TimelineContext::rulerBottom);
 
     g.setColour (c.dim);
     g.setFont (boldFont (10.0f));
-    g.drawText (TRANS ("Tracce").toUpperCase(), 16, 0, wh - 120, TimelineView::rulerBottom, juce::Justification::centredLeft, true);
+    g.drawText (TRANS ("Tracce").toUpperCase(), 16, 0, wh - 120, TimelineContext::rulerBottom, juce::Justification::centredLeft, true);
 
     const auto& tracks = view.project.session.tracks;
     const auto anyHidden = std::any_of (tracks.begin(), tracks.end(), [] (const Track& t) { return t.hidden; });

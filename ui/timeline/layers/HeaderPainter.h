@@ -7,7 +7,7 @@
 namespace vesk
 {
 
-class TimelineView;
+class TimelineContext;
 
 /** The header column of the timeline: each track's header (strip, number, icon and name,
     version, the lock, arm, mute and solo buttons, the meter, the trim knob and the lower row
@@ -16,7 +16,7 @@ class TimelineView;
 class HeaderPainter
 {
 public:
-    explicit HeaderPainter (const TimelineView& view) : view (view) {}
+    explicit HeaderPainter (const TimelineContext& view) : view (view) {}
 
     /** A track's header; without meterLevels the meter shows its frame and scale only. */
     void paintTrackHeader (juce::Graphics& g, int trackIndex, bool meterLevels = true);
@@ -42,7 +42,7 @@ private:
     void paintTrimKnob (juce::Graphics& g, int trackIndex);
     void paintLowerHeaderRow (juce::Graphics& g, int trackIndex, const Track& track);
 
-    const TimelineView& view;
+    const TimelineContext& view;
 };
 
 } // namespace vesk

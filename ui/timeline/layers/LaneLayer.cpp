@@ -1,6 +1,6 @@
 #include "ui/timeline/layers/LaneLayer.h"
 
-#include "ui/timeline/TimelineView.h"
+#include "ui/timeline/TimelineContext.h"
 #include "ui/timeline/gestures/TimelineGesture.h"
 #include "ui/timeline/layers/HeaderLayer.h"
 #include "ui/timeline/layers/HeaderPainter.h"
@@ -40,7 +40,7 @@ juce::uint64 LaneLayer::overKey() const
     k.addTheme();
     k.add (epoch);
     k.add (view.laneArea());
-    k.add (view.getHeight());
+    k.add (view.viewHeight());
     k.add (view.viewStart);
     k.add (view.samplesPerPixel);
     k.add (view.scrollY);
@@ -65,17 +65,11 @@ juce::uint64 LaneLayer::overKey() const
     for (int i = 0; i < (int) tracks.size(); ++i)
     {
         const auto& track = tracks[(size_t) i];
-        const auto& live = *track.live;
         k.add (track.id);
         k.add (project.revisions().track (track.id));
+        k.add (project.revisions().strip (track.id));
         k.add (view.trackHeight (i));
         k.add (track.clips.empty());
-        k.add (live.autoMode.load());
-        k.add (live.view.autoParam.load());
-        k.add (live.volumeDb.load());
-        k.add (live.pan.load());
-        k.add (live.sendA.load());
-        k.add (live.sendB.load());
     }
     HeaderLayer::addGroupRows (view, k);
     for (auto& row : rowsShown)
@@ -335,7 +329,7 @@ juce::uint64 LaneLayer::laneRowKey (int i, int shownTop, int shownBottom, bool w
     k.add (view.samplesPerPixel);
     k.add (view.project.session.sampleRate);
     k.add (headerWidth);
-    k.add (view.getWidth());
+    k.add (view.viewWidth());
     k.add (shownTop);
     k.add (shownBottom);
     k.add (i % 2);
@@ -346,8 +340,8 @@ juce::uint64 LaneLayer::laneRowKey (int i, int shownTop, int shownBottom, bool w
 
     // Tool and gesture state the clips show
     k.add ((int) view.tool);
-    const auto highlight = view.gesture != nullptr ? view.gesture->highlight() : TimelineGesture::Highlight();
-    k.add (view.dragMode() == TimelineView::DragMode::stretch);
+    const auto highlight = view.currentGesture() != nullptr ? view.currentGesture()->highlight() : TimelineGesture::Highlight();
+    k.add (view.dragMode() == TimelineContext::DragMode::stretch);
     k.add (view.stretch.clipId);
     k.add (view.stretch.pendingClipId);
     k.add (view.stretch.lengthAtDown);
@@ -370,7 +364,7 @@ juce::uint64 LaneLayer::laneRowKey (int i, int shownTop, int shownBottom, bool w
     {
         k.add (view.trackAreaTop());
         k.add (view.trackTop ((int) view.project.session.tracks.size()));
-        k.add (view.getHeight());
+        k.add (view.viewHeight());
         k.add (view.engine.transport.loopStart());
         k.add (view.engine.transport.loopEnd());
         k.add (view.engine.transport.isLooping());
@@ -381,14 +375,7 @@ juce::uint64 LaneLayer::laneRowKey (int i, int shownTop, int shownBottom, bool w
     }
     if (withOverlays && painter.showsAutomation (i))
     {
-        const auto& live = *track.live;
-        const auto lane = juce::jlimit (0, 3, live.view.autoParam.load());
-        k.add (live.autoMode.load());
-        k.add (lane);
-        k.add (live.volumeDb.load());
-        k.add (live.pan.load());
-        k.add (live.sendA.load());
-        k.add (live.sendB.load());
+        k.add (view.project.revisions().strip (track.id));
         k.add (highlight.pointTrackId == track.id ? highlight.pointId : -1);
     }
     return k.value;

@@ -9,7 +9,7 @@
 namespace vesk
 {
 
-class TimelineView;
+class TimelineContext;
 
 /** The lane area of the timeline: each track's row (background, grid, clips, crossfade
     marks, with its automation and the time ranges over it) is kept as a picture and
@@ -51,7 +51,7 @@ public:
         juce::int64 columnsPainted = 0;
     };
 
-    explicit LaneLayer (TimelineView& view) : view (view), painter (view) {}
+    explicit LaneLayer (TimelineContext& view) : view (view), painter (view) {}
 
     void paint (juce::Graphics& g);
 
@@ -86,7 +86,7 @@ private:
     /** The frame in which tile number `tile` of a row picture is painted. */
     LaneFrame tileFrame (const RowPicture& picture, juce::int64 tile) const;
 
-    TimelineView& view;
+    TimelineContext& view;
     LanePainter painter;
     LayerPicture picture;
     std::map<int, RowPicture> rowPictures;

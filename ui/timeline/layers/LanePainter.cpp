@@ -4,7 +4,7 @@
 
 #include "ui/timeline/layers/LanePainter.h"
 
-#include "ui/timeline/TimelineView.h"
+#include "ui/timeline/TimelineContext.h"
 #include "ui/timeline/gestures/TimelineGesture.h"
 #include "ui/timeline/layers/HeaderPainter.h"
 #include "ui/timeline/layers/PaintKit.h"
@@ -178,7 +178,7 @@ void LanePainter::paintLanesContent (juce::Graphics& g)
     const auto wh = (float) headerWidth;
     const auto right = (float) view.laneRight();
     const auto top = (float) view.trackAreaTop();
-    const auto bottom = (float) (view.getHeight() - TimelineView::scrollBarSize);
+    const auto bottom = (float) (view.viewHeight() - TimelineContext::scrollBarSize);
     const auto lanesArea = view.laneArea();
     const auto lanesF = lanesArea.toFloat();
     const auto tracksEnd = (float) view.trackTop (count);
@@ -259,7 +259,7 @@ void LanePainter::paintTimeRanges (juce::Graphics& g, const LaneFrame& frame)
     const auto right = frame.extent.getRight();
     const auto shows = [&] (float x) { return x >= wh - 2.0f && x <= right + 2.0f; };
     const auto top = (float) view.trackAreaTop();
-    const auto bottom = (float) (view.getHeight() - TimelineView::scrollBarSize);
+    const auto bottom = (float) (view.viewHeight() - TimelineContext::scrollBarSize);
     const auto lanesF = view.laneArea().toFloat();
     const auto tracksEnd = (float) view.trackTop ((int) view.project.session.tracks.size());
     const auto loopStart = view.engine.transport.loopStart();
@@ -607,7 +607,7 @@ void LanePainter::paintAutomationOverlay (juce::Graphics& g, int i, const LaneFr
             if (x >= wh - 6.0f)
                 paintAutomationDot (g, centre, colour);
 
-            if (view.gesture != nullptr && view.gesture->highlight().pointTrackId == track.id && view.gesture->highlight().pointId == point.id)
+            if (view.currentGesture() != nullptr && view.currentGesture()->highlight().pointTrackId == track.id && view.currentGesture()->highlight().pointId == point.id)
             {
                 const juce::Graphics::ScopedSaveState dot (g);   // a small edge table for the disc
                 g.reduceClipRegion (juce::Rectangle<float> (80.0f, 16.0f).withPosition (x - 8.0f, centre.y - 8.0f).getSmallestIntegerContainer());

@@ -16,7 +16,7 @@ namespace vesk
 class LanePainter
 {
 public:
-    explicit LanePainter (const TimelineView& view) : view (view), clips (view) {}
+    explicit LanePainter (const TimelineContext& view) : view (view), clips (view) {}
 
     /** The view's own frame over the lane area. */
     LaneFrame viewFrame() const;
@@ -60,7 +60,7 @@ private:
     void paintRecording (juce::Graphics& g);
     void paintLivePeaks (juce::Graphics& g, const Track& track, juce::Rectangle<float> r);
 
-    const TimelineView& view;
+    const TimelineContext& view;
     ClipPainter clips;
     std::map<juce::uint64, juce::Image> dotStamps;   // automation points by colour and position
 };

@@ -1,6 +1,6 @@
 #include "ui/timeline/layers/OverlayLayer.h"
 
-#include "ui/timeline/TimelineView.h"
+#include "ui/timeline/TimelineContext.h"
 #include "ui/timeline/gestures/TimelineGesture.h"
 #include "ui/timeline/layers/PaintKit.h"
 
@@ -22,7 +22,7 @@ void OverlayLayer::paintOverlay (juce::Graphics& g)
     const auto& c = theme::colourTable;
     const auto wh = (float) headerWidth;
     const auto right = (float) view.laneRight();
-    const auto bottom = (float) (view.getHeight() - TimelineView::scrollBarSize);
+    const auto bottom = (float) (view.viewHeight() - TimelineContext::scrollBarSize);
     const auto lanesArea = view.laneArea();
 
     {
@@ -37,7 +37,7 @@ void OverlayLayer::paintOverlay (juce::Graphics& g)
             g.drawRect (lanesArea, 2);
         }
 
-        const auto border = view.gesture != nullptr && view.gesture->highlight().borderTrack >= 0 ? view.gesture->highlight().borderTrack : view.hoverBorderTrack;
+        const auto border = view.currentGesture() != nullptr && view.currentGesture()->highlight().borderTrack >= 0 ? view.currentGesture()->highlight().borderTrack : view.hoverBorderTrack;
         if (border >= 0)
         {
             g.setColour (c.blue.withAlpha (0.9f));
@@ -46,8 +46,8 @@ void OverlayLayer::paintOverlay (juce::Graphics& g)
     }
 
     // The gesture's feedback
-    if (view.gesture != nullptr)
-        view.gesture->paint (g);
+    if (view.currentGesture() != nullptr)
+        view.currentGesture()->paint (g);
 
     // Blade guide
     if (view.bladeGuide.visible && view.bladeGuide.height > 0)
@@ -75,9 +75,9 @@ void OverlayLayer::paintOverlay (juce::Graphics& g)
 
     if (view.engine.listening.referenceOnly())
     {
-        const auto w = view.getWidth(), h = view.getHeight();
+        const auto w = view.viewWidth(), h = view.viewHeight();
         g.setColour (c.yellow.withAlpha (0.9f));
-        g.drawRect (juce::Rectangle<int> (0, 0, w, h - TimelineView::scrollBarSize), 3);
+        g.drawRect (juce::Rectangle<int> (0, 0, w, h - TimelineContext::scrollBarSize), 3);
         g.setFont (boldFont (12.0f));
         g.drawText (TRANS ("A/B: RIFERIMENTO"),
                     juce::Rectangle<int> (headerWidth, 48, std::max (0, w - headerWidth - 20), std::max (0, h - 48)),

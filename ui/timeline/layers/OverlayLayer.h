@@ -5,7 +5,7 @@
 namespace vesk
 {
 
-class TimelineView;
+class TimelineContext;
 
 /** What is painted live over the timeline's pictures on every frame: the file-drop frame,
     the border highlight, the gesture's feedback, the blade guide, the playhead and the A/B
@@ -13,7 +13,7 @@ class TimelineView;
 class OverlayLayer
 {
 public:
-    explicit OverlayLayer (TimelineView& view) : view (view) {}
+    explicit OverlayLayer (TimelineContext& view) : view (view) {}
 
     void paint (juce::Graphics& g);
 
@@ -23,7 +23,7 @@ public:
 private:
     void paintOverlay (juce::Graphics& g);
 
-    TimelineView& view;
+    TimelineContext& view;
     int count = 0;
 };
 

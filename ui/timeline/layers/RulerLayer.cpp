@@ -1,6 +1,6 @@
 #include "ui/timeline/layers/RulerLayer.h"
 
-#include "ui/timeline/TimelineView.h"
+#include "ui/timeline/TimelineContext.h"
 #include "ui/timeline/layers/HeaderPainter.h"
 #include "ui/timeline/layers/PaintKit.h"
 
@@ -60,7 +60,7 @@ juce::uint64 RulerLayer::key (juce::Rectangle<int> strip, bool lanes) const
 
 void RulerLayer::paint (juce::Graphics& g)
 {
-    const juce::Rectangle<int> strip (0, 0, view.getWidth(), view.trackAreaTop());
+    const juce::Rectangle<int> strip (0, 0, view.viewWidth(), view.trackAreaTop());
     if (strip.isEmpty() || ! g.getClipBounds().intersects (strip))
         return;
 
@@ -106,11 +106,11 @@ void RulerLayer::paintVideoLane (juce::Graphics& g)
     const auto duration = video->duration;
 
     g.setColour (c.bgDeep);
-    g.fillRect (wh, TimelineView::rulerBottom, view.getWidth() - wh, TimelineView::videoLaneSize);
+    g.fillRect (wh, TimelineContext::rulerBottom, view.viewWidth() - wh, TimelineContext::videoLaneSize);
 
     {
         juce::Graphics::ScopedSaveState laneState (g);
-        g.reduceClipRegion (wh, TimelineView::rulerBottom, view.laneWidth(), TimelineView::videoLaneSize);
+        g.reduceClipRegion (wh, TimelineContext::rulerBottom, view.laneWidth(), TimelineContext::videoLaneSize);
 
         const auto bx = view.sampleToX ((double) std::llround (offset * rate));
         const auto bw = view.sampleToX ((double) std::llround ((offset + duration) * rate)) - bx;
@@ -167,12 +167,12 @@ void RulerLayer::paintVideoLane (juce::Graphics& g)
 
     // Header part
     g.setGradientFill (juce::ColourGradient::horizontal (c.panelTop, 0.0f, c.panel, (float) wh));
-    g.fillRect (0, TimelineView::rulerBottom, wh, TimelineView::videoLaneSize);
+    g.fillRect (0, TimelineContext::rulerBottom, wh, TimelineContext::videoLaneSize);
     g.setColour (c.border);
-    g.fillRect (0, 109, view.getWidth() - TimelineView::scrollBarSize, 1);
-    g.fillRect (wh - 1, TimelineView::rulerBottom, 1, TimelineView::videoLaneSize);
+    g.fillRect (0, 109, view.viewWidth() - TimelineContext::scrollBarSize, 1);
+    g.fillRect (wh - 1, TimelineContext::rulerBottom, 1, TimelineContext::videoLaneSize);
     g.setColour (c.blueShade);
-    g.fillRect (0, TimelineView::rulerBottom, 5, 65);
+    g.fillRect (0, TimelineContext::rulerBottom, 5, 65);
 
     g.setColour (c.text);
     g.setFont (boldFont (13.0f));
@@ -205,7 +205,7 @@ void RulerLayer::paintExportBar (juce::Graphics& g)
     {
         g.setColour (c.dim.withAlpha (0.8f));
         g.drawText (TRANS ("INTERVALLO DI ESPORTAZIONE: trascina qui per sceglierlo (clic destro per le opzioni)"),
-                    wh + 8, 0, std::max (0, view.getWidth() - wh - 28), 12, juce::Justification::centredLeft, true);
+                    wh + 8, 0, std::max (0, view.viewWidth() - wh - 28), 12, juce::Justification::centredLeft, true);
         return;
     }
 

@@ -6,7 +6,7 @@
 namespace vesk
 {
 
-class TimelineView;
+class TimelineContext;
 
 /** The strip above the tracks: the export bar, the ruler with its ticks, loop, markers
     and cue marks, the video lane and the controls corner, kept as two pictures (over the
@@ -16,7 +16,7 @@ class TimelineView;
 class RulerLayer
 {
 public:
-    explicit RulerLayer (TimelineView& view) : view (view) {}
+    explicit RulerLayer (TimelineContext& view) : view (view) {}
 
     void paint (juce::Graphics& g);
 
@@ -34,7 +34,7 @@ private:
     /** The export bar first, then the ruler with its ticks, loop, markers and cycles. */
     void paintRuler (juce::Graphics& g);
 
-    TimelineView& view;
+    TimelineContext& view;
     LayerPicture picture, cornerPicture;   // over the lanes, over the headers
     paintkit::GradientStrips gradients;
 };

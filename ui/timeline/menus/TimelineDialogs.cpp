@@ -3,8 +3,9 @@
 
 #include "ui/timeline/menus/TimelineDialogs.h"
 
-#include "ui/timeline/TimelineView.h"
+#include "ui/timeline/TimelineContext.h"
 
+#include "model/StripControl.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/look/TrackIcons.h"
 
@@ -13,11 +14,11 @@ namespace vesk
 
 namespace
 {
-using SafeView = juce::Component::SafePointer<TimelineView>;
+using SafeView = TimelineContext::SafePointer;
 
 /** A name prompt whose OK runs apply on the view, when the view still exists. */
-void namePrompt (TimelineView& view, const juce::String& title, const juce::String& message, const juce::String& text,
-                 std::function<void (TimelineView&, const juce::String&)> apply)
+void namePrompt (TimelineContext& view, const juce::String& title, const juce::String& message, const juce::String& text,
+                 std::function<void (TimelineContext&, const juce::String&)> apply)
 {
     dialogs::Prompt request;
     request.title = title;
@@ -31,7 +32,7 @@ void namePrompt (TimelineView& view, const juce::String& title, const juce::Stri
 }
 } // namespace
 
-TimelineDialogs::TimelineDialogs (TimelineView& v) : view (v) {}
+TimelineDialogs::TimelineDialogs (TimelineContext& v) : view (v) {}
 
 TimelineDialogs::~TimelineDialogs() = default;
 
@@ -41,7 +42,7 @@ void TimelineDialogs::renameTrack (int trackId)
     if (track == nullptr)
         return;
 
-    namePrompt (view, TRANS ("Rinomina traccia"), {}, track->name, [trackId] (TimelineView& v, const juce::String& text) {
+    namePrompt (view, TRANS ("Rinomina traccia"), {}, track->name, [trackId] (TimelineContext& v, const juce::String& text) {
         v.getProject().renameTrack (trackId, text);
     });
 }
@@ -51,7 +52,7 @@ void TimelineDialogs::renameMarker (int markerId)
     for (auto& marker : view.getProject().session.markers)
         if (marker.id == markerId)
         {
-            namePrompt (view, TRANS ("Rinomina marker"), {}, marker.name, [markerId] (TimelineView& v, const juce::String& text) {
+            namePrompt (view, TRANS ("Rinomina marker"), {}, marker.name, [markerId] (TimelineContext& v, const juce::String& text) {
                 v.getProject().renameMarker (markerId, text);
             });
             return;
@@ -63,7 +64,7 @@ void TimelineDialogs::renameGroup (int groupId)
     for (auto& group : view.getProject().session.trackGroups)
         if (group.id == groupId)
         {
-            namePrompt (view, TRANS ("Rinomina il gruppo"), {}, group.name, [groupId] (TimelineView& v, const juce::String& text) {
+            namePrompt (view, TRANS ("Rinomina il gruppo"), {}, group.name, [groupId] (TimelineContext& v, const juce::String& text) {
                 v.getProject().renameGroup (groupId, text);
             });
             return;
@@ -73,7 +74,7 @@ void TimelineDialogs::renameGroup (int groupId)
 void TimelineDialogs::newGroup (const std::vector<int>& trackIds)
 {
     namePrompt (view, TRANS ("Nuovo gruppo"), TRANS ("Nome del gruppo (per esempio Dialoghi)"), TRANS ("Dialoghi"),
-                [trackIds] (TimelineView& v, const juce::String& text) {
+                [trackIds] (TimelineContext& v, const juce::String& text) {
                     const auto name = text.trim().isEmpty() ? TRANS ("Gruppo") : text;
                     v.getProject().groupTracks (trackIds, v.getProject().addGroup (name));
                 });
@@ -83,7 +84,7 @@ void TimelineDialogs::newVersion (int trackId, bool duplicate)
 {
     namePrompt (view, duplicate ? TRANS ("Duplica la versione") : TRANS ("Nuova versione"),
                 TRANS ("Nome della versione (per esempio Passaggio 2)"), {},
-                [trackId, duplicate] (TimelineView& v, const juce::String& text) {
+                [trackId, duplicate] (TimelineContext& v, const juce::String& text) {
                     v.getProject().newVersion (trackId, text, duplicate);
                     v.updateScrollBars();
                 });
@@ -100,7 +101,7 @@ void TimelineDialogs::renameVersion (int trackId, int versionId)
         if (version.id == versionId)
             current = version.name;
 
-    namePrompt (view, TRANS ("Rinomina la versione"), {}, current, [trackId, versionId] (TimelineView& v, const juce::String& text) {
+    namePrompt (view, TRANS ("Rinomina la versione"), {}, current, [trackId, versionId] (TimelineContext& v, const juce::String& text) {
         v.getProject().renameVersion (trackId, versionId, text);
     });
 }
@@ -126,11 +127,10 @@ void TimelineDialogs::trackDelay (int trackId)
     dialogs::prompt (request, [safe = SafeView (&view), trackId] (const juce::String& text) {
         if (safe == nullptr)
             return;
-        if (const auto* t = safe->getProject().findTrack (trackId))
+        if (safe->getProject().findTrack (trackId) != nullptr)
         {
-            t->live->delayMs.store (parseDelayMs (text));
-            safe->getProject().markModified();
-            safe->repaint();
+            StripControl (safe->getProject()).set (trackId, stripRow ("delayMs"), parseDelayMs (text));
+            safe->requestRepaint();
         }
     });
 }

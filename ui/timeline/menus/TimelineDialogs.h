@@ -8,18 +8,18 @@
 namespace vesk
 {
 
-class TimelineView;
+class TimelineContext;
 
 /** The timeline's small dialogs: name prompts for tracks, markers, groups and versions, the
     track delay prompt, the track picture chooser and the import report.
 
     Each is asynchronous; its result comes back to a callback that does nothing when the view
     has gone. The view owns one, which holds the picture chooser while it is open; it reaches
-    the view through its public interface only. Message thread only. */
+    the view through its context only. Message thread only. */
 class TimelineDialogs
 {
 public:
-    explicit TimelineDialogs (TimelineView& view);
+    explicit TimelineDialogs (TimelineContext& view);
     ~TimelineDialogs();
 
     /** The prompts for a track, marker or group open only when it exists. */
@@ -42,7 +42,7 @@ public:
     static float parseDelayMs (const juce::String& text);
 
 private:
-    TimelineView& view;
+    TimelineContext& view;
     /** Holds the picture chooser while it is open. */
     std::unique_ptr<juce::FileChooser> imageChooser;
 

@@ -4,11 +4,12 @@
 
 #include "ui/timeline/menus/TimelineMenus.h"
 
-#include "ui/timeline/TimelineView.h"
+#include "ui/timeline/TimelineContext.h"
 #include "ui/timeline/layers/HeaderPainter.h"
 #include "ui/timeline/menus/TimelineDialogs.h"
 
 #include "engine/InputChoice.h"
+#include "model/StripControl.h"
 #include "model/TrackColours.h"
 #include "ui/dialogs/DeleteClipsQuestion.h"
 #include "ui/look/TrackIcons.h"
@@ -94,7 +95,7 @@ std::vector<int> dialogueTrackIds (const Project& project)
 }
 
 //==============================================================================
-void applyTrack (TimelineView& view, const Context& c, int result)
+void applyTrack (TimelineContext& view, const Context& c, int result)
 {
     auto& project = view.getProject();
 
@@ -149,7 +150,7 @@ void applyTrack (TimelineView& view, const Context& c, int result)
         case 16:
             project.setTracksLanes (c.targets, ! track->lanes);
             view.updateScrollBars();
-            view.repaint();
+            view.requestRepaint();
             break;
         case 17: if (view.getActions().levelTracks) view.getActions().levelTracks (c.targets); break;
         case 380: view.dialogs().trackDelay (id); break;
@@ -176,7 +177,7 @@ void applyTrack (TimelineView& view, const Context& c, int result)
     }
 }
 
-void applyGroup (TimelineView& view, const Context& c, int result)
+void applyGroup (TimelineContext& view, const Context& c, int result)
 {
     auto& project = view.getProject();
     const auto* group = project.findGroup (c.groupId);
@@ -192,7 +193,7 @@ void applyGroup (TimelineView& view, const Context& c, int result)
     }
 }
 
-void applyInput (TimelineView& view, const Context& c, int result)
+void applyInput (TimelineContext& view, const Context& c, int result)
 {
     const auto* track = view.getProject().findTrack (c.trackId);
     if (track == nullptr)
@@ -208,12 +209,11 @@ void applyInput (TimelineView& view, const Context& c, int result)
     else
         return;
 
-    track->live->inputMode.store (code);
-    view.getProject().markModified();
-    view.repaint();
+    StripControl (view.getProject()).set (track->id, stripRow ("inputMode"), code);
+    view.requestRepaint();
 }
 
-void applyVisibility (TimelineView& view, const Context& c, int result)
+void applyVisibility (TimelineContext& view, const Context& c, int result)
 {
     auto& project = view.getProject();
 
@@ -231,10 +231,10 @@ void applyVisibility (TimelineView& view, const Context& c, int result)
         return;
 
     view.updateScrollBars();
-    view.repaint();
+    view.requestRepaint();
 }
 
-void applyControls (TimelineView& view, int result)
+void applyControls (TimelineContext& view, int result)
 {
     if (result == 1)
         view.setHeaderControls (255);
@@ -251,7 +251,7 @@ void ensureSelected (Project& project, juce::int64 clipId)
         project.setSelectedClips ({ clipId });
 }
 
-void applyClip (TimelineView& view, const Context& c, int result)
+void applyClip (TimelineContext& view, const Context& c, int result)
 {
     auto& project = view.getProject();
     const auto id = c.clipId;
@@ -284,7 +284,7 @@ void applyClip (TimelineView& view, const Context& c, int result)
             if (clip != nullptr)
             {
                 project.toggleSoloLane (project.session.tracks[(size_t) trackIndex].id, view.clipLane (trackIndex, id));
-                view.repaint();
+                view.requestRepaint();
             }
             break;
         case 20: if (view.getActions().stripSilence) view.getActions().stripSilence(); break;
@@ -301,7 +301,7 @@ void applyClip (TimelineView& view, const Context& c, int result)
     }
 }
 
-void applyMarker (TimelineView& view, const Context& c, int result)
+void applyMarker (TimelineContext& view, const Context& c, int result)
 {
     auto& project = view.getProject();
     auto& engine = view.getEngine();
@@ -341,7 +341,7 @@ void applyMarker (TimelineView& view, const Context& c, int result)
                 engine.transport.locate (start);
                 if (view.getActions().togglesChanged)
                     view.getActions().togglesChanged();
-                view.repaint();
+                view.requestRepaint();
             }
             break;
         case 6: if (hasLoopRegion (engine)) project.setMarkerEnd (m, engine.transport.loopEnd()); break;
@@ -350,7 +350,7 @@ void applyMarker (TimelineView& view, const Context& c, int result)
     }
 }
 
-void applyExportBar (TimelineView& view, const Context& c, int result)
+void applyExportBar (TimelineContext& view, const Context& c, int result)
 {
     auto& project = view.getProject();
     auto& engine = view.getEngine();
@@ -379,7 +379,7 @@ void applyExportBar (TimelineView& view, const Context& c, int result)
     }
 
     project.commitViewState();
-    view.repaint();
+    view.requestRepaint();
 }
 } // namespace
 
@@ -708,7 +708,7 @@ TimelineMenus::Menu TimelineMenus::exportBarMenu() const
 }
 
 //==============================================================================
-void TimelineMenus::apply (juce::Component::SafePointer<TimelineView> safe, Kind kind, const Context& context, int result)
+void TimelineMenus::apply (TimelineContext::SafePointer safe, Kind kind, const Context& context, int result)
 {
     if (result == 0 || safe == nullptr)
         return;
@@ -742,8 +742,8 @@ void TimelineMenus::show (Menu built)
     if (built.menu.getNumItems() == 0)
         return;
 
-    built.menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&view).withMousePosition(),
-                              [safe = juce::Component::SafePointer<TimelineView> (&view), kind = built.kind,
+    built.menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&view.component()).withMousePosition(),
+                              [safe = TimelineContext::SafePointer (&view), kind = built.kind,
                                context = std::move (built.context)] (int result) { apply (safe, kind, context, result); });
 
     // The menu's window is the modal component from the moment it is shown.

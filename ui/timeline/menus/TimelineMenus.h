@@ -1,13 +1,13 @@
 #pragma once
 
+#include "ui/timeline/TimelineContext.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <vector>
 
 namespace vesk
 {
-
-class TimelineView;
 
 /** The timeline's context menus: track, group, record input, track visibility, header
     controls, clip, marker and ruler, export bar.
@@ -19,9 +19,8 @@ class TimelineView;
     main window appear only while their action is set.
 
     The view owns one; a menu still open when it goes is dismissed with no choice, so that
-    a menu goes with the window of its timeline. It reaches the view through its public
-    interface only: the project, the engine, the actions, the view operations and the
-    dialogs. Message thread only. */
+    a menu goes with the window of its timeline. It reaches the view through its context
+    only: the project, the engine, the actions, the view operations and the dialogs. Message thread only. */
 class TimelineMenus
 {
 public:
@@ -56,7 +55,7 @@ public:
     static constexpr int versionItemBase = 20000;
     static constexpr int generatedItemSpan = 10000;
 
-    explicit TimelineMenus (TimelineView& view) : view (view) {}
+    explicit TimelineMenus (TimelineContext& view) : view (view) {}
     /** Dismisses the menus still open, with no choice. */
     ~TimelineMenus();
 
@@ -75,14 +74,14 @@ public:
     Menu exportBarMenu() const;
 
     /** Applies a menu's result; nothing for 0 or when the view has gone. */
-    static void apply (juce::Component::SafePointer<TimelineView> view, Kind kind, const Context& context, int result);
+    static void apply (TimelineContext::SafePointer view, Kind kind, const Context& context, int result);
 
     /** Shows a menu at the mouse, targeted at the view; its choice goes to apply. Nothing
         opens for an empty menu. */
     void show (Menu built);
 
 private:
-    TimelineView& view;
+    TimelineContext& view;
     /** The windows of the menus shown, while they are open. */
     std::vector<juce::Component::SafePointer<juce::Component>> shown;
 
