@@ -22,7 +22,7 @@ static_assert (std::size (proToolsFormatNames) == timecodeFormats.size());
 /** The session start as a sample count at the session rate. */
 juce::int64 startOffsetSamples (const Project& project)
 {
-    return (juce::int64) std::llround (project.tcStart * project.session.sampleRate);
+    return (juce::int64) std::llround (project.settings().tcStart * project.session().sampleRate);
 }
 
 /** A field on one line that keeps the columns and the comment's pairs apart. */
@@ -141,8 +141,8 @@ juce::String exportTake (const TakeToExport& take, const juce::File& folder, con
 
 juce::String proToolsMarkerText (const Project& project, const juce::String& sessionName, juce::Array<int>* changedCues)
 {
-    const auto rate = project.session.sampleRate;
-    const auto formatIndex = (size_t) juce::jlimit (0, 7, project.tcFormat);
+    const auto rate = project.session().sampleRate;
+    const auto formatIndex = (size_t) juce::jlimit (0, 7, project.settings().tcFormat);
     const auto start = startOffsetSamples (project);
 
     juce::String text;
@@ -154,7 +154,7 @@ juce::String proToolsMarkerText (const Project& project, const juce::String& ses
          << "M A R K E R S  L I S T I N G\n"
          << "#   \tLOCATION     \tTIME REFERENCE      \tUNITS    \tNAME                             \tCOMMENTS\n";
 
-    for (auto& cue : project.session.adrCues)
+    for (auto& cue : project.session().adrCues)
     {
         const auto changed = [&cue] {
             for (auto* field : { &cue.character, &cue.scene, &cue.reel, &cue.dialogue, &cue.notes })
@@ -189,14 +189,14 @@ int exportAdrTakes (const Project& project, const juce::File& folder, juce::Stri
 std::vector<TakeToExport> activeTakesToExport (const Project& project)
 {
     std::vector<TakeToExport> takes;
-    for (auto& cue : project.session.adrCues)
+    for (auto& cue : project.session().adrCues)
     {
         if (cue.activeTake <= 0)
             continue;
-        for (auto& track : project.session.tracks)
+        for (auto& track : project.session().tracks)
             for (auto& clip : track.clips)
                 if (clip.cueId == cue.id && clip.takeNo == cue.activeTake && clip.asset != nullptr)
-                    takes.push_back ({ cue, clip, project.session.sampleRate, startOffsetSamples (project) });
+                    takes.push_back ({ cue, clip, project.session().sampleRate, startOffsetSamples (project) });
     }
     return takes;
 }

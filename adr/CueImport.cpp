@@ -47,7 +47,7 @@ ImportReport importCueList (Project& project, const ImportResult& list, const Im
     project.commitViewState();
 
     ImportReport report;
-    auto cues = toCues (list, project, project.session.sampleRate, options.defaultSeconds, report.messages);
+    auto cues = toCues (list, project, project.session().sampleRate, options.defaultSeconds, report.messages);
     report.rows = (int) cues.size();
 
     // Numbered now, so that a marker named after its cue carries the cue's number.
@@ -75,8 +75,8 @@ ImportReport importCueList (Project& project, const ImportResult& list, const Im
     if (! cues.empty())
         report.cues = project.setCues (cues, options.replace);
 
-    if (! project.session.adrCues.empty())
-        project.setCurrentCue (project.session.adrCues.front().id);
+    if (! project.session().adrCues.empty())
+        project.setCurrentCue (project.session().adrCues.front().id);
 
     return report;
 }
@@ -101,7 +101,7 @@ std::vector<AdrCue> toCues (const ImportResult& result, const Project& project, 
                             double defaultSeconds, juce::StringArray& messages)
 {
     const auto& format = project.timecodeFormat();
-    const double start = project.tcStart;
+    const double start = project.settings().tcStart;
     const double base = result.timeBase > 0.0 ? result.timeBase : sampleRate;
 
     // Seconds on the timeline of an absolute time code, or nothing when it does not read.

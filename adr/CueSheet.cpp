@@ -57,7 +57,7 @@ void cell (juce::String& page, const char* cssClass, const juce::String& content
 /** Number, in and out: the first three cells of both tables. */
 void timingCells (juce::String& page, const Project& project, const AdrCue& cue)
 {
-    const auto rate = project.session.sampleRate;
+    const auto rate = project.session().sampleRate;
     cell (page, "n", juce::String (cue.number));
     cell (page, "tc", escapeHtml (project.formatTimecode ((double) cue.in / rate)));
     cell (page, "tc", escapeHtml (project.formatTimecode ((double) cue.out / rate)));
@@ -81,7 +81,7 @@ juce::String escapeHtml (const juce::String& text)
 
 juce::String cueSheetHtml (const Project& project, const juce::String& title)
 {
-    const auto& session = project.session;
+    const auto& session = project.session();
     const auto& cues = session.adrCues;
     const auto rate = session.sampleRate;
 
@@ -90,8 +90,8 @@ juce::String cueSheetHtml (const Project& project, const juce::String& title)
     for (auto& cue : cues)
         ++counts[(size_t) clampedStatus (cue)];
 
-    const auto sessionName = project.currentFile == juce::File() ? juce::String ("Sessione senza nome")
-                                                                 : project.currentFile.getFileName();
+    const auto sessionName = project.file() == juce::File() ? juce::String ("Sessione senza nome")
+                                                                 : project.file().getFileName();
 
     juce::String page;
     page.preallocateBytes ((size_t) (4096 + cues.size() * 600));

@@ -13,13 +13,13 @@ juce::String csvQuote (const juce::String& text)
 
 juce::String cueSheetCsv (const Project& project)
 {
-    const auto& session = project.session;
+    const auto& session = project.session();
     const auto rate = session.sampleRate > 0.0 ? session.sampleRate : 48000.0;
     const auto& format = project.timecodeFormat();
     // Bare, but a drop-frame code carries the separator before its frames: that one is
     // quoted so that it stays one field.
     const auto timecode = [&] (juce::int64 samples) {
-        const auto text = secondsToTimecode ((double) samples / rate + project.tcStart, format);
+        const auto text = secondsToTimecode ((double) samples / rate + project.settings().tcStart, format);
         return text.containsChar (';') ? "\"" + text + "\"" : text;
     };
 

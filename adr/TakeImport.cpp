@@ -89,7 +89,7 @@ juce::String characterKey (const juce::String& character)
 
 const AdrCue* cueNumbered (const Project& project, int number)
 {
-    for (auto& cue : project.session.adrCues)
+    for (auto& cue : project.session().adrCues)
         if (cue.number == number)
             return &cue;
     return nullptr;
@@ -97,7 +97,7 @@ const AdrCue* cueNumbered (const Project& project, int number)
 
 bool alreadyPresent (const Project& project, int cueId, const juce::File& file)
 {
-    for (auto& track : project.session.tracks)
+    for (auto& track : project.session().tracks)
         for (auto& clip : track.clips)
             if (clip.cueId == cueId && clip.asset != nullptr && clip.asset->file == file)
                 return true;
@@ -111,10 +111,10 @@ int targetTrack (Project& project, const AdrCue& cue)
         track = project.trackForCharacter (cue);
     if (track >= 0)
         return track;
-    if (project.findTrack (project.adrTargetTrack) != nullptr)
-        return project.adrTargetTrack;
-    if (project.findTrack (project.currentTrack) != nullptr)
-        return project.currentTrack;
+    if (project.findTrack (project.selection().adrTargetTrack) != nullptr)
+        return project.selection().adrTargetTrack;
+    if (project.findTrack (project.selection().currentTrack) != nullptr)
+        return project.selection().currentTrack;
     return project.addTrack();
 }
 } // namespace
@@ -257,7 +257,7 @@ int countWithCue (const Project& project, const std::vector<FoundFile>& files)
 Plan makePlan (Project& project, const std::vector<FoundFile>& files, double fallbackRate)
 {
     Plan plan;
-    const double rate = project.session.sampleRate > 0.0 ? project.session.sampleRate : fallbackRate;
+    const double rate = project.session().sampleRate > 0.0 ? project.session().sampleRate : fallbackRate;
 
     int withoutCue = 0, mismatched = 0, present = 0;
     juce::String firstWithoutCue;
@@ -291,7 +291,7 @@ Plan makePlan (Project& project, const std::vector<FoundFile>& files, double fal
         Project::TakeFile entry;
         entry.trackId = targetTrack (project, cue);
         entry.file = f.file;
-        entry.start = f.timeRef >= 0.0 ? (juce::int64) std::llround ((f.timeRef - project.tcStart) * rate) : cue.in;
+        entry.start = f.timeRef >= 0.0 ? (juce::int64) std::llround ((f.timeRef - project.settings().tcStart) * rate) : cue.in;
         entry.cueId = cue.id;
         entry.takeNo = f.take;
         entry.best = f.best;

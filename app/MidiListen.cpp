@@ -21,7 +21,7 @@ void MidiListenMonitor::timerCallback()
         return;
 
     stopTimer();
-    const auto& tracks = project.session.tracks;
+    const auto& tracks = project.session().tracks;
     const bool muted = ! tracks.empty() && tracks.front().live->mute.load();
     out << "mute traccia 1: " << (muted ? 1 : 0) << std::endl;
     out << "fine" << std::endl;
@@ -33,7 +33,7 @@ MidiListen::MidiListen()
 {
     formats.registerBasicFormats();
     project = std::make_unique<vesk::Project> (formats, 48000.0);
-    while (project->session.tracks.size() < 8)
+    while (project->session().tracks.size() < 8)
         project->addTrack();
     surface = std::make_unique<vesk::surface::Surface> (*project, vesk::surface::Callbacks {});
 }

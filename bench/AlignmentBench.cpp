@@ -12,6 +12,7 @@
 #include "model/TrackRole.h"
 #include "processing/GuideAlignment.h"
 #include "support/ClipMaker.h"
+#include "support/ProjectTestAccess.h"
 
 #include <benchmark/benchmark.h>
 
@@ -70,7 +71,7 @@ struct Scene
     explicit Scene (double slower = 1.0, bool repace = false)
     {
         formats.registerBasicFormats();
-        auto& tracks = project.session.tracks;
+        auto& tracks = fieldsOf (project).session.tracks;
         tracks[0].live->trackType = roleGuide;
         tracks[1].live->trackType = roleDialogue;
 

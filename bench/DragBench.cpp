@@ -9,6 +9,7 @@
 #include "ui/timeline/TimelineView.h"
 
 #include <benchmark/benchmark.h>
+#include "support/ProjectTestAccess.h"
 
 using namespace vesk;
 
@@ -25,11 +26,11 @@ void fillSession (Project& p)
     for (int t = 0; t < 64; ++t)
     {
         p.createTrack();
-        auto& track = p.session.tracks.back();
+        auto& track = fieldsOf (p).session.tracks.back();
         for (int c = 0; c < 500; ++c)
         {
             Clip clip;
-            clip.id = p.nextClipId++;
+            clip.id = fieldsOf (p).nextClipId++;
             clip.asset = asset;
             clip.start = (juce::int64) c * 96000;
             clip.length = 48000;
@@ -37,7 +38,7 @@ void fillSession (Project& p)
         }
         for (auto* lane : { &track.volAuto, &track.panAuto, &track.sendAAuto, &track.sendBAuto })
             for (int i = 0; i < 1000; ++i)
-                lane->push_back ({ p.nextPointId++, (juce::int64) i * 48000, (float) (i % 20) * -1.0f });
+                lane->push_back ({ fieldsOf (p).nextPointId++, (juce::int64) i * 48000, (float) (i % 20) * -1.0f });
     }
 }
 
@@ -50,7 +51,7 @@ void dragStep (benchmark::State& state)
     fillSession (p);
 
     const auto snapshot = p.captureAutoFollow();
-    auto& clip = p.session.tracks[10].clips[100];
+    auto& clip = fieldsOf (p).session.tracks[10].clips[100];
     const auto from = clip.start;
     int step = 0;
 
@@ -83,13 +84,13 @@ void timelineDragEvent (benchmark::State& state)
     TimelineView view (p, engine);
     view.stopTimer();
     view.setSize (1920, 1080);
-    for (auto& track : p.session.tracks)
+    for (auto& track : fieldsOf (p).session.tracks)
         track.live->view.height = 60;
     TimelineView::TestSeam::viewStart (view) = 48000.0 * 200;
 
     // Clips 101 of tracks 1, 2 and 3, the one on track 2 grabbed
-    const auto& grabbed = p.session.tracks[2].clips[101];
-    p.setSelectedClips ({ p.session.tracks[1].clips[101].id, grabbed.id, p.session.tracks[3].clips[101].id });
+    const auto& grabbed = p.session().tracks[2].clips[101];
+    p.setSelectedClips ({ p.session().tracks[1].clips[101].id, grabbed.id, p.session().tracks[3].clips[101].id });
     const auto r = view.clipBounds (2, grabbed);
     const auto from = r.getCentre().roundToInt();
     view.mouseDown (eventAt (view, from));

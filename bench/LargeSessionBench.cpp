@@ -33,6 +33,7 @@
 #include <atomic>
 #include <cmath>
 #include <thread>
+#include "support/ProjectTestAccess.h"
 
 using namespace vesk;
 
@@ -182,10 +183,10 @@ void largeSession (benchmark::State& state)
                 asset->missing = true;
                 asset->length = length;
                 Clip clip;
-                clip.id = project.nextClipId++;
+                clip.id = fieldsOf (project).nextClipId++;
                 clip.asset = asset;
                 clip.length = length;
-                project.session.tracks.back().clips.push_back (clip);
+                fieldsOf (project).session.tracks.back().clips.push_back (clip);
             }
             juce::String error;
             if (! project.save (sessionFile, error))

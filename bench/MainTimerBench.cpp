@@ -9,6 +9,7 @@
 // a job, for comparison.
 
 #include "tests/support/GapWatch.h"
+#include "support/ProjectTestAccess.h"
 #include "media/ConvertRecordingRate.h"
 #include "model/InsertChain.h"
 #include "model/Project.h"
@@ -33,7 +34,7 @@ void fillSession (MainComponent& main)
             slot->description.pluginFormatName = builtinFormatName;
             chain->slots.push_back (slot);
         }
-        p.session.tracks.back().live->setChain (chain);
+        fieldsOf (p).session.tracks.back().live->setChain (chain);
     }
     for (int c = 0; c < 2000; ++c)
     {
@@ -75,7 +76,7 @@ void externalInsertScan (benchmark::State& state)
     MainComponent main;
     fillSession (main);
     for (auto _ : state)
-        benchmark::DoNotOptimize (main.getProject().session.hasExternalInserts());
+        benchmark::DoNotOptimize (main.getProject().session().hasExternalInserts());
 }
 BENCHMARK (externalInsertScan)->Unit (benchmark::kMicrosecond);
 

@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include "support/ProjectTestAccess.h"
 
 using namespace vesk;
 
@@ -49,17 +50,17 @@ struct MixerRig
         transport.playing = moving;
         project = std::make_unique<Project> (formats, 48000.0, ProjectLinks { nullptr, &transport, nullptr });
         project->newSession (false);
-        project->session.tracks.clear();
+        fieldsOf (*project).session.tracks.clear();
         for (int t = 0; t < 64; ++t)
         {
             project->createTrack();
-            auto& track = project->session.tracks.back();
+            auto& track = fieldsOf (*project).session.tracks.back();
             track.name = "Traccia " + juce::String (t + 1);
             if (moving)
             {
                 track.live->autoMode = 1;
                 for (int i = 0; i < 400; ++i)
-                    track.volAuto.push_back ({ project->nextPointId++, (juce::int64) i * 24000, -6.0f - (float) ((i + t) % 30) });
+                    track.volAuto.push_back ({ fieldsOf (*project).nextPointId++, (juce::int64) i * 24000, -6.0f - (float) ((i + t) % 30) });
             }
         }
 
@@ -79,13 +80,13 @@ struct MixerRig
     std::vector<TrackLive*> allStrips() const
     {
         std::vector<TrackLive*> all;
-        for (auto& track : project->session.tracks)
+        for (auto& track : fieldsOf (*project).session.tracks)
             all.push_back (track.live.get());
-        for (auto& bus : project->session.aux)
+        for (auto& bus : fieldsOf (*project).session.aux)
             all.push_back (bus.get());
-        for (auto& bus : project->session.groups)
+        for (auto& bus : fieldsOf (*project).session.groups)
             all.push_back (bus.get());
-        all.push_back (project->session.master.get());
+        all.push_back (project->session().master.get());
         return all;
     }
 

@@ -5,6 +5,7 @@
 #include "model/Project.h"
 
 #include <benchmark/benchmark.h>
+#include "support/ProjectTestAccess.h"
 
 
 using namespace vesk;
@@ -22,12 +23,12 @@ void fillSession (Project& p, int tracks, int clipsPerTrack)
     for (int t = 0; t < tracks; ++t)
     {
         p.createTrack();
-        auto& track = p.session.tracks.back();
+        auto& track = fieldsOf (p).session.tracks.back();
         track.clips.reserve ((size_t) clipsPerTrack);
         for (int c = 0; c < clipsPerTrack; ++c)
         {
             Clip clip;
-            clip.id = p.nextClipId++;
+            clip.id = fieldsOf (p).nextClipId++;
             clip.asset = asset;
             clip.start = (juce::int64) c * 43200;
             clip.offset = clip.start;
@@ -54,7 +55,7 @@ void publish (benchmark::State& state, size_t held)
     Project p (formats, 48000.0, ProjectLinks { &listener, nullptr, nullptr });
     fillSession (p, (int) state.range (0), (int) state.range (1));
 
-    auto& moved = p.session.tracks.front().clips.front();
+    auto& moved = fieldsOf (p).session.tracks.front().clips.front();
     for (auto _ : state)
     {
         moved.start = (moved.start + 480) % 48000;
@@ -77,8 +78,8 @@ void undoPush (benchmark::State& state)
     for (auto _ : state)
     {
         state.PauseTiming();
-        p.undoStack.clear();
-        p.undoStack.shrink_to_fit();
+        fieldsOf (p).undoStack.clear();
+        fieldsOf (p).undoStack.shrink_to_fit();
         const auto before = bench::processStatusKb ("VmRSS:");
         state.ResumeTiming();
 

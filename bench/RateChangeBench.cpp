@@ -73,9 +73,9 @@ void rateChangeTwentyMinutes (benchmark::State& state)
 
     bool imported = false;
     project.importFiles (source.files, -1, 0, [&] (juce::StringArray) { imported = true; });
-    while (! imported || project.pendingJobs.load() > 0)
+    while (! imported || project.getPendingJobs() > 0)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    if (project.session.tracks.size() != (size_t) fileCount)
+    if (project.session().tracks.size() != (size_t) fileCount)
     {
         state.SkipWithError ("the import failed");
         return;
@@ -85,7 +85,7 @@ void rateChangeTwentyMinutes (benchmark::State& state)
     int changes = 0;
     for (auto _ : state)
     {
-        const auto target = std::abs (project.sampleRate - 48000.0) < 0.5 ? 44100.0 : 48000.0;
+        const auto target = std::abs (project.getSampleRate() - 48000.0) < 0.5 ? 44100.0 : 48000.0;
         bool done = false;
         const auto start = juce::Time::getMillisecondCounterHiRes();
         {

@@ -6,6 +6,7 @@
 #include "model/Project.h"
 
 #include <benchmark/benchmark.h>
+#include "support/ProjectTestAccess.h"
 
 namespace
 {
@@ -69,10 +70,10 @@ void previewOnASession (benchmark::State& state)
     asset->missing = true;
     asset->length = (juce::int64) count * 4 * 1920;
     vesk::Clip clip;
-    clip.id = project.nextClipId++;
+    clip.id = fieldsOf (project).nextClipId++;
     clip.asset = asset;
     clip.length = asset->length;
-    project.session.tracks.back().clips.push_back (clip);
+    fieldsOf (project).session.tracks.back().clips.push_back (clip);
 
     for (auto _ : state)
         benchmark::DoNotOptimize (vesk::reconform::run (project, oldEdl, newEdl, true, false, false));

@@ -6,6 +6,7 @@
 #include "engine/AudioEngine.h"
 #include "model/Project.h"
 #include "support/ClipMaker.h"
+#include "support/ProjectTestAccess.h"
 #include "ui/timeline/SampleEditor.h"
 
 #include <benchmark/benchmark.h>
@@ -44,10 +45,10 @@ void waveformPaintOfAMinute (benchmark::State& state)
     formats.registerBasicFormats();
     Project project (formats, 48000.0);
     project.newSession (true);
-    project.session.tracks[0].clips.push_back (test::makeClip (project.nextClipId++, minuteOfSpeechLikeAudio(), 0, minute));
+    fieldsOf (project).session.tracks[0].clips.push_back (test::makeClip (fieldsOf (project).nextClipId++, minuteOfSpeechLikeAudio(), 0, minute));
     AudioEngine engine;
 
-    SampleEditor editor (project, engine, project.session.tracks[0].clips[0].id, {});
+    SampleEditor editor (project, engine, project.session().tracks[0].clips[0].id, {});
     editor.setSize (980, 480);
     juce::Image image (juce::Image::ARGB, 980, 480, true);
 

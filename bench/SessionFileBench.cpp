@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include "support/ProjectTestAccess.h"
 
 using namespace vesk;
 
@@ -50,11 +51,11 @@ struct LargeSession
         for (int t = 0; t < numTracks; ++t)
         {
             p.createTrack();
-            auto& track = p.session.tracks.back();
+            auto& track = fieldsOf (p).session.tracks.back();
             for (int c = 0; c < clipsPerTrack; ++c)
             {
                 Clip clip;
-                clip.id = p.nextClipId++;
+                clip.id = fieldsOf (p).nextClipId++;
                 clip.asset = sources[(size_t) ((t + c) % numSources)];
                 clip.start = (juce::int64) c * 60000;
                 clip.offset = (c * 997) % (sourceSamples - 4800);
@@ -73,7 +74,7 @@ struct LargeSession
             {
                 auto& points = lane == 0 ? track.volAuto : lane == 1 ? track.panAuto : lane == 2 ? track.sendAAuto : track.sendBAuto;
                 for (int k = 0; k < pointsPerLane; ++k)
-                    points.push_back ({ p.nextPointId++, (juce::int64) k * 12000, lane == 1 ? 0.5f : -6.0f });
+                    points.push_back ({ fieldsOf (p).nextPointId++, (juce::int64) k * 12000, lane == 1 ? 0.5f : -6.0f });
             }
         }
 
@@ -86,7 +87,7 @@ struct LargeSession
             cue.dialogue = "Battuta numero " + juce::String (i) + ", detta con calma.";
             cue.in = (juce::int64) i * 48000;
             cue.out = cue.in + 96000;
-            p.session.adrCues.push_back (cue);
+            fieldsOf (p).session.adrCues.push_back (cue);
         }
     }
 

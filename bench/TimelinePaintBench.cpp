@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include "support/ProjectTestAccess.h"
 
 using namespace vesk;
 
@@ -31,15 +32,15 @@ struct PaintRig
                 asset->buffer.setSample (ch, n, 0.5f * (float) std::sin (0.013 * n * (ch + 1)) * (float) std::sin (0.00007 * n));
         asset->buildOverview();
 
-        project->session.tracks.clear();
+        fieldsOf (*project).session.tracks.clear();
         for (int t = 0; t < 64; ++t)
         {
             project->createTrack();
-            auto& track = project->session.tracks.back();
+            auto& track = fieldsOf (*project).session.tracks.back();
             for (int c = 0; c < 500; ++c)
             {
                 Clip clip;
-                clip.id = project->nextClipId++;
+                clip.id = fieldsOf (*project).nextClipId++;
                 clip.asset = asset;
                 clip.start = (juce::int64) c * 96000 + t * 4800;
                 clip.length = 48000 * 3 / 2;
@@ -49,7 +50,7 @@ struct PaintRig
             {
                 track.live->autoMode = 1;
                 for (int i = 0; i < 400; ++i)
-                    track.volAuto.push_back ({ project->nextPointId++, (juce::int64) i * 120000, (float) (i % 24) * -1.0f });
+                    track.volAuto.push_back ({ fieldsOf (*project).nextPointId++, (juce::int64) i * 120000, (float) (i % 24) * -1.0f });
             }
         }
 
@@ -61,15 +62,15 @@ struct PaintRig
             cue.status = k % 4;
             cue.in = (juce::int64) k * 240000;
             cue.out = cue.in + 96000;
-            project->session.adrCues.push_back (cue);
+            fieldsOf (*project).session.adrCues.push_back (cue);
         }
         for (int m = 0; m < 100; ++m)
         {
             Marker marker;
-            marker.id = project->nextMarkerId++;
+            marker.id = fieldsOf (*project).nextMarkerId++;
             marker.pos = (juce::int64) m * 480000 + 24000;
             marker.name = "Scena " + juce::String (m + 1);
-            project->session.markers.push_back (marker);
+            fieldsOf (*project).session.markers.push_back (marker);
         }
 
         headerWidth = 264;
@@ -167,7 +168,7 @@ void markerFlood (benchmark::State& state)
     for (auto _ : state)
     {
         state.PauseTiming();
-        project.session.markers.clear();
+        fieldsOf (project).session.markers.clear();
         project.addMarkers (markers, juce::Colours::orange);
         state.ResumeTiming();
 

@@ -479,7 +479,7 @@ juce::String finish (Project& project, const Prepared& prepared, bool addMarkers
     if (! prepared.usable)
         return text;
 
-    if (apply && saveVersionFirst && project.currentFile != juce::File())
+    if (apply && saveVersionFirst && project.file() != juce::File())
     {
         juce::String error;
         const auto version = saveVersion (project, TRANS ("prima del ReConform"), error);
@@ -490,7 +490,7 @@ juce::String finish (Project& project, const Prepared& prepared, bool addMarkers
     }
 
     const auto& m = prepared.match;
-    const auto result = project.reconform (toPlan (m, project.tcStart, project.sampleRate, addMarkers), apply);
+    const auto result = project.reconform (toPlan (m, project.settings().tcStart, project.getSampleRate(), addMarkers), apply);
 
     if (text.isNotEmpty())
         text << "\n";
@@ -505,7 +505,7 @@ juce::String run (Project& project, const juce::File& oldEdl, const juce::File& 
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    return finish (project, prepare (oldEdl, newEdl, project.tcFormat, project.tcStart), addMarkers, saveVersionFirst, apply);
+    return finish (project, prepare (oldEdl, newEdl, project.settings().tcFormat, project.settings().tcStart), addMarkers, saveVersionFirst, apply);
 }
 
 } // namespace vesk::reconform

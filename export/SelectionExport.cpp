@@ -21,7 +21,7 @@ juce::String takeName (const AdrCue& cue, int takeNo)
 
 bool sessionForSelectedClips (const Project& project, Session& clips, ExportOptions& options, juce::String& name)
 {
-    project.session.cloneForRender (clips);
+    project.session().cloneForRender (clips);
     name.clear();
 
     auto first = std::numeric_limits<juce::int64>::max();
@@ -31,7 +31,7 @@ bool sessionForSelectedClips (const Project& project, Session& clips, ExportOpti
         std::vector<Clip> kept;
         for (const auto& clip : track.clips)
         {
-            if (project.selectedClips.count (clip.id) == 0 || clip.asset == nullptr || clip.asset->missing)
+            if (project.selection().clips.count (clip.id) == 0 || clip.asset == nullptr || clip.asset->missing)
                 continue;
 
             kept.push_back (clip);
@@ -78,10 +78,10 @@ std::vector<std::pair<juce::File, juce::String>> sourceFilesForSelection (const 
 {
     std::vector<std::pair<juce::File, juce::String>> files;
     std::set<juce::String> listed;
-    for (const auto& track : project.session.tracks)
+    for (const auto& track : project.session().tracks)
         for (const auto& clip : track.clips)
         {
-            if (project.selectedClips.count (clip.id) == 0 || clip.asset == nullptr || clip.asset->missing
+            if (project.selection().clips.count (clip.id) == 0 || clip.asset == nullptr || clip.asset->missing
                 || ! clip.asset->file.existsAsFile() || ! listed.insert (clip.asset->file.getFullPathName()).second)
                 continue;
 

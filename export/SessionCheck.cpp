@@ -36,7 +36,7 @@ juce::String milliseconds (double seconds)
 
 std::vector<Issue> run (const Project& project)
 {
-    const auto& session = project.session;
+    const auto& session = project.session();
     std::vector<Issue> found;
     auto add = [&found] (int severity, const juce::String& text, int cueId = 0, int trackId = 0) {
         found.push_back ({ severity, text, cueId, trackId });
@@ -49,8 +49,8 @@ std::vector<Issue> run (const Project& project)
     for (const auto& asset : relink::missingAssets (session))
         add (2, TRANS ("File mancante: ") + asset->file.getFullPathName() + TRANS ("  (File > Ricollega i media)"));
 
-    if (project.missingVideoPath.isNotEmpty() && session.video == nullptr)
-        add (2, TRANS ("Video mancante: ") + project.missingVideoPath + TRANS ("  (File > Ricollega i media)"));
+    if (project.getMissingVideoPath().isNotEmpty() && session.video == nullptr)
+        add (2, TRANS ("Video mancante: ") + project.getMissingVideoPath() + TRANS ("  (File > Ricollega i media)"));
 
     for (const auto& track : session.tracks)
     {
@@ -109,7 +109,7 @@ std::vector<Issue> run (const Project& project)
 
     if (const auto video = session.video)
     {
-        const auto& format = timecodeFormats[(size_t) std::clamp (project.tcFormat, 0, (int) timecodeFormats.size() - 1)];
+        const auto& format = timecodeFormats[(size_t) std::clamp (project.settings().tcFormat, 0, (int) timecodeFormats.size() - 1)];
         if (std::abs (video->fps - format.fps) > 0.1)
             add (1, TRANS ("Il video e' a ") + juce::String (video->fps, 3) + TRANS (" fps ma il timecode della sessione e' ")
                         + format.label + TRANS (": i timecode non corrisponderanno al video."));

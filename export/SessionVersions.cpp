@@ -76,7 +76,7 @@ juce::File saveVersion (const Project& project, const juce::String& note, juce::
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    const auto sessionFile = project.currentFile;
+    const auto sessionFile = project.file();
     if (sessionFile == juce::File())
     {
         error = TRANS ("Salva prima la sessione: le versioni stanno in una cartella accanto al file.");

@@ -8,7 +8,7 @@ namespace vesk::workflow
 
 std::vector<Step> build (const Project& project, bool sessionChecked, bool deliveryExported)
 {
-    const auto& session = project.session;
+    const auto& session = project.session();
 
     const int n = (int) session.adrCues.size();
     int recorded = 0, approved = 0;

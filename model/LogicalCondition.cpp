@@ -34,7 +34,7 @@ std::optional<juce::String> textOf (const Project& project, const Track& track, 
 
 double numberOf (const Project& project, const Clip& clip, int field)
 {
-    const auto rate = project.session.sampleRate;
+    const auto rate = project.session().sampleRate;
     switch (field)
     {
         case fieldDuration: return (double) clip.length / rate;
@@ -95,7 +95,7 @@ bool LogicalCondition::matches (const Project& project, const Track& track, cons
 std::vector<juce::int64> findClipsMatching (const Project& project, const std::vector<LogicalCondition>& conditions)
 {
     std::vector<juce::int64> found;
-    for (const auto& track : project.session.tracks)
+    for (const auto& track : project.session().tracks)
         for (const auto& clip : track.clips)
             if (std::all_of (conditions.begin(), conditions.end(),
                              [&] (const LogicalCondition& c) { return c.matches (project, track, clip); }))

@@ -13,12 +13,12 @@ Project::Project (juce::AudioFormatManager& fm, double rate, ProjectLinks l)
     : formatManager (fm), sampleRate (rate), links (l),
       jobs (std::make_unique<JobLauncher> ([this] { return JobStamp { generation, sampleRate }; }))
 {
-    session.sampleRate = rate;
+    current.sampleRate = rate;
 
     for (int i = 0; i < 4; ++i)
         createTrack();
 
-    selection.currentTrack = session.tracks.front().id;
+    chosen.currentTrack = current.tracks.front().id;
 }
 
 Project::~Project()
@@ -28,27 +28,27 @@ Project::~Project()
 }
 
 //==============================================================================
-void Project::setCurrentTrack (int id) { selection.currentTrack = id; }
-void Project::setCurrentCue (int id) { selection.currentCue = id; }
-void Project::setAdrTargetTrack (int id) { selection.adrTargetTrack = id; }
-void Project::setSelectedClips (std::set<juce::int64> ids) { selection.clips = std::move (ids); }
+void Project::setCurrentTrack (int id) { chosen.currentTrack = id; }
+void Project::setCurrentCue (int id) { chosen.currentCue = id; }
+void Project::setAdrTargetTrack (int id) { chosen.adrTargetTrack = id; }
+void Project::setSelectedClips (std::set<juce::int64> ids) { chosen.clips = std::move (ids); }
 
-void Project::setSelectedTracks (std::set<int> ids) { selection.tracks = std::move (ids); }
+void Project::setSelectedTracks (std::set<int> ids) { chosen.tracks = std::move (ids); }
 
 void Project::setClipSelected (juce::int64 id, bool selected)
 {
     if (selected)
-        selection.clips.insert (id);
+        chosen.clips.insert (id);
     else
-        selection.clips.erase (id);
+        chosen.clips.erase (id);
 }
 
 void Project::setRange (juce::int64 start, juce::int64 end, int firstTrack, int lastTrack)
 {
-    selection.rangeStart = start;
-    selection.rangeEnd = end;
-    selection.rangeFirstTrack = firstTrack;
-    selection.rangeLastTrack = lastTrack;
+    chosen.rangeStart = start;
+    chosen.rangeEnd = end;
+    chosen.rangeFirstTrack = firstTrack;
+    chosen.rangeLastTrack = lastTrack;
 }
 
 void Project::clearRange() { setRange (-1, -1, -1, -1); }
@@ -60,16 +60,16 @@ void Project::setExportRange (juce::int64 in, juce::int64 out)
 }
 
 void Project::setSettings (const SessionSettings& values) { static_cast<SessionSettings&> (*this) = values; }
-void Project::setSnapZero (bool on) { selection.snapZero = on; }
-void Project::setAutoFadeMs (int ms) { selection.autoFadeMs = ms; }
+void Project::setSnapZero (bool on) { chosen.snapZero = on; }
+void Project::setAutoFadeMs (int ms) { chosen.autoFadeMs = ms; }
 
 void Project::setTakeFades (int inMs, int outMs)
 {
-    selection.takeFadeInMs = inMs;
-    selection.takeFadeOutMs = outMs;
+    chosen.takeFadeInMs = inMs;
+    chosen.takeFadeOutMs = outMs;
 }
 
-void Project::setEditMode (int mode) { selection.editMode = mode; }
+void Project::setEditMode (int mode) { chosen.editMode = mode; }
 
 void Project::endAutomationWrite() { autoWriteTrack = -1; }
 
@@ -93,7 +93,7 @@ void Project::pushUndo()
 
 void Project::pushUndoCopy()
 {
-    undoStack.push_back (session);
+    undoStack.push_back (current);
     if ((int) undoStack.size() > maxUndoLevels)
         undoStack.erase (undoStack.begin());
     redoStack.clear();
@@ -125,8 +125,8 @@ const Revisions& Project::revisions() const
     {
         revisionsDue = false;
         const auto selectedTracks = selectedTrackIds();
-        revisionCounters.note ({ session, selectedTracks, selectedClips, currentCue,
-                                 { exportIn, exportOut, rangeStart, rangeEnd, rangeFirstTrack, rangeLastTrack } });
+        revisionCounters.note ({ current, selectedTracks, chosen.clips, chosen.currentCue,
+                                 { exportIn, exportOut, chosen.rangeStart, chosen.rangeEnd, chosen.rangeFirstTrack, chosen.rangeLastTrack } });
     }
     return revisionCounters;
 }
@@ -166,22 +166,22 @@ struct Project::ViewState
 Project::ViewState Project::captureViewState() const
 {
     ViewState state;
-    for (auto& t : session.tracks)
+    for (auto& t : current.tracks)
         state.tracks[t.id] = { t.locked, t.hidden };
-    for (auto& g : session.trackGroups)
+    for (auto& g : current.trackGroups)
         state.groups[g.id] = g.collapsed;
     return state;
 }
 
 void Project::restoreViewState (const ViewState& state)
 {
-    for (auto& t : session.tracks)
+    for (auto& t : current.tracks)
     {
         auto it = state.tracks.find (t.id);
         if (it != state.tracks.end())
             std::tie (t.locked, t.hidden) = it->second;
     }
-    for (auto& g : session.trackGroups)
+    for (auto& g : current.trackGroups)
     {
         auto it = state.groups.find (g.id);
         if (it != state.groups.end())
@@ -197,8 +197,8 @@ void Project::undo()
         return;
 
     const auto view = captureViewState();
-    redoStack.push_back (session);
-    session = std::move (undoStack.back());
+    redoStack.push_back (current);
+    current = std::move (undoStack.back());
     undoStack.pop_back();
     swapAutoModes (redoStack.back());
     restoreViewState (view);
@@ -222,8 +222,8 @@ void Project::redo()
         return;
 
     const auto view = captureViewState();
-    undoStack.push_back (session);
-    session = std::move (redoStack.back());
+    undoStack.push_back (current);
+    current = std::move (redoStack.back());
     redoStack.pop_back();
     swapAutoModes (undoStack.back());
     restoreViewState (view);
@@ -244,26 +244,26 @@ void Project::keepAutoModeForUndo (int trackId, int mode)
 
 void Project::swapAutoModes (Session& left)
 {
-    for (const auto& [trackId, mode] : session.autoModesToRestore)
+    for (const auto& [trackId, mode] : current.autoModesToRestore)
         if (auto* track = findTrack (trackId))
         {
             left.autoModesToRestore.emplace_back (trackId, track->live->autoMode.load());
             track->live->autoMode.store (mode);
         }
-    session.autoModesToRestore.clear();
+    current.autoModesToRestore.clear();
 }
 
 void Project::pruneSelection()
 {
     std::set<juce::int64> present;
-    for (auto& t : session.tracks)
+    for (auto& t : current.tracks)
         for (auto& c : t.clips)
-            if (selection.clips.count (c.id) != 0)
+            if (chosen.clips.count (c.id) != 0)
                 present.insert (c.id);
-    selection.clips.swap (present);
+    chosen.clips.swap (present);
 
-    if (findTrack (selection.currentTrack) == nullptr && ! session.tracks.empty())
-        selection.currentTrack = session.tracks.front().id;
+    if (findTrack (chosen.currentTrack) == nullptr && ! current.tracks.empty())
+        chosen.currentTrack = current.tracks.front().id;
 }
 
 void Project::publish()
@@ -273,7 +273,7 @@ void Project::publish()
     if (links.listener == nullptr)
         return;
 
-    session.sampleRate = sampleRate;
+    current.sampleRate = sampleRate;
 
     // The engine lets a copy go on the message thread one or two publishes later; a copy
     // held by nobody but this list can be rewritten in place with only what changed.
@@ -292,11 +292,11 @@ void Project::publish()
     {
         // Whatever another thread did with the copy happens before the rewrite.
         std::atomic_thread_fence (std::memory_order_acquire);
-        copy->refreshFrom (session);
+        copy->refreshFrom (current);
     }
     else
     {
-        copy = std::make_shared<Session> (session);
+        copy = std::make_shared<Session> (current);
         copy->computeCrossfades();
         copy->assignLanes (laneScratch);
     }
@@ -318,7 +318,7 @@ void Project::newSession (bool withTrack)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    session = Session();
+    current = Session();
     advanceGeneration();
     missingVideoPath.clear();
     missingVideoOffset = 0.0;
@@ -327,15 +327,15 @@ void Project::newSession (bool withTrack)
     undoStack.clear();
     redoStack.clear();
     recentCopies.clear();   // the old session's audio goes with its copies
-    selection.clips.clear();
+    chosen.clips.clear();
     nextTrackId = 1;
-    selection.rangeStart = selection.rangeEnd = -1;
-    selection.rangeFirstTrack = selection.rangeLastTrack = -1;
+    chosen.rangeStart = chosen.rangeEnd = -1;
+    chosen.rangeFirstTrack = chosen.rangeLastTrack = -1;
 
     if (withTrack)
         createTrack();
 
-    selection.currentTrack = session.tracks.empty() ? -1 : session.tracks.front().id;
+    chosen.currentTrack = current.tracks.empty() ? -1 : current.tracks.front().id;
     storedSettings().adrNaming = defaultNaming;
     storedSettings().notes.clear();
 
@@ -358,8 +358,8 @@ void Project::newSession (bool withTrack)
 //==============================================================================
 int Project::trackIndex (int id) const
 {
-    for (size_t i = 0; i < session.tracks.size(); ++i)
-        if (session.tracks[i].id == id)
+    for (size_t i = 0; i < current.tracks.size(); ++i)
+        if (current.tracks[i].id == id)
             return (int) i;
     return -1;
 }
@@ -367,19 +367,19 @@ int Project::trackIndex (int id) const
 Track* Project::findTrack (int id)
 {
     const auto index = trackIndex (id);
-    return index >= 0 ? &session.tracks[(size_t) index] : nullptr;
+    return index >= 0 ? &current.tracks[(size_t) index] : nullptr;
 }
 
 const Track* Project::findTrack (int id) const
 {
     const auto index = trackIndex (id);
-    return index >= 0 ? &session.tracks[(size_t) index] : nullptr;
+    return index >= 0 ? &current.tracks[(size_t) index] : nullptr;
 }
 
 Clip* Project::findClip (juce::int64 id, int* trackIndexOut)
 {
-    for (size_t t = 0; t < session.tracks.size(); ++t)
-        for (auto& c : session.tracks[t].clips)
+    for (size_t t = 0; t < current.tracks.size(); ++t)
+        for (auto& c : current.tracks[t].clips)
             if (c.id == id)
             {
                 if (trackIndexOut != nullptr)
@@ -391,7 +391,7 @@ Clip* Project::findClip (juce::int64 id, int* trackIndexOut)
 
 TrackGroup* Project::findGroup (int id)
 {
-    for (auto& g : session.trackGroups)
+    for (auto& g : current.trackGroups)
         if (g.id == id)
             return &g;
     return nullptr;
@@ -400,7 +400,7 @@ TrackGroup* Project::findGroup (int id)
 juce::int64 Project::contentEndSample() const
 {
     juce::int64 end = 0;
-    for (auto& t : session.tracks)
+    for (auto& t : current.tracks)
         for (auto& c : t.clips)
             end = std::max (end, c.start + c.length);
     return end;
@@ -408,10 +408,10 @@ juce::int64 Project::contentEndSample() const
 
 bool Project::hasMissingMedia() const
 {
-    if (missingVideoPath.isNotEmpty() && session.video == nullptr)
+    if (missingVideoPath.isNotEmpty() && current.video == nullptr)
         return true;
 
-    for (auto& t : session.tracks)
+    for (auto& t : current.tracks)
         for (auto& c : t.clips)
             if (c.asset != nullptr && c.asset->missing)
                 return true;

@@ -50,7 +50,7 @@ struct Anchor;
 
 /** Owns the session and is the only way to change it.
 
-    Every edit runs on the message thread: push an undo copy, change `session`, then end
+    Every edit runs on the message thread: push an undo copy, change the session, then end
     the edit with commit() (modified, selection repaired, published, change message),
     markModified() (mixer-only changes: modified outside the quiet period after a load)
     or commitViewState() (view flags: modified, change message, nothing published).
@@ -62,11 +62,11 @@ struct Anchor;
 
     What the project needs from the layers above it (a listener to its sessions, a view
     of the transport, the renders of freeze and join) is handed to it at construction.
-    Outside the model the fields below are read, never written: each change goes through
-    a method that says whether it is undone, published or only repainted.
+    Its fields are private: others read them through const accessors, and each change goes
+    through a method that says whether it is undone, published or only repainted.
 
-    All members are message-thread only except the job members (jobStatus under jobLock,
-    jobProgress, pendingJobs), which any thread may touch. */
+    All members are message-thread only except the job state (getJobStatus,
+    getJobProgress, getPendingJobs), which any thread may read. */
 class Project : public juce::ChangeBroadcaster,
                 public EditFrame,
                 private SessionSettings
@@ -78,9 +78,8 @@ public:
     /** The transport the owner handed in, or nullptr. */
     const TransportView* transportView() const noexcept { return links.transport; }
 
-private:
-    /** The user's selection and editing defaults, read through the references below and
-        changed through the setters. */
+    /** The user's selection and editing defaults, read through selection() and changed
+        through the setters. */
     struct Selection
     {
         std::set<juce::int64> clips;
@@ -96,81 +95,37 @@ private:
         int editMode = editNormal;
     };
 
-    Selection selection;
-
-public:
     //==============================================================================
-    // Selection, ranges and editing defaults: read-only here, changed by the setters
-    const std::set<juce::int64>& selectedClips = selection.clips;
-    const int& currentTrack = selection.currentTrack;
-    const std::set<int>& selectedTracks = selection.tracks;
-    const int& selectionAnchor = selection.anchor;
-    const juce::int64& rangeStart = selection.rangeStart;
-    const juce::int64& rangeEnd = selection.rangeEnd;
-    const int& rangeFirstTrack = selection.rangeFirstTrack;
-    const int& rangeLastTrack = selection.rangeLastTrack;
-    const int& currentCue = selection.currentCue;
-    const int& adrTargetTrack = selection.adrTargetTrack;
-    const bool& snapZero = selection.snapZero;
-    const int& autoFadeMs = selection.autoFadeMs;
-    const int& takeFadeInMs = selection.takeFadeInMs;
-    const int& takeFadeOutMs = selection.takeFadeOutMs;
-    const int& editMode = selection.editMode;
-
-    // The per-session settings of the session file, read-only here (setSettings changes them)
-    const int& loudnessStandard = SessionSettings::loudnessStandard;
-    const int& tcFormat = SessionSettings::tcFormat;
-    const double& tcStart = SessionSettings::tcStart;
-    const bool& rulerTimecode = SessionSettings::rulerTimecode;
-    const double& adrPreRoll = SessionSettings::adrPreRoll;
-    const double& adrPostRoll = SessionSettings::adrPostRoll;
-    const bool& recPreRoll = SessionSettings::recPreRoll;
-    const int& adrBeeps = SessionSettings::adrBeeps;
-    const bool& adrStreamer = SessionSettings::adrStreamer;
-    const int& adrOverlay = SessionSettings::adrOverlay;
-    const int& adrDialogueSize = SessionSettings::adrDialogueSize;
-    const juce::String& adrNaming = SessionSettings::adrNaming;
-    const juce::int64& exportIn = SessionSettings::exportIn;
-    const juce::int64& exportOut = SessionSettings::exportOut;
-    const juce::String& notes = SessionSettings::notes;
-    const bool& directorMix = SessionSettings::directorMix;
-
-    double quietUntil = 0.0;
-
-    //==============================================================================
-    // Per-session settings: saved with the session, never undone, never published
-    // (with those of SessionSettings)
-    std::vector<ViewPreset> viewPresets;
-    std::vector<VisConfig> visConfigs;
-    std::vector<Snapshot> snapshots;
-    Snapshot recallUndo;
-    bool recallUndoValid = false;
-    juce::String missingVideoPath;
-    double missingVideoOffset = 0.0;
-
-    //==============================================================================
-    juce::AudioFormatManager& formatManager;
-    double sampleRate;
-    Session session;
-    std::vector<Session> undoStack, redoStack;
-
-    int nextTrackId = 1, nextMarkerId = 1, nextCueId = 1, nextPointId = 1;
-    int autoWriteTrack = -1;
-    int autoWriteLane = 0;
-    juce::int64 autoWriteTime = 0;
-    juce::int64 nextClipId = 1;
-
-    bool modified = false;
-    juce::File currentFile;
+    // What the project holds, read-only here: each change goes through a method below.
+    const Session& session() const noexcept { return current; }
+    const Selection& selection() const noexcept { return chosen; }
+    /** The per-session settings of the session file (setSettings changes them). */
+    const SessionSettings& settings() const noexcept { return *this; }
+    /** The undo and redo copies, oldest first. */
+    const std::vector<Session>& undoSteps() const noexcept { return undoStack; }
+    const std::vector<Session>& redoSteps() const noexcept { return redoStack; }
+    bool isModified() const noexcept { return modified; }
+    /** The session file, or no file for an untitled session. */
+    const juce::File& file() const noexcept { return currentFile; }
+    double getSampleRate() const noexcept { return sampleRate; }
+    juce::AudioFormatManager& getFormatManager() const noexcept { return formatManager; }
 
     /** Counts the sessions this project has held: newSession and every applied load add
         one. Job completions that place things compare it with the value at their launch
         and place nothing in a session that has replaced theirs. */
-    juce::uint64 generation = 0;
+    juce::uint64 getGeneration() const noexcept { return generation; }
 
-    /** Counts the ends of edits (commit, a marking markModified, commitViewState), so that
-        a save can tell whether the session changed while it ran. */
-    juce::uint64 editCount = 0;
+    /** The id the next automation point will get. */
+    int getNextPointId() const noexcept { return nextPointId; }
+
+    const std::vector<ViewPreset>& getViewPresets() const noexcept { return viewPresets; }
+    const std::vector<VisConfig>& getVisConfigs() const noexcept { return visConfigs; }
+    const std::vector<Snapshot>& getSnapshots() const noexcept { return snapshots; }
+    /** True while undoSnapshotRecall has values to put back. */
+    bool canUndoSnapshotRecall() const noexcept { return recallUndoValid; }
+    /** The video the loaded session names but that was not found, or empty. */
+    const juce::String& getMissingVideoPath() const noexcept { return missingVideoPath; }
+    double getMissingVideoOffset() const noexcept { return missingVideoOffset; }
 
     /** What changed at the ends of edits (commit, markModified, commitViewState, a new or loaded
         session). An edit's end only notes that the counters are due; the comparison runs
@@ -181,11 +136,10 @@ public:
 
     //==============================================================================
     // Job state (any thread)
-    std::atomic<int> pendingJobs { 0 };
-    std::atomic<float> jobProgress { -1.0f };
-    juce::CriticalSection jobLock;
-    juce::String jobStatus;
-
+    /** How many jobs that show their status are under way. */
+    int getPendingJobs() const noexcept { return pendingJobs.load(); }
+    /** The progress (0..1) of the job that shows its status, -1 for none. */
+    float getJobProgress() const noexcept { return jobProgress.load(); }
     /** The job status text, read under jobLock. */
     juce::String getJobStatus() const;
 
@@ -214,7 +168,6 @@ public:
     /** The per-session settings, saved with the session and never undone; the caller
         marks the session (commitViewState or markModified). */
     void setSettings (const SessionSettings& values);
-    const SessionSettings& settings() const noexcept { return *this; }
     /** The edit mode (editNormal, editRipple, editShuffle) that deletes and moves follow. */
     void setEditMode (int mode);
     /** Editing defaults of the user's settings: not part of the session. */
@@ -500,6 +453,9 @@ public:
     int setCuesDone (const std::vector<int>& ids, bool approved);
     AdrCue* findCue (int id);
     const AdrCue* findCue (int id) const;
+    /** Puts the cues back in order of in point after a drag moved one in place: no undo
+        step, nothing published (the gesture ends the edit). */
+    void sortCues();
     int countTakes (int cueId) const;
     int nextTakeNumber (int cueId) const;
     std::vector<TakeInfo> takesForCue (int cueId) const;
@@ -560,6 +516,9 @@ public:
     void renameMarker (int id, const juce::String& name);
     void setMarkerColour (int id, juce::Colour colour);
     Marker* findMarker (int id);
+    /** Puts the markers back in order of position after a drag moved one in place: no undo
+        step, nothing published (the gesture ends the edit). */
+    void sortMarkers();
     juce::int64 nextMarker (juce::int64 time) const;
     juce::int64 previousMarker (juce::int64 time) const;
 
@@ -822,6 +781,49 @@ protected:
     void runAsync (JobLauncher::Work work);
 
 private:
+    friend struct ProjectTestAccess;
+    friend void setJobStatus (Project&, const juce::String&, float);
+
+    Selection chosen;
+
+    // Per-session settings: saved with the session, never undone, never published
+    // (with those of SessionSettings)
+    std::vector<ViewPreset> viewPresets;
+    std::vector<VisConfig> visConfigs;
+    std::vector<Snapshot> snapshots;
+    Snapshot recallUndo;
+    bool recallUndoValid = false;
+    juce::String missingVideoPath;
+    double missingVideoOffset = 0.0;
+
+    /** Until this time (ms) after a load, markModified leaves the session unmodified. */
+    double quietUntil = 0.0;
+
+    juce::AudioFormatManager& formatManager;
+    double sampleRate;
+    Session current;
+    std::vector<Session> undoStack, redoStack;
+
+    int nextTrackId = 1, nextMarkerId = 1, nextCueId = 1, nextPointId = 1;
+    int autoWriteTrack = -1;
+    int autoWriteLane = 0;
+    juce::int64 autoWriteTime = 0;
+    juce::int64 nextClipId = 1;
+
+    bool modified = false;
+    juce::File currentFile;
+
+    juce::uint64 generation = 0;
+
+    /** Counts the ends of edits (commit, a marking markModified, commitViewState), so that
+        a save can tell whether the session changed while it ran. */
+    juce::uint64 editCount = 0;
+
+    std::atomic<int> pendingJobs { 0 };
+    std::atomic<float> jobProgress { -1.0f };
+    juce::CriticalSection jobLock;
+    juce::String jobStatus;
+
     mutable Revisions revisionCounters;
     mutable bool revisionsDue = true;
 

@@ -19,9 +19,9 @@ constexpr juce::uint32 voiceTrackColour = 0xff4aa8ff;
 // with 10 ms fades where segments meet and the source's own fades at the outer ends.
 static void addVoiceClips (Project& p, const Clip& source, const std::shared_ptr<Asset>& asset, juce::int64 baseOffset,
                            juce::int64 baseStart, juce::int64 limit, const std::vector<voices::Segment>& segments,
-                           int maleTrack, int femaleTrack)
+                           int maleTrack, int femaleTrack, juce::int64& nextClipId)
 {
-    const auto innerFade = (juce::int64) (p.session.sampleRate * 0.01);
+    const auto innerFade = (juce::int64) (p.session().sampleRate * 0.01);
     const auto assetLength = asset->getLength();
     const auto sourceName = source.name.isNotEmpty() ? source.name : asset->name;
 
@@ -33,7 +33,7 @@ static void addVoiceClips (Project& p, const Clip& source, const std::shared_ptr
             continue;
 
         Clip clip;
-        clip.id = p.nextClipId++;
+        clip.id = nextClipId++;
         clip.asset = asset;
         clip.start = baseStart + seg.start;
         clip.offset = baseOffset + seg.start;
@@ -79,10 +79,10 @@ int Project::splitVoices (const std::vector<VoiceSet>& sets, bool muteOriginals)
         if (clip == nullptr || clip->asset == nullptr || ! voices::hasBothGenders (set.segments))
             continue;
 
-        const auto sourceTrackId = session.tracks[(size_t) index].id;
+        const auto sourceTrackId = current.tracks[(size_t) index].id;
         if (voiceTracks.count (sourceTrackId) == 0)
         {
-            const auto sourceName = session.tracks[(size_t) index].name;
+            const auto sourceName = current.tracks[(size_t) index].name;
             const auto male = createRoleTrack (*this, sourceName + " - voce maschile", roleDialogue,
                                                juce::Colour (voiceTrackColour), 1);
             const auto female = createRoleTrack (*this, sourceName + " - voce femminile", roleDialogue,
@@ -95,14 +95,14 @@ int Project::splitVoices (const std::vector<VoiceSet>& sets, bool muteOriginals)
         clip = findClip (set.clipId, &index);
         const auto source = *clip;
         addVoiceClips (*this, source, source.asset, source.offset, source.start, source.length, set.segments,
-                       voiceTracks[sourceTrackId].first, voiceTracks[sourceTrackId].second);
+                       voiceTracks[sourceTrackId].first, voiceTracks[sourceTrackId].second, nextClipId);
 
         if (muteOriginals && findTrack (sourceTrackId)->isEditable())
             findClip (set.clipId)->muted = true;
     }
 
     if (! voiceTracks.empty())
-        selection.currentTrack = voiceTracks.begin()->second.first;
+        chosen.currentTrack = voiceTracks.begin()->second.first;
 
     return created;
 }
@@ -118,7 +118,7 @@ int Project::addStemTracks (const std::vector<stems::ClipResult>& results, bool 
     auto sourceTrackOf = [this] (juce::int64 clipId) -> int
     {
         int index = -1;
-        return findClip (clipId, &index) != nullptr ? session.tracks[(size_t) index].id : 0;
+        return findClip (clipId, &index) != nullptr ? current.tracks[(size_t) index].id : 0;
     };
 
     std::set<int> voiceSplit;
@@ -183,7 +183,7 @@ int Project::addStemTracks (const std::vector<stems::ClipResult>& results, bool 
 
             if (stem == 0 && split && voices::hasBothGenders (result.voices))
             {
-                addVoiceClips (*this, source, asset, 0, source.start, length, result.voices, ids[0], ids[3]);
+                addVoiceClips (*this, source, asset, 0, source.start, length, result.voices, ids[0], ids[3], nextClipId);
                 continue;
             }
 
@@ -211,7 +211,7 @@ int Project::addStemTracks (const std::vector<stems::ClipResult>& results, bool 
         for (auto id : ids)
             if (id != 0)
             {
-                selection.currentTrack = id;
+                chosen.currentTrack = id;
                 break;
             }
 

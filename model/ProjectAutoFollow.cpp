@@ -9,11 +9,11 @@ namespace vesk
 Project::AutoFollow Project::captureAutoFollow() const
 {
     AutoFollow snapshot;
-    snapshot.trackLanes.reserve (session.tracks.size());
+    snapshot.trackLanes.reserve (current.tracks.size());
 
-    for (size_t t = 0; t < session.tracks.size(); ++t)
+    for (size_t t = 0; t < current.tracks.size(); ++t)
     {
-        const auto& track = session.tracks[t];
+        const auto& track = current.tracks[t];
         snapshot.trackLanes.push_back ({ track.volAuto, track.panAuto, track.sendAAuto, track.sendBAuto });
         for (auto& c : track.clips)
             snapshot.clipSpans.push_back ({ c.id, (int) t, c.start, c.end(), c.muted });
@@ -26,8 +26,8 @@ void Project::followAutomation (const AutoFollow& snapshot)
     // Where every clip is now, first match in track order.
     std::unordered_map<juce::int64, std::pair<int, const Clip*>> now;
     now.reserve (snapshot.clipSpans.size());
-    for (size_t t = 0; t < session.tracks.size(); ++t)
-        for (auto& c : session.tracks[t].clips)
+    for (size_t t = 0; t < current.tracks.size(); ++t)
+        for (auto& c : current.tracks[t].clips)
             now.emplace (c.id, std::make_pair ((int) t, &c));
 
     std::vector<ClipMove> moves;
@@ -49,8 +49,8 @@ void Project::followAutomation (const AutoFollow& snapshot)
 
 void Project::moveAutomationWithClips (const AutoFollow& snapshot, const std::vector<ClipMove>& moves)
 {
-    const int count = (int) std::min (session.tracks.size(), snapshot.trackLanes.size());
-    const auto second = (juce::int64) session.sampleRate;
+    const int count = (int) std::min (current.tracks.size(), snapshot.trackLanes.size());
+    const auto second = (juce::int64) current.sampleRate;
 
     struct Region
     {
@@ -148,22 +148,22 @@ void Project::moveAutomationWithClips (const AutoFollow& snapshot, const std::ve
         }
 
         for (int t = 0; t < count; ++t)
-            automationLane (session.tracks[(size_t) t], lane) = std::move (working[(size_t) t]);
+            automationLane (current.tracks[(size_t) t], lane) = std::move (working[(size_t) t]);
     }
 }
 
 bool Project::selectionHasAutomation() const
 {
-    const auto second = (juce::int64) session.sampleRate;
+    const auto second = (juce::int64) current.sampleRate;
 
-    for (auto& track : session.tracks)
+    for (auto& track : current.tracks)
     {
         if (track.locked || track.frozen != nullptr)
             continue;
 
         for (auto& clip : track.clips)
         {
-            if (selection.clips.count (clip.id) == 0)
+            if (chosen.clips.count (clip.id) == 0)
                 continue;
 
             const auto span = clipHandleSpan (track, clip, second);

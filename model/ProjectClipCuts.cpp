@@ -21,9 +21,9 @@ bool cuts (const Clip& c, juce::int64 p) { return c.start + edgeGuard < p && p <
     selected clips only. */
 bool selectionIsCut (const Project& project, juce::int64 p)
 {
-    for (auto& track : project.session.tracks)
+    for (auto& track : project.session().tracks)
         for (auto& c : track.clips)
-            if (project.selectedClips.count (c.id) != 0 && cuts (c, p))
+            if (project.selection().clips.count (c.id) != 0 && cuts (c, p))
                 return true;
     return false;
 }
@@ -33,13 +33,13 @@ bool selectionIsCut (const Project& project, juce::int64 p)
 std::vector<std::pair<size_t, juce::int64>> clipsCutAt (const Project& project, juce::int64 p, bool onlySelected)
 {
     std::vector<std::pair<size_t, juce::int64>> found;
-    for (size_t t = 0; t < project.session.tracks.size(); ++t)
+    for (size_t t = 0; t < project.session().tracks.size(); ++t)
     {
-        auto& track = project.session.tracks[t];
+        auto& track = project.session().tracks[t];
         if (! track.isEditable())
             continue;
         for (auto& c : track.clips)
-            if (cuts (c, p) && (! onlySelected || project.selectedClips.count (c.id) != 0))
+            if (cuts (c, p) && (! onlySelected || project.selection().clips.count (c.id) != 0))
                 found.emplace_back (t, c.id);
     }
     return found;
@@ -54,15 +54,15 @@ Clip* clipIn (Track& track, juce::int64 id)
 }
 
 /** Cuts a clip in two at p (snapped), appending the right piece; returns its id. */
-juce::int64 cutClip (Project& project, Track& track, juce::int64 id, juce::int64 p)
+juce::int64 cutClip (Project& project, Track& track, juce::int64 id, juce::int64 p, juce::int64& nextClipId)
 {
     auto& clip = *clipIn (track, id);
-    const auto fade = msToSamples (project.autoFadeMs, project.sampleRate);
+    const auto fade = msToSamples (project.selection().autoFadeMs, project.getSampleRate());
     const auto c = project.snapToZeroCrossing (clip, p);
     const auto k = c - clip.start;
 
     auto right = clip;
-    right.id = project.nextClipId++;
+    right.id = nextClipId++;
     right.start = c;
     right.offset = clip.offset + k;
     right.length = clip.length - k;
@@ -81,7 +81,7 @@ juce::int64 cutClip (Project& project, Track& track, juce::int64 id, juce::int64
 
 juce::int64 Project::snapToZeroCrossing (const Clip& clip, juce::int64 p) const
 {
-    if (! selection.snapZero || clip.asset == nullptr || clip.asset->missing)
+    if (! chosen.snapZero || clip.asset == nullptr || clip.asset->missing)
         return p;
 
     const auto& buffer = clip.asset->buffer;
@@ -122,26 +122,26 @@ void Project::applyDefaultFades (Clip& clip) const
     {
         if (takeMs >= 1)
             return std::min (clip.length / 2, msToSamples (takeMs, sampleRate));
-        if (selection.autoFadeMs >= 1)
-            return std::min (clip.length / 4, msToSamples (selection.autoFadeMs, sampleRate));
+        if (chosen.autoFadeMs >= 1)
+            return std::min (clip.length / 4, msToSamples (chosen.autoFadeMs, sampleRate));
         return (juce::int64) 0;
     };
 
-    clip.fadeIn = fade (selection.takeFadeInMs);
-    clip.fadeOut = fade (selection.takeFadeOutMs);
+    clip.fadeIn = fade (chosen.takeFadeInMs);
+    clip.fadeOut = fade (chosen.takeFadeOutMs);
 }
 
 juce::int64 Project::splitClip (juce::int64 id, juce::int64 position)
 {
     int index = -1;
     auto* clip = findClip (id, &index);
-    if (clip == nullptr || ! session.tracks[(size_t) index].isEditable() || ! cuts (*clip, position))
+    if (clip == nullptr || ! current.tracks[(size_t) index].isEditable() || ! cuts (*clip, position))
         return 0;
 
     EditScope edit (*this);
     edit.change();
-    const auto rightId = cutClip (*this, session.tracks[(size_t) index], id, position);
-    selection.clips = { rightId };
+    const auto rightId = cutClip (*this, current.tracks[(size_t) index], id, position, nextClipId);
+    chosen.clips = { rightId };
     return rightId;
 }
 
@@ -156,9 +156,9 @@ void Project::splitAt (juce::int64 position, bool ignoreSelection)
     edit.change();
     for (auto& [track, id] : targets)
     {
-        const auto rightId = cutClip (*this, session.tracks[track], id, position);
-        if (selection.clips.count (id) != 0)
-            selection.clips.insert (rightId);
+        const auto rightId = cutClip (*this, current.tracks[track], id, position, nextClipId);
+        if (chosen.clips.count (id) != 0)
+            chosen.clips.insert (rightId);
     }
 }
 
@@ -173,7 +173,7 @@ void Project::trimClipsAt (bool trimStart, juce::int64 position)
     edit.change();
     for (auto& [track, id] : targets)
     {
-        auto& clip = *clipIn (session.tracks[track], id);
+        auto& clip = *clipIn (current.tracks[track], id);
         const auto c = snapToZeroCrossing (clip, position);
         const auto k = c - clip.start;
 
@@ -198,7 +198,7 @@ int Project::sliceClip (juce::int64 id, std::vector<juce::int64> positions)
 {
     int index = -1;
     auto* clip = findClip (id, &index);
-    if (clip == nullptr || ! session.tracks[(size_t) index].isEditable())
+    if (clip == nullptr || ! current.tracks[(size_t) index].isEditable())
         return 0;
 
     std::sort (positions.begin(), positions.end());
@@ -216,7 +216,7 @@ int Project::sliceClip (juce::int64 id, std::vector<juce::int64> positions)
 
     EditScope edit (*this);
     edit.change();
-    const auto fade = msToSamples (selection.autoFadeMs, sampleRate);
+    const auto fade = msToSamples (chosen.autoFadeMs, sampleRate);
     auto autoFade = [fade] (juce::int64 length) { return fade <= 0 ? (juce::int64) 0 : std::min (length / 2, fade); };
 
     const auto original = *findClip (id);
@@ -224,8 +224,8 @@ int Project::sliceClip (juce::int64 id, std::vector<juce::int64> positions)
     bounds.insert (bounds.end(), accepted.begin(), accepted.end());
     bounds.push_back (original.end());
 
-    auto& track = session.tracks[(size_t) index];
-    selection.clips.clear();
+    auto& track = current.tracks[(size_t) index];
+    chosen.clips.clear();
 
     const size_t last = bounds.size() - 2;
     for (size_t j = 0; j <= last; ++j)
@@ -246,7 +246,7 @@ int Project::sliceClip (juce::int64 id, std::vector<juce::int64> positions)
             piece.id = nextClipId++;
             track.clips.push_back (piece);
         }
-        selection.clips.insert (piece.id);
+        chosen.clips.insert (piece.id);
     }
 
     return (int) accepted.size();
@@ -269,7 +269,7 @@ int Project::stripSilence (const std::vector<juce::int64>& ids, float thresholdD
     {
         int index = -1;
         auto* clip = findClip (id, &index);
-        if (clip == nullptr || ! seen.insert (id).second || ! session.tracks[(size_t) index].isEditable()
+        if (clip == nullptr || ! seen.insert (id).second || ! current.tracks[(size_t) index].isEditable()
             || clip->muted || clip->asset == nullptr || clip->asset->missing)
             continue;
 
@@ -290,12 +290,12 @@ int Project::stripSilence (const std::vector<juce::int64>& ids, float thresholdD
 
     EditScope edit (*this);
     edit.change();
-    selection.clips.clear();
+    chosen.clips.clear();
     const auto shortFade = msToSamples (4, sampleRate);
 
     for (auto& n : noted)
     {
-        auto& clips = session.tracks[n.track].clips;
+        auto& clips = current.tracks[n.track].clips;
         auto it = std::find_if (clips.begin(), clips.end(), [&n] (const Clip& c) { return c.id == n.id; });
         const auto original = *it;
         clips.erase (it);
@@ -336,7 +336,7 @@ int Project::stripSilence (const std::vector<juce::int64>& ids, float thresholdD
             first = false;
 
             clips.push_back (piece);
-            selection.clips.insert (piece.id);
+            chosen.clips.insert (piece.id);
         }
     }
 

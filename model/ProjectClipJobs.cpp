@@ -74,14 +74,14 @@ void Project::freezeTrack (int trackId, const juce::File& folder, std::function<
     if (links.renderer == nullptr)
         return report (done, TRANS ("Freeze non riuscito."));
 
-    const auto rate = session.sampleRate;
+    const auto rate = current.sampleRate;
     const auto length = end + (juce::int64) (2.0 * rate);
     const auto prefix = legalFileName (track->name + "_freeze");
 
     // The frozen render plays through the track's delay and A/B switch like its clips did:
     // rendered into the file, the delay would sound twice.
     auto copy = std::make_shared<Session>();
-    session.cloneForRender (*copy);
+    current.cloneForRender (*copy);
     for (auto& t : copy->tracks)
         if (t.id == trackId)
             t.live->delayMs = 0.0f;
@@ -172,7 +172,7 @@ void Project::processClips (const std::vector<juce::int64>& clipIds, int kind, d
     {
         int index = -1;
         const auto* clip = findClip (id, &index);
-        if (clip == nullptr || ! seen.insert (id).second || ! session.tracks[(size_t) index].isEditable()
+        if (clip == nullptr || ! seen.insert (id).second || ! current.tracks[(size_t) index].isEditable()
             || clip->asset == nullptr || clip->asset->missing || clip->length <= 0)
             continue;
 
@@ -196,7 +196,7 @@ void Project::processClips (const std::vector<juce::int64>& clipIds, int kind, d
         return report (done, {});
     }
 
-    const auto rate = session.sampleRate;
+    const auto rate = current.sampleRate;
 
     runAsync ([this, jobs = std::move (jobs), kind, value, rate, folder, cache = cacheFolder(),
                done = std::move (done)] (const JobStamp&) mutable -> JobLauncher::Completion
@@ -308,7 +308,7 @@ std::vector<Clip> Project::joinableClips (const Track& track, const std::set<juc
 
 int Project::countJoinableTracks (const std::set<juce::int64>& clipIds) const
 {
-    return (int) std::count_if (session.tracks.begin(), session.tracks.end(),
+    return (int) std::count_if (current.tracks.begin(), current.tracks.end(),
                                 [&clipIds] (const Track& t) { return joinableClips (t, clipIds).size() >= 2; });
 }
 
@@ -327,11 +327,11 @@ void Project::joinClips (const std::vector<juce::int64>& clipIds, const juce::Fi
     };
 
     // The copies carry the crossfades the user hears.
-    session.computeCrossfades();
+    current.computeCrossfades();
 
     const std::set<juce::int64> ids (clipIds.begin(), clipIds.end());
     std::vector<Group> groups;
-    for (auto& track : session.tracks)
+    for (auto& track : current.tracks)
     {
         auto clips = joinableClips (track, ids);
         if (clips.size() < 2)
@@ -359,7 +359,7 @@ void Project::joinClips (const std::vector<juce::int64>& clipIds, const juce::Fi
     if (links.renderer == nullptr)
         return report (done, TRANS ("Unione non riuscita."));
 
-    const auto rate = session.sampleRate;
+    const auto rate = current.sampleRate;
 
     runAsync ([this, groups = std::move (groups), rate, folder, mix = links.renderer,
                cache = cacheFolder(), done = std::move (done)] (const JobStamp&) mutable -> JobLauncher::Completion
@@ -396,7 +396,7 @@ void Project::joinClips (const std::vector<juce::int64>& clipIds, const juce::Fi
         return [this, groups = std::move (groups), results = std::move (results), error, rate,
                 done = std::move (done)] (JobFate fate) mutable
         {
-            selection.clips.clear();
+            chosen.clips.clear();
 
             bool joined = false;
             if (fate != JobFate::otherSession)
@@ -440,7 +440,7 @@ void Project::joinClips (const std::vector<juce::int64>& clipIds, const juce::Fi
                         return std::any_of (g.clips.begin(), g.clips.end(), [&c] (const Clip& j) { return j.id == c.id; });
                     }), clips.end());
                     clips.push_back (joinedClip);
-                    selection.clips.insert (joinedClip.id);
+                    chosen.clips.insert (joinedClip.id);
                 }
                 joined = edit.hasChanged();
             }

@@ -19,13 +19,13 @@ void Project::dragClip (juce::int64 id, int targetTrackIndex, juce::int64 start)
 {
     int from = -1;
     auto* clip = findClip (id, &from);
-    if (clip == nullptr || ! session.tracks[(size_t) from].isEditable())
+    if (clip == nullptr || ! current.tracks[(size_t) from].isEditable())
         return;
 
-    const int to = juce::jlimit (0, (int) session.tracks.size() - 1, targetTrackIndex);
+    const int to = juce::jlimit (0, (int) current.tracks.size() - 1, targetTrackIndex);
     start = std::max ((juce::int64) 0, start);
 
-    if (to == from || ! session.tracks[(size_t) to].isEditable())
+    if (to == from || ! current.tracks[(size_t) to].isEditable())
     {
         clip->start = start;
         return;
@@ -33,18 +33,18 @@ void Project::dragClip (juce::int64 id, int targetTrackIndex, juce::int64 start)
 
     auto moved = *clip;
     moved.start = start;
-    auto& source = session.tracks[(size_t) from].clips;
+    auto& source = current.tracks[(size_t) from].clips;
     source.erase (std::find_if (source.begin(), source.end(), [id] (const Clip& c) { return c.id == id; }));
-    session.tracks[(size_t) to].clips.push_back (std::move (moved));
+    current.tracks[(size_t) to].clips.push_back (std::move (moved));
 }
 
 void Project::nudgeSelectedClips (juce::int64 delta)
 {
     auto earliest = std::numeric_limits<juce::int64>::max();
-    for (auto& track : session.tracks)
+    for (auto& track : current.tracks)
         if (track.isEditable())
             for (auto& c : track.clips)
-                if (selection.clips.count (c.id) != 0)
+                if (chosen.clips.count (c.id) != 0)
                     earliest = std::min (earliest, c.start);
 
     if (earliest == std::numeric_limits<juce::int64>::max())
@@ -58,14 +58,14 @@ void Project::nudgeSelectedClips (juce::int64 delta)
     edit.change();
     const auto snapshot = captureAutoFollow();
 
-    for (auto& track : session.tracks)
+    for (auto& track : current.tracks)
         if (track.isEditable())
             for (auto& c : track.clips)
-                if (selection.clips.count (c.id) != 0)
+                if (chosen.clips.count (c.id) != 0)
                     c.start += delta;
 
     followAutomation (snapshot);
-    if (selection.editMode == editShuffle)
+    if (chosen.editMode == editShuffle)
         shuffleOverlaps();
 }
 
@@ -73,7 +73,7 @@ bool Project::applyClipEdit (juce::int64 id, const ClipEdit& edit)
 {
     int index = -1;
     auto* clip = findClip (id, &index);
-    if (clip == nullptr || ! session.tracks[(size_t) index].isEditable() || clip->asset == nullptr)
+    if (clip == nullptr || ! current.tracks[(size_t) index].isEditable() || clip->asset == nullptr)
         return false;
 
     auto changed = *clip;
@@ -114,7 +114,7 @@ bool Project::crossfadeClips (juce::int64 a, juce::int64 b, double seconds, int 
     auto* clipA = findClip (a, &trackA);
     auto* clipB = findClip (b, &trackB);
     if (clipA == nullptr || clipB == nullptr || a == b || trackA != trackB
-        || ! session.tracks[(size_t) trackA].isEditable() || ! hasPresentAudio (*clipA) || ! hasPresentAudio (*clipB))
+        || ! current.tracks[(size_t) trackA].isEditable() || ! hasPresentAudio (*clipA) || ! hasPresentAudio (*clipB))
         return false;
 
     auto& early = clipB->start < clipA->start ? *clipB : *clipA;
@@ -151,7 +151,7 @@ void Project::toggleClipMute (juce::int64 id)
 {
     int index = -1;
     auto* clip = findClip (id, &index);
-    if (clip == nullptr || ! session.tracks[(size_t) index].isEditable())
+    if (clip == nullptr || ! current.tracks[(size_t) index].isEditable())
         return;
 
     EditScope edit (*this);
@@ -160,7 +160,7 @@ void Project::toggleClipMute (juce::int64 id)
     clip->muted = ! clip->muted;
 
     if (clip->cueId != 0 && ! clip->muted)
-        for (auto& cue : session.adrCues)
+        for (auto& cue : current.adrCues)
             if (cue.id == clip->cueId)
             {
                 cue.activeTake = clip->takeNo;
@@ -170,10 +170,10 @@ void Project::toggleClipMute (juce::int64 id)
 
 void Project::selectAllClips()
 {
-    selection.clips.clear();
-    for (auto& track : session.tracks)
+    chosen.clips.clear();
+    for (auto& track : current.tracks)
         for (auto& c : track.clips)
-            selection.clips.insert (c.id);
+            chosen.clips.insert (c.id);
     sendChangeMessage();
 }
 

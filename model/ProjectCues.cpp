@@ -28,27 +28,27 @@ juce::String joinDistinct (const std::vector<juce::String>& values, const juce::
 }
 
 template <typename Fn>
-void forEachClipOfCue (Session& session, int cueId, Fn&& fn)
+void forEachClipOfCue (Session& current, int cueId, Fn&& fn)
 {
-    for (auto& track : session.tracks)
+    for (auto& track : current.tracks)
         for (auto& clip : track.clips)
             if (clip.cueId == cueId)
                 fn (clip);
 }
 
-bool anyClip (const Session& session, const std::function<bool (const Clip&)>& test)
+bool anyClip (const Session& current, const std::function<bool (const Clip&)>& test)
 {
-    for (auto& track : session.tracks)
+    for (auto& track : current.tracks)
         for (auto& clip : track.clips)
             if (test (clip))
                 return true;
     return false;
 }
 
-int removeClips (Session& session, const std::function<bool (const Clip&)>& test)
+int removeClips (Session& current, const std::function<bool (const Clip&)>& test)
 {
     int removed = 0;
-    for (auto& track : session.tracks)
+    for (auto& track : current.tracks)
     {
         const auto before = track.clips.size();
         track.clips.erase (std::remove_if (track.clips.begin(), track.clips.end(), test), track.clips.end());
@@ -59,15 +59,15 @@ int removeClips (Session& session, const std::function<bool (const Clip&)>& test
 } // namespace
 
 // Only the active take sounds, and only when it is not rejected.
-static void applyPlayingTake (Session& session, const AdrCue& cue)
+static void applyPlayingTake (Session& current, const AdrCue& cue)
 {
-    forEachClipOfCue (session, cue.id, [&] (Clip& c) { c.muted = c.rejected || c.takeNo != cue.activeTake; });
+    forEachClipOfCue (current, cue.id, [&] (Clip& c) { c.muted = c.rejected || c.takeNo != cue.activeTake; });
 }
 
 // The chosen take is restored and sounds; every other take of the cue is muted.
-static void activateTake (Session& session, AdrCue& cue, int take)
+static void activateTake (Session& current, AdrCue& cue, int take)
 {
-    forEachClipOfCue (session, cue.id, [take] (Clip& c)
+    forEachClipOfCue (current, cue.id, [take] (Clip& c)
     {
         if (c.takeNo == take)
             c.rejected = c.muted = false;
@@ -105,13 +105,13 @@ int Project::addCue (const AdrCue& cue)
     if (added.number <= 0)
     {
         int highest = 0;
-        for (auto& c : session.adrCues)
+        for (auto& c : current.adrCues)
             highest = std::max (highest, c.number);
         added.number = highest + 1;
     }
 
-    session.adrCues.push_back (added);
-    sortByIn (session.adrCues);
+    current.adrCues.push_back (added);
+    sortByIn (current.adrCues);
     return added.id;
 }
 
@@ -119,7 +119,7 @@ void Project::numberNewCues (std::vector<AdrCue>& cues, bool replace) const
 {
     int highest = 0;
     if (! replace)
-        for (auto& c : session.adrCues)
+        for (auto& c : current.adrCues)
             highest = std::max (highest, c.number);
 
     for (auto& cue : cues)
@@ -138,22 +138,22 @@ int Project::setCues (std::vector<AdrCue> cues, bool replace)
     EditScope edit (*this);
     edit.change();
     if (replace)
-        session.adrCues.clear();
+        current.adrCues.clear();
 
     for (auto& cue : cues)
     {
         cue.id = nextCueId++;
-        session.adrCues.push_back (cue);
+        current.adrCues.push_back (cue);
     }
 
-    sortByIn (session.adrCues);
+    sortByIn (current.adrCues);
     return (int) cues.size();
 }
 
 void Project::removeCues (const std::vector<int>& ids)
 {
     auto listed = [&ids] (const AdrCue& c) { return std::find (ids.begin(), ids.end(), c.id) != ids.end(); };
-    auto& cues = session.adrCues;
+    auto& cues = current.adrCues;
     if (std::none_of (cues.begin(), cues.end(), listed))
         return;
 
@@ -165,7 +165,7 @@ void Project::removeCues (const std::vector<int>& ids)
 int Project::mergeCues (const std::vector<int>& ids)
 {
     std::vector<AdrCue> merged;
-    for (auto& c : session.adrCues)
+    for (auto& c : current.adrCues)
         if (std::find (ids.begin(), ids.end(), c.id) != ids.end())
             merged.push_back (c);
 
@@ -201,12 +201,12 @@ int Project::mergeCues (const std::vector<int>& ids)
 
     EditScope edit (*this);
     edit.change();
-    auto& cues = session.adrCues;
+    auto& cues = current.adrCues;
     cues.erase (std::remove_if (cues.begin(), cues.end(), [&] (const AdrCue& c) { return removed.count (c.id) != 0; }),
                 cues.end());
     *findCue (result.id) = result;
 
-    for (auto& track : session.tracks)
+    for (auto& track : current.tracks)
         for (auto& clip : track.clips)
             if (removed.count (clip.cueId) != 0)
             {
@@ -214,8 +214,8 @@ int Project::mergeCues (const std::vector<int>& ids)
                 clip.takeNo = 0;
             }
 
-    if (removed.count (selection.currentCue) != 0)
-        selection.currentCue = result.id;
+    if (removed.count (chosen.currentCue) != 0)
+        chosen.currentCue = result.id;
 
     sortByIn (cues);
     return result.id;
@@ -229,8 +229,10 @@ void Project::editCue (int id, const std::function<void (AdrCue&)>& change)
     EditScope edit (*this);
     edit.change();
     change (*findCue (id));
-    sortByIn (session.adrCues);
+    sortByIn (current.adrCues);
 }
+
+void Project::sortCues() { sortByIn (current.adrCues); }
 
 int Project::setCuesDone (const std::vector<int>& ids, bool approved)
 {
@@ -254,7 +256,7 @@ int Project::setCuesDone (const std::vector<int>& ids, bool approved)
 
 AdrCue* Project::findCue (int id)
 {
-    for (auto& c : session.adrCues)
+    for (auto& c : current.adrCues)
         if (c.id == id)
             return &c;
     return nullptr;
@@ -272,7 +274,7 @@ int Project::countTakes (int cueId) const
         return 0;
 
     int count = 0;
-    for (auto& track : session.tracks)
+    for (auto& track : current.tracks)
         for (auto& clip : track.clips)
             if (clip.cueId == cueId)
                 ++count;
@@ -282,7 +284,7 @@ int Project::countTakes (int cueId) const
 int Project::nextTakeNumber (int cueId) const
 {
     int highest = 0;
-    for (auto& track : session.tracks)
+    for (auto& track : current.tracks)
         for (auto& clip : track.clips)
             if (clip.cueId == cueId)
                 highest = std::max (highest, clip.takeNo);
@@ -296,9 +298,9 @@ std::vector<Project::TakeInfo> Project::takesForCue (int cueId) const
         return rows;
 
     const auto* cue = findCue (cueId);
-    const auto rate = std::max (1.0, session.sampleRate);
+    const auto rate = std::max (1.0, current.sampleRate);
 
-    for (auto& track : session.tracks)
+    for (auto& track : current.tracks)
         for (auto& clip : track.clips)
             if (clip.cueId == cueId)
                 rows.push_back ({ clip.takeNo, clip.id, clip.rating, clip.rejected,
@@ -319,7 +321,7 @@ std::vector<juce::int64> Project::takeClipIds (int cueId) const
 int Project::countUndecidedCues() const
 {
     int count = 0;
-    for (auto& cue : session.adrCues)
+    for (auto& cue : current.adrCues)
     {
         const auto rows = takesForCue (cue.id);
         const auto open = std::count_if (rows.begin(), rows.end(), [] (const TakeInfo& r) { return ! r.rejected; });
@@ -337,20 +339,20 @@ void Project::setActiveTake (int cueId, int take)
 
     EditScope edit (*this);
     edit.change();
-    activateTake (session, *findCue (cueId), take);
+    activateTake (current, *findCue (cueId), take);
 }
 
 void Project::setTakeApproved (int cueId, int take, bool approve)
 {
     if (findCue (cueId) == nullptr || take < 1
-        || ! anyClip (session, [&] (const Clip& c) { return c.cueId == cueId && c.takeNo == take; }))
+        || ! anyClip (current, [&] (const Clip& c) { return c.cueId == cueId && c.takeNo == take; }))
         return;
 
     EditScope edit (*this);
     edit.change();
     if (approve)
     {
-        activateTake (session, *findCue (cueId), take);
+        activateTake (current, *findCue (cueId), take);
     }
     findCue (cueId)->status = approve ? CueStatus::Approved : CueStatus::Recorded;
 }
@@ -362,13 +364,13 @@ void Project::deleteTake (int cueId, int take)
 
     EditScope edit (*this);
     edit.change();
-    removeClips (session, [&] (const Clip& c) { return c.cueId == cueId && c.takeNo == take; });
+    removeClips (current, [&] (const Clip& c) { return c.cueId == cueId && c.takeNo == take; });
 
     auto& cue = *findCue (cueId);
     if (cue.activeTake == take)
     {
         cue.activeTake = bestRemainingTake (takesForCue (cueId), take);
-        applyPlayingTake (session, cue);
+        applyPlayingTake (current, cue);
         if (cue.activeTake == 0 && cue.status == CueStatus::Recorded)
             cue.status = CueStatus::ToRecord;
     }
@@ -376,13 +378,13 @@ void Project::deleteTake (int cueId, int take)
 
 void Project::setTakeRating (int cueId, int take, int rating)
 {
-    if (! anyClip (session, [&] (const Clip& c) { return c.cueId == cueId && c.takeNo == take; }))
+    if (! anyClip (current, [&] (const Clip& c) { return c.cueId == cueId && c.takeNo == take; }))
         return;
 
     EditScope edit (*this);
     edit.change();
     const int stored = rating < 0 ? 0 : std::min (rating, 5);
-    forEachClipOfCue (session, cueId, [&] (Clip& c)
+    forEachClipOfCue (current, cueId, [&] (Clip& c)
     {
         if (c.takeNo == take)
             c.rating = stored;
@@ -396,7 +398,7 @@ void Project::setTakeRejected (int cueId, int take, bool rejected)
 
     EditScope edit (*this);
     edit.change();
-    forEachClipOfCue (session, cueId, [&] (Clip& c)
+    forEachClipOfCue (current, cueId, [&] (Clip& c)
     {
         if (c.takeNo != take)
             return;
@@ -409,14 +411,14 @@ void Project::setTakeRejected (int cueId, int take, bool rejected)
     if (rejected && cue.activeTake == take)
     {
         cue.activeTake = bestRemainingTake (takesForCue (cueId), take);
-        applyPlayingTake (session, cue);
+        applyPlayingTake (current, cue);
         if (cue.activeTake == 0 && cue.status == CueStatus::Recorded)
             cue.status = CueStatus::ToRecord;
     }
     else if (! rejected && cue.activeTake == 0)
     {
         cue.activeTake = take;
-        applyPlayingTake (session, cue);
+        applyPlayingTake (current, cue);
         if (cue.status == CueStatus::ToRecord || cue.status == CueStatus::ToRedo)
             cue.status = CueStatus::Recorded;
     }
@@ -429,7 +431,7 @@ void Project::keepTake (int cueId, int take)
 
     EditScope edit (*this);
     edit.change();
-    forEachClipOfCue (session, cueId, [take] (Clip& c)
+    forEachClipOfCue (current, cueId, [take] (Clip& c)
     {
         const bool kept = c.takeNo == take;
         c.rejected = ! kept;
@@ -445,12 +447,12 @@ void Project::keepTake (int cueId, int take)
 int Project::deleteRejectedTakes (int cueId)
 {
     auto doomed = [cueId] (const Clip& c) { return c.rejected && c.cueId != 0 && (cueId == 0 || c.cueId == cueId); };
-    if (! anyClip (session, doomed))
+    if (! anyClip (current, doomed))
         return 0;
 
     EditScope edit (*this);
     edit.change();
-    const auto removed = removeClips (session, doomed);
+    const auto removed = removeClips (current, doomed);
     return removed;
 }
 

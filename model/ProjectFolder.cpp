@@ -143,7 +143,7 @@ void Project::saveToFolder (const juce::File& folder, std::function<void (juce::
             // own file, assets and state.
             if (fate != JobFate::otherSession)
             {
-                for (auto& track : session.tracks)
+                for (auto& track : current.tracks)
                 {
                     for (auto& clip : track.clips)
                         repoint (clip.asset, places);
@@ -153,11 +153,11 @@ void Project::saveToFolder (const juce::File& folder, std::function<void (juce::
                     repoint (track.frozen, places);
                 }
 
-                if (session.video != nullptr)
+                if (current.video != nullptr)
                 {
-                    auto it = places.find (session.video->file.getFullPathName());
+                    auto it = places.find (current.video->file.getFullPathName());
                     if (it != places.end())
-                        session.video->file = it->second;
+                        current.video->file = it->second;
                 }
 
                 currentFile = sessionFile;

@@ -63,15 +63,15 @@ void Project::importFiles (juce::Array<juce::File> files, int trackId, juce::int
                 edit.change();
 
                 const auto targetIndex = trackId >= 0 ? trackIndex (trackId) : -1;
-                const auto first = targetIndex >= 0 ? targetIndex : (int) session.tracks.size();
-                const auto autoFade = selection.autoFadeMs > 0 ? (juce::int64) ((double) selection.autoFadeMs * sampleRate / 1000.0) : 0;
+                const auto first = targetIndex >= 0 ? targetIndex : (int) current.tracks.size();
+                const auto autoFade = chosen.autoFadeMs > 0 ? (juce::int64) ((double) chosen.autoFadeMs * sampleRate / 1000.0) : 0;
 
-                selection.clips.clear();
+                chosen.clips.clear();
 
                 for (size_t k = 0; k < assets.size(); ++k)
                 {
                     const auto index = (size_t) first + k;
-                    while (session.tracks.size() <= index)
+                    while (current.tracks.size() <= index)
                         createTrack();
 
                     Clip clip;
@@ -80,11 +80,11 @@ void Project::importFiles (juce::Array<juce::File> files, int trackId, juce::int
                     clip.start = juce::jmax ((juce::int64) 0, position);
                     clip.offset = 0;
                     clip.length = clip.asset->getLength();
-                    clip.fadeIn = clip.fadeOut = selection.autoFadeMs > 0 ? juce::jmin (clip.length / 4, autoFade) : 0;
+                    clip.fadeIn = clip.fadeOut = chosen.autoFadeMs > 0 ? juce::jmin (clip.length / 4, autoFade) : 0;
                     clip.sync = -1;
 
-                    session.tracks[index].clips.push_back (clip);
-                    selection.clips.insert (clip.id);
+                    current.tracks[index].clips.push_back (clip);
+                    chosen.clips.insert (clip.id);
                 }
             }
 

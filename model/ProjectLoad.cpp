@@ -72,28 +72,28 @@ void Project::loadSession (const juce::File& file, std::function<void (juce::Str
                     return;
                 }
 
-                session = *r.session;
+                current = *r.session;
                 advanceGeneration();
 
                 nextTrackId = 1;
                 nextClipId = 1;
                 nextPointId = 1;
-                for (auto& track : session.tracks)
+                for (auto& track : current.tracks)
                     giveFreshIds (track);
 
                 nextMarkerId = 1;
-                for (auto& marker : session.markers)
+                for (auto& marker : current.markers)
                     marker.id = nextMarkerId++;
 
                 nextCueId = 1;
-                for (auto& cue : session.adrCues)
+                for (auto& cue : current.adrCues)
                     nextCueId = juce::jmax (nextCueId, cue.id + 1);
 
                 undoStack.clear();
                 redoStack.clear();
                 recentCopies.clear();   // the old session's audio goes with its copies
-                selection.clips.clear();
-                selection.currentTrack = session.tracks.empty() ? -1 : session.tracks.front().id;
+                chosen.clips.clear();
+                chosen.currentTrack = current.tracks.empty() ? -1 : current.tracks.front().id;
 
                 currentFile = r.file;
                 applyLoadedSettings (r);
@@ -104,10 +104,10 @@ void Project::loadSession (const juce::File& file, std::function<void (juce::Str
                 modified = false;
                 quietUntil = juce::Time::getMillisecondCounterHiRes() + quietPeriodMs;
                 if (links.listener != nullptr)
-                    links.listener->sessionLoaded (session);
+                    links.listener->sessionLoaded (current);
                 modified = false;
 
-                if (auto video = session.video; video != nullptr && video->thumbnails.empty())
+                if (auto video = current.video; video != nullptr && video->thumbnails.empty())
                     startThumbnails (video);
             }
 

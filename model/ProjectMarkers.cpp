@@ -22,9 +22,11 @@ juce::int64 cycleEnd (juce::int64 pos, juce::int64 end)
 }
 } // namespace
 
+void Project::sortMarkers() { sortByPosition (current.markers); }
+
 int Project::addMarker (juce::int64 position, const juce::String& name)
 {
-    return addCycle (position, -1, name.isNotEmpty() ? name : "Marker " + juce::String ((int) session.markers.size() + 1));
+    return addCycle (position, -1, name.isNotEmpty() ? name : "Marker " + juce::String ((int) current.markers.size() + 1));
 }
 
 int Project::addCycle (juce::int64 start, juce::int64 end, const juce::String& name)
@@ -37,10 +39,10 @@ int Project::addCycle (juce::int64 start, juce::int64 end, const juce::String& n
     m.pos = std::max<juce::int64> (start, 0);
     m.end = cycleEnd (m.pos, end);
     m.colour = juce::Colour (defaultMarkerColour);
-    m.name = name.isNotEmpty() ? name : "Ciclo " + juce::String ((int) session.markers.size() + 1);
+    m.name = name.isNotEmpty() ? name : "Ciclo " + juce::String ((int) current.markers.size() + 1);
 
-    session.markers.push_back (m);
-    sortByPosition (session.markers);
+    current.markers.push_back (m);
+    sortByPosition (current.markers);
     return m.id;
 }
 
@@ -58,14 +60,14 @@ void Project::addMarkers (const std::vector<std::pair<juce::int64, juce::String>
         m.pos = std::max<juce::int64> (position, 0);
         m.name = name;
         m.colour = colour;
-        session.markers.push_back (m);
+        current.markers.push_back (m);
     }
-    sortByPosition (session.markers);
+    sortByPosition (current.markers);
 }
 
 Marker* Project::findMarker (int id)
 {
-    for (auto& m : session.markers)
+    for (auto& m : current.markers)
         if (m.id == id)
             return &m;
     return nullptr;
@@ -89,7 +91,7 @@ void Project::removeMarker (int id)
 
     EditScope edit (*this);
     edit.change();
-    auto& list = session.markers;
+    auto& list = current.markers;
     list.erase (std::remove_if (list.begin(), list.end(), [id] (const Marker& m) { return m.id == id; }), list.end());
 }
 
@@ -118,7 +120,7 @@ void Project::setMarkerColour (int id, juce::Colour colour)
 juce::int64 Project::nextMarker (juce::int64 time) const
 {
     juce::int64 best = -1;
-    for (auto& m : session.markers)
+    for (auto& m : current.markers)
         if (m.pos > time && (best < 0 || m.pos < best))
             best = m.pos;
     return best;
@@ -127,7 +129,7 @@ juce::int64 Project::nextMarker (juce::int64 time) const
 juce::int64 Project::previousMarker (juce::int64 time) const
 {
     juce::int64 best = -1;
-    for (auto& m : session.markers)
+    for (auto& m : current.markers)
         if (m.pos < time && m.pos > best)
             best = m.pos;
     return best;

@@ -6,12 +6,12 @@ namespace vesk
 
 void Project::replaceTrackClips (size_t trackIndex, std::vector<Clip> clips)
 {
-    if (trackIndex >= session.tracks.size())
+    if (trackIndex >= current.tracks.size())
         return;
 
     for (auto& clip : clips)
         nextClipId = std::max (nextClipId, clip.id + 1);
-    session.tracks[trackIndex].clips = std::move (clips);
+    current.tracks[trackIndex].clips = std::move (clips);
     publish();
 }
 

@@ -22,7 +22,7 @@ juce::var emptyArray()
 
 // Keeps the tracks of the tree whose session track has one of the ids, with no cues,
 // markers, groups, video or notes.
-void reduceToTracks (juce::var& tree, const Session& session, const std::vector<int>& ids)
+void reduceToTracks (juce::var& tree, const Session& current, const std::vector<int>& ids)
 {
     auto* object = tree.getDynamicObject();
     if (object == nullptr)
@@ -30,8 +30,8 @@ void reduceToTracks (juce::var& tree, const Session& session, const std::vector<
 
     juce::Array<juce::var> kept;
     if (auto* tracks = tree["tracks"].getArray())
-        for (int i = 0; i < juce::jmin (tracks->size(), (int) session.tracks.size()); ++i)
-            if (std::find (ids.begin(), ids.end(), session.tracks[(size_t) i].id) != ids.end())
+        for (int i = 0; i < juce::jmin (tracks->size(), (int) current.tracks.size()); ++i)
+            if (std::find (ids.begin(), ids.end(), current.tracks[(size_t) i].id) != ids.end())
                 kept.add (tracks->getReference (i));
 
     object->setProperty ("tracks", kept);
@@ -197,7 +197,7 @@ void Project::exportPackage (const juce::File& file, const std::vector<int>& tra
 
     auto tree = toVar();
     if (! trackIds.empty())
-        reduceToTracks (tree, session, trackIds);
+        reduceToTracks (tree, current, trackIds);
 
     if (! hasTracks (tree))
     {
@@ -344,9 +344,9 @@ void Project::importTrackArchive (const juce::File& archive, const juce::File& f
             temporary.loadSession (sessionFile, [this, flag, holder, before, launch, folder, onDone] (juce::String loadText)
             {
                 auto& loaded = **holder;
-                const bool read = loaded.generation != before;
+                const bool read = loaded.getGeneration() != before;
                 const auto fate = flag->load() ? jobs->fateOf (launch) : JobFate::otherSession;
-                const bool merge = fate == JobFate::current && read && ! loaded.session.tracks.empty();
+                const bool merge = fate == JobFate::current && read && ! loaded.session().tracks.empty();
 
                 // What merges nothing leaves nothing unpacked behind, once the reading
                 // project has let go of its files.
@@ -365,7 +365,7 @@ void Project::importTrackArchive (const juce::File& archive, const juce::File& f
                     loadText = TRANS ("Un'altra sessione e' stata aperta durante l'importazione: non ho inserito nulla.");
                 else if (fate == JobFate::otherRate)
                     loadText = TRANS ("La frequenza di campionamento e' cambiata durante l'importazione.");
-                else if (read && loaded.session.tracks.empty())
+                else if (read && loaded.session().tracks.empty())
                     loadText = TRANS ("Il pacchetto non contiene tracce.");
                 else if (merge)
                     mergeTracksFrom (loaded);
@@ -381,7 +381,7 @@ void Project::mergeTracksFrom (Project& other)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (other.session.tracks.empty())
+    if (other.session().tracks.empty())
         return;
 
     {
@@ -389,7 +389,7 @@ void Project::mergeTracksFrom (Project& other)
         edit.change();
 
         int firstId = 0;
-        for (const auto& source : other.session.tracks)
+        for (const auto& source : other.session().tracks)
         {
             auto track = source;   // shares the live strip, which from now on is this track's
             track.group = 0;
@@ -397,14 +397,14 @@ void Project::mergeTracksFrom (Project& other)
 
             if (firstId == 0)
                 firstId = track.id;
-            session.tracks.push_back (std::move (track));
+            current.tracks.push_back (std::move (track));
         }
 
-        selection.currentTrack = firstId;
+        chosen.currentTrack = firstId;
     }
 
     if (links.listener != nullptr)
-        links.listener->sessionLoaded (session);
+        links.listener->sessionLoaded (current);
 }
 
 } // namespace vesk

@@ -212,7 +212,7 @@ Project::ReconformStats Project::reconform (const vesk::reconform::Plan& plan, b
 
     ReconformStats stats;
     const PlanLookup lookup (plan);
-    auto work = session;
+    auto work = current;
     auto clipId = nextClipId;
     std::vector<Clip> pieces;
 
@@ -304,10 +304,10 @@ Project::ReconformStats Project::reconform (const vesk::reconform::Plan& plan, b
 
     EditScope edit (*this);
     edit.change();
-    session = std::move (work);
+    current = std::move (work);
     nextClipId = clipId;
     nextMarkerId += stats.markersAdded;
-    selection.clips.clear();
+    chosen.clips.clear();
     return stats;
 }
 

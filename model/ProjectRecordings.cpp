@@ -13,19 +13,19 @@ namespace vesk
 
 namespace
 {
-int highestTake (const Session& session, int cueId)
+int highestTake (const Session& current, int cueId)
 {
     int highest = 0;
-    for (auto& t : session.tracks)
+    for (auto& t : current.tracks)
         for (auto& c : t.clips)
             if (c.cueId == cueId)
                 highest = std::max (highest, c.takeNo);
     return highest;
 }
 
-bool takeExists (const Session& session, int cueId, int takeNo)
+bool takeExists (const Session& current, int cueId, int takeNo)
 {
-    for (auto& t : session.tracks)
+    for (auto& t : current.tracks)
         for (auto& c : t.clips)
             if (c.cueId == cueId && c.takeNo == takeNo)
                 return true;
@@ -49,7 +49,7 @@ void Project::addRecordings (std::vector<RecItem> items, std::function<void (juc
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    const auto rate = session.sampleRate;
+    const auto rate = current.sampleRate;
     auto* formats = &formatManager;
 
     runAsync ([this, items = std::move (items), formats, rate, convertRate, convertBits, cache = cacheFolder(),
@@ -81,7 +81,7 @@ void Project::addRecordings (std::vector<RecItem> items, std::function<void (juc
                 return;
             }
 
-            selection.clips.clear();
+            chosen.clips.clear();
             {
                 EditScope edit (*this);
 
@@ -119,9 +119,9 @@ void Project::addRecordings (std::vector<RecItem> items, std::function<void (juc
                         if (auto* cue = findCue (item.cueId))
                         {
                             clip.cueId = item.cueId;
-                            clip.takeNo = highestTake (session, item.cueId) + 1;
+                            clip.takeNo = highestTake (current, item.cueId) + 1;
 
-                            for (auto& t : session.tracks)
+                            for (auto& t : current.tracks)
                                 for (auto& c : t.clips)
                                     if (c.cueId == item.cueId)
                                         c.muted = true;
@@ -141,7 +141,7 @@ void Project::addRecordings (std::vector<RecItem> items, std::function<void (juc
                     }
 
                     clip.muted = false;
-                    selection.clips.insert (clip.id);
+                    chosen.clips.insert (clip.id);
                     findTrack (item.trackId)->clips.push_back (std::move (clip));
                 }
             }
@@ -156,7 +156,7 @@ void Project::importTakes (std::vector<TakeFile> items, std::function<void (juce
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    const auto rate = session.sampleRate;
+    const auto rate = current.sampleRate;
     auto* formats = &formatManager;
 
     runAsync ([this, items = std::move (items), formats, rate, cache = cacheFolder(),
@@ -187,12 +187,12 @@ void Project::importTakes (std::vector<TakeFile> items, std::function<void (juce
                 return;
             }
 
-            selection.clips.clear();
+            chosen.clips.clear();
 
             // Items whose (cue, take) pair is new come first, so duplicates are numbered
             // above every imported number.
             std::set<std::pair<int, int>> taken;
-            for (auto& t : session.tracks)
+            for (auto& t : current.tracks)
                 for (auto& c : t.clips)
                     if (c.cueId != 0)
                         taken.insert ({ c.cueId, c.takeNo });
@@ -229,8 +229,8 @@ void Project::importTakes (std::vector<TakeFile> items, std::function<void (juce
                     applyDefaultFades (clip);
                     clip.cueId = item.cueId;
                     clip.takeNo = item.takeNo;
-                    if (takeExists (session, item.cueId, item.takeNo))
-                        clip.takeNo = highestTake (session, item.cueId) + 1;
+                    if (takeExists (current, item.cueId, item.takeNo))
+                        clip.takeNo = highestTake (current, item.cueId) + 1;
                     clip.muted = true;
 
                     auto& best = bestTake[item.cueId];
@@ -244,9 +244,9 @@ void Project::importTakes (std::vector<TakeFile> items, std::function<void (juce
                 for (auto& [cueId, best] : bestTake)
                 {
                     auto* cue = findCue (cueId);
-                    const int play = best != 0 ? best : (cue->activeTake != 0 ? cue->activeTake : highestTake (session, cueId));
+                    const int play = best != 0 ? best : (cue->activeTake != 0 ? cue->activeTake : highestTake (current, cueId));
 
-                    for (auto& t : session.tracks)
+                    for (auto& t : current.tracks)
                         for (auto& c : t.clips)
                             if (c.cueId == cueId)
                                 c.muted = c.takeNo != play;

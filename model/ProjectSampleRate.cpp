@@ -151,7 +151,7 @@ void Project::setSampleRate (double newRate, std::function<void (juce::String)> 
     std::vector<juce::File> files;
     {
         std::set<juce::String> seen;
-        forEachAsset (session, [&] (const std::shared_ptr<Asset>& asset)
+        forEachAsset (current, [&] (const std::shared_ptr<Asset>& asset)
         {
             if (asset != nullptr && ! asset->missing && seen.insert (asset->file.getFullPathName()).second)
                 files.push_back (asset->file);
@@ -205,30 +205,30 @@ juce::String Project::applySampleRate (double newRate, std::map<juce::String, st
     JUCE_ASSERT_MESSAGE_THREAD
 
     RateConversion conversion { formatManager, cacheFolder(), newRate, newRate / sampleRate, std::move (loaded), {}, {} };
-    for (auto& track : session.tracks)
+    for (auto& track : current.tracks)
         conversion.convertClips (track.clips);
 
-    for (auto& track : session.tracks)
+    for (auto& track : current.tracks)
         for (auto& version : track.versions)
             conversion.convertClips (version.clips);
 
-    for (auto& track : session.tracks)
+    for (auto& track : current.tracks)
         conversion.reloadFrozen (track);
 
-    for (auto& marker : session.markers)
+    for (auto& marker : current.markers)
     {
         marker.pos = conversion.convert (marker.pos);
         if (marker.end != -1)
             marker.end = conversion.convert (marker.end);
     }
 
-    for (auto& cue : session.adrCues)
+    for (auto& cue : current.adrCues)
     {
         cue.in = conversion.convert (cue.in);
         cue.out = conversion.convert (cue.out);
     }
 
-    for (auto& track : session.tracks)
+    for (auto& track : current.tracks)
     {
         conversion.convertLane (track.volAuto);
         conversion.convertLane (track.panAuto);

@@ -9,13 +9,13 @@ std::vector<int> Project::selectedTrackIds() const
 {
     std::vector<int> ids;
 
-    if (selection.tracks.count (selection.currentTrack) != 0)
-        for (auto& t : session.tracks)
-            if (selection.tracks.count (t.id) != 0)
+    if (chosen.tracks.count (chosen.currentTrack) != 0)
+        for (auto& t : current.tracks)
+            if (chosen.tracks.count (t.id) != 0)
                 ids.push_back (t.id);
 
-    if (ids.empty() && findTrack (selection.currentTrack) != nullptr)
-        ids.push_back (selection.currentTrack);
+    if (ids.empty() && findTrack (chosen.currentTrack) != nullptr)
+        ids.push_back (chosen.currentTrack);
 
     return ids;
 }
@@ -28,34 +28,34 @@ bool Project::isTrackSelected (int id) const
 
 void Project::selectTrack (int id)
 {
-    selection.anchor = id;
-    selection.currentTrack = id;
-    selection.tracks = { id };
+    chosen.anchor = id;
+    chosen.currentTrack = id;
+    chosen.tracks = { id };
 }
 
 void Project::toggleTrackSelection (int id)
 {
     const auto ids = selectedTrackIds();
-    selection.tracks = std::set<int> (ids.begin(), ids.end());
+    chosen.tracks = std::set<int> (ids.begin(), ids.end());
 
-    if (selection.tracks.count (id) == 0 || selection.tracks.size() < 2)
+    if (chosen.tracks.count (id) == 0 || chosen.tracks.size() < 2)
     {
-        selection.tracks.insert (id);
-        selection.currentTrack = id;
+        chosen.tracks.insert (id);
+        chosen.currentTrack = id;
     }
     else
     {
-        selection.tracks.erase (id);
-        if (selection.currentTrack == id)
-            selection.currentTrack = *selection.tracks.begin();
+        chosen.tracks.erase (id);
+        if (chosen.currentTrack == id)
+            chosen.currentTrack = *chosen.tracks.begin();
     }
 
-    selection.anchor = id;
+    chosen.anchor = id;
 }
 
 void Project::selectTrackRange (int id)
 {
-    const int anchor = selection.anchor >= 0 ? selection.anchor : selection.currentTrack;
+    const int anchor = chosen.anchor >= 0 ? chosen.anchor : chosen.currentTrack;
     const int from = trackIndex (anchor);
     const int to = trackIndex (id);
 
@@ -65,11 +65,11 @@ void Project::selectTrackRange (int id)
         return;
     }
 
-    selection.tracks.clear();
+    chosen.tracks.clear();
     for (int i = std::min (from, to); i <= std::max (from, to); ++i)
-        selection.tracks.insert (session.tracks[(size_t) i].id);
+        chosen.tracks.insert (current.tracks[(size_t) i].id);
 
-    selection.currentTrack = id;
+    chosen.currentTrack = id;
 }
 
 } // namespace vesk

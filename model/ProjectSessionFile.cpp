@@ -18,16 +18,16 @@ SessionCopy Project::copyForSave() const
     SessionCopy copy;
     copy.settings = settings();
     copy.sampleRate = sampleRate;
-    session.cloneForSave (copy.session);
+    current.cloneForSave (copy.session);
     copy.viewPresets = viewPresets;
     copy.visConfigs = visConfigs;
     copy.snapshots = snapshots;
 
     // A video that was not found at the last load keeps its path until it is relinked.
-    if (session.video != nullptr)
+    if (current.video != nullptr)
     {
-        copy.videoPath = session.video->file.getFullPathName();
-        copy.videoOffset = session.video->offset.load();
+        copy.videoPath = current.video->file.getFullPathName();
+        copy.videoOffset = current.video->offset.load();
     }
     else
     {
@@ -85,7 +85,7 @@ void Project::applyLoadedSettings (const LoadResult& r)
 
     recallUndo = Snapshot();
     recallUndoValid = false;
-    snapshots = readSnapshots (r.snapshots, session);
+    snapshots = readSnapshots (r.snapshots, current);
 
     missingVideoPath = r.missingVideoPath;
     missingVideoOffset = r.missingVideoOffset;

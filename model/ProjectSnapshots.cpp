@@ -24,30 +24,30 @@ void writeValues (TrackLive& strip, const StripValues& v)
         f->member.set (strip, f->snapshotMember.get (v));
 }
 
-void takeBuses (const Session& session, Snapshot& snapshot)
+void takeBuses (const Session& current, Snapshot& snapshot)
 {
-    snapshot.master = takeValues (*session.master);
+    snapshot.master = takeValues (*current.master);
     for (size_t i = 0; i < snapshot.aux.size(); ++i)
-        snapshot.aux[i] = takeValues (*session.aux[i]);
+        snapshot.aux[i] = takeValues (*current.aux[i]);
     for (size_t i = 0; i < snapshot.groups.size(); ++i)
-        snapshot.groups[i] = takeValues (*session.groups[i]);
+        snapshot.groups[i] = takeValues (*current.groups[i]);
 }
 
 // Tracks the snapshot does not know (added after it was taken) keep their values.
-void writeSnapshot (Session& session, const Snapshot& snapshot)
+void writeSnapshot (Session& current, const Snapshot& snapshot)
 {
-    for (auto& track : session.tracks)
+    for (auto& track : current.tracks)
     {
         auto it = snapshot.strips.find (track.id);
         if (it != snapshot.strips.end())
             writeValues (*track.live, it->second);
     }
 
-    writeValues (*session.master, snapshot.master);
+    writeValues (*current.master, snapshot.master);
     for (size_t i = 0; i < snapshot.aux.size(); ++i)
-        writeValues (*session.aux[i], snapshot.aux[i]);
+        writeValues (*current.aux[i], snapshot.aux[i]);
     for (size_t i = 0; i < snapshot.groups.size(); ++i)
-        writeValues (*session.groups[i], snapshot.groups[i]);
+        writeValues (*current.groups[i], snapshot.groups[i]);
 }
 } // namespace
 
@@ -59,9 +59,9 @@ int Project::storeSnapshot (const juce::String& name)
     snapshot.id = snapshots.empty() ? 1 : snapshots.back().id + 1;
     snapshot.name = name.trim().isNotEmpty() ? name.trim() : "Snapshot " + juce::String (snapshot.id);
 
-    for (auto& track : session.tracks)
+    for (auto& track : current.tracks)
         snapshot.strips[track.id] = takeValues (*track.live);
-    takeBuses (session, snapshot);
+    takeBuses (current, snapshot);
 
     snapshots.push_back (std::move (snapshot));
     commitViewState();
@@ -77,12 +77,12 @@ bool Project::recallSnapshot (int id)
         return false;
 
     recallUndo = Snapshot();
-    for (auto& track : session.tracks)
+    for (auto& track : current.tracks)
         recallUndo.strips[track.id] = takeValues (*track.live);
-    takeBuses (session, recallUndo);
+    takeBuses (current, recallUndo);
     recallUndoValid = true;
 
-    writeSnapshot (session, *it);
+    writeSnapshot (current, *it);
     markModified();
     return true;
 }
@@ -94,7 +94,7 @@ bool Project::undoSnapshotRecall()
     if (! recallUndoValid)
         return false;
 
-    writeSnapshot (session, recallUndo);
+    writeSnapshot (current, recallUndo);
     recallUndoValid = false;
     markModified();
     return true;
@@ -112,19 +112,19 @@ void Project::removeSnapshot (int id)
 //==============================================================================
 bool Project::anyMute() const
 {
-    return std::any_of (session.tracks.begin(), session.tracks.end(), [] (const Track& t) { return t.live->mute.load(); });
+    return std::any_of (current.tracks.begin(), current.tracks.end(), [] (const Track& t) { return t.live->mute.load(); });
 }
 
 bool Project::anySolo() const
 {
-    return std::any_of (session.tracks.begin(), session.tracks.end(), [] (const Track& t) { return t.live->solo.load(); });
+    return std::any_of (current.tracks.begin(), current.tracks.end(), [] (const Track& t) { return t.live->solo.load(); });
 }
 
 void Project::clearMutes()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    for (auto& track : session.tracks)
+    for (auto& track : current.tracks)
         track.live->mute.store (false);
     markModified();
 }
@@ -133,7 +133,7 @@ void Project::clearSolos()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    for (auto& track : session.tracks)
+    for (auto& track : current.tracks)
         track.live->solo.store (false);
     markModified();
 }

@@ -33,7 +33,8 @@ void removePoints (std::vector<AutoPoint>& lane, juce::int64 from, juce::int64 t
 
 bool rangeIsSet (const Project& p)
 {
-    return p.rangeStart < p.rangeEnd && p.rangeFirstTrack >= 0 && p.rangeFirstTrack <= p.rangeLastTrack;
+    const auto& range = p.selection();
+    return range.rangeStart < range.rangeEnd && range.rangeFirstTrack >= 0 && range.rangeFirstTrack <= range.rangeLastTrack;
 }
 
 /** The indices of the tracks a range command works on, or nothing when the range is empty. */
@@ -43,10 +44,10 @@ std::vector<size_t> rangeTracks (const Project& p)
     if (! rangeIsSet (p))
         return found;
 
-    const auto last = std::min (p.rangeLastTrack, (int) p.session.tracks.size() - 1);
-    for (int i = p.rangeFirstTrack; i <= last; ++i)
+    const auto last = std::min (p.selection().rangeLastTrack, (int) p.session().tracks.size() - 1);
+    for (int i = p.selection().rangeFirstTrack; i <= last; ++i)
     {
-        auto& t = p.session.tracks[(size_t) i];
+        auto& t = p.session().tracks[(size_t) i];
         if (t.isEditable() && ! t.hidden)
             found.push_back ((size_t) i);
     }
@@ -56,7 +57,7 @@ std::vector<size_t> rangeTracks (const Project& p)
 /** A range command's common start: one undo step, the selection cleared, each range track
     split at both ends of the range and handed to perTrack. Nothing when no range is set. */
 template <typename PerTrack>
-void editRangeTracks (Project& p, PerTrack&& perTrack)
+void editRangeTracks (Project& p, Session& session, juce::int64& nextClipId, PerTrack&& perTrack)
 {
     if (! rangeIsSet (p))
         return;
@@ -66,9 +67,9 @@ void editRangeTracks (Project& p, PerTrack&& perTrack)
     p.setSelectedClips ({});
     for (auto i : rangeTracks (p))
     {
-        auto& t = p.session.tracks[i];
-        t.splitAt (p.rangeStart, p.nextClipId);
-        t.splitAt (p.rangeEnd, p.nextClipId);
+        auto& t = session.tracks[i];
+        t.splitAt (p.selection().rangeStart, nextClipId);
+        t.splitAt (p.selection().rangeEnd, nextClipId);
         perTrack (t);
     }
 }
@@ -88,19 +89,19 @@ juce::String timeEditRefusal (const Session& s, bool valid)
 
 void Project::splitRange()
 {
-    editRangeTracks (*this, [this] (Track& t)
+    editRangeTracks (*this, current, nextClipId, [this] (Track& t)
     {
         for (auto& c : t.clips)
-            if (inside (c, selection.rangeStart, selection.rangeEnd))
-                selection.clips.insert (c.id);
+            if (inside (c, chosen.rangeStart, chosen.rangeEnd))
+                chosen.clips.insert (c.id);
     });
 }
 
 void Project::deleteRange (bool closeGap)
 {
-    const auto s = selection.rangeStart, e = selection.rangeEnd, g = e - s;
+    const auto s = chosen.rangeStart, e = chosen.rangeEnd, g = e - s;
 
-    editRangeTracks (*this, [&] (Track& t)
+    editRangeTracks (*this, current, nextClipId, [&] (Track& t)
     {
         removeClipsInside (t, s, e);
 
@@ -136,14 +137,14 @@ void Project::deleteRange (bool closeGap)
 
 void Project::cropToRange()
 {
-    editRangeTracks (*this, [this] (Track& t)
+    editRangeTracks (*this, current, nextClipId, [this] (Track& t)
     {
         auto& clips = t.clips;
         clips.erase (std::remove_if (clips.begin(), clips.end(),
-                                     [this] (const Clip& c) { return c.end() <= selection.rangeStart || c.start >= selection.rangeEnd; }),
+                                     [this] (const Clip& c) { return c.end() <= chosen.rangeStart || c.start >= chosen.rangeEnd; }),
                      clips.end());
         for (auto& c : clips)
-            selection.clips.insert (c.id);
+            chosen.clips.insert (c.id);
     });
 }
 
@@ -204,24 +205,24 @@ namespace
 {
 // Moves the times the whole session holds outside its tracks: cue in and out points,
 // marker positions and cycle ends, and the export range.
-void mapSessionTimes (Project& p, const std::function<void (juce::int64&)>& map)
+void mapSessionTimes (Project& p, Session& session, const std::function<void (juce::int64&)>& map)
 {
-    for (auto& cue : p.session.adrCues)
+    for (auto& cue : session.adrCues)
     {
         map (cue.in);
         map (cue.out);
     }
 
-    for (auto& m : p.session.markers)
+    for (auto& m : session.markers)
     {
         map (m.pos);
         if (m.end >= 0)
             map (m.end);
     }
 
-    if (p.exportIn >= 0)
+    if (p.settings().exportIn >= 0)
     {
-        auto in = p.exportIn, out = p.exportOut;
+        auto in = p.settings().exportIn, out = p.settings().exportOut;
         map (in);
         map (out);
         p.setExportRange (in, out);
@@ -231,7 +232,7 @@ void mapSessionTimes (Project& p, const std::function<void (juce::int64&)>& map)
 
 juce::String Project::insertTime (juce::int64 p, juce::int64 d)
 {
-    const auto refusal = timeEditRefusal (session, d > 0 && p >= 0);
+    const auto refusal = timeEditRefusal (current, d > 0 && p >= 0);
     if (refusal.isNotEmpty())
         return refusal;
 
@@ -239,11 +240,11 @@ juce::String Project::insertTime (juce::int64 p, juce::int64 d)
 
     EditScope edit (*this);
     edit.change();
-    selection.clips.clear();
-    selection.rangeStart = selection.rangeEnd = -1;
-    selection.rangeFirstTrack = selection.rangeLastTrack = -1;
+    chosen.clips.clear();
+    chosen.rangeStart = chosen.rangeEnd = -1;
+    chosen.rangeFirstTrack = chosen.rangeLastTrack = -1;
 
-    for (auto& t : session.tracks)
+    for (auto& t : current.tracks)
     {
         t.splitAt (p, nextClipId);
         for (auto& c : t.clips)
@@ -253,13 +254,13 @@ juce::String Project::insertTime (juce::int64 p, juce::int64 d)
                 shift (point.time);
     }
 
-    mapSessionTimes (*this, shift);
+    mapSessionTimes (*this, current, shift);
     return {};
 }
 
 juce::String Project::removeTime (juce::int64 a, juce::int64 b)
 {
-    const auto refusal = timeEditRefusal (session, a < b && a >= 0);
+    const auto refusal = timeEditRefusal (current, a < b && a >= 0);
     if (refusal.isNotEmpty())
         return refusal;
 
@@ -268,11 +269,11 @@ juce::String Project::removeTime (juce::int64 a, juce::int64 b)
 
     EditScope edit (*this);
     edit.change();
-    selection.clips.clear();
-    selection.rangeStart = selection.rangeEnd = -1;
-    selection.rangeFirstTrack = selection.rangeLastTrack = -1;
+    chosen.clips.clear();
+    chosen.rangeStart = chosen.rangeEnd = -1;
+    chosen.rangeFirstTrack = chosen.rangeLastTrack = -1;
 
-    for (auto& t : session.tracks)
+    for (auto& t : current.tracks)
     {
         t.splitAt (a, nextClipId);
         t.splitAt (b, nextClipId);
@@ -290,10 +291,10 @@ juce::String Project::removeTime (juce::int64 a, juce::int64 b)
         }
     }
 
-    mapSessionTimes (*this, map);
+    mapSessionTimes (*this, current, map);
 
     // A cycle that lay wholly in the removed time has no length left: a plain marker.
-    for (auto& m : session.markers)
+    for (auto& m : current.markers)
         if (m.end >= 0 && m.end <= m.pos)
             m.end = -1;
 

@@ -12,7 +12,7 @@ int Project::storeVisConfig (const juce::String& name)
     VisConfig config;
     config.name = name.trim().isNotEmpty() ? name.trim()
                                            : "Configurazione " + juce::String ((int) visConfigs.size() + 1);
-    for (auto& track : session.tracks)
+    for (auto& track : current.tracks)
         config.hidden.push_back (track.hidden);
 
     visConfigs.push_back (std::move (config));
@@ -32,8 +32,8 @@ void Project::applyVisConfig (int index)
     EditScope edit (*this);
     edit.change();
     const auto& flags = visConfigs[(size_t) index].hidden;
-    for (size_t i = 0; i < session.tracks.size(); ++i)
-        session.tracks[i].hidden = i < flags.size() && flags[i];
+    for (size_t i = 0; i < current.tracks.size(); ++i)
+        current.tracks[i].hidden = i < flags.size() && flags[i];
 }
 
 void Project::removeVisConfig (int index)
@@ -70,7 +70,7 @@ void Project::showAllTracks()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    for (auto& track : session.tracks)
+    for (auto& track : current.tracks)
         track.hidden = false;
     commitViewState();
 }
@@ -79,7 +79,7 @@ void Project::hideEmptyTracks()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    for (auto& track : session.tracks)
+    for (auto& track : current.tracks)
         if (track.clips.empty())
             track.hidden = true;
     commitViewState();

@@ -63,7 +63,7 @@ int Project::newVersion (int trackId, const juce::String& name, bool copyClips)
     t->versions.push_back (std::move (version));
     t->activeVersion = id;
 
-    selection.clips.clear();
+    chosen.clips.clear();
     return id;
 }
 
@@ -79,7 +79,7 @@ void Project::selectVersion (int trackId, int versionId)
     storeActiveClips (*t);
     t->clips = findVersion (*t, versionId)->clips;
     t->activeVersion = versionId;
-    selection.clips.clear();
+    chosen.clips.clear();
 }
 
 void Project::renameVersion (int trackId, int versionId, const juce::String& name)
@@ -123,7 +123,7 @@ void Project::deleteVersion (int trackId, int versionId)
         t->activeVersion = 0;
     }
 
-    selection.clips.clear();
+    chosen.clips.clear();
 }
 
 int Project::versionsToLanes (int trackId)
@@ -154,7 +154,7 @@ int Project::versionsToLanes (int trackId)
     t->activeVersion = 0;
     t->lanes = true;
 
-    selection.clips.clear();
+    chosen.clips.clear();
     return added;
 }
 
@@ -164,7 +164,7 @@ int Project::lanesToVersions (int trackId)
     if (refusesVersions (t) || ! t->versions.empty())
         return 0;
 
-    session.assignLanes();
+    current.assignLanes();
 
     int highest = 0;
     for (auto& c : t->clips)
@@ -196,7 +196,7 @@ int Project::lanesToVersions (int trackId)
     t->activeVersion = 1;
     t->lanes = false;
 
-    selection.clips.clear();
+    chosen.clips.clear();
     return count - 1;
 }
 

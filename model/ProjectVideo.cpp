@@ -110,21 +110,21 @@ void Project::setVideo (const juce::File& file, std::function<void (juce::String
             {
                 EditScope edit (*this);
                 edit.change();
-                session.video = video;
+                current.video = video;
 
                 if (info.fpsKnown && std::abs (info.fps - timecodeFormat().fps) > 0.01)
                     storedSettings().tcFormat = timecodeFormatForFps (info.fps);
 
                 if (audio != nullptr)
                 {
-                    if (session.tracks.empty() || ! session.tracks.front().clips.empty())
+                    if (current.tracks.empty() || ! current.tracks.front().clips.empty())
                     {
                         createTrack();
-                        std::rotate (session.tracks.rbegin(), session.tracks.rbegin() + 1, session.tracks.rend());
+                        std::rotate (current.tracks.rbegin(), current.tracks.rbegin() + 1, current.tracks.rend());
                     }
 
-                    auto& track = session.tracks.front();
-                    selection.currentTrack = track.id;
+                    auto& track = current.tracks.front();
+                    chosen.currentTrack = track.id;
                     track.name = "Audio video";
                     applyRolePreset (*track.live, 4);
                     track.live->outBus.store (4);   // the guide's group bus
@@ -148,27 +148,27 @@ void Project::removeVideo()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (session.video == nullptr)
+    if (current.video == nullptr)
         return;
 
     EditScope edit (*this);
     edit.change();
-    session.video = nullptr;
+    current.video = nullptr;
 }
 
 void Project::setVideoOffset (double seconds)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (session.video == nullptr)
+    if (current.video == nullptr)
         return;
 
     const auto value = juce::jlimit (-maxVideoOffset, maxVideoOffset, seconds);
-    if (std::abs (value - session.video->offset.load()) < 1.0e-9)
+    if (std::abs (value - current.video->offset.load()) < 1.0e-9)
         return;
 
     // The record is shared with the undo copies and the engine's session: all see it at once.
-    session.video->offset.store (value);
+    current.video->offset.store (value);
     markModified();
 }
 
@@ -213,7 +213,7 @@ void Project::relinkVideo (const juce::File& file, std::function<void (juce::Str
             {
                 EditScope edit (*this);
                 edit.change();
-                session.video = video;
+                current.video = video;
                 missingVideoPath.clear();
             }
 
@@ -248,7 +248,7 @@ void Project::replaceAssets (const relink::Result& result)
 
     EditScope edit (*this);
     edit.change();
-    for (auto& track : session.tracks)
+    for (auto& track : current.tracks)
         for (auto& clip : track.clips)
         {
             auto it = result.replacements.find (clip.asset.get());

@@ -31,13 +31,13 @@ void removePointsIn (std::vector<AutoPoint>& lane, juce::int64 lo, juce::int64 h
 
 int Project::writeDucking (const DuckingParams& params, int fallbackTrackId)
 {
-    const auto rate = session.sampleRate;
-    const auto curve = duckingCurve (speechActivity (session.tracks, rate, params), rate, params);
+    const auto rate = current.sampleRate;
+    const auto curve = duckingCurve (speechActivity (current.tracks, rate, params), rate, params);
     if (curve.empty())
         return 0;
 
     std::vector<int> targets;
-    for (auto& track : session.tracks)
+    for (auto& track : current.tracks)
     {
         const auto role = track.live->trackType.load();
         if (role == roleMusicEffects || role == roleEffects)

@@ -34,8 +34,8 @@ void applySessionTemplate (Project& project, const SessionTemplate& sessionTempl
         project.addRoleTrack (t.name, t.role, colour, t.role);
     }
 
-    if (! project.session.tracks.empty())
-        project.setCurrentTrack (project.session.tracks.back().id);
+    if (! project.session().tracks.empty())
+        project.setCurrentTrack (project.session().tracks.back().id);
 }
 
 } // namespace vesk

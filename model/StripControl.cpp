@@ -41,7 +41,7 @@ StripControl::StripControl (Project& projectToChange) : project (projectToChange
 
 TrackLive* StripControl::findStrip (int stripId) const
 {
-    auto& session = project.session;
+    auto& session = project.session();
     if (stripId == -1)
         return session.master.get();
     if (stripId <= -2 && stripId > -2 - Session::numAuxBuses)
@@ -55,7 +55,7 @@ TrackLive* StripControl::findStrip (int stripId) const
 
 int StripControl::idOf (const TrackLive& strip) const
 {
-    const auto& session = project.session;
+    const auto& session = project.session();
     if (session.master.get() == &strip)
         return -1;
     for (size_t i = 0; i < session.aux.size(); ++i)

@@ -9,7 +9,7 @@ namespace vesk
 
 juce::String takeSessionName (const Project& project)
 {
-    return project.currentFile == juce::File() ? TRANS ("Sessione") : project.currentFile.getFileNameWithoutExtension();
+    return project.file() == juce::File() ? TRANS ("Sessione") : project.file().getFileNameWithoutExtension();
 }
 
 juce::File takeRecordingFile (const Project& project, int cueNumber, const juce::String& trackName, const juce::String& stamp)

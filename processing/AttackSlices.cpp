@@ -15,7 +15,7 @@ std::vector<juce::int64> clipAttacks (Project& project, juce::int64 clipId, doub
     if (clip == nullptr || clip->asset == nullptr || clip->asset->missing)
         return {};
 
-    return detectAttacks (clip->asset->buffer, clip->offset, clip->length, project.session.sampleRate, sensitivity,
+    return detectAttacks (clip->asset->buffer, clip->offset, clip->length, project.session().sampleRate, sensitivity,
                           minSpacingSeconds);
 }
 

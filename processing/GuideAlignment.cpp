@@ -79,7 +79,7 @@ Attempt matchClip (Project& project, const std::vector<const Clip*>& guideClips,
         attempt.note = TRANS ("clip non valido");
         return attempt;
     }
-    const auto& track = project.session.tracks[(size_t) trackIndex];
+    const auto& track = project.session().tracks[(size_t) trackIndex];
     if (isGuide (track))
     {
         attempt.note = TRANS ("e' sulla traccia Guida");
@@ -91,7 +91,7 @@ Attempt matchClip (Project& project, const std::vector<const Clip*>& guideClips,
         return attempt;
     }
 
-    const auto rate = project.session.sampleRate;
+    const auto rate = project.session().sampleRate;
     const auto margin = (juce::int64) std::llround (rate * maxShiftSeconds);
     const auto from = std::max ((juce::int64) 0, clip->start - margin);
     const auto to = clip->end() + margin;
@@ -130,11 +130,11 @@ void alignEach (std::vector<Result>& results, Project& project, const std::vecto
                 double maxShiftSeconds, double minSimilarity, Aligned aligned)
 {
     results.clear();
-    const auto guideClips = guideClipsOf (project.session);
+    const auto guideClips = guideClipsOf (project.session());
     if (guideClips.empty())
         return;
 
-    const auto rate = project.session.sampleRate;
+    const auto rate = project.session().sampleRate;
     for (auto id : clipIds)
     {
         auto& r = results.emplace_back();
@@ -339,7 +339,7 @@ void alignClipsToGuide (std::vector<AlignResult>& results, Project& project, con
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    const auto rate = project.session.sampleRate;
+    const auto rate = project.session().sampleRate;
     std::vector<std::pair<juce::int64, juce::int64>> placed;   // clip id, new start
 
     alignEach (results, project, clipIds, maxShiftSeconds, minSimilarity, [&] (AlignResult& r, const Attempt& attempt)
@@ -397,7 +397,7 @@ void alignPhrasesToGuide (std::vector<PhraseAlignResult>& results, Project& proj
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    const auto rate = project.session.sampleRate;
+    const auto rate = project.session().sampleRate;
     alignEach (results, project, clipIds, maxShiftSeconds, minSimilarity, [&] (PhraseAlignResult& r, const Attempt& attempt)
     {
         const auto& clip = *attempt.clip;

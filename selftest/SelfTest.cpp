@@ -202,7 +202,7 @@ void SelfTest::run (std::function<void (int)> finished)
             audioFiles.add (file);
     }
 
-    const auto firstTrack = project->session.tracks.empty() ? -1 : project->session.tracks.front().id;
+    const auto firstTrack = project->session().tracks.empty() ? -1 : project->session().tracks.front().id;
     project->importFiles (audioFiles, firstTrack, 0, [this, finished = std::move (finished)] (juce::StringArray errors)
     {
         onFinished = finished;
@@ -260,8 +260,8 @@ std::unique_ptr<Project> SelfTest::makeStepProject()
 juce::AudioBuffer<float> SelfTest::renderProject (juce::int64 position, int length)
 {
     Session copy;
-    project->session.cloneForRender (copy);
-    copy.sampleRate = project->sampleRate;
+    project->session().cloneForRender (copy);
+    copy.sampleRate = project->getSampleRate();
 
     juce::AudioBuffer<float> out (2, length);
     out.clear();
@@ -307,7 +307,7 @@ void SelfTest::check (const juce::StringArray& importErrors)
 void SelfTest::ownChecks (const juce::StringArray& importErrors)
 {
     auto& p = *project;
-    auto& tracks = p.session.tracks;
+    auto& tracks = p.session().tracks;
 
     expect (importErrors.isEmpty(), "import senza errori " + importErrors.joinIntoString (";"));
     expect (tracks.size() > 2, "tracce: " + juce::String ((int) tracks.size()));
@@ -384,7 +384,7 @@ void SelfTest::ownChecks (const juce::StringArray& importErrors)
 void SelfTest::furnishAndSave()
 {
     auto& p = *project;
-    auto& tracks = p.session.tracks;
+    auto& tracks = p.session().tracks;
 
     if (! tracks.empty())
     {
@@ -394,7 +394,7 @@ void SelfTest::furnishAndSave()
     }
     p.addMarker (144000, "Scena 1");
     p.addMarker (432000, "Scena 2");
-    p.session.groups[2]->volumeDb.store (-3.0f);
+    p.session().groups[2]->volumeDb.store (-3.0f);
 
     if (! tracks.empty())
     {
@@ -409,9 +409,11 @@ void SelfTest::furnishAndSave()
 
         if (! t1.clips.empty())
         {
-            auto& clip = t1.clips.front();
+            auto clips = t1.clips;
+            auto& clip = clips.front();
             clip.env = { { clip.offset, 0.0f }, { clip.offset + 1000, -12.5f }, { clip.offset + clip.length, 3.0f } };
             clip.sync = clip.offset + 777;
+            p.replaceTrackClips (0, std::move (clips));
         }
     }
 
@@ -445,8 +447,8 @@ void SelfTest::furnishAndSave()
 
     const auto mixFile = temp.getChildFile ("selftest_mix.wav");
     Session copy;
-    p.session.cloneForRender (copy);
-    copy.sampleRate = p.sampleRate;
+    p.session().cloneForRender (copy);
+    copy.sampleRate = p.getSampleRate();
     juce::String message;
     const bool mixed = renderMixdown (copy, testRate, mixFile, [] (double) { return true; }, message, -1, -1);
     expect (mixed, "esportazione WAV: " + message.replace ("\r\n", " ").replace ("\n", " "));
@@ -468,7 +470,7 @@ void SelfTest::furnishAndSave()
 void SelfTest::reloadChecks (const juce::String& error)
 {
     auto& r = *reloadProject;
-    auto& tracks = r.session.tracks;
+    auto& tracks = r.session().tracks;
 
     int clips = 0;
     for (auto& t : tracks)
@@ -478,7 +480,7 @@ void SelfTest::reloadChecks (const juce::String& error)
     const auto* t1 = tracks.size() >= 1 ? &tracks[0] : nullptr;
     const auto* t4 = tracks.size() >= 4 ? &tracks[3] : nullptr;
 
-    expect (t1 != nullptr && t1->live->outBus.load() == 4 && near (r.session.groups[2]->volumeDb.load(), -3.0, 1.0e-4),
+    expect (t1 != nullptr && t1->live->outBus.load() == 4 && near (r.session().groups[2]->volumeDb.load(), -3.0, 1.0e-4),
             "gruppi: instradamento e fader salvati e ricaricati con la sessione");
 
     expect (t1 != nullptr && t1->live->eq.enabled.load() && near (t1->live->eq.bands[2].freq.load(), 3200.0, 0.5)
@@ -495,7 +497,7 @@ void SelfTest::reloadChecks (const juce::String& error)
                 && near (t4->live->comp.thr.load(), -33.0, 1.0e-4),
             "tipo di traccia e compressore: salvati e ricaricati con la sessione");
 
-    expect (r.adrNaming == "{progetto}-{cue}", "schema dei nomi dei take: salvato e ricaricato con la sessione");
+    expect (r.settings().adrNaming == "{progetto}-{cue}", "schema dei nomi dei take: salvato e ricaricato con la sessione");
 
     expect (t4 != nullptr && t4->live->limiter.load() && near (t4->live->ceiling.load(), -3.0, 1.0e-4) && t1 != nullptr
                 && ! t1->live->limiter.load(),
@@ -510,10 +512,10 @@ void SelfTest::reloadChecks (const juce::String& error)
     }
     expect (envelope, "inviluppo del clip e punto di sincronia: salvati e ricaricati con la sessione");
 
-    expect (r.exportIn == 12000 && r.exportOut == 96000 && r.adrDialogueSize == 44,
+    expect (r.settings().exportIn == 12000 && r.settings().exportOut == 96000 && r.settings().adrDialogueSize == 44,
             "intervallo di esportazione e dimensione del dialogo salvati con la sessione");
 
-    const auto& markers = r.session.markers;
+    const auto& markers = r.session().markers;
     expect (markers.size() == 2 && markers[0].name == "Scena 1" && markers[1].pos == 432000,
             "marker: salvati e ricaricati con la sessione");
 

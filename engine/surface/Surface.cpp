@@ -39,9 +39,9 @@ juce::String commandName (int kind)
 std::vector<Track*> visibleTracks (Project& project)
 {
     std::vector<Track*> visible;
-    for (auto& track : project.session.tracks)
+    for (auto& track : project.session().tracks)
         if (! track.hidden)
-            visible.push_back (&track);
+            visible.push_back (project.findTrack (track.id));
     return visible;
 }
 

@@ -324,7 +324,7 @@ void SelfTest::stepAdrImport()
 
     // Cues and takes edited in the Pro Tools session (25 fps, starting at one hour).
     p.setCues (ptCues, false);
-    const auto& cues = p.session.adrCues;
+    const auto& cues = p.session().adrCues;
     expect (cues.size() == 3 && cues[0].number == 1 && cues[2].number == 3, "ZEV: cue aggiunti e numerati");
     if (cues.size() != 3)
         return;
@@ -346,8 +346,8 @@ void SelfTest::stepAdrImport()
 
     const auto onlyPlaying = [&p] (int take)
     {
-        bool ok = p.session.tracks[0].clips.size() == 3;
-        for (auto& c : p.session.tracks[0].clips)
+        bool ok = p.session().tracks[0].clips.size() == 3;
+        for (auto& c : p.session().tracks[0].clips)
             ok = ok && c.muted == (c.takeNo != take);
         return ok;
     };
@@ -368,7 +368,7 @@ void SelfTest::stepAdrImport()
     const auto reread = adr::parseCueList (proToolsMarkerText (p, "Test"));
     const auto back = cuesOf (reread, p, warnings);
     bool same = reread.rows.size() == cues.size() && back.size() == cues.size()
-                && reread.startTimecode == secondsToTimecode (p.tcStart, p.timecodeFormat());
+                && reread.startTimecode == secondsToTimecode (p.settings().tcStart, p.timecodeFormat());
     for (size_t i = 0; same && i < cues.size(); ++i)
         same = back[i].in == cues[i].in && back[i].out == cues[i].out && back[i].character == cues[i].character
                && back[i].scene == cues[i].scene && back[i].dialogue == cues[i].dialogue.replace ("|", " ");
@@ -390,7 +390,7 @@ void SelfTest::stepAdrImport()
         std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (files[0].createInputStream().release(), true));
         if (reader != nullptr)
             stamped = reader->metadataValues.getValue (juce::WavAudioFormat::bwavTimeReference, "-1").getLargeIntValue()
-                          == cueIn + (juce::int64) std::llround (p.tcStart * rate)
+                          == cueIn + (juce::int64) std::llround (p.settings().tcStart * rate)
                       && reader->lengthInSamples == 1000;
     }
     expect (stamped, "ZEV: il BWF porta il timecode (time reference) della posizione sulla timeline");
@@ -425,7 +425,7 @@ void SelfTest::stepAdrPlayback()
     // While a cue records, the guide plays and that cue's takes are silent.
     auto p = makeStepProject();
     p->addTrack();
-    for (auto& t : p->session.tracks)
+    for (auto& t : p->session().tracks)
     {
         auto& s = *t.live;
         s.eq.enabled.store (false);
@@ -434,7 +434,7 @@ void SelfTest::stepAdrPlayback()
         s.volumeDb.store (0.0f);
         s.pan.store (0.0f);
     }
-    p->session.master->limiter.store (false);
+    p->session().master->limiter.store (false);
 
     AdrCue cue;
     cue.number = 1;
@@ -449,8 +449,8 @@ void SelfTest::stepAdrPlayback()
     take.takeNo = 1;
     p->replaceTrackClips (1, { take });
 
-    const auto k = recordingPeak (p->session, false);
-    const auto l = recordingPeak (p->session, true);
+    const auto k = recordingPeak (p->session(), false);
+    const auto l = recordingPeak (p->session(), true);
     expect (l > 0.01f && k > 0.0f && std::abs (l / k - 0.6667) < 0.02,
             "ZEV: registrando un cue si sente la guida senza i take gia' registrati (" + juce::String (k, 3) + " -> " + juce::String (l, 3) + ")");
 

@@ -83,13 +83,13 @@ void SelfTest::stepAutoFollow()
     auto a = std::make_unique<Project> (formatManager, rate);
     a->addTrack();
     {
-        auto& first = a->session.tracks[0];
-        first.clips.push_back (steps::clipOf (1, t, 48000, 48000));
-        first.volAuto = { { 1, 0, 0.0f }, { 2, 40000, 0.0f }, { 3, 60000, -12.0f }, { 4, 84000, -12.0f }, { 5, 100000, 0.0f } };
-        first.sendAAuto = { { 6, 150000, -20.0f }, { 7, 400000, -20.0f } };
+        const auto& first = a->session().tracks[0];
+        a->replaceTrackClips (0, { steps::clipOf (1, t, 48000, 48000) });
+        a->replaceAutomationLane (first.id, laneVolume, { { 1, 0, 0.0f }, { 2, 40000, 0.0f }, { 3, 60000, -12.0f }, { 4, 84000, -12.0f }, { 5, 100000, 0.0f } });
+        a->replaceAutomationLane (first.id, laneSendA, { { 6, 150000, -20.0f }, { 7, 400000, -20.0f } });
     }
     // Undo replaces the session's tracks: lanes are looked up afresh after every edit.
-    const auto aTrack = [&a] (size_t i) -> const Track& { return a->session.tracks[i]; };
+    const auto aTrack = [&a] (size_t i) -> const Track& { return a->session().tracks[i]; };
     const auto r60 = v (aTrack (0).volAuto, 60000), r72 = v (aTrack (0).volAuto, 72000), r96 = v (aTrack (0).volAuto, 96000);
     const auto captured = a->captureAutoFollow();
 
@@ -122,12 +122,13 @@ void SelfTest::stepAutoFollow()
         auto take = steps::clipOf (7, t, 38995, 154235);
         take.cueId = 1;
         take.takeNo = 1;
-        b.session.tracks[0].clips.push_back (take);
-        b.session.tracks[0].sendAAuto = { { 1, 22888, -80.0f }, { 2, 29532, 0.0f }, { 3, 194175, 0.0f }, { 4, 203773, -59.39f } };
+        b.replaceTrackClips (0, { take });
+        b.replaceAutomationLane (b.session().tracks[0].id, laneSendA,
+                                 { { 1, 22888, -80.0f }, { 2, 29532, 0.0f }, { 3, 194175, 0.0f }, { 4, 203773, -59.39f } });
         const auto before = b.captureAutoFollow();
         b.dragClip (7, 0, 134995);
         b.moveAutomationWithClips (before, { { 7, 0, 38995, 193230, 0, 134995 } });
-        const auto& lane = b.session.tracks[0].sendAAuto;
+        const auto& lane = b.session().tracks[0].sendAAuto;
         expect (near (v (lane, 125532), 0.0f) && near (v (lane, 118888), -80.0f) && near (v (lane, 299773), -59.39f)
                     && near (v (lane, 10000), -80.0f),
                 "automazione: le rampe appena fuori dai bordi della take la seguono (sessione dell'utente)");
@@ -136,12 +137,11 @@ void SelfTest::stepAutoFollow()
     // C: keyboard nudge, a start typed into the info line, Shuffle.
     {
         Project c (formatManager, rate);
-        auto& first = c.session.tracks[0];
-        first.clips.push_back (steps::clipOf (1, t, 48000, 48000));
-        first.clips.push_back (steps::clipOf (2, t, 192000, 48000));
-        first.volAuto = { { 1, 0, 0.0f }, { 2, 60000, -10.0f }, { 3, 84000, -10.0f }, { 4, 100000, 0.0f },
-                          { 5, 200000, -6.0f }, { 6, 230000, -6.0f }, { 7, 245000, 0.0f } };
-        const auto lane = [&c] () -> const std::vector<AutoPoint>& { return c.session.tracks[0].volAuto; };
+        const auto& first = c.session().tracks[0];
+        c.replaceTrackClips (0, { steps::clipOf (1, t, 48000, 48000), steps::clipOf (2, t, 192000, 48000) });
+        c.replaceAutomationLane (first.id, laneVolume, { { 1, 0, 0.0f }, { 2, 60000, -10.0f }, { 3, 84000, -10.0f }, { 4, 100000, 0.0f },
+            { 5, 200000, -6.0f }, { 6, 230000, -6.0f }, { 7, 245000, 0.0f } });
+        const auto lane = [&c] () -> const std::vector<AutoPoint>& { return c.session().tracks[0].volAuto; };
 
         c.setSelectedClips ({ 1 });
         c.nudgeSelectedClips (48000);
@@ -175,12 +175,11 @@ void SelfTest::stepAutoFollow()
     {
         Project d (formatManager, rate);
         d.addTrack();
-        auto& first = d.session.tracks[0];
-        first.clips.push_back (steps::clipOf (1, t, 100000, 48000));
-        first.clips.push_back (steps::clipOf (2, t, 400000, 48000));
-        first.volAuto = { { 1, 0, 0.0f }, { 2, 110000, -12.0f }, { 3, 140000, -12.0f }, { 4, 300000, 0.0f },
-                          { 5, 420000, -6.0f }, { 6, 440000, -6.0f } };
-        const auto track = [&d] () -> const Track& { return d.session.tracks[0]; };
+        const auto& first = d.session().tracks[0];
+        d.replaceTrackClips (0, { steps::clipOf (1, t, 100000, 48000), steps::clipOf (2, t, 400000, 48000) });
+        d.replaceAutomationLane (first.id, laneVolume, { { 1, 0, 0.0f }, { 2, 110000, -12.0f }, { 3, 140000, -12.0f }, { 4, 300000, 0.0f },
+            { 5, 420000, -6.0f }, { 6, 440000, -6.0f } });
+        const auto track = [&d] () -> const Track& { return d.session().tracks[0]; };
 
         d.setSelectedClips ({ 2 });
         expect (d.selectionHasAutomation(), "elimina take: il clip con punti di automazione e' riconosciuto");
@@ -230,9 +229,10 @@ void SelfTest::stepAutoFollow()
     {
         Project e (formatManager, rate);
         e.addTrack();
-        e.session.tracks[0].clips.push_back (steps::clipOf (1, t, 100000, 48000));
-        e.session.tracks[0].volAuto = { { 1, 0, 0.0f }, { 2, 110000, -12.0f }, { 3, 140000, -12.0f }, { 4, 200000, 0.0f } };
-        const auto lane = [&e] () -> const std::vector<AutoPoint>& { return e.session.tracks[0].volAuto; };
+        e.replaceTrackClips (0, { steps::clipOf (1, t, 100000, 48000) });
+        e.replaceAutomationLane (e.session().tracks[0].id, laneVolume,
+                                 { { 1, 0, 0.0f }, { 2, 110000, -12.0f }, { 3, 140000, -12.0f }, { 4, 200000, 0.0f } });
+        const auto lane = [&e] () -> const std::vector<AutoPoint>& { return e.session().tracks[0].volAuto; };
         const auto s10 = v (lane(), 10000), s80 = v (lane(), 80000), s120 = v (lane(), 120000), s170 = v (lane(), 170000);
 
         e.setRange (20000, 60000, 0, 0);
@@ -256,13 +256,13 @@ void SelfTest::stepAutoFollow()
     theme::QuilloryLookAndFeel look;
     juce::LookAndFeel::setDefaultLookAndFeel (&look);
     {
-        auto& live = *a->session.tracks[0].live;
+        auto& live = *a->session().tracks[0].live;
         live.sendA.store (-12.0f);
         live.sendB.store (-80.0f);
         live.view.autoParam.store (3);
 
         InsertWindows windows (pluginHost);
-        ChannelStrip strip (*a, pluginHost, windows, a->session.tracks[0].live, a->session.tracks[0].id, false, false);
+        ChannelStrip strip (*a, pluginHost, windows, a->session().tracks[0].live, a->session().tracks[0].id, false, false);
         const auto height = juce::jmax (200, juce::SystemStats::getEnvironmentVariable ("ADR_SNAPSHOT_SENDS_H", "640").getIntValue());
         strip.setSize (mixerStripWidth, height);
         strip.updateFromTrack();

@@ -26,7 +26,7 @@ bool timesInOrder (const std::vector<AutoPoint>& lane)
 void SelfTest::stepAutomationLanes()
 {
     auto p = makeStepProject();
-    const auto& session = p->session;
+    const auto& session = p->session();
     const auto dc = makeAsset ("dc", 2, 30000, [] (int, int) { return 0.5f; });
     p->replaceTrackClips (0, { makeClip (9950, dc, 0, 0, 30000) });
     session.master->limiter.store (false);
@@ -70,7 +70,7 @@ void SelfTest::stepAutomationLanes()
     strip.view.autoParam.store (lanePan);
     p->addAutomationPoint (trackId, 1000, 0.5f);
     const auto id = p->addAutomationPoint (trackId, 2000, 3.0f);
-    const auto edited = [&p] () -> const Track& { return p->session.tracks[0]; };
+    const auto edited = [&p] () -> const Track& { return p->session().tracks[0]; };
     expect (edited().panAuto.size() == 2 && within (edited().panAuto[1].value, 1.0, 1.0e-5) && edited().volAuto.empty(),
             "automazione: i punti vanno nella curva scelta e sono limitati al suo intervallo");
 
@@ -86,7 +86,7 @@ void SelfTest::stepAutomationLanes()
 void SelfTest::stepAutomationVolume()
 {
     auto p = makeStepProject();
-    const auto& session = p->session;
+    const auto& session = p->session();
     const auto dc = makeAsset ("dc", 2, 240000, [] (int, int) { return 0.5f; });
     p->replaceTrackClips (0, { makeClip (8000, dc, 0, 0, 240000) });
     session.master->limiter.store (false);
@@ -95,12 +95,12 @@ void SelfTest::stepAutomationVolume()
 
     p->addAutomationPoint (trackId, 0, -20.0f);
     p->addAutomationPoint (trackId, 96000, 0.0f);
-    const auto lane = [&p] () -> const std::vector<AutoPoint>& { return p->session.tracks[0].volAuto; };
+    const auto lane = [&p] () -> const std::vector<AutoPoint>& { return p->session().tracks[0].volAuto; };
 
     // The sound at position - 1, after two blocks of 2048.
     const auto level = [&] (juce::int64 position)
     {
-        StepRender r (p->session, rate);
+        StepRender r (p->session(), rate);
         return r.render (position - 4096, 4096).getSample (0, 4095);
     };
     const auto gain = [&] (juce::int64 position)

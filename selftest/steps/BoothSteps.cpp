@@ -102,20 +102,20 @@ void SelfTest::stepBoothScript()
     auto p = makeStepProject();
     const auto tone = makeAsset ("tono", 2, 96000, [] (int, int i) { return 0.4f * (float) std::sin (0.05 * i); });
     p->replaceTrackClips (0, { makeClip (1, tone, 0, 0, 96000) });
-    auto& first = *p->session.tracks[0].live;
+    auto& first = *p->session().tracks[0].live;
     first.eq.enabled.store (false);
     first.comp.on.store (false);
     first.limiter.store (false);
     first.volumeDb.store (0.0f);
-    p->session.master->limiter.store (false);
+    p->session().master->limiter.store (false);
 
-    auto off = engineFor (p->session);
+    auto off = engineFor (p->session());
     off->transport.play();
     auto peaks = pump (*off, 4, 0.2f, 8);
     expect (peaks[0] > 0.3f && peaks[2] == 0.0f && peaks[3] == 0.0f,
             "cuffie spente: master suona (" + juce::String (peaks[0], 2) + "), uscite 3-4 mute");
 
-    auto on = engineFor (p->session);
+    auto on = engineFor (p->session());
     CueOutputs::Feed f;
     f.pair = 1;
     f.levelDb = -6.0f;
@@ -141,7 +141,7 @@ void SelfTest::stepBoothScript()
             "talkback: nelle cuffie mix -12 dB + microfono (" + juce::String (peaks[2], 3) + ", atteso " + juce::String (expected, 3)
                 + "), nel master niente (" + juce::String (peaks[0], 3) + ")");
 
-    auto stopped = engineFor (p->session);
+    auto stopped = engineFor (p->session());
     CueOutputs::Feed g;
     g.talkbackDb = -6.0f;
     headphones (*stopped, g);
@@ -151,8 +151,8 @@ void SelfTest::stepBoothScript()
             "talkback a motore fermo: solo nelle cuffie (" + juce::String (peaks[2], 3) + ")");
 
     auto empty = makeStepProject();
-    empty->session.master->limiter.store (false);
-    auto beeping = engineFor (empty->session, false);
+    empty->session().master->limiter.store (false);
+    auto beeping = engineFor (empty->session(), false);
     CueOutputs::Feed b;
     b.beepLevelDb = -20.0f;
     headphones (*beeping, b);

@@ -86,7 +86,7 @@ void SelfTest::stepConform()
     settings.tcFormat = pal;
     settings.tcStart = 3600.0;
     p->setSettings (settings);
-    const auto& session = p->session;
+    const auto& session = p->session();
     const auto ramp = makeAsset ("lungo", 1, 1440000, [] (int, int i) { return (float) i / 1000000.0f; });
     auto first = makeClip (1, ramp, 240000, 240000, 960000);
     first.fadeIn = 480;

@@ -22,7 +22,7 @@ std::shared_ptr<Asset> sineAsset (int length, double step)
 
 int trackClipCount (Project& p)
 {
-    return p.session.tracks.empty() ? 0 : (int) p.session.tracks[0].clips.size();
+    return p.session().tracks.empty() ? 0 : (int) p.session().tracks[0].clips.size();
 }
 } // namespace
 
@@ -34,7 +34,7 @@ void SelfTest::stepEditBar()
         auto p = makeStepProject();
         const auto s = sineAsset (96000, 0.1);
         p->replaceTrackClips (0, { makeClip (1, s, 0, 0, 96000) });
-        const auto clips = [&p] () -> const std::vector<Clip>& { return p->session.tracks[0].clips; };
+        const auto clips = [&p] () -> const std::vector<Clip>& { return p->session().tracks[0].clips; };
 
         p->setSnapZero (true);
         p->splitClip (1, 20003);
@@ -75,7 +75,7 @@ void SelfTest::stepEditBar()
         clip = p->findClip (1);
         expect (clip != nullptr && clip->start == 12345, "Info Line: inizio");
 
-        const auto trackId = p->session.tracks[0].id;
+        const auto trackId = p->session().tracks[0].id;
         p->setTracksLocked ({ trackId }, true);
         moved.start = 20000;
         const bool onLocked = p->applyClipEdit (1, moved);
@@ -119,7 +119,7 @@ void SelfTest::stepEditBar()
         p->replaceTrackClips (0, { makeClip (1, s1, 0, 0, 24000), makeClip (2, s2, 24000, 24000, 24000) });
 
         expect (p->crossfadeClips (1, 2, 0.02, 1), "Crossfade: creato fra due clip vicini");
-        Session copy = p->session;
+        Session copy = p->session();
         copy.computeCrossfades();
         const auto* a = p->findClip (1);
         const auto* b = clip2 (copy);
@@ -127,7 +127,7 @@ void SelfTest::stepEditBar()
                 "Crossfade: sovrapposizione di 20 ms a cavallo del taglio, forma lineare");
 
         expect (p->crossfadeClips (1, 2, 0.02, 2), "Crossfade: la forma si puo' cambiare");
-        copy = p->session;
+        copy = p->session();
         copy.computeCrossfades();
         b = clip2 (copy);
         expect (b != nullptr && ! b->xfadeLinear, "Crossfade: forma a potenza costante");
@@ -164,8 +164,8 @@ void SelfTest::stepCueMerge()
     take.cueId = a;
     take.takeNo = 1;
     p->replaceTrackClips (0, { take });
-    const auto cueCount = [&p] { return p->session.adrCues.size(); };
-    const auto takeCue = [&p] { return p->session.tracks[0].clips.empty() ? -1 : p->session.tracks[0].clips.front().cueId; };
+    const auto cueCount = [&p] { return p->session().adrCues.size(); };
+    const auto takeCue = [&p] { return p->session().tracks[0].clips.empty() ? -1 : p->session().tracks[0].clips.front().cueId; };
 
     expect (p->mergeCues ({ b }) == 0, "unione cue: serve almeno una coppia");
 
@@ -186,7 +186,7 @@ void SelfTest::stepCueMerge()
     p->undo();
 
     p->removeCues ({ b, c });
-    expect (cueCount() == 1 && p->session.adrCues.front().id == a, "elimina cue: piu' cue selezionati insieme");
+    expect (cueCount() == 1 && p->session().adrCues.front().id == a, "elimina cue: piu' cue selezionati insieme");
     p->undo();
     expect (cueCount() == 3, "elimina cue: un solo passo di undo");
 }
@@ -209,8 +209,8 @@ void SelfTest::stepCloseWhileLoading()
     bool started = false;
     {
         Project p (formatManager, 48000.0);
-        p.importFiles (files, p.session.tracks.front().id, 0, [called] (juce::StringArray) { *called = true; });
-        started = p.pendingJobs.load() > 0;
+        p.importFiles (files, p.session().tracks.front().id, 0, [called] (juce::StringArray) { *called = true; });
+        started = p.getPendingJobs() > 0;
         expect (started, "chiusura durante il caricamento: il caricamento e' partito");
     }
     const auto t1 = juce::Time::getMillisecondCounterHiRes();

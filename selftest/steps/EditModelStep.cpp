@@ -28,7 +28,7 @@ std::vector<Clip> sortedByStart (std::vector<Clip> clips)
 std::vector<int> trackIds (const Project& p)
 {
     std::vector<int> ids;
-    for (auto& t : p.session.tracks)
+    for (auto& t : p.session().tracks)
         ids.push_back (t.id);
     return ids;
 }
@@ -43,9 +43,9 @@ void SelfTest::stepTimeEdit()
     asset->buffer.clear();
 
     p.addTrack();
-    auto& tracks = p.session.tracks;
-    tracks[0].clips = { clipOf (1, asset, 0, 48000), clipOf (2, asset, 60000, 30000) };
-    tracks[1].clips = { clipOf (3, asset, 20000, 20000) };
+    auto& tracks = p.session().tracks;
+    p.replaceTrackClips (0, { clipOf (1, asset, 0, 48000), clipOf (2, asset, 60000, 30000) });
+    p.replaceTrackClips (1, { clipOf (3, asset, 20000, 20000) });
     p.addMarker (50000, "M");
     AdrCue cue;
     cue.in = 62000;
@@ -53,38 +53,38 @@ void SelfTest::stepTimeEdit()
     p.addCue (cue);
     p.addAutomationPoint (tracks[0].id, 70000, -3.0f);
 
-    const auto markerAt = [&p] { return p.session.markers.empty() ? (juce::int64) -1 : p.session.markers.front().pos; };
-    const auto cueIn = [&p] { return p.session.adrCues.empty() ? (juce::int64) -1 : p.session.adrCues.front().in; };
-    const auto cueOut = [&p] { return p.session.adrCues.empty() ? (juce::int64) -1 : p.session.adrCues.front().out; };
-    const auto pointAt = [&p] { return p.session.tracks[0].volAuto.empty() ? (juce::int64) -1 : p.session.tracks[0].volAuto.front().time; };
+    const auto markerAt = [&p] { return p.session().markers.empty() ? (juce::int64) -1 : p.session().markers.front().pos; };
+    const auto cueIn = [&p] { return p.session().adrCues.empty() ? (juce::int64) -1 : p.session().adrCues.front().in; };
+    const auto cueOut = [&p] { return p.session().adrCues.empty() ? (juce::int64) -1 : p.session().adrCues.front().out; };
+    const auto pointAt = [&p] { return p.session().tracks[0].volAuto.empty() ? (juce::int64) -1 : p.session().tracks[0].volAuto.front().time; };
 
     expect (p.insertTime (24000, 10000).isEmpty(), "inserisci silenzio: eseguito");
     {
-        const auto a = sortedByStart (p.session.tracks[0].clips);
+        const auto a = sortedByStart (p.session().tracks[0].clips);
         expect (a.size() == 3 && a[0].start == 0 && a[0].length == 24000 && a[1].start == 34000 && a[1].offset == 24000 && a[2].start == 70000,
                 "inserisci silenzio: il clip a cavallo si divide, il resto scivola in avanti");
-        const auto& b = p.session.tracks[1].clips;
+        const auto& b = p.session().tracks[1].clips;
         expect (b.size() == 2 && b[1].start == 34000, "inserisci silenzio: vale su tutte le tracce");
         expect (markerAt() == 60000 && cueIn() == 72000 && cueOut() == 90000 && pointAt() == 80000,
                 "inserisci silenzio: marker, cue e automazione si spostano");
     }
     p.undo();
-    expect (p.session.tracks[0].clips.size() == 2 && markerAt() == 50000 && cueIn() == 62000,
+    expect (p.session().tracks[0].clips.size() == 2 && markerAt() == 50000 && cueIn() == 62000,
             "inserisci silenzio: un solo undo ripristina tutto");
 
     expect (p.removeTime (10000, 30000).isEmpty(), "rimuovi tempo: eseguito");
     {
-        const auto a = sortedByStart (p.session.tracks[0].clips);
+        const auto a = sortedByStart (p.session().tracks[0].clips);
         expect (a.size() == 3 && a[0].length == 10000 && a[1].start == 10000 && a[1].length == 18000 && a[2].start == 40000,
                 "rimuovi tempo: il tratto sparisce e il resto torna indietro");
         expect (markerAt() == 30000 && cueIn() == 42000 && pointAt() == 50000, "rimuovi tempo: marker, cue e automazione si spostano");
     }
 
     // Refused values change nothing.
-    const auto before = p.session.tracks[0].clips;
+    const auto before = p.session().tracks[0].clips;
     const auto markerBefore = markerAt();
     const bool refused = p.removeTime (500, 400).isNotEmpty() && p.insertTime (0, 0).isNotEmpty();
-    expect (refused && sameClips (before, p.session.tracks[0].clips) && markerAt() == markerBefore, "tempo: valori non validi rifiutati");
+    expect (refused && sameClips (before, p.session().tracks[0].clips) && markerAt() == markerBefore, "tempo: valori non validi rifiutati");
 }
 
 void SelfTest::stepTrackGroups()
@@ -94,10 +94,10 @@ void SelfTest::stepTrackGroups()
     for (int i = 0; i < 4; ++i)
         p.addTrack();
     const auto t = trackIds (p);
-    const auto at = [&p] (size_t i) -> const Track& { return p.session.tracks[i]; };
+    const auto at = [&p] (size_t i) -> const Track& { return p.session().tracks[i]; };
 
     const int e = p.addGroup ("Dialoghi");
-    const bool same = e >= 1 && p.addGroup ("dialoghi") == e && p.session.trackGroups.size() == 1;
+    const bool same = e >= 1 && p.addGroup ("dialoghi") == e && p.session().trackGroups.size() == 1;
     expect (same, "Gruppi: stesso nome = stesso gruppo");
 
     p.setTrackGroup (t[3], e);
@@ -113,11 +113,11 @@ void SelfTest::stepTrackGroups()
     expect (at (0).group == 0, "Gruppi: fuori dal gruppo resta senza gruppo");
 
     p.setGroupCollapsed (e, true);
-    const auto* group = p.session.trackGroups.empty() ? nullptr : &p.session.trackGroups.front();
+    const auto* group = p.session().trackGroups.empty() ? nullptr : &p.session().trackGroups.front();
     expect (group != nullptr && group->collapsed, "Gruppi: compresso");
     p.setGroupMuteSolo (e, false, true);
     int muted = 0;
-    for (auto& track : p.session.tracks)
+    for (auto& track : p.session().tracks)
         muted += track.live->mute.load() ? 1 : 0;
     expect (muted == 2, "Gruppi: muto del gruppo = solo le sue tracce (" + juce::String (muted) + ")");
 
@@ -125,10 +125,10 @@ void SelfTest::stepTrackGroups()
     {
         Project q (formatManager, testSampleRate);
         q.newSession (false);
-        expect (q.session.tracks.empty() && q.currentTrack == -1, "Sessione vuota: nessuna traccia all'avvio");
+        expect (q.session().tracks.empty() && q.selection().currentTrack == -1, "Sessione vuota: nessuna traccia all'avvio");
         const int added = q.addTrack();
         q.removeTrack (added);
-        expect (q.session.tracks.empty(), "Sessione vuota: si puo' eliminare anche l'ultima traccia");
+        expect (q.session().tracks.empty(), "Sessione vuota: si puo' eliminare anche l'ultima traccia");
         const auto file = tempFile ("selftest_vuota.qly");
         juce::String error;
         const bool saved = q.save (file, error);
@@ -159,21 +159,21 @@ void SelfTest::stepTrackGroups()
         r.setGroupCollapsed (g, true);
         r.groupTracks ({ ids[4], ids[1], ids[3] }, g);
         int inGroup = 0;
-        for (auto& track : r.session.tracks)
+        for (auto& track : r.session().tracks)
             inGroup += track.group == g ? 1 : 0;
         const auto order = trackIds (r);
         const bool together = order.size() >= 5 && order[0] == ids[0] && order[1] == ids[1] && order[2] == ids[3] && order[3] == ids[4]
                               && order[4] == ids[2];
         bool open = false;
-        for (auto& tg : r.session.trackGroups)
+        for (auto& tg : r.session().trackGroups)
             if (tg.id == g)
                 open = ! tg.collapsed;
         expect (inGroup == 3 && together && open, "Gruppo con tracce selezionate: tutte dentro, accanto tra loro, gruppo aperto");
         r.undo();
         bool none = true;
-        for (auto& track : r.session.tracks)
+        for (auto& track : r.session().tracks)
             none = none && track.group == 0;
-        expect (none && r.session.tracks.size() > 1 && r.session.tracks[1].id == ids[1],
+        expect (none && r.session().tracks.size() > 1 && r.session().tracks[1].id == ids[1],
                 "Gruppo con tracce selezionate: un solo passo di undo le riporta com'erano");
     }
 
@@ -187,9 +187,9 @@ void SelfTest::stepTrackGroups()
     file.deleteFile();
 
     p.removeGroup (e);
-    expect (p.session.trackGroups.empty() && at (2).group == 0 && at (3).group == 0, "Gruppi: sciogliere il gruppo lascia le tracce");
+    expect (p.session().trackGroups.empty() && at (2).group == 0 && at (3).group == 0, "Gruppi: sciogliere il gruppo lascia le tracce");
     p.undo();
-    expect (p.session.trackGroups.size() == 1 && at (2).group == e, "Gruppi: undo dello scioglimento");
+    expect (p.session().trackGroups.size() == 1 && at (2).group == e, "Gruppi: undo dello scioglimento");
 }
 
 void SelfTest::stepViews()
@@ -203,7 +203,7 @@ void SelfTest::stepViews()
     p.storeVisConfig ("Altre");
     p.applyVisConfig (first);
 
-    const auto& t = p.session.tracks;
+    const auto& t = p.session().tracks;
     expect (! t[0].hidden && t[1].hidden && ! t[2].hidden && ! t[3].hidden, "visibilita': la configurazione ripristina quali tracce si vedono");
 
     p.addViewPreset ({ "Dettaglio", 12.5, 180 });
@@ -221,8 +221,8 @@ void SelfTest::stepViews()
         bool ok = false;
         if (auto q = weak.lock())
         {
-            const auto& presets = q->viewPresets;
-            const auto& configs = q->visConfigs;
+            const auto& presets = q->getViewPresets();
+            const auto& configs = q->getVisConfigs();
             ok = loadError.isEmpty() && presets.size() == 1 && presets[0].name == "Dettaglio" && presets[0].h == 180
                  && std::abs (presets[0].spp - 12.5) <= 1.0e-9 && configs.size() == 2 && configs[0].name == "Solo dialoghi"
                  && configs[0].hidden.size() > 1 && configs[0].hidden[1];

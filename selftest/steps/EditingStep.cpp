@@ -36,7 +36,7 @@ std::shared_ptr<Asset> assetOf (const juce::String& name, int channels, int leng
 
 void SelfTest::stepEditing()
 {
-    auto& own = project->session.tracks;
+    auto& own = project->session().tracks;
     const auto asset = ! own.empty() && ! own.front().clips.empty() ? own.front().clips.front().asset : nullptr;
     if (asset == nullptr)
     {
@@ -46,11 +46,11 @@ void SelfTest::stepEditing()
 
     // The asset is only read: the local clips point at it.
     Project p (formatManager, testSampleRate);
-    auto& tracks = p.session.tracks;
-    tracks[0].clips = { clipOf (1000, asset, 0, 480000), clipOf (1001, asset, 576000, 384000) };
-    tracks[1].clips = { clipOf (1002, asset, 0, 720000) };
-    tracks[0].name = "A";
-    tracks[1].name = "B";
+    auto& tracks = p.session().tracks;
+    p.replaceTrackClips (0, { clipOf (1000, asset, 0, 480000), clipOf (1001, asset, 576000, 384000) });
+    p.replaceTrackClips (1, { clipOf (1002, asset, 0, 720000) });
+    p.renameTrack (tracks[0].id, "A");
+    p.renameTrack (tracks[1].id, "B");
 
     p.splitClip (1000, 192000);
     {
@@ -94,7 +94,7 @@ void SelfTest::stepEditing()
 
     p.addMarker (240000, "B");
     p.addMarker (96000, "A");
-    const auto& markers = p.session.markers;
+    const auto& markers = p.session().markers;
     expect (markers.size() == 2 && markers[0].name == "A" && markers[1].name == "B", "marker: inseriti in ordine di posizione");
     expect (p.nextMarker (0) == 96000 && p.nextMarker (96000) == 240000 && p.nextMarker (240000) == -1 && p.previousMarker (240000) == 96000
                 && p.previousMarker (96000) == -1,
@@ -125,16 +125,16 @@ void SelfTest::stepEnvelope()
     expect (sameInBlocks, "inviluppo: lo stesso risultato calcolando a blocchi");
 
     Project p (formatManager, testSampleRate);
-    auto& tracks = p.session.tracks;
-    tracks[0].clips = { clipOf (77, assetOf ("dc", 2, 48000, 0.5f), 0, 48000) };
-    const auto reference = renderSession (p.session, 23000, 2000);
+    auto& tracks = p.session().tracks;
+    p.replaceTrackClips (0, { clipOf (77, assetOf ("dc", 2, 48000, 0.5f), 0, 48000) });
+    const auto reference = renderSession (p.session(), 23000, 2000);
 
     const int added = p.addEnvelopePoint (77, 24000, -20.0f);
     const auto* clip = p.findClip (77);
     expect (added == 1 && clip != nullptr && clip->env.size() == 3 && clip->env[0].value == 0.0f && clip->env[1].time == 24000
                 && clip->env[2].time == 48000,
             "inviluppo: il primo punto crea gli estremi a 0 dB");
-    const auto lowered = renderSession (p.session, 23000, 2000);
+    const auto lowered = renderSession (p.session(), 23000, 2000);
     const auto ratio = reference.getSample (0, 1000) != 0.0f ? lowered.getSample (0, 1000) / reference.getSample (0, 1000) : 0.0f;
     expect (near (ratio, 0.1, 0.005), "inviluppo: il punto a -20 dB abbassa il suono di 20 dB (rapporto " + juce::String (ratio, 3) + ")");
 
@@ -179,8 +179,8 @@ void SelfTest::stepHitpoints()
     auto clip = clipOf (55, asset, 1000, 144000);
     clip.fadeIn = 200;
     clip.fadeOut = 300;
-    auto& track = p.session.tracks[0];
-    track.clips = { clip };
+    p.replaceTrackClips (0, { clip });
+    const auto& track = p.session().tracks[0];
 
     std::vector<juce::int64> cuts;
     for (auto a : attacks)
@@ -195,7 +195,7 @@ void SelfTest::stepHitpoints()
     expect (made == 3 && pieces.size() == 4 && total == 144000 && firstPiece->fadeIn == 200 && lastPiece->fadeOut == 300,
             "slice: quattro pezzi che sommano il clip, fade ai bordi esterni");
     p.undo();
-    const auto& whole = p.session.tracks[0].clips;
+    const auto& whole = p.session().tracks[0].clips;
     expect (whole.size() == 1 && whole.front().length == 144000, "slice: un solo undo ricompone il clip");
 }
 
@@ -204,13 +204,13 @@ void SelfTest::stepLogicalEditor()
     Project p (formatManager, testSampleRate);
     const auto alfa = assetOf ("Alfa_take1", 1, 48000, 0.0f);
     const auto beta = assetOf ("Beta_take1", 1, 48000, 0.0f);
-    auto& track = p.session.tracks[0];
-    track.name = "Dialoghi";
+    const auto& track = p.session().tracks[0];
+    p.renameTrack (track.id, "Dialoghi");
     auto c2 = clipOf (2, beta, 48000, 48000);
     c2.gainDb = -3.0f;
     auto c3 = clipOf (3, alfa, 120000, 24000);
     c3.muted = true;
-    track.clips = { clipOf (1, alfa, 0, 12000), c2, c3 };
+    p.replaceTrackClips (0, { clipOf (1, alfa, 0, 12000), c2, c3 });
 
     using Ids = std::vector<juce::int64>;
     const auto find = [&p] (std::vector<LogicalCondition> conditions) { return findClipsMatching (p, conditions); };
@@ -228,9 +228,9 @@ void SelfTest::stepLogicalEditor()
     expect (near (gainOf (1), 0.0, 0.00001), "logica: un solo undo");
 
     const int deleted = p.applyClipAction (find ({ { fieldDuration, opLess, "0.4" } }), actionDelete, 0.0);
-    expect (deleted == 1 && p.findClip (1) == nullptr && p.session.tracks[0].clips.size() == 2, "logica: elimina i clip trovati");
+    expect (deleted == 1 && p.findClip (1) == nullptr && p.session().tracks[0].clips.size() == 2, "logica: elimina i clip trovati");
 
-    p.setTracksLocked ({ p.session.tracks[0].id }, true);
+    p.setTracksLocked ({ p.session().tracks[0].id }, true);
     const int mutedCount = p.applyClipAction ({ 2 }, actionMute, 0.0);
     expect (mutedCount == 0 && p.findClip (2) != nullptr && ! p.findClip (2)->muted, "logica: una traccia bloccata non si tocca");
 }
@@ -239,9 +239,9 @@ void SelfTest::stepLock()
 {
     Project p (formatManager, testSampleRate);
     const auto x = assetOf ("x", 2, 48000, 0.0f);
-    auto& tracks = p.session.tracks;
-    tracks[0].clips = { clipOf (1, x, 1000, 40000) };
-    tracks[1].clips = { clipOf (2, x, 1000, 40000) };
+    auto& tracks = p.session().tracks;
+    p.replaceTrackClips (0, { clipOf (1, x, 1000, 40000) });
+    p.replaceTrackClips (1, { clipOf (2, x, 1000, 40000) });
     const int first = tracks[0].id, second = tracks[1].id;
     p.setTracksLocked ({ first }, true);
 

@@ -57,7 +57,7 @@ void SelfTest::stepDelivery()
     auto p = makeStepProject();
     applySessionTemplate (*p, sessionTemplates().front());
     p->addTrack();
-    const auto& session = p->session;
+    const auto& session = p->session();
     const float amplitudes[] { 0.5f, 0.2f, 0.05f, 0.1f, 0.03f };
     for (size_t i = 0; i < session.tracks.size() && i < 5; ++i)
     {
@@ -168,7 +168,7 @@ void SelfTest::stepExport()
     const auto tone = makeAsset ("seno", 2, 384000, [] (int, int i)
                                  { return (float) (std::sin (twoPi * 997.0 * i / rate) * std::pow (10.0, -1.5)); });
     auto p = makeStepProject();
-    const auto& session = p->session;
+    const auto& session = p->session();
     p->replaceTrackClips (0, { makeClip (7000, tone, 0, 0, 384000) });
     session.master->limiter.store (false);
 

@@ -55,7 +55,7 @@ void SelfTest::stepFreeze (std::function<void()> next)
     const auto sine = makeAsset ("sin", 2, 96000, [] (int, int i) { return std::sin (0.07f * (float) i) * 0.2f; });
     renderStepProject = std::make_unique<Project> (formatManager, rate, ProjectLinks { nullptr, nullptr, &projectRenderer() });
     auto& p = *renderStepProject;
-    const auto& session = p.session;
+    const auto& session = p.session();
     p.replaceTrackClips (0, { makeClip (1, sine, 0, 0, 96000) });
     const auto trackId = session.tracks.front().id;
     auto& strip = *session.tracks.front().live;
@@ -77,7 +77,7 @@ void SelfTest::stepFreeze (std::function<void()> next)
         if (! flag->load())
             return;
 
-        const auto& s = project->session;
+        const auto& s = project->session();
         const auto frozen = [&] { const auto* t = trackWithId (s, trackId); return t != nullptr && t->frozen != nullptr; };
         expect (error.isEmpty() && frozen(), "Freeze: traccia congelata " + error);
         expect (project->isTrackLocked (trackId), "Freeze: la traccia congelata e' protetta dalle modifiche");
@@ -146,7 +146,7 @@ void SelfTest::stepJoin (std::function<void()> next)
     second.gainDb = -6.0f;
     p.replaceTrackClips (0, { makeClip (1, tone, 0, 0, 48000), second });
     p.setSelectedClips ({ 1, 2 });
-    expect (p.countJoinableTracks (p.selectedClips) == 1 && p.countJoinableTracks ({ 1 }) == 0,
+    expect (p.countJoinableTracks (p.selection().clips) == 1 && p.countJoinableTracks ({ 1 }) == 0,
             "JOIN: servono almeno due clip della stessa traccia");
 
     auto flag = alive;
@@ -157,7 +157,7 @@ void SelfTest::stepJoin (std::function<void()> next)
 
         const auto clipsOnTrack = [&]
         {
-            const auto* t = trackWithId (project->session, trackId);
+            const auto* t = trackWithId (project->session(), trackId);
             return t != nullptr ? t->clips : std::vector<Clip>();
         };
         const auto joined = clipsOnTrack();
@@ -184,10 +184,10 @@ void SelfTest::stepJoin (std::function<void()> next)
         cue.out = 5040000;
         project->setCues ({ cue }, true);
         juce::int64 lastClipEnd = 0;
-        for (auto& t : project->session.tracks)
+        for (auto& t : project->session().tracks)
             for (auto& c : t.clips)
                 lastClipEnd = juce::jmax (lastClipEnd, c.start + c.length);
-        expect (AudioEngine::contentEnd (project->session) == 5040000 && lastClipEnd == 192000,
+        expect (AudioEngine::contentEnd (project->session()) == 5040000 && lastClipEnd == 192000,
                 "riproduzione: non si ferma 1 s dopo l'ultimo clip se piu' avanti ci sono cue o video");
 
         folder.deleteRecursively();

@@ -63,13 +63,13 @@ void SelfTest::stepInputs()
         recorder.recording.setBits (16);
         recorder.setDefaultInput (52);
         AudioEngine::TestSeam::setActiveInputs (recorder, 4);
-        recorder.setSession (std::make_shared<Session> (p.session));
+        recorder.setSession (std::make_shared<Session> (p.session()));
         recorder.transport.locate (0);
 
         const auto temp = juce::File::getSpecialLocation (juce::File::tempDirectory);
         const std::vector<AudioEngine::RecordTarget> targets {
-            { p.session.tracks[0].id, temp.getChildFile ("selftest_in3.wav"), 12 },
-            { p.session.tracks[1].id, temp.getChildFile ("selftest_in34.wav"), -1 },
+            { p.session().tracks[0].id, temp.getChildFile ("selftest_in3.wav"), 12 },
+            { p.session().tracks[1].id, temp.getChildFile ("selftest_in34.wav"), -1 },
         };
         expect (recorder.startRecording (targets).isEmpty(), "ingressi: registrazione su due tracce");
 
@@ -110,18 +110,18 @@ void SelfTest::stepInputs()
     // Monitoring: the input heard through the strip's fader and polarity, stopped or playing.
     {
         Project p (formatManager, testSampleRate);
-        auto& strip = *p.session.tracks[0].live;
+        auto& strip = *p.session().tracks[0].live;
         strip.inputMode.store (10);
         strip.limiter.store (false);
         strip.eq.enabled.store (false);
         strip.comp.on.store (false);
         strip.volumeDb.store (-6.0f);
         strip.invert.store (true);
-        p.session.master->limiter.store (false);
+        p.session().master->limiter.store (false);
 
         AudioEngine listener (1);
         AudioEngine::TestSeam::setActiveInputs (listener, 1);
-        listener.setSession (std::make_shared<Session> (p.session));
+        listener.setSession (std::make_shared<Session> (p.session()));
         listener.setArmed (strip, true);
         listener.setMonitored (strip, true);
 

@@ -97,7 +97,7 @@ void SelfTest::stepLeveler()
 {
     auto p = makeStepProject();
     applySessionTemplate (*p, sessionTemplates().front());
-    const auto& session = p->session;
+    const auto& session = p->session();
     constexpr size_t dialogue = 3;
     if (session.tracks.size() <= dialogue)
     {
@@ -232,7 +232,7 @@ void SelfTest::stepLeveler()
                 return *t.live;
         return strip;
     };
-    const auto firstId = p->nextPointId;
+    const auto firstId = p->getNextPointId();
     p->replaceAutomationLane (trackId, laneVolume, { { firstId, 48000, -3.0f }, { firstId + 1, 624000, -4.0f } });
     liveStrip().volumeDb.store (-6.0f);
 

@@ -15,7 +15,7 @@ using namespace vesk::selftest;
 void SelfTest::stepAudition()
 {
     auto p = makeStepProject();
-    const auto& session = p->session;
+    const auto& session = p->session();
     const auto impulse = [] (float height)
     {
         return makeAsset ("t", 2, 3000, [height] (int, int i) { return i == 1000 ? height : 0.0f; });
@@ -52,7 +52,7 @@ void SelfTest::stepAudition()
 void SelfTest::stepAux()
 {
     auto p = makeStepProject();
-    const auto& session = p->session;
+    const auto& session = p->session();
     const auto impulse = makeAsset ("impulso", 2, 6000, [] (int, int i) { return i == 1000 ? 1.0f : 0.0f; });
     p->replaceTrackClips (0, { makeClip (6000, impulse, 0, 0, 6000) });
     session.master->limiter.store (false);
@@ -103,7 +103,7 @@ void SelfTest::stepAux()
 void SelfTest::stepCrossfade()
 {
     auto p = makeStepProject();
-    const auto& session = p->session;
+    const auto& session = p->session();
     session.master->limiter.store (false);
     const auto dc = [] { return makeAsset ("dc", 2, 8000, [] (int, int) { return 0.5f; }); };
     const auto d1 = dc();
@@ -143,7 +143,7 @@ void SelfTest::stepCrossfade()
 void SelfTest::stepDirectorMix()
 {
     auto p = makeStepProject();
-    const auto& session = p->session;
+    const auto& session = p->session();
     const auto x = makeAsset ("x", 2, 48000, [] (int, int) { return 0.5f; });
     p->replaceTrackClips (0, { makeClip (1, x, 0, 0, 48000) });
     p->replaceTrackClips (1, { makeClip (2, x, 0, 0, 48000) });

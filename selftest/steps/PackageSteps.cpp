@@ -60,7 +60,7 @@ void SelfTest::stepPackage (std::function<void()> next)
     packageSource = makeStepProject();
     auto& source = *packageSource;
     source.replaceTrackClips (0, { makeClip (1, asset, 4800, 0, 24000) });
-    source.renameTrack (source.session.tracks.front().id, "Dialoghi uno");
+    source.renameTrack (source.session().tracks.front().id, "Dialoghi uno");
     auto settings = source.settings();
     settings.notes = "Nota per il regista: rifare le scene 3 e 4.";
     source.setSettings (settings);
@@ -96,7 +96,7 @@ void SelfTest::stepPackage (std::function<void()> next)
                 return;
 
             auto& opened = *packageOpened;
-            const auto& tracks = opened.session.tracks;
+            const auto& tracks = opened.session().tracks;
             const bool online = ! tracks.empty() && ! tracks.front().clips.empty() && tracks.front().clips.front().asset != nullptr
                                 && ! tracks.front().clips.front().asset->missing && tracks.front().clips.front().length == 24000;
             expect (loadError.isEmpty() && online && opened.settings().notes.contains ("regista"),
@@ -112,14 +112,14 @@ void SelfTest::stepPackage (std::function<void()> next)
                 expect (archiveError.isEmpty() && archive.existsAsFile(), "Archivio tracce: creato");
 
                 packageTarget = makeStepProject();
-                const auto before = packageTarget->session.tracks.size();
+                const auto before = packageTarget->session().tracks.size();
                 packageTarget->importTrackArchive (archive, folder.getChildFile ("arrivo"),
                                                    [this, flag, next, folder, before] (juce::String importError)
                 {
                     if (! flag->load())
                         return;
 
-                    const auto& tracks = packageTarget->session.tracks;
+                    const auto& tracks = packageTarget->session().tracks;
                     expect (importError.isEmpty() && tracks.size() == before + 1 && tracks.back().name == "Dialoghi uno"
                                 && clipOnline (tracks.back()),
                             "Archivio tracce: la traccia arriva nella sessione con i suoi clip e media (" + importError + ")");
@@ -135,7 +135,7 @@ void SelfTest::stepPackage (std::function<void()> next)
 void SelfTest::stepPool()
 {
     auto p = makeStepProject();
-    const auto& session = p->session;
+    const auto& session = p->session();
     const auto a = makeAsset ("a", 1, 4800, [] (int, int) { return 0.0f; });
     const auto b = makeAsset ("b", 1, 4800, [] (int, int) { return 0.0f; });
     p->replaceTrackClips (0, { makeClip (1, a, 0, 0, 4800), makeClip (2, a, 5000, 0, 4800), makeClip (3, b, 10000, 0, 4800) });

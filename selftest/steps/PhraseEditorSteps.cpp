@@ -62,9 +62,9 @@ void SelfTest::stepPhraseAlign (std::function<void()> next)
 {
     phraseProject = makeStepProject();
     auto& p = *phraseProject;
-    while (p.session.tracks.size() < 2)
+    while (p.session().tracks.size() < 2)
         p.addTrack();
-    p.session.tracks[0].live->trackType.store (4);
+    p.session().tracks[0].live->trackType.store (4);
 
     const auto guide = noisePhrases ("guida", 240000, { { 1.0, 1.5 }, { 3.0, 3.6 } });
     const auto take = noisePhrases ("take", 264000, { { 1.2, 1.7 }, { 3.4, 4.0 } });

@@ -36,7 +36,7 @@ void SelfTest::stepPdc()
 {
     const auto impulse = makeAsset ("impulso", 2, 6000, [] (int, int i) { return i == 1000 ? 1.0f : 0.0f; });
     auto p = makeStepProject();
-    const auto& session = p->session;
+    const auto& session = p->session();
     auto first = makeClip (5000, impulse, 0, 0, 6000);
     first.gainDb = -12.0f;
     auto second = makeClip (5001, impulse, 0, 0, 6000);
@@ -160,11 +160,11 @@ void SelfTest::stepPresets()
 
     auto p = makeStepProject();
     p->newSession (true);
-    expect (p->session.tracks.size() == 1, "nuova sessione: una sola traccia");
-    if (! p->session.tracks.empty())
-        p->setTrackRole (p->session.tracks[0].id, 2);
-    expect (! p->session.tracks.empty() && p->session.tracks[0].live->trackType.load() == 2
-                && p->session.tracks[0].live->comp.on.load(),
+    expect (p->session().tracks.size() == 1, "nuova sessione: una sola traccia");
+    if (! p->session().tracks.empty())
+        p->setTrackRole (p->session().tracks[0].id, 2);
+    expect (! p->session().tracks.empty() && p->session().tracks[0].live->trackType.load() == 2
+                && p->session().tracks[0].live->comp.on.load(),
             "setTrackType applica la catena alla traccia");
 }
 
@@ -179,7 +179,7 @@ void SelfTest::stepPlugin (std::function<void()> next)
     }
 
     pluginHost.onError = [this] (const juce::String& error) { info ("(plug-in: " + error + ")"); };
-    const auto strip = project->session.tracks.front().live;
+    const auto strip = project->session().tracks.front().live;
 
     auto flag = alive;
     pluginHost.addFromFile (strip, pluginFile, [this, flag, strip, next] (const juce::String& error)
@@ -197,7 +197,7 @@ void SelfTest::stepPlugin (std::function<void()> next)
             return;
         }
 
-        StepRender r (project->session, rate, StepRender::Source::session);
+        StepRender r (project->session(), rate, StepRender::Source::session);
         const auto out = r.render (96000, 2048);
         bool finite = true;
         for (int c = 0; c < 2; ++c)
@@ -227,9 +227,9 @@ void SelfTest::waitForRestore (int attempt, std::shared_ptr<TrackLive> strip, st
 {
     const auto restored = [this]
     {
-        if (stepProjectA == nullptr || stepProjectA->session.tracks.empty())
+        if (stepProjectA == nullptr || stepProjectA->session().tracks.empty())
             return false;
-        const auto chain = chainOf (*stepProjectA->session.tracks.front().live);
+        const auto chain = chainOf (*stepProjectA->session().tracks.front().live);
         return chain != nullptr && chain->slots.size() == 1 && chain->slots[0]->ready.load();
     };
 

@@ -43,10 +43,10 @@ std::shared_ptr<Asset> testAsset (float v, bool sounding = false)
 void SelfTest::stepRangeTools()
 {
     Project p (formatManager, testSampleRate);
-    auto& tracks = p.session.tracks;
+    auto& tracks = p.session().tracks;
     const auto a = testAsset (1.0f);
-    tracks[0].clips = { clipOf (1, a, 0, rangeAssetLength) };
-    tracks[1].clips = { clipOf (2, testAsset (0.5f), 0, rangeAssetLength) };
+    p.replaceTrackClips (0, { clipOf (1, a, 0, rangeAssetLength) });
+    p.replaceTrackClips (1, { clipOf (2, testAsset (0.5f), 0, rangeAssetLength) });
 
     p.setRange (96000, 192000, 0, 1);
     p.splitRange();
@@ -92,7 +92,7 @@ void SelfTest::stepRangeTools()
     p.undo();
     expect (clipWithId (p, 2) != nullptr, "Gomma: si annulla");
 
-    tracks[2].clips = { clipOf (11, a, 0, 48000), clipOf (12, a, 96000, 48000), clipOf (13, a, 192000, 48000) };
+    p.replaceTrackClips (2, { clipOf (11, a, 0, 48000), clipOf (12, a, 96000, 48000), clipOf (13, a, 192000, 48000) });
     p.setEditMode (editRipple);
     p.setSelectedClips ({ 12 });
     p.deleteSelectedClips (false);
@@ -123,12 +123,12 @@ void SelfTest::stepRangeTools()
     Project q (formatManager, testSampleRate);
     const auto t1 = testAsset (1.0f, true);
     const auto t2 = testAsset (0.5f, true);
-    auto& compTrack = q.session.tracks[0];
-    compTrack.clips = { clipOf (21, t1, 0, rangeAssetLength), clipOf (22, t2, 0, rangeAssetLength, true) };
+    const auto& compTrack = q.session().tracks[0];
+    q.replaceTrackClips (0, { clipOf (21, t1, 0, rangeAssetLength), clipOf (22, t2, 0, rangeAssetLength, true) });
     const auto uncompedPeak = [&q]
     {
         Session before;
-        q.session.cloneForRender (before);
+        q.session().cloneForRender (before);
         before.sampleRate = testSampleRate;
         before.master->limiter.store (false);
         const auto b = renderSession (before, 144000, 64);
@@ -150,7 +150,7 @@ void SelfTest::stepRangeTools()
     // What the mixer plays at the start of the range: the chosen take (half the first
     // take's level) fading in, never silence, never the first take as before the comp.
     Session copy;
-    q.session.cloneForRender (copy);
+    q.session().cloneForRender (copy);
     copy.sampleRate = testSampleRate;
     copy.master->limiter.store (false);
     const auto comped = renderSession (copy, 144000, 64);
@@ -160,7 +160,7 @@ void SelfTest::stepRangeTools()
     const auto compedPeak = comped.getMagnitude (0, 0, comped.getNumSamples());
     expect (finite && compedPeak > 0.0f && compedPeak < 0.5f * uncompedPeak, "Comp: il mixer legge la sessione");
     q.undo();
-    expect (q.session.tracks[0].clips.size() == 2, "Comp: si annulla in un passo");
+    expect (q.session().tracks[0].clips.size() == 2, "Comp: si annulla in un passo");
 }
 
 void SelfTest::stepRename()
@@ -182,8 +182,8 @@ void SelfTest::stepRename()
     asset->buffer.setSize (1, 4800);
     asset->buffer.clear();
     asset->buildOverview();
-    auto& tracks = p.session.tracks;
-    tracks[0].clips = { clipOf (1, asset, 0, 4800) };
+    auto& tracks = p.session().tracks;
+    p.replaceTrackClips (0, { clipOf (1, asset, 0, 4800) });
 
     const int changed = p.renameClips ({ { 1, "Battuta 1" } });
     const auto* c = clipWithId (p, 1);
@@ -203,15 +203,15 @@ void SelfTest::stepReference()
     for (int ch = 0; ch < 2; ++ch)
         juce::FloatVectorOperations::fill (asset->buffer.getWritePointer (ch), 0.5f, 48000);
     asset->buildOverview();
-    auto& tracks = p.session.tracks;
-    tracks[0].clips = { clipOf (1, asset, 0, 48000) };
-    tracks[1].clips = { clipOf (2, asset, 0, 48000) };
+    auto& tracks = p.session().tracks;
+    p.replaceTrackClips (0, { clipOf (1, asset, 0, 48000) });
+    p.replaceTrackClips (1, { clipOf (2, asset, 0, 48000) });
     p.setTracksReference ({ tracks[1].id }, true);
     tracks[0].live->volumeDb.store (-6.0f);
 
     const auto peak = [&p] (bool referenceOnly)
     {
-        const auto b = renderSession (p.session, 1000, 1000, referenceOnly);
+        const auto b = renderSession (p.session(), 1000, 1000, referenceOnly);
         return b.getMagnitude (0, 0, b.getNumSamples());
     };
     const auto f = peak (false);

@@ -91,11 +91,11 @@ void SelfTest::stepLoadProbe (std::function<void()> next)
         bool video = false;
         if (auto p = weak.lock())
         {
-            tracks = (int) p->session.tracks.size();
-            for (auto& t : p->session.tracks)
+            tracks = (int) p->session().tracks.size();
+            for (auto& t : p->session().tracks)
                 clips += (int) t.clips.size();
-            cues = (int) p->session.adrCues.size();
-            video = p->session.video != nullptr;
+            cues = (int) p->session().adrCues.size();
+            video = p->session().video != nullptr;
         }
         info ("sessione: " + juce::String (tracks) + " tracce, " + juce::String (clips) + " clip, " + juce::String (cues)
               + " cue, video " + (video ? "si" : "no") + ", errori: [" + error.replace ("\n", " | ") + "]");
@@ -105,10 +105,10 @@ void SelfTest::stepLoadProbe (std::function<void()> next)
 
 void SelfTest::stepRecording (std::function<void()> next)
 {
-    auto& tracks = project->session.tracks;
+    auto& tracks = project->session().tracks;
     const int trackId = tracks.empty() ? -1 : tracks.back().id;
 
-    auto engine = recordingEngine (project->session);
+    auto engine = recordingEngine (project->session());
     const auto file = tempFile ("selftest_rec.wav");
     engine->transport.locate (recordFrom);
     const auto error = engine->startRecording ({ { trackId, file, 2 } });
@@ -180,7 +180,7 @@ void SelfTest::stepRecording (std::function<void()> next)
         if (! flag->load())
             return;
         const Track* track = nullptr;
-        for (auto& t : project->session.tracks)
+        for (auto& t : project->session().tracks)
             if (t.id == trackId)
                 track = &t;
 
@@ -206,7 +206,7 @@ void SelfTest::recordingPictures (AudioEngine& engine)
     if (icons.isEmpty() && armed.isEmpty())
         return;
 
-    auto& tracks = project->session.tracks;
+    auto& tracks = project->session().tracks;
     theme::QuilloryLookAndFeel look;
     juce::LookAndFeel::setDefaultLookAndFeel (&look);
     {
@@ -239,11 +239,11 @@ void SelfTest::recordingPictures (AudioEngine& engine)
 void SelfTest::stepPunch (std::function<void()> next)
 {
     Project p (formatManager, testSampleRate);
-    const int trackId = p.session.tracks.front().id;
+    const int trackId = p.session().tracks.front().id;
     const auto constant = [] (int, juce::int64) { return 0.5f; };
 
     {
-        auto engine = recordingEngine (p.session);
+        auto engine = recordingEngine (p.session());
         engine->recording.setPunch (24000, 72000);
         const juce::int64 beep = 9600;
         engine->cue.setBeeps (&beep, 1);
@@ -266,7 +266,7 @@ void SelfTest::stepPunch (std::function<void()> next)
     }
 
     {
-        auto engine = recordingEngine (p.session);
+        auto engine = recordingEngine (p.session());
         engine->transport.locate (0);
         expect (engine->startRecording ({ { trackId, tempFile ("selftest_preroll.wav"), 0 } }).isEmpty(), "preroll libero: start");
         engine->recording.setPunch (24000, std::numeric_limits<juce::int64>::max());

@@ -90,8 +90,8 @@ void SelfTest::stepReliability (std::function<void()> next)
         clip.gainDb = -3.0f;
         p->replaceTrackClips (3, { clip });
         const auto group = p->addGroup ("Dialoghi");
-        p->setTrackGroup (p->session.tracks[1].id, group);
-        p->setGroupCollapsed (p->session.trackGroups.front().id, true);
+        p->setTrackGroup (p->session().tracks[1].id, group);
+        p->setGroupCollapsed (p->session().trackGroups.front().id, true);
         juce::String saveError;
         expect (p->save (sessionFile, saveError), "media mancanti: sessione salvata " + saveError);
     }
@@ -108,7 +108,7 @@ void SelfTest::stepReliability (std::function<void()> next)
             return;
 
         auto& r = *reliabilityProject;
-        const auto& session = r.session;
+        const auto& session = r.session();
         {
             const auto* clip = firstClipOfFourth (session);
             expect (session.tracks.size() == 4 && clip != nullptr && clip->asset != nullptr && clip->asset->missing && clip->start == 24000
@@ -182,7 +182,7 @@ void SelfTest::stepReliability (std::function<void()> next)
         {
             auto t = makeStepProject();
             applySessionTemplate (*t, sessionTemplates().front());
-            const auto& ts = t->session;
+            const auto& ts = t->session();
             const auto tiny = makeAsset ({}, 1, 100, [] (int, int) { return 0.0f; });
             t->replaceTrackClips (3, { makeClip (1, tiny, 0, 0, 100) });
             t->setTrackRole (ts.tracks[2].id, 0);

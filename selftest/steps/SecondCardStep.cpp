@@ -50,7 +50,7 @@ void SelfTest::stepSurface()
             "Controller: curva dei fader da -80 a +12 dB");
 
     Project p (formatManager, testSampleRate);
-    while (p.session.tracks.size() < 10)
+    while (p.session().tracks.size() < 10)
         p.addTrack();
     int plays = 0, arms = 0;
     surface::Callbacks callbacks;
@@ -65,11 +65,11 @@ void SelfTest::stepSurface()
     for (auto& c : { command (Command::fader, 1, 1.0f), command (Command::vpot, 1, -4.0f), command (Command::mute), command (Command::solo),
                      command (Command::rec, 2), command (Command::play), command (Command::select, 3) })
         desk.apply (c);
-    const auto& tracks = p.session.tracks;
+    const auto& tracks = p.session().tracks;
     expect (near (tracks[1].live->volumeDb.load(), 12.0, 0.2) && near (tracks[1].live->pan.load(), -0.2, 1.0e-4),
             "Controller: fader 2 e manopola 2 agiscono sulla traccia 2");
     expect (tracks[0].live->mute.load() && tracks[0].live->solo.load() && arms == 1 && tracks[2].live->armed.load() && plays == 1
-                && p.currentTrack == tracks[3].id,
+                && p.selection().currentTrack == tracks[3].id,
             "Controller: mute, solo, rec, play, select");
 
     desk.apply (command (Command::mute));
@@ -156,20 +156,20 @@ void SelfTest::stepSecondCard()
     clip.id = 1;
     clip.asset = tone;
     clip.length = 96000;
-    auto& tracks = p.session.tracks;
+    auto& tracks = p.session().tracks;
     auto& strip = *tracks[0].live;
-    tracks[0].clips.push_back (clip);
+    p.replaceTrackClips (0, { clip });
     strip.volumeDb.store (0.0f);
     strip.eq.enabled.store (false);
     strip.comp.on.store (false);
     strip.limiter.store (false);
-    p.session.master->limiter.store (false);
+    p.session().master->limiter.store (false);
 
     struct Heard { float headphones = 0.0f; float outputs34 = 0.0f; };
     const auto route = [&p] (bool playing, float mic, bool talkback)
     {
         AudioEngine engine (1);
-        engine.setSession (std::make_shared<Session> (p.session));
+        engine.setSession (std::make_shared<Session> (p.session()));
         CueOutputs::Feed feed;
         feed.levelDb = 0.0f;
         feed.talkbackDb = 0.0f;

@@ -68,7 +68,7 @@ std::vector<AdrCue> tableCues (Project& p)
 
 const Track* trackWithId (const Project& p, int id)
 {
-    for (auto& t : p.session.tracks)
+    for (auto& t : p.session().tracks)
         if (t.id == id)
             return &t;
     return nullptr;
@@ -130,13 +130,13 @@ void SelfTest::stepWorkflowTemplates()
 
     const auto roleAndBus = [&p] (size_t i, int role, int bus)
     {
-        const auto& t = p->session.tracks;
+        const auto& t = p->session().tracks;
         return i < t.size() && (role < 0 || t[i].live->trackType.load() == role) && t[i].live->outBus.load() == bus;
     };
 
     if (! templates.empty())
         applySessionTemplate (*p, templates[0]);
-    const auto& tracks = p->session.tracks;
+    const auto& tracks = p->session().tracks;
     expect (tracks.size() == 4 && roleAndBus (0, 4, 4) && roleAndBus (1, 2, 2) && roleAndBus (2, -1, 3) && roleAndBus (3, 1, 1),
             "modello Doppiaggio: Guida/M&E/Effetti/Dialoghi sui bus 4/2/3/1");
     expect (tracks.size() == 4 && std::abs (tracks[0].live->volumeDb.load() + 6.0f) <= 0.01f && ! tracks[0].live->eq.enabled.load()
@@ -172,18 +172,18 @@ void SelfTest::stepWorkflowTemplates()
     auto q = makeStepProject();
     q->addTrack();
     const auto group = q->addGroup ("Dialoghi");
-    q->setTrackGroup (q->session.tracks.front().id, group);
+    q->setTrackGroup (q->session().tracks.front().id, group);
     q->setGroupCollapsed (group, true);
-    const auto before = q->session.tracks.size();
+    const auto before = q->session().tracks.size();
     const auto m = q->addCharacterTracks (cues);
     int inGroup = 0;
-    for (auto& t : q->session.tracks)
+    for (auto& t : q->session().tracks)
         inGroup += t.group == group ? 1 : 0;
     bool open = false;
-    for (auto& g : q->session.trackGroups)
+    for (auto& g : q->session().trackGroups)
         if (g.id == group)
             open = ! g.collapsed;
-    expect (m == 2 && inGroup == 3 && q->session.tracks.size() == before + (size_t) m && open,
+    expect (m == 2 && inGroup == 3 && q->session().tracks.size() == before + (size_t) m && open,
             "tracce per personaggio: " + juce::String (m) + " create, " + juce::String (inGroup) + " nel gruppo Dialoghi, gruppo aperto");
 
     // Take file names.
@@ -203,7 +203,7 @@ void SelfTest::stepWorkflowTemplates()
     auto s = makeStepProject();
     s->setCues (cues, false);
     const auto html = cueSheetHtml (*s, "Prova");
-    const auto firstIn = secondsToTimecode (s->tcStart + 75.54166666666667, s->timecodeFormat());
+    const auto firstIn = secondsToTimecode (s->settings().tcStart + 75.54166666666667, s->timecodeFormat());
     expect (html.contains ("Ciao, &lt;mondo&gt; &amp; amici") && html.contains ("<h2>Zarek</h2>") && html.contains ("<h2>Mirel</h2>")
                 && html.contains ("3 cue: 3 da registrare") && firstIn == "00:01:15:13" && html.contains (firstIn),
             "foglio cue: riepilogo, copione per personaggio, testo con caratteri speciali protetti");

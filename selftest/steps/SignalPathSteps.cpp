@@ -115,7 +115,7 @@ void SelfTest::stepGroups()
 {
     auto p = makeStepProject();
     p->addTrack();
-    const auto& session = p->session;
+    const auto& session = p->session();
     expect (session.tracks.size() > 1, "gruppi: due tracce di prova");
     if (session.tracks.size() < 2)
         return;
@@ -220,7 +220,7 @@ void SelfTest::stepEq()
     }
 
     auto p = makeStepProject();
-    const auto& session = p->session;
+    const auto& session = p->session();
     const auto tone = makeAsset ("sin1k", 2, 24000,
                                  [] (int, int i) { return (float) (std::sin (twoPi * 1000.0 * i / rate) * 0.25); });
     p->replaceTrackClips (0, { makeClip (9500, tone, 0, 0, 24000) });

@@ -16,8 +16,8 @@ constexpr double testSampleRate = 48000.0;
 void SelfTest::stepSnapshots()
 {
     Project p (formatManager, testSampleRate);
-    auto& tracks = p.session.tracks;
-    auto& master = *p.session.master;
+    auto& tracks = p.session().tracks;
+    auto& master = *p.session().master;
 
     tracks[0].live->volumeDb.store (-6.0f);
     tracks[0].live->pan.store (-0.5f);
@@ -68,9 +68,9 @@ void SelfTest::stepSnapshots()
 
 void SelfTest::snapshotReloadChecks (Project& q, const juce::String& error)
 {
-    auto& tracks = q.session.tracks;
-    const bool reloaded = error.isEmpty() && q.snapshots.size() == 2 && q.snapshots[0].name == "Scena 1"
-                          && q.snapshots[0].strips.size() == tracks.size();
+    auto& tracks = q.session().tracks;
+    const bool reloaded = error.isEmpty() && q.getSnapshots().size() == 2 && q.getSnapshots()[0].name == "Scena 1"
+                          && q.getSnapshots()[0].strips.size() == tracks.size();
     expect (reloaded, "snapshot: salvati e ricaricati con la sessione " + error);
     if (! reloaded || tracks.size() < 2)
     {
@@ -80,7 +80,7 @@ void SelfTest::snapshotReloadChecks (Project& q, const juce::String& error)
     }
 
     tracks[0].live->volumeDb.store (5.0f);
-    q.recallSnapshot (q.snapshots[0].id);
+    q.recallSnapshot (q.getSnapshots()[0].id);
     expect (tracks[0].live->volumeDb.load() == -6.0f, "snapshot: dopo la ricarica il richiamo funziona sulle stesse tracce");
 
     tracks[0].live->comp.ratio.store (6.0f);

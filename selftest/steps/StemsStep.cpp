@@ -308,9 +308,9 @@ void SelfTest::stepStems()
             expect (two, "percorso completo: Dialoghi e M&E (due stem)");
             expect (two && entries[0].stems[0]->getLength() > 287997 && last > 0.99,
                     "percorso completo: lunghezza uguale al clip e avanzamento al 100%");
-            const auto before = p->session.tracks.size();
+            const auto before = p->session().tracks.size();
             const auto added = p->addStemTracks (entries, true, true);
-            const auto& tracks = p->session.tracks;
+            const auto& tracks = p->session().tracks;
             expect (added == 2 && tracks.size() == before + 2 && tracks[before + 1].name.contains ("M&E"),
                     "percorso completo: due tracce Dialoghi e M&E");
         }
@@ -324,13 +324,13 @@ void SelfTest::stepStems()
         clip.fadeIn = 100;
         clip.name = "Guida";
         p->replaceTrackClips (0, { clip });
-        const auto n = p->session.tracks.size();
+        const auto n = p->session().tracks.size();
 
         stems::ClipResult entry;
         entry.clipId = 1;
         entry.stems = { x(), x(), x() };
         const auto added = p->addStemTracks ({ entry }, false, true);
-        const auto& tracks = p->session.tracks;
+        const auto& tracks = p->session().tracks;
         expect (added == 3 && tracks.size() == n + 3, "stem: create tre tracce nuove");
         if (tracks.size() == n + 3)
         {
@@ -346,7 +346,7 @@ void SelfTest::stepStems()
                     "stem: i nomi derivano dalla traccia sorgente");
         }
         p->undo();
-        expect (p->session.tracks.size() == n && ! p->session.tracks[0].clips.empty() && ! p->session.tracks[0].clips[0].muted,
+        expect (p->session().tracks.size() == n && ! p->session().tracks[0].clips.empty() && ! p->session().tracks[0].clips[0].muted,
                 "stem: un solo undo toglie tutto");
     }
 

@@ -26,7 +26,7 @@ inline Clip clipOf (juce::int64 id, std::shared_ptr<Asset> asset, juce::int64 st
 /** The clip with that id on any track, or null. */
 inline const Clip* clipWithId (const Project& p, juce::int64 id)
 {
-    for (auto& t : p.session.tracks)
+    for (auto& t : p.session().tracks)
         for (auto& c : t.clips)
             if (c.id == id)
                 return &c;

@@ -117,7 +117,7 @@ void SelfTest::stepStretch (std::function<void()> next)
     stretchProject = makeStepProject();
     auto clip = makeClip (9100, assetOf ("sine", source), 24000, 0, 48000);
     clip.fadeIn = 4800;
-    stretchProject->session.tracks.front().clips.push_back (clip);
+    stretchProject->replaceTrackClips (0, { clip });
 
     const auto folder = tempFolder ("velmora-stretch-test");
     folder.deleteRecursively();

@@ -47,7 +47,7 @@ std::shared_ptr<Asset> voiceAsset (double seconds, int seed, float amplitude)
 
 const Track* trackNamed (Project& p, const juce::String& name)
 {
-    for (auto& t : p.session.tracks)
+    for (auto& t : p.session().tracks)
         if (t.name == name)
             return &t;
     return nullptr;
@@ -65,7 +65,7 @@ void toneClip (Project& p, size_t track, juce::int64 id, double start, double se
 {
     const auto length = (int) (seconds * rate);
     auto asset = makeAsset ("t", 1, length, [amplitude] (int, int i) { return amplitude * std::sin (0.1f * (float) i); });
-    auto clips = p.session.tracks[track].clips;
+    auto clips = p.session().tracks[track].clips;
     clips.push_back (makeClip (id, asset, (juce::int64) (start * rate), 0, length));
     p.replaceTrackClips (track, clips);
 }
@@ -80,7 +80,7 @@ void SelfTest::stepSync()
         auto p = makeStepProject();
         if (! templates.empty())
             applySessionTemplate (*p, templates.front());
-        const bool laidOut = p->session.tracks.size() == 4;
+        const bool laidOut = p->session().tracks.size() == 4;
         if (laidOut)
         {
             constexpr juce::int64 late = 192000 + 6576;
@@ -93,7 +93,7 @@ void SelfTest::stepSync()
                                                      return (i / 24000) % 3 == 1 ? 0.0f : v;
                                                  }),
                                                  192000, 0, 288000) });
-            p->replaceAutomationLane (p->session.tracks[3].id, 0,
+            p->replaceAutomationLane (p->session().tracks[3].id, 0,
                                       { { 1, 0, 0.0f }, { 2, late + 48000, -10.0f }, { 3, late + 96000, -10.0f }, { 4, 1440000, 0.0f } });
         }
 
@@ -101,7 +101,7 @@ void SelfTest::stepSync()
         const auto* moved = p->findClip (101);
         bool follows = false;
         if (moved != nullptr && laidOut)
-            for (auto& point : p->session.tracks[3].volAuto)
+            for (auto& point : p->session().tracks[3].volAuto)
                 follows = follows || (point.time == moved->start + 48000 && within (point.value, -10.0, 0.01));
         expect (follows, "allineamento: la curva di automazione segue il clip");
 
@@ -142,7 +142,7 @@ void SelfTest::stepSync()
         });
         if (laidOut)
         {
-            auto clips = p->session.tracks[3].clips;
+            auto clips = p->session().tracks[3].clips;
             for (auto& c : clips)
                 if (c.id == 101)
                 {
@@ -187,14 +187,14 @@ void SelfTest::stepSync()
         auto p = makeStepProject();
         if (! templates.empty())
             applySessionTemplate (*p, templates.front());
-        const bool laidOut = p->session.tracks.size() == 4;
+        const bool laidOut = p->session().tracks.size() == 4;
         if (laidOut)
         {
             toneClip (*p, 3, 1, 2.0, 2.0, 0.1f);
             toneClip (*p, 3, 2, 4.0, 1.0, 0.0f);
             toneClip (*p, 3, 3, 9.0, 1.0, 0.1f);
             toneClip (*p, 1, 4, 0.0, 12.0, 0.3f);
-            p->session.tracks[1].live->volumeDb.store (-6.0f);
+            p->session().tracks[1].live->volumeDb.store (-6.0f);
         }
 
         DuckingParams params;
@@ -205,7 +205,7 @@ void SelfTest::stepSync()
         params.lead = 0.1;
         params.gap = 0.3;
 
-        const auto zones = speechActivity (p->session.tracks, rate, params);
+        const auto zones = speechActivity (p->session().tracks, rate, params);
         expect (zones.size() == 2 && std::llabs (zones[0].first - 96000) <= 1440 && std::llabs (zones[0].second - 192000) <= 1440
                     && std::llabs (zones[1].first - 432000) <= 1440,
                 "ducking: due zone di parlato trovate (" + juce::String ((int) zones.size()) + ")");

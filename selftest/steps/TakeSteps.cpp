@@ -47,7 +47,7 @@ bool writeTakeFile (const juce::File& file, double seconds)
 
 const Track* trackWithId (const Project& p, int id)
 {
-    for (auto& t : p.session.tracks)
+    for (auto& t : p.session().tracks)
         if (t.id == id)
             return &t;
     return nullptr;
@@ -55,8 +55,8 @@ const Track* trackWithId (const Project& p, int id)
 
 const Clip* clipWithId (const Project& p, juce::int64 id, int* trackIndex = nullptr)
 {
-    for (size_t t = 0; t < p.session.tracks.size(); ++t)
-        for (auto& c : p.session.tracks[t].clips)
+    for (size_t t = 0; t < p.session().tracks.size(); ++t)
+        for (auto& c : p.session().tracks[t].clips)
             if (c.id == id)
             {
                 if (trackIndex != nullptr)
@@ -102,7 +102,7 @@ void SelfTest::stepTakeImport (std::function<void()> next)
                 + " copie ignorate (attesi 5 e 1): un nome diverso e' un'altra registrazione");
     expect (takes::countWithCue (p, found) == 4, "take: quattro file hanno un cue nella sessione");
     const auto plan = takes::makePlan (p, found, rate);
-    expect (plan.files.size() == 4 && plan.cueCount == 2 && plan.messages.size() == 1 && p.session.tracks.size() == 2,
+    expect (plan.files.size() == 4 && plan.cueCount == 2 && plan.messages.size() == 1 && p.session().tracks.size() == 2,
             "take: piano con 4 take su 2 cue, un avviso per il cue 99, tracce Alfa e Mirel create");
 
     p.importTakes (plan.files, [this, flag = alive, folder, next] (juce::StringArray errors, int count)
@@ -120,7 +120,7 @@ void SelfTest::takeImportChecks (const juce::File& folder, const juce::StringArr
     auto& p = *takeProject;
     expect (errors.isEmpty() && count == 4, "take: importate " + juce::String (count));
 
-    const auto& cues = p.session.adrCues;
+    const auto& cues = p.session().adrCues;
     const auto* ta = cues.size() == 2 ? trackWithId (p, p.trackForCharacter (cues[0])) : nullptr;
     const auto* tb = cues.size() == 2 ? trackWithId (p, p.trackForCharacter (cues[1])) : nullptr;
     const bool placed = ta != nullptr && tb != nullptr && ta->clips.size() == 3 && tb->clips.size() == 1;
@@ -171,7 +171,7 @@ void SelfTest::takeImportExtra (std::function<void()> next)
     int merged = 0;
     const auto found = takes::scanFolder (formatManager, fileOf (parts[0]), merged, 4);
     const auto plan = takes::makePlan (p, found, rate);
-    info ("cartella reale: " + juce::String ((int) p.session.adrCues.size()) + " cue, " + juce::String ((int) found.size()) + " file take, "
+    info ("cartella reale: " + juce::String ((int) p.session().adrCues.size()) + " cue, " + juce::String ((int) found.size()) + " file take, "
           + juce::String (merged) + " copie ignorate, " + juce::String ((int) plan.files.size()) + " da importare su "
           + juce::String (plan.cueCount) + " cue");
     if (readError.isNotEmpty())
@@ -265,7 +265,7 @@ void SelfTest::stepTakeApproval()
     p->undo();
     p->undo();
     Session copy;
-    p->session.cloneForRender (copy);
+    p->session().cloneForRender (copy);
     copy.sampleRate = rate;
     copy.master->limiter.store (false);
     const auto loud = makeAsset ("t", 2, 48000, [] (int, int) { return 0.5f; });
@@ -285,17 +285,17 @@ void SelfTest::stepTakeApproval()
     p->undo();
     expect (p->countTakes (g) == 3, "Take: l'eliminazione degli scartati si annulla");
 
-    const auto n = p->session.tracks.size();
+    const auto n = p->session().tracks.size();
     p->pushUndo();
     p->createCurrentTrack();
     p->dragClip (1, (int) n, 4800);
     p->commit();
     int where = -1;
     clipWithId (*p, 1, &where);
-    expect (p->session.tracks.size() == n + 1 && where == (int) n, "Traccia nuova: il clip finisce nella traccia creata");
+    expect (p->session().tracks.size() == n + 1 && where == (int) n, "Traccia nuova: il clip finisce nella traccia creata");
     p->undo();
     clipWithId (*p, 1, &where);
-    expect (p->session.tracks.size() == n && where == 0, "Traccia nuova: un solo Annulla toglie traccia e spostamento");
+    expect (p->session().tracks.size() == n && where == 0, "Traccia nuova: un solo Annulla toglie traccia e spostamento");
 
     const auto file = tempFolder().getChildFile ("selftest_take_scelta.qly");
     juce::String error;
@@ -309,6 +309,6 @@ void SelfTest::stepTakeApproval()
     auto muted = makeClip (2, silent, 48000, 0, 48000);
     muted.muted = true;
     q->replaceTrackClips (0, { plain, muted });
-    const auto removed = q->deleteMutedClips (q->session.tracks[0].id);
-    expect (removed == 1 && q->session.tracks[0].clips.size() == 1, "Clean up lanes: elimina i clip silenziati");
+    const auto removed = q->deleteMutedClips (q->session().tracks[0].id);
+    expect (removed == 1 && q->session().tracks[0].clips.size() == 1, "Clean up lanes: elimina i clip silenziati");
 }

@@ -25,7 +25,7 @@ float largest (const PeakRow& row)
 void SelfTest::stepTrackDelay()
 {
     auto p = makeStepProject();
-    const auto& session = p->session;
+    const auto& session = p->session();
     const auto dc = makeAsset ("dc", 2, 48000, [] (int, int) { return 0.5f; });
     p->replaceTrackClips (0, { makeClip (1, dc, 1000, 0, 40000) });
     session.tracks[0].live->delayMs.store (10.0f);
@@ -42,7 +42,7 @@ void SelfTest::stepTrackDelay()
 void SelfTest::stepTrackLimiter()
 {
     auto p = makeStepProject();
-    const auto& session = p->session;
+    const auto& session = p->session();
     auto& strip = *session.tracks[0].live;
     expect (! strip.limiter.load(), "limiter di traccia: spento di default");
 
@@ -117,7 +117,7 @@ void SelfTest::stepTrackMeters()
             "audio mono: un solo canale di picchi");
 
     auto p = makeStepProject();
-    const auto& session = p->session;
+    const auto& session = p->session();
     const auto dc = makeAsset ("dc", 2, 8192, [] (int, int) { return 0.25f; });
     p->replaceTrackClips (0, { makeClip (9990, dc, 0, 0, 8192) });
     session.master->limiter.store (false);

@@ -172,15 +172,15 @@ void SelfTest::stepPlayback()
     clip.id = 1;
     clip.asset = asset;
     clip.length = 24000;
-    auto& tracks = p.session.tracks;
-    tracks[0].clips = { clip };
+    auto& tracks = p.session().tracks;
+    p.replaceTrackClips (0, { clip });
 
     // Plays a copy of the session, with the video given, through a fresh engine; the
     // playing flag and the position.
     struct Played { bool playing = false; juce::int64 position = 0; };
     const auto play = [&p] (juce::int64 start, double seconds, std::shared_ptr<VideoAsset> video)
     {
-        auto copy = std::make_shared<Session> (p.session);
+        auto copy = std::make_shared<Session> (p.session());
         copy->video = std::move (video);
         AudioEngine player (1);
         player.setSession (copy);

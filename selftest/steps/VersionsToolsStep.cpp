@@ -23,7 +23,7 @@ std::shared_ptr<Asset> sineAsset (int ms, float a, float d)
 
 const Track& firstTrack (Project& p)
 {
-    return p.session.tracks.front();
+    return p.session().tracks.front();
 }
 } // namespace
 
@@ -77,8 +77,10 @@ void SelfTest::stepVersionsTools (std::function<void()> next)
         p->replaceTrackClips (0, { makeClip (1, half, 0, 0, 48000), makeClip (2, sineAsset (1000, 0.25f, 0.0f), 0, 0, 48000) });
         const auto peak = [&p] (int lane)
         {
-            p->session.tracks.front().soloLane = lane;
-            StepRender r (p->session, rate);
+            const auto& track = p->session().tracks.front();
+            if (track.soloLane != lane)
+                p->toggleSoloLane (track.id, lane);
+            StepRender r (p->session(), rate);
             r.session().master->limiter.store (false);
             const auto out = r.render (1000, 2048);
             return out.getMagnitude (0, out.getNumSamples());

@@ -61,8 +61,8 @@ juce::String oneLine (const juce::String& text)
 bool mixdown (const Project& p, const juce::File& file, juce::int64 rangeStart, juce::int64 rangeEnd, juce::String& message)
 {
     Session copy;
-    p.session.cloneForRender (copy);
-    copy.sampleRate = p.sampleRate;
+    p.session().cloneForRender (copy);
+    copy.sampleRate = p.getSampleRate();
     return renderMixdown (copy, testRate, file, [] (double) { return true; }, message, rangeStart, rangeEnd);
 }
 } // namespace
@@ -116,7 +116,7 @@ void SelfTest::stepVideo (std::function<void()> next)
     settings.tcFormat = 1;
     project->setSettings (settings);
 
-    const auto tracksBefore = project->session.tracks.size();
+    const auto tracksBefore = project->session().tracks.size();
     auto flag = alive;
     project->setVideo (videoFile, [this, flag, tracksBefore, next = std::move (next)] (juce::String error)
     {
@@ -128,9 +128,9 @@ void SelfTest::stepVideo (std::function<void()> next)
 void SelfTest::videoAttached (const juce::String& error, size_t tracksBefore, std::function<void()> next)
 {
     auto& p = *project;
-    const auto video = p.session.video;
+    const auto video = p.session().video;
     expect (error.isEmpty() && video != nullptr, "video caricato " + error);
-    expect (p.tcFormat == 2, "fps del video riconosciuti: il timecode della sessione passa da 24 a 25 fps");
+    expect (p.settings().tcFormat == 2, "fps del video riconosciuti: il timecode della sessione passa da 24 a 25 fps");
     if (video == nullptr)
     {
         next();
@@ -147,7 +147,7 @@ void SelfTest::videoAttached (const juce::String& error, size_t tracksBefore, st
                                             { return image.isValid() && image.getHeight() == thumbnailHeight; });
     expect ((int) thumbnails.size() == thumbnailsExpected && allThumbnails, "miniature: " + juce::String ((int) thumbnails.size()));
 
-    const auto& tracks = p.session.tracks;
+    const auto& tracks = p.session().tracks;
     const auto* first = tracks.empty() ? nullptr : &tracks.front();
     expect (tracks.size() == tracksBefore + 1 && first != nullptr && first->name == "Audio video",
             "audio del video estratto in una nuova traccia, in cima (vicino alla corsia video)");
@@ -229,7 +229,7 @@ void SelfTest::videoFolderCopyOpened (const juce::String& error, size_t firstTra
     bool opened = false;
     if (stepProjectB != nullptr)
     {
-        const auto& s = stepProjectB->session;
+        const auto& s = stepProjectB->session();
         const auto* clip = ! s.tracks.empty() && ! s.tracks.front().clips.empty() ? &s.tracks.front().clips.front() : nullptr;
         opened = s.video != nullptr && inside (s.video->file, copy) && ! s.tracks.empty()
                  && s.tracks.front().clips.size() == firstTrackClips && clip != nullptr && clip->asset != nullptr
@@ -241,7 +241,7 @@ void SelfTest::videoFolderCopyOpened (const juce::String& error, size_t firstTra
 
 void SelfTest::videoReloaded (const juce::String& error, std::function<void()> next)
 {
-    expect (error.isEmpty() && stepProjectA != nullptr && stepProjectA->session.video != nullptr, "ricarica sessione con video " + error);
+    expect (error.isEmpty() && stepProjectA != nullptr && stepProjectA->session().video != nullptr, "ricarica sessione con video " + error);
 
     // The reload makes its thumbnails in the background: the check waits for them.
     hold();
@@ -250,7 +250,7 @@ void SelfTest::videoReloaded (const juce::String& error, std::function<void()> n
     videoExports();
 
     project->setVideoOffset (videoOffset);
-    if (const auto& tracks = project->session.tracks; ! tracks.empty())
+    if (const auto& tracks = project->session().tracks; ! tracks.empty())
         tracks.front().live->view.height.store (trackHeight);
 
     videoIcons();
@@ -273,7 +273,7 @@ void SelfTest::videoReloaded (const juce::String& error, std::function<void()> n
 
 void SelfTest::videoThumbnailsReloaded (double waitedMs)
 {
-    const auto video = stepProjectA != nullptr ? stepProjectA->session.video : nullptr;
+    const auto video = stepProjectA != nullptr ? stepProjectA->session().video : nullptr;
     const auto count = video != nullptr ? (int) video->thumbnails.size() : 0;
 
     // The thumbnails arrive together, when their job has ended.
@@ -335,20 +335,20 @@ void SelfTest::videoExports()
 void SelfTest::videoIcons()
 {
     auto& p = *project;
-    if (p.session.tracks.empty())
+    if (p.session().tracks.empty())
         return;
 
-    const auto id = p.session.tracks.front().id;
+    const auto id = p.session().tracks.front().id;
     juce::Image picture (juce::Image::ARGB, trackPictureSide, trackPictureSide, true);
     picture.clear (picture.getBounds(), juce::Colour (0xff3366cc));
 
     p.setTracksIcon ({ id }, 3, {});
     p.setTracksIcon ({ id }, 0, picture);
-    expect (p.session.tracks.front().image.isValid(), "icone: l'immagine e' assegnata alla traccia");
+    expect (p.session().tracks.front().image.isValid(), "icone: l'immagine e' assegnata alla traccia");
 
     // Undo replaces the tracks: read the first one again.
     p.undo();
-    const auto& undone = p.session.tracks.front();
+    const auto& undone = p.session().tracks.front();
     expect (! undone.image.isValid() && undone.icon == 3, "icone: un solo undo torna all'icona precedente");
 
     expect (imageFromBase64 (imageToBase64Png (picture)).getWidth() == trackPictureSide, "icone: l'immagine fa il giro in base64");
@@ -362,7 +362,7 @@ void SelfTest::videoIcons()
 
 void SelfTest::videoOffsetReloaded (const juce::String& error)
 {
-    const auto* reloaded = stepProjectC != nullptr ? &stepProjectC->session : nullptr;
+    const auto* reloaded = stepProjectC != nullptr ? &stepProjectC->session() : nullptr;
     const auto* first = reloaded != nullptr && ! reloaded->tracks.empty() ? &reloaded->tracks.front() : nullptr;
     expect (error.isEmpty() && reloaded != nullptr && reloaded->video != nullptr && near (reloaded->video->offset.load(), videoOffset, 1.0e-9)
                 && first != nullptr && first->live->view.height.load() == trackHeight,

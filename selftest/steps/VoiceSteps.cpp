@@ -110,14 +110,14 @@ void SelfTest::stepVoices()
 
     // Part B: the split into two tracks of a clip that uses the middle of its file.
     auto p = makeStepProject();
-    const auto tracksBefore = p->session.tracks.size();
+    const auto tracksBefore = p->session().tracks.size();
     const auto n = (juce::int64) s1.size();
     const auto voice = makeAsset ("v", 2, (int) n, [&s1] (int, int i) { return s1[(size_t) i]; });
     p->replaceTrackClips (0, { makeClip (5001, voice, 48000, 24000, n - 48000) });
 
     const auto segments = voices::split (voice->buffer, 24000, n - 48000, rate, voiceParams);
     const auto r = p->splitVoices ({ { 5001, segments } }, true);
-    auto& tracks = p->session.tracks;
+    auto& tracks = p->session().tracks;
     bool twoEach = r == 2 && tracks.size() == tracksBefore + 2;
     juce::int64 total = 0;
     bool inside = twoEach;
@@ -136,7 +136,7 @@ void SelfTest::stepVoices()
 
     p->undo();
     source = p->findClip (5001);
-    expect (p->session.tracks.size() == tracksBefore && source != nullptr && ! source->muted, "voci: un solo passo di undo");
+    expect (p->session().tracks.size() == tracksBefore && source != nullptr && ! source->muted, "voci: un solo passo di undo");
 
     // Part C: stem tracks with the dialogue split into its two voices.
     stems::ClipResult entry;
@@ -145,6 +145,6 @@ void SelfTest::stepVoices()
     entry.voices = voices::split (voice->buffer, 0, n, rate, voiceParams);
     p->replaceTrackClips (0, { makeClip (5001, voice, 48000, 0, n) });
     const auto q = p->addStemTracks ({ entry }, false, false);
-    expect (q == 4 && p->session.tracks.size() == tracksBefore + 4,
+    expect (q == 4 && p->session().tracks.size() == tracksBefore + 4,
             "voci: nella separazione nascono Dialoghi maschile e femminile, Musica ed Effetti (" + juce::String (q) + " tracce)");
 }

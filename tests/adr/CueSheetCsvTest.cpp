@@ -4,6 +4,7 @@
 #include "ExportFixtures.h"
 #include "support/MediaFiles.h"
 #include "support/SessionFixtures.h"
+#include "support/ProjectTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -77,16 +78,16 @@ TEST (CueSheetCsv, OneLinePerCueInListOrder)
         p.addCue (c);
 
     // Takes 1 to 3 of the first cue in list order (later in time), take 2 rated 4, take 3 rejected.
-    const auto cueId = p.session.adrCues[1].id;
+    const auto cueId = p.session().adrCues[1].id;
     auto asset = test::makeAsset ("take", 48000);
     for (int take : { 3, 1, 2 })
     {
-        auto clip = test::makeClip (p.nextClipId++, asset, 10 * 48000, 48000);
+        auto clip = test::makeClip (fieldsOf (p).nextClipId++, asset, 10 * 48000, 48000);
         clip.cueId = cueId;
         clip.takeNo = take;
         clip.rating = take == 2 ? 4 : 1;
         clip.rejected = take == 3;
-        p.session.tracks[(size_t) take % 2].clips.push_back (clip);
+        fieldsOf (p).session.tracks[(size_t) take % 2].clips.push_back (clip);
     }
 
     const auto text = cueSheetCsv (p);

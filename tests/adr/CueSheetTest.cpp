@@ -2,6 +2,7 @@
 #include "ExportFixtures.h"
 #include "support/MediaFiles.h"
 #include "support/SessionFixtures.h"
+#include "support/ProjectTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -111,7 +112,7 @@ TEST (CueSheet, SummaryAndCharacterSections)
 {
     test::PublishingProject fixture;
     auto& p = *fixture.project;
-    p.currentFile = test::scratchFolder().getChildFile ("Il film & co.qly");
+    fieldsOf (p).currentFile = test::scratchFolder().getChildFile ("Il film & co.qly");
     test::setSetting (p, &SessionSettings::tcStart, 3600.0);
 
     auto first = test::cueAt (1, 0.0, 2.5, "anna");
@@ -131,16 +132,16 @@ TEST (CueSheet, SummaryAndCharacterSections)
         p.addCue (c);
 
     // Clips of takes 1, 2 and 4 of cue 4 on two tracks, take 2 active; an ordinary clip.
-    const auto fourthId = p.session.adrCues[3].id;
+    const auto fourthId = p.session().adrCues[3].id;
     auto asset = test::makeAsset ("take", 48000);
     for (int take : { 1, 4, 2 })
     {
-        auto clip = test::makeClip (p.nextClipId++, asset, 9 * 48000, 48000);
+        auto clip = test::makeClip (fieldsOf (p).nextClipId++, asset, 9 * 48000, 48000);
         clip.cueId = fourthId;
         clip.takeNo = take;
-        p.session.tracks[(size_t) (take % 2)].clips.push_back (clip);
+        fieldsOf (p).session.tracks[(size_t) (take % 2)].clips.push_back (clip);
     }
-    p.session.tracks[2].clips.push_back (test::makeClip (p.nextClipId++, asset, 0, 48000));
+    fieldsOf (p).session.tracks[2].clips.push_back (test::makeClip (fieldsOf (p).nextClipId++, asset, 0, 48000));
 
     const auto page = cueSheetHtml (p, "Foglio cue - Il film");
     EXPECT_TRUE (page.contains ("<title>Foglio cue - Il film</title>"));
@@ -242,7 +243,7 @@ TEST (CueSheet, StatusLabelIsTheSheetsTextForEveryStatus)
     ASSERT_EQ (summary.size(), 11);
     for (int i = 1; i < summary.size(); ++i)
     {
-        const auto status = p.session.adrCues[(size_t) i - 1].status;
+        const auto status = p.session().adrCues[(size_t) i - 1].status;
         EXPECT_EQ (CueStatus::label (status), summary[i][7]["text"].toString()) << "status " << status;
     }
     EXPECT_EQ (CueStatus::label (7), "Da rifare");

@@ -49,42 +49,42 @@ TEST (ImportCueList, ThreeNewCharactersAreOneUndoStep)
                                                           { "2", "01:00:20:00", "MARCO" },
                                                           { "3", "01:00:30:00", "LUCA" },
                                                           { "4", "01:00:40:00", "ANNA" } }));
-    const auto undoBefore = p.undoStack.size();
-    const auto tracksBefore = p.session.tracks.size();
+    const auto undoBefore = p.undoSteps().size();
+    const auto tracksBefore = p.session().tracks.size();
 
     const auto report = adr::importCueList (p, list, everything());
 
-    EXPECT_EQ (p.undoStack.size(), undoBefore + 1) << "one step for the whole import";
+    EXPECT_EQ (p.undoSteps().size(), undoBefore + 1) << "one step for the whole import";
     EXPECT_EQ (report.rows, 4);
     EXPECT_EQ (report.markers, 4);
     EXPECT_EQ (report.characterTracks, 3);
     EXPECT_EQ (report.cues, 4);
     EXPECT_TRUE (report.messages.contains ("3 tracce Dialoghi create (una per personaggio)."));
 
-    ASSERT_EQ (p.session.tracks.size(), tracksBefore + 3);
-    ASSERT_EQ (p.session.trackGroups.size(), 1u);
-    const auto group = p.session.trackGroups[0].id;
+    ASSERT_EQ (p.session().tracks.size(), tracksBefore + 3);
+    ASSERT_EQ (p.session().trackGroups.size(), 1u);
+    const auto group = p.session().trackGroups[0].id;
     for (const auto* name : { "ANNA", "MARCO", "LUCA" })
     {
         const int id = p.trackForCharacter ([name] { AdrCue c; c.character = name; return c; }());
         ASSERT_NE (p.findTrack (id), nullptr) << name;
         EXPECT_EQ (p.findTrack (id)->group, group) << name;
     }
-    ASSERT_EQ (p.session.adrCues.size(), 4u);
-    EXPECT_EQ (p.session.adrCues[0].in, 10 * sec) << "read at 25 fps less the start";
-    EXPECT_EQ (p.currentCue, p.session.adrCues[0].id);
-    EXPECT_EQ (p.session.markers.size(), 5u);
-    EXPECT_EQ (p.tcFormat, 2);
-    EXPECT_EQ (p.tcStart, 3600.0);
+    ASSERT_EQ (p.session().adrCues.size(), 4u);
+    EXPECT_EQ (p.session().adrCues[0].in, 10 * sec) << "read at 25 fps less the start";
+    EXPECT_EQ (p.selection().currentCue, p.session().adrCues[0].id);
+    EXPECT_EQ (p.session().markers.size(), 5u);
+    EXPECT_EQ (p.settings().tcFormat, 2);
+    EXPECT_EQ (p.settings().tcStart, 3600.0);
 
     p.undo();
-    EXPECT_EQ (p.session.tracks.size(), tracksBefore);
-    EXPECT_TRUE (p.session.trackGroups.empty());
-    EXPECT_TRUE (p.session.adrCues.empty());
-    ASSERT_EQ (p.session.markers.size(), 1u);
-    EXPECT_EQ (p.session.markers[0].name, "mio");
-    EXPECT_EQ (p.undoStack.size(), undoBefore) << "nothing of the import is left to undo";
-    EXPECT_EQ (p.tcFormat, 2) << "the time code is a setting, not undone";
+    EXPECT_EQ (p.session().tracks.size(), tracksBefore);
+    EXPECT_TRUE (p.session().trackGroups.empty());
+    EXPECT_TRUE (p.session().adrCues.empty());
+    ASSERT_EQ (p.session().markers.size(), 1u);
+    EXPECT_EQ (p.session().markers[0].name, "mio");
+    EXPECT_EQ (p.undoSteps().size(), undoBefore) << "nothing of the import is left to undo";
+    EXPECT_EQ (p.settings().tcFormat, 2) << "the time code is a setting, not undone";
 }
 
 TEST (ImportCueList, WhatTheOptionsLeaveOutIsNotMade)
@@ -103,9 +103,9 @@ TEST (ImportCueList, WhatTheOptionsLeaveOutIsNotMade)
     {
         PublishingProject f;
         auto& p = *f.project;
-        p.renameTrack (p.session.tracks[0].id, "Anna");
-        const auto undoBefore = p.undoStack.size();
-        const auto tracksBefore = p.session.tracks.size();
+        p.renameTrack (p.session().tracks[0].id, "Anna");
+        const auto undoBefore = p.undoSteps().size();
+        const auto tracksBefore = p.session().tracks.size();
 
         auto options = everything();
         options.importCues = c.cues;
@@ -114,23 +114,23 @@ TEST (ImportCueList, WhatTheOptionsLeaveOutIsNotMade)
         const auto report = adr::importCueList (p, list, options);
 
         EXPECT_EQ (report.rows, 2) << c.what;
-        EXPECT_EQ (p.session.adrCues.size(), c.cuesAfter) << c.what;
-        EXPECT_EQ (p.session.markers.size(), c.markersAfter) << c.what;
-        EXPECT_EQ (p.session.tracks.size(), tracksBefore + c.tracksAdded) << c.what;
-        EXPECT_EQ (p.undoStack.size(), undoBefore + c.undoSteps) << c.what;
+        EXPECT_EQ (p.session().adrCues.size(), c.cuesAfter) << c.what;
+        EXPECT_EQ (p.session().markers.size(), c.markersAfter) << c.what;
+        EXPECT_EQ (p.session().tracks.size(), tracksBefore + c.tracksAdded) << c.what;
+        EXPECT_EQ (p.undoSteps().size(), undoBefore + c.undoSteps) << c.what;
     }
 
     // A list none of whose rows can be placed changes nothing but the time code.
     PublishingProject f;
     auto& p = *f.project;
-    const auto undoBefore = p.undoStack.size();
+    const auto undoBefore = p.undoSteps().size();
     auto options = everything();
     options.tcStart = 4 * 3600.0;   // every cue falls before the start
     const auto report = adr::importCueList (p, list, options);
     EXPECT_EQ (report.rows, 0);
     EXPECT_EQ (report.messages.size(), 2);
-    EXPECT_EQ (p.undoStack.size(), undoBefore);
-    EXPECT_EQ (p.tcStart, 4 * 3600.0);
+    EXPECT_EQ (p.undoSteps().size(), undoBefore);
+    EXPECT_EQ (p.settings().tcStart, 4 * 3600.0);
 }
 
 // Rows without a number are numbered by the session; their markers carry that number,
@@ -157,16 +157,16 @@ TEST (ImportCueList, MarkersOfUnnumberedRowsReadTheNumberTheirCueReceives)
         adr::importCueList (p, list, options);
 
         juce::StringArray names;
-        for (const auto& marker : p.session.markers)
+        for (const auto& marker : p.session().markers)
             names.add (marker.name);
         EXPECT_EQ (names, juce::StringArray ({ "Cue 5", "Cue 21", "Cue 9", "Cue 22" }));
 
         if (cues)
-            for (const auto& marker : p.session.markers)
+            for (const auto& marker : p.session().markers)
             {
-                const auto cue = std::find_if (p.session.adrCues.begin(), p.session.adrCues.end(),
+                const auto cue = std::find_if (p.session().adrCues.begin(), p.session().adrCues.end(),
                                                [&] (const AdrCue& c) { return c.in == marker.pos; });
-                ASSERT_NE (cue, p.session.adrCues.end()) << marker.name;
+                ASSERT_NE (cue, p.session().adrCues.end()) << marker.name;
                 EXPECT_EQ (marker.name, "Cue " + juce::String (cue->number));
             }
     }

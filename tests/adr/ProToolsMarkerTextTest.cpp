@@ -71,12 +71,12 @@ TEST (ProToolsMarkerText, ReadsBackThroughTheCueImportInEveryFormat)
         EXPECT_EQ (result.startTimecode, p.formatTimecode (0.0)) << name;
         EXPECT_EQ (result.timeBase, 48000.0) << name;
         EXPECT_TRUE (result.warnings.isEmpty()) << name << ": " << result.warnings.joinIntoString ("; ");
-        ASSERT_EQ (result.rows.size(), p.session.adrCues.size()) << name;
+        ASSERT_EQ (result.rows.size(), p.session().adrCues.size()) << name;
 
         for (size_t i = 0; i < result.rows.size(); ++i)
         {
             const auto& row = result.rows[i];
-            const auto& cue = p.session.adrCues[i];
+            const auto& cue = p.session().adrCues[i];
             const auto where = name + ", cue " + juce::String (cue.number);
             EXPECT_EQ (row.number, juce::String (cue.number)) << where;
             EXPECT_EQ (row.tcIn, p.formatTimecode ((double) cue.in / 48000.0)) << where;
@@ -136,7 +136,7 @@ TEST (ProToolsMarkerText, FieldsHoldingSeparatorsKeepOneLinePerCue)
     for (size_t i = 0; i < result.rows.size(); ++i)
     {
         const auto& row = result.rows[i];
-        const auto& cue = p.session.adrCues[i];
+        const auto& cue = p.session().adrCues[i];
         SCOPED_TRACE ("cue " + juce::String (cue.number));
         EXPECT_EQ (row.number, juce::String (cue.number));
         EXPECT_EQ (row.character, expected[i].character);

@@ -4,6 +4,7 @@
 #include "support/MediaFiles.h"
 #include "support/MessageLoop.h"
 #include "support/SessionFixtures.h"
+#include "support/ProjectTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -134,10 +135,10 @@ struct TakeExport : ::testing::Test
     Clip& addTake (Project& project, size_t track, int cueId, int take, std::shared_ptr<Asset> asset, juce::int64 start,
                    juce::int64 length, juce::int64 offset = 0)
     {
-        auto clip = test::makeClip (project.nextClipId++, std::move (asset), start, length, offset);
+        auto clip = test::makeClip (fieldsOf (project).nextClipId++, std::move (asset), start, length, offset);
         clip.cueId = cueId;
         clip.takeNo = take;
-        return project.session.tracks[track].clips.emplace_back (clip);
+        return fieldsOf (project).session.tracks[track].clips.emplace_back (clip);
     }
 
     /** A cue with one in-memory take clip of the given length, made active. */
@@ -194,10 +195,10 @@ TEST_F (TakeExport, ActiveTakesOfAReloadedSession)
     auto& q = *reloaded.project;
     int loads = 0;
     q.loadSession (sessionFile, [&] (juce::String) { ++loads; });
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return loads > 0 && q.pendingJobs.load() == 0; }, 30000));
-    ASSERT_EQ (q.session.adrCues.size(), 4u);
-    ASSERT_TRUE (q.session.tracks[3].clips[0].asset->missing);
-    EXPECT_EQ (q.tcStart, 3600.0);
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return loads > 0 && q.getPendingJobs() == 0; }, 30000));
+    ASSERT_EQ (q.session().adrCues.size(), 4u);
+    ASSERT_TRUE (q.session().tracks[3].clips[0].asset->missing);
+    EXPECT_EQ (q.settings().tcStart, 3600.0);
 
     const auto out = folder.getChildFile ("Consegna/take");
     juce::StringArray errors;
@@ -302,8 +303,8 @@ TEST_F (TakeExport, FileNames)
     };
     for (auto& c : cases)
     {
-        p.session.adrCues.clear();
-        for (auto& t : p.session.tracks)
+        fieldsOf (p).session.adrCues.clear();
+        for (auto& t : fieldsOf (p).session.tracks)
             t.clips.clear();
         addCueWithTake (c.number, c.character, c.scene, c.take);
 

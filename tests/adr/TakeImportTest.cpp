@@ -5,6 +5,7 @@
 #include "support/MediaFiles.h"
 #include "support/SessionFixtures.h"
 #include "support/TakeFiles.h"
+#include "support/ProjectTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -143,7 +144,7 @@ TEST (TakePlan, CuesTracksPositionsAndWhatIsLeftOut)
     PlanFixture fx;
     auto& p = *fx.f.project;
     p.setAdrTargetTrack (fx.otherTrack);
-    const auto tracksBefore = p.session.tracks.size();
+    const auto tracksBefore = p.session().tracks.size();
 
     const std::vector<takes::FoundFile> files = {
         fx.file ("Cue001_Anna_T1.wav", 1, "Anna", 1, 3610.0),
@@ -158,8 +159,8 @@ TEST (TakePlan, CuesTracksPositionsAndWhatIsLeftOut)
 
     const auto plan = takes::makePlan (p, files, 48000.0);
 
-    ASSERT_EQ (p.session.tracks.size(), tracksBefore + 1) << "one track made for ANNA";
-    const auto& annaTrack = p.session.tracks.back();
+    ASSERT_EQ (p.session().tracks.size(), tracksBefore + 1) << "one track made for ANNA";
+    const auto& annaTrack = fieldsOf (p).session.tracks.back();
     EXPECT_EQ (annaTrack.name, "ANNA");
 
     struct Expected { size_t source; int track; juce::int64 start; int cue, take; bool best; };
@@ -195,15 +196,15 @@ TEST (TakePlan, TracksForCuesWithoutACharacterAndFilesAlreadyPresent)
     p.setCurrentTrack (fx.marcoTrack);
     EXPECT_EQ (takes::makePlan (p, { take }, 48000.0).files.at (0).trackId, fx.marcoTrack);
     p.setCurrentTrack (-1);
-    const auto before = p.session.tracks.size();
+    const auto before = p.session().tracks.size();
     const auto plan = takes::makePlan (p, { take }, 48000.0);
-    ASSERT_EQ (p.session.tracks.size(), before + 1);
-    EXPECT_EQ (plan.files.at (0).trackId, p.session.tracks.back().id);
+    ASSERT_EQ (p.session().tracks.size(), before + 1);
+    EXPECT_EQ (plan.files.at (0).trackId, fieldsOf (p).session.tracks.back().id);
 
     // A clip of this cue already plays the file; a clip of another cue does not count.
     auto asset = makeAsset ("Cue002", 100);
     asset->file = take.file;
-    auto clip = makeClip (p.nextClipId++, asset, 0, 100);
+    auto clip = makeClip (fieldsOf (p).nextClipId++, asset, 0, 100);
     clip.cueId = fx.silent;
     clip.takeNo = 1;
     p.findTrack (fx.otherTrack)->clips.push_back (clip);
@@ -218,7 +219,7 @@ TEST (TakePlan, FallbackRateWhenTheSessionHasNone)
 {
     PlanFixture fx;
     auto& p = *fx.f.project;
-    p.session.sampleRate = 0.0;
+    fieldsOf (p).session.sampleRate = 0.0;
     const auto plan = takes::makePlan (p, { fx.file ("Cue012_T1.wav", 12, "Marco", 1, 3601.0) }, 44100.0);
     ASSERT_EQ (plan.files.size(), 1u);
     EXPECT_EQ (plan.files[0].start, 44100);

@@ -23,8 +23,8 @@ TEST (MidiListen, PrintsEachNewCommandOnceAndEndsAfterItsTicks)
     {
         SCOPED_TRACE (c.testRun ? "test run" : "two minutes");
         commandLine::MidiListen listen;
-        ASSERT_EQ (listen.project->session.tracks.size(), 8u);
-        EXPECT_EQ (listen.project->sampleRate, 48000.0);
+        ASSERT_EQ (listen.project->session().tracks.size(), 8u);
+        EXPECT_EQ (listen.project->getSampleRate(), 48000.0);
 
         std::ostringstream out;
         int ends = 0, returnValue = -1;
@@ -46,7 +46,7 @@ TEST (MidiListen, PrintsEachNewCommandOnceAndEndsAfterItsTicks)
         listen.surface->apply ({ Command::play, 0, 0.0f });
         monitor.timerCallback();
 
-        const auto trackName = listen.project->session.tracks[0].name;
+        const auto trackName = listen.project->session().tracks[0].name;
         const auto received = "ricevuto: mute 1 -> " + trackName + "\nricevuto: play\n";
         EXPECT_EQ (juce::String (out.str()), received);
 

@@ -146,7 +146,7 @@ TEST (RecordingDevice, PunchOnACueLandsWhereItWasPlayed)
     cue.in = cueIn;
     cue.out = cueOut;
     const int cueId = p.addCue (cue);
-    const int trackId = p.session.tracks[0].id;
+    const int trackId = p.session().tracks[0].id;
     bool finished = false;
     juce::StringArray errors;
     p.addRecordings ({ { trackId, take.file, take.firstSample, take.latency, cueId, "Sam_7_T{take}" } },
@@ -157,8 +157,8 @@ TEST (RecordingDevice, PunchOnACueLandsWhereItWasPlayed)
     ASSERT_NE (p.findCue (cueId), nullptr);
     EXPECT_EQ (p.findCue (cueId)->status, (int) CueStatus::Recorded);
     EXPECT_EQ (p.findCue (cueId)->activeTake, 1);
-    ASSERT_EQ (p.session.tracks[0].clips.size(), 1u);
-    const auto& clip = p.session.tracks[0].clips[0];
+    ASSERT_EQ (p.session().tracks[0].clips.size(), 1u);
+    const auto& clip = p.session().tracks[0].clips[0];
     EXPECT_EQ (clip.takeNo, 1);
     EXPECT_FALSE (clip.muted);
     EXPECT_EQ (clip.length, take.samplesWritten);

@@ -10,6 +10,7 @@
 #include "support/MediaFiles.h"
 #include "support/RenderFixtures.h"
 #include "support/SessionFixtures.h"
+#include "support/ProjectTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -73,7 +74,7 @@ struct AutomationBehindLatency : ::testing::Test
         auto asset = test::writtenAsset (fixture.formats, file, [] (int, juce::int64 i) { return tone (i); }, 2 * stepAt);
         ASSERT_NE (asset, nullptr);
         track.clips.push_back (test::makeClip (1, asset, 0, 2 * stepAt));
-        p.nextClipId = 2;
+        fieldsOf (p).nextClipId = 2;
 
         // 0 dB up to the sample before the second, -20 dB from it on.
         track.live->autoMode = 1;
@@ -96,7 +97,7 @@ struct AutomationBehindLatency : ::testing::Test
         ExportOptions options;
         options.depth = 32;
         const auto file = test::scratchFolder().getChildFile (name + ".wav");
-        const Session copy = p.session;
+        const Session copy = p.session();
         ExportResult result;
         test::runOnJobThread ([&] { result = exportAudio (copy, rate, options, file, name, {}); });
         EXPECT_TRUE (result.ok) << result.message;
@@ -110,7 +111,7 @@ TEST_F (AutomationBehindLatency, TheStepLandsOnItsSampleInPlaybackExportAndFreez
 {
     // Playback: the compensated output is late by the insert's latency, and so is the step.
     test::Renderer renderer;
-    const auto played = test::renderSession (renderer, p.session, 0, (int) stepAt + 4096);
+    const auto played = test::renderSession (renderer, p.session(), 0, (int) stepAt + 4096);
     EXPECT_NEAR ((double) stepIn (played, stepAt - 4000, latency), (double) (stepAt + latency), 1.0);
 
     // Export: every latency trimmed, the step on the second.

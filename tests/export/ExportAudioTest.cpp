@@ -17,6 +17,7 @@
 #include "support/SessionFixtures.h"
 #include "support/SyntheticDevice.h"
 #include "support/TestPlugin.h"
+#include "support/ProjectTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -87,10 +88,10 @@ struct DeliverySession : ::testing::Test
     {
         applySessionTemplate (p, sessionTemplates()[0]);
         p.addTrack();
-        ASSERT_EQ (p.session.tracks.size(), 5u);
+        ASSERT_EQ (p.session().tracks.size(), 5u);
         for (size_t i = 0; i < 5; ++i)
         {
-            auto& track = p.session.tracks[i];
+            auto& track = fieldsOf (p).session.tracks[i];
             auto& live = *track.live;
             live.eq.enabled = false;
             live.comp.on = false;
@@ -98,7 +99,7 @@ struct DeliverySession : ::testing::Test
             live.volumeDb = 0.0f;
             track.clips.push_back (makeClip (9000 + (int) i, toneAsset (amplitudes[i]), 0, toneLength));
         }
-        p.session.master->limiter = false;
+        fieldsOf (p).session.master->limiter = false;
     }
 };
 } // namespace
@@ -112,7 +113,7 @@ TEST_F (DeliverySession, PackageOfMixAndRoleStemsAsWrittenAndNormalisedAlike)
     options.presetName = "Prova";
     const auto folder = scratchFolder().getChildFile ("consegna");
 
-    const auto plain = exportOnJobThread (p.session, options, folder, "prova");
+    const auto plain = exportOnJobThread (p.session(), options, folder, "prova");
     ASSERT_TRUE (plain.ok) << plain.message;
     EXPECT_EQ (namesIn (folder).joinIntoString (" "),
                "prova_DIA.wav prova_FX.wav prova_ME.wav prova_MIX.wav prova_rapporto.html");
@@ -154,7 +155,7 @@ TEST_F (DeliverySession, PackageOfMixAndRoleStemsAsWrittenAndNormalisedAlike)
     options.value = -23.0;
     options.ceiling = -1.0;
     const auto normFolder = folder.getChildFile ("norm");
-    const auto norm = exportOnJobThread (p.session, options, normFolder, "prova");
+    const auto norm = exportOnJobThread (p.session(), options, normFolder, "prova");
     ASSERT_TRUE (norm.ok) << norm.message;
     ASSERT_EQ (norm.rows.size(), 4u);
     EXPECT_LT (norm.gainDb, -8.0);
@@ -190,14 +191,14 @@ TEST_F (DeliverySession, PackageOfMixAndRoleStemsAsWrittenAndNormalisedAlike)
 // and ignore solos; names are made legal.
 TEST_F (DeliverySession, PerTrackStemsEachTrackAloneUnderItsNumber)
 {
-    p.session.tracks[3].live->mute = true;   // Dialoghi
-    p.session.tracks[1].live->solo = true;   // M&E
-    p.session.tracks[4].name = "Voce: a/b?";
+    fieldsOf (p).session.tracks[3].live->mute = true;   // Dialoghi
+    fieldsOf (p).session.tracks[1].live->solo = true;   // M&E
+    fieldsOf (p).session.tracks[4].name = "Voce: a/b?";
 
     ExportOptions options;
     options.stems = true;
     const auto folder = scratchFolder().getChildFile ("stem");
-    const auto result = exportOnJobThread (p.session, options, folder, "Film");
+    const auto result = exportOnJobThread (p.session(), options, folder, "Film");
     ASSERT_TRUE (result.ok) << result.message;
     EXPECT_EQ (result.message, "4 stem esportati in " + folder.getFullPathName());
     EXPECT_EQ (namesIn (folder).joinIntoString (" "),
@@ -370,7 +371,7 @@ TEST_F (DeliverySession, CancelKeepsTheFinishedFilesAndLeavesNoTemporaryFile)
 
     // Four files of a quarter each: the second stem runs from 0.5.
     double seen = 0.0;
-    const auto result = exportOnJobThread (p.session, options, folder, "prova", [&seen] (double f)
+    const auto result = exportOnJobThread (p.session(), options, folder, "prova", [&seen] (double f)
     {
         seen = std::max (seen, f);
         return f < 0.55;
@@ -393,7 +394,7 @@ TEST_F (DeliverySession, ReportThatCannotBeWrittenIsNamedInTheMessage)
     // A folder with a file in it where the report should go.
     ASSERT_TRUE (folder.getChildFile ("prova_rapporto.html").getChildFile ("x").create());
 
-    const auto result = exportOnJobThread (p.session, options, folder, "prova");
+    const auto result = exportOnJobThread (p.session(), options, folder, "prova");
     ASSERT_TRUE (result.ok) << result.message;
     EXPECT_TRUE (result.reportFile.isEmpty());
     EXPECT_TRUE (result.message.endsWith ("\nImpossibile creare " + folder.getChildFile ("prova_rapporto.html").getFullPathName()))

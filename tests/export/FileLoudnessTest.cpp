@@ -10,6 +10,7 @@
 #include "support/JobRuns.h"
 #include "support/MediaFiles.h"
 #include "support/SessionFixtures.h"
+#include "support/ProjectTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -73,15 +74,15 @@ TEST (FileLoudness, NormalisedAndLimitedExportsAgreeWithIndependentMeters)
 {
     PublishingProject fixture;
     Project& p = *fixture.project;
-    p.session.tracks[0].clips.push_back (makeClip (7000, toneAsset (384000, 997.0, (float) std::pow (10.0, -1.5)), 0, 384000));
-    p.session.master->limiter = false;
+    fieldsOf (p).session.tracks[0].clips.push_back (makeClip (7000, toneAsset (384000, 997.0, (float) std::pow (10.0, -1.5)), 0, 384000));
+    fieldsOf (p).session.master->limiter = false;
     const auto folder = scratchFolder();
 
     ExportOptions loud;
     loud.norm = 2;
     loud.value = -23.0;
     const auto lufsFile = folder.getChildFile ("lufs.wav");
-    ASSERT_TRUE (exportOnJobThread (p.session, loud, lufsFile).ok);
+    ASSERT_TRUE (exportOnJobThread (p.session(), loud, lufsFile).ok);
     EXPECT_NEAR (measureWithLibebur128 (lufsFile).loudnessLufs, -23.0, 0.3);
     expectAgreesWithLibebur128 (lufsFile);
 
@@ -90,7 +91,7 @@ TEST (FileLoudness, NormalisedAndLimitedExportsAgreeWithIndependentMeters)
     limit.value = -0.5;
     limit.ceiling = -1.0;
     const auto limitFile = folder.getChildFile ("limit.wav");
-    ASSERT_TRUE (exportOnJobThread (p.session, limit, limitFile).ok);
+    ASSERT_TRUE (exportOnJobThread (p.session(), limit, limitFile).ok);
     EXPECT_LE (measureWithLibebur128 (limitFile).truePeakDb, -0.9);
     const auto ffmpegPeak = truePeakWithFfmpeg (limitFile);
     ASSERT_FALSE (std::isnan (ffmpegPeak));
@@ -106,23 +107,23 @@ TEST (FileLoudness, DeliveryMixAgreesWithLibebur128)
     Project& p = *fixture.project;
     applySessionTemplate (p, sessionTemplates()[0]);
     p.addTrack();
-    ASSERT_EQ (p.session.tracks.size(), 5u);
+    ASSERT_EQ (p.session().tracks.size(), 5u);
     const float amplitudes[] { 0.5f, 0.2f, 0.05f, 0.1f, 0.03f };
     for (size_t i = 0; i < 5; ++i)
     {
-        auto& track = p.session.tracks[i];
+        auto& track = fieldsOf (p).session.tracks[i];
         track.live->eq.enabled = false;
         track.live->comp.on = false;
         track.live->limiter = false;
         track.live->volumeDb = 0.0f;
         track.clips.push_back (makeClip (9000 + (int) i, toneAsset (96000, 1000.0, amplitudes[i]), 0, 96000));
     }
-    p.session.master->limiter = false;
+    fieldsOf (p).session.master->limiter = false;
 
     ExportOptions options;
     options.delivery = true;
     const auto folder = scratchFolder().getChildFile ("consegna");
-    ASSERT_TRUE (exportOnJobThread (p.session, options, folder).ok);
+    ASSERT_TRUE (exportOnJobThread (p.session(), options, folder).ok);
     const auto mix = folder.getChildFile ("prova_MIX.wav");
     expectAgreesWithLibebur128 (mix);
     EXPECT_NEAR (measure (mix).peak, 20.0 * std::log10 (0.38), 0.05);

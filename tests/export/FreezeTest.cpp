@@ -13,6 +13,7 @@
 #include "support/RenderFixtures.h"
 #include "support/SessionFixtures.h"
 #include "support/TestPlugin.h"
+#include "support/ProjectTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +68,7 @@ struct Freeze : ::testing::Test
         auto& clips = track().clips;
         clips.push_back (test::makeClip (id, test::wavAsset (fixture.formats, "voice" + juce::String (id), length, (int) id),
                                          start, length));
-        p.nextClipId = std::max (p.nextClipId, id + 1);
+        fieldsOf (p).nextClipId = std::max (fieldsOf (p).nextClipId, id + 1);
         return clips.back();
     }
 
@@ -77,7 +78,7 @@ struct Freeze : ::testing::Test
     juce::AudioBuffer<float> mixdown (const juce::String& name)
     {
         const auto file = test::scratchFolder().getChildFile (name + ".wav");
-        const Session copy = p.session;
+        const Session copy = p.session();
         bool ok = false;
         juce::String message;
         test::runOnJobThread ([&] { ok = renderMixdown (copy, rate, file, {}, message, -1, -1); });
@@ -160,10 +161,10 @@ TEST_F (Freeze, MixdownIsTheSameBeforeAndAfterFreezing)
         const auto before = mixdown (juce::String ("before_") + c.name);
         ASSERT_GT (before.getMagnitude (0, before.getNumSamples()), 0.01f);
 
-        const auto steps = p.undoStack.size();
+        const auto steps = p.undoSteps().size();
         ASSERT_EQ (freeze(), "");
         ASSERT_NE (track().frozen, nullptr);
-        EXPECT_EQ (p.undoStack.size(), steps + 1);
+        EXPECT_EQ (p.undoSteps().size(), steps + 1);
 
         const auto& frozen = *track().frozen;
         EXPECT_EQ (frozen.file.getParentDirectory(), out);
@@ -189,16 +190,16 @@ TEST_F (Freeze, UnfreezeIsOneUndoStepThatKeepsTheFile)
     const auto file = track().frozen->file;
     EXPECT_EQ (file.getFileName(), "Dialoghi_freeze.wav");
 
-    const auto steps = p.undoStack.size();
+    const auto steps = p.undoSteps().size();
     const auto published = fixture.published.size();
     p.unfreezeTrack (trackId);
     EXPECT_EQ (track().frozen, nullptr);
-    EXPECT_EQ (p.undoStack.size(), steps + 1);
+    EXPECT_EQ (p.undoSteps().size(), steps + 1);
     EXPECT_GT (fixture.published.size(), published);
     EXPECT_TRUE (file.existsAsFile());
 
     p.unfreezeTrack (trackId);   // not frozen: nothing
-    EXPECT_EQ (p.undoStack.size(), steps + 1);
+    EXPECT_EQ (p.undoSteps().size(), steps + 1);
 
     p.undo();
     ASSERT_NE (track().frozen, nullptr);
@@ -218,14 +219,14 @@ TEST_F (Freeze, ReportsItsStatusWhileItRenders)
     {
         seen.addIfNotAlreadyThere (p.getJobStatus());
         const bool goOn = progress (f);
-        seen.addIfNotAlreadyThere (p.getJobStatus() + (p.jobProgress.load() == (float) f ? " 1" : " 0"));
+        seen.addIfNotAlreadyThere (p.getJobStatus() + (p.getJobProgress() == (float) f ? " 1" : " 0"));
         return goOn;
     };
 
     ASSERT_EQ (freeze(), "");
     EXPECT_EQ (seen, juce::StringArray ({ "Freeze della traccia", "Freeze della traccia 1" }));
     EXPECT_EQ (p.getJobStatus(), "");
-    EXPECT_EQ (p.jobProgress.load(), -1.0f);
+    EXPECT_EQ (p.getJobProgress(), -1.0f);
 }
 
 TEST_F (Freeze, RefusalsChangeNothing)
@@ -260,7 +261,7 @@ TEST_F (Freeze, RefusalsChangeNothing)
     for (auto& c : cases)
     {
         const auto id = c.prepare (*this);
-        const auto steps = p.undoStack.size();
+        const auto steps = p.undoSteps().size();
         const auto published = fixture.published.size();
 
         juce::String text;
@@ -269,8 +270,8 @@ TEST_F (Freeze, RefusalsChangeNothing)
 
         EXPECT_EQ (calls, 1) << c.name;
         EXPECT_EQ (text, c.text) << c.name;
-        EXPECT_EQ (p.pendingJobs.load(), 0) << c.name;
-        EXPECT_EQ (p.undoStack.size(), steps) << c.name;
+        EXPECT_EQ (p.getPendingJobs(), 0) << c.name;
+        EXPECT_EQ (p.undoSteps().size(), steps) << c.name;
         EXPECT_EQ (fixture.published.size(), published) << c.name;
         EXPECT_FALSE (out.exists()) << c.name;
     }
@@ -296,7 +297,7 @@ TEST_F (Freeze, TrackGoneOrSessionReplacedWhileRendering)
         });
 
         EXPECT_EQ (text, "Freeze non riuscito.") << newSession;
-        for (auto& t : p.session.tracks)
+        for (auto& t : fieldsOf (p).session.tracks)
             EXPECT_EQ (t.frozen, nullptr) << newSession;
     }
 
@@ -318,6 +319,6 @@ TEST_F (Freeze, RenderThatCannotBeWritten)
 
     EXPECT_EQ (text, "Impossibile scrivere " + out.getChildFile ("Dialoghi_freeze.wav").getFullPathName());
     EXPECT_EQ (track().frozen, nullptr);
-    EXPECT_TRUE (p.undoStack.empty());
+    EXPECT_TRUE (p.undoSteps().empty());
     EXPECT_EQ (writtenFiles(), juce::StringArray());
 }

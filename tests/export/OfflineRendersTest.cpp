@@ -18,6 +18,7 @@
 #include "support/SessionFixtures.h"
 #include "support/SyntheticDevice.h"
 #include "support/TestPlugin.h"
+#include "support/ProjectTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -316,7 +317,7 @@ TEST (OfflineRenders, AnExportAndAFreezeAtOnceGiveTheirSamplesAlone)
     setTestPluginGain (*plugin, 0.7f);
     const int otherId = p.createTrack();
     p.findTrack (otherId)->clips.push_back (makeClip (2, voiceAsset (72000, 97.0, 4), lead, 72000));
-    p.nextClipId = 3;
+    fieldsOf (p).nextClipId = 3;
 
     const auto folder = scratchFolder();
     const auto frozenOut = folder.getChildFile ("Elaborati");
@@ -330,7 +331,7 @@ TEST (OfflineRenders, AnExportAndAFreezeAtOnceGiveTheirSamplesAlone)
     };
     const auto exportTo = [&] (const juce::File& file, const std::function<bool (double)>& progress)
     {
-        return exportAudio (p.session, rate, floatMix(), file, "mix", progress);
+        return exportAudio (p.session(), rate, floatMix(), file, "mix", progress);
     };
 
     // Each alone.

@@ -8,6 +8,7 @@
 #include "support/MediaFiles.h"
 #include "support/SessionFixtures.h"
 #include "support/TestFifo.h"
+#include "support/ProjectTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -77,7 +78,7 @@ struct ReconformSession
     }
 
     Project& project() { return *f.project; }
-    std::vector<Clip>& clips() { return f.project->session.tracks[0].clips; }
+    std::vector<Clip>& clips() { return fieldsOf (*f.project).session.tracks[0].clips; }
 
     juce::File write (const juce::String& name, const juce::String& text)
     {
@@ -96,13 +97,13 @@ struct ReconformSession
         clip.fadeOut = 960;
         clips().push_back (clip);
         clips().push_back (test::makeClip (2, asset, 40 * sec, sec, 0));
-        p.nextClipId = 10;
+        fieldsOf (p).nextClipId = 10;
         test::addSecondsCue (p, 1, 1.0, 2.0);
         test::addSecondsCue (p, 2, 12.0, 14.0);
         test::addSecondsCue (p, 3, 25.0, 27.0);
         p.addMarker (12 * sec, "scena");
-        p.undoStack.clear();
-        p.modified = false;
+        fieldsOf (p).undoStack.clear();
+        fieldsOf (p).modified = false;
     }
 
     juce::String run (bool addMarkers, bool saveFirst, bool apply)
@@ -230,7 +231,7 @@ TEST (ReconformRun, PreviewReportsAndApplyMovesEverythingInOneUndo)
     ReconformSession s;
     s.fill();
     auto& p = s.project();
-    const auto before = p.session;
+    const auto before = p.session();
 
     const auto preview = s.run (true, true, false);
     const juce::String report = "3 pezzi in comune (28.0 s spostati)\n"
@@ -241,9 +242,9 @@ TEST (ReconformRun, PreviewReportsAndApplyMovesEverythingInOneUndo)
                                 "Marker spostati: 1, marker sul materiale nuovo: 1";
     EXPECT_EQ (preview, report + "\n\n" + previewEnd);
     EXPECT_EQ (clipStarts (s.clips()), clipStarts (before.tracks[0].clips));
-    EXPECT_EQ (p.session.markers.size(), 1u);
-    EXPECT_TRUE (p.undoStack.empty());
-    EXPECT_FALSE (p.modified);
+    EXPECT_EQ (p.session().markers.size(), 1u);
+    EXPECT_TRUE (p.undoSteps().empty());
+    EXPECT_FALSE (p.isModified());
 
     const auto applied = s.run (true, true, true);
     EXPECT_EQ (applied, report + "\n\n" + applyEnd) << "a session without a file keeps no safety version";
@@ -272,7 +273,7 @@ TEST (ReconformRun, PreviewReportsAndApplyMovesEverythingInOneUndo)
         EXPECT_EQ (clips[i].fadeOut, parts[i].fadeOut) << i;
     }
 
-    const auto& cues = p.session.adrCues;
+    const auto& cues = p.session().adrCues;
     ASSERT_EQ (cues.size(), 3u);
     EXPECT_EQ (cues[0].status, CueStatus::ToRedo);
     EXPECT_EQ (cues[0].notes, "[Fuori dal nuovo montaggio]");
@@ -282,21 +283,21 @@ TEST (ReconformRun, PreviewReportsAndApplyMovesEverythingInOneUndo)
     EXPECT_EQ (cues[2].in, 5 * sec);
     EXPECT_EQ (cues[2].out, 7 * sec);
 
-    const auto& markers = p.session.markers;
+    const auto& markers = p.session().markers;
     ASSERT_EQ (markers.size(), 2u);
     EXPECT_EQ (markers[0].name, "Inserito 1 (3.0 s)");
     EXPECT_EQ (markers[0].pos, 18 * sec);
     EXPECT_EQ (markers[1].name, "scena");
     EXPECT_EQ (markers[1].pos, 23 * sec);
 
-    EXPECT_EQ (p.undoStack.size(), 1u);
+    EXPECT_EQ (p.undoSteps().size(), 1u);
     p.undo();
     EXPECT_EQ (clipStarts (s.clips()), clipStarts (before.tracks[0].clips));
     EXPECT_EQ (s.clips()[0].length, 25 * sec);
-    EXPECT_EQ (p.session.adrCues[0].status, before.adrCues[0].status);
-    EXPECT_EQ (p.session.adrCues[1].in, 12 * sec);
-    ASSERT_EQ (p.session.markers.size(), 1u);
-    EXPECT_EQ (p.session.markers[0].pos, 12 * sec);
+    EXPECT_EQ (p.session().adrCues[0].status, before.adrCues[0].status);
+    EXPECT_EQ (p.session().adrCues[1].in, 12 * sec);
+    ASSERT_EQ (p.session().markers.size(), 1u);
+    EXPECT_EQ (p.session().markers[0].pos, 12 * sec);
 
     // Without markers on the new material.
     EXPECT_TRUE (s.run (false, false, true).contains ("marker sul materiale nuovo: 0\n\n"));
@@ -318,12 +319,12 @@ TEST (ReconformRun, ACueOverACutIsNotStretchedButMarkedAndNamed)
     // Cue 17 runs from 17:00 into the R3 shot (21:10 at 25 fps); cue 3 stays inside R1.
     test::addSecondsCue (p, 17, 17.0, 21.4, "MARIO");
     test::addSecondsCue (p, 3, 3.0, 5.0, "ANNA");
-    for (auto& cue : p.session.adrCues)
+    for (auto& cue : fieldsOf (p).session.adrCues)
         cue.status = CueStatus::Recorded;
-    p.undoStack.clear();
-    const auto before = p.session.adrCues;
+    fieldsOf (p).undoStack.clear();
+    const auto before = p.session().adrCues;
     // The cues by in point: cue 3, then cue 17.
-    const auto& cues = p.session.adrCues;
+    const auto& cues = p.session().adrCues;
     ASSERT_EQ (before.size(), 2u);
     ASSERT_EQ (before[1].number, 17);
     const auto length17 = before[1].out - before[1].in;
@@ -343,14 +344,14 @@ TEST (ReconformRun, ACueOverACutIsNotStretchedButMarkedAndNamed)
     EXPECT_EQ (cues[0].out, 29 * sec);
     EXPECT_EQ (cues[0].status, CueStatus::Recorded);
 
-    ASSERT_EQ (p.undoStack.size(), 1u);
+    ASSERT_EQ (p.undoSteps().size(), 1u);
     p.undo();
-    ASSERT_EQ (p.session.adrCues.size(), before.size());
+    ASSERT_EQ (p.session().adrCues.size(), before.size());
     for (size_t i = 0; i < before.size(); ++i)
     {
-        EXPECT_EQ (p.session.adrCues[i].in, before[i].in) << i;
-        EXPECT_EQ (p.session.adrCues[i].out, before[i].out) << i;
-        EXPECT_EQ (p.session.adrCues[i].status, before[i].status) << i;
+        EXPECT_EQ (p.session().adrCues[i].in, before[i].in) << i;
+        EXPECT_EQ (p.session().adrCues[i].out, before[i].out) << i;
+        EXPECT_EQ (p.session().adrCues[i].status, before[i].status) << i;
     }
 }
 
@@ -388,7 +389,7 @@ TEST (ReconformRun, FailuresEndAsReportTextAndChangeNothing)
             EXPECT_EQ (reconform::run (p, c.oldEdl, c.newEdl, true, true, apply), c.expected) << c.name;
             EXPECT_EQ (s.clips().size(), 2u) << c.name;
             EXPECT_EQ (s.clips()[0].start, 5 * sec) << c.name;
-            EXPECT_TRUE (p.undoStack.empty()) << c.name;
+            EXPECT_TRUE (p.undoSteps().empty()) << c.name;
         }
 }
 
@@ -425,8 +426,8 @@ TEST (ReconformRun, TheSafetyVersionComesFirstOrNothingIsApplied)
         << "the reason is given";
     EXPECT_EQ (s.clips().size(), 2u);
     EXPECT_EQ (s.clips()[0].start, 5 * sec);
-    EXPECT_TRUE (p.undoStack.empty());
-    EXPECT_FALSE (p.modified);
+    EXPECT_TRUE (p.undoSteps().empty());
+    EXPECT_FALSE (p.isModified());
 
     // With the folder free, the version holds the session as it was before the change.
     ASSERT_TRUE (blocker.deleteFile());
@@ -506,8 +507,8 @@ TEST (ReconformRun, ListsItCannotFollowWholeAreRefusedWithTheirLinesAndNothingIs
         EXPECT_FALSE (text.contains ("FATTO")) << c.name;
         EXPECT_EQ (clipStarts (s.clips()), (std::vector<juce::int64> { 5 * sec, 40 * sec })) << c.name;
         EXPECT_EQ (s.clips()[0].length, 25 * sec) << c.name;
-        EXPECT_TRUE (p.undoStack.empty()) << c.name;
-        EXPECT_EQ (p.session.markers.size(), 1u) << c.name;
+        EXPECT_TRUE (p.undoSteps().empty()) << c.name;
+        EXPECT_EQ (p.session().markers.size(), 1u) << c.name;
     }
     EXPECT_TRUE (fifo.stillAFifo());
 }
@@ -570,7 +571,7 @@ TEST (ReconformRun, AClipOverManyPiecesIsCutAtEachOfThem)
         newText << head << timecode (count - 1 - i) << " " << timecode (count - i) << "\n";
     }
     s.clips().push_back (test::makeClip (1, s.asset, 0, count * frame, 0));
-    p.nextClipId = 2;
+    fieldsOf (p).nextClipId = 2;
 
     const auto text = reconform::run (p, s.write ("a.edl", oldText), s.write ("b.edl", newText), false, false, true);
     EXPECT_TRUE (text.contains ("Clip toccati: 1 (1000 pezzi, 0 eliminati del tutto")) << text;

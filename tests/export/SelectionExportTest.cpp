@@ -5,6 +5,7 @@
 #include "model/Project.h"
 #include "support/MediaFiles.h"
 #include "support/SessionFixtures.h"
+#include "support/ProjectTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -24,19 +25,19 @@ struct Selection : ::testing::Test
         EXPECT_TRUE (file.getParentDirectory().createDirectory());
         if (! file.existsAsFile())
             EXPECT_TRUE (writeAudioFile (file, 48000.0, 1, 48000, sine (440.0, 48000.0, 0.3f)));
-        const auto id = p.nextClipId++;
+        const auto id = fieldsOf (p).nextClipId++;
         p.findTrack (trackId)->clips.push_back (makeClip (id, loadTestAsset (fixture.formats, file), start, length));
         return id;
     }
 
     Clip& clip (juce::int64 id)
     {
-        for (auto& track : p.session.tracks)
+        for (auto& track : fieldsOf (p).session.tracks)
             for (auto& c : track.clips)
                 if (c.id == id)
                     return c;
         ADD_FAILURE() << "no clip " << id;
-        return p.session.tracks[0].clips[0];
+        return fieldsOf (p).session.tracks[0].clips[0];
     }
 
     juce::File folder = scratchFolder();
@@ -69,7 +70,7 @@ TEST_F (Selection, TheClipSessionKeepsOnlyTheSelectedClipsThatSound)
     EXPECT_EQ (options.rangeStart, 48000);
     EXPECT_EQ (options.rangeEnd, 132000);
     EXPECT_FALSE (options.excludeGuide);
-    ASSERT_EQ (clips.tracks.size(), p.session.tracks.size());
+    ASSERT_EQ (clips.tracks.size(), p.session().tracks.size());
     for (const auto& track : clips.tracks)
     {
         EXPECT_FALSE (track.live->mute.load() || track.live->solo.load()) << track.name;

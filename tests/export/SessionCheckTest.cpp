@@ -7,6 +7,7 @@
 #include "support/MediaFiles.h"
 #include "support/MessageLoop.h"
 #include "support/SessionFixtures.h"
+#include "support/ProjectTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,7 @@ struct CheckSession
         track->live->trackType = role;
         track->live->outBus = bus;
         track->live->mute = muted;
-        track->clips.push_back (test::makeClip (p.nextClipId++, asset, 0, 4800));
+        track->clips.push_back (test::makeClip (fieldsOf (p).nextClipId++, asset, 0, 4800));
         return id;
     }
 
@@ -50,9 +51,9 @@ struct CheckSession
         int calls = 0;
         juce::String error;
         p.setVideo (film, [&] (juce::String e) { ++calls; error = e; });
-        ASSERT_TRUE (test::runMessageLoopUntil ([&] { return calls > 0 && p.pendingJobs.load() == 0; }, 120000));
+        ASSERT_TRUE (test::runMessageLoopUntil ([&] { return calls > 0 && p.getPendingJobs() == 0; }, 120000));
         ASSERT_EQ (error, "");
-        ASSERT_NE (p.session.video, nullptr);
+        ASSERT_NE (p.session().video, nullptr);
     }
 
     test::PublishingProject f;
@@ -92,8 +93,8 @@ TEST (SessionCheck, TracksCuesAndMissingFilesInSeverityThenRuleOrder)
     auto gone = test::writtenAsset (s.f.formats, moved, test::sine (440.0, 48000.0), 4800);
     ASSERT_TRUE (moved.deleteFile());
     gone->missing = true;
-    p.findTrack (dialogue)->clips.push_back (test::makeClip (p.nextClipId++, gone, 0, 4800));
-    p.findTrack (unassigned)->clips.push_back (test::makeClip (p.nextClipId++, gone, 9600, 4800));
+    p.findTrack (dialogue)->clips.push_back (test::makeClip (fieldsOf (p).nextClipId++, gone, 0, 4800));
+    p.findTrack (unassigned)->clips.push_back (test::makeClip (fieldsOf (p).nextClipId++, gone, 9600, 4800));
 
     const int redo = s.cue (1, CueStatus::ToRedo, "Bruno");
     const int approvedNoTake = s.cue (2, CueStatus::Approved);
@@ -103,7 +104,7 @@ TEST (SessionCheck, TracksCuesAndMissingFilesInSeverityThenRuleOrder)
     // Cue 5 has two takes that are not rejected: undecided.
     for (int take = 1; take <= 2; ++take)
     {
-        auto clip = test::makeClip (p.nextClipId++, s.asset, 5 * 48000, 4800);
+        auto clip = test::makeClip (fieldsOf (p).nextClipId++, s.asset, 5 * 48000, 4800);
         clip.cueId = recorded;
         clip.takeNo = take;
         p.findTrack (dialogue)->clips.push_back (clip);
@@ -174,16 +175,16 @@ TEST (SessionCheck, TheVideoItsRateItsOffsetAndItsFile)
     // The session file named a video that is not loaded.
     CheckSession s;
     const int guide = s.trackWithClip ("Guida", 4, 4);
-    s.p.missingVideoPath = "/film/perduto.mov";
+    fieldsOf (s.p).missingVideoPath = "/film/perduto.mov";
     EXPECT_EQ (textsOf (check::run (s.p)), juce::StringArray ("2 Video mancante: /film/perduto.mov  (File > Ricollega i media)"));
 
     // Cues without a guide track.
     s.p.findTrack (guide)->live->trackType = 1;
     s.p.findTrack (guide)->live->outBus = 1;
-    s.p.missingVideoPath = {};
+    fieldsOf (s.p).missingVideoPath = {};
     s.cue (1, CueStatus::Approved);
-    auto clip = test::makeClip (s.p.nextClipId++, s.asset, 48000, 4800);
-    clip.cueId = s.p.session.adrCues[0].id;
+    auto clip = test::makeClip (fieldsOf (s.p).nextClipId++, s.asset, 48000, 4800);
+    clip.cueId = s.p.session().adrCues[0].id;
     clip.takeNo = 1;
     s.p.findTrack (guide)->clips.push_back (clip);
     EXPECT_EQ (textsOf (check::run (s.p)), juce::StringArray ("0 Non c'e' una traccia Guida: Allinea alla guida non e' disponibile."));

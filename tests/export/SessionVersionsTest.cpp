@@ -8,6 +8,7 @@
 #include "support/FileSizeLimit.h"
 #include "support/SessionFixtures.h"
 #include "support/TestFifo.h"
+#include "support/ProjectTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -122,11 +123,11 @@ TEST_F (SessionVersions, NumbersNamesAndTheListsOrder)
     EXPECT_EQ (listed[1].time, older.getLastModificationTime());
 
     // A session whose own name carries "_v".
-    p.currentFile = folder.getChildFile ("Scena_v3.qly");
+    fieldsOf (p).currentFile = folder.getChildFile ("Scena_v3.qly");
     const auto scena = save();
     EXPECT_EQ (scena.getParentDirectory(), folder.getChildFile ("Scena_v3_versioni"));
     EXPECT_TRUE (scena.getFileName().startsWith ("Scena_v3_v001_")) << scena.getFileName();
-    EXPECT_EQ (numbersOf (listVersions (p.currentFile)), (std::vector<int> { 1 }));
+    EXPECT_EQ (numbersOf (listVersions (p.file())), (std::vector<int> { 1 }));
 }
 
 TEST_F (SessionVersions, NotesAreTrimmedWithWindowsLineEndsAndBlankOnesAreNotWritten)
@@ -142,7 +143,7 @@ TEST_F (SessionVersions, NotesAreTrimmedWithWindowsLineEndsAndBlankOnesAreNotWri
     EXPECT_EQ (bytes.toString().toStdString(), "prima del nuovo montaggio\r\nseconda riga con la \xc3\xa8")
         << "trimmed, CR LF, UTF-8 without a byte-order mark";
 
-    const auto listed = listVersions (p.currentFile);
+    const auto listed = listVersions (p.file());
     ASSERT_EQ (listed.size(), 2u);
     EXPECT_EQ (listed[0].note.toStdString(), "prima del nuovo montaggio\r\nseconda riga con la \xc3\xa8");
     EXPECT_EQ (listed[1].note, "");
@@ -150,44 +151,44 @@ TEST_F (SessionVersions, NotesAreTrimmedWithWindowsLineEndsAndBlankOnesAreNotWri
     // A note file that cannot be read lists as no note.
     ASSERT_TRUE (noted.withFileExtension ("txt").deleteFile());
     ASSERT_TRUE (noted.withFileExtension ("txt").createDirectory());
-    EXPECT_EQ (listVersions (p.currentFile)[0].note, "");
+    EXPECT_EQ (listVersions (p.file())[0].note, "");
 }
 
 TEST_F (SessionVersions, ACopyOfTheSessionAsItIsThatOpensWithItsMedia)
 {
     auto voice = test::wavAsset (fixture.formats, "voce", 4800, 7);
     ASSERT_NE (voice, nullptr);
-    p.session.tracks[0].clips.push_back (test::makeClip (p.nextClipId++, voice, 1000, 4800));
+    fieldsOf (p).session.tracks[0].clips.push_back (test::makeClip (fieldsOf (p).nextClipId++, voice, 1000, 4800));
     p.commit();
     const auto film = saveSession ("Film");
 
     p.addMarker (2000, "dopo il salvataggio");
-    ASSERT_TRUE (p.modified);
-    const auto undoDepth = p.undoStack.size();
-    const auto redoDepth = p.redoStack.size();
+    ASSERT_TRUE (p.isModified());
+    const auto undoDepth = p.undoSteps().size();
+    const auto redoDepth = p.redoSteps().size();
 
     const auto version = save ("prima del nuovo montaggio");
-    EXPECT_EQ (p.currentFile, film);
-    EXPECT_TRUE (p.modified);
-    EXPECT_EQ (p.undoStack.size(), undoDepth);
-    EXPECT_EQ (p.redoStack.size(), redoDepth);
+    EXPECT_EQ (p.file(), film);
+    EXPECT_TRUE (p.isModified());
+    EXPECT_EQ (p.undoSteps().size(), undoDepth);
+    EXPECT_EQ (p.redoSteps().size(), redoDepth);
 
     Project opened (fixture.formats, 48000.0);
     int calls = 0;
     juce::String messages;
     opened.loadSession (version, [&] (juce::String m) { ++calls; messages = m; });
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return calls > 0 && opened.pendingJobs.load() == 0; }, 30000));
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return calls > 0 && opened.getPendingJobs() == 0; }, 30000));
     EXPECT_EQ (messages, "") << "the version finds its media";
-    EXPECT_EQ (opened.currentFile, version);
-    ASSERT_FALSE (opened.session.tracks.empty());
-    ASSERT_EQ (opened.session.tracks[0].clips.size(), 1u);
-    const auto& clip = opened.session.tracks[0].clips[0];
+    EXPECT_EQ (opened.file(), version);
+    ASSERT_FALSE (opened.session().tracks.empty());
+    ASSERT_EQ (opened.session().tracks[0].clips.size(), 1u);
+    const auto& clip = opened.session().tracks[0].clips[0];
     EXPECT_EQ (clip.start, 1000);
     ASSERT_NE (clip.asset, nullptr);
     EXPECT_FALSE (clip.asset->missing);
     EXPECT_EQ (clip.asset->getLength(), 4800);
     EXPECT_EQ (clip.asset->file, voice->file);
-    EXPECT_EQ (opened.session.markers.size(), 1u) << "the version holds the change made after the save";
+    EXPECT_EQ (opened.session().markers.size(), 1u) << "the version holds the change made after the save";
 }
 
 TEST_F (SessionVersions, WithoutASessionFileOrAWritableFolderNothingIsWritten)
@@ -198,7 +199,7 @@ TEST_F (SessionVersions, WithoutASessionFileOrAWritableFolderNothingIsWritten)
     EXPECT_EQ (test::namesIn (folder), juce::StringArray());
 
     // A file stands where the versions folder should be.
-    p.currentFile = folder.getChildFile ("Film.qly");
+    fieldsOf (p).currentFile = folder.getChildFile ("Film.qly");
     ASSERT_TRUE (folder.getChildFile ("Film_versioni").replaceWithText ("occupato"));
     error = {};
     EXPECT_EQ (saveVersion (p, "nota", error), juce::File());
@@ -213,12 +214,12 @@ TEST_F (SessionVersions, DeletionTakesTheNoteOnlyWithItsVersion)
     const auto gone = save ("se ne va");
     const auto versions = kept.getParentDirectory();
 
-    auto listed = listVersions (p.currentFile);
+    auto listed = listVersions (p.file());
     ASSERT_EQ (listed[0].file, gone);
     EXPECT_TRUE (deleteVersion (listed[0]));
     EXPECT_FALSE (gone.exists());
     EXPECT_FALSE (gone.withFileExtension ("txt").exists());
-    EXPECT_EQ (numbersOf (listVersions (p.currentFile)), (std::vector<int> { 1 }));
+    EXPECT_EQ (numbersOf (listVersions (p.file())), (std::vector<int> { 1 }));
 
     // A version that cannot be deleted (a folder that holds something stands at its name)
     // keeps its note.
@@ -280,7 +281,7 @@ TEST_F (SessionVersions, ANoteThatCannotBeWrittenLeavesNoVersion)
     kept.sort (false);
     EXPECT_EQ (test::namesIn (versions), kept)
         << "no copy claiming to be a version, no part of a note";
-    EXPECT_EQ (listVersions (p.currentFile).front().note, "prima");
+    EXPECT_EQ (listVersions (p.file()).front().note, "prima");
 
     // A note too long to be listed back is refused before anything is written.
     error = {};
@@ -307,7 +308,7 @@ TEST_F (SessionVersions, NotesAreReadOnlyFromRegularFilesWithinALimit)
 
     // Listed on a thread of its own, so that a list waiting on the FIFO fails the test.
     std::vector<VersionInfo> listed;
-    const bool ended = fifo.endsWithoutWaitingOnIt ([&] { listed = listVersions (p.currentFile); });
+    const bool ended = fifo.endsWithoutWaitingOnIt ([&] { listed = listVersions (p.file()); });
 
     ASSERT_TRUE (ended) << "the list waited on the FIFO";
     ASSERT_EQ (listed.size(), 4u);
@@ -321,7 +322,7 @@ TEST_F (SessionVersions, ASessionNamedWithATildeKeepsItsVersionsBesideIt)
     {
         // getChildFile would read these names as the home folder.
         const auto film = juce::File (folder.getFullPathName() + "/" + name + ".qly");
-        p.currentFile = film;
+        fieldsOf (p).currentFile = film;
         const auto file = save ("nota");
         EXPECT_EQ (file.getParentDirectory().getFileName(), juce::String (name) + "_versioni") << name;
         EXPECT_EQ (file.getParentDirectory().getParentDirectory(), folder) << name;

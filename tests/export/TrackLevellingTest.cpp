@@ -5,6 +5,7 @@
 #include "model/TrackRole.h"
 #include "support/SessionFixtures.h"
 #include "support/Speech.h"
+#include "support/ProjectTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -44,14 +45,14 @@ struct Scene
         track.live->trackType = roleDialogue;
         const auto file = test::scratchFolder().getChildFile (name + ".wav");
         if (auto asset = test::writtenAsset (fixture.formats, file, signal, length))
-            track.clips.push_back (test::makeClip (p.nextClipId++, asset, 0, length));
+            track.clips.push_back (test::makeClip (fieldsOf (p).nextClipId++, asset, 0, length));
         return id;
     }
 
     level::Request request (std::vector<int> ids)
     {
         level::Request r;
-        r.session = fixture.project->session;
+        r.session = fixture.project->session();
         r.trackIds = std::move (ids);
         r.sampleRate = rate;
         r.length = fixture.project->contentEndSample() + (juce::int64) (rate / 2);

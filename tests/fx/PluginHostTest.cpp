@@ -130,8 +130,8 @@ TEST (PluginHost, AnUnreadableDescriptionIsSavedAsItWasRead)
     bool loaded = false;
     p.loadSession (sessionFile, [&] (juce::String) { loaded = true; });
     ASSERT_TRUE (runMessageLoopUntil ([&] { return loaded; }, 30000));
-    ASSERT_EQ (p.session.tracks.size(), 1u);
-    const auto chain = p.session.tracks[0].live->currentChain();
+    ASSERT_EQ (p.session().tracks.size(), 1u);
+    const auto chain = p.session().tracks[0].live->currentChain();
     ASSERT_NE (chain, nullptr);
     ASSERT_EQ (chain->slots.size(), 4u);
     for (int i = 0; i < 3; ++i)

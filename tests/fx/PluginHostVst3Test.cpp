@@ -195,9 +195,9 @@ TEST (PluginHostVst3, ASessionLoadsOnlyInstalledPlugIns)
     bool loaded = false;
     p.loadSession (sessionFile, [&] (juce::String) { loaded = true; });
     ASSERT_TRUE (runMessageLoopUntil ([&] { return loaded; }, 30000));
-    ASSERT_EQ (p.session.tracks.size(), 1u);
+    ASSERT_EQ (p.session().tracks.size(), 1u);
 
-    const auto slots = slotsOf (*p.session.tracks[0].live);
+    const auto slots = slotsOf (*p.session().tracks[0].live);
     ASSERT_EQ (slots.size(), 2u);
     ASSERT_TRUE (runMessageLoopUntil ([&] { return slots[0]->ready.load(); }, 30000)) << slots[0]->error;
     runMessageLoopUntil ([&] { return ! errors.isEmpty(); }, 10000);

@@ -1,5 +1,6 @@
 #include "model/TrackRole.h"
 #include "support/SessionFixtures.h"
+#include "support/ProjectTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@ voices::Segment seg (juce::int64 start, juce::int64 length, bool female, bool un
 std::vector<juce::String> trackNames (const Project& p)
 {
     std::vector<juce::String> names;
-    for (auto& t : p.session.tracks)
+    for (auto& t : p.session().tracks)
         names.push_back (t.name);
     return names;
 }
@@ -30,13 +31,13 @@ TEST (AnalysisTracks, StemTracksInTwoAndThreeStemMode)
         test::PublishingProject fixture;
         auto& p = *fixture.project;
         p.newSession (true);
-        p.session.tracks[0].name = "Dialogo";
+        fieldsOf (p).session.tracks[0].name = "Dialogo";
         auto source = test::makeAsset ("src", 4 * sec);
-        auto clip = test::makeClip (p.nextClipId++, source, sec, 2 * sec);
+        auto clip = test::makeClip (fieldsOf (p).nextClipId++, source, sec, 2 * sec);
         clip.fadeIn = 100;
         clip.fadeOut = 200;
         clip.name = "Battuta";
-        p.session.tracks[0].clips.push_back (clip);
+        fieldsOf (p).session.tracks[0].clips.push_back (clip);
 
         stems::ClipResult result;
         result.clipId = clip.id;
@@ -56,14 +57,14 @@ TEST (AnalysisTracks, StemTracksInTwoAndThreeStemMode)
             EXPECT_EQ (count, 3);
             EXPECT_EQ (trackNames (p), (std::vector<juce::String> { "Dialogo", "Dialogo - Dialoghi", "Dialogo - Musica",
                                                                     "Dialogo - Effetti" }));
-            auto& fx = p.session.tracks[3];
+            auto& fx = fieldsOf (p).session.tracks[3];
             ASSERT_EQ (fx.clips.size(), 1u);
             EXPECT_EQ (fx.clips[0].length, sec) << "limited to the stem's length";
             EXPECT_EQ (fx.live->outBus.load(), 3);
             EXPECT_EQ (fx.colour, roleColours[3]);
         }
 
-        auto& dialogue = p.session.tracks[1];
+        auto& dialogue = fieldsOf (p).session.tracks[1];
         ASSERT_EQ (dialogue.clips.size(), 1u);
         const auto& made = dialogue.clips[0];
         EXPECT_EQ (made.start, sec);
@@ -74,10 +75,10 @@ TEST (AnalysisTracks, StemTracksInTwoAndThreeStemMode)
         EXPECT_EQ (made.name, "Battuta");
         EXPECT_EQ (dialogue.live->trackType.load(), (int) roleDialogue);
         EXPECT_EQ (dialogue.live->outBus.load(), 1);
-        EXPECT_EQ (p.session.tracks[2].live->outBus.load(), 2);
-        EXPECT_TRUE (p.session.tracks[0].clips[0].muted);
-        EXPECT_EQ (p.currentTrack, dialogue.id);
-        EXPECT_EQ (p.undoStack.size(), 1u);
+        EXPECT_EQ (p.session().tracks[2].live->outBus.load(), 2);
+        EXPECT_TRUE (p.session().tracks[0].clips[0].muted);
+        EXPECT_EQ (p.selection().currentTrack, dialogue.id);
+        EXPECT_EQ (p.undoSteps().size(), 1u);
     }
 }
 
@@ -90,10 +91,10 @@ TEST (AnalysisTracks, StemResultForAGoneClipIsSkippedButCommitted)
     result.stems[0] = test::makeAsset ("d", sec);
 
     EXPECT_EQ (p.addStemTracks ({}, true, false), 0);
-    EXPECT_TRUE (p.undoStack.empty());
+    EXPECT_TRUE (p.undoSteps().empty());
     EXPECT_EQ (p.addStemTracks ({ result }, true, false), 0);
-    EXPECT_EQ (p.session.tracks.size(), 4u);
-    EXPECT_EQ (p.undoStack.size(), 1u) << "committed even when nothing is created";
+    EXPECT_EQ (p.session().tracks.size(), 4u);
+    EXPECT_EQ (p.undoSteps().size(), 1u) << "committed even when nothing is created";
 }
 
 TEST (AnalysisTracks, VoiceSplitOnlyWithBothGenders)
@@ -101,29 +102,29 @@ TEST (AnalysisTracks, VoiceSplitOnlyWithBothGenders)
     test::PublishingProject fixture;
     auto& p = *fixture.project;
     auto asset = test::makeAsset ("Voci", 10 * sec);
-    auto clip = test::makeClip (p.nextClipId++, asset, 2 * sec, 6 * sec, sec);
+    auto clip = test::makeClip (fieldsOf (p).nextClipId++, asset, 2 * sec, 6 * sec, sec);
     clip.fadeIn = 480;
     clip.fadeOut = 960;
-    p.session.tracks[1].name = "Scena";
-    p.session.tracks[1].clips.push_back (clip);
+    fieldsOf (p).session.tracks[1].name = "Scena";
+    fieldsOf (p).session.tracks[1].clips.push_back (clip);
 
     // all male: nothing, no undo step
     EXPECT_EQ (p.splitVoices ({ { clip.id, { seg (0, 3 * sec, false), seg (3 * sec, 3 * sec, false) } } }, true), 0);
-    EXPECT_TRUE (p.undoStack.empty());
-    EXPECT_EQ (p.session.tracks.size(), 4u);
+    EXPECT_TRUE (p.undoSteps().empty());
+    EXPECT_EQ (p.session().tracks.size(), 4u);
 
     const std::vector<voices::Segment> segments { seg (0, 2 * sec, false), seg (2 * sec, 100, true, true),
                                                   seg (2 * sec + 100, 10 * sec, false) };
     EXPECT_EQ (p.splitVoices ({ { clip.id, segments } }, true), 2);
-    ASSERT_EQ (p.session.tracks.size(), 6u);
-    auto& male = p.session.tracks[4];
-    auto& female = p.session.tracks[5];
+    ASSERT_EQ (p.session().tracks.size(), 6u);
+    auto& male = fieldsOf (p).session.tracks[4];
+    auto& female = fieldsOf (p).session.tracks[5];
     EXPECT_EQ (male.name, "Scena - voce maschile");
     EXPECT_EQ (female.name, "Scena - voce femminile");
     EXPECT_EQ (male.colour.getARGB(), 0xff4aa8ffu);
     EXPECT_EQ (male.live->outBus.load(), 1);
     EXPECT_EQ (female.live->trackType.load(), (int) roleDialogue);
-    EXPECT_EQ (p.currentTrack, male.id);
+    EXPECT_EQ (p.selection().currentTrack, male.id);
 
     ASSERT_EQ (male.clips.size(), 2u);
     ASSERT_EQ (female.clips.size(), 1u);
@@ -147,8 +148,8 @@ TEST (AnalysisTracks, VoiceSplitOnlyWithBothGenders)
     EXPECT_EQ (last.fadeIn, 480);
     EXPECT_EQ (last.fadeOut, 960);
 
-    EXPECT_TRUE (p.session.tracks[1].clips[0].muted);
+    EXPECT_TRUE (p.session().tracks[1].clips[0].muted);
     p.undo();
-    EXPECT_EQ (p.session.tracks.size(), 4u);
-    EXPECT_FALSE (p.session.tracks[1].clips[0].muted);
+    EXPECT_EQ (p.session().tracks.size(), 4u);
+    EXPECT_FALSE (p.session().tracks[1].clips[0].muted);
 }

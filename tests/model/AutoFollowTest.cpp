@@ -1,5 +1,6 @@
 #include "model/Automation.h"
 #include "support/SessionFixtures.h"
+#include "support/ProjectTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -34,11 +35,11 @@ struct Fixture
     {
         auto& p = *f.project;
         asset = test::makeAsset ("a", 4 * sec);
-        auto& t = p.session.tracks[0];
+        auto& t = fieldsOf (p).session.tracks[0];
         t.clips.push_back (test::makeClip (1, asset, 10 * sec, 2 * sec));
         t.clips.push_back (test::makeClip (2, asset, 30 * sec, 2 * sec));
         t.volAuto = lane ({ { 0, 0.0f }, { 10 * sec, -10.0f }, { 11 * sec, -20.0f }, { 12 * sec, -10.0f }, { 20 * sec, 0.0f } });
-        p.nextClipId = 10;
+        fieldsOf (p).nextClipId = 10;
     }
 
     // An edit as the clip operations make it: undo copy, snapshot, move, follow, commit.
@@ -51,10 +52,10 @@ struct Fixture
         auto clip = *p.findClip (id, &index);
         if (toTrack >= 0 && toTrack != index)
         {
-            auto& from = p.session.tracks[(size_t) index].clips;
+            auto& from = fieldsOf (p).session.tracks[(size_t) index].clips;
             from.erase (std::remove_if (from.begin(), from.end(), [id] (const Clip& c) { return c.id == id; }), from.end());
             clip.start = newStart;
-            p.session.tracks[(size_t) toTrack].clips.push_back (clip);
+            fieldsOf (p).session.tracks[(size_t) toTrack].clips.push_back (clip);
         }
         else
         {
@@ -73,11 +74,11 @@ TEST (AutoFollow, MovedClipCarriesItsCurveAndUndoRestoresBoth)
 {
     Fixture fx;
     auto& p = *fx.f.project;
-    const auto before = curveOf (p.session.tracks[0].volAuto);
+    const auto before = curveOf (p.session().tracks[0].volAuto);
 
     fx.moveClip (1, 14 * sec);   // 4 s later; handles of 1 s on both sides (neighbour far away)
 
-    const auto& vol = p.session.tracks[0].volAuto;
+    const auto& vol = p.session().tracks[0].volAuto;
     // the old place keeps the curve's values at the old span edges (9 s and 13 s)
     EXPECT_FLOAT_EQ (automationValueAt (vol, 9 * sec), -9.0f);
     // the dip moved by 4 s
@@ -95,7 +96,7 @@ TEST (AutoFollow, MovedClipCarriesItsCurveAndUndoRestoresBoth)
     EXPECT_EQ (ids.size(), vol.size());
 
     p.undo();
-    EXPECT_EQ (curveOf (p.session.tracks[0].volAuto), before);
+    EXPECT_EQ (curveOf (p.session().tracks[0].volAuto), before);
     EXPECT_EQ (p.findClip (1)->start, 10 * sec);
 }
 
@@ -103,13 +104,13 @@ TEST (AutoFollow, MovingWithoutCurveNearbyChangesNothing)
 {
     Fixture fx;
     auto& p = *fx.f.project;
-    p.session.tracks[1].panAuto = lane ({ { 0, 0.5f } });
+    fieldsOf (p).session.tracks[1].panAuto = lane ({ { 0, 0.5f } });
     const auto before = p.captureAutoFollow();
 
     fx.moveClip (2, 40 * sec);   // no point within its handles
-    for (size_t t = 0; t < p.session.tracks.size(); ++t)
+    for (size_t t = 0; t < p.session().tracks.size(); ++t)
         for (int l = 0; l < 4; ++l)
-            EXPECT_EQ (curveOf (automationLane (p.session.tracks[t], l)), curveOf (before.trackLanes[t][(size_t) l]))
+            EXPECT_EQ (curveOf (automationLane (p.session().tracks[t], l)), curveOf (before.trackLanes[t][(size_t) l]))
                 << "track " << t << " lane " << l;
 }
 
@@ -117,7 +118,7 @@ TEST (AutoFollow, DraggedAwayAndBackInOneDragLeavesEveryLane)
 {
     Fixture fx;
     auto& p = *fx.f.project;
-    p.session.tracks[2].volAuto = lane ({ { 5 * sec, -3.0f }, { 25 * sec, -6.0f } });
+    fieldsOf (p).session.tracks[2].volAuto = lane ({ { 5 * sec, -3.0f }, { 25 * sec, -6.0f } });
     const auto snapshot = p.captureAutoFollow();
 
     // a drag: every step rebuilds from the snapshot
@@ -129,9 +130,9 @@ TEST (AutoFollow, DraggedAwayAndBackInOneDragLeavesEveryLane)
     p.findClip (1)->start = 10 * sec;
     p.moveAutomationWithClips (snapshot, { { 1, 0, 10 * sec, 12 * sec, 0, 10 * sec } });
 
-    for (size_t t = 0; t < p.session.tracks.size(); ++t)
+    for (size_t t = 0; t < p.session().tracks.size(); ++t)
         for (int l = 0; l < 4; ++l)
-            EXPECT_EQ (curveOf (automationLane (p.session.tracks[t], l)), curveOf (snapshot.trackLanes[t][(size_t) l]))
+            EXPECT_EQ (curveOf (automationLane (p.session().tracks[t], l)), curveOf (snapshot.trackLanes[t][(size_t) l]))
                 << "track " << t << " lane " << l;
 }
 
@@ -139,12 +140,12 @@ TEST (AutoFollow, CurveTravelsToAnotherTrack)
 {
     Fixture fx;
     auto& p = *fx.f.project;
-    p.session.tracks[1].volAuto = lane ({ { 0, -30.0f } });   // flat destination curve
+    fieldsOf (p).session.tracks[1].volAuto = lane ({ { 0, -30.0f } });   // flat destination curve
 
     fx.moveClip (1, 40 * sec, 1);
 
-    const auto& src = p.session.tracks[0].volAuto;
-    const auto& dst = p.session.tracks[1].volAuto;
+    const auto& src = p.session().tracks[0].volAuto;
+    const auto& dst = p.session().tracks[1].volAuto;
     EXPECT_FLOAT_EQ (automationValueAt (src, 11 * sec), automationValueAt (src, 9 * sec) + (automationValueAt (src, 13 * sec) - automationValueAt (src, 9 * sec)) * 0.5f)
         << "the old place is a straight line between its edge values";
     EXPECT_FLOAT_EQ (automationValueAt (dst, 41 * sec), -20.0f);
@@ -157,7 +158,7 @@ TEST (AutoFollow, HandleSpansShrinkForUnmutedNeighboursOnly)
     juce::AudioFormatManager formats;
     Project p (formats, 48000.0);
     auto a = test::makeAsset ("a", sec);
-    auto& t = p.session.tracks[0];
+    auto& t = fieldsOf (p).session.tracks[0];
 
     struct Case { const char* name; juce::int64 nStart, nLength; bool muted; juce::int64 from, to; };
     const Case cases[] = {
@@ -188,7 +189,7 @@ TEST (AutoFollow, TrimmedClipLeavesTheAutomation)
 {
     Fixture fx;
     auto& p = *fx.f.project;
-    const auto before = curveOf (p.session.tracks[0].volAuto);
+    const auto before = curveOf (p.session().tracks[0].volAuto);
 
     p.pushUndo();
     const auto snapshot = p.captureAutoFollow();
@@ -198,7 +199,7 @@ TEST (AutoFollow, TrimmedClipLeavesTheAutomation)
     clip->length -= sec / 2;
     p.followAutomation (snapshot);
     p.commit();
-    EXPECT_EQ (curveOf (p.session.tracks[0].volAuto), before);
+    EXPECT_EQ (curveOf (p.session().tracks[0].volAuto), before);
 }
 
 TEST (AutoFollow, RegionReachingZeroGetsNoPinBefore)
@@ -206,15 +207,15 @@ TEST (AutoFollow, RegionReachingZeroGetsNoPinBefore)
     test::PublishingProject f;
     auto& p = *f.project;
     auto a = test::makeAsset ("a", sec);
-    p.session.tracks[0].clips.push_back (test::makeClip (1, a, 3 * sec, sec));
-    p.session.tracks[0].volAuto = lane ({ { 0, -5.0f }, { 3 * sec, -12.0f }, { 5 * sec, -5.0f } });
-    p.session.tracks[1].volAuto = lane ({ { 0, 6.0f } });
+    fieldsOf (p).session.tracks[0].clips.push_back (test::makeClip (1, a, 3 * sec, sec));
+    fieldsOf (p).session.tracks[0].volAuto = lane ({ { 0, -5.0f }, { 3 * sec, -12.0f }, { 5 * sec, -5.0f } });
+    fieldsOf (p).session.tracks[1].volAuto = lane ({ { 0, 6.0f } });
 
     const auto snapshot = p.captureAutoFollow();
-    p.session.tracks[0].clips[0].start = 0;
+    fieldsOf (p).session.tracks[0].clips[0].start = 0;
     p.moveAutomationWithClips (snapshot, { { 1, 0, 3 * sec, 4 * sec, 1, 0 } });
 
-    const auto& dst = p.session.tracks[1].volAuto;
+    const auto& dst = p.session().tracks[1].volAuto;
     ASSERT_FALSE (dst.empty());
     EXPECT_EQ (dst.front().time, 0) << "the carried curve starts at 0, with no pin at -1";
     EXPECT_FLOAT_EQ (dst.front().value, -12.0f);

@@ -1,5 +1,6 @@
 #include "model/Automation.h"
 #include "support/SessionFixtures.h"
+#include "support/ProjectTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +16,8 @@ TEST (Automation, ValuesAreLimitedToTheShownLane)
 {
     test::PublishingProject fixture;
     auto& p = *fixture.project;
-    const int id = p.session.tracks[0].id;
-    auto& live = *p.session.tracks[0].live;
+    const int id = p.session().tracks[0].id;
+    auto& live = *p.session().tracks[0].live;
 
     struct Case { int lane; juce::int64 time; float value; juce::int64 storedTime; float stored; };
     const Case cases[] = {
@@ -33,7 +34,7 @@ TEST (Automation, ValuesAreLimitedToTheShownLane)
         const auto pointId = p.addAutomationPoint (id, c.time, c.value);
         ASSERT_GT (pointId, 0);
         bool found = false;
-        for (auto& pt : automationLane (p.session.tracks[0], c.lane))
+        for (auto& pt : automationLane (p.session().tracks[0], c.lane))
             if (pt.id == pointId)
             {
                 found = true;
@@ -50,22 +51,22 @@ TEST (Automation, FirstPointSwitchesReadingOnAndUndoKeepsTheMode)
 {
     test::PublishingProject fixture;
     auto& p = *fixture.project;
-    auto& track = p.session.tracks[1];
+    auto& track = fieldsOf (p).session.tracks[1];
     ASSERT_EQ (track.live->autoMode.load(), 0);
 
     p.addAutomationPoint (track.id, sec, -6.0f);
-    EXPECT_EQ (p.session.tracks[1].live->autoMode.load(), 1);
-    EXPECT_TRUE (p.modified);
+    EXPECT_EQ (p.session().tracks[1].live->autoMode.load(), 1);
+    EXPECT_TRUE (p.isModified());
     EXPECT_FALSE (fixture.published.empty());
 
-    p.session.tracks[1].live->autoMode = 2;
+    fieldsOf (p).session.tracks[1].live->autoMode = 2;
     p.addAutomationPoint (track.id, 2 * sec, -3.0f);
-    EXPECT_EQ (p.session.tracks[1].live->autoMode.load(), 2) << "only mode 0 is switched";
+    EXPECT_EQ (p.session().tracks[1].live->autoMode.load(), 2) << "only mode 0 is switched";
 
     p.undo();
     p.undo();
-    EXPECT_TRUE (p.session.tracks[1].volAuto.empty());
-    EXPECT_EQ (p.session.tracks[1].live->autoMode.load(), 2);
+    EXPECT_TRUE (p.session().tracks[1].volAuto.empty());
+    EXPECT_EQ (p.session().tracks[1].live->autoMode.load(), 2);
 }
 
 TEST (Automation, ValueAtInterpolatesAndHoldsFlat)
@@ -111,57 +112,57 @@ TEST (Automation, RemoveClearAndMove)
 {
     test::PublishingProject fixture;
     auto& p = *fixture.project;
-    const int id = p.session.tracks[0].id;
+    const int id = p.session().tracks[0].id;
 
     const auto a = p.addAutomationPoint (id, 100, -1.0f);
     const auto b = p.addAutomationPoint (id, 200, -2.0f);
-    p.session.tracks[0].live->view.autoParam = lanePan;
+    fieldsOf (p).session.tracks[0].live->view.autoParam = lanePan;
     p.addAutomationPoint (id, 50, 0.5f);
-    p.session.tracks[0].live->view.autoParam = laneVolume;
+    fieldsOf (p).session.tracks[0].live->view.autoParam = laneVolume;
 
     // moving past the next point re-sorts; a time below 1 becomes 0; no undo step
-    const auto undoDepth = p.undoStack.size();
+    const auto undoDepth = p.undoSteps().size();
     p.moveAutomationPoint (id, b, -5, 40.0f);
-    EXPECT_EQ (lanePoints (p.session.tracks[0].volAuto), (std::vector<std::pair<juce::int64, float>> { { 0, 12.0f }, { 100, -1.0f } }));
-    EXPECT_EQ (p.undoStack.size(), undoDepth);
+    EXPECT_EQ (lanePoints (p.session().tracks[0].volAuto), (std::vector<std::pair<juce::int64, float>> { { 0, 12.0f }, { 100, -1.0f } }));
+    EXPECT_EQ (p.undoSteps().size(), undoDepth);
     p.moveAutomationPoint (id, 424242, 10, 0.0f);   // unknown point: nothing moves
-    EXPECT_EQ (p.session.tracks[0].volAuto.size(), 2u);
+    EXPECT_EQ (p.session().tracks[0].volAuto.size(), 2u);
 
     p.removeAutomationPoint (id, a);
-    EXPECT_EQ (p.session.tracks[0].volAuto.size(), 1u);
-    EXPECT_EQ (p.undoStack.size(), undoDepth + 1);
+    EXPECT_EQ (p.session().tracks[0].volAuto.size(), 1u);
+    EXPECT_EQ (p.undoSteps().size(), undoDepth + 1);
     p.removeAutomationPoint (id, 424242);
-    EXPECT_EQ (p.undoStack.size(), undoDepth + 2) << "an undo step even for an unknown point";
+    EXPECT_EQ (p.undoSteps().size(), undoDepth + 2) << "an undo step even for an unknown point";
     p.removeAutomationPoint (999, a);
-    EXPECT_EQ (p.undoStack.size(), undoDepth + 2) << "no undo step for an unknown track";
+    EXPECT_EQ (p.undoSteps().size(), undoDepth + 2) << "no undo step for an unknown track";
 
     p.clearAutomation (id);
-    EXPECT_TRUE (p.session.tracks[0].volAuto.empty());
-    EXPECT_EQ (p.session.tracks[0].panAuto.size(), 1u) << "other lanes stay";
-    const auto depth = p.undoStack.size();
+    EXPECT_TRUE (p.session().tracks[0].volAuto.empty());
+    EXPECT_EQ (p.session().tracks[0].panAuto.size(), 1u) << "other lanes stay";
+    const auto depth = p.undoSteps().size();
     p.clearAutomation (id);
-    EXPECT_EQ (p.undoStack.size(), depth) << "clearing an empty lane leaves no undo step";
+    EXPECT_EQ (p.undoSteps().size(), depth) << "clearing an empty lane leaves no undo step";
 }
 
 TEST (Automation, TouchWriteReplacesTheSweptStretchInOneUndoStep)
 {
     test::PublishingProject fixture;
     auto& p = *fixture.project;
-    const int id = p.session.tracks[0].id;
-    auto& track = p.session.tracks[0];
+    const int id = p.session().tracks[0].id;
+    auto& track = fieldsOf (p).session.tracks[0];
     track.volAuto = { { 101, sec / 2, -30.0f }, { 102, 3 * sec / 2, -20.0f }, { 103, 5 * sec / 2, -10.0f },
                       { 104, 4 * sec, -5.0f } };
     track.panAuto = { { 105, sec, 0.5f } };
     track.sendBAuto = { { 106, sec, -12.0f } };
     const auto panBefore = lanePoints (track.panAuto);
     const auto sendBBefore = lanePoints (track.sendBAuto);
-    const auto depth = p.undoStack.size();
+    const auto depth = p.undoSteps().size();
 
     for (juce::int64 t = sec; t <= 3 * sec; t += sec / 2)
         p.writeAutomation (id, laneVolume, t, -6.0f);
 
-    EXPECT_EQ (p.undoStack.size(), depth + 1) << "one gesture, one undo step";
-    const auto& vol = p.session.tracks[0].volAuto;
+    EXPECT_EQ (p.undoSteps().size(), depth + 1) << "one gesture, one undo step";
+    const auto& vol = p.session().tracks[0].volAuto;
     std::vector<juce::int64> times;
     for (auto& pt : vol)
         times.push_back (pt.time);
@@ -173,29 +174,29 @@ TEST (Automation, TouchWriteReplacesTheSweptStretchInOneUndoStep)
     // a jump back inside the gesture removes the points from the new time up to, not
     // including, the last one written
     p.writeAutomation (id, laneVolume, 2 * sec, 3.0f);
-    EXPECT_EQ (p.undoStack.size(), depth + 1);
+    EXPECT_EQ (p.undoSteps().size(), depth + 1);
     std::vector<std::pair<juce::int64, float>> expected { { sec / 2, -30.0f }, { sec, -6.0f }, { 3 * sec / 2, -6.0f },
                                                           { 2 * sec, 3.0f }, { 3 * sec, -6.0f }, { 4 * sec, -5.0f } };
-    EXPECT_EQ (lanePoints (p.session.tracks[0].volAuto), expected);
+    EXPECT_EQ (lanePoints (p.session().tracks[0].volAuto), expected);
 
     // a send touch starts a new gesture and leaves the other lanes alone
     p.writeAutomation (id, laneSendA, sec, -20.0f);
     p.writeAutomation (id, laneSendA, 2 * sec, 5.0f);
-    EXPECT_EQ (p.undoStack.size(), depth + 2);
-    EXPECT_EQ (lanePoints (p.session.tracks[0].sendAAuto),
+    EXPECT_EQ (p.undoSteps().size(), depth + 2);
+    EXPECT_EQ (lanePoints (p.session().tracks[0].sendAAuto),
                (std::vector<std::pair<juce::int64, float>> { { sec, -20.0f }, { 2 * sec, 0.0f } }));
-    EXPECT_EQ (lanePoints (p.session.tracks[0].panAuto), panBefore);
-    EXPECT_EQ (lanePoints (p.session.tracks[0].sendBAuto), sendBBefore);
+    EXPECT_EQ (lanePoints (p.session().tracks[0].panAuto), panBefore);
+    EXPECT_EQ (lanePoints (p.session().tracks[0].sendBAuto), sendBBefore);
 
-    p.autoWriteTrack = -1;   // release
+    fieldsOf (p).autoWriteTrack = -1;   // release
     p.writeAutomation (id, laneSendA, 3 * sec, -1.0f);
-    EXPECT_EQ (p.undoStack.size(), depth + 3) << "after a release the next write is a new gesture";
+    EXPECT_EQ (p.undoSteps().size(), depth + 3) << "after a release the next write is a new gesture";
 
     p.undo();
     p.undo();
     p.undo();
-    EXPECT_EQ (lanePoints (p.session.tracks[0].volAuto),
+    EXPECT_EQ (lanePoints (p.session().tracks[0].volAuto),
                (std::vector<std::pair<juce::int64, float>> { { sec / 2, -30.0f }, { 3 * sec / 2, -20.0f },
                                                              { 5 * sec / 2, -10.0f }, { 4 * sec, -5.0f } }));
-    EXPECT_TRUE (p.session.tracks[0].sendAAuto.empty());
+    EXPECT_TRUE (p.session().tracks[0].sendAAuto.empty());
 }

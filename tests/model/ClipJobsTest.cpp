@@ -10,6 +10,7 @@
 #include "support/PeakMemory.h"
 #include "support/RenderFixtures.h"
 #include "support/SessionFixtures.h"
+#include "support/ProjectTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -60,9 +61,9 @@ struct ClipJobs : ::testing::Test
     Clip& addClip (size_t track, juce::int64 id, std::shared_ptr<Asset> asset, juce::int64 start, juce::int64 length,
                    juce::int64 offset = 0)
     {
-        auto& clips = p.session.tracks[track].clips;
+        auto& clips = fieldsOf (p).session.tracks[track].clips;
         clips.push_back (test::makeClip (id, std::move (asset), start, length, offset));
-        p.nextClipId = std::max (p.nextClipId, id + 1);
+        fieldsOf (p).nextClipId = std::max (fieldsOf (p).nextClipId, id + 1);
         return clips.back();
     }
 
@@ -86,7 +87,7 @@ struct ClipJobs : ::testing::Test
         return audio;
     }
 
-    juce::AudioBuffer<float> render (juce::int64 from, int length) { return test::renderClone (p.session, from, length); }
+    juce::AudioBuffer<float> render (juce::int64 from, int length) { return test::renderClone (p.session(), from, length); }
 
     int filesWritten() const { return out.getNumberOfChildFiles (juce::File::findFiles); }
 };
@@ -132,7 +133,7 @@ TEST_F (ClipJobs, ReverseWritesTheClipBackwardsAndSwapsItsFades)
     addClip (1, 2, asset, 0, 20000);
 
     EXPECT_EQ (process ({ 1 }, Project::processReverse), "");
-    EXPECT_EQ (p.undoStack.size(), 1u);
+    EXPECT_EQ (p.undoSteps().size(), 1u);
 
     const auto reversed = readBack ("take_rev.wav");
     ASSERT_EQ (reversed.getNumChannels(), 2);
@@ -156,7 +157,7 @@ TEST_F (ClipJobs, ReverseWritesTheClipBackwardsAndSwapsItsFades)
     // Another clip of the same file takes the next name.
     EXPECT_EQ (process ({ 2 }, Project::processReverse), "");
     EXPECT_EQ (clip (2).asset->file.getFileName(), "take_rev2.wav");
-    EXPECT_EQ (p.undoStack.size(), 2u);
+    EXPECT_EQ (p.undoSteps().size(), 2u);
 }
 
 // With a gain envelope and a sync point the reversed clip sounds as the original played
@@ -216,11 +217,11 @@ TEST_F (ClipJobs, PolarityTogglesInPlace)
     EXPECT_EQ (process ({ 1, 2 }, Project::processPolarity), "");
     EXPECT_TRUE (clip (1).invert);
     EXPECT_TRUE (clip (2).invert);
-    EXPECT_EQ (p.undoStack.size(), 1u);
+    EXPECT_EQ (p.undoSteps().size(), 1u);
 
     EXPECT_EQ (process ({ 1, 2 }, Project::processPolarity), "");
     EXPECT_FALSE (clip (1).invert);
-    EXPECT_EQ (p.undoStack.size(), 2u);
+    EXPECT_EQ (p.undoSteps().size(), 2u);
 
     EXPECT_EQ (test::firstDifference (render (0, 24000), 0, original, 0, 24000), -1);
     EXPECT_FALSE (out.exists());
@@ -247,7 +248,7 @@ TEST_F (ClipJobs, LoudnessMatchSetsTheGainThatReachesTheTarget)
     }
 
     EXPECT_EQ (process (ids, Project::processLoudness, -23.0), "");
-    EXPECT_EQ (p.undoStack.size(), 1u);
+    EXPECT_EQ (p.undoSteps().size(), 1u);
     EXPECT_FALSE (out.exists());
 
     for (size_t i = 0; i < std::size (cases); ++i)
@@ -290,7 +291,7 @@ TEST_F (ClipJobs, SpeechOnlyLoudnessIgnoresQuietStretches)
         EXPECT_EQ (std::abs (clip (3).gainDb - reference) > 1.0f, c.wholeClipDiffers)
             << c.quietRmsDb << ": " << clip (3).gainDb << " against " << reference;
 
-        auto& clips = p.session.tracks[0].clips;
+        auto& clips = fieldsOf (p).session.tracks[0].clips;
         clips.erase (clips.begin() + 1, clips.end());
     }
 }
@@ -303,18 +304,18 @@ TEST_F (ClipJobs, ProcessingFailuresAndRefusals)
 
     // Alone, the silent clip changes nothing.
     EXPECT_EQ (process ({ 1 }, Project::processLoudness, -23.0), silence);
-    EXPECT_EQ (p.undoStack.size(), 0u);
+    EXPECT_EQ (p.undoSteps().size(), 0u);
     EXPECT_EQ (clip (1).gainDb, 0.0f);
 
     // Beside a clip that matched: that clip changes, and the failure is still told.
     EXPECT_EQ (process ({ 1, 2 }, Project::processLoudness, -23.0), silence);
-    EXPECT_EQ (p.undoStack.size(), 1u);
+    EXPECT_EQ (p.undoSteps().size(), 1u);
     EXPECT_EQ (clip (1).gainDb, 0.0f);
     EXPECT_NEAR (clip (2).gainDb, 7.0f, 0.1f);
 
     // Nothing to process: clips on a locked or frozen track, missing files, unknown ids.
     addClip (1, 3, clip (2).asset, 0, 1000);
-    p.session.tracks[1].locked = true;
+    fieldsOf (p).session.tracks[1].locked = true;
     auto missing = std::make_shared<Asset>();
     missing->missing = true;
     missing->length = 1000;
@@ -325,7 +326,7 @@ TEST_F (ClipJobs, ProcessingFailuresAndRefusals)
         p.processClips ({ 3, 4, 99 }, kind, -23.0, out, [&] (juce::String t) { text = t; });
         EXPECT_EQ (text, "Seleziona almeno un clip (non su una traccia bloccata).") << kind;
     }
-    EXPECT_EQ (p.undoStack.size(), 1u);
+    EXPECT_EQ (p.undoSteps().size(), 1u);
 
     // A clip deleted while it is reversed keeps the file on disk.
     const auto text = test::runLauncher (p, [&] (auto done)
@@ -357,7 +358,7 @@ TEST_F (ClipJobs, ProcessingReportsItsStatus)
     }, 60000));
     EXPECT_EQ (seen, juce::StringArray ({ "Elaboro i clip" }));
     EXPECT_EQ (p.getJobStatus(), "");
-    EXPECT_EQ (p.jobProgress.load(), -1.0f);
+    EXPECT_EQ (p.getJobProgress(), -1.0f);
 }
 
 //==============================================================================
@@ -409,11 +410,11 @@ TEST_F (ClipJobs, JoinedClipSoundsAsItsClipsDid)
     int index = 0;
     for (auto& c : cases)
     {
-        p.session.tracks[0].clips.clear();
+        fieldsOf (p).session.tracks[0].clips.clear();
         const auto name = "case" + juce::String (++index);
         c.build (*this, name);
 
-        const auto& clips = p.session.tracks[0].clips;
+        const auto& clips = p.session().tracks[0].clips;
         const auto start = clips[0].start, end = std::max (clips[0].end(), clips[1].end());
         const auto from = start - 2000;
         const auto length = (int) (end - start) + 4000;
@@ -476,11 +477,11 @@ TEST_F (ClipJobs, JoinOverTwoTracksIsOneUndoStep)
 
     EXPECT_EQ (p.countJoinableTracks ({ 1, 2, 3, 4, 5 }), 2);
     ASSERT_EQ (join ({ 1, 2, 3, 4, 5 }), "");
-    EXPECT_EQ (p.undoStack.size(), 1u);
+    EXPECT_EQ (p.undoSteps().size(), 1u);
     EXPECT_EQ (filesWritten(), 2);
 
-    const auto& first = p.session.tracks[0].clips;
-    const auto& second = p.session.tracks[1].clips;
+    const auto& first = p.session().tracks[0].clips;
+    const auto& second = p.session().tracks[1].clips;
     ASSERT_EQ (first.size(), 2u);
     ASSERT_EQ (second.size(), 1u);
     EXPECT_EQ (first[0].id, 3);   // the muted clip, untouched
@@ -490,13 +491,13 @@ TEST_F (ClipJobs, JoinOverTwoTracksIsOneUndoStep)
     EXPECT_EQ (second[0].cueId, 7);
     EXPECT_EQ (second[0].takeNo, 2);
     EXPECT_EQ (second[0].length, 30000);
-    EXPECT_EQ (p.selectedClips, (std::set<juce::int64> { first[1].id, second[0].id }));
+    EXPECT_EQ (p.selection().clips, (std::set<juce::int64> { first[1].id, second[0].id }));
 
     p.undo();
     const auto ids = [this] (size_t track)
     {
         std::vector<juce::int64> found;
-        for (auto& c : p.session.tracks[track].clips)
+        for (auto& c : fieldsOf (p).session.tracks[track].clips)
             found.push_back (c.id);
         return found;
     };
@@ -511,29 +512,29 @@ TEST_F (ClipJobs, JoinRefusalsAndFailures)
     addClip (0, 2, a, 5000, 1000).muted = true;
     addClip (1, 3, a, 0, 1000);
     addClip (1, 4, a, 3000, 1000);
-    p.session.tracks[1].locked = true;
+    fieldsOf (p).session.tracks[1].locked = true;
 
     juce::String text;
     p.joinClips ({ 1, 2, 3, 4 }, out, [&] (juce::String t) { text = t; });
     EXPECT_EQ (text, "Seleziona almeno due clip sulla stessa traccia (i clip silenziati non si uniscono).");
     EXPECT_EQ (p.countJoinableTracks ({ 1, 2, 3, 4 }), 0);
-    EXPECT_EQ (p.pendingJobs.load(), 0);
-    EXPECT_EQ (p.undoStack.size(), 0u);
+    EXPECT_EQ (p.getPendingJobs(), 0);
+    EXPECT_EQ (p.undoSteps().size(), 0u);
 
     // Past 2,000,000,000 samples a channel a join is refused before any memory is taken.
-    p.session.tracks[1].locked = false;
-    p.session.tracks[1].clips[1].start = 2000000000;
+    fieldsOf (p).session.tracks[1].locked = false;
+    fieldsOf (p).session.tracks[1].clips[1].start = 2000000000;
     EXPECT_EQ (join ({ 3, 4 }), "L'unione e' troppo lunga.");
 
     // A session replaced while the join runs gets nothing.
-    p.session.tracks[1].clips[1].start = 3000;
+    fieldsOf (p).session.tracks[1].clips[1].start = 3000;
     const auto replaced = test::runLauncher (p, [&] (auto done)
     {
         p.joinClips ({ 3, 4 }, out, done);
         p.newSession (true);
     });
     EXPECT_EQ (replaced, "Unione non riuscita.");
-    EXPECT_EQ (p.undoStack.size(), 0u);
+    EXPECT_EQ (p.undoSteps().size(), 0u);
 }
 
 // A join whose buffer cannot be had (here: a process limited in address space) fails
@@ -561,5 +562,5 @@ TEST_F (ClipJobs, JoinThatCannotBeHeldInMemory)
     setrlimit (RLIMIT_AS, &saved);
 
     EXPECT_EQ (text, "L'unione e' troppo lunga.");
-    EXPECT_EQ (p.session.tracks[0].clips.size(), 2u);
+    EXPECT_EQ (p.session().tracks[0].clips.size(), 2u);
 }

@@ -7,6 +7,7 @@
 #include "support/SessionFixtures.h"
 #include "support/SmallDisk.h"
 #include "support/Spectrum.h"
+#include "support/ProjectTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -37,9 +38,9 @@ struct ClipRenders : ::testing::Test
 
     Clip& addClip (juce::int64 id, const juce::String& name, const test::Signal& signal, int channels = 1)
     {
-        auto& clips = p.session.tracks[0].clips;
+        auto& clips = fieldsOf (p).session.tracks[0].clips;
         clips.push_back (test::makeClip (id, load (name, signal, channels), 10000 + 200000 * (id - 1), clipLength));
-        p.nextClipId = id + 1;
+        fieldsOf (p).nextClipId = id + 1;
         return clips.back();
     }
 
@@ -85,7 +86,7 @@ TEST_F (ClipRenders, StretchKeepingPitchRescalesTheClip)
     c.env = { { 0, -6.0f }, { 24000, 0.0f }, { 96000, -3.0f } };
 
     EXPECT_EQ (run ([&] (auto done) { p.stretchClip (1, 1.5, true, out, done, -1); }), "");
-    EXPECT_EQ (p.undoStack.size(), 1u);
+    EXPECT_EQ (p.undoSteps().size(), 1u);
 
     const auto audio = readBack ("take_x150.wav");
     ASSERT_EQ (audio.getNumSamples(), 144000);
@@ -111,7 +112,7 @@ TEST_F (ClipRenders, StretchKeepingPitchRescalesTheClip)
     EXPECT_EQ (run ([&] (auto done) { p.stretchClip (2, 1.5, true, out, done, 777); }), "");
     EXPECT_EQ (clip (2).asset->file.getFileName(), "take_x150_2.wav");
     EXPECT_EQ (clip (2).start, 777);
-    EXPECT_EQ (p.undoStack.size(), 2u);
+    EXPECT_EQ (p.undoSteps().size(), 2u);
 }
 
 TEST_F (ClipRenders, TapeStretchChangesPitchAndRatioIsLimited)
@@ -196,7 +197,7 @@ TEST_F (ClipRenders, RangeOperationsChangeOnlyTheRange)
         ++id;
     }
 
-    EXPECT_EQ (p.undoStack.size(), std::size (cases));
+    EXPECT_EQ (p.undoSteps().size(), std::size (cases));
 }
 
 TEST_F (ClipRenders, ReverseAndDcRemovalOfARange)
@@ -282,7 +283,7 @@ TEST_F (ClipRenders, WarpMovesSyncAndEnvelopeThroughTheMap)
     EXPECT_EQ (envTime (w, 2), 76800);
     EXPECT_EQ (envTime (w, 3), clipLength + 4800);
     EXPECT_EQ (w.env[3].value, 0.0f);
-    EXPECT_EQ (p.undoStack.size(), 1u);
+    EXPECT_EQ (p.undoSteps().size(), 1u);
 }
 
 TEST_F (ClipRenders, RefusalsAndFailuresChangeNothing)
@@ -307,9 +308,9 @@ TEST_F (ClipRenders, RefusalsAndFailuresChangeNothing)
         { "anchors within 60 ms of the ends", nullptr,
           [] (Project& pr, auto done) { pr.warpClip (1, { { 2000, 9000 }, { 94000, 90000 } }, {}, done, -1); },
           "Nessun punto di ancoraggio spostato." },
-        { "locked track", [] (ClipRenders& f) { f.p.session.tracks[0].locked = true; }, stretch,
+        { "locked track", [] (ClipRenders& f) { fieldsOf (f.p).session.tracks[0].locked = true; }, stretch,
           "La traccia e' bloccata: sbloccala per modificare i suoi clip." },
-        { "frozen track", [] (ClipRenders& f) { f.p.session.tracks[0].frozen = test::makeAsset ("f", 10); }, stretch,
+        { "frozen track", [] (ClipRenders& f) { fieldsOf (f.p).session.tracks[0].frozen = test::makeAsset ("f", 10); }, stretch,
           "La traccia e' bloccata: sbloccala per modificare i suoi clip." },
         { "missing file", [] (ClipRenders& f) { f.clip().asset->missing = true; }, stretch,
           "Il file di questo clip non e' stato trovato: ricollegalo con File > Ricollega i media." },
@@ -330,13 +331,13 @@ TEST_F (ClipRenders, RefusalsAndFailuresChangeNothing)
         c.launch (p, [&] (juce::String t) { ++calls; text = t; });
         EXPECT_EQ (calls, 1) << "refused at once";
         EXPECT_EQ (text, c.expected);
-        EXPECT_EQ (p.pendingJobs.load(), 0) << "no job started";
-        EXPECT_TRUE (p.undoStack.empty());
+        EXPECT_EQ (p.getPendingJobs(), 0) << "no job started";
+        EXPECT_TRUE (p.undoSteps().empty());
         EXPECT_EQ (fixture.published.size(), published);
         EXPECT_EQ (sessionText(), before);
 
-        p.session.tracks[0].locked = false;
-        p.session.tracks[0].frozen = nullptr;
+        fieldsOf (p).session.tracks[0].locked = false;
+        fieldsOf (p).session.tracks[0].frozen = nullptr;
         clip().asset->missing = false;
     }
 }
@@ -349,7 +350,7 @@ TEST_F (ClipRenders, JobFailuresAndVanishedClipsPlaceNothing)
     EXPECT_EQ (run ([&] (auto done) { p.processRange (2, 0, 5000, Project::RangeOp::Normalize, -1.0, out, done); }),
                "La selezione e' silenzio: non c'e' nulla da normalizzare.");
     EXPECT_FALSE (out.getChildFile ("quiet_ed.wav").exists());
-    EXPECT_TRUE (p.undoStack.empty());
+    EXPECT_TRUE (p.undoSteps().empty());
     EXPECT_EQ (sessionText(), before);
 
     // The clip deleted while its stretch runs: only the deletion is in the session.
@@ -358,9 +359,9 @@ TEST_F (ClipRenders, JobFailuresAndVanishedClipsPlaceNothing)
     p.stretchClip (1, 1.5, true, out, [&] (juce::String t) { ++calls; text = t; }, -1);
     p.deleteClip (1);
     before = sessionText();
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return calls > 0 && p.pendingJobs.load() == 0; }, 30000));
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return calls > 0 && p.getPendingJobs() == 0; }, 30000));
     EXPECT_EQ (text, "Il clip non c'e' piu'.");
-    EXPECT_EQ (p.undoStack.size(), 1u);
+    EXPECT_EQ (p.undoSteps().size(), 1u);
     EXPECT_EQ (sessionText(), before);
     EXPECT_TRUE (out.getChildFile ("take_x150.wav").existsAsFile()) << "the render stays on disk";
 
@@ -372,20 +373,20 @@ TEST_F (ClipRenders, JobFailuresAndVanishedClipsPlaceNothing)
     while (p.getRunningJobs() > 0)
         juce::Thread::sleep (5);
     p.stretchClip (2, 1.5, true, out, [&] (juce::String t) { ++calls; text = t; }, -1);
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return calls > 0 && p.pendingJobs.load() == 0; }, 30000));
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return calls > 0 && p.getPendingJobs() == 0; }, 30000));
     EXPECT_EQ (text, "La frequenza di campionamento e' cambiata durante l'elaborazione.");
     EXPECT_EQ (p.findClip (2)->asset->name, "quiet");
-    EXPECT_TRUE (p.undoStack.empty());
+    EXPECT_TRUE (p.undoSteps().empty());
 
     // Another session opened meanwhile: its clip 2 is not the one rendered.
     calls = 0;
     p.stretchClip (2, 2.0, false, out, [&] (juce::String t) { ++calls; text = t; }, -1);
     p.newSession (true);
-    p.session.tracks[0].clips.push_back (test::makeClip (2, test::makeAsset ("other", 1000), 0, 1000));
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return calls > 0 && p.pendingJobs.load() == 0; }, 30000));
+    fieldsOf (p).session.tracks[0].clips.push_back (test::makeClip (2, test::makeAsset ("other", 1000), 0, 1000));
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return calls > 0 && p.getPendingJobs() == 0; }, 30000));
     EXPECT_EQ (text, "Il clip non c'e' piu'.");
     EXPECT_EQ (p.findClip (2)->asset->name, "other");
-    EXPECT_TRUE (p.undoStack.empty());
+    EXPECT_TRUE (p.undoSteps().empty());
 }
 
 // A render the disk cannot hold fails with its file's name and leaves nothing beside the
@@ -435,7 +436,7 @@ TEST_F (ClipRenders, AFullDiskLeavesNoPartialRenderBehind)
             EXPECT_EQ (text, "Impossibile scrivere " + folder.getChildFile (c.file).getFullPathName()) << "attempt " << attempt;
             EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0) << "attempt " << attempt;
         }
-        EXPECT_TRUE (p.undoStack.empty());
+        EXPECT_TRUE (p.undoSteps().empty());
         EXPECT_EQ (sessionText(), before);
 
         // With room again the render takes the name the failed ones would have had.

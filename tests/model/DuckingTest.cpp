@@ -5,6 +5,7 @@
 #include "model/Ducking.h"
 #include "model/TrackRole.h"
 #include "support/SessionFixtures.h"
+#include "support/ProjectTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +45,7 @@ struct Scene
         const auto file = test::scratchFolder().getChildFile ("dialogo.wav");
         auto asset = test::writtenAsset (fixture.formats, file, bursts (std::move (spans)), length);
         if (asset != nullptr)
-            p.findTrack (dialogue)->clips.push_back (test::makeClip (p.nextClipId++, asset, 0, length));
+            p.findTrack (dialogue)->clips.push_back (test::makeClip (fieldsOf (p).nextClipId++, asset, 0, length));
 
         if (withBackground)
         {
@@ -86,7 +87,7 @@ TEST (Ducking, SpeechFromTwoToThreeSecondsDucksTheBackgroundUnderItsFader)
         const auto& live = *p.findTrack (scene.background)->live;
         EXPECT_EQ (live.autoMode.load(), 1) << "Off becomes Read";
         EXPECT_EQ (live.view.autoParam.load(), (int) laneVolume);
-        EXPECT_EQ (p.undoStack.size(), 1u);
+        EXPECT_EQ (p.undoSteps().size(), 1u);
         EXPECT_NEAR (automationValueAt (scene.lane (scene.background), 120000), c.ducked, 1.0e-6f);
     }
 }
@@ -110,7 +111,7 @@ TEST (Ducking, StretchesAndZones)
     for (auto& c : cases)
     {
         Scene scene (c.spans, false);
-        const auto& session = scene.project().session;
+        const auto& session = scene.project().session();
         const auto stretches = speechActivity (session.tracks, session.sampleRate, DuckingParams());
         EXPECT_EQ (stretches.size(), c.stretches) << c.name;
         const auto curve = duckingCurve (stretches, session.sampleRate, DuckingParams());
@@ -121,7 +122,7 @@ TEST (Ducking, StretchesAndZones)
 
     // The stretches lie on the bursts' 10 ms windows.
     Scene scene ({ { 1.0, 1.5 }, { 2.4, 2.9 } }, false);
-    const auto stretches = speechActivity (scene.project().session.tracks, 48000.0, DuckingParams());
+    const auto stretches = speechActivity (scene.project().session().tracks, 48000.0, DuckingParams());
     EXPECT_EQ (stretches, (std::vector<SpeechStretch> { { 48000, 72000 }, { 115200, 139200 } }));
 }
 
@@ -198,13 +199,13 @@ TEST (Ducking, NothingToWriteLeavesNoUndoStep)
         if (juce::String (c.name).startsWith ("threshold"))
             params.threshold = -10.0;
         const int fallback = c.fallback == 0 ? scene.dialogue : c.fallback;
-        const auto revision = p.editCount;
+        const auto revision = fieldsOf (p).editCount;
 
         EXPECT_EQ (p.writeDucking (params, fallback), c.written) << c.name;
-        EXPECT_EQ (p.undoStack.size(), (size_t) c.written) << c.name;
+        EXPECT_EQ (p.undoSteps().size(), (size_t) c.written) << c.name;
         if (c.written == 0)
         {
-            EXPECT_EQ (p.editCount, revision) << c.name << ": nothing committed";
+            EXPECT_EQ (fieldsOf (p).editCount, revision) << c.name << ": nothing committed";
             if (scene.background > 0)
                 EXPECT_TRUE (scene.lane (scene.background).empty()) << c.name;
         }

@@ -9,6 +9,7 @@
 #include "support/RenderFixtures.h"
 #include "support/SessionFixtures.h"
 #include "support/TestFifo.h"
+#include "support/ProjectTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,7 @@ struct HostileSession : ::testing::Test
         int calls = 0;
         juce::String messages;
         p.loadSession (sessionFile, [&] (juce::String m) { ++calls; messages = m; });
-        EXPECT_TRUE (test::runMessageLoopUntil ([&] { return calls > 0 && p.pendingJobs.load() == 0; }, timeoutMs))
+        EXPECT_TRUE (test::runMessageLoopUntil ([&] { return calls > 0 && p.getPendingJobs() == 0; }, timeoutMs))
             << "the load did not end";
         return messages;
     }
@@ -90,12 +91,12 @@ juce::MemoryBlock pngDeclaring (juce::uint32 width, juce::uint32 height)
 TEST_F (HostileSession, NestingThatTheParserReadsAsANumberIsRefused)
 {
     p.createTrack();
-    const auto tracksBefore = p.session.tracks.size();
+    const auto tracksBefore = p.session().tracks.size();
 
     const auto text = R"({"tracks": [-",)" + juce::String::repeatedString ("[", 1000000);
     EXPECT_EQ (load (text), "File di sessione non valido.");
-    EXPECT_EQ (p.session.tracks.size(), tracksBefore);
-    EXPECT_EQ (p.currentFile, juce::File());
+    EXPECT_EQ (p.session().tracks.size(), tracksBefore);
+    EXPECT_EQ (p.file(), juce::File());
     EXPECT_EQ (sessionFile.loadFileAsString(), text);
 }
 
@@ -123,16 +124,16 @@ TEST_F (HostileSession, FifosAreMissingMediaAndAreNeverOpened)
         "Video non trovato: " + folder.getChildFile ("film.mov").getFullPathName() };
     EXPECT_EQ (messages, expected.joinIntoString ("\n"));
 
-    ASSERT_EQ (p.session.tracks.size(), 2u);
-    const auto& tracks = p.session.tracks;
+    ASSERT_EQ (p.session().tracks.size(), 2u);
+    const auto& tracks = p.session().tracks;
     EXPECT_EQ (tracks[0].frozen, nullptr);
     ASSERT_EQ (tracks[0].clips.size(), 1u);
     EXPECT_TRUE (tracks[0].clips[0].asset->missing);
     EXPECT_EQ (tracks[0].clips[0].length, 100) << "kept on a placeholder for relinking";
     EXPECT_TRUE (tracks[1].clips[0].asset->missing);
     EXPECT_FALSE (tracks[1].clips[1].asset->missing) << "the regular file beside them loads";
-    EXPECT_EQ (p.session.video, nullptr);
-    EXPECT_EQ (p.missingVideoPath, "film.mov");
+    EXPECT_EQ (p.session().video, nullptr);
+    EXPECT_EQ (p.getMissingVideoPath(), "film.mov");
 }
 
 TEST_F (HostileSession, ATrackPictureDeclaringAHugeSizeIsNoPicture)
@@ -156,10 +157,10 @@ TEST_F (HostileSession, ATrackPictureDeclaringAHugeSizeIsNoPicture)
 
     if (measured)
         EXPECT_LT (test::peakMemoryBytes() - start, 64 * megabyte) << "decoded no declared picture";
-    ASSERT_EQ (p.session.tracks.size(), 21u);
+    ASSERT_EQ (p.session().tracks.size(), 21u);
     for (int i = 0; i < 20; ++i)
-        EXPECT_FALSE (p.session.tracks[(size_t) i].image.isValid()) << "track " << i;
-    const auto& kept = p.session.tracks.back().image;
+        EXPECT_FALSE (p.session().tracks[(size_t) i].image.isValid()) << "track " << i;
+    const auto& kept = fieldsOf (p).session.tracks.back().image;
     ASSERT_TRUE (kept.isValid()) << "a real track picture still loads";
     EXPECT_EQ (kept.getWidth(), 96);
     EXPECT_EQ (kept.getPixelAt (40, 40).getARGB(), juce::Colours::orange.getARGB());
@@ -180,7 +181,7 @@ TEST_F (HostileSession, TenThousandEmptyTracksCostWhatTheyHold)
 
     if (measured)
         EXPECT_LT (test::peakMemoryBytes() - start, 500 * megabyte);
-    ASSERT_EQ (p.session.tracks.size(), (size_t) emptyTracks + 1);
+    ASSERT_EQ (p.session().tracks.size(), (size_t) emptyTracks + 1);
     ASSERT_EQ (fixture.published.back()->tracks.size(), (size_t) emptyTracks + 1);
 
     const auto& graph = *renderer.graph;
@@ -215,16 +216,16 @@ TEST_F (HostileSession, ClipGainIsClampedAndTheRenderStaysFinite)
 
     EXPECT_EQ (load (R"({"tracks": [)" + tracks.joinIntoString (",") + "]}"),
                "Posizioni o durate oltre le 48 ore della sessione, riportate a 48 ore: 1") << "the offset";
-    ASSERT_EQ (p.session.tracks.size(), std::size (cases) + 1);
+    ASSERT_EQ (p.session().tracks.size(), std::size (cases) + 1);
 
     for (size_t i = 0; i < std::size (cases); ++i)
     {
-        const auto& clips = p.session.tracks[i].clips;
+        const auto& clips = p.session().tracks[i].clips;
         ASSERT_EQ (clips.size(), 1u) << cases[i].stored;
         EXPECT_EQ (clips[0].gainDb, cases[i].gainDb) << cases[i].stored;
     }
 
-    const auto& clamped = p.session.tracks.back().clips;
+    const auto& clamped = fieldsOf (p).session.tracks.back().clips;
     ASSERT_EQ (clamped.size(), 1u) << "an offset far below zero is clamped, not wrapped past the source";
     EXPECT_EQ (clamped[0].offset, 0);
     EXPECT_EQ (clamped[0].length, 4800);
@@ -254,22 +255,22 @@ TEST_F (HostileSession, PositionsBeyondFortyEightHoursAreBroughtBackWithAWord)
                                        "Posizioni o durate oltre le 48 ore della sessione, riportate a 48 ore: 13" };
     EXPECT_EQ (messages, expected.joinIntoString ("\n"));
 
-    EXPECT_EQ (p.tcStart, 48.0 * 3600.0);
-    EXPECT_EQ (p.missingVideoOffset, -48.0 * 3600.0);
-    EXPECT_EQ (p.exportIn, bound);
-    EXPECT_EQ (p.exportOut, -1) << "a negative end is still no range";
+    EXPECT_EQ (p.settings().tcStart, 48.0 * 3600.0);
+    EXPECT_EQ (p.getMissingVideoOffset(), -48.0 * 3600.0);
+    EXPECT_EQ (p.settings().exportIn, bound);
+    EXPECT_EQ (p.settings().exportOut, -1) << "a negative end is still no range";
 
-    ASSERT_EQ (p.session.adrCues.size(), 2u);
-    EXPECT_EQ (p.session.adrCues[0].in, bound);
-    EXPECT_EQ (p.session.adrCues[0].out, bound);
-    EXPECT_EQ (p.session.adrCues[1].in, bound) << "at the bound: kept";
-    EXPECT_EQ (p.session.adrCues[1].out, bound);
-    ASSERT_EQ (p.session.markers.size(), 1u);
-    EXPECT_EQ (p.session.markers[0].pos, -bound);
-    EXPECT_EQ (p.session.markers[0].end, bound);
+    ASSERT_EQ (p.session().adrCues.size(), 2u);
+    EXPECT_EQ (p.session().adrCues[0].in, bound);
+    EXPECT_EQ (p.session().adrCues[0].out, bound);
+    EXPECT_EQ (p.session().adrCues[1].in, bound) << "at the bound: kept";
+    EXPECT_EQ (p.session().adrCues[1].out, bound);
+    ASSERT_EQ (p.session().markers.size(), 1u);
+    EXPECT_EQ (p.session().markers[0].pos, -bound);
+    EXPECT_EQ (p.session().markers[0].end, bound);
 
-    ASSERT_EQ (p.session.tracks.size(), 1u);
-    const auto& track = p.session.tracks[0];
+    ASSERT_EQ (p.session().tracks.size(), 1u);
+    const auto& track = p.session().tracks[0];
     ASSERT_EQ (track.volAuto.size(), 1u);
     EXPECT_EQ (track.volAuto[0].time, bound);
 
@@ -303,7 +304,7 @@ TEST_F (HostileSession, TheBoundIsTakenAfterRescaling)
     for (auto& c : cases)
     {
         EXPECT_EQ (load (juce::String (R"({"sampleRate": 96000, "tracks": [], "markers": [{"pos": )") + c.pos + "}]}"), c.message) << c.pos;
-        ASSERT_EQ (p.session.markers.size(), 1u) << c.pos;
-        EXPECT_EQ (p.session.markers[0].pos, c.read) << c.pos;
+        ASSERT_EQ (p.session().markers.size(), 1u) << c.pos;
+        EXPECT_EQ (p.session().markers[0].pos, c.read) << c.pos;
     }
 }

@@ -6,6 +6,7 @@
 #include "model/Project.h"
 #include "support/MessageLoop.h"
 #include "support/SessionFixtures.h"
+#include "support/ProjectTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -26,29 +27,29 @@ struct ClipsFixture
     ClipsFixture()
     {
         auto& p = project();
-        p.session.tracks[0].name = "Dialoghi";
-        p.session.tracks[1].name = "Effetti";
-        p.session.tracks[2].name = "Bloccata";
+        fieldsOf (p).session.tracks[0].name = "Dialoghi";
+        fieldsOf (p).session.tracks[1].name = "Effetti";
+        fieldsOf (p).session.tracks[2].name = "Bloccata";
         const auto marco = addSecondsCue (p, 1, 0.0, 1.0, "MARCO");
         const auto anna = addSecondsCue (p, 2, 2.0, 3.0, "ANNA");
 
-        auto& dialoghi = p.session.tracks[0].clips;
+        auto& dialoghi = fieldsOf (p).session.tracks[0].clips;
         dialoghi.push_back (makeClip (1, wavAsset (fixture.formats, "Marco_take1", second, 1), 0, second));
         dialoghi.back().cueId = marco;
         dialoghi.back().rating = 3;
         dialoghi.push_back (makeClip (2, wavAsset (fixture.formats, "Anna_take1", second, 2), 2 * second, 3 * second / 10));
         dialoghi.back().cueId = anna;
         dialoghi.back().muted = true;
-        p.session.tracks[1].clips.push_back (makeClip (3, wavAsset (fixture.formats, "Porta", second, 3), second, 6 * second / 10));
-        p.session.tracks[1].clips.back().gainDb = 23.0f;
-        auto& locked = p.session.tracks[2];
+        fieldsOf (p).session.tracks[1].clips.push_back (makeClip (3, wavAsset (fixture.formats, "Porta", second, 3), second, 6 * second / 10));
+        fieldsOf (p).session.tracks[1].clips.back().gainDb = 23.0f;
+        auto& locked = fieldsOf (p).session.tracks[2];
         locked.clips.push_back (makeClip (4, wavAsset (fixture.formats, "Marco_take2", second, 4), 0, second / 5));
         locked.clips.back().muted = true;
         locked.clips.back().rating = 3;
         locked.locked = true;
-        p.nextClipId = 5;
-        p.undoStack.clear();
-        p.modified = false;
+        fieldsOf (p).nextClipId = 5;
+        fieldsOf (p).undoStack.clear();
+        fieldsOf (p).modified = false;
     }
 
     Project& project() { return *fixture.project; }
@@ -143,7 +144,7 @@ TEST (LogicalEditor, ActionsChangeTheClipsOfEditableTracksInOneUndoStep)
         { "delete", { 1, 3 }, actionDelete, 0.0, 2,
           [] (ClipsFixture& t) {
               return t.project().findClip (1) == nullptr && t.project().findClip (3) == nullptr && t.project().findClip (2) != nullptr
-                  && t.project().selectedClips.empty();
+                  && t.project().selection().clips.empty();
           } },
     };
     for (const auto& c : cases)
@@ -160,20 +161,20 @@ TEST (LogicalEditor, ActionsChangeTheClipsOfEditableTracksInOneUndoStep)
             EXPECT_EQ (t.project().applyClipAction (c.ids, c.action, -1.0), c.count);
             EXPECT_EQ (t.clip (3).fadeIn, 0);
             EXPECT_EQ (t.clip (3).fadeOut, 0);
-            EXPECT_EQ (t.project().undoStack.size(), 2u);
+            EXPECT_EQ (t.project().undoSteps().size(), 2u);
             continue;
         }
-        const auto before = t.project().session.tracks;
+        const auto before = t.project().session().tracks;
         EXPECT_EQ (t.project().applyClipAction (c.ids, c.action, c.value), c.count);
         EXPECT_TRUE (c.took (t));
-        EXPECT_EQ (t.project().undoStack.size(), 1u);
-        EXPECT_TRUE (t.project().modified);
+        EXPECT_EQ (t.project().undoSteps().size(), 1u);
+        EXPECT_TRUE (t.project().isModified());
 
         // One undo reverts the whole action.
         t.project().undo();
         for (size_t i = 0; i < before.size(); ++i)
         {
-            const auto& clips = t.project().session.tracks[i].clips;
+            const auto& clips = t.project().session().tracks[i].clips;
             ASSERT_EQ (clips.size(), before[i].clips.size());
             for (size_t j = 0; j < clips.size(); ++j)
             {
@@ -204,16 +205,16 @@ TEST (LogicalEditor, LockedClipsAreOnlySelectedAndNothingFoundChangesNothing)
     }
     EXPECT_EQ (p.applyClipAction ({}, actionMute, 0.0), 0);
     EXPECT_EQ (p.applyClipAction ({ 99 }, actionMute, 0.0), 0) << "no such clip";
-    EXPECT_TRUE (p.undoStack.empty());
-    EXPECT_FALSE (p.modified);
+    EXPECT_TRUE (p.undoSteps().empty());
+    EXPECT_FALSE (p.isModified());
     EXPECT_EQ (t.fixture.published.size(), published);
 
     // Select takes locked clips too, replaces the selection, and is no edit.
     p.setSelectedClips ({ 1 });
     ChangeCounter changes (p);
     EXPECT_EQ (p.applyClipAction ({ 4, 2 }, actionSelect, 0.0), 2);
-    EXPECT_EQ (p.selectedClips, (std::set<juce::int64> { 2, 4 }));
-    EXPECT_TRUE (p.undoStack.empty());
+    EXPECT_EQ (p.selection().clips, (std::set<juce::int64> { 2, 4 }));
+    EXPECT_TRUE (p.undoSteps().empty());
     EXPECT_EQ (t.fixture.published.size(), published);
     runMessageLoopUntil ([&] { return changes.count > 0; }, 10000);
     ASSERT_TRUE (runPostedMessageChain());

@@ -1,4 +1,5 @@
 #include "support/SessionFixtures.h"
+#include "support/ProjectTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -26,8 +27,8 @@ struct GainFixture
     GainFixture()
     {
         asset = test::makeAsset ("a", 2 * sec);
-        project().session.tracks[0].clips.push_back (test::makeClip (1, asset, 10000, sec, 2000));
-        project().nextClipId = 10;
+        fieldsOf (project()).session.tracks[0].clips.push_back (test::makeClip (1, asset, 10000, sec, 2000));
+        fieldsOf (project()).nextClipId = 10;
     }
 
     Project& project() { return *f.project; }
@@ -52,7 +53,7 @@ TEST (ProjectClipGain, NormaliseBringsThePeakInsideTheClipToMinusOne)
     fx.project().normalizeClip (1);
     EXPECT_NEAR (fx.clip().gainDb, 5.0206f, 0.001f);
     EXPECT_NEAR (0.5f * juce::Decibels::decibelsToGain (fx.clip().gainDb), juce::Decibels::decibelsToGain (-1.0f), 1e-5f);
-    EXPECT_EQ (fx.project().undoStack.size(), 1u);
+    EXPECT_EQ (fx.project().undoSteps().size(), 1u);
 
     // Silent within the clip, missing or locked: left alone.
     buffer.clear();
@@ -64,10 +65,10 @@ TEST (ProjectClipGain, NormaliseBringsThePeakInsideTheClipToMinusOne)
     fx.asset->missing = true;
     fx.project().normalizeClip (1);
     fx.asset->missing = false;
-    fx.project().session.tracks[0].locked = true;
+    fieldsOf (fx.project()).session.tracks[0].locked = true;
     fx.project().normalizeClip (1);
     EXPECT_EQ (fx.clip().gainDb, 3.0f);
-    EXPECT_EQ (fx.project().undoStack.size(), 1u);
+    EXPECT_EQ (fx.project().undoSteps().size(), 1u);
 }
 
 TEST (ProjectClipGain, GainIsStoredUnclampedLiveWithoutUndo)
@@ -77,15 +78,15 @@ TEST (ProjectClipGain, GainIsStoredUnclampedLiveWithoutUndo)
 
     p.setClipGain (1, 40.0f);
     EXPECT_EQ (fx.clip().gainDb, 40.0f);
-    EXPECT_EQ (p.undoStack.size(), 1u);
+    EXPECT_EQ (p.undoSteps().size(), 1u);
 
     p.setClipGainLive (1, -7.5f);
     EXPECT_EQ (fx.clip().gainDb, -7.5f);
-    EXPECT_EQ (p.undoStack.size(), 1u) << "the live gain makes no undo step";
+    EXPECT_EQ (p.undoSteps().size(), 1u) << "the live gain makes no undo step";
     ASSERT_FALSE (fx.f.published.empty());
     EXPECT_EQ (fx.f.published.back()->tracks[0].clips[0].gainDb, -7.5f) << "published at once";
 
-    p.session.tracks[0].locked = true;
+    fieldsOf (p).session.tracks[0].locked = true;
     p.setClipGain (1, 1.0f);
     p.setClipGainLive (1, 1.0f);
     EXPECT_EQ (fx.clip().gainDb, -7.5f);
@@ -113,12 +114,12 @@ TEST (ProjectClipGain, FirstEnvelopePointAddsTheClipEdges)
         EXPECT_EQ (p.addEnvelopePoint (1, c.position, c.db), c.index) << c.name;
         EXPECT_EQ (pointsOf (fx.clip()), c.expected) << c.name;
     }
-    EXPECT_EQ (p.undoStack.size(), 4u);
+    EXPECT_EQ (p.undoSteps().size(), 4u);
 
-    p.session.tracks[0].locked = true;
+    fieldsOf (p).session.tracks[0].locked = true;
     EXPECT_EQ (p.addEnvelopePoint (1, 10000 + 100, 0.0f), -1);
     EXPECT_EQ (p.addEnvelopePoint (99, 10000 + 100, 0.0f), -1);
-    EXPECT_EQ (p.undoStack.size(), 4u);
+    EXPECT_EQ (p.undoSteps().size(), 4u);
 }
 
 TEST (ProjectClipGain, DraggedPointStopsBeforeItsNeighbours)
@@ -127,7 +128,7 @@ TEST (ProjectClipGain, DraggedPointStopsBeforeItsNeighbours)
     auto& p = fx.project();
     p.addEnvelopePoint (1, 10000 + 10000, -10.0f);
     p.addEnvelopePoint (1, 10000 + 20000, -20.0f);   // points at 2000, 12000, 22000, 50000
-    const auto undoSteps = p.undoStack.size();
+    const auto undoSteps = p.undoSteps().size();
 
     struct Case { int index; juce::int64 position; float db; juce::int64 time; float value; };
     const Case cases[] = {
@@ -143,7 +144,7 @@ TEST (ProjectClipGain, DraggedPointStopsBeforeItsNeighbours)
         EXPECT_EQ (fx.clip().env[(size_t) c.index].time, c.time) << "point " << c.index << " to " << c.position;
         EXPECT_EQ (fx.clip().env[(size_t) c.index].value, c.value) << "point " << c.index << " to " << c.position;
     }
-    EXPECT_EQ (p.undoStack.size(), undoSteps) << "drag steps make no undo step";
+    EXPECT_EQ (p.undoSteps().size(), undoSteps) << "drag steps make no undo step";
 
     p.moveEnvelopePoint (1, 4, 10000, 0.0f);
     p.moveEnvelopePoint (1, -1, 10000, 0.0f);
@@ -167,14 +168,14 @@ TEST (ProjectClipGain, RemovingBackToFlatClearsTheEnvelope)
     p.removeEnvelopePoint (1, 1);
     EXPECT_EQ (fx.clip().env.size(), 3u) << "0.05 dB is not flat";
 
-    const auto steps = p.undoStack.size();
+    const auto steps = p.undoSteps().size();
     p.removeEnvelopePoint (1, 3);
-    EXPECT_EQ (p.undoStack.size(), steps) << "index out of range";
+    EXPECT_EQ (p.undoSteps().size(), steps) << "index out of range";
 
     p.clearEnvelope (1);
     EXPECT_TRUE (fx.clip().env.empty());
     p.clearEnvelope (1);
-    EXPECT_EQ (p.undoStack.size(), steps + 1) << "an empty envelope is not cleared again";
+    EXPECT_EQ (p.undoSteps().size(), steps + 1) << "an empty envelope is not cleared again";
 
     p.undo();
     EXPECT_EQ (fx.clip().env.size(), 3u);
@@ -231,11 +232,11 @@ TEST (ProjectClipGain, SyncPointInsideTheClipAndAlignment)
     Project::ClipEdit edit;
     edit.length = 1000;
     ASSERT_TRUE (p.applyClipEdit (1, edit));
-    const auto steps = p.undoStack.size();
+    const auto steps = p.undoSteps().size();
     EXPECT_FALSE (p.alignClipSync (1, 50000));
 
-    p.session.tracks[0].locked = true;
+    fieldsOf (p).session.tracks[0].locked = true;
     EXPECT_FALSE (p.setClipSyncPoint (1, 10));
     EXPECT_FALSE (p.setClipSyncPoint (77, 10));
-    EXPECT_EQ (p.undoStack.size(), steps);
+    EXPECT_EQ (p.undoSteps().size(), steps);
 }

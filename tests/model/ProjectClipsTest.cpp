@@ -1,5 +1,6 @@
 #include "model/Automation.h"
 #include "support/SessionFixtures.h"
+#include "support/ProjectTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ float tone (juce::int64 i) { return 0.5f * (float) std::sin (2.0 * juce::MathCon
 
 const Clip* clipById (const Project& p, juce::int64 id)
 {
-    for (auto& t : p.session.tracks)
+    for (auto& t : p.session().tracks)
         for (auto& c : t.clips)
             if (c.id == id)
                 return &c;
@@ -44,12 +45,12 @@ struct OneClip
         auto clip = test::makeClip (1, asset, 1000, sec);
         clip.fadeIn = 100;
         clip.fadeOut = 200;
-        p.session.tracks[0].clips.push_back (clip);
-        p.nextClipId = 10;
+        fieldsOf (p).session.tracks[0].clips.push_back (clip);
+        fieldsOf (p).nextClipId = 10;
     }
 
     Project& project() { return *f.project; }
-    std::vector<Clip>& clips() { return f.project->session.tracks[0].clips; }
+    std::vector<Clip>& clips() { return fieldsOf (*f.project).session.tracks[0].clips; }
 
     test::PublishingProject f;
     std::shared_ptr<Asset> asset;
@@ -69,7 +70,7 @@ TEST (ProjectClips, SplitNeedsMoreThanSixteenSamplesOnEachSide)
         const auto rightId = p.splitClip (1, c.position);
 
         EXPECT_EQ (fx.clips().size(), c.splits ? 2u : 1u) << "at " << c.position;
-        EXPECT_EQ (p.undoStack.size(), c.splits ? 1u : 0u) << "at " << c.position;
+        EXPECT_EQ (p.undoSteps().size(), c.splits ? 1u : 0u) << "at " << c.position;
         if (! c.splits)
         {
             EXPECT_EQ (rightId, 0);
@@ -84,7 +85,7 @@ TEST (ProjectClips, SplitNeedsMoreThanSixteenSamplesOnEachSide)
         EXPECT_EQ (right.start, c.position);
         EXPECT_EQ (right.offset, c.position - 1000) << "the right piece plays the audio that followed the cut";
         EXPECT_EQ (left.length + right.length, sec);
-        EXPECT_EQ (p.selectedClips, std::set<juce::int64> { rightId });
+        EXPECT_EQ (p.selection().clips, std::set<juce::int64> { rightId });
     }
 }
 
@@ -126,11 +127,11 @@ TEST (ProjectClips, SnapToZeroLandsOnTheNearestSignChange)
         for (int i = 0; i < asset->buffer.getNumSamples(); ++i)
             asset->buffer.setSample (1, i, i % 2 == 0 ? 0.2f : -0.2f);
 
-        p.session.tracks[0].clips.push_back (test::makeClip (1, asset, start, sec, offset));
-        p.nextClipId = 10;
+        fieldsOf (p).session.tracks[0].clips.push_back (test::makeClip (1, asset, start, sec, offset));
+        fieldsOf (p).nextClipId = 10;
         p.splitClip (1, c.position);
 
-        auto& clips = p.session.tracks[0].clips;
+        auto& clips = fieldsOf (p).session.tracks[0].clips;
         ASSERT_EQ (clips.size(), 2u) << c.name;
         EXPECT_EQ (clips[1].start, c.expected) << c.name;
         EXPECT_EQ (clips[0].length, c.expected - start) << c.name;
@@ -139,7 +140,7 @@ TEST (ProjectClips, SnapToZeroLandsOnTheNearestSignChange)
         p.undo();
         p.setSnapZero (false);
         p.splitClip (1, c.position);
-        EXPECT_EQ (p.session.tracks[0].clips[1].start, c.position) << c.name;
+        EXPECT_EQ (p.session().tracks[0].clips[1].start, c.position) << c.name;
     }
 }
 
@@ -185,10 +186,10 @@ TEST (ProjectClips, SplitAtCutsSelectedClipsWhenOneIsUnderTheHead)
         auto& p = *f.project;
         auto a = test::makeAsset ("a", 2 * sec);
         for (int t = 0; t < 3; ++t)
-            p.session.tracks[(size_t) t].clips.push_back (test::makeClip (t + 1, a, 1000, sec));
-        p.session.tracks[1].clips.push_back (test::makeClip (4, a, 3 * sec, sec));
-        p.session.tracks[2].locked = true;
-        p.nextClipId = 10;
+            fieldsOf (p).session.tracks[(size_t) t].clips.push_back (test::makeClip (t + 1, a, 1000, sec));
+        fieldsOf (p).session.tracks[1].clips.push_back (test::makeClip (4, a, 3 * sec, sec));
+        fieldsOf (p).session.tracks[2].locked = true;
+        fieldsOf (p).nextClipId = 10;
     };
 
     struct Case
@@ -216,15 +217,15 @@ TEST (ProjectClips, SplitAtCutsSelectedClipsWhenOneIsUnderTheHead)
         p.splitAt (sec / 2, c.ignoreSelection);
 
         for (size_t t = 0; t < 3; ++t)
-            EXPECT_EQ (p.session.tracks[t].clips.size(), c.clipCounts[t]) << c.name << ", track " << t;
-        EXPECT_EQ (p.selectedClips.size(), c.selectionSize) << c.name << ": right pieces of selected clips join";
+            EXPECT_EQ (p.session().tracks[t].clips.size(), c.clipCounts[t]) << c.name << ", track " << t;
+        EXPECT_EQ (p.selection().clips.size(), c.selectionSize) << c.name << ": right pieces of selected clips join";
     }
 
     // Nothing under the head: no undo step.
     test::PublishingProject f;
     setUp (f);
     f.project->splitAt (10 * sec, false);
-    EXPECT_TRUE (f.project->undoStack.empty());
+    EXPECT_TRUE (f.project->undoSteps().empty());
 }
 
 TEST (ProjectClips, TrimAtThePositionKeepsTheOtherSideInPlace)
@@ -252,10 +253,10 @@ TEST (ProjectClips, TrimAtThePositionKeepsTheOtherSideInPlace)
             EXPECT_EQ (c.fadeIn, 100);
             EXPECT_EQ (c.fadeOut, 0);
         }
-        EXPECT_EQ (p.undoStack.size(), 1u);
+        EXPECT_EQ (p.undoSteps().size(), 1u);
 
         p.trimClipsAt (trimStart, 1000 + 10);
-        EXPECT_EQ (p.undoStack.size(), 1u) << "too close to the edge: nothing";
+        EXPECT_EQ (p.undoSteps().size(), 1u) << "too close to the edge: nothing";
     }
 }
 
@@ -281,13 +282,13 @@ TEST (ProjectClips, SliceCutsAtAcceptedPositionsOnly)
         EXPECT_EQ (c.offset, c.start - 1000) << "piece " << i;
         EXPECT_EQ (c.fadeIn, i == 0 ? 100 : 480) << "piece " << i;
         EXPECT_EQ (c.fadeOut, i == 3 ? 200 : 480) << "piece " << i;
-        EXPECT_EQ (p.selectedClips.count (c.id), 1u) << "piece " << i;
+        EXPECT_EQ (p.selection().clips.count (c.id), 1u) << "piece " << i;
     }
     EXPECT_EQ (total, sec);
     EXPECT_EQ (clips[3].start, 1000 + 30000);
 
     EXPECT_EQ (p.sliceClip (1, { 5 }), 0);
-    EXPECT_EQ (p.undoStack.size(), 1u);
+    EXPECT_EQ (p.undoSteps().size(), 1u);
 }
 
 TEST (ProjectClips, StripSilenceCutsToneSilenceTone)
@@ -307,12 +308,12 @@ TEST (ProjectClips, StripSilenceCutsToneSilenceTone)
         auto clip = test::makeClip (1, asset, 10 * sec, 3 * sec, sec / 2);
         clip.fadeIn = 50;
         clip.fadeOut = 70;
-        p.session.tracks[0].clips.push_back (clip);
-        p.nextClipId = 10;
+        fieldsOf (p).session.tracks[0].clips.push_back (clip);
+        fieldsOf (p).nextClipId = 10;
 
         EXPECT_EQ (p.stripSilence ({ 1 }, -40.0f, 0.2, 0.0, removeSilence), 1);
 
-        auto clips = p.session.tracks[0].clips;
+        auto clips = p.session().tracks[0].clips;
         std::sort (clips.begin(), clips.end(), [] (auto& a, auto& b) { return a.start < b.start; });
 
         struct Piece { juce::int64 from, to, fadeIn, fadeOut; };
@@ -330,12 +331,12 @@ TEST (ProjectClips, StripSilenceCutsToneSilenceTone)
             EXPECT_EQ (c.length, e.to - e.from) << "piece " << i;
             EXPECT_EQ (c.fadeIn, e.fadeIn) << "piece " << i;
             EXPECT_EQ (c.fadeOut, e.fadeOut) << "piece " << i;
-            EXPECT_EQ (p.selectedClips.count (c.id), 1u);
+            EXPECT_EQ (p.selection().clips.count (c.id), 1u);
         }
         EXPECT_EQ (clips[0].id, 1);
 
         p.undo();
-        EXPECT_EQ (p.session.tracks[0].clips.size(), 1u);
+        EXPECT_EQ (p.session().tracks[0].clips.size(), 1u);
     }
 }
 
@@ -345,19 +346,19 @@ TEST (ProjectClips, StripSilenceLeavesClipsWithNothingToCut)
     auto& p = *f.project;
     auto sound = assetOf (sec, tone);
     auto silent = assetOf (sec, [] (juce::int64) { return 0.0f; });
-    auto& clips = p.session.tracks[0].clips;
+    auto& clips = fieldsOf (p).session.tracks[0].clips;
     clips.push_back (test::makeClip (1, sound, 0, sec));
     clips.push_back (test::makeClip (2, silent, 2 * sec, sec));
     auto muted = test::makeClip (3, silent, 4 * sec, sec);
     muted.muted = true;
     clips.push_back (muted);
-    p.session.tracks[1].clips.push_back (test::makeClip (4, silent, 0, sec));
-    p.session.tracks[1].locked = true;
+    fieldsOf (p).session.tracks[1].clips.push_back (test::makeClip (4, silent, 0, sec));
+    fieldsOf (p).session.tracks[1].locked = true;
 
     EXPECT_EQ (p.stripSilence ({ 1 }, -40.0f, 0.2, 0.0, true), 0) << "sound throughout";
     EXPECT_EQ (p.stripSilence ({ 2 }, -40.0f, 0.2, 0.0, false), 0) << "silence kept: nothing to split";
     EXPECT_EQ (p.stripSilence ({ 3, 4, 99 }, -40.0f, 0.2, 0.0, true), 0) << "muted, locked, unknown";
-    EXPECT_TRUE (p.undoStack.empty());
+    EXPECT_TRUE (p.undoSteps().empty());
     EXPECT_EQ (clips.size(), 3u);
 
     EXPECT_EQ (p.stripSilence ({ 2, 2 }, -40.0f, 0.2, 0.0, true), 1) << "a silent clip disappears";
@@ -389,14 +390,14 @@ TEST (ProjectClips, CrossfadeOverlapsTheClipsAroundTheCut)
         test::PublishingProject f;
         auto& p = *f.project;
         auto a = test::makeAsset ("a", 3 * sec);
-        auto& clips = p.session.tracks[0].clips;
+        auto& clips = fieldsOf (p).session.tracks[0].clips;
         clips.push_back (test::makeClip (2, a, c.lateStart, sec, c.lateOffset));
         clips.push_back (test::makeClip (1, a, 0, sec, c.earlyOffset));
         const auto lateEnd = clips[0].end();
         const auto lateSourceEnd = clips[0].offset + clips[0].length;
 
         EXPECT_EQ (p.crossfadeClips (2, 1, c.seconds, 7), c.applied) << c.name;
-        EXPECT_EQ (p.undoStack.size(), c.applied ? 1u : 0u) << c.name;
+        EXPECT_EQ (p.undoSteps().size(), c.applied ? 1u : 0u) << c.name;
 
         const auto& late = clips[0];
         const auto& early = clips[1];
@@ -415,18 +416,18 @@ TEST (ProjectClips, CrossfadeOverlapsTheClipsAroundTheCut)
     test::PublishingProject f;
     auto& p = *f.project;
     auto a = test::makeAsset ("a", 3 * sec);
-    p.session.tracks[0].clips.push_back (test::makeClip (1, a, 0, sec));
-    p.session.tracks[0].clips.push_back (test::makeClip (2, a, sec, sec, sec));
-    p.session.tracks[1].clips.push_back (test::makeClip (3, a, sec, sec, sec));
+    fieldsOf (p).session.tracks[0].clips.push_back (test::makeClip (1, a, 0, sec));
+    fieldsOf (p).session.tracks[0].clips.push_back (test::makeClip (2, a, sec, sec, sec));
+    fieldsOf (p).session.tracks[1].clips.push_back (test::makeClip (3, a, sec, sec, sec));
     EXPECT_FALSE (p.crossfadeClips (1, 3, 0.02, 0));
     EXPECT_FALSE (p.crossfadeClips (1, 1, 0.02, 0));
-    p.session.tracks[0].locked = true;
+    fieldsOf (p).session.tracks[0].locked = true;
     EXPECT_FALSE (p.crossfadeClips (1, 2, 0.02, 0));
-    p.session.tracks[0].locked = false;
+    fieldsOf (p).session.tracks[0].locked = false;
     a->missing = true;
     a->length = 3 * sec;
     EXPECT_FALSE (p.crossfadeClips (1, 2, 0.02, 0));
-    EXPECT_TRUE (p.undoStack.empty());
+    EXPECT_TRUE (p.undoSteps().empty());
 }
 
 TEST (ProjectClips, ApplyClipEditChecksBeforeTheUndoStep)
@@ -451,7 +452,7 @@ TEST (ProjectClips, ApplyClipEditChecksBeforeTheUndoStep)
         OneClip fx;
         auto& p = fx.project();
         EXPECT_EQ (p.applyClipEdit (1, c.edit), c.applied) << c.name;
-        EXPECT_EQ (p.undoStack.size(), c.applied ? 1u : 0u) << c.name;
+        EXPECT_EQ (p.undoSteps().size(), c.applied ? 1u : 0u) << c.name;
         EXPECT_EQ (fx.f.published.size(), c.applied ? 1u : 0u) << c.name;
         EXPECT_EQ (fx.clips()[0].length, c.applied ? *c.edit.length : sec) << c.name;
     }
@@ -487,10 +488,10 @@ TEST (ProjectClips, ApplyClipEditChecksBeforeTheUndoStep)
     fx.clips()[0].asset = nullptr;
     EXPECT_FALSE (p.applyClipEdit (1, shorter));
     fx.clips()[0].asset = fx.asset;
-    p.session.tracks[0].locked = true;
+    fieldsOf (p).session.tracks[0].locked = true;
     EXPECT_FALSE (p.applyClipEdit (1, shorter));
     EXPECT_FALSE (p.applyClipEdit (77, shorter));
-    EXPECT_EQ (p.undoStack.size(), 2u);
+    EXPECT_EQ (p.undoSteps().size(), 2u);
 }
 
 TEST (ProjectClips, NudgeStopsAtTheTimelineStartAndCarriesAutomation)
@@ -498,12 +499,12 @@ TEST (ProjectClips, NudgeStopsAtTheTimelineStartAndCarriesAutomation)
     test::PublishingProject f;
     auto& p = *f.project;
     auto a = test::makeAsset ("a", sec);
-    p.session.tracks[0].clips.push_back (test::makeClip (1, a, 1000, sec));
-    p.session.tracks[0].clips.push_back (test::makeClip (2, a, 5 * sec, sec));
-    p.session.tracks[1].clips.push_back (test::makeClip (3, a, 3 * sec, sec));
-    p.session.tracks[2].clips.push_back (test::makeClip (4, a, 500, sec));
-    p.session.tracks[2].locked = true;
-    p.session.tracks[0].volAuto = { { 1, 1000 + sec / 2, -12.0f } };
+    fieldsOf (p).session.tracks[0].clips.push_back (test::makeClip (1, a, 1000, sec));
+    fieldsOf (p).session.tracks[0].clips.push_back (test::makeClip (2, a, 5 * sec, sec));
+    fieldsOf (p).session.tracks[1].clips.push_back (test::makeClip (3, a, 3 * sec, sec));
+    fieldsOf (p).session.tracks[2].clips.push_back (test::makeClip (4, a, 500, sec));
+    fieldsOf (p).session.tracks[2].locked = true;
+    fieldsOf (p).session.tracks[0].volAuto = { { 1, 1000 + sec / 2, -12.0f } };
     p.setSelectedClips ({ 1, 3, 4 });
 
     p.nudgeSelectedClips (-5000);
@@ -511,12 +512,12 @@ TEST (ProjectClips, NudgeStopsAtTheTimelineStartAndCarriesAutomation)
     EXPECT_EQ (clipById (p, 3)->start, 3 * sec - 1000);
     EXPECT_EQ (clipById (p, 2)->start, 5 * sec) << "not selected";
     EXPECT_EQ (clipById (p, 4)->start, 500) << "locked";
-    const auto& lane = p.session.tracks[0].volAuto;
+    const auto& lane = p.session().tracks[0].volAuto;
     EXPECT_TRUE (std::any_of (lane.begin(), lane.end(), [] (const AutoPoint& pt) { return pt.time == sec / 2 && pt.value == -12.0f; }))
         << "the point under the clip moved with it";
 
     p.nudgeSelectedClips (-10);
-    EXPECT_EQ (p.undoStack.size(), 1u) << "already at 0: nothing to do";
+    EXPECT_EQ (p.undoSteps().size(), 1u) << "already at 0: nothing to do";
 }
 
 TEST (ProjectClips, DragMovesBetweenEditableTracksOnly)
@@ -524,27 +525,27 @@ TEST (ProjectClips, DragMovesBetweenEditableTracksOnly)
     test::PublishingProject f;
     auto& p = *f.project;
     auto a = test::makeAsset ("a", sec);
-    p.session.tracks[0].clips.push_back (test::makeClip (1, a, 1000, sec));
-    p.session.tracks[1].clips.push_back (test::makeClip (2, a, 0, sec));
-    p.session.tracks[2].clips.push_back (test::makeClip (3, a, 0, sec));
-    p.session.tracks[2].locked = true;
+    fieldsOf (p).session.tracks[0].clips.push_back (test::makeClip (1, a, 1000, sec));
+    fieldsOf (p).session.tracks[1].clips.push_back (test::makeClip (2, a, 0, sec));
+    fieldsOf (p).session.tracks[2].clips.push_back (test::makeClip (3, a, 0, sec));
+    fieldsOf (p).session.tracks[2].locked = true;
 
     p.dragClip (1, 2, 7000);
-    EXPECT_EQ (p.session.tracks[0].clips.size(), 1u) << "a locked target keeps the clip on its track";
+    EXPECT_EQ (p.session().tracks[0].clips.size(), 1u) << "a locked target keeps the clip on its track";
     EXPECT_EQ (clipById (p, 1)->start, 7000);
 
     p.dragClip (1, 99, -40);
-    ASSERT_EQ (p.session.tracks[3].clips.size(), 1u) << "index limited to the last track";
-    EXPECT_EQ (p.session.tracks[3].clips[0].start, 0);
+    ASSERT_EQ (p.session().tracks[3].clips.size(), 1u) << "index limited to the last track";
+    EXPECT_EQ (p.session().tracks[3].clips[0].start, 0);
 
     p.dragClip (1, 1, 2000);
-    ASSERT_EQ (p.session.tracks[1].clips.size(), 2u);
-    EXPECT_EQ (p.session.tracks[1].clips.back().id, 1) << "appended to the target's list";
+    ASSERT_EQ (p.session().tracks[1].clips.size(), 2u);
+    EXPECT_EQ (fieldsOf (p).session.tracks[1].clips.back().id, 1) << "appended to the target's list";
 
     p.dragClip (3, 0, 9000);
     EXPECT_EQ (clipById (p, 3)->start, 0) << "a clip on a locked track does not move";
 
-    EXPECT_TRUE (p.undoStack.empty());
+    EXPECT_TRUE (p.undoSteps().empty());
     EXPECT_TRUE (f.published.empty());
 }
 
@@ -555,23 +556,23 @@ TEST (ProjectClips, MuteToggleMakesAnUnmutedTakeActive)
     AdrCue cue;
     cue.id = 5;
     cue.activeTake = 1;
-    p.session.adrCues.push_back (cue);
+    fieldsOf (p).session.adrCues.push_back (cue);
     auto take = test::makeClip (1, test::makeAsset ("t", sec), 0, sec);
     take.cueId = 5;
     take.takeNo = 2;
     take.muted = true;
-    p.session.tracks[0].clips.push_back (take);
+    fieldsOf (p).session.tracks[0].clips.push_back (take);
 
     p.toggleClipMute (1);
     EXPECT_FALSE (clipById (p, 1)->muted);
-    EXPECT_EQ (p.session.adrCues[0].activeTake, 2);
+    EXPECT_EQ (p.session().adrCues[0].activeTake, 2);
 
     p.toggleClipMute (1);
     EXPECT_TRUE (clipById (p, 1)->muted);
-    EXPECT_EQ (p.session.adrCues[0].activeTake, 2) << "muting leaves the active take";
-    EXPECT_EQ (p.undoStack.size(), 2u);
+    EXPECT_EQ (p.session().adrCues[0].activeTake, 2) << "muting leaves the active take";
+    EXPECT_EQ (p.undoSteps().size(), 2u);
 
-    p.session.tracks[0].frozen = test::makeAsset ("frozen", sec);
+    fieldsOf (p).session.tracks[0].frozen = test::makeAsset ("frozen", sec);
     p.toggleClipMute (1);
     EXPECT_TRUE (clipById (p, 1)->muted) << "frozen track";
 }
@@ -581,16 +582,16 @@ TEST (ProjectClips, SelectAllIsNotAnEdit)
     test::PublishingProject f;
     auto& p = *f.project;
     auto a = test::makeAsset ("a", sec);
-    p.session.tracks[0].clips.push_back (test::makeClip (1, a, 0, sec));
-    p.session.tracks[1].clips.push_back (test::makeClip (2, a, 0, sec));
-    p.session.tracks[1].locked = true;
-    p.session.tracks[1].hidden = true;
+    fieldsOf (p).session.tracks[0].clips.push_back (test::makeClip (1, a, 0, sec));
+    fieldsOf (p).session.tracks[1].clips.push_back (test::makeClip (2, a, 0, sec));
+    fieldsOf (p).session.tracks[1].locked = true;
+    fieldsOf (p).session.tracks[1].hidden = true;
 
     p.selectAllClips();
-    EXPECT_EQ (p.selectedClips, (std::set<juce::int64> { 1, 2 }));
-    EXPECT_FALSE (p.modified);
+    EXPECT_EQ (p.selection().clips, (std::set<juce::int64> { 1, 2 }));
+    EXPECT_FALSE (p.isModified());
     EXPECT_TRUE (f.published.empty());
-    EXPECT_TRUE (p.undoStack.empty());
+    EXPECT_TRUE (p.undoSteps().empty());
 }
 
 TEST (ProjectClips, DefaultFadesOfNewTakes)
@@ -608,8 +609,8 @@ TEST (ProjectClips, DefaultFadesOfNewTakes)
     auto& p = *f.project;
     for (auto& c : cases)
     {
-        p.setTakeFades (c.takeIn, p.takeFadeOutMs);
-        p.setTakeFades (p.takeFadeInMs, c.takeOut);
+        p.setTakeFades (c.takeIn, p.selection().takeFadeOutMs);
+        p.setTakeFades (p.selection().takeFadeInMs, c.takeOut);
         p.setAutoFadeMs (c.autoMs);
         Clip clip;
         clip.length = c.length;
@@ -618,5 +619,5 @@ TEST (ProjectClips, DefaultFadesOfNewTakes)
         EXPECT_EQ (clip.fadeIn, c.fadeIn) << c.takeIn << "/" << c.takeOut << "/" << c.autoMs;
         EXPECT_EQ (clip.fadeOut, c.fadeOut) << c.takeIn << "/" << c.takeOut << "/" << c.autoMs;
     }
-    EXPECT_TRUE (p.undoStack.empty());
+    EXPECT_TRUE (p.undoSteps().empty());
 }

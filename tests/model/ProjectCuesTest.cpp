@@ -1,4 +1,5 @@
 #include "support/SessionFixtures.h"
+#include "support/ProjectTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -32,18 +33,18 @@ struct TakeFixture
         auto a = test::makeAsset ("take", sec);
         for (int t = 1; t <= takes; ++t)
         {
-            auto clip = test::makeClip (p.nextClipId++, a, sec, sec);
+            auto clip = test::makeClip (fieldsOf (p).nextClipId++, a, sec, sec);
             clip.cueId = cueId;
             clip.takeNo = t;
             clip.muted = t != takes;
-            p.session.tracks[(size_t) (t % 2)].clips.push_back (clip);
+            fieldsOf (p).session.tracks[(size_t) (t % 2)].clips.push_back (clip);
         }
-        p.undoStack.clear();
+        fieldsOf (p).undoStack.clear();
     }
 
     Clip& take (int n)
     {
-        for (auto& t : f.project->session.tracks)
+        for (auto& t : fieldsOf (*f.project).session.tracks)
             for (auto& c : t.clips)
                 if (c.cueId == cueId && c.takeNo == n)
                     return c;
@@ -66,20 +67,20 @@ TEST (ProjectCues, AddingNumbersAndSorts)
     p.addCue (seven);
     const auto id = p.addCue (cue (0, sec, 2 * sec));
     EXPECT_EQ (p.findCue (id)->number, 8);
-    EXPECT_EQ (p.session.adrCues.front().id, id) << "sorted by in";
+    EXPECT_EQ (fieldsOf (p).session.adrCues.front().id, id) << "sorted by in";
 
     test::PublishingProject g;
     auto& q = *g.project;
     EXPECT_EQ (q.setCues ({ cue (0, 3 * sec, 4 * sec), cue (5, sec, 2 * sec), cue (0, 2 * sec, 3 * sec) }, false), 3);
     std::vector<int> numbers;
-    for (auto& c : q.session.adrCues)
+    for (auto& c : fieldsOf (q).session.adrCues)
         numbers.push_back (c.number);
     EXPECT_EQ (numbers, (std::vector<int> { 5, 6, 1 })) << "in order of in: 1 s (5), 2 s (6), 3 s (1)";
 
-    const auto depth = q.undoStack.size();
+    const auto depth = q.undoSteps().size();
     EXPECT_EQ (q.setCues ({}, true), 0);
-    EXPECT_TRUE (q.session.adrCues.empty());
-    EXPECT_EQ (q.undoStack.size(), depth + 1) << "an undo step even for an empty list";
+    EXPECT_TRUE (q.session().adrCues.empty());
+    EXPECT_EQ (q.undoSteps().size(), depth + 1) << "an undo step even for an empty list";
 }
 
 TEST (ProjectCues, RemoveEditAndDone)
@@ -88,27 +89,27 @@ TEST (ProjectCues, RemoveEditAndDone)
     auto& p = *fx.f.project;
     const auto other = p.addCue (cue (2, 3 * sec, 4 * sec));
     const auto third = p.addCue (cue (3, 5 * sec, 6 * sec));
-    auto depth = p.undoStack.size();
+    auto depth = p.undoSteps().size();
 
     p.editCue (third, [] (AdrCue& c) { c.in = 0; c.dialogue = "Ciao"; });
-    EXPECT_EQ (p.session.adrCues.front().id, third) << "re-sorted after the edit";
+    EXPECT_EQ (fieldsOf (p).session.adrCues.front().id, third) << "re-sorted after the edit";
     p.editCue (999, [] (AdrCue& c) { c.in = 1; });
-    EXPECT_EQ (p.undoStack.size(), depth + 1);
+    EXPECT_EQ (p.undoSteps().size(), depth + 1);
 
     // done: only cues with takes count, rejected ones included
     fx.take (1).rejected = true;
     fx.theCue().status = CueStatus::ToRecord;
     EXPECT_EQ (p.setCuesDone ({ fx.cueId, other, 999 }, true), 1);
     EXPECT_EQ (fx.theCue().status, (int) CueStatus::Approved);
-    depth = p.undoStack.size();
+    depth = p.undoSteps().size();
     EXPECT_EQ (p.setCuesDone ({ fx.cueId }, true), 0) << "already approved";
-    EXPECT_EQ (p.undoStack.size(), depth);
+    EXPECT_EQ (p.undoSteps().size(), depth);
 
     p.removeCues ({ 998, 999 });
-    EXPECT_EQ (p.undoStack.size(), depth);
+    EXPECT_EQ (p.undoSteps().size(), depth);
     p.removeCues ({ other, third });
-    EXPECT_EQ (p.session.adrCues.size(), 1u);
-    EXPECT_EQ (p.undoStack.size(), depth + 1);
+    EXPECT_EQ (p.session().adrCues.size(), 1u);
+    EXPECT_EQ (p.undoSteps().size(), depth + 1);
     EXPECT_EQ (fx.take (1).cueId, fx.cueId) << "takes keep their cue";
 }
 
@@ -128,20 +129,20 @@ TEST (ProjectCues, MergeKeepsTheEarliestAndFreesTheOthersTakes)
     const auto annaId = p.addCue (anna);
 
     auto a = test::makeAsset ("a", sec);
-    auto take = test::makeClip (p.nextClipId++, a, 2 * sec, sec);
+    auto take = test::makeClip (fieldsOf (p).nextClipId++, a, 2 * sec, sec);
     take.cueId = laterId;
     take.takeNo = 1;
     take.rating = 4;
-    p.session.tracks[0].clips.push_back (take);
+    fieldsOf (p).session.tracks[0].clips.push_back (take);
     p.setCurrentCue (laterId);
 
-    const auto depth = p.undoStack.size();
+    const auto depth = p.undoSteps().size();
     EXPECT_EQ (p.mergeCues ({ laterId }), 0);
-    EXPECT_EQ (p.undoStack.size(), depth);
+    EXPECT_EQ (p.undoSteps().size(), depth);
 
     EXPECT_EQ (p.mergeCues ({ laterId, earlierId, annaId }), earlierId);
-    ASSERT_EQ (p.session.adrCues.size(), 1u);
-    auto& m = p.session.adrCues[0];
+    ASSERT_EQ (p.session().adrCues.size(), 1u);
+    auto& m = fieldsOf (p).session.adrCues[0];
     EXPECT_EQ (m.number, 3);
     EXPECT_EQ (m.character, "marco / Anna") << "the first form met stays";
     EXPECT_EQ (m.dialogue, "Prima Seconda");
@@ -150,15 +151,15 @@ TEST (ProjectCues, MergeKeepsTheEarliestAndFreesTheOthersTakes)
     EXPECT_EQ (m.out, 5 * sec);
     EXPECT_EQ (m.status, (int) CueStatus::ToRecord) << "the least advanced status";
     EXPECT_EQ (m.activeTake, 2);
-    EXPECT_EQ (p.session.tracks[0].clips[0].cueId, 0);
-    EXPECT_EQ (p.session.tracks[0].clips[0].takeNo, 0);
-    EXPECT_EQ (p.session.tracks[0].clips[0].rating, 4);
-    EXPECT_EQ (p.currentCue, earlierId);
-    EXPECT_EQ (p.undoStack.size(), depth + 1);
+    EXPECT_EQ (p.session().tracks[0].clips[0].cueId, 0);
+    EXPECT_EQ (p.session().tracks[0].clips[0].takeNo, 0);
+    EXPECT_EQ (p.session().tracks[0].clips[0].rating, 4);
+    EXPECT_EQ (p.selection().currentCue, earlierId);
+    EXPECT_EQ (p.undoSteps().size(), depth + 1);
 
     p.undo();
-    EXPECT_EQ (p.session.adrCues.size(), 3u);
-    EXPECT_EQ (p.session.tracks[0].clips[0].cueId, laterId);
+    EXPECT_EQ (p.session().adrCues.size(), 3u);
+    EXPECT_EQ (p.session().tracks[0].clips[0].cueId, laterId);
 }
 
 TEST (ProjectCues, TakeQueries)
@@ -239,11 +240,11 @@ TEST (ProjectCues, ApprovingAndRating)
     auto& p = *fx.f.project;
     fx.take (1).rejected = true;
 
-    auto depth = p.undoStack.size();
+    auto depth = p.undoSteps().size();
     p.setTakeApproved (fx.cueId, 7, true);
     p.setTakeApproved (fx.cueId, 0, true);
     p.setTakeApproved (999, 1, true);
-    EXPECT_EQ (p.undoStack.size(), depth) << "no such take: nothing";
+    EXPECT_EQ (p.undoSteps().size(), depth) << "no such take: nothing";
 
     p.setTakeApproved (fx.cueId, 1, true);
     EXPECT_FALSE (fx.take (1).rejected);
@@ -251,7 +252,7 @@ TEST (ProjectCues, ApprovingAndRating)
     EXPECT_TRUE (fx.take (2).muted);
     EXPECT_EQ (fx.theCue().activeTake, 1);
     EXPECT_EQ (fx.theCue().status, (int) CueStatus::Approved);
-    EXPECT_EQ (p.undoStack.size(), depth + 1);
+    EXPECT_EQ (p.undoSteps().size(), depth + 1);
 
     p.undo();
     EXPECT_TRUE (fx.take (1).rejected);
@@ -267,9 +268,9 @@ TEST (ProjectCues, ApprovingAndRating)
         p.setTakeRating (fx.cueId, 2, c.given);
         EXPECT_EQ (fx.take (2).rating, c.stored) << c.given;
     }
-    depth = p.undoStack.size();
+    depth = p.undoSteps().size();
     p.setTakeRating (fx.cueId, 5, 3);
-    EXPECT_EQ (p.undoStack.size(), depth);
+    EXPECT_EQ (p.undoSteps().size(), depth);
 
     p.setActiveTake (fx.cueId, 9);
     EXPECT_TRUE (fx.take (1).muted);
@@ -300,12 +301,12 @@ TEST (ProjectCues, DeletingTakes)
     auto& p = *fx.f.project;
     fx.take (1).rejected = true;
     fx.take (3).rejected = true;
-    auto loose = test::makeClip (p.nextClipId++, fx.take (2).asset, 0, 10);
+    auto loose = test::makeClip (fieldsOf (p).nextClipId++, fx.take (2).asset, 0, 10);
     loose.rejected = true;   // not a take: stays
-    p.session.tracks[3].clips.push_back (loose);
+    fieldsOf (p).session.tracks[3].clips.push_back (loose);
     EXPECT_EQ (p.deleteRejectedTakes (0), 2);
     EXPECT_EQ (p.countTakes (fx.cueId), 1);
-    EXPECT_EQ (p.session.tracks[3].clips.size(), 1u);
+    EXPECT_EQ (p.session().tracks[3].clips.size(), 1u);
     EXPECT_EQ (p.deleteRejectedTakes (0), 0);
     p.undo();
     EXPECT_EQ (p.countTakes (fx.cueId), 3);
@@ -315,11 +316,11 @@ TEST (ProjectCues, DeletingMutedClipsOfATrack)
 {
     TakeFixture fx (3);
     auto& p = *fx.f.project;
-    auto& t = p.session.tracks[1];   // takes 1 and 3, take 1 muted
+    auto& t = fieldsOf (p).session.tracks[1];   // takes 1 and 3, take 1 muted
     EXPECT_EQ (p.deleteMutedClips (t.id), 1);
     EXPECT_EQ (p.deleteMutedClips (t.id), 0);
 
-    auto& other = p.session.tracks[0];   // take 2, muted
+    auto& other = fieldsOf (p).session.tracks[0];   // take 2, muted
     other.locked = true;
     EXPECT_EQ (p.deleteMutedClips (other.id), 0);
     other.locked = false;
@@ -355,7 +356,7 @@ CueState stateOf (Project& p, int cueId)
         s.activeTake = c->activeTake;
         s.status = c->status;
     }
-    for (auto& t : p.session.tracks)
+    for (auto& t : fieldsOf (p).session.tracks)
         for (auto& c : t.clips)
             if (c.cueId == cueId)
                 s.takes.emplace_back (c.takeNo, c.muted, c.rejected, c.rating);
@@ -391,11 +392,11 @@ TEST (ProjectCues, EveryTakeStepIsUndoneExactly)
     for (auto& step : steps)
     {
         const auto before = stateOf (p, cue);
-        const auto depth = p.undoStack.size();
+        const auto depth = p.undoSteps().size();
         step.run();
         const auto after = stateOf (p, cue);
         step.check (after);
-        EXPECT_EQ (p.undoStack.size(), depth + 1) << step.name;
+        EXPECT_EQ (p.undoSteps().size(), depth + 1) << step.name;
 
         p.undo();
         EXPECT_TRUE (stateOf (p, cue) == before) << step.name << ": undo gives back the previous state";

@@ -1,6 +1,7 @@
 #include "model/Automation.h"
 #include "support/MessageLoop.h"
 #include "support/SessionFixtures.h"
+#include "support/ProjectTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -25,12 +26,12 @@ struct DeleteFixture
     {
         auto& p = *f.project;
         auto a = test::makeAsset ("a", 2 * sec);
-        auto& t = p.session.tracks[0];
+        auto& t = fieldsOf (p).session.tracks[0];
         for (int i = 0; i < 4; ++i)
             t.clips.push_back (test::makeClip (i + 1, a, i * 2 * sec, sec));
         t.volAuto = { { 101, 0, 0.0f }, { 102, 2 * sec + sec / 2, -20.0f }, { 103, 8 * sec, 0.0f } };
-        p.nextClipId = 100;
-        p.nextPointId = 200;
+        fieldsOf (p).nextClipId = 100;
+        fieldsOf (p).nextPointId = 200;
     }
 
     test::PublishingProject f;
@@ -49,7 +50,7 @@ TEST (ProjectDelete, AutomationUnderTheClipsGoesOnlyWhenAsked)
 
         p.deleteSelection (false, c.withAutomation);
 
-        auto& t = p.session.tracks[0];
+        auto& t = fieldsOf (p).session.tracks[0];
         EXPECT_EQ (t.clips.size(), 3u) << "with automation " << c.withAutomation;
         const bool pointThere = std::any_of (t.volAuto.begin(), t.volAuto.end(), [] (const AutoPoint& pt) { return pt.id == 102; });
         EXPECT_EQ (! pointThere, c.pointGone) << "with automation " << c.withAutomation;
@@ -61,8 +62,8 @@ TEST (ProjectDelete, AutomationUnderTheClipsGoesOnlyWhenAsked)
             EXPECT_FLOAT_EQ (automationValueAt (t.volAuto, 5 * sec / 2), (-12.0f + (-20.0f + 20.0f / 5.5f)) / 2.0f)
                 << "straight across the removed stretch";
             p.undo();
-            EXPECT_EQ (p.session.tracks[0].clips.size(), 4u);
-            EXPECT_EQ (p.session.tracks[0].volAuto.size(), 3u) << "one undo restores clips and curve";
+            EXPECT_EQ (p.session().tracks[0].clips.size(), 4u);
+            EXPECT_EQ (p.session().tracks[0].volAuto.size(), 3u) << "one undo restores clips and curve";
         }
     }
 }
@@ -73,23 +74,23 @@ TEST (ProjectDelete, ClipsGoAndAutomationStays)
     auto& p = *fx.f.project;
     p.setSelectedClips ({ 2 });
     p.deleteSelection (false, false);
-    EXPECT_EQ (p.session.tracks[0].clips.size(), 3u);
-    EXPECT_EQ (p.session.tracks[0].volAuto.size(), 3u);
-    EXPECT_TRUE (p.selectedClips.empty());
-    EXPECT_EQ (startsOf (p.session.tracks[0]), (std::vector<juce::int64> { 0, 4 * sec, 6 * sec })) << "normal mode leaves the gap";
+    EXPECT_EQ (p.session().tracks[0].clips.size(), 3u);
+    EXPECT_EQ (p.session().tracks[0].volAuto.size(), 3u);
+    EXPECT_TRUE (p.selection().clips.empty());
+    EXPECT_EQ (startsOf (p.session().tracks[0]), (std::vector<juce::int64> { 0, 4 * sec, 6 * sec })) << "normal mode leaves the gap";
 }
 
 TEST (ProjectDelete, RippleClosesEachGap)
 {
     DeleteFixture fx;
     auto& p = *fx.f.project;
-    auto a = p.session.tracks[0].clips[0].asset;
-    p.session.tracks[0].clips.push_back (test::makeClip (9, a, 2 * sec + sec / 2, sec));   // starts inside clip 2
+    auto a = p.session().tracks[0].clips[0].asset;
+    fieldsOf (p).session.tracks[0].clips.push_back (test::makeClip (9, a, 2 * sec + sec / 2, sec));   // starts inside clip 2
     p.setSelectedClips ({ 2, 4 });
     p.rippleDeleteSelectedClips (false);
 
     // clip 1 at 0 stays, clip 3 (between the gaps) moves by the first gap, clip 9 stays
-    auto& t = p.session.tracks[0];
+    auto& t = fieldsOf (p).session.tracks[0];
     ASSERT_EQ (t.clips.size(), 3u);
     EXPECT_EQ (p.findClip (1)->start, 0);
     EXPECT_EQ (p.findClip (3)->start, 3 * sec);
@@ -97,7 +98,7 @@ TEST (ProjectDelete, RippleClosesEachGap)
 
     DeleteFixture fx2;
     auto& q = *fx2.f.project;
-    q.session.tracks[0].clips.push_back (test::makeClip (5, a, 9 * sec, sec));
+    fieldsOf (q).session.tracks[0].clips.push_back (test::makeClip (5, a, 9 * sec, sec));
     q.setSelectedClips ({ 2, 3 });
     q.setEditMode (editRipple);
     q.deleteSelection (false, false);
@@ -111,25 +112,25 @@ TEST (ProjectDelete, EraserAndLockedTracks)
     auto& p = *fx.f.project;
     p.setSelectedClips ({ 2, 3 });
     p.deleteClip (2);
-    EXPECT_EQ (startsOf (p.session.tracks[0]), (std::vector<juce::int64> { 0, 4 * sec, 6 * sec }));
-    EXPECT_EQ (p.selectedClips, std::set<juce::int64> { 3 });
+    EXPECT_EQ (startsOf (p.session().tracks[0]), (std::vector<juce::int64> { 0, 4 * sec, 6 * sec }));
+    EXPECT_EQ (p.selection().clips, std::set<juce::int64> { 3 });
 
     p.setEditMode (editShuffle);
     p.deleteClip (3);
-    EXPECT_EQ (startsOf (p.session.tracks[0]), (std::vector<juce::int64> { 0, 5 * sec }));
+    EXPECT_EQ (startsOf (p.session().tracks[0]), (std::vector<juce::int64> { 0, 5 * sec }));
 
-    p.session.tracks[0].locked = true;
-    const auto depth = p.undoStack.size();
+    fieldsOf (p).session.tracks[0].locked = true;
+    const auto depth = p.undoSteps().size();
     p.deleteClip (1);
     p.deleteClip (424242);
-    EXPECT_EQ (p.undoStack.size(), depth);
-    EXPECT_EQ (p.session.tracks[0].clips.size(), 2u);
+    EXPECT_EQ (p.undoSteps().size(), depth);
+    EXPECT_EQ (p.session().tracks[0].clips.size(), 2u);
 
     p.setSelectedClips ({ 1 });
     p.setEditMode (editNormal);
     p.deleteSelectedClips (false);
-    EXPECT_EQ (p.session.tracks[0].clips.size(), 2u) << "clips of a locked track stay";
-    EXPECT_TRUE (p.selectedClips.empty());
+    EXPECT_EQ (p.session().tracks[0].clips.size(), 2u) << "clips of a locked track stay";
+    EXPECT_TRUE (p.selection().clips.empty());
 }
 
 TEST (ProjectDelete, DuplicatePlacesCopiesOneSpanLaterAndSelectsThem)
@@ -140,24 +141,24 @@ TEST (ProjectDelete, DuplicatePlacesCopiesOneSpanLaterAndSelectsThem)
     auto first = test::makeClip (1, a, sec, sec);
     first.gainDb = -3.0f;
     first.env = { { 0, -6.0f } };
-    p.session.tracks[0].clips.push_back (first);
-    p.session.tracks[2].clips.push_back (test::makeClip (2, a, 3 * sec, sec / 2));
-    p.session.tracks[2].volAuto = { { 1, 3 * sec, -10.0f } };
-    p.nextClipId = 50;
+    fieldsOf (p).session.tracks[0].clips.push_back (first);
+    fieldsOf (p).session.tracks[2].clips.push_back (test::makeClip (2, a, 3 * sec, sec / 2));
+    fieldsOf (p).session.tracks[2].volAuto = { { 1, 3 * sec, -10.0f } };
+    fieldsOf (p).nextClipId = 50;
     p.setSelectedClips ({ 1, 2 });
 
     p.duplicateSelectedClips();
     const auto span = 3 * sec + sec / 2 - sec;
-    ASSERT_EQ (p.session.tracks[0].clips.size(), 2u);
-    ASSERT_EQ (p.session.tracks[2].clips.size(), 2u);
-    const auto& c1 = p.session.tracks[0].clips[1];
-    const auto& c2 = p.session.tracks[2].clips[1];
+    ASSERT_EQ (p.session().tracks[0].clips.size(), 2u);
+    ASSERT_EQ (p.session().tracks[2].clips.size(), 2u);
+    const auto& c1 = p.session().tracks[0].clips[1];
+    const auto& c2 = p.session().tracks[2].clips[1];
     EXPECT_EQ (c1.start, sec + span);
     EXPECT_EQ (c2.start, 3 * sec + span);
     EXPECT_EQ (c1.gainDb, -3.0f);
     EXPECT_EQ (c1.env.size(), 1u);
-    EXPECT_EQ (p.selectedClips, (std::set<juce::int64> { c1.id, c2.id }));
-    EXPECT_EQ (p.session.tracks[2].volAuto.size(), 1u) << "automation is not copied";
+    EXPECT_EQ (p.selection().clips, (std::set<juce::int64> { c1.id, c2.id }));
+    EXPECT_EQ (p.session().tracks[2].volAuto.size(), 1u) << "automation is not copied";
 }
 
 TEST (ProjectDelete, ShufflePushesTheChainWithItsAutomation)
@@ -165,7 +166,7 @@ TEST (ProjectDelete, ShufflePushesTheChainWithItsAutomation)
     test::PublishingProject f;
     auto& p = *f.project;
     auto a = test::makeAsset ("a", 4 * sec);
-    auto& t = p.session.tracks[0];
+    auto& t = fieldsOf (p).session.tracks[0];
     t.clips.push_back (test::makeClip (1, a, 0, 2 * sec));
     t.clips.push_back (test::makeClip (2, a, 3 * sec, 2 * sec));
     t.clips.push_back (test::makeClip (3, a, 5 * sec, 2 * sec));
@@ -186,11 +187,11 @@ TEST (ProjectDelete, ShufflePushesTheChainWithItsAutomation)
     EXPECT_EQ (p.findClip (2)->start, 4 * sec);
     EXPECT_EQ (p.findClip (3)->start, 6 * sec);
     EXPECT_EQ (p.findClip (4)->start, 5 * sec) << "muted clips neither push nor get pushed";
-    EXPECT_FLOAT_EQ (automationValueAt (p.session.tracks[0].volAuto, 7 * sec), -18.0f) << "the curve under clip 3 moved 1 s with it";
+    EXPECT_FLOAT_EQ (automationValueAt (p.session().tracks[0].volAuto, 7 * sec), -18.0f) << "the curve under clip 3 moved 1 s with it";
 
     p.undo();
     EXPECT_EQ (p.findClip (3)->start, 5 * sec);
-    EXPECT_FLOAT_EQ (automationValueAt (p.session.tracks[0].volAuto, 6 * sec), -18.0f);
+    EXPECT_FLOAT_EQ (automationValueAt (p.session().tracks[0].volAuto, 6 * sec), -18.0f);
 }
 
 TEST (ProjectDelete, EditModeNames)

@@ -1,6 +1,7 @@
 #include "support/MediaFiles.h"
 #include "support/MessageLoop.h"
 #include "support/SessionFixtures.h"
+#include "support/ProjectTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -31,13 +32,13 @@ struct ProjectImport : ::testing::Test
         int calls = 0;
         juce::StringArray errors;
         p.importFiles (files, trackId, position, [&] (juce::StringArray e) { ++calls; errors = e; });
-        EXPECT_TRUE (test::runMessageLoopUntil ([&] { return calls > 0 && p.pendingJobs.load() == 0; }, 30000));
+        EXPECT_TRUE (test::runMessageLoopUntil ([&] { return calls > 0 && p.getPendingJobs() == 0; }, 30000));
         test::runPostedMessageChain();   // a second report would come after the first
         EXPECT_EQ (calls, 1);
         return errors;
     }
 
-    int trackIdAt (size_t index) const { return p.session.tracks[index].id; }
+    int trackIdAt (size_t index) const { return p.session().tracks[index].id; }
 };
 
 // A format of its own for ".hold" files whose reader waits until the test lets it go, so
@@ -81,12 +82,12 @@ TEST_F (ProjectImport, FilesGoOnConsecutiveTracksAsOneUndoStep)
     const auto errors = importAndWait (files, trackIdAt (1), 96000);
     EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("\n");
 
-    ASSERT_EQ (p.session.tracks.size(), 4u);
-    EXPECT_TRUE (p.session.tracks[0].clips.empty());
+    ASSERT_EQ (p.session().tracks.size(), 4u);
+    EXPECT_TRUE (p.session().tracks[0].clips.empty());
     std::set<juce::int64> ids;
     for (size_t k = 0; k < 3; ++k)
     {
-        const auto& clips = p.session.tracks[k + 1].clips;
+        const auto& clips = p.session().tracks[k + 1].clips;
         ASSERT_EQ (clips.size(), 1u) << k;
         EXPECT_EQ (clips[0].asset->name, juce::String::charToString ((juce::juce_wchar) ('a' + k))) << k;
         EXPECT_EQ (clips[0].start, 96000) << k;
@@ -95,15 +96,15 @@ TEST_F (ProjectImport, FilesGoOnConsecutiveTracksAsOneUndoStep)
         EXPECT_EQ (clips[0].sync, -1) << k;
         ids.insert (clips[0].id);
     }
-    EXPECT_EQ (p.selectedClips, ids);
-    EXPECT_TRUE (p.modified);
+    EXPECT_EQ (p.selection().clips, ids);
+    EXPECT_TRUE (p.isModified());
     EXPECT_GT (fixture.published.size(), publishedBefore);
-    EXPECT_EQ (p.undoStack.size(), 1u);
-    EXPECT_LT (p.jobProgress.load(), 0.0f);
+    EXPECT_EQ (p.undoSteps().size(), 1u);
+    EXPECT_LT (p.getJobProgress(), 0.0f);
     EXPECT_TRUE (p.getJobStatus().isEmpty());
 
     p.undo();
-    for (auto& t : p.session.tracks)
+    for (auto& t : fieldsOf (p).session.tracks)
         EXPECT_TRUE (t.clips.empty()) << "one undo removes all three";
 }
 
@@ -112,14 +113,14 @@ TEST_F (ProjectImport, TracksAreAddedPastTheLast)
     const juce::Array<juce::File> files { wav ("a.wav", 1000), wav ("b.wav", 1000), wav ("c.wav", 1000) };
 
     importAndWait (files, trackIdAt (3), 0);
-    ASSERT_EQ (p.session.tracks.size(), 6u);
-    EXPECT_EQ (p.session.tracks[4].name, "Audio 5");
-    EXPECT_EQ (p.session.tracks[5].name, "Audio 6");
+    ASSERT_EQ (p.session().tracks.size(), 6u);
+    EXPECT_EQ (p.session().tracks[4].name, "Audio 5");
+    EXPECT_EQ (p.session().tracks[5].name, "Audio 6");
     for (size_t t = 3; t < 6; ++t)
-        EXPECT_EQ (p.session.tracks[t].clips.size(), 1u) << t;
+        EXPECT_EQ (p.session().tracks[t].clips.size(), 1u) << t;
 
     p.undo();
-    EXPECT_EQ (p.session.tracks.size(), 4u) << "the new tracks belong to the same undo step";
+    EXPECT_EQ (p.session().tracks.size(), 4u) << "the new tracks belong to the same undo step";
 }
 
 TEST_F (ProjectImport, TargetTrackAndPosition)
@@ -138,8 +139,8 @@ TEST_F (ProjectImport, TargetTrackAndPosition)
             p.createTrack();
 
         importAndWait ({ file }, c.trackId, c.position);
-        ASSERT_GT (p.session.tracks.size(), c.expectedTrack) << c.name;
-        const auto& clips = p.session.tracks[c.expectedTrack].clips;
+        ASSERT_GT (p.session().tracks.size(), c.expectedTrack) << c.name;
+        const auto& clips = p.session().tracks[c.expectedTrack].clips;
         ASSERT_EQ (clips.size(), 1u) << c.name;
         EXPECT_EQ (clips[0].start, c.expectedStart) << c.name;
     }
@@ -154,9 +155,9 @@ TEST_F (ProjectImport, AFailedFileLeavesNoGap)
     const auto errors = importAndWait (files, trackIdAt (0), 0);
     ASSERT_EQ (errors.size(), 1);
     EXPECT_EQ (errors[0], "Formato non supportato o file vuoto: bad.wav");
-    EXPECT_EQ (p.session.tracks[0].clips.at (0).asset->name, "a");
-    EXPECT_EQ (p.session.tracks[1].clips.at (0).asset->name, "c");
-    EXPECT_TRUE (p.session.tracks[2].clips.empty());
+    EXPECT_EQ (p.session().tracks[0].clips.at (0).asset->name, "a");
+    EXPECT_EQ (p.session().tracks[1].clips.at (0).asset->name, "c");
+    EXPECT_TRUE (p.session().tracks[2].clips.empty());
 }
 
 TEST_F (ProjectImport, NothingLoadedMeansNoEdit)
@@ -167,9 +168,9 @@ TEST_F (ProjectImport, NothingLoadedMeansNoEdit)
 
     const auto errors = importAndWait ({ bad, folder.getChildFile ("missing.aiff") }, trackIdAt (0), 0);
     EXPECT_EQ (errors.size(), 2);
-    EXPECT_TRUE (p.undoStack.empty());
+    EXPECT_TRUE (p.undoSteps().empty());
     EXPECT_EQ (fixture.published.size(), publishedBefore);
-    EXPECT_FALSE (p.modified);
+    EXPECT_FALSE (p.isModified());
 }
 
 TEST_F (ProjectImport, AutomaticFades)
@@ -188,9 +189,9 @@ TEST_F (ProjectImport, AutomaticFades)
         p.setAutoFadeMs (c.autoFadeMs);
         importAndWait ({ shortFile, longFile }, -1, 0);
 
-        ASSERT_EQ (p.session.tracks.size(), 2u);
-        const auto& a = p.session.tracks[0].clips.at (0);
-        const auto& b = p.session.tracks[1].clips.at (0);
+        ASSERT_EQ (p.session().tracks.size(), 2u);
+        const auto& a = p.session().tracks[0].clips.at (0);
+        const auto& b = p.session().tracks[1].clips.at (0);
         EXPECT_EQ (a.fadeIn, c.shortFade) << c.autoFadeMs;
         EXPECT_EQ (a.fadeOut, c.shortFade) << c.autoFadeMs;
         EXPECT_EQ (b.fadeIn, c.longFade) << c.autoFadeMs;
@@ -205,14 +206,14 @@ TEST_F (ProjectImport, RateChangeDuringTheJobPlacesNothing)
     int calls = 0;
     juce::StringArray errors;
     p.importFiles ({ file }, trackIdAt (0), 0, [&] (juce::StringArray e) { ++calls; errors = e; });
-    p.sampleRate = 44100.0;   // the device restarted at another rate while the job runs
+    fieldsOf (p).sampleRate = 44100.0;   // the device restarted at another rate while the job runs
 
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return calls == 1; }, 30000));
     ASSERT_EQ (errors.size(), 1);
     EXPECT_EQ (errors[0], "La frequenza di campionamento e' cambiata durante l'importazione.");
-    for (auto& t : p.session.tracks)
+    for (auto& t : fieldsOf (p).session.tracks)
         EXPECT_TRUE (t.clips.empty());
-    EXPECT_TRUE (p.undoStack.empty());
+    EXPECT_TRUE (p.undoSteps().empty());
 }
 
 TEST_F (ProjectImport, StatusNamesTheFileAndCountsOnlyForSeveral)
@@ -242,14 +243,14 @@ TEST_F (ProjectImport, StatusNamesTheFileAndCountsOnlyForSeveral)
         {
             EXPECT_TRUE (test::runMessageLoopUntil ([&] { return p.getJobStatus() == c.statuses[i]; }, 30000))
                 << "seen: " << p.getJobStatus();
-            EXPECT_FLOAT_EQ (p.jobProgress.load(), (float) i / (float) files.size());
+            EXPECT_FLOAT_EQ (p.getJobProgress(), (float) i / (float) files.size());
             ++held->released;
         }
 
         ASSERT_TRUE (test::runMessageLoopUntil ([&] { return calls == 1; }, 30000));
         EXPECT_EQ (errors.size(), files.size()) << "a held file is no audio";
         EXPECT_TRUE (p.getJobStatus().isEmpty());
-        EXPECT_EQ (p.jobProgress.load(), -1.0f);
+        EXPECT_EQ (p.getJobProgress(), -1.0f);
     }
 }
 
@@ -264,11 +265,11 @@ TEST_F (ProjectImport, NamesAreNeverReadByAShell)
 
     const auto errors = importAndWait ({ audio, film }, trackIdAt (0), 0);
     EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("\n");
-    ASSERT_EQ (p.session.tracks[0].clips.size(), 1u);
-    ASSERT_EQ (p.session.tracks[1].clips.size(), 1u);
-    EXPECT_EQ (p.session.tracks[0].clips[0].asset->name, odd);
-    EXPECT_EQ (p.session.tracks[1].clips[0].asset->name, odd + "film");
-    EXPECT_NEAR (p.session.tracks[1].clips[0].length, 48000, 2048);
+    ASSERT_EQ (p.session().tracks[0].clips.size(), 1u);
+    ASSERT_EQ (p.session().tracks[1].clips.size(), 1u);
+    EXPECT_EQ (p.session().tracks[0].clips[0].asset->name, odd);
+    EXPECT_EQ (p.session().tracks[1].clips[0].asset->name, odd + "film");
+    EXPECT_NEAR (p.session().tracks[1].clips[0].length, 48000, 2048);
     EXPECT_FALSE (marker.exists());
     EXPECT_FALSE (folder.getChildFile ("quillory_pwned").exists());
 }

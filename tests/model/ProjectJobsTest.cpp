@@ -2,6 +2,7 @@
 #include "support/MediaFiles.h"
 #include "support/MessageLoop.h"
 #include "support/SessionFixtures.h"
+#include "support/ProjectTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -41,21 +42,21 @@ TEST (ProjectJobs, CompletionRunsOnTheMessageThreadAndEndsPending)
         return JobLauncher::Completion ([&] (JobFate)
         {
             completionThread = std::this_thread::get_id();
-            pendingInCompletion = p.pendingJobs.load();
-            p.session.tracks[0].name = "from job";
+            pendingInCompletion = p.getPendingJobs();
+            fieldsOf (p).session.tracks[0].name = "from job";
         });
     });
 
-    EXPECT_EQ (p.pendingJobs.load(), 1);
+    EXPECT_EQ (p.getPendingJobs(), 1);
     EXPECT_TRUE (test::runMessageLoopUntil ([&] { return p.getRunningJobs() == 1; }, 30000));
     release = true;
 
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return p.pendingJobs.load() == 0; }, 30000));
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return p.getPendingJobs() == 0; }, 30000));
     EXPECT_TRUE (workRan.load());
     EXPECT_NE (workThread, std::this_thread::get_id()) << "work runs on a pool thread";
     EXPECT_EQ (completionThread, std::this_thread::get_id()) << "completion runs on the message thread";
     EXPECT_EQ (pendingInCompletion, 0) << "pendingJobs drops before the completion runs";
-    EXPECT_EQ (p.session.tracks[0].name, "from job");
+    EXPECT_EQ (p.session().tracks[0].name, "from job");
     EXPECT_TRUE (test::runMessageLoopUntil ([&] { return p.getRunningJobs() == 0; }, 30000));
     EXPECT_TRUE (test::runMessageLoopUntil ([&] { return changes.count >= 2; }, 30000))
         << "one message at launch, one after the completion";
@@ -100,15 +101,15 @@ TEST (ProjectJobs, EmptyCompletionStillEndsTheJob)
     for (int i = 0; i < 3; ++i)
         p.runAsync ([] (const JobStamp&) { return JobLauncher::Completion(); });
 
-    EXPECT_EQ (p.pendingJobs.load(), 3);
-    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return p.pendingJobs.load() == 0 && p.getRunningJobs() == 0; }, 30000));
+    EXPECT_EQ (p.getPendingJobs(), 3);
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return p.getPendingJobs() == 0 && p.getRunningJobs() == 0; }, 30000));
 }
 
 TEST (ProjectJobs, StatusFromAJobThread)
 {
     juce::AudioFormatManager formats;
     JobProject p (formats, 48000.0);
-    EXPECT_LT (p.jobProgress.load(), 0.0f) << "no overlay at first";
+    EXPECT_LT (p.getJobProgress(), 0.0f) << "no overlay at first";
 
     std::atomic<bool> midway { false }, goOn { false };
     p.runAsync ([&] (const JobStamp&)
@@ -123,12 +124,12 @@ TEST (ProjectJobs, StatusFromAJobThread)
 
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return midway.load(); }, 30000));
     EXPECT_EQ (p.getJobStatus(), "Carico il video: audio");
-    EXPECT_FLOAT_EQ (p.jobProgress.load(), 0.4f);
+    EXPECT_FLOAT_EQ (p.getJobProgress(), 0.4f);
     goOn = true;
 
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return p.pendingJobs.load() == 0; }, 30000));
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return p.getPendingJobs() == 0; }, 30000));
     EXPECT_TRUE (p.getJobStatus().isEmpty());
-    EXPECT_LT (p.jobProgress.load(), 0.0f);
+    EXPECT_LT (p.getJobProgress(), 0.0f);
 }
 
 // Acceptance: an import whose files were read for the session that a load then replaced
@@ -156,14 +157,14 @@ TEST (ProjectJobs, AJobEndingAfterALoadChangesNothing)
         juce::Thread::sleep (5);
 
     std::optional<juce::StringArray> errors;
-    p.importFiles ({ audio }, p.session.tracks[0].id, 0, [&] (juce::StringArray e) { errors = e; });
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return loaded && errors.has_value() && p.pendingJobs.load() == 0; }, 30000));
+    p.importFiles ({ audio }, p.session().tracks[0].id, 0, [&] (juce::StringArray e) { errors = e; });
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return loaded && errors.has_value() && p.getPendingJobs() == 0; }, 30000));
 
     EXPECT_EQ (*errors, juce::StringArray ("Un'altra sessione e' stata aperta durante l'importazione: non ho inserito nulla."));
-    ASSERT_EQ (p.session.markers.size(), 1u);
-    EXPECT_EQ (p.session.markers[0].name, "altra");
-    for (auto& track : p.session.tracks)
+    ASSERT_EQ (p.session().markers.size(), 1u);
+    EXPECT_EQ (p.session().markers[0].name, "altra");
+    for (auto& track : fieldsOf (p).session.tracks)
         EXPECT_TRUE (track.clips.empty()) << "nothing placed in the loaded session";
-    EXPECT_TRUE (p.undoStack.empty());
-    EXPECT_FALSE (p.modified);
+    EXPECT_TRUE (p.undoSteps().empty());
+    EXPECT_FALSE (p.isModified());
 }

@@ -1,5 +1,6 @@
 #include "support/MessageLoop.h"
 #include "support/SessionFixtures.h"
+#include "support/ProjectTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ TEST (Markers, AddedMarkersAreSortedWithDistinctIdsAndDefaultNames)
     const auto c = p.addCycle (2 * sec, 4 * sec, {});
     EXPECT_EQ (std::set<int> ({ a, b, c }).size(), 3u);
 
-    auto& list = p.session.markers;
+    auto& list = fieldsOf (p).session.markers;
     ASSERT_EQ (list.size(), 3u);
     EXPECT_EQ (list[0].pos, sec);
     EXPECT_EQ (list[1].pos, 2 * sec);
@@ -30,13 +31,13 @@ TEST (Markers, AddedMarkersAreSortedWithDistinctIdsAndDefaultNames)
     EXPECT_EQ (p.findMarker (c)->name, "Ciclo 3");
     EXPECT_EQ (p.findMarker (c)->end, 4 * sec);
     EXPECT_EQ (p.findMarker (a)->colour.getARGB(), 0xffffc94du);
-    EXPECT_EQ (p.undoStack.size(), 3u);
+    EXPECT_EQ (p.undoSteps().size(), 3u);
     EXPECT_EQ (fixture.published.size(), 3u);
 
     const auto d = p.addMarker (-500, "  Inizio ");
     EXPECT_EQ (p.findMarker (d)->pos, 0);
     EXPECT_EQ (p.findMarker (d)->name, "  Inizio ") << "given names are stored unchanged";
-    EXPECT_EQ (p.session.markers.front().id, d);
+    EXPECT_EQ (fieldsOf (p).session.markers.front().id, d);
 
     // a cycle whose end is not after its start is a plain marker
     const auto e = p.addCycle (5 * sec, sec, {});
@@ -50,11 +51,11 @@ TEST (Markers, AddManyInOneStep)
     auto& p = *fixture.project;
 
     p.addMarkers ({}, juce::Colours::red);
-    EXPECT_TRUE (p.undoStack.empty()) << "an empty list does nothing";
+    EXPECT_TRUE (p.undoSteps().empty()) << "an empty list does nothing";
 
     p.addMarkers ({ { 2 * sec, "Taglio" }, { -1, "" }, { sec, "B" } }, juce::Colours::red);
-    EXPECT_EQ (p.undoStack.size(), 1u);
-    auto& list = p.session.markers;
+    EXPECT_EQ (p.undoSteps().size(), 1u);
+    auto& list = fieldsOf (p).session.markers;
     ASSERT_EQ (list.size(), 3u);
     EXPECT_EQ (list[0].pos, 0);
     EXPECT_TRUE (list[0].name.isEmpty()) << "no default name here";
@@ -74,7 +75,7 @@ TEST (Markers, AHundredThousandInOneStep)
     test::PublishingProject fixture;
     auto& p = *fixture.project;
     p.addMarker (50 * sec, "Prima");
-    const auto undoSteps = p.undoStack.size();
+    const auto undoSteps = p.undoSteps().size();
     const auto publishes = fixture.published.size();
 
     std::vector<std::pair<juce::int64, juce::String>> many;
@@ -83,9 +84,9 @@ TEST (Markers, AHundredThousandInOneStep)
         many.emplace_back ((juce::int64) random.nextInt (1000) * sec / 10, "M" + juce::String (i));
     p.addMarkers (many, juce::Colours::red);
 
-    EXPECT_EQ (p.undoStack.size(), undoSteps + 1);
+    EXPECT_EQ (p.undoSteps().size(), undoSteps + 1);
     EXPECT_EQ (fixture.published.size(), publishes + 1);
-    const auto& list = p.session.markers;
+    const auto& list = p.session().markers;
     ASSERT_EQ (list.size(), 100001u);
     std::set<int> ids;
     for (size_t i = 0; i < list.size(); ++i)
@@ -126,10 +127,10 @@ TEST (Markers, EditsAndUndo)
 
     p.renameMarker (id, "  Inizio  ");
     EXPECT_EQ (p.findMarker (id)->name, "Inizio");
-    auto depth = p.undoStack.size();
+    auto depth = p.undoSteps().size();
     p.renameMarker (id, "   ");
     EXPECT_EQ (p.findMarker (id)->name, "Inizio");
-    EXPECT_EQ (p.undoStack.size(), depth + 1) << "an empty rename still records a step";
+    EXPECT_EQ (p.undoSteps().size(), depth + 1) << "an empty rename still records a step";
 
     p.setMarkerEnd (id, sec);
     EXPECT_EQ (p.findMarker (id)->end, -1) << "an end at its position makes a plain marker";
@@ -149,7 +150,7 @@ TEST (Markers, EditsAndUndo)
 
     // unknown ids: no undo step, no change message
     ASSERT_TRUE (test::runPostedMessageChain());
-    depth = p.undoStack.size();
+    depth = p.undoSteps().size();
     const auto published = fixture.published.size();
     test::ChangeCounter changes (p);
     p.removeMarker (999);
@@ -157,7 +158,7 @@ TEST (Markers, EditsAndUndo)
     p.setMarkerEnd (999, 10);
     p.setMarkerColour (999, juce::Colours::green);
     ASSERT_TRUE (test::runPostedMessageChain());
-    EXPECT_EQ (p.undoStack.size(), depth);
+    EXPECT_EQ (p.undoSteps().size(), depth);
     EXPECT_EQ (fixture.published.size(), published);
     EXPECT_EQ (changes.count, 0);
 }

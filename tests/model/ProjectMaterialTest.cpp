@@ -5,6 +5,7 @@
 #include "model/Project.h"
 #include "support/ClipMaker.h"
 #include "support/SessionFixtures.h"
+#include "support/ProjectTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -17,30 +18,30 @@ TEST (ProjectMaterial, ClipsAndPointsPutInKeepTheirIdsFromLaterOnes)
     const auto asset = test::makeAsset ("a", 96000);
 
     p.replaceTrackClips (1, { test::makeClip (41, asset, 0, 96000) });
-    ASSERT_EQ (p.session.tracks[1].clips.size(), 1u);
+    ASSERT_EQ (p.session().tracks[1].clips.size(), 1u);
     const auto right = p.splitClip (41, 48000);
     EXPECT_GT (right, 41);
-    EXPECT_EQ (p.session.tracks[1].clips.size(), 2u);
+    EXPECT_EQ (p.session().tracks[1].clips.size(), 2u);
 
-    const auto trackId = p.session.tracks[0].id;
+    const auto trackId = p.session().tracks[0].id;
     p.replaceAutomationLane (trackId, lanePan, { { 9, 24000, 1.0f }, { 8, 0, -1.0f } });
-    const auto& pan = p.session.tracks[0].panAuto;
+    const auto& pan = p.session().tracks[0].panAuto;
     ASSERT_EQ (pan.size(), 2u);
     EXPECT_EQ (pan[0].time, 0) << "sorted by time";
-    EXPECT_TRUE (p.session.tracks[0].volAuto.empty());
+    EXPECT_TRUE (p.session().tracks[0].volAuto.empty());
 
-    p.session.tracks[0].live->view.autoParam.store (lanePan);
+    fieldsOf (p).session.tracks[0].live->view.autoParam.store (lanePan);
     const auto added = p.addAutomationPoint (trackId, 12000, 0.0f);
     EXPECT_GT (added, 9);
 
     // Neither replacement was an undo step: one undo takes back the point, the next one
     // the split.
     p.undo();
-    EXPECT_EQ (p.session.tracks[0].panAuto.size(), 2u);
-    EXPECT_EQ (p.session.tracks[1].clips.size(), 2u);
+    EXPECT_EQ (p.session().tracks[0].panAuto.size(), 2u);
+    EXPECT_EQ (p.session().tracks[1].clips.size(), 2u);
     p.undo();
-    EXPECT_EQ (p.session.tracks[1].clips.size(), 1u);
+    EXPECT_EQ (p.session().tracks[1].clips.size(), 1u);
 
     p.replaceTrackClips (99, {});   // outside the tracks: nothing
-    EXPECT_EQ (p.session.tracks.size(), 4u);
+    EXPECT_EQ (p.session().tracks.size(), 4u);
 }

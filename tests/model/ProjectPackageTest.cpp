@@ -7,6 +7,7 @@
 #include "support/SessionFixtures.h"
 #include "support/SmallDisk.h"
 #include "support/TestFifo.h"
+#include "support/ProjectTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -31,8 +32,8 @@ struct ProjectPackage : ::testing::Test
 
     Clip& place (int trackIndex, std::shared_ptr<Asset> asset, juce::int64 start)
     {
-        auto& clips = p.session.tracks[(size_t) trackIndex].clips;
-        clips.push_back (test::makeClip (p.nextClipId++, asset, start, asset->getLength()));
+        auto& clips = fieldsOf (p).session.tracks[(size_t) trackIndex].clips;
+        clips.push_back (test::makeClip (fieldsOf (p).nextClipId++, asset, start, asset->getLength()));
         return clips.back();
     }
 
@@ -43,7 +44,7 @@ struct ProjectPackage : ::testing::Test
         int calls = 0;
         juce::String text;
         start ([&] (juce::String t) { ++calls; text = t; });
-        EXPECT_TRUE (test::runMessageLoopUntil ([&] { return calls > 0 && target.pendingJobs.load() == 0; }, 60000));
+        EXPECT_TRUE (test::runMessageLoopUntil ([&] { return calls > 0 && target.getPendingJobs() == 0; }, 60000));
         test::runPostedMessageChain();   // a second report would come after the first
         EXPECT_EQ (calls, 1);
         return text;
@@ -97,7 +98,7 @@ TEST_F (ProjectPackage, PackageCarriesEachFileOnceAndOpensElsewhere)
     place (0, voice, 0);
     place (0, voice, 48000).offset = 100;
     place (1, music, 12000);
-    p.session.tracks[1].volAuto = { { 1, 0, -6.0f }, { 2, 30000, 0.0f } };
+    fieldsOf (p).session.tracks[1].volAuto = { { 1, 0, -6.0f }, { 2, 30000, 0.0f } };
     test::setSetting (p, &SessionSettings::notes, "note di regia");
 
     const auto zip = folder.getChildFile ("pacchetto.zip");
@@ -114,11 +115,11 @@ TEST_F (ProjectPackage, PackageCarriesEachFileOnceAndOpensElsewhere)
     EXPECT_EQ (wait ([&] (auto done) { reopened.project->loadSession (elsewhere.getChildFile ("session.qly"), done); },
                      reopened.project.get()), "");
     auto& q = *reopened.project;
-    ASSERT_EQ (q.session.tracks.size(), p.session.tracks.size());
-    EXPECT_TRUE (q.session.tracks[0].clips[0].asset->file.isAChildOf (elsewhere));
-    for (size_t t = 0; t < p.session.tracks.size(); ++t)
+    ASSERT_EQ (q.session().tracks.size(), p.session().tracks.size());
+    EXPECT_TRUE (q.session().tracks[0].clips[0].asset->file.isAChildOf (elsewhere));
+    for (size_t t = 0; t < p.session().tracks.size(); ++t)
     {
-        const auto a = renderTrack (p.session, t, 96000), b = renderTrack (q.session, t, 96000);
+        const auto a = renderTrack (p.session(), t, 96000), b = renderTrack (q.session(), t, 96000);
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < 96000; ++i)
                 ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << "track " << t << " channel " << ch << " sample " << i;
@@ -153,15 +154,15 @@ TEST_F (ProjectPackage, TrackArchiveMergesOnlyItsTracks)
 {
     place (0, wav ("dialogo.wav", 440.0), 0);
     place (1, wav ("effetti.wav", 880.0), 0);
-    p.session.tracks[0].volAuto = { { 7, 0, -3.0f } };
-    p.session.tracks[1].panAuto = { { 8, 100, 0.5f }, { 9, 200, -0.5f } };
-    p.session.tracks[0].group = p.addGroup ("Voci");
+    fieldsOf (p).session.tracks[0].volAuto = { { 7, 0, -3.0f } };
+    fieldsOf (p).session.tracks[1].panAuto = { { 8, 100, 0.5f }, { 9, 200, -0.5f } };
+    fieldsOf (p).session.tracks[0].group = p.addGroup ("Voci");
     p.addMarker (1000, "inizio");
     AdrCue cue;
     cue.character = "Marco";
     p.addCue (cue);
     test::setSetting (p, &SessionSettings::notes, "non esportate");
-    const std::vector<int> chosen { p.session.tracks[0].id, p.session.tracks[1].id, 9999 };
+    const std::vector<int> chosen { p.session().tracks[0].id, p.session().tracks[1].id, 9999 };
 
     const auto zip = folder.getChildFile ("tracce.zip");
     EXPECT_EQ (pack (zip, chosen), "");
@@ -176,35 +177,35 @@ TEST_F (ProjectPackage, TrackArchiveMergesOnlyItsTracks)
     // Into another session that already has tracks and automation of its own.
     test::PublishingProject target;
     auto& q = *target.project;
-    q.session.tracks[0].volAuto = { { q.nextPointId++, 0, 0.0f }, { q.nextPointId++, 10, 1.0f } };
-    const auto tracksBefore = q.session.tracks.size();
-    const auto undoBefore = q.undoStack.size();
+    fieldsOf (q).session.tracks[0].volAuto = { { fieldsOf (q).nextPointId++, 0, 0.0f }, { fieldsOf (q).nextPointId++, 10, 1.0f } };
+    const auto tracksBefore = q.session().tracks.size();
+    const auto undoBefore = q.undoSteps().size();
     int loaded = 0;
     target.listener.onLoaded = [&] (const Session&) { ++loaded; };
 
     EXPECT_EQ (import (q, zip, test::scratchFolder().getChildFile ("tracce")), "");
-    ASSERT_EQ (q.session.tracks.size(), tracksBefore + 2);
-    EXPECT_EQ (q.undoStack.size(), undoBefore + 1);
+    ASSERT_EQ (q.session().tracks.size(), tracksBefore + 2);
+    EXPECT_EQ (q.undoSteps().size(), undoBefore + 1);
     EXPECT_EQ (loaded, 1) << "the new tracks' plug-ins are made";
     std::set<int> trackIds, pointIds;
-    for (auto& track : q.session.tracks)
+    for (auto& track : fieldsOf (q).session.tracks)
     {
         trackIds.insert (track.id);
         for (auto* lane : { &track.volAuto, &track.panAuto, &track.sendAAuto, &track.sendBAuto })
             for (auto& point : *lane)
                 EXPECT_TRUE (pointIds.insert (point.id).second) << "point id " << point.id << " twice";
     }
-    EXPECT_EQ (trackIds.size(), q.session.tracks.size());
-    const auto& first = q.session.tracks[tracksBefore];
-    EXPECT_EQ (q.currentTrack, first.id);
+    EXPECT_EQ (trackIds.size(), q.session().tracks.size());
+    const auto& first = q.session().tracks[tracksBefore];
+    EXPECT_EQ (q.selection().currentTrack, first.id);
     EXPECT_EQ (first.group, 0);
     EXPECT_EQ (first.clips.size(), 1u);
-    EXPECT_EQ (q.session.tracks[tracksBefore + 1].panAuto.size(), 2u);
-    EXPECT_TRUE (q.session.adrCues.empty());
-    EXPECT_TRUE (q.session.markers.empty());
+    EXPECT_EQ (q.session().tracks[tracksBefore + 1].panAuto.size(), 2u);
+    EXPECT_TRUE (q.session().adrCues.empty());
+    EXPECT_TRUE (q.session().markers.empty());
 
     q.undo();
-    EXPECT_EQ (q.session.tracks.size(), tracksBefore);
+    EXPECT_EQ (q.session().tracks.size(), tracksBefore);
 
     EXPECT_EQ (pack (folder.getChildFile ("vuoto.zip"), { 9999 }), "Non ci sono tracce da esportare.");
     EXPECT_FALSE (folder.getChildFile ("vuoto.zip").exists());
@@ -283,9 +284,9 @@ TEST_F (ProjectPackage, BadArchivesMergeNothing)
     for (auto& c : homeCases)
     {
         const auto target = work.getChildFile ("into").getChildFile (c.name.replaceCharacter (' ', '_'));
-        const auto tracks = p.session.tracks.size();
+        const auto tracks = p.session().tracks.size();
         EXPECT_EQ (import (p, c.zip, target), c.expected) << c.name;
-        EXPECT_EQ (p.session.tracks.size(), tracks) << c.name;
+        EXPECT_EQ (p.session().tracks.size(), tracks) << c.name;
         EXPECT_FALSE (target.exists()) << c.name << ": nothing left unpacked";
     }
     EXPECT_FALSE (home.getChildFile ("x").exists());
@@ -298,11 +299,11 @@ TEST_F (ProjectPackage, BadArchivesMergeNothing)
     for (auto& c : cases)
     {
         const auto target = work.getChildFile ("into").getChildFile (c.name.replaceCharacter (' ', '_'));
-        const auto tracks = p.session.tracks.size();
-        const auto depth = p.undoStack.size();
+        const auto tracks = p.session().tracks.size();
+        const auto depth = p.undoSteps().size();
         EXPECT_EQ (import (p, c.zip, target), c.expected) << c.name;
-        EXPECT_EQ (p.session.tracks.size(), tracks) << c.name;
-        EXPECT_EQ (p.undoStack.size(), depth) << c.name;
+        EXPECT_EQ (p.session().tracks.size(), tracks) << c.name;
+        EXPECT_EQ (p.undoSteps().size(), depth) << c.name;
         EXPECT_FALSE (target.exists()) << c.name << ": nothing left unpacked";
     }
     EXPECT_FALSE (work.getChildFile ("into").getChildFile ("x").exists());
@@ -387,9 +388,9 @@ TEST_F (ProjectPackage, HostileArchivesLeaveNothingBehind)
     for (auto& c : cases)
     {
         const auto target = work.getChildFile ("into").getChildFile (c.name);
-        const auto tracks = p.session.tracks.size();
+        const auto tracks = p.session().tracks.size();
         EXPECT_EQ (import (p, c.zip, target), c.expected) << c.name;
-        EXPECT_EQ (p.session.tracks.size(), tracks) << c.name;
+        EXPECT_EQ (p.session().tracks.size(), tracks) << c.name;
         EXPECT_FALSE (target.exists()) << c.name << ": nothing left unpacked";
     }
     EXPECT_TRUE (fifo.stillAFifo());

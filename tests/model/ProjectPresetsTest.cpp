@@ -2,6 +2,7 @@
 #include "support/StripFieldValues.h"
 
 #include "support/VarHelpers.h"
+#include "support/ProjectTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -44,39 +45,39 @@ TEST (TrackPresets, TextRoundTripCopiesTheStripToAnotherTrack)
 {
     test::PublishingProject fixture;
     auto& p = *fixture.project;
-    auto& from = *p.session.tracks[0].live;
-    auto& to = *p.session.tracks[1].live;
+    auto& from = *p.session().tracks[0].live;
+    auto& to = *p.session().tracks[1].live;
     test::setStripFields (from, StripList::all, 1);
     test::setStripFields (to, StripList::all, 2);
 
-    const auto preset = p.trackPresetToVar (p.session.tracks[0].id);
+    const auto preset = p.trackPresetToVar (p.session().tracks[0].id);
     EXPECT_EQ (keysOf (preset).joinIntoString (","),
                "name,volumeDb,pan,trim,delayMs,invert,outBus,trackType,sendA,sendB,limiter,ceiling,comp,eq");
     EXPECT_EQ (keysOf (preset["comp"]).joinIntoString (","), "on,thr,ratio,atk,rel,knee,makeup");
     EXPECT_EQ (keysOf (preset["eq"]).joinIntoString (","), "on,bands");
     EXPECT_EQ (preset["eq"]["bands"].size(), 4);
     EXPECT_EQ (keysOf (preset["eq"]["bands"][0]).joinIntoString (","), "type,freq,gain,q,on");
-    EXPECT_EQ (preset["name"].toString(), p.session.tracks[0].name);
+    EXPECT_EQ (preset["name"].toString(), p.session().tracks[0].name);
     EXPECT_TRUE (p.trackPresetToVar (999).isVoid());
 
     const auto reread = juce::JSON::parse (juce::JSON::toString (preset, false, 15));
-    p.modified = false;
-    EXPECT_EQ (p.applyTrackPreset ({ p.session.tracks[1].id }, reread), 1);
-    EXPECT_TRUE (p.modified);
+    fieldsOf (p).modified = false;
+    EXPECT_EQ (p.applyTrackPreset ({ p.session().tracks[1].id }, reread), 1);
+    EXPECT_TRUE (p.isModified());
 
     EXPECT_EQ (test::differingStripFields (to, StripList::preset, 1), "");
     EXPECT_EQ (test::differingStripFields (to, test::outside (StripList::preset), 2), "");
-    EXPECT_TRUE (p.undoStack.empty());
+    EXPECT_TRUE (p.undoSteps().empty());
 }
 
 TEST (TrackPresets, MissingKeysTakeDefaultsAndValuesAreLimited)
 {
     test::PublishingProject fixture;
     auto& p = *fixture.project;
-    auto& s = *p.session.tracks[0].live;
+    auto& s = *p.session().tracks[0].live;
     setUnusual (s);
 
-    EXPECT_EQ (p.applyTrackPreset ({ p.session.tracks[0].id }, parse (R"({"pan": 5, "trim": -40, "delayMs": 900, "outBus": 7})")), 1);
+    EXPECT_EQ (p.applyTrackPreset ({ p.session().tracks[0].id }, parse (R"({"pan": 5, "trim": -40, "delayMs": 900, "outBus": 7})")), 1);
     EXPECT_EQ (s.pan.load(), 1.0f);
     EXPECT_EQ (s.trim.load(), -24.0f);
     EXPECT_EQ (s.delayMs.load(), 500.0f);
@@ -96,7 +97,7 @@ TEST (TrackPresets, MissingKeysTakeDefaultsAndValuesAreLimited)
 
     // Sub-objects: comp keys default only inside a present comp; bands only from an array,
     // the first four entries by position, bands without an entry keep their settings.
-    p.applyTrackPreset ({ p.session.tracks[0].id },
+    p.applyTrackPreset ({ p.session().tracks[0].id },
                         parse (R"({"comp": {"on": true, "ratio": 50, "atk": 0},
                                    "eq": {"on": 1, "bands": [{"type": 9, "freq": 5, "q": 100}, {"gain": -30}]}})"));
     EXPECT_TRUE (s.comp.on.load());
@@ -116,7 +117,7 @@ TEST (TrackPresets, MissingKeysTakeDefaultsAndValuesAreLimited)
     EXPECT_EQ (s.eq.bands[3].type.load(), (int) TrackEq::lowPass) << "no entry: band kept";
     EXPECT_FALSE (s.eq.bands[3].on.load());
 
-    p.applyTrackPreset ({ p.session.tracks[0].id }, parse (R"({"eq": {"bands": 3}})"));
+    p.applyTrackPreset ({ p.session().tracks[0].id }, parse (R"({"eq": {"bands": 3}})"));
     EXPECT_FALSE (s.eq.enabled.load()) << "bands that are not an array switch only the EQ";
     EXPECT_EQ (s.eq.bands[0].type.load(), 4);
 }
@@ -125,8 +126,8 @@ TEST (TrackPresets, RefusalsAndCounts)
 {
     test::PublishingProject fixture;
     auto& p = *fixture.project;
-    auto& s = *p.session.tracks[0].live;
-    const auto id = p.session.tracks[0].id;
+    auto& s = *p.session().tracks[0].live;
+    const auto id = p.session().tracks[0].id;
     s.volumeDb.store (-6.0f);
 
     for (auto* json : { "[1, 2]", "\"volumeDb\"", "12", "not json" })
@@ -135,11 +136,11 @@ TEST (TrackPresets, RefusalsAndCounts)
         EXPECT_EQ (s.volumeDb.load(), -6.0f) << json;
     }
     EXPECT_EQ (p.applyTrackPreset ({ id }, {}), 0);
-    EXPECT_FALSE (p.modified);
+    EXPECT_FALSE (p.isModified());
 
     const auto preset = parse (R"({"volumeDb": -3})");
-    EXPECT_EQ (p.applyTrackPreset ({ id, 999, p.session.tracks[2].id }, preset), 2);
-    EXPECT_EQ (p.session.tracks[2].live->volumeDb.load(), -3.0f);
+    EXPECT_EQ (p.applyTrackPreset ({ id, 999, p.session().tracks[2].id }, preset), 2);
+    EXPECT_EQ (p.session().tracks[2].live->volumeDb.load(), -3.0f);
     EXPECT_EQ (p.applyTrackPreset ({}, preset), 0);
 }
 
@@ -148,8 +149,8 @@ TEST (TrackPresets, LevelsAreAlwaysFiniteAndWithinTheControls)
 {
     test::PublishingProject fixture;
     auto& p = *fixture.project;
-    auto& s = *p.session.tracks[0].live;
-    const auto id = p.session.tracks[0].id;
+    auto& s = *p.session().tracks[0].live;
+    const auto id = p.session().tracks[0].id;
     const auto inf = std::numeric_limits<double>::infinity();
     const auto nan = std::numeric_limits<double>::quiet_NaN();
 

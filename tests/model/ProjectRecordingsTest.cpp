@@ -2,6 +2,7 @@
 #include "support/MessageLoop.h"
 #include "support/SessionFixtures.h"
 #include "support/TestEnvironment.h"
+#include "support/ProjectTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +54,7 @@ struct RecordingFixture
     std::map<int, bool> mutedByTake()
     {
         std::map<int, bool> m;
-        for (auto& t : f.project->session.tracks)
+        for (auto& t : fieldsOf (*f.project).session.tracks)
             for (auto& c : t.clips)
                 if (c.cueId == cueId)
                     m[c.takeNo] = c.muted;
@@ -69,11 +70,11 @@ TEST (ProjectRecordings, PlacedWithLatencyAsTheNewActiveTake)
 {
     RecordingFixture fx;
     auto& p = *fx.f.project;
-    const int track = p.session.tracks[1].id;
+    const int track = p.session().tracks[1].id;
     const auto file = writeTake ("rec1", 4800);
 
     EXPECT_TRUE (fx.record ({ { track, file, 48000, 256, fx.cueId, "Sam__3_T{take}" } }).isEmpty());
-    auto& clips = p.session.tracks[1].clips;
+    auto& clips = fieldsOf (p).session.tracks[1].clips;
     ASSERT_EQ (clips.size(), 1u);
     EXPECT_EQ (clips[0].start, 47744);
     EXPECT_EQ (clips[0].offset, 0);
@@ -83,8 +84,8 @@ TEST (ProjectRecordings, PlacedWithLatencyAsTheNewActiveTake)
     EXPECT_EQ (clips[0].asset->name, "Sam__3_T1");
     EXPECT_EQ (p.findCue (fx.cueId)->activeTake, 1);
     EXPECT_EQ (p.findCue (fx.cueId)->status, (int) CueStatus::Recorded);
-    EXPECT_EQ (p.selectedClips, std::set<juce::int64> { clips[0].id });
-    EXPECT_EQ (p.undoStack.size(), 2u) << "the cue, then one step for the recording";
+    EXPECT_EQ (p.selection().clips, std::set<juce::int64> { clips[0].id });
+    EXPECT_EQ (p.undoSteps().size(), 2u) << "the cue, then one step for the recording";
 
     // near the start: the part before 0 is trimmed
     EXPECT_TRUE (fx.record ({ { track, writeTake ("rec2", 4800), 100, 256, fx.cueId, "Sam_nopattern" } }).isEmpty());
@@ -105,17 +106,17 @@ TEST (ProjectRecordings, ApprovedCueKeepsItsStatusAndGoneTargetsAreReported)
     p.editCue (fx.cueId, [] (AdrCue& c) { c.status = CueStatus::Approved; });
     const auto file = writeTake ("rec", 1000);
 
-    EXPECT_TRUE (fx.record ({ { p.session.tracks[0].id, file, sec, 0, fx.cueId, {} } }).isEmpty());
+    EXPECT_TRUE (fx.record ({ { p.session().tracks[0].id, file, sec, 0, fx.cueId, {} } }).isEmpty());
     EXPECT_EQ (p.findCue (fx.cueId)->status, (int) CueStatus::Approved);
 
     // a deleted track and a deleted cue are said, not skipped in silence
-    const auto errors = fx.record ({ { 999, file, 0, 0, fx.cueId, {} }, { p.session.tracks[0].id, file, 0, 0, 4242, "x{take}" },
-                                     { p.session.tracks[0].id, test::testHome().getChildFile ("none.wav"), 0, 0, 0, {} } });
+    const auto errors = fx.record ({ { 999, file, 0, 0, fx.cueId, {} }, { p.session().tracks[0].id, file, 0, 0, 4242, "x{take}" },
+                                     { p.session().tracks[0].id, test::testHome().getChildFile ("none.wav"), 0, 0, 0, {} } });
     ASSERT_EQ (errors.size(), 3);
     EXPECT_TRUE (errors[0].contains ("none.wav")) << errors[0];
     EXPECT_TRUE (errors.joinIntoString ("\n").contains ("La traccia della registrazione non c'e' piu'"));
     EXPECT_TRUE (errors.joinIntoString ("\n").contains ("Il cue registrato non c'e' piu'"));
-    auto& clips = p.session.tracks[0].clips;
+    auto& clips = fieldsOf (p).session.tracks[0].clips;
     ASSERT_EQ (clips.size(), 2u);
     EXPECT_EQ (clips[1].cueId, 0) << "placed as a plain clip";
     EXPECT_EQ (clips[1].asset->name, "rec") << "not renamed";
@@ -133,14 +134,14 @@ TEST (ProjectRecordings, ImportedTakesSettleWhichPlays)
     {
         RecordingFixture fx;
         auto& p = *fx.f.project;
-        const int track = p.session.tracks[2].id;
+        const int track = p.session().tracks[2].id;
         auto asset = test::makeAsset ("old", 100);
         for (int t : c.existing)
         {
-            auto clip = test::makeClip (p.nextClipId++, asset, 0, 100);
+            auto clip = test::makeClip (fieldsOf (p).nextClipId++, asset, 0, 100);
             clip.cueId = fx.cueId;
             clip.takeNo = t;
-            p.session.tracks[0].clips.push_back (clip);
+            fieldsOf (p).session.tracks[0].clips.push_back (clip);
         }
         p.findCue (fx.cueId)->activeTake = c.activeBefore;
 
@@ -161,7 +162,7 @@ TEST (ProjectRecordings, ImportedTakesSettleWhichPlays)
         EXPECT_EQ (numbers, c.numbers) << c.name;
         EXPECT_EQ (p.findCue (fx.cueId)->activeTake, c.plays) << c.name;
         EXPECT_EQ (p.findCue (fx.cueId)->status, (int) CueStatus::Recorded) << c.name;
-        EXPECT_TRUE (p.selectedClips.empty());
+        EXPECT_TRUE (p.selection().clips.empty());
     }
 }
 
@@ -169,20 +170,20 @@ TEST (ProjectRecordings, DuplicateTakeNumbersAndNegativeStarts)
 {
     RecordingFixture fx;
     auto& p = *fx.f.project;
-    const int track = p.session.tracks[0].id;
+    const int track = p.session().tracks[0].id;
     auto asset = test::makeAsset ("old", 100);
     for (int t : { 1, 2 })
     {
-        auto clip = test::makeClip (p.nextClipId++, asset, 0, 100);
+        auto clip = test::makeClip (fieldsOf (p).nextClipId++, asset, 0, 100);
         clip.cueId = fx.cueId;
         clip.takeNo = t;
-        p.session.tracks[1].clips.push_back (clip);
+        fieldsOf (p).session.tracks[1].clips.push_back (clip);
     }
 
     const auto [errors, placed] = fx.importTakes ({ { track, writeTake ("dup", 1000), -300, fx.cueId, 2, false },
                                                     { track, writeTake ("new", 1000), 0, fx.cueId, 5, false } });
     EXPECT_EQ (placed, 2);
-    auto& clips = p.session.tracks[0].clips;
+    auto& clips = fieldsOf (p).session.tracks[0].clips;
     ASSERT_EQ (clips.size(), 2u);
     EXPECT_EQ (clips[0].takeNo, 5) << "new pairs come first";
     EXPECT_EQ (clips[1].takeNo, 6) << "a duplicate lands above every imported number";

@@ -1,5 +1,6 @@
 #include "support/SessionFixtures.h"
 #include "support/StripFieldValues.h"
+#include "support/ProjectTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -60,31 +61,31 @@ TEST (Snapshots, RecallRestoresEveryStripAndItsUndoWorksOnce)
     p.createTrack();
     const auto publishes = fixture.published.size();
 
-    setAll (p.session, 2, 1);
+    setAll (fieldsOf (p).session, 2, 1);
     const auto id = p.storeSnapshot ("  Scena 1 ");
     EXPECT_EQ (id, 1);
-    EXPECT_EQ (p.snapshots.back().name, "Scena 1");
-    EXPECT_TRUE (p.modified);
+    EXPECT_EQ (fieldsOf (p).snapshots.back().name, "Scena 1");
+    EXPECT_TRUE (p.isModified());
 
-    setAll (p.session, 2, 30);   // every control moved after storing
+    setAll (fieldsOf (p).session, 2, 30);   // every control moved after storing
     const auto late = p.createTrack();
     setStrip (*p.findTrack (late)->live, 60);
 
     ASSERT_TRUE (p.recallSnapshot (id));
-    expectAll (p.session, 2, 1);
+    expectAll (fieldsOf (p).session, 2, 1);
     expectStrip (*p.findTrack (late)->live, 60, "track added after the snapshot keeps its values");
 
     setStrip (*p.findTrack (late)->live, 70);
     const auto later = p.createTrack();
     setStrip (*p.findTrack (later)->live, 80);
     ASSERT_TRUE (p.undoSnapshotRecall());
-    expectAll (p.session, 2, 30);
+    expectAll (fieldsOf (p).session, 2, 30);
     expectStrip (*p.findTrack (late)->live, 60, "the undo holds every track present at the recall");
     expectStrip (*p.findTrack (later)->live, 80, "a track added after the recall keeps its values");
     EXPECT_FALSE (p.undoSnapshotRecall()) << "one recall is undone once";
-    expectAll (p.session, 2, 30);
+    expectAll (fieldsOf (p).session, 2, 30);
 
-    EXPECT_TRUE (p.undoStack.empty());
+    EXPECT_TRUE (p.undoSteps().empty());
     EXPECT_EQ (fixture.published.size(), publishes) << "snapshots publish nothing";
 }
 
@@ -92,15 +93,15 @@ TEST (Snapshots, UnknownIdLeavesTheRecallUndoAsItWas)
 {
     test::PublishingProject fixture;
     auto& p = *fixture.project;
-    setAll (p.session, 4, 1);
+    setAll (fieldsOf (p).session, 4, 1);
     const auto id = p.storeSnapshot ({});
-    setAll (p.session, 4, 30);
+    setAll (fieldsOf (p).session, 4, 30);
     ASSERT_TRUE (p.recallSnapshot (id));
 
     EXPECT_FALSE (p.recallSnapshot (id + 1));
-    expectAll (p.session, 4, 1);
+    expectAll (fieldsOf (p).session, 4, 1);
     ASSERT_TRUE (p.undoSnapshotRecall()) << "the failed recall kept the earlier undo";
-    expectAll (p.session, 4, 30);
+    expectAll (fieldsOf (p).session, 4, 30);
 }
 
 TEST (Snapshots, IdsFollowTheLastOneAndUnnamedOnesAreNumbered)
@@ -111,27 +112,27 @@ TEST (Snapshots, IdsFollowTheLastOneAndUnnamedOnesAreNumbered)
     EXPECT_EQ (p.storeSnapshot ({}), 1);
     EXPECT_EQ (p.storeSnapshot ("Dialoghi"), 2);
     EXPECT_EQ (p.storeSnapshot (" \t"), 3);
-    EXPECT_EQ (p.snapshots[0].name, "Snapshot 1");
-    EXPECT_EQ (p.snapshots[2].name, "Snapshot 3");
+    EXPECT_EQ (p.getSnapshots()[0].name, "Snapshot 1");
+    EXPECT_EQ (p.getSnapshots()[2].name, "Snapshot 3");
 
-    p.modified = false;
+    fieldsOf (p).modified = false;
     p.removeSnapshot (3);
-    EXPECT_TRUE (p.modified);
+    EXPECT_TRUE (p.isModified());
     EXPECT_EQ (p.storeSnapshot ({}), 3) << "an id removed from the end is given again";
-    EXPECT_EQ (p.snapshots.back().name, "Snapshot 3");
+    EXPECT_EQ (fieldsOf (p).snapshots.back().name, "Snapshot 3");
 
     p.removeSnapshot (1);
     EXPECT_EQ (p.storeSnapshot ({}), 4);
     p.removeSnapshot (99);
-    EXPECT_EQ (p.snapshots.size(), 3u);
-    EXPECT_EQ (p.snapshots.front().strips.size(), 4u) << "one entry per track";
+    EXPECT_EQ (p.getSnapshots().size(), 3u);
+    EXPECT_EQ (fieldsOf (p).snapshots.front().strips.size(), 4u) << "one entry per track";
 }
 
 TEST (Snapshots, MuteAndSoloQueriesAndClearsLookAtTracksOnly)
 {
     test::PublishingProject fixture;
     auto& p = *fixture.project;
-    auto& s = p.session;
+    auto& s = fieldsOf (p).session;
 
     for (auto* bus : strips (s, 0))
     {
@@ -159,5 +160,5 @@ TEST (Snapshots, MuteAndSoloQueriesAndClearsLookAtTracksOnly)
         EXPECT_TRUE (bus->mute.load());
         EXPECT_TRUE (bus->solo.load());
     }
-    EXPECT_TRUE (p.undoStack.empty());
+    EXPECT_TRUE (p.undoSteps().empty());
 }

@@ -1,5 +1,6 @@
 #include "model/SessionFile.h"
 #include "support/SessionFixtures.h"
+#include "support/ProjectTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@ namespace
 std::vector<bool> hiddenFlags (const Project& p)
 {
     std::vector<bool> flags;
-    for (auto& t : p.session.tracks)
+    for (auto& t : p.session().tracks)
         flags.push_back (t.hidden);
     return flags;
 }
@@ -26,35 +27,35 @@ TEST (VisConfigs, StoredByPositionAndAppliedInOneUndoStep)
     for (int i = 0; i < 3; ++i)
         p.createTrack();
 
-    p.session.tracks[1].hidden = true;
+    fieldsOf (p).session.tracks[1].hidden = true;
     EXPECT_EQ (p.storeVisConfig ({}), 0);
-    p.session.tracks[1].hidden = false;
-    p.session.tracks[0].hidden = p.session.tracks[2].hidden = true;
+    fieldsOf (p).session.tracks[1].hidden = false;
+    fieldsOf (p).session.tracks[0].hidden = fieldsOf (p).session.tracks[2].hidden = true;
     EXPECT_EQ (p.storeVisConfig ("  Altre "), 1);
-    EXPECT_EQ (p.visConfigs[0].name, "Configurazione 1");
-    EXPECT_EQ (p.visConfigs[1].name, "Altre");
-    EXPECT_EQ (p.visConfigs[0].hidden, (std::vector<bool> { false, true, false }));
-    EXPECT_TRUE (p.undoStack.empty());
+    EXPECT_EQ (p.getVisConfigs()[0].name, "Configurazione 1");
+    EXPECT_EQ (p.getVisConfigs()[1].name, "Altre");
+    EXPECT_EQ (p.getVisConfigs()[0].hidden, (std::vector<bool> { false, true, false }));
+    EXPECT_TRUE (p.undoSteps().empty());
 
     p.createTrack();
-    p.session.tracks[3].hidden = true;
+    fieldsOf (p).session.tracks[3].hidden = true;
     const auto publishes = fixture.published.size();
 
     p.applyVisConfig (0);
     EXPECT_EQ (hiddenFlags (p), (std::vector<bool> { false, true, false, false }))
         << "a track beyond the stored flags is shown";
-    EXPECT_EQ (p.undoStack.size(), 1u);
+    EXPECT_EQ (p.undoSteps().size(), 1u);
     EXPECT_EQ (fixture.published.size(), publishes + 1);
 
     // By position: after the first track moves to the end, the flags stay where they were.
-    std::rotate (p.session.tracks.begin(), p.session.tracks.begin() + 1, p.session.tracks.end());
+    std::rotate (fieldsOf (p).session.tracks.begin(), fieldsOf (p).session.tracks.begin() + 1, fieldsOf (p).session.tracks.end());
     p.applyVisConfig (1);
     EXPECT_EQ (hiddenFlags (p), (std::vector<bool> { true, false, true, false }));
 
     for (auto bad : { -1, 2 })
     {
         p.applyVisConfig (bad);
-        EXPECT_EQ (p.undoStack.size(), 2u) << "index " << bad;
+        EXPECT_EQ (p.undoSteps().size(), 2u) << "index " << bad;
     }
 }
 
@@ -63,30 +64,30 @@ TEST (VisConfigs, HideEmptyAndShowAllAreNotUndoSteps)
     test::PublishingProject fixture;
     auto& p = *fixture.project;
     auto asset = test::makeAsset ("a", 1000);
-    auto& tracks = p.session.tracks;
-    tracks[0].clips.push_back (test::makeClip (p.nextClipId++, asset, 0, 1000));
-    tracks[2].clips.push_back (test::makeClip (p.nextClipId++, asset, 0, 1000));
+    auto& tracks = fieldsOf (p).session.tracks;
+    tracks[0].clips.push_back (test::makeClip (fieldsOf (p).nextClipId++, asset, 0, 1000));
+    tracks[2].clips.push_back (test::makeClip (fieldsOf (p).nextClipId++, asset, 0, 1000));
     tracks[2].hidden = true;
 
     p.hideEmptyTracks();
     EXPECT_EQ (hiddenFlags (p), (std::vector<bool> { false, true, true, true })) << "a hidden track with clips stays hidden";
-    EXPECT_TRUE (p.modified);
+    EXPECT_TRUE (p.isModified());
 
     p.showAllTracks();
     EXPECT_EQ (hiddenFlags (p), std::vector<bool> (4, false));
-    EXPECT_TRUE (p.undoStack.empty());
+    EXPECT_TRUE (p.undoSteps().empty());
 }
 
 TEST (TrackLooks, ColourAndIconAreUndoStepsAndLockCountsFrozenTracks)
 {
     test::PublishingProject fixture;
     auto& p = *fixture.project;
-    auto& tracks = p.session.tracks;
+    auto& tracks = fieldsOf (p).session.tracks;
     const auto first = tracks[0].id, second = tracks[1].id;
     const auto oldColour = tracks[0].colour;
 
     p.setTrackColour (999, juce::Colours::red);
-    EXPECT_TRUE (p.undoStack.empty()) << "unknown track: no step";
+    EXPECT_TRUE (p.undoSteps().empty()) << "unknown track: no step";
     p.setTrackColour (first, juce::Colours::red);
     EXPECT_EQ (tracks[0].colour, juce::Colours::red);
     p.undo();
@@ -98,9 +99,9 @@ TEST (TrackLooks, ColourAndIconAreUndoStepsAndLockCountsFrozenTracks)
     EXPECT_EQ (tracks[1].icon, 3);
     EXPECT_EQ (tracks[1].image, picture);
     EXPECT_EQ (tracks[2].icon, 0);
-    const auto steps = p.undoStack.size();
+    const auto steps = p.undoSteps().size();
     p.setTracksIcon ({}, 1, {});
-    EXPECT_EQ (p.undoStack.size(), steps + 1) << "an empty list still makes a step";
+    EXPECT_EQ (p.undoSteps().size(), steps + 1) << "an empty list still makes a step";
 
     EXPECT_FALSE (p.isTrackLocked (first));
     EXPECT_FALSE (p.isTrackLocked (999));
@@ -123,7 +124,7 @@ TEST (VisConfigs, MillionsOfFlagsAreWrittenAndReadBack)
     many.name = "Molte";
     for (int i = 0; i < 3000000; ++i)
         many.hidden.push_back (i % 3 == 1 || i == 2999999);
-    p.visConfigs = { VisConfig { "Vuota", {} }, many };
+    fieldsOf (p).visConfigs = { VisConfig { "Vuota", {} }, many };
 
     const auto text = sessionFileText (sessionCopyToVar (p.copyForSave()));
     const auto read = readVisConfigs (juce::JSON::parse (text)["visConfigs"]);

@@ -2,6 +2,7 @@
 #include "support/GainTestProcessor.h"
 #include "support/MessageLoop.h"
 #include "support/SessionFixtures.h"
+#include "support/ProjectTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@ namespace
 std::vector<int> trackIds (const Project& p)
 {
     std::vector<int> ids;
-    for (auto& t : p.session.tracks)
+    for (auto& t : p.session().tracks)
         ids.push_back (t.id);
     return ids;
 }
@@ -20,7 +21,7 @@ std::vector<int> trackIds (const Project& p)
 std::vector<int> groupsOf (const Project& p)
 {
     std::vector<int> groups;
-    for (auto& t : p.session.tracks)
+    for (auto& t : p.session().tracks)
         groups.push_back (t.group);
     return groups;
 }
@@ -34,10 +35,10 @@ TEST (ProjectTracks, AddRemoveAndRoleTracks)
 
     const auto first = p.addTrack();
     EXPECT_EQ (first, 1);
-    EXPECT_EQ (p.session.tracks[0].name, "Audio 1");
-    EXPECT_EQ (p.session.tracks[0].colour.getARGB(), 0xffe5584cu);
-    EXPECT_EQ (p.currentTrack, first);
-    EXPECT_EQ (p.undoStack.size(), 1u);
+    EXPECT_EQ (p.session().tracks[0].name, "Audio 1");
+    EXPECT_EQ (p.session().tracks[0].colour.getARGB(), 0xffe5584cu);
+    EXPECT_EQ (p.selection().currentTrack, first);
+    EXPECT_EQ (p.undoSteps().size(), 1u);
 
     const auto role = p.addRoleTrack ("  Dialoghi ", roleDialogue, juce::Colours::red, 9);
     auto* t = p.findTrack (role);
@@ -45,14 +46,14 @@ TEST (ProjectTracks, AddRemoveAndRoleTracks)
     EXPECT_EQ (t->colour, juce::Colours::red);
     EXPECT_EQ (t->live->outBus.load(), 4) << "bus limited to 0..4";
     EXPECT_EQ (t->live->trackType.load(), (int) roleDialogue);
-    EXPECT_EQ (p.currentTrack, role);
+    EXPECT_EQ (p.selection().currentTrack, role);
 
     const auto plain = p.createCurrentTrack();
-    EXPECT_EQ (p.currentTrack, plain);
-    EXPECT_EQ (p.undoStack.size(), 2u) << "no undo step of its own";
+    EXPECT_EQ (p.selection().currentTrack, plain);
+    EXPECT_EQ (p.undoSteps().size(), 2u) << "no undo step of its own";
 
     p.removeTrack (777);
-    EXPECT_EQ (p.undoStack.size(), 2u);
+    EXPECT_EQ (p.undoSteps().size(), 2u);
     p.removeTrack (role);
     EXPECT_EQ (trackIds (p), (std::vector<int> { 1, 3 }));
     p.undo();
@@ -67,7 +68,7 @@ TEST (ProjectTracks, MovingSettlesTheGroup)
     p.createTrack();   // six tracks, ids 1..6
     const int a = p.addGroup ("A");
     const int b = p.addGroup ("B");
-    const auto start = p.session;
+    const auto start = p.session();
 
     struct Case { const char* name; std::vector<int> groups; int from, to; std::vector<int> order, after; };
     const Case cases[] = {
@@ -84,20 +85,20 @@ TEST (ProjectTracks, MovingSettlesTheGroup)
     };
     for (auto& c : cases)
     {
-        p.session = start;
+        fieldsOf (p).session = start;
         for (size_t i = 0; i < c.groups.size(); ++i)
-            p.session.tracks[i].group = c.groups[i];
+            fieldsOf (p).session.tracks[i].group = c.groups[i];
 
         p.moveTrack (c.from, c.to);
         EXPECT_EQ (trackIds (p), c.order) << c.name;
         EXPECT_EQ (groupsOf (p), c.after) << c.name;
     }
 
-    const auto depth = p.undoStack.size();
+    const auto depth = p.undoSteps().size();
     p.moveTrack (-1, 2);
     p.moveTrack (6, 0);
     p.moveTrack (5, 99);   // limited to the last index: no move
-    EXPECT_EQ (p.undoStack.size(), depth);
+    EXPECT_EQ (p.undoSteps().size(), depth);
 }
 
 TEST (ProjectTracks, DuplicateSharesNoClipIdAndGetsItsOwnStrip)
@@ -105,10 +106,10 @@ TEST (ProjectTracks, DuplicateSharesNoClipIdAndGetsItsOwnStrip)
     test::PublishingProject fixture;
     auto& p = *fixture.project;
     auto asset = test::makeAsset ("a", 1000);
-    auto& src = p.session.tracks[1];
-    src.clips.push_back (test::makeClip (p.nextClipId++, asset, 0, 100));
-    src.versions.push_back ({ 1, "V1", { test::makeClip (p.nextClipId++, asset, 0, 10), test::makeClip (p.nextClipId++, asset, 20, 10) } });
-    src.versions.push_back ({ 2, "V2", { test::makeClip (p.nextClipId++, asset, 5, 10) } });
+    auto& src = fieldsOf (p).session.tracks[1];
+    src.clips.push_back (test::makeClip (fieldsOf (p).nextClipId++, asset, 0, 100));
+    src.versions.push_back ({ 1, "V1", { test::makeClip (fieldsOf (p).nextClipId++, asset, 0, 10), test::makeClip (fieldsOf (p).nextClipId++, asset, 20, 10) } });
+    src.versions.push_back ({ 2, "V2", { test::makeClip (fieldsOf (p).nextClipId++, asset, 5, 10) } });
     src.group = 0;
     src.live->volumeDb = -4.0f;
     src.live->armed = true;
@@ -121,12 +122,12 @@ TEST (ProjectTracks, DuplicateSharesNoClipIdAndGetsItsOwnStrip)
     const auto srcId = src.id;
 
     p.duplicateTrack (srcId);
-    ASSERT_EQ (p.session.tracks.size(), 5u);
-    const auto& source = p.session.tracks[1];
-    const auto& copy = p.session.tracks[2];
+    ASSERT_EQ (p.session().tracks.size(), 5u);
+    const auto& source = p.session().tracks[1];
+    const auto& copy = p.session().tracks[2];
     EXPECT_EQ (copy.name, source.name + " copia");
     EXPECT_EQ (copy.id, 5);
-    EXPECT_EQ (p.currentTrack, copy.id);
+    EXPECT_EQ (p.selection().currentTrack, copy.id);
 
     std::set<juce::int64> sourceIds, copyIds;
     auto collect = [] (const Track& t, std::set<juce::int64>& ids)
@@ -151,42 +152,42 @@ TEST (ProjectTracks, DuplicateSharesNoClipIdAndGetsItsOwnStrip)
     EXPECT_EQ (copy.clips[0].asset, source.clips[0].asset);
 
     p.duplicateTrack (999);
-    EXPECT_EQ (p.session.tracks.size(), 5u);
+    EXPECT_EQ (p.session().tracks.size(), 5u);
 }
 
 TEST (ProjectTracks, NamesFlagsAndRoles)
 {
     test::PublishingProject fixture;
     auto& p = *fixture.project;
-    const int id = p.session.tracks[0].id;
+    const int id = p.session().tracks[0].id;
 
     p.renameTrack (id, "  Voce  ");
     EXPECT_EQ (p.findTrack (id)->name, "Voce");
-    const auto depth = p.undoStack.size();
+    const auto depth = p.undoSteps().size();
     p.renameTrack (id, "   ");
     EXPECT_EQ (p.findTrack (id)->name, "Voce");
-    EXPECT_EQ (p.undoStack.size(), depth + 1);
+    EXPECT_EQ (p.undoSteps().size(), depth + 1);
 
     const auto published = fixture.published.size();
-    p.modified = false;
+    fieldsOf (p).modified = false;
     p.setTracksLocked ({ id, 999 }, true);
     p.setTracksHidden ({ id }, true);
     EXPECT_TRUE (p.findTrack (id)->locked);
     EXPECT_TRUE (p.findTrack (id)->hidden);
-    EXPECT_TRUE (p.modified);
+    EXPECT_TRUE (p.isModified());
     EXPECT_EQ (fixture.published.size(), published) << "view state publishes nothing";
-    EXPECT_EQ (p.undoStack.size(), depth + 1);
+    EXPECT_EQ (p.undoSteps().size(), depth + 1);
 
     p.setTracksReference ({ id }, true);
     EXPECT_TRUE (p.findTrack (id)->reference);
-    EXPECT_EQ (p.undoStack.size(), depth + 2);
+    EXPECT_EQ (p.undoSteps().size(), depth + 2);
     EXPECT_EQ (fixture.published.size(), published + 1);
 
     p.findTrack (id)->live->outBus = 3;
     p.setTrackRole (id, roleGuide);
     EXPECT_EQ (p.findTrack (id)->live->trackType.load(), (int) roleGuide);
     EXPECT_EQ (p.findTrack (id)->live->outBus.load(), 3) << "the bus is not changed";
-    EXPECT_EQ (p.undoStack.size(), depth + 2);
+    EXPECT_EQ (p.undoSteps().size(), depth + 2);
 }
 
 TEST (ProjectGroups, AddJoinLeaveAndCollapse)
@@ -199,25 +200,25 @@ TEST (ProjectGroups, AddJoinLeaveAndCollapse)
     const auto g = p.addGroup ("  ");
     EXPECT_EQ (g, 1);
     EXPECT_EQ (p.findGroup (g)->name, "Gruppo");
-    auto depth = p.undoStack.size();
+    auto depth = p.undoSteps().size();
     EXPECT_EQ (p.addGroup ("  gruppo "), g) << "existing name, any case";
-    EXPECT_EQ (p.undoStack.size(), depth) << "no undo step";
+    EXPECT_EQ (p.undoSteps().size(), depth) << "no undo step";
     const auto second = p.addGroup ("Effetti");
     EXPECT_EQ (second, 2);
 
     // grouping tracks at 0 and 3 into a group whose only member is at 5
-    p.session.tracks[5].group = second;
+    fieldsOf (p).session.tracks[5].group = second;
     p.findGroup (second)->collapsed = true;
     p.groupTracks ({ 1, 4 }, second);
     EXPECT_EQ (trackIds (p), (std::vector<int> { 2, 3, 5, 6, 1, 4 }));
     EXPECT_EQ (groupsOf (p), (std::vector<int> { 0, 0, 0, second, second, second }));
     EXPECT_FALSE (p.findGroup (second)->collapsed);
 
-    depth = p.undoStack.size();
+    depth = p.undoSteps().size();
     p.groupTracks ({ 1 }, second);
-    EXPECT_EQ (p.undoStack.size(), depth) << "already in the group";
+    EXPECT_EQ (p.undoSteps().size(), depth) << "already in the group";
     p.groupTracks ({ 1 }, 42);
-    EXPECT_EQ (p.undoStack.size(), depth) << "unknown group";
+    EXPECT_EQ (p.undoSteps().size(), depth) << "unknown group";
 
     // leaving a group does not move the track
     p.setTrackGroup (1, 0);
@@ -226,10 +227,10 @@ TEST (ProjectGroups, AddJoinLeaveAndCollapse)
 
     p.renameGroup (second, "  FX ");
     EXPECT_EQ (p.findGroup (second)->name, "FX");
-    depth = p.undoStack.size();
+    depth = p.undoSteps().size();
     p.renameGroup (second, " ");
     p.renameGroup (99, "x");
-    EXPECT_EQ (p.undoStack.size(), depth);
+    EXPECT_EQ (p.undoSteps().size(), depth);
 
     const auto published = fixture.published.size();
     p.setGroupCollapsed (second, true);
@@ -238,18 +239,18 @@ TEST (ProjectGroups, AddJoinLeaveAndCollapse)
 
     p.setGroupMuteSolo (second, true, true);
     p.setGroupMuteSolo (second, false, true);
-    for (auto& t : p.session.tracks)
+    for (auto& t : p.session().tracks)
     {
         EXPECT_EQ (t.live->solo.load(), t.group == second) << t.id;
         EXPECT_EQ (t.live->mute.load(), t.group == second) << t.id;
     }
-    EXPECT_EQ (p.undoStack.size(), depth) << "live values record no undo step";
+    EXPECT_EQ (p.undoSteps().size(), depth) << "live values record no undo step";
 
     p.removeGroup (second);
     EXPECT_EQ (p.findGroup (second), nullptr);
-    for (auto& t : p.session.tracks)
+    for (auto& t : p.session().tracks)
         EXPECT_EQ (t.group, 0);
-    depth = p.undoStack.size();
+    depth = p.undoSteps().size();
     p.removeGroup (12345);
-    EXPECT_EQ (p.undoStack.size(), depth + 1) << "an undo step even for an unknown group";
+    EXPECT_EQ (p.undoSteps().size(), depth + 1) << "an undo step even for an unknown group";
 }

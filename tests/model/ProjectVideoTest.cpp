@@ -4,6 +4,7 @@
 #include "support/MediaFiles.h"
 #include "support/MessageLoop.h"
 #include "support/SessionFixtures.h"
+#include "support/ProjectTestAccess.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -28,7 +29,7 @@ struct ProjectVideo : ::testing::Test
         start ([&] (juce::String t) { ++calls; text = t; });
         if (whileRunning)
             whileRunning();
-        EXPECT_TRUE (test::runMessageLoopUntil ([&] { return calls > 0 && p.pendingJobs.load() == 0; }, 120000));
+        EXPECT_TRUE (test::runMessageLoopUntil ([&] { return calls > 0 && p.getPendingJobs() == 0; }, 120000));
         test::runPostedMessageChain();   // a second report would come after the first
         EXPECT_EQ (calls, 1);
         return text;
@@ -67,13 +68,13 @@ TEST_F (ProjectVideo, AttachWithSoundMakesTheGuideTrack)
 {
     const auto movie = film ("scena 12.mp4", 100.0, 2);
     test::setSetting (p, &SessionSettings::tcFormat, 3);
-    const auto tracksBefore = p.session.tracks.size();
-    const auto firstId = p.session.tracks.front().id;
+    const auto tracksBefore = p.session().tracks.size();
+    const auto firstId = fieldsOf (p).session.tracks.front().id;
 
     EXPECT_EQ (attach (movie), "");
 
-    ASSERT_NE (p.session.video, nullptr);
-    const auto& v = *p.session.video;
+    ASSERT_NE (p.session().video, nullptr);
+    const auto& v = *p.session().video;
     EXPECT_EQ (v.file, movie);
     EXPECT_NEAR (v.duration, 100.0, 0.1);
     EXPECT_EQ (v.fps, 25.0);
@@ -81,13 +82,13 @@ TEST_F (ProjectVideo, AttachWithSoundMakesTheGuideTrack)
     ASSERT_EQ (v.thumbnails.size(), 100u);
     EXPECT_EQ (v.thumbnails.front().getHeight(), 56);
     EXPECT_EQ (v.thumbnails.back().getHeight(), 56);
-    EXPECT_EQ (p.tcFormat, 2) << "a 25 fps film sets the 25 fps row";
+    EXPECT_EQ (p.settings().tcFormat, 2) << "a 25 fps film sets the 25 fps row";
 
     // The empty first track of the new session became the guide track.
-    ASSERT_EQ (p.session.tracks.size(), tracksBefore);
-    const auto& guide = p.session.tracks.front();
+    ASSERT_EQ (p.session().tracks.size(), tracksBefore);
+    const auto& guide = fieldsOf (p).session.tracks.front();
     EXPECT_EQ (guide.id, firstId);
-    EXPECT_EQ (p.currentTrack, firstId);
+    EXPECT_EQ (p.selection().currentTrack, firstId);
     EXPECT_EQ (guide.name, "Audio video");
     EXPECT_EQ (guide.live->trackType.load(), 4);
     EXPECT_EQ (guide.live->outBus.load(), 4) << "on the guide's group bus";
@@ -101,100 +102,100 @@ TEST_F (ProjectVideo, AttachWithSoundMakesTheGuideTrack)
     EXPECT_EQ (clip.fadeIn + clip.fadeOut, 0);
     EXPECT_NEAR (peakFrequency (clip.asset->buffer, 48000, 48000.0), 440.0, 2.0);
     ASSERT_FALSE (fixture.published.empty());
-    EXPECT_EQ (fixture.published.back()->video, p.session.video);
+    EXPECT_EQ (fixture.published.back()->video, p.session().video);
 
     // One undo step takes it all back but the time-code row, a project setting.
     p.undo();
-    EXPECT_EQ (p.session.video, nullptr);
-    EXPECT_TRUE (p.session.tracks.front().clips.empty());
-    EXPECT_EQ (p.tcFormat, 2);
+    EXPECT_EQ (p.session().video, nullptr);
+    EXPECT_TRUE (fieldsOf (p).session.tracks.front().clips.empty());
+    EXPECT_EQ (p.settings().tcFormat, 2);
     p.redo();
 
     // With clips on the first track a new first track is made; the old guide stays.
     EXPECT_EQ (attach (film ("short.mov", 2.0, 1)), "");
-    ASSERT_EQ (p.session.tracks.size(), tracksBefore + 1);
-    EXPECT_EQ (p.session.tracks.front().name, "Audio video");
-    EXPECT_EQ (p.session.tracks.front().live->outBus.load(), 4);
-    EXPECT_NE (p.session.tracks.front().id, firstId);
-    EXPECT_EQ (p.session.tracks[1].id, firstId);
-    EXPECT_EQ (p.currentTrack, p.session.tracks.front().id);
-    EXPECT_EQ (p.session.video->file.getFileName(), "short.mov");
+    ASSERT_EQ (p.session().tracks.size(), tracksBefore + 1);
+    EXPECT_EQ (fieldsOf (p).session.tracks.front().name, "Audio video");
+    EXPECT_EQ (fieldsOf (p).session.tracks.front().live->outBus.load(), 4);
+    EXPECT_NE (fieldsOf (p).session.tracks.front().id, firstId);
+    EXPECT_EQ (p.session().tracks[1].id, firstId);
+    EXPECT_EQ (p.selection().currentTrack, fieldsOf (p).session.tracks.front().id);
+    EXPECT_EQ (p.session().video->file.getFileName(), "short.mov");
 
     // Without sound: the picture only, no track touched, and no message.
-    const auto tracks = p.session.tracks.size();
+    const auto tracks = p.session().tracks.size();
     EXPECT_EQ (attach (film ("muto.mp4", 2.0, 0)), "");
-    EXPECT_EQ (p.session.video->file.getFileName(), "muto.mp4");
-    EXPECT_EQ (p.session.tracks.size(), tracks);
-    EXPECT_EQ (p.session.tracks.front().clips.size(), 1u);
+    EXPECT_EQ (p.session().video->file.getFileName(), "muto.mp4");
+    EXPECT_EQ (p.session().tracks.size(), tracks);
+    EXPECT_EQ (fieldsOf (p).session.tracks.front().clips.size(), 1u);
 }
 
 TEST_F (ProjectVideo, RefusalsChangeNothing)
 {
     const auto notAFilm = folder.getChildFile ("x.mp4");
     ASSERT_TRUE (notAFilm.replaceWithText ("not a film"));
-    const auto undoDepth = p.undoStack.size();
+    const auto undoDepth = p.undoSteps().size();
 
     EXPECT_EQ (attach (notAFilm), "Impossibile leggere x.mp4.");
-    EXPECT_EQ (p.session.video, nullptr);
+    EXPECT_EQ (p.session().video, nullptr);
 
     // The device moved to another rate while the attach ran.
-    EXPECT_EQ (attach (film ("rate.mp4", 1.0, 1), [&] { p.sampleRate = 44100.0; }),
+    EXPECT_EQ (attach (film ("rate.mp4", 1.0, 1), [&] { fieldsOf (p).sampleRate = 44100.0; }),
                "La frequenza di campionamento e' cambiata.");
-    EXPECT_EQ (p.session.video, nullptr);
-    EXPECT_EQ (p.undoStack.size(), undoDepth);
-    for (auto& track : p.session.tracks)
+    EXPECT_EQ (p.session().video, nullptr);
+    EXPECT_EQ (p.undoSteps().size(), undoDepth);
+    for (auto& track : fieldsOf (p).session.tracks)
         EXPECT_TRUE (track.clips.empty());
 }
 
 TEST_F (ProjectVideo, OffsetRemoveAndRelink)
 {
     ASSERT_EQ (attach (film ("a.mp4", 2.0, 0)), "");
-    const auto video = p.session.video;
+    const auto video = p.session().video;
 
-    p.modified = false;
+    fieldsOf (p).modified = false;
     p.setVideoOffset (45.0);
     EXPECT_EQ (video->offset.load(), 30.0);
-    EXPECT_TRUE (p.modified);
-    const auto edits = p.editCount;
-    p.modified = false;
+    EXPECT_TRUE (p.isModified());
+    const auto edits = fieldsOf (p).editCount;
+    fieldsOf (p).modified = false;
     p.setVideoOffset (30.0);
-    EXPECT_FALSE (p.modified);
-    EXPECT_EQ (p.editCount, edits);
+    EXPECT_FALSE (p.isModified());
+    EXPECT_EQ (fieldsOf (p).editCount, edits);
     p.setVideoOffset (-31.0);
     EXPECT_EQ (video->offset.load(), -30.0);
 
     // Removing is one undo step.
-    const auto depth = p.undoStack.size();
+    const auto depth = p.undoSteps().size();
     p.removeVideo();
-    EXPECT_EQ (p.session.video, nullptr);
-    EXPECT_EQ (p.undoStack.size(), depth + 1);
+    EXPECT_EQ (p.session().video, nullptr);
+    EXPECT_EQ (p.undoSteps().size(), depth + 1);
     p.removeVideo();
-    EXPECT_EQ (p.undoStack.size(), depth + 1) << "nothing to remove: no step";
+    EXPECT_EQ (p.undoSteps().size(), depth + 1) << "nothing to remove: no step";
     p.undo();
-    EXPECT_EQ (p.session.video, video);
+    EXPECT_EQ (p.session().video, video);
     p.removeVideo();
 
     // A video missing at load is relinked at its stored offset.
-    p.missingVideoPath = "/gone/film.mp4";
-    p.missingVideoOffset = 2.5;
+    fieldsOf (p).missingVideoPath = "/gone/film.mp4";
+    fieldsOf (p).missingVideoOffset = 2.5;
     const auto other = film ("b.mov", 3.0, 1);
     EXPECT_EQ (wait ([&] (auto done) { p.relinkVideo (other, done); }), "");
-    ASSERT_NE (p.session.video, nullptr);
-    EXPECT_EQ (p.session.video->file, other);
-    EXPECT_EQ (p.session.video->offset.load(), 2.5);
-    EXPECT_EQ (p.session.video->thumbnails.size(), 3u);
-    EXPECT_TRUE (p.missingVideoPath.isEmpty());
+    ASSERT_NE (p.session().video, nullptr);
+    EXPECT_EQ (p.session().video->file, other);
+    EXPECT_EQ (p.session().video->offset.load(), 2.5);
+    EXPECT_EQ (p.session().video->thumbnails.size(), 3u);
+    EXPECT_TRUE (p.getMissingVideoPath().isEmpty());
 
     const auto bad = folder.getChildFile ("bad.mov");
     ASSERT_TRUE (bad.replaceWithText ("no"));
     EXPECT_EQ (wait ([&] (auto done) { p.relinkVideo (bad, done); }), "Impossibile leggere bad.mov.");
-    EXPECT_EQ (p.session.video->file, other);
+    EXPECT_EQ (p.session().video->file, other);
 }
 
 TEST_F (ProjectVideo, NewAudioBehindClips)
 {
-    auto& track = p.session.tracks.front();
-    auto clip = test::makeClip (p.nextClipId++, test::makeAsset ("old", 200000), 1000, 100000, 48000);
+    auto& track = fieldsOf (p).session.tracks.front();
+    auto clip = test::makeClip (fieldsOf (p).nextClipId++, test::makeAsset ("old", 200000), 1000, 100000, 48000);
     clip.env = { { 50000, -3.0f }, { 60000, 0.0f } };
     clip.sync = 70000;
     track.clips.push_back (clip);
@@ -210,16 +211,16 @@ TEST_F (ProjectVideo, NewAudioBehindClips)
     EXPECT_EQ (c->env[0].time, 2000);
     EXPECT_EQ (c->sync, 22000);
 
-    const auto depth = p.undoStack.size();
+    const auto depth = p.undoSteps().size();
     p.setClipAsset (id, nullptr);
     p.setClipAsset (999999, test::makeAsset ("x", 10));
-    EXPECT_EQ (p.undoStack.size(), depth) << "refused: no step";
+    EXPECT_EQ (p.undoSteps().size(), depth) << "refused: no step";
 
     // The relink's replacements: offsets and lengths kept inside the new files.
     auto missing = test::makeAsset ("lost", 100000);
-    auto& t = p.session.tracks.front();
-    t.clips.push_back (test::makeClip (p.nextClipId++, missing, 0, 40000, 50000));
-    t.clips.push_back (test::makeClip (p.nextClipId++, missing, 50000, 20000, 10000));
+    auto& t = fieldsOf (p).session.tracks.front();
+    t.clips.push_back (test::makeClip (fieldsOf (p).nextClipId++, missing, 0, 40000, 50000));
+    t.clips.push_back (test::makeClip (fieldsOf (p).nextClipId++, missing, 50000, 20000, 10000));
     const auto first = t.clips[1].id, second = t.clips[2].id;
 
     relink::Result result;
@@ -231,8 +232,8 @@ TEST_F (ProjectVideo, NewAudioBehindClips)
     EXPECT_EQ (p.findClip (second)->offset, 10000);
     EXPECT_EQ (p.findClip (second)->length, 20000);
     EXPECT_EQ (p.findClip (id)->asset->name, "rendered") << "other clips keep theirs";
-    EXPECT_EQ (p.undoStack.size(), depth + 1);
+    EXPECT_EQ (p.undoSteps().size(), depth + 1);
 
     p.replaceAssets (relink::Result());
-    EXPECT_EQ (p.undoStack.size(), depth + 1);
+    EXPECT_EQ (p.undoSteps().size(), depth + 1);
 }

@@ -3,6 +3,7 @@
 // and a copy somebody still holds must never change.
 
 #include "support/SessionFixtures.h"
+#include "support/ProjectTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -138,7 +139,7 @@ void addClips (Project& p, Track& track, const std::shared_ptr<Asset>& asset, in
 {
     for (int i = 0; i < count; ++i)
     {
-        auto clip = test::makeClip (p.nextClipId++, asset, (juce::int64) i * step, 48000, (juce::int64) i * 100);
+        auto clip = test::makeClip (fieldsOf (p).nextClipId++, asset, (juce::int64) i * step, 48000, (juce::int64) i * 100);
         clip.name = "Clip " + juce::String (clip.id);
         track.clips.push_back (clip);
     }
@@ -153,18 +154,18 @@ TEST (PublishRecycle, EveryEditReachesTheEngineAsAFreshCopyWouldAndHeldCopiesNev
     auto b = test::makeAsset ("b", 48000 * 20);
 
     p.pushUndo();
-    for (auto& track : p.session.tracks)
+    for (auto& track : fieldsOf (p).session.tracks)
     {
         addClips (p, track, a, 6, 60000);
         for (int i = 0; i < 5; ++i)
-            track.volAuto.push_back ({ p.nextPointId++, (juce::int64) i * 48000, -2.0f * (float) i });
+            track.volAuto.push_back ({ fieldsOf (p).nextPointId++, (juce::int64) i * 48000, -2.0f * (float) i });
     }
-    p.session.markers.push_back ({ p.nextMarkerId++, 1000, -1, "M", juce::Colours::red });
+    fieldsOf (p).session.markers.push_back ({ fieldsOf (p).nextMarkerId++, 1000, -1, "M", juce::Colours::red });
     p.commit();
 
     // Held by somebody (an export, say) for the whole run: never rewritten.
     const auto held = fixture.newest;
-    const auto heldWant = freshCopy (p.session);
+    const auto heldWant = freshCopy (p.session());
 
     using Edit = std::function<void (Session&)>;
     const std::vector<std::pair<std::string, Edit>> edits {
@@ -186,7 +187,7 @@ TEST (PublishRecycle, EveryEditReachesTheEngineAsAFreshCopyWouldAndHeldCopiesNev
         { "a middle track removed", [] (Session& s) { s.tracks.erase (s.tracks.begin() + 1); } },
         { "two tracks swapped", [] (Session& s) { std::swap (s.tracks[0], s.tracks[2]); } },
         { "an automation point changed", [] (Session& s) { s.tracks[1].volAuto[2].value = 3.0f; } },
-        { "pan automation added", [&] (Session& s) { s.tracks[1].panAuto.push_back ({ p.nextPointId++, 500, 0.5f }); } },
+        { "pan automation added", [&] (Session& s) { s.tracks[1].panAuto.push_back ({ fieldsOf (p).nextPointId++, 500, 0.5f }); } },
         { "a version stored", [] (Session& s) { s.tracks[0].versions.push_back ({ 1, "V1", s.tracks[0].clips }); } },
         { "a clip of the version moved", [] (Session& s) { s.tracks[0].versions[0].clips[0].start += 10; } },
         { "track fields", [] (Session& s)
@@ -229,15 +230,15 @@ TEST (PublishRecycle, EveryEditReachesTheEngineAsAFreshCopyWouldAndHeldCopiesNev
     for (const auto& [name, edit] : edits)
     {
         p.pushUndo();
-        edit (p.session);
+        edit (fieldsOf (p).session);
         p.commit();
-        expectSameSession (*fixture.newest, freshCopy (p.session), name);
+        expectSameSession (*fixture.newest, freshCopy (p.session()), name);
     }
 
     for (int i = 0; i < 4; ++i)
     {
         p.undo();
-        expectSameSession (*fixture.newest, freshCopy (p.session), "undo " + std::to_string (i));
+        expectSameSession (*fixture.newest, freshCopy (p.session()), "undo " + std::to_string (i));
     }
 
     expectSameSession (*held, heldWant, "the copy held since the start");
@@ -253,16 +254,16 @@ TEST (PublishRecycle, DerivedFieldsFollowEveryTrackThatChanged)
     auto a = test::makeAsset ("a", 48000 * 10);
 
     p.pushUndo();
-    addClips (p, p.session.tracks[0], a, 2, 48000 - 4800);   // overlap of 4800
-    addClips (p, p.session.tracks[1], a, 2, 48000);          // touching
+    addClips (p, fieldsOf (p).session.tracks[0], a, 2, 48000 - 4800);   // overlap of 4800
+    addClips (p, fieldsOf (p).session.tracks[1], a, 2, 48000);          // touching
     p.commit();
 
     for (int step = 0; step < 6; ++step)
     {
         p.pushUndo();
         // Alternate the overlap between the two tracks.
-        auto& overlapping = p.session.tracks[(size_t) (step % 2)].clips[1];
-        auto& apart = p.session.tracks[(size_t) ((step + 1) % 2)].clips[1];
+        auto& overlapping = fieldsOf (p).session.tracks[(size_t) (step % 2)].clips[1];
+        auto& apart = fieldsOf (p).session.tracks[(size_t) ((step + 1) % 2)].clips[1];
         overlapping.start = 48000 - 4800;
         apart.start = 48000;
         p.commit();
@@ -291,7 +292,7 @@ TEST (PublishRecycle, ANewSessionKeepsNoCopyOfTheOldOne)
         auto a = test::makeAsset ("a", 48000);
         oldAudio = a;
         p.pushUndo();
-        addClips (p, p.session.tracks[0], a, 3, 48000);
+        addClips (p, fieldsOf (p).session.tracks[0], a, 3, 48000);
         p.commit();
     }
     for (int i = 0; i < 3; ++i)

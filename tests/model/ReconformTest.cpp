@@ -1,6 +1,7 @@
 #include "model/ReconformPlan.h"
 #include "support/RenderFixtures.h"
 #include "support/SessionFixtures.h"
+#include "support/ProjectTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -16,12 +17,12 @@ struct ReconformFixture
     ReconformFixture()
     {
         asset = test::wavAsset (f.formats, "dialogo", 20 * sec, 6);
-        f.project->nextClipId = 100;
-        f.project->nextMarkerId = 50;
+        fieldsOf (*f.project).nextClipId = 100;
+        fieldsOf (*f.project).nextMarkerId = 50;
     }
 
     Project& project() { return *f.project; }
-    std::vector<Clip>& clips() { return f.project->session.tracks[0].clips; }
+    std::vector<Clip>& clips() { return fieldsOf (*f.project).session.tracks[0].clips; }
     Clip& add (juce::int64 id, juce::int64 start, juce::int64 length)
     {
         clips().push_back (test::makeClip (id, asset, start, length, sec));
@@ -47,7 +48,7 @@ TEST (Reconform, AMovedPieceTakesItsClipAlongWhole)
     auto& clip = fx.add (1, sec, sec);
     clip.fadeIn = 100;
     clip.fadeOut = 200;
-    const auto before = test::renderClone (p.session, 0, (int) (4 * sec));
+    const auto before = test::renderClone (p.session(), 0, (int) (4 * sec));
 
     const Plan plan { { { 0, 10 * sec, sec } }, {}, {}, false };
     const auto stats = p.reconform (plan, true);
@@ -62,7 +63,7 @@ TEST (Reconform, AMovedPieceTakesItsClipAlongWhole)
     EXPECT_EQ (moved.fadeIn, 100);
     EXPECT_EQ (moved.fadeOut, 200);
 
-    const auto after = test::renderClone (p.session, 0, (int) (4 * sec));
+    const auto after = test::renderClone (p.session(), 0, (int) (4 * sec));
     ASSERT_TRUE (test::soundsIn (before, (int) sec, (int) sec));
     EXPECT_EQ (test::firstDifference (after, (int) (2 * sec), before, (int) sec, (int) sec), -1) << "1 s later, the same samples";
     EXPECT_FALSE (test::soundsIn (after, 0, (int) (2 * sec)));
@@ -97,7 +98,7 @@ TEST (Reconform, PieceBoundariesCutClipsWithShortInnerFades)
         {
             ASSERT_EQ (fx.clips().size(), 1u) << c.name;
             EXPECT_EQ (fx.clips()[0].length, original.length) << c.name << ": stays whole";
-            EXPECT_EQ (p.nextClipId, 100) << c.name;
+            EXPECT_EQ (fieldsOf (p).nextClipId, 100) << c.name;
             continue;
         }
 
@@ -106,7 +107,7 @@ TEST (Reconform, PieceBoundariesCutClipsWithShortInnerFades)
         const auto& second = fx.clips()[1];
         EXPECT_EQ (first.id, 1) << c.name;
         EXPECT_EQ (second.id, 100) << c.name;
-        EXPECT_EQ (p.nextClipId, 101) << c.name;
+        EXPECT_EQ (fieldsOf (p).nextClipId, 101) << c.name;
         EXPECT_EQ (first.start, c.start) << c.name;
         EXPECT_EQ (first.length, c.boundary - c.start) << c.name;
         EXPECT_EQ (first.fadeIn, 10) << c.name;
@@ -160,9 +161,9 @@ TEST (Reconform, CuesAndMarkersFollowTheCut)
         c.status = CueStatus::Recorded;
         return c;
     };
-    p.session.adrCues = { cue (1, 21 * sec, 22 * sec, ""), cue (2, 22 * sec, 23 * sec, "rumore"),
+    fieldsOf (p).session.adrCues = { cue (1, 21 * sec, 22 * sec, ""), cue (2, 22 * sec, 23 * sec, "rumore"),
                           cue (3, 13 * sec, 21 * sec + sec / 2, ""), cue (4, 30 * sec, 31 * sec, "") };
-    p.session.markers = { { 1, 12 * sec, 15 * sec, "ciclo", {} }, { 2, 21 * sec, -1, "tolto", {} },
+    fieldsOf (p).session.markers = { { 1, 12 * sec, 15 * sec, "ciclo", {} }, { 2, 21 * sec, -1, "tolto", {} },
                           { 3, 2 * sec, -1, "fermo", {} } };
 
     // 10..20 s moves +11 s, 20..25 s leaves the cut, 2 s at 0 stays where it is.
@@ -170,9 +171,9 @@ TEST (Reconform, CuesAndMarkersFollowTheCut)
                 { { 40 * sec, 40 * sec + 12 * sec + sec / 2 }, { 60 * sec, 63 * sec } }, true };
 
     const auto preview = p.reconform (plan, false);
-    EXPECT_EQ (p.nextMarkerId, 50) << "a preview uses no ids";
-    EXPECT_EQ (p.session.markers.size(), 3u);
-    EXPECT_TRUE (p.undoStack.empty());
+    EXPECT_EQ (fieldsOf (p).nextMarkerId, 50) << "a preview uses no ids";
+    EXPECT_EQ (p.session().markers.size(), 3u);
+    EXPECT_TRUE (p.undoSteps().empty());
 
     const auto stats = p.reconform (plan, true);
     EXPECT_EQ (stats.cuesMoved, 1);
@@ -184,7 +185,7 @@ TEST (Reconform, CuesAndMarkersFollowTheCut)
     EXPECT_EQ (preview.markersMoved, stats.markersMoved);
     EXPECT_EQ (preview.markersAdded, stats.markersAdded);
 
-    auto& cues = p.session.adrCues;
+    auto& cues = fieldsOf (p).session.adrCues;
     EXPECT_EQ (cues[0].status, CueStatus::ToRedo);
     EXPECT_EQ (cues[0].notes, "[Fuori dal nuovo montaggio]");
     EXPECT_EQ (cues[0].in, 21 * sec) << "a cue out of the cut stays where it was";
@@ -193,7 +194,7 @@ TEST (Reconform, CuesAndMarkersFollowTheCut)
     EXPECT_EQ (cues[2].out, 32 * sec + sec / 2) << "into removed material: keeps its length";
     EXPECT_EQ (cues[3].in, 30 * sec) << "unplanned: stays";
 
-    auto& markers = p.session.markers;
+    auto& markers = fieldsOf (p).session.markers;
     ASSERT_EQ (markers.size(), 5u);
     EXPECT_EQ (markers[0].id, 3);
     EXPECT_EQ (markers[1].id, 2);
@@ -208,13 +209,13 @@ TEST (Reconform, CuesAndMarkersFollowTheCut)
     EXPECT_EQ (markers[3].colour, juce::Colour (0xff4cd27a));
     EXPECT_EQ (markers[4].name, "Inserito 2 (3.0 s)");
     EXPECT_EQ (markers[4].id, 51);
-    EXPECT_EQ (p.nextMarkerId, 52);
+    EXPECT_EQ (fieldsOf (p).nextMarkerId, 52);
 
     plan.addMarkers = false;
     p.reconform (plan, true);
     EXPECT_EQ (cues[0].notes, "[Fuori dal nuovo montaggio]") << "the note is added once";
     EXPECT_EQ (cues[1].notes, "rumore [Fuori dal nuovo montaggio]");
-    EXPECT_EQ (p.session.markers.size(), 5u);
+    EXPECT_EQ (p.session().markers.size(), 5u);
 }
 
 TEST (Reconform, ACueAcrossACutKeepsItsLengthAndIsToRedo)
@@ -258,9 +259,9 @@ TEST (Reconform, ACueAcrossACutKeepsItsLengthAndIsToRedo)
             cue.in = (juce::int64) (c.in * sec);
             cue.out = (juce::int64) (c.out * sec);
             cue.status = CueStatus::Recorded;
-            p.session.adrCues.push_back (cue);
+            fieldsOf (p).session.adrCues.push_back (cue);
         }
-        const auto before = p.session.adrCues;
+        const auto before = p.session().adrCues;
 
         const auto stats = p.reconform (plan, apply);
         std::vector<int> expectedAcross;
@@ -281,14 +282,14 @@ TEST (Reconform, ACueAcrossACutKeepsItsLengthAndIsToRedo)
 
         if (! apply)
         {
-            EXPECT_EQ (p.session.adrCues[2].status, CueStatus::Recorded) << "a preview changes nothing";
+            EXPECT_EQ (p.session().adrCues[2].status, CueStatus::Recorded) << "a preview changes nothing";
             continue;
         }
 
         for (size_t i = 0; i < std::size (cases); ++i)
         {
             const auto& c = cases[i];
-            const auto& cue = p.session.adrCues[i];
+            const auto& cue = p.session().adrCues[i];
             EXPECT_EQ (cue.in, (juce::int64) (c.newIn * sec)) << c.name;
             EXPECT_EQ (cue.out - cue.in, before[i].out - before[i].in) << c.name << ": keeps its length";
             EXPECT_EQ (cue.status, c.acrossCut ? CueStatus::ToRedo : CueStatus::Recorded) << c.name;
@@ -307,21 +308,21 @@ TEST (Reconform, PreviewChangesNothingAndOneUndoRestoresAll)
     cue.id = 7;
     cue.in = 2 * sec;
     cue.out = 3 * sec;
-    p.session.adrCues = { cue };
-    p.session.markers = { { 9, 3 * sec, -1, "m", {} } };
+    fieldsOf (p).session.adrCues = { cue };
+    fieldsOf (p).session.markers = { { 9, 3 * sec, -1, "m", {} } };
 
     const Plan plan { { { 0, sec, 0 }, { 2 * sec, 8 * sec, 3 * sec } }, { { sec, 2 * sec } }, { { 0, sec } }, true };
     const auto published = fx.f.published.size();
     const auto preview = p.reconform (plan, false);
     EXPECT_EQ (fx.clips().size(), 2u);
     EXPECT_EQ (fx.clips()[0].length, 4 * sec);
-    EXPECT_EQ (p.session.adrCues[0].in, 2 * sec);
-    EXPECT_EQ (p.session.markers.size(), 1u);
-    EXPECT_EQ (p.nextClipId, 100);
-    EXPECT_EQ (p.nextMarkerId, 50);
-    EXPECT_TRUE (p.undoStack.empty());
+    EXPECT_EQ (p.session().adrCues[0].in, 2 * sec);
+    EXPECT_EQ (p.session().markers.size(), 1u);
+    EXPECT_EQ (fieldsOf (p).nextClipId, 100);
+    EXPECT_EQ (fieldsOf (p).nextMarkerId, 50);
+    EXPECT_TRUE (p.undoSteps().empty());
     EXPECT_EQ (fx.f.published.size(), published);
-    EXPECT_FALSE (p.modified);
+    EXPECT_FALSE (p.isModified());
 
     p.setSelectedClips ({ 2 });
     const auto stats = p.reconform (plan, true);
@@ -330,9 +331,9 @@ TEST (Reconform, PreviewChangesNothingAndOneUndoRestoresAll)
     EXPECT_EQ (stats.cuesMoved, preview.cuesMoved);
     EXPECT_EQ (stats.markersMoved, preview.markersMoved);
     EXPECT_EQ (stats.markersAdded, preview.markersAdded);
-    EXPECT_EQ (p.undoStack.size(), 1u);
+    EXPECT_EQ (p.undoSteps().size(), 1u);
     EXPECT_EQ (fx.f.published.size(), published + 1);
-    EXPECT_TRUE (p.selectedClips.empty());
+    EXPECT_TRUE (p.selection().clips.empty());
     EXPECT_EQ (fx.clips().size(), 3u);
 
     p.undo();
@@ -341,8 +342,8 @@ TEST (Reconform, PreviewChangesNothingAndOneUndoRestoresAll)
     EXPECT_EQ (fx.clips()[0].length, 4 * sec);
     EXPECT_EQ (fx.clips()[1].id, 2);
     EXPECT_EQ (fx.clips()[1].start, 6 * sec);
-    EXPECT_EQ (p.session.adrCues[0].in, 2 * sec);
-    ASSERT_EQ (p.session.markers.size(), 1u);
-    EXPECT_EQ (p.session.markers[0].id, 9);
-    EXPECT_EQ (p.session.markers[0].pos, 3 * sec);
+    EXPECT_EQ (p.session().adrCues[0].in, 2 * sec);
+    ASSERT_EQ (p.session().markers.size(), 1u);
+    EXPECT_EQ (p.session().markers[0].id, 9);
+    EXPECT_EQ (p.session().markers[0].pos, 3 * sec);
 }

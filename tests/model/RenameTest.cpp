@@ -1,5 +1,6 @@
 #include "model/RenamePattern.h"
 #include "support/SessionFixtures.h"
+#include "support/ProjectTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -67,32 +68,32 @@ TEST (Rename, ClipsTracksAndMarkers)
     test::PublishingProject fixture;
     auto& p = *fixture.project;
     auto asset = test::makeAsset ("Sorgente", 1000);
-    p.session.tracks[0].clips.push_back (test::makeClip (11, asset, 0, 100));
-    p.session.tracks[1].clips.push_back (test::makeClip (12, asset, 0, 100));
-    p.session.tracks[2].clips.push_back (test::makeClip (13, asset, 0, 100));
-    p.session.tracks[1].locked = true;
-    p.session.tracks[2].frozen = test::makeAsset ("frozen", 10);
+    fieldsOf (p).session.tracks[0].clips.push_back (test::makeClip (11, asset, 0, 100));
+    fieldsOf (p).session.tracks[1].clips.push_back (test::makeClip (12, asset, 0, 100));
+    fieldsOf (p).session.tracks[2].clips.push_back (test::makeClip (13, asset, 0, 100));
+    fieldsOf (p).session.tracks[1].locked = true;
+    fieldsOf (p).session.tracks[2].frozen = test::makeAsset ("frozen", 10);
 
     EXPECT_EQ (p.renameClips ({ { 12, "X" }, { 13, "Y" }, { 999, "Z" }, { 11, "Sorgente" } }), 0)
         << "locked, frozen, unknown, and a name equal to the shown one";
-    EXPECT_TRUE (p.undoStack.empty());
+    EXPECT_TRUE (p.undoSteps().empty());
     EXPECT_EQ (p.renameClips ({ { 11, "Nuovo" }, { 12, "X" } }), 1);
     EXPECT_EQ (p.findClip (11)->name, "Nuovo");
-    EXPECT_EQ (p.undoStack.size(), 1u);
+    EXPECT_EQ (p.undoSteps().size(), 1u);
 
     EXPECT_EQ (p.renameTracks ({ { 1, "Audio 1" }, { 99, "x" } }), 0);
     EXPECT_EQ (p.renameTracks ({ { 2, " Spazi " } }), 1);
     EXPECT_EQ (p.findTrack (2)->name, " Spazi ") << "no trimming, no lock test";
-    EXPECT_EQ (p.undoStack.size(), 2u);
+    EXPECT_EQ (p.undoSteps().size(), 2u);
 
     const auto m = p.addMarker (10, "Uno");
-    p.modified = false;
+    fieldsOf (p).modified = false;
     const auto published = fixture.published.size();
     EXPECT_EQ (p.renameMarkers ({ { m, "Uno" } }), 0);
-    EXPECT_EQ (p.undoStack.size(), 4u) << "an undo step even when nothing changes";
-    EXPECT_FALSE (p.modified);
+    EXPECT_EQ (p.undoSteps().size(), 4u) << "an undo step even when nothing changes";
+    EXPECT_FALSE (p.isModified());
     EXPECT_EQ (fixture.published.size(), published);
     EXPECT_EQ (p.renameMarkers ({ { m, "Due" } }), 1);
     EXPECT_EQ (p.findMarker (m)->name, "Due");
-    EXPECT_TRUE (p.modified);
+    EXPECT_TRUE (p.isModified());
 }

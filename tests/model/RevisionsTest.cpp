@@ -2,6 +2,7 @@
 // to a number no counter had before, the selection counted with its track.
 
 #include "support/SessionFixtures.h"
+#include "support/ProjectTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ struct Counters
     static Counters of (const Project& p)
     {
         const auto& r = p.revisions();
-        return { r.track (p.session.tracks[0].id), r.track (p.session.tracks[1].id), r.markers(), r.cues(), r.ranges() };
+        return { r.track (p.session().tracks[0].id), r.track (p.session().tracks[1].id), r.markers(), r.cues(), r.ranges() };
     }
 };
 } // namespace
@@ -31,8 +32,8 @@ TEST (Revisions, AnEditRaisesOnlyWhatItChanged)
     p.createTrack();
     p.createTrack();
     auto asset = test::makeAsset ("a", 96000);
-    p.session.tracks[0].clips.push_back (test::makeClip (p.nextClipId++, asset, 0, 48000));
-    p.session.tracks[1].clips.push_back (test::makeClip (p.nextClipId++, asset, 0, 48000));
+    fieldsOf (p).session.tracks[0].clips.push_back (test::makeClip (fieldsOf (p).nextClipId++, asset, 0, 48000));
+    fieldsOf (p).session.tracks[1].clips.push_back (test::makeClip (fieldsOf (p).nextClipId++, asset, 0, 48000));
     p.commit();
 
     enum Part { track0, track1, markers, cues, ranges, parts };
@@ -46,16 +47,16 @@ TEST (Revisions, AnEditRaisesOnlyWhatItChanged)
         bool viewState = false;
     };
     const Case cases[] = {
-        { "clip moved", [&] { p.session.tracks[1].clips[0].start += 100; }, bit (track1) },
-        { "automation point", [&] { p.session.tracks[0].volAuto.push_back ({ p.nextPointId++, 10, -3.0f }); }, bit (track0) },
-        { "clip selected", [&] { p.setSelectedClips ({ p.session.tracks[0].clips[0].id }); }, bit (track0) },
-        { "other track selected", [&] { p.selectTrack (p.session.tracks[p.currentTrack == p.session.tracks[0].id ? 1 : 0].id); },
+        { "clip moved", [&] { fieldsOf (p).session.tracks[1].clips[0].start += 100; }, bit (track1) },
+        { "automation point", [&] { fieldsOf (p).session.tracks[0].volAuto.push_back ({ fieldsOf (p).nextPointId++, 10, -3.0f }); }, bit (track0) },
+        { "clip selected", [&] { p.setSelectedClips ({ p.session().tracks[0].clips[0].id }); }, bit (track0) },
+        { "other track selected", [&] { p.selectTrack (p.session().tracks[p.selection().currentTrack == p.session().tracks[0].id ? 1 : 0].id); },
           bit (track0) | bit (track1) },
-        { "track renamed", [&] { p.session.tracks[1].name = "Voce"; }, bit (track1) },
-        { "track locked", [&] { p.session.tracks[0].locked = true; }, bit (track0), true },
+        { "track renamed", [&] { fieldsOf (p).session.tracks[1].name = "Voce"; }, bit (track1) },
+        { "track locked", [&] { fieldsOf (p).session.tracks[0].locked = true; }, bit (track0), true },
         { "marker added", [&] { p.addMarker (4800, "uno"); }, bit (markers) },
-        { "cue added", [&] { AdrCue c; c.id = p.nextCueId++; p.session.adrCues.push_back (c); }, bit (cues) },
-        { "current cue", [&] { p.setCurrentCue (p.session.adrCues.front().id); }, bit (cues) },
+        { "cue added", [&] { AdrCue c; c.id = fieldsOf (p).nextCueId++; fieldsOf (p).session.adrCues.push_back (c); }, bit (cues) },
+        { "current cue", [&] { p.setCurrentCue (fieldsOf (p).session.adrCues.front().id); }, bit (cues) },
         { "export range", [&] { p.setExportRange (0, 48000); }, bit (ranges) },
         { "range selection", [&] { p.setRange (10, 20, 0, 0); }, bit (ranges) },
         { "nothing", [] {}, none },
@@ -87,7 +88,7 @@ TEST (Revisions, AnEditRaisesOnlyWhatItChanged)
 
     // Undo raises the track whose clip comes back, and only it; an unknown track reads 0.
     p.pushUndo();
-    p.session.tracks[1].clips[0].start += 100;
+    fieldsOf (p).session.tracks[1].clips[0].start += 100;
     p.commit();
     const auto before = Counters::of (p);
     p.undo();

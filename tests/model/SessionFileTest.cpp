@@ -5,6 +5,7 @@
 #include "support/TestEnvironment.h"
 
 #include "support/VarHelpers.h"
+#include "support/ProjectTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +56,7 @@ struct Read
 void fillSmallSession (Project& p)
 {
     p.newSession (false);
-    auto& s = p.session;
+    auto& s = fieldsOf (p).session;
     s.master->volumeDb.store (-6.0f);
     s.master->ceiling.store (-0.5f);
     s.aux[1]->volumeDb.store (-12.0f);
@@ -91,8 +92,8 @@ void fillSmallSession (Project& p)
 
     test::setSetting (p, &SessionSettings::tcFormat, 4);
     test::setSetting (p, &SessionSettings::tcStart, 3600.0);
-    p.setExportRange (480000, p.exportOut);
-    p.setExportRange (p.exportIn, 960000);
+    p.setExportRange (480000, p.settings().exportOut);
+    p.setExportRange (p.settings().exportIn, 960000);
     test::setSetting (p, &SessionSettings::loudnessStandard, 3);
 }
 } // namespace
@@ -222,12 +223,12 @@ TEST (SessionFile, ConditionalKeysTakeTheirPlaceWhenSet)
     auto& p = *fixture.project;
     test::setSetting (p, &SessionSettings::notes, "Da rivedere");
     test::setSetting (p, &SessionSettings::directorMix, true);
-    p.viewPresets.push_back ({ "Vicino", 120.0, 64 });
-    p.session.tracks[1].hidden = true;
+    fieldsOf (p).viewPresets.push_back ({ "Vicino", 120.0, 64 });
+    fieldsOf (p).session.tracks[1].hidden = true;
     p.storeVisConfig ("Dialoghi");
     p.storeSnapshot ("Scena");
-    p.missingVideoPath = "/film/manca.mov";
-    p.missingVideoOffset = 1.5;
+    fieldsOf (p).missingVideoPath = "/film/manca.mov";
+    fieldsOf (p).missingVideoOffset = 1.5;
 
     auto tree = sessionToVar (p.copyForSave(), juce::Array<juce::var>());
     EXPECT_EQ (keysOf (tree).joinIntoString (","),
@@ -250,7 +251,7 @@ TEST (SessionFile, ConditionalKeysTakeTheirPlaceWhenSet)
     auto video = std::make_shared<VideoAsset>();
     video->file = juce::File ("/film/scena.mov");
     video->offset = -2.0;
-    p.session.video = video;
+    fieldsOf (p).session.video = video;
     p.createTrack();
     tree = sessionToVar (p.copyForSave(), juce::Array<juce::var>());
     EXPECT_EQ (tree["video"].toString(), "/film/scena.mov");
@@ -318,7 +319,7 @@ TEST (SessionFile, SettingsAreLimitedWhereTheFormatSaysSo)
 
         test::PublishingProject fixture;
         fixture.project->applyLoadedSettings (read.result);
-        EXPECT_EQ (fixture.project->tcFormat, c.tcFormat) << c.json;
+        EXPECT_EQ (fixture.project->settings().tcFormat, c.tcFormat) << c.json;
     }
 }
 
@@ -504,13 +505,13 @@ TEST (SessionFile, WrittenTopLevelReadsBack)
     fillSmallSession (p);
     for (int i = 0; i < 3; ++i)
         p.createTrack();
-    p.session.tracks[2].hidden = true;
-    p.session.tracks[1].live->volumeDb.store (-7.5f);
-    p.session.tracks[2].live->outBus.store (3);
-    p.session.groups[1]->volumeDb.store (-2.25f);
+    fieldsOf (p).session.tracks[2].hidden = true;
+    fieldsOf (p).session.tracks[1].live->volumeDb.store (-7.5f);
+    fieldsOf (p).session.tracks[2].live->outBus.store (3);
+    fieldsOf (p).session.groups[1]->volumeDb.store (-2.25f);
     p.storeSnapshot ("Tutto");
     p.storeVisConfig ({});
-    p.viewPresets.push_back ({ "Largo", 2048.0, 48 });
+    fieldsOf (p).viewPresets.push_back ({ "Largo", 2048.0, 48 });
     test::setSetting (p, &SessionSettings::notes, "Note\nsu due righe");
     test::setSetting (p, &SessionSettings::directorMix, true);
     test::setSetting (p, &SessionSettings::adrBeeps, 5);
@@ -526,59 +527,59 @@ TEST (SessionFile, WrittenTopLevelReadsBack)
     q.newSession (false);
     for (int i = 0; i < 5; ++i)
         q.createTrack();   // ids 1..5; the three read tracks stand in as 3, 4, 5
-    q.session.tracks.erase (q.session.tracks.begin(), q.session.tracks.begin() + 2);
-    read.session().tracks = q.session.tracks;
-    q.session = read.session();
+    fieldsOf (q).session.tracks.erase (q.session().tracks.begin(), q.session().tracks.begin() + 2);
+    read.session().tracks = q.session().tracks;
+    fieldsOf (q).session = read.session();
     q.applyLoadedSettings (read.result);
 
-    EXPECT_EQ (q.session.master->volumeDb.load(), -6.0f);
-    EXPECT_EQ (q.session.master->ceiling.load(), -0.5f);
-    EXPECT_EQ (q.session.aux[1]->volumeDb.load(), -12.0f);
-    EXPECT_TRUE (q.session.aux[1]->mute.load());
-    EXPECT_EQ (q.session.groups[1]->volumeDb.load(), -2.25f);
-    EXPECT_TRUE (q.session.groups[3]->mute.load());
+    EXPECT_EQ (q.session().master->volumeDb.load(), -6.0f);
+    EXPECT_EQ (q.session().master->ceiling.load(), -0.5f);
+    EXPECT_EQ (q.session().aux[1]->volumeDb.load(), -12.0f);
+    EXPECT_TRUE (q.session().aux[1]->mute.load());
+    EXPECT_EQ (q.session().groups[1]->volumeDb.load(), -2.25f);
+    EXPECT_TRUE (q.session().groups[3]->mute.load());
 
-    ASSERT_EQ (q.session.adrCues.size(), 1u);
-    const auto& cue = q.session.adrCues[0];
-    const auto& orig = p.session.adrCues[0];
+    ASSERT_EQ (q.session().adrCues.size(), 1u);
+    const auto& cue = q.session().adrCues[0];
+    const auto& orig = p.session().adrCues[0];
     EXPECT_EQ (std::tie (cue.id, cue.number, cue.in, cue.out, cue.status, cue.activeTake),
                std::tie (orig.id, orig.number, orig.in, orig.out, orig.status, orig.activeTake));
     EXPECT_EQ (cue.dialogue, orig.dialogue);
     EXPECT_EQ (cue.character + cue.scene + cue.reel, orig.character + orig.scene + orig.reel);
 
-    ASSERT_EQ (q.session.markers.size(), 3u);
+    ASSERT_EQ (q.session().markers.size(), 3u);
     for (size_t i = 0; i < 3; ++i)
     {
-        EXPECT_EQ (q.session.markers[i].pos, p.session.markers[i].pos);
-        EXPECT_EQ (q.session.markers[i].name, p.session.markers[i].name);
-        EXPECT_EQ (q.session.markers[i].colour, p.session.markers[i].colour);
+        EXPECT_EQ (q.session().markers[i].pos, p.session().markers[i].pos);
+        EXPECT_EQ (q.session().markers[i].name, p.session().markers[i].name);
+        EXPECT_EQ (q.session().markers[i].colour, p.session().markers[i].colour);
     }
-    EXPECT_EQ (q.session.markers[1].end, 5000);
-    EXPECT_EQ (q.session.markers[2].end, -1);
-    ASSERT_EQ (q.session.trackGroups.size(), 1u);
-    EXPECT_EQ (q.session.trackGroups[0].name, "Dialoghi");
+    EXPECT_EQ (q.session().markers[1].end, 5000);
+    EXPECT_EQ (q.session().markers[2].end, -1);
+    ASSERT_EQ (q.session().trackGroups.size(), 1u);
+    EXPECT_EQ (q.session().trackGroups[0].name, "Dialoghi");
 
-    EXPECT_EQ (q.loudnessStandard, 3);
-    EXPECT_EQ (q.tcFormat, 4);
-    EXPECT_EQ (q.tcStart, 3600.0);
-    EXPECT_FALSE (q.rulerTimecode);
-    EXPECT_EQ (q.adrBeeps, 5);
-    EXPECT_EQ (q.adrNaming, "{cue}_{take}");
-    EXPECT_EQ (q.exportIn, 480000);
-    EXPECT_EQ (q.exportOut, 960000);
-    EXPECT_EQ (q.notes, p.notes);
-    EXPECT_TRUE (q.directorMix);
+    EXPECT_EQ (q.settings().loudnessStandard, 3);
+    EXPECT_EQ (q.settings().tcFormat, 4);
+    EXPECT_EQ (q.settings().tcStart, 3600.0);
+    EXPECT_FALSE (q.settings().rulerTimecode);
+    EXPECT_EQ (q.settings().adrBeeps, 5);
+    EXPECT_EQ (q.settings().adrNaming, "{cue}_{take}");
+    EXPECT_EQ (q.settings().exportIn, 480000);
+    EXPECT_EQ (q.settings().exportOut, 960000);
+    EXPECT_EQ (q.settings().notes, p.settings().notes);
+    EXPECT_TRUE (q.settings().directorMix);
 
-    ASSERT_EQ (q.viewPresets.size(), 1u);
-    EXPECT_EQ (q.viewPresets[0].name, "Largo");
-    EXPECT_EQ (q.viewPresets[0].spp, 2048.0);
-    EXPECT_EQ (q.viewPresets[0].h, 48);
-    ASSERT_EQ (q.visConfigs.size(), 1u);
-    EXPECT_EQ (q.visConfigs[0].name, "Configurazione 1");
-    EXPECT_EQ (q.visConfigs[0].hidden, (std::vector<bool> { false, false, true }));
+    ASSERT_EQ (q.getViewPresets().size(), 1u);
+    EXPECT_EQ (q.getViewPresets()[0].name, "Largo");
+    EXPECT_EQ (q.getViewPresets()[0].spp, 2048.0);
+    EXPECT_EQ (q.getViewPresets()[0].h, 48);
+    ASSERT_EQ (q.getVisConfigs().size(), 1u);
+    EXPECT_EQ (q.getVisConfigs()[0].name, "Configurazione 1");
+    EXPECT_EQ (q.getVisConfigs()[0].hidden, (std::vector<bool> { false, false, true }));
 
-    ASSERT_EQ (q.snapshots.size(), 1u);
-    const auto& snap = q.snapshots[0];
+    ASSERT_EQ (q.getSnapshots().size(), 1u);
+    const auto& snap = q.getSnapshots()[0];
     EXPECT_EQ (snap.id, 1);
     EXPECT_EQ (snap.name, "Tutto");
     ASSERT_EQ (snap.strips.size(), 3u);
@@ -589,9 +590,9 @@ TEST (SessionFile, WrittenTopLevelReadsBack)
     EXPECT_EQ (snap.groups[1].vol, -2.25f);
 
     // A recall on the loaded project reaches the strips of the loaded tracks.
-    q.session.tracks[1].live->volumeDb.store (5.0f);
+    fieldsOf (q).session.tracks[1].live->volumeDb.store (5.0f);
     ASSERT_TRUE (q.recallSnapshot (1));
-    EXPECT_EQ (q.session.tracks[1].live->volumeDb.load(), -7.5f);
+    EXPECT_EQ (q.session().tracks[1].live->volumeDb.load(), -7.5f);
 }
 
 namespace

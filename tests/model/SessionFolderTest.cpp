@@ -7,6 +7,7 @@
 #include "support/SessionFixtures.h"
 
 #include "support/FileSizeLimit.h"
+#include "support/ProjectTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +39,7 @@ struct SessionFolder : ::testing::Test
 
     void addClip (size_t track, std::shared_ptr<Asset> asset, juce::int64 start)
     {
-        p.session.tracks[track].clips.push_back (test::makeClip (p.nextClipId++, asset, start, asset->getLength()));
+        fieldsOf (p).session.tracks[track].clips.push_back (test::makeClip (fieldsOf (p).nextClipId++, asset, start, asset->getLength()));
     }
 
     juce::String saveAndWait (const juce::File& target, const juce::String& name = {})
@@ -46,7 +47,7 @@ struct SessionFolder : ::testing::Test
         int calls = 0;
         juce::String text;
         p.saveToFolder (target, [&] (juce::String t) { ++calls; text = t; }, name);
-        EXPECT_TRUE (test::runMessageLoopUntil ([&] { return calls > 0 && p.pendingJobs.load() == 0; }, 30000));
+        EXPECT_TRUE (test::runMessageLoopUntil ([&] { return calls > 0 && p.getPendingJobs() == 0; }, 30000));
         EXPECT_EQ (calls, 1);
         return text;
     }
@@ -148,16 +149,16 @@ TEST_F (SessionFolder, CopiesEveryMediaFileOnceWithFreeNames)
     addClip (1, load (voceB), 0);
     addClip (2, load (take), 0);
     addClip (3, load (gone), 0);
-    p.session.tracks[2].versions.push_back ({ 1, "Versione", { test::makeClip (p.nextClipId++, shared, 0, 100) } });
+    fieldsOf (p).session.tracks[2].versions.push_back ({ 1, "Versione", { test::makeClip (fieldsOf (p).nextClipId++, shared, 0, 100) } });
     ASSERT_TRUE (gone.deleteFile());
-    p.modified = true;
+    fieldsOf (p).modified = true;
 
     const auto text = saveAndWait (target);
     const auto sessionFile = target.getChildFile ("Scena.qly");
 
     EXPECT_EQ (text, "File non trovato (non copiato): " + gone.getFullPathName());
-    EXPECT_TRUE (p.modified) << "a save with a failure leaves the session modified";
-    EXPECT_EQ (p.currentFile, sessionFile);
+    EXPECT_TRUE (p.isModified()) << "a save with a failure leaves the session modified";
+    EXPECT_EQ (p.file(), sessionFile);
 
     EXPECT_EQ (countFiles (media), 4) << "three copies beside the earlier take1.wav";
     EXPECT_TRUE (media.getChildFile ("voce.wav").hasIdenticalContentTo (voceA));
@@ -172,14 +173,14 @@ TEST_F (SessionFolder, CopiesEveryMediaFileOnceWithFreeNames)
 
     // The live assets, undo copies included, now play the copies.
     EXPECT_EQ (shared->file, media.getChildFile ("voce.wav"));
-    EXPECT_EQ (p.session.tracks[1].clips[1].asset->file, media.getChildFile ("voce2.wav"));
-    EXPECT_EQ (p.session.tracks[3].clips[0].asset->file, gone);
+    EXPECT_EQ (p.session().tracks[1].clips[1].asset->file, media.getChildFile ("voce2.wav"));
+    EXPECT_EQ (p.session().tracks[3].clips[0].asset->file, gone);
 
     // Once the missing clip is gone, a second save copies nothing and ends clean.
-    p.session.tracks[3].clips.clear();
+    fieldsOf (p).session.tracks[3].clips.clear();
     EXPECT_EQ (saveAndWait (target), juce::String());
     EXPECT_EQ (countFiles (media), 4);
-    EXPECT_FALSE (p.modified);
+    EXPECT_FALSE (p.isModified());
     EXPECT_EQ (storedClipPaths (sessionFile)[4], "Media/take1_2.wav");
 }
 
@@ -189,9 +190,9 @@ TEST_F (SessionFolder, MediaFolderFollowsTheSessionName)
     addClip (0, load (source), 0);
 
     EXPECT_EQ (saveAndWait (folder.getChildFile ("Lavori"), "Scena"), juce::String());
-    EXPECT_EQ (p.currentFile, folder.getChildFile ("Lavori/Scena.qly"));
+    EXPECT_EQ (p.file(), folder.getChildFile ("Lavori/Scena.qly"));
     EXPECT_TRUE (folder.getChildFile ("Lavori/Scena_media/voce.wav").existsAsFile());
-    EXPECT_EQ (storedClipPaths (p.currentFile), juce::StringArray { "Scena_media/voce.wav" });
+    EXPECT_EQ (storedClipPaths (p.file()), juce::StringArray { "Scena_media/voce.wav" });
 
     // Saving into another folder copies again and leaves the first one as it was.
     EXPECT_EQ (saveAndWait (folder.getChildFile ("Scena")), juce::String());
@@ -217,37 +218,37 @@ TEST_F (SessionFolder, EditsDuringTheSaveKeepTheSessionModified)
     int calls = 0;
     p.saveToFolder (target, [&] (juce::String) { ++calls; });
     p.addMarker (1000, "durante il salvataggio");   // before the completion can run
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return calls == 1 && p.pendingJobs.load() == 0; }, 30000));
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return calls == 1 && p.getPendingJobs() == 0; }, 30000));
 
-    EXPECT_TRUE (p.modified);
-    EXPECT_EQ (p.currentFile, target.getChildFile ("Scena.qly"));
-    EXPECT_EQ (juce::JSON::parse (p.currentFile)["markers"].size(), 0) << "the file holds the session as it was at the start";
+    EXPECT_TRUE (p.isModified());
+    EXPECT_EQ (p.file(), target.getChildFile ("Scena.qly"));
+    EXPECT_EQ (juce::JSON::parse (p.file())["markers"].size(), 0) << "the file holds the session as it was at the start";
 
     // A session opened (or begun) meanwhile is not the one that was saved.
     calls = 0;
     p.saveToFolder (folder.getChildFile ("Altro"), [&] (juce::String) { ++calls; });
     p.newSession (true);
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return calls == 1 && p.pendingJobs.load() == 0; }, 30000));
-    EXPECT_EQ (p.currentFile, juce::File());
-    EXPECT_FALSE (p.modified);
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return calls == 1 && p.getPendingJobs() == 0; }, 30000));
+    EXPECT_EQ (p.file(), juce::File());
+    EXPECT_FALSE (p.isModified());
 }
 
 TEST_F (SessionFolder, MovedFolderOpensWithEveryClipPlayingTheSameSamples)
 {
     const auto takeFile = wav ("rec/Registrazioni/T1.wav", 24000, 330.0);
     const auto importFile = wav ("import/dialogo.wav", 12000, 550.0);
-    const auto trackId = p.session.tracks[1].id;
+    const auto trackId = p.session().tracks[1].id;
 
     int recorded = 0;
     p.addRecordings ({ { trackId, takeFile, 48000, 256, 0, {} } }, [&] (juce::StringArray e) { ++recorded; EXPECT_TRUE (e.isEmpty()); });
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return recorded == 1 && p.pendingJobs.load() == 0; }, 30000));
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return recorded == 1 && p.getPendingJobs() == 0; }, 30000));
     addClip (0, load (importFile), 1000);
-    p.session.tracks[0].clips.back().offset = 100;
-    p.session.tracks[0].clips.back().length = 5000;
+    fieldsOf (p).session.tracks[0].clips.back().offset = 100;
+    fieldsOf (p).session.tracks[0].clips.back().length = 5000;
 
     const auto original = folder.getChildFile ("Scena");
     ASSERT_EQ (saveAndWait (original), juce::String());
-    ASSERT_FALSE (p.modified);
+    ASSERT_FALSE (p.isModified());
 
     const auto moved = folder.getChildFile ("altrove/Scena");
     moved.getParentDirectory().createDirectory();
@@ -258,11 +259,11 @@ TEST_F (SessionFolder, MovedFolderOpensWithEveryClipPlayingTheSameSamples)
     int calls = 0;
     juce::String text;
     reopened.project->loadSession (moved.getChildFile ("Scena.qly"), [&] (juce::String t) { ++calls; text = t; });
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return calls == 1 && reopened.project->pendingJobs.load() == 0; }, 30000));
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return calls == 1 && reopened.project->getPendingJobs() == 0; }, 30000));
     EXPECT_EQ (text, juce::String());
 
-    auto& a = p.session;
-    auto& b = reopened.project->session;
+    auto& a = fieldsOf (p).session;
+    auto& b = fieldsOf (*reopened.project).session;
     ASSERT_EQ (a.tracks.size(), b.tracks.size());
     int compared = 0;
     for (size_t t = 0; t < a.tracks.size(); ++t)
@@ -302,10 +303,10 @@ TEST_F (SessionFolder, FailedCopyKeepsTheSourcePathAndLeavesNoPartialFile)
     }
 
     EXPECT_EQ (text, "Impossibile copiare " + big.getFullPathName());
-    EXPECT_TRUE (p.modified);
+    EXPECT_TRUE (p.isModified());
     EXPECT_EQ (countFiles (target.getChildFile ("Media")), 0) << "no partial copy is left";
     EXPECT_EQ (storedClipPaths (target.getChildFile ("Scena.qly")), juce::StringArray { big.getFullPathName() });
-    EXPECT_EQ (p.session.tracks[0].clips[0].asset->file, big);
+    EXPECT_EQ (p.session().tracks[0].clips[0].asset->file, big);
 }
 
 // The decoded audio of a saved session goes into "Cache" beside its "Media", never into
@@ -323,8 +324,8 @@ TEST_F (SessionFolder, ItsAudioIsCachedBesideItsMediaAndMadeAnewWhenDamaged)
     {
         int calls = 0;
         p.loadSession (sessionFile, [&] (juce::String) { ++calls; });
-        EXPECT_TRUE (test::runMessageLoopUntil ([&] { return calls > 0 && p.pendingJobs.load() == 0; }, 30000));
-        return p.session.tracks[0].clips[0].asset;
+        EXPECT_TRUE (test::runMessageLoopUntil ([&] { return calls > 0 && p.getPendingJobs() == 0; }, 30000));
+        return p.session().tracks[0].clips[0].asset;
     };
 
     const auto first = open();
@@ -333,7 +334,7 @@ TEST_F (SessionFolder, ItsAudioIsCachedBesideItsMediaAndMadeAnewWhenDamaged)
     const auto cacheFile = first->cache->getFile();
     EXPECT_EQ (cacheFile.getParentDirectory(), target.getChildFile ("Cache"));
     EXPECT_TRUE (cacheFile.getFileName().startsWith ("voce.wav-48000-"));
-    const auto before = test::renderClone (p.session, 0, 110000);
+    const auto before = test::renderClone (p.session(), 0, 110000);
 
     {
         juce::FileOutputStream out (cacheFile);
@@ -347,14 +348,14 @@ TEST_F (SessionFolder, ItsAudioIsCachedBesideItsMediaAndMadeAnewWhenDamaged)
     const auto again = open();
     ASSERT_NE (again, nullptr);
     EXPECT_EQ (log.take(), juce::StringArray ("Cache audio ricostruita (danneggiata): " + cacheFile.getFullPathName()));
-    EXPECT_EQ (test::firstDifference (before, 0, test::renderClone (p.session, 0, 110000), 0, 110000), -1)
+    EXPECT_EQ (test::firstDifference (before, 0, test::renderClone (p.session(), 0, 110000), 0, 110000), -1)
         << "the session plays as before the damage";
 
     // A package of the session carries its media, never its cache.
     const auto zip = folder.getChildFile ("pacchetto.zip");
     int calls = 0;
     p.exportPackage (zip, {}, [&] (juce::String) { ++calls; });
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return calls > 0 && p.pendingJobs.load() == 0; }, 30000));
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return calls > 0 && p.getPendingJobs() == 0; }, 30000));
     juce::ZipFile entries (zip);
     juce::StringArray names;
     for (int i = 0; i < entries.getNumEntries(); ++i)

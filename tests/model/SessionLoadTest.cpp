@@ -3,6 +3,7 @@
 #include "support/MediaFiles.h"
 #include "support/MessageLoop.h"
 #include "support/SessionFixtures.h"
+#include "support/ProjectTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -35,12 +36,12 @@ struct SessionLoad : ::testing::Test
         auto asset = loadAsset (formats, wav ("voce.wav", 48000), 48000.0, error, {});
         EXPECT_NE (asset, nullptr) << error;
 
-        auto& t0 = source.session.tracks[0];
+        auto& t0 = fieldsOf (source).session.tracks[0];
         t0.clips.push_back (test::makeClip (501, asset, 0, 24000));
         t0.clips.push_back (test::makeClip (502, asset, 30000, 10000, 24000));
         t0.versions.push_back ({ 7, "Prima", { test::makeClip (503, asset, 0, 1000) } });
         t0.volAuto = { { 90, 0, -3.0f }, { 91, 48000, 0.0f } };
-        source.session.tracks[1].panAuto = { { 92, 100, 0.5f } };
+        fieldsOf (source).session.tracks[1].panAuto = { { 92, 100, 0.5f } };
 
         source.addMarker (1000, "uno");
         source.addMarker (2000, "due");
@@ -78,7 +79,7 @@ struct SessionLoad : ::testing::Test
         int calls = 0;
         juce::String text;
         p.loadSession (file, [&] (juce::String t) { ++calls; text = t; });
-        EXPECT_TRUE (test::runMessageLoopUntil ([&] { return calls > 0 && p.pendingJobs.load() == 0; }, 30000));
+        EXPECT_TRUE (test::runMessageLoopUntil ([&] { return calls > 0 && p.getPendingJobs() == 0; }, 30000));
         test::runPostedMessageChain();   // a second report would come after the first
         EXPECT_EQ (calls, 1);
         if (callsOut != nullptr)
@@ -99,7 +100,7 @@ struct RateMover : juce::ChangeListener
         if (left > 0)
         {
             --left;
-            p.sampleRate += 1000.0;
+            fieldsOf (p).sampleRate += 1000.0;
         }
     }
 
@@ -115,8 +116,8 @@ TEST_F (SessionLoad, AppliesFreshIdsSettingsAndACleanState)
     // Leave traces of an earlier session that a load must clear.
     p.addMarker (500, "vecchio");
     p.setClipSelected (12345, true);
-    p.nextClipId = 999;
-    const auto generationBefore = p.generation;
+    fieldsOf (p).nextClipId = 999;
+    const auto generationBefore = p.getGeneration();
     int loadedCalls = 0;
     fixture.listener.onLoaded = [&] (const Session&) { ++loadedCalls; p.markModified(); };
 
@@ -124,54 +125,54 @@ TEST_F (SessionLoad, AppliesFreshIdsSettingsAndACleanState)
     EXPECT_EQ (loadAndWait (file), juce::String());
     const auto after = juce::Time::getMillisecondCounterHiRes();
 
-    ASSERT_EQ (p.session.tracks.size(), 4u);
-    for (size_t i = 0; i < p.session.tracks.size(); ++i)
-        EXPECT_EQ (p.session.tracks[i].id, (int) i + 1);
-    EXPECT_EQ (p.nextTrackId, 5);
+    ASSERT_EQ (p.session().tracks.size(), 4u);
+    for (size_t i = 0; i < p.session().tracks.size(); ++i)
+        EXPECT_EQ (p.session().tracks[i].id, (int) i + 1);
+    EXPECT_EQ (fieldsOf (p).nextTrackId, 5);
 
-    const auto& t0 = p.session.tracks[0];
+    const auto& t0 = p.session().tracks[0];
     ASSERT_EQ (t0.clips.size(), 2u);
     ASSERT_EQ (t0.versions.size(), 1u);
     EXPECT_EQ (t0.clips[0].id, 1);
     EXPECT_EQ (t0.clips[1].id, 2);
     EXPECT_EQ (t0.versions[0].clips[0].id, 3);
     EXPECT_EQ (t0.versions[0].id, 7) << "version ids are stored";
-    EXPECT_EQ (p.nextClipId, 4);
+    EXPECT_EQ (fieldsOf (p).nextClipId, 4);
     ASSERT_EQ (t0.volAuto.size(), 2u);
     EXPECT_EQ (t0.volAuto[0].id, 1);
     EXPECT_EQ (t0.volAuto[1].id, 2);
-    EXPECT_EQ (p.session.tracks[1].panAuto.at (0).id, 3);
-    EXPECT_EQ (p.nextPointId, 4);
+    EXPECT_EQ (p.session().tracks[1].panAuto.at (0).id, 3);
+    EXPECT_EQ (p.getNextPointId(), 4);
 
-    ASSERT_EQ (p.session.markers.size(), 3u);
+    ASSERT_EQ (p.session().markers.size(), 3u);
     for (size_t i = 0; i < 3; ++i)
-        EXPECT_EQ (p.session.markers[i].id, (int) i + 1);
-    EXPECT_EQ (p.nextMarkerId, 4);
-    EXPECT_EQ (p.nextCueId, 10);
+        EXPECT_EQ (p.session().markers[i].id, (int) i + 1);
+    EXPECT_EQ (fieldsOf (p).nextMarkerId, 4);
+    EXPECT_EQ (fieldsOf (p).nextCueId, 10);
 
-    ASSERT_EQ (p.viewPresets.size(), 1u);
-    EXPECT_EQ (p.viewPresets[0].name, "Largo");
-    EXPECT_EQ (p.viewPresets[0].spp, 480.0);
-    EXPECT_EQ (p.viewPresets[0].h, 96);
-    ASSERT_EQ (p.visConfigs.size(), 1u);
-    EXPECT_EQ (p.visConfigs[0].hidden, (std::vector<bool> { false, true, false, true }));
+    ASSERT_EQ (p.getViewPresets().size(), 1u);
+    EXPECT_EQ (p.getViewPresets()[0].name, "Largo");
+    EXPECT_EQ (p.getViewPresets()[0].spp, 480.0);
+    EXPECT_EQ (p.getViewPresets()[0].h, 96);
+    ASSERT_EQ (p.getVisConfigs().size(), 1u);
+    EXPECT_EQ (p.getVisConfigs()[0].hidden, (std::vector<bool> { false, true, false, true }));
 
-    EXPECT_TRUE (p.undoStack.empty());
-    EXPECT_TRUE (p.selectedClips.empty());
-    EXPECT_EQ (p.currentTrack, 1);
-    EXPECT_EQ (p.currentFile, file);
-    EXPECT_EQ (p.generation, generationBefore + 1);
+    EXPECT_TRUE (p.undoSteps().empty());
+    EXPECT_TRUE (p.selection().clips.empty());
+    EXPECT_EQ (p.selection().currentTrack, 1);
+    EXPECT_EQ (p.file(), file);
+    EXPECT_EQ (p.getGeneration(), generationBefore + 1);
     ASSERT_FALSE (fixture.published.empty());
     EXPECT_EQ (fixture.published.back()->tracks.size(), 4u);
 
     // The plug-in restore's echo does not mark the session, nor does a live change made
     // now; the quiet period ends 6 s after the completion.
     EXPECT_EQ (loadedCalls, 1);
-    EXPECT_FALSE (p.modified);
+    EXPECT_FALSE (p.isModified());
     p.markModified();
-    EXPECT_FALSE (p.modified);
-    EXPECT_GE (p.quietUntil, before + Project::quietPeriodMs);
-    EXPECT_LE (p.quietUntil, after + Project::quietPeriodMs);
+    EXPECT_FALSE (p.isModified());
+    EXPECT_GE (fieldsOf (p).quietUntil, before + Project::quietPeriodMs);
+    EXPECT_LE (fieldsOf (p).quietUntil, after + Project::quietPeriodMs);
 }
 
 TEST_F (SessionLoad, FailedReadsChangeNothing)
@@ -187,15 +188,15 @@ TEST_F (SessionLoad, FailedReadsChangeNothing)
     };
 
     p.addMarker (10, "resta");
-    const auto tracksBefore = p.session.tracks.size();
+    const auto tracksBefore = p.session().tracks.size();
 
     for (auto& c : cases)
     {
         EXPECT_EQ (loadAndWait (c.file), c.text) << c.file.getFileName();
-        EXPECT_EQ (p.session.tracks.size(), tracksBefore);
-        EXPECT_EQ (p.session.markers.size(), 1u);
-        EXPECT_EQ (p.undoStack.size(), 1u);
-        EXPECT_EQ (p.currentFile, juce::File());
+        EXPECT_EQ (p.session().tracks.size(), tracksBefore);
+        EXPECT_EQ (p.session().markers.size(), 1u);
+        EXPECT_EQ (p.undoSteps().size(), 1u);
+        EXPECT_EQ (p.file(), juce::File());
     }
 }
 
@@ -211,28 +212,28 @@ TEST_F (SessionLoad, DeviceRateChangesDuringReads)
 
         const auto text = loadAndWait (file);
         EXPECT_EQ (text, "La frequenza della scheda audio e' cambiata durante il caricamento: riapri la sessione.");
-        ASSERT_EQ (p.session.markers.size(), 1u);
-        EXPECT_EQ (p.session.markers[0].name, "resta");
-        EXPECT_EQ (p.currentFile, juce::File());
-        EXPECT_EQ (p.session.tracks[0].clips.size(), 0u);
+        ASSERT_EQ (p.session().markers.size(), 1u);
+        EXPECT_EQ (p.session().markers[0].name, "resta");
+        EXPECT_EQ (p.file(), juce::File());
+        EXPECT_EQ (p.session().tracks[0].clips.size(), 0u);
     }
 
     // Moved during fewer reads: read again at the new rate, silently.
     for (int changes : { 1, 3 })
     {
-        const auto rateBefore = p.sampleRate;
+        const auto rateBefore = p.getSampleRate();
         p.newSession (true);
         ASSERT_TRUE (test::runPostedMessageChain());
         RateMover mover (p, changes);
 
         EXPECT_EQ (loadAndWait (file), juce::String()) << changes;
-        EXPECT_EQ (p.sampleRate, rateBefore + 1000.0 * changes);
-        EXPECT_EQ (p.currentFile, file);
-        ASSERT_EQ (p.session.tracks[0].clips.size(), 2u);
+        EXPECT_EQ (p.getSampleRate(), rateBefore + 1000.0 * changes);
+        EXPECT_EQ (p.file(), file);
+        ASSERT_EQ (p.session().tracks[0].clips.size(), 2u);
         // Positions and audio are at the rate the session now runs at.
-        const auto& clip = p.session.tracks[0].clips[1];
-        EXPECT_NEAR ((double) clip.start, 30000.0 * p.sampleRate / 48000.0, 1.0) << changes;
-        EXPECT_NEAR ((double) clip.asset->getLength(), 48000.0 * p.sampleRate / 48000.0, 2.0) << changes;
+        const auto& clip = p.session().tracks[0].clips[1];
+        EXPECT_NEAR ((double) clip.start, 30000.0 * p.getSampleRate() / 48000.0, 1.0) << changes;
+        EXPECT_NEAR ((double) clip.asset->getLength(), 48000.0 * p.getSampleRate() / 48000.0, 2.0) << changes;
     }
 }
 
@@ -253,19 +254,19 @@ TEST_F (SessionLoad, JobsOfAnEarlierSessionPlaceNothing)
     p.importFiles ({ take }, -1, 0, [&] (juce::StringArray e) { ++imported; importErrors = e; });
     juce::StringArray recordingErrors;
     int recorded = 0;
-    p.addRecordings ({ { p.session.tracks[0].id, take, 0, 0, 0, {} } },
+    p.addRecordings ({ { p.session().tracks[0].id, take, 0, 0, 0, {} } },
                      [&] (juce::StringArray e) { ++recorded; recordingErrors = e; });
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return loaded == 1 && imported == 1 && recorded == 1; }, 30000));
 
-    EXPECT_EQ (p.currentFile, file);
-    for (auto& t : p.session.tracks)
+    EXPECT_EQ (p.file(), file);
+    for (auto& t : fieldsOf (p).session.tracks)
         for (auto& c : t.clips)
             EXPECT_NE (c.asset->file, take) << "the import landed in the opened session";
-    EXPECT_EQ (p.nextClipId, 4) << "no id was given to an imported clip";
+    EXPECT_EQ (fieldsOf (p).nextClipId, 4) << "no id was given to an imported clip";
     EXPECT_EQ (importErrors.size(), 1);
     ASSERT_EQ (recordingErrors.size(), 1) << "a recording never vanishes without a word";
     EXPECT_TRUE (recordingErrors[0].endsWith (take.getFullPathName()));
-    EXPECT_TRUE (p.undoStack.empty());
+    EXPECT_TRUE (p.undoSteps().empty());
 }
 
 TEST_F (SessionLoad, ProjectClosedDuringTheReadAppliesNothing)
@@ -289,11 +290,11 @@ TEST_F (SessionLoad, VideoGetsThumbnailsAndAnEmptyTrackListOpens)
     ASSERT_TRUE (file.replaceWithText ("{ \"tracks\": [], \"video\": \"" + video.getFullPathName() + "\" }"));
 
     EXPECT_EQ (loadAndWait (file), juce::String());
-    EXPECT_TRUE (p.session.tracks.empty());
-    EXPECT_EQ (p.currentTrack, -1);
-    ASSERT_NE (p.session.video, nullptr);
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return p.pendingJobs.load() == 0 && ! p.session.video->thumbnails.empty(); }, 30000));
-    ASSERT_EQ (p.session.video->thumbnails.size(), 2u);
-    EXPECT_EQ (p.session.video->thumbnails[0].getHeight(), 56);
-    EXPECT_FALSE (p.modified);
+    EXPECT_TRUE (p.session().tracks.empty());
+    EXPECT_EQ (p.selection().currentTrack, -1);
+    ASSERT_NE (p.session().video, nullptr);
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return p.getPendingJobs() == 0 && ! p.session().video->thumbnails.empty(); }, 30000));
+    ASSERT_EQ (p.session().video->thumbnails.size(), 2u);
+    EXPECT_EQ (p.session().video->thumbnails[0].getHeight(), 56);
+    EXPECT_FALSE (p.isModified());
 }

@@ -375,7 +375,7 @@ TEST (SessionReader, FilesThatAreNoSessionFailWithTheirText)
         EXPECT_EQ (r.project, disk.fixture.project.get()) << c.name;
         EXPECT_EQ (r.file, disk.sessionFile) << c.name;
         EXPECT_EQ (disk.fixture.project->getJobStatus(), "") << c.name;
-        EXPECT_EQ (disk.fixture.project->jobProgress.load(), -1.0f) << c.name;
+        EXPECT_EQ (disk.fixture.project->getJobProgress(), -1.0f) << c.name;
     }
 
     // An empty session keeps every setting at its default.

@@ -5,6 +5,7 @@
 #include "support/MediaFiles.h"
 #include "support/SessionFixtures.h"
 #include "support/StripFieldValues.h"
+#include "support/ProjectTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ struct StatefulProcessor : test::GainTestProcessor
 std::shared_ptr<Asset> load (Project& p, const juce::File& file)
 {
     juce::String error;
-    auto asset = loadAsset (p.formatManager, file, p.sampleRate, error, {});
+    auto asset = loadAsset (p.getFormatManager(), file, p.getSampleRate(), error, {});
     EXPECT_NE (asset, nullptr) << error;
     return asset;
 }
@@ -45,7 +46,7 @@ void buildFullSession (Project& p, const juce::File& folder)
     const auto fx = load (p, folder.getChildFile ("fx.wav"));
 
     p.newSession (false);
-    auto& s = p.session;
+    auto& s = fieldsOf (p).session;
     s.trackGroups.push_back ({ 3, "Voci", true });
 
     for (int i = 0; i < 3; ++i)
@@ -59,7 +60,7 @@ void buildFullSession (Project& p, const juce::File& folder)
     frozen.icon = 2;
     frozen.image = juce::Image (juce::Image::ARGB, 8, 8, true);
     frozen.image.setPixelAt (3, 4, juce::Colours::orange);
-    frozen.clips.push_back (test::makeClip (p.nextClipId++, voce, 0, 6000, 1000));
+    frozen.clips.push_back (test::makeClip (fieldsOf (p).nextClipId++, voce, 0, 6000, 1000));
     test::setStripFields (*frozen.live, StripList::all, 1);
 
     auto& versions = s.tracks[1];
@@ -69,10 +70,10 @@ void buildFullSession (Project& p, const juce::File& folder)
     versions.reference = true;
     versions.colour = juce::Colour (0x806f7be0);
     versions.icon = -1;
-    versions.clips.push_back (test::makeClip (p.nextClipId++, fx, 100, 4000));
-    versions.clips.push_back (test::makeClip (p.nextClipId++, fx, 2000, 5000, 3000));
+    versions.clips.push_back (test::makeClip (fieldsOf (p).nextClipId++, fx, 100, 4000));
+    versions.clips.push_back (test::makeClip (fieldsOf (p).nextClipId++, fx, 2000, 5000, 3000));
     versions.clips[1].xShape = 2;
-    versions.versions.push_back ({ 1, "Prima", { test::makeClip (p.nextClipId++, voce, 500, 700, 20) } });
+    versions.versions.push_back ({ 1, "Prima", { test::makeClip (fieldsOf (p).nextClipId++, voce, 500, 700, 20) } });
     versions.versions.push_back ({ 2, "Seconda", {} });
     versions.activeVersion = 2;
     test::setStripFields (*versions.live, StripList::all, 3);
@@ -80,7 +81,7 @@ void buildFullSession (Project& p, const juce::File& folder)
 
     auto& takes = s.tracks[2];
     takes.name = juce::String::fromUTF8 ("Caf\xc3\xa9 \"A\"");
-    auto take1 = test::makeClip (p.nextClipId++, voce, 48000, 3000, 200);
+    auto take1 = test::makeClip (fieldsOf (p).nextClipId++, voce, 48000, 3000, 200);
     take1.cueId = 9;
     take1.takeNo = 1;
     take1.rating = 4;
@@ -90,14 +91,14 @@ void buildFullSession (Project& p, const juce::File& folder)
     take1.sync = 0;
     take1.env = { { 300, -6.0f }, { 1200, 3.5f }, { 3100, -60.0f } };
     take1.name = "Take 1";
-    auto take2 = test::makeClip (p.nextClipId++, voce, 60000, 2000, 5000);
+    auto take2 = test::makeClip (fieldsOf (p).nextClipId++, voce, 60000, 2000, 5000);
     take2.cueId = 9;
     take2.takeNo = 2;
     take2.rejected = true;
     take2.muted = true;
     take2.invert = true;
     take2.sync = 5500;
-    auto plain = test::makeClip (p.nextClipId++, fx, 70000, 100);
+    auto plain = test::makeClip (fieldsOf (p).nextClipId++, fx, 70000, 100);
     plain.rating = 3;   // not a take: the rating is not written
     takes.clips = { take1, take2, plain };
     takes.volAuto = { { 1, 0, -6.0f }, { 2, 48000, 3.0f } };
@@ -146,24 +147,24 @@ void buildFullSession (Project& p, const juce::File& folder)
     p.storeSnapshot ("Mix A");
     s.tracks[1].live->volumeDb = -20.0f;
     p.storeSnapshot ("Mix B");
-    p.viewPresets.push_back ({ "Vicino", 120.0, 64 });
-    p.viewPresets.push_back ({ "Lontano", 4096.0, 48 });
+    fieldsOf (p).viewPresets.push_back ({ "Vicino", 120.0, 64 });
+    fieldsOf (p).viewPresets.push_back ({ "Lontano", 4096.0, 48 });
     p.storeVisConfig ("Solo voci");
     test::setSetting (p, &SessionSettings::notes, "Revisione 2");
     test::setSetting (p, &SessionSettings::directorMix, true);
     test::setSetting (p, &SessionSettings::adrPreRoll, 2.5);
-    p.setExportRange (0, p.exportOut);
-    p.setExportRange (p.exportIn, 96000);
+    p.setExportRange (0, p.settings().exportOut);
+    p.setExportRange (p.settings().exportIn, 96000);
 }
 
 // What the load completion does before it applies the settings: the read session with
 // fresh ids, as the next part of a load gives them.
 void adopt (Project& q, const Project::LoadResult& r)
 {
-    q.session = *r.session;
+    fieldsOf (q).session = *r.session;
     int trackId = 1;
     juce::int64 clipId = 1;
-    for (auto& t : q.session.tracks)
+    for (auto& t : fieldsOf (q).session.tracks)
     {
         t.id = trackId++;
         for (auto& c : t.clips)
@@ -178,7 +179,7 @@ Project::LoadResult readOnJobThread (Project& p, const juce::File& file, std::se
     std::atomic<bool> done { false };
     std::thread job ([&]
     {
-        result = readSessionFile (p, file, p.sampleRate, p.formatManager, 0, {});
+        result = readSessionFile (p, file, p.getSampleRate(), p.getFormatManager(), 0, {});
         done = true;
     });
 
@@ -249,7 +250,7 @@ TEST (SessionRoundTrip, SavedSessionReadsBackEqual)
     ASSERT_TRUE (r.ok) << r.messages;
     EXPECT_TRUE (r.messages.isEmpty()) << r.messages;
     EXPECT_EQ (q.getJobStatus(), "");
-    EXPECT_EQ (q.jobProgress.load(), -1.0f);
+    EXPECT_EQ (q.getJobProgress(), -1.0f);
     for (auto& status : statuses)
         EXPECT_TRUE (status.isEmpty() || status.startsWith (TRANS ("Apro la sessione: "))) << status;
 
@@ -265,7 +266,7 @@ TEST (SessionRoundTrip, SavedSessionReadsBackEqual)
     }
     EXPECT_EQ (sources.size(), 2u);
 
-    const auto& a = p.session;
+    const auto& a = p.session();
     const auto& b = *r.session;
     ASSERT_EQ (b.tracks.size(), 3u);
     for (size_t i = 0; i < 3; ++i)
@@ -329,23 +330,23 @@ TEST (SessionRoundTrip, SavedSessionReadsBackEqual)
     // Cues, markers, buses and the settings, applied as a load applies them; the whole
     // file written again from the loaded project is the file that was read.
     adopt (q, r);
-    ASSERT_EQ (q.session.adrCues.size(), 2u);
-    EXPECT_EQ (q.session.adrCues[1].id, 12);
-    EXPECT_EQ (q.session.adrCues[0].character, "Anna");
-    ASSERT_EQ (q.session.markers.size(), 2u);
-    EXPECT_EQ (q.session.markers[1].end, 40000);
-    EXPECT_EQ (q.session.master->volumeDb.load(), -1.5f);
-    EXPECT_EQ (q.session.aux[0]->volumeDb.load(), -4.0f);
-    EXPECT_TRUE (q.session.groups[2]->mute.load());
-    EXPECT_EQ (q.notes, "Revisione 2");
-    EXPECT_EQ (q.adrPreRoll, 2.5);
-    ASSERT_EQ (q.snapshots.size(), 2u);
-    EXPECT_EQ (q.snapshots[0].strips.at (2).vol, p.snapshots[0].strips.at (2).vol);
-    EXPECT_EQ (q.snapshots[1].strips.at (2).vol, -20.0f);
-    ASSERT_EQ (q.viewPresets.size(), 2u);
-    EXPECT_EQ (q.viewPresets[1].spp, 4096.0);
-    ASSERT_EQ (q.visConfigs.size(), 1u);
-    EXPECT_EQ (q.visConfigs[0].hidden, (std::vector<bool> { false, true, false }));
+    ASSERT_EQ (q.session().adrCues.size(), 2u);
+    EXPECT_EQ (q.session().adrCues[1].id, 12);
+    EXPECT_EQ (q.session().adrCues[0].character, "Anna");
+    ASSERT_EQ (q.session().markers.size(), 2u);
+    EXPECT_EQ (q.session().markers[1].end, 40000);
+    EXPECT_EQ (q.session().master->volumeDb.load(), -1.5f);
+    EXPECT_EQ (q.session().aux[0]->volumeDb.load(), -4.0f);
+    EXPECT_TRUE (q.session().groups[2]->mute.load());
+    EXPECT_EQ (q.settings().notes, "Revisione 2");
+    EXPECT_EQ (q.settings().adrPreRoll, 2.5);
+    ASSERT_EQ (q.getSnapshots().size(), 2u);
+    EXPECT_EQ (q.getSnapshots()[0].strips.at (2).vol, p.getSnapshots()[0].strips.at (2).vol);
+    EXPECT_EQ (q.getSnapshots()[1].strips.at (2).vol, -20.0f);
+    ASSERT_EQ (q.getViewPresets().size(), 2u);
+    EXPECT_EQ (q.getViewPresets()[1].spp, 4096.0);
+    ASSERT_EQ (q.getVisConfigs().size(), 1u);
+    EXPECT_EQ (q.getVisConfigs()[0].hidden, (std::vector<bool> { false, true, false }));
 
     EXPECT_EQ (withLf (sessionFileText (q.toVar())), withLf (file.loadFileAsString()));
 }
@@ -426,7 +427,7 @@ TEST (SessionRoundTrip, MutatedFilesNeverBreakTheReader)
         }
 
         ASSERT_TRUE (target.replaceWithData (text.data(), text.size()));
-        const auto r = readSessionFile (q, target, 48000.0, q.formatManager, 0, {});
+        const auto r = readSessionFile (q, target, 48000.0, q.getFormatManager(), 0, {});
 
         SCOPED_TRACE ("iteration " + std::to_string (iteration));
         ASSERT_NE (r.session, nullptr);

@@ -6,6 +6,7 @@
 #include "support/FileSizeLimit.h"
 #include "support/SmallDisk.h"
 #include "support/TestEnvironment.h"
+#include "support/ProjectTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -81,23 +82,23 @@ TEST (SessionSave, SaveMakesTheFileCurrentAndCopyLeavesTheProjectAlone)
     const auto folder = test::scratchFolder();
     juce::String error;
 
-    p.modified = true;
+    fieldsOf (p).modified = true;
     const auto file = folder.getChildFile ("Film.qly");
     ASSERT_TRUE (p.save (file, error)) << error;
     EXPECT_TRUE (error.isEmpty());
-    EXPECT_EQ (p.currentFile, file);
-    EXPECT_FALSE (p.modified);
+    EXPECT_EQ (p.file(), file);
+    EXPECT_FALSE (p.isModified());
     EXPECT_EQ (withLf (file.loadFileAsString()), withLf (sessionFileText (p.toVar())));
     test::runMessageLoopUntil ([&] { return changes.count > 0; }, 2000);
     EXPECT_GT (changes.count, 0);
 
     // A copy creates its folder and leaves the current file and the modified flag alone.
-    p.modified = true;
+    fieldsOf (p).modified = true;
     test::setSetting (p, &SessionSettings::notes, "copia");
     const auto copy = folder.getChildFile ("Versioni/2024/Film v2.qlyx");
     ASSERT_TRUE (p.saveCopy (copy, error)) << error;
-    EXPECT_EQ (p.currentFile, file);
-    EXPECT_TRUE (p.modified);
+    EXPECT_EQ (p.file(), file);
+    EXPECT_TRUE (p.isModified());
     EXPECT_EQ (juce::JSON::parse (copy)["notes"].toString(), "copia");
 
     // A save does not create folders.
@@ -105,8 +106,8 @@ TEST (SessionSave, SaveMakesTheFileCurrentAndCopyLeavesTheProjectAlone)
     EXPECT_FALSE (p.save (nowhere, error));
     EXPECT_EQ (error, "Impossibile scrivere " + nowhere.getFullPathName());
     EXPECT_FALSE (nowhere.getParentDirectory().exists());
-    EXPECT_EQ (p.currentFile, file);
-    EXPECT_TRUE (p.modified);
+    EXPECT_EQ (p.file(), file);
+    EXPECT_TRUE (p.isModified());
     EXPECT_EQ (otherFiles (folder, folder.getChildFile ("Versioni")), "Film.qly")
         << "no temporary file is left behind";
 }
@@ -138,7 +139,7 @@ TEST (SessionSave, AFailedWriteLeavesTheOldFileWhole)
     };
     for (auto c : cases)
     {
-        p.modified = true;
+        fieldsOf (p).modified = true;
         juce::String error;
         bool written = true;
         {
@@ -151,8 +152,8 @@ TEST (SessionSave, AFailedWriteLeavesTheOldFileWhole)
         EXPECT_EQ (error, "Impossibile scrivere " + file.getFullPathName()) << c.name;
         EXPECT_EQ (file.loadFileAsString(), old) << c.name;
         EXPECT_EQ (otherFiles (folder, file), "") << c.name << ": the temporary file is removed";
-        EXPECT_TRUE (p.modified) << c.name;
-        EXPECT_EQ (p.currentFile, juce::File()) << c.name;
+        EXPECT_TRUE (p.isModified()) << c.name;
+        EXPECT_EQ (p.file(), juce::File()) << c.name;
     }
 
     // A target that cannot be replaced (a folder of that name) stays as it was.
@@ -199,7 +200,7 @@ TEST (SessionSave, ARefusedRenameFailsTheSaveAndKeepsTheOldFile)
         if (c.full)
             ASSERT_TRUE (disk.fillLeaving (((newText.getNumBytesAsUTF8() + 4095) / 4096) * 4096)) << c.name;
 
-        p.modified = true;
+        fieldsOf (p).modified = true;
         juce::String error;
         refuseRename = Refusal::all;
         const bool written = p.save (file, error);
@@ -209,8 +210,8 @@ TEST (SessionSave, ARefusedRenameFailsTheSaveAndKeepsTheOldFile)
         EXPECT_EQ (error, "Impossibile scrivere " + file.getFullPathName()) << c.name;
         EXPECT_EQ (file.loadFileAsString(), old) << c.name;
         EXPECT_EQ (otherFiles (c.folder, file), c.full ? "riempitivo" : "") << c.name << ": the temporary file is removed";
-        EXPECT_TRUE (p.modified) << c.name;
-        EXPECT_EQ (p.currentFile, juce::File()) << c.name;
+        EXPECT_TRUE (p.isModified()) << c.name;
+        EXPECT_EQ (p.file(), juce::File()) << c.name;
     }
 }
 
@@ -277,7 +278,7 @@ TEST (SessionSave, WhereRenameOntoAFileIsRefusedTheOldFileMovesAsideFirst)
     auto savedWith = [] (int tracks, const juce::File& target)
     {
         test::PublishingProject fixture;
-        while ((int) fixture.project->session.tracks.size() < tracks)
+        while ((int) fixture.project->session().tracks.size() < tracks)
             fixture.project->createTrack();
         juce::String error;
         return fixture.project->save (target, error);
@@ -298,8 +299,8 @@ TEST (SessionSave, WhereRenameOntoAFileIsRefusedTheOldFileMovesAsideFirst)
         auto& p = *fixture.project;
         juce::String said = "-";
         p.loadSession (target, [&] (juce::String text) { said = text; });
-        EXPECT_TRUE (test::runMessageLoopUntil ([&] { return said != "-" && p.pendingJobs.load() == 0; }, 30000));
-        return p.currentFile == target ? (int) p.session.tracks.size() : -1;
+        EXPECT_TRUE (test::runMessageLoopUntil ([&] { return said != "-" && p.getPendingJobs() == 0; }, 30000));
+        return p.file() == target ? (int) p.session().tracks.size() : -1;
     };
 
     const auto folder = file.getParentDirectory();

@@ -3,6 +3,7 @@
 #include "model/SessionReader.h"
 #include "support/SessionFixtures.h"
 #include "support/TestEnvironment.h"
+#include "support/ProjectTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -56,9 +57,9 @@ TEST (SessionSettings, EverySettingComesBackThroughTheFile)
 
     test::PublishingProject other;
     auto& q = *other.project;
-    const auto r = readSessionFile (q, file, q.sampleRate, q.formatManager, 0, {});
+    const auto r = readSessionFile (q, file, q.getSampleRate(), q.getFormatManager(), 0, {});
     ASSERT_TRUE (r.ok) << r.messages;
-    q.session = *r.session;
+    fieldsOf (q).session = *r.session;
     q.applyLoadedSettings (r);
 
     const SessionSettings defaults;

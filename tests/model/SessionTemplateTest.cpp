@@ -3,6 +3,7 @@
 #include "model/TrackRole.h"
 #include "support/MediaFiles.h"
 #include "support/SessionFixtures.h"
+#include "support/ProjectTestAccess.h"
 #include "ui/look/Theme.h"
 
 #include <gtest/gtest.h>
@@ -24,30 +25,30 @@ TEST (SessionTemplates, ApplyingMakesRoleTracksOnTheirBuses)
 {
     test::PublishingProject fixture;
     auto& p = *fixture.project;
-    p.nextMarkerId = 9;
+    fieldsOf (p).nextMarkerId = 9;
 
     struct Expected { const char* name; juce::uint32 colour; int bus; };
     const std::vector<Expected> dubbing { { "Guida", 0xff6fbf73, 4 }, { "M&E", 0xffe9944a, 2 },
                                           { "Effetti", 0xffe7c44a, 3 }, { "Dialoghi", 0xff6fbf73, 1 } };
     applySessionTemplate (p, sessionTemplates()[0]);
-    ASSERT_EQ (p.session.tracks.size(), dubbing.size());
+    ASSERT_EQ (p.session().tracks.size(), dubbing.size());
     for (size_t i = 0; i < dubbing.size(); ++i)
     {
-        auto& t = p.session.tracks[i];
+        auto& t = fieldsOf (p).session.tracks[i];
         EXPECT_EQ (t.name, dubbing[i].name);
         EXPECT_EQ (t.colour.getARGB(), dubbing[i].colour) << t.name;
         EXPECT_EQ (t.live->outBus.load(), dubbing[i].bus) << t.name;
         EXPECT_EQ (t.live->trackType.load(), dubbing[i].bus) << t.name << ": role and bus coincide";
     }
-    EXPECT_EQ (p.currentTrack, p.session.tracks.back().id);
-    EXPECT_EQ (p.nextMarkerId, 1);
-    EXPECT_EQ (p.undoStack.size(), 4u) << "each track is an undo step";
+    EXPECT_EQ (p.selection().currentTrack, fieldsOf (p).session.tracks.back().id);
+    EXPECT_EQ (fieldsOf (p).nextMarkerId, 1);
+    EXPECT_EQ (p.undoSteps().size(), 4u) << "each track is an undo step";
 
     applySessionTemplate (p, sessionTemplates()[1]);
-    ASSERT_EQ (p.session.tracks.size(), 3u);
-    EXPECT_EQ (p.session.tracks[1].name, "ZEV");
-    EXPECT_EQ (p.session.tracks[1].live->trackType.load(), (int) roleDialogue);
-    EXPECT_EQ (p.session.tracks[1].live->outBus.load(), 1);
+    ASSERT_EQ (p.session().tracks.size(), 3u);
+    EXPECT_EQ (p.session().tracks[1].name, "ZEV");
+    EXPECT_EQ (p.session().tracks[1].live->trackType.load(), (int) roleDialogue);
+    EXPECT_EQ (p.session().tracks[1].live->outBus.load(), 1);
 }
 
 TEST (SessionTemplates, CharacterTracks)
@@ -62,18 +63,18 @@ TEST (SessionTemplates, CharacterTracks)
 
     EXPECT_EQ (p.addCharacterTracks ({}), 0);
     EXPECT_EQ (p.addCharacterTracks (cues), 2);
-    ASSERT_EQ (p.session.tracks.size(), 6u);
-    auto& sam = p.session.tracks[4];
-    auto& anna = p.session.tracks[5];
+    ASSERT_EQ (p.session().tracks.size(), 6u);
+    auto& sam = fieldsOf (p).session.tracks[4];
+    auto& anna = fieldsOf (p).session.tracks[5];
     EXPECT_EQ (sam.name, "Sam");
     EXPECT_EQ (anna.name, "Anna");
     EXPECT_EQ (sam.colour, theme::trackColours[4]);
     EXPECT_EQ (anna.colour, theme::trackColours[5]);
     EXPECT_EQ (sam.live->outBus.load(), 1);
-    ASSERT_EQ (p.session.trackGroups.size(), 1u);
-    EXPECT_EQ (p.session.trackGroups[0].name, "Dialoghi");
-    EXPECT_EQ (sam.group, p.session.trackGroups[0].id);
-    EXPECT_EQ (anna.group, p.session.trackGroups[0].id);
+    ASSERT_EQ (p.session().trackGroups.size(), 1u);
+    EXPECT_EQ (p.session().trackGroups[0].name, "Dialoghi");
+    EXPECT_EQ (sam.group, p.session().trackGroups[0].id);
+    EXPECT_EQ (anna.group, p.session().trackGroups[0].id);
 
     EXPECT_EQ (p.addCharacterTracks (cues), 0);
 
@@ -82,7 +83,7 @@ TEST (SessionTemplates, CharacterTracks)
     EXPECT_EQ (p.trackForCharacter (cue), sam.id);
     cue.character = "Bob";
     EXPECT_EQ (p.trackForCharacter (cue), -1);
-    p.session.tracks[0].name = "";
+    fieldsOf (p).session.tracks[0].name = "";
     cue.character = "  ";
     EXPECT_EQ (p.trackForCharacter (cue), -1) << "a blank character finds no track, not an unnamed one";
 }
@@ -137,11 +138,11 @@ TEST (TakeFileName, RecordingFilesAndPlacedTakes)
     };
     for (const auto& c : cases)
     {
-        p.currentFile = juce::String (c.sessionFile).isEmpty() ? juce::File() : test::scratchFolder().getChildFile (c.sessionFile);
+        fieldsOf (p).currentFile = juce::String (c.sessionFile).isEmpty() ? juce::File() : test::scratchFolder().getChildFile (c.sessionFile);
         const auto file = takeRecordingFile (p, c.cue, c.track, "20261214-090503");
         EXPECT_EQ (file.getFileName(), c.name) << c.sessionFile << " / " << c.cue;
         EXPECT_EQ (file.getParentDirectory(), p.mediaFolder ("Registrazioni")) << c.sessionFile;
-        EXPECT_EQ (takeSessionName (p), p.currentFile == juce::File() ? "Sessione" : "Serie");
+        EXPECT_EQ (takeSessionName (p), p.file() == juce::File() ? "Sessione" : "Serie");
     }
 
     EXPECT_EQ (takeAssetName ("Sam_7_T{take}", 3), "Sam_7_T3");

@@ -5,6 +5,7 @@
 #include "model/StripControl.h"
 #include "model/StripFields.h"
 #include "support/SessionFixtures.h"
+#include "support/ProjectTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -26,10 +27,10 @@ struct DoorFixture
         project.commit();
         transport.playing = true;
         transport.position = 96000;
-        project.modified = false;
+        fieldsOf (project).modified = false;
     }
 
-    Track& track (int index) { return project.session.tracks[(size_t) index]; }
+    Track& track (int index) { return fieldsOf (project).session.tracks[(size_t) index]; }
     juce::uint64 stripRevision (int id) const { return project.revisions().strip (id); }
 
     juce::AudioFormatManager formats;
@@ -80,7 +81,7 @@ TEST (StripControl, AGestureWritesItsLaneOnlyWhilePlayingInWriteMode)
             f.door.end (t.id, row);
 
         EXPECT_FLOAT_EQ (row.member.get (*t.live), -0.25f) << c.what;
-        EXPECT_TRUE (f.project.modified) << c.what;
+        EXPECT_TRUE (f.project.isModified()) << c.what;
         EXPECT_GT (f.stripRevision (t.id), before) << c.what;
         EXPECT_EQ (f.stripRevision (f.track (1).id), otherBefore) << c.what << ": the other strip";
 
@@ -92,13 +93,13 @@ TEST (StripControl, AGestureWritesItsLaneOnlyWhilePlayingInWriteMode)
             EXPECT_FLOAT_EQ (lane.front().value, -0.5f) << c.what;
             EXPECT_EQ (lane.back().time, 120000) << c.what;
             EXPECT_FLOAT_EQ (lane.back().value, -0.25f) << c.what;
-            EXPECT_EQ (f.project.undoStack.size(), 1u) << c.what << ": one undo step a gesture";
-            EXPECT_EQ (f.project.autoWriteTrack, -1) << c.what << ": the end closes the write";
+            EXPECT_EQ (f.project.undoSteps().size(), 1u) << c.what << ": one undo step a gesture";
+            EXPECT_EQ (fieldsOf (f.project).autoWriteTrack, -1) << c.what << ": the end closes the write";
         }
         else
         {
             EXPECT_TRUE (lane.empty()) << c.what;
-            EXPECT_TRUE (f.project.undoStack.empty()) << c.what;
+            EXPECT_TRUE (f.project.undoSteps().empty()) << c.what;
         }
         for (int other = 0; other < 4; ++other)
             if (other != c.lane)
@@ -112,7 +113,7 @@ TEST (StripControl, OnlyTheGesturesFieldAndStripWriteAndAStripOffTheTracksNever)
     auto& t = f.track (0);
     t.live->autoMode = 2;
     f.track (1).live->autoMode = 2;
-    f.project.session.master->autoMode = 2;
+    fieldsOf (f.project).session.master->autoMode = 2;
 
     f.door.begin (t.id, stripRow ("volumeDb"));
     f.door.set (t.id, stripRow ("pan"), 0.5);                  // another field of the strip
@@ -127,14 +128,14 @@ TEST (StripControl, OnlyTheGesturesFieldAndStripWriteAndAStripOffTheTracksNever)
             EXPECT_TRUE (automationLane (*track, lane).empty()) << "track " << track->id << ", lane " << lane;
     EXPECT_FLOAT_EQ (t.live->pan.load(), 0.5f);
     EXPECT_FLOAT_EQ (f.track (1).live->volumeDb.load(), -3.0f);
-    EXPECT_FLOAT_EQ (f.project.session.master->volumeDb.load(), -2.0f);
-    EXPECT_TRUE (f.project.undoStack.empty());
+    EXPECT_FLOAT_EQ (f.project.session().master->volumeDb.load(), -2.0f);
+    EXPECT_TRUE (f.project.undoSteps().empty());
 }
 
 TEST (StripControl, FindsEachStripByIdAndLeavesAnUnknownIdAlone)
 {
     DoorFixture f;
-    auto& s = f.project.session;
+    auto& s = fieldsOf (f.project).session;
     struct Case { int id; TrackLive* strip; };
     const Case cases[] = { { -1, s.master.get() }, { -2, s.aux[0].get() }, { -3, s.aux[1].get() },
                            { -10, s.groups[0].get() }, { -13, s.groups[3].get() },
@@ -151,9 +152,9 @@ TEST (StripControl, FindsEachStripByIdAndLeavesAnUnknownIdAlone)
     for (const int unknown : { -4, -9, -14, 999 })
     {
         EXPECT_EQ (f.door.findStrip (unknown), nullptr) << unknown;
-        f.project.modified = false;
+        fieldsOf (f.project).modified = false;
         f.door.set (unknown, stripRow ("mute"), 1.0);
-        EXPECT_FALSE (f.project.modified) << unknown;
+        EXPECT_FALSE (f.project.isModified()) << unknown;
     }
     TrackLive loose;
     EXPECT_EQ (f.door.idOf (loose), StripControl::noStrip);
@@ -171,7 +172,7 @@ TEST (StripControl, MarkingFollowsWhatTheValueIs)
     f.door.set (t.id, stripRow ("height"), 150, StripControl::Marking::leaveUnmarked);
     EXPECT_TRUE (t.live->mono.load());
     EXPECT_EQ (t.live->view.height.load(), 150);
-    EXPECT_FALSE (f.project.modified);
+    EXPECT_FALSE (f.project.isModified());
     EXPECT_GT (f.stripRevision (t.id), before) << "unmarked, yet raised";
     before = f.stripRevision (t.id);
 
@@ -180,7 +181,7 @@ TEST (StripControl, MarkingFollowsWhatTheValueIs)
     f.door.setCompressor (*t.live, t.id, compressorFields[1], -30.0);   // threshold
     EXPECT_FLOAT_EQ (t.live->comp.thr.load(), -30.0f);
     f.door.setBand (*t.live, t.id, 4, eqBandFields[2], 3.0);   // no such band
-    EXPECT_TRUE (f.project.modified);
+    EXPECT_TRUE (f.project.isModified());
     EXPECT_GT (f.stripRevision (t.id), before);
 }
 

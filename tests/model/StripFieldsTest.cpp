@@ -6,6 +6,7 @@
 #include "support/SessionFixtures.h"
 #include "support/StripFieldValues.h"
 #include "support/TestEnvironment.h"
+#include "support/ProjectTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ Project::LoadResult saveAndRead (Project& p, const juce::String& name)
     const auto file = test::testHome().getChildFile (name);
     juce::String error;
     EXPECT_TRUE (p.save (file, error)) << error;
-    auto r = readSessionFile (p, file, p.sampleRate, p.formatManager, 0, {});
+    auto r = readSessionFile (p, file, p.getSampleRate(), p.getFormatManager(), 0, {});
     EXPECT_TRUE (r.ok) << r.messages;
     return r;
 }
@@ -48,9 +49,9 @@ TEST (StripFields, EveryListCarriesEachOfItsFieldsAndNoOther)
 
         { "preset", StripList::preset, [] (Project& p)
           {
-              const auto text = juce::JSON::toString (p.trackPresetToVar (p.session.tracks[0].id), false, 15);
-              p.applyTrackPreset ({ p.session.tracks[1].id }, juce::JSON::parse (text));
-              return p.session.tracks[1].live;
+              const auto text = juce::JSON::toString (p.trackPresetToVar (p.session().tracks[0].id), false, 15);
+              p.applyTrackPreset ({ p.session().tracks[1].id }, juce::JSON::parse (text));
+              return p.session().tracks[1].live;
           }, false },
 
         // Stored, saved with the session, read back and recalled over other values.
@@ -58,20 +59,20 @@ TEST (StripFields, EveryListCarriesEachOfItsFieldsAndNoOther)
           {
               p.storeSnapshot ("A");
               const auto r = saveAndRead (p, "snapshot.qly");
-              p.session = *r.session;
+              fieldsOf (p).session = *r.session;
               int id = 1;
-              for (auto& t : p.session.tracks)
+              for (auto& t : fieldsOf (p).session.tracks)
                   t.id = id++;   // as a load numbers them
               p.applyLoadedSettings (r);
-              test::setStripFields (*p.session.tracks[0].live, StripList::all, held);
-              p.recallSnapshot (p.snapshots.front().id);
-              return p.session.tracks[0].live;
+              test::setStripFields (*p.session().tracks[0].live, StripList::all, held);
+              p.recallSnapshot (fieldsOf (p).snapshots.front().id);
+              return p.session().tracks[0].live;
           }, false },
 
         { "copy", StripList::copy, [] (Project& p)
           {
-              copyStripSettings (*p.session.tracks[1].live, *p.session.tracks[0].live);
-              return p.session.tracks[1].live;
+              copyStripSettings (*p.session().tracks[1].live, *p.session().tracks[0].live);
+              return p.session().tracks[1].live;
           }, false },
     };
 
@@ -80,8 +81,8 @@ TEST (StripFields, EveryListCarriesEachOfItsFieldsAndNoOther)
         SCOPED_TRACE (c.name);
         test::PublishingProject fixture;
         auto& p = *fixture.project;
-        test::setStripFields (*p.session.tracks[0].live, StripList::all, sent);
-        test::setStripFields (*p.session.tracks[1].live, StripList::all, held);
+        test::setStripFields (*p.session().tracks[0].live, StripList::all, sent);
+        test::setStripFields (*p.session().tracks[1].live, StripList::all, held);
 
         const auto target = c.send (p);
         ASSERT_NE (target, nullptr);

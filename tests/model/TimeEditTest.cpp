@@ -1,6 +1,7 @@
 #include "model/Automation.h"
 #include "support/RenderFixtures.h"
 #include "support/SessionFixtures.h"
+#include "support/ProjectTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -45,13 +46,13 @@ struct TimeFixture
     {
         auto& p = *f.project;
         asset = test::wavAsset (f.formats, "line", 3 * sec, 3);
-        p.session.tracks[0].clips.push_back (test::makeClip (1, asset, 9 * sec, 3 * sec));
-        p.session.tracks[1].clips.push_back (test::makeClip (2, asset, 11 * sec, sec, sec));
-        p.session.tracks[1].locked = true;
-        p.session.tracks[2].clips.push_back (test::makeClip (3, asset, 13 * sec, sec, 2 * sec));
-        p.session.tracks[2].hidden = true;
-        p.nextClipId = 10;
-        p.nextPointId = 100;
+        fieldsOf (p).session.tracks[0].clips.push_back (test::makeClip (1, asset, 9 * sec, 3 * sec));
+        fieldsOf (p).session.tracks[1].clips.push_back (test::makeClip (2, asset, 11 * sec, sec, sec));
+        fieldsOf (p).session.tracks[1].locked = true;
+        fieldsOf (p).session.tracks[2].clips.push_back (test::makeClip (3, asset, 13 * sec, sec, 2 * sec));
+        fieldsOf (p).session.tracks[2].hidden = true;
+        fieldsOf (p).nextClipId = 10;
+        fieldsOf (p).nextPointId = 100;
 
         AdrCue a, b;
         a.id = 1;
@@ -60,15 +61,15 @@ struct TimeFixture
         b.id = 2;
         b.in = 9 * sec + sec / 2;
         b.out = 10 * sec + sec / 2;
-        p.session.adrCues = { a, b };
-        p.session.markers = { { 1, 8 * sec, 11 * sec, "ciclo", {} }, { 2, 11 * sec, -1, "a", {} },
+        fieldsOf (p).session.adrCues = { a, b };
+        fieldsOf (p).session.markers = { { 1, 8 * sec, 11 * sec, "ciclo", {} }, { 2, 11 * sec, -1, "a", {} },
                               { 3, 13 * sec, -1, "b", {} } };
-        p.session.tracks[0].volAuto = { { 1, 9 * sec, -6.0f }, { 2, 10 * sec, -12.0f }, { 3, 11 * sec, -3.0f },
+        fieldsOf (p).session.tracks[0].volAuto = { { 1, 9 * sec, -6.0f }, { 2, 10 * sec, -12.0f }, { 3, 11 * sec, -3.0f },
                                         { 4, 12 * sec, 0.0f } };
     }
 
     Project& project() { return *f.project; }
-    Track& track (size_t i) { return f.project->session.tracks[i]; }
+    Track& track (size_t i) { return fieldsOf (*f.project).session.tracks[i]; }
 
     test::PublishingProject f;
     std::shared_ptr<Asset> asset;
@@ -79,11 +80,11 @@ TEST (TimeEdit, InsertTimeSplitsAndMovesEverythingAfterThePosition)
 {
     TimeFixture fx;
     auto& p = fx.project();
-    p.setExportRange (5 * sec, p.exportOut);
-    p.setExportRange (p.exportIn, 11 * sec);
-    p.setRange (0, p.rangeEnd, p.rangeFirstTrack, p.rangeLastTrack);
-    p.setRange (p.rangeStart, sec, p.rangeFirstTrack, p.rangeLastTrack);
-    p.setRange (p.rangeStart, p.rangeEnd, p.rangeFirstTrack, 0); p.setRange (p.rangeStart, p.rangeEnd, 0, p.rangeLastTrack);
+    p.setExportRange (5 * sec, p.settings().exportOut);
+    p.setExportRange (p.settings().exportIn, 11 * sec);
+    p.setRange (0, p.selection().rangeEnd, p.selection().rangeFirstTrack, p.selection().rangeLastTrack);
+    p.setRange (p.selection().rangeStart, sec, p.selection().rangeFirstTrack, p.selection().rangeLastTrack);
+    p.setRange (p.selection().rangeStart, p.selection().rangeEnd, p.selection().rangeFirstTrack, 0); p.setRange (p.selection().rangeStart, p.selection().rangeEnd, 0, p.selection().rangeLastTrack);
     p.setSelectedClips ({ 1 });
 
     EXPECT_EQ (p.insertTime (10 * sec, 2 * sec), juce::String());
@@ -101,32 +102,32 @@ TEST (TimeEdit, InsertTimeSplitsAndMovesEverythingAfterThePosition)
     EXPECT_EQ (fx.track (1).clips[0].start, 13 * sec) << "locked tracks move too";
     EXPECT_EQ (fx.track (2).clips[0].start, 15 * sec) << "hidden tracks move too";
 
-    auto& cues = p.session.adrCues;
+    auto& cues = fieldsOf (p).session.adrCues;
     EXPECT_EQ (cues[0].in, 12 * sec);
     EXPECT_EQ (cues[0].out, 13 * sec);
     EXPECT_EQ (cues[1].in, 9 * sec + sec / 2) << "a cue before the position stays";
     EXPECT_EQ (cues[1].out, 12 * sec + sec / 2) << "its out point moves on its own";
 
-    auto& markers = p.session.markers;
+    auto& markers = fieldsOf (p).session.markers;
     EXPECT_EQ (markers[0].pos, 8 * sec);
     EXPECT_EQ (markers[0].end, 13 * sec) << "the cycle grows";
     EXPECT_EQ (markers[1].pos, 13 * sec);
     EXPECT_EQ (markers[2].end, -1) << "a plain marker stays plain";
-    EXPECT_EQ (p.exportIn, 5 * sec);
-    EXPECT_EQ (p.exportOut, 13 * sec);
+    EXPECT_EQ (p.settings().exportIn, 5 * sec);
+    EXPECT_EQ (p.settings().exportOut, 13 * sec);
     EXPECT_EQ (pointsOf (t.volAuto), (std::vector<std::pair<juce::int64, float>> {
                                           { 9 * sec, -6.0f }, { 12 * sec, -12.0f }, { 13 * sec, -3.0f }, { 14 * sec, 0.0f } }));
 
-    EXPECT_TRUE (p.selectedClips.empty());
-    EXPECT_EQ (p.rangeStart, -1);
-    EXPECT_EQ (p.rangeFirstTrack, -1);
+    EXPECT_TRUE (p.selection().clips.empty());
+    EXPECT_EQ (p.selection().rangeStart, -1);
+    EXPECT_EQ (p.selection().rangeFirstTrack, -1);
 
     // What was heard goes on unchanged after 2 s of silence spliced in at 10 s.
-    p.session.tracks[0].volAuto.clear();
-    auto flat = p.undoStack.back();
+    fieldsOf (p).session.tracks[0].volAuto.clear();
+    auto flat = fieldsOf (p).undoStack.back();
     flat.tracks[0].volAuto.clear();
     const auto old = test::renderClone (flat, 0, (int) (15 * sec));
-    const auto now = test::renderClone (p.session, 0, (int) (17 * sec));
+    const auto now = test::renderClone (p.session(), 0, (int) (17 * sec));
     const int at = (int) (10 * sec), gap = (int) (2 * sec);
     ASSERT_TRUE (test::soundsIn (old, at - 1000, 2000));
     EXPECT_EQ (test::firstDifference (now, 0, old, 0, at), -1);
@@ -136,19 +137,19 @@ TEST (TimeEdit, InsertTimeSplitsAndMovesEverythingAfterThePosition)
 
     p.undo();
     EXPECT_EQ (fx.track (0).clips.size(), 1u) << "one undo step";
-    EXPECT_EQ (p.session.markers[0].end, 11 * sec);
+    EXPECT_EQ (p.session().markers[0].end, 11 * sec);
 }
 
 TEST (TimeEdit, RemoveTimeMapsEverythingOntoTheGap)
 {
     TimeFixture fx;
     auto& p = fx.project();
-    p.session.markers.push_back ({ 4, 10 * sec + sec / 2, 11 * sec + sec / 2, "dentro", {} });
+    fieldsOf (p).session.markers.push_back ({ 4, 10 * sec + sec / 2, 11 * sec + sec / 2, "dentro", {} });
     AdrCue inside;
     inside.id = 3;
     inside.in = 10 * sec + sec / 2;
     inside.out = 11 * sec + sec / 2;
-    p.session.adrCues.push_back (inside);
+    fieldsOf (p).session.adrCues.push_back (inside);
 
     EXPECT_EQ (p.removeTime (10 * sec, 12 * sec), juce::String());
 
@@ -159,16 +160,16 @@ TEST (TimeEdit, RemoveTimeMapsEverythingOntoTheGap)
     EXPECT_TRUE (fx.track (1).clips.empty()) << "locked: its clip lay wholly inside";
     EXPECT_EQ (fx.track (2).clips[0].start, 11 * sec) << "hidden: moved left";
 
-    auto find = [&p] (int id) { for (auto& m : p.session.markers) if (m.id == id) return m; return Marker {}; };
+    auto find = [&p] (int id) { for (auto& m : fieldsOf (p).session.markers) if (m.id == id) return m; return Marker {}; };
     EXPECT_EQ (find (2).pos, 10 * sec);
     EXPECT_EQ (find (3).pos, 11 * sec);
     EXPECT_EQ (find (1).end, 10 * sec) << "a cycle into the gap ends at its start";
     EXPECT_EQ (find (4).pos, 10 * sec);
     EXPECT_EQ (find (4).end, -1) << "a cycle wholly inside becomes a plain marker";
 
-    ASSERT_EQ (p.session.adrCues.size(), 3u);
-    EXPECT_EQ (p.session.adrCues[2].in, 10 * sec);
-    EXPECT_EQ (p.session.adrCues[2].out, 10 * sec) << "a cue wholly inside stays, with in = out";
+    ASSERT_EQ (p.session().adrCues.size(), 3u);
+    EXPECT_EQ (p.session().adrCues[2].in, 10 * sec);
+    EXPECT_EQ (p.session().adrCues[2].out, 10 * sec) << "a cue wholly inside stays, with in = out";
     EXPECT_EQ (pointsOf (t.volAuto), (std::vector<std::pair<juce::int64, float>> { { 9 * sec, -6.0f }, { 10 * sec, 0.0f } }))
         << "points in [10 s, 12 s) are gone; the one at 12 s maps to 10 s";
 }
@@ -186,15 +187,15 @@ TEST (TimeEdit, RefusalsChangeNothing)
             TimeFixture fx;
             auto& p = fx.project();
             if (c.frozen)
-                p.session.tracks[3].frozen = fx.asset;
+                fieldsOf (p).session.tracks[3].frozen = fx.asset;
             const auto published = fx.f.published.size();
 
             const auto error = insert ? p.insertTime (c.a, c.b - c.a) : p.removeTime (c.a, c.b);
             EXPECT_EQ (error, juce::String (c.error)) << c.name << (insert ? " insert" : " remove");
-            EXPECT_TRUE (p.undoStack.empty()) << c.name;
+            EXPECT_TRUE (p.undoSteps().empty()) << c.name;
             EXPECT_EQ (fx.f.published.size(), published) << c.name;
             EXPECT_EQ (fx.track (0).clips.size(), 1u) << c.name;
-            EXPECT_EQ (p.session.markers[1].pos, 11 * sec) << c.name;
+            EXPECT_EQ (p.session().markers[1].pos, 11 * sec) << c.name;
         }
     }
 }
@@ -232,21 +233,21 @@ TEST (TimeEdit, DeleteRangeClosesTheGapAndJoinsTheCurve)
         test::PublishingProject f;
         auto& p = *f.project;
         auto asset = test::makeAsset ("a", 20 * sec);
-        auto& t = p.session.tracks[0];
+        auto& t = fieldsOf (p).session.tracks[0];
         t.clips.push_back (test::makeClip (1, asset, 0, 20 * sec));
         t.volAuto = { { 1, 0, 0.0f }, { 2, 7 * sec, -20.0f }, { 3, 20 * sec, -20.0f } };
         t.panAuto = { { 4, 0, 0.5f }, { 5, 6 * sec, 0.5f } };
-        p.session.tracks[1].clips.push_back (test::makeClip (2, asset, 0, 20 * sec));   // outside the range
-        p.session.tracks[2].clips.push_back (test::makeClip (3, asset, 0, 20 * sec));
-        p.session.tracks[2].locked = true;
-        p.session.markers = { { 1, 15 * sec, -1, "m", {} } };
-        p.nextClipId = 10;
-        p.nextPointId = 100;
-        p.setRange (5 * sec, p.rangeEnd, p.rangeFirstTrack, p.rangeLastTrack);
-        p.setRange (p.rangeStart, 10 * sec, p.rangeFirstTrack, p.rangeLastTrack);
-        p.setRange (p.rangeStart, p.rangeEnd, 0, p.rangeLastTrack);
-        p.setRange (p.rangeStart, p.rangeEnd, p.rangeFirstTrack, 2);
-        p.session.tracks[1].hidden = true;
+        fieldsOf (p).session.tracks[1].clips.push_back (test::makeClip (2, asset, 0, 20 * sec));   // outside the range
+        fieldsOf (p).session.tracks[2].clips.push_back (test::makeClip (3, asset, 0, 20 * sec));
+        fieldsOf (p).session.tracks[2].locked = true;
+        fieldsOf (p).session.markers = { { 1, 15 * sec, -1, "m", {} } };
+        fieldsOf (p).nextClipId = 10;
+        fieldsOf (p).nextPointId = 100;
+        p.setRange (5 * sec, p.selection().rangeEnd, p.selection().rangeFirstTrack, p.selection().rangeLastTrack);
+        p.setRange (p.selection().rangeStart, 10 * sec, p.selection().rangeFirstTrack, p.selection().rangeLastTrack);
+        p.setRange (p.selection().rangeStart, p.selection().rangeEnd, 0, p.selection().rangeLastTrack);
+        p.setRange (p.selection().rangeStart, p.selection().rangeEnd, p.selection().rangeFirstTrack, 2);
+        fieldsOf (p).session.tracks[1].hidden = true;
 
         p.deleteRange (closeGap);
 
@@ -257,9 +258,9 @@ TEST (TimeEdit, DeleteRangeClosesTheGapAndJoinsTheCurve)
         const Spans expected = closeGap ? Spans { { 0, 5 * sec }, { 5 * sec, 15 * sec } }
                                         : Spans { { 0, 5 * sec }, { 10 * sec, 20 * sec } };
         EXPECT_EQ (spans, expected);
-        EXPECT_EQ (p.session.tracks[1].clips.size(), 1u) << "hidden tracks take no part";
-        EXPECT_EQ (p.session.tracks[2].clips.size(), 1u) << "locked tracks take no part";
-        EXPECT_EQ (p.session.markers[0].pos, 15 * sec) << "markers never move in a range command";
+        EXPECT_EQ (p.session().tracks[1].clips.size(), 1u) << "hidden tracks take no part";
+        EXPECT_EQ (p.session().tracks[2].clips.size(), 1u) << "locked tracks take no part";
+        EXPECT_EQ (p.session().markers[0].pos, 15 * sec) << "markers never move in a range command";
 
         using Points = std::vector<std::pair<juce::int64, float>>;
         if (closeGap)
@@ -286,35 +287,35 @@ TEST (TimeEdit, RangeSplitAndCropSelectTheMaterialInside)
         test::PublishingProject f;
         auto& p = *f.project;
         auto asset = test::makeAsset ("a", 20 * sec);
-        p.session.tracks[0].clips = { test::makeClip (1, asset, 0, 4 * sec), test::makeClip (2, asset, 6 * sec, sec),
+        fieldsOf (p).session.tracks[0].clips = { test::makeClip (1, asset, 0, 4 * sec), test::makeClip (2, asset, 6 * sec, sec),
                                       test::makeClip (3, asset, 9 * sec, 4 * sec) };
-        p.session.tracks[1].clips = { test::makeClip (4, asset, 0, 20 * sec) };   // outside the range
-        p.nextClipId = 10;
-        p.setRange (2 * sec, p.rangeEnd, p.rangeFirstTrack, p.rangeLastTrack);
-        p.setRange (p.rangeStart, 10 * sec, p.rangeFirstTrack, p.rangeLastTrack);
-        p.setRange (p.rangeStart, p.rangeEnd, p.rangeFirstTrack, 0); p.setRange (p.rangeStart, p.rangeEnd, 0, p.rangeLastTrack);
+        fieldsOf (p).session.tracks[1].clips = { test::makeClip (4, asset, 0, 20 * sec) };   // outside the range
+        fieldsOf (p).nextClipId = 10;
+        p.setRange (2 * sec, p.selection().rangeEnd, p.selection().rangeFirstTrack, p.selection().rangeLastTrack);
+        p.setRange (p.selection().rangeStart, 10 * sec, p.selection().rangeFirstTrack, p.selection().rangeLastTrack);
+        p.setRange (p.selection().rangeStart, p.selection().rangeEnd, p.selection().rangeFirstTrack, 0); p.setRange (p.selection().rangeStart, p.selection().rangeEnd, 0, p.selection().rangeLastTrack);
 
         crop ? p.cropToRange() : p.splitRange();
 
         std::set<juce::int64> inside;
-        for (auto& c : p.session.tracks[0].clips)
+        for (auto& c : fieldsOf (p).session.tracks[0].clips)
             if (c.start >= 2 * sec && c.end() <= 10 * sec)
                 inside.insert (c.id);
         EXPECT_EQ (inside, (std::set<juce::int64> { 10, 2, 3 })) << (crop ? "crop" : "split");
-        EXPECT_EQ (p.selectedClips, inside);
-        EXPECT_EQ (p.session.tracks[0].clips.size(), crop ? 3u : 5u);
-        EXPECT_EQ (p.session.tracks[1].clips.size(), 1u) << "tracks outside the range keep everything";
+        EXPECT_EQ (p.selection().clips, inside);
+        EXPECT_EQ (p.session().tracks[0].clips.size(), crop ? 3u : 5u);
+        EXPECT_EQ (p.session().tracks[1].clips.size(), 1u) << "tracks outside the range keep everything";
     }
 
     test::PublishingProject f;
     auto& p = *f.project;
-    p.session.tracks[0].clips = { test::makeClip (1, test::makeAsset ("a", 4 * sec), 0, 4 * sec) };
-    p.setRange (3 * sec, p.rangeEnd, p.rangeFirstTrack, p.rangeLastTrack);
-    p.setRange (p.rangeStart, 2 * sec, p.rangeFirstTrack, p.rangeLastTrack);
-    p.setRange (p.rangeStart, p.rangeEnd, 0, p.rangeLastTrack);
-    p.setRange (p.rangeStart, p.rangeEnd, p.rangeFirstTrack, 0);
+    fieldsOf (p).session.tracks[0].clips = { test::makeClip (1, test::makeAsset ("a", 4 * sec), 0, 4 * sec) };
+    p.setRange (3 * sec, p.selection().rangeEnd, p.selection().rangeFirstTrack, p.selection().rangeLastTrack);
+    p.setRange (p.selection().rangeStart, 2 * sec, p.selection().rangeFirstTrack, p.selection().rangeLastTrack);
+    p.setRange (p.selection().rangeStart, p.selection().rangeEnd, 0, p.selection().rangeLastTrack);
+    p.setRange (p.selection().rangeStart, p.selection().rangeEnd, p.selection().rangeFirstTrack, 0);
     p.cropToRange();
-    EXPECT_TRUE (p.undoStack.empty()) << "an empty range does nothing";
+    EXPECT_TRUE (p.undoSteps().empty()) << "an empty range does nothing";
 }
 
 TEST (TimeEdit, CompPlaysTheChosenTakeOverTheRange)
@@ -325,29 +326,29 @@ TEST (TimeEdit, CompPlaysTheChosenTakeOverTheRange)
     auto takeB = test::wavAsset (f.formats, "takeB", 4 * sec, 5);
     auto a = test::makeClip (1, takeA, 0, 4 * sec);
     a.muted = true;
-    p.session.tracks[0].clips = { a, test::makeClip (2, takeB, 0, 4 * sec) };
-    p.nextClipId = 10;
+    fieldsOf (p).session.tracks[0].clips = { a, test::makeClip (2, takeB, 0, 4 * sec) };
+    fieldsOf (p).nextClipId = 10;
 
     auto only = [&p] (int keep)
     {
-        auto s = p.session;
-        s.tracks[0].clips = { p.session.tracks[0].clips[(size_t) keep] };
+        auto s = p.session();
+        s.tracks[0].clips = { p.session().tracks[0].clips[(size_t) keep] };
         s.tracks[0].clips[0].muted = false;
         return test::renderClone (s, 0, (int) (4 * sec));
     };
     const auto soloA = only (0), soloB = only (1);
 
     p.compRange (1, 1, sec, sec + 63);
-    EXPECT_TRUE (p.undoStack.empty()) << "under 64 samples nothing happens";
-    p.session.tracks[0].locked = true;
+    EXPECT_TRUE (p.undoSteps().empty()) << "under 64 samples nothing happens";
+    fieldsOf (p).session.tracks[0].locked = true;
     p.compRange (1, 1, sec, 2 * sec);
-    EXPECT_TRUE (p.undoStack.empty()) << "a locked track";
-    p.session.tracks[0].locked = false;
+    EXPECT_TRUE (p.undoSteps().empty()) << "a locked track";
+    fieldsOf (p).session.tracks[0].locked = false;
 
     p.compRange (1, 1, sec, 2 * sec);
-    EXPECT_EQ (p.undoStack.size(), 1u);
+    EXPECT_EQ (p.undoSteps().size(), 1u);
 
-    for (auto& c : p.session.tracks[0].clips)
+    for (auto& c : fieldsOf (p).session.tracks[0].clips)
     {
         const bool inRange = c.start == sec;
         EXPECT_EQ (c.muted, inRange != (c.asset == takeA)) << "clip " << c.id << " at " << c.start;
@@ -358,7 +359,7 @@ TEST (TimeEdit, CompPlaysTheChosenTakeOverTheRange)
         }
     }
 
-    const auto comped = test::renderClone (p.session, 0, (int) (4 * sec));
+    const auto comped = test::renderClone (p.session(), 0, (int) (4 * sec));
     const int from = (int) sec, to = (int) (2 * sec), fade = 240;
     EXPECT_EQ (test::firstDifference (comped, from + fade, soloA, from + fade, to - from - 2 * fade), -1) << "take A inside";
     EXPECT_EQ (test::firstDifference (comped, 0, soloB, 0, from), -1) << "take B before";

@@ -19,7 +19,7 @@ TEST (TrackPresetFiles, NamesStartingWithATildeAreSavedUnderTheirName)
     test::PublishingProject fixture;
     auto& p = *fixture.project;
     const auto folder = test::scratchFolder().getChildFile ("TrackPresets");
-    const auto trackId = p.session.tracks[0].id;
+    const auto trackId = p.session().tracks[0].id;
 
     for (const auto* name : { "~Voce", "~", "~root" })
     {

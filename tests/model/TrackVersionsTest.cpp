@@ -1,5 +1,6 @@
 #include "support/RenderFixtures.h"
 #include "support/SessionFixtures.h"
+#include "support/ProjectTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -16,18 +17,18 @@ struct VersionFixture
     {
         auto& p = *f.project;
         asset = test::wavAsset (f.formats, "take", sec, 1);
-        p.session.tracks[0].clips.push_back (test::makeClip (1, asset, sec / 2, sec));
-        p.nextClipId = 10;
+        fieldsOf (p).session.tracks[0].clips.push_back (test::makeClip (1, asset, sec / 2, sec));
+        fieldsOf (p).nextClipId = 10;
     }
 
     Project& project() { return *f.project; }
-    Track& track() { return f.project->session.tracks[0]; }
-    juce::AudioBuffer<float> render() { return test::renderClone (f.project->session, 0, (int) (2 * sec)); }
+    Track& track() { return fieldsOf (*f.project).session.tracks[0]; }
+    juce::AudioBuffer<float> render() { return test::renderClone (f.project->session(), 0, (int) (2 * sec)); }
 
     /** True when the call left no undo step and published nothing. */
     bool untouched (size_t undoBefore, size_t publishedBefore) const
     {
-        return f.project->undoStack.size() == undoBefore && f.published.size() == publishedBefore;
+        return f.project->undoSteps().size() == undoBefore && f.published.size() == publishedBefore;
     }
 
     test::PublishingProject f;
@@ -62,7 +63,7 @@ TEST (TrackVersions, NewEmptyVersionIsSilentAndSwitchingBackPlaysTheClipsAgain)
     EXPECT_EQ (test::firstDifference (fx.render(), 0, original, 0, (int) (2 * sec)), -1) << "V1 plays as before";
 
     // A clip added to V1 is kept when the track switches away and back.
-    p.session.tracks[0].clips.push_back (test::makeClip (5, fx.asset, 3 * sec, sec));
+    fieldsOf (p).session.tracks[0].clips.push_back (test::makeClip (5, fx.asset, 3 * sec, sec));
     p.selectVersion (1, 2);
     EXPECT_TRUE (fx.track().clips.empty());
     p.selectVersion (1, 1);
@@ -84,12 +85,12 @@ TEST (TrackVersions, DuplicatingGivesNewIdsAtTheSamePositions)
     EXPECT_EQ (namesOf (t), (std::vector<juce::String> { "V1", "Alternativa" }));
     ASSERT_EQ (t.clips.size(), 1u);
     EXPECT_EQ (t.clips[0].id, 10) << "from the clip counter";
-    EXPECT_EQ (p.nextClipId, 11);
+    EXPECT_EQ (fieldsOf (p).nextClipId, 11);
     EXPECT_EQ (t.clips[0].start, sec / 2);
     EXPECT_EQ (t.clips[0].length, sec);
     EXPECT_EQ (t.versions[1].clips[0].id, 10);
     EXPECT_EQ (t.versions[0].clips[0].id, 1);
-    EXPECT_TRUE (p.selectedClips.empty());
+    EXPECT_TRUE (p.selection().clips.empty());
 }
 
 TEST (TrackVersions, DeletingTheActiveOneActivatesTheFirstOther)
@@ -106,7 +107,7 @@ TEST (TrackVersions, DeletingTheActiveOneActivatesTheFirstOther)
     ASSERT_EQ (t.clips.size(), 1u);
     EXPECT_EQ (t.clips[0].id, 1);
 
-    const auto undoBefore = p.undoStack.size();
+    const auto undoBefore = p.undoSteps().size();
     const auto publishedBefore = fx.f.published.size();
     p.deleteVersion (1, 7);
     EXPECT_TRUE (fx.untouched (undoBefore, publishedBefore)) << "no such version";
@@ -127,7 +128,7 @@ TEST (TrackVersions, VersionsToLanesAndBack)
     VersionFixture fx;
     auto& p = fx.project();
     p.newVersion (1, "", true);                       // V2 with clip 10, active
-    p.session.tracks[0].clips[0].muted = true;        // muted in V2 only
+    fieldsOf (p).session.tracks[0].clips[0].muted = true;        // muted in V2 only
     p.selectVersion (1, 1);
 
     EXPECT_EQ (p.versionsToLanes (1), 1);
@@ -158,10 +159,10 @@ TEST (TrackVersions, LanesFollowOverlapsAndATrackWithoutOverlapsStays)
 {
     VersionFixture fx;
     auto& p = fx.project();
-    auto& clips = p.session.tracks[0].clips;
+    auto& clips = fieldsOf (p).session.tracks[0].clips;
     clips = { test::makeClip (1, fx.asset, 0, 10 * sec), test::makeClip (2, fx.asset, 5 * sec, 10 * sec),
               test::makeClip (3, fx.asset, 10 * sec, 10 * sec) };
-    auto copy = p.session;
+    auto copy = p.session();
     copy.assignLanes();
     EXPECT_EQ (copy.tracks[0].clips[0].lane, 0);
     EXPECT_EQ (copy.tracks[0].clips[1].lane, 1);
@@ -173,7 +174,7 @@ TEST (TrackVersions, LanesFollowOverlapsAndATrackWithoutOverlapsStays)
 
     VersionFixture apart;
     auto& q = apart.project();
-    q.session.tracks[0].clips.push_back (test::makeClip (2, apart.asset, 2 * sec, sec));
+    fieldsOf (q).session.tracks[0].clips.push_back (test::makeClip (2, apart.asset, 2 * sec, sec));
     const auto publishedBefore = apart.f.published.size();
     EXPECT_EQ (q.lanesToVersions (1), 0);
     EXPECT_TRUE (apart.untouched (0, publishedBefore));
@@ -189,15 +190,15 @@ TEST (TrackVersions, LockedOrFrozenTracksRefuseAllButRenaming)
         VersionFixture fx;
         auto& p = fx.project();
         p.newVersion (1, "", false);
-        p.session.tracks[0].clips.push_back (test::makeClip (2, fx.asset, 0, sec));
-        p.session.tracks[0].clips.push_back (test::makeClip (3, fx.asset, sec / 2, sec));
+        fieldsOf (p).session.tracks[0].clips.push_back (test::makeClip (2, fx.asset, 0, sec));
+        fieldsOf (p).session.tracks[0].clips.push_back (test::makeClip (3, fx.asset, sec / 2, sec));
         if (frozen)
-            p.session.tracks[0].frozen = fx.asset;
+            fieldsOf (p).session.tracks[0].frozen = fx.asset;
         else
-            p.session.tracks[0].locked = true;
+            fieldsOf (p).session.tracks[0].locked = true;
 
-        const auto before = p.session.tracks[0];
-        const auto undoBefore = p.undoStack.size();
+        const auto before = p.session().tracks[0];
+        const auto undoBefore = p.undoSteps().size();
         const auto publishedBefore = fx.f.published.size();
         const auto what = frozen ? "frozen" : "locked";
 
@@ -214,7 +215,7 @@ TEST (TrackVersions, LockedOrFrozenTracksRefuseAllButRenaming)
         p.renameVersion (1, 1, "  Prima ");
         EXPECT_EQ (fx.track().versions[0].name, "Prima") << what;
         p.renameVersion (1, 1, "   ");
-        EXPECT_EQ (p.undoStack.size(), undoBefore + 1) << "an empty name is refused";
+        EXPECT_EQ (p.undoSteps().size(), undoBefore + 1) << "an empty name is refused";
     }
 }
 
@@ -223,14 +224,14 @@ TEST (TrackVersions, SoloLanePlaysThatLaneOnly)
     VersionFixture fx;
     auto& p = fx.project();
     auto other = test::wavAsset (fx.f.formats, "other", sec, 2);
-    p.session.tracks[0].clips.push_back (test::makeClip (2, other, sec, sec));   // 1 .. 2 s, lane 1
+    fieldsOf (p).session.tracks[0].clips.push_back (test::makeClip (2, other, sec, sec));   // 1 .. 2 s, lane 1
     const auto all = fx.render();
 
-    const auto undoBefore = p.undoStack.size();
+    const auto undoBefore = p.undoSteps().size();
     const auto publishedBefore = fx.f.published.size();
     p.toggleSoloLane (1, 1);
     EXPECT_EQ (fx.track().soloLane, 1);
-    EXPECT_EQ (p.undoStack.size(), undoBefore) << "no undo step";
+    EXPECT_EQ (p.undoSteps().size(), undoBefore) << "no undo step";
     EXPECT_EQ (fx.f.published.size(), publishedBefore + 1) << "published";
 
     const auto solo = fx.render();
@@ -249,11 +250,11 @@ TEST (TrackVersions, LanesDisplayIsViewState)
     VersionFixture fx;
     auto& p = fx.project();
     const auto publishedBefore = fx.f.published.size();
-    p.modified = false;
+    fieldsOf (p).modified = false;
     p.setTracksLanes ({ 1, 3, 99 }, true);
-    EXPECT_TRUE (p.session.tracks[0].lanes);
-    EXPECT_FALSE (p.session.tracks[1].lanes);
-    EXPECT_TRUE (p.session.tracks[2].lanes);
-    EXPECT_TRUE (p.modified);
+    EXPECT_TRUE (p.session().tracks[0].lanes);
+    EXPECT_FALSE (p.session().tracks[1].lanes);
+    EXPECT_TRUE (p.session().tracks[2].lanes);
+    EXPECT_TRUE (p.isModified());
     EXPECT_TRUE (fx.untouched (0, publishedBefore)) << "no undo step, nothing published";
 }

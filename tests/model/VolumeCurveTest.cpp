@@ -65,7 +65,7 @@ TEST (VolumeCurve, WrittenAsFaderPlusGainAndTheTrackReads)
     EXPECT_EQ (t.track (t.first).live->autoMode.load(), 1);
     EXPECT_EQ (t.track (t.first).live->view.autoParam.load(), (int) laneVolume);
     EXPECT_TRUE (t.track (t.second).volAuto.empty());
-    EXPECT_EQ (p.undoStack.size(), 1u);
+    EXPECT_EQ (p.undoSteps().size(), 1u);
     ASSERT_FALSE (t.fixture.published.empty());
     EXPECT_EQ (t.fixture.published.back()->tracks[0].volAuto.size(), 3u) << "published";
 }
@@ -113,7 +113,7 @@ TEST (VolumeCurve, TheLanesLimitIsCountedAndOneUndoRestoresEveryLane)
     EXPECT_EQ (lanePoints (t.track (t.first).volAuto), (Points { { 0, 12.0f }, { 4800, 11.0f } }));
     EXPECT_EQ (lanePoints (t.track (t.second).volAuto), (Points { { 0, -80.0f }, { 4800, -73.0f } }));
     EXPECT_EQ (clipped, 2);
-    EXPECT_EQ (p.undoStack.size(), 1u);
+    EXPECT_EQ (p.undoSteps().size(), 1u);
 
     p.undo();
     EXPECT_EQ (lanePoints (t.track (t.first).volAuto), firstBefore);
@@ -156,7 +156,7 @@ TEST (VolumeCurve, UndoTakesBackTheSwitchToReadAndRedoMakesIt)
     p.addMarker (96000, "altro");
     p.undo();
     EXPECT_EQ (firstMode.load(), 2);
-    EXPECT_TRUE (p.session.autoModesToRestore.empty());
+    EXPECT_TRUE (p.session().autoModesToRestore.empty());
 }
 
 TEST (VolumeCurve, NothingToWriteChangesNothing)
@@ -167,6 +167,6 @@ TEST (VolumeCurve, NothingToWriteChangesNothing)
     EXPECT_EQ (p.writeVolumeCurve ({}, -1, -1, &clipped), 0);
     EXPECT_EQ (p.writeVolumeCurve ({ curveFor (999, { { 0, 1.0f } }) }, -1, -1, &clipped), 0);
     EXPECT_EQ (clipped, 0);
-    EXPECT_TRUE (p.undoStack.empty());
+    EXPECT_TRUE (p.undoSteps().empty());
     EXPECT_EQ (t.track (t.first).live->autoMode.load(), 0);
 }

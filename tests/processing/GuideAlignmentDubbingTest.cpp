@@ -114,7 +114,7 @@ TEST (GuideAlignmentDubbing, OtherSentencesStayWhereTheyAre)
         EXPECT_EQ (phrased.newStart, -1);
         EXPECT_TRUE (phrased.note.startsWith ("somiglianza troppo bassa (")) << phrased.note;
     }
-    EXPECT_TRUE (scene.s.p.undoStack.empty());
+    EXPECT_TRUE (scene.s.p.undoSteps().empty());
 }
 
 TEST (GuideAlignmentDubbing, AMutedGuideIsStillTheGuide)
@@ -167,7 +167,7 @@ TEST (GuideAlignmentDubbing, PhraseAnchorsLandOnTheGuidesWordsOverTheUnderscore)
         }
     }
     EXPECT_GE (matched, (int) scene.dialogue.lines.size() * 2);
-    EXPECT_TRUE (scene.s.p.undoStack.empty());
+    EXPECT_TRUE (scene.s.p.undoSteps().empty());
 }
 
 TEST (GuideAlignmentDubbing, FitMeasuresTheLineAndNotTheAnswerRightAfterIt)
@@ -196,7 +196,7 @@ TEST (GuideAlignmentDubbing, FitMeasuresTheLineAndNotTheAnswerRightAfterIt)
         EXPECT_GE (r.newStart, 0);
         EXPECT_EQ (scene.start (take), scene.home (k) + ms (100));
     }
-    EXPECT_TRUE (scene.s.p.undoStack.empty());
+    EXPECT_TRUE (scene.s.p.undoSteps().empty());
 }
 
 TEST (GuideAlignmentDubbing, APhraseResultWithoutAnchorsMovesTheClipAndItsAutomation)
@@ -227,7 +227,7 @@ TEST (GuideAlignmentDubbing, APhraseResultWithoutAnchorsMovesTheClipAndItsAutoma
     Project::ClipEdit edit;
     edit.start = r.newStart;
     ASSERT_TRUE (s.p.applyClipEdit (take, edit));
-    EXPECT_EQ (s.p.undoStack.size(), 1u);
+    EXPECT_EQ (s.p.undoSteps().size(), 1u);
     EXPECT_TRUE (std::any_of (lane.begin(), lane.end(), [&] (const AutoPoint& q)
                               { return q.time == r.newStart + ms (400) && q.value == -12.0f; }));
 }

@@ -138,6 +138,6 @@ TEST (GuideAlignmentOneWord, UnrelatedOneWordTakesStayWhereTheyAre)
         EXPECT_TRUE (phrased.anchors.empty());
         EXPECT_TRUE (refused (phrased.note)) << phrased.note;
     }
-    EXPECT_TRUE (scene.s.p.undoStack.empty());
+    EXPECT_TRUE (scene.s.p.undoSteps().empty());
     EXPECT_GT (tooShort, 0) << "some word fits a guide word's loudness with the minimum similarity";
 }

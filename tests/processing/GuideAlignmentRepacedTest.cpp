@@ -77,13 +77,13 @@ TEST (GuideAlignmentRepaced, ASlowerTakeWithOtherPausesLandsEachSentenceOnItsGui
         SCOPED_TRACE ("placed " + std::to_string (off) + " ms off");
         const auto placed = scene.home() + ms (off);
         const auto take = scene.s.addClip (1, asset, placed);
-        const auto steps = p.undoStack.size();
+        const auto steps = p.undoSteps().size();
 
         const auto r = scene.alignPhrases (take);
         EXPECT_EQ (r.note, "3 frasi su 3 agganciate alla guida");
         EXPECT_GT (r.similarity, commandSimilarity);
         EXPECT_EQ (p.findClip (take)->start, placed);
-        EXPECT_EQ (p.undoStack.size(), steps);
+        EXPECT_EQ (p.undoSteps().size(), steps);
         ASSERT_GE (r.newStart, 0);
         scene.expectAnchoredSentences (r, said);
 
@@ -92,11 +92,11 @@ TEST (GuideAlignmentRepaced, ASlowerTakeWithOtherPausesLandsEachSentenceOnItsGui
         juce::String error;
         p.warpClip (take, r.anchors, scene.s.folder.getChildFile ("Elaborati"), [&] (juce::String e) { ++calls; error = e; },
                     r.newStart);
-        ASSERT_TRUE (test::runMessageLoopUntil ([&] { return calls > 0 && p.pendingJobs.load() == 0; }, 30000));
+        ASSERT_TRUE (test::runMessageLoopUntil ([&] { return calls > 0 && p.getPendingJobs() == 0; }, 30000));
         EXPECT_EQ (error, "");
         EXPECT_EQ (p.findClip (take)->start, r.newStart);
 
-        const auto warped = sentenceStarts (test::renderTrack (p.session, 1, 0, scene.dialogue.guide.getNumSamples()));
+        const auto warped = sentenceStarts (test::renderTrack (p.session(), 1, 0, scene.dialogue.guide.getNumSamples()));
         ASSERT_EQ (warped.size(), 3u);
         for (size_t k = 0; k < 3; ++k)
             EXPECT_LE (std::abs (warped[k] - scene.dialogue.sentenceStarts[k]), ms (30)) << "sentence " << k;
@@ -135,7 +135,7 @@ TEST (GuideAlignmentRepaced, EveryPhraseIsAnchoredWhateverItsPausesOrPace)
         ASSERT_GE (r.newStart, 0) << r.note;
         scene.expectAnchoredSentences (r, said);
     }
-    EXPECT_TRUE (scene.s.p.undoStack.empty());
+    EXPECT_TRUE (scene.s.p.undoSteps().empty());
 }
 
 TEST (GuideAlignmentRepaced, SentencesTheGuideNeverSaysStayWhereTheyAre)
@@ -175,5 +175,5 @@ TEST (GuideAlignmentRepaced, SentencesTheGuideNeverSaysStayWhereTheyAre)
         EXPECT_TRUE (r.note.startsWith ("somiglianza troppo bassa (")) << r.note;
         EXPECT_EQ (scene.s.p.findClip (take)->start, placed);
     }
-    EXPECT_TRUE (scene.s.p.undoStack.empty());
+    EXPECT_TRUE (scene.s.p.undoSteps().empty());
 }

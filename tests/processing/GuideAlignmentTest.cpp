@@ -5,6 +5,7 @@
 #include "model/TrackRole.h"
 #include "processing/GuideAlignment.h"
 #include "support/MessageLoop.h"
+#include "support/ProjectTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -71,7 +72,7 @@ TEST (GuideAlignment, ShiftsWholeTakesOntoTheGuideWithTheirAutomationInOneUndoSt
         auto& lane = scene.s.track (1).volAuto;
         lane = { { 1, 0, 0.0f }, { 2, placed + second, -10.0f }, { 3, placed + 2 * second, -10.0f }, { 4, 40 * second, 0.0f } };
         const auto laneBefore = lane;
-        p.undoStack.clear();
+        fieldsOf (p).undoStack.clear();
 
         const auto results = scene.align ({ take });
         ASSERT_EQ (results.size(), 1u);
@@ -83,12 +84,12 @@ TEST (GuideAlignment, ShiftsWholeTakesOntoTheGuideWithTheirAutomationInOneUndoSt
         EXPECT_GT (r.similarity, 0.5);
         EXPECT_EQ (r.stretch, 1.0);
         EXPECT_EQ (r.newStart, -1);
-        EXPECT_EQ (p.undoStack.size(), 1u);
+        EXPECT_EQ (p.undoSteps().size(), 1u);
 
         // The take's render lines up with the guide's, sample by sample.
         const auto from = home - ms (200);
-        const auto guide = test::renderTrack (p.session, 0, from, (int) (2 * second));
-        const auto taken = test::renderTrack (p.session, 1, from, (int) (2 * second));
+        const auto guide = test::renderTrack (p.session(), 0, from, (int) (2 * second));
+        const auto taken = test::renderTrack (p.session(), 1, from, (int) (2 * second));
         EXPECT_LE (std::abs (test::sampleLag (guide, taken, (int) ms (20))), ms (2));
 
         // The dip under the take moved with it.
@@ -160,7 +161,7 @@ TEST (GuideAlignment, RefusalsAreNotesAndMoveNothing)
     EXPECT_LT (results[1].similarity, 0.6);
 
     // Nothing moved: no undo step, nothing published.
-    EXPECT_TRUE (p.undoStack.empty());
+    EXPECT_TRUE (p.undoSteps().empty());
     EXPECT_EQ (scene.s.fixture.published.size(), published);
     EXPECT_EQ (p.findClip (unrelated)->start, 5 * second);
 
@@ -223,7 +224,7 @@ TEST (GuideAlignment, TakesOnLockedOrFrozenTracksStay)
         EXPECT_EQ (r.newStart, -1);
         EXPECT_TRUE (r.anchors.empty());
     }
-    EXPECT_TRUE (p.undoStack.empty());
+    EXPECT_TRUE (p.undoSteps().empty());
     EXPECT_EQ (scene.s.fixture.published.size(), published);
 
     // The same take on the dialogue track moves; the other two stay.
@@ -234,7 +235,7 @@ TEST (GuideAlignment, TakesOnLockedOrFrozenTracksStay)
     EXPECT_LE (std::abs (p.findClip (free)->start - home), ms (2));
     EXPECT_EQ (p.findClip (locked)->start, placed);
     EXPECT_EQ (p.findClip (frozen)->start, placed);
-    EXPECT_EQ (p.undoStack.size(), 1u);
+    EXPECT_EQ (p.undoSteps().size(), 1u);
 }
 
 // One line of guide at 2 s with silence around it, and a take of it performed `slower`
@@ -276,20 +277,20 @@ TEST (GuideAlignment, FitModeAsksForAStretchThatLandsTheSpeechOnTheGuide)
     EXPECT_NEAR (r.stretch, 1.0 / 1.1, 0.01);
     EXPECT_GE (r.newStart, 0);
     EXPECT_EQ (p.findClip (scene.take)->start, scene.placed);
-    EXPECT_TRUE (p.undoStack.empty());   // nothing moved yet
+    EXPECT_TRUE (p.undoSteps().empty());   // nothing moved yet
 
     // The caller's part: the stretch render with that ratio, placed at newStart.
     int calls = 0;
     juce::String error;
     p.stretchClip (scene.take, r.stretch, true, scene.s.folder.getChildFile ("Elaborati"),
                    [&] (juce::String e) { ++calls; error = e; }, r.newStart);
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return calls > 0 && p.pendingJobs.load() == 0; }, 30000));
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return calls > 0 && p.getPendingJobs() == 0; }, 30000));
     EXPECT_EQ (error, "");
     EXPECT_EQ (p.findClip (scene.take)->start, r.newStart);
 
     const auto length = (int) (8 * second);
-    const auto guideSpan = test::soundSpan (test::renderTrack (p.session, 0, 0, length));
-    const auto takeSpan = test::soundSpan (test::renderTrack (p.session, 1, 0, length));
+    const auto guideSpan = test::soundSpan (test::renderTrack (p.session(), 0, 0, length));
+    const auto takeSpan = test::soundSpan (test::renderTrack (p.session(), 1, 0, length));
     EXPECT_LE (std::abs (takeSpan.first - guideSpan.first), ms (10));
     EXPECT_NEAR ((double) (takeSpan.second - takeSpan.first) / (double) (guideSpan.second - guideSpan.first), 1.0, 0.01);
 }
@@ -343,7 +344,7 @@ TEST (GuideAlignment, PhraseModeGivesAnchorsThatPutEachPhraseOnTheGuide)
     ASSERT_GE (r.newStart, 0);
 
     // Nothing changed.
-    EXPECT_TRUE (p.undoStack.empty());
+    EXPECT_TRUE (p.undoSteps().empty());
     EXPECT_EQ (s.fixture.published.size(), published);
     EXPECT_EQ (juce::JSON::toString (p.toVar(), true), sessionBefore);
 
@@ -351,12 +352,12 @@ TEST (GuideAlignment, PhraseModeGivesAnchorsThatPutEachPhraseOnTheGuide)
     int calls = 0;
     juce::String error;
     p.warpClip (take, r.anchors, s.folder.getChildFile ("Elaborati"), [&] (juce::String e) { ++calls; error = e; }, r.newStart);
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return calls > 0 && p.pendingJobs.load() == 0; }, 30000));
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return calls > 0 && p.getPendingJobs() == 0; }, 30000));
     EXPECT_EQ (error, "");
 
     const auto length = (int) (6 * second);
-    const auto guide = findPhrases (test::renderTrack (p.session, 0, 0, length), 0, length, rate, -42.0f, 0.2, 0.0);
-    const auto warped = findPhrases (test::renderTrack (p.session, 1, 0, length), 0, length, rate, -42.0f, 0.2, 0.0);
+    const auto guide = findPhrases (test::renderTrack (p.session(), 0, 0, length), 0, length, rate, -42.0f, 0.2, 0.0);
+    const auto warped = findPhrases (test::renderTrack (p.session(), 1, 0, length), 0, length, rate, -42.0f, 0.2, 0.0);
     ASSERT_EQ (guide.size(), 2u);
     ASSERT_EQ (warped.size(), 2u);
     for (size_t k = 0; k < 2; ++k)

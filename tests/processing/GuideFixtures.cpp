@@ -6,6 +6,7 @@
 #include "support/RenderFixtures.h"
 #include "support/Speech.h"
 #include "support/TestEnvironment.h"
+#include "support/ProjectTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -352,8 +353,8 @@ juce::AudioBuffer<float> noisePhrases (juce::int64 length, const std::vector<std
 
 GuideSession::GuideSession() : p (*fixture.project), folder (scratchFolder())
 {
-    p.setTrackRole (p.session.tracks[0].id, roleGuide);
-    p.session.tracks[1].live->trackType = roleDialogue;
+    p.setTrackRole (p.session().tracks[0].id, roleGuide);
+    fieldsOf (p).session.tracks[1].live->trackType = roleDialogue;
 }
 
 std::shared_ptr<Asset> GuideSession::writeAsset (const juce::String& name, const juce::AudioBuffer<float>& audio)
@@ -374,7 +375,7 @@ std::shared_ptr<Asset> GuideSession::writeAsset (const juce::String& name, const
 
 juce::int64 GuideSession::addClip (int trackIndex, std::shared_ptr<Asset> asset, juce::int64 start)
 {
-    const auto id = p.nextClipId++;
+    const auto id = fieldsOf (p).nextClipId++;
     const auto length = asset != nullptr ? asset->getLength() : 0;
     track (trackIndex).clips.push_back (makeClip (id, std::move (asset), start, length));
     return id;

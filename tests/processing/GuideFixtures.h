@@ -2,6 +2,7 @@
 
 #include "processing/GuideAlignment.h"
 #include "support/SessionFixtures.h"
+#include "support/ProjectTestAccess.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -151,7 +152,7 @@ struct GuideSession
 
     std::shared_ptr<Asset> writeAsset (const juce::String& name, const juce::AudioBuffer<float>& audio);
     juce::int64 addClip (int trackIndex, std::shared_ptr<Asset> asset, juce::int64 start);
-    Track& track (int index) { return p.session.tracks[(size_t) index]; }
+    Track& track (int index) { return fieldsOf (p).session.tracks[(size_t) index]; }
 
     PublishingProject fixture;
     Project& p;

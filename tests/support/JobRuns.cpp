@@ -20,7 +20,7 @@ juce::String runLauncher (Project& project, const std::function<void (std::funct
         text = t;
     });
 
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return calls > 0 && project.pendingJobs.load() == 0; }, 60000));
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return calls > 0 && project.getPendingJobs() == 0; }, 60000));
     runPostedMessageChain();   // a second report would come after the first
     EXPECT_EQ (calls, 1);
     return text;

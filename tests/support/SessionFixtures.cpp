@@ -68,8 +68,8 @@ int addSecondsCue (Project& project, int number, double in, double out, const ju
     cue.number = number;
     cue.character = character;
     cue.scene = scene;
-    cue.in = (juce::int64) (in * project.sampleRate);
-    cue.out = (juce::int64) (out * project.sampleRate);
+    cue.in = (juce::int64) (in * project.getSampleRate());
+    cue.out = (juce::int64) (out * project.getSampleRate());
     cue.dialogue = "Dove sei stato?";
     return project.addCue (cue);
 }

@@ -24,11 +24,11 @@ struct StripFixture
     }
     std::unique_ptr<ChannelStrip> master()
     {
-        return std::make_unique<ChannelStrip> (project, host, windows, project.session.master, -1, true, false);
+        return std::make_unique<ChannelStrip> (project, host, windows, project.session().master, -1, true, false);
     }
     std::unique_ptr<ChannelStrip> bus (int index = 0)
     {
-        return std::make_unique<ChannelStrip> (project, host, windows, project.session.groups[(size_t) index], -10 - index, false, true);
+        return std::make_unique<ChannelStrip> (project, host, windows, project.session().groups[(size_t) index], -10 - index, false, true);
     }
 
     juce::AudioFormatManager formats;

@@ -7,6 +7,7 @@
 #include "model/StripControl.h"
 #include "support/MediaFiles.h"
 #include "support/MessageLoop.h"
+#include "support/ProjectTestAccess.h"
 #include "ui/timeline/TimelineView.h"
 
 #include <gtest/gtest.h>
@@ -44,7 +45,7 @@ struct TimelineFixture : ::testing::Test
         headerWidth = savedHeaderWidth;
     }
 
-    Track& track (int i) { return project->session.tracks[(size_t) i]; }
+    Track& track (int i) { return fieldsOf (*project).session.tracks[(size_t) i]; }
 
     /** Sets a strip value of a track the way the windows do, so the views learn of it. */
     void setStrip (int i, const char* key, double value)
@@ -69,7 +70,7 @@ struct TimelineFixture : ::testing::Test
     Clip& addClip (int i, std::shared_ptr<Asset> asset, juce::int64 start, juce::int64 length, juce::int64 offset = 0)
     {
         Clip clip;
-        clip.id = project->nextClipId++;
+        clip.id = fieldsOf (*project).nextClipId++;
         clip.asset = std::move (asset);
         clip.start = start;
         clip.length = length;

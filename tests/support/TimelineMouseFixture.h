@@ -20,7 +20,7 @@ struct TimelineMouseFixture : TimelineFixture
     TimelineMouseFixture()
     {
         view->stopTimer();
-        for (auto& t : project->session.tracks)
+        for (auto& t : project->session().tracks)
             t.live->view.height = 96;
         asset = loadWav ("mouse", 12 * second, 1, sine (440.0, 48000.0));
     }
@@ -41,7 +41,7 @@ struct TimelineMouseFixture : TimelineFixture
         release (path.size() > 0 ? *(path.end() - 1) : from, mods);
     }
 
-    size_t undoDepth() const { return project->undoStack.size(); }
+    size_t undoDepth() const { return project->undoSteps().size(); }
     static juce::Point<int> shifted (juce::Point<int> p, int dx, int dy = 0) { return p.translated (dx, dy); }
     /** Escape on the view, as the keyboard focus it takes at a press sends it. */
     bool escape() { return view->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)); }

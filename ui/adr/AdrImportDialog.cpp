@@ -50,8 +50,8 @@ juce::String infoText (const Project& project, const adr::ImportResult& result)
                  ? TRANS ("I tempi del file contano dall'inizio della timeline: ogni cue va al suo tempo, qualunque sia l'inizio sessione.")
                  : TRANS ("I timecode del file sono assoluti: la posizione sulla timeline si ottiene sottraendo l'inizio sessione."));
 
-    const int suggested = result.suggestedFormat (project.tcFormat);
-    if (result.declaredFormat < 0 && suggested != juce::jlimit (0, 7, project.tcFormat))
+    const int suggested = result.suggestedFormat (project.settings().tcFormat);
+    if (result.declaredFormat < 0 && suggested != juce::jlimit (0, 7, project.settings().tcFormat))
         text << "\n\n"
              << TRANS ("Nel file i fotogrammi arrivano fino a ") << result.maxFrame << TRANS (": non sono compatibili con ")
              << project.timecodeFormat().label << TRANS (". Ho scelto ") << formatAt (suggested).label
@@ -102,14 +102,14 @@ AdrImportDialog::AdrImportDialog (const Project& p, adr::ImportResult parsed, st
 
     for (int i = 0; i < (int) timecodeFormats.size(); ++i)
         formatBox.addItem (timecodeFormats[(size_t) i].label, i + 1);
-    formatBox.setSelectedId (result.suggestedFormat (project.tcFormat) + 1, juce::dontSendNotification);
+    formatBox.setSelectedId (result.suggestedFormat (project.settings().tcFormat) + 1, juce::dontSendNotification);
 
     setUpEntry (startEditor, 11, "0123456789:;.",
                 result.startTimecode.isNotEmpty() ? result.startTimecode : project.formatTimecode (0.0));
     setUpEntry (durationEditor, 5, "0123456789.,", "4.0");
 
     replaceToggle.setButtonText (TRANS ("Sostituisci i cue esistenti"));
-    replaceToggle.setToggleState (project.session.adrCues.empty(), juce::dontSendNotification);
+    replaceToggle.setToggleState (project.session().adrCues.empty(), juce::dontSendNotification);
     characterTracksToggle.setButtonText (TRANS ("Crea una traccia Dialoghi per ogni personaggio"));
     characterTracksToggle.setToggleState (distinctCharacters (result) > 1, juce::dontSendNotification);
 

@@ -105,7 +105,7 @@ AdrPanel::~AdrPanel()
 
 double AdrPanel::rate() const
 {
-    return juce::jmax (1.0, project.session.sampleRate);
+    return juce::jmax (1.0, project.session().sampleRate);
 }
 
 void AdrPanel::setUpTable()
@@ -176,14 +176,14 @@ void AdrPanel::characterFilterChanged()
 {
     characterFilter = characterBox.getSelectedId() >= 2 ? characterBox.getText() : juce::String();
 
-    const auto* current = project.findCue (project.currentCue);
+    const auto* current = project.findCue (project.selection().currentCue);
     if (current != nullptr && (characterFilter.isEmpty() || sameCharacter (*current, characterFilter)))
     {
         refresh();
         return;
     }
 
-    for (auto& cue : project.session.adrCues)
+    for (auto& cue : project.session().adrCues)
         if (characterFilter.isEmpty() || sameCharacter (cue, characterFilter))
         {
             makeCurrent (cue.id, true);
@@ -234,7 +234,7 @@ void AdrPanel::refresh()
 
 void AdrPanel::applyFilters()
 {
-    const auto& cues = project.session.adrCues;
+    const auto& cues = project.session().adrCues;
 
     juce::StringArray names;
     for (auto& cue : cues)
@@ -244,7 +244,7 @@ void AdrPanel::applyFilters()
 
     if (characterFilter.isNotEmpty() && ! names.contains (characterFilter, true))
         characterFilter.clear();
-    if (const auto* current = project.findCue (project.currentCue);
+    if (const auto* current = project.findCue (project.selection().currentCue);
         current != nullptr && characterFilter.isNotEmpty() && ! sameCharacter (*current, characterFilter))
         characterFilter.clear();
 
@@ -271,15 +271,15 @@ void AdrPanel::applyFilters()
 
 const AdrCue* AdrPanel::cueAtRow (int row) const
 {
-    if (row < 0 || row >= (int) rows.size() || rows[(size_t) row] >= project.session.adrCues.size())
+    if (row < 0 || row >= (int) rows.size() || rows[(size_t) row] >= project.session().adrCues.size())
         return nullptr;
-    return &project.session.adrCues[rows[(size_t) row]];
+    return &project.session().adrCues[rows[(size_t) row]];
 }
 
 int AdrPanel::rowOfCurrentCue() const
 {
     for (int row = 0; row < (int) rows.size(); ++row)
-        if (const auto* cue = cueAtRow (row); cue != nullptr && cue->id == project.currentCue)
+        if (const auto* cue = cueAtRow (row); cue != nullptr && cue->id == project.selection().currentCue)
             return row;
     return -1;
 }

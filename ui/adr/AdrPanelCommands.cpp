@@ -79,15 +79,15 @@ void AdrPanel::setUpButtons()
     recordButton.onClick = [this] {
         if (actions.isRecording != nullptr && actions.isRecording())
             call (actions.stopRecording);
-        else if (project.currentCue != 0)
-            call (actions.recordCue, project.currentCue);
+        else if (project.selection().currentCue != 0)
+            call (actions.recordCue, project.selection().currentCue);
     };
     previousButton.onClick = [this] { stepCue (-1); };
     nextButton.onClick = [this] { stepCue (1); };
 
     recordTrackBox.onChange = [this] {
         const int index = recordTrackBox.getSelectedId() - 2;
-        const auto& tracks = project.session.tracks;
+        const auto& tracks = project.session().tracks;
         project.setAdrTargetTrack (index >= 0 && index < (int) tracks.size() ? tracks[(size_t) index].id : -1);
     };
     addAndMakeVisible (recordTrackBox);
@@ -147,11 +147,11 @@ void AdrPanel::rebuildRecordTrackBox()
     recordTrackBox.clear (juce::dontSendNotification);
     recordTrackBox.addItem (TRANS ("Traccia selezionata"), 1);
     int chosen = 1;
-    const auto& tracks = project.session.tracks;
+    const auto& tracks = project.session().tracks;
     for (size_t i = 0; i < tracks.size(); ++i)
     {
         recordTrackBox.addItem (juce::String ((int) i + 1) + "  " + tracks[i].name, (int) i + 2);
-        if (tracks[i].id == project.adrTargetTrack)
+        if (tracks[i].id == project.selection().adrTargetTrack)
             chosen = (int) i + 2;
     }
     recordTrackBox.setSelectedId (chosen, juce::dontSendNotification);
@@ -174,9 +174,9 @@ void AdrPanel::deleteSelectedCues()
     }
     if (ids.empty())
     {
-        if (project.currentCue == 0)
+        if (project.selection().currentCue == 0)
             return;
-        ids.push_back (project.currentCue);
+        ids.push_back (project.selection().currentCue);
     }
 
     project.removeCues (ids);

@@ -50,7 +50,7 @@ void AdrPanel::setUpDetails()
 
 void AdrPanel::loadDetails()
 {
-    const auto* cue = project.findCue (project.currentCue);
+    const auto* cue = project.findCue (project.selection().currentCue);
     updating = true;
     detailCueId = cue != nullptr ? cue->id : 0;
 

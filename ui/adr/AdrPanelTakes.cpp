@@ -24,10 +24,10 @@ void AdrPanel::rebuildTakes()
             safe->retiredTakeButtons.clear();
     });
 
-    const auto* cue = project.findCue (project.currentCue);
+    const auto* cue = project.findCue (project.selection().currentCue);
     std::set<int> takes;
     if (cue != nullptr)
-        for (auto& track : project.session.tracks)
+        for (auto& track : project.session().tracks)
             for (auto& clip : track.clips)
                 if (clip.cueId == cue->id)
                     takes.insert (clip.takeNo);

@@ -13,7 +13,7 @@ namespace
 std::vector<int> trackIds (const Project& project)
 {
     std::vector<int> ids;
-    for (const auto& track : project.session.tracks)
+    for (const auto& track : project.session().tracks)
         ids.push_back (track.id);
     return ids;
 }
@@ -48,7 +48,7 @@ DirectorMixPanel::DirectorMixPanel (Project& p, AudioEngine& e)
     : project (p), engine (e),
       mixSwitch (TRANS ("Mix personalizzato per le cuffie dell'attore (invece del master)"))
 {
-    mixSwitch.setToggleState (project.directorMix, juce::dontSendNotification);
+    mixSwitch.setToggleState (project.settings().directorMix, juce::dontSendNotification);
     mixSwitch.onClick = [this] {
         const bool on = mixSwitch.getToggleState();
         auto settings = project.settings();
@@ -82,9 +82,9 @@ DirectorMixPanel::~DirectorMixPanel()
 
 void DirectorMixPanel::rebuild()
 {
-    shownGeneration = project.generation;
+    shownGeneration = project.getGeneration();
     rows.clear();
-    for (const auto& track : project.session.tracks)
+    for (const auto& track : project.session().tracks)
     {
         auto row = std::make_unique<Row> (track.id, track.name, (double) track.live->cueDb.load());
         const int id = track.id;
@@ -115,14 +115,14 @@ void DirectorMixPanel::changeListenerCallback (juce::ChangeBroadcaster*)
     // (one deleted and one added, or another session loaded, whose tracks are numbered
     // afresh). A rename or a level changed elsewhere leaves them as they are.
     const auto ids = trackIds (project);
-    bool same = project.generation == shownGeneration && ids.size() == rows.size();
+    bool same = project.getGeneration() == shownGeneration && ids.size() == rows.size();
     for (size_t i = 0; same && i < ids.size(); ++i)
         same = rows[i]->trackId == ids[i];
     if (same)
         return;
 
-    if (project.generation != shownGeneration)
-        mixSwitch.setToggleState (project.directorMix, juce::dontSendNotification);
+    if (project.getGeneration() != shownGeneration)
+        mixSwitch.setToggleState (project.settings().directorMix, juce::dontSendNotification);
     rebuild();
 }
 

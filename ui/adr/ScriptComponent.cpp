@@ -49,15 +49,15 @@ void ScriptComponent::mouseWheelMove (const juce::MouseEvent& event, const juce:
 void ScriptComponent::timerCallback()
 {
     const auto position = playPosition();
-    const auto shown = scriptPosition (cuesByTime (project.session.adrCues), position, project.session.sampleRate, readyWindow);
+    const auto shown = scriptPosition (cuesByTime (project.session().adrCues), position, project.session().sampleRate, readyWindow);
     if (position != shownPosition || shown.cueIndex != shownCueIndex || shown.ready != shownReady
-        || project.tcFormat != shownFormat || project.tcStart != shownStart)
+        || project.settings().tcFormat != shownFormat || project.settings().tcStart != shownStart)
     {
         shownPosition = position;
         shownCueIndex = shown.cueIndex;
         shownReady = shown.ready;
-        shownFormat = project.tcFormat;
-        shownStart = project.tcStart;
+        shownFormat = project.settings().tcFormat;
+        shownStart = project.settings().tcStart;
         repaint();
     }
 }
@@ -114,8 +114,8 @@ void ScriptComponent::paint (juce::Graphics& g)
     const auto& colours = theme::colourTable;
     g.fillAll (colours.bg);
 
-    const auto cues = cuesByTime (project.session.adrCues);
-    const double rate = project.session.sampleRate;
+    const auto cues = cuesByTime (project.session().adrCues);
+    const double rate = project.session().sampleRate;
     const auto position = playPosition();
     const auto shown = scriptPosition (cues, position, rate, readyWindow);
 

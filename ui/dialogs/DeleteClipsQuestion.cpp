@@ -10,7 +10,7 @@ void askAndDeleteSelection (Project& project, bool ripple)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (project.selectedClips.empty())
+    if (project.selection().clips.empty())
         return;
 
     if (! project.selectionHasAutomation())

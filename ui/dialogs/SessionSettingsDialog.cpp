@@ -46,19 +46,19 @@ SessionSettingsDialog::SessionSettingsDialog (const Project& projectToUse, std::
 
     for (int i = 0; i < (int) timecodeFormats.size(); ++i)
         formatBox.addItem (timecodeFormats[(size_t) i].label, i + 1);
-    formatBox.setSelectedId (project.tcFormat + 1, juce::dontSendNotification);
+    formatBox.setSelectedId (project.settings().tcFormat + 1, juce::dontSendNotification);
 
     beepsBox.addItem (TRANS ("Nessuno"), 1);
     for (int i = 1; i <= 4; ++i)
         beepsBox.addItem (juce::String (i), i + 1);
-    beepsBox.setSelectedId (juce::jlimit (0, 4, project.adrBeeps) + 1, juce::dontSendNotification);
+    beepsBox.setSelectedId (juce::jlimit (0, 4, project.settings().adrBeeps) + 1, juce::dontSendNotification);
 
     startField.setText (project.formatTimecode (0.0), false);
     startField.setJustification (juce::Justification::centred);
     startField.setInputRestrictions (11, "0123456789:;.");
 
-    preRollField.setText (juce::String (project.adrPreRoll, 1), false);
-    postRollField.setText (juce::String (project.adrPostRoll, 1), false);
+    preRollField.setText (juce::String (project.settings().adrPreRoll, 1), false);
+    postRollField.setText (juce::String (project.settings().adrPostRoll, 1), false);
     for (auto* field : { &preRollField, &postRollField })
     {
         field->setJustification (juce::Justification::centred);
@@ -66,23 +66,23 @@ SessionSettingsDialog::SessionSettingsDialog (const Project& projectToUse, std::
     }
 
     dialogueSlider.setRange (14.0, 96.0, 1.0);
-    dialogueSlider.setValue (project.adrDialogueSize, juce::dontSendNotification);
+    dialogueSlider.setValue (project.settings().adrDialogueSize, juce::dontSendNotification);
     dialogueSlider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 56, 22);
     dialogueSlider.setTooltip (TRANS ("Dimensione dei caratteri del dialogo sotto il video"));
 
-    patternField.setText (project.adrNaming, false);
+    patternField.setText (project.settings().adrNaming, false);
     patternField.setTooltip (TRANS ("Segnaposto: {personaggio} {scena} {bobina} {cue} {take} {data} {progetto}"));
 
     rulerToggle.setButtonText (TRANS ("Il righello mostra il timecode"));
-    rulerToggle.setToggleState (project.rulerTimecode, juce::dontSendNotification);
+    rulerToggle.setToggleState (project.settings().rulerTimecode, juce::dontSendNotification);
     streamerToggle.setButtonText (TRANS ("Streamer visivo sul video (ZEV)"));
-    streamerToggle.setToggleState (project.adrStreamer, juce::dontSendNotification);
+    streamerToggle.setToggleState (project.settings().adrStreamer, juce::dontSendNotification);
     const juce::String overlayNames[] = { TRANS ("Numero"), TRANS ("Personaggio"), TRANS ("Scena"), TRANS ("Timecode"),
                                           TRANS ("Battuta") };
     for (size_t i = 0; i < overlayToggles.size(); ++i)
     {
         overlayToggles[i].setButtonText (overlayNames[i]);
-        overlayToggles[i].setToggleState ((project.adrOverlay & (1 << i)) != 0, juce::dontSendNotification);
+        overlayToggles[i].setToggleState ((project.settings().adrOverlay & (1 << i)) != 0, juce::dontSendNotification);
     }
 
     helpText.setFont (juce::Font (11.5f));
@@ -129,7 +129,7 @@ void SessionSettingsDialog::close (bool accept)
     values.takeNamePattern = patternField.getText().trim();
     if (values.takeNamePattern.isEmpty())
         values.takeNamePattern = SessionSettings::defaultNaming;
-    values.sessionStart = project.tcStart;
+    values.sessionStart = project.settings().tcStart;
 
     if (accept)
     {

@@ -45,7 +45,7 @@ juce::String withMessages (juce::String text, const juce::StringArray& messages)
 /** The session file's name, or "ZEV" while the session has no file. */
 juce::String defaultBase (const Project& project)
 {
-    return project.currentFile == juce::File() ? juce::String ("ZEV") : project.currentFile.getFileNameWithoutExtension();
+    return project.file() == juce::File() ? juce::String ("ZEV") : project.file().getFileNameWithoutExtension();
 }
 
 /** Writes text as UTF-8 without byte-order mark, every line ending as CR LF. */
@@ -66,7 +66,7 @@ AdrActions::~AdrActions() = default;
 //==============================================================================
 void AdrActions::newCue()
 {
-    const auto rate = project.sampleRate;
+    const auto rate = project.getSampleRate();
     AdrCue cue;
     cue.character = TRANS ("Personaggio");
     cue.status = CueStatus::ToRecord;
@@ -105,19 +105,19 @@ void AdrActions::goToCue (int cueId)
         ui.auditionChanged();
     }
 
-    const auto rate = project.sampleRate;
-    const auto start = cue->in - samplesOf (project.adrPreRoll, rate);
+    const auto rate = project.getSampleRate();
+    const auto start = cue->in - samplesOf (project.settings().adrPreRoll, rate);
     engine.transport.locate (std::max<juce::int64> (0, start));
-    ui.revealRange (start, cue->out + samplesOf (project.adrPostRoll, rate));
+    ui.revealRange (start, cue->out + samplesOf (project.settings().adrPostRoll, rate));
     ui.repaintTimeline();
 }
 
 void AdrActions::stepCue (int step)
 {
-    const auto& cues = project.session.adrCues;
+    const auto& cues = project.session().adrCues;
     if (cues.empty())
         return;
-    const auto current = std::find_if (cues.begin(), cues.end(), [this] (const AdrCue& c) { return c.id == project.currentCue; });
+    const auto current = std::find_if (cues.begin(), cues.end(), [this] (const AdrCue& c) { return c.id == project.selection().currentCue; });
     const int index = current != cues.end() ? (int) (current - cues.begin()) : -1;
     goToCue (cues[(size_t) juce::jlimit (0, (int) cues.size() - 1, index + step)].id);
 }
@@ -202,7 +202,7 @@ void AdrActions::applyCueImport (const adr::ImportResult& result, const juce::Fi
 void AdrActions::importTakesFrom (const juce::File& folder, bool afterCueImport, const juce::String& message)
 {
     int merged = 0;
-    auto found = takes::scanFolder (project.formatManager, folder, merged, takeSearchDepth);
+    auto found = takes::scanFolder (project.getFormatManager(), folder, merged, takeSearchDepth);
     const int withCue = takes::countWithCue (project, found);
 
     if (withCue == 0)
@@ -283,7 +283,7 @@ void AdrActions::exportAdrProTools()
 {
     saveTextAs (TRANS ("Esporta cue come testo Pro Tools"), defaultBase (project) + "_ADR_markers", "txt",
                 [this] (const juce::File& file) {
-                    const auto& current = project.currentFile;
+                    const auto& current = project.file();
                     const auto name = current == juce::File() ? TRANS ("Sessione") : current.getFileNameWithoutExtension();
                     juce::Array<int> changed;
                     if (! writeText (file, proToolsMarkerText (project, name, &changed)))

@@ -7,7 +7,7 @@ namespace vesk
 {
 
 AutosaveWriter::AutosaveWriter (Project& p)
-    : project (p), jobs ([&p] { return JobStamp { p.generation, p.sampleRate }; })
+    : project (p), jobs ([&p] { return JobStamp { p.getGeneration(), p.getSampleRate() }; })
 {
 }
 
@@ -29,7 +29,7 @@ void AutosaveWriter::write (const juce::File& copyFile, const juce::File& noteFi
     }
 
     auto copy = std::make_shared<const SessionCopy> (project.copyForSave());
-    const auto noteText = project.currentFile == juce::File() ? juce::String() : project.currentFile.getFullPathName();
+    const auto noteText = project.file() == juce::File() ? juce::String() : project.file().getFullPathName();
 
     jobs.launch ([state = state, gate = project.generationGate(), copy = std::move (copy), number, copyFile, noteFile,
                   noteText] (const JobStamp& launch) mutable -> JobLauncher::Completion

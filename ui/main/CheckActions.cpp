@@ -22,7 +22,7 @@ using Weak = juce::WeakReference<CheckActions>;
 } // namespace
 
 CheckActions::CheckActions (Project& p, MainUi& u, AdrActions& a, ImportActions& i, ExportActions& e)
-    : project (p), ui (u), adr (a), imports (i), exports (e), generation (p.generation)
+    : project (p), ui (u), adr (a), imports (i), exports (e), generation (p.getGeneration())
 {
 }
 
@@ -84,7 +84,7 @@ void CheckActions::runWorkflowAction (int action)
         case 2: imports.importAdrDialog(); break;
         case 3:
         {
-            const int made = project.addCharacterTracks (project.session.adrCues);
+            const int made = project.addCharacterTracks (project.session().adrCues);
             ui.warn (made > 0 ? counted (made, TRANS (" traccia Dialoghi creata, una per personaggio."),
                                         TRANS (" tracce Dialoghi create, una per personaggio."))
                               : TRANS ("Non c'e' nulla da creare: servono dei cue con i personaggi, oppure le tracce esistono gia'."));
@@ -100,9 +100,9 @@ void CheckActions::runWorkflowAction (int action)
 
 void CheckActions::followSession()
 {
-    if (project.generation == generation)
+    if (project.getGeneration() == generation)
         return;
-    generation = project.generation;
+    generation = project.getGeneration();
     sessionChecked = false;
     exports.forgetDelivery();
 }

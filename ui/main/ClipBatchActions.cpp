@@ -58,7 +58,7 @@ void ClipBatchActions::logicalEditorDialog()
 
 void ClipBatchActions::batchRenameDialog()
 {
-    const auto tracksFirst = project.selectedClips.empty() && ! project.selectedTracks.empty();
+    const auto tracksFirst = project.selection().clips.empty() && ! project.selection().tracks.empty();
 
     dialogs::Form form;
     form.title = TRANS ("Rinomina in blocco");
@@ -81,14 +81,14 @@ void ClipBatchActions::batchRenameDialog()
 
 void ClipBatchActions::sliceHitsDialog()
 {
-    if (project.selectedClips.empty())
+    if (project.selection().clips.empty())
     {
         ui.warn (TRANS ("Seleziona i clip da dividere."));
         return;
     }
 
     // Taken now: each cut replaces the project's selection with the pieces it made.
-    std::vector<juce::int64> ids (project.selectedClips.begin(), project.selectedClips.end());
+    std::vector<juce::int64> ids (project.selection().clips.begin(), project.selection().clips.end());
 
     dialogs::Form form;
     form.title = TRANS ("Dividi sui punti di attacco");
@@ -137,11 +137,11 @@ void ClipBatchActions::rename (int what, const juce::String& pattern, const juce
     if (what == 0)
     {
         std::vector<std::pair<juce::int64, juce::String>> names;
-        for (const auto& track : project.session.tracks)
+        for (const auto& track : project.session().tracks)
         {
             std::vector<const Clip*> clips;
             for (const auto& clip : track.clips)
-                if (project.selectedClips.count (clip.id) > 0)
+                if (project.selection().clips.count (clip.id) > 0)
                     clips.push_back (&clip);
             std::stable_sort (clips.begin(), clips.end(), [] (const Clip* a, const Clip* b) { return a->start < b->start; });
 
@@ -160,8 +160,8 @@ void ClipBatchActions::rename (int what, const juce::String& pattern, const juce
     else if (what == 1)
     {
         std::vector<std::pair<int, juce::String>> names;
-        for (const auto& track : project.session.tracks)
-            if (project.selectedTracks.count (track.id) > 0)
+        for (const auto& track : project.session().tracks)
+            if (project.selection().tracks.count (track.id) > 0)
             {
                 item.name = item.track = track.name;
                 names.emplace_back (track.id, newName());
@@ -172,7 +172,7 @@ void ClipBatchActions::rename (int what, const juce::String& pattern, const juce
     {
         std::vector<std::pair<int, juce::String>> names;
         bool differs = false;
-        for (const auto& marker : project.session.markers)
+        for (const auto& marker : project.session().markers)
         {
             item.name = marker.name;
             names.emplace_back (marker.id, newName());

@@ -143,7 +143,7 @@ void selectTool (Main& m) { m.timeline.setTool (Tool (toolIndex)); }
 
 void openSelectedInSampleEditor (Main& m)
 {
-    const auto& selected = m.project.selectedClips;
+    const auto& selected = m.project.selection().clips;
     if (selected.size() == 1)
         m.window.openSampleEditor (*selected.begin());
 }
@@ -161,7 +161,7 @@ void previousMarker (Main& m)
 {
     // Within 50 ms after a marker counts as on it: the step goes to the one before.
     auto& p = m.project;
-    const auto position = p.previousMarker (currentPosition (m.engine) - (juce::int64) (p.sampleRate * 0.05));
+    const auto position = p.previousMarker (currentPosition (m.engine) - (juce::int64) (p.getSampleRate() * 0.05));
     if (position >= 0)
         m.engine.transport.locate (position);
 }
@@ -178,7 +178,7 @@ void toggleCueRecording (Main& m)
     if (m.recording.recordingCue() != 0)
         m.recording.finishRecording();
     else
-        m.recording.recordCue (m.project.currentCue);
+        m.recording.recordCue (m.project.selection().currentCue);
 }
 
 void toggleSnap (Main& m)
@@ -205,7 +205,7 @@ template <int sign>
 void nudgeVideo (Main& m)
 {
     auto& p = m.project;
-    const double offset = p.session.video != nullptr ? p.session.video->offset.load() : 0.0;
+    const double offset = p.session().video != nullptr ? p.session().video->offset.load() : 0.0;
     p.setVideoOffset (offset + sign * 0.001);
     m.video.viewer.updateOffsetLabel();
     m.timeline.repaint();
@@ -222,13 +222,13 @@ void toggleInputMonitoring (Main& m)
 void addTrackPlugin (Main& m)
 {
     auto& p = m.project;
-    if (auto* track = p.findTrack (p.currentTrack))
+    if (auto* track = p.findTrack (p.selection().currentTrack))
         m.insertWindows.pickAndAdd (track->live, &m.window.component());
 }
 
 void addMasterPlugin (Main& m)
 {
-    m.insertWindows.pickAndAdd (m.project.session.master, &m.window.component());
+    m.insertWindows.pickAndAdd (m.project.session().master, &m.window.component());
 }
 
 void toggleTimecodeRuler (Main& m)
@@ -259,9 +259,9 @@ void toggleReturnToStart (Main& m)
 void loopRange (Main& m)
 {
     const auto& p = m.project;
-    if (! (p.rangeStart < p.rangeEnd && p.rangeFirstTrack >= 0 && p.rangeLastTrack >= p.rangeFirstTrack))
+    if (! (p.selection().rangeStart < p.selection().rangeEnd && p.selection().rangeFirstTrack >= 0 && p.selection().rangeLastTrack >= p.selection().rangeFirstTrack))
         return;
-    m.engine.transport.setLoop (p.rangeStart, p.rangeEnd, true);
+    m.engine.transport.setLoop (p.selection().rangeStart, p.selection().rangeEnd, true);
     m.window.syncTransportToggles();
     m.timeline.repaint();
 }
@@ -269,15 +269,15 @@ void loopRange (Main& m)
 void cycleEditMode (Main& m)
 {
     auto& p = m.project;
-    p.setEditMode (p.editMode == 0 ? 1 : p.editMode == 1 ? 2 : 0);
-    m.editBar.setEditModeText (editModeName (p.editMode));
+    p.setEditMode (p.selection().editMode == 0 ? 1 : p.selection().editMode == 1 ? 2 : 0);
+    m.editBar.setEditModeText (editModeName (p.selection().editMode));
 }
 
 void toggleSnapToZero (Main& m)
 {
     auto& p = m.project;
-    p.setSnapZero (! p.snapZero);
-    settings::write (settings::snapZero, p.snapZero);
+    p.setSnapZero (! p.selection().snapZero);
+    settings::write (settings::snapZero, p.selection().snapZero);
 }
 
 void cycleMarkerFromLoop (Main& m)
@@ -327,9 +327,9 @@ const std::vector<Command>& table()
         { C::newTrack, "Traccia", "Nuova traccia", { { 't', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier } },
           [] (Main& m) { m.project.addTrack(); } },
         { C::deleteTrack, "Traccia", "Elimina traccia selezionata", {},
-          [] (Main& m) { m.project.removeTrack (m.project.currentTrack); } },
+          [] (Main& m) { m.project.removeTrack (m.project.selection().currentTrack); } },
         { C::renameTrack, "Traccia", "Rinomina traccia selezionata...", {},
-          [] (Main& m) { m.timeline.dialogs().renameTrack (m.project.currentTrack); } },
+          [] (Main& m) { m.timeline.dialogs().renameTrack (m.project.selection().currentTrack); } },
         { C::playStop, "Trasporto", "Play", { { juce::KeyPress::spaceKey, 0 } },
           [] (Main& m) { m.transport.togglePlay(); }, playName },
         { C::goToStart, "Trasporto", "Vai all'inizio", { { juce::KeyPress::homeKey, 0 } },
@@ -406,7 +406,7 @@ const std::vector<Command>& table()
         { C::moveTrackDown, "Traccia", "Sposta la traccia giù", { { juce::KeyPress::downKey, juce::ModifierKeys::commandModifier | juce::ModifierKeys::altModifier } },
           [] (Main& m) { m.edits.moveCurrentTrack (1); } },
         { C::duplicateTrack, "Traccia", "Duplica la traccia", { { 'd', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier } },
-          [] (Main& m) { m.project.duplicateTrack (m.project.currentTrack); } },
+          [] (Main& m) { m.project.duplicateTrack (m.project.selection().currentTrack); } },
         { C::addTrackPlugin, "Traccia", "Aggiungi plug-in VST3 alla traccia selezionata...", { { 'p', 0 } },
           addTrackPlugin, currentTrackActive },
         { C::addMasterPlugin, "Traccia", "Aggiungi plug-in VST3 al master...", {},
@@ -423,7 +423,7 @@ const std::vector<Command>& table()
         { C::toolAutomation, "Strumenti", "Automazione", { { 'u', 0 } },
           selectTool<5>, toolTicked<5> },
         { C::clearShownAutomation, "Traccia", "Cancella l'automazione mostrata (volume, pan o send) della traccia selezionata", {},
-          [] (Main& m) { m.project.clearAutomation (m.project.currentTrack); } },
+          [] (Main& m) { m.project.clearAutomation (m.project.selection().currentTrack); } },
         { C::quickHelp, "Aiuto", "Guida rapida e scorciatoie...", { { '?', 0 } },
           [] (Main& m) { m.dialogs.showQuickHelp(); } },
         { C::collectMedia, "File", "Raccogli i media nella cartella del progetto...", {} },

@@ -17,22 +17,22 @@ CueOverlayValues cueOverlayFor (const Project& project, int cueId, int recording
 {
     CueOverlayValues v;
     const auto* cue = cueId != 0 ? project.findCue (cueId) : nullptr;
-    if (cueId == 0 && ! project.session.adrCues.empty())
+    if (cueId == 0 && ! project.session().adrCues.empty())
         v.visible = true;
     if (cue == nullptr)
         return v;
 
-    const double rate = project.sampleRate;
+    const double rate = project.getSampleRate();
     v.visible = true;
     v.recording = cueId == recordingCueId;
-    v.streamer = project.adrStreamer;
-    v.beeps = project.adrBeeps > 0 ? project.adrBeeps : 3;
+    v.streamer = project.settings().adrStreamer;
+    v.beeps = project.settings().adrBeeps > 0 ? project.settings().adrBeeps : 3;
     v.in = (double) cue->in / rate;
     v.out = (double) cue->out / rate;
-    v.lineSize = project.adrDialogueSize;
+    v.lineSize = project.settings().adrDialogueSize;
 
-    const int mask = project.adrOverlay;
-    const auto& format = timecodeFormats[(size_t) juce::jlimit (0, 7, project.tcFormat)];
+    const int mask = project.settings().adrOverlay;
+    const auto& format = timecodeFormats[(size_t) juce::jlimit (0, 7, project.settings().tcFormat)];
     juce::StringArray parts;
     if ((mask & 1) != 0)
         parts.add (TRANS ("ZEV #") + juce::String (cue->number));
@@ -41,7 +41,7 @@ CueOverlayValues cueOverlayFor (const Project& project, int cueId, int recording
     if ((mask & 4) != 0 && cue->scene.isNotEmpty())
         parts.add (TRANS ("Scena ") + cue->scene);
     if ((mask & 8) != 0)
-        parts.add (secondsToTimecode (v.in + project.tcStart, format) + " - " + secondsToTimecode (v.out + project.tcStart, format));
+        parts.add (secondsToTimecode (v.in + project.settings().tcStart, format) + " - " + secondsToTimecode (v.out + project.settings().tcStart, format));
     if (v.recording)
         parts.add (TRANS ("REGISTRAZIONE"));
     v.header = parts.joinIntoString ("   ");

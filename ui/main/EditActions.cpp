@@ -22,7 +22,7 @@ using Weak = juce::WeakReference<EditActions>;
 
 std::vector<juce::int64> selectedIds (const Project& project)
 {
-    return { project.selectedClips.begin(), project.selectedClips.end() };
+    return { project.selection().clips.begin(), project.selection().clips.end() };
 }
 
 juce::String seconds3 (juce::int64 samples, double rate)
@@ -98,7 +98,7 @@ std::function<void (juce::String)> EditActions::renderCallback()
 //==============================================================================
 void EditActions::timeEditDialog (bool remove)
 {
-    const auto rate = project.session.sampleRate;
+    const auto rate = project.session().sampleRate;
     auto from = currentPosition (engine);
     auto length = (juce::int64) std::llround ((remove ? 1.0 : 2.0) * rate);
 
@@ -106,12 +106,12 @@ void EditActions::timeEditDialog (bool remove)
     {
         const auto& p = project;
         const auto loopStart = engine.transport.loopStart(), loopEnd = engine.transport.loopEnd();
-        if (p.rangeStart < p.rangeEnd && p.rangeFirstTrack >= 0 && p.rangeLastTrack >= p.rangeFirstTrack)
-            std::tie (from, length) = std::make_pair (p.rangeStart, p.rangeEnd - p.rangeStart);
+        if (p.selection().rangeStart < p.selection().rangeEnd && p.selection().rangeFirstTrack >= 0 && p.selection().rangeLastTrack >= p.selection().rangeFirstTrack)
+            std::tie (from, length) = std::make_pair (p.selection().rangeStart, p.selection().rangeEnd - p.selection().rangeStart);
         else if (loopStart < loopEnd)
             std::tie (from, length) = std::make_pair (loopStart, loopEnd - loopStart);
-        else if (p.exportIn < p.exportOut)
-            std::tie (from, length) = std::make_pair (p.exportIn, p.exportOut - p.exportIn);
+        else if (p.settings().exportIn < p.settings().exportOut)
+            std::tie (from, length) = std::make_pair (p.settings().exportIn, p.settings().exportOut - p.settings().exportIn);
     }
 
     dialogs::Form request;
@@ -138,7 +138,7 @@ void EditActions::crossfadeDialog()
     // The first selected clip found fixes the track; its selected clips in time order give the pair.
     int track = -1;
     std::vector<std::pair<juce::int64, juce::int64>> onTrack;   // start, id
-    for (const auto id : project.selectedClips)
+    for (const auto id : project.selection().clips)
     {
         int index = -1;
         const auto* clip = project.findClip (id, &index);
@@ -294,7 +294,7 @@ void EditActions::timeStretchSelected (bool fitToCue)
 //==============================================================================
 std::vector<juce::int64> EditActions::clipsToAlign()
 {
-    if (! hasGuideClips (project.session))
+    if (! hasGuideClips (project.session()))
     {
         ui.warn (TRANS ("Serve una traccia Guida con il dialogo originale.\n\n"
                             "Imposta il tipo della traccia su Guida (clic destro sulla traccia, Tipo di traccia) e mettici l'audio di riferimento."));
@@ -303,8 +303,8 @@ std::vector<juce::int64> EditActions::clipsToAlign()
 
     auto clips = selectedIds (project);
     if (clips.empty())
-        if (const auto* cue = project.findCue (project.currentCue))
-            for (const auto& track : project.session.tracks)
+        if (const auto* cue = project.findCue (project.selection().currentCue))
+            for (const auto& track : project.session().tracks)
                 for (const auto& clip : track.clips)
                     if (clip.cueId == cue->id && clip.takeNo == cue->activeTake)
                         clips.push_back (clip.id);
@@ -399,7 +399,7 @@ void EditActions::alignPhrasesSelected()
 
 void EditActions::joinSelected()
 {
-    const auto ids = project.selectedClips;
+    const auto ids = project.selection().clips;
     if (project.countJoinableTracks (ids) == 0)
     {
         ui.warn (TRANS ("Seleziona almeno due clip sulla stessa traccia (i clip silenziati non si uniscono)."));
@@ -441,12 +441,12 @@ void EditActions::warpClip (juce::int64 clipId, std::vector<warp::Anchor> anchor
 juce::int64 EditActions::oneFrame (const Project& p)
 {
     // The small margin keeps an exact quotient whole: 48000 / (24000 / 1001) is 2002, not 2001.9999999.
-    return (juce::int64) (p.sampleRate / p.frameRate() + 1.0e-6);
+    return (juce::int64) (p.getSampleRate() / p.frameRate() + 1.0e-6);
 }
 
 juce::int64 EditActions::oneSecond (const Project& p)
 {
-    return (juce::int64) p.sampleRate;
+    return (juce::int64) p.getSampleRate();
 }
 
 void EditActions::nudgeClips (int frames, int seconds)
@@ -456,7 +456,7 @@ void EditActions::nudgeClips (int frames, int seconds)
 
 void EditActions::moveCurrentTrack (int step)
 {
-    const int index = project.trackIndex (project.currentTrack);
+    const int index = project.trackIndex (project.selection().currentTrack);
     if (index >= 0 && index + step >= 0)
         project.moveTrack (index, index + step);
 }
@@ -466,7 +466,7 @@ namespace
 /** The one selected clip, or 0 when none or several are selected. */
 juce::int64 singleSelectedClip (const Project& p)
 {
-    return p.selectedClips.size() == 1 ? *p.selectedClips.begin() : 0;
+    return p.selection().clips.size() == 1 ? *p.selection().clips.begin() : 0;
 }
 } // namespace
 
@@ -503,7 +503,7 @@ void EditActions::moveSyncPointToCue()
 
 void EditActions::toggleAbCompare()
 {
-    const auto& tracks = project.session.tracks;
+    const auto& tracks = project.session().tracks;
     const bool anyReference = std::any_of (tracks.begin(), tracks.end(), [] (const auto& t) { return t.reference; });
     if (! anyReference && ! engine.listening.referenceOnly())
     {
@@ -516,16 +516,16 @@ void EditActions::toggleAbCompare()
 
 void EditActions::toggleReferenceTrack()
 {
-    const auto* current = project.findTrack (project.currentTrack);
+    const auto* current = project.findTrack (project.selection().currentTrack);
     if (current == nullptr)
         return;
-    const auto ids = project.isTrackSelected (project.currentTrack) ? project.selectedTrackIds() : std::vector<int> { project.currentTrack };
+    const auto ids = project.isTrackSelected (project.selection().currentTrack) ? project.selectedTrackIds() : std::vector<int> { project.selection().currentTrack };
     project.setTracksReference (ids, ! current->reference);
 }
 
 void EditActions::cycleAutoFades()
 {
-    const auto now = project.autoFadeMs;
+    const auto now = project.selection().autoFadeMs;
     const auto fade = now == 0 ? 5 : now == 5 ? 10 : now == 10 ? 25 : now == 25 ? 0 : 5;
     project.setAutoFadeMs (fade);
     settings::write (settings::autoFadeMs, fade);
@@ -533,7 +533,7 @@ void EditActions::cycleAutoFades()
 
 void EditActions::clearClipGainEnvelopes()
 {
-    const std::vector<juce::int64> ids (project.selectedClips.begin(), project.selectedClips.end());
+    const std::vector<juce::int64> ids (project.selection().clips.begin(), project.selection().clips.end());
     for (const auto id : ids)
         project.clearEnvelope (id);
 }

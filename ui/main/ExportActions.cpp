@@ -42,18 +42,18 @@ void ExportActions::exportDialog()
         return;
 
     const auto loopFrom = engine.transport.loopStart(), loopTo = engine.transport.loopEnd();
-    const bool hasRange = project.exportIn >= 0 && project.exportIn < project.exportOut;
+    const bool hasRange = project.settings().exportIn >= 0 && project.settings().exportIn < project.settings().exportOut;
     juce::String rangeText;
     if (hasRange)
     {
         const auto& format = project.timecodeFormat();
         const auto timecode = [&] (juce::int64 p) {
-            return secondsToTimecode ((double) p / project.sampleRate + project.tcStart, format);
+            return secondsToTimecode ((double) p / project.getSampleRate() + project.settings().tcStart, format);
         };
-        rangeText = timecode (project.exportIn) + " - " + timecode (project.exportOut);
+        rangeText = timecode (project.settings().exportIn) + " - " + timecode (project.settings().exportOut);
     }
 
-    auto dialog = std::make_unique<ExportDialog> (loopTo > loopFrom, loopFrom, loopTo, hasRange, project.exportIn, project.exportOut,
+    auto dialog = std::make_unique<ExportDialog> (loopTo > loopFrom, loopFrom, loopTo, hasRange, project.settings().exportIn, project.settings().exportOut,
                                                   rangeText, [weak = Weak (this)] (const ExportOptions& options) {
                                                       if (weak != nullptr)
                                                           weak->runExport (options);
@@ -77,7 +77,7 @@ void ExportActions::batchExportDialog()
 
 void ExportActions::runExport (const ExportOptions& options)
 {
-    const auto baseName = exportBaseName (project.currentFile);
+    const auto baseName = exportBaseName (project.file());
     dialogs::FileRequest request;
     if (options.stems || options.delivery)
     {
@@ -93,7 +93,7 @@ void ExportActions::runExport (const ExportOptions& options)
             return;
 
         Session copy;
-        weak->project.session.cloneForRender (copy);
+        weak->project.session().cloneForRender (copy);
         weak->startExportJob (std::move (copy), options, exportTarget (options, baseName, chosen.getFirst()), baseName);
     });
 }
@@ -103,7 +103,7 @@ void ExportActions::startExportJob (Session session, const ExportOptions& option
 {
     const bool delivery = options.delivery;
     exportJob.reset();
-    exportJob = makeExportJob ({ std::move (session), project.sampleRate, options, target, baseName },
+    exportJob = makeExportJob ({ std::move (session), project.getSampleRate(), options, target, baseName },
                                              [weak = Weak (this), delivery] (ExportResult result) {
         juce::MessageManager::callAsync ([weak, delivery, result = std::move (result)] {
             if (weak != nullptr)
@@ -150,11 +150,11 @@ void ExportActions::runBatchExport (const std::vector<int>& indexes)
         if (weak == nullptr || chosen.isEmpty() || ! chosen.getFirst().isDirectory())
             return;
 
-        const auto baseName = exportBaseName (weak->project.currentFile);
+        const auto baseName = exportBaseName (weak->project.file());
         Session copy;
-        weak->project.session.cloneForRender (copy);
+        weak->project.session().cloneForRender (copy);
         weak->batchExportJob = makeBatchExportJob (
-            { std::move (copy), weak->project.sampleRate, batchExportItems (indexes, chosen.getFirst(), baseName), baseName },
+            { std::move (copy), weak->project.getSampleRate(), batchExportItems (indexes, chosen.getFirst(), baseName), baseName },
             [weak] (juce::StringArray created, juce::StringArray errors) {
                 juce::MessageManager::callAsync ([weak, created, errors] {
                     if (weak == nullptr)
@@ -173,7 +173,7 @@ void ExportActions::exportSelectedClips()
 {
     if (busy())
         return;
-    if (project.selectedClips.empty())
+    if (project.selection().clips.empty())
     {
         ui.warn (TRANS ("Seleziona almeno un clip."));
         return;
@@ -272,7 +272,7 @@ void ExportActions::showCopiesResult (int count, const juce::String& error, cons
 //==============================================================================
 void ExportActions::exportVideoDialog()
 {
-    auto video = project.session.video;
+    auto video = project.session().video;
     if (video == nullptr)
     {
         ui.warn (TRANS ("Importa prima un video."));
@@ -281,18 +281,18 @@ void ExportActions::exportVideoDialog()
     if (busy())
         return;
 
-    if (project.exportIn < 0 || project.exportIn >= project.exportOut)
+    if (project.settings().exportIn < 0 || project.settings().exportIn >= project.settings().exportOut)
     {
         chooseVideoTarget (video, false);
         return;
     }
 
     const auto& format = project.timecodeFormat();
-    const auto timecode = [&] (juce::int64 p) { return secondsToTimecode ((double) p / project.sampleRate + project.tcStart, format); };
+    const auto timecode = [&] (juce::int64 p) { return secondsToTimecode ((double) p / project.getSampleRate() + project.settings().tcStart, format); };
     dialogs::Question question;
     question.title = TRANS ("Esporta video con mix");
-    question.message = TRANS ("E' stato scelto un intervallo sul righello (") + timecode (project.exportIn) + " - "
-                     + timecode (project.exportOut) + TRANS (").\n\nVuoi esportare solo quello?");
+    question.message = TRANS ("E' stato scelto un intervallo sul righello (") + timecode (project.settings().exportIn) + " - "
+                     + timecode (project.settings().exportOut) + TRANS (").\n\nVuoi esportare solo quello?");
     question.buttons = { TRANS ("Solo l'intervallo"), TRANS ("Tutto il video"), TRANS ("Annulla") };
     ui.ask (question, [weak = Weak (this), video] (int index) {
         if (weak != nullptr && (index == 0 || index == 1))
@@ -322,12 +322,12 @@ void ExportActions::chooseVideoTarget (std::shared_ptr<VideoAsset> video, bool u
 void ExportActions::startVideoExport (const std::shared_ptr<VideoAsset>& video, const juce::File& output, bool useRange)
 {
     auto copy = std::make_shared<Session>();
-    project.session.cloneForRender (*copy);
+    project.session().cloneForRender (*copy);
 
     videoExportJob.reset();
     videoExportJob = makeVideoExportJob (
-        { std::move (copy), project.sampleRate, video->file, video->offset.load(), output, useRange ? project.exportIn : 0,
-          useRange ? project.exportOut : -1, nullptr }, [weak = Weak (this)] (bool ok, const juce::String& message) {
+        { std::move (copy), project.getSampleRate(), video->file, video->offset.load(), output, useRange ? project.settings().exportIn : 0,
+          useRange ? project.settings().exportOut : -1, nullptr }, [weak = Weak (this)] (bool ok, const juce::String& message) {
             // Posted: the job is deleted there, never inside its own callback.
             juce::MessageManager::callAsync ([weak, ok, message] {
                 if (weak == nullptr)

@@ -46,7 +46,7 @@ ImportActions::~ImportActions() = default;
 
 void ImportActions::importDialog()
 {
-    auto request = openRequest (TRANS ("Importa audio"), project.formatManager.getWildcardForAllFormats());
+    auto request = openRequest (TRANS ("Importa audio"), project.getFormatManager().getWildcardForAllFormats());
     request.flags |= juce::FileBrowserComponent::canSelectMultipleItems;
 
     ui.chooseFiles (request, [weak = Weak (this)] (const juce::Array<juce::File>& files) {
@@ -55,7 +55,7 @@ void ImportActions::importDialog()
 
         auto& p = weak->project;
         const bool wasEmpty = p.contentEndSample() == 0;
-        p.importFiles (files, p.currentTrack, currentPosition (weak->engine), [weak, wasEmpty] (juce::StringArray errors) {
+        p.importFiles (files, p.selection().currentTrack, currentPosition (weak->engine), [weak, wasEmpty] (juce::StringArray errors) {
             if (weak == nullptr)
                 return;
             if (wasEmpty)
@@ -78,11 +78,11 @@ void ImportActions::loadVideo (const juce::File& file)
 {
     if (file == pendingVideoFile)
         return;
-    if (const auto video = project.session.video; video != nullptr && video->file == file)
+    if (const auto video = project.session().video; video != nullptr && video->file == file)
         return;
 
     pendingVideoFile = file;
-    const int formatBefore = project.tcFormat;
+    const int formatBefore = project.settings().tcFormat;
 
     project.setVideo (file, [weak = Weak (this), formatBefore] (juce::String error) {
         if (weak == nullptr)
@@ -92,9 +92,9 @@ void ImportActions::loadVideo (const juce::File& file)
         const auto& p = weak->project;
         if (error.isNotEmpty())
             weak->ui.warn (error);
-        else if (p.session.video != nullptr && p.tcFormat != formatBefore)
+        else if (p.session().video != nullptr && p.settings().tcFormat != formatBefore)
             weak->ui.tell (juce::MessageBoxIconType::InfoIcon, TRANS ("Frequenza di fotogrammi"),
-                           TRANS ("Il video e' a ") + juce::String (p.session.video->fps, 3)
+                           TRANS ("Il video e' a ") + juce::String (p.session().video->fps, 3)
                                + TRANS (" fps: ho impostato il timecode della sessione su ") + p.timecodeFormat().label
                                + TRANS (". Si cambia in ZEV > Impostazioni sessione."),
                            true);
@@ -162,7 +162,7 @@ void ImportActions::importFromCommandLine (const juce::StringArray& arguments)
     if (audioFiles.isEmpty())
         return;
 
-    project.importFiles (audioFiles, project.currentTrack, 0, [weak = Weak (this)] (juce::StringArray) {
+    project.importFiles (audioFiles, project.selection().currentTrack, 0, [weak = Weak (this)] (juce::StringArray) {
         if (weak != nullptr)
             weak->ui.zoomToFit();
     });

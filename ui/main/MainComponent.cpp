@@ -107,9 +107,9 @@ MainComponent::~MainComponent()
 
 juce::File MainComponent::sessionFolder() const
 {
-    if (project == nullptr || project->currentFile == juce::File())
+    if (project == nullptr || project->file() == juce::File())
         return {};
-    return project->currentFile.getParentDirectory();
+    return project->file().getParentDirectory();
 }
 
 //==============================================================================
@@ -216,7 +216,7 @@ void MainComponent::createEditBar()
     editBar->onZoom = [this] (double spp) { timeline->setSamplesPerPixel (spp); };
 
     editBar->showZoom (timeline->getSamplesPerPixel());
-    editBar->setEditModeText (editModeName (project->editMode));
+    editBar->setEditModeText (editModeName (project->selection().editMode));
 }
 
 void MainComponent::createControls()
@@ -283,7 +283,7 @@ void MainComponent::setUpButtons()
         values.recPreRoll = toolbar.preRollButton.getToggleState();
         project->setSettings (values);
     };
-    toolbar.preRollButton.setToggleState (project->recPreRoll, juce::dontSendNotification);
+    toolbar.preRollButton.setToggleState (project->settings().recPreRoll, juce::dontSendNotification);
     toolbar.exportButton.onClick = [this] { exports->exportDialog(); };
     toolbar.importButton.onClick = [this] { imports->importDialog(); };
     toolbar.quitButton.onClick = [this] { session->requestQuit(); };
@@ -367,7 +367,7 @@ surface::Callbacks MainComponent::surfaceCallbacks()
     c.stop = [this] { transport->stop(); };
     c.record = [this] { toggleRecording(); };
     const auto step = [this] (int markerCommand, int cueCommand) {
-        commandManager.invokeDirectly (project->session.adrCues.empty() ? markerCommand : cueCommand, false);
+        commandManager.invokeDirectly (project->session().adrCues.empty() ? markerCommand : cueCommand, false);
         strip->updateFields (true);
     };
     c.previous = [step] { step (CommandIds::previousMarker, CommandIds::previousCue); };
@@ -465,7 +465,7 @@ void MainComponent::layoutContent()
     if (fitHeightsPending && timeline->getHeight() > 120)
     {
         fitHeightsPending = false;
-        if (! project->session.tracks.empty())   // fitting no track would only mark the session modified
+        if (! project->session().tracks.empty())   // fitting no track would only mark the session modified
             timeline->fitTrackHeights();
     }
 
@@ -548,7 +548,7 @@ void MainComponent::setLayout (int preset, bool applyTrackHeight)
 void MainComponent::syncTransportToggles()
 {
     toolbar.loopButton.setToggleState (engine.transport.isLooping(), juce::dontSendNotification);
-    toolbar.preRollButton.setToggleState (project->recPreRoll, juce::dontSendNotification);
+    toolbar.preRollButton.setToggleState (project->settings().recPreRoll, juce::dontSendNotification);
 }
 
 void MainComponent::returnFocus()
@@ -568,15 +568,15 @@ void MainComponent::deviceRateChanged (double newRate)
             showWarning (TRANS ("La frequenza della scheda audio e' cambiata e la sessione e' stata convertita, ma alcuni file non si sono potuti rileggere:")
                          + "\n\n" + unread);
     };
-    const bool converts = engine.transport.followDeviceRate (newRate, project->sampleRate, [this, reportUnread] (double rate) {
+    const bool converts = engine.transport.followDeviceRate (newRate, project->getSampleRate(), [this, reportUnread] (double rate) {
         project->setSampleRate (rate, reportUnread);
-        pluginHost->prepareAll (project->session);
+        pluginHost->prepareAll (project->session());
     });
 
     // Back at the session's rate before a reload ended: the reload is dropped and the
     // plug-ins prepared for this rate again.
     if (! converts && newRate > 0.0)
-        project->setSampleRate (newRate, [this] (juce::String) { pluginHost->prepareAll (project->session); });
+        project->setSampleRate (newRate, [this] (juce::String) { pluginHost->prepareAll (project->session()); });
 }
 
 void MainComponent::sessionPublished (std::shared_ptr<const Session> published)
@@ -592,7 +592,7 @@ void MainComponent::sessionLoaded (const Session& loaded)
 
 void MainComponent::changeListenerCallback (juce::ChangeBroadcaster*)
 {
-    insertWindows->closeStaleWindows (project->session);
+    insertWindows->closeStaleWindows (project->session());
     video->showSessionVideo();
     updateWindowTitle();
     editBar->showTrackHeight (timeline->averageTrackHeight());
@@ -611,8 +611,8 @@ void MainComponent::updateWindowTitle()
     if (onTitleChanged == nullptr)
         return;
 
-    auto title = project->currentFile == juce::File() ? TRANS ("Senza titolo") : project->currentFile.getFileNameWithoutExtension();
-    if (project->modified)
+    auto title = project->file() == juce::File() ? TRANS ("Senza titolo") : project->file().getFileNameWithoutExtension();
+    if (project->isModified())
         title << " *";
     onTitleChanged (title + TRANS (" - Quillory"));
 }
@@ -657,17 +657,17 @@ commands::Status MainComponent::commandStatus() const
     s.recording = engine.recording.isRecording();
     s.paused = transport->isPaused();
     s.recordingCue = recording->recordingCue() != 0;
-    s.currentCue = p.findCue (p.currentCue) != nullptr;
-    s.hasCues = ! p.session.adrCues.empty();
+    s.currentCue = p.findCue (p.selection().currentCue) != nullptr;
+    s.hasCues = ! p.session().adrCues.empty();
     s.loopOn = engine.transport.isLooping();
     s.loopRange = engine.transport.hasLoopRange();
-    s.hasFile = p.currentFile != juce::File();
-    s.canUndo = ! p.undoStack.empty();
-    s.canRedo = ! p.redoStack.empty();
-    s.selectedClips = (int) p.selectedClips.size();
+    s.hasFile = p.file() != juce::File();
+    s.canUndo = ! p.undoSteps().empty();
+    s.canRedo = ! p.redoSteps().empty();
+    s.selectedClips = (int) p.selection().clips.size();
     s.separatedDialogue = processing->separatedDialogueSelected();
-    s.range = p.rangeStart < p.rangeEnd && p.rangeFirstTrack >= 0 && p.rangeLastTrack >= p.rangeFirstTrack;
-    s.hasVideo = p.session.video != nullptr;
+    s.range = p.selection().rangeStart < p.selection().rangeEnd && p.selection().rangeFirstTrack >= 0 && p.selection().rangeLastTrack >= p.selection().rangeFirstTrack;
+    s.hasVideo = p.session().video != nullptr;
     s.missingMedia = p.hasMissingMedia();
     s.videoDetached = video->window.isOpen();
     s.videoShown = video->isShown();
@@ -675,16 +675,16 @@ commands::Status MainComponent::commandStatus() const
     s.follow = timeline->followsPlayhead();
     s.tool = (int) timeline->getTool();
     s.warpPending = timeline->isWarpPending();
-    const auto* track = p.findTrack (p.currentTrack);
+    const auto* track = p.findTrack (p.selection().currentTrack);
     s.currentTrack = track != nullptr;
     s.currentTrackReference = track != nullptr && track->reference;
     s.monitor = toolbar.monitorButton.getToggleState();
     s.pdc = engine.listening.delayCompensation();
     s.abReference = engine.listening.referenceOnly();
-    s.rulerTimecode = p.rulerTimecode;
+    s.rulerTimecode = p.settings().rulerTimecode;
     s.returnToStart = transport->returnsToStart();
-    s.snapZero = p.snapZero;
-    s.autoFadeMs = p.autoFadeMs;
+    s.snapZero = p.selection().snapZero;
+    s.autoFadeMs = p.selection().autoFadeMs;
     s.mixerShown = mixerPane.isShown();
     s.adrWindow = toolWindows->adr.isOpen();
     s.scriptWindow = toolWindows->script.isOpen();
@@ -695,8 +695,8 @@ commands::Status MainComponent::commandStatus() const
     s.poolWindow = toolWindows->pool.isOpen();
     s.mtcChasing = midiWindows->mtcChasing();
     s.surfaceListening = midiWindows->surfaceListening();
-    s.hasMarkers = ! p.session.markers.empty();
-    s.joinableTracks = p.countJoinableTracks (p.selectedClips);
+    s.hasMarkers = ! p.session().markers.empty();
+    s.joinableTracks = p.countJoinableTracks (p.selection().clips);
     s.englishInterface = getLanguage() == "en";
     return s;
 }

@@ -172,13 +172,13 @@ juce::PopupMenu MainMenus::getMenuForIndex (int index)
             }
             case menus::Dynamic::markers:
             {
-                const auto& markers = project.session.markers;
+                const auto& markers = project.session().markers;
                 if (! markers.empty())
                     builder.separator();
                 for (int i = 0; i < (int) markers.size() && i < maxMarkerItems; ++i)
                 {
                     const auto& m = markers[(size_t) i];
-                    builder.add (juce::PopupMenu::Item (m.name + "   " + project.formatTimecode ((double) m.pos / project.sampleRate))
+                    builder.add (juce::PopupMenu::Item (m.name + "   " + project.formatTimecode ((double) m.pos / project.getSampleRate()))
                                      .setID (markerItemBase + i));
                 }
                 break;
@@ -194,7 +194,7 @@ void MainMenus::menuItemSelected (int itemId)
 {
     if (itemId >= markerItemBase && itemId < markerItemBase + 1000)
     {
-        const auto& markers = project.session.markers;
+        const auto& markers = project.session().markers;
         if (const auto i = (size_t) (itemId - markerItemBase); i < markers.size())
             engine.transport.locate (markers[i].pos);
     }

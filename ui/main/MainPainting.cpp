@@ -31,8 +31,8 @@ void paintTimecodeDisplay (juce::Graphics& g, juce::Rectangle<int> displayRect, 
     }
 
     const auto& format = project.timecodeFormat();
-    const double seconds = (double) currentPosition (engine) / project.sampleRate;
-    const auto text = secondsToTimecode (seconds + project.tcStart, format);
+    const double seconds = (double) currentPosition (engine) / project.getSampleRate();
+    const auto text = secondsToTimecode (seconds + project.settings().tcStart, format);
 
     const int hh = juce::jmax (0, h - 27);
     const auto mono = juce::Font::getDefaultMonospacedFontName();
@@ -69,7 +69,7 @@ juce::String statusDeviceText (const AudioEngine& engine, const Project& project
     }
 
     if (const int latency = engine.outputLatency(); latency > 0)
-        text << TRANS ("   Latenza plug-in ") << juce::String (latency * 1000.0 / project.sampleRate, 1) << " ms"
+        text << TRANS ("   Latenza plug-in ") << juce::String (latency * 1000.0 / project.getSampleRate(), 1) << " ms"
              << (engine.listening.delayCompensation() ? TRANS (" (compensata)") : TRANS (" (NON compensata)"));
 
     text << "   CPU " << juce::roundToInt (engine.deviceManager.getCpuUsage() * 100.0) << "%";
@@ -98,14 +98,14 @@ void paintStatusBar (juce::Graphics& g, juce::Rectangle<int> statusBarRect, int 
             left << TRANS ("  -  attenzione: blocchi persi");
         leftColour = c.accent;
     }
-    else if (project.pendingJobs.load() > 0)
+    else if (project.getPendingJobs() > 0)
     {
         left = TRANS ("Caricamento...");
         leftColour = c.yellow;
     }
-    else if (project.session.video != nullptr)
+    else if (project.session().video != nullptr)
     {
-        left = TRANS ("Video: ") + project.session.video->file.getFileName();
+        left = TRANS ("Video: ") + project.session().video->file.getFileName();
     }
     g.setColour (leftColour);
     g.drawText (left, box, juce::Justification::centredLeft, true);
@@ -117,7 +117,7 @@ void paintStatusBar (juce::Graphics& g, juce::Rectangle<int> statusBarRect, int 
 
 void paintJobOverlay (juce::Graphics& g, juce::Rectangle<int> bounds, const Project& project)
 {
-    const float progress = project.jobProgress.load();
+    const float progress = project.getJobProgress();
     if (progress < 0.0f)
         return;
 

@@ -43,7 +43,7 @@ void MainTick::tick()
 // 1. The director's headphone mix.
 void MainTick::followDirectorMix()
 {
-    engine.cue.setSeparateMix (project.directorMix);
+    engine.cue.setSeparateMix (project.settings().directorMix);
 }
 
 // 2. Audio trouble with external plug-ins, once a second.
@@ -61,7 +61,7 @@ void MainTick::watchPlaybackTrouble()
     const bool rising = xruns >= 1 && troubleWatch.lastXruns >= 0 && xruns - troubleWatch.lastXruns >= 3;
     troubleWatch.lastXruns = xruns;
     const double cpu = engine.deviceManager.getCpuUsage();
-    if (engine.transport.isPlaying() && (rising || cpu > 0.95) && project.session.hasExternalInserts())
+    if (engine.transport.isPlaying() && (rising || cpu > 0.95) && project.session().hasExternalInserts())
     {
         if (++troubleWatch.streak >= 2)
             adviseBuffer (true);
@@ -75,7 +75,7 @@ void MainTick::watchPlaybackTrouble()
 // 3. The play position, and the time code's format and start it is shown in.
 void MainTick::followPosition (juce::int64 position)
 {
-    const bool formatChanged = project.tcFormat != shownFormat || project.tcStart != shownStart;
+    const bool formatChanged = project.settings().tcFormat != shownFormat || project.settings().tcStart != shownStart;
     if (position == shownPosition && ! formatChanged)
         return;
 
@@ -83,8 +83,8 @@ void MainTick::followPosition (juce::int64 position)
     display.showPosition();
     if (formatChanged)
     {
-        shownFormat = project.tcFormat;
-        shownStart = project.tcStart;
+        shownFormat = project.settings().tcFormat;
+        shownStart = project.settings().tcStart;
         display.showTimecodeFormat();
     }
 }
@@ -107,7 +107,7 @@ void MainTick::followPicture()
 // timeline, an undo), compared as numbers.
 void MainTick::followCueOverlay (bool playing)
 {
-    const ShownCues now { project.currentCue, project.revisions().cues(), project.generation };
+    const ShownCues now { project.selection().currentCue, project.revisions().cues(), project.getGeneration() };
     if (playing || wasPlaying || ! (now == shownCues))
         display.showCueOverlay();
     shownCues = now;
@@ -176,7 +176,7 @@ void MainTick::followTransport (bool playing)
 // 12. The job overlay follows the progress in whole percent.
 void MainTick::followJobProgress()
 {
-    const float progress = project.jobProgress.load();
+    const float progress = project.getJobProgress();
     const int percent = progress < 0.0f ? -1 : (int) std::lround (progress * 100.0f);
     if (percent == lastProgressPercent)
         return;
@@ -215,7 +215,7 @@ void MainTick::adviseBuffer (bool playbackTrouble)
         return;
 
     const int current = device->getCurrentBufferSizeSamples();
-    if (playbackTrouble ? current >= 2048 : (current >= 256 || ! project.session.hasExternalInserts()))
+    if (playbackTrouble ? current >= 2048 : (current >= 256 || ! project.session().hasExternalInserts()))
         return;
 
     int proposed = juce::jmax (512, 2 * current);

@@ -45,7 +45,7 @@ void MidiWindows::toggleMtcWindow()
         return mtcWindow.close();
 
     if (mtcSync == nullptr)
-        mtcSync = std::make_unique<mtc::Sync> (engine, [this] { return project.tcStart; });
+        mtcSync = std::make_unique<mtc::Sync> (engine, [this] { return project.settings().tcStart; });
 
     open (mtcWindow, TRANS ("Sincronia esterna (MTC) - Quillory"), new mtc::Panel (*mtcSync), 520, 330);
 }

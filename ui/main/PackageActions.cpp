@@ -70,20 +70,20 @@ juce::String PackageActions::markerListText (const Project& p)
 {
     const auto& format = p.timecodeFormat();
     juce::String text ("Nome;Timecode;Secondi\n");
-    for (const auto& marker : p.session.markers)
+    for (const auto& marker : p.session().markers)
     {
-        const double seconds = (double) marker.pos / p.sampleRate;
+        const double seconds = (double) marker.pos / p.getSampleRate();
         // A line break or a tab in a name would split its line.
         text << marker.name.replace (";", ",").replaceCharacters ("\r\n\t", "   ") << ";"
-             << secondsToTimecode (seconds + p.tcStart, format) << ";" << juce::String (seconds, 3) << "\n";
+             << secondsToTimecode (seconds + p.settings().tcStart, format) << ";" << juce::String (seconds, 3) << "\n";
     }
     return text;
 }
 
 void PackageActions::exportMarkersCsv()
 {
-    const auto name = project.currentFile == juce::File() ? juce::String ("Marker")
-                                                          : project.currentFile.getFileNameWithoutExtension() + "_marker";
+    const auto name = project.file() == juce::File() ? juce::String ("Marker")
+                                                          : project.file().getFileNameWithoutExtension() + "_marker";
     ui.chooseFiles (saveRequest (TRANS ("Esporta elenco marker"), name, "csv"),
                     [weak = Weak (this)] (const juce::Array<juce::File>& chosen) {
         if (weak == nullptr || ! choseAFile (chosen))
@@ -107,7 +107,7 @@ void PackageActions::exportPackageDialog (bool tracksOnly)
         }
     }
 
-    const auto base = (project.currentFile == juce::File() ? TRANS ("Sessione") : project.currentFile.getFileNameWithoutExtension())
+    const auto base = (project.file() == juce::File() ? TRANS ("Sessione") : project.file().getFileNameWithoutExtension())
                     + (tracksOnly ? "_tracce" : "_pacchetto");
     const auto title = tracksOnly ? TRANS ("Salva l'archivio delle tracce") : TRANS ("Salva il pacchetto della sessione");
 
@@ -187,7 +187,7 @@ std::vector<CollectItem> PackageActions::collectOrders (const Session& session, 
 
 void PackageActions::collectMedia()
 {
-    if (project.currentFile == juce::File())
+    if (project.file() == juce::File())
     {
         ui.warn (TRANS ("Salva prima la sessione: i media vengono raccolti in una cartella accanto al file di sessione."));
         return;
@@ -195,10 +195,10 @@ void PackageActions::collectMedia()
 
     // The save keeps what lies in this folder: collecting anywhere else would copy
     // everything a second time at the next save.
-    const auto target = Project::mediaFolderFor (project.currentFile);
+    const auto target = Project::mediaFolderFor (project.file());
     target.createDirectory();
 
-    auto orders = collectOrders (project.session, target);
+    auto orders = collectOrders (project.session(), target);
     if (orders.empty())
     {
         ui.warn (TRANS ("Tutti i media si trovano gia' nella cartella del progetto."));

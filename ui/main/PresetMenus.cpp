@@ -12,7 +12,7 @@ namespace vesk
 PresetMenus::PresetMenus (Project& p, TimelineView& t, MainUi& u, std::function<int (std::function<void()>)> addAction,
                           std::function<void()> repaint)
     : project (p), timeline (t), ui (u), addMenuAction (std::move (addAction)), repaintViews (std::move (repaint)),
-      jobs ([&p] { return JobStamp { p.generation, p.sampleRate }; })
+      jobs ([&p] { return JobStamp { p.getGeneration(), p.getSampleRate() }; })
 {
 }
 
@@ -43,14 +43,14 @@ juce::PopupMenu PresetMenus::buildViewMenu()
     juce::PopupMenu menu;
     add (menu, TRANS ("Salva zoom e altezza delle tracce come preset..."), true, [] (PresetMenus& m) { m.saveViewPreset(); });
 
-    const auto& presets = project.viewPresets;
+    const auto& presets = project.getViewPresets();
     juce::PopupMenu removePresets;
     for (int i = 0; i < (int) presets.size(); ++i)
     {
         add (menu, presets[(size_t) i].name, true, [i] (PresetMenus& m) {
-            if (i < (int) m.project.viewPresets.size())
+            if (i < (int) m.project.getViewPresets().size())
             {
-                const auto preset = m.project.viewPresets[(size_t) i];
+                const auto preset = m.project.getViewPresets()[(size_t) i];
                 m.timeline.setAllTrackHeights (preset.h);
                 m.timeline.setSamplesPerPixel (preset.spp);
             }
@@ -62,7 +62,7 @@ juce::PopupMenu PresetMenus::buildViewMenu()
 
     add (menu, TRANS ("Salva le tracce visibili come configurazione..."), true, [] (PresetMenus& m) { m.saveVisConfig(); });
 
-    const auto& configs = project.visConfigs;
+    const auto& configs = project.getVisConfigs();
     juce::PopupMenu removeConfigs;
     for (int i = 0; i < (int) configs.size(); ++i)
     {
@@ -75,7 +75,7 @@ juce::PopupMenu PresetMenus::buildViewMenu()
 
 void PresetMenus::saveViewPreset()
 {
-    askName (TRANS ("Nuovo preset di vista"), TRANS ("Vista ") + juce::String ((int) project.viewPresets.size() + 1),
+    askName (TRANS ("Nuovo preset di vista"), TRANS ("Vista ") + juce::String ((int) project.getViewPresets().size() + 1),
              [this] (const juce::String& name) {
                  if (name.isNotEmpty())
                      project.addViewPreset ({ name, timeline.getSamplesPerPixel(), timeline.averageTrackHeight() });
@@ -85,7 +85,7 @@ void PresetMenus::saveViewPreset()
 void PresetMenus::saveVisConfig()
 {
     askName (TRANS ("Nuova configurazione di visibilita'"),
-             TRANS ("Configurazione ") + juce::String ((int) project.visConfigs.size() + 1),
+             TRANS ("Configurazione ") + juce::String ((int) project.getVisConfigs().size() + 1),
              [this] (const juce::String& name) {
                  if (name.isNotEmpty())
                      project.storeVisConfig (name);
@@ -97,11 +97,11 @@ juce::PopupMenu PresetMenus::buildSnapshotMenu()
 {
     juce::PopupMenu menu;
     add (menu, TRANS ("Salva lo stato attuale del mixer..."), true, [] (PresetMenus& m) {
-        m.askName (TRANS ("Nuovo snapshot del mixer"), "Snapshot " + juce::String ((int) m.project.snapshots.size() + 1),
+        m.askName (TRANS ("Nuovo snapshot del mixer"), "Snapshot " + juce::String ((int) m.project.getSnapshots().size() + 1),
                    [&m] (const juce::String& name) { m.project.storeSnapshot (name); });
     });
 
-    const auto& snapshots = project.snapshots;
+    const auto& snapshots = project.getSnapshots();
     if (! snapshots.empty())
         menu.addSeparator();
     juce::PopupMenu removeSnapshots;
@@ -115,7 +115,7 @@ juce::PopupMenu PresetMenus::buildSnapshotMenu()
     }
     menu.addSeparator();
 
-    add (menu, TRANS ("Annulla l'ultimo richiamo"), project.recallUndoValid, [] (PresetMenus& m) {
+    add (menu, TRANS ("Annulla l'ultimo richiamo"), project.canUndoSnapshotRecall(), [] (PresetMenus& m) {
         m.project.undoSnapshotRecall();
         m.repaintViews();
     });
@@ -127,7 +127,7 @@ juce::PopupMenu PresetMenus::buildSnapshotMenu()
 juce::PopupMenu PresetMenus::buildPresetMenu()
 {
     juce::PopupMenu menu;
-    const int current = project.currentTrack;
+    const int current = project.selection().currentTrack;
     add (menu, TRANS ("Salva la traccia selezionata come preset..."), project.findTrack (current) != nullptr,
          [current] (PresetMenus& m) { m.saveTrackPreset (current); });
 
@@ -160,8 +160,8 @@ void PresetMenus::saveTrackPreset (int trackId)
 
 void PresetMenus::applyTrackPreset (const juce::File& file)
 {
-    const auto targets = project.isTrackSelected (project.currentTrack) ? project.selectedTrackIds()
-                                                                        : std::vector<int> { project.currentTrack };
+    const auto targets = project.isTrackSelected (project.selection().currentTrack) ? project.selectedTrackIds()
+                                                                        : std::vector<int> { project.selection().currentTrack };
 
     // A preset may be tens of megabytes of JSON, which takes seconds to parse: read on a job
     // behind the job overlay so that the window goes on meanwhile.

@@ -42,7 +42,7 @@ ProcessingActions::~ProcessingActions() = default;
 //==============================================================================
 void ProcessingActions::autoDuckDialog()
 {
-    const bool dialogue = std::any_of (project.session.tracks.begin(), project.session.tracks.end(), [] (const Track& t) {
+    const bool dialogue = std::any_of (project.session().tracks.begin(), project.session().tracks.end(), [] (const Track& t) {
         return t.live->trackType.load() == roleDialogue && ! t.clips.empty();
     });
     if (! dialogue)
@@ -67,7 +67,7 @@ void ProcessingActions::autoDuckDialog()
         if (weak == nullptr)
             return;
         auto& self = *weak;
-        const auto count = self.project.writeDucking (duckingParams (values), self.project.currentTrack);
+        const auto count = self.project.writeDucking (duckingParams (values), self.project.selection().currentTrack);
         self.ui.repaintTimeline();
         if (count <= 0)
         {
@@ -162,15 +162,15 @@ void ProcessingActions::startLevelling (std::vector<int> trackIds, const level::
         return;
 
     level::Request request;
-    project.session.cloneForRender (request.session);
+    project.session().cloneForRender (request.session);
     request.trackIds = std::move (trackIds);
-    request.sampleRate = project.sampleRate;
-    request.length = project.contentEndSample() + (juce::int64) std::llround (project.sampleRate * 0.5);
+    request.sampleRate = project.getSampleRate();
+    request.length = project.contentEndSample() + (juce::int64) std::llround (project.getSampleRate() * 0.5);
     request.params = params;
-    if (project.exportIn >= 0 && project.exportIn < project.exportOut)
+    if (project.settings().exportIn >= 0 && project.settings().exportIn < project.settings().exportOut)
     {
-        request.rangeStart = project.exportIn;
-        request.rangeEnd = project.exportOut;
+        request.rangeStart = project.settings().exportIn;
+        request.rangeEnd = project.settings().exportOut;
     }
 
     const auto from = request.rangeStart, to = request.rangeEnd;
@@ -204,7 +204,7 @@ void ProcessingActions::finishLevelling (const level::Outcome& outcome, juce::in
 //==============================================================================
 bool ProcessingActions::separatedDialogueSelected() const
 {
-    for (auto id : project.selectedClips)
+    for (auto id : project.selection().clips)
         if (const auto* clip = project.findClip (id); clip != nullptr && isSeparatedDialogue (*clip))
             return true;
     return false;
@@ -216,7 +216,7 @@ void ProcessingActions::splitVoicesDialog()
         return;
 
     std::vector<VoiceItem> items;
-    for (auto id : project.selectedClips)
+    for (auto id : project.selection().clips)
     {
         const auto* clip = project.findClip (id);
         if (readable (clip) && ! clip->muted && isSeparatedDialogue (*clip))
@@ -250,7 +250,7 @@ void ProcessingActions::startVoices (std::vector<VoiceItem> items, bool muteOrig
         return;
 
     voiceJob = makeVoiceJob (
-        std::move (items), project.sampleRate,
+        std::move (items), project.getSampleRate(),
         [weak = Weak (this), muteOriginals] (std::vector<Project::VoiceSet> sets, bool cancelled) {
             juce::MessageManager::callAsync ([weak, sets = std::move (sets), cancelled, muteOriginals] {
                 if (weak != nullptr)
@@ -294,16 +294,16 @@ void ProcessingActions::separateStemsDialog()
         return;
 
     stems::Request request;
-    request.sampleRate = project.sampleRate;
+    request.sampleRate = project.getSampleRate();
     double seconds = 0.0;
-    for (auto id : project.selectedClips)
+    for (auto id : project.selection().clips)
     {
         const auto* clip = project.findClip (id);
         if (! readable (clip))
             continue;
         const auto name = clip->name.isNotEmpty() ? clip->name : clip->asset->name;
         request.clips.push_back ({ clip->id, name, clip->asset, clip->offset, usableLength (*clip) });
-        seconds += (double) usableLength (*clip) / project.sampleRate;
+        seconds += (double) usableLength (*clip) / project.getSampleRate();
     }
     if (request.clips.empty())
     {

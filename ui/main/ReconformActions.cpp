@@ -25,8 +25,8 @@ juce::String ReconformActions::reconform (const juce::File& oldEdl, const juce::
 void ReconformActions::reconformInBackground (const juce::File& oldEdl, const juce::File& newEdl, bool addMarkers,
                                               bool saveVersionFirst, bool apply, std::function<void (const juce::String&)> done)
 {
-    const auto format = project.tcFormat;
-    const auto start = project.tcStart;
+    const auto format = project.settings().tcFormat;
+    const auto start = project.settings().tcStart;
     jobs.launch ([weak = juce::WeakReference<ReconformActions> (this), oldEdl, newEdl, format, start, addMarkers, saveVersionFirst,
                   apply, done = std::move (done)] (const JobStamp&) -> JobLauncher::Completion {
         auto prepared = std::make_shared<reconform::Prepared> (reconform::prepare (oldEdl, newEdl, format, start));
@@ -34,7 +34,7 @@ void ReconformActions::reconformInBackground (const juce::File& oldEdl, const ju
             if (weak == nullptr)
                 return;
             // The bounds were checked against the time-code start of the launch.
-            const auto text = weak->project.tcStart == start && weak->project.tcFormat == format
+            const auto text = weak->project.settings().tcStart == start && weak->project.settings().tcFormat == format
                                   ? reconform::finish (weak->project, *prepared, addMarkers, saveVersionFirst, apply)
                                   : reconform::run (weak->project, oldEdl, newEdl, addMarkers, saveVersionFirst, apply);
             weak->repaintAfter (apply);
@@ -62,7 +62,7 @@ void ReconformActions::reconformDialog()
         else
             done ({});
     };
-    auto panel = std::make_unique<ReconformPanel> (std::move (run), project.currentFile != juce::File());
+    auto panel = std::make_unique<ReconformPanel> (std::move (run), project.file() != juce::File());
     panel->setSize (620, 520);
     ui.launchDialog (std::move (panel), TRANS ("ReConform: nuovo montaggio"), true);
 }

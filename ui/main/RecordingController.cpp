@@ -70,12 +70,12 @@ void RecordingController::recordCue (int cueId)
     }
 
     int targetId = -1;
-    if (project.findTrack (project.adrTargetTrack) != nullptr)
-        targetId = project.adrTargetTrack;
+    if (project.findTrack (project.selection().adrTargetTrack) != nullptr)
+        targetId = project.selection().adrTargetTrack;
     else if (const int byCharacter = project.trackForCharacter (*cue); byCharacter >= 0)
         targetId = byCharacter;
     else
-        targetId = project.currentTrack;
+        targetId = project.selection().currentTrack;
 
     const auto* target = project.findTrack (targetId);
     if (target == nullptr)
@@ -90,14 +90,14 @@ void RecordingController::recordCue (int cueId)
         return;
     }
 
-    for (auto& track : project.session.tracks)
+    for (auto& track : project.session().tracks)
         engine.setArmed (*track.live, track.id == targetId);
     project.markModified();
 
-    const double sr = project.sampleRate;
-    const auto preRollStart = juce::jmax ((juce::int64) 0, cue->in - secondsToSamples (project.adrPreRoll, sr));
+    const double sr = project.getSampleRate();
+    const auto preRollStart = juce::jmax ((juce::int64) 0, cue->in - secondsToSamples (project.settings().adrPreRoll, sr));
     const auto latency = engine.recordLatencySamples();
-    const auto beeps = beepPositions (cue->in, preRollStart, project.adrBeeps, sr);
+    const auto beeps = beepPositions (cue->in, preRollStart, project.settings().adrBeeps, sr);
     ui.showVideoPane();
 
     const std::vector<AudioEngine::RecordTarget> targets {
@@ -117,7 +117,7 @@ void RecordingController::recordCue (int cueId)
     engine.recording.setPunch (juce::jmax ((juce::int64) 0, cue->in - halfSecond), cue->out + latency + halfSecond);
     placeBeeps (engine, beeps);
     recordingCueId = cueId;
-    stopPoint = engine.recording.punchOut() + secondsToSamples (project.adrPostRoll, sr);
+    stopPoint = engine.recording.punchOut() + secondsToSamples (project.settings().adrPostRoll, sr);
     engine.listening.muteTakes (true);
     project.setCurrentCue (cueId);
     ui.recordingChanged();
@@ -129,7 +129,7 @@ void RecordingController::startRecording()
     if (engine.recording.isRecording())
         return;
 
-    const auto& tracks = project.session.tracks;
+    const auto& tracks = project.session().tracks;
     if (std::none_of (tracks.begin(), tracks.end(), [] (const Track& t) { return t.live->armed.load(); }))
         toggleArmCurrentTrack();
 
@@ -141,17 +141,17 @@ void RecordingController::startRecording()
 
     const auto stamp = timeStamp();
     std::vector<AudioEngine::RecordTarget> targets;
-    for (const auto& track : project.session.tracks)
+    for (const auto& track : project.session().tracks)
         if (track.live->armed.load())
             targets.push_back ({ track.id, takeRecordingFile (project, 0, track.name, stamp), track.live->inputMode.load() });
 
-    const double sr = project.sampleRate;
+    const double sr = project.getSampleRate();
     const auto pos = currentPosition (engine);
-    const auto head = juce::jmax ((juce::int64) 0, pos - secondsToSamples (project.adrPreRoll, sr));
+    const auto head = juce::jmax ((juce::int64) 0, pos - secondsToSamples (project.settings().adrPreRoll, sr));
 
-    if (project.recPreRoll && head < pos)
+    if (project.settings().recPreRoll && head < pos)
     {
-        const auto beeps = beepPositions (pos, head, project.adrBeeps, sr);
+        const auto beeps = beepPositions (pos, head, project.settings().adrBeeps, sr);
         ui.showVideoPane();
         engine.transport.locate (head);
         if (const auto error = engine.startRecording (targets); error.isNotEmpty())
@@ -162,7 +162,7 @@ void RecordingController::startRecording()
         }
         engine.recording.setPunch (pos, std::numeric_limits<juce::int64>::max());
         placeBeeps (engine, beeps);
-        ui.showCountdown ((double) pos / sr, project.adrBeeps > 0 ? project.adrBeeps : 3);
+        ui.showCountdown ((double) pos / sr, project.settings().adrBeeps > 0 ? project.settings().adrBeeps : 3);
         engine.transport.play();
         ui.recordingChanged();
         return;
@@ -204,7 +204,7 @@ bool RecordingController::shouldEnd (juce::int64 position, bool playing) const
 //==============================================================================
 void RecordingController::toggleArmCurrentTrack()
 {
-    if (auto* track = project.findTrack (project.currentTrack))
+    if (auto* track = project.findTrack (project.selection().currentTrack))
         toggleArm (*track);
 }
 
@@ -219,7 +219,7 @@ void RecordingController::toggleArm (Track& track)
 
 void RecordingController::setInputMonitoring (bool on)
 {
-    for (auto& track : project.session.tracks)
+    for (auto& track : project.session().tracks)
         if (track.live->armed.load())
             engine.setMonitored (*track.live, on);
     if (on)
@@ -242,12 +242,12 @@ void RecordingController::handOver (std::vector<RecordedTake> takes, int cueId, 
     // The name is taken now: the cue may be gone by the time the takes are placed.
     juce::String pattern;
     if (const auto* cue = cueId != 0 ? project.findCue (cueId) : nullptr)
-        pattern = takeFileName (project.adrNaming, *cue, takeSessionName (project));
+        pattern = takeFileName (project.settings().adrNaming, *cue, takeSessionName (project));
 
     HandOver handOver;
     for (const auto& take : takes)
         handOver.items.push_back ({ take.trackId, take.file, take.firstSample, take.latency, cueId, pattern });
-    handOver.generation = project.generation;
+    handOver.generation = project.getGeneration();
     handOver.rate = engine.recording.rate();
     handOver.bits = engine.recording.bits();
     handOver.droppedWrites = droppedWrites;
@@ -276,7 +276,7 @@ void RecordingController::placeNext()
     };
 
     // Recorded in a session that has since been replaced: placed nowhere, and said where.
-    if (project.generation != next.generation)
+    if (project.getGeneration() != next.generation)
     {
         juce::StringArray errors;
         for (const auto& item : next.items)

@@ -41,14 +41,14 @@ void RelinkActions::startRelinkJob (const juce::File& folder)
     if (folder == juce::File())
         return;
 
-    const auto videoName = project.session.video == nullptr && project.missingVideoPath.isNotEmpty()
-                               ? juce::File (project.missingVideoPath).getFileName()
+    const auto videoName = project.session().video == nullptr && project.getMissingVideoPath().isNotEmpty()
+                               ? juce::File (project.getMissingVideoPath()).getFileName()
                                : juce::String();
     auto copy = std::make_shared<Session>();
-    project.session.cloneForRender (*copy);
+    project.session().cloneForRender (*copy);
 
     job.reset();
-    job = makeRelinkJob (project.formatManager, std::move (copy), folder, project.sampleRate, videoName,
+    job = makeRelinkJob (project.getFormatManager(), std::move (copy), folder, project.getSampleRate(), videoName,
                                        [weak = Weak (this)] (relink::Result result) {
                                            if (weak != nullptr)
                                                weak->onRelinkDone (std::move (result));

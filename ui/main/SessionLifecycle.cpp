@@ -60,11 +60,11 @@ SessionLifecycle::~SessionLifecycle() = default;
 
 bool SessionLifecycle::sessionIsEmpty() const
 {
-    const auto& s = project.session;
+    const auto& s = project.session();
     for (const auto& track : s.tracks)
         if (! track.clips.empty() || ! track.versions.empty())
             return false;
-    return s.adrCues.empty() && s.markers.empty() && s.video == nullptr && project.notes.isEmpty();
+    return s.adrCues.empty() && s.markers.empty() && s.video == nullptr && project.settings().notes.isEmpty();
 }
 
 //==============================================================================
@@ -89,7 +89,7 @@ void SessionLifecycle::confirmDiscard (std::function<void()> then)
         return;
     }
 
-    if (! project.modified || sessionIsEmpty())
+    if (! project.isModified() || sessionIsEmpty())
     {
         then();
         return;
@@ -113,16 +113,16 @@ void SessionLifecycle::confirmDiscard (std::function<void()> then)
             return;
 
         auto& p = weak->project;
-        if (p.currentFile != juce::File())
+        if (p.file() != juce::File())
         {
-            p.saveToFolder (p.currentFile.getParentDirectory(), [weak, then] (juce::String error) {
+            p.saveToFolder (p.file().getParentDirectory(), [weak, then] (juce::String error) {
                 if (weak == nullptr)
                     return;
                 if (error.isNotEmpty())
                     weak->ui.warn (error);
                 else
                     then();
-            }, p.currentFile.getFileNameWithoutExtension());
+            }, p.file().getFileNameWithoutExtension());
             return;
         }
 
@@ -229,7 +229,7 @@ void SessionLifecycle::openFile (const juce::File& file)
 
 void SessionLifecycle::saveCurrent()
 {
-    const auto file = project.currentFile;
+    const auto file = project.file();
     if (file == juce::File())
     {
         saveAs();
@@ -244,7 +244,7 @@ void SessionLifecycle::saveCurrent()
 
 void SessionLifecycle::saveAs()
 {
-    ui.chooseFiles (saveRequest (project.currentFile), [weak = Weak (this)] (const juce::Array<juce::File>& files) {
+    ui.chooseFiles (saveRequest (project.file()), [weak = Weak (this)] (const juce::Array<juce::File>& files) {
         if (weak == nullptr || files.isEmpty())
             return;
         weak->saveUnder (files.getFirst(), [weak] (const juce::File& saved) {
@@ -312,7 +312,7 @@ void SessionLifecycle::restoreAutosave()
 {
     const auto copy = autosaveFile();
     const auto path = readRecoveryText (autosaveInfoFile()).trim();
-    const auto before = project.generation;
+    const auto before = project.getGeneration();
 
     project.loadSession (copy, [weak = Weak (this), copy, path, before] (juce::String error) {
         if (weak == nullptr)
@@ -321,7 +321,7 @@ void SessionLifecycle::restoreAutosave()
         // A copy that did not load leaves the session as it was: naming it after the
         // user's file would let the next "Salva" overwrite that file with it.
         auto& p = weak->project;
-        const bool loaded = p.generation != before && p.currentFile == copy;
+        const bool loaded = p.getGeneration() != before && p.file() == copy;
         if (loaded)
         {
             p.markRestoredFrom (restoredSessionFile (path));
@@ -347,7 +347,7 @@ void SessionLifecycle::restoreAutosave()
 
 void SessionLifecycle::autosave()
 {
-    if (snapshotOnly || ! project.modified || project.pendingJobs.load() > 0 || engine.recording.isRecording())
+    if (snapshotOnly || ! project.isModified() || project.getPendingJobs() > 0 || engine.recording.isRecording())
         return;
 
     autosaver.write (autosaveFile(), autosaveInfoFile());

@@ -126,7 +126,7 @@ bool Snapshots::mainSeries (CommandContext& main, const juce::File& folder)
     main.window.placeStrip (rememberedPos);
 
     auto& project = main.project;
-    while (project.session.tracks.size() < 4)
+    while (project.session().tracks.size() < 4)
         project.addTrack();
 
     const int rememberedPreset = main.window.getLayoutPreset();
@@ -161,8 +161,8 @@ void Snapshots::demo (CommandContext& main, const juce::File& folder, const juce
     values.tcFormat = 1;   // 24 fps
     values.tcStart = 3600.0;
     project.setSettings (values);
-    if (! project.session.tracks.empty())
-        project.renameTrack (project.session.tracks.front().id, TRANS ("Guida"));
+    if (! project.session().tracks.empty())
+        project.renameTrack (project.session().tracks.front().id, TRANS ("Guida"));
 
     juce::StringArray messages;
     adr::ImportResult parsed;
@@ -172,9 +172,9 @@ void Snapshots::demo (CommandContext& main, const juce::File& folder, const juce
         quitProgram (true);
         return;
     }
-    project.setCues (adr::toCues (parsed, project, project.sampleRate, 4.0, messages), true);
-    project.addMarker ((juce::int64) (project.sampleRate * 7.0), "Scena 2");
-    project.addMarker ((juce::int64) (project.sampleRate * 21.0), "Scena 3");
+    project.setCues (adr::toCues (parsed, project, project.getSampleRate(), 4.0, messages), true);
+    project.addMarker ((juce::int64) (project.getSampleRate() * 7.0), "Scena 2");
+    project.addMarker ((juce::int64) (project.getSampleRate() * 21.0), "Scena 3");
 
     int merged = 0;
     const auto found = takes::scanFolder (main.formatManager, takesFolder, merged, 4);
@@ -190,14 +190,14 @@ namespace
 void demoSteps (Safe safe, const juce::File& folder, std::shared_ptr<bool> failed)
 {
     auto& project = safe->project;
-    if (const auto& cues = project.session.adrCues; cues.size() > 1 && project.countTakes (cues[1].id) > 0)
+    if (const auto& cues = project.session().adrCues; cues.size() > 1 && project.countTakes (cues[1].id) > 0)
         project.setCuesDone ({ cues[1].id }, true);
     const auto themeId = theme::currentThemeId();
 
     later (stepDelayMs, safe, [safe, folder, failed, themeId] (CommandContext& main) {
         main.project.setCurrentCue (0);
         main.timeline.zoomToFit();
-        main.engine.transport.locate ((juce::int64) (main.project.sampleRate * 28.0));
+        main.engine.transport.locate ((juce::int64) (main.project.getSampleRate() * 28.0));
         main.window.component().repaint();
 
         later (stepDelayMs, safe, [safe, folder, failed, themeId] (CommandContext& m) {
@@ -212,7 +212,7 @@ void demoSteps (Safe safe, const juce::File& folder, std::shared_ptr<bool> faile
             }
             timeline.setTool (Tool::select);
             timeline.showDemoState (0);
-            if (const auto& cues = m.project.session.adrCues; ! cues.empty())
+            if (const auto& cues = m.project.session().adrCues; ! cues.empty())
                 m.adr.goToCue (cues.front().id);
 
             later (stepDelayMs, safe, [safe, folder, failed, themeId] (CommandContext& m2) {
@@ -253,7 +253,7 @@ void Snapshots::windows (CommandContext& main, const juce::File& folder, std::sh
         failed = std::make_shared<bool> (false);
 
     auto& project = main.project;
-    const auto& tracks = project.session.tracks;
+    const auto& tracks = project.session().tracks;
     const int trackId = tracks.size() > 1 ? tracks[1].id : tracks.empty() ? 0 : tracks[0].id;
     const juce::int64 clipId = tracks.size() > 1 && ! tracks[1].clips.empty() ? tracks[1].clips.front().id : 0;
 
@@ -275,7 +275,7 @@ void Snapshots::windows (CommandContext& main, const juce::File& folder, std::sh
     steps->push_back ([safe] {
         if (safe == nullptr)
             return;
-        if (const auto& cues = safe->project.session.adrCues; ! cues.empty())
+        if (const auto& cues = safe->project.session().adrCues; ! cues.empty())
             safe->adr.goToCue (cues.front().id);
         safe->window.showAdrWindow();
     });
@@ -354,7 +354,7 @@ bool Snapshots::dumpTexts (CommandContext& main, const juce::File& file)
                           CommandIds::toggleDirectorMix, CommandIds::toggleMediaPool })
         commands.invokeDirectly (id, false);
 
-    if (const auto& tracks = main.project.session.tracks; ! tracks.empty() && ! tracks.front().clips.empty())
+    if (const auto& tracks = main.project.session().tracks; ! tracks.empty() && ! tracks.front().clips.empty())
         main.window.openSampleEditor (tracks.front().clips.front().id);
 
     UiTextDump dump;

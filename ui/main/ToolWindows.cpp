@@ -26,7 +26,7 @@ public:
         editor.setReturnKeyStartsNewLine (true);
         editor.setFont (juce::Font (14.0f));
         editor.setColour (juce::TextEditor::backgroundColourId, theme::colourTable.bg);
-        editor.setText (project.notes, false);
+        editor.setText (project.settings().notes, false);
         editor.onTextChange = [this] { keepNotes(); };
         editor.onFocusLost = [this] {
             keepNotes();

@@ -96,11 +96,11 @@ void TransportController::toggleLoop()
 void TransportController::loopFromSelection()
 {
     juce::int64 start = std::numeric_limits<juce::int64>::max(), end = 0, sessionEnd = 0;
-    for (const auto& track : project.session.tracks)
+    for (const auto& track : project.session().tracks)
         for (const auto& clip : track.clips)
         {
             sessionEnd = juce::jmax (sessionEnd, clip.start + clip.length);
-            if (project.selectedClips.count (clip.id) != 0)
+            if (project.selection().clips.count (clip.id) != 0)
             {
                 start = juce::jmin (start, clip.start);
                 end = juce::jmax (end, clip.start + clip.length);
@@ -125,7 +125,7 @@ bool TransportController::auditionOver (juce::int64 position, bool playing) cons
 
 void TransportController::startAudition (juce::int64 clipId, juce::int64 from, juce::int64 to)
 {
-    const auto rate = project.sampleRate;
+    const auto rate = project.getSampleRate();
     engine.transport.stop();
     engine.listening.audition (clipId);
     auditionEnd = to + samplesOf (0.3, rate);
@@ -144,7 +144,7 @@ void TransportController::listenTake (int cueId, int take)
 
     // The last match in track order wins.
     const Clip* found = nullptr;
-    for (auto& track : project.session.tracks)
+    for (auto& track : project.session().tracks)
         for (auto& clip : track.clips)
             if (clip.cueId == cueId && clip.takeNo == take)
                 found = &clip;

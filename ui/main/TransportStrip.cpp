@@ -149,7 +149,7 @@ void TransportStrip::mouseDown (const juce::MouseEvent& event)
 //==============================================================================
 juce::String TransportStrip::markerCountCaption() const
 {
-    const auto count = project.session.markers.size();
+    const auto count = project.session().markers.size();
     return count > 0 ? TRANS ("di ") + juce::String ((int) count) : TRANS ("nessuno");
 }
 
@@ -157,7 +157,7 @@ const std::vector<juce::int64>& TransportStrip::markerPositions() const
 {
     // Compared with the list last sorted rather than by a revision: markers may be set
     // without an edit (a drag under way moves them in place).
-    const auto& markers = project.session.markers;
+    const auto& markers = project.session().markers;
     const bool same = std::equal (markers.begin(), markers.end(), seenPositions.begin(), seenPositions.end(),
                                   [] (const Marker& m, juce::int64 pos) { return m.pos == pos; });
     if (! same)
@@ -177,7 +177,7 @@ void TransportStrip::updateFields (bool repaintStrip)
     const auto position = currentPosition (engine);
 
     if (! timecodeEntry.hasKeyboardFocus (true))
-        timecodeEntry.setText (secondsToTimecode ((double) position / project.sampleRate + project.tcStart, project.timecodeFormat()),
+        timecodeEntry.setText (secondsToTimecode ((double) position / project.getSampleRate() + project.settings().tcStart, project.timecodeFormat()),
                                juce::dontSendNotification);
 
     if (! markerEntry.hasKeyboardFocus (true))
@@ -228,8 +228,8 @@ void TransportStrip::timecodeEntered()
         return;
     }
 
-    const double seconds = juce::jmax (0.0, (double) frames / format.fps - project.tcStart);
-    engine.transport.locate ((juce::int64) std::llround (seconds * project.sampleRate));
+    const double seconds = juce::jmax (0.0, (double) frames / format.fps - project.settings().tcStart);
+    engine.transport.locate ((juce::int64) std::llround (seconds * project.getSampleRate()));
     located();
 }
 

@@ -22,7 +22,7 @@ VersionActions::~VersionActions() = default;
 
 void VersionActions::saveVersionDialog()
 {
-    if (project.currentFile == juce::File())
+    if (project.file() == juce::File())
     {
         ui.warn (TRANS ("Salva prima la sessione: le versioni stanno in una cartella accanto al file."));
         return;
@@ -54,7 +54,7 @@ void VersionActions::saveWithNote (const juce::String& note)
 
 void VersionActions::versionsDialog()
 {
-    const auto sessionFile = project.currentFile;
+    const auto sessionFile = project.file();
     if (sessionFile == juce::File())
     {
         ui.warn (TRANS ("Salva prima la sessione."));

@@ -25,7 +25,7 @@ VideoCutActions::~VideoCutActions() = default;
 
 void VideoCutActions::detectVideoCuts()
 {
-    auto video = project.session.video;
+    auto video = project.session().video;
     if (video == nullptr)
     {
         ui.warn (TRANS ("Importa prima un video."));
@@ -81,7 +81,7 @@ void VideoCutActions::finish (const std::shared_ptr<VideoAsset>& video, bool ok,
     }
 
     // The offset is read now: the user may have moved the picture while the job ran.
-    project.addMarkers (cutMarkers (cuts, video->offset.load(), project.sampleRate), cutColour);
+    project.addMarkers (cutMarkers (cuts, video->offset.load(), project.getSampleRate()), cutColour);
     ui.tell (juce::MessageBoxIconType::InfoIcon, TRANS ("Tagli del video"),
              TRANS ("Ho aggiunto ")
                  + counted ((int) cuts.size(),

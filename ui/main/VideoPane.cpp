@@ -51,7 +51,7 @@ void VideoPane::setUp()
 
 void VideoPane::layout (juce::Rectangle<int>& area)
 {
-    const bool hasVideo = project.session.video != nullptr;
+    const bool hasVideo = project.session().video != nullptr;
     if (window.isOpen())
     {
         // Detached: the viewer lives in its window, shown while the video is wanted.
@@ -73,16 +73,16 @@ void VideoPane::layout (juce::Rectangle<int>& area)
 
 int VideoPane::leastDockedHeight() const
 {
-    if (window.isOpen() || ! videoShown || project.session.video == nullptr)
+    if (window.isOpen() || ! videoShown || project.session().video == nullptr)
         return 0;
     return viewer.leastHeight();
 }
 
 void VideoPane::showSessionVideo()
 {
-    if (project.session.video != shown)
+    if (project.session().video != shown)
     {
-        shown = project.session.video;
+        shown = project.session().video;
         viewer.setVideo (shown);
         if (shown == nullptr && window.isOpen())
             setDetached (false);
@@ -93,7 +93,7 @@ void VideoPane::showSessionVideo()
 
 void VideoPane::showPane()
 {
-    if (project.session.video == nullptr || videoShown)
+    if (project.session().video == nullptr || videoShown)
         return;
     setShown (true);
 }
@@ -134,7 +134,7 @@ void VideoPane::setDetached (bool detach)
 
 void VideoPane::toggleFullScreen()
 {
-    if (project.session.video == nullptr)
+    if (project.session().video == nullptr)
         return;
     if (! window.isOpen())
         setDetached (true);
@@ -147,21 +147,21 @@ void VideoPane::updateTime()
     auto position = (double) currentPosition (engine);
     if (playing)
         position -= (double) engine.outputLatency();
-    viewer.setTime (position / project.sampleRate, playing);
+    viewer.setTime (position / project.getSampleRate(), playing);
 }
 
 //==============================================================================
 int VideoPane::cueAtPlayhead() const
 {
     const auto now = currentPosition (engine) - engine.outputLatency();
-    const int beeps = project.adrBeeps > 0 ? project.adrBeeps : 3;
-    return cueAtPosition (project.session.adrCues, now, (juce::int64) (beeps * project.sampleRate));
+    const int beeps = project.settings().adrBeeps > 0 ? project.settings().adrBeeps : 3;
+    return cueAtPosition (project.session().adrCues, now, (juce::int64) (beeps * project.getSampleRate()));
 }
 
 void VideoPane::updateCueOverlay (int recordingCueId)
 {
     const bool followPlayhead = engine.transport.isPlaying() && recordingCueId == 0 && engine.listening.auditionedClip() == 0;
-    const int cueId = followPlayhead ? cueAtPlayhead() : project.currentCue;
+    const int cueId = followPlayhead ? cueAtPlayhead() : project.selection().currentCue;
     const auto values = cueOverlayFor (project, cueId, recordingCueId);
     const auto signature = values.signature();
     if (signature == overlaySignature)

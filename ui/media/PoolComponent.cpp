@@ -215,12 +215,12 @@ std::shared_ptr<Asset> PoolComponent::convertTo24Bit (juce::AudioFormatManager& 
 //==============================================================================
 void PoolComponent::refresh()
 {
-    entries = scanSession (project.session);
+    entries = scanSession (project.session());
     double seconds = 0.0;
     int missing = 0;
     for (const auto& e : entries)
     {
-        seconds += (double) e.asset->getLength() / project.sampleRate;
+        seconds += (double) e.asset->getLength() / project.getSampleRate();
         missing += e.asset->missing ? 1 : 0;
     }
     summary.setText (juce::String ((int) entries.size()) + TRANS (" file, ") + juce::String (seconds / 60.0, 1)
@@ -277,7 +277,7 @@ void PoolComponent::convertSelected()
     {
         const auto folder = mediaFolder != nullptr ? mediaFolder() : juce::File();
         juce::String error;
-        auto converted = convertTo24Bit (project.formatManager, *e.asset, project.sampleRate, folder, error, project.cacheFolder());
+        auto converted = convertTo24Bit (project.getFormatManager(), *e.asset, project.getSampleRate(), folder, error, project.cacheFolder());
         if (converted == nullptr)
         {
             errors.add (error);
@@ -296,7 +296,7 @@ void PoolComponent::convertSelected()
 void PoolComponent::offerUnusedFiles()
 {
     const auto folder = mediaFolder != nullptr ? mediaFolder() : juce::File();
-    const auto unused = findUnusedFiles (project.session, folder);
+    const auto unused = findUnusedFiles (project.session(), folder);
     if (unused.isEmpty())
     {
         if (status != nullptr)
@@ -358,7 +358,7 @@ juce::String PoolComponent::cellText (int row, int column) const
     {
         case nameColumn: return a.name;
         case clipsColumn: return juce::String (e.clipCount);
-        case durationColumn: return formatDuration (a.getLength(), project.sampleRate);
+        case durationColumn: return formatDuration (a.getLength(), project.getSampleRate());
         case channelsColumn: return juce::String (a.missing ? a.channels : a.buffer.getNumChannels());
         case stateColumn: return a.missing ? TRANS ("MANCANTE") : ! hasFile (a) ? TRANS ("in memoria") : juce::String ("ok");
         case pathColumn: return a.file.getFullPathName();

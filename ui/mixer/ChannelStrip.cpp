@@ -376,7 +376,7 @@ void ChannelStrip::updateInserts()
 {
     const auto chain = currentChain();
 
-    const double rate = project.session.sampleRate;
+    const double rate = project.session().sampleRate;
     for (size_t i = 0; i < insertButtons.size(); ++i)
     {
         auto& button = insertButtons[i];

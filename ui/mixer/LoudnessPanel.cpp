@@ -43,7 +43,7 @@ LoudnessPanel::LoudnessPanel (Project& projectIn, Loudness::Meter& meterIn)
     const auto& targets = loudnessTargets();
     for (int i = 0; i < (int) targets.size(); ++i)
         targetBox.addItem (juce::translate (juce::String::fromUTF8 (targets[(size_t) i].name)), i + 1);
-    targetBox.setSelectedId (project.loudnessStandard + 1, juce::dontSendNotification);
+    targetBox.setSelectedId (project.settings().loudnessStandard + 1, juce::dontSendNotification);
     targetBox.onChange = [this] {
         auto settings = project.settings();
         settings.loudnessStandard = targetBox.getSelectedId() - 1;
@@ -85,8 +85,8 @@ void LoudnessPanel::restartMeasurement()
 
 void LoudnessPanel::timerCallback()
 {
-    if (targetBox.getSelectedId() != project.loudnessStandard + 1)
-        targetBox.setSelectedId (project.loudnessStandard + 1, juce::dontSendNotification);
+    if (targetBox.getSelectedId() != project.settings().loudnessStandard + 1)
+        targetBox.setSelectedId (project.settings().loudnessStandard + 1, juce::dontSendNotification);
 
     const float tp = meter.truePeak.load();
     const float truePeakDb = tp > 0.0f ? juce::jmax (-100.0f, 20.0f * std::log10 (tp)) : -100.0f;
@@ -106,10 +106,10 @@ void LoudnessPanel::timerCallback()
 //==============================================================================
 const LoudnessTarget* LoudnessPanel::target() const
 {
-    if (project.loudnessStandard < 1)
+    if (project.settings().loudnessStandard < 1)
         return nullptr;
     const auto& targets = loudnessTargets();
-    return &targets[(size_t) juce::jlimit (0, (int) targets.size() - 1, project.loudnessStandard)];
+    return &targets[(size_t) juce::jlimit (0, (int) targets.size() - 1, project.settings().loudnessStandard)];
 }
 
 juce::Colour LoudnessPanel::integratedColour() const

@@ -93,7 +93,7 @@ void MixerView::createMasterStrip()
 {
     if (masterStrip != nullptr)
         removeChildComponent (masterStrip.get());
-    masterStrip = std::make_unique<ChannelStrip> (project, host, insertWindows, project.session.master, -1, true, false);
+    masterStrip = std::make_unique<ChannelStrip> (project, host, insertWindows, project.session().master, -1, true, false);
     addAndMakeVisible (*masterStrip);
 }
 
@@ -102,7 +102,7 @@ void MixerView::createReturnStrip (int index)
     auto& slot = returnStrips[(size_t) index];
     if (slot != nullptr)
         removeChildComponent (slot.get());
-    slot = std::make_unique<ChannelStrip> (project, host, insertWindows, project.session.aux[(size_t) index], -2 - index, false, true);
+    slot = std::make_unique<ChannelStrip> (project, host, insertWindows, project.session().aux[(size_t) index], -2 - index, false, true);
     slot->setHeader (index == 0 ? "FX A" : "FX B", returnColour, false);
     addAndMakeVisible (*slot);
 }
@@ -112,7 +112,7 @@ void MixerView::createBusStrip (int index)
     auto& slot = busStrips[(size_t) index];
     if (slot != nullptr)
         content.removeChildComponent (slot.get());
-    slot = std::make_unique<ChannelStrip> (project, host, insertWindows, project.session.groups[(size_t) index], -10 - index, false, true);
+    slot = std::make_unique<ChannelStrip> (project, host, insertWindows, project.session().groups[(size_t) index], -10 - index, false, true);
     slot->setHeader (groupBusNames()[index], busColour, false);
     content.addAndMakeVisible (*slot);
 }
@@ -127,7 +127,7 @@ void MixerView::rebuild()
     for (auto& bus : busStrips)
         content.addAndMakeVisible (*bus);
 
-    for (const auto& track : project.session.tracks)
+    for (const auto& track : project.session().tracks)
     {
         auto strip = std::make_unique<ChannelStrip> (project, host, insertWindows, track.live, track.id, false, false);
         strip->setEqAction ([this, trackId = track.id] { openEq (trackId); });
@@ -139,11 +139,11 @@ void MixerView::rebuild()
 
 bool MixerView::isBusVisible (int index) const
 {
-    for (const auto& track : project.session.tracks)
+    for (const auto& track : project.session().tracks)
         if (track.live->outBus.load() == index + 1)
             return true;
 
-    const auto& bus = *project.session.groups[(size_t) index];
+    const auto& bus = *project.session().groups[(size_t) index];
     if (std::abs (bus.volumeDb.load()) > 0.01f || bus.mute.load() || bus.solo.load() || ! bus.pendingInserts.empty())
         return true;
 
@@ -163,7 +163,7 @@ int MixerView::busMask() const
 uint32_t MixerView::computeHiddenTracksHash() const
 {
     uint32_t h = 0;
-    const auto& tracks = project.session.tracks;
+    const auto& tracks = project.session().tracks;
     for (size_t i = 0; i < tracks.size(); ++i)
         if (tracks[i].hidden)
             h = h * 31u + (uint32_t) i + 1u;
@@ -172,7 +172,7 @@ uint32_t MixerView::computeHiddenTracksHash() const
 
 bool MixerView::tracksMatchStrips() const
 {
-    const auto& tracks = project.session.tracks;
+    const auto& tracks = project.session().tracks;
     if (tracks.size() != trackStrips.size())
         return false;
     for (size_t i = 0; i < tracks.size(); ++i)
@@ -220,7 +220,7 @@ void MixerView::resized()
     viewport.setBounds (0, 1, r, juce::jmax (0, h - 1));
     const int ch = juce::jmax (0, juce::jmax (0, h - 1) - viewport.getScrollBarThickness());
 
-    const auto& tracks = project.session.tracks;
+    const auto& tracks = project.session().tracks;
     const auto hidden = [&tracks] (size_t i) { return i < tracks.size() && tracks[i].hidden; };
     int n = 0;
     for (size_t i = 0; i < trackStrips.size(); ++i)
@@ -261,7 +261,7 @@ void MixerView::resized()
 //==============================================================================
 void MixerView::changeListenerCallback (juce::ChangeBroadcaster*)
 {
-    const auto& session = project.session;
+    const auto& session = project.session();
     const auto& tracks = session.tracks;
 
     if (! tracksMatchStrips())
@@ -311,7 +311,7 @@ void MixerView::changeListenerCallback (juce::ChangeBroadcaster*)
     {
         const auto& track = tracks[i];
         auto& strip = *trackStrips[i];
-        strip.setHeader (track.name, track.colour, track.id == project.currentTrack);
+        strip.setHeader (track.name, track.colour, track.id == project.selection().currentTrack);
         strip.setIcon (track.image, track.icon);
         strip.updateFromTrack();
     }
@@ -322,7 +322,7 @@ void MixerView::timerCallback()
     if (const auto* transport = project.transportView(); transport != nullptr && transport->isPlaying())
     {
         const auto position = transport->nextPosition();
-        const auto& tracks = project.session.tracks;
+        const auto& tracks = project.session().tracks;
         for (size_t i = 0; i < trackStrips.size() && i < tracks.size(); ++i)
         {
             const auto& track = tracks[i];

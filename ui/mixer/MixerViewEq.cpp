@@ -33,7 +33,7 @@ void MixerView::openEq (int trackId)
                 safe->closeEqWindows (live);
         });
     };
-    window->setContentOwned (new EqEditor (project, live, [&p = project] { return p.sampleRate; }), true);
+    window->setContentOwned (new EqEditor (project, live, [&p = project] { return p.getSampleRate(); }), true);
     window->centreAroundComponent (this, window->getWidth(), window->getHeight());
     window->setVisible (true);
     eqWindows.push_back ({ live, std::move (window) });

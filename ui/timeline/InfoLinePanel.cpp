@@ -63,14 +63,14 @@ InfoLinePanel::~InfoLinePanel()
 
 const Clip* InfoLinePanel::shownClip() const
 {
-    if (project.selectedClips.empty())
+    if (project.selection().clips.empty())
         return nullptr;
-    return project.findClip (*project.selectedClips.begin());
+    return project.findClip (*project.selection().clips.begin());
 }
 
 juce::String InfoLinePanel::fieldText (int field, const Clip& clip) const
 {
-    const auto rate = project.session.sampleRate;
+    const auto rate = project.session().sampleRate;
     switch (field)
     {
         case startTc:       return project.formatTimecode ((double) clip.start / rate);
@@ -108,7 +108,7 @@ void InfoLinePanel::fill (int forced)
     }
 
     auto heading = clip->asset != nullptr ? clip->asset->name : juce::String();
-    const auto selected = (int) project.selectedClips.size();
+    const auto selected = (int) project.selection().clips.size();
     if (selected >= 2)
         heading << "   (+" << counted (selected - 1, TRANS (" clip selezionato)"), TRANS (" clip selezionati)"));
     title.setText (heading, juce::dontSendNotification);
@@ -131,7 +131,7 @@ void InfoLinePanel::commit (int field)
         return;
 
     const auto id = clip->id;
-    const auto rate = project.session.sampleRate;
+    const auto rate = project.session().sampleRate;
     const auto text = field < numFields ? editors[(size_t) field].getText() : juce::String();
     // Leaving a field without changing it is no edit.
     if (field < numFields && text == fieldText (field, *clip))

@@ -67,7 +67,7 @@ bool GainField::keyPressed (const juce::KeyPress& key)
 
 //==============================================================================
 SampleEditor::SampleEditor (Project& p, AudioEngine& e, juce::int64 id, std::function<void (const juce::String&)> s)
-    : project (p), engine (e), clipId (id), generation (p.generation), status (std::move (s))
+    : project (p), engine (e), clipId (id), generation (p.getGeneration()), status (std::move (s))
 {
     setUpControls();
     project.addChangeListener (this);
@@ -82,7 +82,7 @@ SampleEditor::~SampleEditor()
 
 const Clip* SampleEditor::editedClip() const
 {
-    return project.generation == generation ? project.findClip (clipId) : nullptr;
+    return project.getGeneration() == generation ? project.findClip (clipId) : nullptr;
 }
 
 void SampleEditor::setUpControls()
@@ -411,7 +411,7 @@ void SampleEditor::resized()
 
 void SampleEditor::changeListenerCallback (juce::ChangeBroadcaster*)
 {
-    if (project.generation != generation && sessionGone != nullptr)
+    if (project.getGeneration() != generation && sessionGone != nullptr)
         std::exchange (sessionGone, nullptr)();
 
     spectrogramImage = {};

@@ -26,7 +26,7 @@ void SampleEditor::paint (juce::Graphics& g)
         return;
     }
 
-    const auto rate = project.session.sampleRate;
+    const auto rate = project.session().sampleRate;
     g.setColour (colours.bgDeep);
     g.fillRect (area);
 
@@ -108,7 +108,7 @@ void SampleEditor::paintSpectrogram (juce::Graphics& g, juce::Rectangle<int> are
                                                  clip.length - (juce::int64) viewStart));
         const auto columns = std::max (1, (int) ((double) visible / samplesPerPixel));
         spectrogramImage = renderSpectrogram (clip.asset->buffer, clip.offset + (juce::int64) viewStart, visible,
-                                              project.session.sampleRate, columns, area.getHeight());
+                                              project.session().sampleRate, columns, area.getHeight());
         imageSamplesPerPixel = samplesPerPixel;
         imageViewStart = viewStart;
         imageHeight = area.getHeight();

@@ -14,7 +14,7 @@ bool isSeparatedDialogue (const Clip& clip)
 bool TimelineContext::groupAllFlag (int groupId, bool solo) const
 {
     bool any = false;
-    for (auto& track : project.session.tracks)
+    for (auto& track : project.session().tracks)
     {
         if (track.group != groupId)
             continue;

@@ -30,7 +30,7 @@ bool TimelineView::isInterestedInFileDrag (const juce::StringArray& files)
     for (auto& name : files)
     {
         const juce::File file (name);
-        if (video::isVideoFile (file) || isAudio (project.formatManager, file) || (actions.cueListDropped && isCueList (file)))
+        if (video::isVideoFile (file) || isAudio (project.getFormatManager(), file) || (actions.cueListDropped && isCueList (file)))
             return true;
     }
     return false;
@@ -63,7 +63,7 @@ void TimelineView::filesDropped (const juce::StringArray& files, int x, int y)
 
     juce::Array<juce::File> audio;
     for (auto& name : files)
-        if (isAudio (project.formatManager, juce::File (name)))
+        if (isAudio (project.getFormatManager(), juce::File (name)))
             audio.add (juce::File (name));
 
     if (audio.isEmpty())
@@ -79,7 +79,7 @@ void TimelineView::filesDropped (const juce::StringArray& files, int x, int y)
     }
 
     const auto index = trackIndexAt (y);
-    const auto& tracks = project.session.tracks;
+    const auto& tracks = project.session().tracks;
     const auto trackId = juce::isPositiveAndBelow (index, (int) tracks.size()) ? tracks[(size_t) index].id : -1;
     const auto position = std::max<juce::int64> (0, sampleAtX ((double) x));
 

@@ -29,7 +29,7 @@ int liveHeight (const Track& track)
 //==============================================================================
 int TimelineContext::videoLaneHeight() const
 {
-    return project.session.video != nullptr ? videoLaneSize : 0;
+    return project.session().video != nullptr ? videoLaneSize : 0;
 }
 
 int TimelineContext::trackAreaTop() const
@@ -76,7 +76,7 @@ juce::int64 TimelineContext::playhead() const
 //==============================================================================
 bool TimelineContext::isGroupCollapsed (int groupId) const
 {
-    for (auto& group : project.session.trackGroups)
+    for (auto& group : project.session().trackGroups)
         if (group.id == groupId)
             return group.collapsed;
     return false;
@@ -84,7 +84,7 @@ bool TimelineContext::isGroupCollapsed (int groupId) const
 
 int TimelineContext::trackHeight (int i) const
 {
-    const auto& tracks = project.session.tracks;
+    const auto& tracks = project.session().tracks;
     if (! juce::isPositiveAndBelow (i, (int) tracks.size()))
         return defaultTrackHeight;
 
@@ -98,7 +98,7 @@ int TimelineContext::trackHeight (int i) const
 
 int TimelineContext::laneHeight (int i) const
 {
-    const auto& tracks = project.session.tracks;
+    const auto& tracks = project.session().tracks;
     if (! juce::isPositiveAndBelow (i, (int) tracks.size()))
         return defaultTrackHeight;
 
@@ -107,7 +107,7 @@ int TimelineContext::laneHeight (int i) const
 
 int TimelineContext::groupHeaderHeight (int i) const
 {
-    const auto& tracks = project.session.tracks;
+    const auto& tracks = project.session().tracks;
     if (! juce::isPositiveAndBelow (i, (int) tracks.size()))
         return 0;
 
@@ -132,7 +132,7 @@ int TimelineContext::tracksHeight (int count) const
 
 int TimelineContext::contentHeight() const
 {
-    return tracksHeight ((int) project.session.tracks.size()) + 40;
+    return tracksHeight ((int) project.session().tracks.size()) + 40;
 }
 
 int TimelineContext::trackTop (int i) const
@@ -146,7 +146,7 @@ int TimelineContext::trackIndexAt (int y) const
     if (c < 0)
         return -1;
 
-    const auto count = (int) project.session.tracks.size();
+    const auto count = (int) project.session().tracks.size();
     int sum = 0;
     for (int i = 0; i < count; ++i)
     {
@@ -162,7 +162,7 @@ const TimelineContext::LaneLayout& TimelineContext::laneLayout (int i) const
 {
     static const LaneLayout single;
 
-    const auto& tracks = project.session.tracks;
+    const auto& tracks = project.session().tracks;
     if (! juce::isPositiveAndBelow (i, (int) tracks.size()) || ! tracks[(size_t) i].lanes)
         return single;
 
@@ -197,7 +197,7 @@ juce::Rectangle<float> TimelineContext::clipBounds (int i, const Clip& clip) con
     const auto x = sampleToX ((double) clip.start);
     const auto w = (float) (clip.length / samplesPerPixel);
     const auto top = (float) trackTop (i);
-    const auto& tracks = project.session.tracks;
+    const auto& tracks = project.session().tracks;
 
     if (juce::isPositiveAndBelow (i, (int) tracks.size()) && tracks[(size_t) i].lanes)
     {
@@ -212,13 +212,13 @@ double TimelineContext::timelineLength() const
 {
     // Whatever the ruler marks counts as much as the clips: cues imported hours after the
     // last clip must stay within reach.
-    const auto& session = project.session;
+    const auto& session = project.session();
     auto end = project.contentEndSample();
     for (const auto& cue : session.adrCues)
         end = std::max ({ end, cue.in, cue.out });
     for (const auto& marker : session.markers)
         end = std::max ({ end, marker.pos, marker.end });
-    end = std::max ({ end, project.exportOut, engine.transport.loopEnd() });
+    end = std::max ({ end, project.settings().exportOut, engine.transport.loopEnd() });
 
     const auto rate = session.sampleRate;
     return std::max ((double) end + 60.0 * rate, 300.0 * rate);
@@ -231,7 +231,7 @@ double TimelineContext::rulerStep() const
                                         15, 30, 60, 120, 300, 600, 1800, 3600 };
 
     for (auto s : steps)
-        if (s * project.session.sampleRate / samplesPerPixel >= 90.0)
+        if (s * project.session().sampleRate / samplesPerPixel >= 90.0)
             return s;
     return 3600.0;
 }
@@ -404,7 +404,7 @@ float TimelineContext::automationYToValue (int i, int lane, float y) const
 const std::vector<AutoPoint>* TimelineContext::shownAutomationAt (int y, int& i, int& lane) const
 {
     i = trackIndexAt (y);
-    const auto& tracks = project.session.tracks;
+    const auto& tracks = project.session().tracks;
     if (! juce::isPositiveAndBelow (i, (int) tracks.size()))
         return nullptr;
 

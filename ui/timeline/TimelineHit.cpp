@@ -23,7 +23,7 @@ TimelineContext::Hit TimelineContext::hitAt (juce::Point<int> p) const
     Hit hit;
     const auto x = p.x, y = p.y;
     const auto hw = headerWidth;
-    const auto& tracks = project.session.tracks;
+    const auto& tracks = project.session().tracks;
 
     if (y < rulerBottom)
     {
@@ -43,7 +43,7 @@ TimelineContext::Hit TimelineContext::hitAt (juce::Point<int> p) const
         {
             hit.kind = HitKind::ruler;
             if (y >= 26)
-                for (auto& marker : project.session.markers)
+                for (auto& marker : project.session().markers)
                     if (std::abs ((float) x - sampleToX ((double) marker.pos)) <= (float) markerReach)
                     {
                         hit.kind = HitKind::marker;
@@ -157,7 +157,7 @@ TimelineContext::Hit TimelineContext::hitAt (juce::Point<int> p) const
         hit.clipId = c->id;
         hit.kind = HitKind::clipBody;
 
-        const auto selected = project.selectedClips.count (c->id) > 0;
+        const auto selected = project.selection().clips.count (c->id) > 0;
         if (selected && r.getWidth() > 30.0f && std::abs (fy - (r.getY() + 24.0f)) < 8.0f)
         {
             const auto fadeInX = r.getX() + (float) (c->fadeIn / samplesPerPixel);
@@ -195,7 +195,7 @@ TimelineContext::CueHit TimelineContext::cueHitAt (juce::Point<int> p, bool onEm
 
     const auto x = (float) p.x;
     auto best = 1.0e9f;
-    for (auto& cue : project.session.adrCues)
+    for (auto& cue : project.session().adrCues)
     {
         const auto xi = sampleToX ((double) cue.in), xo = sampleToX ((double) cue.out);
         const auto di = std::abs (x - xi), dout = std::abs (x - xo);
@@ -232,22 +232,22 @@ void TimelineContext::buildSnapPoints (bool skipSelectedClips)
         snapPoints.push_back (loopEnd);
     }
 
-    for (auto& cue : project.session.adrCues)
+    for (auto& cue : project.session().adrCues)
     {
         snapPoints.push_back (cue.in);
         snapPoints.push_back (cue.out);
     }
 
-    if (project.exportIn >= 0 && project.exportIn < project.exportOut)
+    if (project.settings().exportIn >= 0 && project.settings().exportIn < project.settings().exportOut)
     {
-        snapPoints.push_back (project.exportIn);
-        snapPoints.push_back (project.exportOut);
+        snapPoints.push_back (project.settings().exportIn);
+        snapPoints.push_back (project.settings().exportOut);
     }
 
-    for (auto& track : project.session.tracks)
+    for (auto& track : project.session().tracks)
         for (auto& clip : track.clips)
         {
-            if (skipSelectedClips && project.selectedClips.count (clip.id) > 0)
+            if (skipSelectedClips && project.selection().clips.count (clip.id) > 0)
                 continue;
             snapPoints.push_back (clip.start);
             snapPoints.push_back (clip.start + clip.length);

@@ -38,7 +38,7 @@ bool isClipKind (Kind kind)
 
 const Clip* clipOf (const Project& project, const TimelineView::Hit& h)
 {
-    const auto& tracks = project.session.tracks;
+    const auto& tracks = project.session().tracks;
     if (! isClipKind (h.kind) || h.clipId == 0 || ! juce::isPositiveAndBelow (h.trackIndex, (int) tracks.size()))
         return nullptr;
 
@@ -77,7 +77,7 @@ void TimelineView::mouseDown (const juce::MouseEvent& e)
 
     const auto p = e.getPosition();
     const auto h = hitAt (p);
-    const auto& tracks = project.session.tracks;
+    const auto& tracks = project.session().tracks;
 
     if (e.mods.isPopupMenu())
     {
@@ -97,7 +97,7 @@ void TimelineView::mouseDown (const juce::MouseEvent& e)
             menus.show (menus.markerMenu (0));
         else if (isClipKind (h.kind) && h.clipId != 0)
         {
-            if (project.selectedClips.count (h.clipId) == 0)
+            if (project.selection().clips.count (h.clipId) == 0)
             {
                 selectClipAlone (h.clipId);
                 project.sendChangeMessage();
@@ -130,7 +130,7 @@ void TimelineView::mouseDown (const juce::MouseEvent& e)
         {
             if (project.isTrackLocked (h.trackId))
                 return;
-            if (project.selectedClips.count (clip->id) == 0)
+            if (project.selection().clips.count (clip->id) == 0)
                 selectClipAlone (clip->id);
             project.setCurrentTrack (h.trackId);
             startGesture (std::make_unique<PointGesture> (*this, DragMode::clipGain, p, h.trackIndex, clip->id), e);
@@ -142,7 +142,7 @@ void TimelineView::mouseDown (const juce::MouseEvent& e)
         {
             if (project.isTrackLocked (h.trackId))
                 return;
-            const auto wasSelected = project.selectedClips.count (clip->id) > 0;
+            const auto wasSelected = project.selection().clips.count (clip->id) > 0;
             const auto newTool = tool == Tool::clipEnvelope && wasSelected ? Tool::select : Tool::clipEnvelope;
             project.setCurrentTrack (h.trackId);
             selectClipAlone (clip->id);
@@ -190,8 +190,8 @@ void TimelineView::dispatchPress (const juce::MouseEvent& e, const Hit& h)
 {
     const auto p = e.getPosition();
     auto& menus = *contextMenus;
-    auto* track = juce::isPositiveAndBelow (h.trackIndex, (int) project.session.tracks.size())
-                      ? &project.session.tracks[(size_t) h.trackIndex]
+    auto* track = juce::isPositiveAndBelow (h.trackIndex, (int) project.session().tracks.size())
+                      ? &project.session().tracks[(size_t) h.trackIndex]
                       : nullptr;
 
     switch (h.kind)
@@ -324,7 +324,7 @@ void TimelineView::clipPress (const juce::MouseEvent& e, const Hit& h)
     project.setCurrentTrack (h.trackId);
     const auto shift = e.mods.isShiftDown();
 
-    if (project.selectedClips.count (h.clipId) == 0)
+    if (project.selection().clips.count (h.clipId) == 0)
     {
         if (! shift)
             project.setSelectedClips ({});
@@ -362,7 +362,7 @@ bool TimelineView::toolMouseDown (const juce::MouseEvent& e, const Hit& h)
     const auto* clip = clipOf (project, h);
     const auto overClip = clip != nullptr;
     const auto overLane = overClip || h.kind == HitKind::emptyLane;
-    const auto onRow = juce::isPositiveAndBelow (h.trackIndex, (int) project.session.tracks.size());
+    const auto onRow = juce::isPositiveAndBelow (h.trackIndex, (int) project.session().tracks.size());
     const auto locked = onRow && project.isTrackLocked (h.trackId);
     const auto t = sampleAtX (p.x);
 
@@ -388,7 +388,7 @@ bool TimelineView::toolMouseDown (const juce::MouseEvent& e, const Hit& h)
             if (locked)
                 return true;
             project.setCurrentTrack (h.trackId);
-            if (project.selectedClips.count (clip->id) == 0)
+            if (project.selection().clips.count (clip->id) == 0)
                 selectClipAlone (clip->id);
             startGesture (std::make_unique<ClipEdgeGesture> (*this, DragMode::slip, p, clip->id), e);
             project.sendChangeMessage();
@@ -455,7 +455,7 @@ bool TimelineView::toolMouseDown (const juce::MouseEvent& e, const Hit& h)
                 return false;
             if (locked)
                 return true;
-            if (! project.session.tracks[(size_t) h.trackIndex].lanes)
+            if (! project.session().tracks[(size_t) h.trackIndex].lanes)
             {
                 project.setTracksLanes ({ h.trackId }, true);
                 updateScrollBars();
@@ -547,8 +547,8 @@ void TimelineView::mouseDoubleClick (const juce::MouseEvent& e)
 {
     const auto p = e.getPosition();
     const auto h = hitAt (p);
-    auto* track = juce::isPositiveAndBelow (h.trackIndex, (int) project.session.tracks.size())
-                      ? &project.session.tracks[(size_t) h.trackIndex]
+    auto* track = juce::isPositiveAndBelow (h.trackIndex, (int) project.session().tracks.size())
+                      ? &project.session().tracks[(size_t) h.trackIndex]
                       : nullptr;
 
     if (const auto* clip = clipOf (project, h); clip != nullptr && gainHandleBounds (h.trackIndex, *clip).contains (p.toFloat()))
@@ -585,7 +585,7 @@ void TimelineView::mouseDoubleClick (const juce::MouseEvent& e)
         if (actions.togglesChanged)
             actions.togglesChanged();
     }
-    else if (h.kind == HitKind::videoLane && project.session.video != nullptr)
+    else if (h.kind == HitKind::videoLane && project.session().video != nullptr)
     {
         project.setVideoOffset (0.0);
         if (actions.videoOffsetChanged)
@@ -614,7 +614,7 @@ void TimelineView::showDemoState (int which)
     envelopeClipId = 0;
     project.clearRange();
 
-    const auto rate = project.session.sampleRate;
+    const auto rate = project.session().sampleRate;
     const auto seconds = [rate] (double s) { return (juce::int64) std::llround (s * rate); };
 
     if (which == 1)
@@ -625,7 +625,7 @@ void TimelineView::showDemoState (int which)
     else if (which == 2 || which == 3)
     {
         const Clip* found = nullptr;
-        for (auto& track : project.session.tracks)
+        for (auto& track : project.session().tracks)
         {
             for (auto& clip : track.clips)
                 if (clip.cueId == 0 && clip.asset != nullptr)

@@ -110,10 +110,10 @@ void TimelineView::revealRange (juce::int64 start, juce::int64 end)
 
 void TimelineView::zoomToFit()
 {
-    const auto rate = project.session.sampleRate;
+    const auto rate = project.session().sampleRate;
     auto end = std::max ((double) project.contentEndSample(), 5.0 * rate);
 
-    if (auto video = project.session.video)
+    if (auto video = project.session().video)
         end = std::max (end, (std::max (0.0, video->offset.load()) + video->duration) * rate);
 
     samplesPerPixel = std::max (minSamplesPerPixel, end * 1.05 / std::max (laneWidth(), 100));
@@ -129,7 +129,7 @@ void TimelineView::setAllTrackHeights (int px)
 {
     const auto height = juce::jlimit (48, 400, px);
     StripControl strips (project);
-    for (auto& track : project.session.tracks)
+    for (auto& track : project.session().tracks)
         strips.set (*track.live, track.id, stripRow ("height"), height, StripControl::Marking::leaveUnmarked);
 
     project.markModified();
@@ -140,13 +140,13 @@ void TimelineView::setAllTrackHeights (int px)
 void TimelineView::fitTrackHeights()
 {
     scrollY = 0;
-    const auto count = std::max (1, (int) project.session.tracks.size());
+    const auto count = std::max (1, (int) project.session().tracks.size());
     setAllTrackHeights (std::min (160, std::max (0, trackAreaHeight()) / count));
 }
 
 int TimelineView::averageTrackHeight() const
 {
-    const auto count = (int) project.session.tracks.size();
+    const auto count = (int) project.session().tracks.size();
     return count == 0 ? defaultTrackHeight : tracksHeight (count) / count;
 }
 
@@ -302,7 +302,7 @@ void TimelineView::forgetGoneTracks()
         return;
 
     std::set<int> present;
-    for (auto& track : project.session.tracks)
+    for (auto& track : project.session().tracks)
         present.insert (track.id);
     for (auto it = laneLayouts.begin(); it != laneLayouts.end();)
         it = present.count (it->first) > 0 ? std::next (it) : laneLayouts.erase (it);
@@ -317,7 +317,7 @@ void TimelineView::changeListenerCallback (juce::ChangeBroadcaster*)
     seenRevision = project.revisions().latest();
     forgetGoneTracks();
 
-    if (stretch.pendingClipId != 0 && project.pendingJobs.load() == 0)
+    if (stretch.pendingClipId != 0 && project.getPendingJobs() == 0)
     {
         stretch.clipId = 0;
         stretch.pendingClipId = 0;

@@ -12,7 +12,7 @@ namespace vesk
 void TimelineView::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
     const auto h = hitAt (e.getPosition());
-    const auto& tracks = project.session.tracks;
+    const auto& tracks = project.session().tracks;
 
     if (h.kind == HitKind::trimKnob && juce::isPositiveAndBelow (h.trackIndex, (int) tracks.size()))
     {

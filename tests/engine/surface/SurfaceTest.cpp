@@ -6,6 +6,7 @@
 #include "support/AllocationCounter.h"
 #include "support/MessageLoop.h"
 #include "support/SessionFixtures.h"
+#include "support/ProjectTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -99,8 +100,8 @@ TEST (Surface, StripCommandsChangeTheLiveStripAsMixerEdits)
     surface::Callbacks callbacks;
     callbacks.toggleArm = [&] (Track& t) { ++armed; armedTrack = &t; };
     surface::Surface s (f.project, std::move (callbacks));
-    const auto undoSteps = f.project.undoStack.size();
-    const auto edits = f.project.editCount;
+    const auto undoSteps = f.project.undoSteps().size();
+    const auto edits = fieldsOf (f.project).editCount;
 
     // Three V-pot steps move the pan by 0.15; far turns stop at the ends.
     s.apply (strip (Command::vpot, 1, 3.0f));
@@ -122,16 +123,16 @@ TEST (Surface, StripCommandsChangeTheLiveStripAsMixerEdits)
     EXPECT_FLOAT_EQ (f.strip (2).volumeDb.load(), 12.0f);
     s.apply (strip (Command::fader, 0, 0.5f));
     EXPECT_NEAR (f.strip (0).volumeDb.load(), -18.0f, 1.0e-4f);
-    EXPECT_EQ (f.project.editCount, edits + 7) << "every strip change marks the session modified";
-    EXPECT_TRUE (f.project.modified);
-    EXPECT_EQ (f.project.undoStack.size(), undoSteps);
+    EXPECT_EQ (fieldsOf (f.project).editCount, edits + 7) << "every strip change marks the session modified";
+    EXPECT_TRUE (f.project.isModified());
+    EXPECT_EQ (f.project.undoSteps().size(), undoSteps);
 
     // Select makes the track current and the only selected one, with a change message.
     ASSERT_TRUE (test::runPostedMessageChain());
     test::ChangeCounter changes (f.project);
     s.apply (strip (Command::select, 1));
     EXPECT_EQ (f.project.selectedTrackIds(), std::vector<int> { f.visible[1] });
-    EXPECT_EQ (f.project.currentTrack, f.visible[1]);
+    EXPECT_EQ (f.project.selection().currentTrack, f.visible[1]);
     test::runMessageLoopUntil ([&] { return changes.count > 0; }, 2000);
     EXPECT_GT (changes.count, 0);
 

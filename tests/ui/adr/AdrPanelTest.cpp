@@ -8,6 +8,7 @@
 #include "support/Pixels.h"
 #include "support/SessionFixtures.h"
 #include "support/TestEnvironment.h"
+#include "support/ProjectTestAccess.h"
 #include "ui/adr/AdrPanel.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/look/Theme.h"
@@ -61,18 +62,18 @@ struct PanelFixture
     void addTake (int cueId, int takeNo, int rating = 0, bool rejected = false, int trackIndex = 0)
     {
         auto* cue = p().findCue (cueId);
-        auto clip = makeClip (p().nextClipId++, take, cue->in, sec);
+        auto clip = makeClip (fieldsOf (p()).nextClipId++, take, cue->in, sec);
         clip.cueId = cueId;
         clip.takeNo = takeNo;
         clip.rating = rating;
         clip.rejected = rejected;
         clip.muted = rejected || takeNo != cue->activeTake;
-        p().session.tracks[(size_t) trackIndex].clips.push_back (clip);
+        fieldsOf (p()).session.tracks[(size_t) trackIndex].clips.push_back (clip);
     }
 
     Clip& clipOf (int cueId, int takeNo)
     {
-        for (auto& t : p().session.tracks)
+        for (auto& t : fieldsOf (p()).session.tracks)
             for (auto& c : t.clips)
                 if (c.cueId == cueId && c.takeNo == takeNo)
                     return c;
@@ -82,7 +83,7 @@ struct PanelFixture
     /** Opens the panel once the session is built; the set-up is not undoable. */
     void open()
     {
-        p().undoStack.clear();
+        fieldsOf (p()).undoStack.clear();
         AdrPanel::Actions a;
         a.importCues = [] {};
         a.stopRecording = [this] { ++calls.stopRecording; calls.recording = false; };
@@ -209,7 +210,7 @@ TEST (AdrPanel, FiltersSelectionAndDoubleClick)
     // Choosing a character while an Anna cue is current: the first Marco cue, one locate.
     t.chooseCharacter ("marco");
     EXPECT_EQ (panel.getNumRows(), 2) << "Marco and marco are one character";
-    EXPECT_EQ (t.p().currentCue, marco1);
+    EXPECT_EQ (t.p().selection().currentCue, marco1);
     EXPECT_EQ (t.calls.located, std::vector<int> { marco1 });
     EXPECT_EQ (parts (panel).table.getSelectedRow(), 0);
 
@@ -235,7 +236,7 @@ TEST (AdrPanel, FiltersSelectionAndDoubleClick)
     t.calls.located.clear();
     t.clickRow (0);
     t.settle();
-    EXPECT_EQ (t.p().currentCue, marco2);
+    EXPECT_EQ (t.p().selection().currentCue, marco2);
     EXPECT_EQ (t.calls.located, std::vector<int> { marco2 });
     EXPECT_EQ (parts (panel).table.getSelectedRow(), 0);
 
@@ -243,11 +244,11 @@ TEST (AdrPanel, FiltersSelectionAndDoubleClick)
     t.doubleClick (parts (panel).table, t.cellCentre (1, AdrPanel::inColumn));
     const int anna4 = panel.cueAtRow (1)->id;
     EXPECT_EQ (t.calls.recorded, std::vector<int> { anna4 });
-    EXPECT_EQ (t.p().currentCue, anna4);
+    EXPECT_EQ (t.p().selection().currentCue, anna4);
 
     t.doubleClick (parts (panel).table, t.cellCentre (0, AdrPanel::inColumn));
     EXPECT_EQ (t.calls.recorded, std::vector<int> { anna4 }) << "no second recording";
-    EXPECT_EQ (t.p().currentCue, marco2);
+    EXPECT_EQ (t.p().selection().currentCue, marco2);
 }
 
 TEST (AdrPanel, CellsAndDetails)
@@ -293,9 +294,9 @@ TEST (AdrPanel, CellsAndDetails)
     EXPECT_EQ (t.p().findCue (a)->out, 11 * sec) << "out before in: one second after in";
     EXPECT_EQ (parts (panel).outEditor.getText(), "01:00:11:00");
 
-    const auto depth = t.p().undoStack.size();
+    const auto depth = t.p().undoSteps().size();
     panel.commitDetails();
-    EXPECT_EQ (t.p().undoStack.size(), depth) << "an unchanged commit";
+    EXPECT_EQ (t.p().undoSteps().size(), depth) << "an unchanged commit";
 
     // The status box on a cue without takes.
     t.p().setCurrentCue (b);
@@ -305,7 +306,7 @@ TEST (AdrPanel, CellsAndDetails)
     parts (panel).statusBox.setSelectedId (3, juce::sendNotificationSync);
     t.settle();
     EXPECT_EQ (t.p().findCue (b)->status, CueStatus::Approved);
-    EXPECT_EQ (t.p().undoStack.size(), depth + 1);
+    EXPECT_EQ (t.p().undoSteps().size(), depth + 1);
 }
 
 TEST (AdrPanel, TakeTransitionsUndoInOneStep)
@@ -349,7 +350,7 @@ TEST (AdrPanel, TakeTransitionsUndoInOneStep)
         EXPECT_TRUE (t.clipOf (five, n).muted && t.clipOf (five, n).rejected) << "T" << n;
     EXPECT_FALSE (t.clipOf (five, 3).muted);
     EXPECT_EQ (p.findCue (five)->status, CueStatus::Recorded);
-    EXPECT_EQ (p.undoStack.size(), 1u);
+    EXPECT_EQ (p.undoSteps().size(), 1u);
     p.undo();
     t.settle();
     EXPECT_EQ (p.findCue (five)->status, CueStatus::ToRecord);
@@ -492,7 +493,7 @@ TEST (AdrPanel, DeleteAndMergeCues)
     parts (panel).table.keyPressed (juce::KeyPress (juce::KeyPress::deleteKey));
     t.settle();
     EXPECT_EQ (panel.getNumRows(), 7);
-    EXPECT_EQ (p.currentCue, ids[6]) << "the cue now in row 4";
+    EXPECT_EQ (p.selection().currentCue, ids[6]) << "the cue now in row 4";
     EXPECT_TRUE (t.calls.located.empty()) << "the play position stays";
     EXPECT_EQ (parts (panel).table.getSelectedRow(), 3);
     p.undo();
@@ -510,15 +511,15 @@ TEST (AdrPanel, DeleteAndMergeCues)
     parts (*m.panel).table.selectRangeOfRows (0, 1);
     m.settle();
     m.click (parts (*m.panel).mergeButton);
-    ASSERT_EQ (m.p().session.adrCues.size(), 1u);
-    const auto& merged = m.p().session.adrCues.front();
+    ASSERT_EQ (m.p().session().adrCues.size(), 1u);
+    const auto& merged = fieldsOf (m.p()).session.adrCues.front();
     EXPECT_EQ (merged.id, c3);
     EXPECT_EQ (merged.in, 10 * sec);
     EXPECT_EQ (merged.out, 15 * sec);
     EXPECT_EQ (merged.character, "ANNA");
     EXPECT_EQ (merged.status, CueStatus::ToRecord);
-    EXPECT_EQ (m.p().session.tracks[0].clips.front().cueId, 0) << "cue 4's take belongs to no cue";
-    EXPECT_EQ (m.p().undoStack.size(), 1u);
+    EXPECT_EQ (fieldsOf (m.p()).session.tracks[0].clips.front().cueId, 0) << "cue 4's take belongs to no cue";
+    EXPECT_EQ (m.p().undoSteps().size(), 1u);
 }
 
 TEST (AdrPanel, RefusalsStepsRecordingAndRecordTrack)
@@ -535,7 +536,7 @@ TEST (AdrPanel, RefusalsStepsRecordingAndRecordTrack)
     auto& p = t.p();
 
     // Refusals change nothing and say why.
-    const auto cuesBefore = p.session.adrCues.size();
+    const auto cuesBefore = p.session().adrCues.size();
     t.click (parts (panel).mergeButton);
     t.click (parts (panel).approveAllButton);
     t.click (parts (panel).deleteDiscardedButton);
@@ -544,21 +545,21 @@ TEST (AdrPanel, RefusalsStepsRecordingAndRecordTrack)
     EXPECT_EQ (t.seam.boxes[0].title, "Unisci cue");
     EXPECT_EQ (t.seam.boxes[1].message, "Non ci sono cue registrati da approvare.");
     EXPECT_EQ (t.seam.boxes[2].message, "Non ci sono take scartati da eliminare.");
-    EXPECT_EQ (p.session.adrCues.size(), cuesBefore);
-    EXPECT_TRUE (p.undoStack.empty());
+    EXPECT_EQ (p.session().adrCues.size(), cuesBefore);
+    EXPECT_TRUE (p.undoSteps().empty());
 
     // With the filter on "Da registrare", CUE > skips the recorded cue; at the end it stays.
     parts (panel).stateBox.setSelectedId (2, juce::sendNotificationSync);
     t.settle();
     t.calls.located.clear();
     t.click (parts (panel).nextButton);
-    EXPECT_EQ (p.currentCue, c);
+    EXPECT_EQ (p.selection().currentCue, c);
     t.click (parts (panel).nextButton);
     t.click (parts (panel).nextButton);
-    EXPECT_EQ (p.currentCue, d);
+    EXPECT_EQ (p.selection().currentCue, d);
     EXPECT_EQ (t.calls.located, (std::vector<int> { c, d, d }));
     t.click (parts (panel).previousButton);
-    EXPECT_EQ (p.currentCue, c);
+    EXPECT_EQ (p.selection().currentCue, c);
     (void) b;
 
     // REGISTRA CUE twice: record, then stop.
@@ -573,10 +574,10 @@ TEST (AdrPanel, RefusalsStepsRecordingAndRecordTrack)
     EXPECT_EQ (box.getText(), "Traccia selezionata");
     box.setSelectedId (4, juce::sendNotificationSync);   // the third track
     t.settle();
-    const int third = p.session.tracks[2].id;
-    EXPECT_EQ (p.adrTargetTrack, third);
+    const int third = p.session().tracks[2].id;
+    EXPECT_EQ (p.selection().adrTargetTrack, third);
     EXPECT_EQ (changes.count, 0);
-    EXPECT_EQ (box.getText(), "3  " + p.session.tracks[2].name);
+    EXPECT_EQ (box.getText(), "3  " + p.session().tracks[2].name);
     p.removeTrack (third);
     t.settle();
     EXPECT_EQ (box.getText(), "Traccia selezionata");

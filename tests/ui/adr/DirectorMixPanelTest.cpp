@@ -7,6 +7,7 @@
 #include "support/MessageLoop.h"
 #include "support/SessionFixtures.h"
 #include "support/TestEnvironment.h"
+#include "support/ProjectTestAccess.h"
 #include "ui/adr/DirectorMixPanel.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +53,7 @@ bool load (Project& project, const juce::File& file)
     return runMessageLoopUntil ([&] { return done; }, 10000);
 }
 
-float cueDbOf (Project& project, int index) { return project.session.tracks[(size_t) index].live->cueDb.load(); }
+float cueDbOf (Project& project, int index) { return project.session().tracks[(size_t) index].live->cueDb.load(); }
 } // namespace
 
 TEST (DirectorMixPanel, RowsLevelsAndTheSwitchThroughSaveAndLoad)
@@ -62,7 +63,7 @@ TEST (DirectorMixPanel, RowsLevelsAndTheSwitchThroughSaveAndLoad)
     project.newSession (false);
     AudioEngine engine;
     addTracks (project, { "Dialoghi", "Musica", "Effetti", "Guida" });
-    project.modified = false;
+    fieldsOf (project).modified = false;
 
     DirectorMixPanel panel (project, engine);
     panel.setSize (520, 420);
@@ -76,7 +77,7 @@ TEST (DirectorMixPanel, RowsLevelsAndTheSwitchThroughSaveAndLoad)
     slider.setValue (slider.getMinimum(), juce::sendNotificationSync);
     EXPECT_EQ (cueDbOf (project, 2), -80.0f);
     EXPECT_EQ (cueDbOf (project, 1), 0.0f);
-    EXPECT_TRUE (project.modified);
+    EXPECT_TRUE (project.isModified());
 
     // Typed levels snap to 0.5 dB within -80 .. +6; -18 dB sits at the middle of the travel.
     slider.setValue (-7.3, juce::sendNotificationSync);
@@ -86,20 +87,20 @@ TEST (DirectorMixPanel, RowsLevelsAndTheSwitchThroughSaveAndLoad)
     EXPECT_NEAR (slider.valueToProportionOfLength (-18.0), 0.5, 1e-9);
 
     // The switch: the session's flag, the engine's switch, the modified mark, a change message.
-    project.modified = false;
+    fieldsOf (project).modified = false;
     ChangeCounter changes (project);
     panel.mixSwitch.setToggleState (true, juce::sendNotificationSync);
-    EXPECT_TRUE (project.directorMix);
+    EXPECT_TRUE (project.settings().directorMix);
     EXPECT_TRUE (engine.cue.isSeparateMix());
-    EXPECT_TRUE (project.modified);
+    EXPECT_TRUE (project.isModified());
     EXPECT_TRUE (runMessageLoopUntil ([&] { return changes.count > 0; }, 30000));
 
     const auto file = saved (project, "mix");
     project.newSession (false);
     test::setSetting (project, &SessionSettings::directorMix, false);
     ASSERT_TRUE (load (project, file));
-    EXPECT_TRUE (project.directorMix) << "the switch is kept in the session";
-    ASSERT_EQ (project.session.tracks.size(), 4u);
+    EXPECT_TRUE (project.settings().directorMix) << "the switch is kept in the session";
+    ASSERT_EQ (project.session().tracks.size(), 4u);
     EXPECT_EQ (cueDbOf (project, 2), 6.0f) << "the levels are kept in the session";
 }
 
@@ -112,7 +113,7 @@ TEST (DirectorMixPanel, RowsFollowTheTrackListNotItsNames)
     // Another session with as many tracks, saved to be loaded under the open panel.
     project.newSession (false);
     addTracks (project, { "Anna", "Marco", "Bruno", "Carla" });
-    project.session.tracks[3].live->cueDb = -20.0f;
+    fieldsOf (project).session.tracks[3].live->cueDb = -20.0f;
     const auto other = saved (project, "other");
     project.newSession (false);
     const auto ids = addTracks (project, { "Dialoghi", "Musica", "Effetti", "Guida" });
@@ -130,7 +131,7 @@ TEST (DirectorMixPanel, RowsFollowTheTrackListNotItsNames)
     project.removeTrack (ids[0]);
     auto& stale = panel.rows[0]->level;
     stale.setValue (-40.0, juce::sendNotificationSync);
-    for (auto& track : project.session.tracks)
+    for (auto& track : fieldsOf (project).session.tracks)
         EXPECT_EQ (track.live->cueDb.load(), 0.0f) << track.name;
 
     // One deleted and one added: as many tracks as rows, but other ones.
@@ -146,7 +147,7 @@ TEST (DirectorMixPanel, RowsFollowTheTrackListNotItsNames)
     EXPECT_EQ (panel.rows[3]->level.getValue(), -20.0);
     panel.rows[0]->level.setValue (-6.0, juce::sendNotificationSync);
     EXPECT_EQ (cueDbOf (project, 0), -6.0f);
-    EXPECT_EQ (project.session.tracks[0].name, "Anna");
+    EXPECT_EQ (project.session().tracks[0].name, "Anna");
 }
 
 TEST (DirectorMixPanel, NarrowPanelKeepsRows200Wide)

@@ -87,7 +87,7 @@ TEST (ScriptReader, PositionStatusAndBarAcrossTwoCues)
         { 30.0, 1, false, 1.0, 0.0, "", juce::Colour(), innerWidth, colours.green },
     };
 
-    const auto sorted = cuesByTime (fx.f.project->session.adrCues);
+    const auto sorted = cuesByTime (fx.f.project->session().adrCues);
     ASSERT_EQ (sorted.size(), 2u);
     EXPECT_EQ (sorted[0].number, 1);
 

@@ -7,6 +7,7 @@
 #include "export/Workflow.h"
 #include "model/Project.h"
 #include "support/SessionFixtures.h"
+#include "support/ProjectTestAccess.h"
 #include "ui/dialogs/Language.h"
 #include "ui/export/CheckPanel.h"
 #include "ui/main/RelinkActions.h"
@@ -37,7 +38,7 @@ juce::String undecidedCuesRow (int count)
         const int id = p.addCue (cue);
         for (int take = 1; take <= (n <= count ? 2 : 1); ++take)
         {
-            auto clip = test::makeClip (p.nextClipId++, asset, cue.in, 4800);
+            auto clip = test::makeClip (fieldsOf (p).nextClipId++, asset, cue.in, 4800);
             clip.cueId = id;
             clip.takeNo = take;
             p.findTrack (track)->clips.push_back (clip);

@@ -1,5 +1,6 @@
 #include "support/MessageLoop.h"
 #include "support/SessionFixtures.h"
+#include "support/ProjectTestAccess.h"
 #include "ui/dialogs/DeleteClipsQuestion.h"
 #include "ui/dialogs/Dialogs.h"
 
@@ -19,18 +20,18 @@ struct Takes
     {
         auto& p = *f.project;
         auto a = makeAsset ("a", 2 * sec);
-        auto& t = p.session.tracks[0];
+        auto& t = fieldsOf (p).session.tracks[0];
         for (int i = 0; i < 4; ++i)
             t.clips.push_back (makeClip (i + 1, a, i * 2 * sec, sec));
         t.volAuto = { { 101, 0, 0.0f }, { 102, 2 * sec + sec / 2, -20.0f }, { 103, 8 * sec, 0.0f } };
-        p.nextClipId = 100;
+        fieldsOf (p).nextClipId = 100;
         p.setSelectedClips ({ 2 });
     }
 
-    size_t clips() const { return f.project->session.tracks[0].clips.size(); }
+    size_t clips() const { return f.project->session().tracks[0].clips.size(); }
     bool pointThere() const
     {
-        for (auto& point : f.project->session.tracks[0].volAuto)
+        for (auto& point : fieldsOf (*f.project).session.tracks[0].volAuto)
             if (point.id == 102)
                 return true;
         return false;
@@ -72,7 +73,7 @@ TEST (DeleteClipsQuestion, WithoutAutomationNothingIsAskedAndAGoneProjectIsLeftA
 {
     {
         Takes takes;
-        takes.f.project->session.tracks[0].volAuto.clear();
+        fieldsOf (*takes.f.project).session.tracks[0].volAuto.clear();
         dialogs::TestSeam seam;
         askAndDeleteSelection (*takes.f.project, false);
         EXPECT_EQ (takes.clips(), 3u) << "deleted at once";

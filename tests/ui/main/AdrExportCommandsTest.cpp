@@ -11,6 +11,7 @@
 #include "support/MessageLoop.h"
 #include "support/SecondCardFixtures.h"
 #include "support/SessionFixtures.h"
+#include "support/ProjectTestAccess.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/main/CommandTable.h"
 #include "ui/main/MainComponent.h"
@@ -118,7 +119,7 @@ TEST_F (AdrExports, CommandsNeedACueAndNameTheirFilesAfterTheSession)
     for (Command call : { &AdrActions::exportAdrCsv, &AdrActions::exportAdrProTools, &AdrActions::exportCueSheet,
                         &AdrActions::exportAdrBwf })
         (main->getAdr().*call)();
-    main->getProject().currentFile = folder.getChildFile ("Il film.qly");
+    fieldsOf (main->getProject()).currentFile = folder.getChildFile ("Il film.qly");
     main->getAdr().exportAdrCsv();
     ASSERT_TRUE (runPostedMessages()) << "the cancelled choosers' answers were never handled";
 
@@ -221,10 +222,10 @@ TEST_F (AdrExports, ActiveTakesReportTheirCount)
     const int cueId = p.addCue (cue);
     const auto take = folder.getChildFile ("take.wav");
     ASSERT_TRUE (writeAudioFile (take, 48000.0, 1, 48000, sine (440.0, 48000.0)));
-    auto clip = makeClip (p.nextClipId++, loadTestAsset (main->getFormatManager(), take), 48000, 48000);
+    auto clip = makeClip (fieldsOf (p).nextClipId++, loadTestAsset (main->getFormatManager(), take), 48000, 48000);
     clip.cueId = cueId;
     clip.takeNo = 1;
-    p.session.tracks[0].clips.push_back (clip);
+    fieldsOf (p).session.tracks[0].clips.push_back (clip);
 
     const auto out = folder.getChildFile ("bwf");
     run (CommandIds::exportActiveTakes, out);
@@ -265,11 +266,11 @@ TEST_F (AdrExports, ActiveTakesAreWrittenBehindAProgressWindow)
         cue.in = n * minute;
         cue.out = cue.in + minute;
         const int id = p.addCue (cue);
-        auto clip = makeClip (p.nextClipId++, n % 4 == 0 ? stereo : mono, cue.in, minute);
+        auto clip = makeClip (fieldsOf (p).nextClipId++, n % 4 == 0 ? stereo : mono, cue.in, minute);
         clip.cueId = id;
         clip.takeNo = 1;
         clip.gainDb = (float) (n % 7) - 3.0f;
-        p.session.tracks[(size_t) (n % 2)].clips.push_back (clip);
+        fieldsOf (p).session.tracks[(size_t) (n % 2)].clips.push_back (clip);
         p.setActiveTake (id, 1);
     }
 

@@ -15,6 +15,7 @@
 #include "support/TestEnvironment.h"
 #include "support/TestFifo.h"
 #include "support/TimelineFixture.h"
+#include "support/ProjectTestAccess.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/main/MainComponent.h"
 #include "ui/timeline/HeaderWidth.h"
@@ -81,7 +82,7 @@ struct MainFixture
         const auto shown = seam.boxes.size();
         main->getAdr().importAdrFile (file);
         EXPECT_TRUE (runMessageLoopUntil ([&] { return openImportDialog() != nullptr || seam.boxes.size() > shown; }, 30000));
-        EXPECT_LT (main->getProject().jobProgress.load(), 0.0f) << "the overlay is gone";
+        EXPECT_LT (main->getProject().getJobProgress(), 0.0f) << "the overlay is gone";
         return openImportDialog();
     }
 
@@ -106,7 +107,7 @@ TEST (AdrImportRoad, CuesAndMarkersFromALongListInOneUndoStep)
     MainFixture fx;
     auto& p = fx.main->getProject();
     const int earlierTrack = p.addTrack();
-    const auto stepsBefore = p.undoStack.size();
+    const auto stepsBefore = p.undoSteps().size();
 
     const auto folder = scratchFolder();
     fx.importThroughDialog (writeCueTable (folder, 120), [] (AdrImportDialog& d)
@@ -116,17 +117,17 @@ TEST (AdrImportRoad, CuesAndMarkersFromALongListInOneUndoStep)
         d.characterTracksToggle.setToggleState (false, juce::dontSendNotification);
     });
 
-    ASSERT_EQ (p.session.adrCues.size(), 120u);
-    ASSERT_EQ (p.session.markers.size(), 120u);
-    EXPECT_EQ (p.tcFormat, 2);
-    EXPECT_DOUBLE_EQ (p.tcStart, 3600.0);
-    EXPECT_EQ (p.session.adrCues[0].in, 10 * sec);
-    EXPECT_EQ (p.session.adrCues[0].out, 12 * sec);
-    EXPECT_EQ (p.session.markers[0].pos, 10 * sec);
-    EXPECT_EQ (p.session.markers[0].name, "ANNA S1");
-    EXPECT_EQ (p.session.markers[119].name, "MARCO S120");
-    EXPECT_EQ (p.session.markers[5].colour, juce::Colour (0xffffc94d));
-    EXPECT_EQ (p.currentCue, p.session.adrCues[0].id);
+    ASSERT_EQ (p.session().adrCues.size(), 120u);
+    ASSERT_EQ (p.session().markers.size(), 120u);
+    EXPECT_EQ (p.settings().tcFormat, 2);
+    EXPECT_DOUBLE_EQ (p.settings().tcStart, 3600.0);
+    EXPECT_EQ (p.session().adrCues[0].in, 10 * sec);
+    EXPECT_EQ (p.session().adrCues[0].out, 12 * sec);
+    EXPECT_EQ (p.session().markers[0].pos, 10 * sec);
+    EXPECT_EQ (p.session().markers[0].name, "ANNA S1");
+    EXPECT_EQ (p.session().markers[119].name, "MARCO S120");
+    EXPECT_EQ (p.session().markers[5].colour, juce::Colour (0xffffc94d));
+    EXPECT_EQ (p.selection().currentCue, p.session().adrCues[0].id);
     EXPECT_NE (fx.main->getToolWindows().adr.get(), nullptr);
 
     // No take files beside the list: the summary alone.
@@ -136,12 +137,12 @@ TEST (AdrImportRoad, CuesAndMarkersFromALongListInOneUndoStep)
     EXPECT_TRUE (fx.seam.questions.empty());
 
     // Markers and cues are one step, and the history before stays.
-    EXPECT_EQ (p.undoStack.size(), stepsBefore + 1);
+    EXPECT_EQ (p.undoSteps().size(), stepsBefore + 1);
     p.undo();
-    EXPECT_TRUE (p.session.adrCues.empty());
-    EXPECT_TRUE (p.session.markers.empty());
+    EXPECT_TRUE (p.session().adrCues.empty());
+    EXPECT_TRUE (p.session().markers.empty());
     EXPECT_NE (p.findTrack (earlierTrack), nullptr);
-    EXPECT_EQ (p.undoStack.size(), stepsBefore);
+    EXPECT_EQ (p.undoSteps().size(), stepsBefore);
 }
 
 TEST (AdrImportRoad, MarkersOnlyCharacterTracksAndMessages)
@@ -149,7 +150,7 @@ TEST (AdrImportRoad, MarkersOnlyCharacterTracksAndMessages)
     QUILLORY_REQUIRE_DISPLAY()
     MainFixture fx;
     auto& p = fx.main->getProject();
-    const auto tracksBefore = p.session.tracks.size();
+    const auto tracksBefore = p.session().tracks.size();
     const auto folder = scratchFolder();
     const auto list = folder.getChildFile ("list.csv");
     ASSERT_TRUE (list.replaceWithText ("Cue,Personaggio,In,Out,Battuta\n"
@@ -166,10 +167,10 @@ TEST (AdrImportRoad, MarkersOnlyCharacterTracksAndMessages)
         d.startEditor.setText ("01:00:00:00", false);
     });
 
-    EXPECT_TRUE (p.session.adrCues.empty());
-    EXPECT_EQ (p.session.tracks.size(), tracksBefore) << "no character tracks for markers only";
+    EXPECT_TRUE (p.session().adrCues.empty());
+    EXPECT_EQ (p.session().tracks.size(), tracksBefore) << "no character tracks for markers only";
     juce::StringArray names;
-    for (auto& m : p.session.markers)
+    for (auto& m : fieldsOf (p).session.markers)
         names.add (m.name);
     EXPECT_EQ (names.joinIntoString ("|"), "ANNA|Dove vai? Non lo so, forse a casa o forse da nessuna parte, |Cue 4|MARCO");
     EXPECT_EQ (fx.main->getToolWindows().adr.get(), nullptr);
@@ -180,7 +181,7 @@ TEST (AdrImportRoad, MarkersOnlyCharacterTracksAndMessages)
                "e' stata usata la durata predefinita. Controlla il formato timecode: i fotogrammi del file potrebbero "
                "superare quelli del formato.");
     p.undo();
-    EXPECT_TRUE (p.session.markers.empty()) << "one undo takes every marker away";
+    EXPECT_TRUE (p.session().markers.empty()) << "one undo takes every marker away";
 
     // The same list as cues with one track per character, appended to the session's cues.
     p.addCue ({});
@@ -191,8 +192,8 @@ TEST (AdrImportRoad, MarkersOnlyCharacterTracksAndMessages)
         d.formatBox.setSelectedId (3, juce::sendNotificationSync);
         d.startEditor.setText ("01:00:00:00", false);
     });
-    EXPECT_EQ (p.session.adrCues.size(), 5u);
-    EXPECT_NE (p.findTrack (p.trackForCharacter (p.session.adrCues.back())), nullptr);
+    EXPECT_EQ (p.session().adrCues.size(), 5u);
+    EXPECT_NE (p.findTrack (p.trackForCharacter (fieldsOf (p).session.adrCues.back())), nullptr);
     EXPECT_TRUE (fx.seam.boxes.back().message.startsWith ("Importati 4 cue.\n\ncue 2: cade prima"));
     EXPECT_TRUE (fx.seam.boxes.back().message.endsWith ("\n2 tracce Dialoghi create (una per personaggio)."));
 }
@@ -203,7 +204,7 @@ TEST (AdrImportRoad, RefusalsAndCancelLeaveTheProjectAlone)
     MainFixture fx;
     auto& p = fx.main->getProject();
     const auto folder = scratchFolder();
-    const auto steps = p.undoStack.size();
+    const auto steps = p.undoSteps().size();
 
     const auto empty = folder.getChildFile ("empty.txt");
     ASSERT_TRUE (empty.replaceWithText ("nothing to see\nhere\n"));
@@ -234,11 +235,11 @@ TEST (AdrImportRoad, RefusalsAndCancelLeaveTheProjectAlone)
     dialog->cancelButton.triggerClick();
     EXPECT_TRUE (runMessageLoopUntil ([&] { return openImportDialog() == nullptr; }, 30000)) << "the dialog never closed";
     ASSERT_TRUE (runPostedMessages()) << "what the cancel posted was never handled";
-    EXPECT_EQ (p.tcFormat, 2);
-    EXPECT_DOUBLE_EQ (p.tcStart, 0.0);
-    EXPECT_TRUE (p.session.adrCues.empty());
-    EXPECT_TRUE (p.session.markers.empty());
-    EXPECT_EQ (p.undoStack.size(), steps);
+    EXPECT_EQ (p.settings().tcFormat, 2);
+    EXPECT_DOUBLE_EQ (p.settings().tcStart, 0.0);
+    EXPECT_TRUE (p.session().adrCues.empty());
+    EXPECT_TRUE (p.session().markers.empty());
+    EXPECT_EQ (p.undoSteps().size(), steps);
     EXPECT_EQ (fx.seam.boxes.size(), 3u);
 }
 
@@ -262,7 +263,7 @@ TEST (AdrImportRoad, TakesFoundBesideTheListAreOffered)
     EXPECT_EQ (fx.seam.questions[0].buttons, juce::StringArray ({ "Importa le take", "No" }));
     ASSERT_TRUE (runPostedMessages()) << "the answer was never handled";
     EXPECT_TRUE (fx.seam.boxes.empty());
-    EXPECT_EQ (p.countTakes (p.session.adrCues[1].id), 0);
+    EXPECT_EQ (p.countTakes (p.session().adrCues[1].id), 0);
 
     // Accepted: the takes land on MARCO's track at the cue's in, the best one playing.
     fx.seam.answer = [] (const dialogs::Question&) { return 0; };
@@ -271,8 +272,8 @@ TEST (AdrImportRoad, TakesFoundBesideTheListAreOffered)
         d.startEditor.setText ("01:00:00:00", false);
         d.replaceToggle.setToggleState (true, juce::dontSendNotification);
     });
-    ASSERT_EQ (p.session.adrCues.size(), 3u);
-    const auto& cue = p.session.adrCues[1];
+    ASSERT_EQ (p.session().adrCues.size(), 3u);
+    const auto& cue = p.session().adrCues[1];
     ASSERT_EQ (p.countTakes (cue.id), 2);
     EXPECT_EQ (cue.activeTake, 2);
     const auto* marco = p.findTrack (p.trackForCharacter (cue));
@@ -320,13 +321,13 @@ TEST (AdrImportRoad, TakeFolderReport)
     EXPECT_TRUE (fx.seam.questions.empty());
     EXPECT_NE (fx.main->getToolWindows().adr.get(), nullptr);
 
-    const auto* anna = p.findTrack (p.trackForCharacter (p.session.adrCues[0]));
+    const auto* anna = p.findTrack (p.trackForCharacter (p.session().adrCues[0]));
     ASSERT_NE (anna, nullptr);
     ASSERT_EQ (anna->clips.size(), 3u);
     EXPECT_EQ (anna->clips[0].start, 10 * sec) << "stamped 01:00:10:00 with the start at 01:00:00:00";
     EXPECT_EQ (anna->clips[0].asset->file, folder.getChildFile ("a/Cue001_Anna_T1.wav"));
     EXPECT_EQ (anna->clips[1].start, 20 * sec) << "unstamped: the cue's in";
-    EXPECT_EQ (p.session.adrCues[1].activeTake, 2) << "the BEST take plays";
+    EXPECT_EQ (p.session().adrCues[1].activeTake, 2) << "the BEST take plays";
     EXPECT_TRUE (anna->clips[1].muted);
     EXPECT_FALSE (anna->clips[2].muted);
 
@@ -377,7 +378,7 @@ TEST (AdrImportRoad, TimeCodeShownAtOnceAndFarCuesWithinReach)
     dialog->importButton.triggerClick();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return ! fx.seam.boxes.empty(); }, 30000));
     runMessageLoopUntil ([&] { return ! displayProbe.seen.empty() && ! rulerProbe.seen.empty(); }, 20000);
-    ASSERT_DOUBLE_EQ (p.tcStart, 36000.0);
+    ASSERT_DOUBLE_EQ (p.settings().tcStart, 36000.0);
     EXPECT_FALSE (displayProbe.seen.empty()) << "the toolbar's display is painted again";
     EXPECT_FALSE (samePixels (main.createComponentSnapshot (display), displayBefore)) << "and reads another time code";
     EXPECT_FALSE (rulerProbe.seen.empty()) << "the ruler is painted again";
@@ -395,8 +396,8 @@ TEST (AdrImportRoad, TimeCodeShownAtOnceAndFarCuesWithinReach)
     dialog->importButton.triggerClick();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return fx.seam.boxes.size() > shown; }, 30000));
     ASSERT_TRUE (runPostedMessages()) << "what the import posted was never handled";
-    ASSERT_EQ (p.session.adrCues.size(), 2u);
-    const auto first = p.session.adrCues[0], last = p.session.adrCues[1];
+    ASSERT_EQ (p.session().adrCues.size(), 2u);
+    const auto first = p.session().adrCues[0], last = p.session().adrCues[1];
     ASSERT_EQ (first.in, 36005 * sec);
 
     // Reachable by scrolling: the bar's range holds the last cue.
@@ -422,6 +423,6 @@ TEST (AdrImportRoad, TimeCodeShownAtOnceAndFarCuesWithinReach)
         EXPECT_GE (view.sampleToX ((double) sample), left) << sample;
         EXPECT_LE (view.sampleToX ((double) sample), right) << sample;
     }
-    EXPECT_EQ (view.playhead(), first.in - (juce::int64) (p.adrPreRoll * 48000));
+    EXPECT_EQ (view.playhead(), first.in - (juce::int64) (p.settings().adrPreRoll * 48000));
     main.removeFromDesktop();
 }

@@ -9,6 +9,7 @@
 #include "support/SecondCardFixtures.h"
 #include "support/SessionFixtures.h"
 #include "support/TestEnvironment.h"
+#include "support/ProjectTestAccess.h"
 #include "ui/adr/AdrPanel.h"
 #include "ui/main/CommandTable.h"
 #include "ui/main/MainComponent.h"
@@ -60,7 +61,7 @@ TEST (AdrWindow, OpensOnceAndClosesOnAPostedMessage)
     EXPECT_EQ (parts (*panel).stateFilter, 1);
 
     // The panel follows the project while open.
-    main.getProject().editCue (main.getProject().currentCue, [] (AdrCue& c) { c.status = CueStatus::Recorded; });
+    main.getProject().editCue (main.getProject().selection().currentCue, [] (AdrCue& c) { c.status = CueStatus::Recorded; });
     EXPECT_TRUE (runMessageLoopUntil ([&] { return panel->getNumRows() == 1; }, 30000)) << "the panel never followed the edit";
     EXPECT_EQ (panel->getNumRows(), 1);
 
@@ -108,10 +109,10 @@ struct CueActions : ::testing::Test
     juce::int64 addTake (size_t track, int cueId, int take, double start)
     {
         auto& p = main->getProject();
-        auto clip = makeClip (p.nextClipId++, makeAsset ("take", (juce::int64) rate), (juce::int64) (start * rate), (juce::int64) rate);
+        auto clip = makeClip (fieldsOf (p).nextClipId++, makeAsset ("take", (juce::int64) rate), (juce::int64) (start * rate), (juce::int64) rate);
         clip.cueId = cueId;
         clip.takeNo = take;
-        p.session.tracks[track].clips.push_back (clip);
+        fieldsOf (p).session.tracks[track].clips.push_back (clip);
         return clip.id;
     }
 
@@ -143,24 +144,24 @@ TEST_F (CueActions, NewCueFromThePlayheadOrTheStoredLoop)
     auto& p = main->getProject();
     main->getEngine().transport.locate ((juce::int64) (10 * rate));
     invoke (CommandIds::newCue);
-    ASSERT_EQ (p.session.adrCues.size(), 1u);
-    const auto& first = p.session.adrCues[0];
+    ASSERT_EQ (p.session().adrCues.size(), 1u);
+    const auto& first = p.session().adrCues[0];
     EXPECT_EQ (first.in, 10 * 48000);
     EXPECT_EQ (first.out, 14 * 48000);
     EXPECT_EQ (first.character, "Personaggio");
     EXPECT_EQ (first.status, CueStatus::ToRecord);
     EXPECT_EQ (first.number, 1);
-    EXPECT_EQ (p.currentCue, first.id);
+    EXPECT_EQ (p.selection().currentCue, first.id);
     EXPECT_NE (main->getToolWindows().adr.get(), nullptr);
 
     // A loop range stored but switched off still gives the range.
     main->getEngine().transport.setLoop (20 * 48000, 22 * 48000, true);
     main->getEngine().transport.setLooping (false);
     main->getAdr().newCue();
-    ASSERT_EQ (p.session.adrCues.size(), 2u);
-    EXPECT_EQ (p.session.adrCues[1].in, 20 * 48000);
-    EXPECT_EQ (p.session.adrCues[1].out, 22 * 48000);
-    EXPECT_EQ (p.currentCue, p.session.adrCues[1].id);
+    ASSERT_EQ (p.session().adrCues.size(), 2u);
+    EXPECT_EQ (p.session().adrCues[1].in, 20 * 48000);
+    EXPECT_EQ (p.session().adrCues[1].out, 22 * 48000);
+    EXPECT_EQ (p.selection().currentCue, p.session().adrCues[1].id);
 }
 
 TEST_F (CueActions, GoToCueLocatesThePreRollAndRevealsTheRange)
@@ -174,7 +175,7 @@ TEST_F (CueActions, GoToCueLocatesThePreRollAndRevealsTheRange)
     main->getTimeline().setSize (1000, 400);
 
     main->getAdr().goToCue (late);
-    EXPECT_EQ (p.currentCue, late);
+    EXPECT_EQ (p.selection().currentCue, late);
     EXPECT_EQ (currentPosition (main->getEngine()), 297 * 48000);
     EXPECT_GT (TimelineView::TestSeam::viewStart (main->getTimeline()), 200.0 * rate);
 
@@ -189,10 +190,10 @@ TEST_F (CueActions, GoToCueLocatesThePreRollAndRevealsTheRange)
 
     // An unknown id does nothing; during a recording the cue is only selected.
     main->getAdr().goToCue (9999);
-    EXPECT_EQ (p.currentCue, early);
+    EXPECT_EQ (p.selection().currentCue, early);
     AudioEngine::TestSeam::setRecording (main->getEngine(), true);
     main->getAdr().goToCue (late);
-    EXPECT_EQ (p.currentCue, late);
+    EXPECT_EQ (p.selection().currentCue, late);
     EXPECT_EQ (currentPosition (main->getEngine()), 0);
 }
 
@@ -212,11 +213,11 @@ TEST_F (CueActions, CueSteppingIsClampedToTheList)
     for (auto& step : steps)
     {
         invoke (step.command);
-        EXPECT_EQ (p.currentCue, step.expected);
+        EXPECT_EQ (p.selection().currentCue, step.expected);
     }
     p.setCurrentCue (0);
     invoke (CommandIds::nextCue);
-    EXPECT_EQ (p.currentCue, a) << "with no current cue the next is the first";
+    EXPECT_EQ (p.selection().currentCue, a) << "with no current cue the next is the first";
 }
 
 TEST_F (CueActions, AuditionsOfATakeAndOfTheScene)
@@ -227,7 +228,7 @@ TEST_F (CueActions, AuditionsOfATakeAndOfTheScene)
     addTake (0, cue, 1, 10.0);
     addTake (0, cue, 2, 10.5);
     const auto later = addTake (1, cue, 2, 11.0);
-    main->getProject().session.tracks[1].clips.back().muted = true;
+    fieldsOf (main->getProject()).session.tracks[1].clips.back().muted = true;
 
     // An audition starts with the mixer's peak holds cleared.
     ASSERT_NE (main->getMixerPane().mixer, nullptr);
@@ -282,7 +283,7 @@ TEST_F (CueActions, ThePanelsActionsReachTheMainWindow)
     EXPECT_FALSE (actions.isListening());
 
     actions.locateCue (cue);
-    EXPECT_EQ (main->getProject().currentCue, cue);
+    EXPECT_EQ (main->getProject().selection().currentCue, cue);
 
     // A free recording is neither reported nor stopped by the panel.
     AudioEngine::TestSeam::setRecording (main->getEngine(), true);
@@ -291,7 +292,7 @@ TEST_F (CueActions, ThePanelsActionsReachTheMainWindow)
     EXPECT_TRUE (main->getEngine().recording.isRecording());
 
     actions.newCue();
-    EXPECT_EQ (main->getProject().session.adrCues.size(), 2u);
+    EXPECT_EQ (main->getProject().session().adrCues.size(), 2u);
 }
 
 TEST_F (CueActions, AnAuditionThatEndsByItselfGivesThePanelItsButtonsBack)

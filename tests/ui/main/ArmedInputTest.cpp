@@ -11,6 +11,7 @@
 #include "support/MessageLoop.h"
 #include "support/SecondCardFixtures.h"
 #include "support/SessionFixtures.h"
+#include "support/ProjectTestAccess.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/timeline/TimelineView.h"
 
@@ -61,7 +62,7 @@ struct ArmFixture
         live (compensated).armed = true;
         live (compensated).monitor = true;
         live (target).monitor = targetMonitored;
-        p.session.master->limiter = false;
+        fieldsOf (p).session.master->limiter = false;
         p.publish();
         probe.setOutputClicks (0.5f, clickPeriod);
     }
@@ -70,7 +71,7 @@ struct ArmFixture
 
     int row (int id) const
     {
-        const auto& tracks = rooms->project->session.tracks;
+        const auto& tracks = rooms->project->session().tracks;
         return (int) (std::find_if (tracks.begin(), tracks.end(), [id] (const Track& t) { return t.id == id; })
                       - tracks.begin());
     }

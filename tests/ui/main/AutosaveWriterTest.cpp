@@ -5,6 +5,7 @@
 #include "support/MediaFiles.h"
 #include "support/MessageLoop.h"
 #include "support/SessionFixtures.h"
+#include "support/ProjectTestAccess.h"
 #include "ui/main/AutosaveWriter.h"
 
 #include <gtest/gtest.h>
@@ -24,20 +25,20 @@ struct LargeSession
         for (int t = 0; t < 80; ++t)
         {
             project.createTrack();
-            auto& track = project.session.tracks.back();
+            auto& track = fieldsOf (project).session.tracks.back();
             track.name = "Traccia " + juce::String (t);
             for (int c = 0; c < 150; ++c)
             {
-                auto clip = makeClip (project.nextClipId++, asset, (juce::int64) c * 60000, 24000);
+                auto clip = makeClip (fieldsOf (project).nextClipId++, asset, (juce::int64) c * 60000, 24000);
                 clip.name = "Take " + juce::String (c);
                 clip.env = { { 100, -3.0f }, { 2000, 1.5f } };
                 track.clips.push_back (clip);
             }
             for (int k = 0; k < 400; ++k)
-                track.volAuto.push_back ({ project.nextPointId++, (juce::int64) k * 12000, -6.0f });
+                track.volAuto.push_back ({ fieldsOf (project).nextPointId++, (juce::int64) k * 12000, -6.0f });
         }
         project.commit();
-        project.currentFile = folder.getChildFile ("Film/Film.qly");
+        fieldsOf (project).currentFile = folder.getChildFile ("Film/Film.qly");
     }
 
     /** What a save of the session as it is now writes. */
@@ -90,11 +91,11 @@ TEST (AutosaveWriter, WritesTheSessionOfItsMomentWhileEditsGoOn)
     writer.write (s.copyFile, s.noteFile);
 
     // Edits of every kind the file holds, made while the job runs.
-    const int first = p.session.tracks.front().id;
+    const int first = fieldsOf (p).session.tracks.front().id;
     p.renameTrack (first, "Rinominata dopo");
-    p.session.tracks.front().live->volumeDb = -12.0f;
+    fieldsOf (p).session.tracks.front().live->volumeDb = -12.0f;
     p.addMarker (48000, "Segno dopo");
-    p.currentFile = s.folder.getChildFile ("Altro/Altro.qly");
+    fieldsOf (p).currentFile = s.folder.getChildFile ("Altro/Altro.qly");
     ASSERT_GT (writer.running(), 0) << "the edits came after the job";
 
     ASSERT_TRUE (s.settle (writer));
@@ -105,14 +106,14 @@ TEST (AutosaveWriter, WritesTheSessionOfItsMomentWhileEditsGoOn)
     EXPECT_TRUE (writer.noteWritten().matches (s.noteFile));
 
     // The edits stay in the session, and the next copy holds them.
-    EXPECT_TRUE (p.modified);
-    EXPECT_EQ (p.session.tracks.front().name, "Rinominata dopo");
+    EXPECT_TRUE (p.isModified());
+    EXPECT_EQ (fieldsOf (p).session.tracks.front().name, "Rinominata dopo");
     const auto later = s.saved ("later.qlyx");
     EXPECT_FALSE (later == expected);
     writer.write (s.copyFile, s.noteFile);
     ASSERT_TRUE (s.settle (writer));
     EXPECT_TRUE (s.copyBytes() == later);
-    EXPECT_EQ (s.noteFile.loadFileAsString(), p.currentFile.getFullPathName());
+    EXPECT_EQ (s.noteFile.loadFileAsString(), p.file().getFullPathName());
 }
 
 TEST (AutosaveWriter, NothingStaleOrForeignLands)
@@ -125,12 +126,12 @@ TEST (AutosaveWriter, NothingStaleOrForeignLands)
     };
     const Case cases[] = {
         { "a newer copy", [] (LargeSession& s, AutosaveWriter& w) {
-              s.project.renameTrack (s.project.session.tracks.back().id, "Piu' nuova");
+              s.project.renameTrack (fieldsOf (s.project).session.tracks.back().id, "Piu' nuova");
               w.write (s.copyFile, s.noteFile);
           }, true },
         { "a new session", [] (LargeSession& s, AutosaveWriter&) {
               s.project.newSession (true);
-              s.project.currentFile = s.folder.getChildFile ("Nuova/Nuova.qly");
+              fieldsOf (s.project).currentFile = s.folder.getChildFile ("Nuova/Nuova.qly");
           }, false },
         { "stopped", [] (LargeSession&, AutosaveWriter& w) { w.stop(); }, false },
     };
@@ -166,6 +167,6 @@ TEST (AutosaveWriter, NothingStaleOrForeignLands)
             continue;
         }
         EXPECT_TRUE (s.copyBytes() == now);
-        EXPECT_EQ (s.noteFile.loadFileAsString(), s.project.currentFile.getFullPathName());
+        EXPECT_EQ (s.noteFile.loadFileAsString(), s.project.file().getFullPathName());
     }
 }

@@ -11,6 +11,7 @@
 #include "support/MessageLoop.h"
 #include "support/SecondCardFixtures.h"
 #include "support/SessionFixtures.h"
+#include "support/ProjectTestAccess.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/export/CheckPanel.h"
 #include "ui/export/WorkflowPanel.h"
@@ -75,7 +76,7 @@ struct CheckWindow
         track->name = name;
         track->live->trackType = role;
         track->live->outBus = role;
-        track->clips.push_back (makeClip (p.nextClipId++, makeAsset ("tono", 24000, 2), 0, 24000));
+        track->clips.push_back (makeClip (fieldsOf (p).nextClipId++, makeAsset ("tono", 24000, 2), 0, 24000));
         return id;
     }
 
@@ -120,7 +121,7 @@ TEST (MainCheck, TheCheckAndTheDeliveryMarkTheSessionUntilAnotherIsOpened)
     w.close();
 
     // A delivery package exported for real.
-    p.currentFile = w.folder.getChildFile ("Film.qly");
+    fieldsOf (p).currentFile = w.folder.getChildFile ("Film.qly");
     const auto out = w.folder.getChildFile ("uscita");
     ASSERT_TRUE (out.createDirectory());
     w.seam.choose = [out] (const dialogs::FileRequest&) { return juce::Array<juce::File> { out }; };
@@ -143,9 +144,9 @@ TEST (MainCheck, TheCheckAndTheDeliveryMarkTheSessionUntilAnotherIsOpened)
     w.close();
 
     // Another session opened clears both marks.
-    p.modified = false;
+    fieldsOf (p).modified = false;
     w.main.getSession().openFile (other);
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return p.currentFile == other && p.pendingJobs.load() == 0; }, 30000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return p.file() == other && p.getPendingJobs() == 0; }, 30000));
     EXPECT_FALSE (w.main.getContext().checks.wasSessionChecked());
     EXPECT_FALSE (w.main.getExports().deliveryWasExported());
     checklist = w.openWorkflow();
@@ -164,7 +165,7 @@ TEST (MainCheck, JumpsAndChecklistActions)
     redo.number = 4;
     redo.character = "Anna";
     redo.status = CueStatus::ToRedo;
-    redo.in = 5 * (juce::int64) p.sampleRate;
+    redo.in = 5 * (juce::int64) p.getSampleRate();
     redo.out = redo.in + 24000;
     const int kept = p.addCue (redo);
     redo.number = 5;
@@ -184,11 +185,11 @@ TEST (MainCheck, JumpsAndChecklistActions)
     ASSERT_GE (rowOf (0, unassigned), 0);
 
     // No selection: nothing.
-    const int currentTrack = p.currentTrack;
+    const int currentTrack = p.selection().currentTrack;
     panel->goToButton.triggerClick();
     ASSERT_TRUE (runPostedMessages()) << "the click was never handled";
-    EXPECT_EQ (p.currentCue, 0);
-    EXPECT_EQ (p.currentTrack, currentTrack);
+    EXPECT_EQ (p.selection().currentCue, 0);
+    EXPECT_EQ (p.selection().currentTrack, currentTrack);
     EXPECT_FALSE (w.main.commandStatus().adrWindow);
 
     // A cue deleted since the dialog opened: nothing happens.
@@ -196,19 +197,19 @@ TEST (MainCheck, JumpsAndChecklistActions)
     panel->list.selectRow (rowOf (deleted, 0));
     panel->goToButton.triggerClick();
     ASSERT_TRUE (runPostedMessages()) << "the click was never handled";
-    EXPECT_EQ (p.currentCue, 0);
+    EXPECT_EQ (p.selection().currentCue, 0);
     EXPECT_FALSE (w.main.commandStatus().adrWindow);
 
     panel->list.selectRow (rowOf (0, unassigned));
     panel->goToButton.triggerClick();
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return p.currentTrack == unassigned; }, 30000)) << "the unassigned track was never chosen";
-    EXPECT_EQ (p.currentTrack, unassigned);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return p.selection().currentTrack == unassigned; }, 30000)) << "the unassigned track was never chosen";
+    EXPECT_EQ (p.selection().currentTrack, unassigned);
 
     panel->list.selectRow (rowOf (kept, 0));
     panel->goToButton.triggerClick();
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return p.currentCue == kept && w.main.commandStatus().adrWindow; }, 30000))
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return p.selection().currentCue == kept && w.main.commandStatus().adrWindow; }, 30000))
         << "the kept cue never showed in the ZEV window";
-    EXPECT_EQ (p.currentCue, kept);
+    EXPECT_EQ (p.selection().currentCue, kept);
     EXPECT_TRUE (w.main.commandStatus().adrWindow);
     EXPECT_NE (w.window, nullptr) << "the dialog stays open";
     w.close();
@@ -221,8 +222,8 @@ TEST (MainCheck, JumpsAndChecklistActions)
     checklist->buttonOf (2).triggerClick();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return w.seam.boxes.size() == 1; }, 30000));
     EXPECT_EQ (w.seam.boxes[0].message, "1 traccia Dialoghi creata, una per personaggio.");
-    EXPECT_NE (p.findTrack (p.session.tracks.back().id), nullptr);
-    EXPECT_EQ (p.session.tracks.back().name, "Anna");
+    EXPECT_NE (p.findTrack (fieldsOf (p).session.tracks.back().id), nullptr);
+    EXPECT_EQ (fieldsOf (p).session.tracks.back().name, "Anna");
     checklist->buttonOf (2).triggerClick();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return w.seam.boxes.size() == 2; }, 30000));
     EXPECT_EQ (w.seam.boxes[1].message, "Non c'e' nulla da creare: servono dei cue con i personaggi, oppure le tracce esistono gia'.");

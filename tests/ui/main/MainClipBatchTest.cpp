@@ -11,6 +11,7 @@
 #include "support/SecondCardFixtures.h"
 #include "support/SessionFixtures.h"
 #include "support/TestEnvironment.h"
+#include "support/ProjectTestAccess.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/main/MainComponent.h"
 
@@ -33,11 +34,11 @@ struct ClipBatch : ::testing::Test
     {
         juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
         auto& p = project();
-        while (p.session.tracks.size() < 3)
+        while (p.session().tracks.size() < 3)
             p.addTrack();
-        p.session.tracks[0].name = "Dialoghi";
-        p.session.tracks[1].name = "Bloccata";
-        p.session.tracks[2].name = "Effetti";
+        fieldsOf (p).session.tracks[0].name = "Dialoghi";
+        fieldsOf (p).session.tracks[1].name = "Bloccata";
+        fieldsOf (p).session.tracks[2].name = "Effetti";
         const auto cue = addSecondsCue (p, 12, 4.0, 5.0, "MARCO");
         marco1 = add (0, "Marco_Take1", 4);
         p.findClip (marco1)->cueId = cue;
@@ -46,8 +47,8 @@ struct ClipBatch : ::testing::Test
         locked = add (1, "Marco_take3", 1);
         porta = add (2, "Porta", 3);
         p.findClip (porta)->gainDb = 23.0f;
-        p.session.tracks[1].locked = true;
-        p.undoStack.clear();
+        fieldsOf (p).session.tracks[1].locked = true;
+        fieldsOf (p).undoStack.clear();
     }
 
     Project& project() { return main.getProject(); }
@@ -55,8 +56,8 @@ struct ClipBatch : ::testing::Test
 
     juce::int64 add (int track, const juce::String& file, int startSeconds)
     {
-        const auto id = project().nextClipId++;
-        project().session.tracks[(size_t) track].clips.push_back (
+        const auto id = fieldsOf (project()).nextClipId++;
+        fieldsOf (project()).session.tracks[(size_t) track].clips.push_back (
             makeClip (id, wavAsset (main.getFormatManager(), file, second, (int) id), startSeconds * second, second));
         return id;
     }
@@ -120,7 +121,7 @@ TEST_F (ClipBatch, LogicalEditorFindsActsAndReports)
             EXPECT_EQ (initial.index (fields[i].name), 0) << fields[i].name;
     }
     EXPECT_TRUE (seam.boxes.empty());
-    EXPECT_TRUE (project().undoStack.empty());
+    EXPECT_TRUE (project().undoSteps().empty());
 
     // "Marco" in the file name and +3 dB: three found, the locked one left as it was.
     EXPECT_EQ (logical ({ { "value1", "marco" }, { "action", field (actionAddGain) }, { "actionValue", "3" } }),
@@ -131,7 +132,7 @@ TEST_F (ClipBatch, LogicalEditorFindsActsAndReports)
     EXPECT_EQ (clip (marco2).gainDb, 3.0f);
     EXPECT_EQ (clip (locked).gainDb, 0.0f);
     EXPECT_EQ (clip (anna).gainDb, 0.0f);
-    EXPECT_EQ (project().undoStack.size(), 1u);
+    EXPECT_EQ (project().undoSteps().size(), 1u);
     project().undo();
     EXPECT_EQ (clip (marco1).gainDb, 0.0f) << "one undo reverts one Applica";
 
@@ -146,19 +147,19 @@ TEST_F (ClipBatch, LogicalEditorFindsActsAndReports)
 
     // Select takes the locked clip too.
     EXPECT_EQ (logical ({ { "value1", "marco" }, { "action", field (actionSelect) } }), "3 clip trovati, 3 modificati o selezionati.");
-    EXPECT_EQ (project().selectedClips, (std::set<juce::int64> { marco1, marco2, locked }));
+    EXPECT_EQ (project().selection().clips, (std::set<juce::int64> { marco1, marco2, locked }));
 
     // Nothing found: nothing changes.
-    const auto steps = project().undoStack.size();
+    const auto steps = project().undoSteps().size();
     EXPECT_EQ (logical ({ { "value1", "nessuno" }, { "action", field (actionDelete) } }), "0 clip trovati, 0 modificati o selezionati.");
-    EXPECT_EQ (project().undoStack.size(), steps);
+    EXPECT_EQ (project().undoSteps().size(), steps);
 
     // Delete empties the selection.
     EXPECT_EQ (logical ({ { "field1", field (fieldGain) }, { "op1", field (opGreater) }, { "value1", "20" },
                           { "action", field (actionDelete) } }),
                "1 clip trovato, 1 modificato o selezionato.");
     EXPECT_EQ (project().findClip (porta), nullptr);
-    EXPECT_TRUE (project().selectedClips.empty());
+    EXPECT_TRUE (project().selection().clips.empty());
 }
 
 TEST_F (ClipBatch, BatchRenameNumbersThePatternAndReports)
@@ -179,7 +180,7 @@ TEST_F (ClipBatch, BatchRenameNumbersThePatternAndReports)
                                                          { "first", "1" }, { "digits", "2" } };
     for (const auto& [name, text] : texts)
         EXPECT_EQ (initial.text (name), text) << name;
-    p.setSelectedTracks ({ p.session.tracks[2].id });
+    p.setSelectedTracks ({ p.session().tracks[2].id });
     main.getContext().clipBatch.batchRenameDialog();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return seam.forms.size() == 2; }, 30000)) << "the second form never came";
     EXPECT_EQ (dialogs::FormValues::initial (seam.forms.back()).index ("what"), 1);
@@ -198,7 +199,7 @@ TEST_F (ClipBatch, BatchRenameNumbersThePatternAndReports)
     EXPECT_EQ (nameOf (anna), "Dialoghi_01");
     EXPECT_EQ (nameOf (marco2), "Dialoghi_02");
     EXPECT_EQ (nameOf (marco1), "Dialoghi_03");
-    EXPECT_EQ (p.undoStack.size(), 1u);
+    EXPECT_EQ (p.undoSteps().size(), 1u);
     p.undo();
     EXPECT_EQ (nameOf (marco1), "") << "one undo step";
 
@@ -233,20 +234,20 @@ TEST_F (ClipBatch, BatchRenameNumbersThePatternAndReports)
     EXPECT_EQ (nameOf (porta), "X03");
 
     // Selected tracks, in session order.
-    p.setSelectedTracks ({ p.session.tracks[2].id, p.session.tracks[0].id });
+    p.setSelectedTracks ({ p.session().tracks[2].id, p.session().tracks[0].id });
     EXPECT_EQ (rename ({ { "what", "#1" }, { "pattern", "{traccia} {n}" } }), "2 nomi cambiati.");
-    EXPECT_EQ (p.session.tracks[0].name, "Dialoghi 01");
-    EXPECT_EQ (p.session.tracks[2].name, "Effetti 02");
+    EXPECT_EQ (p.session().tracks[0].name, "Dialoghi 01");
+    EXPECT_EQ (p.session().tracks[2].name, "Effetti 02");
 
     // All markers.
     p.addMarker (10, "Uno");
     p.addMarker (20, "Due");
     EXPECT_EQ (rename ({ { "what", "#2" }, { "pattern", "M{n} {nome}" } }), "2 nomi cambiati.");
-    EXPECT_EQ (p.session.markers[0].name, "M01 Uno");
-    EXPECT_EQ (p.session.markers[1].name, "M02 Due");
+    EXPECT_EQ (p.session().markers[0].name, "M01 Uno");
+    EXPECT_EQ (p.session().markers[1].name, "M02 Due");
 
     // Nothing changes: a warning and the undo history as it was.
-    const auto steps = p.undoStack.size();
+    const auto steps = p.undoSteps().size();
     struct Nothing { const char* what; const char* pattern; };
     const Nothing nothing[] = { { "#2", "{nome}" }, { "#0", "{nome}" }, { "#1", "{traccia}" } };
     p.setSelectedClips ({ locked });
@@ -255,7 +256,7 @@ TEST_F (ClipBatch, BatchRenameNumbersThePatternAndReports)
         EXPECT_EQ (rename ({ { "what", n.what }, { "pattern", n.pattern } }), "Nessun nome cambiato: controlla la selezione e lo schema.")
             << n.what;
         EXPECT_EQ (seam.boxes.back().icon, juce::MessageBoxIconType::WarningIcon);
-        EXPECT_EQ (p.undoStack.size(), steps) << n.what;
+        EXPECT_EQ (p.undoSteps().size(), steps) << n.what;
     }
 }
 

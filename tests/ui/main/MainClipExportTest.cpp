@@ -12,6 +12,7 @@
 #include "support/SecondCardFixtures.h"
 #include "support/SessionFixtures.h"
 #include "support/TestEnvironment.h"
+#include "support/ProjectTestAccess.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/main/CommandIds.h"
 #include "ui/main/MainComponent.h"
@@ -56,19 +57,19 @@ struct ClipExports : ::testing::Test
         if (! file.existsAsFile())
             EXPECT_TRUE (writeAudioFile (file, 48000.0, 1, 24000, sine (440.0, 48000.0, level)));
         auto& p = project();
-        const auto id = p.nextClipId++;
+        const auto id = fieldsOf (p).nextClipId++;
         p.findTrack (trackId)->clips.push_back (makeClip (id, loadTestAsset (main->getFormatManager(), file), start, 24000));
         return id;
     }
 
     Clip& clip (juce::int64 id)
     {
-        for (auto& track : project().session.tracks)
+        for (auto& track : fieldsOf (project()).session.tracks)
             for (auto& c : track.clips)
                 if (c.id == id)
                     return c;
         ADD_FAILURE() << "no clip " << id;
-        return project().session.tracks[0].clips[0];
+        return fieldsOf (project()).session.tracks[0].clips[0];
     }
 
     /** Runs until n boxes or questions were shown and no export is held. */
@@ -248,7 +249,7 @@ TEST_F (ClipExports, ReviewVideoAsksForTheRangeAndHoldsOtherExportsBack)
     ASSERT_TRUE (makeTestVideo (film, 3.0, 0));
     auto video = std::make_shared<VideoAsset>();
     video->file = film;
-    p.session.video = video;
+    fieldsOf (p).session.video = video;
     EXPECT_TRUE (isActive (*main, CommandIds::exportVideoWithMix));
 
     // A range of one second: asked, proposed as _intervallo, one second long.

@@ -10,6 +10,7 @@
 #include "support/MediaFiles.h"
 #include "support/MessageLoop.h"
 #include "support/SecondCardFixtures.h"
+#include "support/ProjectTestAccess.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/dialogs/Language.h"
 #include "ui/main/CommandTable.h"
@@ -166,20 +167,20 @@ TEST (MainCommands, RegistrationDispatchAndStatusNotice)
     EXPECT_EQ (listener.changes, 0) << "the notice reaches listeners on a later turn";
     EXPECT_TRUE (runMessageLoopUntil ([&] { return listener.changes > 0; }, 30000));
 
-    const int tracks = (int) main.getProject().session.tracks.size();
+    const int tracks = (int) main.getProject().session().tracks.size();
     EXPECT_TRUE (static_cast<juce::ApplicationCommandTarget&> (main).perform (juce::ApplicationCommandTarget::InvocationInfo (CommandIds::newTrack)));
-    EXPECT_EQ ((int) main.getProject().session.tracks.size(), tracks + 1);
+    EXPECT_EQ ((int) main.getProject().session().tracks.size(), tracks + 1);
 
     // Rename asks for the current track's name through the prompt and renames that track.
     {
         dialogs::TestSeam seam;
         seam.enter = [] (const dialogs::Prompt&, juce::String& text) { text = "Voce"; return true; };
-        main.getProject().setCurrentTrack (main.getProject().session.tracks.back().id);
+        main.getProject().setCurrentTrack (fieldsOf (main.getProject()).session.tracks.back().id);
         static_cast<juce::ApplicationCommandTarget&> (main).perform (juce::ApplicationCommandTarget::InvocationInfo (CommandIds::renameTrack));
-        runMessageLoopUntil ([&] { return main.getProject().session.tracks.back().name == "Voce"; }, 2000);
+        runMessageLoopUntil ([&] { return fieldsOf (main.getProject()).session.tracks.back().name == "Voce"; }, 2000);
         ASSERT_EQ (seam.prompts.size(), 1u);
-        EXPECT_EQ (main.getProject().session.tracks.back().name, "Voce");
-        EXPECT_EQ (std::count_if (main.getProject().session.tracks.begin(), main.getProject().session.tracks.end(),
+        EXPECT_EQ (fieldsOf (main.getProject()).session.tracks.back().name, "Voce");
+        EXPECT_EQ (std::count_if (main.getProject().session().tracks.begin(), main.getProject().session().tracks.end(),
                                   [] (const auto& t) { return t.name == "Voce"; }), 1);
     }
     static_cast<juce::ApplicationCommandTarget&> (main).perform (juce::ApplicationCommandTarget::InvocationInfo (CommandIds::toolZoom));
@@ -213,10 +214,10 @@ TEST (MainCommands, StateRules)
     EXPECT_TRUE (isTicked (main, CommandIds::toggleLoop));
     main.getEngine().transport.setLooping (false);
 
-    main.getProject().undoStack.clear();
+    fieldsOf (main.getProject()).undoStack.clear();
     EXPECT_FALSE (isActive (main, CommandIds::undo));
     static_cast<juce::ApplicationCommandTarget&> (main).perform (juce::ApplicationCommandTarget::InvocationInfo (CommandIds::newTrack));
-    main.getProject().undoStack.push_back (main.getProject().session);
+    fieldsOf (main.getProject()).undoStack.push_back (main.getProject().session());
     EXPECT_TRUE (isActive (main, CommandIds::undo));
 
     main.getProject().setSelectedClips ({});
@@ -245,10 +246,10 @@ TEST (MainCommands, KeysRunTheFirstActiveCommandOrSoundTheAlert)
         EXPECT_FALSE (main.getEngine().transport.isPlaying());
 
         main.getProject().setSelectedClips ({});
-        const auto before = main.getProject().session.tracks.size();
+        const auto before = main.getProject().session().tracks.size();
         press (main, juce::KeyPress (juce::KeyPress::deleteKey));
         EXPECT_EQ (lookAndFeel.alerts, 1);
-        EXPECT_EQ (main.getProject().session.tracks.size(), before);
+        EXPECT_EQ (main.getProject().session().tracks.size(), before);
 
         // From the focused timeline the same key sounds the alert once, and Space still plays.
         main.getTimeline().grabKeyboardFocus();
@@ -296,8 +297,8 @@ TEST (MainCommands, KeysRunTheFirstActiveCommandOrSoundTheAlert)
 
         const auto file = scratchFolder().getChildFile ("titled.qly");
         file.deleteFile();
-        main.getProject().currentFile = file;
-        main.getProject().modified = true;
+        fieldsOf (main.getProject()).currentFile = file;
+        fieldsOf (main.getProject()).modified = true;
         press (main, juce::KeyPress ('s', juce::ModifierKeys::commandModifier, 0));
         EXPECT_TRUE (runMessageLoopUntil ([&] { return file.existsAsFile(); }, 30000));
         main.removeFromDesktop();

@@ -11,6 +11,7 @@
 #include "support/SecondCardFixtures.h"
 #include "support/SessionFixtures.h"
 #include "support/TestEnvironment.h"
+#include "support/ProjectTestAccess.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/look/Theme.h"
 #include "ui/main/DeviceStateFile.h"
@@ -192,8 +193,8 @@ TEST (MainComponent, TimecodeAndMarkerEntriesLocate)
     CountingLookAndFeel lookAndFeel;
     main.setLookAndFeel (&lookAndFeel);
     OnScreen screen (main, 1400, 760);
-    ASSERT_EQ (main.getProject().sampleRate, 48000.0);
-    ASSERT_EQ (main.getProject().tcFormat, 2) << "25 fps";
+    ASSERT_EQ (main.getProject().getSampleRate(), 48000.0);
+    ASSERT_EQ (main.getProject().settings().tcFormat, 2) << "25 fps";
 
     struct Case
     {
@@ -233,7 +234,7 @@ TEST (MainComponent, TimecodeAndMarkerEntriesLocate)
     test::setSetting (main.getProject(), &SessionSettings::tcStart, 0.0);
 
     EXPECT_EQ (main.getStrip().markerCountCaption(), "nessuno");
-    main.getProject().session.markers = { { 1, 144000 }, { 2, 48000 }, { 3, 96000, 120000 } };
+    fieldsOf (main.getProject()).session.markers = { { 1, 144000 }, { 2, 48000 }, { 3, 96000, 120000 } };
     EXPECT_EQ (main.getStrip().markerCountCaption(), "di 3");
     pressReturn (main.getStrip().markerEntry, "2");
     ASSERT_TRUE (runMessageLoopUntil ([&] { return currentPosition (main.getEngine()) == 96000; }, 30000)) << "the second marker";
@@ -255,9 +256,9 @@ TEST (MainComponent, TimecodeAndMarkerEntriesLocate)
     main.getStrip().homeButton.triggerClick();
     EXPECT_TRUE (runMessageLoopUntil ([&] { return currentPosition (main.getEngine()) == 0; }, 30000)) << "home locates 0";
     main.getToolbar().addTrackButton.triggerClick();
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return main.getProject().session.tracks.size() == 1u; }, 30000));
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return main.getProject().session().tracks.size() == 1u; }, 30000));
     ASSERT_TRUE (runPostedMessages());
-    EXPECT_EQ (main.getProject().session.tracks.size(), 1u) << "one click, one track";
+    EXPECT_EQ (main.getProject().session().tracks.size(), 1u) << "one click, one track";
 
     main.setLookAndFeel (nullptr);
 }
@@ -272,17 +273,17 @@ TEST (MainComponent, SettingsReadAtStart)
     {
         MainComponent main;
         EXPECT_TRUE (main.getTransport().returnsToStart());
-        EXPECT_FALSE (main.getProject().snapZero);
-        EXPECT_EQ (main.getProject().autoFadeMs, 0);
-        EXPECT_EQ (main.getProject().takeFadeInMs, 0);
-        EXPECT_EQ (main.getProject().takeFadeOutMs, 0);
+        EXPECT_FALSE (main.getProject().selection().snapZero);
+        EXPECT_EQ (main.getProject().selection().autoFadeMs, 0);
+        EXPECT_EQ (main.getProject().selection().takeFadeInMs, 0);
+        EXPECT_EQ (main.getProject().selection().takeFadeOutMs, 0);
         EXPECT_EQ (main.getEngine().defaultInput(), 0);
         EXPECT_EQ (main.getEngine().recording.bits(), 24);
         EXPECT_EQ (main.getEngine().recording.rate(), 48000);
         EXPECT_EQ (main.getLayoutPreset(), 1);
         EXPECT_EQ (main.getStripPos(), 0);
         EXPECT_EQ (main.getStripWindow(), nullptr);
-        EXPECT_EQ (main.getProject().session.tracks.size(), 0u) << "an empty session with no track";
+        EXPECT_EQ (main.getProject().session().tracks.size(), 0u) << "an empty session with no track";
         EXPECT_TRUE (statusDeviceText (main.getEngine(), main.getProject()).startsWith ("Nessun dispositivo audio")) << statusDeviceText (main.getEngine(), main.getProject());
     }
 
@@ -358,8 +359,8 @@ TEST (MainComponent, StatusBarTitleAndJobOverlay)
     main.setTitleListener ([&] (const juce::String& t) { title = t; });
     main.updateWindowTitle();
     EXPECT_EQ (title, "Senza titolo - Quillory");
-    main.getProject().currentFile = juce::File ("/tmp/scena12.qlyx");
-    main.getProject().modified = true;
+    fieldsOf (main.getProject()).currentFile = juce::File ("/tmp/scena12.qlyx");
+    fieldsOf (main.getProject()).modified = true;
     main.getProject().sendSynchronousChangeMessage();
     EXPECT_EQ (title, "scena12 * - Quillory") << "a project change renames the window";
 
@@ -388,7 +389,7 @@ TEST (MainComponent, StatusBarTitleAndJobOverlay)
     };
     for (const auto k : { Case { 0.0f, 12, 16 }, Case { 1.3f, 410, 417 } })
     {
-        main.getProject().jobProgress = k.progress;
+        fieldsOf (main.getProject()).jobProgress = k.progress;
         image = paintedComponent (main, c.bg);
         const int cx = 700, cy = 450;
         int barPixels = 0;
@@ -403,7 +404,7 @@ TEST (MainComponent, StatusBarTitleAndJobOverlay)
         EXPECT_EQ (image.getPixelAt (cx - 100, cy + 5) == c.bgDeep, k.progress == 0.0f) << "the empty track shows at 0";
         EXPECT_LT (brightness (image.getPixelAt (5, 5)), 0.2f) << "the whole window is dimmed";
     }
-    main.getProject().jobProgress = -1.0f;
+    fieldsOf (main.getProject()).jobProgress = -1.0f;
 }
 
 TEST (MainComponent, DeviceRateConvertsSessionPositionAndLoop)
@@ -411,19 +412,19 @@ TEST (MainComponent, DeviceRateConvertsSessionPositionAndLoop)
     FreshStart fresh;
     const JackServerSwitch noServer ("quillory-no-server");
     MainComponent main;
-    ASSERT_EQ (main.getProject().sampleRate, 48000.0);
+    ASSERT_EQ (main.getProject().getSampleRate(), 48000.0);
 
     main.getEngine().transport.locate (480000);
     main.getEngine().transport.setLoop (96000, 192000, true);
 
     main.getEngine().onDeviceRate (48000.3);
-    EXPECT_EQ (main.getProject().sampleRate, 48000.0) << "within 0.5 Hz nothing changes";
+    EXPECT_EQ (main.getProject().getSampleRate(), 48000.0) << "within 0.5 Hz nothing changes";
     EXPECT_EQ (currentPosition (main.getEngine()), 480000);
 
     // The files are read again on a job: the call returns with the session as it was.
     main.getEngine().onDeviceRate (44100.0);
-    EXPECT_EQ (main.getProject().sampleRate, 48000.0);
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return main.getProject().sampleRate == 44100.0; }, 30000));
+    EXPECT_EQ (main.getProject().getSampleRate(), 48000.0);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return main.getProject().getSampleRate() == 44100.0; }, 30000));
     EXPECT_EQ (currentPosition (main.getEngine()), 441000);
     EXPECT_EQ (main.getEngine().transport.loopStart(), 88200);
     EXPECT_EQ (main.getEngine().transport.loopEnd(), 176400);
@@ -439,14 +440,14 @@ TEST (MainComponent, FilesNotReadAgainAtTheDeviceRateAreNamed)
     MainComponent main;
     dialogs::TestSeam seam;
     auto& p = main.getProject();
-    ASSERT_EQ (p.sampleRate, 48000.0);
+    ASSERT_EQ (p.getSampleRate(), 48000.0);
 
     p.addTrack();
     const auto kept = wavAsset (main.getFormatManager(), "rate-kept", 48000, 1);
     const auto lost = wavAsset (main.getFormatManager(), "rate-lost", 48000, 2);
     ASSERT_TRUE (kept != nullptr && lost != nullptr);
-    p.session.tracks[0].clips.push_back (makeClip (p.nextClipId++, kept, 0, 48000));
-    p.session.tracks[0].clips.push_back (makeClip (p.nextClipId++, lost, 96000, 48000));
+    fieldsOf (p).session.tracks[0].clips.push_back (makeClip (fieldsOf (p).nextClipId++, kept, 0, 48000));
+    fieldsOf (p).session.tracks[0].clips.push_back (makeClip (fieldsOf (p).nextClipId++, lost, 96000, 48000));
     p.commit();
     ASSERT_TRUE (lost->file.deleteFile());
 
@@ -465,7 +466,7 @@ TEST (MainComponent, FilesNotReadAgainAtTheDeviceRateAreNamed)
     ASSERT_EQ (devices.setAudioDeviceSetup (setup, true), "");
     ASSERT_NE (devices.getCurrentAudioDevice(), nullptr);
 
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return p.sampleRate == 44100.0 && ! seam.boxes.empty(); }, 30000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return p.getSampleRate() == 44100.0 && ! seam.boxes.empty(); }, 30000));
     ASSERT_EQ (seam.boxes.size(), 1u);
     const auto message = seam.boxes[0].message;
     EXPECT_TRUE (message.startsWith ("La frequenza della scheda audio e' cambiata e la sessione e' stata convertita, "
@@ -477,8 +478,8 @@ TEST (MainComponent, FilesNotReadAgainAtTheDeviceRateAreNamed)
     // Every file that is still there read again: no box.
     devices.closeAudioDevice();
     main.getEngine().onDeviceRate (48000.0);
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return p.sampleRate == 48000.0; }, 30000));
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return p.pendingJobs.load() == 0; }, 30000)) << "the files' reading never ended";
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return p.getSampleRate() == 48000.0; }, 30000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return p.getPendingJobs() == 0; }, 30000)) << "the files' reading never ended";
     ASSERT_TRUE (runPostedMessages()) << "what the reading posted was never handled";
     EXPECT_EQ (seam.boxes.size(), 1u);
 }

@@ -7,6 +7,7 @@
 #include "support/MainStart.h"
 #include "support/MessageLoop.h"
 #include "support/SecondCardFixtures.h"
+#include "support/ProjectTestAccess.h"
 #include "ui/main/CommandTable.h"
 #include "ui/main/MainComponent.h"
 
@@ -78,9 +79,9 @@ TEST_F (MainEditBar, SitsAboveTheTimelineAndFollowsIt)
     main.getProject().addTrack();
     main.getProject().addTrack();
     bar.heightSlider.setValue (150.0, juce::sendNotificationSync);
-    for (auto& track : main.getProject().session.tracks)
+    for (auto& track : main.getProject().session().tracks)
         EXPECT_EQ (track.live->view.height.load(), 150);
-    main.getProject().session.tracks[0].live->view.height = 50;
+    fieldsOf (main.getProject()).session.tracks[0].live->view.height = 50;
     main.getProject().sendSynchronousChangeMessage();
     EXPECT_EQ ((int) bar.heightSlider.getValue(), timeline.averageTrackHeight());
 }
@@ -94,21 +95,21 @@ TEST_F (MainEditBar, CommandButtonsInvokeTheirCommands)
     silence->buffer.setSize (1, 96000);
     silence->buffer.clear();
     Clip clip;
-    clip.id = project.nextClipId++;
+    clip.id = fieldsOf (project).nextClipId++;
     clip.asset = silence;
     clip.length = 96000;
-    project.session.tracks[0].clips.push_back (clip);
+    fieldsOf (project).session.tracks[0].clips.push_back (clip);
     project.commit();
 
     main.getEngine().transport.locate (12300);
     commandButton (main, CommandIds::splitAtPlayhead).triggerClick();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return project.session.tracks[0].clips.size() == 2; }, 30000));
-    EXPECT_EQ (project.session.tracks[0].clips[0].length, 12300);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return project.session().tracks[0].clips.size() == 2; }, 30000));
+    EXPECT_EQ (project.session().tracks[0].clips[0].length, 12300);
 
     auto& mode = commandButton (main, CommandIds::cycleEditMode);
     EXPECT_EQ (mode.getButtonText(), "NORMALE");
     mode.triggerClick();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return project.editMode == editRipple; }, 30000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return project.selection().editMode == editRipple; }, 30000));
     EXPECT_EQ (mode.getButtonText(), "RIPPLE");
 }
 

@@ -10,6 +10,7 @@
 #include "support/MessageLoop.h"
 #include "support/SecondCardFixtures.h"
 #include "support/SessionFixtures.h"
+#include "support/ProjectTestAccess.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/main/CommandTable.h"
 #include "ui/main/MainComponent.h"
@@ -83,7 +84,7 @@ struct EditDialogs : ::testing::Test
     EditDialogs()
     {
         juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
-        EXPECT_EQ (main.getProject().session.sampleRate, 48000.0);
+        EXPECT_EQ (main.getProject().session().sampleRate, 48000.0);
     }
 
     Project& project() { return main.getProject(); }
@@ -93,8 +94,8 @@ struct EditDialogs : ::testing::Test
     {
         const auto id = project().addTrack();
         project().findTrack (id)->live->trackType = role;
-        project().undoStack.clear();   // the fixture's tracks are no edit of the test's
-        return (int) project().session.tracks.size() - 1;
+        fieldsOf (project()).undoStack.clear();   // the fixture's tracks are no edit of the test's
+        return (int) project().session().tracks.size() - 1;
     }
 
     std::shared_ptr<Asset> written (const juce::String& name, const juce::AudioBuffer<float>& audio)
@@ -106,10 +107,10 @@ struct EditDialogs : ::testing::Test
     juce::int64 addClip (int track, std::shared_ptr<Asset> asset, juce::int64 start, juce::int64 length = -1,
                          juce::int64 offset = 0)
     {
-        const auto id = project().nextClipId++;
+        const auto id = fieldsOf (project()).nextClipId++;
         if (length < 0)
             length = asset->buffer.getNumSamples() - offset;
-        project().session.tracks[(size_t) track].clips.push_back (makeClip (id, std::move (asset), start, length, offset));
+        fieldsOf (project()).session.tracks[(size_t) track].clips.push_back (makeClip (id, std::move (asset), start, length, offset));
         return id;
     }
 
@@ -124,7 +125,7 @@ struct EditDialogs : ::testing::Test
     {
         // The form's answer is posted; a render's result is posted when it ends.
         EXPECT_TRUE (runPostedMessages()) << "the form's answer was never handled";
-        EXPECT_TRUE (runMessageLoopUntil ([this] { return project().pendingJobs.load() == 0; }, 60000));
+        EXPECT_TRUE (runMessageLoopUntil ([this] { return project().getPendingJobs() == 0; }, 60000));
         EXPECT_TRUE (runPostedMessages()) << "what the renders posted was never handled";
     }
 
@@ -172,9 +173,9 @@ TEST_F (EditDialogs, TimeDialogsProposeTheirSpanAndRefuseBadInput)
     auto& p = project();
     const Proposal proposals[] = {
         { "nothing set: 1 s at the playhead", [] {}, "1.250", "1.000" },
-        { "the export range", [&] { p.setExportRange (ms (500), p.exportOut); p.setExportRange (p.exportIn, ms (2250)); }, "0.500", "1.750" },
+        { "the export range", [&] { p.setExportRange (ms (500), p.settings().exportOut); p.setExportRange (p.settings().exportIn, ms (2250)); }, "0.500", "1.750" },
         { "the loop before the export range", [&] { main.getEngine().transport.setLoop (ms (100), ms (400), false); }, "0.100", "0.300" },
-        { "the range before the loop", [&] { p.setRange (ms (2000), p.rangeEnd, p.rangeFirstTrack, p.rangeLastTrack); p.setRange (p.rangeStart, ms (2125), p.rangeFirstTrack, p.rangeLastTrack); p.setRange (p.rangeStart, p.rangeEnd, p.rangeFirstTrack, 0); p.setRange (p.rangeStart, p.rangeEnd, 0, p.rangeLastTrack); }, "2.000", "0.125" },
+        { "the range before the loop", [&] { p.setRange (ms (2000), p.selection().rangeEnd, p.selection().rangeFirstTrack, p.selection().rangeLastTrack); p.setRange (p.selection().rangeStart, ms (2125), p.selection().rangeFirstTrack, p.selection().rangeLastTrack); p.setRange (p.selection().rangeStart, p.selection().rangeEnd, p.selection().rangeFirstTrack, 0); p.setRange (p.selection().rangeStart, p.selection().rangeEnd, 0, p.selection().rangeLastTrack); }, "2.000", "0.125" },
     };
     for (const auto& proposal : proposals)
     {
@@ -199,22 +200,22 @@ TEST_F (EditDialogs, TimeDialogsProposeTheirSpanAndRefuseBadInput)
     answer ({ { "from", "1" }, { "len", "0" } });
     main.getEdits().timeEditDialog (false);
     settle();
-    p.findTrack (p.session.tracks[(size_t) t].id)->frozen = makeAsset ("freeze", second);
+    p.findTrack (p.session().tracks[(size_t) t].id)->frozen = makeAsset ("freeze", second);
     answer ({ { "from", "1" }, { "len", "2" } });
     main.getEdits().timeEditDialog (false);
     settle();
     EXPECT_EQ (warnings(), juce::StringArray ({ "Posizione o durata non valide.",
                                                 "Ci sono tracce congelate: scongelale prima di cambiare il tempo." }));
-    EXPECT_TRUE (p.undoStack.empty());
+    EXPECT_TRUE (p.undoSteps().empty());
     EXPECT_EQ (clip (clipId).start, 3 * second);
 
     // Confirmed with a comma: the clip after the point moves later by the duration, in one undo step.
-    p.session.tracks[(size_t) t].frozen = nullptr;
+    fieldsOf (p).session.tracks[(size_t) t].frozen = nullptr;
     answer ({ { "from", "1,5" }, { "len", "0,25" } });
     main.getEdits().timeEditDialog (false);
     settle();
     EXPECT_EQ (clip (clipId).start, 3 * second + ms (250));
-    EXPECT_EQ (p.undoStack.size(), 1u);
+    EXPECT_EQ (p.undoSteps().size(), 1u);
 
     // Remove takes it out again.
     answer ({ { "from", "1.5" }, { "len", "0.25" } });
@@ -282,7 +283,7 @@ TEST_F (EditDialogs, StripSilenceLimitsThresholdAndPause)
     answer ({ { "thr", "-120" }, { "min", "10" }, { "pad", "0" } });
     main.getEdits().silenceDialog();
     settle();
-    auto clips = project().session.tracks[(size_t) t].clips;
+    auto clips = project().session().tracks[(size_t) t].clips;
     std::sort (clips.begin(), clips.end(), [] (const Clip& a, const Clip& b) { return a.start < b.start; });
     ASSERT_EQ (clips.size(), 2u);
     EXPECT_NEAR ((double) clips[0].start, (double) ms (200), (double) ms (6));
@@ -377,7 +378,7 @@ TEST_F (EditDialogs, TimeStretchByPercentageAndToTheCue)
     }
     EXPECT_EQ (warnings(), juce::StringArray ({ "Scrivi una percentuale tra 25 e 400.", "Scrivi una percentuale tra 25 e 400." }));
     EXPECT_EQ (clip (take).asset, tone);
-    EXPECT_TRUE (project().undoStack.empty());
+    EXPECT_TRUE (project().undoSteps().empty());
 
     // Fitting the 3 s take to a 1 s cue: a third of its length, its start and pitch kept.
     AdrCue cue;
@@ -385,7 +386,7 @@ TEST_F (EditDialogs, TimeStretchByPercentageAndToTheCue)
     cue.number = 7;
     cue.in = 10 * second;
     cue.out = 11 * second;
-    project().session.adrCues.push_back (cue);
+    fieldsOf (project()).session.adrCues.push_back (cue);
     clip (take).cueId = 3;
     main.getTimeline().getActions().timeStretch (true);
     project().setSelectedClips ({});
@@ -397,7 +398,7 @@ TEST_F (EditDialogs, TimeStretchByPercentageAndToTheCue)
 
     // Five times longer than its cue: refused with the cue number, then the general refusal.
     project().undo();
-    project().session.adrCues[0].out = cue.in + ms (600);
+    fieldsOf (project()).session.adrCues[0].out = cue.in + ms (600);
     project().setSelectedClips ({ take });
     main.getEdits().timeStretchSelected (true);
     settle();
@@ -463,7 +464,7 @@ TEST_F (Alignment, PreconditionsComeBeforeTheDialog)
     EXPECT_TRUE (seam.forms.empty());
 
     // The guide track may be muted: the check passes and the dialog opens.
-    project().session.tracks[(size_t) guideTrack].live->mute.store (true);
+    fieldsOf (project()).session.tracks[(size_t) guideTrack].live->mute.store (true);
     project().setSelectedClips ({ take });
     main.getEdits().alignSelectedToGuide();
     ASSERT_EQ (seam.forms.size(), 1u);
@@ -484,7 +485,7 @@ TEST_F (Alignment, WholeClipsMoveOntoTheGuideInOneUndoStepAndAreReported)
     EXPECT_NEAR ((double) clip (first).start, 0.0, (double) ms (10));
     EXPECT_NEAR ((double) clip (second_).start, (double) ms (80), (double) ms (10));
     EXPECT_EQ (clip (guide).start, 0);
-    EXPECT_EQ (project().undoStack.size(), 1u);
+    EXPECT_EQ (project().undoSteps().size(), 1u);
 
     ASSERT_FALSE (seam.boxes.empty());
     EXPECT_EQ (report().title, "Allinea alla guida");
@@ -523,7 +524,7 @@ TEST_F (Alignment, TheShiftReachIsReadAsMillisecondsWithinItsLimits)
         settle();
         EXPECT_EQ (std::abs (clip (near).start) <= ms (10), c.reachesForty);
         EXPECT_EQ (std::abs (clip (far).start) <= ms (10), c.reachesHundredTwenty);
-        project().session.tracks[(size_t) takeTrack].clips.clear();
+        fieldsOf (project()).session.tracks[(size_t) takeTrack].clips.clear();
     }
     EXPECT_EQ (report().icon, juce::MessageBoxIconType::InfoIcon);
 }
@@ -535,7 +536,7 @@ TEST_F (Alignment, TheCurrentCueGivesItsActiveTakesWhenNothingIsSelected)
     cue.id = 5;
     cue.number = 12;
     cue.activeTake = 2;
-    project().session.adrCues.push_back (cue);
+    fieldsOf (project()).session.adrCues.push_back (cue);
     const auto older = addTake ("take1", 120);
     const auto active = addTake ("take2", 120);
     clip (older).cueId = clip (active).cueId = 5;
@@ -552,11 +553,11 @@ TEST_F (Alignment, TheCurrentCueGivesItsActiveTakesWhenNothingIsSelected)
     EXPECT_TRUE (report().message.startsWith ("1 di 1 clip allineato.\n\ntake2: -")) << report().message;
 
     // With clips selected the current cue is ignored; the guide's own clip is not aligned.
-    const auto steps = project().undoStack.size();
+    const auto steps = project().undoSteps().size();
     project().setSelectedClips ({ guide });
     main.getEdits().alignSelectedToGuide();
     settle();
-    EXPECT_EQ (project().undoStack.size(), steps);
+    EXPECT_EQ (project().undoSteps().size(), steps);
     EXPECT_EQ (report().icon, juce::MessageBoxIconType::WarningIcon);
     EXPECT_TRUE (report().message.startsWith ("0 di 1 clip allineato.\n\nguida: non spostato (")) << report().message;
     EXPECT_FALSE (report().message.contains ("Annulla"));
@@ -580,7 +581,7 @@ TEST_F (Alignment, PhraseByPhraseWarpsALatePhraseOntoTheGuide)
     EXPECT_EQ (lastForm().fields.size(), 1u);
     settle();
 
-    EXPECT_EQ (project().undoStack.size(), 1u) << "one step for the warped clip";
+    EXPECT_EQ (project().undoSteps().size(), 1u) << "one step for the warped clip";
     const auto& warped = clip (take);
     EXPECT_EQ (warped.asset->file.getParentDirectory().getFileName(), "Elaborati");
     const auto found = onsets (warped.asset->buffer);

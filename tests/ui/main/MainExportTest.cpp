@@ -11,6 +11,7 @@
 #include "support/MessageLoop.h"
 #include "support/SecondCardFixtures.h"
 #include "support/SessionFixtures.h"
+#include "support/ProjectTestAccess.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/export/ExportDialog.h"
 #include "ui/look/QuilloryLookAndFeel.h"
@@ -35,9 +36,9 @@ struct ExportWindow
         auto& p = main.getProject();
         applySessionTemplate (p, sessionTemplates()[0]);
         juce::int64 id = 1;
-        for (auto& track : p.session.tracks)
+        for (auto& track : fieldsOf (p).session.tracks)
             track.clips.push_back (makeClip (id++, makeAsset ("tone", 24000, 2), 0, 24000));
-        p.currentFile = scratchFolder().getChildFile ("Film.qly");
+        fieldsOf (p).currentFile = scratchFolder().getChildFile ("Film.qly");
     }
     ~ExportWindow() { juce::Desktop::getInstance().setGlobalScaleFactor (1.0f); }
 
@@ -79,8 +80,8 @@ TEST (MainExport, DialogsOpenInTheirWindowsAndRefuseAnEmptySession)
     EXPECT_EQ (w.main.getToolbar().controlIn (ToolbarLayout::exportSlot), &w.main.getToolbar().exportButton);
     EXPECT_EQ (w.main.getToolbar().exportButton.getButtonText(), "ESPORTA");
 
-    p.setExportRange (48000, p.exportOut);
-    p.setExportRange (p.exportIn, 96000);
+    p.setExportRange (48000, p.settings().exportOut);
+    p.setExportRange (p.settings().exportIn, 96000);
     w.main.getEngine().transport.setLoop (100, 4800, false);
     w.main.getToolbar().exportButton.triggerClick();
     ASSERT_TRUE (runMessageLoopUntil ([] { return modalDialog() != nullptr; }, 30000));
@@ -110,7 +111,7 @@ TEST (MainExport, DialogsOpenInTheirWindowsAndRefuseAnEmptySession)
         EXPECT_EQ (batch->toggles[i]->getToggleState(), i == 1 || i == 6) << i;
     closeModalDialog();
 
-    for (auto& track : p.session.tracks)
+    for (auto& track : fieldsOf (p).session.tracks)
         track.clips.clear();
     w.main.getExports().exportDialog();
     w.main.getExports().batchExportDialog();
@@ -197,7 +198,7 @@ TEST (MainExport, TargetsJobsAndResultBoxes)
     }
     {
         // Per-track stems of a session never saved.
-        w.main.getProject().currentFile = juce::File();
+        fieldsOf (w.main.getProject()).currentFile = juce::File();
         dialogs::TestSeam seam;
         seam.choose = [d] (const dialogs::FileRequest&) { return juce::Array<juce::File> { d }; };
         ExportOptions stems;
@@ -240,7 +241,7 @@ TEST (MainExport, CancelledDeliveryIsNotDelivered)
 TEST (MainExport, BatchIntoAFolderEndsWithItsSummary)
 {
     ExportWindow w;
-    w.main.getProject().currentFile = juce::File();
+    fieldsOf (w.main.getProject()).currentFile = juce::File();
     const auto f = scratchFolder();
     {
         dialogs::TestSeam seam;

@@ -9,6 +9,7 @@
 #include "support/MessageLoop.h"
 #include "support/SecondCardFixtures.h"
 #include "support/SessionFixtures.h"
+#include "support/ProjectTestAccess.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/main/CommandTable.h"
 #include "ui/main/MainComponent.h"
@@ -37,7 +38,7 @@ struct Imports : ::testing::Test
     bool waitForJobs (int timeoutMs = 120000)
     {
         // The chooser hands its files over in a message of its own, which starts the job.
-        return runPostedMessages() && runMessageLoopUntil ([this] { return main->getProject().pendingJobs.load() == 0; }, timeoutMs);
+        return runPostedMessages() && runMessageLoopUntil ([this] { return main->getProject().getPendingJobs() == 0; }, timeoutMs);
     }
 
     const JackServerSwitch noServer { "quillory-no-server" };
@@ -66,7 +67,7 @@ TEST_F (Imports, AudioFromTheToolbarButtonGoesToTracksAtThePlayhead)
     EXPECT_NE (request.flags & juce::FileBrowserComponent::canSelectMultipleItems, 0);
     ASSERT_TRUE (waitForJobs());
 
-    auto& tracks = main->getProject().session.tracks;
+    auto& tracks = fieldsOf (main->getProject()).session.tracks;
     ASSERT_EQ (tracks.size(), 2u);
     for (auto& track : tracks)
     {
@@ -110,13 +111,13 @@ TEST_F (Imports, AVideoAtAnotherRateSwitchesTheTimeCodeOnce)
 
     // Chosen again while it loads (here dropped on the timeline): no second load.
     main->getTimeline().getActions().videoDropped (video);
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return main->getImports().pendingVideo() == juce::File() && p.pendingJobs.load() == 0; },
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return main->getImports().pendingVideo() == juce::File() && p.getPendingJobs() == 0; },
                                       120000));
     ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.boxes.empty(); }, 30000)) << "the frame rate's message never came";
     ASSERT_TRUE (runPostedMessages()) << "what the load posted was never handled";
 
-    ASSERT_NE (p.session.video, nullptr);
-    EXPECT_EQ (p.tcFormat, 2);
+    ASSERT_NE (p.session().video, nullptr);
+    EXPECT_EQ (p.settings().tcFormat, 2);
     ASSERT_EQ (seam.boxes.size(), 1u) << "one load, one box";
     EXPECT_EQ (seam.boxes[0].icon, juce::MessageBoxIconType::InfoIcon);
     EXPECT_EQ (seam.boxes[0].title, "Frequenza di fotogrammi");
@@ -133,7 +134,7 @@ TEST_F (Imports, AVideoAtAnotherRateSwitchesTheTimeCodeOnce)
     const auto bad = folder.getChildFile ("rotto.mp4");
     ASSERT_TRUE (bad.replaceWithText ("no video"));
     main->getImports().loadVideo (bad);
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return seam.boxes.size() == 2 && p.pendingJobs.load() == 0; }, 60000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return seam.boxes.size() == 2 && p.getPendingJobs() == 0; }, 60000));
     EXPECT_EQ (seam.boxes[1].icon, juce::MessageBoxIconType::WarningIcon);
     EXPECT_EQ (main->getImports().pendingVideo(), juce::File());
 }
@@ -145,12 +146,12 @@ TEST_F (Imports, TrackArchivesUnpackIntoFoldersOfTheirOwn)
     const int track = p.addTrack();
     const auto tone = folder.getChildFile ("tono.wav");
     ASSERT_TRUE (writeAudioFile (tone, 48000.0, 1, 24000, sine (440.0, 48000.0)));
-    p.findTrack (track)->clips.push_back (makeClip (p.nextClipId++, loadTestAsset (main->getFormatManager(), tone), 0, 24000));
+    p.findTrack (track)->clips.push_back (makeClip (fieldsOf (p).nextClipId++, loadTestAsset (main->getFormatManager(), tone), 0, 24000));
 
     const auto zip = folder.getChildFile ("tracce.zip");
     juce::String packed = "-";
     p.exportPackage (zip, { track }, [&] (juce::String error) { packed = error; });
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return packed != "-" && p.pendingJobs.load() == 0; }, 60000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return packed != "-" && p.getPendingJobs() == 0; }, 60000));
     ASSERT_EQ (packed, "");
 
     const auto archives = juce::File::getSpecialLocation (juce::File::userMusicDirectory).getChildFile ("Quillory/Archivi");
@@ -160,7 +161,7 @@ TEST_F (Imports, TrackArchivesUnpackIntoFoldersOfTheirOwn)
         // The archive's session is read by a project of its own after this one's job.
         ASSERT_TRUE (main->getCommandManager().invokeDirectly (CommandIds::importTrackArchive, false));
         ASSERT_TRUE (waitForJobs());
-        EXPECT_TRUE (runMessageLoopUntil ([&] { return p.session.tracks.size() == 1u + (size_t) round; }, 30000));
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return p.session().tracks.size() == 1u + (size_t) round; }, 30000));
     }
     EXPECT_EQ (seam.requests[0].title, "Importa un archivio di tracce");
     EXPECT_EQ (seam.requests[0].patterns, "*.zip");
@@ -181,14 +182,14 @@ TEST_F (Imports, TrackArchivesUnpackIntoFoldersOfTheirOwn)
         juce::FileOutputStream out (evil);
         ASSERT_TRUE (builder.writeToStream (out, nullptr));
     }
-    const auto steps = p.undoStack.size();
+    const auto steps = p.undoSteps().size();
     answer ({ evil });
     main->getImports().importTrackArchiveDialog();
     ASSERT_TRUE (waitForJobs());
     ASSERT_TRUE (runMessageLoopUntil ([this] { return ! seam.boxes.empty(); }, 30000));
     EXPECT_EQ (seam.boxes[0].icon, juce::MessageBoxIconType::WarningIcon);
-    EXPECT_EQ (p.session.tracks.size(), 3u);
-    EXPECT_EQ (p.undoStack.size(), steps);
+    EXPECT_EQ (p.session().tracks.size(), 3u);
+    EXPECT_EQ (p.undoSteps().size(), steps);
     EXPECT_FALSE (archives.getChildFile ("fuori.txt").exists());
     EXPECT_FALSE (archives.getChildFile ("evil").getChildFile ("session.qly").exists());
 }
@@ -211,8 +212,8 @@ TEST_F (Imports, CueListsAndTakeFoldersFromTheirChoosers)
     ASSERT_EQ (seam.boxes.size(), 2u);
     for (auto& box : seam.boxes)
         EXPECT_TRUE (box.message.startsWith ("Non ho trovato cue in questo file.")) << box.message;
-    EXPECT_TRUE (main->getProject().session.adrCues.empty());
-    EXPECT_TRUE (main->getProject().session.markers.empty());
+    EXPECT_TRUE (main->getProject().session().adrCues.empty());
+    EXPECT_TRUE (main->getProject().session().markers.empty());
 
     // The take command takes folders only; a folder without takes is named in the answer.
     answer ({ list });

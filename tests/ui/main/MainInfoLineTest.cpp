@@ -8,6 +8,7 @@
 #include "support/SecondCardFixtures.h"
 #include "support/SessionFixtures.h"
 #include "support/TestEnvironment.h"
+#include "support/ProjectTestAccess.h"
 #include "ui/main/MainComponent.h"
 #include "ui/timeline/InfoLinePanel.h"
 
@@ -28,8 +29,8 @@ TEST (MainInfoLine, CommandOpensTheWindowOnTopAndASecondCallClosesIt)
     auto& commands = main->getCommandManager();
     auto& project = main->getProject();
     project.addTrack();
-    project.session.tracks[0].clips.push_back (makeClip (project.nextClipId++, wavAsset (main->getFormatManager(), "Marco_take1", 48000, 1), 0, 48000));
-    project.setSelectedClips ({ project.session.tracks[0].clips[0].id });
+    fieldsOf (project).session.tracks[0].clips.push_back (makeClip (fieldsOf (project).nextClipId++, wavAsset (main->getFormatManager(), "Marco_take1", 48000, 1), 0, 48000));
+    project.setSelectedClips ({ project.session().tracks[0].clips[0].id });
 
     EXPECT_FALSE (isTicked (*main, CommandIds::toggleInfoLine));
     commands.invokeDirectly (CommandIds::toggleInfoLine, false);

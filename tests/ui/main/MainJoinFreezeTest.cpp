@@ -16,6 +16,7 @@
 #include "support/SessionFixtures.h"
 #include "support/SyntheticDevice.h"
 #include "support/TestEnvironment.h"
+#include "support/ProjectTestAccess.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/main/CommandIds.h"
 #include "ui/main/EditActions.h"
@@ -48,7 +49,7 @@ struct JoinFreeze : ::testing::Test
         const auto file = folder.getChildFile (name);
         EXPECT_TRUE (writeAudioFile (file, 48000.0, 1, 24000, sine (440.0, 48000.0, 0.3f)));
         auto& p = project();
-        const auto id = p.nextClipId++;
+        const auto id = fieldsOf (p).nextClipId++;
         p.findTrack (trackId)->clips.push_back (makeClip (id, loadTestAsset (main->getFormatManager(), file), start, 24000));
         return id;
     }
@@ -61,7 +62,7 @@ struct JoinFreeze : ::testing::Test
     bool waitForJobs()
     {
         // What was asked may start its job in a posted message.
-        return runPostedMessages() && runMessageLoopUntil ([this] { return project().pendingJobs.load() == 0; }, 60000);
+        return runPostedMessages() && runMessageLoopUntil ([this] { return project().getPendingJobs() == 0; }, 60000);
     }
 
     juce::PopupMenu editMenu() const
@@ -120,7 +121,7 @@ TEST_F (JoinFreeze, JoinWaitsForTwoLiveClipsOfOneTrackThenRendersOneFile)
     p.setSelectedClips ({ a, b });
     const auto item = commandItem (editMenu(), CommandIds::joinSelectedClips);
     EXPECT_TRUE (item.isEnabled);
-    const auto steps = p.undoStack.size();
+    const auto steps = p.undoSteps().size();
     ASSERT_TRUE (test::choose (item));
     ASSERT_TRUE (waitForJobs());
 
@@ -130,7 +131,7 @@ TEST_F (JoinFreeze, JoinWaitsForTwoLiveClipsOfOneTrackThenRendersOneFile)
     EXPECT_EQ (clips[0].length, 72000);
     EXPECT_EQ (clips[0].asset->file.getParentDirectory(), p.mediaFolder ("Elaborati"));
     EXPECT_TRUE (clips[0].asset->file.existsAsFile());
-    EXPECT_EQ (p.undoStack.size(), steps + 1) << "one undo step";
+    EXPECT_EQ (p.undoSteps().size(), steps + 1) << "one undo step";
     EXPECT_EQ (seam.boxes.size(), 2u);
 }
 
@@ -173,7 +174,7 @@ TEST (FreezeCommand, NothingHappensWhileRecording)
     PublishingProject fixture { ProjectLinks { nullptr, &engine.transport, &projectRenderer() } };
     auto& p = *fixture.project;
     const int track = p.addTrack();
-    p.findTrack (track)->clips.push_back (makeClip (p.nextClipId++, makeAsset ("tono", 24000), 0, 24000));
+    p.findTrack (track)->clips.push_back (makeClip (fieldsOf (p).nextClipId++, makeAsset ("tono", 24000), 0, 24000));
     MainUi ui;
     EditActions edits (p, engine, ui);
 
@@ -182,12 +183,12 @@ TEST (FreezeCommand, NothingHappensWhileRecording)
     edits.freezeTracks ({ track });
     ASSERT_TRUE (runPostedMessages()) << "what the refused freeze posted was never handled";
     EXPECT_EQ (p.findTrack (track)->frozen, nullptr);
-    EXPECT_EQ (p.pendingJobs.load(), 0);
+    EXPECT_EQ (p.getPendingJobs(), 0);
     EXPECT_TRUE (engine.transport.isPlaying()) << "the recording plays on";
 
     engine.transport.stop();
     engine.stopRecording();
     edits.freezeTracks ({ track, 999 });
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return p.pendingJobs.load() == 0 && p.findTrack (track)->frozen != nullptr; }, 60000))
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return p.getPendingJobs() == 0 && p.findTrack (track)->frozen != nullptr; }, 60000))
         << "once the recording has ended the same call freezes; an id without a track is skipped";
 }

@@ -12,6 +12,7 @@
 #include "support/SecondCardFixtures.h"
 #include "support/SessionFixtures.h"
 #include "support/TestEnvironment.h"
+#include "support/ProjectTestAccess.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/main/CommandTable.h"
 #include "ui/main/MainComponent.h"
@@ -132,7 +133,7 @@ TEST (MenuBar, MarkerMenuListsTheFirstSixtyMarkersWithTheirTimeCode)
     const JackServerSwitch noServer ("quillory-no-server");
     MainComponent main;
     auto& p = main.getProject();
-    ASSERT_EQ (p.sampleRate, 48000.0);
+    ASSERT_EQ (p.getSampleRate(), 48000.0);
     test::setSetting (p, &SessionSettings::tcFormat, 2);   // 25 fps
     test::setSetting (p, &SessionSettings::tcStart, 3600.0);
 
@@ -140,7 +141,7 @@ TEST (MenuBar, MarkerMenuListsTheFirstSixtyMarkersWithTheirTimeCode)
     for (int i = 0; i < 61; ++i)
         markers.push_back ({ (juce::int64) (60 - i) * 48000 + 1920, "M" + juce::String (60 - i) });   // added in reverse
     p.addMarkers (markers, juce::Colours::red);
-    ASSERT_EQ (p.session.markers.size(), 61u);
+    ASSERT_EQ (p.session().markers.size(), 61u);
 
     const auto menu = static_cast<juce::MenuBarModel&> (main).getMenuForIndex (4, "Marker");
     std::vector<const juce::PopupMenu::Item*> plain;
@@ -159,7 +160,7 @@ TEST (MenuBar, MarkerMenuListsTheFirstSixtyMarkersWithTheirTimeCode)
     static_cast<juce::MenuBarModel&> (main).menuItemSelected (1000 + 61, 4);   // no such marker
     EXPECT_EQ (main.getEngine().transport.pendingLocate(), 7 * 48000 + 1920);
 
-    p.session.markers.clear();
+    fieldsOf (p).session.markers.clear();
     EXPECT_FALSE (describe (static_cast<juce::MenuBarModel&> (main).getMenuForIndex (4, "Marker")).contains ("item:"));
 }
 
@@ -304,7 +305,7 @@ TEST (MenuBar, DynamicItemsAndTemplates)
     EXPECT_FALSE (main.getEngine().transport.isPlaying());
     EXPECT_EQ (main.getEngine().transport.pendingLocate(), 0);
     juce::StringArray names, expected;
-    for (const auto& t : main.getProject().session.tracks)
+    for (const auto& t : main.getProject().session().tracks)
         names.add (t.name);
     for (const auto& t : list[1].tracks)
         expected.add (t.name);
@@ -312,5 +313,5 @@ TEST (MenuBar, DynamicItemsAndTemplates)
 
     main.getSession().newFromTemplate ((int) list.size());   // outside the list: nothing
     main.getSession().newFromTemplate (-1);
-    EXPECT_EQ ((int) main.getProject().session.tracks.size(), expected.size());
+    EXPECT_EQ ((int) main.getProject().session().tracks.size(), expected.size());
 }

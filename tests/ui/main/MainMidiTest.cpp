@@ -13,6 +13,7 @@
 #include "support/SecondCardFixtures.h"
 #include "support/SessionFixtures.h"
 #include "support/TestEnvironment.h"
+#include "support/ProjectTestAccess.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/dialogs/MtcPanel.h"
 #include "ui/dialogs/SurfacePanel.h"
@@ -164,16 +165,16 @@ TEST (MainMidi, SurfaceButtonsDriveTransportRecordingMarkersCuesAndArming)
     const auto press = [surface] (int kind, int strip = 0) { surface->apply ({ kind, strip, 0.0f }); };
 
     // Arm: the track's live flag flips, the input opens, the session is modified.
-    auto& track = p.session.tracks[0];
-    p.modified = false;
+    auto& track = fieldsOf (p).session.tracks[0];
+    fieldsOf (p).modified = false;
     press (Command::rec);
     EXPECT_TRUE (track.live->armed.load());
     EXPECT_GT (e.activeInputs(), 0);
-    EXPECT_TRUE (p.modified);
-    p.modified = false;
+    EXPECT_TRUE (p.isModified());
+    fieldsOf (p).modified = false;
     press (Command::rec);
     EXPECT_FALSE (track.live->armed.load());
-    EXPECT_TRUE (p.modified);
+    EXPECT_TRUE (p.isModified());
     press (Command::rec);
 
     // Play starts playback while stopped and never stops it.
@@ -194,11 +195,11 @@ TEST (MainMidi, SurfaceButtonsDriveTransportRecordingMarkersCuesAndArming)
         << "the take never grew to half a second";
     press (Command::record);
     EXPECT_FALSE (e.recording.isRecording());
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return p.session.tracks[0].clips.size() == 1; }, 30000)) << "the take is placed";
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return p.session().tracks[0].clips.size() == 1; }, 30000)) << "the take is placed";
 
     // Previous and next step through the markers while there is no cue, the strip's marker
     // field following; through the cues as soon as one exists.
-    const auto second = [&p] (double s) { return (juce::int64) (s * p.sampleRate); };
+    const auto second = [&p] (double s) { return (juce::int64) (s * p.getSampleRate()); };
     for (double s : { 1.0, 3.0, 5.0 })
         p.addMarker (second (s), {});
     e.transport.locate (second (4.0));
@@ -223,13 +224,13 @@ TEST (MainMidi, SurfaceButtonsDriveTransportRecordingMarkersCuesAndArming)
     const int firstId = p.addCue (first);
     const int laterId = p.addCue (later);
     p.setCurrentCue (firstId);
-    const auto cueStart = [&] (int id) { return std::max<juce::int64> (0, p.findCue (id)->in - (juce::int64) (p.adrPreRoll * p.sampleRate)); };
+    const auto cueStart = [&] (int id) { return std::max<juce::int64> (0, p.findCue (id)->in - (juce::int64) (p.settings().adrPreRoll * p.getSampleRate())); };
     press (Command::ff);
-    EXPECT_EQ (p.currentCue, laterId);
+    EXPECT_EQ (p.selection().currentCue, laterId);
     EXPECT_EQ (currentPosition (e), cueStart (laterId));
     EXPECT_EQ (main.getStrip().timecodeEntry.getText(),
-               secondsToTimecode ((double) cueStart (laterId) / p.sampleRate + p.tcStart, p.timecodeFormat()));
+               secondsToTimecode ((double) cueStart (laterId) / p.getSampleRate() + p.settings().tcStart, p.timecodeFormat()));
     press (Command::rew);
-    EXPECT_EQ (p.currentCue, firstId);
+    EXPECT_EQ (p.selection().currentCue, firstId);
     EXPECT_EQ (currentPosition (e), cueStart (firstId));
 }

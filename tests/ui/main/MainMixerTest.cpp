@@ -147,7 +147,7 @@ TEST (MainMixer, SnapshotShowsTheMasterAtTheRightAndTheLoudnessTab)
     for (size_t i = 0; i < strips.size(); ++i)
     {
         const auto at = strips[i]->getScreenBounds().getCentre().x - main.getScreenX();
-        EXPECT_TRUE (coloursNear (image.getPixelAt (at, barY - 1), main.getProject().session.tracks[i].colour, 3))
+        EXPECT_TRUE (coloursNear (image.getPixelAt (at, barY - 1), main.getProject().session().tracks[i].colour, 3))
             << i << ": " << argb (image.getPixelAt (at, barY - 1));
     }
 

@@ -13,6 +13,7 @@
 #include "support/SecondCardFixtures.h"
 #include "support/SessionFixtures.h"
 #include "support/TestEnvironment.h"
+#include "support/ProjectTestAccess.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/main/CommandTable.h"
 #include "ui/main/MainComponent.h"
@@ -32,17 +33,17 @@ bool run (MainComponent& main, int id)
 /** A silent clip on the first track (created when missing); returns its id. */
 juce::int64 addClip (Project& p, juce::int64 start, juce::int64 length)
 {
-    if (p.session.tracks.empty())
+    if (p.session().tracks.empty())
         p.addTrack();
     auto silence = std::make_shared<Asset>();
     silence->buffer.setSize (1, (int) length);
     silence->buffer.clear();
     Clip clip;
-    clip.id = p.nextClipId++;
+    clip.id = fieldsOf (p).nextClipId++;
     clip.asset = silence;
     clip.start = start;
     clip.length = length;
-    p.session.tracks[0].clips.push_back (clip);
+    fieldsOf (p).session.tracks[0].clips.push_back (clip);
     p.commit();
     return clip.id;
 }
@@ -59,7 +60,7 @@ TEST (OwnCommands, PlayheadStepsStartFromThePendingLocate)
     main.addToDesktop (0);
     main.setVisible (true);
     auto& p = main.getProject();
-    ASSERT_EQ (p.sampleRate, 48000.0);
+    ASSERT_EQ (p.getSampleRate(), 48000.0);
 
     struct Case { int format; juce::int64 frame; };
     for (const auto c : { Case { 2, 1920 }, Case { 3, 1601 }, Case { 0, 2002 } })   // 25, 29.97, 23.976 fps
@@ -113,8 +114,8 @@ TEST (OwnCommands, MarkerStepsAndTheStripButtons)
         main.getEngine().transport.locate (at);
         run (main, CommandIds::addMarker);
     }
-    ASSERT_EQ (p.session.markers.size(), 3u);
-    EXPECT_EQ (p.session.markers[1].name, "Marker 2");
+    ASSERT_EQ (p.session().markers.size(), 3u);
+    EXPECT_EQ (p.session().markers[1].name, "Marker 2");
 
     struct Case { juce::int64 from; int command; juce::int64 expected; };
     const Case cases[] = {
@@ -176,7 +177,7 @@ TEST (OwnCommands, CyclesAndTogglesAreStoredAtOnce)
     for (const auto& step : fades)
     {
         run (main, CommandIds::cycleAutoFades);
-        EXPECT_EQ (p.autoFadeMs, step.stored);
+        EXPECT_EQ (p.selection().autoFadeMs, step.stored);
         EXPECT_EQ (settings::read (settings::autoFadeMs), step.stored);
         EXPECT_EQ (infoOf (main, CommandIds::cycleAutoFades).shortName, step.name);
     }
@@ -187,16 +188,16 @@ TEST (OwnCommands, CyclesAndTogglesAreStoredAtOnce)
     juce::StringArray modes;
     for (int i = 0; i < 4; ++i)
     {
-        modes.add (editModeName (p.editMode));
+        modes.add (editModeName (p.selection().editMode));
         run (main, CommandIds::cycleEditMode);
     }
     EXPECT_EQ (modes.joinIntoString (" "), "NORMALE RIPPLE SHUFFLE NORMALE");
     p.setEditMode (9);
     run (main, CommandIds::cycleEditMode);
-    EXPECT_EQ (p.editMode, 0);
+    EXPECT_EQ (p.selection().editMode, 0);
 
     run (main, CommandIds::toggleSnapToZero);
-    EXPECT_TRUE (p.snapZero && isTicked (main, CommandIds::toggleSnapToZero));
+    EXPECT_TRUE (p.selection().snapZero && isTicked (main, CommandIds::toggleSnapToZero));
     EXPECT_TRUE (main.getTransport().returnsToStart());
     run (main, CommandIds::toggleReturnToStart);
     EXPECT_FALSE (main.getTransport().returnsToStart() || isTicked (main, CommandIds::toggleReturnToStart));
@@ -206,11 +207,11 @@ TEST (OwnCommands, CyclesAndTogglesAreStoredAtOnce)
     EXPECT_NE (main.getEngine().listening.delayCompensation(), pdc);
     EXPECT_EQ (isTicked (main, CommandIds::togglePluginDelayCompensation), ! pdc);
 
-    const bool ruler = p.rulerTimecode;
-    p.modified = false;
+    const bool ruler = p.settings().rulerTimecode;
+    fieldsOf (p).modified = false;
     run (main, CommandIds::toggleTimecodeRuler);
-    EXPECT_NE (p.rulerTimecode, ruler);
-    EXPECT_TRUE (p.modified);
+    EXPECT_NE (p.settings().rulerTimecode, ruler);
+    EXPECT_TRUE (p.isModified());
 
     const auto read = runChildTest (settingsChild).fromFirstOccurrenceOf ("keys:", false, false)
                                                    .upToFirstOccurrenceOf ("end", false, false).trim();
@@ -226,15 +227,15 @@ TEST (OwnCommands, RangeLoopAndCycleMarker)
     p.addTrack();
 
     main.getEngine().transport.setLoop (10, 20, false);
-    p.setRange (p.rangeStart, 48000, p.rangeFirstTrack, p.rangeLastTrack); p.setRange (48000, p.rangeEnd, p.rangeFirstTrack, p.rangeLastTrack);   // empty
-    p.setRange (p.rangeStart, p.rangeEnd, p.rangeFirstTrack, 0); p.setRange (p.rangeStart, p.rangeEnd, 0, p.rangeLastTrack);
+    p.setRange (p.selection().rangeStart, 48000, p.selection().rangeFirstTrack, p.selection().rangeLastTrack); p.setRange (48000, p.selection().rangeEnd, p.selection().rangeFirstTrack, p.selection().rangeLastTrack);   // empty
+    p.setRange (p.selection().rangeStart, p.selection().rangeEnd, p.selection().rangeFirstTrack, 0); p.setRange (p.selection().rangeStart, p.selection().rangeEnd, 0, p.selection().rangeLastTrack);
     EXPECT_FALSE (isActive (main, CommandIds::rangeLoop));
     run (main, CommandIds::rangeLoop);
     EXPECT_FALSE (main.getEngine().transport.isLooping());
     EXPECT_EQ (main.getEngine().transport.loopStart(), 10);
     EXPECT_EQ (main.getEngine().transport.loopEnd(), 20);
 
-    p.setRange (p.rangeStart, 96000, p.rangeFirstTrack, p.rangeLastTrack);
+    p.setRange (p.selection().rangeStart, 96000, p.selection().rangeFirstTrack, p.selection().rangeLastTrack);
     ASSERT_TRUE (isActive (main, CommandIds::rangeLoop));
     run (main, CommandIds::rangeLoop);
     EXPECT_TRUE (main.getEngine().transport.isLooping());
@@ -244,14 +245,14 @@ TEST (OwnCommands, RangeLoopAndCycleMarker)
 
     ASSERT_TRUE (isActive (main, CommandIds::cycleMarkerFromLoop));
     run (main, CommandIds::cycleMarkerFromLoop);
-    ASSERT_EQ (p.session.markers.size(), 1u);
-    EXPECT_EQ (p.session.markers[0].pos, 48000);
-    EXPECT_EQ (p.session.markers[0].end, 96000);
+    ASSERT_EQ (p.session().markers.size(), 1u);
+    EXPECT_EQ (p.session().markers[0].pos, 48000);
+    EXPECT_EQ (p.session().markers[0].end, 96000);
 
     main.getEngine().transport.setLoop (48000, 48000, false);
     EXPECT_FALSE (isActive (main, CommandIds::cycleMarkerFromLoop));
     run (main, CommandIds::cycleMarkerFromLoop);
-    EXPECT_EQ (p.session.markers.size(), 1u);
+    EXPECT_EQ (p.session().markers.size(), 1u);
 }
 
 TEST (OwnCommands, AbCompareNeedsAReferenceTrack)
@@ -272,18 +273,18 @@ TEST (OwnCommands, AbCompareNeedsAReferenceTrack)
     // The reference flag goes on the current track, or on the selection holding it.
     p.setCurrentTrack (-1);
     EXPECT_FALSE (isActive (main, CommandIds::toggleReferenceTrack));
-    p.setCurrentTrack (p.session.tracks[1].id);
+    p.setCurrentTrack (p.session().tracks[1].id);
     run (main, CommandIds::toggleReferenceTrack);
-    EXPECT_TRUE (p.session.tracks[1].reference && ! p.session.tracks[0].reference);
+    EXPECT_TRUE (p.session().tracks[1].reference && ! p.session().tracks[0].reference);
     EXPECT_TRUE (isTicked (main, CommandIds::toggleReferenceTrack));
 
     run (main, CommandIds::toggleAbCompare);
     EXPECT_TRUE (main.getEngine().listening.referenceOnly());
     EXPECT_TRUE (isTicked (main, CommandIds::toggleAbCompare));
 
-    p.setSelectedTracks ({ p.session.tracks[0].id, p.session.tracks[1].id });
+    p.setSelectedTracks ({ p.session().tracks[0].id, p.session().tracks[1].id });
     run (main, CommandIds::toggleReferenceTrack);
-    EXPECT_FALSE (p.session.tracks[0].reference || p.session.tracks[1].reference);
+    EXPECT_FALSE (p.session().tracks[0].reference || p.session().tracks[1].reference);
 
     run (main, CommandIds::toggleAbCompare);   // no reference left, but it can always be switched off
     EXPECT_FALSE (main.getEngine().listening.referenceOnly());
@@ -355,7 +356,7 @@ TEST (OwnCommands, NotesWindowMarksTheSessionWhenLeftOrClosed)
     ASSERT_NE (editor, nullptr);
     EXPECT_EQ (editor->getText(), "Scena 1");
 
-    p.modified = false;
+    fieldsOf (p).modified = false;
     editor->grabKeyboardFocus();
     editor->moveCaretToEnd();
     ASSERT_TRUE (editor->hasKeyboardFocus (false));
@@ -364,18 +365,18 @@ TEST (OwnCommands, NotesWindowMarksTheSessionWhenLeftOrClosed)
         const auto key = c == '\n' ? juce::KeyPress (juce::KeyPress::returnKey) : juce::KeyPress (c, {}, c);
         main.getToolWindows().notes.get()->getPeer()->handleKeyPress (key);
     }
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return p.notes == "Scena 1\nOK"; }, 30000)) << p.notes;
-    EXPECT_FALSE (p.modified) << "typing alone does not mark the session";
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return p.settings().notes == "Scena 1\nOK"; }, 30000)) << p.settings().notes;
+    EXPECT_FALSE (p.isModified()) << "typing alone does not mark the session";
 
     main.grabKeyboardFocus();
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return p.modified; }, 30000)) << "leaving the editor does";
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return p.isModified(); }, 30000)) << "leaving the editor does";
 
     // Closing marks it too, once the posted close has run.
-    p.modified = false;
+    fieldsOf (p).modified = false;
     main.getToolWindows().notes.get()->closeButtonPressed();
     EXPECT_NE (main.getToolWindows().notes.get(), nullptr);
     EXPECT_TRUE (runMessageLoopUntil ([&] { return main.getToolWindows().notes.get() == nullptr; }, 30000));
-    EXPECT_TRUE (p.modified);
+    EXPECT_TRUE (p.isModified());
     EXPECT_FALSE (isTicked (main, CommandIds::toggleSessionNotes));
 
     run (main, CommandIds::toggleSessionNotes);

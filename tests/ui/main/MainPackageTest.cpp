@@ -13,6 +13,7 @@
 #include "support/SecondCardFixtures.h"
 #include "support/SessionFixtures.h"
 #include "support/TestEnvironment.h"
+#include "support/ProjectTestAccess.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/main/CommandIds.h"
 #include "ui/main/MainComponent.h"
@@ -49,7 +50,7 @@ struct Packages : ::testing::Test
     /** Runs until n boxes were shown and no project job is pending. */
     bool waitForBoxes (size_t n)
     {
-        return runMessageLoopUntil ([&] { return seam.boxes.size() >= n && project().pendingJobs.load() == 0; }, 60000);
+        return runMessageLoopUntil ([&] { return seam.boxes.size() >= n && project().getPendingJobs() == 0; }, 60000);
     }
 
     /** A WAV of half a second written at file, loaded, and placed on the track at start. */
@@ -59,7 +60,7 @@ struct Packages : ::testing::Test
         EXPECT_TRUE (writeAudioFile (file, 48000.0, 1, 24000, sine (330.0, 48000.0, 0.3f)));
         auto asset = loadTestAsset (main->getFormatManager(), file);
         auto& p = project();
-        p.findTrack (trackId)->clips.push_back (makeClip (p.nextClipId++, asset, start, 24000));
+        p.findTrack (trackId)->clips.push_back (makeClip (fieldsOf (p).nextClipId++, asset, start, 24000));
         return asset;
     }
 
@@ -84,11 +85,11 @@ juce::StringArray tracksOf (const juce::File& zip, const juce::File& into)
     PublishingProject opened;
     juce::String error = "-";
     opened.project->loadSession (into.getChildFile ("session.qly"), [&] (juce::String e) { error = e; });
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return error != "-" && opened.project->pendingJobs.load() == 0; }, 60000));
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return error != "-" && opened.project->getPendingJobs() == 0; }, 60000));
     EXPECT_EQ (error, "");
 
     juce::StringArray names;
-    for (const auto& track : opened.project->session.tracks)
+    for (const auto& track : opened.project->session().tracks)
     {
         names.add (track.name);
         for (const auto& clip : track.clips)
@@ -146,7 +147,7 @@ TEST_F (Packages, MarkerListIsACsvFileGreyedWithoutMarkers)
     EXPECT_FALSE (folder.getChildFile ("lista.txt").exists());
 
     // A saved session proposes its own name; a file that cannot be written is said so.
-    p.currentFile = folder.getChildFile ("Film.qly");
+    fieldsOf (p).currentFile = folder.getChildFile ("Film.qly");
     const auto blocker = folder.getChildFile ("bloccata");
     ASSERT_TRUE (blocker.replaceWithText ("a file where a folder should be"));
     answer (blocker.getChildFile ("lista.csv"));
@@ -170,7 +171,7 @@ TEST_F (Packages, CollectCopiesEachFileOnceUnderFreeNamesAndRepointsTheClips)
     EXPECT_EQ (seam.boxes[0].message,
                "Salva prima la sessione: i media vengono raccolti in una cartella accanto al file di sessione.");
 
-    p.currentFile = folder.getChildFile ("Film.qly");
+    fieldsOf (p).currentFile = folder.getChildFile ("Film.qly");
     const auto target = folder.getChildFile ("Film_media");
     const int t1 = p.addTrack(), t2 = p.addTrack();
     const auto inside = place (t1, target.getChildFile ("dentro.wav"), 0);
@@ -179,13 +180,13 @@ TEST_F (Packages, CollectCopiesEachFileOnceUnderFreeNamesAndRepointsTheClips)
     EXPECT_EQ (seam.boxes[1].message, "Tutti i media si trovano gia' nella cartella del progetto.");
 
     const auto shared = place (t1, folder.getChildFile ("voce.wav"), 48000);
-    p.findTrack (t2)->clips.push_back (makeClip (p.nextClipId++, shared, 96000, 24000));
+    p.findTrack (t2)->clips.push_back (makeClip (fieldsOf (p).nextClipId++, shared, 96000, 24000));
     const auto first = place (t2, folder.getChildFile ("a/take.wav"), 0);
     const auto second = place (t2, folder.getChildFile ("b/take.wav"), 48000);
     ASSERT_TRUE (target.getChildFile ("take.wav").replaceWithText ("already here"));
     p.setClipGain (p.findTrack (t1)->clips[0].id, 3.0f);   // the step undone later
-    const auto steps = p.undoStack.size();
-    p.modified = false;
+    const auto steps = p.undoSteps().size();
+    fieldsOf (p).modified = false;
 
     ASSERT_TRUE (invoke (CommandIds::collectMedia));
     ASSERT_TRUE (waitForBoxes (3));
@@ -200,12 +201,12 @@ TEST_F (Packages, CollectCopiesEachFileOnceUnderFreeNamesAndRepointsTheClips)
     EXPECT_EQ (second->file, target.getChildFile ("take_3.wav"));
     EXPECT_EQ (inside->file, target.getChildFile ("dentro.wav"));
     EXPECT_TRUE (folder.getChildFile ("a/take.wav").existsAsFile()) << "the sources stay";
-    EXPECT_TRUE (p.modified);
-    EXPECT_EQ (p.undoStack.size(), steps) << "no undo step";
+    EXPECT_TRUE (p.isModified());
+    EXPECT_EQ (p.undoSteps().size(), steps) << "no undo step";
 
     // The undo steps share the records: the session undone still plays the copies.
     p.undo();
-    for (const auto& track : p.session.tracks)
+    for (const auto& track : p.session().tracks)
         for (const auto& clip : track.clips)
             EXPECT_TRUE (clip.asset->file.isAChildOf (target)) << clip.asset->file.getFullPathName();
 }
@@ -217,7 +218,7 @@ TEST_F (Packages, CollectCopiesAFileReachedByManyPathsOnce)
 {
     QUILLORY_REQUIRE_DISPLAY()
     auto& p = project();
-    p.currentFile = folder.getChildFile ("Film.qly");
+    fieldsOf (p).currentFile = folder.getChildFile ("Film.qly");
     const auto target = folder.getChildFile ("Film_media");
     const auto sources = folder.getChildFile ("sorgenti");
     const auto viaLink = folder.getChildFile ("collegamento"), mediaLink = folder.getChildFile ("media");
@@ -233,7 +234,7 @@ TEST_F (Packages, CollectCopiesAFileReachedByManyPathsOnce)
     for (const auto& path : { viaLink.getChildFile ("voce.wav"), folder.getChildFile ("altrove/stessa.wav") })
     {
         others.push_back (loadTestAsset (main->getFormatManager(), path));
-        p.findTrack (track)->clips.push_back (makeClip (p.nextClipId++, others.back(), 48000 * (juce::int64) others.size(), 24000));
+        p.findTrack (track)->clips.push_back (makeClip (fieldsOf (p).nextClipId++, others.back(), 48000 * (juce::int64) others.size(), 24000));
     }
     const auto inside = place (track, mediaLink.getChildFile ("dentro.wav"), 192000);
 
@@ -254,19 +255,19 @@ TEST_F (Packages, CollectFailureAndACompletionAfterTheWindowHasGone)
 {
     QUILLORY_REQUIRE_DISPLAY()
     auto& p = project();
-    p.currentFile = folder.getChildFile ("Film.qly");
+    fieldsOf (p).currentFile = folder.getChildFile ("Film.qly");
     const int track = p.addTrack();
     const auto asset = place (track, folder.getChildFile ("voce.wav"), 0);
     place (track, folder.getChildFile ("sparito.wav"), 48000);
     ASSERT_TRUE (folder.getChildFile ("sparito.wav").deleteFile());
-    p.modified = false;
+    fieldsOf (p).modified = false;
 
     main->getContext().packages.collectMedia();
     ASSERT_TRUE (waitForBoxes (1));
     EXPECT_EQ (seam.boxes[0].icon, juce::MessageBoxIconType::WarningIcon);
     EXPECT_EQ (seam.boxes[0].message, "Impossibile copiare sparito.wav");
     EXPECT_EQ (asset->file, folder.getChildFile ("voce.wav")) << "the copy made before the failure is not used";
-    EXPECT_FALSE (p.modified);
+    EXPECT_FALSE (p.isModified());
 
     p.findTrack (track)->clips.pop_back();
     main->getContext().packages.collectMedia();
@@ -293,18 +294,18 @@ TEST_F (Packages, CollectThenSaveThenPackageKeepEachFileOnceUnderItsName)
     ASSERT_TRUE (waitForBoxes (1));
     const auto session = folder.getChildFile ("Film");
     const auto media = session.getChildFile ("Media");
-    ASSERT_EQ (p.currentFile, session.getChildFile ("Film.qly"));
+    ASSERT_EQ (p.file(), session.getChildFile ("Film.qly"));
 
     const auto film = folder.getChildFile ("sorgenti/film.mp4");
     ASSERT_TRUE (film.getParentDirectory().createDirectory());
     ASSERT_TRUE (makeTestVideo (film, 2.0, 2));
     juce::String attached = "-";
     p.setVideo (film, [&] (juce::String error) { attached = error; });
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return attached != "-" && p.pendingJobs.load() == 0; }, 60000))
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return attached != "-" && p.getPendingJobs() == 0; }, 60000))
         << "the film was never attached";
     ASSERT_EQ (attached, "");
-    ASSERT_NE (p.session.video, nullptr);
-    const auto guide = p.session.tracks[0].clips.at (0).asset;
+    ASSERT_NE (p.session().video, nullptr);
+    const auto guide = p.session().tracks[0].clips.at (0).asset;
     ASSERT_EQ (guide->file, film) << "the guide audio plays the film's own file";
     const int dialogueTrack = p.addTrack();
     const auto dialogue = place (dialogueTrack, folder.getChildFile ("sorgenti/scena_dialoghi.wav"), 0);
@@ -314,7 +315,7 @@ TEST_F (Packages, CollectThenSaveThenPackageKeepEachFileOnceUnderItsName)
     const auto filesOnDisk = [&] {
         juce::StringArray found;
         for (const auto& f : session.findChildFiles (juce::File::findFiles, true, "*"))
-            if (! f.isAChildOf (session.getChildFile ("Cache")) && f != p.currentFile)
+            if (! f.isAChildOf (session.getChildFile ("Cache")) && f != p.file())
                 found.add (f.getRelativePathFrom (session));
         found.sort (false);
         return found;
@@ -326,15 +327,15 @@ TEST_F (Packages, CollectThenSaveThenPackageKeepEachFileOnceUnderItsName)
     EXPECT_EQ (seam.boxes[1].message,
                "2 file copiati nella cartella del progetto.\nSalva la sessione per mantenere i nuovi collegamenti.");
     EXPECT_EQ (filesOnDisk(), once);
-    EXPECT_EQ (p.session.video->file, media.getChildFile ("film.mp4")) << "the picture follows its guide audio";
+    EXPECT_EQ (p.session().video->file, media.getChildFile ("film.mp4")) << "the picture follows its guide audio";
     EXPECT_EQ (guide->file, media.getChildFile ("film.mp4"));
     EXPECT_EQ (dialogue->file, media.getChildFile ("scena_dialoghi.wav"));
 
     // Saved twice around a second collection that finds nothing to do.
     const auto save = [&] {
-        ASSERT_TRUE (p.modified);
+        ASSERT_TRUE (p.isModified());
         ASSERT_TRUE (invoke (CommandIds::saveSession));
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return ! p.modified && p.pendingJobs.load() == 0; }, 60000))
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return ! p.isModified() && p.getPendingJobs() == 0; }, 60000))
             << "the save never ended clean";
     };
     save();
@@ -348,7 +349,7 @@ TEST_F (Packages, CollectThenSaveThenPackageKeepEachFileOnceUnderItsName)
     EXPECT_FALSE (folder.getChildFile ("Film/Film_media").exists());
     EXPECT_TRUE (media.getChildFile ("film.mp4").hasIdenticalContentTo (film));
     EXPECT_TRUE (media.getChildFile ("scena_dialoghi.wav").hasIdenticalContentTo (folder.getChildFile ("sorgenti/scena_dialoghi.wav")));
-    const auto stored = juce::JSON::parse (p.currentFile);
+    const auto stored = juce::JSON::parse (p.file());
     EXPECT_EQ (stored["video"].toString(), "Media/film.mp4");
     EXPECT_EQ (stored["tracks"][0]["clips"][0]["file"].toString(), "Media/film.mp4");
     EXPECT_EQ (stored["tracks"][1]["clips"][0]["file"].toString(), "Media/scena_dialoghi.wav");
@@ -369,7 +370,7 @@ TEST_F (Packages, CollectThenSaveThenPackageKeepEachFileOnceUnderItsName)
     EXPECT_EQ (zip.getEntry (1)->uncompressedSize, film.getSize());
     EXPECT_EQ (zip.getEntry (2)->uncompressedSize, dialogue->file.getSize());
     const auto unpacked = scratchFolder().getChildFile ("pacchetto");
-    EXPECT_EQ (tracksOf (folder.getChildFile ("pacco.zip"), unpacked).size(), (int) p.session.tracks.size());
+    EXPECT_EQ (tracksOf (folder.getChildFile ("pacco.zip"), unpacked).size(), (int) p.session().tracks.size());
     EXPECT_EQ (juce::JSON::parse (unpacked.getChildFile ("session.qly"))["video"].toString(), "Media/001_film.mp4");
 }
 
@@ -408,7 +409,7 @@ TEST_F (Packages, PackageAndTrackArchiveOpenAsSessionsWithTheirClips)
     EXPECT_EQ (tracksOf (zip, scratchFolder().getChildFile ("pacchetto")), juce::StringArray ({ "Uno", "Due", "Tre" }));
 
     // The archive holds only the two selected tracks.
-    p.currentFile = folder.getChildFile ("Film.qly");
+    fieldsOf (p).currentFile = folder.getChildFile ("Film.qly");
     p.setSelectedTracks ({ a, c });
     answer (folder.getChildFile ("tracce.zip"));
     ASSERT_TRUE (invoke (CommandIds::exportTrackArchive));

@@ -8,6 +8,7 @@
 #include "support/MessageLoop.h"
 #include "support/SecondCardFixtures.h"
 #include "support/TestEnvironment.h"
+#include "support/ProjectTestAccess.h"
 #include "ui/fx/InsertWindows.h"
 #include "ui/fx/PluginWindow.h"
 #include "ui/main/MainComponent.h"
@@ -42,11 +43,11 @@ TEST (MainPluginWindows, ADeletedTracksEditorClosesAndTheRestGoWithTheMainWindow
     auto& windows = main->getInsertWindows();
 
     const int id = project.addTrack();
-    const auto strip = project.session.tracks.back().live;
+    const auto strip = fieldsOf (project).session.tracks.back().live;
     host.addBuiltin (strip, BuiltinFx::Kind::gate);
-    host.addBuiltin (project.session.master, BuiltinFx::Kind::reverb);
-    windows.openEditor (strip->chain->slots[0], project.session.tracks.back().name);
-    windows.openEditor (project.session.master->chain->slots[0], "Master");
+    host.addBuiltin (project.session().master, BuiltinFx::Kind::reverb);
+    windows.openEditor (strip->chain->slots[0], fieldsOf (project).session.tracks.back().name);
+    windows.openEditor (project.session().master->chain->slots[0], "Master");
     EXPECT_TRUE (runMessageLoopUntil ([] { return countPluginWindows() == 2; }, 30000)) << "the two editors never opened";
     ASSERT_EQ (countPluginWindows(), 2);
 
@@ -77,7 +78,7 @@ TEST (MainPluginWindows, TheAddEffectDialogGoesWithTheMainWindow)
 
     auto main = std::make_unique<MainComponent>();
     main->getProject().addTrack();
-    main->getInsertWindows().pickAndAdd (main->getProject().session.tracks.back().live, main.get());
+    main->getInsertWindows().pickAndAdd (fieldsOf (main->getProject()).session.tracks.back().live, main.get());
     ASSERT_TRUE (runMessageLoopUntil ([&] { return dialogOnDesktop() != nullptr; }, 30000));
     const juce::Component::SafePointer<juce::Component> browser (dialogOnDesktop()->getContentComponent());
     ASSERT_NE (browser, nullptr);

@@ -56,7 +56,7 @@ TEST (MainPluginsKeys, TheCommandsOpenTheDialogForTheCurrentTrackOrTheMaster)
     const Case cases[] = { { CommandIds::addMasterPlugin, "gate", "Gate / Expander" },
                            { CommandIds::addTrackPlugin, "chorus", "Chorus" } };
     project.setCurrentTrack (project.addTrack());
-    const auto track = project.findTrack (project.currentTrack)->live;
+    const auto track = project.findTrack (project.selection().currentTrack)->live;
     EXPECT_TRUE (isActive (main, CommandIds::addTrackPlugin));
 
     for (const auto& c : cases)
@@ -73,14 +73,14 @@ TEST (MainPluginsKeys, TheCommandsOpenTheDialogForTheCurrentTrackOrTheMaster)
         }
         browser->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
         ASSERT_TRUE (runMessageLoopUntil ([] { return openBrowser() == nullptr; }, 30000)) << c.search;
-        const auto strip = c.command == CommandIds::addMasterPlugin ? project.session.master : track;
+        const auto strip = c.command == CommandIds::addMasterPlugin ? project.session().master : track;
         EXPECT_TRUE (runMessageLoopUntil ([&] {
             return strip->chain != nullptr && ! strip->chain->slots.empty() && strip->chain->slots.back()->ready.load();
         }, 30000)) << c.search << ": the effect never became ready";
         ASSERT_TRUE (runPostedMessages()) << "what the effect's adding posted was never handled";
     }
 
-    for (const auto& [strip, effect] : { std::pair { project.session.master, "Gate / Expander" }, std::pair { track, "Chorus" } })
+    for (const auto& [strip, effect] : { std::pair { project.session().master, "Gate / Expander" }, std::pair { track, "Chorus" } })
     {
         ASSERT_NE (strip->chain, nullptr) << effect;
         ASSERT_EQ (strip->chain->slots.size(), 1u) << effect;

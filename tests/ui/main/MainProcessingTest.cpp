@@ -8,6 +8,7 @@
 #include "support/MenuItems.h"
 #include "support/SecondCardFixtures.h"
 #include "support/SessionFixtures.h"
+#include "support/ProjectTestAccess.h"
 #include "ui/main/CommandIds.h"
 #include "ui/timeline/TimelineView.h"
 #include "ui/timeline/menus/TimelineMenus.h"
@@ -34,7 +35,7 @@ juce::int64 addClip (MainComponent& main, const juce::String& fileName, int role
     project.findTrack (track)->live->trackType = role;
     auto asset = writtenAsset (main.getFormatManager(), scratchFolder().getChildFile (fileName),
                                sine (220.0, 48000.0, 0.3f), 48000);
-    const auto id = project.nextClipId++;
+    const auto id = fieldsOf (project).nextClipId++;
     project.findTrack (track)->clips.push_back (makeClip (id, asset, 0, 48000));
     project.publish();
     return id;
@@ -91,7 +92,7 @@ TEST (MainProcessing, FourCommandsFromTheirMenusWithTheirRules)
     // The timeline's menus open the same dialogs.
     auto& menus = main.getTimeline().menus();
     const TimelineContext::SafePointer view (&main.getTimeline());
-    const auto clipTrack = main.getProject().session.tracks.back().id;
+    const auto clipTrack = fieldsOf (main.getProject()).session.tracks.back().id;
     const auto trackMenu = menus.trackMenu (clipTrack);
     ASSERT_NE (findItem (trackMenu.menu, "Livella il volume (automazione)..."), nullptr);
     TimelineMenus::apply (view, trackMenu.kind, trackMenu.context, 17);

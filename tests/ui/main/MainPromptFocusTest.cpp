@@ -12,6 +12,7 @@
 #include "support/MessageLoop.h"
 #include "support/TestEnvironment.h"
 #include "support/WindowManager.h"
+#include "support/ProjectTestAccess.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/main/MainComponent.h"
 #include "ui/timeline/TimelineView.h"
@@ -77,7 +78,7 @@ TEST (PromptFocus, TextTypedWithoutAClickIsWhatEachPromptStores)
     trackpresets::folder().deleteRecursively();
 
     const auto markerName = [&p, markerId] {
-        for (const auto& m : p.session.markers)
+        for (const auto& m : p.session().markers)
             if (m.id == markerId)
                 return m.name;
         return juce::String();
@@ -92,11 +93,11 @@ TEST (PromptFocus, TextTypedWithoutAClickIsWhatEachPromptStores)
     };
     const Case cases[] = {
         { "view preset", [&] { chooseFromMenu (main, viewMenu, "Preset di vista e visibilita' delle tracce", "Salva zoom e altezza delle tracce come preset..."); },
-          "Largo", [&] { return p.viewPresets.empty() ? juce::String() : p.viewPresets.back().name; } },
+          "Largo", [&] { return p.getViewPresets().empty() ? juce::String() : fieldsOf (p).viewPresets.back().name; } },
         { "visibility configuration", [&] { chooseFromMenu (main, viewMenu, "Preset di vista e visibilita' delle tracce", "Salva le tracce visibili come configurazione..."); },
-          "Tutte", [&] { return p.visConfigs.empty() ? juce::String() : p.visConfigs.back().name; } },
+          "Tutte", [&] { return p.getVisConfigs().empty() ? juce::String() : fieldsOf (p).visConfigs.back().name; } },
         { "mixer snapshot", [&] { chooseFromMenu (main, trackMenu, "Snapshot del mixer", "Salva lo stato attuale del mixer..."); },
-          "Finale", [&] { return p.snapshots.empty() ? juce::String() : p.snapshots.back().name; } },
+          "Finale", [&] { return p.getSnapshots().empty() ? juce::String() : fieldsOf (p).snapshots.back().name; } },
         { "track preset", [&] { chooseFromMenu (main, trackMenu, "Preset di traccia", "Salva la traccia selezionata come preset..."); },
           "Voce", [] {
               const auto files = trackpresets::folder().findChildFiles (juce::File::findFiles, false, "*.trkpreset");

@@ -11,6 +11,7 @@
 #include "support/MessageLoop.h"
 #include "support/SecondCardFixtures.h"
 #include "support/SessionFixtures.h"
+#include "support/ProjectTestAccess.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/export/ExportJob.h"
 #include "ui/main/MainComponent.h"
@@ -34,10 +35,10 @@ TEST (MainQuit, QuitDuringAnExportStopsTheJobAndEndsEveryThread)
         applySessionTemplate (p, sessionTemplates()[0]);
         const auto tone = makeAsset ("tone", 48000, 2);
         juce::int64 id = 1;
-        for (auto& track : p.session.tracks)
+        for (auto& track : fieldsOf (p).session.tracks)
             for (juce::int64 second = 0; second < 600; ++second)
                 track.clips.push_back (makeClip (id++, tone, second * 48000, 48000));
-        p.currentFile = scratchFolder().getChildFile ("Film.qly");
+        fieldsOf (p).currentFile = scratchFolder().getChildFile ("Film.qly");
     }
 
     dialogs::TestSeam seam;

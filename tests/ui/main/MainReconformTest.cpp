@@ -11,6 +11,7 @@
 #include "support/MessageLoop.h"
 #include "support/SecondCardFixtures.h"
 #include "support/SessionFixtures.h"
+#include "support/ProjectTestAccess.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/export/ReconformPanel.h"
 #include "ui/main/MainComponent.h"
@@ -37,13 +38,13 @@ struct ReconformWindow
         EXPECT_TRUE (runPostedMessages()) << "what the start posted was never handled";
         seam.boxes.clear();
         auto& p = main->getProject();
-        sec = (juce::int64) p.sampleRate;
+        sec = (juce::int64) p.getSampleRate();
         setSetting (p, &SessionSettings::tcFormat, 2);
         setSetting (p, &SessionSettings::tcStart, 3600.0);
         auto asset = wavAsset (main->getFormatManager(), "lungo", 30 * sec, 3);
         p.addTrack();
-        p.session.tracks[0].clips.push_back (makeClip (1, asset, 5 * sec, 25 * sec));
-        p.nextClipId = 10;
+        fieldsOf (p).session.tracks[0].clips.push_back (makeClip (1, asset, 5 * sec, 25 * sec));
+        fieldsOf (p).nextClipId = 10;
         cueId = addSecondsCue (p, 1, 12.0, 14.0);
         oldEdl.replaceWithText ("001  R1  V  C  01:00:00:00 01:00:10:00 01:00:00:00 01:00:10:00\n"
                                 "002  R2  V  C  02:00:00:00 02:00:10:00 01:00:10:00 01:00:20:00\n"
@@ -79,7 +80,7 @@ struct ReconformWindow
         EXPECT_TRUE (runPostedMessages()) << "the chosen file was never handed over";
     }
 
-    juce::int64 firstClipStart() const { return main->getProject().session.tracks[0].clips[0].start; }
+    juce::int64 firstClipStart() const { return main->getProject().session().tracks[0].clips[0].start; }
 
     const bool settingsFresh = (freshSettings(), true);
     const JackServerSwitch noServer { "quillory-no-server" };
@@ -146,14 +147,14 @@ TEST (MainReconform, TheDialogPreviewsAndAppliesOnTheSession)
     EXPECT_TRUE (text.startsWith ("Versione di sicurezza salvata: " + versions[0].file.getFileName() + "\n")) << text;
     EXPECT_TRUE (text.endsWith ("e controlla la sincronia."));
     EXPECT_EQ (w.firstClipStart(), 15 * w.sec) << "R1 material moved by 10 s";
-    EXPECT_EQ (p.session.adrCues[0].in, 23 * w.sec);
+    EXPECT_EQ (p.session().adrCues[0].in, 23 * w.sec);
     EXPECT_NEAR (w.main->getVideoPane().cueOverlay().in, 23.0, 1e-9) << "the overlay is built again at once";
     EXPECT_FALSE (panel->applyButton.isEnabled());
 
     // One undo from the Modifica menu's command restores the session.
     EXPECT_TRUE (w.main->getCommandManager().invokeDirectly (CommandIds::undo, false));
     EXPECT_EQ (w.firstClipStart(), 5 * w.sec);
-    EXPECT_EQ (p.session.adrCues[0].in, 12 * w.sec);
+    EXPECT_EQ (p.session().adrCues[0].in, 12 * w.sec);
 
     // The window gone, the dialog's run answers nothing and changes nothing.
     juce::Component::SafePointer<ReconformPanel> orphan (panel);

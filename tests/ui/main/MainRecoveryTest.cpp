@@ -10,6 +10,7 @@
 #include "support/SecondCardFixtures.h"
 #include "support/SessionFixtures.h"
 #include "support/TestFifo.h"
+#include "support/ProjectTestAccess.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/main/MainComponent.h"
 #include "ui/main/RecoveryFiles.h"
@@ -29,7 +30,7 @@ constexpr int endedProcess = 999999999;   // above any process id the kernel han
 int clipCount (const Project& p)
 {
     int n = 0;
-    for (const auto& track : p.session.tracks)
+    for (const auto& track : p.session().tracks)
         n += (int) track.clips.size();
     return n;
 }
@@ -63,10 +64,10 @@ void leaveKilledRun (const juce::String& sessionPath, juce::File* audioFile = nu
     {
         MainComponent main;
         auto& p = main.getProject();
-        p.importFiles ({ wav }, p.currentTrack, 0, [] (juce::StringArray) {});
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return clipCount (p) == 1 && p.pendingJobs.load() == 0; }, 30000));
+        p.importFiles ({ wav }, p.selection().currentTrack, 0, [] (juce::StringArray) {});
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return clipCount (p) == 1 && p.getPendingJobs() == 0; }, 30000));
         if (sessionPath.isNotEmpty())
-            p.currentFile = juce::File (sessionPath);
+            fieldsOf (p).currentFile = juce::File (sessionPath);
         autosaveNow (main);
         ASSERT_TRUE (autosaveFile().loadFileAsData (copy));
         ASSERT_EQ (fileText (autosaveInfoFile()), sessionPath);
@@ -112,12 +113,12 @@ TEST_F (Recovery, AutosaveCopiesAModifiedIdleSessionOnTheTimersClock)
     EXPECT_FALSE (autosaveFile().exists());
 
     p.addTrack();
-    ASSERT_TRUE (p.modified);
+    ASSERT_TRUE (p.isModified());
 
     // Busy: a pending project job or a recording holds the copy back.
-    p.pendingJobs = 1;
+    fieldsOf (p).pendingJobs = 1;
     main->getSession().autosave();
-    p.pendingJobs = 0;
+    fieldsOf (p).pendingJobs = 0;
     AudioEngine::TestSeam::setRecording (main->getEngine(), true);
     main->getSession().autosave();
     AudioEngine::TestSeam::setRecording (main->getEngine(), false);
@@ -134,10 +135,10 @@ TEST_F (Recovery, AutosaveCopiesAModifiedIdleSessionOnTheTimersClock)
     EXPECT_EQ (autosaveInfoFile().getSize(), 0);
 
     // The copy leaves the session's own state alone; a titled session's note is its path.
-    EXPECT_TRUE (p.modified);
-    EXPECT_EQ (p.currentFile, juce::File());
+    EXPECT_TRUE (p.isModified());
+    EXPECT_EQ (p.file(), juce::File());
     const auto session = scratchFolder().getChildFile ("scena12/scena12.qly");
-    p.currentFile = session;
+    fieldsOf (p).currentFile = session;
     autosaveNow (*main);
     EXPECT_EQ (fileText (autosaveInfoFile()), session.getFullPathName());
 }
@@ -170,7 +171,7 @@ TEST_F (Recovery, RestoreOfAKilledRunsCopy)
         EXPECT_EQ (q.buttons, juce::StringArray ({ "Ripristina", "Ignora" }));
 
         ASSERT_TRUE (runMessageLoopUntil ([&] { return clipCount (p) == 1 && title == c.title; }, 30000)) << title;
-        EXPECT_TRUE (p.modified);
+        EXPECT_TRUE (p.isModified());
         EXPECT_TRUE (seam.boxes.empty());
 
         // "Salva" goes where the copied session lives; an untitled one asks where.
@@ -181,8 +182,8 @@ TEST_F (Recovery, RestoreOfAKilledRunsCopy)
         }
         else
         {
-            EXPECT_TRUE (runMessageLoopUntil ([&] { return sessionFile.existsAsFile() && ! p.modified; }, 30000));
-            EXPECT_EQ (p.currentFile, sessionFile);
+            EXPECT_TRUE (runMessageLoopUntil ([&] { return sessionFile.existsAsFile() && ! p.isModified(); }, 30000));
+            EXPECT_EQ (p.file(), sessionFile);
         }
         main.reset();
         removeRecoveryFiles();
@@ -200,10 +201,10 @@ TEST_F (Recovery, IgnoreKeepsTheEmptySessionAndTheCopyUntilTheCleanExit)
     auto main = start();
     ASSERT_EQ (seam.questions.size(), 1u);
     ASSERT_TRUE (runPostedMessages()) << "the answer was never handled";
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return main->getProject().pendingJobs.load() == 0; }, 30000)) << "the start's jobs never ended";
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return main->getProject().getPendingJobs() == 0; }, 30000)) << "the start's jobs never ended";
 
     EXPECT_EQ (clipCount (main->getProject()), 0);
-    EXPECT_FALSE (main->getProject().modified);
+    EXPECT_FALSE (main->getProject().isModified());
     EXPECT_EQ (title, "Senza titolo - Quillory");
     juce::MemoryBlock kept;
     ASSERT_TRUE (autosaveFile().loadFileAsData (kept));
@@ -237,8 +238,8 @@ TEST_F (Recovery, ADamagedCopyLeavesTheSessionAsItWas)
 
     EXPECT_EQ (seam.boxes.front().message, "File di sessione non valido.");
     EXPECT_EQ (title, "Senza titolo - Quillory");
-    EXPECT_FALSE (main->getProject().modified);
-    EXPECT_EQ (main->getProject().currentFile, juce::File());
+    EXPECT_FALSE (main->getProject().isModified());
+    EXPECT_EQ (main->getProject().file(), juce::File());
 }
 
 TEST_F (Recovery, ASnapshotComponentLeavesTheFilesAlone)
@@ -312,7 +313,7 @@ TEST_F (Recovery, ACleanExitDuringAnAutosaveLeavesNoFile)
     {
         p.createTrack();
         for (int c = 0; c < 150; ++c)
-            p.session.tracks.back().clips.push_back (makeClip (p.nextClipId++, asset, (juce::int64) c * 60000, 24000));
+            fieldsOf (p).session.tracks.back().clips.push_back (makeClip (fieldsOf (p).nextClipId++, asset, (juce::int64) c * 60000, 24000));
     }
     p.commit();
 
@@ -388,7 +389,7 @@ TEST_F (Recovery, HostileRecoveryFilesNeitherHangNorNameTheSession)
         auto main = start();
         auto& p = main->getProject();
         ASSERT_TRUE (runMessageLoopUntil ([&] { return clipCount (p) == 1 && title == "Senza titolo * - Quillory"; }, 30000)) << title;
-        EXPECT_EQ (p.currentFile, juce::File());
+        EXPECT_EQ (p.file(), juce::File());
         main->getSession().saveCurrent();
         EXPECT_TRUE (runMessageLoopUntil ([&] { return ! seam.requests.empty(); }, 30000));
     }
@@ -446,7 +447,7 @@ TEST_F (Recovery, RestoreWithMissingMediaOffersTheSearch)
         ASSERT_TRUE (runPostedMessages()) << "the answer was never handled";
         EXPECT_TRUE (seam.boxes.empty());
         EXPECT_EQ (clipCount (p), 1);
-        EXPECT_TRUE (p.modified);
+        EXPECT_TRUE (p.isModified());
         EXPECT_TRUE (p.hasMissingMedia());
         if (answer == 0)
         {
@@ -468,7 +469,7 @@ TEST_F (Recovery, RestoreWithMissingMediaOffersTheSearch)
     seam.answer = [] (const dialogs::Question&) { return 0; };
     auto main = start();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return clipCount (main->getProject()) == 1; }, 30000));
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return main->getProject().pendingJobs.load() == 0; }, 30000)) << "the restore's jobs never ended";
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return main->getProject().getPendingJobs() == 0; }, 30000)) << "the restore's jobs never ended";
     ASSERT_TRUE (runPostedMessages()) << "what the restore posted was never handled";
     EXPECT_EQ (seam.questions.size(), 1u);
     EXPECT_TRUE (seam.boxes.empty());

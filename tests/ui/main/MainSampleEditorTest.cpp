@@ -12,6 +12,7 @@
 #include "support/SecondCardFixtures.h"
 #include "support/SessionFixtures.h"
 #include "support/TestEnvironment.h"
+#include "support/ProjectTestAccess.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/main/MainComponent.h"
 #include "ui/timeline/SampleEditor.h"
@@ -62,10 +63,10 @@ struct MainEditorFixture : ::testing::Test
     {
         const auto length = (juce::int64) (seconds * (double) second);
         auto asset = writtenAsset (main.getFormatManager(), scratchFolder().getChildFile (name + ".wav"), signal, length);
-        const auto id = project().nextClipId++;
-        project().session.tracks[(size_t) track].clips.push_back (
+        const auto id = fieldsOf (project()).nextClipId++;
+        fieldsOf (project()).session.tracks[(size_t) track].clips.push_back (
             makeClip (id, asset, (juce::int64) (startSeconds * (double) second), length));
-        project().undoStack.clear();
+        fieldsOf (project()).undoStack.clear();
         return id;
     }
 
@@ -79,7 +80,7 @@ struct MainEditorFixture : ::testing::Test
         return seam.boxes.size() > boxes ? seam.boxes.back().message : juce::String ("<no box>");
     }
 
-    size_t clipsOn (int track) { return project().session.tracks[(size_t) track].clips.size(); }
+    size_t clipsOn (int track) { return project().session().tracks[(size_t) track].clips.size(); }
 
     const JackServerSwitch noServer { "quillory-no-server" };
     bool fresh = (freshSettings(), true);
@@ -176,7 +177,7 @@ TEST_F (MainSampleEditor, AnotherSessionClosesTheWindowAndItsClipIdTouchesNothin
     project().newSession (true);
     const auto length = (juce::int64) second;
     auto asset = writtenAsset (main.getFormatManager(), scratchFolder().getChildFile ("Nuovo.wav"), burstsAt ({ 0.2 }), length);
-    project().session.tracks[0].clips.push_back (makeClip (id, asset, 0, length));
+    fieldsOf (project()).session.tracks[0].clips.push_back (makeClip (id, asset, 0, length));
     const auto before = project().findClip (id)->asset;
 
     const auto boxes = seam.boxes.size();
@@ -187,7 +188,7 @@ TEST_F (MainSampleEditor, AnotherSessionClosesTheWindowAndItsClipIdTouchesNothin
     EXPECT_TRUE (runMessageLoopUntil ([&] { return ! slot.isOpen(); }, 30000)) << "the window goes with its session";
     ASSERT_TRUE (runPostedMessages()) << "what the window's closing posted was never handled";
     EXPECT_EQ (project().findClip (id)->asset, before) << "the new session's clip is untouched";
-    EXPECT_TRUE (project().undoStack.empty());
+    EXPECT_TRUE (project().undoSteps().empty());
 }
 
 TEST_F (MainSampleEditorKeys, ListenLightsLoopAndSpaceInTheGainFieldStopsIt)
@@ -292,11 +293,11 @@ TEST_F (MainSliceHits, TheMinimumDistanceIsReadAndLimited)
         EXPECT_EQ (seam.boxes.back().title, "Dividi sui punti di attacco");
         EXPECT_EQ (seam.boxes.back().icon, juce::MessageBoxIconType::InfoIcon);
         EXPECT_EQ (clipsOn (0), (size_t) c.cuts + 1) << c.distance;
-        EXPECT_EQ (project().undoStack.size(), 1u) << c.distance;
+        EXPECT_EQ (project().undoSteps().size(), 1u) << c.distance;
         project().undo();
         ASSERT_EQ (clipsOn (0), 1u);
-        project().undoStack.clear();
-        project().redoStack.clear();
+        fieldsOf (project()).undoStack.clear();
+        fieldsOf (project()).redoStack.clear();
     }
 }
 
@@ -310,9 +311,9 @@ TEST_F (MainSliceHits, EachClipIsCutAndReportedOnItsOwn)
     project().setSelectedClips ({ hits, quiet });
     EXPECT_EQ (split ({}), "1 clip diviso con 3 tagli.");
     EXPECT_EQ (clipsOn (0), 5u);
-    EXPECT_EQ (project().undoStack.size(), 1u);
-    EXPECT_EQ (project().selectedClips.size(), 4u);
-    EXPECT_EQ (project().selectedClips.count (hits), 1u) << "the first piece keeps the id";
+    EXPECT_EQ (project().undoSteps().size(), 1u);
+    EXPECT_EQ (project().selection().clips.size(), 4u);
+    EXPECT_EQ (project().selection().clips.count (hits), 1u) << "the first piece keeps the id";
     project().undo();
     EXPECT_EQ (clipsOn (0), 2u);
 
@@ -323,11 +324,11 @@ TEST_F (MainSliceHits, EachClipIsCutAndReportedOnItsOwn)
     EXPECT_EQ (split ({}), "2 clip divisi con 5 tagli.");
     EXPECT_EQ (clipsOn (0), 5u);
     EXPECT_EQ (clipsOn (1), 3u);
-    EXPECT_EQ (project().undoStack.size(), 2u);
+    EXPECT_EQ (project().undoSteps().size(), 2u);
     std::set<juce::int64> lastPieces;
-    for (const auto& c : project().session.tracks[1].clips)
+    for (const auto& c : project().session().tracks[1].clips)
         lastPieces.insert (c.id);
-    EXPECT_EQ (project().selectedClips, lastPieces);
+    EXPECT_EQ (project().selection().clips, lastPieces);
     project().undo();
     EXPECT_EQ (clipsOn (1), 1u);
     EXPECT_EQ (clipsOn (0), 5u);
@@ -347,7 +348,7 @@ TEST_F (MainSliceHits, NoCutIsAWarning)
     ASSERT_EQ (clipAttacks (project(), step, 1.0, 0.08), (std::vector<juce::int64> { 0 }));
 
     const auto locked = add (1, "Bloccato", burstsAt ({ 0.5 }), 1.0, 0.0);
-    project().session.tracks[1].locked = true;
+    fieldsOf (project()).session.tracks[1].locked = true;
     const auto silent = add (0, "Muto", burstsAt ({}), 1.0, 2.0);
 
     struct Case
@@ -367,7 +368,7 @@ TEST_F (MainSliceHits, NoCutIsAWarning)
         EXPECT_EQ (split ({ { "sensitivity", c.sensitivity } }),
                    "Nessun punto di attacco trovato: prova con una sensibilita' piu' alta.") << c.name;
         EXPECT_EQ (seam.boxes.back().icon, juce::MessageBoxIconType::WarningIcon) << c.name;
-        EXPECT_TRUE (project().undoStack.empty()) << c.name;
+        EXPECT_TRUE (project().undoSteps().empty()) << c.name;
     }
     EXPECT_EQ (clipsOn (0), 2u);
     EXPECT_EQ (clipsOn (1), 1u);

@@ -16,6 +16,7 @@
 #include "support/SecondCardFixtures.h"
 #include "support/SessionFixtures.h"
 #include "support/TestEnvironment.h"
+#include "support/ProjectTestAccess.h"
 #include "ui/adr/AdrImportDialog.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/main/MainComponent.h"
@@ -43,8 +44,8 @@ juce::File writeEmptySession (const juce::File& file)
 
 const Clip* clipOf (const Project& p, const juce::String& fileName, int* trackIndex)
 {
-    for (size_t t = 0; t < p.session.tracks.size(); ++t)
-        for (const auto& clip : p.session.tracks[t].clips)
+    for (size_t t = 0; t < p.session().tracks.size(); ++t)
+        for (const auto& clip : p.session().tracks[t].clips)
             if (clip.asset != nullptr && clip.asset->file.getFileName() == fileName)
             {
                 *trackIndex = (int) t;
@@ -56,7 +57,7 @@ const Clip* clipOf (const Project& p, const juce::String& fileName, int* trackIn
 int clipCount (const Project& p)
 {
     int n = 0;
-    for (const auto& track : p.session.tracks)
+    for (const auto& track : p.session().tracks)
         n += (int) track.clips.size();
     return n;
 }
@@ -95,8 +96,8 @@ TEST (MainSession, CommandLineImportsTheAudioFilesOrOpensTheSessionNamed)
         dialogs::TestSeam seam;
         auto& p = main.getProject();
         main.getImports().importFromCommandLine ({ a.getFullPathName(), b.getFullPathName(), c.getFullPathName() });
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return p.currentFile == b; }, 30000)) << "the session opens";
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return p.pendingJobs.load() == 0; }, 30000)) << "the session's jobs never ended";
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return p.file() == b; }, 30000)) << "the session opens";
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return p.getPendingJobs() == 0; }, 30000)) << "the session's jobs never ended";
         ASSERT_TRUE (runPostedMessages()) << "what the opening posted was never handled";
         EXPECT_EQ (clipCount (p), 0) << "neither audio file is imported";
         EXPECT_EQ (recentFiles()[0], b.getFullPathName());
@@ -124,7 +125,7 @@ TEST (MainSession, CommandLineImportsTheAudioFilesOrOpensTheSessionNamed)
         ASSERT_TRUE (runMessageLoopUntil ([&] { return clipCount (p) == 1; }, 30000));
         int track = -1;
         EXPECT_NE (clipOf (p, "a.wav", &track), nullptr);
-        EXPECT_TRUE (p.session.adrCues.empty()) << "cancelled";
+        EXPECT_TRUE (p.session().adrCues.empty()) << "cancelled";
     }
 }
 
@@ -164,8 +165,8 @@ TEST (MainSession, TheQuestionRunsTheContinuationOnlyWhenNothingIsLost)
             p.addMarker (48000, "M");
         const auto sessionFile = folder.getChildFile ("S" + juce::String (n)).getChildFile ("S" + juce::String (n) + ".qly");
         sessionFile.getParentDirectory().createDirectory();
-        p.currentFile = sessionFile;
-        p.modified = k.modified;
+        fieldsOf (p).currentFile = sessionFile;
+        fieldsOf (p).modified = k.modified;
 
         bool ran = false;
         main.getSession().confirmDiscard ([&] { ran = true; });
@@ -185,8 +186,8 @@ TEST (MainSession, TheQuestionRunsTheContinuationOnlyWhenNothingIsLost)
     {
         dialogs::TestSeam seam;
         seam.answer = [] (const dialogs::Question&) { return 0; };
-        p.currentFile = juce::File();
-        p.modified = true;
+        fieldsOf (p).currentFile = juce::File();
+        fieldsOf (p).modified = true;
         bool ran = false;
         main.getSession().confirmDiscard ([&] { ran = true; });
         ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.requests.empty(); }, 30000)) << "the save dialog never came";
@@ -194,7 +195,7 @@ TEST (MainSession, TheQuestionRunsTheContinuationOnlyWhenNothingIsLost)
         EXPECT_FALSE (ran);
         ASSERT_EQ (seam.requests.size(), 1u);
         EXPECT_EQ (seam.requests[0].title, "Salva sessione");
-        EXPECT_TRUE (p.modified);
+        EXPECT_TRUE (p.isModified());
     }
 
     // A save that fails says why and drops the continuation; the session stays modified.
@@ -203,27 +204,27 @@ TEST (MainSession, TheQuestionRunsTheContinuationOnlyWhenNothingIsLost)
         seam.answer = [] (const dialogs::Question&) { return 0; };
         const auto blocker = folder.getChildFile ("un file");
         blocker.replaceWithText ("x");
-        p.currentFile = blocker.getChildFile ("S").getChildFile ("S.qly");
-        p.modified = true;
+        fieldsOf (p).currentFile = blocker.getChildFile ("S").getChildFile ("S.qly");
+        fieldsOf (p).modified = true;
         bool ran = false;
         main.getSession().confirmDiscard ([&] { ran = true; });
         ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.boxes.empty(); }, 30000));
         ASSERT_TRUE (runPostedMessages()) << "what the failed save posted was never handled";
         EXPECT_FALSE (ran);
-        EXPECT_TRUE (p.modified);
+        EXPECT_TRUE (p.isModified());
     }
 
     // New after "Non salvare": no tracks, untitled, stopped at the start.
     {
         dialogs::TestSeam seam;
         seam.answer = [] (const dialogs::Question&) { return 1; };
-        p.currentFile = folder.getChildFile ("S0").getChildFile ("S0.qly");
-        p.modified = true;
+        fieldsOf (p).currentFile = folder.getChildFile ("S0").getChildFile ("S0.qly");
+        fieldsOf (p).modified = true;
         AudioEngine::TestSeam::setPlayPosition (main.getEngine(), 96000);
         main.getSession().newSession();
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return p.session.tracks.empty(); }, 30000));
-        EXPECT_EQ (p.currentFile, juce::File());
-        EXPECT_FALSE (p.modified);
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return p.session().tracks.empty(); }, 30000));
+        EXPECT_EQ (p.file(), juce::File());
+        EXPECT_FALSE (p.isModified());
         EXPECT_EQ (currentPosition (main.getEngine()), 0);
     }
 }
@@ -259,7 +260,7 @@ TEST (MainSession, SaveAsPicksTheFolderByTheSessionNameAndRemembersTheFile)
         main.getSession().saveAs();
         ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.boxes.empty(); }, 30000));
         EXPECT_TRUE (written.existsAsFile());
-        EXPECT_EQ (p.currentFile, written);
+        EXPECT_EQ (p.file(), written);
         EXPECT_EQ (seam.boxes[0].title, "Sessione salvata");
         EXPECT_EQ (seam.boxes[0].message, "Tutto salvato nella cartella:\n" + written.getParentDirectory().getFullPathName());
         EXPECT_EQ (recentFiles()[0], written.getFullPathName());
@@ -269,14 +270,14 @@ TEST (MainSession, SaveAsPicksTheFolderByTheSessionNameAndRemembersTheFile)
 
     // Save of a titled session writes in place and shows nothing.
     dialogs::TestSeam seam;
-    const auto before = p.currentFile.getLastModificationTime();
+    const auto before = p.file().getLastModificationTime();
     p.addTrack();
     // The file's new time must differ from the old one by more than the file system's step.
     ASSERT_TRUE (runMessageLoopUntil ([&] { return juce::Time::getCurrentTime() > before + juce::RelativeTime::milliseconds (1100); }, 30000));
     main.getSession().saveCurrent();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! p.modified; }, 30000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! p.isModified(); }, 30000));
     ASSERT_TRUE (runPostedMessages()) << "what the save posted was never handled";
-    EXPECT_GT (p.currentFile.getLastModificationTime(), before);
+    EXPECT_GT (p.file().getLastModificationTime(), before);
     EXPECT_TRUE (seam.boxes.empty() && seam.requests.empty());
 }
 
@@ -302,7 +303,7 @@ TEST (MainSession, RecentListKeepsTenAndAMissingFileIsNotAskedAbout)
     dialogs::TestSeam seam;
     auto& p = main.getProject();
     p.addMarker (48000, "M");
-    p.modified = true;
+    fieldsOf (p).modified = true;
     const auto gone = folder.getChildFile ("sparita.qly");
     main.getSession().openFile (gone);
     ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.boxes.empty(); }, 30000));
@@ -322,7 +323,7 @@ TEST (MainSession, QuitButtonSitsInItsSlotAndQuitsAnUnmodifiedSession)
 
     int quits = 0;
     main.getSession().quitApplication = [&] { ++quits; };
-    main.getProject().modified = false;
+    fieldsOf (main.getProject()).modified = false;
     main.getToolbar().quitButton.triggerClick();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return quits == 1; }, 30000));
     EXPECT_TRUE (seam.questions.empty());
@@ -347,7 +348,7 @@ TEST (MainSession, EsciFromTheMenuAndTheKeyAsksLikeTheCloseButton)
     // A modified session: the question first; "Annulla" keeps the program, "Non salvare" quits.
     auto& p = main.getProject();
     p.addMarker (48000, "M");
-    p.modified = true;
+    fieldsOf (p).modified = true;
     struct Case { int answer; int quits; };
     for (const auto c : { Case { 2, 0 }, Case { 1, 1 } })
     {
@@ -362,7 +363,7 @@ TEST (MainSession, EsciFromTheMenuAndTheKeyAsksLikeTheCloseButton)
     }
 
     // Ctrl+Q runs the same command; an unmodified session quits without a question.
-    p.modified = false;
+    fieldsOf (p).modified = false;
     const auto asked = seam.questions.size();
     press (main, juce::KeyPress ('q', juce::ModifierKeys::commandModifier, 0));
     ASSERT_TRUE (runMessageLoopUntil ([&] { return quits == 2; }, 30000));
@@ -409,8 +410,8 @@ TEST (MainSession, QuitDuringARecordingPlacesTheTakeBeforeAskingAndSavesIt)
 
     const auto written = chosen.getParentDirectory().getChildFile ("Presa").getChildFile ("Presa.qly");
     ASSERT_TRUE (written.existsAsFile());
-    ASSERT_EQ (p.session.tracks[0].clips.size(), 1u);
-    const auto takeName = p.session.tracks[0].clips[0].asset->file.getFileName();
+    ASSERT_EQ (p.session().tracks[0].clips.size(), 1u);
+    const auto takeName = p.session().tracks[0].clips[0].asset->file.getFileName();
     EXPECT_TRUE (written.loadFileAsString().contains (takeName)) << "the saved session holds the take";
 }
 
@@ -436,30 +437,30 @@ TEST (MainSession, NewSessionInheritsNoMixViewsOrRangeOfTheOldOne)
         p.setExportRange (48000, 96000);
         test::setSetting (p, &SessionSettings::directorMix, true);
         p.storeSnapshot ("Scena");
-        p.recallSnapshot (p.snapshots.back().id);
+        p.recallSnapshot (fieldsOf (p).snapshots.back().id);
         p.storeVisConfig ("Solo dialoghi");
         p.addViewPreset ({ "Vicino", 40.0, 120 });
-        p.modified = false;
+        fieldsOf (p).modified = false;
     };
     auto expectNone = [&p, &engine] (const char* what) {
         SCOPED_TRACE (what);
-        EXPECT_TRUE (p.snapshots.empty());
-        EXPECT_FALSE (p.recallUndoValid);
+        EXPECT_TRUE (p.getSnapshots().empty());
+        EXPECT_FALSE (p.canUndoSnapshotRecall());
         EXPECT_FALSE (p.undoSnapshotRecall());
-        EXPECT_TRUE (p.visConfigs.empty());
-        EXPECT_TRUE (p.viewPresets.empty());
-        EXPECT_EQ (p.exportIn, -1);
-        EXPECT_EQ (p.exportOut, -1);
-        EXPECT_FALSE (p.directorMix);
+        EXPECT_TRUE (p.getVisConfigs().empty());
+        EXPECT_TRUE (p.getViewPresets().empty());
+        EXPECT_EQ (p.settings().exportIn, -1);
+        EXPECT_EQ (p.settings().exportOut, -1);
+        EXPECT_FALSE (p.settings().directorMix);
         EXPECT_TRUE (runMessageLoopUntil ([&] { return ! engine.cue.isSeparateMix(); }, 30000))
             << "the engine's headphone mix follows the session";
-        EXPECT_EQ (p.tcFormat, 4) << "the other settings stay";
+        EXPECT_EQ (p.settings().tcFormat, 4) << "the other settings stay";
     };
 
     fill();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return engine.cue.isSeparateMix(); }, 30000));
     main.getSession().newSession();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return p.session.tracks.empty(); }, 30000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return p.session().tracks.empty(); }, 30000));
     expectNone ("New");
 
     // The new session's file holds none of them.
@@ -478,10 +479,10 @@ TEST (MainSession, NewSessionInheritsNoMixViewsOrRangeOfTheOldOne)
     fill();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return engine.cue.isSeparateMix(); }, 30000));
     main.getSession().newFromTemplate (1);
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! p.session.tracks.empty() && p.session.tracks[0].name == "Guida"; }, 30000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! p.session().tracks.empty() && p.session().tracks[0].name == "Guida"; }, 30000));
     expectNone ("New from template");
     juce::StringArray names, expected;
-    for (const auto& t : p.session.tracks)
+    for (const auto& t : p.session().tracks)
         names.add (t.name);
     for (const auto& t : sessionTemplates()[1].tracks)
         expected.add (t.name);

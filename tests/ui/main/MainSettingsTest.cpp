@@ -9,6 +9,7 @@
 #include "support/MessageLoop.h"
 #include "support/SecondCardFixtures.h"
 #include "support/TestEnvironment.h"
+#include "support/ProjectTestAccess.h"
 #include "ui/adr/AdrPanel.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/dialogs/KeyEditorPanel.h"
@@ -162,16 +163,16 @@ TEST (MainSettingsReadBack, ByAnotherStart)
     const JackServerSwitch noServer ("quillory-no-server");
     MainComponent main;
     auto* keys = main.getCommandManager().getKeyMappings();
-    const auto tracksBefore = main.getProject().session.tracks.size();
+    const auto tracksBefore = main.getProject().session().tracks.size();
     keys->keyPressed (ctrlAltP, &main);
     // The key's command is posted; whatever it does is done once the queue before it is.
     if (! runPostedMessages())
         std::cout << "the key's command was never handled" << std::endl;
 
-    std::cout << "read: fadeIn=" << main.getProject().takeFadeInMs << " theme=" << settings::read (settings::theme)
+    std::cout << "read: fadeIn=" << main.getProject().selection().takeFadeInMs << " theme=" << settings::read (settings::theme)
               << " language=" << settings::read (settings::language) << " ctrlAltP="
               << keys->findCommandForKeyPress (ctrlAltP) << " tracksAdded="
-              << (int) (main.getProject().session.tracks.size() - tracksBefore) << " ctrlS=" << keys->findCommandForKeyPress (ctrlS)
+              << (int) (main.getProject().session().tracks.size() - tracksBefore) << " ctrlS=" << keys->findCommandForKeyPress (ctrlS)
               << std::endl;
 }
 
@@ -304,7 +305,7 @@ TEST_F (SettingsFixture, ControlsActAtOnceAndAreReadAtTheNextStart)
     auto* fadeIn = dynamic_cast<juce::SliderPropertyComponent*> (findRow (*recording, "Fade-in (ms)"));
     ASSERT_NE (fadeIn, nullptr);
     findChild<juce::Slider> (*fadeIn)->setValue (25.0);
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return main->getProject().takeFadeInMs == 25; }, 30000)) << "acts at once";
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return main->getProject().selection().takeFadeInMs == 25; }, 30000)) << "acts at once";
     EXPECT_EQ (getSettings()->getValue ("takeFadeInMs"), "25.0") << "the slider's number is stored";
 
     pick (*choiceOf (*recording, "Profondita' dei file registrati"), "16 bit");
@@ -423,7 +424,7 @@ TEST_F (SettingsFixture, SessionStartIsParsedInTheChosenFormat)
     };
     for (const auto& c : cases)
     {
-        main->getProject().modified = false;
+        fieldsOf (main->getProject()).modified = false;
         auto* dialog = openSessionSettings();
         ASSERT_NE (dialog, nullptr);
         EXPECT_EQ (main->getDialogs().sessionSettingsDialog()->getName(), "Impostazioni sessione: timecode e ZEV");
@@ -431,12 +432,12 @@ TEST_F (SettingsFixture, SessionStartIsParsedInTheChosenFormat)
         pick (dialog->formatBox, c.format);
         dialog->startField.setText (c.start);
         dialog->okButton.triggerClick();
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return main->getDialogs().sessionSettingsDialog() == nullptr && main->getProject().modified; }, 30000))
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return main->getDialogs().sessionSettingsDialog() == nullptr && main->getProject().isModified(); }, 30000))
             << c.format << " " << c.start;
-        EXPECT_NEAR (main->getProject().tcStart, c.seconds, 1e-9) << c.format << " " << c.start;
-        EXPECT_EQ (main->getProject().tcFormat, c.tcFormat);
+        EXPECT_NEAR (main->getProject().settings().tcStart, c.seconds, 1e-9) << c.format << " " << c.start;
+        EXPECT_EQ (main->getProject().settings().tcFormat, c.tcFormat);
     }
-    EXPECT_NEAR (main->getProject().tcStart, 3600.0, 1e-9);
+    EXPECT_NEAR (main->getProject().settings().tcStart, 3600.0, 1e-9);
     EXPECT_EQ (main->getProject().formatTimecode (0.0), "01:00:00:00") << "the session's time code starts there";
 }
 
@@ -446,7 +447,7 @@ TEST_F (SettingsFixture, InvalidStartWarnsAndKeepsTheDialogOpen)
     QUILLORY_REQUIRE_JACK()
     start();
     const dialogs::TestSeam seam;
-    main->getProject().modified = false;
+    fieldsOf (main->getProject()).modified = false;
 
     auto* dialog = openSessionSettings();
     ASSERT_NE (dialog, nullptr);
@@ -458,15 +459,15 @@ TEST_F (SettingsFixture, InvalidStartWarnsAndKeepsTheDialogOpen)
     EXPECT_EQ (seam.boxes[0].message, "Scrivi l'inizio sessione come ore:minuti:secondi:fotogrammi, per esempio 01:00:00:00.");
     ASSERT_TRUE (runPostedMessages()) << "what the warning posted was never handled";
     EXPECT_EQ (contentOf<SessionSettingsDialog> (main->getDialogs().sessionSettingsDialog()), dialog) << "still open";
-    EXPECT_FALSE (main->getProject().modified);
-    EXPECT_EQ (main->getProject().tcStart, 0.0);
-    EXPECT_EQ (main->getProject().adrPreRoll, 3.0);
+    EXPECT_FALSE (main->getProject().isModified());
+    EXPECT_EQ (main->getProject().settings().tcStart, 0.0);
+    EXPECT_EQ (main->getProject().settings().adrPreRoll, 3.0);
 
     dialog->startField.setText ("00:00:10:00");
     dialog->okButton.triggerClick();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return main->getProject().modified; }, 30000));
-    EXPECT_EQ (main->getProject().adrPreRoll, 12.0);
-    EXPECT_EQ (main->getProject().tcStart, 10.0);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return main->getProject().isModified(); }, 30000));
+    EXPECT_EQ (main->getProject().settings().adrPreRoll, 12.0);
+    EXPECT_EQ (main->getProject().settings().tcStart, 10.0);
 }
 
 TEST_F (SettingsFixture, SessionValuesAreReadAndLimited)
@@ -489,10 +490,10 @@ TEST_F (SettingsFixture, SessionValuesAreReadAndLimited)
         { "2,5", "45", false, "", 2.5, 30.0, 0, "{personaggio}_{scena}_{cue}_T{take}" },
         { "x", "0.5", true, "  {cue}_{take} ", 0.0, 0.5, 31, "{cue}_{take}" },
     };
-    const auto undoSteps = main->getProject().undoStack.size();
+    const auto undoSteps = main->getProject().undoSteps().size();
     for (const auto& c : cases)
     {
-        main->getProject().modified = false;
+        fieldsOf (main->getProject()).modified = false;
         auto* dialog = openSessionSettings();
         ASSERT_NE (dialog, nullptr);
         EXPECT_EQ (dialog->startField.getText(), "00:00:00:00");
@@ -504,16 +505,16 @@ TEST_F (SettingsFixture, SessionValuesAreReadAndLimited)
         dialog->beepsBox.setSelectedId (1);
         dialog->dialogueSlider.setValue (48.0);
         dialog->okButton.triggerClick();
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return main->getProject().modified; }, 30000));
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return main->getProject().isModified(); }, 30000));
 
         const auto& p = main->getProject();
-        EXPECT_EQ (p.adrPreRoll, c.expectedPre) << c.preRoll;
-        EXPECT_EQ (p.adrPostRoll, c.expectedPost) << c.postRoll;
-        EXPECT_EQ (p.adrOverlay, c.expectedOverlay);
-        EXPECT_EQ (p.adrNaming, c.expectedPattern);
-        EXPECT_EQ (p.adrBeeps, 0);
-        EXPECT_EQ (p.adrDialogueSize, 48);
-        EXPECT_EQ (p.undoStack.size(), undoSteps) << "not an undo step";
+        EXPECT_EQ (p.settings().adrPreRoll, c.expectedPre) << c.preRoll;
+        EXPECT_EQ (p.settings().adrPostRoll, c.expectedPost) << c.postRoll;
+        EXPECT_EQ (p.settings().adrOverlay, c.expectedOverlay);
+        EXPECT_EQ (p.settings().adrNaming, c.expectedPattern);
+        EXPECT_EQ (p.settings().adrBeeps, 0);
+        EXPECT_EQ (p.settings().adrDialogueSize, 48);
+        EXPECT_EQ (p.undoSteps().size(), undoSteps) << "not an undo step";
     }
 
     // The dialog opens on the stored values.
@@ -532,7 +533,7 @@ TEST_F (SettingsFixture, CancelAndEscapeLeaveTheSessionUnmodifiedButOkMarksIt)
     QUILLORY_REQUIRE_DISPLAY()
     QUILLORY_REQUIRE_JACK()
     start();
-    main->getProject().modified = false;
+    fieldsOf (main->getProject()).modified = false;
 
     auto* dialog = openSessionSettings();
     ASSERT_NE (dialog, nullptr);
@@ -540,8 +541,8 @@ TEST_F (SettingsFixture, CancelAndEscapeLeaveTheSessionUnmodifiedButOkMarksIt)
     dialog->cancelButton.triggerClick();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return main->getDialogs().sessionSettingsDialog() == nullptr; }, 30000));
     ASSERT_TRUE (runPostedMessages()) << "what the cancel posted was never handled";
-    EXPECT_FALSE (main->getProject().modified);
-    EXPECT_EQ (main->getProject().adrPreRoll, 3.0);
+    EXPECT_FALSE (main->getProject().isModified());
+    EXPECT_EQ (main->getProject().settings().adrPreRoll, 3.0);
 
     dialog = openSessionSettings();
     ASSERT_NE (dialog, nullptr);
@@ -554,14 +555,14 @@ TEST_F (SettingsFixture, CancelAndEscapeLeaveTheSessionUnmodifiedButOkMarksIt)
     main->getDialogs().sessionSettingsDialog()->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
     ASSERT_TRUE (runMessageLoopUntil ([&] { return main->getDialogs().sessionSettingsDialog() == nullptr; }, 30000)) << "Escape closes it";
     ASSERT_TRUE (runPostedMessages()) << "what the Escape posted was never handled";
-    EXPECT_FALSE (main->getProject().modified);
-    EXPECT_EQ (main->getProject().adrPreRoll, 3.0);
+    EXPECT_FALSE (main->getProject().isModified());
+    EXPECT_EQ (main->getProject().settings().adrPreRoll, 3.0);
 
     dialog = openSessionSettings();
     ASSERT_NE (dialog, nullptr);
     dialog->okButton.triggerClick();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return main->getProject().modified; }, 30000)) << "OK marks the session changed";
-    EXPECT_EQ (main->getProject().adrPreRoll, 3.0);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return main->getProject().isModified(); }, 30000)) << "OK marks the session changed";
+    EXPECT_EQ (main->getProject().settings().adrPreRoll, 3.0);
 }
 
 TEST_F (SettingsFixture, TheZevWindowsSettingsButtonOpensTheSessionSettings)

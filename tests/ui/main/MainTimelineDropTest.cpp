@@ -8,6 +8,7 @@
 #include "support/MessageLoop.h"
 #include "support/SecondCardFixtures.h"
 #include "support/TestEnvironment.h"
+#include "support/ProjectTestAccess.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/main/MainComponent.h"
 
@@ -21,7 +22,7 @@ namespace
 int clipCount (const Project& p)
 {
     int n = 0;
-    for (auto& t : p.session.tracks)
+    for (auto& t : p.session().tracks)
         n += (int) t.clips.size();
     return n;
 }
@@ -47,9 +48,9 @@ TEST (MainTimelineDrop, AVideoIsAttachedAndACueListOpensTheCueImport)
 
     // The video wins: attached, and the WAV beside it is not imported.
     timeline.filesDropped ({ voice.getFullPathName(), film.getFullPathName() }, 600, y);
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return main.getProject().session.video != nullptr && main.getProject().getRunningJobs() == 0; }, 30000));
-    EXPECT_EQ (main.getProject().session.video->file, film);
-    EXPECT_NEAR (main.getProject().session.video->fps, 25.0, 1.0e-6);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return main.getProject().session().video != nullptr && main.getProject().getRunningJobs() == 0; }, 30000));
+    EXPECT_EQ (main.getProject().session().video->file, film);
+    EXPECT_NEAR (main.getProject().session().video->fps, 25.0, 1.0e-6);
     EXPECT_EQ (clipCount (main.getProject()), 0);
 
     // A cue list alone opens the import dialog.
@@ -60,5 +61,5 @@ TEST (MainTimelineDrop, AVideoIsAttachedAndACueListOpensTheCueImport)
     dialog->cancelButton.triggerClick();
     EXPECT_TRUE (runMessageLoopUntil ([] { return openImportDialog() == nullptr; }, 30000)) << "the dialog never closed";
     ASSERT_TRUE (runPostedMessages()) << "what the cancel posted was never handled";
-    EXPECT_TRUE (main.getProject().session.adrCues.empty());
+    EXPECT_TRUE (main.getProject().session().adrCues.empty());
 }

@@ -11,6 +11,7 @@
 #include "support/Pixels.h"
 #include "support/SecondCardFixtures.h"
 #include "support/TestEnvironment.h"
+#include "support/ProjectTestAccess.h"
 #include "ui/look/Theme.h"
 #include "ui/main/DeviceStateFile.h"
 #include "ui/main/MainComponent.h"
@@ -112,10 +113,10 @@ TEST (MainTimeline, PlacedBelowTheToolbarWithItsControlsFromTheSettings)
     main.setLayout (0, true);
     EXPECT_EQ (headerWidth, 232);
     EXPECT_EQ (main.getTimeline().laneWidth(), main.getTimeline().getWidth() - 232 - 12);
-    for (auto& track : main.getProject().session.tracks)
+    for (auto& track : main.getProject().session().tracks)
         EXPECT_EQ (track.live->view.height.load(), 60);
     main.setLayout (1, false);
-    EXPECT_EQ (main.getProject().session.tracks[0].live->view.height.load(), 60);
+    EXPECT_EQ (main.getProject().session().tracks[0].live->view.height.load(), 60);
 }
 
 TEST (MainTimeline, PlayingRepaintsTwoColumnsUntilThePageTurns)
@@ -140,10 +141,10 @@ TEST (MainTimeline, PlayingRepaintsTwoColumnsUntilThePageTurns)
     silence->buildOverview();
     main.getProject().addTrack();
     Clip clip;
-    clip.id = main.getProject().nextClipId++;
+    clip.id = fieldsOf (main.getProject()).nextClipId++;
     clip.asset = silence;
     clip.length = 48000 * 10;
-    main.getProject().session.tracks[0].clips.push_back (clip);
+    fieldsOf (main.getProject()).session.tracks[0].clips.push_back (clip);
     main.getProject().commit();
 
     auto& view = main.getTimeline();
@@ -260,16 +261,16 @@ TEST (MainTimeline, RecordingTwoArmedTracksShowsEachRowItsGrowingBlockAndOwnPeak
         auto& p = main.getProject();
         p.addTrack();
         Clip clip;
-        clip.id = p.nextClipId++;
+        clip.id = fieldsOf (p).nextClipId++;
         clip.asset = guide;
         clip.length = 48000 * 10;
-        p.session.tracks[0].clips.push_back (clip);
+        fieldsOf (p).session.tracks[0].clips.push_back (clip);
         p.addTrack();
         p.addTrack();
-        p.session.tracks[1].live->inputMode = 0;   // IN 1
-        p.session.tracks[2].live->inputMode = 1;   // IN 2
-        p.session.tracks[1].live->armed = true;
-        p.session.tracks[2].live->armed = true;
+        fieldsOf (p).session.tracks[1].live->inputMode = 0;   // IN 1
+        fieldsOf (p).session.tracks[2].live->inputMode = 1;   // IN 2
+        fieldsOf (p).session.tracks[1].live->armed = true;
+        fieldsOf (p).session.tracks[2].live->armed = true;
         p.commit();
 
         auto& view = main.getTimeline();
@@ -395,7 +396,7 @@ TEST (MainTimeline, HoverOverTheTimelineShowsTheBladeGuideAndTheBorderCursor)
     auto& view = main.getTimeline();
     main.getProject().addTrack();
     main.getProject().addTrack();
-    for (auto& track : main.getProject().session.tracks)
+    for (auto& track : main.getProject().session().tracks)
         track.live->view.height = 96;
     view.setTool (Tool::blade);
     const auto top = view.trackTop (0), height = view.trackHeight (0);

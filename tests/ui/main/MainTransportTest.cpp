@@ -12,6 +12,7 @@
 #include "support/SyntheticDevice.h"
 #include "support/TestEnvironment.h"
 #include "support/TestPlugin.h"
+#include "support/ProjectTestAccess.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/main/CueOverlayValues.h"
 #include "ui/main/DeviceStateFile.h"
@@ -98,7 +99,7 @@ TEST (MainTransport, PlayStopPauseAndLoop)
 
     auto& p = main.getProject();
     p.addTrack();
-    p.session.tracks[0].clips = { clipAt (1, 1.0, 3.0), clipAt (2, 5.0, 6.0), clipAt (3, 8.0, 9.0) };
+    fieldsOf (p).session.tracks[0].clips = { clipAt (1, 1.0, 3.0), clipAt (2, 5.0, 6.0), clipAt (3, 8.0, 9.0) };
     p.setSelectedClips ({ 1, 2 });
     main.getTransport().toggleLoop();
     EXPECT_TRUE (e.transport.isLooping());
@@ -179,7 +180,7 @@ TEST (MainTimer, XrunsWithAnExternalPluginAdviseALargerBufferOnce)
         checkOnce (x);
     EXPECT_TRUE (seam.questions.empty());
 
-    ASSERT_NE (addTestPluginInsert (*p.session.tracks[0].live, main.getPluginHost()), nullptr);
+    ASSERT_NE (addTestPluginInsert (*p.session().tracks[0].live, main.getPluginHost()), nullptr);
     for (const int x : { 15, 17, 20 })
         checkOnce (x);
     EXPECT_TRUE (seam.questions.empty()) << "5, 7, 10: one rising check is not enough";
@@ -259,7 +260,7 @@ TEST (MainTimer, CpuAboveTheLimitWhilePlayingWithAnExternalPluginAdvisesOnce)
     main.getEngine().transport.stop();
 
     // Stopped, with an external insert: never.
-    ASSERT_NE (addTestPluginInsert (*p.session.tracks[0].live, main.getPluginHost()), nullptr);
+    ASSERT_NE (addTestPluginInsert (*p.session().tracks[0].live, main.getPluginHost()), nullptr);
     for (int i = 0; i < 3; ++i)
         checkOnce();
     EXPECT_TRUE (seam.questions.empty()) << "never while stopped";

@@ -137,7 +137,7 @@ TEST (MainVersions, SaveListDeleteAndOpenFromTheMenu)
     EXPECT_EQ (w.seam.boxes[1].title, "Versione salvata");
     EXPECT_EQ (w.seam.boxes[1].icon, juce::MessageBoxIconType::InfoIcon);
     EXPECT_EQ (w.lastBox(), versions[0].file.getFileName() + "\n\nSi ritrova in File > Versioni della sessione.");
-    EXPECT_EQ (p.currentFile, film);
+    EXPECT_EQ (p.file(), film);
 
     // The dialog lists it; "Elimina" empties the list; the next opening warns again.
     ASSERT_TRUE (runFromMenu (w.main, CommandIds::sessionVersions));
@@ -165,7 +165,7 @@ TEST (MainVersions, SaveListDeleteAndOpenFromTheMenu)
     ASSERT_TRUE (runMessageLoopUntil ([&] { return listVersions (film).size() == 1; }, 30000));
     const auto version = listVersions (film)[0].file;
     p.addMarker (48000, "dopo la versione");
-    ASSERT_TRUE (p.modified);
+    ASSERT_TRUE (p.isModified());
 
     w.seam.answer = [] (const dialogs::Question& q) { return q.buttons.indexOf ("Non salvare"); };
     ASSERT_TRUE (runFromMenu (w.main, CommandIds::sessionVersions));
@@ -173,10 +173,10 @@ TEST (MainVersions, SaveListDeleteAndOpenFromTheMenu)
     panel = dynamic_cast<VersionsPanel*> (modalDialog()->getContentComponent());
     ASSERT_NE (panel, nullptr);
     panel->openButton.triggerClick();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return p.currentFile == version && p.pendingJobs.load() == 0; }, 30000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return p.file() == version && p.getPendingJobs() == 0; }, 30000));
     EXPECT_EQ (modalDialog(), nullptr);
     ASSERT_FALSE (w.seam.questions.empty());
     EXPECT_EQ (w.seam.questions.back().title, "Modifiche non salvate");
-    EXPECT_TRUE (p.session.markers.empty()) << "the session as the version holds it";
-    EXPECT_FALSE (p.modified);
+    EXPECT_TRUE (p.session().markers.empty()) << "the session as the version holds it";
+    EXPECT_FALSE (p.isModified());
 }

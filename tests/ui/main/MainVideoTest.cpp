@@ -12,6 +12,7 @@
 #include "support/MainOnScreen.h"
 #include "support/Pixels.h"
 #include "support/SessionFixtures.h"
+#include "support/ProjectTestAccess.h"
 #include "ui/adr/AdrPanel.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/look/Theme.h"
@@ -46,7 +47,7 @@ bool attach (MainComponent& main, const juce::File& file)
     if (! runMessageLoopUntil ([&] { return done; }, 120000))
         return false;
     EXPECT_TRUE (error.isEmpty()) << error;
-    return runMessageLoopUntil ([&] { return main.getVideoPane().shownVideo() == main.getProject().session.video && main.getVideoPane().viewer.isVideoReady(); },
+    return runMessageLoopUntil ([&] { return main.getVideoPane().shownVideo() == main.getProject().session().video && main.getVideoPane().viewer.isVideoReady(); },
                                60000);
 }
 
@@ -106,16 +107,16 @@ TEST (MainVideo, DockedPaneVideoButtonOffsetAndTimecode)
 
     // The offset goes to the project, and the field follows it.
     main.getVideoPane().viewer.msLaterButton.triggerClick();
-    runMessageLoopUntil ([&] { return main.getProject().session.video->offset.load() > 0.0; }, 2000);
-    EXPECT_NEAR (main.getProject().session.video->offset.load(), 0.001, 1.0e-9);
-    EXPECT_TRUE (main.getProject().modified);
+    runMessageLoopUntil ([&] { return main.getProject().session().video->offset.load() > 0.0; }, 2000);
+    EXPECT_NEAR (main.getProject().session().video->offset.load(), 0.001, 1.0e-9);
+    EXPECT_TRUE (main.getProject().isModified());
     main.getProject().setVideoOffset (-0.25);
     runMessageLoopUntil ([&] { return main.getVideoPane().viewer.offsetField.getText() == "-250 ms"; }, 2000);
     EXPECT_EQ (main.getVideoPane().viewer.offsetField.getText(), "-250 ms");
 
     // Session time code: the play position plus the session's start, in its format.
     test::setSetting (main.getProject(), &SessionSettings::tcStart, 3600.0);
-    main.getEngine().transport.locate ((juce::int64) (12.0 * main.getProject().sampleRate));
+    main.getEngine().transport.locate ((juce::int64) (12.0 * main.getProject().getSampleRate()));
     main.getVideoPane().updateTime();
     EXPECT_EQ (main.getVideoPane().viewer.timecodeText(), "01:00:12:00");
     runMessageLoopUntil ([&] { return std::abs (main.getVideoPane().viewer.framePlayer().shownPts - 9.96) < 1.0e-6; }, 60000);
@@ -132,20 +133,20 @@ TEST (MainVideoPlayback, SameVideoKeepsItsPlayerAndANewOneWhilePlayingPlays)
     const auto secondFilm = makeFilm ("film6.mp4", 6.0);
     ASSERT_TRUE (attach (main, makeFilm ("film10.mp4", 10.0)));
 
-    main.getEngine().transport.locate ((juce::int64) (4.0 * main.getProject().sampleRate));
+    main.getEngine().transport.locate ((juce::int64) (4.0 * main.getProject().getSampleRate()));
     main.getVideoPane().updateTime();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return std::abs (main.getVideoPane().viewer.framePlayer().shownPts - 4.0) < 1.0e-6; }, 60000));
 
     // An undo copy or a reload gives another record of the same file.
-    main.getProject().session.video = std::make_shared<VideoAsset> (*main.getProject().session.video);
+    fieldsOf (main.getProject()).session.video = std::make_shared<VideoAsset> (*main.getProject().session().video);
     main.getProject().sendChangeMessage();
-    runMessageLoopUntil ([&] { return main.getVideoPane().shownVideo() == main.getProject().session.video; }, 2000);
-    ASSERT_EQ (main.getVideoPane().shownVideo(), main.getProject().session.video);
+    runMessageLoopUntil ([&] { return main.getVideoPane().shownVideo() == main.getProject().session().video; }, 2000);
+    ASSERT_EQ (main.getVideoPane().shownVideo(), main.getProject().session().video);
     EXPECT_TRUE (main.getVideoPane().viewer.isVideoReady()) << "no new load";
     EXPECT_NEAR (main.getVideoPane().viewer.framePlayer().shownPts, 4.0, 1.0e-6) << "the picture stays";
 
     // While the transport plays, a new film plays as soon as it is ready.
-    main.getEngine().transport.locate ((juce::int64) (1.0 * main.getProject().sampleRate));
+    main.getEngine().transport.locate ((juce::int64) (1.0 * main.getProject().getSampleRate()));
     main.getEngine().transport.play();
     main.getVideoPane().updateTime();
     ASSERT_TRUE (attach (main, secondFilm));
@@ -155,7 +156,7 @@ TEST (MainVideoPlayback, SameVideoKeepsItsPlayerAndANewOneWhilePlayingPlays)
     // and the main timer hands it to the picture.
     for (int step = 0; step < 15; ++step)
     {
-        main.getEngine().transport.locate (main.getEngine().transport.pendingLocate() + (juce::int64) (0.02 * main.getProject().sampleRate));
+        main.getEngine().transport.locate (main.getEngine().transport.pendingLocate() + (juce::int64) (0.02 * main.getProject().getSampleRate()));
         runMessageLoopFor (20);   // playback's own pace, by design
     }
     runMessageLoopUntil ([&] { return main.getVideoPane().viewer.framePlayer().getPosition() - before > 0.2; }, 10000);
@@ -243,10 +244,10 @@ TEST (MainVideo, CutDetectionFromTheMarkerMenu)
     EXPECT_EQ (seam.forms.size(), 1u);
     EXPECT_TRUE (seam.boxes.back().message.startsWith ("Ho aggiunto 3 marker")) << seam.boxes.back().message;
 
-    const auto& markers = main.getProject().session.markers;
+    const auto& markers = main.getProject().session().markers;
     ASSERT_EQ (markers.size(), 3u);
     EXPECT_EQ (markers[0].name, "Taglio 1");
-    EXPECT_NEAR ((double) markers[0].pos, 4.0 * main.getProject().sampleRate, main.getProject().sampleRate / 25.0);
+    EXPECT_NEAR ((double) markers[0].pos, 4.0 * main.getProject().getSampleRate(), main.getProject().getSampleRate() / 25.0);
     EXPECT_EQ (markers[2].name, "Taglio 3");
 }
 
@@ -286,10 +287,10 @@ TEST (MainVideo, ShowVideoAndTheOffsetStepsFromTheViewMenu)
     // Two steps earlier by key; the label reads the offset at once.
     press (main, juce::KeyPress (','));
     press (main, juce::KeyPress (','));
-    EXPECT_NEAR (main.getProject().session.video->offset.load(), -0.002, 1.0e-9);
+    EXPECT_NEAR (main.getProject().session().video->offset.load(), -0.002, 1.0e-9);
     EXPECT_EQ (pane.viewer.offsetField.getText(), "-2 ms");
     press (main, juce::KeyPress ('.'));
-    EXPECT_NEAR (main.getProject().session.video->offset.load(), -0.001, 1.0e-9);
+    EXPECT_NEAR (main.getProject().session().video->offset.load(), -0.001, 1.0e-9);
     EXPECT_EQ (pane.viewer.offsetField.getText(), "-1 ms");
 
     // A nudge button held down repeats. The button asks the pointer itself whether it is
@@ -303,7 +304,7 @@ TEST (MainVideo, ShowVideoAndTheOffsetStepsFromTheViewMenu)
     SyntheticMouse mouse;
     mouse.moveTo (later, later.getLocalBounds().getCentre().toFloat());
     mouse.press();
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return main.getProject().session.video->offset.load() > -0.0005; }, 30000))
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return main.getProject().session().video->offset.load() > -0.0005; }, 30000))
         << "a step while the button is still held";
     mouse.release();
 }
@@ -321,10 +322,10 @@ TEST (MainVideo, DraggingTheVideoLaneShowsTheOffsetInTheViewerAtOnce)
 
     // Straight to the view, without a turn of the message loop that would bring the
     // project's change message.
-    const juce::Point<int> lane (juce::roundToInt (timeline.sampleToX (2.0 * main.getProject().sampleRate)), TimelineView::rulerBottom + 30);
+    const juce::Point<int> lane (juce::roundToInt (timeline.sampleToX (2.0 * main.getProject().getSampleRate())), TimelineView::rulerBottom + 30);
     timeline.mouseDown (leftMouseEvent (timeline, lane));
     timeline.mouseDrag (leftMouseEvent (timeline, lane.translated (40, 0)));
-    const double offset = main.getProject().session.video->offset.load();
+    const double offset = main.getProject().session().video->offset.load();
     EXPECT_NEAR (offset, 0.4, 1.0e-9) << "40 px of 10 ms, whole frames";
     EXPECT_EQ (main.getVideoPane().viewer.offsetField.getText(), "+400 ms") << "during the drag";
     timeline.mouseUp (leftMouseEvent (timeline, lane.translated (40, 0)));
@@ -340,7 +341,7 @@ TEST (MainVideoPlayback, DetachingAPlayingVideoKeepsThePicturePlaying)
     const auto vista = [&] { return commandItem (static_cast<juce::MenuBarModel&> (main).getMenuForIndex (7, "Vista"), CommandIds::toggleVideoDetached); };
 
     auto& transport = main.getEngine().transport;
-    const auto sr = main.getProject().sampleRate;
+    const auto sr = main.getProject().getSampleRate();
     transport.locate ((juce::int64) (1.0 * sr));
     transport.play();
     // No device runs here: the test moves the play position as a running transport would,
@@ -385,14 +386,14 @@ TEST (MainVideo, TheLineOnThePictureFollowsTheCurrentCueWhileStopped)
     auto& p = main.getProject();
     auto& viewer = main.getVideoPane().viewer;
     ASSERT_TRUE (attach (main, makeFilm ("film10.mp4", 10.0)));
-    if (p.session.tracks.empty())
+    if (p.session().tracks.empty())
         p.addTrack();
 
     const auto addCue = [&p] (int number, double in, const char* dialogue) {
         AdrCue c;
         c.number = number;
-        c.in = (juce::int64) (in * p.sampleRate);
-        c.out = (juce::int64) ((in + 2.0) * p.sampleRate);
+        c.in = (juce::int64) (in * p.getSampleRate());
+        c.out = (juce::int64) ((in + 2.0) * p.getSampleRate());
         c.character = "Anna";
         c.dialogue = dialogue;
         return p.addCue (c);
@@ -414,7 +415,7 @@ TEST (MainVideo, TheLineOnThePictureFollowsTheCurrentCueWhileStopped)
     auto* panel = main.getToolWindows().adrPanel();
     ASSERT_NE (panel, nullptr);
     parts (*panel).table.selectRow (1);
-    ASSERT_EQ (p.currentCue, longCue);
+    ASSERT_EQ (p.selection().currentCue, longCue);
     EXPECT_TRUE (runMessageLoopUntil (showsLong, 30000)) << "the long line after the choice in the ZEV table, ink "
                                                         << lineInk (viewer).getStart() << ".." << lineInk (viewer).getEnd();
     EXPECT_EQ (viewer.cueDialogue, p.findCue (longCue)->dialogue);
@@ -428,10 +429,10 @@ TEST (MainVideo, TheLineOnThePictureFollowsTheCurrentCueWhileStopped)
     // A click on the timeline in the other cue moves the play head there and makes it current.
     auto& timeline = main.getTimeline();
     timeline.setSamplesPerPixel (480.0);
-    const juce::Point<int> inShortCue (juce::roundToInt (timeline.sampleToX (3.0 * p.sampleRate)), timeline.trackTop (0) + 10);
+    const juce::Point<int> inShortCue (juce::roundToInt (timeline.sampleToX (3.0 * p.getSampleRate())), timeline.trackTop (0) + 10);
     timeline.mouseDown (leftMouseEvent (timeline, inShortCue));
     timeline.mouseUp (leftMouseEvent (timeline, inShortCue));
-    ASSERT_EQ (p.currentCue, shortCue);
+    ASSERT_EQ (p.selection().currentCue, shortCue);
     EXPECT_TRUE (runMessageLoopUntil (showsShort, 30000)) << "the short line after the click on the timeline";
     EXPECT_FALSE (main.getEngine().transport.isPlaying());
 

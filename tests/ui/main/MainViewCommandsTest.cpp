@@ -107,7 +107,7 @@ TEST (MainViewCommands, TrackHeightsStepBySixteenAndTheEditBarFollows)
 
     const auto heights = [&] {
         std::vector<int> h;
-        for (const auto& track : p.session.tracks)
+        for (const auto& track : p.session().tracks)
             h.push_back (track.live->view.height.load());
         return h;
     };

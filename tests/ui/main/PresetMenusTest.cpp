@@ -9,6 +9,7 @@
 #include "support/MediaFiles.h"
 #include "support/MenuItems.h"
 #include "support/MessageLoop.h"
+#include "support/ProjectTestAccess.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/main/MainComponent.h"
 #include "ui/mixer/ChannelStrip.h"
@@ -63,7 +64,7 @@ void choose (MainComponent& main, const juce::PopupMenu& menu, const juce::Strin
     // the end of a preset file's read.
     for (int round = 0; round < 2; ++round)
         ASSERT_TRUE (runPostedMessages()) << text << ": what the choice posted was never handled";
-    ASSERT_TRUE (runMessageLoopUntil ([&main] { return main.getProject().jobProgress.load() < 0.0f; }, 30000))
+    ASSERT_TRUE (runMessageLoopUntil ([&main] { return main.getProject().getJobProgress() < 0.0f; }, 30000))
         << text << ": the job the choice started never ended";
 }
 
@@ -133,7 +134,7 @@ void clearModified (Project& p)
 {
     juce::String error;
     ASSERT_TRUE (p.save (scratchFolder().getChildFile ("presets.qly"), error)) << error;
-    ASSERT_FALSE (p.modified);
+    ASSERT_FALSE (p.isModified());
 }
 } // namespace
 
@@ -158,17 +159,17 @@ TEST (PresetMenus, ViewPresetsStoreRecallAndDelete)
     EXPECT_EQ (answers.lastPrompt().text, "Vista 1");
     EXPECT_EQ (answers.lastPrompt().editorName, "n");
     EXPECT_EQ (answers.lastPrompt().editorLabel, "Nome");
-    ASSERT_EQ (p.viewPresets.size(), 1u);
-    EXPECT_EQ (p.viewPresets[0].name, "Largo");
-    EXPECT_DOUBLE_EQ (p.viewPresets[0].spp, timeline.getSamplesPerPixel());
-    EXPECT_EQ (p.viewPresets[0].h, timeline.averageTrackHeight());
-    EXPECT_EQ (p.viewPresets[0].h, 90);
+    ASSERT_EQ (p.getViewPresets().size(), 1u);
+    EXPECT_EQ (p.getViewPresets()[0].name, "Largo");
+    EXPECT_DOUBLE_EQ (p.getViewPresets()[0].spp, timeline.getSamplesPerPixel());
+    EXPECT_EQ (p.getViewPresets()[0].h, timeline.averageTrackHeight());
+    EXPECT_EQ (p.getViewPresets()[0].h, 90);
 
     timeline.setAllTrackHeights (60);
     timeline.setSamplesPerPixel (1200.0);
     answers.next = { "Stretto" };
     choose (main, submenu (main, viewMenu, viewTitle), "Salva zoom e altezza delle tracce come preset...", viewMenu);
-    ASSERT_EQ (p.viewPresets.size(), 2u);
+    ASSERT_EQ (p.getViewPresets().size(), 2u);
 
     // With two presets the prompt proposes "Vista 3"; blank and empty answers store nothing.
     for (const auto* blank : { "", "   " })
@@ -176,14 +177,14 @@ TEST (PresetMenus, ViewPresetsStoreRecallAndDelete)
         answers.next = { blank };
         choose (main, submenu (main, viewMenu, viewTitle), "Salva zoom e altezza delle tracce come preset...", viewMenu);
         EXPECT_EQ (answers.lastPrompt().text, "Vista 3");
-        EXPECT_EQ (p.viewPresets.size(), 2u) << "answer \"" << blank << "\"";
+        EXPECT_EQ (p.getViewPresets().size(), 2u) << "answer \"" << blank << "\"";
     }
 
     // Choosing a preset sets every track's height, then the zoom.
     choose (main, submenu (main, viewMenu, viewTitle), "Largo", viewMenu);
     for (auto id : tracks)
         EXPECT_EQ (heightOf (p, id), 90);
-    EXPECT_DOUBLE_EQ (timeline.getSamplesPerPixel(), p.viewPresets[0].spp);
+    EXPECT_DOUBLE_EQ (timeline.getSamplesPerPixel(), p.getViewPresets()[0].spp);
     EXPECT_EQ (timeline.averageTrackHeight(), 90);
 
     // Deleting asks nothing, keeps the order of the rest and marks the session.
@@ -196,10 +197,10 @@ TEST (PresetMenus, ViewPresetsStoreRecallAndDelete)
                                           "Elimina un preset di vista> / | / Salva le tracce visibili come configurazione... / "
                                           "(Elimina una configurazione>)");
     choose (main, submenuOf (builtWithThree, "Elimina un preset di vista"), "Stretto", viewMenu);
-    ASSERT_EQ (p.viewPresets.size(), 2u);
-    EXPECT_EQ (p.viewPresets[0].name, "Largo");
-    EXPECT_EQ (p.viewPresets[1].name, "Medio");
-    EXPECT_TRUE (p.modified);
+    ASSERT_EQ (p.getViewPresets().size(), 2u);
+    EXPECT_EQ (p.getViewPresets()[0].name, "Largo");
+    EXPECT_EQ (p.getViewPresets()[1].name, "Medio");
+    EXPECT_TRUE (p.isModified());
     EXPECT_EQ (answers.seam.questions.size(), before);
 
     // Items of the menu built before the delete act on the list as it is now: index 2 has gone.
@@ -208,7 +209,7 @@ TEST (PresetMenus, ViewPresetsStoreRecallAndDelete)
     for (auto id : tracks)
         EXPECT_EQ (heightOf (p, id), 70);
     choose (main, submenuOf (builtWithThree, "Elimina un preset di vista"), "Medio", viewMenu);
-    EXPECT_EQ (p.viewPresets.size(), 2u);
+    EXPECT_EQ (p.getViewPresets().size(), 2u);
 }
 
 TEST (PresetMenus, VisibilityConfigurations)
@@ -225,20 +226,20 @@ TEST (PresetMenus, VisibilityConfigurations)
     choose (main, submenu (main, viewMenu, viewTitle), "Salva le tracce visibili come configurazione...", viewMenu);
     EXPECT_EQ (answers.lastPrompt().title, "Nuova configurazione di visibilita'");
     EXPECT_EQ (answers.lastPrompt().text, "Configurazione 1");
-    ASSERT_EQ (p.visConfigs.size(), 1u);
+    ASSERT_EQ (p.getVisConfigs().size(), 1u);
 
     for (const auto* blank : { "", "  " })
     {
         answers.next = { blank };
         choose (main, submenu (main, viewMenu, viewTitle), "Salva le tracce visibili come configurazione...", viewMenu);
         EXPECT_EQ (answers.lastPrompt().text, "Configurazione 2");
-        EXPECT_EQ (p.visConfigs.size(), 1u) << "answer \"" << blank << "\"";
+        EXPECT_EQ (p.getVisConfigs().size(), 1u) << "answer \"" << blank << "\"";
     }
 
     p.showAllTracks();
     answers.next = { "Tutte" };
     choose (main, submenu (main, viewMenu, viewTitle), "Salva le tracce visibili come configurazione...", viewMenu);
-    ASSERT_EQ (p.visConfigs.size(), 2u);
+    ASSERT_EQ (p.getVisConfigs().size(), 2u);
 
     choose (main, submenu (main, viewMenu, viewTitle), "Configurazione 1", viewMenu);
     EXPECT_TRUE (p.findTrack (tracks[1])->hidden);
@@ -248,9 +249,9 @@ TEST (PresetMenus, VisibilityConfigurations)
 
     clearModified (p);
     choose (main, submenuOf (submenu (main, viewMenu, viewTitle), "Elimina una configurazione"), "Configurazione 1", viewMenu);
-    ASSERT_EQ (p.visConfigs.size(), 1u);
-    EXPECT_EQ (p.visConfigs[0].name, "Tutte");
-    EXPECT_TRUE (p.modified);
+    ASSERT_EQ (p.getVisConfigs().size(), 1u);
+    EXPECT_EQ (p.getVisConfigs()[0].name, "Tutte");
+    EXPECT_TRUE (p.isModified());
 }
 
 TEST (PresetMenus, SnapshotsRecallRepaintTheMixerAndUndoOnce)
@@ -273,8 +274,8 @@ TEST (PresetMenus, SnapshotsRecallRepaintTheMixerAndUndoOnce)
     choose (main, snapshotMenu(), "Salva lo stato attuale del mixer...", trackMenu);
     EXPECT_EQ (answers.lastPrompt().title, "Nuovo snapshot del mixer");
     EXPECT_EQ (answers.lastPrompt().text, "Snapshot 1");
-    ASSERT_EQ (p.snapshots.size(), 1u);
-    EXPECT_EQ (p.snapshots[0].name, "Snapshot 1");
+    ASSERT_EQ (p.getSnapshots().size(), 1u);
+    EXPECT_EQ (p.getSnapshots()[0].name, "Snapshot 1");
 
     answers.next = { "Finale" };
     choose (main, snapshotMenu(), "Salva lo stato attuale del mixer...", trackMenu);
@@ -303,8 +304,8 @@ TEST (PresetMenus, SnapshotsRecallRepaintTheMixerAndUndoOnce)
     EXPECT_FALSE (findItem (snapshotMenu(), "Annulla l'ultimo richiamo")->isEnabled);
 
     choose (main, submenuOf (snapshotMenu(), "Elimina uno snapshot"), "Snapshot 1", trackMenu);
-    ASSERT_EQ (p.snapshots.size(), 1u);
-    EXPECT_EQ (p.snapshots[0].name, "Finale");
+    ASSERT_EQ (p.getSnapshots().size(), 1u);
+    EXPECT_EQ (p.getSnapshots()[0].name, "Finale");
 }
 
 TEST (PresetMenus, TrackPresetFilesSaveApplyAndDelete)
@@ -318,7 +319,7 @@ TEST (PresetMenus, TrackPresetFilesSaveApplyAndDelete)
 
     auto presetMenu = [&main] { return submenu (main, trackMenu, "Preset di traccia"); };
     const auto* save = "Salva la traccia selezionata come preset...";
-    ASSERT_TRUE (p.session.tracks.empty());
+    ASSERT_TRUE (p.session().tracks.empty());
     EXPECT_EQ (describe (presetMenu()), "(" + juce::String (save) + ") / (Elimina un preset>)");
 
     const auto tracks = addTracks (p, 4);
@@ -357,7 +358,7 @@ TEST (PresetMenus, TrackPresetFilesSaveApplyAndDelete)
     p.selectTrack (tracks[1]);
     p.toggleTrackSelection (tracks[2]);
     p.toggleTrackSelection (tracks[3]);
-    ASSERT_EQ (p.currentTrack, tracks[3]);
+    ASSERT_EQ (p.selection().currentTrack, tracks[3]);
     choose (main, presetMenu(), "ab", trackMenu);
     EXPECT_EQ (volumes(), "-3 -3 -3 -3");
     EXPECT_FLOAT_EQ (p.findTrack (tracks[2])->live->pan.load(), 0.5f);
@@ -369,7 +370,7 @@ TEST (PresetMenus, TrackPresetFilesSaveApplyAndDelete)
     p.selectTrack (tracks[0]);
     p.toggleTrackSelection (tracks[1]);
     const auto added = p.addTrack();   // becomes current, the selection stays
-    ASSERT_FALSE (p.selectedTracks.count (added) != 0);
+    ASSERT_FALSE (p.selection().tracks.count (added) != 0);
     choose (main, presetMenu(), "ab", trackMenu);
     EXPECT_EQ (volumes(), "0 0 0 0");
     EXPECT_FLOAT_EQ (p.findTrack (added)->live->volumeDb.load(), -3.0f);
@@ -415,8 +416,8 @@ TEST (PresetMenus, APresetFileIsReadOnAJobBehindTheOverlay)
     p.findTrack (track)->live->volumeDb.store (0.0f);
 
     const auto status = [&p] {
-        const juce::ScopedLock hold (p.jobLock);
-        return p.jobStatus;
+        const juce::ScopedLock hold (fieldsOf (p).jobLock);
+        return fieldsOf (p).jobStatus;
     };
     {
         BusyJobPool busy;
@@ -426,10 +427,10 @@ TEST (PresetMenus, APresetFileIsReadOnAJobBehindTheOverlay)
         static_cast<juce::MenuBarModel&> (main).menuItemSelected (item->itemID, trackMenu);
         ASSERT_TRUE (runPostedMessageChain()) << "the window waited for the read";
         EXPECT_EQ (status(), "Leggo il preset di traccia...");
-        EXPECT_GE (p.jobProgress.load(), 0.0f);
+        EXPECT_GE (p.getJobProgress(), 0.0f);
         EXPECT_FLOAT_EQ (p.findTrack (track)->live->volumeDb.load(), 0.0f) << "applied before it was read";
     }
-    ASSERT_TRUE (runMessageLoopUntil ([&p] { return p.jobProgress.load() < 0.0f; }, 30000)) << "the read never ended";
+    ASSERT_TRUE (runMessageLoopUntil ([&p] { return p.getJobProgress() < 0.0f; }, 30000)) << "the read never ended";
     EXPECT_EQ (status(), "");
     EXPECT_FLOAT_EQ (p.findTrack (track)->live->volumeDb.load(), -3.0f);
 }

@@ -10,6 +10,7 @@
 #include "support/OnnxModels.h"
 #include "support/SessionFixtures.h"
 #include "support/TestEnvironment.h"
+#include "support/ProjectTestAccess.h"
 #include "ui/main/MainUi.h"
 #include "ui/main/ProcessingActions.h"
 #include "ui/processing/SeparationOptionsPanel.h"
@@ -80,7 +81,7 @@ struct Room
     {
         auto asset = writtenAsset (formats, folder.getChildFile (fileName), signal, length);
         auto& clips = project.findTrack (trackId)->clips;
-        clips.push_back (makeClip (project.nextClipId++, asset, start, length));
+        clips.push_back (makeClip (fieldsOf (project).nextClipId++, asset, start, length));
         return clips.back();
     }
 
@@ -105,7 +106,7 @@ dialogs::FormValues typed (std::map<juce::String, juce::String> texts, std::map<
 juce::String namesOf (const Project& p)
 {
     juce::StringArray names;
-    for (auto& t : p.session.tracks)
+    for (auto& t : p.session().tracks)
         names.add (t.name);
     return names.joinIntoString ("|");
 }
@@ -183,12 +184,12 @@ TEST (ProcessingActions, DuckingWritesReportsAndRefuses)
             EXPECT_EQ (box.icon, juce::MessageBoxIconType::WarningIcon);
             EXPECT_EQ (box.message, "Non ho trovato parlato sopra la soglia, oppure non ci sono tracce M&E / Effetti (o "
                                     "una traccia selezionata) su cui scrivere.");
-            EXPECT_TRUE (room.project.undoStack.empty());
+            EXPECT_TRUE (room.project.undoSteps().empty());
             continue;
         }
         EXPECT_EQ (box.icon, juce::MessageBoxIconType::InfoIcon);
         EXPECT_EQ (box.message, c.report + duckedTail);
-        EXPECT_EQ (room.project.undoStack.size(), 1u);
+        EXPECT_EQ (room.project.undoSteps().size(), 1u);
         // Depth -20 ducks by 20 dB; an attack of 10 ms falls in 0.02 s.
         const auto& lane = room.project.findTrack (backgrounds[0])->volAuto;
         ASSERT_EQ (lane.size(), 4u);
@@ -276,7 +277,7 @@ TEST (ProcessingActions, LevellingRunsOneJobAndWritesOrShowsNothing)
     const auto& box = room.seam.boxes[1];
     EXPECT_EQ (box.title, "Livello del volume");
     EXPECT_TRUE (box.message.startsWith ("Voce: livello mediano ")) << box.message;
-    EXPECT_EQ (room.project.undoStack.size(), 1u);
+    EXPECT_EQ (room.project.undoSteps().size(), 1u);
     const auto& lane = room.project.findTrack (voice)->volAuto;
     ASSERT_GE (lane.size(), 2u);
     EXPECT_EQ (lane.front().time, sec) << "limited to the export range";
@@ -297,7 +298,7 @@ TEST (ProcessingActions, LevellingRunsOneJobAndWritesOrShowsNothing)
     ASSERT_TRUE (runMessageLoopUntil ([&] { return room.actions.runningLevelJob() == nullptr; }, 30000));
     ASSERT_TRUE (runPostedMessages()) << "what the cancelled job posted was never handled";
     EXPECT_EQ (room.seam.boxes.size(), 2u);
-    EXPECT_EQ (room.project.undoStack.size(), 1u);
+    EXPECT_EQ (room.project.undoSteps().size(), 1u);
 }
 
 //==============================================================================
@@ -373,7 +374,7 @@ TEST (ProcessingActions, ACancelledVoiceSplitChangesNothing)
     ASSERT_TRUE (runMessageLoopUntil ([&] { return room.actions.runningVoiceJob() == nullptr; }, 30000));
     ASSERT_TRUE (runPostedMessages()) << "what the cancelled job posted was never handled";
     EXPECT_TRUE (room.seam.boxes.empty());
-    EXPECT_TRUE (room.project.undoStack.empty());
+    EXPECT_TRUE (room.project.undoSteps().empty());
     EXPECT_EQ (namesOf (room.project), "Dialoghi");
 }
 
@@ -512,6 +513,6 @@ TEST (ProcessingActions, StemsFromTheOptionsWindow)
     EXPECT_EQ (box.title, "Separazione");
     EXPECT_TRUE (box.message.startsWith ("3 tracce create (Dialoghi, M&E, Effetti). File creati in ")) << box.message;
     EXPECT_EQ (namesOf (room.project), "Guida|Guida - Dialoghi|Guida - Musica|Guida - Effetti");
-    EXPECT_EQ (room.project.undoStack.size(), 1u);
+    EXPECT_EQ (room.project.undoSteps().size(), 1u);
     EXPECT_EQ (room.actions.runningStemsJob(), nullptr);
 }

@@ -14,6 +14,7 @@
 #include "support/SecondCardFixtures.h"
 #include "support/SessionFixtures.h"
 #include "support/TestEnvironment.h"
+#include "support/ProjectTestAccess.h"
 #include "ui/dialogs/Dialogs.h"
 
 #include <gtest/gtest.h>
@@ -88,7 +89,7 @@ struct LoopbackRooms
 int clipCount (const Project& p)
 {
     int n = 0;
-    for (const auto& track : p.session.tracks)
+    for (const auto& track : p.session().tracks)
         n += (int) track.clips.size();
     return n;
 }
@@ -105,7 +106,7 @@ TEST (RecordingController, CueRecordingPunchesAndEndsAtTheStopPoint)
     auto& p = *rooms.project;
     auto& e = rooms.engine;
     auto& recording = *rooms.recording;
-    ASSERT_EQ (p.sampleRate, 48000.0);
+    ASSERT_EQ (p.getSampleRate(), 48000.0);
     const int cueId = addSecondsCue (p, 4, 10.0, 12.0, "Sam", "12");
     const auto latency = e.recordLatencySamples();
     rooms.startTicking();
@@ -122,7 +123,7 @@ TEST (RecordingController, CueRecordingPunchesAndEndsAtTheStopPoint)
     EXPECT_EQ (recording.recordingCue(), cueId);
     EXPECT_TRUE (e.listening.takesAreMuted());
     EXPECT_TRUE (e.transport.isPlaying());
-    EXPECT_TRUE (p.session.tracks[0].live->armed.load());
+    EXPECT_TRUE (p.session().tracks[0].live->armed.load());
 
     ASSERT_TRUE (runMessageLoopUntil ([&] { return ! e.recording.isRecording(); }, 30000)) << "the tick ends the take";
     EXPECT_GE (e.transport.playPosition(), 648000 + latency);
@@ -134,10 +135,10 @@ TEST (RecordingController, CueRecordingPunchesAndEndsAtTheStopPoint)
 
     ASSERT_TRUE (runMessageLoopUntil ([&] { return p.findCue (cueId)->activeTake == 1; }, 30000)) << "the take joins its cue";
     EXPECT_EQ (p.findCue (cueId)->status, (int) CueStatus::Recorded);
-    ASSERT_EQ (p.session.tracks[0].clips.size(), 1u);
-    const auto& clip = p.session.tracks[0].clips[0];
+    ASSERT_EQ (p.session().tracks[0].clips.size(), 1u);
+    const auto& clip = p.session().tracks[0].clips[0];
     EXPECT_EQ (clip.length, 600000 + latency - 456000) << "written inside the punch only";
-    EXPECT_TRUE (clip.asset->file.getFileName().startsWith ("Sessione_ADR4_" + p.session.tracks[0].name + "_"))
+    EXPECT_TRUE (clip.asset->file.getFileName().startsWith ("Sessione_ADR4_" + p.session().tracks[0].name + "_"))
         << clip.asset->file.getFileName();
     EXPECT_EQ (clip.asset->name, "Sam_12_4_T1") << "the session's take name pattern, the take filled in";
     EXPECT_TRUE (seam.boxes.empty());
@@ -149,7 +150,7 @@ TEST (RecordingController, CueRecordingPunchesAndEndsAtTheStopPoint)
     EXPECT_EQ (e.recording.punchOut(), 72000 + latency);
     ASSERT_TRUE (runMessageLoopUntil ([&] { return ! e.recording.isRecording(); }, 30000));
     ASSERT_TRUE (runMessageLoopUntil ([&] { return p.findCue (early)->activeTake == 1; }, 30000));
-    const auto& clips = p.session.tracks[0].clips;
+    const auto& clips = p.session().tracks[0].clips;
     const auto take = std::find_if (clips.begin(), clips.end(), [&] (const Clip& c) { return c.cueId == early; });
     ASSERT_NE (take, clips.end());
     EXPECT_EQ (take->start + take->length, 72000) << "the take ends at the punch-out (1.5 s), without the post-roll";
@@ -180,12 +181,12 @@ TEST (RecordingController, FreeRecordingsInOneSecondKeepBothTakes)
         rooms.transport->stop();
         EXPECT_FALSE (rooms.engine.recording.isRecording());
     }
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return p.session.tracks[0].clips.size() == 2; }, 30000)) << "two clips";
-    const auto& clips = p.session.tracks[0].clips;
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return p.session().tracks[0].clips.size() == 2; }, 30000)) << "two clips";
+    const auto& clips = p.session().tracks[0].clips;
     const auto a = clips[0].asset->file, b = clips[1].asset->file;
     EXPECT_NE (a, b);
     EXPECT_TRUE (a.existsAsFile() && b.existsAsFile());
-    EXPECT_TRUE (a.getFileName().startsWith ("Sessione_" + p.session.tracks[0].name + "_")) << a.getFileName();
+    EXPECT_TRUE (a.getFileName().startsWith ("Sessione_" + p.session().tracks[0].name + "_")) << a.getFileName();
     EXPECT_EQ (a.getParentDirectory().getFileName(), "Registrazioni");
     EXPECT_TRUE (seam.boxes.empty());
 }
@@ -209,7 +210,7 @@ TEST (RecordingController, RefusalsChangeNothing)
     EXPECT_TRUE (seam.boxes[1].message.startsWith ("Non riesco ad aprire un ingresso audio.\n\n")) << seam.boxes[1].message;
     EXPECT_FALSE (rooms.engine.recording.isRecording());
     EXPECT_FALSE (rooms.engine.transport.isPlaying());
-    EXPECT_FALSE (p.session.tracks[0].live->armed.load());
+    EXPECT_FALSE (p.session().tracks[0].live->armed.load());
     EXPECT_EQ (currentPosition (rooms.engine), 0);
 
     p.setCurrentTrack (-1);
@@ -241,7 +242,7 @@ protected:
 
 TEST_F (RecordingHandOver, ConvertsOffTheMessageThreadThenPlacesTheTakeOnItsCue)
 {
-    ASSERT_EQ (p.sampleRate, 48000.0);
+    ASSERT_EQ (p.getSampleRate(), 48000.0);
     const int cueId = addSecondsCue (p, 4, 2.0, 4.0, "Sam", "12");
 
     const auto file = scratchFolder().getChildFile ("take.wav");
@@ -252,8 +253,8 @@ TEST_F (RecordingHandOver, ConvertsOffTheMessageThreadThenPlacesTheTakeOnItsCue)
 
     ASSERT_TRUE (runMessageLoopUntil ([&] { return placed; }, 30000));
     EXPECT_FALSE (rooms->recording->handingOver());
-    ASSERT_EQ (p.session.tracks[0].clips.size(), 1u);
-    const auto& clip = p.session.tracks[0].clips[0];
+    ASSERT_EQ (p.session().tracks[0].clips.size(), 1u);
+    const auto& clip = p.session().tracks[0].clips[0];
     EXPECT_EQ (clip.start, 96000 - 480) << "where it was heard";
     EXPECT_EQ (clip.cueId, cueId);
     EXPECT_EQ (clip.takeNo, 1);
@@ -293,7 +294,7 @@ TEST_F (RecordingHandOver, ASessionReplacedMeanwhileGetsNothingAndIsToldWhereThe
 TEST_F (RecordingHandOver, QuitWaitsForTheTakesAndCountsThemInTheQuestion)
 {
     seam.answer = [] (const dialogs::Question&) { return 1; };   // "Non salvare"
-    p.modified = false;
+    fieldsOf (p).modified = false;
 
     int clipsAtQuit = -1;
     rooms->session->quitApplication = [&] { clipsAtQuit = clipCount (p); };

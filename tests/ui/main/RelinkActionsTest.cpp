@@ -10,6 +10,7 @@
 #include "support/MessageLoop.h"
 #include "support/SessionFixtures.h"
 #include "support/TestEnvironment.h"
+#include "support/ProjectTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -34,8 +35,8 @@ struct Room
         missing->missing = true;
         missing->length = (juce::int64) rate;
         missing->channels = 1;
-        project.session.tracks.resize (1);
-        project.session.tracks[0].clips = { makeClip (1, missing, 48000, 48000), makeClip (2, missing, 144000, 24000, 12000) };
+        fieldsOf (project).session.tracks.resize (1);
+        fieldsOf (project).session.tracks[0].clips = { makeClip (1, missing, 48000, 48000), makeClip (2, missing, 144000, 24000, 12000) };
         project.commit();
     }
 
@@ -72,7 +73,7 @@ TEST (RelinkActions, FoundFilesReplaceTheMissingOnesInOneUndoStep)
     EXPECT_EQ (box.message, "1 file ricollegato.");
     EXPECT_EQ (box.icon, juce::MessageBoxIconType::InfoIcon);
 
-    const auto& clips = room.project.session.tracks[0].clips;
+    const auto& clips = room.project.session().tracks[0].clips;
     ASSERT_EQ (clips.size(), 2u);
     EXPECT_EQ (clips[0].asset, clips[1].asset) << "one replacement for both clips";
     EXPECT_FALSE (clips[0].asset->missing);
@@ -85,8 +86,8 @@ TEST (RelinkActions, FoundFilesReplaceTheMissingOnesInOneUndoStep)
     EXPECT_FALSE (room.project.hasMissingMedia());
 
     room.project.undo();
-    EXPECT_EQ (room.project.session.tracks[0].clips[0].asset, room.missing);
-    EXPECT_EQ (room.project.session.tracks[0].clips[1].asset, room.missing);
+    EXPECT_EQ (room.project.session().tracks[0].clips[0].asset, room.missing);
+    EXPECT_EQ (room.project.session().tracks[0].clips[1].asset, room.missing);
 }
 
 TEST (RelinkActions, ReportsAndRefusals)
@@ -105,7 +106,7 @@ TEST (RelinkActions, ReportsAndRefusals)
     {
         // Nothing found, and a missing video found by its name.
         Room room;
-        room.project.missingVideoPath = "/gone/Film.mov";
+        fieldsOf (room.project).missingVideoPath = "/gone/Film.mov";
         const auto folder = scratchFolder();
         ASSERT_TRUE (folder.getChildFile ("film.mov").replaceWithText ("not a film"));
         room.relinkFrom (folder);
@@ -140,7 +141,7 @@ TEST (RelinkActions, ReportsAndRefusals)
     {
         // Nothing missing: the warning and no chooser.
         Room room;
-        room.project.session.tracks[0].clips.clear();
+        fieldsOf (room.project).session.tracks[0].clips.clear();
         room.project.commit();
         room.relinks.relinkMedia();
         ASSERT_TRUE (runMessageLoopUntil ([&] { return ! room.seam.boxes.empty(); }, 30000)) << "the warning never came";

@@ -6,6 +6,7 @@
 #include "model/Project.h"
 #include "support/MainOnScreen.h"
 #include "support/MessageLoop.h"
+#include "support/ProjectTestAccess.h"
 #include "ui/main/TransportStrip.h"
 
 #include <gtest/gtest.h>
@@ -32,8 +33,8 @@ TEST (TransportStrip, MarkersAreSortedOncePerChangeWhateverTheTicks)
         { "the flood", [&] { project.addMarkers (markers, juce::Colours::orange); }, 5005, "500", 1 },
         { "no change, the play head moves", [] {}, 999999, "99999", 0 },
         { "one marker added before the play head", [&] { project.addMarker (3, "uno"); }, 5005, "501", 1 },
-        { "a position set in place", [&] { project.session.markers.back().pos = 0; }, 5, "2", 1 },
-        { "one removed", [&] { project.removeMarker (project.session.markers.front().id); }, 5, "1", 1 },
+        { "a position set in place", [&] { fieldsOf (project).session.markers.back().pos = 0; }, 5, "2", 1 },
+        { "one removed", [&] { project.removeMarker (fieldsOf (project).session.markers.front().id); }, 5, "1", 1 },
     };
     for (const auto& step : steps)
     {

@@ -6,6 +6,7 @@
 #include "support/ChildProcesses.h"
 #include "support/MediaFiles.h"
 #include "support/MessageLoop.h"
+#include "support/ProjectTestAccess.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/main/MainUi.h"
 #include "ui/main/VideoCutActions.h"
@@ -31,7 +32,7 @@ struct CutRoom
         auto video = std::make_shared<VideoAsset>();
         video->file = file;
         video->offset = offset;
-        project.session.video = video;
+        fieldsOf (project).session.video = video;
         return video;
     }
 
@@ -133,7 +134,7 @@ TEST (VideoCutActions, TypedSensitivityAndCancel)
     }
     ASSERT_TRUE (runPostedMessages()) << "what the cancels posted was never handled";
     EXPECT_TRUE (room.seam.boxes.empty()) << "a cancel is not reported";
-    EXPECT_TRUE (room.project.session.markers.empty());
+    EXPECT_TRUE (room.project.session().markers.empty());
 
     // At most one job: a second launch replaces the first, whose ffmpeg ends with it.
     room.typeSensitivity ("5");
@@ -162,10 +163,10 @@ TEST (VideoCutActions, CutsBecomeMarkersInOneUndoStep)
     // Meanwhile the picture moves and the session lets go of it: the cuts still land,
     // at the offset the video has when they arrive.
     video->offset = 2.0;
-    room.project.session.video = nullptr;
+    fieldsOf (room.project).session.video = nullptr;
     ASSERT_TRUE (room.settled());
 
-    const auto& markers = room.project.session.markers;
+    const auto& markers = room.project.session().markers;
     ASSERT_EQ (markers.size(), 3u);
     for (int i = 0; i < 3; ++i)
     {
@@ -179,7 +180,7 @@ TEST (VideoCutActions, CutsBecomeMarkersInOneUndoStep)
     EXPECT_EQ (room.seam.boxes.back().message, added);
 
     room.project.undo();
-    EXPECT_TRUE (room.project.session.markers.empty()) << "one undo takes all three";
+    EXPECT_TRUE (room.project.session().markers.empty()) << "one undo takes all three";
 }
 
 TEST (VideoCutActions, NoCutAndDamagedFilm)
@@ -194,8 +195,8 @@ TEST (VideoCutActions, NoCutAndDamagedFilm)
     ASSERT_TRUE (runMessageLoopUntil ([&] { return ! room.seam.boxes.empty(); }, 30000));
     EXPECT_EQ (room.seam.boxes.back().title, "Tagli del video");
     EXPECT_EQ (room.seam.boxes.back().message, noneFound);
-    EXPECT_TRUE (room.project.session.markers.empty());
-    EXPECT_TRUE (room.project.undoStack.empty()) << "no undo step for nothing";
+    EXPECT_TRUE (room.project.session().markers.empty());
+    EXPECT_TRUE (room.project.undoSteps().empty()) << "no undo step for nothing";
 
     juce::MemoryBlock bytes;
     ASSERT_TRUE (film.loadFileAsData (bytes));
@@ -207,7 +208,7 @@ TEST (VideoCutActions, NoCutAndDamagedFilm)
     ASSERT_TRUE (runMessageLoopUntil ([&] { return room.seam.boxes.size() == 2; }, 30000));
     EXPECT_EQ (room.seam.boxes.back().title, "Quillory");
     EXPECT_TRUE (room.seam.boxes.back().message.startsWith ("Analisi del video non riuscita.\n")) << room.seam.boxes.back().message;
-    EXPECT_TRUE (room.project.session.markers.empty());
+    EXPECT_TRUE (room.project.session().markers.empty());
 }
 
 TEST (VideoCutActions, MarkerPlaces)

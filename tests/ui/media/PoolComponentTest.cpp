@@ -10,6 +10,7 @@
 #include "support/MessageLoop.h"
 #include "support/Pixels.h"
 #include "support/SessionFixtures.h"
+#include "support/ProjectTestAccess.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/look/Theme.h"
 #include "ui/media/PoolComponent.h"
@@ -31,14 +32,14 @@ struct Pool
     Pool()
     {
         formats.registerBasicFormats();
-        project.session.tracks.resize (2);
+        fieldsOf (project).session.tracks.resize (2);
     }
 
     /** Adds a clip of asset to track at a free place; returns its id. */
     juce::int64 addClip (int track, std::shared_ptr<Asset> asset)
     {
-        const auto id = project.nextClipId++;
-        auto& clips = project.session.tracks[(size_t) track].clips;
+        const auto id = fieldsOf (project).nextClipId++;
+        auto& clips = fieldsOf (project).session.tracks[(size_t) track].clips;
         clips.push_back (makeClip (id, asset, (juce::int64) clips.size() * 10 * (juce::int64) rate, asset->getLength()));
         return id;
     }
@@ -90,7 +91,7 @@ TEST (PoolComponent, ListsEachAssetOnceWithItsClipsLengthAndState)
     const auto first = p.addClip (0, dialogue);
     const auto missingClip = p.addClip (0, gone);
     const auto second = p.addClip (1, dialogue);
-    p.project.session.tracks[1].frozen = frozen;
+    fieldsOf (p.project).session.tracks[1].frozen = frozen;
     auto& pool = p.open();
 
     ASSERT_EQ (pool.getNumRows(), 3) << "two clips of one file make one row";
@@ -121,7 +122,7 @@ TEST (PoolComponent, ListsEachAssetOnceWithItsClipsLengthAndState)
 
     // A change of the project rescans it: an asset held only in memory.
     p.addClip (1, makeAsset ("Generato", 48000));
-    p.project.session.tracks[1].clips.back().asset->file = juce::File();
+    fieldsOf (p.project).session.tracks[1].clips.back().asset->file = juce::File();
     p.project.commit();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return pool.getNumRows() == 4; }, 30000));
     EXPECT_EQ (pool.cellText (2, 1), "Generato") << "after the clips of its track, before the track's frozen render";
@@ -157,12 +158,12 @@ TEST (PoolComponent, SelectClipsSelectsEveryClipOfTheChosenFiles)
     pool.table.selectRow (0);
     pool.selectButton.triggerClick();
     ASSERT_TRUE (runPostedMessageChain());
-    EXPECT_EQ (p.project.selectedClips, (std::set<juce::int64> { a1, a2 }));
+    EXPECT_EQ (p.project.selection().clips, (std::set<juce::int64> { a1, a2 }));
     EXPECT_GT (changes.count, 0) << "the timeline hears of it";
 
     pool.table.selectRangeOfRows (0, 1);
     pool.selectClips();
-    EXPECT_EQ (p.project.selectedClips, (std::set<juce::int64> { a1, a2, b1 }));
+    EXPECT_EQ (p.project.selection().clips, (std::set<juce::int64> { a1, a2, b1 }));
 
     pool.relinkButton.triggerClick();
     runMessageLoopUntil ([&] { return p.relinks > 0; }, 10000);
@@ -184,7 +185,7 @@ TEST (PoolComponent, AConvertedCopyTakesTheFilesPlaceInEveryClipUntilUndone)
     pool.table.selectRow (0);
     pool.convertButton.triggerClick();
     const auto copy = p.media.getChildFile ("Take_24bit2.wav");
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return p.project.session.tracks[0].clips[0].asset != take; }, 30000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return p.project.session().tracks[0].clips[0].asset != take; }, 30000));
     EXPECT_TRUE (p.messages.isEmpty()) << p.messages.joinIntoString ("|");
     ASSERT_TRUE (copy.existsAsFile());
     EXPECT_EQ (p.media.getChildFile ("Take_24bit.wav").loadFileAsString(), "an earlier copy");
@@ -203,7 +204,7 @@ TEST (PoolComponent, AConvertedCopyTakesTheFilesPlaceInEveryClipUntilUndone)
             worst = juce::jmax (worst, std::abs (written.getSample (ch, i) - take->buffer.getSample (ch, i)));
     EXPECT_LE (worst, 1.0f / 8388608.0f) << "within 24-bit quantisation";
 
-    const auto& tracks = p.project.session.tracks;
+    const auto& tracks = p.project.session().tracks;
     const auto converted = tracks[0].clips[0].asset;
     EXPECT_EQ (converted->file, copy);
     EXPECT_EQ (converted->name, "Take") << "the old display name";
@@ -211,8 +212,8 @@ TEST (PoolComponent, AConvertedCopyTakesTheFilesPlaceInEveryClipUntilUndone)
     EXPECT_EQ (tracks[0].clips[0].length, take->getLength());
 
     p.project.undo();
-    EXPECT_EQ (p.project.session.tracks[0].clips[0].asset, take);
-    EXPECT_EQ (p.project.session.tracks[1].clips[0].asset, take);
+    EXPECT_EQ (p.project.session().tracks[0].clips[0].asset, take);
+    EXPECT_EQ (p.project.session().tracks[1].clips[0].asset, take);
 }
 
 TEST (PoolComponent, EveryConversionFailureIsReportedAndReplacesNothing)
@@ -224,7 +225,7 @@ TEST (PoolComponent, EveryConversionFailureIsReportedAndReplacesNothing)
         pool.table.selectRow (0);
         pool.convertSelected();
         EXPECT_EQ (p.messages, juce::StringArray { "Il file non e' disponibile." });
-        EXPECT_TRUE (p.project.undoStack.empty());
+        EXPECT_TRUE (p.project.undoSteps().empty());
         EXPECT_TRUE (p.media.findChildFiles (juce::File::findFiles, false).isEmpty());
     }
     {
@@ -244,8 +245,8 @@ TEST (PoolComponent, EveryConversionFailureIsReportedAndReplacesNothing)
         ASSERT_EQ (lines.size(), 2) << p.messages[0];
         EXPECT_EQ (lines[0], "Il file non e' disponibile.");
         EXPECT_EQ (lines[1], "Impossibile scrivere " + p.media.getChildFile ("Buono_24bit.wav").getFullPathName());
-        EXPECT_EQ (p.project.session.tracks[1].clips[0].asset, good);
-        EXPECT_TRUE (p.project.undoStack.empty());
+        EXPECT_EQ (p.project.session().tracks[1].clips[0].asset, good);
+        EXPECT_TRUE (p.project.undoSteps().empty());
     }
 }
 
@@ -264,7 +265,7 @@ TEST (PoolComponent, UnusedFilesOfTheMediaFolderGoToTheTrash)
     p.addClip (0, fileAsset (p.formats, p.media.getChildFile ("Usato.wav"), 0.1, 1));
     TrackVersion version;
     version.clips.push_back (makeClip (99, fileAsset (p.formats, p.media.getChildFile ("Versione.aiff"), 0.1, 1), 0, 4800));
-    p.project.session.tracks[1].versions.push_back (version);
+    fieldsOf (p.project).session.tracks[1].versions.push_back (version);
     auto& pool = p.open();
 
     dialogs::TestSeam seam;
@@ -342,7 +343,7 @@ TEST (PoolComponent, ShowInFolderHandsTheFolderToTheOpenerAsItIs)
     const auto folder = scratchFolder().getChildFile ("Media $(touch pwned) `touch pwned2` \"q\"");
     ASSERT_TRUE (folder.createDirectory());
     p.addClip (0, makeAsset ("In memoria", 4800));
-    p.project.session.tracks[0].clips[0].asset->file = juce::File();
+    fieldsOf (p.project).session.tracks[0].clips[0].asset->file = juce::File();
     p.addClip (1, fileAsset (p.formats, folder.getChildFile ("Take.wav"), 0.1, 1));
     auto& pool = p.open();
 

@@ -8,6 +8,7 @@
 #include "support/PluginWindows.h"
 #include "support/StripFixture.h"
 #include "support/TestEnvironment.h"
+#include "support/ProjectTestAccess.h"
 #include "ui/fx/BuiltinEditor.h"
 #include "ui/look/Theme.h"
 
@@ -23,7 +24,7 @@ struct TrackStrip
 {
     TrackStrip()
     {
-        auto& track = f.project.session.tracks.emplace_back();
+        auto& track = fieldsOf (f.project).session.tracks.emplace_back();
         track.id = 7;
         live = track.live;
         live->limiter = false;
@@ -115,16 +116,16 @@ TEST (ChannelStripActions, AFaderGestureWritesOneUndoStepOfVolumeWhilePlaying)
     EXPECT_EQ (volume.back().time, t.position);
     EXPECT_FLOAT_EQ (volume.back().value, t.live->volumeDb.load());
     EXPECT_GT (volume.back().value, volume.front().value) << "dragged up";
-    EXPECT_EQ (t.f.project.undoStack.size(), 1u);
-    EXPECT_TRUE (t.f.project.modified);
+    EXPECT_EQ (t.f.project.undoSteps().size(), 1u);
+    EXPECT_TRUE (t.f.project.isModified());
     EXPECT_TRUE (t.live->volumeDb.load() > -80.0f);
-    EXPECT_EQ (t.f.project.autoWriteTrack, -1) << "the release ends the gesture";
+    EXPECT_EQ (fieldsOf (t.f.project).autoWriteTrack, -1) << "the release ends the gesture";
 
     // Released and dragged again: a second step; the first gesture's points stay.
     const auto firstCount = volume.size();
     t.position += 48000;
     t.drag (parts (*t.strip).fader, 3);
-    EXPECT_EQ (t.f.project.undoStack.size(), 2u);
+    EXPECT_EQ (t.f.project.undoSteps().size(), 2u);
     EXPECT_GT (t.lane (0).size(), firstCount);
     t.f.project.undo();
     EXPECT_EQ (t.lane (0).size(), firstCount) << "one undo takes the second gesture whole";
@@ -142,17 +143,17 @@ TEST (ChannelStripActions, NoAutomationIsWrittenStoppedOutOfWriteModeOrWithoutTh
         TrackStrip t;
         t.live->autoMode = c.mode;
         t.playing = c.playing;
-        t.f.project.modified = false;
+        fieldsOf (t.f.project).modified = false;
         if (c.mouse)
             t.drag (parts (*t.strip).fader, 4);
         else
             parts (*t.strip).fader.setValue (-10.0, juce::sendNotificationSync);
 
         EXPECT_TRUE (t.lane (0).empty()) << c.what;
-        EXPECT_TRUE (t.f.project.undoStack.empty()) << c.what;
+        EXPECT_TRUE (t.f.project.undoSteps().empty()) << c.what;
         EXPECT_NE (t.live->volumeDb.load(), 0.0f) << c.what;
         EXPECT_FLOAT_EQ (t.live->volumeDb.load(), (float) parts (*t.strip).fader.getValue()) << c.what;
-        EXPECT_TRUE (t.f.project.modified) << c.what;
+        EXPECT_TRUE (t.f.project.isModified()) << c.what;
         EXPECT_EQ (parts (*t.strip).meter.caption, juce::String (t.live->volumeDb.load(), 1)) << c.what;
     }
 }
@@ -163,7 +164,7 @@ TEST (ChannelStripActions, PanAndSendGesturesWriteTheirOwnLanesAndASendTouchSele
 
     TrackStrip t;
     t.live->autoMode = 2;
-    const int other = t.f.project.session.tracks.front().id;
+    const int other = fieldsOf (t.f.project).session.tracks.front().id;
     ASSERT_NE (other, 7);
     t.f.project.setCurrentTrack (other);
     t.drag (parts (*t.strip).panKnob, 4);
@@ -171,17 +172,17 @@ TEST (ChannelStripActions, PanAndSendGesturesWriteTheirOwnLanesAndASendTouchSele
     EXPECT_FLOAT_EQ (t.lane (1).back().value, t.live->pan.load());
     EXPECT_GT (t.live->pan.load(), 0.0f);
     EXPECT_EQ (t.live->view.autoParam.load(), 0) << "pan does not change the shown lane";
-    EXPECT_EQ (t.f.project.currentTrack, other);
+    EXPECT_EQ (t.f.project.selection().currentTrack, other);
 
     t.drag (parts (*t.strip).sendKnob[1], 4);
     EXPECT_EQ (t.live->view.autoParam.load(), 3);
-    EXPECT_EQ (t.f.project.currentTrack, 7);
+    EXPECT_EQ (t.f.project.selection().currentTrack, 7);
     EXPECT_TRUE ((bool) parts (*t.strip).sendKnob[1].getProperties().getWithDefault ("selected", false));
     EXPECT_FALSE ((bool) parts (*t.strip).sendKnob[0].getProperties().getWithDefault ("selected", false));
     ASSERT_FALSE (t.lane (3).empty());
     EXPECT_FLOAT_EQ (t.lane (3).back().value, t.live->sendB.load());
     EXPECT_TRUE (t.lane (2).empty());
-    EXPECT_EQ (t.f.project.undoStack.size(), 2u) << "one step a gesture";
+    EXPECT_EQ (t.f.project.undoSteps().size(), 2u) << "one step a gesture";
 
     // Touching send A while stopped: the lane switches, nothing is written.
     t.playing = false;
@@ -202,13 +203,13 @@ TEST (ChannelStripActions, SendsStoreOffBelowTheKnobRangeAndSayItInTheirTooltip)
                           Case { 1, -59.5, -80.0f, "Send B: spento" }, Case { 0, -59.0, -59.0f, "Send A: -59.0 dB" },
                           Case { 0, 0.0, 0.0f, "Send A: 0.0 dB" } })
     {
-        f.project.modified = false;
+        fieldsOf (f.project).modified = false;
         auto& knob = parts (*strip).sendKnob[(size_t) c.send];
         knob.setValue (c.knob == -30.0 ? -20.0 : -30.0, juce::dontSendNotification);
         knob.setValue (c.knob, juce::sendNotificationSync);
         EXPECT_EQ ((c.send == 0 ? live->sendA : live->sendB).load(), c.stored) << c.knob;
         EXPECT_EQ (knob.getTooltip(), c.tooltip + tail) << c.knob;
-        EXPECT_TRUE (f.project.modified);
+        EXPECT_TRUE (f.project.isModified());
     }
     EXPECT_EQ (live->view.autoParam.load(), 0) << "a value change alone selects no lane";
 }
@@ -235,21 +236,21 @@ TEST (ChannelStripActions, ButtonsAndKnobsWriteOnlyTheirOwnField)
                            { "bus M", parts (*bus).muteButton, parts (*bus).live->mute, true, true } };
     for (const auto& c : cases)
     {
-        f.project.modified = false;
+        fieldsOf (f.project).modified = false;
         clickOn (c.button);
         EXPECT_EQ (c.field.load(), c.expected) << c.what;
-        EXPECT_EQ (f.project.modified, c.marks) << c.what;
+        EXPECT_EQ (f.project.isModified(), c.marks) << c.what;
     }
 
     // Each wrote only its own flag: nothing reached the other strips.
-    EXPECT_FALSE (m.mute.load() || f.project.session.groups[1]->mute.load());
+    EXPECT_FALSE (m.mute.load() || f.project.session().groups[1]->mute.load());
     EXPECT_FALSE (t.mono.load() || t.dim.load());
     EXPECT_FALSE (m.solo.load());
 
-    f.project.modified = false;
+    fieldsOf (f.project).modified = false;
     parts (*master).ceilingKnob.setValue (-6.5, juce::sendNotificationSync);
     EXPECT_EQ (m.ceiling.load(), -6.5f);
-    EXPECT_TRUE (f.project.modified);
+    EXPECT_TRUE (f.project.isModified());
 
     parts (*track).panKnob.setValue (-0.4, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (t.pan.load(), -0.4f);
@@ -280,12 +281,12 @@ TEST (ChannelStripActions, TheCeilingMenuTicksTheCeilingAndItsChoiceSwitchesTheL
     auto strip = f.track (live);
     strip->ceilingMenuResult (0);
     EXPECT_FALSE (live->limiter.load());
-    EXPECT_FALSE (f.project.modified);
+    EXPECT_FALSE (f.project.isModified());
 
     strip->ceilingMenuResult (4);
     EXPECT_TRUE (live->limiter.load());
     EXPECT_EQ (live->ceiling.load(), -6.0f);
-    EXPECT_TRUE (f.project.modified);
+    EXPECT_TRUE (f.project.isModified());
     EXPECT_EQ (parts (*strip).limButton.getButtonText(), "LIM -6");
 }
 
@@ -301,7 +302,7 @@ TEST (ChannelStripActions, TheOutputMenuRoutesTheTrackAndALateResultDoesNothing)
     pressKeys (*menu, { juce::KeyPress::downKey, juce::KeyPress::downKey, juce::KeyPress::downKey, juce::KeyPress::returnKey });
     ASSERT_TRUE (runMessageLoopUntil ([&] { return t.live->outBus.load() == 2; }, 30000)) << "M&E chosen";
     EXPECT_EQ (parts (*t.strip).outButton.getButtonText(), "M&E");
-    EXPECT_TRUE (t.f.project.modified);
+    EXPECT_TRUE (t.f.project.isModified());
 
     // Dismissed: nothing changes.
     const auto again = juce::Desktop::getInstance().getNumComponents();

@@ -10,6 +10,7 @@
 #include "support/SessionFixtures.h"
 #include "support/StripFixture.h"
 #include "support/TestEnvironment.h"
+#include "support/ProjectTestAccess.h"
 #include "ui/look/Theme.h"
 #include "ui/mixer/ChannelStrip.h"
 
@@ -141,7 +142,7 @@ TEST (ChannelStrip, TextsFollowTheLiveState)
         live->outBus = c.outBus;
         live->limiter = c.limiter;
         live->ceiling = c.ceiling;
-        f.project.session.master->limiter = c.limiter;
+        fieldsOf (f.project).session.master->limiter = c.limiter;
         strip->updateFromTrack();
         master->updateFromTrack();
         EXPECT_EQ (parts (*strip).meter.caption, juce::String (juce::CharPointer_UTF8 (c.caption))) << c.volume;
@@ -240,7 +241,7 @@ TEST (ChannelStrip, TheMasterGainReductionFallsAtItsOwnPace)
     StripFixture f;
     auto master = f.master();
     master->setSize (108, 500);
-    f.project.session.master->meters.limiterGainReduction = 12.0f;
+    fieldsOf (f.project).session.master->meters.limiterGainReduction = 12.0f;
     master->updateMeters();
     EXPECT_FLOAT_EQ (parts (*master).grShown, 12.0f);
     EXPECT_FLOAT_EQ (parts (*master).grReadout, 12.0f);
@@ -255,7 +256,7 @@ TEST (ChannelStrip, TheMasterGainReductionFallsAtItsOwnPace)
     EXPECT_EQ (parts (*master).grShown, 0.0f) << "down from 12 dB in 18 ticks";
 
     // A new reduction shows at once; the track's reading is not the master's.
-    f.project.session.master->meters.limiterGainReduction = 3.0f;
+    fieldsOf (f.project).session.master->meters.limiterGainReduction = 3.0f;
     master->updateMeters();
     EXPECT_FLOAT_EQ (parts (*master).grShown, 3.0f);
     EXPECT_NEAR (parts (*master).grReadout, 12.0f - 0.04f * 19.0f, 1e-3f);
@@ -416,7 +417,7 @@ TEST (ChannelStrip, AHeaderClickMakesTheTrackCurrent)
         strip->setSize (108, 500);
         OnDesktop desktop (*strip);
         click (*strip, { 50.0f, c.y });
-        EXPECT_EQ (f.project.currentTrack, c.current ? 7 : -5) << c.y;
+        EXPECT_EQ (f.project.selection().currentTrack, c.current ? 7 : -5) << c.y;
         EXPECT_EQ (changes.count > 0, c.current) << c.y;
     }
 }
@@ -453,7 +454,7 @@ TEST (ChannelStrip, InsertClicksOpenTheEditorOrTheAddDialog)
 
     // The master's editors are titled Master.
     auto master = f.master();
-    const auto onMaster = addEffect (f.host, f.project.session.master, BuiltinFx::Kind::reverb);
+    const auto onMaster = addEffect (f.host, f.project.session().master, BuiltinFx::Kind::reverb);
     master->updateInserts();
     master->onInsert (0, pressOn (parts (*master).insertButtons[0], juce::ModifierKeys::leftButtonModifier));
     windows = openPluginWindows();
@@ -471,9 +472,9 @@ TEST (ChannelStrip, AFailedInsertOpensNothingAndOffersNoEditor)
     unknown.name = "Eco";
     unknown.pluginFormatName = BuiltinFx::formatName;
     unknown.fileOrIdentifier = "builtin:nothing";
-    auto& track = f.project.session.tracks.emplace_back();
+    auto& track = fieldsOf (f.project).session.tracks.emplace_back();
     track.live->pendingInserts.push_back ({ unknown.createXml()->toString(), "", false });
-    f.host.restoreAll (f.project.session);
+    f.host.restoreAll (f.project.session());
     const auto failed = track.live->chain->slots[0];
     ASSERT_EQ (failed->error, "Effetto integrato sconosciuto.");
 

@@ -4,6 +4,7 @@
 #include "model/Project.h"
 #include "support/MessageLoop.h"
 #include "support/Pixels.h"
+#include "support/ProjectTestAccess.h"
 #include "ui/look/Theme.h"
 #include "ui/mixer/EqEditor.h"
 
@@ -128,8 +129,8 @@ TEST (EqEditor, DraggingANodeStopsAtTheEndsOfTheAxesOnTenthsOfADb)
     EXPECT_TRUE (f.live->eq.enabled.load());
     EXPECT_TRUE (f.editor.eqOnButton.getToggleState());
     EXPECT_TRUE (f.editor.bands[1].onButton.getToggleState());
-    EXPECT_TRUE (f.project.modified);
-    EXPECT_TRUE (f.project.undoStack.empty());
+    EXPECT_TRUE (f.project.isModified());
+    EXPECT_TRUE (f.project.undoSteps().empty());
 
     // Released, moving the mouse drags nothing.
     EXPECT_EQ (f.editor.draggedNode, -1);
@@ -183,7 +184,7 @@ TEST (EqEditor, OnlyAPointWithinSixteenPixelsOfANodeTakesIt)
     EXPECT_EQ (f.band (1).gain.load(), 6.0f);
     EXPECT_EQ (f.band (1).q.load(), 2.0f);
     EXPECT_FALSE (f.live->eq.enabled.load());
-    EXPECT_FALSE (f.project.modified);
+    EXPECT_FALSE (f.project.isModified());
 }
 
 TEST (EqEditor, TheWheelScalesQWithinItsRangeAndADoubleClickZeroesTheGain)
@@ -230,11 +231,11 @@ TEST (EqEditor, EveryBandEditSwitchesTheEqOnButItsButtonSwitchesItOff)
     {
         f.editor.eqOnButton.setToggleState (false, juce::sendNotificationSync);
         ASSERT_FALSE (f.live->eq.enabled.load()) << what;
-        f.project.modified = false;
+        fieldsOf (f.project).modified = false;
         edit();
         EXPECT_TRUE (f.live->eq.enabled.load()) << what;
         EXPECT_TRUE (f.editor.eqOnButton.getToggleState()) << what;
-        EXPECT_TRUE (f.project.modified) << what;
+        EXPECT_TRUE (f.project.isModified()) << what;
     }
     EXPECT_EQ (f.band (1).freq.load(), 1500.0f);
     EXPECT_EQ (f.band (1).gain.load(), -3.0f);
@@ -245,12 +246,12 @@ TEST (EqEditor, EveryBandEditSwitchesTheEqOnButItsButtonSwitchesItOff)
 
     // Refreshing writes the controls without their callbacks editing anything.
     f.live->eq.enabled = false;
-    f.project.modified = false;
+    fieldsOf (f.project).modified = false;
     f.band (1).gain = 9.0f;
     f.editor.refresh();
     EXPECT_EQ (b.gainSlider.getValue(), 9.0);
     EXPECT_FALSE (f.live->eq.enabled.load());
-    EXPECT_FALSE (f.project.modified);
+    EXPECT_FALSE (f.project.isModified());
 }
 
 TEST (EqEditor, ResetAndTheTrackTypes)
@@ -277,7 +278,7 @@ TEST (EqEditor, ResetAndTheTrackTypes)
     f.live->outBus = 3;
     f.live->limiter = true;
     f.live->comp.on = true;
-    f.project.modified = false;
+    fieldsOf (f.project).modified = false;
     f.editor.typeBox.setSelectedId (5, juce::sendNotificationSync);
     EXPECT_EQ (f.live->trackType.load(), 4);
     EXPECT_FALSE (f.live->eq.enabled.load());
@@ -285,7 +286,7 @@ TEST (EqEditor, ResetAndTheTrackTypes)
     EXPECT_FALSE (f.live->limiter.load());
     EXPECT_EQ (f.live->volumeDb.load(), -6.0f);
     EXPECT_EQ (f.live->outBus.load(), 3);
-    EXPECT_TRUE (f.project.modified);
+    EXPECT_TRUE (f.project.isModified());
     EXPECT_EQ (f.editor.descriptionLabel.getText(), EqEditor::typeDescription (4));
     EXPECT_TRUE (f.editor.descriptionLabel.getText().startsWith ("Dialogo originale di riferimento"));
     EXPECT_FALSE (f.editor.eqOnButton.getToggleState());
@@ -322,7 +323,7 @@ TEST (EqEditor, TheCompressorPanelWritesItsFieldsAndLeavesTheEqAlone)
     EXPECT_TRUE (f.live->comp.on.load());
     EXPECT_EQ (f.live->comp.knee.load(), 6.0f) << "the knee has no control";
     EXPECT_FALSE (f.live->eq.enabled.load());
-    EXPECT_TRUE (f.project.modified);
+    EXPECT_TRUE (f.project.isModified());
 
     // The sliders' ranges clamp what is typed.
     f.editor.compSliders[1].setValue (50.0, juce::sendNotificationSync);

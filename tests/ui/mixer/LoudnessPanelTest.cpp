@@ -216,13 +216,13 @@ TEST (LoudnessPanel, ChoosingATargetMarksTheSessionWithoutUndoAndTheSessionsTarg
     PanelFixture f;
     EXPECT_EQ (f.panel.targetBox.getNumItems(), 8);
     EXPECT_EQ (f.panel.targetBox.getSelectedId(), 2) << "a new session starts on EBU R128";
-    ASSERT_FALSE (f.project.modified);
-    const auto undoSteps = f.project.undoStack.size();
+    ASSERT_FALSE (f.project.isModified());
+    const auto undoSteps = f.project.undoSteps().size();
 
     f.panel.targetBox.setSelectedId (3, juce::sendNotificationSync);
-    EXPECT_EQ (f.project.loudnessStandard, 2);
-    EXPECT_TRUE (f.project.modified);
-    EXPECT_EQ (f.project.undoStack.size(), undoSteps);
+    EXPECT_EQ (f.project.settings().loudnessStandard, 2);
+    EXPECT_TRUE (f.project.isModified());
+    EXPECT_EQ (f.project.undoSteps().size(), undoSteps);
 
     test::setSetting (f.project, &SessionSettings::loudnessStandard, 6);   // a loaded session
     f.panel.timerCallback();

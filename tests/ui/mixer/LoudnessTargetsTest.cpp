@@ -19,7 +19,7 @@ TEST (LoudnessTargets, RowsKeepTheirStoredIndicesAndNewProjectsUseEbuR128)
 
     juce::AudioFormatManager formats;
     vesk::Project project (formats, 48000.0);
-    const auto& chosen = rows.at ((size_t) project.loudnessStandard);
+    const auto& chosen = rows.at ((size_t) project.settings().loudnessStandard);
     EXPECT_EQ (chosen.target, -23.0);
     EXPECT_EQ (chosen.maxTruePeak, -1.0);
     EXPECT_EQ (chosen.tolerance, 0.5);

@@ -10,6 +10,7 @@
 #include "support/Pixels.h"
 #include "support/SessionFixtures.h"
 #include "support/TestEnvironment.h"
+#include "support/ProjectTestAccess.h"
 #include "ui/fx/InsertWindows.h"
 #include "ui/mixer/MixerStripWidth.h"
 #include "ui/mixer/MixerView.h"
@@ -190,11 +191,11 @@ TEST (MixerView, ColumnsOfMasterSidePanelReturnsAndBuses)
     EXPECT_GE (m.content.getWidth(), m.viewport.getWidth());
 
     // A bus with a level of its own shows; with no tracks it starts at 16.
-    f.project.session.groups[3]->volumeDb = -3.0f;
+    fieldsOf (f.project).session.groups[3]->volumeDb = -3.0f;
     f.project.markModified();
     f.deliver();
     EXPECT_EQ (f.visibleX (*m.busStrips[3]), 16);
-    f.project.session.groups[3]->volumeDb = 0.005f;
+    fieldsOf (f.project).session.groups[3]->volumeDb = 0.005f;
     f.project.markModified();
     f.deliver();
     EXPECT_FALSE (m.busStrips[3]->isVisible()) << "0.01 dB or less counts as unity";
@@ -203,7 +204,7 @@ TEST (MixerView, ColumnsOfMasterSidePanelReturnsAndBuses)
     for (int i = 0; i < 3; ++i)
         f.project.addTrack();
     f.deliver();
-    auto& tracks = f.project.session.tracks;
+    auto& tracks = fieldsOf (f.project).session.tracks;
     tracks[1].live->outBus = 2;
     f.project.markModified();
     f.deliver();
@@ -211,8 +212,8 @@ TEST (MixerView, ColumnsOfMasterSidePanelReturnsAndBuses)
     EXPECT_EQ (m.busStrips[1]->getWidth(), 108);
 
     tracks[1].live->outBus = 0;
-    f.project.session.groups[0]->mute = true;
-    f.project.session.groups[3]->solo = true;
+    fieldsOf (f.project).session.groups[0]->mute = true;
+    fieldsOf (f.project).session.groups[3]->solo = true;
     f.project.markModified();
     f.deliver();
     EXPECT_FALSE (m.busStrips[1]->isVisible()) << "routed back to the master";
@@ -221,9 +222,9 @@ TEST (MixerView, ColumnsOfMasterSidePanelReturnsAndBuses)
     EXPECT_EQ (m.content.getWidth(), juce::jmax (m.viewport.getWidth(), 5 * 108 + 24));
 
     // An insert keeps a bus in view.
-    f.project.session.groups[0]->mute = false;
-    f.project.session.groups[3]->solo = false;
-    f.host.addBuiltin (f.project.session.groups[2], BuiltinFx::Kind::delay);
+    fieldsOf (f.project).session.groups[0]->mute = false;
+    fieldsOf (f.project).session.groups[3]->solo = false;
+    f.host.addBuiltin (f.project.session().groups[2], BuiltinFx::Kind::delay);
     f.project.markModified();
     f.deliver();
     EXPECT_FALSE (m.busStrips[0]->isVisible());

@@ -8,6 +8,7 @@
 #include "support/SessionFixtures.h"
 #include "support/Speech.h"
 #include "support/TestEnvironment.h"
+#include "support/ProjectTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -36,14 +37,14 @@ struct Levelling
             return;
         const auto file = scratchFolder().getChildFile ("voce.wav");
         if (auto asset = writtenAsset (fixture.formats, file, said.signal, said.length))
-            p.findTrack (track)->clips.push_back (makeClip (p.nextClipId++, asset, 0, said.length));
+            p.findTrack (track)->clips.push_back (makeClip (fieldsOf (p).nextClipId++, asset, 0, said.length));
         p.publish();
     }
 
     void launch()
     {
         level::Request request;
-        request.session = fixture.project->session;
+        request.session = fixture.project->session();
         request.trackIds = { track };
         request.sampleRate = rate;
         request.length = std::max (renderLength, fixture.project->contentEndSample() + (juce::int64) (rate / 2));

@@ -8,6 +8,7 @@
 #include "support/Pixels.h"
 #include "support/SessionFixtures.h"
 #include "support/TestEnvironment.h"
+#include "support/ProjectTestAccess.h"
 #include "ui/look/Theme.h"
 #include "ui/timeline/InfoLinePanel.h"
 
@@ -29,12 +30,12 @@ struct InfoLineFixture
     InfoLineFixture()
     {
         auto& p = project();
-        p.session.tracks[0].clips.push_back (makeClip (3, wavAsset (fixture.formats, "Marco_take1", 3 * second, 1), second, second));
-        p.session.tracks[0].clips.push_back (makeClip (5, wavAsset (fixture.formats, "Anna_take2", 3 * second, 2), 4 * second, second));
-        p.session.tracks[1].clips.push_back (makeClip (9, wavAsset (fixture.formats, "Bruno_take1", 3 * second, 3), 0, second));
-        p.session.tracks[1].locked = true;
-        p.session.tracks[0].clips[0].gainDb = -3.0f;
-        p.nextClipId = 10;
+        fieldsOf (p).session.tracks[0].clips.push_back (makeClip (3, wavAsset (fixture.formats, "Marco_take1", 3 * second, 1), second, second));
+        fieldsOf (p).session.tracks[0].clips.push_back (makeClip (5, wavAsset (fixture.formats, "Anna_take2", 3 * second, 2), 4 * second, second));
+        fieldsOf (p).session.tracks[1].clips.push_back (makeClip (9, wavAsset (fixture.formats, "Bruno_take1", 3 * second, 3), 0, second));
+        fieldsOf (p).session.tracks[1].locked = true;
+        fieldsOf (p).session.tracks[0].clips[0].gainDb = -3.0f;
+        fieldsOf (p).nextClipId = 10;
         panel = std::make_unique<InfoLinePanel> (p);
         panel->setSize (860, 170);
     }
@@ -102,7 +103,7 @@ TEST (InfoLine, ShowsTheSelectedClipWithTheSmallestIdAndFollowsTheProject)
     t.project().sendChangeMessage();
     runMessageLoopUntil ([&] { return panel.muteButton().getToggleState(); }, 2000);
     EXPECT_TRUE (panel.muteButton().getToggleState());
-    t.project().session.tracks[0].clips.pop_back();
+    fieldsOf (t.project()).session.tracks[0].clips.pop_back();
     t.project().sendChangeMessage();
     runMessageLoopUntil ([&] { return panel.titleLabel().getText() == "Nessun clip selezionato"; }, 2000);
     EXPECT_EQ (panel.titleLabel().getText(), "Nessun clip selezionato");
@@ -116,10 +117,10 @@ TEST (InfoLine, ShowsTheSelectedClipWithTheSmallestIdAndFollowsTheProject)
     EXPECT_TRUE (panel.muteButton().getToggleState());
 
     // Without a shown clip a commit sends nothing.
-    const auto steps = t.project().undoStack.size();
+    const auto steps = t.project().undoSteps().size();
     panel.editor (InfoLinePanel::gain).setText ("5", false);
     panel.commit (InfoLinePanel::gain);
-    EXPECT_EQ (t.project().undoStack.size(), steps);
+    EXPECT_EQ (t.project().undoSteps().size(), steps);
 }
 
 TEST (InfoLine, EachFieldIsOneUndoableEditOrARefusalThatPutsTheValueBack)
@@ -172,11 +173,11 @@ TEST (InfoLine, EachFieldIsOneUndoableEditOrARefusalThatPutsTheValueBack)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        if (*p.selectedClips.begin() != c.clipId)
+        if (*p.selection().clips.begin() != c.clipId)
             t.select ({ c.clipId });
-        const auto steps = p.undoStack.size();
+        const auto steps = p.undoSteps().size();
         t.enter (c.field, c.text);
-        EXPECT_EQ (p.undoStack.size(), steps + (c.accepted ? 1u : 0u));
+        EXPECT_EQ (p.undoSteps().size(), steps + (c.accepted ? 1u : 0u));
         EXPECT_TRUE (c.took (t.clip (c.clipId)));
         const auto shown = c.shown.isNotEmpty() ? c.shown
                          : c.field == InfoLinePanel::startTc ? p.formatTimecode ((double) t.clip (c.clipId).start / (double) second)
@@ -186,12 +187,12 @@ TEST (InfoLine, EachFieldIsOneUndoableEditOrARefusalThatPutsTheValueBack)
 
     // Leaving a field as it shows is no edit.
     t.select ({ 3 });
-    const auto steps = p.undoStack.size();
+    const auto steps = p.undoSteps().size();
     t.enter (InfoLinePanel::gain, t.panel->editor (InfoLinePanel::gain).getText());
-    EXPECT_EQ (p.undoStack.size(), steps);
+    EXPECT_EQ (p.undoSteps().size(), steps);
 
     // Every accepted edit undoes on its own, back to the clip as it was.
-    while (! p.undoStack.empty())
+    while (! p.undoSteps().empty())
         p.undo();
     EXPECT_EQ (t.clip (3).start, original.start);
     EXPECT_EQ (t.clip (3).length, original.length);
@@ -211,17 +212,17 @@ TEST (InfoLine, MuteIsOneUndoStepAndTheToggleFollowsTheUndo)
     // edit lands or half a second has passed: the windowing system's crossing events from
     // other tests' windows on the shared display can move a synthetic mouse off the button.
     const auto click = [&] (juce::Button& button) {
-        const auto steps = t.project().undoStack.size();
+        const auto steps = t.project().undoSteps().size();
         button.triggerClick();
-        runMessageLoopUntil ([&] { return t.project().undoStack.size() != steps; }, 500);
+        runMessageLoopUntil ([&] { return t.project().undoSteps().size() != steps; }, 500);
     };
 
     click (t.panel->muteButton());
     EXPECT_TRUE (t.clip (3).muted);
-    EXPECT_EQ (t.project().undoStack.size(), 1u);
+    EXPECT_EQ (t.project().undoSteps().size(), 1u);
     click (t.panel->invertButton());
     EXPECT_TRUE (t.clip (3).invert);
-    EXPECT_EQ (t.project().undoStack.size(), 2u);
+    EXPECT_EQ (t.project().undoSteps().size(), 2u);
 
     t.project().undo();
     t.project().undo();
@@ -236,7 +237,7 @@ TEST (InfoLine, MuteIsOneUndoStepAndTheToggleFollowsTheUndo)
     click (t.panel->muteButton());
     EXPECT_FALSE (t.clip (9).muted);
     EXPECT_FALSE (t.panel->muteButton().getToggleState());
-    EXPECT_EQ (t.project().undoStack.size(), 0u);
+    EXPECT_EQ (t.project().undoSteps().size(), 0u);
 
     // The panel paints itself in the theme's panel colour.
     const auto image = paintedComponent (*t.panel, juce::Colours::black);
@@ -300,7 +301,7 @@ TEST (InfoLineFocus, TypingSurvivesChangesAndARefusalShowsTheValueAgain)
     ASSERT_TRUE (runMessageLoopUntil ([&] { return start.hasKeyboardFocus (true); }, 30000));
     ASSERT_TRUE (runPostedMessageChain());   // the gain field's focus loss
     EXPECT_FLOAT_EQ (t.clip (3).gainDb, -1.0f);
-    EXPECT_EQ (t.project().undoStack.size(), 1u);
+    EXPECT_EQ (t.project().undoSteps().size(), 1u);
 
     // An invalid time code with Return, in the focused field: the clip stays, the field
     // shows its time code again.
@@ -310,7 +311,7 @@ TEST (InfoLineFocus, TypingSurvivesChangesAndARefusalShowsTheValueAgain)
     ASSERT_TRUE (runPostedMessageChain());
     EXPECT_EQ (t.clip (3).start, second);
     EXPECT_EQ (start.getText(), t.project().formatTimecode (1.0));
-    EXPECT_EQ (t.project().undoStack.size(), 1u);
+    EXPECT_EQ (t.project().undoSteps().size(), 1u);
 
     // An accepted edit in the focused field shows the value the model took.
     auto& fadeIn = t.panel->editor (InfoLinePanel::fadeInMs);

@@ -10,6 +10,7 @@
 #include "support/Pixels.h"
 #include "support/SessionFixtures.h"
 #include "support/TestEnvironment.h"
+#include "support/ProjectTestAccess.h"
 #include "ui/look/Theme.h"
 #include "ui/timeline/SampleEditor.h"
 
@@ -42,7 +43,7 @@ struct SampleEditorTest : ::testing::Test
                const juce::String& name = "voce")
     {
         auto& p = *f.project;
-        if (p.session.tracks.empty())
+        if (p.session().tracks.empty())
             p.addTrack();
         if (channels <= 2)
         {
@@ -59,9 +60,9 @@ struct SampleEditorTest : ::testing::Test
                     source->buffer.setSample (ch, i, signal (ch, i));
         }
         ASSERT_NE (source, nullptr);
-        id = p.nextClipId++;
-        p.session.tracks[0].clips.push_back (makeClip (id, source, clipStart, clipLength, offset));
-        p.undoStack.clear();
+        id = fieldsOf (p).nextClipId++;
+        fieldsOf (p).session.tracks[0].clips.push_back (makeClip (id, source, clipStart, clipLength, offset));
+        fieldsOf (p).undoStack.clear();
         editor = std::make_unique<SampleEditor> (p, engine, id, [this] (const juce::String& text) { messages.add (text); });
     }
 
@@ -156,7 +157,7 @@ TEST_F (SampleEditorTest, GainOnTheSelectionRendersANewFileOneUndoStep)
     EXPECT_EQ (clip()->offset, 0) << "the clip plays the new file from its start";
     EXPECT_EQ (clip()->length, 2 * second);
     EXPECT_EQ (clip()->start, clipStart);
-    ASSERT_EQ (project().undoStack.size(), 1u);
+    ASSERT_EQ (project().undoSteps().size(), 1u);
     project().undo();
     EXPECT_EQ (clip()->asset, source);
     EXPECT_EQ (clip()->offset, 12000);
@@ -196,12 +197,12 @@ TEST_F (SampleEditorTest, SelectionsTooSmallAndSilenceAreRefused)
     press (SampleEditor::fitButton);
     drag (20.0f, 200.0f);
     messages.clear();
-    const auto steps = project().undoStack.size();
+    const auto steps = project().undoSteps().size();
     press (SampleEditor::normaliseButton);
     ASSERT_TRUE (runMessageLoopUntil ([&] { return ! messages.isEmpty(); }, 30000));
     EXPECT_EQ (messages.joinIntoString ("|"), "La selezione e' silenzio: non c'e' nulla da normalizzare.");
     EXPECT_EQ (clip()->asset, source);
-    EXPECT_EQ (project().undoStack.size(), steps);
+    EXPECT_EQ (project().undoSteps().size(), steps);
 }
 
 TEST_F (SampleEditorTest, ClicksOutsideTheDisplayNeitherLocateNorClear)
@@ -335,7 +336,7 @@ TEST_F (SampleEditorTest, AttackPointsAndTheSplitAtThem)
     EXPECT_TRUE (editor->getAttackPoints().empty());
     press (SampleEditor::splitButton);
     EXPECT_EQ (messages.joinIntoString ("|"), "Prima mostra i punti di attacco: nessuno trovato.");
-    EXPECT_EQ (project().session.tracks[0].clips.size(), 1u);
+    EXPECT_EQ (project().session().tracks[0].clips.size(), 1u);
 
     press (SampleEditor::attacksButton);
     ASSERT_TRUE (editor->button (SampleEditor::attacksButton).getToggleState());
@@ -359,16 +360,16 @@ TEST_F (SampleEditorTest, AttackPointsAndTheSplitAtThem)
 
     const auto shownPoints = points;
     press (SampleEditor::splitButton);
-    const auto& clips = project().session.tracks[0].clips;
+    const auto& clips = project().session().tracks[0].clips;
     ASSERT_EQ (clips.size(), 4u);
-    EXPECT_EQ (project().undoStack.size(), 1u) << "one undo step";
+    EXPECT_EQ (project().undoSteps().size(), 1u) << "one undo step";
     EXPECT_EQ (clip()->start, clipStart) << "the first piece keeps the id";
     EXPECT_EQ (clip()->length, shownPoints[0]);
     for (size_t k = 1; k < clips.size(); ++k)
         EXPECT_EQ (clips[k].start, clipStart + shownPoints[k - 1]) << "piece " << k;
     EXPECT_EQ (editor->getClipId(), id);
     project().undo();
-    EXPECT_EQ (project().session.tracks[0].clips.size(), 1u);
+    EXPECT_EQ (project().session().tracks[0].clips.size(), 1u);
     EXPECT_EQ (clip()->length, 90000);
 }
 

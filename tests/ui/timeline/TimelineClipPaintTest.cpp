@@ -235,8 +235,8 @@ TEST_F (TimelineClipPaint, MissingFileShowsTheOfflineLook)
 
     const Clip* offline = nullptr;
     int trackIndex = -1;
-    for (size_t i = 0; i < project->session.tracks.size(); ++i)
-        for (auto& c : project->session.tracks[i].clips)
+    for (size_t i = 0; i < project->session().tracks.size(); ++i)
+        for (auto& c : project->session().tracks[i].clips)
         {
             offline = &c;
             trackIndex = (int) i;

@@ -3,6 +3,7 @@
 
 #include "support/MessageLoop.h"
 #include "support/TimelineFixture.h"
+#include "support/ProjectTestAccess.h"
 
 #include "ui/dialogs/Dialogs.h"
 #include "ui/timeline/menus/TimelineDialogs.h"
@@ -31,14 +32,14 @@ struct TimelineDialog : test::TimelineFixture
 
     void settle() { ASSERT_TRUE (test::runPostedMessageChain()); }
 
-    size_t undoSteps() const { return project->undoStack.size(); }
+    size_t undoSteps() const { return project->undoSteps().size(); }
 
     int addMarker (const juce::String& name)
     {
         Marker marker;
         marker.id = 41;
         marker.name = name;
-        project->session.markers.push_back (marker);
+        fieldsOf (*project).session.markers.push_back (marker);
         return marker.id;
     }
 
@@ -90,8 +91,8 @@ TEST_F (TimelineDialog, RenamesTrimAndBlankNamesKeepTheOldOne)
     const auto versionId = track (0).activeVersion;
 
     const auto trackName = [&] { return track (0).name; };
-    const auto markerName = [&] { return project->session.markers[0].name; };
-    const auto groupName = [&] { return project->session.trackGroups[0].name; };
+    const auto markerName = [&] { return project->session().markers[0].name; };
+    const auto groupName = [&] { return project->session().trackGroups[0].name; };
     const auto versionName = [&] {
         for (auto& v : track (0).versions)
             if (v.id == versionId)
@@ -159,13 +160,13 @@ TEST_F (TimelineDialog, NewGroupMakesOrReusesGruppoAndNewVersionIsActive)
     EXPECT_EQ (seam.prompts[0].title, "Nuovo gruppo");
     EXPECT_EQ (seam.prompts[0].message, "Nome del gruppo (per esempio Dialoghi)");
     EXPECT_EQ (seam.prompts[0].text, "Dialoghi");
-    ASSERT_EQ (project->session.trackGroups.size(), 1u);
-    const auto group = project->session.trackGroups[0];
+    ASSERT_EQ (project->session().trackGroups.size(), 1u);
+    const auto group = project->session().trackGroups[0];
     EXPECT_EQ (group.name, "Gruppo");
     EXPECT_EQ (track (0).group, group.id);
 
     const auto groupOf = [this] (int id) {
-        for (auto& t : project->session.tracks)
+        for (auto& t : project->session().tracks)
             if (t.id == id)
                 return t.group;
         return -1;
@@ -174,7 +175,7 @@ TEST_F (TimelineDialog, NewGroupMakesOrReusesGruppoAndNewVersionIsActive)
     answerWith ("  gruppo ");
     view->dialogs().newGroup ({ third });
     settle();
-    EXPECT_EQ (project->session.trackGroups.size(), 1u) << "an existing name in another case is reused";
+    EXPECT_EQ (project->session().trackGroups.size(), 1u) << "an existing name in another case is reused";
     EXPECT_EQ (groupOf (third), group.id);
 
     const auto steps = undoSteps();

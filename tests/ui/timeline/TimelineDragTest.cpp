@@ -49,7 +49,7 @@ TEST_F (TimelineDrag, MouseUpPutsTheGestureToRest)
     dragTo ({ xAt (1.5), empty.y + 10 });
     ASSERT_NE (gestureAs<AreaGesture>(), nullptr);
     EXPECT_FALSE (gestureAs<AreaGesture>()->band().isEmpty());
-    EXPECT_EQ (project->selectedClips, (std::set<juce::int64> { a }));
+    EXPECT_EQ (project->selection().clips, (std::set<juce::int64> { a }));
     release ({ xAt (1.5), empty.y + 10 });
     EXPECT_EQ (view->activeGesture(), nullptr);
     gesture (empty, { shifted (empty, 1) });

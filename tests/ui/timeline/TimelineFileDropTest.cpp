@@ -29,14 +29,14 @@ struct TimelineFileDrop : test::TimelineFixture
     void drop (const juce::StringArray& files, int x, int y)
     {
         view->filesDropped (files, x, y);
-        EXPECT_TRUE (test::runMessageLoopUntil ([this] { return project->pendingJobs.load() == 0; }, 30000));
+        EXPECT_TRUE (test::runMessageLoopUntil ([this] { return project->getPendingJobs() == 0; }, 30000));
     }
 
     /** Names of the clips of each track, in track order. */
     std::vector<juce::StringArray> clipNames()
     {
         std::vector<juce::StringArray> names;
-        for (auto& t : project->session.tracks)
+        for (auto& t : project->session().tracks)
         {
             names.emplace_back();
             for (auto& c : t.clips)
@@ -97,7 +97,7 @@ TEST_F (TimelineFileDrop, AudioBeforeCueListsAndCueListsAlone)
     setAction (&TimelineView::Actions::videoDropped, nullptr);
     drop ({ "/tmp/cue.csv", "/tmp/film.mp4" }, x, y);   // nothing takes them
     EXPECT_EQ (track (0).clips.size(), 1u);
-    EXPECT_EQ (project->session.tracks.size(), 4u);
+    EXPECT_EQ (project->session().tracks.size(), 4u);
 }
 
 TEST_F (TimelineFileDrop, FilesLandOnTheRowAndTheRowsBelow)

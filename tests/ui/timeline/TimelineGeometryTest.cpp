@@ -3,6 +3,7 @@
 // timer and the reaction to project changes.
 
 #include "support/TimelineFixture.h"
+#include "support/ProjectTestAccess.h"
 
 #include "model/Automation.h"
 
@@ -116,7 +117,7 @@ TEST_F (TimelineGeometry, TimelineLengthAndZoomToFit)
     auto video = std::make_shared<VideoAsset>();
     video->duration = 20.0;
     video->offset = 2.0;
-    project->session.video = video;
+    fieldsOf (*project).session.video = video;
     view->zoomToFit();
     EXPECT_NEAR (TimelineView::TestSeam::samplesPerPixel (*view), 22.0 * 48000 * 1.05 / view->laneWidth(), 1e-6);
 }
@@ -137,9 +138,9 @@ TEST_F (TimelineGeometry, ScrollReachesCuesMarkersExportRangeAndLoop)
     auto& transport = engine.transport;
     const Case cases[] = {
         { "cue", [&] { AdrCue cue; cue.in = far; cue.out = far + 3 * sec; project->addCue (cue); },
-          [&] { project->session.adrCues.clear(); }, far + 3 * sec },
-        { "marker", [&] { project->addMarker (far, "M"); }, [&] { project->session.markers.clear(); }, far },
-        { "cycle", [&] { project->addCycle (far - sec, far + 5 * sec, "C"); }, [&] { project->session.markers.clear(); }, far + 5 * sec },
+          [&] { fieldsOf (*project).session.adrCues.clear(); }, far + 3 * sec },
+        { "marker", [&] { project->addMarker (far, "M"); }, [&] { fieldsOf (*project).session.markers.clear(); }, far },
+        { "cycle", [&] { project->addCycle (far - sec, far + 5 * sec, "C"); }, [&] { fieldsOf (*project).session.markers.clear(); }, far + 5 * sec },
         { "export range", [&] { project->setExportRange (far, far + 7 * sec); }, [&] { project->setExportRange (-1, -1); }, far + 7 * sec },
         { "loop", [&] { transport.setLoop (far, far + 9 * sec, false); }, [&] { transport.setLoop (0, 0, false); }, far + 9 * sec },
     };
@@ -172,7 +173,7 @@ TEST_F (TimelineGeometry, RulerStepsAndLabels)
     EXPECT_DOUBLE_EQ (view->rulerStep(), 0.001);
     TimelineView::TestSeam::samplesPerPixel (*view) = 400000.0;
     EXPECT_DOUBLE_EQ (view->rulerStep(), 1800.0);
-    project->session.sampleRate = 8000.0;   // no step is 90 px wide
+    fieldsOf (*project).session.sampleRate = 8000.0;   // no step is 90 px wide
     EXPECT_DOUBLE_EQ (view->rulerStep(), 3600.0);
 
     struct Case { double seconds, step; const char* text; };
@@ -251,7 +252,7 @@ TEST_F (TimelineGeometry, TrackIndexAtFollowsRowsAndScroll)
     EXPECT_EQ (view->trackTop (1), top - 4);
     TimelineView::TestSeam::scrollY (*view) = 0;
 
-    project->session.tracks.clear();
+    fieldsOf (*project).session.tracks.clear();
     EXPECT_EQ (view->averageTrackHeight(), 96);
     EXPECT_EQ (view->trackIndexAt (top), 0);
     EXPECT_EQ (view->trackIndexAt (800), 0);
@@ -330,7 +331,7 @@ TEST_F (TimelineGeometry, AutomationValuesAndY)
             << db << " dB";
 
     // A band of no height divides by 1
-    project->session.tracks[1].hidden = true;
+    fieldsOf (*project).session.tracks[1].hidden = true;
     EXPECT_TRUE (std::isfinite (view->automationYToValue (1, laneVolume, top)));
 }
 
@@ -534,9 +535,9 @@ TEST_F (TimelineGeometry, PlayheadFollowPagesWithoutViewChange)
 TEST_F (TimelineGeometry, TrackHeightsToolsAndHeaderControls)
 {
     view->setAllTrackHeights (30);
-    for (auto& t : project->session.tracks)
+    for (auto& t : fieldsOf (*project).session.tracks)
         EXPECT_EQ (t.live->view.height.load(), 48);
-    EXPECT_TRUE (project->modified);
+    EXPECT_TRUE (project->isModified());
     view->setAllTrackHeights (999);
     EXPECT_EQ (track (2).live->view.height.load(), 400);
 
@@ -584,13 +585,13 @@ TEST_F (TimelineGeometry, LaneLayoutsGoWithTheirTracks)
     {
         const auto id = project->addTrack();
         added.push_back (id);
-        auto& t = project->session.tracks.back();
+        auto& t = fieldsOf (*project).session.tracks.back();
         ASSERT_EQ (t.id, id);
         t.lanes = true;
-        addClip ((int) project->session.tracks.size() - 1, nullptr, 0, 48000);
-        addClip ((int) project->session.tracks.size() - 1, nullptr, 1000, 48000);
+        addClip ((int) project->session().tracks.size() - 1, nullptr, 0, 48000);
+        addClip ((int) project->session().tracks.size() - 1, nullptr, 1000, 48000);
     }
-    for (int i = 0; i < (int) project->session.tracks.size(); ++i)
+    for (int i = 0; i < (int) project->session().tracks.size(); ++i)
         view->laneLayout (i);
     EXPECT_EQ (TimelineView::TestSeam::laneLayouts (*view).size(), 101u);
 
@@ -610,12 +611,12 @@ TEST_F (TimelineGeometry, ProjectChangesEndAFinishedStretchPreview)
     TimelineView::TestSeam::stretch (*view).pendingClipId = 5;
     TimelineView::TestSeam::stretch (*view).preview = juce::Image (juce::Image::ARGB, 10, 10, true);
 
-    project->pendingJobs = 1;
+    fieldsOf (*project).pendingJobs = 1;
     view->changeListenerCallback (project.get());
     EXPECT_EQ (TimelineView::TestSeam::stretch (*view).pendingClipId, 5);
     EXPECT_TRUE (TimelineView::TestSeam::stretch (*view).preview.isValid());
 
-    project->pendingJobs = 0;
+    fieldsOf (*project).pendingJobs = 0;
     view->changeListenerCallback (project.get());
     EXPECT_EQ (TimelineView::TestSeam::stretch (*view).clipId, 0);
     EXPECT_EQ (TimelineView::TestSeam::stretch (*view).pendingClipId, 0);
@@ -644,7 +645,7 @@ TEST_F (TimelineGeometry, ConstructionState)
     EXPECT_EQ (TimelineView::TestSeam::vScroll (*view).getParentComponent(), view.get());
 
     // A video lane moves the tracks down by 66 px
-    project->session.video = std::make_shared<VideoAsset>();
+    fieldsOf (*project).session.video = std::make_shared<VideoAsset>();
     EXPECT_EQ (view->trackAreaTop(), 110);
     EXPECT_EQ (view->trackTop (0), 110);
     EXPECT_EQ (view->trackAreaHeight(), 900 - 12 - 110);

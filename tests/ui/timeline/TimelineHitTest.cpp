@@ -3,6 +3,7 @@
 
 #include "support/MessageLoop.h"
 #include "support/TimelineFixture.h"
+#include "support/ProjectTestAccess.h"
 
 using namespace vesk;
 using Kind = TimelineView::HitKind;
@@ -14,7 +15,7 @@ struct TimelineHit : test::TimelineFixture
     TimelineHit()
     {
         view->stopTimer();
-        for (auto& t : project->session.tracks)
+        for (auto& t : project->session().tracks)
             t.live->view.height = 96;
     }
 
@@ -61,7 +62,7 @@ TEST_F (TimelineHit, BordersCornerRulerAndMarkers)
     Marker marker;
     marker.id = 7;
     marker.pos = 48000;   // x 364
-    project->session.markers.push_back (marker);
+    fieldsOf (*project).session.markers.push_back (marker);
     EXPECT_EQ (kindAt (371, 30), Kind::marker);
     EXPECT_EQ (view->hitAt ({ 371, 30 }).markerId, 7);
     EXPECT_EQ (kindAt (372, 30), Kind::ruler);
@@ -175,7 +176,7 @@ TEST_F (TimelineHit, CueEdgesBeatBodiesAndOnlyEdgesBelowTheStrip)
     b.id = 2;
     b.in = 480 * 200;    // x 464, inside a's body
     b.out = 480 * 300;
-    project->session.adrCues = { a, b };
+    fieldsOf (*project).session.adrCues = { a, b };
 
     const auto strip = view->trackAreaTop() + 5;
     const auto below = view->trackAreaTop() + 40;
@@ -235,13 +236,13 @@ TEST_F (TimelineHit, SnapPointsGatherEveryTimeThatMatters)
     AudioEngine::TestSeam::setPlayPosition (engine, 1000);
     engine.transport.locate (2000);
     engine.transport.setLoop (3000, 4000, engine.transport.isLooping());
-    project->setExportRange (5000, project->exportOut);
-    project->setExportRange (project->exportIn, 6000);
+    project->setExportRange (5000, project->settings().exportOut);
+    project->setExportRange (project->settings().exportIn, 6000);
     AdrCue cue;
     cue.id = 1;
     cue.in = 7000;
     cue.out = 8000;
-    project->session.adrCues = { cue };
+    fieldsOf (*project).session.adrCues = { cue };
     addClip (2, nullptr, 9000, 1000);
     const auto selected = addClip (0, nullptr, 500, 8500).id;
     track (3).hidden = true;
@@ -258,7 +259,7 @@ TEST_F (TimelineHit, SnapPointsGatherEveryTimeThatMatters)
 
     // An empty loop and an export range without an out are left out
     engine.transport.setLoop (engine.transport.loopStart(), 3000, engine.transport.isLooping());
-    project->setExportRange (project->exportIn, 5000);
+    project->setExportRange (project->settings().exportIn, 5000);
     AudioEngine::TestSeam::clearLocate (engine);
     view->buildSnapPoints (true);
     EXPECT_EQ (TimelineView::TestSeam::snapPoints (*view), (std::vector<juce::int64> { 0, 1000, 7000, 8000, 9000, 10000, 11000, 12000 }));

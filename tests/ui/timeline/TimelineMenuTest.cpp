@@ -7,6 +7,7 @@
 #include "support/SecondCardFixtures.h"
 #include "support/TestEnvironment.h"
 #include "support/TimelineFixture.h"
+#include "support/ProjectTestAccess.h"
 
 #include "model/TrackColours.h"
 #include "ui/dialogs/Dialogs.h"
@@ -89,7 +90,7 @@ struct TimelineMenu : test::TimelineFixture
         TimelineMenus::apply (view.get(), m.kind, m.context, id);
     }
 
-    size_t undoSteps() const { return project->undoStack.size(); }
+    size_t undoSteps() const { return project->undoSteps().size(); }
     TimelineMenus& menus() const { return view->menus(); }
 
     int addTrackNamed (const juce::String& name)
@@ -112,10 +113,10 @@ TEST_F (TimelineMenu, BelowTheLastTrackOnlyTheGeneralItems)
 
     int imports = 0;
     setAction (&TimelineView::Actions::importAudio, [&] { ++imports; });
-    const auto tracks = project->session.tracks.size();
+    const auto tracks = project->session().tracks.size();
     choose (below, 3);
     choose (below, 4);
-    EXPECT_EQ (project->session.tracks.size(), tracks + 1);
+    EXPECT_EQ (project->session().tracks.size(), tracks + 1);
     EXPECT_EQ (imports, 1);
     EXPECT_EQ (undoSteps(), 1u);
 
@@ -214,22 +215,22 @@ TEST_F (TimelineMenu, DialogueGroupTakesRoleAndCharacterTracks)
 
     choose (menus().trackMenu (track (0).id), 397);
 
-    const auto* group = project->findGroup (project->session.trackGroups.back().id);
+    const auto* group = project->findGroup (fieldsOf (*project).session.trackGroups.back().id);
     ASSERT_NE (group, nullptr);
     EXPECT_EQ (group->name, "Dialoghi");
-    for (auto& t : project->session.tracks)
+    for (auto& t : fieldsOf (*project).session.tracks)
         EXPECT_EQ (t.group == group->id, t.id == anna || t.id == track (1).id) << t.name;
     EXPECT_EQ (undoSteps(), steps + 2);
 
     // Done again it reuses the group
     choose (menus().trackMenu (track (0).id), 397);
-    EXPECT_EQ (project->session.trackGroups.size(), 1u);
+    EXPECT_EQ (project->session().trackGroups.size(), 1u);
 }
 
 TEST_F (TimelineMenu, GeneratedGroupAndVersionItemsKeepApartFromFixedOnes)
 {
     auto& t = track (0);
-    project->session.trackGroups.push_back ({ 95, "Novantacinque", false });
+    fieldsOf (*project).session.trackGroups.push_back ({ 95, "Novantacinque", false });
     TrackVersion first, other;
     first.id = 1;
     first.name = "Uno";
@@ -305,7 +306,7 @@ TEST_F (TimelineMenu, InputMenuOnADeviceWithOneInput)
         choose (m, findText (list, c.item)->id);
         EXPECT_EQ (live.inputMode.load(), c.code) << c.item;
     }
-    EXPECT_TRUE (project->modified);
+    EXPECT_TRUE (project->isModified());
     EXPECT_EQ (undoSteps(), 0u);
 
     live.inputMode = 11;
@@ -368,7 +369,7 @@ TEST_F (TimelineMenu, ClipMenuSelectionExportTextsAndDelete)
     // An unselected clip becomes the only selected one
     project->setSelectedClips ({ x, y });
     const auto lone = menus().clipMenu (z);
-    EXPECT_EQ (project->selectedClips, std::set<juce::int64> { z });
+    EXPECT_EQ (project->selection().clips, std::set<juce::int64> { z });
     EXPECT_EQ (find (entries (lone), 50)->text, "Esporta questo clip...");
     EXPECT_EQ (find (entries (lone), 51)->text, "Esporta file originale...");
     choose (lone, 3);
@@ -380,7 +381,7 @@ TEST_F (TimelineMenu, ClipMenuSelectionExportTextsAndDelete)
     const auto w = addClip (3, asset, 0, 48000).id;
     project->setSelectedClips ({ x, y, w });
     const auto many = menus().clipMenu (y);
-    EXPECT_EQ (project->selectedClips.size(), 3u);
+    EXPECT_EQ (project->selection().clips.size(), 3u);
     EXPECT_EQ (find (entries (many), 50)->text, "Esporta i clip selezionati...");
     EXPECT_EQ (find (entries (many), 51)->text, "Esporta i file originali...");
     choose (many, 3);
@@ -422,7 +423,7 @@ TEST_F (TimelineMenu, ClipMenuTakesGainAndVoiceSplit)
 
     // The voice split is offered for a separated dialogue stem only, and hands it over selected
     juce::int64 split = 0;
-    setAction (&TimelineView::Actions::splitVoices, [&] { split = *project->selectedClips.begin(); });
+    setAction (&TimelineView::Actions::splitVoices, [&] { split = *project->selection().clips.begin(); });
     const auto stem = loadWav ("X_DIALOGHI", 48000, 1, test::sine (220.0, 48000.0, 0.3f));
     const auto stemId = addClip (2, stem, 0, 48000).id;
     const auto stemMenu = menus().clipMenu (stemId);
@@ -461,8 +462,8 @@ TEST_F (TimelineMenu, RulerAndMarkerMenus)
     const auto ruler = menus().markerMenu (0);
     engine.transport.locate (9600);
     choose (ruler, 1);
-    ASSERT_EQ (project->session.markers.size(), 1u);
-    EXPECT_EQ (project->session.markers[0].pos, 4800) << "the playhead of the opening";
+    ASSERT_EQ (project->session().markers.size(), 1u);
+    EXPECT_EQ (project->session().markers[0].pos, 4800) << "the playhead of the opening";
     EXPECT_FALSE (find (entries (ruler), 4)->enabled);
 
     const auto cycle = project->addCycle (48000, 96000, "Scena");
@@ -478,7 +479,7 @@ TEST_F (TimelineMenu, RulerAndMarkerMenus)
     EXPECT_FALSE (engine.transport.isPlaying());
     EXPECT_EQ (toggles, 1);
 
-    const auto plain = project->session.markers[0].id;
+    const auto plain = project->session().markers[0].id;
     EXPECT_FALSE (find (entries (menus().markerMenu (plain)), 5)->enabled);
     choose (menus().markerMenu (cycle), 7);
     EXPECT_FALSE (project->findMarker (cycle)->isCycle());
@@ -502,9 +503,9 @@ TEST_F (TimelineMenu, ExportBarMenu)
 
     engine.transport.setLoop (4800, 9600, engine.transport.isLooping());
     choose (menus().exportBarMenu(), 2);
-    EXPECT_EQ (project->exportIn, 4800);
-    EXPECT_EQ (project->exportOut, 9600);
-    EXPECT_TRUE (project->modified);
+    EXPECT_EQ (project->settings().exportIn, 4800);
+    EXPECT_EQ (project->settings().exportOut, 9600);
+    EXPECT_TRUE (project->isModified());
     EXPECT_EQ (undoSteps(), 0u);
     choose (menus().exportBarMenu(), 1);
     EXPECT_EQ (exports, 1);
@@ -516,16 +517,16 @@ TEST_F (TimelineMenu, ExportBarMenu)
     const auto fromCue = menus().exportBarMenu();
     const auto steps = undoSteps();
     choose (fromCue, 3);
-    EXPECT_EQ (project->exportIn, 1000);
-    EXPECT_EQ (project->exportOut, 2000);
+    EXPECT_EQ (project->settings().exportIn, 1000);
+    EXPECT_EQ (project->settings().exportOut, 2000);
     choose (fromCue, 4);
-    EXPECT_EQ (project->exportIn, -1);
-    EXPECT_EQ (project->exportOut, -1);
+    EXPECT_EQ (project->settings().exportIn, -1);
+    EXPECT_EQ (project->settings().exportOut, -1);
     EXPECT_EQ (undoSteps(), steps);
 
-    project->removeCues ({ project->currentCue });
+    project->removeCues ({ project->selection().currentCue });
     choose (fromCue, 3);
-    EXPECT_EQ (project->exportIn, -1) << "the cue of the opening is gone";
+    EXPECT_EQ (project->settings().exportIn, -1) << "the cue of the opening is gone";
 }
 
 TEST_F (TimelineMenu, ChoicesAfterTheirObjectOrTheViewIsGoneDoNothing)
@@ -541,7 +542,7 @@ TEST_F (TimelineMenu, ChoicesAfterTheirObjectOrTheViewIsGoneDoNothing)
     project->removeMarker (markerId);
     project->removeTrack (trackId);
     const auto steps = undoSteps();
-    const auto tracks = project->session.tracks.size();
+    const auto tracks = project->session().tracks.size();
 
     for (int id : { 1, 2, 13, 14, 100, 201, 380, 490, 700, 397 })
         choose (trackMenu, id);
@@ -553,8 +554,8 @@ TEST_F (TimelineMenu, ChoicesAfterTheirObjectOrTheViewIsGoneDoNothing)
     ASSERT_TRUE (test::runPostedMessageChain());
 
     EXPECT_EQ (undoSteps(), steps);
-    EXPECT_EQ (project->session.tracks.size(), tracks);
-    EXPECT_TRUE (project->session.trackGroups.empty());
+    EXPECT_EQ (project->session().tracks.size(), tracks);
+    EXPECT_TRUE (project->session().trackGroups.empty());
     EXPECT_TRUE (seam.prompts.empty());
 
     // A view that has gone
@@ -563,7 +564,7 @@ TEST_F (TimelineMenu, ChoicesAfterTheirObjectOrTheViewIsGoneDoNothing)
     view.reset();
     TimelineMenus::apply (gone, exportMenu.kind, exportMenu.context, 4);
     TimelineMenus::apply (gone, trackMenu.kind, trackMenu.context, 3);
-    EXPECT_EQ (project->session.tracks.size(), tracks);
+    EXPECT_EQ (project->session().tracks.size(), tracks);
 }
 
 TEST_F (TimelineMenu, ShownMenusOpenAndADismissalChangesNothing)
@@ -608,13 +609,13 @@ TEST (TimelineMenuTarget, DeletingTheMainComponentDismissesAnOpenClipMenuAndCall
 
     auto& project = main->getProject();
     auto& view = main->getTimeline();
-    while (project.session.tracks.empty())
+    while (project.session().tracks.empty())
         project.addTrack();
     Clip clip;
-    clip.id = project.nextClipId++;
+    clip.id = fieldsOf (project).nextClipId++;
     clip.start = 48000;
     clip.length = 48000 * 4;
-    project.session.tracks[0].clips.push_back (clip);
+    fieldsOf (project).session.tracks[0].clips.push_back (clip);
     view.repaint();
 
     // Every item that hands work to the main window counts its calls instead.
@@ -627,7 +628,7 @@ TEST (TimelineMenuTarget, DeletingTheMainComponentDismissesAnOpenClipMenuAndCall
     view.setActions (actions);
 
     // A right click on the clip opens its menu in a window of its own.
-    const auto at = view.clipBounds (0, project.session.tracks[0].clips[0]).getCentre().roundToInt();
+    const auto at = view.clipBounds (0, project.session().tracks[0].clips[0]).getCentre().roundToInt();
     const auto now = juce::Time::getCurrentTime();
     view.mouseDown (juce::MouseEvent (desktop.getMainMouseSource(), at.toFloat(), juce::ModifierKeys::rightButtonModifier,
                                       0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &view, &view, now, at.toFloat(), now, 1, false));

@@ -6,6 +6,7 @@
 #include "model/Automation.h"
 #include "support/MessageLoop.h"
 #include "support/TimelineMouseFixture.h"
+#include "support/ProjectTestAccess.h"
 
 #include "ui/dialogs/Dialogs.h"
 #include "ui/timeline/gestures/ClipMoveGesture.h"
@@ -26,22 +27,22 @@ TEST_F (TimelineMouse, RightClickSelectsAnUnselectedClipAloneAndRemovesAutomatio
     project->setSelectedClips ({ a, b, c });
 
     press (body (d), right);
-    EXPECT_EQ (project->selectedClips, (std::set<juce::int64> { d }));
+    EXPECT_EQ (project->selection().clips, (std::set<juce::int64> { d }));
     EXPECT_TRUE (menuWasOpen());
 
     project->setSelectedClips ({ a, b });
     press (body (b), right);
-    EXPECT_EQ (project->selectedClips, (std::set<juce::int64> { a, b }));
+    EXPECT_EQ (project->selection().clips, (std::set<juce::int64> { a, b }));
     EXPECT_TRUE (menuWasOpen());
 
     // With Lama active a right click on a point of the shown curve removes it and opens nothing.
     view->setTool (Tool::blade);
     const auto id = project->addAutomationPoint (track (1).id, 4 * second, -6.0f);
-    const auto undoDepth = project->undoStack.size();
+    const auto undoDepth = project->undoSteps().size();
     const juce::Point<int> point (xAt (4.0), juce::roundToInt (view->automationValueToY (1, 0, -6.0f)));
     press (point, right);
     EXPECT_TRUE (automationLane (track (1), 0).empty()) << id;
-    EXPECT_EQ (project->undoStack.size(), undoDepth + 1);
+    EXPECT_EQ (project->undoSteps().size(), undoDepth + 1);
     EXPECT_FALSE (menuWasOpen());
 
     // Elsewhere a right click opens the track menu, below the tracks too.
@@ -54,17 +55,17 @@ TEST_F (TimelineMouse, SelezionePressesSelectStartGesturesAndDefineLoops)
     const auto a = clip (0, 1.0, 2.0), b = clip (1, 1.0, 2.0);
 
     press (body (a));
-    EXPECT_EQ (project->selectedClips, (std::set<juce::int64> { a }));
+    EXPECT_EQ (project->selection().clips, (std::set<juce::int64> { a }));
     EXPECT_EQ (view->dragMode(), Mode::moveClips);
-    EXPECT_EQ (project->currentTrack, track (0).id);
+    EXPECT_EQ (project->selection().currentTrack, track (0).id);
 
     // Shift adds; Shift on a selected clip's body takes it out and starts nothing.
     press (body (b), left (juce::ModifierKeys::shiftModifier));
-    EXPECT_EQ (project->selectedClips, (std::set<juce::int64> { a, b }));
+    EXPECT_EQ (project->selection().clips, (std::set<juce::int64> { a, b }));
     ASSERT_NE (gestureAs<ClipMoveGesture>(), nullptr);
     ASSERT_EQ (gestureAs<ClipMoveGesture>()->originals().size(), 2u);
     press (body (b), left (juce::ModifierKeys::shiftModifier));
-    EXPECT_EQ (project->selectedClips, (std::set<juce::int64> { a }));
+    EXPECT_EQ (project->selection().clips, (std::set<juce::int64> { a }));
     EXPECT_EQ (view->dragMode(), Mode::none);
 
     // Edges trim.
@@ -85,7 +86,7 @@ TEST_F (TimelineMouse, SelezionePressesSelectStartGesturesAndDefineLoops)
     // An empty lane starts a marquee and empties the selection; the ruler locates.
     press ({ 1200, 44 + 60 });
     EXPECT_EQ (view->dragMode(), Mode::marquee);
-    EXPECT_TRUE (project->selectedClips.empty());
+    EXPECT_TRUE (project->selection().clips.empty());
     press ({ xAt (5.0), 30 });
     EXPECT_EQ (view->dragMode(), Mode::locate);
     EXPECT_NEAR ((double) engine.transport.pendingLocate(), 5.0 * second, 480.0);
@@ -142,8 +143,8 @@ TEST_F (TimelineMouse, ToolPressesEditOrFallThroughToWhatLiesBelow)
     view->setTool (Tool::range);
     press ({ xAt (2.0), 44 + 96 + 40 });
     EXPECT_EQ (view->dragMode(), Mode::range);
-    EXPECT_EQ (project->rangeFirstTrack, 1);
-    EXPECT_EQ (project->rangeStart, project->rangeEnd);
+    EXPECT_EQ (project->selection().rangeFirstTrack, 1);
+    EXPECT_EQ (project->selection().rangeStart, project->selection().rangeEnd);
 }
 
 TEST_F (TimelineMouse, EnvelopeAndAutomationPressesAddPointsWhereThePointerIs)
@@ -238,7 +239,7 @@ TEST_F (TimelineMouse, LockedTracksSelectButEditNothing)
     const auto a = clip (0, 1.0, 4.0);
     track (0).locked = true;
     project->commit();
-    const auto undoDepth = project->undoStack.size();
+    const auto undoDepth = project->undoSteps().size();
     const auto before = track (0).clips;
 
     for (auto tool : { Tool::erase, Tool::blade, Tool::slip, Tool::stretch, Tool::comp, Tool::timeWarp, Tool::clipEnvelope })
@@ -251,14 +252,14 @@ TEST_F (TimelineMouse, LockedTracksSelectButEditNothing)
         EXPECT_EQ (track (0).clips[0].length, before[0].length);
         EXPECT_TRUE (track (0).clips[0].env.empty()) << (int) tool;
     }
-    EXPECT_EQ (project->undoStack.size(), undoDepth);
+    EXPECT_EQ (project->undoSteps().size(), undoDepth);
     EXPECT_FALSE (track (0).lanes);
     EXPECT_TRUE (TimelineView::TestSeam::warpAnchors (*view).empty());
 
     view->setTool (Tool::select);
     project->setSelectedClips ({});
     press (body (a));
-    EXPECT_EQ (project->selectedClips, (std::set<juce::int64> { a }));
+    EXPECT_EQ (project->selection().clips, (std::set<juce::int64> { a }));
     EXPECT_EQ (view->dragMode(), Mode::none);
 
     // The gain handle and the envelope button do nothing either.
@@ -286,7 +287,7 @@ TEST_F (TimelineMouse, ClipControlsStartTheGainDragAndSwitchTheEnvelopeTool)
     // The envelope button: on, and off again on the selected clip.
     press (view->envelopeButtonBounds (0, find (a)).getCentre().roundToInt());
     EXPECT_EQ (TimelineView::TestSeam::tool (*view), Tool::clipEnvelope);
-    EXPECT_EQ (project->selectedClips, (std::set<juce::int64> { a }));
+    EXPECT_EQ (project->selection().clips, (std::set<juce::int64> { a }));
     press (view->envelopeButtonBounds (0, find (a)).getCentre().roundToInt());
     EXPECT_EQ (TimelineView::TestSeam::tool (*view), Tool::select);
 }
@@ -320,11 +321,11 @@ TEST_F (TimelineMouse, DoubleClicks)
     runMessageLoopUntil ([&] { return ! seam.prompts.empty(); }, 1000);
     EXPECT_EQ (seam.prompts.size(), 1u);
 
-    project->setExportRange (2 * second, project->exportOut);
-    project->setExportRange (project->exportIn, 5 * second);
+    project->setExportRange (2 * second, project->settings().exportOut);
+    project->setExportRange (project->settings().exportIn, 5 * second);
     doubleClick ({ xAt (3.0), 6 });
-    EXPECT_EQ (project->exportIn, -1);
-    EXPECT_EQ (project->exportOut, -1);
+    EXPECT_EQ (project->settings().exportIn, -1);
+    EXPECT_EQ (project->settings().exportOut, -1);
 
     engine.transport.setLoop (second, 3 * second, engine.transport.isLooping());
     engine.transport.setLooping (true);
@@ -336,7 +337,7 @@ TEST_F (TimelineMouse, DoubleClicks)
     auto video = std::make_shared<VideoAsset>();
     video->duration = 20.0;
     video->offset = 1.5;
-    project->session.video = video;
+    fieldsOf (*project).session.video = video;
     view->resized();
     doubleClick ({ xAt (4.0), 44 + 30 });
     EXPECT_EQ (video->offset.load(), 0.0);
@@ -362,14 +363,14 @@ TEST_F (TimelineMouse, DemoStatesShowARangeAnchorsAndAnEnvelope)
     view->showDemoState (1);
     EXPECT_EQ (TimelineView::TestSeam::tool (*view), Tool::range);
     EXPECT_EQ (shown, std::vector<Tool> { Tool::range });
-    EXPECT_EQ (project->rangeStart, 6 * second);
-    EXPECT_EQ (project->rangeEnd, 15 * second);
-    EXPECT_EQ (project->rangeFirstTrack, 1);
-    EXPECT_EQ (project->rangeLastTrack, 2);
+    EXPECT_EQ (project->selection().rangeStart, 6 * second);
+    EXPECT_EQ (project->selection().rangeEnd, 15 * second);
+    EXPECT_EQ (project->selection().rangeFirstTrack, 1);
+    EXPECT_EQ (project->selection().rangeLastTrack, 2);
 
     view->showDemoState (2);
     EXPECT_EQ (TimelineView::TestSeam::tool (*view), Tool::timeWarp);
-    EXPECT_EQ (project->rangeStart, -1);
+    EXPECT_EQ (project->selection().rangeStart, -1);
     EXPECT_EQ (TimelineView::TestSeam::warpClipId (*view), a);
     ASSERT_EQ (TimelineView::TestSeam::warpAnchors (*view).size(), 2u);
     EXPECT_EQ (TimelineView::TestSeam::warpAnchors (*view)[1].target, 48 * second + second / 2);
@@ -378,6 +379,6 @@ TEST_F (TimelineMouse, DemoStatesShowARangeAnchorsAndAnEnvelope)
     EXPECT_EQ (TimelineView::TestSeam::tool (*view), Tool::clipEnvelope);
     EXPECT_EQ (TimelineView::TestSeam::warpClipId (*view), 0);
     EXPECT_EQ (TimelineView::TestSeam::envelopeClipId (*view), a);
-    EXPECT_EQ (project->selectedClips, (std::set<juce::int64> { a }));
+    EXPECT_EQ (project->selection().clips, (std::set<juce::int64> { a }));
     EXPECT_EQ (find (a).env.size(), 4u);   // the two ends and the two points
 }

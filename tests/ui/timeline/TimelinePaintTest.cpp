@@ -7,6 +7,7 @@
 #include "support/MessageLoop.h"
 #include "support/Pixels.h"
 #include "support/TimelineFixture.h"
+#include "support/ProjectTestAccess.h"
 
 #include "model/Automation.h"
 #include "ui/look/Theme.h"
@@ -59,8 +60,8 @@ TEST_F (TimelinePaint, PlayheadExportRangeAndBar)
 {
     const auto& c = theme::colourTable;
     AudioEngine::TestSeam::setPlayPosition (engine, 48000 * 5);   // x 764
-    project->setExportRange (48000 * 10, project->exportOut);    // x 1264
-    project->setExportRange (project->exportIn, 48000 * 12);   // beyond the lanes
+    project->setExportRange (48000 * 10, project->settings().exportOut);    // x 1264
+    project->setExportRange (project->settings().exportIn, 48000 * 12);   // beyond the lanes
 
     auto image = snapshot();
     EXPECT_EQ (image.getPixelAt (764, 3), c.playhead) << test::argb (image.getPixelAt (764, 3));
@@ -71,8 +72,8 @@ TEST_F (TimelinePaint, PlayheadExportRangeAndBar)
     EXPECT_TRUE (near (image.getPixelAt (1300, 500), c.bg));
 
     // A range 1 sample long is drawn 3 px wide; the label shows only above 190 px
-    project->setExportRange (48000 * 10, project->exportOut);
-    project->setExportRange (project->exportIn, project->exportIn + 1);
+    project->setExportRange (48000 * 10, project->settings().exportOut);
+    project->setExportRange (project->settings().exportIn, project->settings().exportIn + 1);
     image = snapshot();
     const auto orangeColumns = countPixels (image, { 1250, 5, 30, 1 }, [] (juce::Colour p) { return p.getRed() > 200; });
     EXPECT_GE (orangeColumns, 3);
@@ -81,15 +82,15 @@ TEST_F (TimelinePaint, PlayheadExportRangeAndBar)
     const auto darkText = [] (juce::Colour p) { return p.getRed() < 90 && p.getGreen() < 90; };
     for (const auto [width, labelled] : { std::pair { 189, false }, std::pair { 200, true } })
     {
-        project->setExportRange (48000 * 2, project->exportOut);
-        project->setExportRange (project->exportIn, project->exportIn + width * 480);
+        project->setExportRange (48000 * 2, project->settings().exportOut);
+        project->setExportRange (project->settings().exportIn, project->settings().exportIn + width * 480);
         image = snapshot();
         const juce::Rectangle<int> bar (juce::roundToInt (x (2.0)) + 6, 1, width - 12, 9);
         EXPECT_EQ (countPixels (image, bar, darkText) > 0, labelled) << "range " << width << " px";
     }
 
     // Without a range the prompt fills the bar with dim text
-    project->setExportRange (-1, project->exportOut);
+    project->setExportRange (-1, project->settings().exportOut);
     image = snapshot();
     EXPECT_GT (countPixels (image, { 272, 0, 400, 11 }, [&] (juce::Colour p) { return p.getBrightness() > 0.3f; }), 50);
 }
@@ -164,7 +165,7 @@ TEST_F (TimelinePaint, HeaderMasksFrozenFaceAndGroupButtons)
     TrackGroup group;
     group.id = 7;
     group.name = "Dialoghi";
-    project->session.trackGroups.push_back (group);
+    fieldsOf (*project).session.trackGroups.push_back (group);
     for (int i = 0; i < 3; ++i)
         track (i).group = 7;
     track (0).live->mute = true;
@@ -197,11 +198,11 @@ TEST_F (TimelinePaint, AbFrameMarkerAtTheEdgeAndEmptyHint)
     const auto amberText = [] (juce::Colour p) { return p.getRed() > 200 && p.getGreen() > 170 && p.getBlue() < 170; };
     for (const auto [offset, drawn] : { std::pair { 12, true }, std::pair { 14, false } })
     {
-        project->session.markers.clear();
+        fieldsOf (*project).session.markers.clear();
         project->addMarker ((juce::int64) TimelineView::TestSeam::viewStart (*view) - offset * 480, "Scena");
         EXPECT_EQ (countPixels (snapshot(), { headerWidth, 29, 40, 12 }, amberText) > 0, drawn) << offset << " px left";
     }
-    project->session.markers.clear();
+    fieldsOf (*project).session.markers.clear();
 
     // The hint shows in an empty session, not when the only clip is on a hidden track
     const auto lanes = view->laneArea();
@@ -430,9 +431,9 @@ TEST_F (TimelinePaint, LoopsOverTimeFollowThePixels)
     placeholder->missing = true;
     placeholder->length = length;
     addClip (0, placeholder, 0, length);
-    project->session.markers.push_back ({});
-    project->session.markers.back().pos = length - 4000;
-    project->session.markers.back().name = "Fine";
+    fieldsOf (*project).session.markers.push_back ({});
+    fieldsOf (*project).session.markers.back().pos = length - 4000;
+    fieldsOf (*project).session.markers.back().name = "Fine";
 
     TimelineView::TestSeam::samplesPerPixel (*view) = TimelineView::minSamplesPerPixel;
     TimelineView::TestSeam::viewStart (*view) = (double) length - 40000.0;
@@ -470,7 +471,7 @@ TEST_F (TimelinePaint, AHostileSessionOpensBoundedAndPaints)
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return loaded; }, 60000)) << "the load never ended";
     EXPECT_TRUE (messages.endsWith ("Posizioni o durate oltre le 48 ore della sessione, riportate a 48 ore: 5")) << messages;
 
-    ASSERT_EQ (project->session.tracks.size(), 2u);
+    ASSERT_EQ (project->session().tracks.size(), 2u);
     ASSERT_EQ (track (0).clips.size(), 1u);
     ASSERT_EQ (track (1).clips.size(), 1u);
     EXPECT_EQ (track (0).clips[0].start, bound);

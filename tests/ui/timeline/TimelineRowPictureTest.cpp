@@ -4,6 +4,7 @@
 
 #include "support/Pixels.h"
 #include "support/TimelineFixture.h"
+#include "support/ProjectTestAccess.h"
 
 #include "ui/look/Theme.h"
 #include "ui/timeline/layers/LaneLayer.h"
@@ -104,7 +105,7 @@ TEST_F (TimelineRowPictures, RowsOnScreenOnlyAndAPartialRepaintMatchesTheWhole)
     const auto whole = paintView (*view);
     const auto shown = (int) view->laneLayer().rows().size();
     EXPECT_GT (shown, 0);
-    EXPECT_LT (shown, (int) project->session.tracks.size()) << "rows below the view keep no picture";
+    EXPECT_LT (shown, (int) project->session().tracks.size()) << "rows below the view keep no picture";
 
     // Scrolled to the bottom, and back: a column painted alone equals the same column of a
     // whole paint.
@@ -135,7 +136,7 @@ TEST_F (TimelineRowPictures, HeadersOverlaysAndTimeRangesShowEveryChange)
     cue.character = "Marco";
     cue.in = 24000;
     cue.out = 120000;
-    project->session.adrCues.push_back (cue);
+    fieldsOf (*project).session.adrCues.push_back (cue);
 
     const std::vector<std::pair<const char*, std::function<void()>>> edits {
         { "mute", [&] { track (0).live->mute.store (true); } },
@@ -153,8 +154,8 @@ TEST_F (TimelineRowPictures, HeadersOverlaysAndTimeRangesShowEveryChange)
         { "automation off", [&] { track (1).live->autoMode.store (0); } },
         { "loop", [&] { engine.transport.setLoop (48000, 144000, engine.transport.isLooping()); } },
         { "loop on", [&] { engine.transport.setLooping (true); } },
-        { "export range", [&] { project->setExportRange (96000, project->exportOut); project->setExportRange (project->exportIn, 192000); } },
-        { "cue status", [&] { project->session.adrCues[0].status = CueStatus::Approved; } },
+        { "export range", [&] { project->setExportRange (96000, project->settings().exportOut); project->setExportRange (project->settings().exportIn, 192000); } },
+        { "cue status", [&] { fieldsOf (*project).session.adrCues[0].status = CueStatus::Approved; } },
         { "current cue", [&] { project->setCurrentCue (1); } },
     };
 
@@ -235,7 +236,7 @@ TEST_F (TimelineRowPictures, AScrolledViewPaintsWhatAFreshViewPaintsThereAndOnly
         cue.character = k == 0 ? "Personaggio con un nome lungo" : "Marco";
         cue.in = k == 0 ? 48000 * 9 : 48000 * 9 + (juce::int64) k * 40000;
         cue.out = k == 0 ? 48000 * 26 : cue.in + 30000;
-        project->session.adrCues.push_back (cue);
+        fieldsOf (*project).session.adrCues.push_back (cue);
     }
     engine.transport.setLoop (48000 * 10, 48000 * 12, true);
     project->setExportRange (48000 * 11, 48000 * 27);

@@ -15,9 +15,9 @@ bool AreaGesture::begin (const juce::MouseEvent& e)
     if (mode() != Mode::marquee)
         return true;
 
-    atPress = project.selectedClips;
+    atPress = project.selection().clips;
     if (e.mods.isShiftDown())
-        base = project.selectedClips;
+        base = project.selection().clips;
     else
         project.setSelectedClips ({});
     return true;
@@ -39,8 +39,8 @@ void AreaGesture::step (const juce::MouseEvent& e, int)
     {
         auto selection = base;
         if (! rubberBand.isEmpty())
-            for (int i = 0; i < (int) project.session.tracks.size(); ++i)
-                for (auto& clip : project.session.tracks[(size_t) i].clips)
+            for (int i = 0; i < (int) project.session().tracks.size(); ++i)
+                for (auto& clip : project.session().tracks[(size_t) i].clips)
                 {
                     const auto r = view.clipBounds (i, clip).toNearestInt();
                     if (! r.isEmpty() && r.intersects (rubberBand))
@@ -62,7 +62,7 @@ void AreaGesture::release (const juce::MouseEvent& e)
 
         const auto t = sampleAt (p.x);
         engine.transport.locate (t);
-        for (auto& cue : project.session.adrCues)
+        for (auto& cue : project.session().adrCues)
             if (cue.in <= t && t < cue.out)
             {
                 project.setCurrentCue (cue.id);

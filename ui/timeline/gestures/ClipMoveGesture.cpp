@@ -12,13 +12,13 @@ namespace vesk
 std::vector<ClipOriginal> captureClipOriginals (const Project& project, juce::int64 pressedClip)
 {
     std::vector<ClipOriginal> originals;
-    const auto& tracks = project.session.tracks;
+    const auto& tracks = project.session().tracks;
     for (int i = 0; i < (int) tracks.size(); ++i)
     {
         if (! tracks[(size_t) i].isEditable())
             continue;
         for (auto& clip : tracks[(size_t) i].clips)
-            if (clip.id == pressedClip || project.selectedClips.count (clip.id) > 0)
+            if (clip.id == pressedClip || project.selection().clips.count (clip.id) > 0)
                 originals.push_back ({ clip.id, clip.start, clip.offset, clip.length, clip.fadeIn, clip.fadeOut, i });
     }
     return originals;
@@ -96,7 +96,7 @@ void ClipMoveGesture::step (const juce::MouseEvent& e, int)
         d = std::max (d + winner->correction, -smallest);
 
     // Tracks: every dragged clip stays within the session's tracks
-    const auto count = (int) project.session.tracks.size();
+    const auto count = (int) project.session().tracks.size();
     const auto row = view.trackIndexAt (e.getPosition().y);
     auto k = juce::jlimit (-1000, 1000, row - view.trackIndexAt (downPos.y));
     bool oneTrack = true;
@@ -137,14 +137,14 @@ void ClipMoveGesture::release (const juce::MouseEvent&)
         newTrackHint = false;
         view.requestRepaint();
     }
-    if (project.editMode == editShuffle)
+    if (project.selection().editMode == editShuffle)
         project.shuffleOverlaps();
 }
 
 void ClipMoveGesture::moveToNewTrack()
 {
     project.createCurrentTrack();
-    const auto last = (int) project.session.tracks.size() - 1;
+    const auto last = (int) project.session().tracks.size() - 1;
 
     std::vector<Project::ClipMove> moves;
     for (auto& original : clips)
@@ -160,7 +160,7 @@ void ClipMoveGesture::moveToNewTrack()
 
     // The snapshot was taken before the new track existed: at that time it had no lanes.
     auto snapshot = autoFollow;
-    snapshot.trackLanes.resize (project.session.tracks.size());
+    snapshot.trackLanes.resize (project.session().tracks.size());
     project.moveAutomationWithClips (snapshot, moves);
     project.commit();
 }
@@ -172,7 +172,7 @@ void ClipMoveGesture::paint (juce::Graphics& g)
 
     const auto& c = theme::colourTable;
     const auto lanes = view.laneArea().toFloat();
-    const auto tracksEnd = (float) view.trackTop ((int) project.session.tracks.size());
+    const auto tracksEnd = (float) view.trackTop ((int) project.session().tracks.size());
     const auto y1 = std::max (tracksEnd, lanes.getY()), y2 = std::min (lanes.getBottom(), tracksEnd + 70.0f);
     const juce::Rectangle<float> hint (lanes.getX(), y1, lanes.getWidth(), y2 - y1);
     if (hint.getWidth() <= 0.0f || hint.getHeight() <= 0.0f)

@@ -29,7 +29,7 @@ void Hover::move (const juce::MouseEvent& e)
 {
     const auto p = e.getPosition();
     const auto hit = view.hitAt (p);
-    const auto& tracks = view.project.session.tracks;
+    const auto& tracks = view.project.session().tracks;
     const auto knownTrack = juce::isPositiveAndBelow (hit.trackIndex, (int) tracks.size());
 
     if (knownTrack && isClipKind (hit.kind) && hit.clipId != 0)

@@ -28,7 +28,7 @@ bool MarkerCueGesture::begin (const juce::MouseEvent&)
 
     inAtPress = cue->in;
     outAtPress = cue->out;
-    if (project.currentCue != cue->id)
+    if (project.selection().currentCue != cue->id)
     {
         project.setCurrentCue (cue->id);
         project.sendChangeMessage();
@@ -50,7 +50,7 @@ void MarkerCueGesture::step (const juce::MouseEvent& e, int)
         auto& points = view.snapPoints;
         if (isMarker)
         {
-            for (auto& other : project.session.markers)
+            for (auto& other : project.session().markers)
                 if (other.id != id)
                     points.push_back (other.pos);
             std::sort (points.begin(), points.end());
@@ -79,7 +79,7 @@ void MarkerCueGesture::stepMarker (juce::int64 at)
 void MarkerCueGesture::stepCue (const juce::MouseEvent& e, juce::int64 at)
 {
     auto& cue = *project.findCue (id);
-    const auto minimum = (juce::int64) (project.session.sampleRate * 0.1);
+    const auto minimum = (juce::int64) (project.session().sampleRate * 0.1);
 
     if (mode() == Mode::cueIn)
     {
@@ -115,11 +115,9 @@ void MarkerCueGesture::release (const juce::MouseEvent&)
         return;
 
     if (mode() == Mode::marker)
-        std::stable_sort (project.session.markers.begin(), project.session.markers.end(),
-                          [] (const Marker& a, const Marker& b) { return a.pos < b.pos; });
+        project.sortMarkers();
     else
-        std::stable_sort (project.session.adrCues.begin(), project.session.adrCues.end(),
-                          [] (const AdrCue& a, const AdrCue& b) { return a.in < b.in; });
+        project.sortCues();
     project.commit();
 }
 

@@ -32,9 +32,9 @@ PointGesture::PointGesture (TimelineContext& v, Mode mode, juce::Point<int> down
 
 bool PointGesture::begin (const juce::MouseEvent& e)
 {
-    if (! juce::isPositiveAndBelow (trackIndex, (int) project.session.tracks.size()))
+    if (! juce::isPositiveAndBelow (trackIndex, (int) project.session().tracks.size()))
         return false;
-    trackId = project.session.tracks[(size_t) trackIndex].id;
+    trackId = project.session().tracks[(size_t) trackIndex].id;
 
     switch (mode())
     {
@@ -44,7 +44,7 @@ bool PointGesture::begin (const juce::MouseEvent& e)
             if (clip == nullptr)
                 return false;
             gains = { { clip->id, clip->gainDb } };
-            for (auto id : project.selectedClips)
+            for (auto id : project.selection().clips)
                 if (id != clipId)
                     if (const auto* other = project.findClip (id))
                         gains.push_back ({ id, other->gainDb });
@@ -99,7 +99,7 @@ bool PointGesture::beginEnvelope (const juce::MouseEvent& e)
 
 bool PointGesture::beginAutomation()
 {
-    const auto& track = project.session.tracks[(size_t) trackIndex];
+    const auto& track = project.session().tracks[(size_t) trackIndex];
     const auto shownLane = track.live->view.autoParam.load();
 
     if (mode() == Mode::automationSegment)
@@ -164,7 +164,7 @@ void PointGesture::step (const juce::MouseEvent& e, int)
             if (pointA == 0)
                 return;
             beginUndoStep();
-            const auto lane = project.session.tracks[(size_t) index].live->view.autoParam.load();
+            const auto lane = project.session().tracks[(size_t) index].live->view.autoParam.load();
             project.moveAutomationPoint (trackId, pointA, snapped (sampleAt (p.x)), view.automationYToValue (index, lane, (float) p.y));
             return;
         }
@@ -179,7 +179,7 @@ void PointGesture::stepEnvelope (juce::Point<int> p)
         return;
 
     beginUndoStep();
-    const auto& track = project.session.tracks[(size_t) index];
+    const auto& track = project.session().tracks[(size_t) index];
     const auto h = track.lanes ? view.laneHeight (index) : view.trackHeight (index);
     const auto rowTop = view.trackTop (index) + (track.lanes ? view.clipLane (index, clip->id) * view.laneHeight (index) : 0);
     const auto bandTop = (float) (rowTop + 4 + 21);
@@ -195,7 +195,7 @@ void PointGesture::stepSegment (juce::Point<int> p)
 {
     const auto index = project.trackIndex (trackId);
     beginUndoStep();
-    const auto lane = project.session.tracks[(size_t) index].live->view.autoParam.load();
+    const auto lane = project.session().tracks[(size_t) index].live->view.autoParam.load();
     const auto dy = (float) (p.y - downPos.y);
     const auto moveEnd = [&] (int pointId, juce::int64 time, float value) {
         const auto y0 = view.automationValueToY (index, lane, value);

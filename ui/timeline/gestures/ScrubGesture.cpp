@@ -10,7 +10,7 @@ ScrubGesture::ScrubGesture (TimelineContext& v, Mode mode, juce::Point<int> down
 
 void ScrubGesture::burst()
 {
-    engine.transport.playFor ((int) (project.session.sampleRate * 0.09));
+    engine.transport.playFor ((int) (project.session().sampleRate * 0.09));
 }
 
 bool ScrubGesture::begin (const juce::MouseEvent&)

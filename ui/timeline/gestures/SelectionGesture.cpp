@@ -26,9 +26,9 @@ bool SelectionGesture::begin (const juce::MouseEvent&)
         return true;
     }
 
-    const auto count = (int) project.session.tracks.size();
+    const auto count = (int) project.session().tracks.size();
     anchorRow = std::max (0, std::min (count - 1, view.trackIndexAt (downPos.y)));
-    atPress = { project.rangeStart, project.rangeEnd, project.rangeFirstTrack, project.rangeLastTrack };
+    atPress = { project.selection().rangeStart, project.selection().rangeEnd, project.selection().rangeFirstTrack, project.selection().rangeLastTrack };
     setProjectRange ({ anchor, anchor, anchorRow, anchorRow });
     view.requestRepaint();
     return true;
@@ -46,7 +46,7 @@ void SelectionGesture::step (const juce::MouseEvent& e, int)
     }
     else
     {
-        const auto count = (int) project.session.tracks.size();
+        const auto count = (int) project.session().tracks.size();
         const auto row = juce::jlimit (0, std::max (0, count - 1), view.trackIndexAt (p.y));
         setProjectRange ({ std::min (d, anchor), std::max (d, anchor), std::min (row, anchorRow), std::max (row, anchorRow) });
     }
@@ -64,7 +64,7 @@ void SelectionGesture::release (const juce::MouseEvent&)
         return;
     }
 
-    if (project.rangeEnd - project.rangeStart < shortest)
+    if (project.selection().rangeEnd - project.selection().rangeStart < shortest)
         project.clearRange();
 }
 

@@ -13,7 +13,7 @@ StretchGesture::StretchGesture (TimelineContext& v, juce::Point<int> down, int t
 bool StretchGesture::begin (const juce::MouseEvent& e)
 {
     const auto* clip = project.findClip (clipId);
-    if (clip == nullptr || ! juce::isPositiveAndBelow (trackIndex, (int) project.session.tracks.size()))
+    if (clip == nullptr || ! juce::isPositiveAndBelow (trackIndex, (int) project.session().tracks.size()))
         return false;
 
     auto& s = view.stretch;
@@ -24,7 +24,7 @@ bool StretchGesture::begin (const juce::MouseEvent& e)
     s.lengthAtDown = s.previewLength = clip->length;
     s.leftEdge = (float) e.getPosition().x < r.getCentreX();
     view.buildSnapPoints (true);
-    s.preview = makePreview (project.session.tracks[(size_t) trackIndex], *clip);
+    s.preview = makePreview (project.session().tracks[(size_t) trackIndex], *clip);
     return true;
 }
 
@@ -65,7 +65,7 @@ void StretchGesture::release (const juce::MouseEvent&)
     {
         s.pendingClipId = s.clipId;
         view.actions.stretchClip (s.clipId, ratio, s.previewStart);
-        if (project.pendingJobs.load() == 0)
+        if (project.getPendingJobs() == 0)
             s.pendingClipId = 0;
     }
     if (s.pendingClipId == 0)

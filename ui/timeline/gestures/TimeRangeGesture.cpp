@@ -24,7 +24,7 @@ bool TimeRangeGesture::begin (const juce::MouseEvent&)
     }
 
     view.buildSnapPoints (false);
-    const auto in = project.exportIn, out = project.exportOut;
+    const auto in = project.settings().exportIn, out = project.settings().exportOut;
     startAtPress = in;
     endAtPress = out;
     if (in >= 0 && in < out)
@@ -64,7 +64,7 @@ void TimeRangeGesture::step (const juce::MouseEvent& e, int)
         return;
     }
 
-    auto in = project.exportIn, out = project.exportOut;
+    auto in = project.settings().exportIn, out = project.settings().exportOut;
     switch (handle)
     {
         case newRange:
@@ -94,7 +94,7 @@ void TimeRangeGesture::release (const juce::MouseEvent&)
     if (mode() != Mode::exportRange)
         return;
 
-    if (project.exportOut - project.exportIn < (juce::int64) (view.samplesPerPixel * 4.0))
+    if (project.settings().exportOut - project.settings().exportIn < (juce::int64) (view.samplesPerPixel * 4.0))
         project.setExportRange (-1, -1);
     project.markModified();
 }

@@ -13,12 +13,12 @@ TrackGesture::TrackGesture (TimelineContext& v, Mode mode, juce::Point<int> down
 
 bool TrackGesture::begin (const juce::MouseEvent&)
 {
-    if (! juce::isPositiveAndBelow (from, (int) project.session.tracks.size()))
+    if (! juce::isPositiveAndBelow (from, (int) project.session().tracks.size()))
         return false;
 
     heightAtDown = view.trackHeight (from);
     if (mode() == Mode::trackHeight)
-        for (auto& track : project.session.tracks)
+        for (auto& track : project.session().tracks)
             heightsAtDown.push_back (track.live->view.height.load());
     return true;
 }
@@ -26,7 +26,7 @@ bool TrackGesture::begin (const juce::MouseEvent&)
 void TrackGesture::step (const juce::MouseEvent& e, int)
 {
     const auto p = e.getPosition();
-    const auto count = (int) project.session.tracks.size();
+    const auto count = (int) project.session().tracks.size();
 
     if (mode() == Mode::trackReorder)
     {
@@ -46,11 +46,11 @@ void TrackGesture::step (const juce::MouseEvent& e, int)
     StripControl strips (project);
     const auto& height = stripRow ("height");
     if (e.mods.isShiftDown())
-        for (auto& track : project.session.tracks)
+        for (auto& track : project.session().tracks)
             strips.set (*track.live, track.id, height, h, StripControl::Marking::leaveUnmarked);
     else
     {
-        auto& track = project.session.tracks[(size_t) from];
+        auto& track = project.session().tracks[(size_t) from];
         strips.set (*track.live, track.id, height, h, StripControl::Marking::leaveUnmarked);
     }
     view.updateScrollBars();
@@ -68,7 +68,7 @@ void TrackGesture::release (const juce::MouseEvent&)
 void TrackGesture::restore()
 {
     to = from;
-    auto& tracks = project.session.tracks;
+    auto& tracks = project.session().tracks;
     StripControl strips (project);
     for (size_t i = 0; i < heightsAtDown.size() && i < tracks.size(); ++i)
         strips.set (*tracks[i].live, tracks[i].id, stripRow ("height"), heightsAtDown[i], StripControl::Marking::leaveUnmarked);

@@ -12,7 +12,7 @@ VideoOffsetGesture::VideoOffsetGesture (TimelineContext& v, juce::Point<int> dow
 
 bool VideoOffsetGesture::begin (const juce::MouseEvent&)
 {
-    offsetAtDown = project.session.video != nullptr ? project.session.video->offset.load() : 0.0;
+    offsetAtDown = project.session().video != nullptr ? project.session().video->offset.load() : 0.0;
     return true;
 }
 
@@ -26,12 +26,12 @@ void VideoOffsetGesture::setOffset (double seconds)
 
 void VideoOffsetGesture::step (const juce::MouseEvent& e, int)
 {
-    const auto video = project.session.video;
+    const auto video = project.session().video;
     if (video == nullptr)
         return;
 
     markMoved();
-    const auto rate = project.session.sampleRate;
+    const auto rate = project.session().sampleRate;
     const auto spp = view.samplesPerPixel;
     auto offset = offsetAtDown + (e.getPosition().x - downPos.x) * spp / rate;
 
@@ -51,7 +51,7 @@ void VideoOffsetGesture::release (const juce::MouseEvent& e)
 
 void VideoOffsetGesture::restore()
 {
-    if (hasMoved() && project.session.video != nullptr)
+    if (hasMoved() && project.session().video != nullptr)
         setOffset (offsetAtDown);
 }
 

@@ -35,7 +35,7 @@ bool WarpGesture::begin (const juce::MouseEvent& e)
     if (selected < 0)
     {
         const auto a = view.sampleAtX (downPos.x) - clip->start;
-        const auto margin = (juce::int64) (project.session.sampleRate * 0.06);
+        const auto margin = (juce::int64) (project.session().sampleRate * 0.06);
         if (a <= margin || a >= clip->length - margin)
         {
             view.requestRepaint();
@@ -69,7 +69,7 @@ void WarpGesture::step (const juce::MouseEvent& e, int)
     if (clip == nullptr || ! juce::isPositiveAndBelow (view.warpSelected, (int) anchors.size()))
         return;
 
-    const auto margin = (juce::int64) (project.session.sampleRate * 0.06);
+    const auto margin = (juce::int64) (project.session().sampleRate * 0.06);
     const auto i = (size_t) view.warpSelected;
     const auto f = snapped (view.sampleAtX (e.getPosition().x)) - clip->start;
     const auto lower = (i > 0 ? anchors[i - 1].target : 0) + margin;

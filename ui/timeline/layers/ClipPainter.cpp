@@ -92,7 +92,7 @@ juce::String ClipPainter::clipTitle (const Clip& clip) const
     {
         const auto base = view.stretch.lengthAtDown < 2 ? 1.0 : (double) view.stretch.lengthAtDown;
         title << "     STRETCH " << juce::String ((double) view.stretch.previewLength * 100.0 / base, 1) << " %   "
-              << juce::String ((double) view.stretch.previewLength / view.project.session.sampleRate, 2) << " s";
+              << juce::String ((double) view.stretch.previewLength / view.project.session().sampleRate, 2) << " s";
     }
     return title;
 }
@@ -146,7 +146,7 @@ void ClipPainter::addClinging (std::vector<juce::Rectangle<float>>& places, int 
 
 void ClipPainter::paintClips (juce::Graphics& g, const LaneFrame& frame)
 {
-    for (int i = 0; i < (int) view.project.session.tracks.size(); ++i)
+    for (int i = 0; i < (int) view.project.session().tracks.size(); ++i)
         paintRowClips (g, i, frame);
 
     paintCrossfadeMarks (g, frame, -1);
@@ -154,7 +154,7 @@ void ClipPainter::paintClips (juce::Graphics& g, const LaneFrame& frame)
 
 void ClipPainter::paintRowClips (juce::Graphics& g, int i, const LaneFrame& frame)
 {
-    const auto& tracks = view.project.session.tracks;
+    const auto& tracks = view.project.session().tracks;
     const auto visible = frame.extent;
     const auto region = g.getClipBounds().toFloat();
     const auto h = view.trackHeight (i);
@@ -188,7 +188,7 @@ void ClipPainter::paintClip (juce::Graphics& g, const Track& track, int trackInd
                               const LaneFrame& frame)
 {
     const auto visible = frame.extent;
-    const bool selected = view.project.selectedClips.count (original.id) > 0;
+    const bool selected = view.project.selection().clips.count (original.id) > 0;
     const auto colour = track.colour;
     const Clip* clipToDraw = &original;
     Clip previewed;
@@ -744,7 +744,7 @@ void ClipPainter::paintCrossfadeMarks (juce::Graphics& g, int onlyTrack)
 
 void ClipPainter::paintCrossfadeMarks (juce::Graphics& g, const LaneFrame& frame, int onlyTrack)
 {
-    const auto& tracks = view.project.session.tracks;
+    const auto& tracks = view.project.session().tracks;
     const auto left = frame.extent.getX(), right = frame.extent.getRight();
     const auto region = g.getClipBounds();
     std::vector<size_t> order;

@@ -45,7 +45,7 @@ juce::uint64 HeaderLayer::columnKey (juce::Rectangle<int> column, bool pictures)
 void HeaderLayer::paint (juce::Graphics& g)
 {
     const auto& c = theme::colourTable;
-    const auto& tracks = view.project.session.tracks;
+    const auto& tracks = view.project.session().tracks;
     const auto lanes = view.laneArea();
     const auto column = juce::Rectangle<int> (0, lanes.getY(), headerWidth, lanes.getHeight());
     if (column.isEmpty() || ! g.getClipBounds().intersects (column))
@@ -126,7 +126,7 @@ juce::uint64 HeaderLayer::headerKey (int i, int shownTop, int shownBottom, bool 
     k.add (view.hoverBorderTrack == i || highlight.borderTrack == i);
     k.add (view.engine.defaultInput());
 
-    const auto& track = view.project.session.tracks[(size_t) i];
+    const auto& track = view.project.session().tracks[(size_t) i];
     const auto& live = *track.live;
     k.add (view.project.isTrackSelected (track.id));
     k.add (track.colour);
@@ -163,7 +163,7 @@ juce::uint64 HeaderLayer::headerKey (int i, int shownTop, int shownBottom, bool 
 
 void HeaderLayer::addGroupRows (const TimelineContext& view, LayerKey& k)
 {
-    const auto& tracks = view.project.session.tracks;
+    const auto& tracks = view.project.session().tracks;
     for (int i = 0; i < (int) tracks.size(); ++i)
     {
         k.add (view.groupHeaderHeight (i));
@@ -172,7 +172,7 @@ void HeaderLayer::addGroupRows (const TimelineContext& view, LayerKey& k)
         k.add (tracks[(size_t) i].live->mute.load());
         k.add (tracks[(size_t) i].live->solo.load());
     }
-    for (auto& group : view.project.session.trackGroups)
+    for (auto& group : view.project.session().trackGroups)
     {
         k.add (group.id);
         k.add (group.name);
@@ -196,7 +196,7 @@ juce::Rectangle<int> HeaderLayer::meterStripBounds (int i) const
 
 void HeaderLayer::updateMeters()
 {
-    const auto& tracks = view.project.session.tracks;
+    const auto& tracks = view.project.session().tracks;
 
     for (int i = 0; i < (int) tracks.size(); ++i)
     {

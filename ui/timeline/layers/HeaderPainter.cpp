@@ -87,7 +87,7 @@ void HeaderPainter::paintCornerButton (juce::Graphics& g, int index, const juce:
 
 void HeaderPainter::paintTrackHeader (juce::Graphics& g, int i, bool meterLevels)
 {
-    const auto& tracks = view.project.session.tracks;
+    const auto& tracks = view.project.session().tracks;
     if (! juce::isPositiveAndBelow (i, (int) tracks.size()))
         return;
 
@@ -216,7 +216,7 @@ void HeaderPainter::paintTrimKnob (juce::Graphics& g, int i)
     const auto& c = theme::colourTable;
     const auto h = view.trackHeight (i);
     const juce::Point<float> centre ((float) headerWidth - 26.0f, (float) view.trackTop (i) + 28.15f);
-    const auto v = view.project.session.tracks[(size_t) i].live->trim.load();
+    const auto v = view.project.session().tracks[(size_t) i].live->trim.load();
 
     for (int db = -24; db <= 24; db += 3)
     {
@@ -300,9 +300,9 @@ void HeaderPainter::paintHeaderMeter (juce::Graphics& g, int i, bool frame, bool
     const auto x = r.getX(), y = r.getY(), w = r.getWidth(), mh = r.getHeight();
 
     auto left = -100.0f, right = -100.0f, hold = -100.0f;
-    if (juce::isPositiveAndBelow (i, (int) view.project.session.tracks.size()))
+    if (juce::isPositiveAndBelow (i, (int) view.project.session().tracks.size()))
     {
-        const auto found = view.meterStates().find (view.project.session.tracks[(size_t) i].id);
+        const auto found = view.meterStates().find (view.project.session().tracks[(size_t) i].id);
         if (found != view.meterStates().end())
         {
             left = found->second.left;
@@ -368,7 +368,7 @@ void HeaderPainter::paintHeaderMeter (juce::Graphics& g, int i, bool frame, bool
 void HeaderPainter::paintGroupHeaders (juce::Graphics& g)
 {
     const auto& c = theme::colourTable;
-    const auto& tracks = view.project.session.tracks;
+    const auto& tracks = view.project.session().tracks;
     const auto lanes = view.laneArea();
     const auto wh = headerWidth;
     const auto right = view.laneRight();
@@ -438,7 +438,7 @@ void HeaderPainter::paintCorner (juce::Graphics& g)
     g.setFont (boldFont (10.0f));
     g.drawText (TRANS ("Tracce").toUpperCase(), 16, 0, wh - 120, TimelineContext::rulerBottom, juce::Justification::centredLeft, true);
 
-    const auto& tracks = view.project.session.tracks;
+    const auto& tracks = view.project.session().tracks;
     const auto anyHidden = std::any_of (tracks.begin(), tracks.end(), [] (const Track& t) { return t.hidden; });
     paintCornerButton (g, 0, "M", view.project.anyMute(), c.muteCol);
     paintCornerButton (g, 1, "S", view.project.anySolo(), c.soloCol);

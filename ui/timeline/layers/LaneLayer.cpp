@@ -33,7 +33,7 @@ void LaneLayer::forget()
 juce::uint64 LaneLayer::overKey() const
 {
     const auto& project = view.project;
-    const auto& tracks = project.session.tracks;
+    const auto& tracks = project.session().tracks;
     auto& transport = view.engine.transport;
 
     LayerKey k;
@@ -44,17 +44,17 @@ juce::uint64 LaneLayer::overKey() const
     k.add (view.viewStart);
     k.add (view.samplesPerPixel);
     k.add (view.scrollY);
-    k.add (project.session.sampleRate);
+    k.add (project.session().sampleRate);
     k.add (transport.loopStart());
     k.add (transport.loopEnd());
     k.add (transport.isLooping());
-    k.add (project.exportIn);
-    k.add (project.exportOut);
-    k.add (project.rangeStart);
-    k.add (project.rangeEnd);
-    k.add (project.rangeFirstTrack);
-    k.add (project.rangeLastTrack);
-    k.add (project.currentCue);
+    k.add (project.settings().exportIn);
+    k.add (project.settings().exportOut);
+    k.add (project.selection().rangeStart);
+    k.add (project.selection().rangeEnd);
+    k.add (project.selection().rangeFirstTrack);
+    k.add (project.selection().rangeLastTrack);
+    k.add (project.selection().currentCue);
     k.add (project.revisions().markers());
     k.add (project.revisions().cues());
 
@@ -84,7 +84,7 @@ juce::uint64 LaneLayer::overKey() const
 void LaneLayer::paint (juce::Graphics& g)
 {
     const auto& c = theme::colourTable;
-    const auto& tracks = view.project.session.tracks;
+    const auto& tracks = view.project.session().tracks;
     const auto lanes = view.laneArea();
     if (lanes.isEmpty() || ! g.getClipBounds().intersects (lanes))
         return;
@@ -327,7 +327,7 @@ juce::uint64 LaneLayer::laneRowKey (int i, int shownTop, int shownBottom, bool w
 
     // View and geometry (not the view start: a row picture follows it by itself)
     k.add (view.samplesPerPixel);
-    k.add (view.project.session.sampleRate);
+    k.add (view.project.session().sampleRate);
     k.add (headerWidth);
     k.add (view.viewWidth());
     k.add (shownTop);
@@ -336,7 +336,7 @@ juce::uint64 LaneLayer::laneRowKey (int i, int shownTop, int shownBottom, bool w
     k.add (view.trackHeight (i));
     k.add (view.laneHeight (i));
 
-    const auto& track = view.project.session.tracks[(size_t) i];
+    const auto& track = view.project.session().tracks[(size_t) i];
 
     // Tool and gesture state the clips show
     k.add ((int) view.tool);
@@ -363,14 +363,14 @@ juce::uint64 LaneLayer::laneRowKey (int i, int shownTop, int shownBottom, bool w
     if (withOverlays)
     {
         k.add (view.trackAreaTop());
-        k.add (view.trackTop ((int) view.project.session.tracks.size()));
+        k.add (view.trackTop ((int) view.project.session().tracks.size()));
         k.add (view.viewHeight());
         k.add (view.engine.transport.loopStart());
         k.add (view.engine.transport.loopEnd());
         k.add (view.engine.transport.isLooping());
-        k.add (view.project.exportIn);
-        k.add (view.project.exportOut);
-        k.add (view.project.currentCue);
+        k.add (view.project.settings().exportIn);
+        k.add (view.project.settings().exportOut);
+        k.add (view.project.selection().currentCue);
         k.add (view.project.revisions().cues());
     }
     if (withOverlays && painter.showsAutomation (i))

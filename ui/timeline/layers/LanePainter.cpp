@@ -54,7 +54,7 @@ LaneFrame LanePainter::viewFrame() const
 void LanePainter::paintLaneBackground (juce::Graphics& g, int i, const LaneFrame& frame)
 {
     const auto& c = theme::colourTable;
-    const auto& track = view.project.session.tracks[(size_t) i];
+    const auto& track = view.project.session().tracks[(size_t) i];
     const auto wh = frame.extent.getX();
     const auto width = frame.extent.getWidth();
     const auto y = view.trackTop (i);
@@ -95,7 +95,7 @@ void LanePainter::paintLaneBackground (juce::Graphics& g, int i, const LaneFrame
 
 void LanePainter::paintTimeGrid (juce::Graphics& g, float top, float bottom, const LaneFrame& frame)
 {
-    const auto rate = view.project.session.sampleRate;
+    const auto rate = view.project.session().sampleRate;
     const auto step = view.rulerStep();
     const auto endTime = frame.sampleAt (frame.extent.getRight()) / rate;
     g.setColour (theme::colourTable.grid.withAlpha (0.5f));
@@ -133,7 +133,7 @@ std::vector<juce::Rectangle<float>> LanePainter::viewBoundPlaces (int i, const L
                             label.getHeight() + 4.0f });
     }
 
-    for (auto& clip : view.project.session.tracks[(size_t) i].clips)
+    for (auto& clip : view.project.session().tracks[(size_t) i].clips)
         clips.addClinging (places, i, clip, frame, reach);
 
     // Cue labels lie in the strip at the top of the track area.
@@ -142,7 +142,7 @@ std::vector<juce::Rectangle<float>> LanePainter::viewBoundPlaces (int i, const L
 
     const auto font = boldFont (10.5f);
     const auto band = [&] (float from, float to) { places.push_back ({ from, stripTop - 1.0f, to - from, 17.0f }); };
-    for (auto& cue : view.project.session.adrCues)
+    for (auto& cue : view.project.session().adrCues)
     {
         const auto xi = frame.x ((double) cue.in), xo = frame.x ((double) cue.out);
         if (xo - xi <= 30.0f || xo < left - reach || xi > right + reach || (xi >= left && xo <= right))
@@ -163,7 +163,7 @@ std::vector<juce::Rectangle<float>> LanePainter::viewBoundPlaces (int i, const L
 bool LanePainter::overlaysInRowPictures() const
 {
     const auto& c = theme::colourTable;
-    const auto& tracks = view.project.session.tracks;
+    const auto& tracks = view.project.session().tracks;
     return c.lane.isOpaque() && c.laneAlt.isOpaque()
         && std::any_of (tracks.begin(), tracks.end(), [] (const Track& t) { return ! t.clips.empty(); });
 }
@@ -171,7 +171,7 @@ bool LanePainter::overlaysInRowPictures() const
 void LanePainter::paintLanesContent (juce::Graphics& g)
 {
     const auto& c = theme::colourTable;
-    const auto& session = view.project.session;
+    const auto& session = view.project.session();
     const auto& tracks = session.tracks;
     const auto count = (int) tracks.size();
 
@@ -209,12 +209,12 @@ void LanePainter::paintLanesContent (juce::Graphics& g)
     const auto bandBottom = std::max (top + 14.0f, std::min (bottom, tracksEnd));
 
     // Range selection
-    if (view.project.rangeStart < view.project.rangeEnd && view.project.rangeFirstTrack >= 0)
+    if (view.project.selection().rangeStart < view.project.selection().rangeEnd && view.project.selection().rangeFirstTrack >= 0)
     {
-        const auto x1 = std::max (view.sampleToX ((double) view.project.rangeStart), wh);
-        const auto x2 = std::min (view.sampleToX ((double) view.project.rangeEnd), right);
+        const auto x1 = std::max (view.sampleToX ((double) view.project.selection().rangeStart), wh);
+        const auto x2 = std::min (view.sampleToX ((double) view.project.selection().rangeEnd), right);
         if (x2 > x1)
-            for (int i = view.project.rangeFirstTrack; i <= std::min (view.project.rangeLastTrack, count - 1); ++i)
+            for (int i = view.project.selection().rangeFirstTrack; i <= std::min (view.project.selection().rangeLastTrack, count - 1); ++i)
             {
                 const auto h = view.trackHeight (i);
                 if (h <= 0)
@@ -261,7 +261,7 @@ void LanePainter::paintTimeRanges (juce::Graphics& g, const LaneFrame& frame)
     const auto top = (float) view.trackAreaTop();
     const auto bottom = (float) (view.viewHeight() - TimelineContext::scrollBarSize);
     const auto lanesF = view.laneArea().toFloat();
-    const auto tracksEnd = (float) view.trackTop ((int) view.project.session.tracks.size());
+    const auto tracksEnd = (float) view.trackTop ((int) view.project.session().tracks.size());
     const auto loopStart = view.engine.transport.loopStart();
     const auto loopEnd = view.engine.transport.loopEnd();
     const auto loopOn = view.engine.transport.isLooping();
@@ -283,9 +283,9 @@ void LanePainter::paintTimeRanges (juce::Graphics& g, const LaneFrame& frame)
     }
 
     // Export range
-    if (view.project.exportIn >= 0 && view.project.exportIn < view.project.exportOut)
+    if (view.project.settings().exportIn >= 0 && view.project.settings().exportIn < view.project.settings().exportOut)
     {
-        const auto xi = frame.x ((double) view.project.exportIn), xo = frame.x ((double) view.project.exportOut);
+        const auto xi = frame.x ((double) view.project.settings().exportIn), xo = frame.x ((double) view.project.settings().exportOut);
         g.setColour (juce::Colours::black.withAlpha (0.34f));
         if (xi > wh)
             g.fillRect (juce::Rectangle<float> (wh, top, std::min (xi, right) - wh, lanesF.getHeight()));
@@ -313,14 +313,14 @@ void LanePainter::paintCueBands (juce::Graphics& g, float bandBottom, const Lane
     if ((float) region.getBottom() <= top || (float) region.getY() >= bandBottom)
         return;
 
-    for (auto& cue : view.project.session.adrCues)
+    for (auto& cue : view.project.session().adrCues)
     {
         const auto xi = frame.x ((double) cue.in), xo = frame.x ((double) cue.out);
         if (xo < wh - 2.0f || xi > right + 2.0f)
             continue;
 
         const auto colour = cueColour (cue.status);
-        const auto current = cue.id == view.project.currentCue;
+        const auto current = cue.id == view.project.selection().currentCue;
         const auto x1 = std::max (xi, wh);
         const auto width = std::min (xo, right) - x1;
 
@@ -357,7 +357,7 @@ void LanePainter::paintRecording (juce::Graphics& g)
     const auto& c = theme::colourTable;
     const auto x0 = view.sampleToX ((double) first);
     const auto width = std::max (view.sampleToX ((double) view.playhead()) - x0, 2.0f);
-    const auto& tracks = view.project.session.tracks;
+    const auto& tracks = view.project.session().tracks;
 
     for (int i = 0; i < (int) tracks.size(); ++i)
     {
@@ -470,13 +470,13 @@ void LanePainter::paintAutomationDot (juce::Graphics& g, juce::Point<float> cent
 
 void LanePainter::paintAutomationOverlays (juce::Graphics& g, const LaneFrame& frame)
 {
-    for (int i = 0; i < (int) view.project.session.tracks.size(); ++i)
+    for (int i = 0; i < (int) view.project.session().tracks.size(); ++i)
         paintAutomationOverlay (g, i, frame);
 }
 
 juce::String LanePainter::automationLabel (int i) const
 {
-    const auto lane = juce::jlimit (0, 3, view.project.session.tracks[(size_t) i].live->view.autoParam.load());
+    const auto lane = juce::jlimit (0, 3, view.project.session().tracks[(size_t) i].live->view.autoParam.load());
     return TRANS ("AUTOMAZIONE: ") + HeaderPainter::automationLaneName (lane);
 }
 
@@ -489,15 +489,15 @@ juce::Rectangle<float> LanePainter::automationLabelBox (int i, const LaneFrame& 
 
 bool LanePainter::showsAutomation (int i) const
 {
-    const auto& track = view.project.session.tracks[(size_t) i];
+    const auto& track = view.project.session().tracks[(size_t) i];
     return view.trackHeight (i) > 0
-        && (track.live->autoMode.load() != 0 || (track.id == view.project.currentTrack && view.tool == Tool::automation));
+        && (track.live->autoMode.load() != 0 || (track.id == view.project.selection().currentTrack && view.tool == Tool::automation));
 }
 
 void LanePainter::paintAutomationOverlay (juce::Graphics& g, int i, const LaneFrame& frame)
 {
     const auto& c = theme::colourTable;
-    const auto& tracks = view.project.session.tracks;
+    const auto& tracks = view.project.session().tracks;
     const auto lanes = frame.extent.getSmallestIntegerContainer();
     const auto region = g.getClipBounds();
     const auto wh = frame.extent.getX();

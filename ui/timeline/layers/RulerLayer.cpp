@@ -26,26 +26,26 @@ juce::uint64 RulerLayer::key (juce::Rectangle<int> strip, bool lanes) const
         k.add (view.viewStart);
         k.add (view.samplesPerPixel);
     }
-    k.add (project.session.sampleRate);
+    k.add (project.session().sampleRate);
     k.add (project.revisions().markers());
     k.add (project.revisions().cues());
-    k.add (project.currentCue);
-    k.add (project.exportIn);
-    k.add (project.exportOut);
+    k.add (project.selection().currentCue);
+    k.add (project.settings().exportIn);
+    k.add (project.settings().exportOut);
     k.add (transport.loopStart());
     k.add (transport.loopEnd());
     k.add (transport.isLooping());
-    k.add (project.rulerTimecode);
-    k.add (project.tcFormat);
-    k.add (project.tcStart);
+    k.add (project.settings().rulerTimecode);
+    k.add (project.settings().tcFormat);
+    k.add (project.settings().tcStart);
 
     // The corner's buttons
-    const auto& tracks = project.session.tracks;
+    const auto& tracks = project.session().tracks;
     k.add (project.anyMute());
     k.add (project.anySolo());
     k.add (std::any_of (tracks.begin(), tracks.end(), [] (const Track& t) { return t.hidden; }));
 
-    if (const auto video = project.session.video)
+    if (const auto video = project.session().video)
     {
         k.add (video.get());
         k.add (video->offset.load());
@@ -67,7 +67,7 @@ void RulerLayer::paint (juce::Graphics& g)
     const auto paintStrip = [&] (juce::Graphics& pg)
     {
         pg.fillAll (theme::colourTable.bg);
-        if (view.project.session.video != nullptr)
+        if (view.project.session().video != nullptr)
             paintVideoLane (pg);
         paintRuler (pg);
         HeaderPainter (view).paintCorner (pg);
@@ -95,13 +95,13 @@ juce::String RulerLayer::videoOffsetText (double offset)
 //==============================================================================
 void RulerLayer::paintVideoLane (juce::Graphics& g)
 {
-    const auto video = view.project.session.video;   // held for the whole step
+    const auto video = view.project.session().video;   // held for the whole step
     if (video == nullptr)
         return;
 
     const auto& c = theme::colourTable;
     const auto wh = headerWidth;
-    const auto rate = view.project.session.sampleRate;
+    const auto rate = view.project.session().sampleRate;
     const auto offset = video->offset.load();
     const auto duration = video->duration;
 
@@ -189,7 +189,7 @@ void RulerLayer::paintExportBar (juce::Graphics& g)
 {
     const auto& c = theme::colourTable;
     const auto wh = headerWidth;
-    const auto rate = view.project.session.sampleRate;
+    const auto rate = view.project.session().sampleRate;
 
     g.setColour (c.bgDeep);
     g.fillRect (wh, 0, view.laneWidth(), 12);
@@ -200,7 +200,7 @@ void RulerLayer::paintExportBar (juce::Graphics& g)
     g.reduceClipRegion (wh, 0, view.laneWidth(), 12);
     g.setFont (boldFont (9.0f));
 
-    const auto in = view.project.exportIn, out = view.project.exportOut;
+    const auto in = view.project.settings().exportIn, out = view.project.settings().exportOut;
     if (in < 0 || in >= out)
     {
         g.setColour (c.dim.withAlpha (0.8f));
@@ -233,7 +233,7 @@ void RulerLayer::paintRuler (juce::Graphics& g)
     paintExportBar (g);
 
     const auto& c = theme::colourTable;
-    const auto& session = view.project.session;
+    const auto& session = view.project.session();
     const auto rate = session.sampleRate;
     const auto wh = (float) headerWidth;
     const auto right = (float) view.laneRight();
@@ -282,7 +282,7 @@ void RulerLayer::paintRuler (juce::Graphics& g)
         if (t >= -0.000000001)
         {
             g.setColour (c.text.withAlpha (0.8f));
-            g.drawText (view.project.rulerTimecode ? view.project.formatTimecode (t) : view.formatRulerTime (t, step),
+            g.drawText (view.project.settings().rulerTimecode ? view.project.formatTimecode (t) : view.formatRulerTime (t, step),
                         juce::Rectangle<float> (x + 4.0f, 14.0f, 90.0f, 14.0f), juce::Justification::centredLeft, false);
         }
 

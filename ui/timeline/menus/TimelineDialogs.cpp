@@ -49,7 +49,7 @@ void TimelineDialogs::renameTrack (int trackId)
 
 void TimelineDialogs::renameMarker (int markerId)
 {
-    for (auto& marker : view.getProject().session.markers)
+    for (auto& marker : view.getProject().session().markers)
         if (marker.id == markerId)
         {
             namePrompt (view, TRANS ("Rinomina marker"), {}, marker.name, [markerId] (TimelineContext& v, const juce::String& text) {
@@ -61,7 +61,7 @@ void TimelineDialogs::renameMarker (int markerId)
 
 void TimelineDialogs::renameGroup (int groupId)
 {
-    for (auto& group : view.getProject().session.trackGroups)
+    for (auto& group : view.getProject().session().trackGroups)
         if (group.id == groupId)
         {
             namePrompt (view, TRANS ("Rinomina il gruppo"), {}, group.name, [groupId] (TimelineContext& v, const juce::String& text) {

@@ -31,8 +31,8 @@ bool listHas (const std::vector<int>& ids, int id)
 
 const Clip* findClipIn (const Project& project, juce::int64 clipId, int& trackIndex)
 {
-    for (size_t t = 0; t < project.session.tracks.size(); ++t)
-        for (auto& clip : project.session.tracks[t].clips)
+    for (size_t t = 0; t < project.session().tracks.size(); ++t)
+        for (auto& clip : project.session().tracks[t].clips)
             if (clip.id == clipId)
             {
                 trackIndex = (int) t;
@@ -43,7 +43,7 @@ const Clip* findClipIn (const Project& project, juce::int64 clipId, int& trackIn
 
 const Marker* findMarkerIn (const Project& project, int markerId)
 {
-    for (auto& marker : project.session.markers)
+    for (auto& marker : project.session().markers)
         if (marker.id == markerId)
             return &marker;
     return nullptr;
@@ -56,7 +56,7 @@ bool hasLoopRegion (const AudioEngine& engine)
 
 bool exportRangeSet (const Project& project)
 {
-    return project.exportIn >= 0 && project.exportIn < project.exportOut;
+    return project.settings().exportIn >= 0 && project.settings().exportIn < project.settings().exportOut;
 }
 
 /** The eight palette colours as items firstId..firstId + 7, each drawn in its colour. */
@@ -78,12 +78,12 @@ void addIfSet (juce::PopupMenu& menu, bool callbackSet, int id, const juce::Stri
 std::vector<int> dialogueTrackIds (const Project& project)
 {
     juce::StringArray characters;
-    for (auto& cue : project.session.adrCues)
+    for (auto& cue : project.session().adrCues)
         if (cue.character.trim().isNotEmpty())
             characters.add (cue.character.trim());
 
     std::vector<int> ids;
-    for (auto& track : project.session.tracks)
+    for (auto& track : project.session().tracks)
     {
         const auto name = track.name.trim();
         const bool named = std::any_of (characters.begin(), characters.end(),
@@ -247,7 +247,7 @@ void applyControls (TimelineContext& view, int result)
 /** A clip that is not selected becomes the only selected one (no change message). */
 void ensureSelected (Project& project, juce::int64 clipId)
 {
-    if (project.selectedClips.count (clipId) == 0)
+    if (project.selection().clips.count (clipId) == 0)
         project.setSelectedClips ({ clipId });
 }
 
@@ -283,7 +283,7 @@ void applyClip (TimelineContext& view, const Context& c, int result)
         case 17:
             if (clip != nullptr)
             {
-                project.toggleSoloLane (project.session.tracks[(size_t) trackIndex].id, view.clipLane (trackIndex, id));
+                project.toggleSoloLane (project.session().tracks[(size_t) trackIndex].id, view.clipLane (trackIndex, id));
                 view.requestRepaint();
             }
             break;
@@ -448,14 +448,14 @@ TimelineMenus::Menu TimelineMenus::trackMenu (int trackId) const
                          : TRANS ("Congela la traccia (Freeze: rende EQ, compressore e plug-in)"));
 
         juce::PopupMenu groups;
-        for (auto& group : project.session.trackGroups)
+        for (auto& group : project.session().trackGroups)
         {
             if ((int) c.groupIds.size() == generatedItemSpan)
                 break;
             groups.addItem (groupItemBase + (int) c.groupIds.size(), group.name, true, group.id == track->group);
             c.groupIds.push_back (group.id);
         }
-        if (! project.session.trackGroups.empty())
+        if (! project.session().trackGroups.empty())
             groups.addSeparator();
         groups.addItem (398, clickedSelected && c.targets.size() >= 2
                                  ? TRANS ("Nuovo gruppo con le ") + juce::String ((int) c.targets.size())
@@ -496,7 +496,7 @@ TimelineMenus::Menu TimelineMenus::groupMenu (int groupId) const
     result.kind = Kind::group;
     result.context.groupId = groupId;
 
-    for (auto& group : project.session.trackGroups)
+    for (auto& group : project.session().trackGroups)
         if (group.id == groupId)
         {
             result.menu.addItem (1, group.collapsed ? TRANS ("Espandi il gruppo") : TRANS ("Comprimi il gruppo"));
@@ -549,7 +549,7 @@ TimelineMenus::Menu TimelineMenus::visibilityMenu() const
     menu.addSeparator();
 
     int i = 0;
-    for (auto& track : project.session.tracks)
+    for (auto& track : project.session().tracks)
     {
         menu.addItem (100 + i, juce::String (i + 1) + "  " + track.name + (track.locked ? "  (Lock)" : ""), true, ! track.hidden);
         result.context.trackIds.push_back (track.id);
@@ -593,7 +593,7 @@ TimelineMenus::Menu TimelineMenus::clipMenu (juce::int64 clipId) const
     result.context.clipId = clipId;
     auto& menu = result.menu;
 
-    if (project.selectedClips.count (clipId) == 0)
+    if (project.selection().clips.count (clipId) == 0)
     {
         project.setSelectedClips ({ clipId });
         project.sendChangeMessage();
@@ -601,9 +601,9 @@ TimelineMenus::Menu TimelineMenus::clipMenu (juce::int64 clipId) const
 
     int trackIndex = -1;
     const auto* clip = findClipIn (project, clipId, trackIndex);
-    const auto* track = clip != nullptr ? &project.session.tracks[(size_t) trackIndex] : nullptr;
+    const auto* track = clip != nullptr ? &project.session().tracks[(size_t) trackIndex] : nullptr;
     const bool take = clip != nullptr && clip->cueId != 0;
-    const bool several = project.selectedClips.size() > 1;
+    const bool several = project.selection().clips.size() > 1;
 
     menu.addItem (1, TRANS ("Dividi alla testina"));
     menu.addItem (2, TRANS ("Duplica"));
@@ -629,7 +629,7 @@ TimelineMenus::Menu TimelineMenus::clipMenu (juce::int64 clipId) const
     addIfSet (menu, actions.exportOriginals != nullptr, 51,
               several ? TRANS ("Esporta i file originali...") : TRANS ("Esporta file originale..."));
     addIfSet (menu, actions.joinClips != nullptr, 12, TRANS ("Unisci i clip selezionati (JOIN)"),
-              project.countJoinableTracks (project.selectedClips) > 0);
+              project.countJoinableTracks (project.selection().clips) > 0);
 
     const bool lanes = track != nullptr && track->lanes;
     menu.addItem (17, lanes && track->soloLane >= 0 ? TRANS ("Solo Lane: ascolta tutte le corsie")
@@ -637,7 +637,7 @@ TimelineMenus::Menu TimelineMenus::clipMenu (juce::int64 clipId) const
                   lanes);
 
     juce::PopupMenu processing;
-    addIfSet (processing, actions.crossfade != nullptr, 25, TRANS ("Crossfade con il clip vicino..."), project.selectedClips.size() >= 2);
+    addIfSet (processing, actions.crossfade != nullptr, 25, TRANS ("Crossfade con il clip vicino..."), project.selection().clips.size() >= 2);
     addIfSet (processing, actions.stripSilence != nullptr, 20, TRANS ("Rileva / elimina i silenzi..."));
     addIfSet (processing, actions.processClips != nullptr, 21, TRANS ("Inverti la fase"));
     addIfSet (processing, actions.processClips != nullptr, 22, TRANS ("Reverse"));
@@ -695,14 +695,14 @@ TimelineMenus::Menu TimelineMenus::exportBarMenu() const
     const auto& actions = view.getActions();
     Menu result;
     result.kind = Kind::exportBar;
-    result.context.cueId = project.currentCue;
+    result.context.cueId = project.selection().currentCue;
     auto& menu = result.menu;
 
     const bool range = exportRangeSet (project);
     addIfSet (menu, actions.exportRange != nullptr, 1, TRANS ("Esporta l'intervallo..."), range);
     menu.addSeparator();
     menu.addItem (2, TRANS ("Imposta dalla regione di loop"), hasLoopRegion (engine));
-    menu.addItem (3, TRANS ("Imposta dal cue ZEV selezionato"), project.findCue (project.currentCue) != nullptr);
+    menu.addItem (3, TRANS ("Imposta dal cue ZEV selezionato"), project.findCue (project.selection().currentCue) != nullptr);
     menu.addItem (4, TRANS ("Cancella l'intervallo"), range);
     return result;
 }

@@ -45,17 +45,17 @@ TEST_F (Area, MarqueeSelectsWhatItTouchesAndEscapePutsTheSelectionBack)
 
     // Without Shift the press empties the selection; the band selects what it touches.
     press (empty);
-    EXPECT_TRUE (project->selectedClips.empty());
+    EXPECT_TRUE (project->selection().clips.empty());
     dragTo ({ xAt (1.5), empty.y + 10 });
     ASSERT_NE (gestureAs<AreaGesture>(), nullptr);
     EXPECT_FALSE (gestureAs<AreaGesture>()->band().isEmpty());
-    EXPECT_EQ (project->selectedClips, (std::set<juce::int64> { a }));
+    EXPECT_EQ (project->selection().clips, (std::set<juce::int64> { a }));
     EXPECT_TRUE (escape());
-    EXPECT_EQ (project->selectedClips, (std::set<juce::int64> { b }));
+    EXPECT_EQ (project->selection().clips, (std::set<juce::int64> { b }));
     release ({ xAt (1.5), empty.y + 10 });
-    EXPECT_EQ (project->selectedClips, (std::set<juce::int64> { b }));
+    EXPECT_EQ (project->selection().clips, (std::set<juce::int64> { b }));
 
     // With Shift it adds to what was selected.
     gesture (empty, { { xAt (1.5), empty.y + 10 } }, left (juce::ModifierKeys::shiftModifier));
-    EXPECT_EQ (project->selectedClips, (std::set<juce::int64> { a, b }));
+    EXPECT_EQ (project->selection().clips, (std::set<juce::int64> { a, b }));
 }

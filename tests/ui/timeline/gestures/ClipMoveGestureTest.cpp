@@ -2,6 +2,7 @@
 // limits it keeps, the new-track hint, the shuffle release and Escape.
 
 #include "support/TimelineMouseFixture.h"
+#include "support/ProjectTestAccess.h"
 
 #include "model/EditMode.h"
 #include "ui/timeline/gestures/ClipMoveGesture.h"
@@ -60,7 +61,7 @@ TEST_F (ClipMove, EscapePutsTheClipsAndTheirAutomationBackWithoutAnUndoStep)
 {
     const auto a = clip (0, 2.0, 1.0), b = clip (1, 4.0, 1.0);
     track (0).volAuto = { { 1, 2 * second + 100, -6.0f } };
-    project->nextPointId = 2;
+    fieldsOf (*project).nextPointId = 2;
     project->setSelectedClips ({ a, b });
     const auto depth = undoDepth();
     const auto from = body (a);
@@ -77,7 +78,7 @@ TEST_F (ClipMove, EscapePutsTheClipsAndTheirAutomationBackWithoutAnUndoStep)
     EXPECT_EQ (find (b).start, 4 * second);
     EXPECT_TRUE (hasPoint (track (0).volAuto, 2 * second + 100, -6.0f));
     EXPECT_EQ (undoDepth(), depth);
-    EXPECT_TRUE (project->redoStack.empty());
+    EXPECT_TRUE (project->redoSteps().empty());
 
     // The release that follows does nothing; Escape without a gesture goes on to the window.
     release (shifted (from, 50, 96));
@@ -95,7 +96,7 @@ TEST_F (ClipMove, ClipsOfOneTrackBelowTheLastLandOnANewTrackWithTheirAutomation)
 {
     const auto a = clip (0, 1.0, 1.0), b = clip (0, 3.0, 1.0), c = clip (1, 5.0, 1.0);
     track (0).volAuto = { { 1, second + 100, -6.0f }, { 2, 3 * second + 100, -12.0f } };
-    project->nextPointId = 3;
+    fieldsOf (*project).nextPointId = 3;
     const auto depth = undoDepth();
     const auto below = view->trackTop (3) + 96 + 40;
 
@@ -108,7 +109,7 @@ TEST_F (ClipMove, ClipsOfOneTrackBelowTheLastLandOnANewTrackWithTheirAutomation)
     EXPECT_EQ (rowOf (a), 2);
     EXPECT_EQ (rowOf (c), 3);
     release ({ body (a).x, below });
-    EXPECT_EQ (project->session.tracks.size(), 4u);
+    EXPECT_EQ (project->session().tracks.size(), 4u);
     project->undo();
     EXPECT_EQ (undoDepth(), depth);
 
@@ -121,21 +122,21 @@ TEST_F (ClipMove, ClipsOfOneTrackBelowTheLastLandOnANewTrackWithTheirAutomation)
     EXPECT_TRUE (gestureAs<ClipMoveGesture>()->showsNewTrackHint());
     release ({ body (a).x + 10, below });
     EXPECT_EQ (view->activeGesture(), nullptr);
-    ASSERT_EQ (project->session.tracks.size(), 5u);
+    ASSERT_EQ (project->session().tracks.size(), 5u);
     const auto& last = track (4);
     EXPECT_EQ (rowOf (a), 4);
     EXPECT_EQ (rowOf (b), 4);
     EXPECT_EQ (find (a).start, second + 4800);
     EXPECT_EQ (find (b).start, 3 * second + 4800);
     EXPECT_TRUE (track (0).clips.empty());
-    EXPECT_EQ (project->currentTrack, last.id);
+    EXPECT_EQ (project->selection().currentTrack, last.id);
     EXPECT_TRUE (hasPoint (last.volAuto, second + 100 + 4800, -6.0f));
     EXPECT_TRUE (hasPoint (last.volAuto, 3 * second + 100 + 4800, -12.0f));
     EXPECT_FALSE (hasPoint (track (0).volAuto, second + 100, -6.0f));
     EXPECT_EQ (undoDepth(), depth + 1);
 
     project->undo();
-    ASSERT_EQ (project->session.tracks.size(), 4u);
+    ASSERT_EQ (project->session().tracks.size(), 4u);
     EXPECT_EQ (rowOf (a), 0);
     EXPECT_EQ (find (a).start, second);
     EXPECT_EQ (track (0).volAuto.size(), 2u);

@@ -43,10 +43,10 @@ TEST_F (MarkerCue, AMarkerDraggedPastAnotherIsSortedAtTheReleaseInOneUndoStep)
     const auto m1 = project->addMarker (2 * second, "uno"), m2 = project->addMarker (5 * second, "due");
     const auto depth = undoDepth();
     gesture ({ xAt (2.0), 35 }, { { xAt (4.0), 35 }, { xAt (7.0), 35 } });
-    ASSERT_EQ (project->session.markers.size(), 2u);
-    EXPECT_EQ (project->session.markers[0].id, m2);
-    EXPECT_EQ (project->session.markers[1].id, m1);
-    EXPECT_EQ (project->session.markers[1].pos, 7 * second);
+    ASSERT_EQ (project->session().markers.size(), 2u);
+    EXPECT_EQ (project->session().markers[0].id, m2);
+    EXPECT_EQ (project->session().markers[1].id, m1);
+    EXPECT_EQ (project->session().markers[1].pos, 7 * second);
     EXPECT_EQ (undoDepth(), depth + 1);
 
     press ({ xAt (5.0), 35 });

@@ -2,6 +2,7 @@
 // automation point; one undo step each, and Escape.
 
 #include "support/TimelineMouseFixture.h"
+#include "support/ProjectTestAccess.h"
 
 #include "model/Automation.h"
 #include "ui/timeline/gestures/PointGesture.h"
@@ -77,7 +78,7 @@ TEST_F (Points, AutomationPointMovesInOneUndoStepAndEscapePutsItBack)
 {
     track (0).live->autoMode.store (1);
     track (0).volAuto = { { 1, 2 * second, 0.0f } };
-    project->nextPointId = 2;
+    fieldsOf (*project).nextPointId = 2;
     view->setTool (Tool::automation);
     const juce::Point<int> from (xAt (2.0), juce::roundToInt (view->automationValueToY (0, 0, 0.0f)));
     const auto depth = undoDepth();

@@ -13,22 +13,22 @@ TEST_F (Selection, RangeSpansTheRowsAndTimesDraggedOverAndEscapePutsTheOldOneBac
     view->setTool (Tool::range);
     const auto y0 = view->trackTop (0) + 50, y2 = view->trackTop (2) + 50;
     gesture ({ xAt (1.0), y0 }, { { xAt (1.0) + 3, y2 } });
-    EXPECT_EQ (project->rangeStart, -1);
-    EXPECT_EQ (project->rangeFirstTrack, -1);
+    EXPECT_EQ (project->selection().rangeStart, -1);
+    EXPECT_EQ (project->selection().rangeFirstTrack, -1);
     gesture ({ xAt (3.0), y2 }, { { xAt (1.0), y0 } });
-    EXPECT_EQ (project->rangeStart, 1 * second);
-    EXPECT_EQ (project->rangeEnd, 3 * second);
-    EXPECT_EQ (project->rangeFirstTrack, 0);
-    EXPECT_EQ (project->rangeLastTrack, 2);
+    EXPECT_EQ (project->selection().rangeStart, 1 * second);
+    EXPECT_EQ (project->selection().rangeEnd, 3 * second);
+    EXPECT_EQ (project->selection().rangeFirstTrack, 0);
+    EXPECT_EQ (project->selection().rangeLastTrack, 2);
 
     press ({ xAt (5.0), y0 });
     dragTo ({ xAt (7.0), y0 });
-    EXPECT_EQ (project->rangeStart, 5 * second);
+    EXPECT_EQ (project->selection().rangeStart, 5 * second);
     EXPECT_TRUE (escape());
-    EXPECT_EQ (project->rangeStart, 1 * second);
-    EXPECT_EQ (project->rangeEnd, 3 * second);
-    EXPECT_EQ (project->rangeFirstTrack, 0);
-    EXPECT_EQ (project->rangeLastTrack, 2);
+    EXPECT_EQ (project->selection().rangeStart, 1 * second);
+    EXPECT_EQ (project->selection().rangeEnd, 3 * second);
+    EXPECT_EQ (project->selection().rangeFirstTrack, 0);
+    EXPECT_EQ (project->selection().rangeLastTrack, 2);
 }
 
 TEST_F (Selection, CompCopiesTheRangeFromThePressedTakeOnlyAtTheRelease)

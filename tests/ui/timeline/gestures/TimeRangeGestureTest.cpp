@@ -12,20 +12,20 @@ TEST_F (TimeRange, ExportRangeUnderFourPixelsIsClearedAndEscapeKeepsTheOldOne)
 {
     project->setExportRange (2 * second, 5 * second);
     gesture ({ xAt (8.0), 6 }, { { xAt (8.0) + 3, 6 } });
-    EXPECT_EQ (project->exportIn, -1);
-    EXPECT_EQ (project->exportOut, -1);
+    EXPECT_EQ (project->settings().exportIn, -1);
+    EXPECT_EQ (project->settings().exportOut, -1);
     gesture ({ xAt (8.0), 6 }, { { xAt (9.0), 6 } });
-    EXPECT_EQ (project->exportIn, 8 * second);
-    EXPECT_EQ (project->exportOut, 9 * second);
+    EXPECT_EQ (project->settings().exportIn, 8 * second);
+    EXPECT_EQ (project->settings().exportOut, 9 * second);
 
     // The whole range dragged from inside it, then Escape.
     press ({ xAt (8.5), 6 });
     dragTo ({ xAt (10.5), 6 });
-    EXPECT_EQ (project->exportIn, 10 * second);
-    EXPECT_EQ (project->exportOut, 11 * second);
+    EXPECT_EQ (project->settings().exportIn, 10 * second);
+    EXPECT_EQ (project->settings().exportOut, 11 * second);
     EXPECT_TRUE (escape());
-    EXPECT_EQ (project->exportIn, 8 * second);
-    EXPECT_EQ (project->exportOut, 9 * second);
+    EXPECT_EQ (project->settings().exportIn, 8 * second);
+    EXPECT_EQ (project->settings().exportOut, 9 * second);
 }
 
 TEST_F (TimeRange, LoopFollowsThePointerFromThePressAndEscapeRestoresIt)

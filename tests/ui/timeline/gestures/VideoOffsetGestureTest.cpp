@@ -2,6 +2,7 @@
 // locates, and Escape.
 
 #include "support/TimelineMouseFixture.h"
+#include "support/ProjectTestAccess.h"
 
 using namespace vesk;
 using namespace vesk::test;
@@ -19,7 +20,7 @@ struct VideoOffset : TimelineMouseFixture
         video->duration = 60.0;
         video->fps = 25.0;
         video->offset = 0.0;
-        project->session.video = video;
+        fieldsOf (*project).session.video = video;
         view->resized();
         setAction (&TimelineView::Actions::videoOffsetChanged, [this] { ++offsetCalls; });
         lane = { xAt (5.0), 44 + 30 };

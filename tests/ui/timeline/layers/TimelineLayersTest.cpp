@@ -4,6 +4,7 @@
 
 #include "support/MessageLoop.h"
 #include "support/TimelineFixture.h"
+#include "support/ProjectTestAccess.h"
 
 #include "ui/timeline/layers/HeaderLayer.h"
 #include "ui/timeline/layers/LaneLayer.h"
@@ -42,7 +43,7 @@ struct TimelineLayers : test::TimelineFixture
     }
 
     int rowRenders (int i) const { return view->laneLayer().rows().at (track (i).id).renders; }
-    const Track& track (int i) const { return project->session.tracks[(size_t) i]; }
+    const Track& track (int i) const { return project->session().tracks[(size_t) i]; }
 };
 } // namespace
 
@@ -88,7 +89,7 @@ TEST_F (TimelineLayers, ACommitOnOneTrackPaintsThatRowAgainAndNoOther)
         rows.push_back (rowRenders (i));
 
     project->pushUndo();
-    project->session.tracks[2].clips[0].start += 48000;
+    fieldsOf (*project).session.tracks[2].clips[0].start += 48000;
     project->commit();
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return view->laneLayer().renders() > lanesBefore; }, 30000));
     ASSERT_TRUE (settle (probe));
