@@ -337,6 +337,12 @@ namespace
 constexpr double maxDecodeLatency = 10.0;
 }
 
+bool FramePlayback::catchesUp (double lag, double rate) const
+{
+    // rate: seconds of film decoded per second of clock; above 1 the lag shrinks by rate - 1.
+    return rate > 1.0 && lag / (rate - 1.0) < decodeLatency;
+}
+
 bool FramePlayback::advance()
 {
     applyShownSize();
@@ -402,7 +408,9 @@ bool FramePlayback::advance()
     // The decode lags when the newest frame it gave is well behind the clock: it is started
     // again ahead of the clock, since going on would show nothing or old pictures. Not while
     // a decode is still starting (no frame yet, however long that takes on a busy machine):
-    // a restart would only start it over; nor once the film's last frame has come.
+    // a restart would only start it over; nor once the film's last frame has come; nor while
+    // it gains on the clock fast enough to catch up sooner than a restart would bring its
+    // first frame.
     const bool lagging = playing && newest >= 0.0 && clock - newest > juce::jmax (0.3, 6.0 / frameRate)
                          && frameAt (newest, frameRate) < lastFrame;
     if (lagging)
@@ -410,8 +418,9 @@ bool FramePlayback::advance()
         if (lagStart == 0.0)
         {
             lagStart = t;
+            lagStartNewest = newest;
         }
-        else if (t - lagStart > 0.3 && t - lastResync > 1.5)
+        else if (t - lagStart > 0.3 && t - lastResync > 1.5 && ! catchesUp (clock - newest, (newest - lagStartNewest) / (t - lagStart)))
         {
             lastResync = t;
             lagStart = 0.0;

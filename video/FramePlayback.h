@@ -280,6 +280,10 @@ private:
         too late to be shown. */
     void publishClock();
 
+    /** Whether a decode `lag` seconds behind the clock that decodes `rate` seconds of film a
+        second reaches the clock sooner than a restart brings its first frame. */
+    bool catchesUp (double lag, double rate) const;
+
     void forgetPicture();
     juce::int64 frameOfTime (double seconds) const;
     static double now();
@@ -319,6 +323,7 @@ private:
     int generation = 0;
     bool loaded = false;
     double lagStart = 0.0;
+    double lagStartNewest = 0.0;        // the newest decoded frame's time when the lag began
     double lastResync = 0.0;
 
     int loadCount = 0;                  // completions of older loads are dropped

@@ -35,7 +35,10 @@ bool FramePlayback::PipeProcess::start (const juce::StringArray& argv)
     auto command = argv;
     command.set (0, exe);
 
+    // Its own session: a busy program or terminal beside it cannot take the picture's share
+    // of the machine by running many threads.
     process = std::make_unique<video::ToolProcess>();
+    process->setOwnSession (true);
     if (! process->start (command, true, false, pipeBytes))
     {
         process.reset();

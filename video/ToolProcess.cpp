@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,6 +28,40 @@ void enlargePipe (int fd, int bytes)
     const auto limit = juce::File ("/proc/sys/fs/pipe-max-size").loadFileAsString().trim().getIntValue();
     if (limit > 0 && limit < bytes)
         ::fcntl (fd, F_SETPIPE_SZ, limit);
+}
+
+// A child in a session of its own hears nothing from the terminal that ends this program
+// (an interrupt goes to the terminal's session), so the kernel ends it instead when the
+// thread that started it ends, this program's end included. Between fork and exec the
+// child makes system calls only. Returns 0, or the error of the fork.
+int spawnInOwnSession (pid_t& pid, char* const* argv, int out, int err)
+{
+    const auto parent = ::getpid();
+    pid = ::fork();
+    if (pid < 0)
+    {
+        pid = 0;
+        return errno;
+    }
+    if (pid > 0)
+        return 0;
+
+    ::setsid();
+    ::prctl (PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent)
+        ::_exit (127);   // the program ended before the child could be tied to it
+
+    sigset_t none;
+    sigemptyset (&none);
+    ::sigprocmask (SIG_SETMASK, &none, nullptr);
+
+    const int nothing = ::open ("/dev/null", O_RDWR);
+    if (nothing < 0 || ::dup2 (nothing, 0) < 0 || ::dup2 (out >= 0 ? out : nothing, 1) < 0
+        || ::dup2 (err >= 0 ? err : nothing, 2) < 0)
+        ::_exit (127);
+    ::close_range (3, ~0U, 0);
+    ::execve (argv[0], argv, environ);
+    ::_exit (127);
 }
 } // namespace
 
@@ -76,7 +111,11 @@ bool ToolProcess::start (const juce::StringArray& argv, bool captureStdOut, bool
         args.push_back (s.data());
     args.push_back (nullptr);
 
-    const int result = ::posix_spawn (&pid, args[0], &actions, nullptr, args.data(), environ);
+    int result = 0;
+    if (ownSession)
+        result = spawnInOwnSession (pid, args.data(), captureStdOut ? fds[1] : -1, captureStdErr ? fds[1] : -1);
+    else
+        result = ::posix_spawn (&pid, args[0], &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy (&actions);
 
     if (capture)

@@ -25,6 +25,12 @@ public:
         allows an unprivileged process (/proc/sys/fs/pipe-max-size). */
     bool start (const juce::StringArray& argv, bool captureStdOut, bool captureStdErr, int pipeBytes = 0);
 
+    /** Whether the next start puts the child in a session of its own. The scheduler shares
+        the machine between sessions first: such a child keeps its share however many busy
+        threads the session that started it runs. Such a child is killed when the thread that
+        started it ends (and so when this program ends, however it ends). */
+    void setOwnSession (bool own) noexcept { ownSession = own; }
+
     /** Appends the captured output to `output` until the child closes it or the deadline
         passes; false when the deadline passed first. */
     bool readAll (juce::String& output, int timeoutMs);
@@ -63,6 +69,7 @@ private:
     bool reap (bool block);
 
     pid_t pid = 0;
+    bool ownSession = false;
     int readFd = -1;
     int exitCode = -1;
 

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <utility>
 
 #include <poll.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using vesk::video::ToolProcess;
@@ -147,17 +149,21 @@ TEST (ToolProcess, ChildrenInheritOnlyTheStandardDescriptors)
     ASSERT_TRUE (stream.openedOk());
     const auto pipeName = juce::File ("/proc/self/fd/" + juce::String (fds[0])).getLinkedTarget().getFullPathName();
 
-    // A child that opens nothing of its own once started holds 0, 1 and 2 only.
-    for (const bool capture : { true, false })
+    // A child that opens nothing of its own once started holds 0, 1 and 2 only, also one
+    // started in a session of its own.
+    for (const auto [capture, ownSession] : { std::pair (true, false), std::pair (false, false), std::pair (true, true) })
     {
         ToolProcess sleeper;
+        sleeper.setOwnSession (ownSession);
         ASSERT_TRUE (sleeper.start ({ "/bin/sleep", "60" }, capture, capture));
-        const auto pids = vesk::test::childProcesses ("sleep");
+        std::vector<int> pids;
+        for (int i = 0; i < 3000 && (pids = vesk::test::childProcesses ("sleep")).empty(); ++i)
+            juce::Thread::sleep (10);   // a child of its own session runs the program a moment later
         ASSERT_EQ (pids.size(), 1u) << capture;
         juce::String numbers;
         for (int i = 0; i < 200 && (numbers = descriptorNumbers (openDescriptors (pids[0]))) != "0 1 2"; ++i)
             juce::Thread::sleep (10);   // the loader's own files close as it starts
-        EXPECT_EQ (numbers, "0 1 2") << capture << ": " << openDescriptors (pids[0]).joinIntoString (" ");
+        EXPECT_EQ (numbers, "0 1 2") << capture << ownSession << ": " << openDescriptors (pids[0]).joinIntoString (" ");
     }
 
     // A decoder that plays on holds neither, and the other pipe ends when its writer closes.
@@ -174,4 +180,35 @@ TEST (ToolProcess, ChildrenInheritOnlyTheStandardDescriptors)
     ::close (fds[1]);
     EXPECT_TRUE (endsWithin (fds[0], 1000)) << "the decoder holds the other pipe's write end";
     ::close (fds[0]);
+}
+
+TEST (ToolProcess, AChildOfItsOwnSessionEndsWithTheThreadThatStartedIt)
+{
+    // Left running by its owner (as a program that is interrupted leaves it), it is in a
+    // session of its own and still ends when the thread that started it ends.
+    int pid = 0;
+    pid_t session = 0;
+    std::thread starter ([&pid, &session]
+    {
+        ToolProcess sleeper;
+        sleeper.setOwnSession (true);
+        if (! sleeper.start ({ "/bin/sleep", "60" }, false, false))
+            return;
+        for (int i = 0; i < 3000 && pid == 0; ++i)
+        {
+            if (const auto pids = vesk::test::childProcesses ("sleep"); ! pids.empty())
+                pid = pids[0];
+            else
+                juce::Thread::sleep (10);
+        }
+        session = ::getsid (pid);
+        sleeper.disown();
+    });
+    starter.join();
+    ASSERT_NE (pid, 0) << "the child never ran";
+
+    EXPECT_EQ (session, pid) << "not a session of its own";
+    int status = 0;
+    ASSERT_EQ (::waitpid (pid, &status, 0), pid);
+    EXPECT_TRUE (WIFSIGNALED (status) && WTERMSIG (status) == SIGKILL) << "it ran on after its starter ended";
 }

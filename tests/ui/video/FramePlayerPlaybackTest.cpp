@@ -247,16 +247,39 @@ TEST_F (FramePlayerPlayback, SmallMovesKeepTheRunningDecode)
     }
 }
 
-TEST (FramePlayerSlowStart, ADecodeAwaitingItsFirstFrameIsNotRestarted)
+namespace
 {
-    // A stand-in ffmpeg that notes each decode asked of it and delivers its first frame 2 s
-    // late, as a busy machine does: the lag of the picture left on screen meanwhile is no
-    // reason to start it again. An ffmpeg started ahead of need is asked when its input list
-    // comes: the stand-in reads that list itself (in the shell, so that no child of its own
-    // is left waiting on the FIFO when the player ends it) and only then notes and waits.
-    const auto& film = test::film (FilmKind::sd2997);
-    ASSERT_TRUE (film.file.existsAsFile());
-    juce::TemporaryFile runs (".txt");
+// A stand-in ffmpeg that notes each decode asked of it and delivers its first frame 2 s
+// late, as a busy machine does; `inputOptions` go before its input. An ffmpeg started ahead
+// of need is asked when its input list comes: the stand-in reads that list itself (in the
+// shell, so that no child of its own is left waiting on the FIFO when the player ends it)
+// and only then notes and waits.
+struct SlowStartingFfmpeg
+{
+    explicit SlowStartingFfmpeg (const juce::String& inputOptions = {})
+    {
+        const auto ok = script.getFile().replaceWithText ("#!/bin/bash\nargs=(\"$@\")\nout=()\n"
+                                                          "for i in \"${!args[@]}\"; do\n"
+                                                          "  if [ \"${args[$i]}\" = -i ]; then out+=(" + inputOptions + "); fi\n"
+                                                          "  if [ \"${args[$i]}\" = -i ] && [[ \"${args[$i+1]}\" == *.fifo ]]; then\n"
+                                                          "    list=$(mktemp -p '" + lists.folder.getFullPathName() + "')\n"
+                                                          "    while IFS= read -r line || [ -n \"$line\" ]; do printf '%s\\n' \"$line\"; done"
+                                                          " < \"${args[$i+1]}\" > \"$list\"\n"
+                                                          "    args[$i+1]=$list\n"
+                                                          "  fi\n"
+                                                          "  out+=(\"${args[$i]}\")\n"
+                                                          "done\n"
+                                                          "echo run >> '" + runs.getFile().getFullPathName() + "'\n"
+                                                          "sleep 2\nexec /usr/bin/ffmpeg \"${out[@]}\"\n",
+                                                          false, false, "\n")
+                         && script.getFile().setExecutePermission (true);
+        EXPECT_TRUE (ok) << "the stand-in ffmpeg";
+    }
+
+    juce::String path() const { return script.getFile().getFullPathName(); }
+    int started() const { return juce::StringArray::fromLines (runs.getFile().loadFileAsString().trim()).size(); }
+
+    juce::TemporaryFile runs { ".txt" };
     // The input lists the stand-in keeps, in a folder of the test's own, removed at its end.
     struct Lists
     {
@@ -264,25 +287,22 @@ TEST (FramePlayerSlowStart, ADecodeAwaitingItsFirstFrameIsNotRestarted)
         ~Lists() { folder.deleteRecursively(); }
         juce::File folder = juce::File::createTempFile (".lists");
     } lists;
-    juce::TemporaryFile standIn (".sh");
-    ASSERT_TRUE (standIn.getFile().replaceWithText ("#!/bin/bash\nargs=(\"$@\")\n"
-                                                    "for i in \"${!args[@]}\"; do\n"
-                                                    "  if [ \"${args[$i]}\" = -i ] && [[ \"${args[$i+1]}\" == *.fifo ]]; then\n"
-                                                    "    list=$(mktemp -p '" + lists.folder.getFullPathName() + "')\n"
-                                                    "    while IFS= read -r line || [ -n \"$line\" ]; do printf '%s\\n' \"$line\"; done"
-                                                    " < \"${args[$i+1]}\" > \"$list\"\n"
-                                                    "    args[$i+1]=$list\n"
-                                                    "  fi\n"
-                                                    "done\n"
-                                                    "echo run >> '" + runs.getFile().getFullPathName() + "'\n"
-                                                    "sleep 2\nexec /usr/bin/ffmpeg \"${args[@]}\"\n",
-                                                    false, false, "\n"));
-    ASSERT_TRUE (standIn.getFile().setExecutePermission (true));
-    const auto started = [&runs] { return juce::StringArray::fromLines (runs.getFile().loadFileAsString().trim()).size(); };
+    juce::TemporaryFile script { ".sh" };
+};
+} // namespace
+
+TEST (FramePlayerSlowStart, ADecodeAwaitingItsFirstFrameIsNotRestarted)
+{
+    // The lag of the picture left on screen while the decode starts late is no reason to
+    // start it again.
+    const auto& film = test::film (FilmKind::sd2997);
+    ASSERT_TRUE (film.file.existsAsFile());
+    SlowStartingFfmpeg standIn;
+    const auto started = [&standIn] { return standIn.started(); };
 
     FfmpegFramePlayer player;
     player.setSize (film.output().x, film.output().y);
-    player.setFfmpeg (standIn.getFile().getFullPathName());
+    player.setFfmpeg (standIn.path());
     ASSERT_TRUE (test::loadFilm (player, film.file).wasOk());
     player.seek (0.0);
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return player.picture().isValid(); }, 30000)) << "the still at 0";
@@ -315,6 +335,42 @@ TEST (FramePlayerSlowStart, ADecodeAwaitingItsFirstFrameIsNotRestarted)
         EXPECT_GT (shown, 0);
         EXPECT_LT (lag, 0.2) << "the picture caught up with the clock";
     }
+}
+
+TEST (FramePlayerSlowStart, ADecodeThatGainsOnTheClockIsNotRestarted)
+{
+    // A decode that starts 2 s late and then reads the film at three times its speed gains
+    // two seconds a second: it reaches the clock sooner than a restart, which starts late
+    // again, would bring a frame. It plays on until the picture has caught up.
+    const auto& film = test::film (FilmKind::sd2997);
+    ASSERT_TRUE (film.file.existsAsFile());
+    if (const auto busy = tooBusyToPlay (film, 0.0, 0.5); busy.isNotEmpty())
+        GTEST_SKIP() << busy << ": a decode at three times the film's speed cannot be counted on";
+    SlowStartingFfmpeg standIn ("-readrate 3");
+
+    FfmpegFramePlayer player;
+    player.setSize (film.output().x, film.output().y);
+    player.setFfmpeg (standIn.path());
+    ASSERT_TRUE (test::loadFilm (player, film.file).wasOk());
+    player.seek (0.0);
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return player.picture().isValid(); }, 30000)) << "the still at 0";
+    const auto before = standIn.started();
+
+    player.play();
+    const auto shownBefore = player.framesShown;
+    bool caughtUp = false;
+    const auto played = wallClock();
+    // Until the picture has caught up and a second more (the film is 5 s; its clock stops at the end).
+    for (double second = 0.0; second < 15.0 && ! caughtUp; ++second)
+        playAlong (player, wallClock() - played, 1.0, [] (int) {}, [&]
+        {
+            caughtUp = caughtUp || (player.framesShown > shownBefore && player.getPosition() - player.shownPts < 0.2);
+        });
+    playAlong (player, wallClock() - played, 1.0, [] (int) {});
+    player.pause();
+
+    EXPECT_EQ (standIn.started() - before, 1) << "the decode was started over while it gained on the clock";
+    EXPECT_TRUE (caughtUp) << "the picture never caught up with the clock";
 }
 
 TEST (FramePlayerStall, AfterAStalledMessageThreadNoOldFrameIsShown)
