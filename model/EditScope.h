@@ -7,11 +7,34 @@ namespace vesk
 
 class EditScope;
 
-/** What an EditScope works on: the undo frame of a session's owner (the project). */
+/** What an EditScope works on: the undo frame of a session's owner (the project). The
+    project's parts end their edits through it, as the project's own methods do. */
 class EditFrame
 {
 public:
     virtual ~EditFrame() = default;
+
+    /** Pushes an undo copy of the session; inside an open EditScope, joins it. */
+    virtual void pushUndo() = 0;
+
+    /** Ends an edit: modified, selection repaired, published, change message. Inside an
+        open EditScope, the scope commits at its end instead. */
+    virtual void commit() = 0;
+
+    /** Ends a mixer-only change: modified outside the quiet period after a load. */
+    virtual void markModified() = 0;
+
+    /** Ends a change of view flags: modified, change message, nothing published. */
+    virtual void commitViewState() = 0;
+
+    /** Drops selected clips that are gone and repairs the current track. */
+    virtual void pruneSelection() = 0;
+
+    /** Hands a copy of the session to the session's listener. */
+    virtual void publish() = 0;
+
+    /** A change message to the owner's listeners, nothing else. */
+    virtual void announceChange() = 0;
 
 protected:
     EditFrame() = default;
@@ -24,9 +47,6 @@ private:
 
     /** Pushes the undo copy of the session as it is now. */
     virtual void pushUndoCopy() = 0;
-
-    /** Ends the edit (or asks the open scope to end it). */
-    virtual void commit() = 0;
 };
 
 /** One undoable edit of a project, held for the length of a scope.

@@ -8,10 +8,10 @@ namespace vesk
 void setJobStatus (Project& project, const juce::String& text, float fraction)
 {
     {
-        const juce::ScopedLock sl (project.jobLock);
-        project.jobStatus = text;
+        const juce::ScopedLock sl (project.context.jobLock);
+        project.context.jobStatus = text;
     }
-    project.jobProgress.exchange (fraction);
+    project.context.jobProgress.exchange (fraction);
 }
 
 } // namespace vesk

@@ -10,45 +10,41 @@ namespace vesk
 {
 
 Project::Project (juce::AudioFormatManager& fm, double rate, ProjectLinks l)
-    : formatManager (fm), sampleRate (rate), links (l),
-      jobs (std::make_unique<JobLauncher> ([this] { return JobStamp { generation, sampleRate }; }))
+    : context (*this, fm, rate, l)
 {
-    current.sampleRate = rate;
-
     for (int i = 0; i < 4; ++i)
         createTrack();
 
-    chosen.currentTrack = current.tracks.front().id;
+    context.selection.currentTrack = context.session.tracks.front().id;
 }
 
 Project::~Project()
 {
-    alive->store (false);
-    jobs.reset();   // waits for the work of the jobs, which still reads this project
+    context.stopJobs();   // waits for the work of the jobs, which still reads this project
 }
 
 //==============================================================================
-void Project::setCurrentTrack (int id) { chosen.currentTrack = id; }
-void Project::setCurrentCue (int id) { chosen.currentCue = id; }
-void Project::setAdrTargetTrack (int id) { chosen.adrTargetTrack = id; }
-void Project::setSelectedClips (std::set<juce::int64> ids) { chosen.clips = std::move (ids); }
+void Project::setCurrentTrack (int id) { context.selection.currentTrack = id; }
+void Project::setCurrentCue (int id) { context.selection.currentCue = id; }
+void Project::setAdrTargetTrack (int id) { context.selection.adrTargetTrack = id; }
+void Project::setSelectedClips (std::set<juce::int64> ids) { context.selection.clips = std::move (ids); }
 
-void Project::setSelectedTracks (std::set<int> ids) { chosen.tracks = std::move (ids); }
+void Project::setSelectedTracks (std::set<int> ids) { context.selection.tracks = std::move (ids); }
 
 void Project::setClipSelected (juce::int64 id, bool selected)
 {
     if (selected)
-        chosen.clips.insert (id);
+        context.selection.clips.insert (id);
     else
-        chosen.clips.erase (id);
+        context.selection.clips.erase (id);
 }
 
 void Project::setRange (juce::int64 start, juce::int64 end, int firstTrack, int lastTrack)
 {
-    chosen.rangeStart = start;
-    chosen.rangeEnd = end;
-    chosen.rangeFirstTrack = firstTrack;
-    chosen.rangeLastTrack = lastTrack;
+    context.selection.rangeStart = start;
+    context.selection.rangeEnd = end;
+    context.selection.rangeFirstTrack = firstTrack;
+    context.selection.rangeLastTrack = lastTrack;
 }
 
 void Project::clearRange() { setRange (-1, -1, -1, -1); }
@@ -59,24 +55,24 @@ void Project::setExportRange (juce::int64 in, juce::int64 out)
     storedSettings().exportOut = out;
 }
 
-void Project::setSettings (const SessionSettings& values) { static_cast<SessionSettings&> (*this) = values; }
-void Project::setSnapZero (bool on) { chosen.snapZero = on; }
-void Project::setAutoFadeMs (int ms) { chosen.autoFadeMs = ms; }
+void Project::setSettings (const SessionSettings& values) { context.settings = values; }
+void Project::setSnapZero (bool on) { context.selection.snapZero = on; }
+void Project::setAutoFadeMs (int ms) { context.selection.autoFadeMs = ms; }
 
 void Project::setTakeFades (int inMs, int outMs)
 {
-    chosen.takeFadeInMs = inMs;
-    chosen.takeFadeOutMs = outMs;
+    context.selection.takeFadeInMs = inMs;
+    context.selection.takeFadeOutMs = outMs;
 }
 
-void Project::setEditMode (int mode) { chosen.editMode = mode; }
+void Project::setEditMode (int mode) { context.selection.editMode = mode; }
 
-void Project::endAutomationWrite() { autoWriteTrack = -1; }
+void Project::endAutomationWrite() { context.autoWriteTrack = -1; }
 
 void Project::markRestoredFrom (const juce::File& file)
 {
-    currentFile = file;
-    modified = true;
+    context.currentFile = file;
+    context.modified = true;
     sendChangeMessage();
 }
 
@@ -93,10 +89,10 @@ void Project::pushUndo()
 
 void Project::pushUndoCopy()
 {
-    undoStack.push_back (current);
-    if ((int) undoStack.size() > maxUndoLevels)
-        undoStack.erase (undoStack.begin());
-    redoStack.clear();
+    context.undoStack.push_back (context.session);
+    if ((int) context.undoStack.size() > maxUndoLevels)
+        context.undoStack.erase (context.undoStack.begin());
+    context.redoStack.clear();
 }
 
 void Project::commit()
@@ -109,10 +105,10 @@ void Project::commit()
         return;
     }
 
-    modified = true;
-    ++editCount;
+    context.modified = true;
+    ++context.editCount;
     pruneSelection();
-    revisionsDue = true;
+    context.revisionsDue = true;
     publish();
     sendChangeMessage();
 }
@@ -121,38 +117,40 @@ const Revisions& Project::revisions() const
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (revisionsDue)
+    if (context.revisionsDue)
     {
-        revisionsDue = false;
+        context.revisionsDue = false;
         const auto selectedTracks = selectedTrackIds();
-        revisionCounters.note ({ current, selectedTracks, chosen.clips, chosen.currentCue,
-                                 { exportIn, exportOut, chosen.rangeStart, chosen.rangeEnd, chosen.rangeFirstTrack, chosen.rangeLastTrack } });
+        const auto& chosen = context.selection;
+        context.revisionCounters.note ({ context.session, selectedTracks, chosen.clips, chosen.currentCue,
+                                         { context.settings.exportIn, context.settings.exportOut, chosen.rangeStart,
+                                           chosen.rangeEnd, chosen.rangeFirstTrack, chosen.rangeLastTrack } });
     }
-    return revisionCounters;
+    return context.revisionCounters;
 }
 
 void Project::markModified()
 {
-    if (juce::Time::getMillisecondCounterHiRes() > quietUntil)
+    if (juce::Time::getMillisecondCounterHiRes() > context.quietUntil)
     {
-        modified = true;
-        ++editCount;
+        context.modified = true;
+        ++context.editCount;
     }
-    revisionsDue = true;
+    context.revisionsDue = true;
     sendChangeMessage();
 }
 
 void Project::raiseStripRevision (int stripId)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    revisionCounters.raiseStrip (stripId);
+    context.revisionCounters.raiseStrip (stripId);
 }
 
 void Project::commitViewState()
 {
-    modified = true;
-    ++editCount;
-    revisionsDue = true;
+    context.modified = true;
+    ++context.editCount;
+    context.revisionsDue = true;
     sendChangeMessage();
 }
 
@@ -166,22 +164,22 @@ struct Project::ViewState
 Project::ViewState Project::captureViewState() const
 {
     ViewState state;
-    for (auto& t : current.tracks)
+    for (auto& t : context.session.tracks)
         state.tracks[t.id] = { t.locked, t.hidden };
-    for (auto& g : current.trackGroups)
+    for (auto& g : context.session.trackGroups)
         state.groups[g.id] = g.collapsed;
     return state;
 }
 
 void Project::restoreViewState (const ViewState& state)
 {
-    for (auto& t : current.tracks)
+    for (auto& t : context.session.tracks)
     {
         auto it = state.tracks.find (t.id);
         if (it != state.tracks.end())
             std::tie (t.locked, t.hidden) = it->second;
     }
-    for (auto& g : current.trackGroups)
+    for (auto& g : context.session.trackGroups)
     {
         auto it = state.groups.find (g.id);
         if (it != state.groups.end())
@@ -193,97 +191,85 @@ void Project::undo()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (undoStack.empty())
+    if (context.undoStack.empty())
         return;
 
     const auto view = captureViewState();
-    redoStack.push_back (current);
-    current = std::move (undoStack.back());
-    undoStack.pop_back();
-    swapAutoModes (redoStack.back());
+    context.redoStack.push_back (context.session);
+    context.session = std::move (context.undoStack.back());
+    context.undoStack.pop_back();
+    swapAutoModes (context.redoStack.back());
     restoreViewState (view);
     commit();
 }
 
 void Project::withdrawLastStep()
 {
-    if (undoStack.empty())
+    if (context.undoStack.empty())
         return;
 
     undo();
-    redoStack.clear();
+    context.redoStack.clear();
 }
 
 void Project::redo()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (redoStack.empty())
+    if (context.redoStack.empty())
         return;
 
     const auto view = captureViewState();
-    undoStack.push_back (current);
-    current = std::move (redoStack.back());
-    redoStack.pop_back();
-    swapAutoModes (undoStack.back());
+    context.undoStack.push_back (context.session);
+    context.session = std::move (context.redoStack.back());
+    context.redoStack.pop_back();
+    swapAutoModes (context.undoStack.back());
     restoreViewState (view);
     commit();
 }
 
-void Project::keepAutoModeForUndo (int trackId, int mode)
-{
-    jassert (! undoStack.empty());
-    if (undoStack.empty())
-        return;
-
-    // The first note of a track in one step holds the mode from before the step.
-    auto& noted = undoStack.back().autoModesToRestore;
-    if (std::none_of (noted.begin(), noted.end(), [trackId] (const auto& m) { return m.first == trackId; }))
-        noted.emplace_back (trackId, mode);
-}
-
 void Project::swapAutoModes (Session& left)
 {
-    for (const auto& [trackId, mode] : current.autoModesToRestore)
+    for (const auto& [trackId, mode] : context.session.autoModesToRestore)
         if (auto* track = findTrack (trackId))
         {
             left.autoModesToRestore.emplace_back (trackId, track->live->autoMode.load());
             track->live->autoMode.store (mode);
         }
-    current.autoModesToRestore.clear();
+    context.session.autoModesToRestore.clear();
 }
 
 void Project::pruneSelection()
 {
     std::set<juce::int64> present;
-    for (auto& t : current.tracks)
+    for (auto& t : context.session.tracks)
         for (auto& c : t.clips)
-            if (chosen.clips.count (c.id) != 0)
+            if (context.selection.clips.count (c.id) != 0)
                 present.insert (c.id);
-    chosen.clips.swap (present);
+    context.selection.clips.swap (present);
 
-    if (findTrack (chosen.currentTrack) == nullptr && ! current.tracks.empty())
-        chosen.currentTrack = current.tracks.front().id;
+    if (findTrack (context.selection.currentTrack) == nullptr && ! context.session.tracks.empty())
+        context.selection.currentTrack = context.session.tracks.front().id;
 }
 
 void Project::publish()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (links.listener == nullptr)
+    if (context.links.listener == nullptr)
         return;
 
-    current.sampleRate = sampleRate;
+    context.session.sampleRate = context.sampleRate;
 
     // The engine lets a copy go on the message thread one or two publishes later; a copy
     // held by nobody but this list can be rewritten in place with only what changed.
     std::shared_ptr<Session> copy;
-    for (auto it = recentCopies.begin(); it != recentCopies.end(); ++it)
+    for (auto it = context.recentCopies.begin(); it != context.recentCopies.end(); ++it)
     {
         if (it->use_count() == 1)
         {
             copy = std::move (*it);
-            recentCopies.erase (it);
+            context.recentCopies.erase (it);
             break;
         }
     }
@@ -292,115 +278,74 @@ void Project::publish()
     {
         // Whatever another thread did with the copy happens before the rewrite.
         std::atomic_thread_fence (std::memory_order_acquire);
-        copy->refreshFrom (current);
+        copy->refreshFrom (context.session);
     }
     else
     {
-        copy = std::make_shared<Session> (current);
+        copy = std::make_shared<Session> (context.session);
         copy->computeCrossfades();
-        copy->assignLanes (laneScratch);
+        copy->assignLanes (context.laneScratch);
     }
 
-    recentCopies.push_back (copy);
-    if (recentCopies.size() > maxRecentCopies)
-        recentCopies.erase (recentCopies.begin());
+    context.recentCopies.push_back (copy);
+    if (context.recentCopies.size() > ProjectContext::maxRecentCopies)
+        context.recentCopies.erase (context.recentCopies.begin());
 
-    links.listener->sessionPublished (std::shared_ptr<const Session> (std::move (copy)));
-}
-
-void Project::advanceGeneration()
-{
-    const std::lock_guard<std::mutex> hold (gate->lock);
-    gate->generation = ++generation;
+    context.links.listener->sessionPublished (std::shared_ptr<const Session> (std::move (copy)));
 }
 
 void Project::newSession (bool withTrack)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    current = Session();
-    advanceGeneration();
-    missingVideoPath.clear();
-    missingVideoOffset = 0.0;
-    nextMarkerId = 1;
-    nextCueId = 1;
-    undoStack.clear();
-    redoStack.clear();
-    recentCopies.clear();   // the old session's audio goes with its copies
-    chosen.clips.clear();
-    nextTrackId = 1;
-    chosen.rangeStart = chosen.rangeEnd = -1;
-    chosen.rangeFirstTrack = chosen.rangeLastTrack = -1;
+    context.session = Session();
+    context.advanceGeneration();
+    context.missingVideoPath.clear();
+    context.missingVideoOffset = 0.0;
+    context.nextMarkerId = 1;
+    context.nextCueId = 1;
+    context.undoStack.clear();
+    context.redoStack.clear();
+    context.recentCopies.clear();   // the old session's audio goes with its copies
+    context.selection.clips.clear();
+    context.nextTrackId = 1;
+    context.selection.rangeStart = context.selection.rangeEnd = -1;
+    context.selection.rangeFirstTrack = context.selection.rangeLastTrack = -1;
 
     if (withTrack)
         createTrack();
 
-    chosen.currentTrack = current.tracks.empty() ? -1 : current.tracks.front().id;
-    storedSettings().adrNaming = defaultNaming;
+    context.selection.currentTrack = context.session.tracks.empty() ? -1 : context.session.tracks.front().id;
+    storedSettings().adrNaming = SessionSettings::defaultNaming;
     storedSettings().notes.clear();
 
     // What names the old session's tracks and positions goes with it: the new tracks
     // reuse ids from 1. A template adds its own afterwards.
     storedSettings().exportIn = storedSettings().exportOut = -1;
     storedSettings().directorMix = false;
-    snapshots.clear();
-    recallUndo = {};
-    recallUndoValid = false;
-    visConfigs.clear();
-    viewPresets.clear();
-    currentFile = juce::File();
-    revisionsDue = true;
+    context.snapshots.clear();
+    context.recallUndo = {};
+    context.recallUndoValid = false;
+    context.visConfigs.clear();
+    context.viewPresets.clear();
+    context.currentFile = juce::File();
+    context.revisionsDue = true;
     publish();
-    modified = false;
+    context.modified = false;
     sendChangeMessage();
 }
 
 //==============================================================================
-int Project::trackIndex (int id) const
-{
-    for (size_t i = 0; i < current.tracks.size(); ++i)
-        if (current.tracks[i].id == id)
-            return (int) i;
-    return -1;
-}
-
-Track* Project::findTrack (int id)
-{
-    const auto index = trackIndex (id);
-    return index >= 0 ? &current.tracks[(size_t) index] : nullptr;
-}
-
-const Track* Project::findTrack (int id) const
-{
-    const auto index = trackIndex (id);
-    return index >= 0 ? &current.tracks[(size_t) index] : nullptr;
-}
-
-Clip* Project::findClip (juce::int64 id, int* trackIndexOut)
-{
-    for (size_t t = 0; t < current.tracks.size(); ++t)
-        for (auto& c : current.tracks[t].clips)
-            if (c.id == id)
-            {
-                if (trackIndexOut != nullptr)
-                    *trackIndexOut = (int) t;
-                return &c;
-            }
-    return nullptr;
-}
-
-TrackGroup* Project::findGroup (int id)
-{
-    for (auto& g : current.trackGroups)
-        if (g.id == id)
-            return &g;
-    return nullptr;
-}
+int Project::trackIndex (int id) const { return context.trackIndex (id); }
+Track* Project::findTrack (int id) { return context.findTrack (id); }
+const Track* Project::findTrack (int id) const { return context.findTrack (id); }
+Clip* Project::findClip (juce::int64 id, int* trackIndexOut) { return context.findClip (id, trackIndexOut); }
+TrackGroup* Project::findGroup (int id) { return context.findGroup (id); }
 
 juce::int64 Project::contentEndSample() const
 {
     juce::int64 end = 0;
-    for (auto& t : current.tracks)
+    for (auto& t : context.session.tracks)
         for (auto& c : t.clips)
             end = std::max (end, c.start + c.length);
     return end;
@@ -408,10 +353,10 @@ juce::int64 Project::contentEndSample() const
 
 bool Project::hasMissingMedia() const
 {
-    if (missingVideoPath.isNotEmpty() && current.video == nullptr)
+    if (context.missingVideoPath.isNotEmpty() && context.session.video == nullptr)
         return true;
 
-    for (auto& t : current.tracks)
+    for (auto& t : context.session.tracks)
         for (auto& c : t.clips)
             if (c.asset != nullptr && c.asset->missing)
                 return true;

@@ -7,6 +7,7 @@
 #include "base/JobLauncher.h"
 #include "model/ClipAction.h"
 #include "model/LevelTrackCurve.h"
+#include "model/ProjectContext.h"
 #include "model/ProjectLinks.h"
 #include "model/Revisions.h"
 #include "model/Session.h"
@@ -68,64 +69,50 @@ struct Anchor;
     All members are message-thread only except the job state (getJobStatus,
     getJobProgress, getPendingJobs), which any thread may read. */
 class Project : public juce::ChangeBroadcaster,
-                public EditFrame,
-                private SessionSettings
+                public EditFrame
 {
 public:
     Project (juce::AudioFormatManager& formatManager, double sampleRate, ProjectLinks links = {});
     ~Project() override;
 
     /** The transport the owner handed in, or nullptr. */
-    const TransportView* transportView() const noexcept { return links.transport; }
+    const TransportView* transportView() const noexcept { return context.links.transport; }
 
     /** The user's selection and editing defaults, read through selection() and changed
         through the setters. */
-    struct Selection
-    {
-        std::set<juce::int64> clips;
-        int currentTrack = -1;
-        std::set<int> tracks;
-        int anchor = -1;
-        juce::int64 rangeStart = -1, rangeEnd = -1;
-        int rangeFirstTrack = -1, rangeLastTrack = -1;
-        int currentCue = 0;
-        int adrTargetTrack = -1;
-        bool snapZero = false;
-        int autoFadeMs = 0, takeFadeInMs = 0, takeFadeOutMs = 0;
-        int editMode = editNormal;
-    };
+    using Selection = ProjectSelectionState;
 
     //==============================================================================
     // What the project holds, read-only here: each change goes through a method below.
-    const Session& session() const noexcept { return current; }
-    const Selection& selection() const noexcept { return chosen; }
+    const Session& session() const noexcept { return context.session; }
+    const Selection& selection() const noexcept { return context.selection; }
     /** The per-session settings of the session file (setSettings changes them). */
-    const SessionSettings& settings() const noexcept { return *this; }
+    const SessionSettings& settings() const noexcept { return context.settings; }
     /** The undo and redo copies, oldest first. */
-    const std::vector<Session>& undoSteps() const noexcept { return undoStack; }
-    const std::vector<Session>& redoSteps() const noexcept { return redoStack; }
-    bool isModified() const noexcept { return modified; }
+    const std::vector<Session>& undoSteps() const noexcept { return context.undoStack; }
+    const std::vector<Session>& redoSteps() const noexcept { return context.redoStack; }
+    bool isModified() const noexcept { return context.modified; }
     /** The session file, or no file for an untitled session. */
-    const juce::File& file() const noexcept { return currentFile; }
-    double getSampleRate() const noexcept { return sampleRate; }
-    juce::AudioFormatManager& getFormatManager() const noexcept { return formatManager; }
+    const juce::File& file() const noexcept { return context.currentFile; }
+    double getSampleRate() const noexcept { return context.sampleRate; }
+    juce::AudioFormatManager& getFormatManager() const noexcept { return context.formatManager; }
 
     /** Counts the sessions this project has held: newSession and every applied load add
         one. Job completions that place things compare it with the value at their launch
         and place nothing in a session that has replaced theirs. */
-    juce::uint64 getGeneration() const noexcept { return generation; }
+    juce::uint64 getGeneration() const noexcept { return context.generation; }
 
     /** The id the next automation point will get. */
-    int getNextPointId() const noexcept { return nextPointId; }
+    int getNextPointId() const noexcept { return context.nextPointId; }
 
-    const std::vector<ViewPreset>& getViewPresets() const noexcept { return viewPresets; }
-    const std::vector<VisConfig>& getVisConfigs() const noexcept { return visConfigs; }
-    const std::vector<Snapshot>& getSnapshots() const noexcept { return snapshots; }
+    const std::vector<ViewPreset>& getViewPresets() const noexcept { return context.viewPresets; }
+    const std::vector<VisConfig>& getVisConfigs() const noexcept { return context.visConfigs; }
+    const std::vector<Snapshot>& getSnapshots() const noexcept { return context.snapshots; }
     /** True while undoSnapshotRecall has values to put back. */
-    bool canUndoSnapshotRecall() const noexcept { return recallUndoValid; }
+    bool canUndoSnapshotRecall() const noexcept { return context.recallUndoValid; }
     /** The video the loaded session names but that was not found, or empty. */
-    const juce::String& getMissingVideoPath() const noexcept { return missingVideoPath; }
-    double getMissingVideoOffset() const noexcept { return missingVideoOffset; }
+    const juce::String& getMissingVideoPath() const noexcept { return context.missingVideoPath; }
+    double getMissingVideoOffset() const noexcept { return context.missingVideoOffset; }
 
     /** What changed at the ends of edits (commit, markModified, commitViewState, a new or loaded
         session). An edit's end only notes that the counters are due; the comparison runs
@@ -137,9 +124,9 @@ public:
     //==============================================================================
     // Job state (any thread)
     /** How many jobs that show their status are under way. */
-    int getPendingJobs() const noexcept { return pendingJobs.load(); }
+    int getPendingJobs() const noexcept { return context.pendingJobs.load(); }
     /** The progress (0..1) of the job that shows its status, -1 for none. */
-    float getJobProgress() const noexcept { return jobProgress.load(); }
+    float getJobProgress() const noexcept { return context.jobProgress.load(); }
     /** The job status text, read under jobLock. */
     juce::String getJobStatus() const;
 
@@ -182,17 +169,17 @@ public:
 
     //==============================================================================
     // The edit frame. Inside an open EditScope, pushUndo() and commit() join the scope.
-    void pushUndo();
+    void pushUndo() override;
     void commit() override;
-    void markModified();
-    void commitViewState();
+    void markModified() override;
+    void commitViewState() override;
     void undo();
     void redo();
     /** Undoes the newest undo step and leaves nothing to redo: the end of a gesture that
         was cancelled after it pushed its step. */
     void withdrawLastStep();
-    void pruneSelection();
-    void publish();
+    void pruneSelection() override;
+    void publish() override;
     /** An empty session (one track when withTrack), untitled and unmodified. The export
         range, the director's mix, snapshots, visibility configurations and view presets go
         with the old session; the other per-session settings stay. */
@@ -672,7 +659,7 @@ public:
     /** The generation as job threads may check it: while a job holds the gate's lock the
         project replaces no session, so what the job does under it belongs to the session
         whose generation it found there. */
-    std::shared_ptr<GenerationGate> generationGate() const { return gate; }
+    std::shared_ptr<GenerationGate> generationGate() const { return context.gate; }
 
     /** Writes the session file and, once it is written, makes it the current file and
         clears the modified flag. Creates no folder. False with "Impossibile scrivere "
@@ -711,7 +698,7 @@ public:
     static juce::File cacheFolderFor (const juce::File& sessionFile);
 
     /** The cache folder of the current file (the per-user one without a file). */
-    juce::File cacheFolder() const { return cacheFolderFor (currentFile); }
+    juce::File cacheFolder() const { return cacheFolderFor (context.currentFile); }
 
     // Video attach and relink, and swapping the audio behind clips
     /** Attaches a video on a job thread: probe, thumbnails and, when it has sound, its
@@ -784,64 +771,16 @@ private:
     friend struct ProjectTestAccess;
     friend void setJobStatus (Project&, const juce::String&, float);
 
-    Selection chosen;
-
-    // Per-session settings: saved with the session, never undone, never published
-    // (with those of SessionSettings)
-    std::vector<ViewPreset> viewPresets;
-    std::vector<VisConfig> visConfigs;
-    std::vector<Snapshot> snapshots;
-    Snapshot recallUndo;
-    bool recallUndoValid = false;
-    juce::String missingVideoPath;
-    double missingVideoOffset = 0.0;
-
-    /** Until this time (ms) after a load, markModified leaves the session unmodified. */
-    double quietUntil = 0.0;
-
-    juce::AudioFormatManager& formatManager;
-    double sampleRate;
-    Session current;
-    std::vector<Session> undoStack, redoStack;
-
-    int nextTrackId = 1, nextMarkerId = 1, nextCueId = 1, nextPointId = 1;
-    int autoWriteTrack = -1;
-    int autoWriteLane = 0;
-    juce::int64 autoWriteTime = 0;
-    juce::int64 nextClipId = 1;
-
-    bool modified = false;
-    juce::File currentFile;
-
-    juce::uint64 generation = 0;
-
-    /** Counts the ends of edits (commit, a marking markModified, commitViewState), so that
-        a save can tell whether the session changed while it ran. */
-    juce::uint64 editCount = 0;
-
-    std::atomic<int> pendingJobs { 0 };
-    std::atomic<float> jobProgress { -1.0f };
-    juce::CriticalSection jobLock;
-    juce::String jobStatus;
-
-    mutable Revisions revisionCounters;
-    mutable bool revisionsDue = true;
-
-    /** A new session takes the next generation, under the gate's lock. */
-    void advanceGeneration();
-
-    std::shared_ptr<GenerationGate> gate = std::make_shared<GenerationGate>();
+    /** The editing state the parts share; the only one. */
+    ProjectContext context;
 
     /** The per-session settings, writable by the model's own code. */
-    SessionSettings& storedSettings() noexcept { return *this; }
+    SessionSettings& storedSettings() noexcept { return context.settings; }
 
     /** Pushes the undo copy of the session as it is now. */
     void pushUndoCopy() override;
 
-    /** Notes on the open edit's undo copy that the track's automation mode was `mode`
-        before the edit switched it, so that undoing the edit switches it back. Call after
-        the edit's change(). */
-    void keepAutoModeForUndo (int trackId, int mode);
+    void announceChange() override { sendChangeMessage(); }
 
     /** After undo or redo made another copy current: gives the tracks the modes that copy
         noted, and notes their present modes on `left`, the copy that was current. */
@@ -877,9 +816,6 @@ private:
         by full path; returns the files kept on placeholders. */
     juce::String applySampleRate (double newRate, std::map<juce::String, std::shared_ptr<Asset>> loaded);
 
-    /** The rate a reload under way moves the session to, or 0. */
-    double rateAsked = 0.0;
-
     /** The text for a render launched at launchRate whose result cannot be placed since
         the session rate has changed; empty while the rate is the same. */
     juce::String rateChangedSince (double launchRate) const;
@@ -887,18 +823,6 @@ private:
     /** Copies of the clips of the set that a join takes from the track: not muted, with
         audio whose file is present and a positive length. */
     static std::vector<Clip> joinableClips (const Track& track, const std::set<juce::int64>& clipIds);
-
-    /** The last published copies, oldest first. Publishing rewrites one that nobody else
-        holds any more instead of copying the whole session again. */
-    std::vector<std::shared_ptr<Session>> recentCopies;
-    static constexpr size_t maxRecentCopies = 3;
-    /** The lane pass's memory for the copies made whole, kept from publish to publish. */
-    LaneScratch laneScratch;
-
-    ProjectLinks links;
-    std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
-    /** Reset first by the destructor: it waits for the work of the jobs, which reads the project. */
-    std::unique_ptr<JobLauncher> jobs;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (Project)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Project)

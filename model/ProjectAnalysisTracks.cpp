@@ -79,10 +79,10 @@ int Project::splitVoices (const std::vector<VoiceSet>& sets, bool muteOriginals)
         if (clip == nullptr || clip->asset == nullptr || ! voices::hasBothGenders (set.segments))
             continue;
 
-        const auto sourceTrackId = current.tracks[(size_t) index].id;
+        const auto sourceTrackId = context.session.tracks[(size_t) index].id;
         if (voiceTracks.count (sourceTrackId) == 0)
         {
-            const auto sourceName = current.tracks[(size_t) index].name;
+            const auto sourceName = context.session.tracks[(size_t) index].name;
             const auto male = createRoleTrack (*this, sourceName + " - voce maschile", roleDialogue,
                                                juce::Colour (voiceTrackColour), 1);
             const auto female = createRoleTrack (*this, sourceName + " - voce femminile", roleDialogue,
@@ -95,14 +95,14 @@ int Project::splitVoices (const std::vector<VoiceSet>& sets, bool muteOriginals)
         clip = findClip (set.clipId, &index);
         const auto source = *clip;
         addVoiceClips (*this, source, source.asset, source.offset, source.start, source.length, set.segments,
-                       voiceTracks[sourceTrackId].first, voiceTracks[sourceTrackId].second, nextClipId);
+                       voiceTracks[sourceTrackId].first, voiceTracks[sourceTrackId].second, context.nextClipId);
 
         if (muteOriginals && findTrack (sourceTrackId)->isEditable())
             findClip (set.clipId)->muted = true;
     }
 
     if (! voiceTracks.empty())
-        chosen.currentTrack = voiceTracks.begin()->second.first;
+        context.selection.currentTrack = voiceTracks.begin()->second.first;
 
     return created;
 }
@@ -118,7 +118,7 @@ int Project::addStemTracks (const std::vector<stems::ClipResult>& results, bool 
     auto sourceTrackOf = [this] (juce::int64 clipId) -> int
     {
         int index = -1;
-        return findClip (clipId, &index) != nullptr ? current.tracks[(size_t) index].id : 0;
+        return findClip (clipId, &index) != nullptr ? context.session.tracks[(size_t) index].id : 0;
     };
 
     std::set<int> voiceSplit;
@@ -183,12 +183,12 @@ int Project::addStemTracks (const std::vector<stems::ClipResult>& results, bool 
 
             if (stem == 0 && split && voices::hasBothGenders (result.voices))
             {
-                addVoiceClips (*this, source, asset, 0, source.start, length, result.voices, ids[0], ids[3], nextClipId);
+                addVoiceClips (*this, source, asset, 0, source.start, length, result.voices, ids[0], ids[3], context.nextClipId);
                 continue;
             }
 
             Clip clip;
-            clip.id = nextClipId++;
+            clip.id = context.nextClipId++;
             clip.asset = asset;
             clip.start = source.start;
             clip.offset = 0;
@@ -211,7 +211,7 @@ int Project::addStemTracks (const std::vector<stems::ClipResult>& results, bool 
         for (auto id : ids)
             if (id != 0)
             {
-                chosen.currentTrack = id;
+                context.selection.currentTrack = id;
                 break;
             }
 

@@ -9,11 +9,11 @@ namespace vesk
 Project::AutoFollow Project::captureAutoFollow() const
 {
     AutoFollow snapshot;
-    snapshot.trackLanes.reserve (current.tracks.size());
+    snapshot.trackLanes.reserve (context.session.tracks.size());
 
-    for (size_t t = 0; t < current.tracks.size(); ++t)
+    for (size_t t = 0; t < context.session.tracks.size(); ++t)
     {
-        const auto& track = current.tracks[t];
+        const auto& track = context.session.tracks[t];
         snapshot.trackLanes.push_back ({ track.volAuto, track.panAuto, track.sendAAuto, track.sendBAuto });
         for (auto& c : track.clips)
             snapshot.clipSpans.push_back ({ c.id, (int) t, c.start, c.end(), c.muted });
@@ -26,8 +26,8 @@ void Project::followAutomation (const AutoFollow& snapshot)
     // Where every clip is now, first match in track order.
     std::unordered_map<juce::int64, std::pair<int, const Clip*>> now;
     now.reserve (snapshot.clipSpans.size());
-    for (size_t t = 0; t < current.tracks.size(); ++t)
-        for (auto& c : current.tracks[t].clips)
+    for (size_t t = 0; t < context.session.tracks.size(); ++t)
+        for (auto& c : context.session.tracks[t].clips)
             now.emplace (c.id, std::make_pair ((int) t, &c));
 
     std::vector<ClipMove> moves;
@@ -49,8 +49,8 @@ void Project::followAutomation (const AutoFollow& snapshot)
 
 void Project::moveAutomationWithClips (const AutoFollow& snapshot, const std::vector<ClipMove>& moves)
 {
-    const int count = (int) std::min (current.tracks.size(), snapshot.trackLanes.size());
-    const auto second = (juce::int64) current.sampleRate;
+    const int count = (int) std::min (context.session.tracks.size(), snapshot.trackLanes.size());
+    const auto second = (juce::int64) context.session.sampleRate;
 
     struct Region
     {
@@ -101,8 +101,8 @@ void Project::moveAutomationWithClips (const AutoFollow& snapshot, const std::ve
                      w.end());
             if (! w.empty())
             {
-                w.push_back ({ nextPointId++, region.from, h });
-                w.push_back ({ nextPointId++, region.to, g });
+                w.push_back ({ context.nextPointId++, region.from, h });
+                w.push_back ({ context.nextPointId++, region.to, g });
                 sortLane (w);
             }
         }
@@ -143,27 +143,27 @@ void Project::moveAutomationWithClips (const AutoFollow& snapshot, const std::ve
             added.emplace_back (newTo, automationValueAt (source, region.to));
 
             for (auto& [time, value] : added)
-                dest.push_back ({ nextPointId++, time, value });
+                dest.push_back ({ context.nextPointId++, time, value });
             sortLane (dest);
         }
 
         for (int t = 0; t < count; ++t)
-            automationLane (current.tracks[(size_t) t], lane) = std::move (working[(size_t) t]);
+            automationLane (context.session.tracks[(size_t) t], lane) = std::move (working[(size_t) t]);
     }
 }
 
 bool Project::selectionHasAutomation() const
 {
-    const auto second = (juce::int64) current.sampleRate;
+    const auto second = (juce::int64) context.session.sampleRate;
 
-    for (auto& track : current.tracks)
+    for (auto& track : context.session.tracks)
     {
         if (track.locked || track.frozen != nullptr)
             continue;
 
         for (auto& clip : track.clips)
         {
-            if (chosen.clips.count (clip.id) == 0)
+            if (context.selection.clips.count (clip.id) == 0)
                 continue;
 
             const auto span = clipHandleSpan (track, clip, second);

@@ -26,7 +26,7 @@ int Project::addAutomationPoint (int trackId, juce::int64 time, float value)
     const auto laneIndex = shownLane (track);
 
     AutoPoint point;
-    point.id = nextPointId++;
+    point.id = context.nextPointId++;
     point.time = std::max<juce::int64> (time, 0);
     point.value = limitAutomationValue (laneIndex, value);
 
@@ -94,15 +94,15 @@ void Project::writeAutomation (int trackId, int lane, juce::int64 now, float val
     lane = juce::jlimit (0, 3, lane);
     juce::int64 from = now;
 
-    if (autoWriteTrack == trackId && autoWriteLane == lane)
+    if (context.autoWriteTrack == trackId && context.autoWriteLane == lane)
     {
-        from = autoWriteTime;
+        from = context.autoWriteTime;
     }
     else
     {
         pushUndo();
-        autoWriteTrack = trackId;
-        autoWriteLane = lane;
+        context.autoWriteTrack = trackId;
+        context.autoWriteLane = lane;
     }
 
     auto& points = automationLane (*findTrack (trackId), lane);
@@ -117,13 +117,13 @@ void Project::writeAutomation (int trackId, int lane, juce::int64 now, float val
     points.erase (std::remove_if (points.begin(), points.end(), swept), points.end());
 
     AutoPoint point;
-    point.id = nextPointId++;
+    point.id = context.nextPointId++;
     point.time = now;
     point.value = limitAutomationValue (lane, value);
     points.push_back (point);
     sortLane (points);
 
-    autoWriteTime = now;
+    context.autoWriteTime = now;
     commit();
 }
 

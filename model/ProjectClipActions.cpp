@@ -13,7 +13,7 @@ int Project::applyClipAction (const std::vector<juce::int64>& clipIds, ClipActio
 
     if (action == actionSelect)
     {
-        chosen.clips = std::set<juce::int64> (clipIds.begin(), clipIds.end());
+        context.selection.clips = std::set<juce::int64> (clipIds.begin(), clipIds.end());
         sendChangeMessage();
         return (int) clipIds.size();
     }
@@ -22,7 +22,7 @@ int Project::applyClipAction (const std::vector<juce::int64>& clipIds, ClipActio
     for (const auto id : clipIds)
     {
         int index = -1;
-        if (findClip (id, &index) != nullptr && current.tracks[(size_t) index].isEditable())
+        if (findClip (id, &index) != nullptr && context.session.tracks[(size_t) index].isEditable())
             kept.push_back (id);
     }
     if (kept.empty())
@@ -34,18 +34,18 @@ int Project::applyClipAction (const std::vector<juce::int64>& clipIds, ClipActio
     if (action == actionDelete)
     {
         const std::set<juce::int64> gone (kept.begin(), kept.end());
-        for (auto& track : current.tracks)
+        for (auto& track : context.session.tracks)
             track.clips.erase (std::remove_if (track.clips.begin(), track.clips.end(),
                                                [&gone] (const Clip& c) { return gone.count (c.id) > 0; }),
                                track.clips.end());
-        chosen.clips.clear();
+        context.selection.clips.clear();
         return (int) kept.size();
     }
 
     // NaN would pass every clamp below and silence the clips: a value that is no number is 0.
     if (! std::isfinite (value))
         value = 0.0;
-    const auto fade = (juce::int64) std::llround (value * 0.001 * current.sampleRate);
+    const auto fade = (juce::int64) std::llround (value * 0.001 * context.session.sampleRate);
     int count = 0;
     for (const auto id : kept)
     {

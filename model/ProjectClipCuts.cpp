@@ -81,13 +81,13 @@ juce::int64 cutClip (Project& project, Track& track, juce::int64 id, juce::int64
 
 juce::int64 Project::snapToZeroCrossing (const Clip& clip, juce::int64 p) const
 {
-    if (! chosen.snapZero || clip.asset == nullptr || clip.asset->missing)
+    if (! context.selection.snapZero || clip.asset == nullptr || clip.asset->missing)
         return p;
 
     const auto& buffer = clip.asset->buffer;
     const auto sourceLength = (juce::int64) buffer.getNumSamples();
     const auto s = p + clip.offset - clip.start;
-    const auto w = (juce::int64) (sampleRate * 0.005);
+    const auto w = (juce::int64) (context.sampleRate * 0.005);
 
     if (s <= 0 || buffer.getNumChannels() == 0 || s + w + 2 >= sourceLength)
         return p;
@@ -121,27 +121,27 @@ void Project::applyDefaultFades (Clip& clip) const
     auto fade = [this, &clip] (int takeMs)
     {
         if (takeMs >= 1)
-            return std::min (clip.length / 2, msToSamples (takeMs, sampleRate));
-        if (chosen.autoFadeMs >= 1)
-            return std::min (clip.length / 4, msToSamples (chosen.autoFadeMs, sampleRate));
+            return std::min (clip.length / 2, msToSamples (takeMs, context.sampleRate));
+        if (context.selection.autoFadeMs >= 1)
+            return std::min (clip.length / 4, msToSamples (context.selection.autoFadeMs, context.sampleRate));
         return (juce::int64) 0;
     };
 
-    clip.fadeIn = fade (chosen.takeFadeInMs);
-    clip.fadeOut = fade (chosen.takeFadeOutMs);
+    clip.fadeIn = fade (context.selection.takeFadeInMs);
+    clip.fadeOut = fade (context.selection.takeFadeOutMs);
 }
 
 juce::int64 Project::splitClip (juce::int64 id, juce::int64 position)
 {
     int index = -1;
     auto* clip = findClip (id, &index);
-    if (clip == nullptr || ! current.tracks[(size_t) index].isEditable() || ! cuts (*clip, position))
+    if (clip == nullptr || ! context.session.tracks[(size_t) index].isEditable() || ! cuts (*clip, position))
         return 0;
 
     EditScope edit (*this);
     edit.change();
-    const auto rightId = cutClip (*this, current.tracks[(size_t) index], id, position, nextClipId);
-    chosen.clips = { rightId };
+    const auto rightId = cutClip (*this, context.session.tracks[(size_t) index], id, position, context.nextClipId);
+    context.selection.clips = { rightId };
     return rightId;
 }
 
@@ -156,9 +156,9 @@ void Project::splitAt (juce::int64 position, bool ignoreSelection)
     edit.change();
     for (auto& [track, id] : targets)
     {
-        const auto rightId = cutClip (*this, current.tracks[track], id, position, nextClipId);
-        if (chosen.clips.count (id) != 0)
-            chosen.clips.insert (rightId);
+        const auto rightId = cutClip (*this, context.session.tracks[track], id, position, context.nextClipId);
+        if (context.selection.clips.count (id) != 0)
+            context.selection.clips.insert (rightId);
     }
 }
 
@@ -173,7 +173,7 @@ void Project::trimClipsAt (bool trimStart, juce::int64 position)
     edit.change();
     for (auto& [track, id] : targets)
     {
-        auto& clip = *clipIn (current.tracks[track], id);
+        auto& clip = *clipIn (context.session.tracks[track], id);
         const auto c = snapToZeroCrossing (clip, position);
         const auto k = c - clip.start;
 
@@ -198,7 +198,7 @@ int Project::sliceClip (juce::int64 id, std::vector<juce::int64> positions)
 {
     int index = -1;
     auto* clip = findClip (id, &index);
-    if (clip == nullptr || ! current.tracks[(size_t) index].isEditable())
+    if (clip == nullptr || ! context.session.tracks[(size_t) index].isEditable())
         return 0;
 
     std::sort (positions.begin(), positions.end());
@@ -216,7 +216,7 @@ int Project::sliceClip (juce::int64 id, std::vector<juce::int64> positions)
 
     EditScope edit (*this);
     edit.change();
-    const auto fade = msToSamples (chosen.autoFadeMs, sampleRate);
+    const auto fade = msToSamples (context.selection.autoFadeMs, context.sampleRate);
     auto autoFade = [fade] (juce::int64 length) { return fade <= 0 ? (juce::int64) 0 : std::min (length / 2, fade); };
 
     const auto original = *findClip (id);
@@ -224,8 +224,8 @@ int Project::sliceClip (juce::int64 id, std::vector<juce::int64> positions)
     bounds.insert (bounds.end(), accepted.begin(), accepted.end());
     bounds.push_back (original.end());
 
-    auto& track = current.tracks[(size_t) index];
-    chosen.clips.clear();
+    auto& track = context.session.tracks[(size_t) index];
+    context.selection.clips.clear();
 
     const size_t last = bounds.size() - 2;
     for (size_t j = 0; j <= last; ++j)
@@ -243,10 +243,10 @@ int Project::sliceClip (juce::int64 id, std::vector<juce::int64> positions)
         }
         else
         {
-            piece.id = nextClipId++;
+            piece.id = context.nextClipId++;
             track.clips.push_back (piece);
         }
-        chosen.clips.insert (piece.id);
+        context.selection.clips.insert (piece.id);
     }
 
     return (int) accepted.size();
@@ -269,11 +269,11 @@ int Project::stripSilence (const std::vector<juce::int64>& ids, float thresholdD
     {
         int index = -1;
         auto* clip = findClip (id, &index);
-        if (clip == nullptr || ! seen.insert (id).second || ! current.tracks[(size_t) index].isEditable()
+        if (clip == nullptr || ! seen.insert (id).second || ! context.session.tracks[(size_t) index].isEditable()
             || clip->muted || clip->asset == nullptr || clip->asset->missing)
             continue;
 
-        auto stretches = findPhrases (clip->asset->buffer, clip->offset, clip->length, sampleRate, thresholdDb,
+        auto stretches = findPhrases (clip->asset->buffer, clip->offset, clip->length, context.sampleRate, thresholdDb,
                                       minPauseSeconds, marginSeconds);
 
         const bool soundThroughout = stretches.size() == 1 && stretches[0].first == 0 && stretches[0].second == clip->length;
@@ -290,12 +290,12 @@ int Project::stripSilence (const std::vector<juce::int64>& ids, float thresholdD
 
     EditScope edit (*this);
     edit.change();
-    chosen.clips.clear();
-    const auto shortFade = msToSamples (4, sampleRate);
+    context.selection.clips.clear();
+    const auto shortFade = msToSamples (4, context.sampleRate);
 
     for (auto& n : noted)
     {
-        auto& clips = current.tracks[n.track].clips;
+        auto& clips = context.session.tracks[n.track].clips;
         auto it = std::find_if (clips.begin(), clips.end(), [&n] (const Clip& c) { return c.id == n.id; });
         const auto original = *it;
         clips.erase (it);
@@ -332,11 +332,11 @@ int Project::stripSilence (const std::vector<juce::int64>& ids, float thresholdD
             piece.fadeOut = to == original.length ? original.fadeOut : inner;
 
             if (! first)
-                piece.id = nextClipId++;
+                piece.id = context.nextClipId++;
             first = false;
 
             clips.push_back (piece);
-            chosen.clips.insert (piece.id);
+            context.selection.clips.insert (piece.id);
         }
     }
 

@@ -16,7 +16,7 @@ constexpr float minEnvelopeDb = -60.0f, maxEnvelopeDb = 12.0f;
 void Project::setClipGain (juce::int64 id, float gainDb)
 {
     int index = -1;
-    if (findClip (id, &index) == nullptr || ! current.tracks[(size_t) index].isEditable())
+    if (findClip (id, &index) == nullptr || ! context.session.tracks[(size_t) index].isEditable())
         return;
 
     EditScope edit (*this);
@@ -28,7 +28,7 @@ void Project::setClipGainLive (juce::int64 id, float gainDb)
 {
     int index = -1;
     auto* clip = findClip (id, &index);
-    if (clip == nullptr || ! current.tracks[(size_t) index].isEditable())
+    if (clip == nullptr || ! context.session.tracks[(size_t) index].isEditable())
         return;
 
     clip->gainDb = gainDb;
@@ -39,7 +39,7 @@ void Project::normalizeClip (juce::int64 id)
 {
     int index = -1;
     auto* clip = findClip (id, &index);
-    if (clip == nullptr || clip->asset == nullptr || clip->asset->missing || ! current.tracks[(size_t) index].isEditable())
+    if (clip == nullptr || clip->asset == nullptr || clip->asset->missing || ! context.session.tracks[(size_t) index].isEditable())
         return;
 
     const auto& buffer = clip->asset->buffer;
@@ -66,7 +66,7 @@ int Project::addEnvelopePoint (juce::int64 id, juce::int64 position, float value
 {
     int index = -1;
     auto* clip = findClip (id, &index);
-    if (clip == nullptr || ! current.tracks[(size_t) index].isEditable() || clip->asset == nullptr)
+    if (clip == nullptr || ! context.session.tracks[(size_t) index].isEditable() || clip->asset == nullptr)
         return -1;
 
     EditScope edit (*this);
@@ -112,7 +112,7 @@ void Project::removeEnvelopePoint (juce::int64 id, int index)
 {
     int trackIdx = -1;
     auto* clip = findClip (id, &trackIdx);
-    if (clip == nullptr || ! current.tracks[(size_t) trackIdx].isEditable() || index < 0
+    if (clip == nullptr || ! context.session.tracks[(size_t) trackIdx].isEditable() || index < 0
         || index >= (int) clip->env.size())
         return;
 
@@ -130,7 +130,7 @@ void Project::clearEnvelope (juce::int64 id)
 {
     int index = -1;
     auto* clip = findClip (id, &index);
-    if (clip == nullptr || clip->env.empty() || ! current.tracks[(size_t) index].isEditable())
+    if (clip == nullptr || clip->env.empty() || ! context.session.tracks[(size_t) index].isEditable())
         return;
 
     EditScope edit (*this);
@@ -142,7 +142,7 @@ bool Project::setClipSyncPoint (juce::int64 id, juce::int64 position)
 {
     int index = -1;
     auto* clip = findClip (id, &index);
-    if (clip == nullptr || ! current.tracks[(size_t) index].isEditable())
+    if (clip == nullptr || ! context.session.tracks[(size_t) index].isEditable())
         return false;
 
     if (position >= 0 && (position < clip->start || position >= clip->end()))
@@ -160,7 +160,7 @@ bool Project::alignClipSync (juce::int64 id, juce::int64 target)
     int index = -1;
     auto* clip = findClip (id, &index);
     if (clip == nullptr || ! clip->syncPointInside()
-        || ! current.tracks[(size_t) index].isEditable())
+        || ! context.session.tracks[(size_t) index].isEditable())
         return false;
 
     const auto newStart = target - (clip->sync - clip->offset);

@@ -71,23 +71,23 @@ void Project::freezeTrack (int trackId, const juce::File& folder, std::function<
 
     if (end <= 0)
         return report (done, TRANS ("La traccia e' vuota: non c'e' niente da congelare."));
-    if (links.renderer == nullptr)
+    if (context.links.renderer == nullptr)
         return report (done, TRANS ("Freeze non riuscito."));
 
-    const auto rate = current.sampleRate;
+    const auto rate = context.session.sampleRate;
     const auto length = end + (juce::int64) (2.0 * rate);
     const auto prefix = legalFileName (track->name + "_freeze");
 
     // The frozen render plays through the track's delay and A/B switch like its clips did:
     // rendered into the file, the delay would sound twice.
     auto copy = std::make_shared<Session>();
-    current.cloneForRender (*copy);
+    context.session.cloneForRender (*copy);
     for (auto& t : copy->tracks)
         if (t.id == trackId)
             t.live->delayMs = 0.0f;
 
-    runAsync ([this, copy, trackId, rate, length, folder, prefix, render = links.renderer,
-               formats = &formatManager, cache = cacheFolder(), done = std::move (done)] (const JobStamp&) mutable -> JobLauncher::Completion
+    runAsync ([this, copy, trackId, rate, length, folder, prefix, render = context.links.renderer,
+               formats = &context.formatManager, cache = cacheFolder(), done = std::move (done)] (const JobStamp&) mutable -> JobLauncher::Completion
     {
         juce::String error;
         std::shared_ptr<Asset> asset;
@@ -166,27 +166,27 @@ void Project::processClips (const std::vector<juce::int64>& clipIds, int kind, d
         bool ok = false;
     };
 
-    std::vector<Job> jobs;
+    std::vector<Job> clipJobs;
     std::set<juce::int64> seen;
     for (const auto id : clipIds)
     {
         int index = -1;
         const auto* clip = findClip (id, &index);
-        if (clip == nullptr || ! seen.insert (id).second || ! current.tracks[(size_t) index].isEditable()
+        if (clip == nullptr || ! seen.insert (id).second || ! context.session.tracks[(size_t) index].isEditable()
             || clip->asset == nullptr || clip->asset->missing || clip->length <= 0)
             continue;
 
-        jobs.push_back ({ id, clip->asset, clip->offset, clip->length, legalFileName (clip->asset->name) });
+        clipJobs.push_back ({ id, clip->asset, clip->offset, clip->length, legalFileName (clip->asset->name) });
     }
 
-    if (jobs.empty())
+    if (clipJobs.empty())
         return report (done, TRANS ("Seleziona almeno un clip (non su una traccia bloccata)."));
 
     if (kind == processPolarity)
     {
         {
             EditScope edit (*this);
-            for (auto& job : jobs)
+            for (auto& job : clipJobs)
             {
                 edit.change();
                 auto& clip = *findClip (job.clipId);
@@ -196,9 +196,9 @@ void Project::processClips (const std::vector<juce::int64>& clipIds, int kind, d
         return report (done, {});
     }
 
-    const auto rate = current.sampleRate;
+    const auto rate = context.session.sampleRate;
 
-    runAsync ([this, jobs = std::move (jobs), kind, value, rate, folder, cache = cacheFolder(),
+    runAsync ([this, clipJobs = std::move (clipJobs), kind, value, rate, folder, cache = cacheFolder(),
                done = std::move (done)] (const JobStamp&) mutable -> JobLauncher::Completion
     {
         const bool loudness = kind == processLoudness || kind == processSpeechLoudness;
@@ -206,10 +206,10 @@ void Project::processClips (const std::vector<juce::int64>& clipIds, int kind, d
         std::vector<Result> results;
         juce::String error;
 
-        for (size_t i = 0; i < jobs.size(); ++i)
+        for (size_t i = 0; i < clipJobs.size(); ++i)
         {
-            setJobStatus (*this, status, (float) i / (float) jobs.size());
-            const auto& job = jobs[i];
+            setJobStatus (*this, status, (float) i / (float) clipJobs.size());
+            const auto& job = clipJobs[i];
             Result result;
 
             if (loudness)
@@ -251,17 +251,17 @@ void Project::processClips (const std::vector<juce::int64>& clipIds, int kind, d
 
         setJobStatus (*this, {}, -1.0f);
 
-        return [this, jobs = std::move (jobs), results = std::move (results), kind, error, rate,
+        return [this, clipJobs = std::move (clipJobs), results = std::move (results), kind, error, rate,
                 done = std::move (done)] (JobFate fate) mutable
         {
             bool changed = false;
             if (fate != JobFate::otherSession)
             {
                 EditScope edit (*this);
-                for (size_t i = 0; i < jobs.size(); ++i)
+                for (size_t i = 0; i < clipJobs.size(); ++i)
                 {
                     auto& result = results[i];
-                    auto* clip = result.ok ? findClip (jobs[i].clipId) : nullptr;
+                    auto* clip = result.ok ? findClip (clipJobs[i].clipId) : nullptr;
                     if (clip == nullptr)
                         continue;
 
@@ -273,7 +273,7 @@ void Project::processClips (const std::vector<juce::int64>& clipIds, int kind, d
                             continue;
                         }
                         edit.change();
-                        placeRender (*clip, std::move (result.asset), jobs[i].offset, jobs[i].length,
+                        placeRender (*clip, std::move (result.asset), clipJobs[i].offset, clipJobs[i].length,
                                      kind == processReverse);
                     }
                     else
@@ -308,7 +308,7 @@ std::vector<Clip> Project::joinableClips (const Track& track, const std::set<juc
 
 int Project::countJoinableTracks (const std::set<juce::int64>& clipIds) const
 {
-    return (int) std::count_if (current.tracks.begin(), current.tracks.end(),
+    return (int) std::count_if (context.session.tracks.begin(), context.session.tracks.end(),
                                 [&clipIds] (const Track& t) { return joinableClips (t, clipIds).size() >= 2; });
 }
 
@@ -327,11 +327,11 @@ void Project::joinClips (const std::vector<juce::int64>& clipIds, const juce::Fi
     };
 
     // The copies carry the crossfades the user hears.
-    current.computeCrossfades();
+    context.session.computeCrossfades();
 
     const std::set<juce::int64> ids (clipIds.begin(), clipIds.end());
     std::vector<Group> groups;
-    for (auto& track : current.tracks)
+    for (auto& track : context.session.tracks)
     {
         auto clips = joinableClips (track, ids);
         if (clips.size() < 2)
@@ -356,12 +356,12 @@ void Project::joinClips (const std::vector<juce::int64>& clipIds, const juce::Fi
 
     if (groups.empty())
         return report (done, TRANS ("Seleziona almeno due clip sulla stessa traccia (i clip silenziati non si uniscono)."));
-    if (links.renderer == nullptr)
+    if (context.links.renderer == nullptr)
         return report (done, TRANS ("Unione non riuscita."));
 
-    const auto rate = current.sampleRate;
+    const auto rate = context.session.sampleRate;
 
-    runAsync ([this, groups = std::move (groups), rate, folder, mix = links.renderer,
+    runAsync ([this, groups = std::move (groups), rate, folder, mix = context.links.renderer,
                cache = cacheFolder(), done = std::move (done)] (const JobStamp&) mutable -> JobLauncher::Completion
     {
         std::vector<std::shared_ptr<Asset>> results;
@@ -396,7 +396,7 @@ void Project::joinClips (const std::vector<juce::int64>& clipIds, const juce::Fi
         return [this, groups = std::move (groups), results = std::move (results), error, rate,
                 done = std::move (done)] (JobFate fate) mutable
         {
-            chosen.clips.clear();
+            context.selection.clips.clear();
 
             bool joined = false;
             if (fate != JobFate::otherSession)
@@ -418,7 +418,7 @@ void Project::joinClips (const std::vector<juce::int64>& clipIds, const juce::Fi
 
                     // The file holds every fade of the joined clips: the new clip has none.
                     Clip joinedClip;
-                    joinedClip.id = nextClipId++;
+                    joinedClip.id = context.nextClipId++;
                     joinedClip.asset = results[i];
                     joinedClip.start = g.start;
                     joinedClip.length = results[i]->getLength();
@@ -440,7 +440,7 @@ void Project::joinClips (const std::vector<juce::int64>& clipIds, const juce::Fi
                         return std::any_of (g.clips.begin(), g.clips.end(), [&c] (const Clip& j) { return j.id == c.id; });
                     }), clips.end());
                     clips.push_back (joinedClip);
-                    chosen.clips.insert (joinedClip.id);
+                    context.selection.clips.insert (joinedClip.id);
                 }
                 joined = edit.hasChanged();
             }

@@ -88,7 +88,7 @@ juce::AudioBuffer<float> varispeed (const Asset& asset, int offset, int length, 
 
 juce::String Project::rateChangedSince (double launchRate) const
 {
-    return std::abs (current.sampleRate - launchRate) > 0.5
+    return std::abs (context.session.sampleRate - launchRate) > 0.5
                ? TRANS ("La frequenza di campionamento e' cambiata durante l'elaborazione.")
                : juce::String();
 }
@@ -100,7 +100,7 @@ juce::String Project::clipRenderRefusal (juce::int64 clipId)
 
     if (clip == nullptr || clip->asset == nullptr || clip->length < 1)
         return TRANS ("Clip non valido.");
-    if (! current.tracks[(size_t) index].isEditable())
+    if (! context.session.tracks[(size_t) index].isEditable())
         return TRANS ("La traccia e' bloccata: sbloccala per modificare i suoi clip.");
     if (clip->asset->missing)
         return TRANS ("Il file di questo clip non e' stato trovato: ricollegalo con File > Ricollega i media.");
@@ -128,7 +128,7 @@ void Project::runClipRender (juce::int64 clipId, const juce::String& refusal, co
     // again; the other suffixes say what was done (a ratio, a warp) and are kept each time.
     const auto name = suffix == rangeEditSuffix ? numberedRenderName (source.asset->name, suffix)
                                                 : RenderName { legalFileName (source.asset->name + suffix), 1 };
-    const auto rate = current.sampleRate;
+    const auto rate = context.session.sampleRate;
     const auto cache = cacheFolder();
 
     runAsync ([this, clipId, source, folder, name, rate, cache, newStart, render = std::move (render),
@@ -180,7 +180,7 @@ void Project::stretchClip (juce::int64 clipId, double ratio, bool keepPitch, con
     JUCE_ASSERT_MESSAGE_THREAD
 
     const auto r = juce::jlimit (0.25, 4.0, ratio);
-    const auto rate = current.sampleRate;
+    const auto rate = context.session.sampleRate;
 
     runClipRender (clipId, clipRenderRefusal (clipId), "_x" + juce::String (std::lround (r * 100.0)), folder, newStart,
         [r, keepPitch, rate] (const ClipSource& source, juce::String&)
@@ -302,12 +302,12 @@ void Project::warpClip (juce::int64 clipId, std::vector<warp::Anchor> anchors, c
     std::vector<warp::Anchor> map;
     if (refusal.isEmpty())
     {
-        map = warp::buildMap (std::move (anchors), findClip (clipId)->length, current.sampleRate);
+        map = warp::buildMap (std::move (anchors), findClip (clipId)->length, context.session.sampleRate);
         if (map.empty())
             refusal = TRANS ("Nessun punto di ancoraggio spostato.");
     }
 
-    const auto rate = current.sampleRate;
+    const auto rate = context.session.sampleRate;
 
     runClipRender (clipId, refusal, "_warp", folder, newStart,
         [map, rate] (const ClipSource& source, juce::String&)

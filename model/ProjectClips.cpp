@@ -19,13 +19,13 @@ void Project::dragClip (juce::int64 id, int targetTrackIndex, juce::int64 start)
 {
     int from = -1;
     auto* clip = findClip (id, &from);
-    if (clip == nullptr || ! current.tracks[(size_t) from].isEditable())
+    if (clip == nullptr || ! context.session.tracks[(size_t) from].isEditable())
         return;
 
-    const int to = juce::jlimit (0, (int) current.tracks.size() - 1, targetTrackIndex);
+    const int to = juce::jlimit (0, (int) context.session.tracks.size() - 1, targetTrackIndex);
     start = std::max ((juce::int64) 0, start);
 
-    if (to == from || ! current.tracks[(size_t) to].isEditable())
+    if (to == from || ! context.session.tracks[(size_t) to].isEditable())
     {
         clip->start = start;
         return;
@@ -33,18 +33,18 @@ void Project::dragClip (juce::int64 id, int targetTrackIndex, juce::int64 start)
 
     auto moved = *clip;
     moved.start = start;
-    auto& source = current.tracks[(size_t) from].clips;
+    auto& source = context.session.tracks[(size_t) from].clips;
     source.erase (std::find_if (source.begin(), source.end(), [id] (const Clip& c) { return c.id == id; }));
-    current.tracks[(size_t) to].clips.push_back (std::move (moved));
+    context.session.tracks[(size_t) to].clips.push_back (std::move (moved));
 }
 
 void Project::nudgeSelectedClips (juce::int64 delta)
 {
     auto earliest = std::numeric_limits<juce::int64>::max();
-    for (auto& track : current.tracks)
+    for (auto& track : context.session.tracks)
         if (track.isEditable())
             for (auto& c : track.clips)
-                if (chosen.clips.count (c.id) != 0)
+                if (context.selection.clips.count (c.id) != 0)
                     earliest = std::min (earliest, c.start);
 
     if (earliest == std::numeric_limits<juce::int64>::max())
@@ -58,14 +58,14 @@ void Project::nudgeSelectedClips (juce::int64 delta)
     edit.change();
     const auto snapshot = captureAutoFollow();
 
-    for (auto& track : current.tracks)
+    for (auto& track : context.session.tracks)
         if (track.isEditable())
             for (auto& c : track.clips)
-                if (chosen.clips.count (c.id) != 0)
+                if (context.selection.clips.count (c.id) != 0)
                     c.start += delta;
 
     followAutomation (snapshot);
-    if (chosen.editMode == editShuffle)
+    if (context.selection.editMode == editShuffle)
         shuffleOverlaps();
 }
 
@@ -73,7 +73,7 @@ bool Project::applyClipEdit (juce::int64 id, const ClipEdit& edit)
 {
     int index = -1;
     auto* clip = findClip (id, &index);
-    if (clip == nullptr || ! current.tracks[(size_t) index].isEditable() || clip->asset == nullptr)
+    if (clip == nullptr || ! context.session.tracks[(size_t) index].isEditable() || clip->asset == nullptr)
         return false;
 
     auto changed = *clip;
@@ -114,13 +114,13 @@ bool Project::crossfadeClips (juce::int64 a, juce::int64 b, double seconds, int 
     auto* clipA = findClip (a, &trackA);
     auto* clipB = findClip (b, &trackB);
     if (clipA == nullptr || clipB == nullptr || a == b || trackA != trackB
-        || ! current.tracks[(size_t) trackA].isEditable() || ! hasPresentAudio (*clipA) || ! hasPresentAudio (*clipB))
+        || ! context.session.tracks[(size_t) trackA].isEditable() || ! hasPresentAudio (*clipA) || ! hasPresentAudio (*clipB))
         return false;
 
     auto& early = clipB->start < clipA->start ? *clipB : *clipA;
     auto& late = &early == clipA ? *clipB : *clipA;
 
-    const auto overlap = std::max (minClipLength, (juce::int64) (seconds * sampleRate));
+    const auto overlap = std::max (minClipLength, (juce::int64) (seconds * context.sampleRate));
     const auto half = overlap / 2;
 
     const auto cut = std::max (early.start + minClipLength, std::min (early.end(), late.start));
@@ -151,7 +151,7 @@ void Project::toggleClipMute (juce::int64 id)
 {
     int index = -1;
     auto* clip = findClip (id, &index);
-    if (clip == nullptr || ! current.tracks[(size_t) index].isEditable())
+    if (clip == nullptr || ! context.session.tracks[(size_t) index].isEditable())
         return;
 
     EditScope edit (*this);
@@ -160,7 +160,7 @@ void Project::toggleClipMute (juce::int64 id)
     clip->muted = ! clip->muted;
 
     if (clip->cueId != 0 && ! clip->muted)
-        for (auto& cue : current.adrCues)
+        for (auto& cue : context.session.adrCues)
             if (cue.id == clip->cueId)
             {
                 cue.activeTake = clip->takeNo;
@@ -170,10 +170,10 @@ void Project::toggleClipMute (juce::int64 id)
 
 void Project::selectAllClips()
 {
-    chosen.clips.clear();
-    for (auto& track : current.tracks)
+    context.selection.clips.clear();
+    for (auto& track : context.session.tracks)
         for (auto& c : track.clips)
-            chosen.clips.insert (c.id);
+            context.selection.clips.insert (c.id);
     sendChangeMessage();
 }
 

@@ -101,17 +101,17 @@ int Project::addCue (const AdrCue& cue)
     edit.change();
 
     AdrCue added = cue;
-    added.id = nextCueId++;
+    added.id = context.nextCueId++;
     if (added.number <= 0)
     {
         int highest = 0;
-        for (auto& c : current.adrCues)
+        for (auto& c : context.session.adrCues)
             highest = std::max (highest, c.number);
         added.number = highest + 1;
     }
 
-    current.adrCues.push_back (added);
-    sortByIn (current.adrCues);
+    context.session.adrCues.push_back (added);
+    sortByIn (context.session.adrCues);
     return added.id;
 }
 
@@ -119,7 +119,7 @@ void Project::numberNewCues (std::vector<AdrCue>& cues, bool replace) const
 {
     int highest = 0;
     if (! replace)
-        for (auto& c : current.adrCues)
+        for (auto& c : context.session.adrCues)
             highest = std::max (highest, c.number);
 
     for (auto& cue : cues)
@@ -138,22 +138,22 @@ int Project::setCues (std::vector<AdrCue> cues, bool replace)
     EditScope edit (*this);
     edit.change();
     if (replace)
-        current.adrCues.clear();
+        context.session.adrCues.clear();
 
     for (auto& cue : cues)
     {
-        cue.id = nextCueId++;
-        current.adrCues.push_back (cue);
+        cue.id = context.nextCueId++;
+        context.session.adrCues.push_back (cue);
     }
 
-    sortByIn (current.adrCues);
+    sortByIn (context.session.adrCues);
     return (int) cues.size();
 }
 
 void Project::removeCues (const std::vector<int>& ids)
 {
     auto listed = [&ids] (const AdrCue& c) { return std::find (ids.begin(), ids.end(), c.id) != ids.end(); };
-    auto& cues = current.adrCues;
+    auto& cues = context.session.adrCues;
     if (std::none_of (cues.begin(), cues.end(), listed))
         return;
 
@@ -165,7 +165,7 @@ void Project::removeCues (const std::vector<int>& ids)
 int Project::mergeCues (const std::vector<int>& ids)
 {
     std::vector<AdrCue> merged;
-    for (auto& c : current.adrCues)
+    for (auto& c : context.session.adrCues)
         if (std::find (ids.begin(), ids.end(), c.id) != ids.end())
             merged.push_back (c);
 
@@ -201,12 +201,12 @@ int Project::mergeCues (const std::vector<int>& ids)
 
     EditScope edit (*this);
     edit.change();
-    auto& cues = current.adrCues;
+    auto& cues = context.session.adrCues;
     cues.erase (std::remove_if (cues.begin(), cues.end(), [&] (const AdrCue& c) { return removed.count (c.id) != 0; }),
                 cues.end());
     *findCue (result.id) = result;
 
-    for (auto& track : current.tracks)
+    for (auto& track : context.session.tracks)
         for (auto& clip : track.clips)
             if (removed.count (clip.cueId) != 0)
             {
@@ -214,8 +214,8 @@ int Project::mergeCues (const std::vector<int>& ids)
                 clip.takeNo = 0;
             }
 
-    if (removed.count (chosen.currentCue) != 0)
-        chosen.currentCue = result.id;
+    if (removed.count (context.selection.currentCue) != 0)
+        context.selection.currentCue = result.id;
 
     sortByIn (cues);
     return result.id;
@@ -229,10 +229,10 @@ void Project::editCue (int id, const std::function<void (AdrCue&)>& change)
     EditScope edit (*this);
     edit.change();
     change (*findCue (id));
-    sortByIn (current.adrCues);
+    sortByIn (context.session.adrCues);
 }
 
-void Project::sortCues() { sortByIn (current.adrCues); }
+void Project::sortCues() { sortByIn (context.session.adrCues); }
 
 int Project::setCuesDone (const std::vector<int>& ids, bool approved)
 {
@@ -256,7 +256,7 @@ int Project::setCuesDone (const std::vector<int>& ids, bool approved)
 
 AdrCue* Project::findCue (int id)
 {
-    for (auto& c : current.adrCues)
+    for (auto& c : context.session.adrCues)
         if (c.id == id)
             return &c;
     return nullptr;
@@ -274,7 +274,7 @@ int Project::countTakes (int cueId) const
         return 0;
 
     int count = 0;
-    for (auto& track : current.tracks)
+    for (auto& track : context.session.tracks)
         for (auto& clip : track.clips)
             if (clip.cueId == cueId)
                 ++count;
@@ -284,7 +284,7 @@ int Project::countTakes (int cueId) const
 int Project::nextTakeNumber (int cueId) const
 {
     int highest = 0;
-    for (auto& track : current.tracks)
+    for (auto& track : context.session.tracks)
         for (auto& clip : track.clips)
             if (clip.cueId == cueId)
                 highest = std::max (highest, clip.takeNo);
@@ -298,9 +298,9 @@ std::vector<Project::TakeInfo> Project::takesForCue (int cueId) const
         return rows;
 
     const auto* cue = findCue (cueId);
-    const auto rate = std::max (1.0, current.sampleRate);
+    const auto rate = std::max (1.0, context.session.sampleRate);
 
-    for (auto& track : current.tracks)
+    for (auto& track : context.session.tracks)
         for (auto& clip : track.clips)
             if (clip.cueId == cueId)
                 rows.push_back ({ clip.takeNo, clip.id, clip.rating, clip.rejected,
@@ -321,7 +321,7 @@ std::vector<juce::int64> Project::takeClipIds (int cueId) const
 int Project::countUndecidedCues() const
 {
     int count = 0;
-    for (auto& cue : current.adrCues)
+    for (auto& cue : context.session.adrCues)
     {
         const auto rows = takesForCue (cue.id);
         const auto open = std::count_if (rows.begin(), rows.end(), [] (const TakeInfo& r) { return ! r.rejected; });
@@ -339,20 +339,20 @@ void Project::setActiveTake (int cueId, int take)
 
     EditScope edit (*this);
     edit.change();
-    activateTake (current, *findCue (cueId), take);
+    activateTake (context.session, *findCue (cueId), take);
 }
 
 void Project::setTakeApproved (int cueId, int take, bool approve)
 {
     if (findCue (cueId) == nullptr || take < 1
-        || ! anyClip (current, [&] (const Clip& c) { return c.cueId == cueId && c.takeNo == take; }))
+        || ! anyClip (context.session, [&] (const Clip& c) { return c.cueId == cueId && c.takeNo == take; }))
         return;
 
     EditScope edit (*this);
     edit.change();
     if (approve)
     {
-        activateTake (current, *findCue (cueId), take);
+        activateTake (context.session, *findCue (cueId), take);
     }
     findCue (cueId)->status = approve ? CueStatus::Approved : CueStatus::Recorded;
 }
@@ -364,13 +364,13 @@ void Project::deleteTake (int cueId, int take)
 
     EditScope edit (*this);
     edit.change();
-    removeClips (current, [&] (const Clip& c) { return c.cueId == cueId && c.takeNo == take; });
+    removeClips (context.session, [&] (const Clip& c) { return c.cueId == cueId && c.takeNo == take; });
 
     auto& cue = *findCue (cueId);
     if (cue.activeTake == take)
     {
         cue.activeTake = bestRemainingTake (takesForCue (cueId), take);
-        applyPlayingTake (current, cue);
+        applyPlayingTake (context.session, cue);
         if (cue.activeTake == 0 && cue.status == CueStatus::Recorded)
             cue.status = CueStatus::ToRecord;
     }
@@ -378,13 +378,13 @@ void Project::deleteTake (int cueId, int take)
 
 void Project::setTakeRating (int cueId, int take, int rating)
 {
-    if (! anyClip (current, [&] (const Clip& c) { return c.cueId == cueId && c.takeNo == take; }))
+    if (! anyClip (context.session, [&] (const Clip& c) { return c.cueId == cueId && c.takeNo == take; }))
         return;
 
     EditScope edit (*this);
     edit.change();
     const int stored = rating < 0 ? 0 : std::min (rating, 5);
-    forEachClipOfCue (current, cueId, [&] (Clip& c)
+    forEachClipOfCue (context.session, cueId, [&] (Clip& c)
     {
         if (c.takeNo == take)
             c.rating = stored;
@@ -398,7 +398,7 @@ void Project::setTakeRejected (int cueId, int take, bool rejected)
 
     EditScope edit (*this);
     edit.change();
-    forEachClipOfCue (current, cueId, [&] (Clip& c)
+    forEachClipOfCue (context.session, cueId, [&] (Clip& c)
     {
         if (c.takeNo != take)
             return;
@@ -411,14 +411,14 @@ void Project::setTakeRejected (int cueId, int take, bool rejected)
     if (rejected && cue.activeTake == take)
     {
         cue.activeTake = bestRemainingTake (takesForCue (cueId), take);
-        applyPlayingTake (current, cue);
+        applyPlayingTake (context.session, cue);
         if (cue.activeTake == 0 && cue.status == CueStatus::Recorded)
             cue.status = CueStatus::ToRecord;
     }
     else if (! rejected && cue.activeTake == 0)
     {
         cue.activeTake = take;
-        applyPlayingTake (current, cue);
+        applyPlayingTake (context.session, cue);
         if (cue.status == CueStatus::ToRecord || cue.status == CueStatus::ToRedo)
             cue.status = CueStatus::Recorded;
     }
@@ -431,7 +431,7 @@ void Project::keepTake (int cueId, int take)
 
     EditScope edit (*this);
     edit.change();
-    forEachClipOfCue (current, cueId, [take] (Clip& c)
+    forEachClipOfCue (context.session, cueId, [take] (Clip& c)
     {
         const bool kept = c.takeNo == take;
         c.rejected = ! kept;
@@ -447,12 +447,12 @@ void Project::keepTake (int cueId, int take)
 int Project::deleteRejectedTakes (int cueId)
 {
     auto doomed = [cueId] (const Clip& c) { return c.rejected && c.cueId != 0 && (cueId == 0 || c.cueId == cueId); };
-    if (! anyClip (current, doomed))
+    if (! anyClip (context.session, doomed))
         return 0;
 
     EditScope edit (*this);
     edit.change();
-    const auto removed = removeClips (current, doomed);
+    const auto removed = removeClips (context.session, doomed);
     return removed;
 }
 

@@ -9,7 +9,7 @@ namespace vesk
 
 void Project::deleteSelection (bool ripple, bool withAutomation)
 {
-    if (ripple || chosen.editMode != editNormal)
+    if (ripple || context.selection.editMode != editNormal)
         rippleDeleteSelectedClips (withAutomation);
     else
         deleteSelectedClips (withAutomation);
@@ -17,10 +17,10 @@ void Project::deleteSelection (bool ripple, bool withAutomation)
 
 void Project::deleteSelectedClips (bool withAutomation)
 {
-    if (chosen.clips.empty())
+    if (context.selection.clips.empty())
         return;
 
-    if (chosen.editMode != editNormal)
+    if (context.selection.editMode != editNormal)
     {
         rippleDeleteSelectedClips (withAutomation);
         return;
@@ -29,40 +29,40 @@ void Project::deleteSelectedClips (bool withAutomation)
     EditScope edit (*this);
     edit.change();
     if (withAutomation)
-        current.removeAutomationUnderClips (chosen.clips, current.sampleRate, nextPointId);
+        context.session.removeAutomationUnderClips (context.selection.clips, context.session.sampleRate, context.nextPointId);
 
-    for (auto& track : current.tracks)
+    for (auto& track : context.session.tracks)
         if (track.isEditable())
             track.clips.erase (std::remove_if (track.clips.begin(), track.clips.end(),
-                                               [this] (const Clip& c) { return chosen.clips.count (c.id) != 0; }),
+                                               [this] (const Clip& c) { return context.selection.clips.count (c.id) != 0; }),
                                track.clips.end());
 
-    chosen.clips.clear();
+    context.selection.clips.clear();
 }
 
 void Project::rippleDeleteSelectedClips (bool withAutomation)
 {
-    if (chosen.clips.empty())
+    if (context.selection.clips.empty())
         return;
 
     EditScope edit (*this);
     edit.change();
     if (withAutomation)
-        current.removeAutomationUnderClips (chosen.clips, current.sampleRate, nextPointId);
+        context.session.removeAutomationUnderClips (context.selection.clips, context.session.sampleRate, context.nextPointId);
     const auto snapshot = captureAutoFollow();
 
-    for (auto& track : current.tracks)
+    for (auto& track : context.session.tracks)
     {
         if (! track.isEditable())
             continue;
 
         std::vector<std::pair<juce::int64, juce::int64>> gaps;
         for (auto& c : track.clips)
-            if (chosen.clips.count (c.id) != 0)
+            if (context.selection.clips.count (c.id) != 0)
                 gaps.emplace_back (c.start, c.end());
 
         track.clips.erase (std::remove_if (track.clips.begin(), track.clips.end(),
-                                           [this] (const Clip& c) { return chosen.clips.count (c.id) != 0; }),
+                                           [this] (const Clip& c) { return context.selection.clips.count (c.id) != 0; }),
                            track.clips.end());
 
         // From the last gap backwards: a clip after several gaps moves by all of them.
@@ -74,25 +74,25 @@ void Project::rippleDeleteSelectedClips (bool withAutomation)
     }
 
     followAutomation (snapshot);
-    chosen.clips.clear();
+    context.selection.clips.clear();
 }
 
 void Project::deleteClip (juce::int64 id)
 {
     int index = -1;
-    if (findClip (id, &index) == nullptr || ! current.tracks[(size_t) index].isEditable())
+    if (findClip (id, &index) == nullptr || ! context.session.tracks[(size_t) index].isEditable())
         return;
 
     EditScope edit (*this);
     edit.change();
     const auto snapshot = captureAutoFollow();
-    auto& clips = current.tracks[(size_t) index].clips;
+    auto& clips = context.session.tracks[(size_t) index].clips;
     auto it = std::find_if (clips.begin(), clips.end(), [id] (const Clip& c) { return c.id == id; });
     const auto removedEnd = it->end();
     const auto removedLength = it->length;
     clips.erase (it);
 
-    if (chosen.editMode != editNormal)
+    if (context.selection.editMode != editNormal)
     {
         for (auto& c : clips)
             if (c.start >= removedEnd)
@@ -100,12 +100,12 @@ void Project::deleteClip (juce::int64 id)
         followAutomation (snapshot);
     }
 
-    chosen.clips.erase (id);
+    context.selection.clips.erase (id);
 }
 
 void Project::duplicateSelectedClips()
 {
-    if (chosen.clips.empty())
+    if (context.selection.clips.empty())
         return;
 
     EditScope edit (*this);
@@ -113,9 +113,9 @@ void Project::duplicateSelectedClips()
 
     juce::int64 spanStart = std::numeric_limits<juce::int64>::max();
     juce::int64 spanEnd = std::numeric_limits<juce::int64>::min();
-    for (auto& track : current.tracks)
+    for (auto& track : context.session.tracks)
         for (auto& c : track.clips)
-            if (chosen.clips.count (c.id) != 0)
+            if (context.selection.clips.count (c.id) != 0)
             {
                 spanStart = std::min (spanStart, c.start);
                 spanEnd = std::max (spanEnd, c.end());
@@ -125,17 +125,17 @@ void Project::duplicateSelectedClips()
     if (spanStart <= spanEnd)
     {
         const auto shift = spanEnd - spanStart;
-        for (auto& track : current.tracks)
+        for (auto& track : context.session.tracks)
         {
             if (! track.isEditable())
                 continue;
 
             std::vector<Clip> added;
             for (auto& c : track.clips)
-                if (chosen.clips.count (c.id) != 0)
+                if (context.selection.clips.count (c.id) != 0)
                 {
                     Clip copy = c;
-                    copy.id = nextClipId++;
+                    copy.id = context.nextClipId++;
                     copy.start = c.start + shift;
                     copies.insert (copy.id);
                     added.push_back (std::move (copy));
@@ -144,7 +144,7 @@ void Project::duplicateSelectedClips()
         }
     }
 
-    chosen.clips = copies;
+    context.selection.clips = copies;
 }
 
 void Project::shuffleOverlaps()
@@ -152,7 +152,7 @@ void Project::shuffleOverlaps()
     const auto snapshot = captureAutoFollow();
     bool moved = false;
 
-    for (auto& track : current.tracks)
+    for (auto& track : context.session.tracks)
     {
         if (! track.isEditable())
             continue;

@@ -64,9 +64,9 @@ juce::File Project::cacheFolderFor (const juce::File& sessionFile)
 
 juce::File Project::mediaFolder (const juce::String& sub) const
 {
-    const auto folder = currentFile == juce::File()
+    const auto folder = context.currentFile == juce::File()
                             ? juce::File::getSpecialLocation (juce::File::userMusicDirectory).getChildFile ("Quillory").getChildFile (sub)
-                            : mediaFolderFor (currentFile);
+                            : mediaFolderFor (context.currentFile);
     folder.createDirectory();
     return folder;
 }
@@ -79,7 +79,7 @@ void Project::saveToFolder (const juce::File& folder, std::function<void (juce::
         name = folder.getFileName();
 
     auto tree = toVar();
-    const auto launchEdits = editCount;
+    const auto launchEdits = context.editCount;
 
     runAsync ([this, tree, folder, name, launchEdits, onDone = std::move (onDone)] (const JobStamp&) mutable -> JobLauncher::Completion
     {
@@ -143,7 +143,7 @@ void Project::saveToFolder (const juce::File& folder, std::function<void (juce::
             // own file, assets and state.
             if (fate != JobFate::otherSession)
             {
-                for (auto& track : current.tracks)
+                for (auto& track : context.session.tracks)
                 {
                     for (auto& clip : track.clips)
                         repoint (clip.asset, places);
@@ -153,20 +153,20 @@ void Project::saveToFolder (const juce::File& folder, std::function<void (juce::
                     repoint (track.frozen, places);
                 }
 
-                if (current.video != nullptr)
+                if (context.session.video != nullptr)
                 {
-                    auto it = places.find (current.video->file.getFullPathName());
+                    auto it = places.find (context.session.video->file.getFullPathName());
                     if (it != places.end())
-                        current.video->file = it->second;
+                        context.session.video->file = it->second;
                 }
 
-                currentFile = sessionFile;
+                context.currentFile = sessionFile;
 
                 // Edits made while the job ran are not in the file.
-                if (text.isNotEmpty() || editCount != launchEdits)
-                    modified = true;
+                if (text.isNotEmpty() || context.editCount != launchEdits)
+                    context.modified = true;
                 else
-                    modified = false;
+                    context.modified = false;
 
                 sendChangeMessage();
             }
@@ -189,8 +189,8 @@ void Project::moveMediaFiles (const std::vector<MediaMove>& moves)
         if (move.video != nullptr)
             move.video->file = move.file;
     }
-    modified = true;
-    ++editCount;
+    context.modified = true;
+    ++context.editCount;
     sendChangeMessage();
 }
 

@@ -12,7 +12,7 @@ void Project::importFiles (juce::Array<juce::File> files, int trackId, juce::int
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    auto* formats = &formatManager;
+    auto* formats = &context.formatManager;
 
     // Clips decoded at the launch's rate are placed only if the session still runs at it.
     runAsync ([this, files = std::move (files), formats, trackId, position,
@@ -63,28 +63,28 @@ void Project::importFiles (juce::Array<juce::File> files, int trackId, juce::int
                 edit.change();
 
                 const auto targetIndex = trackId >= 0 ? trackIndex (trackId) : -1;
-                const auto first = targetIndex >= 0 ? targetIndex : (int) current.tracks.size();
-                const auto autoFade = chosen.autoFadeMs > 0 ? (juce::int64) ((double) chosen.autoFadeMs * sampleRate / 1000.0) : 0;
+                const auto first = targetIndex >= 0 ? targetIndex : (int) context.session.tracks.size();
+                const auto autoFade = context.selection.autoFadeMs > 0 ? (juce::int64) ((double) context.selection.autoFadeMs * context.sampleRate / 1000.0) : 0;
 
-                chosen.clips.clear();
+                context.selection.clips.clear();
 
                 for (size_t k = 0; k < assets.size(); ++k)
                 {
                     const auto index = (size_t) first + k;
-                    while (current.tracks.size() <= index)
+                    while (context.session.tracks.size() <= index)
                         createTrack();
 
                     Clip clip;
-                    clip.id = nextClipId++;
+                    clip.id = context.nextClipId++;
                     clip.asset = assets[k];
                     clip.start = juce::jmax ((juce::int64) 0, position);
                     clip.offset = 0;
                     clip.length = clip.asset->getLength();
-                    clip.fadeIn = clip.fadeOut = chosen.autoFadeMs > 0 ? juce::jmin (clip.length / 4, autoFade) : 0;
+                    clip.fadeIn = clip.fadeOut = context.selection.autoFadeMs > 0 ? juce::jmin (clip.length / 4, autoFade) : 0;
                     clip.sync = -1;
 
-                    current.tracks[index].clips.push_back (clip);
-                    chosen.clips.insert (clip.id);
+                    context.session.tracks[index].clips.push_back (clip);
+                    context.selection.clips.insert (clip.id);
                 }
             }
 

@@ -23,22 +23,22 @@ void renumberPoints (std::vector<AutoPoint>& lane, int& nextPointId)
 
 void Project::giveFreshIds (Track& track)
 {
-    track.id = nextTrackId++;
+    track.id = context.nextTrackId++;
     for (auto& clip : track.clips)
-        clip.id = nextClipId++;
+        clip.id = context.nextClipId++;
     for (auto& version : track.versions)
         for (auto& clip : version.clips)
-            clip.id = nextClipId++;
+            clip.id = context.nextClipId++;
     for (auto* lane : { &track.volAuto, &track.panAuto, &track.sendAAuto, &track.sendBAuto })
-        renumberPoints (*lane, nextPointId);
+        renumberPoints (*lane, context.nextPointId);
 }
 
 void Project::loadSession (const juce::File& file, std::function<void (juce::String)> onDone, int attempt)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    const auto rate = sampleRate;
-    auto* formats = &formatManager;
+    const auto rate = context.sampleRate;
+    auto* formats = &context.formatManager;
 
     runAsync ([this, file, rate, formats, attempt, onDone = std::move (onDone)] (const JobStamp&) mutable -> JobLauncher::Completion
     {
@@ -53,7 +53,7 @@ void Project::loadSession (const juce::File& file, std::function<void (juce::Str
             {
                 // The positions read are in samples at the rate of the start: when the
                 // device moved meanwhile, read again, or give up after the last attempt.
-                if (std::abs (r.rateAtStart - sampleRate) >= 0.5)
+                if (std::abs (r.rateAtStart - context.sampleRate) >= 0.5)
                 {
                     if (r.attempt < maxLoadAttempt)
                     {
@@ -72,42 +72,42 @@ void Project::loadSession (const juce::File& file, std::function<void (juce::Str
                     return;
                 }
 
-                current = *r.session;
-                advanceGeneration();
+                context.session = *r.session;
+                context.advanceGeneration();
 
-                nextTrackId = 1;
-                nextClipId = 1;
-                nextPointId = 1;
-                for (auto& track : current.tracks)
+                context.nextTrackId = 1;
+                context.nextClipId = 1;
+                context.nextPointId = 1;
+                for (auto& track : context.session.tracks)
                     giveFreshIds (track);
 
-                nextMarkerId = 1;
-                for (auto& marker : current.markers)
-                    marker.id = nextMarkerId++;
+                context.nextMarkerId = 1;
+                for (auto& marker : context.session.markers)
+                    marker.id = context.nextMarkerId++;
 
-                nextCueId = 1;
-                for (auto& cue : current.adrCues)
-                    nextCueId = juce::jmax (nextCueId, cue.id + 1);
+                context.nextCueId = 1;
+                for (auto& cue : context.session.adrCues)
+                    context.nextCueId = juce::jmax (context.nextCueId, cue.id + 1);
 
-                undoStack.clear();
-                redoStack.clear();
-                recentCopies.clear();   // the old session's audio goes with its copies
-                chosen.clips.clear();
-                chosen.currentTrack = current.tracks.empty() ? -1 : current.tracks.front().id;
+                context.undoStack.clear();
+                context.redoStack.clear();
+                context.recentCopies.clear();   // the old session's audio goes with its copies
+                context.selection.clips.clear();
+                context.selection.currentTrack = context.session.tracks.empty() ? -1 : context.session.tracks.front().id;
 
-                currentFile = r.file;
+                context.currentFile = r.file;
                 applyLoadedSettings (r);
 
-                revisionsDue = true;
+                context.revisionsDue = true;
                 publish();
 
-                modified = false;
-                quietUntil = juce::Time::getMillisecondCounterHiRes() + quietPeriodMs;
-                if (links.listener != nullptr)
-                    links.listener->sessionLoaded (current);
-                modified = false;
+                context.modified = false;
+                context.quietUntil = juce::Time::getMillisecondCounterHiRes() + quietPeriodMs;
+                if (context.links.listener != nullptr)
+                    context.links.listener->sessionLoaded (context.session);
+                context.modified = false;
 
-                if (auto video = current.video; video != nullptr && video->thumbnails.empty())
+                if (auto video = context.session.video; video != nullptr && video->thumbnails.empty())
                     startThumbnails (video);
             }
 
@@ -121,7 +121,7 @@ void Project::startThumbnails (std::shared_ptr<VideoAsset> video)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    auto flag = alive;
+    auto flag = context.alive;
 
     runAsync ([this, video, flag] (const JobStamp&) -> JobLauncher::Completion
     {

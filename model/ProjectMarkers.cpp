@@ -22,11 +22,11 @@ juce::int64 cycleEnd (juce::int64 pos, juce::int64 end)
 }
 } // namespace
 
-void Project::sortMarkers() { sortByPosition (current.markers); }
+void Project::sortMarkers() { sortByPosition (context.session.markers); }
 
 int Project::addMarker (juce::int64 position, const juce::String& name)
 {
-    return addCycle (position, -1, name.isNotEmpty() ? name : "Marker " + juce::String ((int) current.markers.size() + 1));
+    return addCycle (position, -1, name.isNotEmpty() ? name : "Marker " + juce::String ((int) context.session.markers.size() + 1));
 }
 
 int Project::addCycle (juce::int64 start, juce::int64 end, const juce::String& name)
@@ -35,14 +35,14 @@ int Project::addCycle (juce::int64 start, juce::int64 end, const juce::String& n
     edit.change();
 
     Marker m;
-    m.id = nextMarkerId++;
+    m.id = context.nextMarkerId++;
     m.pos = std::max<juce::int64> (start, 0);
     m.end = cycleEnd (m.pos, end);
     m.colour = juce::Colour (defaultMarkerColour);
-    m.name = name.isNotEmpty() ? name : "Ciclo " + juce::String ((int) current.markers.size() + 1);
+    m.name = name.isNotEmpty() ? name : "Ciclo " + juce::String ((int) context.session.markers.size() + 1);
 
-    current.markers.push_back (m);
-    sortByPosition (current.markers);
+    context.session.markers.push_back (m);
+    sortByPosition (context.session.markers);
     return m.id;
 }
 
@@ -56,18 +56,18 @@ void Project::addMarkers (const std::vector<std::pair<juce::int64, juce::String>
     for (auto& [position, name] : markers)
     {
         Marker m;
-        m.id = nextMarkerId++;
+        m.id = context.nextMarkerId++;
         m.pos = std::max<juce::int64> (position, 0);
         m.name = name;
         m.colour = colour;
-        current.markers.push_back (m);
+        context.session.markers.push_back (m);
     }
-    sortByPosition (current.markers);
+    sortByPosition (context.session.markers);
 }
 
 Marker* Project::findMarker (int id)
 {
-    for (auto& m : current.markers)
+    for (auto& m : context.session.markers)
         if (m.id == id)
             return &m;
     return nullptr;
@@ -91,7 +91,7 @@ void Project::removeMarker (int id)
 
     EditScope edit (*this);
     edit.change();
-    auto& list = current.markers;
+    auto& list = context.session.markers;
     list.erase (std::remove_if (list.begin(), list.end(), [id] (const Marker& m) { return m.id == id; }), list.end());
 }
 
@@ -120,7 +120,7 @@ void Project::setMarkerColour (int id, juce::Colour colour)
 juce::int64 Project::nextMarker (juce::int64 time) const
 {
     juce::int64 best = -1;
-    for (auto& m : current.markers)
+    for (auto& m : context.session.markers)
         if (m.pos > time && (best < 0 || m.pos < best))
             best = m.pos;
     return best;
@@ -129,7 +129,7 @@ juce::int64 Project::nextMarker (juce::int64 time) const
 juce::int64 Project::previousMarker (juce::int64 time) const
 {
     juce::int64 best = -1;
-    for (auto& m : current.markers)
+    for (auto& m : context.session.markers)
         if (m.pos < time && m.pos > best)
             best = m.pos;
     return best;

@@ -6,12 +6,12 @@ namespace vesk
 
 void Project::replaceTrackClips (size_t trackIndex, std::vector<Clip> clips)
 {
-    if (trackIndex >= current.tracks.size())
+    if (trackIndex >= context.session.tracks.size())
         return;
 
     for (auto& clip : clips)
-        nextClipId = std::max (nextClipId, clip.id + 1);
-    current.tracks[trackIndex].clips = std::move (clips);
+        context.nextClipId = std::max (context.nextClipId, clip.id + 1);
+    context.session.tracks[trackIndex].clips = std::move (clips);
     publish();
 }
 
@@ -22,7 +22,7 @@ void Project::replaceAutomationLane (int trackId, int lane, std::vector<AutoPoin
         return;
 
     for (auto& point : points)
-        nextPointId = std::max (nextPointId, point.id + 1);
+        context.nextPointId = std::max (context.nextPointId, point.id + 1);
     sortLane (points);
     automationLane (*track, lane) = std::move (points);
     publish();

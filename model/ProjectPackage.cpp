@@ -197,7 +197,7 @@ void Project::exportPackage (const juce::File& file, const std::vector<int>& tra
 
     auto tree = toVar();
     if (! trackIds.empty())
-        reduceToTracks (tree, current, trackIds);
+        reduceToTracks (tree, context.session, trackIds);
 
     if (! hasTracks (tree))
     {
@@ -336,16 +336,16 @@ void Project::importTrackArchive (const juce::File& archive, const juce::File& f
 
             // The archive's session is read by a project of its own, never published; its
             // tracks are merged only when that read was applied.
-            auto holder = std::make_shared<std::unique_ptr<Project>> (std::make_unique<Project> (formatManager, sampleRate));
+            auto holder = std::make_shared<std::unique_ptr<Project>> (std::make_unique<Project> (context.formatManager, context.sampleRate));
             auto& temporary = **holder;
-            const auto before = temporary.generation;
-            auto flag = alive;
+            const auto before = temporary.getGeneration();
+            auto flag = context.alive;
 
             temporary.loadSession (sessionFile, [this, flag, holder, before, launch, folder, onDone] (juce::String loadText)
             {
                 auto& loaded = **holder;
                 const bool read = loaded.getGeneration() != before;
-                const auto fate = flag->load() ? jobs->fateOf (launch) : JobFate::otherSession;
+                const auto fate = flag->load() ? context.fateOf (launch) : JobFate::otherSession;
                 const bool merge = fate == JobFate::current && read && ! loaded.session().tracks.empty();
 
                 // What merges nothing leaves nothing unpacked behind, once the reading
@@ -397,14 +397,14 @@ void Project::mergeTracksFrom (Project& other)
 
             if (firstId == 0)
                 firstId = track.id;
-            current.tracks.push_back (std::move (track));
+            context.session.tracks.push_back (std::move (track));
         }
 
-        chosen.currentTrack = firstId;
+        context.selection.currentTrack = firstId;
     }
 
-    if (links.listener != nullptr)
-        links.listener->sessionLoaded (current);
+    if (context.links.listener != nullptr)
+        context.links.listener->sessionLoaded (context.session);
 }
 
 } // namespace vesk

@@ -212,8 +212,8 @@ Project::ReconformStats Project::reconform (const vesk::reconform::Plan& plan, b
 
     ReconformStats stats;
     const PlanLookup lookup (plan);
-    auto work = current;
-    auto clipId = nextClipId;
+    auto work = context.session;
+    auto clipId = context.nextClipId;
     std::vector<Clip> pieces;
 
     for (auto& track : work.tracks)
@@ -223,7 +223,7 @@ Project::ReconformStats Project::reconform (const vesk::reconform::Plan& plan, b
 
         for (auto& clip : track.clips)
         {
-            if (! reconformClip (lookup, clip, sampleRate, pieces, stats))
+            if (! reconformClip (lookup, clip, context.sampleRate, pieces, stats))
             {
                 clips.push_back (clip);
                 continue;
@@ -285,12 +285,12 @@ Project::ReconformStats Project::reconform (const vesk::reconform::Plan& plan, b
         for (auto& stretch : plan.added)
         {
             Marker m;
-            m.id = nextMarkerId + k - 1;
+            m.id = context.nextMarkerId + k - 1;
             m.pos = stretch.start;
             m.end = -1;
             m.colour = juce::Colour (addedMarkerColour);
             m.name = "Inserito " + juce::String (k) + " ("
-                     + juce::String ((double) (stretch.end - stretch.start) / sampleRate, 1) + " s)";
+                     + juce::String ((double) (stretch.end - stretch.start) / context.sampleRate, 1) + " s)";
             work.markers.push_back (m);
             ++stats.markersAdded;
             ++k;
@@ -304,10 +304,10 @@ Project::ReconformStats Project::reconform (const vesk::reconform::Plan& plan, b
 
     EditScope edit (*this);
     edit.change();
-    current = std::move (work);
-    nextClipId = clipId;
-    nextMarkerId += stats.markersAdded;
-    chosen.clips.clear();
+    context.session = std::move (work);
+    context.nextClipId = clipId;
+    context.nextMarkerId += stats.markersAdded;
+    context.selection.clips.clear();
     return stats;
 }
 

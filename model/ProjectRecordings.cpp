@@ -49,8 +49,8 @@ void Project::addRecordings (std::vector<RecItem> items, std::function<void (juc
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    const auto rate = current.sampleRate;
-    auto* formats = &formatManager;
+    const auto rate = context.session.sampleRate;
+    auto* formats = &context.formatManager;
 
     runAsync ([this, items = std::move (items), formats, rate, convertRate, convertBits, cache = cacheFolder(),
                done = std::move (done)] (const JobStamp&) mutable -> JobLauncher::Completion
@@ -81,7 +81,7 @@ void Project::addRecordings (std::vector<RecItem> items, std::function<void (juc
                 return;
             }
 
-            chosen.clips.clear();
+            context.selection.clips.clear();
             {
                 EditScope edit (*this);
 
@@ -107,7 +107,7 @@ void Project::addRecordings (std::vector<RecItem> items, std::function<void (juc
                         continue;
 
                     Clip clip;
-                    clip.id = nextClipId++;
+                    clip.id = context.nextClipId++;
                     clip.asset = asset;
                     clip.start = std::max<juce::int64> (0, item.start - item.latency);
                     clip.offset = trim;
@@ -119,9 +119,9 @@ void Project::addRecordings (std::vector<RecItem> items, std::function<void (juc
                         if (auto* cue = findCue (item.cueId))
                         {
                             clip.cueId = item.cueId;
-                            clip.takeNo = highestTake (current, item.cueId) + 1;
+                            clip.takeNo = highestTake (context.session, item.cueId) + 1;
 
-                            for (auto& t : current.tracks)
+                            for (auto& t : context.session.tracks)
                                 for (auto& c : t.clips)
                                     if (c.cueId == item.cueId)
                                         c.muted = true;
@@ -141,7 +141,7 @@ void Project::addRecordings (std::vector<RecItem> items, std::function<void (juc
                     }
 
                     clip.muted = false;
-                    chosen.clips.insert (clip.id);
+                    context.selection.clips.insert (clip.id);
                     findTrack (item.trackId)->clips.push_back (std::move (clip));
                 }
             }
@@ -156,8 +156,8 @@ void Project::importTakes (std::vector<TakeFile> items, std::function<void (juce
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    const auto rate = current.sampleRate;
-    auto* formats = &formatManager;
+    const auto rate = context.session.sampleRate;
+    auto* formats = &context.formatManager;
 
     runAsync ([this, items = std::move (items), formats, rate, cache = cacheFolder(),
                done = std::move (done)] (const JobStamp&) mutable -> JobLauncher::Completion
@@ -187,12 +187,12 @@ void Project::importTakes (std::vector<TakeFile> items, std::function<void (juce
                 return;
             }
 
-            chosen.clips.clear();
+            context.selection.clips.clear();
 
             // Items whose (cue, take) pair is new come first, so duplicates are numbered
             // above every imported number.
             std::set<std::pair<int, int>> taken;
-            for (auto& t : current.tracks)
+            for (auto& t : context.session.tracks)
                 for (auto& c : t.clips)
                     if (c.cueId != 0)
                         taken.insert ({ c.cueId, c.takeNo });
@@ -221,7 +221,7 @@ void Project::importTakes (std::vector<TakeFile> items, std::function<void (juce
                         continue;
 
                     Clip clip;
-                    clip.id = nextClipId++;
+                    clip.id = context.nextClipId++;
                     clip.asset = asset;
                     clip.start = std::max<juce::int64> (0, item.start);
                     clip.offset = trim;
@@ -229,8 +229,8 @@ void Project::importTakes (std::vector<TakeFile> items, std::function<void (juce
                     applyDefaultFades (clip);
                     clip.cueId = item.cueId;
                     clip.takeNo = item.takeNo;
-                    if (takeExists (current, item.cueId, item.takeNo))
-                        clip.takeNo = highestTake (current, item.cueId) + 1;
+                    if (takeExists (context.session, item.cueId, item.takeNo))
+                        clip.takeNo = highestTake (context.session, item.cueId) + 1;
                     clip.muted = true;
 
                     auto& best = bestTake[item.cueId];
@@ -244,9 +244,9 @@ void Project::importTakes (std::vector<TakeFile> items, std::function<void (juce
                 for (auto& [cueId, best] : bestTake)
                 {
                     auto* cue = findCue (cueId);
-                    const int play = best != 0 ? best : (cue->activeTake != 0 ? cue->activeTake : highestTake (current, cueId));
+                    const int play = best != 0 ? best : (cue->activeTake != 0 ? cue->activeTake : highestTake (context.session, cueId));
 
-                    for (auto& t : current.tracks)
+                    for (auto& t : context.session.tracks)
                         for (auto& c : t.clips)
                             if (c.cueId == cueId)
                                 c.muted = c.takeNo != play;

@@ -133,32 +133,32 @@ void Project::setSampleRate (double newRate, std::function<void (juce::String)> 
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    const auto asked = rateAsked > 0.0 ? rateAsked : sampleRate;
+    const auto asked = context.rateAsked > 0.0 ? context.rateAsked : context.sampleRate;
     if (newRate <= 0.0 || std::abs (newRate - asked) < 0.5)
         return;
 
     // Back to the present rate before a reload ended: that reload is dropped.
-    if (std::abs (newRate - sampleRate) < 0.5)
+    if (std::abs (newRate - context.sampleRate) < 0.5)
     {
-        rateAsked = 0.0;
+        context.rateAsked = 0.0;
         if (done)
             done ({});
         return;
     }
 
-    rateAsked = newRate;
+    context.rateAsked = newRate;
 
     std::vector<juce::File> files;
     {
         std::set<juce::String> seen;
-        forEachAsset (current, [&] (const std::shared_ptr<Asset>& asset)
+        forEachAsset (context.session, [&] (const std::shared_ptr<Asset>& asset)
         {
             if (asset != nullptr && ! asset->missing && seen.insert (asset->file.getFullPathName()).second)
                 files.push_back (asset->file);
         });
     }
 
-    auto* formats = &formatManager;
+    auto* formats = &context.formatManager;
 
     runAsync ([this, files = std::move (files), formats, newRate, cache = cacheFolder(),
                done = std::move (done)] (const JobStamp&) mutable -> JobLauncher::Completion
@@ -181,10 +181,10 @@ void Project::setSampleRate (double newRate, std::function<void (juce::String)> 
         return [this, loaded = std::move (loaded), newRate, done = std::move (done)] (JobFate fate) mutable
         {
             // A later change of rate replaced this one.
-            if (std::abs (rateAsked - newRate) >= 0.5)
+            if (std::abs (context.rateAsked - newRate) >= 0.5)
                 return;
 
-            rateAsked = 0.0;
+            context.rateAsked = 0.0;
 
             // The session that replaced the launch's came at the old rate: it is moved in turn.
             if (fate != JobFate::current)
@@ -204,31 +204,31 @@ juce::String Project::applySampleRate (double newRate, std::map<juce::String, st
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    RateConversion conversion { formatManager, cacheFolder(), newRate, newRate / sampleRate, std::move (loaded), {}, {} };
-    for (auto& track : current.tracks)
+    RateConversion conversion { context.formatManager, cacheFolder(), newRate, newRate / context.sampleRate, std::move (loaded), {}, {} };
+    for (auto& track : context.session.tracks)
         conversion.convertClips (track.clips);
 
-    for (auto& track : current.tracks)
+    for (auto& track : context.session.tracks)
         for (auto& version : track.versions)
             conversion.convertClips (version.clips);
 
-    for (auto& track : current.tracks)
+    for (auto& track : context.session.tracks)
         conversion.reloadFrozen (track);
 
-    for (auto& marker : current.markers)
+    for (auto& marker : context.session.markers)
     {
         marker.pos = conversion.convert (marker.pos);
         if (marker.end != -1)
             marker.end = conversion.convert (marker.end);
     }
 
-    for (auto& cue : current.adrCues)
+    for (auto& cue : context.session.adrCues)
     {
         cue.in = conversion.convert (cue.in);
         cue.out = conversion.convert (cue.out);
     }
 
-    for (auto& track : current.tracks)
+    for (auto& track : context.session.tracks)
     {
         conversion.convertLane (track.volAuto);
         conversion.convertLane (track.panAuto);
@@ -237,15 +237,15 @@ juce::String Project::applySampleRate (double newRate, std::map<juce::String, st
     }
 
     // The export range is a range of the timeline like any other.
-    if (exportIn != -1)
-        storedSettings().exportIn = conversion.convert (exportIn);
-    if (exportOut != -1)
-        storedSettings().exportOut = conversion.convert (exportOut);
+    if (context.settings.exportIn != -1)
+        storedSettings().exportIn = conversion.convert (context.settings.exportIn);
+    if (context.settings.exportOut != -1)
+        storedSettings().exportOut = conversion.convert (context.settings.exportOut);
 
-    sampleRate = newRate;
-    undoStack.clear();
-    redoStack.clear();
-    recentCopies.clear();   // their audio is at the old rate
+    context.sampleRate = newRate;
+    context.undoStack.clear();
+    context.redoStack.clear();
+    context.recentCopies.clear();   // their audio is at the old rate
     commit();
 
     return conversion.messages.joinIntoString ("\n");

@@ -9,13 +9,13 @@ std::vector<int> Project::selectedTrackIds() const
 {
     std::vector<int> ids;
 
-    if (chosen.tracks.count (chosen.currentTrack) != 0)
-        for (auto& t : current.tracks)
-            if (chosen.tracks.count (t.id) != 0)
+    if (context.selection.tracks.count (context.selection.currentTrack) != 0)
+        for (auto& t : context.session.tracks)
+            if (context.selection.tracks.count (t.id) != 0)
                 ids.push_back (t.id);
 
-    if (ids.empty() && findTrack (chosen.currentTrack) != nullptr)
-        ids.push_back (chosen.currentTrack);
+    if (ids.empty() && findTrack (context.selection.currentTrack) != nullptr)
+        ids.push_back (context.selection.currentTrack);
 
     return ids;
 }
@@ -28,34 +28,34 @@ bool Project::isTrackSelected (int id) const
 
 void Project::selectTrack (int id)
 {
-    chosen.anchor = id;
-    chosen.currentTrack = id;
-    chosen.tracks = { id };
+    context.selection.anchor = id;
+    context.selection.currentTrack = id;
+    context.selection.tracks = { id };
 }
 
 void Project::toggleTrackSelection (int id)
 {
     const auto ids = selectedTrackIds();
-    chosen.tracks = std::set<int> (ids.begin(), ids.end());
+    context.selection.tracks = std::set<int> (ids.begin(), ids.end());
 
-    if (chosen.tracks.count (id) == 0 || chosen.tracks.size() < 2)
+    if (context.selection.tracks.count (id) == 0 || context.selection.tracks.size() < 2)
     {
-        chosen.tracks.insert (id);
-        chosen.currentTrack = id;
+        context.selection.tracks.insert (id);
+        context.selection.currentTrack = id;
     }
     else
     {
-        chosen.tracks.erase (id);
-        if (chosen.currentTrack == id)
-            chosen.currentTrack = *chosen.tracks.begin();
+        context.selection.tracks.erase (id);
+        if (context.selection.currentTrack == id)
+            context.selection.currentTrack = *context.selection.tracks.begin();
     }
 
-    chosen.anchor = id;
+    context.selection.anchor = id;
 }
 
 void Project::selectTrackRange (int id)
 {
-    const int anchor = chosen.anchor >= 0 ? chosen.anchor : chosen.currentTrack;
+    const int anchor = context.selection.anchor >= 0 ? context.selection.anchor : context.selection.currentTrack;
     const int from = trackIndex (anchor);
     const int to = trackIndex (id);
 
@@ -65,11 +65,11 @@ void Project::selectTrackRange (int id)
         return;
     }
 
-    chosen.tracks.clear();
+    context.selection.tracks.clear();
     for (int i = std::min (from, to); i <= std::max (from, to); ++i)
-        chosen.tracks.insert (current.tracks[(size_t) i].id);
+        context.selection.tracks.insert (context.session.tracks[(size_t) i].id);
 
-    chosen.currentTrack = id;
+    context.selection.currentTrack = id;
 }
 
 } // namespace vesk

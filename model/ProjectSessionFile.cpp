@@ -17,22 +17,22 @@ SessionCopy Project::copyForSave() const
 
     SessionCopy copy;
     copy.settings = settings();
-    copy.sampleRate = sampleRate;
-    current.cloneForSave (copy.session);
-    copy.viewPresets = viewPresets;
-    copy.visConfigs = visConfigs;
-    copy.snapshots = snapshots;
+    copy.sampleRate = context.sampleRate;
+    context.session.cloneForSave (copy.session);
+    copy.viewPresets = context.viewPresets;
+    copy.visConfigs = context.visConfigs;
+    copy.snapshots = context.snapshots;
 
     // A video that was not found at the last load keeps its path until it is relinked.
-    if (current.video != nullptr)
+    if (context.session.video != nullptr)
     {
-        copy.videoPath = current.video->file.getFullPathName();
-        copy.videoOffset = current.video->offset.load();
+        copy.videoPath = context.session.video->file.getFullPathName();
+        copy.videoOffset = context.session.video->offset.load();
     }
     else
     {
-        copy.videoPath = missingVideoPath;
-        copy.videoOffset = missingVideoOffset;
+        copy.videoPath = context.missingVideoPath;
+        copy.videoOffset = context.missingVideoOffset;
     }
 
     forEachAsset (copy.session, [&copy] (const std::shared_ptr<Asset>& asset)
@@ -53,8 +53,8 @@ bool Project::save (const juce::File& file, juce::String& error)
         return false;
     }
 
-    currentFile = file;
-    modified = false;
+    context.currentFile = file;
+    context.modified = false;
     sendChangeMessage();
     return true;
 }
@@ -77,18 +77,18 @@ void Project::applyLoadedSettings (const LoadResult& r)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    static_cast<SessionSettings&> (*this) = r;
+    context.settings = r;
     storedSettings().tcFormat = juce::jlimit (0, (int) timecodeFormats.size() - 1, r.tcFormat);
 
-    viewPresets = readViewPresets (r.viewPresets);
-    visConfigs = readVisConfigs (r.visConfigs);
+    context.viewPresets = readViewPresets (r.viewPresets);
+    context.visConfigs = readVisConfigs (r.visConfigs);
 
-    recallUndo = Snapshot();
-    recallUndoValid = false;
-    snapshots = readSnapshots (r.snapshots, current);
+    context.recallUndo = Snapshot();
+    context.recallUndoValid = false;
+    context.snapshots = readSnapshots (r.snapshots, context.session);
 
-    missingVideoPath = r.missingVideoPath;
-    missingVideoOffset = r.missingVideoOffset;
+    context.missingVideoPath = r.missingVideoPath;
+    context.missingVideoOffset = r.missingVideoOffset;
 }
 
 } // namespace vesk

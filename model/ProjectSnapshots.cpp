@@ -56,33 +56,33 @@ int Project::storeSnapshot (const juce::String& name)
     JUCE_ASSERT_MESSAGE_THREAD
 
     Snapshot snapshot;
-    snapshot.id = snapshots.empty() ? 1 : snapshots.back().id + 1;
+    snapshot.id = context.snapshots.empty() ? 1 : context.snapshots.back().id + 1;
     snapshot.name = name.trim().isNotEmpty() ? name.trim() : "Snapshot " + juce::String (snapshot.id);
 
-    for (auto& track : current.tracks)
+    for (auto& track : context.session.tracks)
         snapshot.strips[track.id] = takeValues (*track.live);
-    takeBuses (current, snapshot);
+    takeBuses (context.session, snapshot);
 
-    snapshots.push_back (std::move (snapshot));
+    context.snapshots.push_back (std::move (snapshot));
     commitViewState();
-    return snapshots.back().id;
+    return context.snapshots.back().id;
 }
 
 bool Project::recallSnapshot (int id)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    auto it = std::find_if (snapshots.begin(), snapshots.end(), [id] (const Snapshot& s) { return s.id == id; });
-    if (it == snapshots.end())
+    auto it = std::find_if (context.snapshots.begin(), context.snapshots.end(), [id] (const Snapshot& s) { return s.id == id; });
+    if (it == context.snapshots.end())
         return false;
 
-    recallUndo = Snapshot();
-    for (auto& track : current.tracks)
-        recallUndo.strips[track.id] = takeValues (*track.live);
-    takeBuses (current, recallUndo);
-    recallUndoValid = true;
+    context.recallUndo = Snapshot();
+    for (auto& track : context.session.tracks)
+        context.recallUndo.strips[track.id] = takeValues (*track.live);
+    takeBuses (context.session, context.recallUndo);
+    context.recallUndoValid = true;
 
-    writeSnapshot (current, *it);
+    writeSnapshot (context.session, *it);
     markModified();
     return true;
 }
@@ -91,11 +91,11 @@ bool Project::undoSnapshotRecall()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (! recallUndoValid)
+    if (! context.recallUndoValid)
         return false;
 
-    writeSnapshot (current, recallUndo);
-    recallUndoValid = false;
+    writeSnapshot (context.session, context.recallUndo);
+    context.recallUndoValid = false;
     markModified();
     return true;
 }
@@ -104,27 +104,27 @@ void Project::removeSnapshot (int id)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    snapshots.erase (std::remove_if (snapshots.begin(), snapshots.end(), [id] (const Snapshot& s) { return s.id == id; }),
-                     snapshots.end());
+    context.snapshots.erase (std::remove_if (context.snapshots.begin(), context.snapshots.end(), [id] (const Snapshot& s) { return s.id == id; }),
+                     context.snapshots.end());
     commitViewState();
 }
 
 //==============================================================================
 bool Project::anyMute() const
 {
-    return std::any_of (current.tracks.begin(), current.tracks.end(), [] (const Track& t) { return t.live->mute.load(); });
+    return std::any_of (context.session.tracks.begin(), context.session.tracks.end(), [] (const Track& t) { return t.live->mute.load(); });
 }
 
 bool Project::anySolo() const
 {
-    return std::any_of (current.tracks.begin(), current.tracks.end(), [] (const Track& t) { return t.live->solo.load(); });
+    return std::any_of (context.session.tracks.begin(), context.session.tracks.end(), [] (const Track& t) { return t.live->solo.load(); });
 }
 
 void Project::clearMutes()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    for (auto& track : current.tracks)
+    for (auto& track : context.session.tracks)
         track.live->mute.store (false);
     markModified();
 }
@@ -133,7 +133,7 @@ void Project::clearSolos()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    for (auto& track : current.tracks)
+    for (auto& track : context.session.tracks)
         track.live->solo.store (false);
     markModified();
 }

@@ -89,19 +89,19 @@ juce::String timeEditRefusal (const Session& s, bool valid)
 
 void Project::splitRange()
 {
-    editRangeTracks (*this, current, nextClipId, [this] (Track& t)
+    editRangeTracks (*this, context.session, context.nextClipId, [this] (Track& t)
     {
         for (auto& c : t.clips)
-            if (inside (c, chosen.rangeStart, chosen.rangeEnd))
-                chosen.clips.insert (c.id);
+            if (inside (c, context.selection.rangeStart, context.selection.rangeEnd))
+                context.selection.clips.insert (c.id);
     });
 }
 
 void Project::deleteRange (bool closeGap)
 {
-    const auto s = chosen.rangeStart, e = chosen.rangeEnd, g = e - s;
+    const auto s = context.selection.rangeStart, e = context.selection.rangeEnd, g = e - s;
 
-    editRangeTracks (*this, current, nextClipId, [&] (Track& t)
+    editRangeTracks (*this, context.session, context.nextClipId, [&] (Track& t)
     {
         removeClipsInside (t, s, e);
 
@@ -127,9 +127,9 @@ void Project::deleteRange (bool closeGap)
                 if (point.time >= e)
                     point.time -= g;
 
-            lane.push_back ({ nextPointId++, s, a });
+            lane.push_back ({ context.nextPointId++, s, a });
             if (s > 0 && std::abs (w - a) > 0.01f)
-                lane.push_back ({ nextPointId++, s - 1, w });
+                lane.push_back ({ context.nextPointId++, s - 1, w });
             sortLane (lane);
         }
     });
@@ -137,14 +137,14 @@ void Project::deleteRange (bool closeGap)
 
 void Project::cropToRange()
 {
-    editRangeTracks (*this, current, nextClipId, [this] (Track& t)
+    editRangeTracks (*this, context.session, context.nextClipId, [this] (Track& t)
     {
         auto& clips = t.clips;
         clips.erase (std::remove_if (clips.begin(), clips.end(),
-                                     [this] (const Clip& c) { return c.end() <= chosen.rangeStart || c.start >= chosen.rangeEnd; }),
+                                     [this] (const Clip& c) { return c.end() <= context.selection.rangeStart || c.start >= context.selection.rangeEnd; }),
                      clips.end());
         for (auto& c : clips)
-            chosen.clips.insert (c.id);
+            context.selection.clips.insert (c.id);
     });
 }
 
@@ -156,28 +156,28 @@ void Project::compRange (int trackId, juce::int64 clipId, juce::int64 from, juce
     if (t == nullptr || to - from < shortest || t->locked || t->frozen != nullptr)
         return;
 
-    const Clip* chosen = nullptr;
+    const Clip* picked = nullptr;
     for (auto& c : t->clips)
         if (c.id == clipId)
-            chosen = &c;
-    if (chosen == nullptr || chosen->asset == nullptr)
+            picked = &c;
+    if (picked == nullptr || picked->asset == nullptr)
         return;
 
-    from = std::max (from, chosen->start);
-    to = std::min (to, chosen->end());
+    from = std::max (from, picked->start);
+    to = std::min (to, picked->end());
     if (to - from < shortest)
         return;
 
-    const auto asset = chosen->asset;
-    const auto alignment = chosen->start - chosen->offset;
+    const auto asset = picked->asset;
+    const auto alignment = picked->start - picked->offset;
 
     EditScope edit (*this);
     edit.change();
     t = findTrack (trackId);
-    t->splitAt (from, nextClipId);
-    t->splitAt (to, nextClipId);
+    t->splitAt (from, context.nextClipId);
+    t->splitAt (to, context.nextClipId);
 
-    const auto fade = std::min ((to - from) / 4, (juce::int64) (sampleRate * 0.005));
+    const auto fade = std::min ((to - from) / 4, (juce::int64) (context.sampleRate * 0.005));
     for (auto& c : t->clips)
     {
         if (! inside (c, from, to))
@@ -232,7 +232,7 @@ void mapSessionTimes (Project& p, Session& session, const std::function<void (ju
 
 juce::String Project::insertTime (juce::int64 p, juce::int64 d)
 {
-    const auto refusal = timeEditRefusal (current, d > 0 && p >= 0);
+    const auto refusal = timeEditRefusal (context.session, d > 0 && p >= 0);
     if (refusal.isNotEmpty())
         return refusal;
 
@@ -240,13 +240,13 @@ juce::String Project::insertTime (juce::int64 p, juce::int64 d)
 
     EditScope edit (*this);
     edit.change();
-    chosen.clips.clear();
-    chosen.rangeStart = chosen.rangeEnd = -1;
-    chosen.rangeFirstTrack = chosen.rangeLastTrack = -1;
+    context.selection.clips.clear();
+    context.selection.rangeStart = context.selection.rangeEnd = -1;
+    context.selection.rangeFirstTrack = context.selection.rangeLastTrack = -1;
 
-    for (auto& t : current.tracks)
+    for (auto& t : context.session.tracks)
     {
-        t.splitAt (p, nextClipId);
+        t.splitAt (p, context.nextClipId);
         for (auto& c : t.clips)
             shift (c.start);
         for (int l = 0; l < 4; ++l)
@@ -254,13 +254,13 @@ juce::String Project::insertTime (juce::int64 p, juce::int64 d)
                 shift (point.time);
     }
 
-    mapSessionTimes (*this, current, shift);
+    mapSessionTimes (*this, context.session, shift);
     return {};
 }
 
 juce::String Project::removeTime (juce::int64 a, juce::int64 b)
 {
-    const auto refusal = timeEditRefusal (current, a < b && a >= 0);
+    const auto refusal = timeEditRefusal (context.session, a < b && a >= 0);
     if (refusal.isNotEmpty())
         return refusal;
 
@@ -269,14 +269,14 @@ juce::String Project::removeTime (juce::int64 a, juce::int64 b)
 
     EditScope edit (*this);
     edit.change();
-    chosen.clips.clear();
-    chosen.rangeStart = chosen.rangeEnd = -1;
-    chosen.rangeFirstTrack = chosen.rangeLastTrack = -1;
+    context.selection.clips.clear();
+    context.selection.rangeStart = context.selection.rangeEnd = -1;
+    context.selection.rangeFirstTrack = context.selection.rangeLastTrack = -1;
 
-    for (auto& t : current.tracks)
+    for (auto& t : context.session.tracks)
     {
-        t.splitAt (a, nextClipId);
-        t.splitAt (b, nextClipId);
+        t.splitAt (a, context.nextClipId);
+        t.splitAt (b, context.nextClipId);
         removeClipsInside (t, a, b);
         for (auto& c : t.clips)
             if (c.start >= b)
@@ -291,10 +291,10 @@ juce::String Project::removeTime (juce::int64 a, juce::int64 b)
         }
     }
 
-    mapSessionTimes (*this, current, map);
+    mapSessionTimes (*this, context.session, map);
 
     // A cycle that lay wholly in the removed time has no length left: a plain marker.
-    for (auto& m : current.markers)
+    for (auto& m : context.session.markers)
         if (m.end >= 0 && m.end <= m.pos)
             m.end = -1;
 

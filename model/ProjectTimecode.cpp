@@ -7,13 +7,13 @@ namespace vesk
 
 const TimecodeFormat& Project::timecodeFormat() const
 {
-    return timecodeFormats[(size_t) juce::jlimit (0, 7, tcFormat)];
+    return timecodeFormats[(size_t) juce::jlimit (0, 7, context.settings.tcFormat)];
 }
 
 juce::String Project::formatTimecode (double seconds) const
 {
     const auto& format = timecodeFormat();
-    const auto frames = (juce::int64) std::floor (std::max (seconds + tcStart, 0.0) * format.fps + 0.0001);
+    const auto frames = (juce::int64) std::floor (std::max (seconds + context.settings.tcStart, 0.0) * format.fps + 0.0001);
     return vesk::formatTimecode (frames, format);
 }
 
@@ -24,7 +24,7 @@ bool Project::parseTimecode (const juce::String& text, double& seconds) const
     if (! vesk::parseTimecode (text, format, frames))
         return false;
 
-    seconds = (double) frames / format.fps - tcStart;
+    seconds = (double) frames / format.fps - context.settings.tcStart;
     return true;
 }
 

@@ -11,13 +11,13 @@ int Project::storeVisConfig (const juce::String& name)
 
     VisConfig config;
     config.name = name.trim().isNotEmpty() ? name.trim()
-                                           : "Configurazione " + juce::String ((int) visConfigs.size() + 1);
-    for (auto& track : current.tracks)
+                                           : "Configurazione " + juce::String ((int) context.visConfigs.size() + 1);
+    for (auto& track : context.session.tracks)
         config.hidden.push_back (track.hidden);
 
-    visConfigs.push_back (std::move (config));
+    context.visConfigs.push_back (std::move (config));
     commitViewState();
-    return (int) visConfigs.size() - 1;
+    return (int) context.visConfigs.size() - 1;
 }
 
 // Flags go by position: after tracks were moved or inserted, whichever tracks now stand at
@@ -26,24 +26,24 @@ void Project::applyVisConfig (int index)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (index < 0 || index >= (int) visConfigs.size())
+    if (index < 0 || index >= (int) context.visConfigs.size())
         return;
 
     EditScope edit (*this);
     edit.change();
-    const auto& flags = visConfigs[(size_t) index].hidden;
-    for (size_t i = 0; i < current.tracks.size(); ++i)
-        current.tracks[i].hidden = i < flags.size() && flags[i];
+    const auto& flags = context.visConfigs[(size_t) index].hidden;
+    for (size_t i = 0; i < context.session.tracks.size(); ++i)
+        context.session.tracks[i].hidden = i < flags.size() && flags[i];
 }
 
 void Project::removeVisConfig (int index)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (index < 0 || index >= (int) visConfigs.size())
+    if (index < 0 || index >= (int) context.visConfigs.size())
         return;
 
-    visConfigs.erase (visConfigs.begin() + index);
+    context.visConfigs.erase (context.visConfigs.begin() + index);
     commitViewState();
 }
 
@@ -51,7 +51,7 @@ void Project::addViewPreset (const ViewPreset& preset)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    viewPresets.push_back (preset);
+    context.viewPresets.push_back (preset);
     commitViewState();
 }
 
@@ -59,10 +59,10 @@ void Project::removeViewPreset (int index)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (index < 0 || index >= (int) viewPresets.size())
+    if (index < 0 || index >= (int) context.viewPresets.size())
         return;
 
-    viewPresets.erase (viewPresets.begin() + index);
+    context.viewPresets.erase (context.viewPresets.begin() + index);
     commitViewState();
 }
 
@@ -70,7 +70,7 @@ void Project::showAllTracks()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    for (auto& track : current.tracks)
+    for (auto& track : context.session.tracks)
         track.hidden = false;
     commitViewState();
 }
@@ -79,7 +79,7 @@ void Project::hideEmptyTracks()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    for (auto& track : current.tracks)
+    for (auto& track : context.session.tracks)
         if (track.clips.empty())
             track.hidden = true;
     commitViewState();

@@ -12,12 +12,12 @@ namespace vesk
 int Project::createTrack()
 {
     Track track;
-    track.id = nextTrackId++;
-    track.name = "Audio " + juce::String ((int) current.tracks.size() + 1);
+    track.id = context.nextTrackId++;
+    track.name = "Audio " + juce::String ((int) context.session.tracks.size() + 1);
     track.colour = theme::trackColours[(size_t) ((track.id - 1) % 8)];
     track.live->limiter.store (false);
-    current.tracks.push_back (std::move (track));
-    return current.tracks.back().id;
+    context.session.tracks.push_back (std::move (track));
+    return context.session.tracks.back().id;
 }
 
 int Project::addTrack()
@@ -25,14 +25,14 @@ int Project::addTrack()
     EditScope edit (*this);
     edit.change();
     const auto id = createTrack();
-    chosen.currentTrack = id;
+    context.selection.currentTrack = id;
     return id;
 }
 
 int Project::createCurrentTrack()
 {
-    chosen.currentTrack = createTrack();
-    return chosen.currentTrack;
+    context.selection.currentTrack = createTrack();
+    return context.selection.currentTrack;
 }
 
 int Project::addRoleTrack (const juce::String& name, int role, juce::Colour colour, int outBus)
@@ -40,12 +40,12 @@ int Project::addRoleTrack (const juce::String& name, int role, juce::Colour colo
     EditScope edit (*this);
     edit.change();
     const auto id = createTrack();
-    auto& track = current.tracks.back();
+    auto& track = context.session.tracks.back();
     track.name = name;
     track.colour = colour;
     applyRolePreset (*track.live, role);
     track.live->outBus.store (juce::jlimit (0, 4, outBus));
-    chosen.currentTrack = id;
+    context.selection.currentTrack = id;
     return id;
 }
 
@@ -57,12 +57,12 @@ void Project::removeTrack (int id)
 
     EditScope edit (*this);
     edit.change();
-    current.tracks.erase (current.tracks.begin() + index);
+    context.session.tracks.erase (context.session.tracks.begin() + index);
 }
 
 void Project::moveTrack (int from, int to)
 {
-    const int count = (int) current.tracks.size();
+    const int count = (int) context.session.tracks.size();
     if (from < 0 || from >= count)
         return;
     to = juce::jlimit (0, count - 1, to);
@@ -71,7 +71,7 @@ void Project::moveTrack (int from, int to)
 
     EditScope edit (*this);
     edit.change();
-    auto& tracks = current.tracks;
+    auto& tracks = context.session.tracks;
     auto moved = std::move (tracks[(size_t) from]);
     tracks.erase (tracks.begin() + from);
     tracks.insert (tracks.begin() + to, std::move (moved));
@@ -94,22 +94,22 @@ void Project::duplicateTrack (int id)
 
     EditScope edit (*this);
     edit.change();
-    const auto& source = current.tracks[(size_t) index];
+    const auto& source = context.session.tracks[(size_t) index];
     Track copy = source;
-    copy.id = nextTrackId++;
+    copy.id = context.nextTrackId++;
     copy.name = source.name + " copia";
     copy.live = std::make_shared<TrackLive>();
     copyStripSettings (*copy.live, *source.live);
     copy.live->armed.store (false);
 
     for (auto& clip : copy.clips)
-        clip.id = nextClipId++;
+        clip.id = context.nextClipId++;
     for (auto& version : copy.versions)
         for (auto& clip : version.clips)
-            clip.id = nextClipId++;
+            clip.id = context.nextClipId++;
 
-    chosen.currentTrack = copy.id;
-    current.tracks.insert (current.tracks.begin() + index + 1, std::move (copy));
+    context.selection.currentTrack = copy.id;
+    context.session.tracks.insert (context.session.tracks.begin() + index + 1, std::move (copy));
 }
 
 void Project::renameTrack (int id, const juce::String& name)
@@ -167,7 +167,7 @@ int Project::addGroup (const juce::String& name)
         trimmed = "Gruppo";
 
     int largest = 0;
-    for (auto& g : current.trackGroups)
+    for (auto& g : context.session.trackGroups)
     {
         if (g.name.equalsIgnoreCase (trimmed))
             return g.id;
@@ -179,7 +179,7 @@ int Project::addGroup (const juce::String& name)
     TrackGroup group;
     group.id = largest + 1;
     group.name = trimmed;
-    current.trackGroups.push_back (group);
+    context.session.trackGroups.push_back (group);
     return group.id;
 }
 
@@ -189,7 +189,7 @@ void Project::groupTracks (const std::vector<int>& trackIds, int groupId)
         return;
 
     std::vector<int> toChange;
-    for (auto& t : current.tracks)
+    for (auto& t : context.session.tracks)
         if (t.group != groupId && std::find (trackIds.begin(), trackIds.end(), t.id) != trackIds.end())
             toChange.push_back (t.id);
 
@@ -198,7 +198,7 @@ void Project::groupTracks (const std::vector<int>& trackIds, int groupId)
 
     EditScope edit (*this);
     edit.change();
-    auto& tracks = current.tracks;
+    auto& tracks = context.session.tracks;
     for (auto id : toChange)
     {
         auto index = trackIndex (id);
@@ -245,10 +245,10 @@ void Project::removeGroup (int id)
 {
     EditScope edit (*this);
     edit.change();
-    for (auto& t : current.tracks)
+    for (auto& t : context.session.tracks)
         if (t.group == id)
             t.group = 0;
-    auto& groups = current.trackGroups;
+    auto& groups = context.session.trackGroups;
     groups.erase (std::remove_if (groups.begin(), groups.end(), [id] (const TrackGroup& g) { return g.id == id; }),
                   groups.end());
 }
@@ -262,7 +262,7 @@ void Project::setGroupCollapsed (int id, bool collapsed)
 
 void Project::setGroupMuteSolo (int groupId, bool solo, bool on)
 {
-    for (auto& t : current.tracks)
+    for (auto& t : context.session.tracks)
         if (t.group == groupId)
             (solo ? t.live->solo : t.live->mute).store (on);
     markModified();
@@ -283,7 +283,7 @@ int Project::renameClips (const std::vector<std::pair<juce::int64, juce::String>
     {
         int index = -1;
         auto* clip = findClip (id, &index);
-        if (clip != nullptr && current.tracks[(size_t) index].isEditable() && shownName (*clip) != name)
+        if (clip != nullptr && context.session.tracks[(size_t) index].isEditable() && shownName (*clip) != name)
             counted.emplace_back (id, name);
     }
 
@@ -318,7 +318,7 @@ int Project::renameMarkers (const std::vector<std::pair<int, juce::String>>& nam
 {
     pushUndo();
     int count = 0;
-    for (auto& m : current.markers)
+    for (auto& m : context.session.markers)
         for (auto& [id, name] : names)
             if (m.id == id && m.name != name)
             {
@@ -346,12 +346,12 @@ int Project::addCharacterTracks (const std::vector<AdrCue>& cues)
     int created = 0;
     for (auto& name : characters)
     {
-        const bool exists = std::any_of (current.tracks.begin(), current.tracks.end(),
+        const bool exists = std::any_of (context.session.tracks.begin(), context.session.tracks.end(),
                                          [&] (const Track& t) { return t.name.trim().equalsIgnoreCase (name); });
         if (exists)
             continue;
 
-        const auto colour = theme::trackColours[current.tracks.size() % 8];
+        const auto colour = theme::trackColours[context.session.tracks.size() % 8];
         const auto id = addRoleTrack (name, roleDialogue, colour, 1);
         setTrackGroup (id, addGroup ("Dialoghi"));
         ++created;
@@ -365,7 +365,7 @@ int Project::trackForCharacter (const AdrCue& cue) const
     if (name.isEmpty())
         return -1;
 
-    for (auto& t : current.tracks)
+    for (auto& t : context.session.tracks)
         if (t.name.trim().equalsIgnoreCase (name))
             return t.id;
     return -1;

@@ -56,14 +56,14 @@ int Project::newVersion (int trackId, const juce::String& name, bool copyClips)
     {
         version.clips = t->clips;
         for (auto& c : version.clips)
-            c.id = nextClipId++;
+            c.id = context.nextClipId++;
     }
 
     t->clips = version.clips;
     t->versions.push_back (std::move (version));
     t->activeVersion = id;
 
-    chosen.clips.clear();
+    context.selection.clips.clear();
     return id;
 }
 
@@ -79,7 +79,7 @@ void Project::selectVersion (int trackId, int versionId)
     storeActiveClips (*t);
     t->clips = findVersion (*t, versionId)->clips;
     t->activeVersion = versionId;
-    chosen.clips.clear();
+    context.selection.clips.clear();
 }
 
 void Project::renameVersion (int trackId, int versionId, const juce::String& name)
@@ -123,7 +123,7 @@ void Project::deleteVersion (int trackId, int versionId)
         t->activeVersion = 0;
     }
 
-    chosen.clips.clear();
+    context.selection.clips.clear();
 }
 
 int Project::versionsToLanes (int trackId)
@@ -143,7 +143,7 @@ int Project::versionsToLanes (int trackId)
             continue;
         for (auto c : v.clips)
         {
-            c.id = nextClipId++;
+            c.id = context.nextClipId++;
             c.muted = true;
             t->clips.push_back (std::move (c));
             ++added;
@@ -154,7 +154,7 @@ int Project::versionsToLanes (int trackId)
     t->activeVersion = 0;
     t->lanes = true;
 
-    chosen.clips.clear();
+    context.selection.clips.clear();
     return added;
 }
 
@@ -164,7 +164,7 @@ int Project::lanesToVersions (int trackId)
     if (refusesVersions (t) || ! t->versions.empty())
         return 0;
 
-    current.assignLanes();
+    context.session.assignLanes();
 
     int highest = 0;
     for (auto& c : t->clips)
@@ -196,7 +196,7 @@ int Project::lanesToVersions (int trackId)
     t->activeVersion = 1;
     t->lanes = false;
 
-    chosen.clips.clear();
+    context.selection.clips.clear();
     return count - 1;
 }
 

@@ -55,8 +55,8 @@ void Project::setVideo (const juce::File& file, std::function<void (juce::String
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    auto* formats = &formatManager;
-    auto flag = alive;
+    auto* formats = &context.formatManager;
+    auto flag = context.alive;
 
     runAsync ([this, file, formats, flag, cache = cacheFolder(),
                done = std::move (done)] (const JobStamp& launch) mutable -> JobLauncher::Completion
@@ -110,28 +110,28 @@ void Project::setVideo (const juce::File& file, std::function<void (juce::String
             {
                 EditScope edit (*this);
                 edit.change();
-                current.video = video;
+                context.session.video = video;
 
                 if (info.fpsKnown && std::abs (info.fps - timecodeFormat().fps) > 0.01)
                     storedSettings().tcFormat = timecodeFormatForFps (info.fps);
 
                 if (audio != nullptr)
                 {
-                    if (current.tracks.empty() || ! current.tracks.front().clips.empty())
+                    if (context.session.tracks.empty() || ! context.session.tracks.front().clips.empty())
                     {
                         createTrack();
-                        std::rotate (current.tracks.rbegin(), current.tracks.rbegin() + 1, current.tracks.rend());
+                        std::rotate (context.session.tracks.rbegin(), context.session.tracks.rbegin() + 1, context.session.tracks.rend());
                     }
 
-                    auto& track = current.tracks.front();
-                    chosen.currentTrack = track.id;
+                    auto& track = context.session.tracks.front();
+                    context.selection.currentTrack = track.id;
                     track.name = "Audio video";
                     applyRolePreset (*track.live, 4);
                     track.live->outBus.store (4);   // the guide's group bus
                     track.colour = guideColour;
 
                     Clip clip;
-                    clip.id = nextClipId++;
+                    clip.id = context.nextClipId++;
                     clip.asset = audio;
                     clip.length = audio->getLength();
                     track.clips.push_back (std::move (clip));
@@ -148,27 +148,27 @@ void Project::removeVideo()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (current.video == nullptr)
+    if (context.session.video == nullptr)
         return;
 
     EditScope edit (*this);
     edit.change();
-    current.video = nullptr;
+    context.session.video = nullptr;
 }
 
 void Project::setVideoOffset (double seconds)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (current.video == nullptr)
+    if (context.session.video == nullptr)
         return;
 
     const auto value = juce::jlimit (-maxVideoOffset, maxVideoOffset, seconds);
-    if (std::abs (value - current.video->offset.load()) < 1.0e-9)
+    if (std::abs (value - context.session.video->offset.load()) < 1.0e-9)
         return;
 
     // The record is shared with the undo copies and the engine's session: all see it at once.
-    current.video->offset.store (value);
+    context.session.video->offset.store (value);
     markModified();
 }
 
@@ -176,8 +176,8 @@ void Project::relinkVideo (const juce::File& file, std::function<void (juce::Str
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    const auto offset = missingVideoOffset;
-    auto flag = alive;
+    const auto offset = context.missingVideoOffset;
+    auto flag = context.alive;
 
     runAsync ([this, file, offset, flag, done = std::move (done)] (const JobStamp&) mutable -> JobLauncher::Completion
     {
@@ -213,8 +213,8 @@ void Project::relinkVideo (const juce::File& file, std::function<void (juce::Str
             {
                 EditScope edit (*this);
                 edit.change();
-                current.video = video;
-                missingVideoPath.clear();
+                context.session.video = video;
+                context.missingVideoPath.clear();
             }
 
             if (done)
@@ -248,7 +248,7 @@ void Project::replaceAssets (const relink::Result& result)
 
     EditScope edit (*this);
     edit.change();
-    for (auto& track : current.tracks)
+    for (auto& track : context.session.tracks)
         for (auto& clip : track.clips)
         {
             auto it = result.replacements.find (clip.asset.get());

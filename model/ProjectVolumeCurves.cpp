@@ -31,13 +31,13 @@ void removePointsIn (std::vector<AutoPoint>& lane, juce::int64 lo, juce::int64 h
 
 int Project::writeDucking (const DuckingParams& params, int fallbackTrackId)
 {
-    const auto rate = current.sampleRate;
-    const auto curve = duckingCurve (speechActivity (current.tracks, rate, params), rate, params);
+    const auto rate = context.session.sampleRate;
+    const auto curve = duckingCurve (speechActivity (context.session.tracks, rate, params), rate, params);
     if (curve.empty())
         return 0;
 
     std::vector<int> targets;
-    for (auto& track : current.tracks)
+    for (auto& track : context.session.tracks)
     {
         const auto role = track.live->trackType.load();
         if (role == roleMusicEffects || role == roleEffects)
@@ -59,14 +59,14 @@ int Project::writeDucking (const DuckingParams& params, int fallbackTrackId)
         for (auto& point : curve)
         {
             AutoPoint added;
-            added.id = nextPointId++;
+            added.id = context.nextPointId++;
             added.time = point.time;
             added.value = limitAutomationValue (laneVolume, fader + point.value);
             lane.push_back (added);
         }
         sortLane (lane);
         if (showVolumeLane (track))
-            keepAutoModeForUndo (id, 0);
+            context.keepAutoModeForUndo (id, 0);
     }
     return (int) targets.size();
 }
@@ -102,7 +102,7 @@ int Project::writeVolumeCurve (const std::vector<level::TrackCurve>& curves, juc
         const auto add = [&] (juce::int64 time, float value)
         {
             AutoPoint point;
-            point.id = nextPointId++;
+            point.id = context.nextPointId++;
             point.time = time;
             point.value = limitAutomationValue (laneVolume, value);
             if (point.value != value)
@@ -121,7 +121,7 @@ int Project::writeVolumeCurve (const std::vector<level::TrackCurve>& curves, juc
 
         sortLane (lane);
         if (showVolumeLane (track))
-            keepAutoModeForUndo (curve.trackId, 0);
+            context.keepAutoModeForUndo (curve.trackId, 0);
         ++written;
     }
 

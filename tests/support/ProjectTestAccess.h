@@ -9,16 +9,19 @@ namespace vesk
     (the program changes them only through the project's methods). */
 struct ProjectTestAccess
 {
-    explicit ProjectTestAccess (Project& p) noexcept
-        : session (p.current), undoStack (p.undoStack), redoStack (p.redoStack), modified (p.modified),
-          currentFile (p.currentFile), generation (p.generation), editCount (p.editCount), sampleRate (p.sampleRate),
-          nextTrackId (p.nextTrackId), nextMarkerId (p.nextMarkerId), nextCueId (p.nextCueId),
-          nextPointId (p.nextPointId), nextClipId (p.nextClipId), autoWriteTrack (p.autoWriteTrack),
-          autoWriteLane (p.autoWriteLane), autoWriteTime (p.autoWriteTime), viewPresets (p.viewPresets),
-          visConfigs (p.visConfigs), snapshots (p.snapshots), recallUndo (p.recallUndo),
-          recallUndoValid (p.recallUndoValid), missingVideoPath (p.missingVideoPath),
-          missingVideoOffset (p.missingVideoOffset), quietUntil (p.quietUntil), pendingJobs (p.pendingJobs),
-          jobProgress (p.jobProgress), jobLock (p.jobLock), jobStatus (p.jobStatus)
+    explicit ProjectTestAccess (Project& p) noexcept : ProjectTestAccess (p.context) {}
+
+    explicit ProjectTestAccess (ProjectContext& c) noexcept
+        : session (c.session), undoStack (c.undoStack), redoStack (c.redoStack), modified (c.modified),
+          currentFile (c.currentFile), generation (c.generation), editCount (c.editCount),
+          sampleRate (c.sampleRate), nextTrackId (c.nextTrackId), nextMarkerId (c.nextMarkerId),
+          nextCueId (c.nextCueId), nextPointId (c.nextPointId), nextClipId (c.nextClipId),
+          autoWriteTrack (c.autoWriteTrack), autoWriteLane (c.autoWriteLane), autoWriteTime (c.autoWriteTime),
+          viewPresets (c.viewPresets), visConfigs (c.visConfigs), snapshots (c.snapshots),
+          recallUndo (c.recallUndo), recallUndoValid (c.recallUndoValid),
+          missingVideoPath (c.missingVideoPath), missingVideoOffset (c.missingVideoOffset),
+          quietUntil (c.quietUntil), pendingJobs (c.pendingJobs), jobProgress (c.jobProgress),
+          jobLock (c.jobLock), jobStatus (c.jobStatus)
     {
     }
 
