@@ -51,7 +51,7 @@ ImportReport importCueList (Project& project, const ImportResult& list, const Im
     report.rows = (int) cues.size();
 
     // Numbered now, so that a marker named after its cue carries the cue's number.
-    project.numberNewCues (cues, options.replace);
+    project.cues().numberNewCues (cues, options.replace);
 
     EditScope edit (project);
 
@@ -60,7 +60,7 @@ ImportReport importCueList (Project& project, const ImportResult& list, const Im
         std::vector<std::pair<juce::int64, juce::String>> markers;
         for (auto& cue : cues)
             markers.emplace_back (cue.in, markerName (cue));
-        project.addMarkers (markers, juce::Colour (importedMarkerColour));
+        project.markers().addMarkers (markers, juce::Colour (importedMarkerColour));
         report.markers = (int) markers.size();
     }
 
@@ -73,7 +73,7 @@ ImportReport importCueList (Project& project, const ImportResult& list, const Im
                                           TRANS (" tracce Dialoghi create (una per personaggio).")));
 
     if (! cues.empty())
-        report.cues = project.setCues (cues, options.replace);
+        report.cues = project.cues().setCues (cues, options.replace);
 
     if (! project.session().adrCues.empty())
         project.setCurrentCue (project.session().adrCues.front().id);

@@ -106,9 +106,9 @@ bool alreadyPresent (const Project& project, int cueId, const juce::File& file)
 
 int targetTrack (Project& project, const AdrCue& cue)
 {
-    int track = project.trackForCharacter (cue);
+    int track = project.cues().trackForCharacter (cue);
     if (track < 0 && cue.character.trim().isNotEmpty() && project.addCharacterTracks ({ cue }) > 0)
-        track = project.trackForCharacter (cue);
+        track = project.cues().trackForCharacter (cue);
     if (track >= 0)
         return track;
     if (project.findTrack (project.selection().adrTargetTrack) != nullptr)
@@ -288,7 +288,7 @@ Plan makePlan (Project& project, const std::vector<FoundFile>& files, double fal
             continue;
         }
 
-        Project::TakeFile entry;
+        ProjectCues::TakeFile entry;
         entry.trackId = targetTrack (project, cue);
         entry.file = f.file;
         entry.start = f.timeRef >= 0.0 ? (juce::int64) std::llround ((f.timeRef - project.settings().tcStart) * rate) : cue.in;

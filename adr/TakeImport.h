@@ -25,7 +25,7 @@ struct FoundFile
 
 struct Plan
 {
-    std::vector<Project::TakeFile> files;
+    std::vector<ProjectCues::TakeFile> files;
     juce::StringArray messages;
     int cueCount = 0;
 };

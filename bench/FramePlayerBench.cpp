@@ -351,7 +351,7 @@ void pictureWhileRecording (benchmark::State& state)
         cue.character = "Sam";
         cue.in = 4 * 48000;
         cue.out = 9 * 48000;
-        const int cueId = p.addCue (cue);
+        const int cueId = p.cues().addCue (cue);
         runUntil ([] { return false; }, 500);
 
         main.getRecording().recordCue (cueId);

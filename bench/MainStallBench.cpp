@@ -118,7 +118,7 @@ void cueRecordingStart (benchmark::State& state)
         cue.character = "Sam";
         cue.in = 2 * 48000;
         cue.out = 4 * 48000;
-        const int cueId = p.addCue (cue);
+        const int cueId = p.cues().addCue (cue);
         runUntil ([] { return false; }, 300);
 
         {

@@ -44,7 +44,7 @@ void fillSession (MainComponent& main)
         cue.dialogue = "Una battuta di prova per il riquadro sul video.";
         cue.in = (juce::int64) c * 96000;
         cue.out = cue.in + 72000;
-        p.addCue (cue);
+        p.cues().addCue (cue);
     }
 }
 
@@ -127,7 +127,7 @@ void handOverTake (benchmark::State& state, bool onTheMessageThread)
             {
                 juce::MessageManager::callAsync ([&] {
                     convertRecordingRate (take, 48000.0, 24);
-                    project.addRecordings ({ { track, take, 0, 0, 0, {} } }, [&] (juce::StringArray) { placed = true; });
+                    project.cues().addRecordings ({ { track, take, 0, 0, 0, {} } }, [&] (juce::StringArray) { placed = true; });
                 });
             }
             else

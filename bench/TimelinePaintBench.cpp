@@ -169,7 +169,7 @@ void markerFlood (benchmark::State& state)
     {
         state.PauseTiming();
         fieldsOf (project).session.markers.clear();
-        project.addMarkers (markers, juce::Colours::orange);
+        project.markers().addMarkers (markers, juce::Colours::orange);
         state.ResumeTiming();
 
         juce::Graphics g (image);

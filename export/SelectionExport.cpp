@@ -41,7 +41,7 @@ bool sessionForSelectedClips (const Project& project, Session& clips, ExportOpti
 
             if (name.isEmpty())
             {
-                if (const auto* cue = project.findCue (clip.cueId))
+                if (const auto* cue = project.cues().findCue (clip.cueId))
                     name = takeName (*cue, clip.takeNo);
                 else
                     name = clip.name.isNotEmpty() ? clip.name : clip.asset->name;
@@ -86,7 +86,7 @@ std::vector<std::pair<juce::File, juce::String>> sourceFilesForSelection (const 
                 continue;
 
             const auto& file = clip.asset->file;
-            const auto* cue = project.findCue (clip.cueId);
+            const auto* cue = project.cues().findCue (clip.cueId);
             files.emplace_back (file, cue != nullptr ? juce::File::createLegalFileName (takeName (*cue, clip.takeNo) + file.getFileExtension())
                                                      : file.getFileName());
         }

@@ -80,10 +80,10 @@ std::vector<Issue> run (const Project& project)
             add (1, TRANS ("Cue ") + juce::String (cue.number) + " (" + cue.character + TRANS (") da rifare."), cue.id);
 
     for (const auto& cue : session.adrCues)
-        if ((cue.status == CueStatus::Recorded || cue.status == CueStatus::Approved) && project.countTakes (cue.id) == 0)
+        if ((cue.status == CueStatus::Recorded || cue.status == CueStatus::Approved) && project.cues().countTakes (cue.id) == 0)
             add (1, TRANS ("Cue ") + juce::String (cue.number) + TRANS (" segnato come registrato ma senza take."), cue.id);
 
-    if (const int undecided = project.countUndecidedCues(); undecided > 0)
+    if (const int undecided = project.cues().countUndecidedCues(); undecided > 0)
         add (1, counted (undecided, TRANS (" cue ha piu' di un take: scegli il migliore e scarta gli altri (finestra ZEV > TIENI QUESTO)."),
                          TRANS (" cue hanno piu' di un take: scegli il migliore e scarta gli altri (finestra ZEV > TIENI QUESTO).")));
 

@@ -5,13 +5,18 @@
 namespace vesk
 {
 
-void setJobStatus (Project& project, const juce::String& text, float fraction)
+void setJobStatus (ProjectContext& context, const juce::String& text, float fraction)
 {
     {
-        const juce::ScopedLock sl (project.context.jobLock);
-        project.context.jobStatus = text;
+        const juce::ScopedLock sl (context.jobLock);
+        context.jobStatus = text;
     }
-    project.context.jobProgress.exchange (fraction);
+    context.jobProgress.exchange (fraction);
+}
+
+void setJobStatus (Project& project, const juce::String& text, float fraction)
+{
+    setJobStatus (project.context, text, fraction);
 }
 
 } // namespace vesk

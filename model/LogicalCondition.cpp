@@ -24,7 +24,7 @@ std::optional<juce::String> textOf (const Project& project, const Track& track, 
             return track.name;
         case fieldCharacter:
             if (clip.cueId != 0)
-                if (const auto* cue = project.findCue (clip.cueId))
+                if (const auto* cue = project.cues().findCue (clip.cueId))
                     return cue->character;
             return std::nullopt;
         default:

@@ -8,7 +8,9 @@
 #include "model/ClipAction.h"
 #include "model/LevelTrackCurve.h"
 #include "model/ProjectContext.h"
+#include "model/ProjectCues.h"
 #include "model/ProjectLinks.h"
+#include "model/ProjectMarkers.h"
 #include "model/Revisions.h"
 #include "model/Session.h"
 #include "model/SessionCopy.h"
@@ -120,6 +122,13 @@ public:
     const Revisions& revisions() const;
     /** Raises the revision of the strip with this id (model/StripControl.h). Message thread. */
     void raiseStripRevision (int stripId);
+
+    //==============================================================================
+    // The parts of the project: each changes its share of the session through the frame.
+    ProjectMarkers& markers() noexcept { return markerPart; }
+    const ProjectMarkers& markers() const noexcept { return markerPart; }
+    ProjectCues& cues() noexcept { return cuePart; }
+    const ProjectCues& cues() const noexcept { return cuePart; }
 
     //==============================================================================
     // Job state (any thread)
@@ -236,7 +245,6 @@ public:
     // Batch renaming; each returns how many items changed
     int renameClips (const std::vector<std::pair<juce::int64, juce::String>>& names);
     int renameTracks (const std::vector<std::pair<int, juce::String>>& names);
-    int renameMarkers (const std::vector<std::pair<int, juce::String>>& names);
 
     /** The logical editor's action on the listed clips; returns how many it selected or
         changed. Select replaces the clip selection (no undo step); every other action
@@ -417,97 +425,10 @@ public:
     /** The number of tracks on which joinClips would join clips of the set. */
     int countJoinableTracks (const std::set<juce::int64>& clipIds) const;
 
-    // ZEV cues and takes. A take is a clip whose cueId names a cue and whose takeNo is 1
-    // or more; the takes of a cue may lie on any track.
-    struct TakeInfo
-    {
-        int take = 0;
-        juce::int64 clipId = 0;
-        int rating = 0;
-        bool rejected = false;
-        bool active = false;
-        double seconds = 0.0;
-    };
-
-    int addCue (const AdrCue& cue);
-    int setCues (std::vector<AdrCue> cues, bool replace);
-    /** Gives the cues without a number (0 or less) the numbers setCues would: each the
-        highest so far plus one, counting the session's cues unless they are replaced. */
-    void numberNewCues (std::vector<AdrCue>& cues, bool replace) const;
-    void removeCues (const std::vector<int>& ids);
-    int mergeCues (const std::vector<int>& ids);
-    void editCue (int id, const std::function<void (AdrCue&)>& change);
-    int setCuesDone (const std::vector<int>& ids, bool approved);
-    AdrCue* findCue (int id);
-    const AdrCue* findCue (int id) const;
-    /** Puts the cues back in order of in point after a drag moved one in place: no undo
-        step, nothing published (the gesture ends the edit). */
-    void sortCues();
-    int countTakes (int cueId) const;
-    int nextTakeNumber (int cueId) const;
-    std::vector<TakeInfo> takesForCue (int cueId) const;
-    std::vector<juce::int64> takeClipIds (int cueId) const;
-    int countUndecidedCues() const;
-    void setActiveTake (int cueId, int take);
-    void setTakeApproved (int cueId, int take, bool approve);
-    void deleteTake (int cueId, int take);
-    void setTakeRating (int cueId, int take, int rating);
-    void setTakeRejected (int cueId, int take, bool rejected);
-    void keepTake (int cueId, int take);
-    int deleteRejectedTakes (int cueId);
     int deleteMutedClips (int trackId);
-
-    // Recordings and take files become takes (background jobs, one undo step each).
-    struct RecItem
-    {
-        int trackId = 0;
-        juce::File file;
-        juce::int64 start = 0;      // transport position of the file's first sample
-        juce::int64 latency = 0;    // samples the recorded audio lags the transport
-        int cueId = 0;
-        juce::String name;          // take name with "{take}" still in it; empty for no cue
-    };
-
-    struct TakeFile
-    {
-        int trackId = -1;
-        juce::File file;
-        juce::int64 start = 0;
-        int cueId = 0;
-        int takeNo = 1;
-        bool best = false;
-    };
-
-    /** Places recorded files where they were recorded as the newest, active takes of their
-        cues. With convertRate above 0 the job first converts each file in place to that
-        rate and bit depth (convertRecordingRate); one that cannot be converted is placed at
-        its own rate with a warning. done (may be empty) gets one text for each file that
-        could not be converted, loaded or placed. */
-    void addRecordings (std::vector<RecItem> items, std::function<void (juce::StringArray)> done,
-                        int convertRate = 0, int convertBits = 24);
-
-    /** Places take files found on disk with the take numbers their names carry and settles
-        which take of each cue plays. done gets the errors and the number of clips placed. */
-    void importTakes (std::vector<TakeFile> items, std::function<void (juce::StringArray, int)> done);
 
     // Characters of the cue list
     int addCharacterTracks (const std::vector<AdrCue>& cues);
-    int trackForCharacter (const AdrCue& cue) const;
-
-    // Markers and cycles (the list stays sorted by position)
-    int addMarker (juce::int64 position, const juce::String& name);
-    int addCycle (juce::int64 start, juce::int64 end, const juce::String& name);
-    void addMarkers (const std::vector<std::pair<juce::int64, juce::String>>& markers, juce::Colour colour);
-    void setMarkerEnd (int id, juce::int64 end);
-    void removeMarker (int id);
-    void renameMarker (int id, const juce::String& name);
-    void setMarkerColour (int id, juce::Colour colour);
-    Marker* findMarker (int id);
-    /** Puts the markers back in order of position after a drag moved one in place: no undo
-        step, nothing published (the gesture ends the edit). */
-    void sortMarkers();
-    juce::int64 nextMarker (juce::int64 time) const;
-    juce::int64 previousMarker (juce::int64 time) const;
 
     // Track versions and lanes. A locked or frozen track refuses every version operation
     // but renaming; a refused one changes nothing and leaves no undo step.
@@ -773,6 +694,8 @@ private:
 
     /** The editing state the parts share; the only one. */
     ProjectContext context;
+    ProjectMarkers markerPart { context };
+    ProjectCues cuePart { context };
 
     /** The per-session settings, writable by the model's own code. */
     SessionSettings& storedSettings() noexcept { return context.settings; }

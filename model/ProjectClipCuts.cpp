@@ -116,20 +116,7 @@ juce::int64 Project::snapToZeroCrossing (const Clip& clip, juce::int64 p) const
     return lower <= upper ? juce::jlimit (lower, upper, best) : p;
 }
 
-void Project::applyDefaultFades (Clip& clip) const
-{
-    auto fade = [this, &clip] (int takeMs)
-    {
-        if (takeMs >= 1)
-            return std::min (clip.length / 2, msToSamples (takeMs, context.sampleRate));
-        if (context.selection.autoFadeMs >= 1)
-            return std::min (clip.length / 4, msToSamples (context.selection.autoFadeMs, context.sampleRate));
-        return (juce::int64) 0;
-    };
-
-    clip.fadeIn = fade (context.selection.takeFadeInMs);
-    clip.fadeOut = fade (context.selection.takeFadeOutMs);
-}
+void Project::applyDefaultFades (Clip& clip) const { context.applyDefaultFades (clip); }
 
 juce::int64 Project::splitClip (juce::int64 id, juce::int64 position)
 {

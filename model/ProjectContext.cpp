@@ -73,6 +73,22 @@ void ProjectContext::keepAutoModeForUndo (int trackId, int mode)
         noted.emplace_back (trackId, mode);
 }
 
+void ProjectContext::applyDefaultFades (Clip& clip) const
+{
+    auto fade = [this, &clip] (int takeMs)
+    {
+        auto samples = [this] (int ms) { return (juce::int64) ((double) ms * sampleRate / 1000.0); };
+        if (takeMs >= 1)
+            return std::min (clip.length / 2, samples (takeMs));
+        if (selection.autoFadeMs >= 1)
+            return std::min (clip.length / 4, samples (selection.autoFadeMs));
+        return (juce::int64) 0;
+    };
+
+    clip.fadeIn = fade (selection.takeFadeInMs);
+    clip.fadeOut = fade (selection.takeFadeOutMs);
+}
+
 //==============================================================================
 int ProjectContext::trackIndex (int id) const
 {

@@ -143,6 +143,14 @@ public:
         the edit's change(). */
     void keepAutoModeForUndo (int trackId, int mode);
 
+    /** Gives a new take its fades from the selection's takeFadeInMs / takeFadeOutMs, else
+        its autoFadeMs. */
+    void applyDefaultFades (Clip& clip) const;
+
+    /** Where the decoded audio of the session's media is cached (see
+        Project::cacheFolderFor): that of the current file. */
+    juce::File cacheFolder() const;
+
     // Finders over the session
     int trackIndex (int id) const;
     Track* findTrack (int id);

@@ -1,6 +1,4 @@
-#include "model/Project.h"
-
-#include "model/EditScope.h"
+#include "model/ProjectCues.h"
 
 #include <algorithm>
 
@@ -78,7 +76,7 @@ static void activateTake (Session& current, AdrCue& cue, int take)
 }
 
 // The take that best replaces one given up: highest rating, then the higher take number.
-static int bestRemainingTake (const std::vector<Project::TakeInfo>& rows, int givenUp)
+static int bestRemainingTake (const std::vector<ProjectCues::TakeInfo>& rows, int givenUp)
 {
     int best = 0, bestRating = -1;
     for (auto& r : rows)
@@ -95,9 +93,9 @@ static int bestRemainingTake (const std::vector<Project::TakeInfo>& rows, int gi
 }
 
 //==============================================================================
-int Project::addCue (const AdrCue& cue)
+int ProjectCues::addCue (const AdrCue& cue)
 {
-    EditScope edit (*this);
+    EditScope edit (context.frame);
     edit.change();
 
     AdrCue added = cue;
@@ -115,7 +113,7 @@ int Project::addCue (const AdrCue& cue)
     return added.id;
 }
 
-void Project::numberNewCues (std::vector<AdrCue>& cues, bool replace) const
+void ProjectCues::numberNewCues (std::vector<AdrCue>& cues, bool replace) const
 {
     int highest = 0;
     if (! replace)
@@ -131,11 +129,11 @@ void Project::numberNewCues (std::vector<AdrCue>& cues, bool replace) const
     }
 }
 
-int Project::setCues (std::vector<AdrCue> cues, bool replace)
+int ProjectCues::setCues (std::vector<AdrCue> cues, bool replace)
 {
     numberNewCues (cues, replace);
 
-    EditScope edit (*this);
+    EditScope edit (context.frame);
     edit.change();
     if (replace)
         context.session.adrCues.clear();
@@ -150,19 +148,19 @@ int Project::setCues (std::vector<AdrCue> cues, bool replace)
     return (int) cues.size();
 }
 
-void Project::removeCues (const std::vector<int>& ids)
+void ProjectCues::removeCues (const std::vector<int>& ids)
 {
     auto listed = [&ids] (const AdrCue& c) { return std::find (ids.begin(), ids.end(), c.id) != ids.end(); };
     auto& cues = context.session.adrCues;
     if (std::none_of (cues.begin(), cues.end(), listed))
         return;
 
-    EditScope edit (*this);
+    EditScope edit (context.frame);
     edit.change();
     cues.erase (std::remove_if (cues.begin(), cues.end(), listed), cues.end());
 }
 
-int Project::mergeCues (const std::vector<int>& ids)
+int ProjectCues::mergeCues (const std::vector<int>& ids)
 {
     std::vector<AdrCue> merged;
     for (auto& c : context.session.adrCues)
@@ -199,7 +197,7 @@ int Project::mergeCues (const std::vector<int>& ids)
     for (size_t i = 1; i < merged.size(); ++i)
         removed.insert (merged[i].id);
 
-    EditScope edit (*this);
+    EditScope edit (context.frame);
     edit.change();
     auto& cues = context.session.adrCues;
     cues.erase (std::remove_if (cues.begin(), cues.end(), [&] (const AdrCue& c) { return removed.count (c.id) != 0; }),
@@ -221,20 +219,20 @@ int Project::mergeCues (const std::vector<int>& ids)
     return result.id;
 }
 
-void Project::editCue (int id, const std::function<void (AdrCue&)>& change)
+void ProjectCues::editCue (int id, const std::function<void (AdrCue&)>& change)
 {
     if (findCue (id) == nullptr)
         return;
 
-    EditScope edit (*this);
+    EditScope edit (context.frame);
     edit.change();
     change (*findCue (id));
     sortByIn (context.session.adrCues);
 }
 
-void Project::sortCues() { sortByIn (context.session.adrCues); }
+void ProjectCues::sortCues() { sortByIn (context.session.adrCues); }
 
-int Project::setCuesDone (const std::vector<int>& ids, bool approved)
+int ProjectCues::setCuesDone (const std::vector<int>& ids, bool approved)
 {
     const int target = approved ? CueStatus::Approved : CueStatus::Recorded;
 
@@ -247,14 +245,14 @@ int Project::setCuesDone (const std::vector<int>& ids, bool approved)
     if (noted.empty())
         return 0;
 
-    EditScope edit (*this);
+    EditScope edit (context.frame);
     edit.change();
     for (auto id : noted)
         findCue (id)->status = target;
     return (int) noted.size();
 }
 
-AdrCue* Project::findCue (int id)
+AdrCue* ProjectCues::findCue (int id)
 {
     for (auto& c : context.session.adrCues)
         if (c.id == id)
@@ -262,13 +260,13 @@ AdrCue* Project::findCue (int id)
     return nullptr;
 }
 
-const AdrCue* Project::findCue (int id) const
+const AdrCue* ProjectCues::findCue (int id) const
 {
-    return const_cast<Project*> (this)->findCue (id);
+    return const_cast<ProjectCues*> (this)->findCue (id);
 }
 
 //==============================================================================
-int Project::countTakes (int cueId) const
+int ProjectCues::countTakes (int cueId) const
 {
     if (cueId == 0)
         return 0;
@@ -281,7 +279,7 @@ int Project::countTakes (int cueId) const
     return count;
 }
 
-int Project::nextTakeNumber (int cueId) const
+int ProjectCues::nextTakeNumber (int cueId) const
 {
     int highest = 0;
     for (auto& track : context.session.tracks)
@@ -291,7 +289,7 @@ int Project::nextTakeNumber (int cueId) const
     return highest + 1;
 }
 
-std::vector<Project::TakeInfo> Project::takesForCue (int cueId) const
+std::vector<ProjectCues::TakeInfo> ProjectCues::takesForCue (int cueId) const
 {
     std::vector<TakeInfo> rows;
     if (cueId == 0)
@@ -310,7 +308,7 @@ std::vector<Project::TakeInfo> Project::takesForCue (int cueId) const
     return rows;
 }
 
-std::vector<juce::int64> Project::takeClipIds (int cueId) const
+std::vector<juce::int64> ProjectCues::takeClipIds (int cueId) const
 {
     std::vector<juce::int64> ids;
     for (auto& row : takesForCue (cueId))
@@ -318,7 +316,7 @@ std::vector<juce::int64> Project::takeClipIds (int cueId) const
     return ids;
 }
 
-int Project::countUndecidedCues() const
+int ProjectCues::countUndecidedCues() const
 {
     int count = 0;
     for (auto& cue : context.session.adrCues)
@@ -332,23 +330,23 @@ int Project::countUndecidedCues() const
 }
 
 //==============================================================================
-void Project::setActiveTake (int cueId, int take)
+void ProjectCues::setActiveTake (int cueId, int take)
 {
     if (findCue (cueId) == nullptr)
         return;
 
-    EditScope edit (*this);
+    EditScope edit (context.frame);
     edit.change();
     activateTake (context.session, *findCue (cueId), take);
 }
 
-void Project::setTakeApproved (int cueId, int take, bool approve)
+void ProjectCues::setTakeApproved (int cueId, int take, bool approve)
 {
     if (findCue (cueId) == nullptr || take < 1
         || ! anyClip (context.session, [&] (const Clip& c) { return c.cueId == cueId && c.takeNo == take; }))
         return;
 
-    EditScope edit (*this);
+    EditScope edit (context.frame);
     edit.change();
     if (approve)
     {
@@ -357,12 +355,12 @@ void Project::setTakeApproved (int cueId, int take, bool approve)
     findCue (cueId)->status = approve ? CueStatus::Approved : CueStatus::Recorded;
 }
 
-void Project::deleteTake (int cueId, int take)
+void ProjectCues::deleteTake (int cueId, int take)
 {
     if (findCue (cueId) == nullptr)
         return;
 
-    EditScope edit (*this);
+    EditScope edit (context.frame);
     edit.change();
     removeClips (context.session, [&] (const Clip& c) { return c.cueId == cueId && c.takeNo == take; });
 
@@ -376,12 +374,12 @@ void Project::deleteTake (int cueId, int take)
     }
 }
 
-void Project::setTakeRating (int cueId, int take, int rating)
+void ProjectCues::setTakeRating (int cueId, int take, int rating)
 {
     if (! anyClip (context.session, [&] (const Clip& c) { return c.cueId == cueId && c.takeNo == take; }))
         return;
 
-    EditScope edit (*this);
+    EditScope edit (context.frame);
     edit.change();
     const int stored = rating < 0 ? 0 : std::min (rating, 5);
     forEachClipOfCue (context.session, cueId, [&] (Clip& c)
@@ -391,12 +389,12 @@ void Project::setTakeRating (int cueId, int take, int rating)
     });
 }
 
-void Project::setTakeRejected (int cueId, int take, bool rejected)
+void ProjectCues::setTakeRejected (int cueId, int take, bool rejected)
 {
     if (findCue (cueId) == nullptr)
         return;
 
-    EditScope edit (*this);
+    EditScope edit (context.frame);
     edit.change();
     forEachClipOfCue (context.session, cueId, [&] (Clip& c)
     {
@@ -424,12 +422,12 @@ void Project::setTakeRejected (int cueId, int take, bool rejected)
     }
 }
 
-void Project::keepTake (int cueId, int take)
+void ProjectCues::keepTake (int cueId, int take)
 {
     if (findCue (cueId) == nullptr)
         return;
 
-    EditScope edit (*this);
+    EditScope edit (context.frame);
     edit.change();
     forEachClipOfCue (context.session, cueId, [take] (Clip& c)
     {
@@ -444,33 +442,29 @@ void Project::keepTake (int cueId, int take)
         cue.status = CueStatus::Recorded;
 }
 
-int Project::deleteRejectedTakes (int cueId)
+int ProjectCues::deleteRejectedTakes (int cueId)
 {
     auto doomed = [cueId] (const Clip& c) { return c.rejected && c.cueId != 0 && (cueId == 0 || c.cueId == cueId); };
     if (! anyClip (context.session, doomed))
         return 0;
 
-    EditScope edit (*this);
+    EditScope edit (context.frame);
     edit.change();
     const auto removed = removeClips (context.session, doomed);
     return removed;
 }
 
-int Project::deleteMutedClips (int trackId)
+//==============================================================================
+int ProjectCues::trackForCharacter (const AdrCue& cue) const
 {
-    auto* track = findTrack (trackId);
-    if (track == nullptr || track->locked || track->frozen != nullptr)
-        return 0;
+    const auto name = cue.character.trim();
+    if (name.isEmpty())
+        return -1;
 
-    const auto muted = std::count_if (track->clips.begin(), track->clips.end(), [] (const Clip& c) { return c.muted; });
-    if (muted == 0)
-        return 0;
-
-    EditScope edit (*this);
-    edit.change();
-    auto& clips = findTrack (trackId)->clips;
-    clips.erase (std::remove_if (clips.begin(), clips.end(), [] (const Clip& c) { return c.muted; }), clips.end());
-    return (int) muted;
+    for (auto& t : context.session.tracks)
+        if (t.name.trim().equalsIgnoreCase (name))
+            return t.id;
+    return -1;
 }
 
 } // namespace vesk

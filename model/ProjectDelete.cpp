@@ -182,4 +182,21 @@ void Project::shuffleOverlaps()
     }
 }
 
+int Project::deleteMutedClips (int trackId)
+{
+    auto* track = findTrack (trackId);
+    if (track == nullptr || track->locked || track->frozen != nullptr)
+        return 0;
+
+    const auto muted = std::count_if (track->clips.begin(), track->clips.end(), [] (const Clip& c) { return c.muted; });
+    if (muted == 0)
+        return 0;
+
+    EditScope edit (*this);
+    edit.change();
+    auto& clips = findTrack (trackId)->clips;
+    clips.erase (std::remove_if (clips.begin(), clips.end(), [] (const Clip& c) { return c.muted; }), clips.end());
+    return (int) muted;
+}
+
 } // namespace vesk

@@ -62,6 +62,8 @@ juce::File Project::cacheFolderFor (const juce::File& sessionFile)
     return childFile (folder, folder.getFileName() == name ? juce::String ("Cache") : name + "_cache");
 }
 
+juce::File ProjectContext::cacheFolder() const { return Project::cacheFolderFor (currentFile); }
+
 juce::File Project::mediaFolder (const juce::String& sub) const
 {
     const auto folder = context.currentFile == juce::File()

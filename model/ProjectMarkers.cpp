@@ -1,6 +1,4 @@
-#include "model/Project.h"
-
-#include "model/EditScope.h"
+#include "model/ProjectMarkers.h"
 
 #include <algorithm>
 
@@ -22,16 +20,16 @@ juce::int64 cycleEnd (juce::int64 pos, juce::int64 end)
 }
 } // namespace
 
-void Project::sortMarkers() { sortByPosition (context.session.markers); }
+void ProjectMarkers::sortMarkers() { sortByPosition (context.session.markers); }
 
-int Project::addMarker (juce::int64 position, const juce::String& name)
+int ProjectMarkers::addMarker (juce::int64 position, const juce::String& name)
 {
     return addCycle (position, -1, name.isNotEmpty() ? name : "Marker " + juce::String ((int) context.session.markers.size() + 1));
 }
 
-int Project::addCycle (juce::int64 start, juce::int64 end, const juce::String& name)
+int ProjectMarkers::addCycle (juce::int64 start, juce::int64 end, const juce::String& name)
 {
-    EditScope edit (*this);
+    EditScope edit (context.frame);
     edit.change();
 
     Marker m;
@@ -46,12 +44,12 @@ int Project::addCycle (juce::int64 start, juce::int64 end, const juce::String& n
     return m.id;
 }
 
-void Project::addMarkers (const std::vector<std::pair<juce::int64, juce::String>>& markers, juce::Colour colour)
+void ProjectMarkers::addMarkers (const std::vector<std::pair<juce::int64, juce::String>>& markers, juce::Colour colour)
 {
     if (markers.empty())
         return;
 
-    EditScope edit (*this);
+    EditScope edit (context.frame);
     edit.change();
     for (auto& [position, name] : markers)
     {
@@ -65,7 +63,7 @@ void Project::addMarkers (const std::vector<std::pair<juce::int64, juce::String>
     sortByPosition (context.session.markers);
 }
 
-Marker* Project::findMarker (int id)
+Marker* ProjectMarkers::findMarker (int id)
 {
     for (auto& m : context.session.markers)
         if (m.id == id)
@@ -73,51 +71,69 @@ Marker* Project::findMarker (int id)
     return nullptr;
 }
 
-void Project::setMarkerEnd (int id, juce::int64 end)
+void ProjectMarkers::setMarkerEnd (int id, juce::int64 end)
 {
     if (findMarker (id) == nullptr)
         return;
 
-    EditScope edit (*this);
+    EditScope edit (context.frame);
     edit.change();
     auto* m = findMarker (id);
     m->end = cycleEnd (m->pos, end);
 }
 
-void Project::removeMarker (int id)
+void ProjectMarkers::removeMarker (int id)
 {
     if (findMarker (id) == nullptr)
         return;
 
-    EditScope edit (*this);
+    EditScope edit (context.frame);
     edit.change();
     auto& list = context.session.markers;
     list.erase (std::remove_if (list.begin(), list.end(), [id] (const Marker& m) { return m.id == id; }), list.end());
 }
 
-void Project::renameMarker (int id, const juce::String& name)
+void ProjectMarkers::renameMarker (int id, const juce::String& name)
 {
     if (findMarker (id) == nullptr)
         return;
 
-    EditScope edit (*this);
+    EditScope edit (context.frame);
     edit.change();
     const auto trimmed = name.trim();
     if (trimmed.isNotEmpty())
         findMarker (id)->name = trimmed;
 }
 
-void Project::setMarkerColour (int id, juce::Colour colour)
+void ProjectMarkers::setMarkerColour (int id, juce::Colour colour)
 {
     if (findMarker (id) == nullptr)
         return;
 
-    EditScope edit (*this);
+    EditScope edit (context.frame);
     edit.change();
     findMarker (id)->colour = colour;
 }
 
-juce::int64 Project::nextMarker (juce::int64 time) const
+int ProjectMarkers::renameMarkers (const std::vector<std::pair<int, juce::String>>& names)
+{
+    context.frame.pushUndo();
+    int count = 0;
+    for (auto& m : context.session.markers)
+        for (auto& [id, name] : names)
+            if (m.id == id && m.name != name)
+            {
+                m.name = name;
+                ++count;
+                break;
+            }
+
+    if (count > 0)
+        context.frame.commit();
+    return count;
+}
+
+juce::int64 ProjectMarkers::nextMarker (juce::int64 time) const
 {
     juce::int64 best = -1;
     for (auto& m : context.session.markers)
@@ -126,7 +142,7 @@ juce::int64 Project::nextMarker (juce::int64 time) const
     return best;
 }
 
-juce::int64 Project::previousMarker (juce::int64 time) const
+juce::int64 ProjectMarkers::previousMarker (juce::int64 time) const
 {
     juce::int64 best = -1;
     for (auto& m : context.session.markers)

@@ -1,4 +1,4 @@
-#include "model/Project.h"
+#include "model/ProjectCues.h"
 
 #include "media/AssetLoader.h"
 #include "media/ConvertRecordingRate.h"
@@ -44,7 +44,7 @@ void noteFilesLeftBehind (const std::vector<Item>& items, const std::vector<std:
 }
 } // namespace
 
-void Project::addRecordings (std::vector<RecItem> items, std::function<void (juce::StringArray)> done,
+void ProjectCues::addRecordings (std::vector<RecItem> items, std::function<void (juce::StringArray)> done,
                              int convertRate, int convertBits)
 {
     JUCE_ASSERT_MESSAGE_THREAD
@@ -52,7 +52,7 @@ void Project::addRecordings (std::vector<RecItem> items, std::function<void (juc
     const auto rate = context.session.sampleRate;
     auto* formats = &context.formatManager;
 
-    runAsync ([this, items = std::move (items), formats, rate, convertRate, convertBits, cache = cacheFolder(),
+    context.runAsync ([this, items = std::move (items), formats, rate, convertRate, convertBits, cache = context.cacheFolder(),
                done = std::move (done)] (const JobStamp&) mutable -> JobLauncher::Completion
     {
         std::vector<std::shared_ptr<Asset>> assets;
@@ -83,7 +83,7 @@ void Project::addRecordings (std::vector<RecItem> items, std::function<void (juc
 
             context.selection.clips.clear();
             {
-                EditScope edit (*this);
+                EditScope edit (context.frame);
 
                 for (size_t i = 0; i < items.size(); ++i)
                 {
@@ -93,7 +93,7 @@ void Project::addRecordings (std::vector<RecItem> items, std::function<void (juc
                         continue;
 
                     // A recording must never vanish without a word: say where it went.
-                    if (findTrack (item.trackId) == nullptr)
+                    if (context.findTrack (item.trackId) == nullptr)
                     {
                         errors.add (TRANS ("La traccia della registrazione non c'e' piu': il file resta in ")
                                     + item.file.getFullPathName());
@@ -112,7 +112,7 @@ void Project::addRecordings (std::vector<RecItem> items, std::function<void (juc
                     clip.start = std::max<juce::int64> (0, item.start - item.latency);
                     clip.offset = trim;
                     clip.length = asset->getLength() - trim;
-                    applyDefaultFades (clip);
+                    context.applyDefaultFades (clip);
 
                     if (item.cueId != 0)
                     {
@@ -142,7 +142,7 @@ void Project::addRecordings (std::vector<RecItem> items, std::function<void (juc
 
                     clip.muted = false;
                     context.selection.clips.insert (clip.id);
-                    findTrack (item.trackId)->clips.push_back (std::move (clip));
+                    context.findTrack (item.trackId)->clips.push_back (std::move (clip));
                 }
             }
 
@@ -152,14 +152,14 @@ void Project::addRecordings (std::vector<RecItem> items, std::function<void (juc
     });
 }
 
-void Project::importTakes (std::vector<TakeFile> items, std::function<void (juce::StringArray, int)> done)
+void ProjectCues::importTakes (std::vector<TakeFile> items, std::function<void (juce::StringArray, int)> done)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
     const auto rate = context.session.sampleRate;
     auto* formats = &context.formatManager;
 
-    runAsync ([this, items = std::move (items), formats, rate, cache = cacheFolder(),
+    context.runAsync ([this, items = std::move (items), formats, rate, cache = context.cacheFolder(),
                done = std::move (done)] (const JobStamp&) mutable -> JobLauncher::Completion
     {
         std::vector<std::shared_ptr<Asset>> assets;
@@ -168,13 +168,13 @@ void Project::importTakes (std::vector<TakeFile> items, std::function<void (juce
 
         for (size_t i = 0; i < items.size(); ++i)
         {
-            setJobStatus (*this, TRANS ("Importo le take registrate"), (float) i / total);
+            setJobStatus (context, TRANS ("Importo le take registrate"), (float) i / total);
             juce::String error;
             assets.push_back (loadAsset (*formats, items[i].file, rate, error, nullptr, cache));
             if (assets.back() == nullptr)
                 errors.add (error);
         }
-        setJobStatus (*this, {}, -1.0f);
+        setJobStatus (context, {}, -1.0f);
 
         return [this, items = std::move (items), assets = std::move (assets), errors,
                 done = std::move (done)] (JobFate fate) mutable
@@ -204,14 +204,14 @@ void Project::importTakes (std::vector<TakeFile> items, std::function<void (juce
 
             int placed = 0;
             {
-                EditScope edit (*this);
+                EditScope edit (context.frame);
                 std::map<int, int> bestTake;   // touched cue -> best take noted (0 = none)
 
                 for (auto i : fresh)
                 {
                     const auto& item = items[i];
                     const auto& asset = assets[i];
-                    if (asset == nullptr || findTrack (item.trackId) == nullptr || findCue (item.cueId) == nullptr)
+                    if (asset == nullptr || context.findTrack (item.trackId) == nullptr || findCue (item.cueId) == nullptr)
                         continue;
 
                     edit.change();
@@ -226,7 +226,7 @@ void Project::importTakes (std::vector<TakeFile> items, std::function<void (juce
                     clip.start = std::max<juce::int64> (0, item.start);
                     clip.offset = trim;
                     clip.length = asset->getLength() - trim;
-                    applyDefaultFades (clip);
+                    context.applyDefaultFades (clip);
                     clip.cueId = item.cueId;
                     clip.takeNo = item.takeNo;
                     if (takeExists (context.session, item.cueId, item.takeNo))
@@ -237,7 +237,7 @@ void Project::importTakes (std::vector<TakeFile> items, std::function<void (juce
                     if (item.best)
                         best = clip.takeNo;
 
-                    findTrack (item.trackId)->clips.push_back (std::move (clip));
+                    context.findTrack (item.trackId)->clips.push_back (std::move (clip));
                     ++placed;
                 }
 

@@ -314,24 +314,6 @@ int Project::renameTracks (const std::vector<std::pair<int, juce::String>>& name
     return (int) counted.size();
 }
 
-int Project::renameMarkers (const std::vector<std::pair<int, juce::String>>& names)
-{
-    pushUndo();
-    int count = 0;
-    for (auto& m : context.session.markers)
-        for (auto& [id, name] : names)
-            if (m.id == id && m.name != name)
-            {
-                m.name = name;
-                ++count;
-                break;
-            }
-
-    if (count > 0)
-        commit();
-    return count;
-}
-
 //==============================================================================
 int Project::addCharacterTracks (const std::vector<AdrCue>& cues)
 {
@@ -357,18 +339,6 @@ int Project::addCharacterTracks (const std::vector<AdrCue>& cues)
         ++created;
     }
     return created;
-}
-
-int Project::trackForCharacter (const AdrCue& cue) const
-{
-    const auto name = cue.character.trim();
-    if (name.isEmpty())
-        return -1;
-
-    for (auto& t : context.session.tracks)
-        if (t.name.trim().equalsIgnoreCase (name))
-            return t.id;
-    return -1;
 }
 
 } // namespace vesk

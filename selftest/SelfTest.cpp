@@ -392,8 +392,8 @@ void SelfTest::furnishAndSave()
         p.addAutomationPoint (first, 48000, -12.0f);
         p.addAutomationPoint (first, 96000, -3.0f);
     }
-    p.addMarker (144000, "Scena 1");
-    p.addMarker (432000, "Scena 2");
+    p.markers().addMarker (144000, "Scena 1");
+    p.markers().addMarker (432000, "Scena 2");
     p.session().groups[2]->volumeDb.store (-3.0f);
 
     if (! tracks.empty())

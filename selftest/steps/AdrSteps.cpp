@@ -323,7 +323,7 @@ void SelfTest::stepAdrImport()
     expect (adr::parseCueList ("ciao a tutti\nnessun timecode qui").rows.empty(), "ZEV: un file non riconosciuto non produce cue");
 
     // Cues and takes edited in the Pro Tools session (25 fps, starting at one hour).
-    p.setCues (ptCues, false);
+    p.cues().setCues (ptCues, false);
     const auto& cues = p.session().adrCues;
     expect (cues.size() == 3 && cues[0].number == 1 && cues[2].number == 3, "ZEV: cue aggiunti e numerati");
     if (cues.size() != 3)
@@ -342,7 +342,7 @@ void SelfTest::stepAdrImport()
         takeClips.push_back (clip);
     }
     p.replaceTrackClips (0, takeClips);
-    expect (p.countTakes (cueId) == 3 && p.nextTakeNumber (cueId) == 4, "ZEV: conteggio e numerazione dei take");
+    expect (p.cues().countTakes (cueId) == 3 && p.cues().nextTakeNumber (cueId) == 4, "ZEV: conteggio e numerazione dei take");
 
     const auto onlyPlaying = [&p] (int take)
     {
@@ -351,14 +351,14 @@ void SelfTest::stepAdrImport()
             ok = ok && c.muted == (c.takeNo != take);
         return ok;
     };
-    const auto activeTake = [&p, cueId] { const auto* c = p.findCue (cueId); return c != nullptr ? c->activeTake : -1; };
+    const auto activeTake = [&p, cueId] { const auto* c = p.cues().findCue (cueId); return c != nullptr ? c->activeTake : -1; };
 
-    p.setActiveTake (cueId, 2);
+    p.cues().setActiveTake (cueId, 2);
     expect (onlyPlaying (2) && activeTake() == 2, "ZEV: attivare un take silenzia gli altri");
     p.undo();
     expect (onlyPlaying (3) && activeTake() == 0, "ZEV: undo dell'attivazione ripristina il take precedente");
 
-    p.editCue (cueId, [] (AdrCue& c)
+    p.cues().editCue (cueId, [] (AdrCue& c)
     {
         c.character = "Alfa";
         c.scene = "12";
@@ -374,7 +374,7 @@ void SelfTest::stepAdrImport()
                && back[i].scene == cues[i].scene && back[i].dialogue == cues[i].dialogue.replace ("|", " ");
     expect (same, "ZEV: l'export in formato Pro Tools si rilegge con gli stessi cue (" + juce::String ((int) reread.rows.size()) + " cue)");
 
-    p.setActiveTake (cueId, 3);
+    p.cues().setActiveTake (cueId, 3);
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("velmora-adr-test");
     folder.deleteRecursively();
     folder.createDirectory();
@@ -396,11 +396,11 @@ void SelfTest::stepAdrImport()
     expect (stamped, "ZEV: il BWF porta il timecode (time reference) della posizione sulla timeline");
     folder.deleteRecursively();
 
-    p.deleteTake (cueId, 3);
-    expect (p.countTakes (cueId) == 2 && activeTake() == 2, "ZEV: eliminando il take attivo diventa attivo il precedente");
+    p.cues().deleteTake (cueId, 3);
+    expect (p.cues().countTakes (cueId) == 2 && activeTake() == 2, "ZEV: eliminando il take attivo diventa attivo il precedente");
 
-    p.removeCues ({ cueId });
-    expect (p.findCue (cueId) == nullptr, "ZEV: eliminazione del cue");
+    p.cues().removeCues ({ cueId });
+    expect (p.cues().findCue (cueId) == nullptr, "ZEV: eliminazione del cue");
 }
 
 //==============================================================================
@@ -440,7 +440,7 @@ void SelfTest::stepAdrPlayback()
     cue.number = 1;
     cue.in = 0;
     cue.out = 48000;
-    const auto cueId = p->addCue (cue);
+    const auto cueId = p->cues().addCue (cue);
 
     const auto constant = [] (float value) { return makeAsset ("c", 2, 48000, [value] (int, int) { return value; }); };
     p->replaceTrackClips (0, { makeClip (1, constant (1.0f), 0, 0, 48000) });

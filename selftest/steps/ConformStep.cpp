@@ -101,8 +101,8 @@ void SelfTest::stepConform()
         cues[(size_t) i].in = cueTimes[i][0];
         cues[(size_t) i].out = cueTimes[i][1];
     }
-    p->setCues (cues, true);
-    p->addMarker (720000, "scena");
+    p->cues().setCues (cues, true);
+    p->markers().addMarker (720000, "scena");
 
     const auto plan = reconform::toPlan (m, 3600.0, rate, true);
     const auto firstClips = [&]

@@ -85,7 +85,7 @@ void SelfTest::stepEditBar()
 
     {
         auto p = makeStepProject();
-        const auto g = p->addCycle (1000, 5000, "Scena 3");
+        const auto g = p->markers().addCycle (1000, 5000, "Scena 3");
         auto settings = p->settings();
         settings.notes = "Appunti";
         settings.adrOverlay = 3;
@@ -95,7 +95,7 @@ void SelfTest::stepEditBar()
         juce::String error;
         const bool saved = p->save (file, error);
         const auto text = file.loadFileAsString();
-        const auto* cycle = p->findMarker (g);
+        const auto* cycle = p->markers().findMarker (g);
         expect (saved && text.contains ("\"end\"") && text.contains ("Appunti") && text.contains ("adrOverlay")
                     && cycle != nullptr && cycle->end == 5000,
                 "Marker di ciclo, note e sovrimpressione ZEV: salvati con la sessione");
@@ -156,9 +156,9 @@ void SelfTest::stepCueMerge()
         c.notes = notes;
         return c;
     };
-    const auto a = p->addCue (cue (2, "Alfa", "Seconda", 96000, 144000, 1, "urgente"));
-    const auto b = p->addCue (cue (1, "Alfa", "Prima", 0, 48000, 2, ""));
-    const auto c = p->addCue (cue (3, "Mirel", "Terza", 300000, 330000, 0, ""));
+    const auto a = p->cues().addCue (cue (2, "Alfa", "Seconda", 96000, 144000, 1, "urgente"));
+    const auto b = p->cues().addCue (cue (1, "Alfa", "Prima", 0, 48000, 2, ""));
+    const auto c = p->cues().addCue (cue (3, "Mirel", "Terza", 300000, 330000, 0, ""));
 
     auto take = makeClip (1, makeAsset ("t", 2, 48000, [] (int, int) { return 0.0f; }), 96000, 0, 48000);
     take.cueId = a;
@@ -167,25 +167,25 @@ void SelfTest::stepCueMerge()
     const auto cueCount = [&p] { return p->session().adrCues.size(); };
     const auto takeCue = [&p] { return p->session().tracks[0].clips.empty() ? -1 : p->session().tracks[0].clips.front().cueId; };
 
-    expect (p->mergeCues ({ b }) == 0, "unione cue: serve almeno una coppia");
+    expect (p->cues().mergeCues ({ b }) == 0, "unione cue: serve almeno una coppia");
 
-    auto m = p->mergeCues ({ a, b });
-    const auto* merged = p->findCue (m);
+    auto m = p->cues().mergeCues ({ a, b });
+    const auto* merged = p->cues().findCue (m);
     expect (m == b && cueCount() == 2 && merged != nullptr && merged->in == 0 && merged->out == 144000
                 && merged->dialogue == "Prima Seconda" && merged->character == "Alfa" && merged->notes == "urgente"
                 && merged->status == 1,
             "unione cue: entrata minima, uscita massima, battute riunite, stato meno avanzato");
-    expect (takeCue() == 0 && p->findCue (a) == nullptr, "unione cue: il take dell'altro cue resta come clip normale");
+    expect (takeCue() == 0 && p->cues().findCue (a) == nullptr, "unione cue: il take dell'altro cue resta come clip normale");
 
     p->undo();
     expect (cueCount() == 3 && takeCue() == a, "unione cue: un solo passo di undo");
 
-    m = p->mergeCues ({ b, c });
-    merged = p->findCue (m);
+    m = p->cues().mergeCues ({ b, c });
+    merged = p->cues().findCue (m);
     expect (merged != nullptr && merged->character == "Alfa / Mirel" && merged->out == 330000, "unione cue: personaggi diversi riuniti");
     p->undo();
 
-    p->removeCues ({ b, c });
+    p->cues().removeCues ({ b, c });
     expect (cueCount() == 1 && p->session().adrCues.front().id == a, "elimina cue: piu' cue selezionati insieme");
     p->undo();
     expect (cueCount() == 3, "elimina cue: un solo passo di undo");

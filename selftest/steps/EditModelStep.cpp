@@ -46,11 +46,11 @@ void SelfTest::stepTimeEdit()
     auto& tracks = p.session().tracks;
     p.replaceTrackClips (0, { clipOf (1, asset, 0, 48000), clipOf (2, asset, 60000, 30000) });
     p.replaceTrackClips (1, { clipOf (3, asset, 20000, 20000) });
-    p.addMarker (50000, "M");
+    p.markers().addMarker (50000, "M");
     AdrCue cue;
     cue.in = 62000;
     cue.out = 80000;
-    p.addCue (cue);
+    p.cues().addCue (cue);
     p.addAutomationPoint (tracks[0].id, 70000, -3.0f);
 
     const auto markerAt = [&p] { return p.session().markers.empty() ? (juce::int64) -1 : p.session().markers.front().pos; };

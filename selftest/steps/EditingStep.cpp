@@ -92,19 +92,19 @@ void SelfTest::stepEditing()
     p.undo();
     expect (tracks.size() == count, "undo della duplicazione");
 
-    p.addMarker (240000, "B");
-    p.addMarker (96000, "A");
+    p.markers().addMarker (240000, "B");
+    p.markers().addMarker (96000, "A");
     const auto& markers = p.session().markers;
     expect (markers.size() == 2 && markers[0].name == "A" && markers[1].name == "B", "marker: inseriti in ordine di posizione");
-    expect (p.nextMarker (0) == 96000 && p.nextMarker (96000) == 240000 && p.nextMarker (240000) == -1 && p.previousMarker (240000) == 96000
-                && p.previousMarker (96000) == -1,
+    expect (p.markers().nextMarker (0) == 96000 && p.markers().nextMarker (96000) == 240000 && p.markers().nextMarker (240000) == -1 && p.markers().previousMarker (240000) == 96000
+                && p.markers().previousMarker (96000) == -1,
             "marker: navigazione precedente/successivo");
     if (markers.size() == 2)
-        p.renameMarker (markers[0].id, "Inizio");
+        p.markers().renameMarker (markers[0].id, "Inizio");
     expect (! markers.empty() && markers[0].name == "Inizio", "marker: rinomina");
     p.undo();
     if (markers.size() == 2)
-        p.removeMarker (markers[1].id);
+        p.markers().removeMarker (markers[1].id);
     expect (markers.size() == 1, "marker: eliminazione");
     p.undo();
     expect (markers.size() == 2, "marker: undo dell'eliminazione");

@@ -182,7 +182,7 @@ void SelfTest::stepJoin (std::function<void()> next)
         cue.number = 1;
         cue.in = 4800000;
         cue.out = 5040000;
-        project->setCues ({ cue }, true);
+        project->cues().setCues ({ cue }, true);
         juce::int64 lastClipEnd = 0;
         for (auto& t : project->session().tracks)
             for (auto& c : t.clips)

@@ -169,13 +169,13 @@ void SelfTest::stepRecording (std::function<void()> next)
             "registrazione: file a 44,1 kHz, " + juce::String (convertedLength) + " campioni, picco " + juce::String (convertedPeak, 3));
     engine.reset();
 
-    std::vector<Project::RecItem> items;
+    std::vector<ProjectCues::RecItem> items;
     for (auto& take : takes)
         items.push_back ({ take.trackId, take.file, take.firstSample, compensation, 0, {} });
 
     project->setTakeFades (250, 600);
     hold();
-    project->addRecordings (std::move (items), [this, flag = alive, trackId, next = std::move (next)] (juce::StringArray errors)
+    project->cues().addRecordings (std::move (items), [this, flag = alive, trackId, next = std::move (next)] (juce::StringArray errors)
     {
         if (! flag->load())
             return;

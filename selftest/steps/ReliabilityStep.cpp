@@ -195,7 +195,7 @@ void SelfTest::stepReliability (std::function<void()> next)
                 cues[(size_t) i].number = i + 1;
                 cues[(size_t) i].status = statuses[i];
             }
-            t->setCues (cues, true);
+            t->cues().setCues (cues, true);
 
             const auto found = check::run (*t);
             const auto has = [&found] (const juce::String& part)

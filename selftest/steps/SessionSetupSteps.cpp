@@ -161,7 +161,7 @@ void SelfTest::stepWorkflowTemplates()
     expect (made == 2 && tracksAfter == 5 && again == 0,
             "una traccia per personaggio (Zarek, Mirel), senza duplicati (" + juce::String (made) + " create)");
 
-    const auto trackOf = [&p, &cues] (size_t i) { return i < cues.size() ? p->trackForCharacter (cues[i]) : -1; };
+    const auto trackOf = [&p, &cues] (size_t i) { return i < cues.size() ? p->cues().trackForCharacter (cues[i]) : -1; };
     expect (trackOf (0) >= 0 && trackOf (2) == trackOf (0) && trackOf (1) >= 0 && trackOf (1) != trackOf (0),
             "il cue va sulla traccia del suo personaggio (anche con maiuscole diverse)");
     const auto* mirel = trackWithId (*p, trackOf (1));
@@ -201,7 +201,7 @@ void SelfTest::stepWorkflowTemplates()
 
     // The cue sheet.
     auto s = makeStepProject();
-    s->setCues (cues, false);
+    s->cues().setCues (cues, false);
     const auto html = cueSheetHtml (*s, "Prova");
     const auto firstIn = secondsToTimecode (s->settings().tcStart + 75.54166666666667, s->timecodeFormat());
     expect (html.contains ("Ciao, &lt;mondo&gt; &amp; amici") && html.contains ("<h2>Zarek</h2>") && html.contains ("<h2>Mirel</h2>")

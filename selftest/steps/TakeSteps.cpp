@@ -93,7 +93,7 @@ void SelfTest::stepTakeImport (std::function<void()> next)
     cues[1].character = "Mirel";
     cues[1].in = 336000;
     cues[1].out = 384000;
-    p.setCues (cues, true);
+    p.cues().setCues (cues, true);
 
     int merged = 0;
     const auto found = takes::scanFolder (formatManager, folder, merged, 4);
@@ -105,7 +105,7 @@ void SelfTest::stepTakeImport (std::function<void()> next)
     expect (plan.files.size() == 4 && plan.cueCount == 2 && plan.messages.size() == 1 && p.session().tracks.size() == 2,
             "take: piano con 4 take su 2 cue, un avviso per il cue 99, tracce Alfa e Mirel create");
 
-    p.importTakes (plan.files, [this, flag = alive, folder, next] (juce::StringArray errors, int count)
+    p.cues().importTakes (plan.files, [this, flag = alive, folder, next] (juce::StringArray errors, int count)
     {
         if (! flag->load())
             return;
@@ -121,8 +121,8 @@ void SelfTest::takeImportChecks (const juce::File& folder, const juce::StringArr
     expect (errors.isEmpty() && count == 4, "take: importate " + juce::String (count));
 
     const auto& cues = p.session().adrCues;
-    const auto* ta = cues.size() == 2 ? trackWithId (p, p.trackForCharacter (cues[0])) : nullptr;
-    const auto* tb = cues.size() == 2 ? trackWithId (p, p.trackForCharacter (cues[1])) : nullptr;
+    const auto* ta = cues.size() == 2 ? trackWithId (p, p.cues().trackForCharacter (cues[0])) : nullptr;
+    const auto* tb = cues.size() == 2 ? trackWithId (p, p.cues().trackForCharacter (cues[1])) : nullptr;
     const bool placed = ta != nullptr && tb != nullptr && ta->clips.size() == 3 && tb->clips.size() == 1;
     expect (placed, "take: ogni take sulla traccia del suo personaggio (due registrazioni dello stesso take restano entrambe)");
     if (placed)
@@ -166,7 +166,7 @@ void SelfTest::takeImportExtra (std::function<void()> next)
     const auto readError = adr::readCueListFile (fileOf (parts[1]), list);
     juce::StringArray warnings;
     const auto cues = adr::toCues (list, p, rate, 4.0, warnings);
-    p.setCues (cues, true);
+    p.cues().setCues (cues, true);
 
     int merged = 0;
     const auto found = takes::scanFolder (formatManager, fileOf (parts[0]), merged, 4);
@@ -185,7 +185,7 @@ void SelfTest::takeImportExtra (std::function<void()> next)
               + " pos " + juce::String ((double) t.start / rate) + " s");
     }
 
-    p.importTakes (plan.files, [this, flag = alive, next] (juce::StringArray errors, int count)
+    p.cues().importTakes (plan.files, [this, flag = alive, next] (juce::StringArray errors, int count)
     {
         if (! flag->load())
             return;
@@ -205,7 +205,7 @@ void SelfTest::stepTakeApproval()
     cue.character = "Alfa";
     cue.in = 0;
     cue.out = 48000;
-    const auto g = p->addCue (cue);
+    const auto g = p->cues().addCue (cue);
     std::vector<Clip> takes;
     for (int n = 1; n <= 3; ++n)
     {
@@ -216,48 +216,48 @@ void SelfTest::stepTakeApproval()
         takes.push_back (clip);
     }
     p->replaceTrackClips (0, takes);
-    p->editCue (g, [] (AdrCue& c) { c.activeTake = 3; });
+    p->cues().editCue (g, [] (AdrCue& c) { c.activeTake = 3; });
 
     const auto clip = [&p] (juce::int64 id) { return clipWithId (*p, id); };
-    const auto status = [&p, g] { const auto* c = p->findCue (g); return c != nullptr ? c->status : -1; };
-    const auto active = [&p, g] { const auto* c = p->findCue (g); return c != nullptr ? c->activeTake : -1; };
+    const auto status = [&p, g] { const auto* c = p->cues().findCue (g); return c != nullptr ? c->status : -1; };
+    const auto active = [&p, g] { const auto* c = p->cues().findCue (g); return c != nullptr ? c->activeTake : -1; };
     const auto is = [&clip] (juce::int64 id, bool rejected, int muted)
     {
         const auto* c = clip (id);
         return c != nullptr && c->rejected == rejected && (muted < 0 || c->muted == (muted == 1));
     };
 
-    expect (p->countUndecidedCues() == 1, "Take: un cue con tre take e' ancora da decidere");
+    expect (p->cues().countUndecidedCues() == 1, "Take: un cue con tre take e' ancora da decidere");
 
-    p->setTakeRating (g, 1, 5);
-    p->setTakeRating (g, 2, 3);
-    const auto rows = p->takesForCue (g);
+    p->cues().setTakeRating (g, 1, 5);
+    p->cues().setTakeRating (g, 2, 3);
+    const auto rows = p->cues().takesForCue (g);
     expect (rows.size() == 3 && rows[0].rating == 5 && rows[1].rating == 3 && rows[2].active, "Take: valutazioni a stelle e take attivo");
 
-    p->setTakeRejected (g, 3, true);
+    p->cues().setTakeRejected (g, 3, true);
     expect (active() == 1 && is (1, false, 0) && is (3, true, 1), "Take: scartando l'attivo suona il piu' valutato (T1, 5 stelle)");
 
-    p->setTakeRejected (g, 3, false);
+    p->cues().setTakeRejected (g, 3, false);
     expect (is (3, false, -1) && active() == 1, "Take: ripristinando un take non cambia quello attivo");
 
-    p->keepTake (g, 2);
-    expect (active() == 2 && is (1, true, -1) && is (3, true, -1) && is (2, false, -1) && p->countUndecidedCues() == 0,
+    p->cues().keepTake (g, 2);
+    expect (active() == 2 && is (1, true, -1) && is (3, true, -1) && is (2, false, -1) && p->cues().countUndecidedCues() == 0,
             "Take: TIENI QUESTO attiva il take scelto e scarta gli altri");
 
-    p->setTakeRejected (g, 1, true);
+    p->cues().setTakeRejected (g, 1, true);
     const auto s0 = status();
-    p->setTakeApproved (g, 1, true);
+    p->cues().setTakeApproved (g, 1, true);
     expect (status() == CueStatus::Approved && active() == 1 && is (1, false, 0) && clip (2) != nullptr && clip (2)->muted,
             "Take: APPROVATO attiva il take, lo ripristina e porta il cue ad Approvato");
 
     p->undo();
     expect (status() == s0 && active() == 2 && is (1, true, -1), "Take: l'approvazione di un take si annulla in un passo");
 
-    p->setTakeApproved (g, 2, true);
-    p->setTakeApproved (g, 2, false);
+    p->cues().setTakeApproved (g, 2, true);
+    p->cues().setTakeApproved (g, 2, false);
     expect (status() == CueStatus::Recorded && active() == 2, "Take: togliendo la spunta il cue torna a Registrato");
 
-    p->setTakeApproved (g, 99, true);
+    p->cues().setTakeApproved (g, 99, true);
     expect (status() == CueStatus::Recorded, "Take: un take inesistente non approva nulla");
 
     // The rejected takes are given sound in the render copy, the playing one silence: only
@@ -281,9 +281,9 @@ void SelfTest::stepTakeApproval()
     const auto out = r.render (0, 64);
     expect (rejectedWithSound > 0 && std::abs (out.getSample (0, 0)) < 1.0e-6f, "Take: i take scartati non suonano");
 
-    expect (p->deleteRejectedTakes (g) == 2 && p->countTakes (g) == 1, "Take: ELIMINA SCARTATE toglie solo gli scartati");
+    expect (p->cues().deleteRejectedTakes (g) == 2 && p->cues().countTakes (g) == 1, "Take: ELIMINA SCARTATE toglie solo gli scartati");
     p->undo();
-    expect (p->countTakes (g) == 3, "Take: l'eliminazione degli scartati si annulla");
+    expect (p->cues().countTakes (g) == 3, "Take: l'eliminazione degli scartati si annulla");
 
     const auto n = p->session().tracks.size();
     p->pushUndo();

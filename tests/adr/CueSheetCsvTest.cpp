@@ -75,7 +75,7 @@ TEST (CueSheetCsv, OneLinePerCueInListOrder)
     auto plain = test::cueAt (3, 2.0, 3.0);
     plain.status = -1;
     for (auto& c : { taken, plain })
-        p.addCue (c);
+        p.cues().addCue (c);
 
     // Takes 1 to 3 of the first cue in list order (later in time), take 2 rated 4, take 3 rejected.
     const auto cueId = p.session().adrCues[1].id;
@@ -109,7 +109,7 @@ TEST (CueSheetCsv, TimeCodeFollowsTheSessionFormatAndStart)
     auto& p = *fixture.project;
     test::setSetting (p, &SessionSettings::tcFormat, 4);   // 29.97 drop frame
     test::setSetting (p, &SessionSettings::tcStart, 3600.0);
-    p.addCue (test::cueAt (1, 0.0, 61.0, "ANNA"));
+    p.cues().addCue (test::cueAt (1, 0.0, 61.0, "ANNA"));
 
     // The separator before the frames would split the field: the drop-frame codes are quoted.
     const auto rows = readWithPython (cueSheetCsv (p));

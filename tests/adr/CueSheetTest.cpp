@@ -129,7 +129,7 @@ TEST (CueSheet, SummaryAndCharacterSections)
     fourth.status = CueStatus::Approved;
     fourth.activeTake = 2;
     for (auto& c : { fourth, third, second, first })
-        p.addCue (c);
+        p.cues().addCue (c);
 
     // Clips of takes 1, 2 and 4 of cue 4 on two tracks, take 2 active; an ordinary clip.
     const auto fourthId = p.session().adrCues[3].id;
@@ -200,7 +200,7 @@ TEST (CueSheet, TimecodeFormatOfTheSession)
     auto& p = *fixture.project;
     test::setSetting (p, &SessionSettings::tcFormat, 4);
     test::setSetting (p, &SessionSettings::tcStart, 3600.0);
-    p.addCue (test::cueAt (1, 0.0, 61.0, "ANNA"));
+    p.cues().addCue (test::cueAt (1, 0.0, 61.0, "ANNA"));
 
     const auto parsed = readWithPython (cueSheetHtml (p, "Foglio"));
     EXPECT_TRUE (metaWithoutDate (parsed).contains ("timecode 29,97 fps (drop frame)"));
@@ -218,7 +218,7 @@ TEST (CueSheet, StatusTextsStayItalianUnderATranslation)
     auto& p = *fixture.project;
     auto redo = test::cueAt (1, 0.0, 1.0, "ANNA");
     redo.status = CueStatus::ToRedo;
-    p.addCue (redo);
+    p.cues().addCue (redo);
     const auto page = cueSheetHtml (p, "Foglio");
     juce::LocalisedStrings::setCurrentMappings (nullptr);
 
@@ -236,7 +236,7 @@ TEST (CueSheet, StatusLabelIsTheSheetsTextForEveryStatus)
     {
         auto cue = test::cueAt (status + 2, status + 2.0, status + 3.0, "ANNA");
         cue.status = status;
-        p.addCue (cue);
+        p.cues().addCue (cue);
     }
 
     const auto summary = readWithPython (cueSheetHtml (p, "Foglio"))["tables"][0]["rows"];

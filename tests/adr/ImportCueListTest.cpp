@@ -44,7 +44,7 @@ TEST (ImportCueList, ThreeNewCharactersAreOneUndoStep)
 {
     PublishingProject f;
     auto& p = *f.project;
-    p.addMarker (sec, "mio");
+    p.markers().addMarker (sec, "mio");
     const auto list = adr::parseCueList (proToolsList ({ { "1", "01:00:10:00", "ANNA" },
                                                           { "2", "01:00:20:00", "MARCO" },
                                                           { "3", "01:00:30:00", "LUCA" },
@@ -66,7 +66,7 @@ TEST (ImportCueList, ThreeNewCharactersAreOneUndoStep)
     const auto group = p.session().trackGroups[0].id;
     for (const auto* name : { "ANNA", "MARCO", "LUCA" })
     {
-        const int id = p.trackForCharacter ([name] { AdrCue c; c.character = name; return c; }());
+        const int id = p.cues().trackForCharacter ([name] { AdrCue c; c.character = name; return c; }());
         ASSERT_NE (p.findTrack (id), nullptr) << name;
         EXPECT_EQ (p.findTrack (id)->group, group) << name;
     }
@@ -149,7 +149,7 @@ TEST (ImportCueList, MarkersOfUnnumberedRowsReadTheNumberTheirCueReceives)
         SCOPED_TRACE (cues ? "cues and markers" : "markers only");
         PublishingProject f;
         auto& p = *f.project;
-        p.addCue (cueAt (20, 30.0, 31.0));
+        p.cues().addCue (cueAt (20, 30.0, 31.0));
 
         auto options = everything();
         options.importCues = cues;

@@ -19,13 +19,13 @@ TEST (ProToolsMarkerText, HeaderAndMarkerLines)
     test::PublishingProject fixture;
     auto& p = *fixture.project;
     test::setSetting (p, &SessionSettings::tcStart, 3600.0);
-    p.addCue (test::cueAt (1, 2.0, 4.0, "ANNA", "12"));
+    p.cues().addCue (test::cueAt (1, 2.0, 4.0, "ANNA", "12"));
 
     auto full = test::cueAt (2, 10.0, 12.5, "MARCO", "14");
     full.reel = "R3";
     full.dialogue = "Uno\tdue\r\ntre|quattro";
     full.notes = "piano|\nsussurrato";
-    p.addCue (full);
+    p.cues().addCue (full);
 
     const auto text = proToolsMarkerText (p, "Il film");
     const juce::String expected = juce::String ("SESSION NAME:\tIl film\n"
@@ -56,11 +56,11 @@ TEST (ProToolsMarkerText, ReadsBackThroughTheCueImportInEveryFormat)
         first.reel = "R1";
         first.dialogue = "Dove vai: di qua,\no di la'?\t|\"sempre\"";
         first.notes = "respiro; poi ride";
-        p.addCue (first);
+        p.cues().addCue (first);
         auto second = test::cueAt (8, 61.37, 65.011);
         second.dialogue = "Senza nome";
-        p.addCue (second);
-        p.addCue (test::cueAt (120, 3599.9, 3601.0, "DOTT. ROSSI", "3B"));
+        p.cues().addCue (second);
+        p.cues().addCue (test::cueAt (120, 3599.9, 3601.0, "DOTT. ROSSI", "3B"));
 
         // The file is written with CR LF line ends.
         const auto result = adr::parseCueList (proToolsMarkerText (p, "Prova").replace ("\n", "\r\n"));
@@ -104,13 +104,13 @@ TEST (ProToolsMarkerText, FieldsHoldingSeparatorsKeepOneLinePerCue)
     auto& p = *fixture.project;
     auto first = test::cueAt (1, 2.0, 4.0, "A|B", "1\t2");
     first.reel = "R\r\n3";
-    p.addCue (first);
-    p.addCue (test::cueAt (2, 6.0, 8.0, "CARLA\nE LUCA", "7|b"));
-    p.addCue (test::cueAt (3, 10.0, 12.0, "\tDINO", "4"));
+    p.cues().addCue (first);
+    p.cues().addCue (test::cueAt (2, 6.0, 8.0, "CARLA\nE LUCA", "7|b"));
+    p.cues().addCue (test::cueAt (3, 10.0, 12.0, "\tDINO", "4"));
     auto plain = test::cueAt (4, 14.0, 16.0, "ELSA", "5");
     plain.notes = "nota | due";
-    p.addCue (plain);
-    p.addCue (test::cueAt (5, 18.0, 20.0, "FRANCO", "6"));
+    p.cues().addCue (plain);
+    p.cues().addCue (test::cueAt (5, 18.0, 20.0, "FRANCO", "6"));
 
     // The cues whose fields lost a character are named, for the export to say so; the
     // session's name stays on its header line too.

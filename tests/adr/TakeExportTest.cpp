@@ -147,7 +147,7 @@ struct TakeExport : ::testing::Test
     {
         auto cue = test::cueAt (number, (double) number, (double) number + 1.0, character, scene);
         cue.activeTake = take;
-        const auto id = p.addCue (cue);
+        const auto id = p.cues().addCue (cue);
         addTake (p, 0, id, take, test::makeAsset ("take" + juce::String (number), length), cue.in, length);
         return id;
     }
@@ -167,7 +167,7 @@ TEST_F (TakeExport, ActiveTakesOfAReloadedSession)
 
     auto cue3 = test::cueAt (3, 2.0, 4.0, "ANNA", "12");
     cue3.activeTake = 2;
-    const auto anna = p.addCue (cue3);
+    const auto anna = p.cues().addCue (cue3);
     addTake (p, 0, anna, 1, load (anna1), 2 * sec, sec).muted = true;
     auto& louder = addTake (p, 0, anna, 2, load (anna2), 2 * sec, sec * 3 / 2, 4800);
     louder.gainDb = 6.0f;
@@ -175,15 +175,15 @@ TEST_F (TakeExport, ActiveTakesOfAReloadedSession)
 
     auto cue125 = test::cueAt (125, 20.0, 21.0);
     cue125.activeTake = 1;
-    const auto chorus = p.addCue (cue125);
+    const auto chorus = p.cues().addCue (cue125);
     addTake (p, 1, chorus, 1, load (coro), 20 * sec, sec);
     addTake (p, 2, chorus, 1, load (coroB), 20 * sec + 100, sec / 2);
 
     auto cue7 = test::cueAt (7, 30.0, 31.0, "MARCO");
     cue7.activeTake = 1;
-    addTake (p, 3, p.addCue (cue7), 1, load (marco), 30 * sec, sec);
+    addTake (p, 3, p.cues().addCue (cue7), 1, load (marco), 30 * sec, sec);
 
-    const auto undecided = p.addCue (test::cueAt (9, 40.0, 41.0, "LUCA"));   // no active take
+    const auto undecided = p.cues().addCue (test::cueAt (9, 40.0, 41.0, "LUCA"));   // no active take
     addTake (p, 3, undecided, 1, load (luca), 40 * sec, sec);
 
     const auto sessionFile = folder.getChildFile ("Film.qly");
@@ -318,10 +318,10 @@ TEST_F (TakeExport, FileNames)
 
 TEST_F (TakeExport, NothingActiveWritesNothing)
 {
-    addTake (p, 0, p.addCue (test::cueAt (1, 1.0, 2.0, "ANNA")), 1, test::makeAsset ("a", sec), sec, sec);
+    addTake (p, 0, p.cues().addCue (test::cueAt (1, 1.0, 2.0, "ANNA")), 1, test::makeAsset ("a", sec), sec, sec);
     auto noSuchTake = test::cueAt (2, 3.0, 4.0, "ANNA");
     noSuchTake.activeTake = 2;
-    addTake (p, 0, p.addCue (noSuchTake), 1, test::makeAsset ("b", sec), 3 * sec, sec);
+    addTake (p, 0, p.cues().addCue (noSuchTake), 1, test::makeAsset ("b", sec), 3 * sec, sec);
 
     const auto out = folder.getChildFile ("nuova/cartella");
     juce::StringArray errors;

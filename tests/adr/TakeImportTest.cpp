@@ -122,7 +122,7 @@ struct PlanFixture
         cue.character = character;
         cue.in = in;
         cue.out = in + sec;
-        return f.project->addCue (cue);
+        return f.project->cues().addCue (cue);
     }
 
     takes::FoundFile file (const juce::String& name, int cue, const juce::String& character, int take = 1,

@@ -145,18 +145,18 @@ TEST (RecordingDevice, PunchOnACueLandsWhereItWasPlayed)
     cue.character = "Sam";
     cue.in = cueIn;
     cue.out = cueOut;
-    const int cueId = p.addCue (cue);
+    const int cueId = p.cues().addCue (cue);
     const int trackId = p.session().tracks[0].id;
     bool finished = false;
     juce::StringArray errors;
-    p.addRecordings ({ { trackId, take.file, take.firstSample, take.latency, cueId, "Sam_7_T{take}" } },
+    p.cues().addRecordings ({ { trackId, take.file, take.firstSample, take.latency, cueId, "Sam_7_T{take}" } },
                      [&] (juce::StringArray e) { errors = e; finished = true; });
     ASSERT_TRUE (runMessageLoopUntil ([&] { return finished; }, 30000));
     EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("\n");
 
-    ASSERT_NE (p.findCue (cueId), nullptr);
-    EXPECT_EQ (p.findCue (cueId)->status, (int) CueStatus::Recorded);
-    EXPECT_EQ (p.findCue (cueId)->activeTake, 1);
+    ASSERT_NE (p.cues().findCue (cueId), nullptr);
+    EXPECT_EQ (p.cues().findCue (cueId)->status, (int) CueStatus::Recorded);
+    EXPECT_EQ (p.cues().findCue (cueId)->activeTake, 1);
     ASSERT_EQ (p.session().tracks[0].clips.size(), 1u);
     const auto& clip = p.session().tracks[0].clips[0];
     EXPECT_EQ (clip.takeNo, 1);

@@ -101,7 +101,7 @@ struct ReconformSession
         test::addSecondsCue (p, 1, 1.0, 2.0);
         test::addSecondsCue (p, 2, 12.0, 14.0);
         test::addSecondsCue (p, 3, 25.0, 27.0);
-        p.addMarker (12 * sec, "scena");
+        p.markers().addMarker (12 * sec, "scena");
         fieldsOf (p).undoStack.clear();
         fieldsOf (p).modified = false;
     }

@@ -38,7 +38,7 @@ struct CheckSession
         c.status = status;
         c.in = number * 48000;
         c.out = c.in + 24000;
-        return p.addCue (c);
+        return p.cues().addCue (c);
     }
 
     /** Attaches a video made by ffmpeg at that rate (a frame-rate text ffmpeg reads). */

@@ -162,7 +162,7 @@ TEST_F (SessionVersions, ACopyOfTheSessionAsItIsThatOpensWithItsMedia)
     p.commit();
     const auto film = saveSession ("Film");
 
-    p.addMarker (2000, "dopo il salvataggio");
+    p.markers().addMarker (2000, "dopo il salvataggio");
     ASSERT_TRUE (p.isModified());
     const auto undoDepth = p.undoSteps().size();
     const auto redoDepth = p.redoSteps().size();

@@ -22,7 +22,7 @@ struct WorkflowSession
             c.number = number++;
             c.character = "Anna";
             c.status = status;
-            p.addCue (c);
+            p.cues().addCue (c);
         }
     }
 

@@ -29,7 +29,7 @@ struct TakeFixture
         auto c = cue (1, sec, 2 * sec);
         c.status = status;
         c.activeTake = takes;
-        cueId = p.addCue (c);
+        cueId = p.cues().addCue (c);
         auto a = test::makeAsset ("take", sec);
         for (int t = 1; t <= takes; ++t)
         {
@@ -51,7 +51,7 @@ struct TakeFixture
         throw std::runtime_error ("no take");
     }
 
-    AdrCue& theCue() { return *f.project->findCue (cueId); }
+    AdrCue& theCue() { return *f.project->cues().findCue (cueId); }
 
     test::PublishingProject f;
     int cueId = 0;
@@ -64,21 +64,21 @@ TEST (ProjectCues, AddingNumbersAndSorts)
     auto& p = *f.project;
 
     auto seven = cue (7, 5 * sec, 6 * sec);
-    p.addCue (seven);
-    const auto id = p.addCue (cue (0, sec, 2 * sec));
-    EXPECT_EQ (p.findCue (id)->number, 8);
+    p.cues().addCue (seven);
+    const auto id = p.cues().addCue (cue (0, sec, 2 * sec));
+    EXPECT_EQ (p.cues().findCue (id)->number, 8);
     EXPECT_EQ (fieldsOf (p).session.adrCues.front().id, id) << "sorted by in";
 
     test::PublishingProject g;
     auto& q = *g.project;
-    EXPECT_EQ (q.setCues ({ cue (0, 3 * sec, 4 * sec), cue (5, sec, 2 * sec), cue (0, 2 * sec, 3 * sec) }, false), 3);
+    EXPECT_EQ (q.cues().setCues ({ cue (0, 3 * sec, 4 * sec), cue (5, sec, 2 * sec), cue (0, 2 * sec, 3 * sec) }, false), 3);
     std::vector<int> numbers;
     for (auto& c : fieldsOf (q).session.adrCues)
         numbers.push_back (c.number);
     EXPECT_EQ (numbers, (std::vector<int> { 5, 6, 1 })) << "in order of in: 1 s (5), 2 s (6), 3 s (1)";
 
     const auto depth = q.undoSteps().size();
-    EXPECT_EQ (q.setCues ({}, true), 0);
+    EXPECT_EQ (q.cues().setCues ({}, true), 0);
     EXPECT_TRUE (q.session().adrCues.empty());
     EXPECT_EQ (q.undoSteps().size(), depth + 1) << "an undo step even for an empty list";
 }
@@ -87,27 +87,27 @@ TEST (ProjectCues, RemoveEditAndDone)
 {
     TakeFixture fx (1);
     auto& p = *fx.f.project;
-    const auto other = p.addCue (cue (2, 3 * sec, 4 * sec));
-    const auto third = p.addCue (cue (3, 5 * sec, 6 * sec));
+    const auto other = p.cues().addCue (cue (2, 3 * sec, 4 * sec));
+    const auto third = p.cues().addCue (cue (3, 5 * sec, 6 * sec));
     auto depth = p.undoSteps().size();
 
-    p.editCue (third, [] (AdrCue& c) { c.in = 0; c.dialogue = "Ciao"; });
+    p.cues().editCue (third, [] (AdrCue& c) { c.in = 0; c.dialogue = "Ciao"; });
     EXPECT_EQ (fieldsOf (p).session.adrCues.front().id, third) << "re-sorted after the edit";
-    p.editCue (999, [] (AdrCue& c) { c.in = 1; });
+    p.cues().editCue (999, [] (AdrCue& c) { c.in = 1; });
     EXPECT_EQ (p.undoSteps().size(), depth + 1);
 
     // done: only cues with takes count, rejected ones included
     fx.take (1).rejected = true;
     fx.theCue().status = CueStatus::ToRecord;
-    EXPECT_EQ (p.setCuesDone ({ fx.cueId, other, 999 }, true), 1);
+    EXPECT_EQ (p.cues().setCuesDone ({ fx.cueId, other, 999 }, true), 1);
     EXPECT_EQ (fx.theCue().status, (int) CueStatus::Approved);
     depth = p.undoSteps().size();
-    EXPECT_EQ (p.setCuesDone ({ fx.cueId }, true), 0) << "already approved";
+    EXPECT_EQ (p.cues().setCuesDone ({ fx.cueId }, true), 0) << "already approved";
     EXPECT_EQ (p.undoSteps().size(), depth);
 
-    p.removeCues ({ 998, 999 });
+    p.cues().removeCues ({ 998, 999 });
     EXPECT_EQ (p.undoSteps().size(), depth);
-    p.removeCues ({ other, third });
+    p.cues().removeCues ({ other, third });
     EXPECT_EQ (p.session().adrCues.size(), 1u);
     EXPECT_EQ (p.undoSteps().size(), depth + 1);
     EXPECT_EQ (fx.take (1).cueId, fx.cueId) << "takes keep their cue";
@@ -123,10 +123,10 @@ TEST (ProjectCues, MergeKeepsTheEarliestAndFreesTheOthersTakes)
     auto earlier = cue (3, 0, sec, "marco ", "Prima");
     earlier.status = CueStatus::Approved;
     earlier.activeTake = 2;
-    const auto laterId = p.addCue (later);
-    const auto earlierId = p.addCue (earlier);
+    const auto laterId = p.cues().addCue (later);
+    const auto earlierId = p.cues().addCue (earlier);
     auto anna = cue (9, 4 * sec, 5 * sec, "Anna");
-    const auto annaId = p.addCue (anna);
+    const auto annaId = p.cues().addCue (anna);
 
     auto a = test::makeAsset ("a", sec);
     auto take = test::makeClip (fieldsOf (p).nextClipId++, a, 2 * sec, sec);
@@ -137,10 +137,10 @@ TEST (ProjectCues, MergeKeepsTheEarliestAndFreesTheOthersTakes)
     p.setCurrentCue (laterId);
 
     const auto depth = p.undoSteps().size();
-    EXPECT_EQ (p.mergeCues ({ laterId }), 0);
+    EXPECT_EQ (p.cues().mergeCues ({ laterId }), 0);
     EXPECT_EQ (p.undoSteps().size(), depth);
 
-    EXPECT_EQ (p.mergeCues ({ laterId, earlierId, annaId }), earlierId);
+    EXPECT_EQ (p.cues().mergeCues ({ laterId, earlierId, annaId }), earlierId);
     ASSERT_EQ (p.session().adrCues.size(), 1u);
     auto& m = fieldsOf (p).session.adrCues[0];
     EXPECT_EQ (m.number, 3);
@@ -169,12 +169,12 @@ TEST (ProjectCues, TakeQueries)
     fx.take (2).rejected = true;
     fx.take (3).length = 2 * sec;
 
-    EXPECT_EQ (p.countTakes (fx.cueId), 3);
-    EXPECT_EQ (p.countTakes (0), 0);
-    EXPECT_EQ (p.nextTakeNumber (fx.cueId), 4);
-    EXPECT_EQ (p.nextTakeNumber (424242), 1);
+    EXPECT_EQ (p.cues().countTakes (fx.cueId), 3);
+    EXPECT_EQ (p.cues().countTakes (0), 0);
+    EXPECT_EQ (p.cues().nextTakeNumber (fx.cueId), 4);
+    EXPECT_EQ (p.cues().nextTakeNumber (424242), 1);
 
-    const auto rows = p.takesForCue (fx.cueId);
+    const auto rows = p.cues().takesForCue (fx.cueId);
     ASSERT_EQ (rows.size(), 3u);
     EXPECT_EQ (rows[0].take, 1);
     EXPECT_EQ (rows[2].take, 3);
@@ -182,19 +182,19 @@ TEST (ProjectCues, TakeQueries)
     EXPECT_TRUE (rows[2].active);
     EXPECT_FALSE (rows[0].active);
     EXPECT_DOUBLE_EQ (rows[2].seconds, 2.0);
-    EXPECT_TRUE (p.takesForCue (0).empty());
-    EXPECT_EQ (p.takeClipIds (fx.cueId), (std::vector<juce::int64> { rows[0].clipId, rows[1].clipId, rows[2].clipId }));
-    EXPECT_EQ (p.countUndecidedCues(), 1);
+    EXPECT_TRUE (p.cues().takesForCue (0).empty());
+    EXPECT_EQ (p.cues().takeClipIds (fx.cueId), (std::vector<juce::int64> { rows[0].clipId, rows[1].clipId, rows[2].clipId }));
+    EXPECT_EQ (p.cues().countUndecidedCues(), 1);
 }
 
 TEST (ProjectCues, KeepTakeDecidesTheCue)
 {
     TakeFixture fx (3, CueStatus::ToRedo);
     auto& p = *fx.f.project;
-    EXPECT_EQ (p.countUndecidedCues(), 1);
+    EXPECT_EQ (p.cues().countUndecidedCues(), 1);
 
-    p.keepTake (fx.cueId, 2);
-    EXPECT_EQ (p.countUndecidedCues(), 0);
+    p.cues().keepTake (fx.cueId, 2);
+    EXPECT_EQ (p.cues().countUndecidedCues(), 0);
     for (int t : { 1, 3 })
     {
         EXPECT_TRUE (fx.take (t).rejected);
@@ -212,23 +212,23 @@ TEST (ProjectCues, RejectingTheActiveTakePicksTheBestRemaining)
     fx.take (1).rating = 5;
     fx.take (2).rating = 4;
 
-    p.setTakeRejected (fx.cueId, 2, true);
+    p.cues().setTakeRejected (fx.cueId, 2, true);
     EXPECT_EQ (fx.theCue().activeTake, 1);
     EXPECT_FALSE (fx.take (1).muted) << "the new active take sounds";
     EXPECT_TRUE (fx.take (2).muted);
 
-    p.setTakeRejected (fx.cueId, 2, false);
+    p.cues().setTakeRejected (fx.cueId, 2, false);
     EXPECT_EQ (fx.theCue().activeTake, 1) << "restoring leaves the active take";
     EXPECT_FALSE (fx.take (2).rejected);
     EXPECT_TRUE (fx.take (2).muted) << "restoring does not unmute";
 
-    p.setTakeRejected (fx.cueId, 1, true);
-    p.setTakeRejected (fx.cueId, 2, true);
+    p.cues().setTakeRejected (fx.cueId, 1, true);
+    p.cues().setTakeRejected (fx.cueId, 2, true);
     EXPECT_EQ (fx.theCue().activeTake, 0);
     EXPECT_EQ (fx.theCue().status, (int) CueStatus::ToRecord) << "no playable take left";
 
     fx.theCue().status = CueStatus::ToRedo;
-    p.setTakeRejected (fx.cueId, 1, false);
+    p.cues().setTakeRejected (fx.cueId, 1, false);
     EXPECT_EQ (fx.theCue().activeTake, 1) << "restored with no active take: it becomes active";
     EXPECT_FALSE (fx.take (1).muted);
     EXPECT_EQ (fx.theCue().status, (int) CueStatus::Recorded);
@@ -241,12 +241,12 @@ TEST (ProjectCues, ApprovingAndRating)
     fx.take (1).rejected = true;
 
     auto depth = p.undoSteps().size();
-    p.setTakeApproved (fx.cueId, 7, true);
-    p.setTakeApproved (fx.cueId, 0, true);
-    p.setTakeApproved (999, 1, true);
+    p.cues().setTakeApproved (fx.cueId, 7, true);
+    p.cues().setTakeApproved (fx.cueId, 0, true);
+    p.cues().setTakeApproved (999, 1, true);
     EXPECT_EQ (p.undoSteps().size(), depth) << "no such take: nothing";
 
-    p.setTakeApproved (fx.cueId, 1, true);
+    p.cues().setTakeApproved (fx.cueId, 1, true);
     EXPECT_FALSE (fx.take (1).rejected);
     EXPECT_FALSE (fx.take (1).muted);
     EXPECT_TRUE (fx.take (2).muted);
@@ -259,20 +259,20 @@ TEST (ProjectCues, ApprovingAndRating)
     EXPECT_EQ (fx.theCue().activeTake, 2);
     EXPECT_EQ (fx.theCue().status, (int) CueStatus::Recorded);
 
-    p.setTakeApproved (fx.cueId, 2, false);
+    p.cues().setTakeApproved (fx.cueId, 2, false);
     EXPECT_EQ (fx.theCue().status, (int) CueStatus::Recorded);
 
     struct Case { int given, stored; };
     for (auto c : { Case { 9, 5 }, Case { -1, 0 }, Case { 3, 3 } })
     {
-        p.setTakeRating (fx.cueId, 2, c.given);
+        p.cues().setTakeRating (fx.cueId, 2, c.given);
         EXPECT_EQ (fx.take (2).rating, c.stored) << c.given;
     }
     depth = p.undoSteps().size();
-    p.setTakeRating (fx.cueId, 5, 3);
+    p.cues().setTakeRating (fx.cueId, 5, 3);
     EXPECT_EQ (p.undoSteps().size(), depth);
 
-    p.setActiveTake (fx.cueId, 9);
+    p.cues().setActiveTake (fx.cueId, 9);
     EXPECT_TRUE (fx.take (1).muted);
     EXPECT_TRUE (fx.take (2).muted) << "a number no clip carries mutes every take";
 }
@@ -289,8 +289,8 @@ TEST (ProjectCues, DeletingTakes)
     {
         TakeFixture fx (c.takes, c.status);
         auto& p = *fx.f.project;
-        p.deleteTake (fx.cueId, c.takes);
-        EXPECT_EQ (p.countTakes (fx.cueId), c.takes - 1);
+        p.cues().deleteTake (fx.cueId, c.takes);
+        EXPECT_EQ (p.cues().countTakes (fx.cueId), c.takes - 1);
         EXPECT_EQ (fx.theCue().activeTake, c.afterActive) << c.takes << " takes";
         EXPECT_EQ (fx.theCue().status, c.afterStatus) << c.takes << " takes";
         if (c.afterActive > 0)
@@ -304,12 +304,12 @@ TEST (ProjectCues, DeletingTakes)
     auto loose = test::makeClip (fieldsOf (p).nextClipId++, fx.take (2).asset, 0, 10);
     loose.rejected = true;   // not a take: stays
     fieldsOf (p).session.tracks[3].clips.push_back (loose);
-    EXPECT_EQ (p.deleteRejectedTakes (0), 2);
-    EXPECT_EQ (p.countTakes (fx.cueId), 1);
+    EXPECT_EQ (p.cues().deleteRejectedTakes (0), 2);
+    EXPECT_EQ (p.cues().countTakes (fx.cueId), 1);
     EXPECT_EQ (p.session().tracks[3].clips.size(), 1u);
-    EXPECT_EQ (p.deleteRejectedTakes (0), 0);
+    EXPECT_EQ (p.cues().deleteRejectedTakes (0), 0);
     p.undo();
-    EXPECT_EQ (p.countTakes (fx.cueId), 3);
+    EXPECT_EQ (p.cues().countTakes (fx.cueId), 3);
 }
 
 TEST (ProjectCues, DeletingMutedClipsOfATrack)
@@ -351,7 +351,7 @@ struct CueState
 CueState stateOf (Project& p, int cueId)
 {
     CueState s;
-    if (auto* c = p.findCue (cueId))
+    if (auto* c = p.cues().findCue (cueId))
     {
         s.activeTake = c->activeTake;
         s.status = c->status;
@@ -373,19 +373,19 @@ TEST (ProjectCues, EveryTakeStepIsUndoneExactly)
 
     struct Step { const char* name; std::function<void()> run; std::function<void (const CueState&)> check; };
     const Step steps[] = {
-        { "rate take 1 with 9", [&] { p.setTakeRating (cue, 1, 9); },
+        { "rate take 1 with 9", [&] { p.cues().setTakeRating (cue, 1, 9); },
           [] (const CueState& s) { EXPECT_EQ (std::get<3> (s.takes[0]), 5); } },
-        { "rate take 2 with -1", [&] { p.setTakeRating (cue, 2, -1); },
+        { "rate take 2 with -1", [&] { p.cues().setTakeRating (cue, 2, -1); },
           [] (const CueState& s) { EXPECT_EQ (std::get<3> (s.takes[1]), 0); } },
-        { "reject the active take 3", [&] { p.setTakeRejected (cue, 3, true); },
+        { "reject the active take 3", [&] { p.cues().setTakeRejected (cue, 3, true); },
           [] (const CueState& s) { EXPECT_EQ (s.activeTake, 1) << "the best rated remaining plays"; } },
-        { "restore take 3", [&] { p.setTakeRejected (cue, 3, false); },
+        { "restore take 3", [&] { p.cues().setTakeRejected (cue, 3, false); },
           [] (const CueState& s) { EXPECT_EQ (s.activeTake, 1); EXPECT_TRUE (std::get<1> (s.takes[2])); } },
-        { "approve rejected-then-restored take 2", [&] { p.setTakeApproved (cue, 2, true); },
+        { "approve rejected-then-restored take 2", [&] { p.cues().setTakeApproved (cue, 2, true); },
           [] (const CueState& s) { EXPECT_EQ (s.activeTake, 2); EXPECT_EQ (s.status, (int) CueStatus::Approved); } },
-        { "keep take 3", [&] { p.keepTake (cue, 3); },
+        { "keep take 3", [&] { p.cues().keepTake (cue, 3); },
           [] (const CueState& s) { EXPECT_EQ (s.activeTake, 3); EXPECT_TRUE (std::get<2> (s.takes[0])); } },
-        { "delete the active take", [&] { p.deleteTake (cue, 3); },
+        { "delete the active take", [&] { p.cues().deleteTake (cue, 3); },
           [] (const CueState& s) { EXPECT_EQ (s.takes.size(), 2u); EXPECT_EQ (s.activeTake, 0) << "the others are rejected"; } },
     };
 

@@ -146,7 +146,7 @@ TEST (ProjectJobs, AJobEndingAfterALoadChangesNothing)
     const auto sessionFile = folder.getChildFile ("altra.qly");
     {
         test::PublishingProject other;
-        other.project->addMarker (100, "altra");
+        other.project->markers().addMarker (100, "altra");
         ASSERT_TRUE (other.project->save (sessionFile, error)) << error;
     }
 

@@ -16,9 +16,9 @@ TEST (Markers, AddedMarkersAreSortedWithDistinctIdsAndDefaultNames)
     test::PublishingProject fixture;
     auto& p = *fixture.project;
 
-    const auto a = p.addMarker (3 * sec, {});
-    const auto b = p.addMarker (sec, {});
-    const auto c = p.addCycle (2 * sec, 4 * sec, {});
+    const auto a = p.markers().addMarker (3 * sec, {});
+    const auto b = p.markers().addMarker (sec, {});
+    const auto c = p.markers().addCycle (2 * sec, 4 * sec, {});
     EXPECT_EQ (std::set<int> ({ a, b, c }).size(), 3u);
 
     auto& list = fieldsOf (p).session.markers;
@@ -26,23 +26,23 @@ TEST (Markers, AddedMarkersAreSortedWithDistinctIdsAndDefaultNames)
     EXPECT_EQ (list[0].pos, sec);
     EXPECT_EQ (list[1].pos, 2 * sec);
     EXPECT_EQ (list[2].pos, 3 * sec);
-    EXPECT_EQ (p.findMarker (a)->name, "Marker 1");
-    EXPECT_EQ (p.findMarker (b)->name, "Marker 2");
-    EXPECT_EQ (p.findMarker (c)->name, "Ciclo 3");
-    EXPECT_EQ (p.findMarker (c)->end, 4 * sec);
-    EXPECT_EQ (p.findMarker (a)->colour.getARGB(), 0xffffc94du);
+    EXPECT_EQ (p.markers().findMarker (a)->name, "Marker 1");
+    EXPECT_EQ (p.markers().findMarker (b)->name, "Marker 2");
+    EXPECT_EQ (p.markers().findMarker (c)->name, "Ciclo 3");
+    EXPECT_EQ (p.markers().findMarker (c)->end, 4 * sec);
+    EXPECT_EQ (p.markers().findMarker (a)->colour.getARGB(), 0xffffc94du);
     EXPECT_EQ (p.undoSteps().size(), 3u);
     EXPECT_EQ (fixture.published.size(), 3u);
 
-    const auto d = p.addMarker (-500, "  Inizio ");
-    EXPECT_EQ (p.findMarker (d)->pos, 0);
-    EXPECT_EQ (p.findMarker (d)->name, "  Inizio ") << "given names are stored unchanged";
+    const auto d = p.markers().addMarker (-500, "  Inizio ");
+    EXPECT_EQ (p.markers().findMarker (d)->pos, 0);
+    EXPECT_EQ (p.markers().findMarker (d)->name, "  Inizio ") << "given names are stored unchanged";
     EXPECT_EQ (fieldsOf (p).session.markers.front().id, d);
 
     // a cycle whose end is not after its start is a plain marker
-    const auto e = p.addCycle (5 * sec, sec, {});
-    EXPECT_EQ (p.findMarker (e)->end, -1);
-    EXPECT_TRUE (p.findMarker (e)->name.startsWith ("Ciclo "));
+    const auto e = p.markers().addCycle (5 * sec, sec, {});
+    EXPECT_EQ (p.markers().findMarker (e)->end, -1);
+    EXPECT_TRUE (p.markers().findMarker (e)->name.startsWith ("Ciclo "));
 }
 
 TEST (Markers, AddManyInOneStep)
@@ -50,10 +50,10 @@ TEST (Markers, AddManyInOneStep)
     test::PublishingProject fixture;
     auto& p = *fixture.project;
 
-    p.addMarkers ({}, juce::Colours::red);
+    p.markers().addMarkers ({}, juce::Colours::red);
     EXPECT_TRUE (p.undoSteps().empty()) << "an empty list does nothing";
 
-    p.addMarkers ({ { 2 * sec, "Taglio" }, { -1, "" }, { sec, "B" } }, juce::Colours::red);
+    p.markers().addMarkers ({ { 2 * sec, "Taglio" }, { -1, "" }, { sec, "B" } }, juce::Colours::red);
     EXPECT_EQ (p.undoSteps().size(), 1u);
     auto& list = fieldsOf (p).session.markers;
     ASSERT_EQ (list.size(), 3u);
@@ -74,7 +74,7 @@ TEST (Markers, AHundredThousandInOneStep)
 {
     test::PublishingProject fixture;
     auto& p = *fixture.project;
-    p.addMarker (50 * sec, "Prima");
+    p.markers().addMarker (50 * sec, "Prima");
     const auto undoSteps = p.undoSteps().size();
     const auto publishes = fixture.published.size();
 
@@ -82,7 +82,7 @@ TEST (Markers, AHundredThousandInOneStep)
     juce::Random random (11);
     for (int i = 0; i < 100000; ++i)
         many.emplace_back ((juce::int64) random.nextInt (1000) * sec / 10, "M" + juce::String (i));
-    p.addMarkers (many, juce::Colours::red);
+    p.markers().addMarkers (many, juce::Colours::red);
 
     EXPECT_EQ (p.undoSteps().size(), undoSteps + 1);
     EXPECT_EQ (fixture.published.size(), publishes + 1);
@@ -104,44 +104,44 @@ TEST (Markers, StepByPositionOnly)
 {
     test::PublishingProject fixture;
     auto& p = *fixture.project;
-    EXPECT_EQ (p.nextMarker (0), -1);
+    EXPECT_EQ (p.markers().nextMarker (0), -1);
 
-    p.addMarker (sec, {});
-    p.addCycle (2 * sec, 10 * sec, {});
-    p.addMarker (3 * sec, {});
+    p.markers().addMarker (sec, {});
+    p.markers().addCycle (2 * sec, 10 * sec, {});
+    p.markers().addMarker (3 * sec, {});
 
-    EXPECT_EQ (p.nextMarker (2 * sec), 3 * sec);
-    EXPECT_EQ (p.previousMarker (2 * sec), sec);
-    EXPECT_EQ (p.nextMarker (3 * sec), -1) << "a cycle's end is never a stop";
-    EXPECT_EQ (p.previousMarker (0), -1);
-    EXPECT_EQ (p.previousMarker (sec), -1);
-    EXPECT_EQ (p.nextMarker (-100), sec);
+    EXPECT_EQ (p.markers().nextMarker (2 * sec), 3 * sec);
+    EXPECT_EQ (p.markers().previousMarker (2 * sec), sec);
+    EXPECT_EQ (p.markers().nextMarker (3 * sec), -1) << "a cycle's end is never a stop";
+    EXPECT_EQ (p.markers().previousMarker (0), -1);
+    EXPECT_EQ (p.markers().previousMarker (sec), -1);
+    EXPECT_EQ (p.markers().nextMarker (-100), sec);
 }
 
 TEST (Markers, EditsAndUndo)
 {
     test::PublishingProject fixture;
     auto& p = *fixture.project;
-    const auto id = p.addCycle (sec, 2 * sec, "Scena");
-    p.setMarkerColour (id, juce::Colours::blue);
+    const auto id = p.markers().addCycle (sec, 2 * sec, "Scena");
+    p.markers().setMarkerColour (id, juce::Colours::blue);
 
-    p.renameMarker (id, "  Inizio  ");
-    EXPECT_EQ (p.findMarker (id)->name, "Inizio");
+    p.markers().renameMarker (id, "  Inizio  ");
+    EXPECT_EQ (p.markers().findMarker (id)->name, "Inizio");
     auto depth = p.undoSteps().size();
-    p.renameMarker (id, "   ");
-    EXPECT_EQ (p.findMarker (id)->name, "Inizio");
+    p.markers().renameMarker (id, "   ");
+    EXPECT_EQ (p.markers().findMarker (id)->name, "Inizio");
     EXPECT_EQ (p.undoSteps().size(), depth + 1) << "an empty rename still records a step";
 
-    p.setMarkerEnd (id, sec);
-    EXPECT_EQ (p.findMarker (id)->end, -1) << "an end at its position makes a plain marker";
-    p.setMarkerEnd (id, 5 * sec);
-    EXPECT_EQ (p.findMarker (id)->end, 5 * sec);
+    p.markers().setMarkerEnd (id, sec);
+    EXPECT_EQ (p.markers().findMarker (id)->end, -1) << "an end at its position makes a plain marker";
+    p.markers().setMarkerEnd (id, 5 * sec);
+    EXPECT_EQ (p.markers().findMarker (id)->end, 5 * sec);
 
-    const auto before = *p.findMarker (id);
-    p.removeMarker (id);
-    EXPECT_EQ (p.findMarker (id), nullptr);
+    const auto before = *p.markers().findMarker (id);
+    p.markers().removeMarker (id);
+    EXPECT_EQ (p.markers().findMarker (id), nullptr);
     p.undo();
-    auto* back = p.findMarker (id);
+    auto* back = p.markers().findMarker (id);
     ASSERT_NE (back, nullptr);
     EXPECT_EQ (back->pos, before.pos);
     EXPECT_EQ (back->end, before.end);
@@ -153,10 +153,10 @@ TEST (Markers, EditsAndUndo)
     depth = p.undoSteps().size();
     const auto published = fixture.published.size();
     test::ChangeCounter changes (p);
-    p.removeMarker (999);
-    p.renameMarker (999, "x");
-    p.setMarkerEnd (999, 10);
-    p.setMarkerColour (999, juce::Colours::green);
+    p.markers().removeMarker (999);
+    p.markers().renameMarker (999, "x");
+    p.markers().setMarkerEnd (999, 10);
+    p.markers().setMarkerColour (999, juce::Colours::green);
     ASSERT_TRUE (test::runPostedMessageChain());
     EXPECT_EQ (p.undoSteps().size(), depth);
     EXPECT_EQ (fixture.published.size(), published);

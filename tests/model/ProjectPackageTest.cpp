@@ -157,10 +157,10 @@ TEST_F (ProjectPackage, TrackArchiveMergesOnlyItsTracks)
     fieldsOf (p).session.tracks[0].volAuto = { { 7, 0, -3.0f } };
     fieldsOf (p).session.tracks[1].panAuto = { { 8, 100, 0.5f }, { 9, 200, -0.5f } };
     fieldsOf (p).session.tracks[0].group = p.addGroup ("Voci");
-    p.addMarker (1000, "inizio");
+    p.markers().addMarker (1000, "inizio");
     AdrCue cue;
     cue.character = "Marco";
-    p.addCue (cue);
+    p.cues().addCue (cue);
     test::setSetting (p, &SessionSettings::notes, "non esportate");
     const std::vector<int> chosen { p.session().tracks[0].id, p.session().tracks[1].id, 9999 };
 

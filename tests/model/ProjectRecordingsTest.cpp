@@ -30,23 +30,23 @@ struct RecordingFixture
         c.character = "Sam";
         c.in = sec;
         c.out = 2 * sec;
-        cueId = p.addCue (c);
+        cueId = p.cues().addCue (c);
     }
 
-    juce::StringArray record (std::vector<Project::RecItem> items)
+    juce::StringArray record (std::vector<ProjectCues::RecItem> items)
     {
         juce::StringArray result;
         bool finished = false;
-        f.project->addRecordings (std::move (items), [&] (juce::StringArray e) { result = e; finished = true; });
+        f.project->cues().addRecordings (std::move (items), [&] (juce::StringArray e) { result = e; finished = true; });
         EXPECT_TRUE (test::runMessageLoopUntil ([&] { return finished; }, 30000));
         return result;
     }
 
-    std::pair<juce::StringArray, int> importTakes (std::vector<Project::TakeFile> items)
+    std::pair<juce::StringArray, int> importTakes (std::vector<ProjectCues::TakeFile> items)
     {
         std::pair<juce::StringArray, int> result;
         bool finished = false;
-        f.project->importTakes (std::move (items), [&] (juce::StringArray e, int n) { result = { e, n }; finished = true; });
+        f.project->cues().importTakes (std::move (items), [&] (juce::StringArray e, int n) { result = { e, n }; finished = true; });
         EXPECT_TRUE (test::runMessageLoopUntil ([&] { return finished; }, 30000));
         return result;
     }
@@ -82,8 +82,8 @@ TEST (ProjectRecordings, PlacedWithLatencyAsTheNewActiveTake)
     EXPECT_EQ (clips[0].takeNo, 1);
     EXPECT_FALSE (clips[0].muted);
     EXPECT_EQ (clips[0].asset->name, "Sam__3_T1");
-    EXPECT_EQ (p.findCue (fx.cueId)->activeTake, 1);
-    EXPECT_EQ (p.findCue (fx.cueId)->status, (int) CueStatus::Recorded);
+    EXPECT_EQ (p.cues().findCue (fx.cueId)->activeTake, 1);
+    EXPECT_EQ (p.cues().findCue (fx.cueId)->status, (int) CueStatus::Recorded);
     EXPECT_EQ (p.selection().clips, std::set<juce::int64> { clips[0].id });
     EXPECT_EQ (p.undoSteps().size(), 2u) << "the cue, then one step for the recording";
 
@@ -96,18 +96,18 @@ TEST (ProjectRecordings, PlacedWithLatencyAsTheNewActiveTake)
     EXPECT_EQ (clips[1].takeNo, 2);
     EXPECT_EQ (clips[1].asset->name, "Sam_nopattern_T2");
     EXPECT_EQ (fx.mutedByTake(), (std::map<int, bool> { { 1, true }, { 2, false } }));
-    EXPECT_EQ (p.findCue (fx.cueId)->activeTake, 2);
+    EXPECT_EQ (p.cues().findCue (fx.cueId)->activeTake, 2);
 }
 
 TEST (ProjectRecordings, ApprovedCueKeepsItsStatusAndGoneTargetsAreReported)
 {
     RecordingFixture fx;
     auto& p = *fx.f.project;
-    p.editCue (fx.cueId, [] (AdrCue& c) { c.status = CueStatus::Approved; });
+    p.cues().editCue (fx.cueId, [] (AdrCue& c) { c.status = CueStatus::Approved; });
     const auto file = writeTake ("rec", 1000);
 
     EXPECT_TRUE (fx.record ({ { p.session().tracks[0].id, file, sec, 0, fx.cueId, {} } }).isEmpty());
-    EXPECT_EQ (p.findCue (fx.cueId)->status, (int) CueStatus::Approved);
+    EXPECT_EQ (p.cues().findCue (fx.cueId)->status, (int) CueStatus::Approved);
 
     // a deleted track and a deleted cue are said, not skipped in silence
     const auto errors = fx.record ({ { 999, file, 0, 0, fx.cueId, {} }, { p.session().tracks[0].id, file, 0, 0, 4242, "x{take}" },
@@ -143,9 +143,9 @@ TEST (ProjectRecordings, ImportedTakesSettleWhichPlays)
             clip.takeNo = t;
             fieldsOf (p).session.tracks[0].clips.push_back (clip);
         }
-        p.findCue (fx.cueId)->activeTake = c.activeBefore;
+        p.cues().findCue (fx.cueId)->activeTake = c.activeBefore;
 
-        std::vector<Project::TakeFile> items;
+        std::vector<ProjectCues::TakeFile> items;
         for (int t : { 1, 2, 3 })
             items.push_back ({ track, writeTake ("t" + juce::String (t), 1000), sec, fx.cueId, t, t == c.bestTake });
 
@@ -160,8 +160,8 @@ TEST (ProjectRecordings, ImportedTakesSettleWhichPlays)
             EXPECT_EQ (muted, take != c.plays) << c.name << ", take " << take;
         }
         EXPECT_EQ (numbers, c.numbers) << c.name;
-        EXPECT_EQ (p.findCue (fx.cueId)->activeTake, c.plays) << c.name;
-        EXPECT_EQ (p.findCue (fx.cueId)->status, (int) CueStatus::Recorded) << c.name;
+        EXPECT_EQ (p.cues().findCue (fx.cueId)->activeTake, c.plays) << c.name;
+        EXPECT_EQ (p.cues().findCue (fx.cueId)->status, (int) CueStatus::Recorded) << c.name;
         EXPECT_TRUE (p.selection().clips.empty());
     }
 }

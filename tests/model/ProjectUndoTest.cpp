@@ -183,9 +183,9 @@ TEST (ProjectUndo, NestedEditsAreOneStep)
 
     {
         EditScope outer (p);
-        const int marker = p.addMarker (100, "uno");   // a scope of its own, joined
+        const int marker = p.markers().addMarker (100, "uno");   // a scope of its own, joined
         p.addTrack();
-        p.renameMarkers ({ { marker, "due" } });      // pushUndo and commit by hand, joined
+        p.markers().renameMarkers ({ { marker, "due" } });      // pushUndo and commit by hand, joined
         {
             EditScope inner (p);
             EXPECT_FALSE (inner.hasChanged());
@@ -208,7 +208,7 @@ TEST (ProjectUndo, NestedEditsAreOneStep)
     const auto published = f.published.size();
     {
         EditScope outer (p);
-        p.removeMarker (12345);   // finds nothing
+        p.markers().removeMarker (12345);   // finds nothing
     }
     EXPECT_EQ (f.published.size(), published);
     EXPECT_FALSE (p.isModified());

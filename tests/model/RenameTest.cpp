@@ -86,14 +86,14 @@ TEST (Rename, ClipsTracksAndMarkers)
     EXPECT_EQ (p.findTrack (2)->name, " Spazi ") << "no trimming, no lock test";
     EXPECT_EQ (p.undoSteps().size(), 2u);
 
-    const auto m = p.addMarker (10, "Uno");
+    const auto m = p.markers().addMarker (10, "Uno");
     fieldsOf (p).modified = false;
     const auto published = fixture.published.size();
-    EXPECT_EQ (p.renameMarkers ({ { m, "Uno" } }), 0);
+    EXPECT_EQ (p.markers().renameMarkers ({ { m, "Uno" } }), 0);
     EXPECT_EQ (p.undoSteps().size(), 4u) << "an undo step even when nothing changes";
     EXPECT_FALSE (p.isModified());
     EXPECT_EQ (fixture.published.size(), published);
-    EXPECT_EQ (p.renameMarkers ({ { m, "Due" } }), 1);
-    EXPECT_EQ (p.findMarker (m)->name, "Due");
+    EXPECT_EQ (p.markers().renameMarkers ({ { m, "Due" } }), 1);
+    EXPECT_EQ (p.markers().findMarker (m)->name, "Due");
     EXPECT_TRUE (p.isModified());
 }

@@ -54,7 +54,7 @@ TEST (Revisions, AnEditRaisesOnlyWhatItChanged)
           bit (track0) | bit (track1) },
         { "track renamed", [&] { fieldsOf (p).session.tracks[1].name = "Voce"; }, bit (track1) },
         { "track locked", [&] { fieldsOf (p).session.tracks[0].locked = true; }, bit (track0), true },
-        { "marker added", [&] { p.addMarker (4800, "uno"); }, bit (markers) },
+        { "marker added", [&] { p.markers().addMarker (4800, "uno"); }, bit (markers) },
         { "cue added", [&] { AdrCue c; c.id = fieldsOf (p).nextCueId++; fieldsOf (p).session.adrCues.push_back (c); }, bit (cues) },
         { "current cue", [&] { p.setCurrentCue (fieldsOf (p).session.adrCues.front().id); }, bit (cues) },
         { "export range", [&] { p.setExportRange (0, 48000); }, bit (ranges) },

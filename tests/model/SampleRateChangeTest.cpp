@@ -59,12 +59,12 @@ TEST_F (SampleRateChange, ConvertsEverySampleCountAndReloadsEachFileOnce)
     fieldsOf (p).session.tracks[1].clips.push_back (test::makeClip (2, copyOfAsset, 0, 1000));
     fieldsOf (p).session.tracks[1].versions.push_back ({ 1, "Prima", { test::makeClip (3, asset, 96000, 48000) } });
     fieldsOf (p).session.tracks[1].volAuto = { { 1, 48000, -3.0f } };
-    p.addCycle (48000, 96000, "ciclo");
-    p.addMarker (24000, "punto");
+    p.markers().addCycle (48000, 96000, "ciclo");
+    p.markers().addMarker (24000, "punto");
     AdrCue cue;
     cue.in = 48000;
     cue.out = 72000;
-    p.addCue (cue);
+    p.cues().addCue (cue);
     p.setExportRange (48000, p.settings().exportOut);
     p.setExportRange (p.settings().exportIn, 96000);
     ASSERT_FALSE (p.undoSteps().empty());
@@ -117,7 +117,7 @@ TEST_F (SampleRateChange, BelowHalfAHertzNothingHappens)
 {
     auto asset = loadWav ("voce.wav", 4800);
     fieldsOf (p).session.tracks[0].clips.push_back (test::makeClip (1, asset, 48000, 4800));
-    p.addMarker (100, "punto");
+    p.markers().addMarker (100, "punto");
     fieldsOf (p).modified = false;
     const auto publishedBefore = fixture.published.size();
 
@@ -210,7 +210,7 @@ TEST_F (SampleRateChange, TheReloadRunsOnAJobWhileTheSessionStaysEditable)
     EXPECT_EQ (p.getSampleRate(), 48000.0) << "the call does not wait for the files";
     EXPECT_EQ (p.session().tracks[0].clips[0].asset, assets[0]);
     EXPECT_EQ (p.getPendingJobs(), 1);
-    const int marker = p.addMarker (96000, "durante");
+    const int marker = p.markers().addMarker (96000, "durante");
 
     ASSERT_TRUE (test::runMessageLoopUntil ([&] {
         ++ticks;
@@ -231,8 +231,8 @@ TEST_F (SampleRateChange, TheReloadRunsOnAJobWhileTheSessionStaysEditable)
         EXPECT_EQ (clip.length, 88200);
         EXPECT_NEAR ((double) clip.asset->getLength(), 441000.0, 2.0);
     }
-    ASSERT_NE (p.findMarker (marker), nullptr);
-    EXPECT_EQ (p.findMarker (marker)->pos, 88200) << "the edit made during the reload is converted too";
+    ASSERT_NE (p.markers().findMarker (marker), nullptr);
+    EXPECT_EQ (p.markers().findMarker (marker)->pos, 88200) << "the edit made during the reload is converted too";
     EXPECT_EQ (fixture.published.back()->sampleRate, 44100.0);
 }
 
@@ -257,7 +257,7 @@ TEST_F (SampleRateChange, ALaterChangeOrANewSessionWinsOverAReloadUnderWay)
     std::optional<juce::String> moved;
     p.setSampleRate (44100.0, [&] (juce::String text) { moved = text; });
     p.newSession (true);
-    p.addMarker (48000, "nuova");
+    p.markers().addMarker (48000, "nuova");
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return moved.has_value(); }, 60000));
     EXPECT_EQ (p.getSampleRate(), 44100.0);
     ASSERT_EQ (p.session().markers.size(), 1u);

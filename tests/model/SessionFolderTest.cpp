@@ -217,7 +217,7 @@ TEST_F (SessionFolder, EditsDuringTheSaveKeepTheSessionModified)
 
     int calls = 0;
     p.saveToFolder (target, [&] (juce::String) { ++calls; });
-    p.addMarker (1000, "durante il salvataggio");   // before the completion can run
+    p.markers().addMarker (1000, "durante il salvataggio");   // before the completion can run
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return calls == 1 && p.getPendingJobs() == 0; }, 30000));
 
     EXPECT_TRUE (p.isModified());
@@ -240,7 +240,7 @@ TEST_F (SessionFolder, MovedFolderOpensWithEveryClipPlayingTheSameSamples)
     const auto trackId = p.session().tracks[1].id;
 
     int recorded = 0;
-    p.addRecordings ({ { trackId, takeFile, 48000, 256, 0, {} } }, [&] (juce::StringArray e) { ++recorded; EXPECT_TRUE (e.isEmpty()); });
+    p.cues().addRecordings ({ { trackId, takeFile, 48000, 256, 0, {} } }, [&] (juce::StringArray e) { ++recorded; EXPECT_TRUE (e.isEmpty()); });
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return recorded == 1 && p.getPendingJobs() == 0; }, 30000));
     addClip (0, load (importFile), 1000);
     fieldsOf (p).session.tracks[0].clips.back().offset = 100;

@@ -43,9 +43,9 @@ struct SessionLoad : ::testing::Test
         t0.volAuto = { { 90, 0, -3.0f }, { 91, 48000, 0.0f } };
         fieldsOf (source).session.tracks[1].panAuto = { { 92, 100, 0.5f } };
 
-        source.addMarker (1000, "uno");
-        source.addMarker (2000, "due");
-        source.addCycle (3000, 9000, "tre");
+        source.markers().addMarker (1000, "uno");
+        source.markers().addMarker (2000, "due");
+        source.markers().addCycle (3000, 9000, "tre");
 
         auto tree = source.toVar();
         juce::Array<juce::var> cues;
@@ -114,7 +114,7 @@ TEST_F (SessionLoad, AppliesFreshIdsSettingsAndACleanState)
     const auto file = writeSourceSession();
 
     // Leave traces of an earlier session that a load must clear.
-    p.addMarker (500, "vecchio");
+    p.markers().addMarker (500, "vecchio");
     p.setClipSelected (12345, true);
     fieldsOf (p).nextClipId = 999;
     const auto generationBefore = p.getGeneration();
@@ -187,7 +187,7 @@ TEST_F (SessionLoad, FailedReadsChangeNothing)
         { noTracks, "La sessione non contiene tracce." },
     };
 
-    p.addMarker (10, "resta");
+    p.markers().addMarker (10, "resta");
     const auto tracksBefore = p.session().tracks.size();
 
     for (auto& c : cases)
@@ -206,7 +206,7 @@ TEST_F (SessionLoad, DeviceRateChangesDuringReads)
 
     {
         // Moved during four reads in a row: the rate message, the previous session left in place.
-        p.addMarker (10, "resta");
+        p.markers().addMarker (10, "resta");
         ASSERT_TRUE (test::runPostedMessageChain());
         RateMover mover (p, 4);
 
@@ -254,7 +254,7 @@ TEST_F (SessionLoad, JobsOfAnEarlierSessionPlaceNothing)
     p.importFiles ({ take }, -1, 0, [&] (juce::StringArray e) { ++imported; importErrors = e; });
     juce::StringArray recordingErrors;
     int recorded = 0;
-    p.addRecordings ({ { p.session().tracks[0].id, take, 0, 0, 0, {} } },
+    p.cues().addRecordings ({ { p.session().tracks[0].id, take, 0, 0, 0, {} } },
                      [&] (juce::StringArray e) { ++recorded; recordingErrors = e; });
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return loaded == 1 && imported == 1 && recorded == 1; }, 30000));
 

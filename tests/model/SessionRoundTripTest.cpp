@@ -142,8 +142,8 @@ void buildFullSession (Project& p, const juce::File& folder)
     cue.activeTake = 0;
     s.adrCues.push_back (cue);
 
-    p.addMarker (1000, "Inizio");
-    p.addCycle (20000, 40000, "Scena 2");
+    p.markers().addMarker (1000, "Inizio");
+    p.markers().addCycle (20000, 40000, "Scena 2");
     p.storeSnapshot ("Mix A");
     s.tracks[1].live->volumeDb = -20.0f;
     p.storeSnapshot ("Mix B");

@@ -80,12 +80,12 @@ TEST (SessionTemplates, CharacterTracks)
 
     AdrCue cue;
     cue.character = "  sam";
-    EXPECT_EQ (p.trackForCharacter (cue), sam.id);
+    EXPECT_EQ (p.cues().trackForCharacter (cue), sam.id);
     cue.character = "Bob";
-    EXPECT_EQ (p.trackForCharacter (cue), -1);
+    EXPECT_EQ (p.cues().trackForCharacter (cue), -1);
     fieldsOf (p).session.tracks[0].name = "";
     cue.character = "  ";
-    EXPECT_EQ (p.trackForCharacter (cue), -1) << "a blank character finds no track, not an unnamed one";
+    EXPECT_EQ (p.cues().trackForCharacter (cue), -1) << "a blank character finds no track, not an unnamed one";
 }
 
 TEST (TakeFileName, FromPatternAndCue)

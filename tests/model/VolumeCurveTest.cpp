@@ -134,7 +134,7 @@ TEST (VolumeCurve, UndoTakesBackTheSwitchToReadAndRedoMakesIt)
     ASSERT_EQ (firstMode.load(), 1);
     ASSERT_EQ (secondMode.load(), 2) << "only Off is switched";
 
-    p.addMarker (48000, "dopo");
+    p.markers().addMarker (48000, "dopo");
     p.undo();
     EXPECT_EQ (firstMode.load(), 1) << "undoing a later edit leaves the mode";
 
@@ -153,7 +153,7 @@ TEST (VolumeCurve, UndoTakesBackTheSwitchToReadAndRedoMakesIt)
 
     // A mode the user sets afterwards is a live setting again: other edits' undo keeps it.
     firstMode = 2;
-    p.addMarker (96000, "altro");
+    p.markers().addMarker (96000, "altro");
     p.undo();
     EXPECT_EQ (firstMode.load(), 2);
     EXPECT_TRUE (p.session().autoModesToRestore.empty());

@@ -71,7 +71,7 @@ int addSecondsCue (Project& project, int number, double in, double out, const ju
     cue.in = (juce::int64) (in * project.getSampleRate());
     cue.out = (juce::int64) (out * project.getSampleRate());
     cue.dialogue = "Dove sei stato?";
-    return project.addCue (cue);
+    return project.cues().addCue (cue);
 }
 
 } // namespace vesk::test

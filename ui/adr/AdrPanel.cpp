@@ -176,7 +176,7 @@ void AdrPanel::characterFilterChanged()
 {
     characterFilter = characterBox.getSelectedId() >= 2 ? characterBox.getText() : juce::String();
 
-    const auto* current = project.findCue (project.selection().currentCue);
+    const auto* current = project.cues().findCue (project.selection().currentCue);
     if (current != nullptr && (characterFilter.isEmpty() || sameCharacter (*current, characterFilter)))
     {
         refresh();
@@ -244,7 +244,7 @@ void AdrPanel::applyFilters()
 
     if (characterFilter.isNotEmpty() && ! names.contains (characterFilter, true))
         characterFilter.clear();
-    if (const auto* current = project.findCue (project.selection().currentCue);
+    if (const auto* current = project.cues().findCue (project.selection().currentCue);
         current != nullptr && characterFilter.isNotEmpty() && ! sameCharacter (*current, characterFilter))
         characterFilter.clear();
 
@@ -314,7 +314,7 @@ juce::String AdrPanel::cellText (int row, int columnId) const
         case lengthColumn:  return juce::String ((double) (cue->out - cue->in) / rate(), 1) + " s";
         case takeColumn:
         {
-            const int takes = project.countTakes (cue->id);
+            const int takes = project.cues().countTakes (cue->id);
             return takes > 0 ? juce::String (cue->activeTake) + "/" + juce::String (takes) : juce::String ("-");
         }
         default:            return {};
@@ -348,7 +348,7 @@ void AdrPanel::paintCell (juce::Graphics& g, int row, int columnId, int width, i
             font = juce::Font (juce::Font::getDefaultMonospacedFontName(), 12.5f, juce::Font::bold);
             break;
         case takeColumn:
-            if (project.countTakes (cue->id) > 0)
+            if (project.cues().countTakes (cue->id) > 0)
                 colour = colours.text;
             break;
         default:
@@ -381,9 +381,9 @@ juce::Component* AdrPanel::refreshComponentForCell (int row, int columnId, bool 
         }
         const int cueId = cue->id;
         toggle->setToggleState (cue->status == CueStatus::Approved, juce::dontSendNotification);
-        toggle->setEnabled (project.countTakes (cueId) > 0);
+        toggle->setEnabled (project.cues().countTakes (cueId) > 0);
         toggle->setTooltip (TRANS ("Approva il cue (il suo take attivo). Serve almeno un take"));
-        toggle->onClick = [this, toggle, cueId] { project.setCuesDone ({ cueId }, toggle->getToggleState()); };
+        toggle->onClick = [this, toggle, cueId] { project.cues().setCuesDone ({ cueId }, toggle->getToggleState()); };
         return toggle;
     }
 
@@ -421,7 +421,7 @@ void AdrPanel::commitCell (int row, int columnId, const juce::String& text)
     if (cue == nullptr)
         return;
 
-    project.editCue (cue->id, [columnId, text] (AdrCue& c) {
+    project.cues().editCue (cue->id, [columnId, text] (AdrCue& c) {
         if (columnId == characterColumn)
             c.character = text;
         else if (columnId == sceneColumn)

@@ -121,22 +121,22 @@ void AdrPanel::setUpButtons()
             call (actions.listenOriginal, detailCueId);
         }
     };
-    activateButton.onClick = withTake ([this] (int cue, int take) { project.setActiveTake (cue, take); });
-    deleteTakeButton.onClick = withTake ([this] (int cue, int take) { project.deleteTake (cue, take); });
-    keepButton.onClick = withTake ([this] (int cue, int take) { project.keepTake (cue, take); });
+    activateButton.onClick = withTake ([this] (int cue, int take) { project.cues().setActiveTake (cue, take); });
+    deleteTakeButton.onClick = withTake ([this] (int cue, int take) { project.cues().deleteTake (cue, take); });
+    keepButton.onClick = withTake ([this] (int cue, int take) { project.cues().keepTake (cue, take); });
     discardButton.onClick = withTake ([this] (int cue, int take) {
         bool rejected = false;
-        for (auto& r : project.takesForCue (cue))
+        for (auto& r : project.cues().takesForCue (cue))
             if (r.take == take)
                 rejected = r.rejected;
-        project.setTakeRejected (cue, take, ! rejected);
+        project.cues().setTakeRejected (cue, take, ! rejected);
     });
     approvedToggle.onClick = withTake ([this] (int cue, int take) {
-        project.setTakeApproved (cue, take, approvedToggle.getToggleState());
+        project.cues().setTakeApproved (cue, take, approvedToggle.getToggleState());
     });
     stars.onChange = [this] (int value) {
         if (detailCueId != 0 && selectedTake != 0)
-            project.setTakeRating (detailCueId, selectedTake, value);
+            project.cues().setTakeRating (detailCueId, selectedTake, value);
     };
     deleteDiscardedButton.onClick = [this] { deleteDiscardedTakes(); };
     approveAllButton.onClick = [this] { approveAllShown(); };
@@ -179,7 +179,7 @@ void AdrPanel::deleteSelectedCues()
         ids.push_back (project.selection().currentCue);
     }
 
-    project.removeCues (ids);
+    project.cues().removeCues (ids);
     applyFilters();
     table.updateContent();
     updating = true;
@@ -198,7 +198,7 @@ void AdrPanel::mergeSelectedCues()
         if (const auto* cue = cueAtRow (selection[i]))
             ids.push_back (cue->id);
 
-    if (project.mergeCues (ids) == 0)
+    if (project.cues().mergeCues (ids) == 0)
     {
         const auto text = TRANS ("Seleziona almeno due cue (Ctrl o Maiusc + clic sulle righe).");
         dialogs::tell (juce::MessageBoxIconType::InfoIcon, TRANS ("Unisci cue"), text, this);

@@ -50,7 +50,7 @@ void AdrPanel::setUpDetails()
 
 void AdrPanel::loadDetails()
 {
-    const auto* cue = project.findCue (project.selection().currentCue);
+    const auto* cue = project.cues().findCue (project.selection().currentCue);
     updating = true;
     detailCueId = cue != nullptr ? cue->id : 0;
 
@@ -84,7 +84,7 @@ void AdrPanel::commitDetails()
 {
     if (updating || detailCueId == 0)
         return;
-    const auto* cue = project.findCue (detailCueId);
+    const auto* cue = project.cues().findCue (detailCueId);
     if (cue == nullptr)
         return;
 
@@ -111,7 +111,7 @@ void AdrPanel::commitDetails()
     if (! changed)
         return;
 
-    project.editCue (detailCueId, [&] (AdrCue& c) {
+    project.cues().editCue (detailCueId, [&] (AdrCue& c) {
         c.character = character;
         c.scene = scene;
         c.reel = reel;

@@ -24,7 +24,7 @@ void AdrPanel::rebuildTakes()
             safe->retiredTakeButtons.clear();
     });
 
-    const auto* cue = project.findCue (project.selection().currentCue);
+    const auto* cue = project.cues().findCue (project.selection().currentCue);
     std::set<int> takes;
     if (cue != nullptr)
         for (auto& track : project.session().tracks)
@@ -37,7 +37,7 @@ void AdrPanel::rebuildTakes()
                        : takes.empty()                                     ? 0
                                                                            : *takes.rbegin();
 
-    const auto rows = cue != nullptr ? project.takesForCue (cue->id) : std::vector<Project::TakeInfo>();
+    const auto rows = cue != nullptr ? project.cues().takesForCue (cue->id) : std::vector<ProjectCues::TakeInfo>();
     const auto& colours = theme::colourTable;
 
     for (const int n : takes)
@@ -93,7 +93,7 @@ void AdrPanel::setTakeControls (const AdrCue* cue)
     bool rejected = false;
     int openTakes = 0;
     if (cue != nullptr)
-        for (auto& r : project.takesForCue (cue->id))
+        for (auto& r : project.cues().takesForCue (cue->id))
         {
             if (r.take == selectedTake)
             {
@@ -130,7 +130,7 @@ void AdrPanel::setTakeControls (const AdrCue* cue)
 void AdrPanel::deleteDiscardedTakes()
 {
     const bool allCues = detailCueId == 0 || juce::ModifierKeys::getCurrentModifiers().isShiftDown();
-    if (project.deleteRejectedTakes (allCues ? 0 : detailCueId) == 0)
+    if (project.cues().deleteRejectedTakes (allCues ? 0 : detailCueId) == 0)
         dialogs::tell (juce::MessageBoxIconType::InfoIcon, TRANS ("Take scartati"),
                        TRANS ("Non ci sono take scartati da eliminare."), this);
 }
@@ -142,7 +142,7 @@ void AdrPanel::approveAllShown()
         if (const auto* cue = cueAtRow (row))
             ids.push_back (cue->id);
 
-    if (project.setCuesDone (ids, true) == 0)
+    if (project.cues().setCuesDone (ids, true) == 0)
         dialogs::tell (juce::MessageBoxIconType::InfoIcon, TRANS ("Approva tutti"),
                        TRANS ("Non ci sono cue registrati da approvare."), this);
 }

@@ -83,14 +83,14 @@ void AdrActions::newCue()
         cue.out = cue.in + samplesOf (4.0, rate);
     }
 
-    project.setCurrentCue (project.addCue (cue));
+    project.setCurrentCue (project.cues().addCue (cue));
     project.sendChangeMessage();
     ui.showAdrWindow();
 }
 
 void AdrActions::goToCue (int cueId)
 {
-    const auto* cue = project.findCue (cueId);
+    const auto* cue = project.cues().findCue (cueId);
     if (cue == nullptr)
         return;
 
@@ -238,7 +238,7 @@ void AdrActions::runTakeImport (const std::vector<takes::FoundFile>& found, int 
 {
     auto plan = std::make_shared<takes::Plan> (takes::makePlan (project, found, takeFallbackRate));
 
-    project.importTakes (plan->files, [weak = Weak (this), plan, merged, message] (juce::StringArray errors, int imported) {
+    project.cues().importTakes (plan->files, [weak = Weak (this), plan, merged, message] (juce::StringArray errors, int imported) {
         if (weak == nullptr)
             return;
 

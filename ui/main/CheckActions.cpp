@@ -51,7 +51,7 @@ void CheckActions::goTo (const check::Issue& issue)
 {
     if (issue.cueId > 0)
     {
-        if (project.findCue (issue.cueId) == nullptr)
+        if (project.cues().findCue (issue.cueId) == nullptr)
             return;
         adr.goToCue (issue.cueId);
         ui.showAdrWindow();

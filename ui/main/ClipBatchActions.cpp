@@ -149,7 +149,7 @@ void ClipBatchActions::rename (int what, const juce::String& pattern, const juce
             {
                 item.name = clip->name.isNotEmpty() ? clip->name : clip->asset != nullptr ? clip->asset->name : juce::String();
                 item.track = track.name;
-                const auto* cue = clip->cueId != 0 ? project.findCue (clip->cueId) : nullptr;
+                const auto* cue = clip->cueId != 0 ? project.cues().findCue (clip->cueId) : nullptr;
                 item.character = cue != nullptr ? cue->character : juce::String();
                 item.cue = cue != nullptr ? cue->number : 0;
                 names.emplace_back (clip->id, newName());
@@ -180,7 +180,7 @@ void ClipBatchActions::rename (int what, const juce::String& pattern, const juce
         }
         // The project records an undo step for any marker rename: only one that changes a name is one.
         if (differs)
-            changed = project.renameMarkers (names);
+            changed = project.markers().renameMarkers (names);
     }
 
     ui.repaintTimeline();

@@ -161,14 +161,14 @@ void previousMarker (Main& m)
 {
     // Within 50 ms after a marker counts as on it: the step goes to the one before.
     auto& p = m.project;
-    const auto position = p.previousMarker (currentPosition (m.engine) - (juce::int64) (p.getSampleRate() * 0.05));
+    const auto position = p.markers().previousMarker (currentPosition (m.engine) - (juce::int64) (p.getSampleRate() * 0.05));
     if (position >= 0)
         m.engine.transport.locate (position);
 }
 
 void nextMarker (Main& m)
 {
-    const auto position = m.project.nextMarker (currentPosition (m.engine));
+    const auto position = m.project.markers().nextMarker (currentPosition (m.engine));
     if (position >= 0)
         m.engine.transport.locate (position);
 }
@@ -284,7 +284,7 @@ void cycleMarkerFromLoop (Main& m)
 {
     const auto start = m.engine.transport.loopStart(), end = m.engine.transport.loopEnd();
     if (start < end)
-        m.project.addCycle (start, end, {});
+        m.project.markers().addCycle (start, end, {});
 }
 
 void clearRecentFiles (Main&)
@@ -414,7 +414,7 @@ const std::vector<Command>& table()
         { C::togglePluginDelayCompensation, "Trasporto", "Compensazione latenza plug-in", {},
           [] (Main& m) { m.engine.listening.setDelayCompensation (! m.engine.listening.delayCompensation()); }, pdcTicked },
         { C::addMarker, "Marker", "Aggiungi marker alla testina", { { 'm', 0 } },
-          [] (Main& m) { m.project.addMarker (currentPosition (m.engine), {}); } },
+          [] (Main& m) { m.project.markers().addMarker (currentPosition (m.engine), {}); } },
         { C::previousMarker, "Marker", "Marker precedente", { { juce::KeyPress::leftKey, juce::ModifierKeys::altModifier } },
           previousMarker },
         { C::nextMarker, "Marker", "Marker successivo", { { juce::KeyPress::rightKey, juce::ModifierKeys::altModifier } },

@@ -16,7 +16,7 @@ juce::String CueOverlayValues::signature() const
 CueOverlayValues cueOverlayFor (const Project& project, int cueId, int recordingCueId)
 {
     CueOverlayValues v;
-    const auto* cue = cueId != 0 ? project.findCue (cueId) : nullptr;
+    const auto* cue = cueId != 0 ? project.cues().findCue (cueId) : nullptr;
     if (cueId == 0 && ! project.session().adrCues.empty())
         v.visible = true;
     if (cue == nullptr)

@@ -250,7 +250,7 @@ void EditActions::timeStretchSelected (bool fitToCue)
         for (const auto id : ids)
         {
             const auto* clip = project.findClip (id);
-            const auto* cue = clip != nullptr && clip->cueId != 0 ? project.findCue (clip->cueId) : nullptr;
+            const auto* cue = clip != nullptr && clip->cueId != 0 ? project.cues().findCue (clip->cueId) : nullptr;
             if (cue == nullptr || clip->length <= 0)
                 continue;
 
@@ -303,7 +303,7 @@ std::vector<juce::int64> EditActions::clipsToAlign()
 
     auto clips = selectedIds (project);
     if (clips.empty())
-        if (const auto* cue = project.findCue (project.selection().currentCue))
+        if (const auto* cue = project.cues().findCue (project.selection().currentCue))
             for (const auto& track : project.session().tracks)
                 for (const auto& clip : track.clips)
                     if (clip.cueId == cue->id && clip.takeNo == cue->activeTake)
@@ -495,7 +495,7 @@ void EditActions::moveSyncPointToCue()
         return;
     }
 
-    const auto* cue = clip->cueId != 0 ? project.findCue (clip->cueId) : nullptr;
+    const auto* cue = clip->cueId != 0 ? project.cues().findCue (clip->cueId) : nullptr;
     const auto target = cue != nullptr ? cue->in : currentPosition (engine);
     if (! project.alignClipSync (id, target))
         ui.warn (TRANS ("Non si puo' spostare il clip li' (traccia bloccata o prima dell'inizio)."));

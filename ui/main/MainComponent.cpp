@@ -657,7 +657,7 @@ commands::Status MainComponent::commandStatus() const
     s.recording = engine.recording.isRecording();
     s.paused = transport->isPaused();
     s.recordingCue = recording->recordingCue() != 0;
-    s.currentCue = p.findCue (p.selection().currentCue) != nullptr;
+    s.currentCue = p.cues().findCue (p.selection().currentCue) != nullptr;
     s.hasCues = ! p.session().adrCues.empty();
     s.loopOn = engine.transport.isLooping();
     s.loopRange = engine.transport.hasLoopRange();

@@ -40,7 +40,7 @@ void placeBeeps (AudioEngine& engine, const std::vector<juce::int64>& positions)
 /** The takes of one finished recording, queued until the project places them. */
 struct RecordingController::HandOver
 {
-    std::vector<Project::RecItem> items;
+    std::vector<ProjectCues::RecItem> items;
     juce::uint64 generation = 0;
     int rate = 0, bits = 24;
     int droppedWrites = 0;
@@ -62,7 +62,7 @@ void RecordingController::recordCue (int cueId)
     if (engine.listening.auditionedClip() != 0)
         endAudition (engine);
 
-    const auto* cue = project.findCue (cueId);
+    const auto* cue = project.cues().findCue (cueId);
     if (cue == nullptr)
     {
         ui.warn (TRANS ("Seleziona un cue nell'elenco ZEV."));
@@ -72,7 +72,7 @@ void RecordingController::recordCue (int cueId)
     int targetId = -1;
     if (project.findTrack (project.selection().adrTargetTrack) != nullptr)
         targetId = project.selection().adrTargetTrack;
-    else if (const int byCharacter = project.trackForCharacter (*cue); byCharacter >= 0)
+    else if (const int byCharacter = project.cues().trackForCharacter (*cue); byCharacter >= 0)
         targetId = byCharacter;
     else
         targetId = project.selection().currentTrack;
@@ -241,7 +241,7 @@ void RecordingController::handOver (std::vector<RecordedTake> takes, int cueId, 
 
     // The name is taken now: the cue may be gone by the time the takes are placed.
     juce::String pattern;
-    if (const auto* cue = cueId != 0 ? project.findCue (cueId) : nullptr)
+    if (const auto* cue = cueId != 0 ? project.cues().findCue (cueId) : nullptr)
         pattern = takeFileName (project.settings().adrNaming, *cue, takeSessionName (project));
 
     HandOver handOver;
@@ -287,7 +287,7 @@ void RecordingController::placeNext()
 
     // The project converts the files on its job thread and drops them when another session
     // comes meanwhile.
-    project.addRecordings (std::move (next.items), [owner = juce::WeakReference<RecordingController> (this),
+    project.cues().addRecordings (std::move (next.items), [owner = juce::WeakReference<RecordingController> (this),
                                                     finish = std::move (finish)] (juce::StringArray errors) {
         if (owner != nullptr)
             finish (errors);

@@ -172,14 +172,14 @@ void Snapshots::demo (CommandContext& main, const juce::File& folder, const juce
         quitProgram (true);
         return;
     }
-    project.setCues (adr::toCues (parsed, project, project.getSampleRate(), 4.0, messages), true);
-    project.addMarker ((juce::int64) (project.getSampleRate() * 7.0), "Scena 2");
-    project.addMarker ((juce::int64) (project.getSampleRate() * 21.0), "Scena 3");
+    project.cues().setCues (adr::toCues (parsed, project, project.getSampleRate(), 4.0, messages), true);
+    project.markers().addMarker ((juce::int64) (project.getSampleRate() * 7.0), "Scena 2");
+    project.markers().addMarker ((juce::int64) (project.getSampleRate() * 21.0), "Scena 3");
 
     int merged = 0;
     const auto found = takes::scanFolder (main.formatManager, takesFolder, merged, 4);
     auto plan = takes::makePlan (project, found, 48000.0);
-    project.importTakes (std::move (plan.files), [safe = Safe (main), folder, failed] (juce::StringArray, int) {
+    project.cues().importTakes (std::move (plan.files), [safe = Safe (main), folder, failed] (juce::StringArray, int) {
         if (safe != nullptr)
             demoSteps (safe, folder, failed);
     });
@@ -190,8 +190,8 @@ namespace
 void demoSteps (Safe safe, const juce::File& folder, std::shared_ptr<bool> failed)
 {
     auto& project = safe->project;
-    if (const auto& cues = project.session().adrCues; cues.size() > 1 && project.countTakes (cues[1].id) > 0)
-        project.setCuesDone ({ cues[1].id }, true);
+    if (const auto& cues = project.session().adrCues; cues.size() > 1 && project.cues().countTakes (cues[1].id) > 0)
+        project.cues().setCuesDone ({ cues[1].id }, true);
     const auto themeId = theme::currentThemeId();
 
     later (stepDelayMs, safe, [safe, folder, failed, themeId] (CommandContext& main) {

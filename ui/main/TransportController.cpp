@@ -158,7 +158,7 @@ void TransportController::listenOriginal (int cueId)
 {
     if (engine.recording.isRecording())
         return;
-    if (const auto* cue = project.findCue (cueId))
+    if (const auto* cue = project.cues().findCue (cueId))
         startAudition (-1, cue->in, cue->out);
 }
 

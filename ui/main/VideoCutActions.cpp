@@ -81,7 +81,7 @@ void VideoCutActions::finish (const std::shared_ptr<VideoAsset>& video, bool ok,
     }
 
     // The offset is read now: the user may have moved the picture while the job ran.
-    project.addMarkers (cutMarkers (cuts, video->offset.load(), project.getSampleRate()), cutColour);
+    project.markers().addMarkers (cutMarkers (cuts, video->offset.load(), project.getSampleRate()), cutColour);
     ui.tell (juce::MessageBoxIconType::InfoIcon, TRANS ("Tagli del video"),
              TRANS ("Ho aggiunto ")
                  + counted ((int) cuts.size(),

@@ -222,7 +222,7 @@ TEST (AdrImportDialog, ShowsWhatWasReadAndProposesTheControls)
     // A session with cues, one character, a file that declares its start and format.
     {
         PublishingProject f;
-        f.project->addCue ({});
+        f.project->cues().addCue ({});
         const AdrImportDialog d (*f.project, adr::parseCueList (proToolsText ("01:00:00:00", { { "1", "01:00:10:00" } })), nullptr);
         EXPECT_FALSE (d.replaceToggle.getToggleState());
         EXPECT_FALSE (d.characterTracksToggle.getToggleState());

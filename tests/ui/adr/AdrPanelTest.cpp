@@ -56,12 +56,12 @@ struct PanelFixture
         c.out = (juce::int64) (out * sec);
         c.character = character;
         c.status = status;
-        return p().addCue (c);
+        return p().cues().addCue (c);
     }
 
     void addTake (int cueId, int takeNo, int rating = 0, bool rejected = false, int trackIndex = 0)
     {
-        auto* cue = p().findCue (cueId);
+        auto* cue = p().cues().findCue (cueId);
         auto clip = makeClip (fieldsOf (p()).nextClipId++, take, cue->in, sec);
         clip.cueId = cueId;
         clip.takeNo = takeNo;
@@ -258,8 +258,8 @@ TEST (AdrPanel, CellsAndDetails)
     test::setSetting (t.p(), &SessionSettings::tcStart, 3600.0);   // 01:00:00:00 at the default 25 fps
     const int a = t.addCue (1, 2.0, 5.2, "Anna");
     const int b = t.addCue (2, 20.0, 22.0, "Bruno");
-    t.p().findCue (a)->dialogue = "a\r\nb";
-    t.p().findCue (a)->activeTake = 2;
+    t.p().cues().findCue (a)->dialogue = "a\r\nb";
+    t.p().cues().findCue (a)->activeTake = 2;
     for (int n = 1; n <= 3; ++n)
         t.addTake (a, n);
     t.p().setCurrentCue (a);
@@ -284,14 +284,14 @@ TEST (AdrPanel, CellsAndDetails)
         parts (panel).outEditor.setText ("01:00:30:00", juce::dontSendNotification);
         panel.commitDetails();
         t.settle();
-        EXPECT_EQ (t.p().findCue (a)->in, c.expected) << c.in;
+        EXPECT_EQ (t.p().cues().findCue (a)->in, c.expected) << c.in;
     }
     EXPECT_TRUE (t.seam.boxes.empty()) << "a time code that does not parse shows no message";
 
     parts (panel).outEditor.setText ("01:00:09:00", juce::dontSendNotification);
     panel.commitDetails();
     t.settle();
-    EXPECT_EQ (t.p().findCue (a)->out, 11 * sec) << "out before in: one second after in";
+    EXPECT_EQ (t.p().cues().findCue (a)->out, 11 * sec) << "out before in: one second after in";
     EXPECT_EQ (parts (panel).outEditor.getText(), "01:00:11:00");
 
     const auto depth = t.p().undoSteps().size();
@@ -305,7 +305,7 @@ TEST (AdrPanel, CellsAndDetails)
     EXPECT_EQ (parts (panel).detailCueId, b);
     parts (panel).statusBox.setSelectedId (3, juce::sendNotificationSync);
     t.settle();
-    EXPECT_EQ (t.p().findCue (b)->status, CueStatus::Approved);
+    EXPECT_EQ (t.p().cues().findCue (b)->status, CueStatus::Approved);
     EXPECT_EQ (t.p().undoSteps().size(), depth + 1);
 }
 
@@ -314,18 +314,18 @@ TEST (AdrPanel, TakeTransitionsUndoInOneStep)
     QUILLORY_REQUIRE_DISPLAY()
     PanelFixture t;
     const int five = t.addCue (1, 1, 2, "Anna");
-    t.p().findCue (five)->activeTake = 5;
+    t.p().cues().findCue (five)->activeTake = 5;
     for (int n = 1; n <= 5; ++n)
         t.addTake (five, n, 0, false, n % 2);
     const int only = t.addCue (2, 3, 4, "Anna", CueStatus::Recorded);
-    t.p().findCue (only)->activeTake = 1;
+    t.p().cues().findCue (only)->activeTake = 1;
     t.addTake (only, 1);
     const int redo = t.addCue (3, 5, 6, "Anna", CueStatus::ToRedo);
-    t.p().findCue (redo)->activeTake = 1;
+    t.p().cues().findCue (redo)->activeTake = 1;
     t.addTake (redo, 1);
     t.addTake (redo, 2);
     const int rated = t.addCue (4, 7, 8, "Anna", CueStatus::Recorded);
-    t.p().findCue (rated)->activeTake = 2;
+    t.p().cues().findCue (rated)->activeTake = 2;
     t.addTake (rated, 1, 4);
     t.addTake (rated, 2, 5);
     t.addTake (rated, 3, 4);
@@ -349,51 +349,51 @@ TEST (AdrPanel, TakeTransitionsUndoInOneStep)
     for (int n : { 1, 2, 4, 5 })
         EXPECT_TRUE (t.clipOf (five, n).muted && t.clipOf (five, n).rejected) << "T" << n;
     EXPECT_FALSE (t.clipOf (five, 3).muted);
-    EXPECT_EQ (p.findCue (five)->status, CueStatus::Recorded);
+    EXPECT_EQ (p.cues().findCue (five)->status, CueStatus::Recorded);
     EXPECT_EQ (p.undoSteps().size(), 1u);
     p.undo();
     t.settle();
-    EXPECT_EQ (p.findCue (five)->status, CueStatus::ToRecord);
+    EXPECT_EQ (p.cues().findCue (five)->status, CueStatus::ToRecord);
     EXPECT_FALSE (t.clipOf (five, 1).rejected) << "one undo restores the takes";
 
     // SCARTA on the only take of a recorded cue, then RIPRISTINA.
     select (only, 1);
     t.click (parts (panel).discardButton);
-    EXPECT_EQ (p.findCue (only)->status, CueStatus::ToRecord);
-    EXPECT_EQ (p.findCue (only)->activeTake, 0);
+    EXPECT_EQ (p.cues().findCue (only)->status, CueStatus::ToRecord);
+    EXPECT_EQ (p.cues().findCue (only)->activeTake, 0);
     EXPECT_EQ (parts (panel).discardButton.getButtonText(), "RIPRISTINA");
     t.click (parts (panel).discardButton);
-    EXPECT_EQ (p.findCue (only)->status, CueStatus::Recorded);
-    EXPECT_EQ (p.findCue (only)->activeTake, 1);
+    EXPECT_EQ (p.cues().findCue (only)->status, CueStatus::Recorded);
+    EXPECT_EQ (p.cues().findCue (only)->activeTake, 1);
     EXPECT_FALSE (t.clipOf (only, 1).muted);
     p.undo();
-    EXPECT_EQ (p.findCue (only)->status, CueStatus::ToRecord) << "each step undoes alone";
+    EXPECT_EQ (p.cues().findCue (only)->status, CueStatus::ToRecord) << "each step undoes alone";
 
     // APPROVATO on the inactive take of a cue to redo, then unticked.
     select (redo, 2);
     EXPECT_FALSE (parts (panel).approvedToggle.getToggleState());
     t.click (parts (panel).approvedToggle);
-    EXPECT_EQ (p.findCue (redo)->activeTake, 2);
-    EXPECT_EQ (p.findCue (redo)->status, CueStatus::Approved);
+    EXPECT_EQ (p.cues().findCue (redo)->activeTake, 2);
+    EXPECT_EQ (p.cues().findCue (redo)->status, CueStatus::Approved);
     EXPECT_TRUE (parts (panel).approvedToggle.getToggleState());
     EXPECT_EQ (t.takeTexts().joinIntoString ("|"), "T1|T2 " + check);
     t.click (parts (panel).approvedToggle);
-    EXPECT_EQ (p.findCue (redo)->status, CueStatus::Recorded);
-    EXPECT_EQ (p.findCue (redo)->activeTake, 2);
+    EXPECT_EQ (p.cues().findCue (redo)->status, CueStatus::Recorded);
+    EXPECT_EQ (p.cues().findCue (redo)->activeTake, 2);
     p.undo();
-    EXPECT_EQ (p.findCue (redo)->status, CueStatus::Approved);
+    EXPECT_EQ (p.cues().findCue (redo)->status, CueStatus::Approved);
 
     // ELIMINA TAKE on the active T2: T3 (4 stars, later than T1) takes over and is chosen.
     select (rated, 2);
     t.click (parts (panel).deleteTakeButton);
-    EXPECT_EQ (p.findCue (rated)->activeTake, 3);
+    EXPECT_EQ (p.cues().findCue (rated)->activeTake, 3);
     EXPECT_EQ (parts (panel).selectedTake, 3);
     EXPECT_EQ (t.takeButton (3)->getToggleState(), true);
-    EXPECT_EQ (p.countTakes (rated), 2);
+    EXPECT_EQ (p.cues().countTakes (rated), 2);
     p.undo();
     t.settle();
-    EXPECT_EQ (p.countTakes (rated), 3) << "one undo brings the take back";
-    EXPECT_EQ (p.findCue (rated)->activeTake, 2);
+    EXPECT_EQ (p.cues().countTakes (rated), 3) << "one undo brings the take back";
+    EXPECT_EQ (p.cues().findCue (rated)->activeTake, 2);
 
     // ELIMINA SCARTATE: this cue's, every cue's with Shift or without a current cue.
     t.clipOf (five, 1).rejected = true;
@@ -403,14 +403,14 @@ TEST (AdrPanel, TakeTransitionsUndoInOneStep)
     parts (panel).deleteDiscardedButton.onClick();
     juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
     t.settle();
-    EXPECT_EQ (p.countTakes (five), 4);
-    EXPECT_EQ (p.countTakes (rated), 2) << "Shift: every cue";
+    EXPECT_EQ (p.cues().countTakes (five), 4);
+    EXPECT_EQ (p.cues().countTakes (rated), 2) << "Shift: every cue";
     p.undo();
     p.setCurrentCue (0);
     p.sendChangeMessage();
     t.settle();
     t.click (parts (panel).deleteDiscardedButton);
-    EXPECT_EQ (p.countTakes (five) + p.countTakes (rated), 6) << "no current cue: every cue";
+    EXPECT_EQ (p.cues().countTakes (five) + p.cues().countTakes (rated), 6) << "no current cue: every cue";
 }
 
 TEST (AdrPanel, TakeButtonsAuditionsAndStars)
@@ -418,12 +418,12 @@ TEST (AdrPanel, TakeButtonsAuditionsAndStars)
     QUILLORY_REQUIRE_DISPLAY()
     PanelFixture t;
     const int cue = t.addCue (1, 1, 2, "Anna", CueStatus::Approved);
-    t.p().findCue (cue)->activeTake = 3;
+    t.p().cues().findCue (cue)->activeTake = 3;
     t.addTake (cue, 1);
     t.addTake (cue, 2, 0, true);
     t.addTake (cue, 3, 4);
     const int three = t.addCue (2, 3, 4, "Anna", CueStatus::Recorded);
-    t.p().findCue (three)->activeTake = 1;
+    t.p().cues().findCue (three)->activeTake = 1;
     t.addTake (three, 1, 3);
     t.p().setCurrentCue (cue);
     t.open();
@@ -504,7 +504,7 @@ TEST (AdrPanel, DeleteAndMergeCues)
     PanelFixture m;
     const int c3 = m.addCue (3, 10, 12, "ANNA", CueStatus::Recorded);
     const int c4 = m.addCue (4, 11, 15, "anna ");
-    m.p().findCue (c4)->activeTake = 1;
+    m.p().cues().findCue (c4)->activeTake = 1;
     m.addTake (c4, 1);
     m.p().setCurrentCue (c3);
     m.open();
@@ -583,7 +583,7 @@ TEST (AdrPanel, RefusalsStepsRecordingAndRecordTrack)
     EXPECT_EQ (box.getText(), "Traccia selezionata");
 
     // No cues at all.
-    p.removeCues ({ a, b, c, d });
+    p.cues().removeCues ({ a, b, c, d });
     t.settle();
     parts (panel).stateBox.setSelectedId (1, juce::sendNotificationSync);
     t.settle();
@@ -643,7 +643,7 @@ TEST (AdrPanelFocus, TypingSurvivesChangesAndCellsEditInPlace)
     PanelFixture t;
     const int a = t.addCue (1, 2.0, 5.2, "Anna");
     const int b = t.addCue (2, 20.0, 22.0, "Bruno");
-    t.p().findCue (a)->dialogue = "a\r\nb";
+    t.p().cues().findCue (a)->dialogue = "a\r\nb";
     t.p().setCurrentCue (b);
     t.open();
     auto& panel = *t.panel;
@@ -651,7 +651,7 @@ TEST (AdrPanelFocus, TypingSurvivesChangesAndCellsEditInPlace)
     // Typing in NOTE survives a change message; the other editors follow the cue.
     parts (panel).notesEditor.grabKeyboardFocus();
     parts (panel).notesEditor.setText ("in corso", juce::dontSendNotification);
-    t.p().editCue (b, [] (AdrCue& c) { c.scene = "12"; c.notes = "dal modello"; });
+    t.p().cues().editCue (b, [] (AdrCue& c) { c.scene = "12"; c.notes = "dal modello"; });
     t.settle();
     EXPECT_EQ (parts (panel).notesEditor.getText(), "in corso");
     EXPECT_EQ (parts (panel).sceneEditor.getText(), "12");
@@ -659,7 +659,7 @@ TEST (AdrPanelFocus, TypingSurvivesChangesAndCellsEditInPlace)
     // The dialogue cell edits in place on a double click; Return commits one line.
     parts (panel).table.grabKeyboardFocus();
     t.settle();
-    EXPECT_EQ (t.p().findCue (b)->notes, "in corso") << "leaving the editor commits it";
+    EXPECT_EQ (t.p().cues().findCue (b)->notes, "in corso") << "leaving the editor commits it";
     auto* cell = dynamic_cast<juce::Label*> (parts (panel).table.getCellComponent (AdrPanel::dialogueColumn, 0));
     ASSERT_NE (cell, nullptr);
     t.doubleClick (*cell, cell->getLocalBounds().toFloat().getCentre());
@@ -668,5 +668,5 @@ TEST (AdrPanelFocus, TypingSurvivesChangesAndCellsEditInPlace)
     editor->setText ("nuova battuta", juce::dontSendNotification);
     editor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
     t.settle();
-    EXPECT_EQ (t.p().findCue (a)->dialogue, "nuova battuta");
+    EXPECT_EQ (t.p().cues().findCue (a)->dialogue, "nuova battuta");
 }

@@ -37,8 +37,8 @@ struct ReaderFixture
     ReaderFixture()
     {
         getSettings()->clear();
-        f.project->addCue (cueAt (20, 23, 2, "Marco"));
-        f.project->addCue (cueAt (10, 12, 1, "Anna"));
+        f.project->cues().addCue (cueAt (20, 23, 2, "Marco"));
+        f.project->cues().addCue (cueAt (10, 12, 1, "Anna"));
         reader = std::make_unique<ScriptComponent> (*f.project, engine);
         reader->setSize (900, 520);
     }
@@ -187,8 +187,8 @@ TEST (ScriptReader, FollowsAPendingLocateAndRepaintsOnlyOnChange)
 
     getSettings()->clear();
     PublishingProject f;
-    f.project->addCue (cueAt (10, 12, 1));
-    f.project->addCue (cueAt (20, 23, 2));
+    f.project->cues().addCue (cueAt (10, 12, 1));
+    f.project->cues().addCue (cueAt (20, 23, 2));
     AudioEngine engine;
     CountingReader reader (*f.project, engine);
     reader.setBounds (100, 100, 600, 400);

@@ -35,7 +35,7 @@ juce::String undecidedCuesRow (int count)
         cue.status = CueStatus::Approved;
         cue.in = n * 48000;
         cue.out = cue.in + 24000;
-        const int id = p.addCue (cue);
+        const int id = p.cues().addCue (cue);
         for (int take = 1; take <= (n <= count ? 2 : 1); ++take)
         {
             auto clip = test::makeClip (fieldsOf (p).nextClipId++, asset, cue.in, 4800);
@@ -60,7 +60,7 @@ juce::String workflowCues (int count)
         cue.number = n;
         cue.in = n * 48000;
         cue.out = cue.in + 24000;
-        p.addCue (cue);
+        p.cues().addCue (cue);
     }
     const auto steps = workflow::build (p, false, false);
     return steps[1].status + " | " + steps[3].status;

@@ -107,7 +107,7 @@ TEST_F (AdrExports, CommandsNeedACueAndNameTheirFilesAfterTheSession)
         static_cast<juce::ApplicationCommandTarget&> (*main).getCommandInfo (id, info);
         EXPECT_TRUE ((info.flags & juce::ApplicationCommandInfo::isDisabled) != 0) << id << " without cues";
     }
-    main->getProject().addCue ({});
+    main->getProject().cues().addCue ({});
     for (int id : commands)
     {
         static_cast<juce::ApplicationCommandTarget&> (*main).getCommandInfo (id, info);
@@ -166,7 +166,7 @@ TEST_F (AdrExports, TextFilesGetTheirExtensionUtf8AndCrLf)
     EXPECT_EQ (empty.loadFileAsString(), "Cue;Stato;Personaggio;Scena;Rullo;TC In;TC Out;Durata (s);Take attivo;Valutazione;"
                                          "Take totali;Take scartati;Dialogo;Note\r\n");
 
-    main->getProject().addCue (cue);
+    main->getProject().cues().addCue (cue);
     run (CommandIds::exportCueSheetCsv, folder.getChildFile ("x.txt"));
     EXPECT_FALSE (folder.getChildFile ("x.txt").exists());
     const auto csv = bytesOf (folder.getChildFile ("x.csv"));
@@ -219,7 +219,7 @@ TEST_F (AdrExports, ActiveTakesReportTheirCount)
     cue.character = "Anna";
     cue.in = 48000;
     cue.out = 96000;
-    const int cueId = p.addCue (cue);
+    const int cueId = p.cues().addCue (cue);
     const auto take = folder.getChildFile ("take.wav");
     ASSERT_TRUE (writeAudioFile (take, 48000.0, 1, 48000, sine (440.0, 48000.0)));
     auto clip = makeClip (fieldsOf (p).nextClipId++, loadTestAsset (main->getFormatManager(), take), 48000, 48000);
@@ -235,7 +235,7 @@ TEST_F (AdrExports, ActiveTakesReportTheirCount)
     EXPECT_EQ (seam.boxes[0].message, "Nessun take attivo da esportare.");
     EXPECT_TRUE (out.findChildFiles (juce::File::findFiles, false).isEmpty());
 
-    p.setActiveTake (cueId, 1);
+    p.cues().setActiveTake (cueId, 1);
     run (CommandIds::exportActiveTakes, out);
     ASSERT_TRUE (runMessageLoopUntil ([&] { return seam.boxes.size() == 2; }, 30000));
     EXPECT_EQ (seam.boxes[1].message, "Esportato 1 file BWF (24 bit) in " + out.getFullPathName()
@@ -265,13 +265,13 @@ TEST_F (AdrExports, ActiveTakesAreWrittenBehindAProgressWindow)
         cue.scene = juce::String (n % 5);
         cue.in = n * minute;
         cue.out = cue.in + minute;
-        const int id = p.addCue (cue);
+        const int id = p.cues().addCue (cue);
         auto clip = makeClip (fieldsOf (p).nextClipId++, n % 4 == 0 ? stereo : mono, cue.in, minute);
         clip.cueId = id;
         clip.takeNo = 1;
         clip.gainDb = (float) (n % 7) - 3.0f;
         fieldsOf (p).session.tracks[(size_t) (n % 2)].clips.push_back (clip);
-        p.setActiveTake (id, 1);
+        p.cues().setActiveTake (id, 1);
     }
 
     // Cancelled once the first file is there: what stays is whole and reported.
@@ -343,7 +343,7 @@ TEST (AdrCueSheet, WithoutABrowserTheBoxSaysWhereTheFileIs)
     const JackServerSwitch noServer { "quillory-no-server" };
     dialogs::TestSeam seam;
     MainComponent main;
-    main.getProject().addCue ({});
+    main.getProject().cues().addCue ({});
     const auto page = scratchFolder().getChildFile ("foglio.html");
     seam.choose = [page] (const dialogs::FileRequest&) { return juce::Array<juce::File> { page }; };
     {

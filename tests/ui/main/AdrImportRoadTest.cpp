@@ -184,7 +184,7 @@ TEST (AdrImportRoad, MarkersOnlyCharacterTracksAndMessages)
     EXPECT_TRUE (p.session().markers.empty()) << "one undo takes every marker away";
 
     // The same list as cues with one track per character, appended to the session's cues.
-    p.addCue ({});
+    p.cues().addCue ({});
     fx.importThroughDialog (list, [] (AdrImportDialog& d)
     {
         EXPECT_FALSE (d.replaceToggle.getToggleState());
@@ -193,7 +193,7 @@ TEST (AdrImportRoad, MarkersOnlyCharacterTracksAndMessages)
         d.startEditor.setText ("01:00:00:00", false);
     });
     EXPECT_EQ (p.session().adrCues.size(), 5u);
-    EXPECT_NE (p.findTrack (p.trackForCharacter (fieldsOf (p).session.adrCues.back())), nullptr);
+    EXPECT_NE (p.findTrack (p.cues().trackForCharacter (fieldsOf (p).session.adrCues.back())), nullptr);
     EXPECT_TRUE (fx.seam.boxes.back().message.startsWith ("Importati 4 cue.\n\ncue 2: cade prima"));
     EXPECT_TRUE (fx.seam.boxes.back().message.endsWith ("\n2 tracce Dialoghi create (una per personaggio)."));
 }
@@ -263,7 +263,7 @@ TEST (AdrImportRoad, TakesFoundBesideTheListAreOffered)
     EXPECT_EQ (fx.seam.questions[0].buttons, juce::StringArray ({ "Importa le take", "No" }));
     ASSERT_TRUE (runPostedMessages()) << "the answer was never handled";
     EXPECT_TRUE (fx.seam.boxes.empty());
-    EXPECT_EQ (p.countTakes (p.session().adrCues[1].id), 0);
+    EXPECT_EQ (p.cues().countTakes (p.session().adrCues[1].id), 0);
 
     // Accepted: the takes land on MARCO's track at the cue's in, the best one playing.
     fx.seam.answer = [] (const dialogs::Question&) { return 0; };
@@ -274,9 +274,9 @@ TEST (AdrImportRoad, TakesFoundBesideTheListAreOffered)
     });
     ASSERT_EQ (p.session().adrCues.size(), 3u);
     const auto& cue = p.session().adrCues[1];
-    ASSERT_EQ (p.countTakes (cue.id), 2);
+    ASSERT_EQ (p.cues().countTakes (cue.id), 2);
     EXPECT_EQ (cue.activeTake, 2);
-    const auto* marco = p.findTrack (p.trackForCharacter (cue));
+    const auto* marco = p.findTrack (p.cues().trackForCharacter (cue));
     ASSERT_NE (marco, nullptr);
     ASSERT_EQ (marco->clips.size(), 2u);
     EXPECT_EQ (marco->clips[0].start, 20 * sec);
@@ -297,7 +297,7 @@ TEST (AdrImportRoad, TakeFolderReport)
         cue.character = "ANNA";
         cue.in = in;
         cue.out = in + sec;
-        p.addCue (cue);
+        p.cues().addCue (cue);
     }
 
     const auto folder = scratchFolder().getChildFile ("Take");
@@ -321,7 +321,7 @@ TEST (AdrImportRoad, TakeFolderReport)
     EXPECT_TRUE (fx.seam.questions.empty());
     EXPECT_NE (fx.main->getToolWindows().adr.get(), nullptr);
 
-    const auto* anna = p.findTrack (p.trackForCharacter (p.session().adrCues[0]));
+    const auto* anna = p.findTrack (p.cues().trackForCharacter (p.session().adrCues[0]));
     ASSERT_NE (anna, nullptr);
     ASSERT_EQ (anna->clips.size(), 3u);
     EXPECT_EQ (anna->clips[0].start, 10 * sec) << "stamped 01:00:10:00 with the start at 01:00:00:00";

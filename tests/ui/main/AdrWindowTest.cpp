@@ -33,7 +33,7 @@ TEST (AdrWindow, OpensOnceAndClosesOnAPostedMessage)
     cue.in = 48000;
     cue.out = 96000;
     cue.character = "Anna";
-    main.getProject().setCurrentCue (main.getProject().addCue (cue));
+    main.getProject().setCurrentCue (main.getProject().cues().addCue (cue));
 
     main.showAdrWindow();
     ASSERT_NE (main.getToolWindows().adr.get(), nullptr);
@@ -61,7 +61,7 @@ TEST (AdrWindow, OpensOnceAndClosesOnAPostedMessage)
     EXPECT_EQ (parts (*panel).stateFilter, 1);
 
     // The panel follows the project while open.
-    main.getProject().editCue (main.getProject().selection().currentCue, [] (AdrCue& c) { c.status = CueStatus::Recorded; });
+    main.getProject().cues().editCue (main.getProject().selection().currentCue, [] (AdrCue& c) { c.status = CueStatus::Recorded; });
     EXPECT_TRUE (runMessageLoopUntil ([&] { return panel->getNumRows() == 1; }, 30000)) << "the panel never followed the edit";
     EXPECT_EQ (panel->getNumRows(), 1);
 
@@ -103,7 +103,7 @@ struct CueActions : ::testing::Test
         cue.number = number;
         cue.in = (juce::int64) (in * rate);
         cue.out = (juce::int64) (out * rate);
-        return main->getProject().addCue (cue);
+        return main->getProject().cues().addCue (cue);
     }
 
     juce::int64 addTake (size_t track, int cueId, int take, double start)

@@ -94,7 +94,7 @@ TEST (AutosaveWriter, WritesTheSessionOfItsMomentWhileEditsGoOn)
     const int first = fieldsOf (p).session.tracks.front().id;
     p.renameTrack (first, "Rinominata dopo");
     fieldsOf (p).session.tracks.front().live->volumeDb = -12.0f;
-    p.addMarker (48000, "Segno dopo");
+    p.markers().addMarker (48000, "Segno dopo");
     fieldsOf (p).currentFile = s.folder.getChildFile ("Altro/Altro.qly");
     ASSERT_GT (writer.running(), 0) << "the edits came after the job";
 

@@ -167,9 +167,9 @@ TEST (MainCheck, JumpsAndChecklistActions)
     redo.status = CueStatus::ToRedo;
     redo.in = 5 * (juce::int64) p.getSampleRate();
     redo.out = redo.in + 24000;
-    const int kept = p.addCue (redo);
+    const int kept = p.cues().addCue (redo);
     redo.number = 5;
-    const int deleted = p.addCue (redo);
+    const int deleted = p.cues().addCue (redo);
 
     auto* panel = w.openCheck();
     ASSERT_NE (panel, nullptr);
@@ -193,7 +193,7 @@ TEST (MainCheck, JumpsAndChecklistActions)
     EXPECT_FALSE (w.main.commandStatus().adrWindow);
 
     // A cue deleted since the dialog opened: nothing happens.
-    p.removeCues ({ deleted });
+    p.cues().removeCues ({ deleted });
     panel->list.selectRow (rowOf (deleted, 0));
     panel->goToButton.triggerClick();
     ASSERT_TRUE (runPostedMessages()) << "the click was never handled";

@@ -240,8 +240,8 @@ TEST_F (ClipBatch, BatchRenameNumbersThePatternAndReports)
     EXPECT_EQ (p.session().tracks[2].name, "Effetti 02");
 
     // All markers.
-    p.addMarker (10, "Uno");
-    p.addMarker (20, "Due");
+    p.markers().addMarker (10, "Uno");
+    p.markers().addMarker (20, "Due");
     EXPECT_EQ (rename ({ { "what", "#2" }, { "pattern", "M{n} {nome}" } }), "2 nomi cambiati.");
     EXPECT_EQ (p.session().markers[0].name, "M01 Uno");
     EXPECT_EQ (p.session().markers[1].name, "M02 Due");

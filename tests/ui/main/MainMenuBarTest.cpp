@@ -140,7 +140,7 @@ TEST (MenuBar, MarkerMenuListsTheFirstSixtyMarkersWithTheirTimeCode)
     std::vector<std::pair<juce::int64, juce::String>> markers;
     for (int i = 0; i < 61; ++i)
         markers.push_back ({ (juce::int64) (60 - i) * 48000 + 1920, "M" + juce::String (60 - i) });   // added in reverse
-    p.addMarkers (markers, juce::Colours::red);
+    p.markers().addMarkers (markers, juce::Colours::red);
     ASSERT_EQ (p.session().markers.size(), 61u);
 
     const auto menu = static_cast<juce::MenuBarModel&> (main).getMenuForIndex (4, "Marker");

@@ -201,7 +201,7 @@ TEST (MainMidi, SurfaceButtonsDriveTransportRecordingMarkersCuesAndArming)
     // field following; through the cues as soon as one exists.
     const auto second = [&p] (double s) { return (juce::int64) (s * p.getSampleRate()); };
     for (double s : { 1.0, 3.0, 5.0 })
-        p.addMarker (second (s), {});
+        p.markers().addMarker (second (s), {});
     e.transport.locate (second (4.0));
     struct Step
     {
@@ -221,10 +221,10 @@ TEST (MainMidi, SurfaceButtonsDriveTransportRecordingMarkersCuesAndArming)
     first.out = second (12.0);
     later.in = second (20.0);
     later.out = second (22.0);
-    const int firstId = p.addCue (first);
-    const int laterId = p.addCue (later);
+    const int firstId = p.cues().addCue (first);
+    const int laterId = p.cues().addCue (later);
     p.setCurrentCue (firstId);
-    const auto cueStart = [&] (int id) { return std::max<juce::int64> (0, p.findCue (id)->in - (juce::int64) (p.settings().adrPreRoll * p.getSampleRate())); };
+    const auto cueStart = [&] (int id) { return std::max<juce::int64> (0, p.cues().findCue (id)->in - (juce::int64) (p.settings().adrPreRoll * p.getSampleRate())); };
     press (Command::ff);
     EXPECT_EQ (p.selection().currentCue, laterId);
     EXPECT_EQ (currentPosition (e), cueStart (laterId));

@@ -328,7 +328,7 @@ TEST (OwnCommands, SyncPointsOfTheSingleSelectedClip)
     AdrCue cue;
     cue.in = 300000;
     cue.out = 400000;
-    const int cueId = p.addCue (cue);
+    const int cueId = p.cues().addCue (cue);
     p.findClip (id)->cueId = cueId;
     run (main, CommandIds::moveSyncPointToCue);
     EXPECT_EQ (p.findClip (id)->start, 300000 - 4800);

@@ -107,10 +107,10 @@ TEST (MarkerList, OneLinePerMarkerWithTimecodeAndSeconds)
     auto& p = *fixture.project;
     setSetting (p, &SessionSettings::tcFormat, 2);   // 25 fps
     setSetting (p, &SessionSettings::tcStart, 36000.0);
-    p.addMarker (0, "A;B;C");
-    p.addMarker (48000, "riga\r\ndue\tfine");
-    p.addCycle (96000, 144000, "Ciclo");
-    p.addMarker (504000, "Scena 12");
+    p.markers().addMarker (0, "A;B;C");
+    p.markers().addMarker (48000, "riga\r\ndue\tfine");
+    p.markers().addCycle (96000, 144000, "Ciclo");
+    p.markers().addMarker (504000, "Scena 12");
 
     EXPECT_EQ (PackageActions::markerListText (p), "Nome;Timecode;Secondi\n"
                                                    "A,B,C;10:00:00:00;0.000\n"
@@ -127,7 +127,7 @@ TEST_F (Packages, MarkerListIsACsvFileGreyedWithoutMarkers)
     EXPECT_FALSE (commandItem (menuNamed (*main, "Marker"), CommandIds::exportMarkersCsv).isEnabled);
 
     setSetting (p, &SessionSettings::tcStart, 36000.0);
-    p.addMarker (504000, "Scena 12");
+    p.markers().addMarker (504000, "Scena 12");
     EXPECT_TRUE (isActive (*main, CommandIds::exportMarkersCsv));
     const auto item = commandItem (menuNamed (*main, "Marker"), CommandIds::exportMarkersCsv);
     EXPECT_TRUE (item.isEnabled);
@@ -342,7 +342,7 @@ TEST_F (Packages, CollectThenSaveThenPackageKeepEachFileOnceUnderItsName)
     main->getContext().packages.collectMedia();
     ASSERT_TRUE (waitForBoxes (3));
     EXPECT_EQ (seam.boxes[2].message, "Tutti i media si trovano gia' nella cartella del progetto.");
-    p.addMarker (48000, "Scena 2");
+    p.markers().addMarker (48000, "Scena 2");
     save();
 
     EXPECT_EQ (filesOnDisk(), once);

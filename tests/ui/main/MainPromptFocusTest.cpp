@@ -71,7 +71,7 @@ TEST (PromptFocus, TextTypedWithoutAClickIsWhatEachPromptStores)
 
     const int trackId = p.addTrack();
     p.selectTrack (trackId);
-    const int markerId = p.addMarker (48000, "Marker 1");
+    const int markerId = p.markers().addMarker (48000, "Marker 1");
     const auto sessionFile = scratchFolder().getChildFile ("fuoco.qly");
     juce::String error;
     ASSERT_TRUE (p.save (sessionFile, error)) << error;

@@ -162,7 +162,7 @@ TEST (MainSession, TheQuestionRunsTheContinuationOnlyWhenNothingIsLost)
         p.newSession (false);
         p.addTrack();
         if (! k.empty)
-            p.addMarker (48000, "M");
+            p.markers().addMarker (48000, "M");
         const auto sessionFile = folder.getChildFile ("S" + juce::String (n)).getChildFile ("S" + juce::String (n) + ".qly");
         sessionFile.getParentDirectory().createDirectory();
         fieldsOf (p).currentFile = sessionFile;
@@ -302,7 +302,7 @@ TEST (MainSession, RecentListKeepsTenAndAMissingFileIsNotAskedAbout)
     // Deleted since: a warning with the path, no question though the session is modified.
     dialogs::TestSeam seam;
     auto& p = main.getProject();
-    p.addMarker (48000, "M");
+    p.markers().addMarker (48000, "M");
     fieldsOf (p).modified = true;
     const auto gone = folder.getChildFile ("sparita.qly");
     main.getSession().openFile (gone);
@@ -347,7 +347,7 @@ TEST (MainSession, EsciFromTheMenuAndTheKeyAsksLikeTheCloseButton)
 
     // A modified session: the question first; "Annulla" keeps the program, "Non salvare" quits.
     auto& p = main.getProject();
-    p.addMarker (48000, "M");
+    p.markers().addMarker (48000, "M");
     fieldsOf (p).modified = true;
     struct Case { int answer; int quits; };
     for (const auto c : { Case { 2, 0 }, Case { 1, 1 } })

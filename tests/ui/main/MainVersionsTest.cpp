@@ -164,7 +164,7 @@ TEST (MainVersions, SaveListDeleteAndOpenFromTheMenu)
     ASSERT_TRUE (runFromMenu (w.main, CommandIds::saveVersion));
     ASSERT_TRUE (runMessageLoopUntil ([&] { return listVersions (film).size() == 1; }, 30000));
     const auto version = listVersions (film)[0].file;
-    p.addMarker (48000, "dopo la versione");
+    p.markers().addMarker (48000, "dopo la versione");
     ASSERT_TRUE (p.isModified());
 
     w.seam.answer = [] (const dialogs::Question& q) { return q.buttons.indexOf ("Non salvare"); };

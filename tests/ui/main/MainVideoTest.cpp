@@ -396,7 +396,7 @@ TEST (MainVideo, TheLineOnThePictureFollowsTheCurrentCueWhileStopped)
         c.out = (juce::int64) ((in + 2.0) * p.getSampleRate());
         c.character = "Anna";
         c.dialogue = dialogue;
-        return p.addCue (c);
+        return p.cues().addCue (c);
     };
     // A short line and a long one: the ink of the line tells them apart.
     const int shortCue = addCue (1, 2.0, "Si'.");
@@ -418,10 +418,10 @@ TEST (MainVideo, TheLineOnThePictureFollowsTheCurrentCueWhileStopped)
     ASSERT_EQ (p.selection().currentCue, longCue);
     EXPECT_TRUE (runMessageLoopUntil (showsLong, 30000)) << "the long line after the choice in the ZEV table, ink "
                                                         << lineInk (viewer).getStart() << ".." << lineInk (viewer).getEnd();
-    EXPECT_EQ (viewer.cueDialogue, p.findCue (longCue)->dialogue);
+    EXPECT_EQ (viewer.cueDialogue, p.cues().findCue (longCue)->dialogue);
 
     // The line edited, and the edit undone.
-    p.editCue (longCue, [] (AdrCue& c) { c.dialogue = "No."; });
+    p.cues().editCue (longCue, [] (AdrCue& c) { c.dialogue = "No."; });
     EXPECT_TRUE (runMessageLoopUntil (showsShort, 30000)) << "the edited line";
     p.undo();
     EXPECT_TRUE (runMessageLoopUntil (showsLong, 30000)) << "the line back after the undo";
@@ -456,7 +456,7 @@ TEST (MainVideo, DraggingTheMixerUpLeavesThePictureItsLeastHeight)
     cue.in = 48000;
     cue.out = 96000;
     cue.dialogue = "Andiamo via di qui";
-    main.getProject().setCurrentCue (main.getProject().addCue (cue));
+    main.getProject().setCurrentCue (main.getProject().cues().addCue (cue));
     main.getVideoPane().updateCueOverlay (main.getRecording().recordingCue());
     ASSERT_TRUE (viewer.showCueOverlay);
     const int mixerBefore = main.getMixerPane().height();

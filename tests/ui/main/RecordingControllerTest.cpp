@@ -133,8 +133,8 @@ TEST (RecordingController, CueRecordingPunchesAndEndsAtTheStopPoint)
     EXPECT_EQ (e.recording.punchIn(), -1);
     EXPECT_EQ (recording.recordingCue(), 0);
 
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return p.findCue (cueId)->activeTake == 1; }, 30000)) << "the take joins its cue";
-    EXPECT_EQ (p.findCue (cueId)->status, (int) CueStatus::Recorded);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return p.cues().findCue (cueId)->activeTake == 1; }, 30000)) << "the take joins its cue";
+    EXPECT_EQ (p.cues().findCue (cueId)->status, (int) CueStatus::Recorded);
     ASSERT_EQ (p.session().tracks[0].clips.size(), 1u);
     const auto& clip = p.session().tracks[0].clips[0];
     EXPECT_EQ (clip.length, 600000 + latency - 456000) << "written inside the punch only";
@@ -149,7 +149,7 @@ TEST (RecordingController, CueRecordingPunchesAndEndsAtTheStopPoint)
     EXPECT_EQ (e.recording.punchIn(), 0);
     EXPECT_EQ (e.recording.punchOut(), 72000 + latency);
     ASSERT_TRUE (runMessageLoopUntil ([&] { return ! e.recording.isRecording(); }, 30000));
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return p.findCue (early)->activeTake == 1; }, 30000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return p.cues().findCue (early)->activeTake == 1; }, 30000));
     const auto& clips = p.session().tracks[0].clips;
     const auto take = std::find_if (clips.begin(), clips.end(), [&] (const Clip& c) { return c.cueId == early; });
     ASSERT_NE (take, clips.end());
@@ -259,8 +259,8 @@ TEST_F (RecordingHandOver, ConvertsOffTheMessageThreadThenPlacesTheTakeOnItsCue)
     EXPECT_EQ (clip.cueId, cueId);
     EXPECT_EQ (clip.takeNo, 1);
     EXPECT_EQ (clip.asset->name, "Sam_12_4_T1");
-    EXPECT_EQ (p.findCue (cueId)->activeTake, 1);
-    EXPECT_EQ (p.findCue (cueId)->status, (int) CueStatus::Recorded);
+    EXPECT_EQ (p.cues().findCue (cueId)->activeTake, 1);
+    EXPECT_EQ (p.cues().findCue (cueId)->status, (int) CueStatus::Recorded);
 
     // The file itself is at the recording rate, as long as before, the sine kept.
     auto reader = readWav (file);

@@ -77,7 +77,7 @@ struct ThemeContrast : ::testing::Test
             c.character = character;
             c.dialogue = dialogue;
             c.status = status;
-            return p.addCue (c);
+            return p.cues().addCue (c);
         };
         addCue (1, 5.0, "Marco", "Non lo so, davvero non lo so", CueStatus::Approved);
         p.setCurrentCue (addCue (2, 9.0, "Anna", "Dove sei stata ieri sera?\r\nRispondi", CueStatus::Approved));

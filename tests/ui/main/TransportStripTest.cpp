@@ -30,11 +30,11 @@ TEST (TransportStrip, MarkersAreSortedOncePerChangeWhateverTheTicks)
 
     struct Step { const char* name; std::function<void()> change; juce::int64 position; const char* field; int sorts; };
     const Step steps[] = {
-        { "the flood", [&] { project.addMarkers (markers, juce::Colours::orange); }, 5005, "500", 1 },
+        { "the flood", [&] { project.markers().addMarkers (markers, juce::Colours::orange); }, 5005, "500", 1 },
         { "no change, the play head moves", [] {}, 999999, "99999", 0 },
-        { "one marker added before the play head", [&] { project.addMarker (3, "uno"); }, 5005, "501", 1 },
+        { "one marker added before the play head", [&] { project.markers().addMarker (3, "uno"); }, 5005, "501", 1 },
         { "a position set in place", [&] { fieldsOf (project).session.markers.back().pos = 0; }, 5, "2", 1 },
-        { "one removed", [&] { project.removeMarker (fieldsOf (project).session.markers.front().id); }, 5, "1", 1 },
+        { "one removed", [&] { project.markers().removeMarker (fieldsOf (project).session.markers.front().id); }, 5, "1", 1 },
     };
     for (const auto& step : steps)
     {

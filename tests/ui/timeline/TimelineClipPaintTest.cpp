@@ -87,7 +87,7 @@ TEST_F (TimelineClipPaint, TitleShowsTakeNameAndGain)
     ASSERT_NE (asset, nullptr);
     AdrCue cue;
     cue.character = "Marco";
-    const auto cueId = project->addCue (cue);
+    const auto cueId = project->cues().addCue (cue);
 
     auto& take = placeClip();
     take.cueId = cueId;

@@ -137,10 +137,10 @@ TEST_F (TimelineGeometry, ScrollReachesCuesMarkersExportRangeAndLoop)
     };
     auto& transport = engine.transport;
     const Case cases[] = {
-        { "cue", [&] { AdrCue cue; cue.in = far; cue.out = far + 3 * sec; project->addCue (cue); },
+        { "cue", [&] { AdrCue cue; cue.in = far; cue.out = far + 3 * sec; project->cues().addCue (cue); },
           [&] { fieldsOf (*project).session.adrCues.clear(); }, far + 3 * sec },
-        { "marker", [&] { project->addMarker (far, "M"); }, [&] { fieldsOf (*project).session.markers.clear(); }, far },
-        { "cycle", [&] { project->addCycle (far - sec, far + 5 * sec, "C"); }, [&] { fieldsOf (*project).session.markers.clear(); }, far + 5 * sec },
+        { "marker", [&] { project->markers().addMarker (far, "M"); }, [&] { fieldsOf (*project).session.markers.clear(); }, far },
+        { "cycle", [&] { project->markers().addCycle (far - sec, far + 5 * sec, "C"); }, [&] { fieldsOf (*project).session.markers.clear(); }, far + 5 * sec },
         { "export range", [&] { project->setExportRange (far, far + 7 * sec); }, [&] { project->setExportRange (-1, -1); }, far + 7 * sec },
         { "loop", [&] { transport.setLoop (far, far + 9 * sec, false); }, [&] { transport.setLoop (0, 0, false); }, far + 9 * sec },
     };

@@ -204,10 +204,10 @@ TEST_F (TimelineMenu, DialogueGroupTakesRoleAndCharacterTracks)
     cue.character = "ANNA";
     cue.in = 0;
     cue.out = 48000;
-    project->addCue (cue);
+    project->cues().addCue (cue);
     AdrCue blank;
     blank.character = "  ";
-    project->addCue (blank);
+    project->cues().addCue (blank);
 
     const auto anna = addTrackNamed (" anna ");
     project->setTrackRole (track (1).id, 1);
@@ -394,7 +394,7 @@ TEST_F (TimelineMenu, ClipMenuTakesGainAndVoiceSplit)
     AdrCue cue;
     cue.character = "ANNA";
     cue.out = 48000;
-    const auto cueId = project->addCue (cue);
+    const auto cueId = project->cues().addCue (cue);
     auto& first = addClip (0, asset, 0, 48000);
     first.cueId = cueId;
     first.takeNo = 1;
@@ -466,7 +466,7 @@ TEST_F (TimelineMenu, RulerAndMarkerMenus)
     EXPECT_EQ (project->session().markers[0].pos, 4800) << "the playhead of the opening";
     EXPECT_FALSE (find (entries (ruler), 4)->enabled);
 
-    const auto cycle = project->addCycle (48000, 96000, "Scena");
+    const auto cycle = project->markers().addCycle (48000, 96000, "Scena");
     int toggles = 0;
     setAction (&TimelineView::Actions::togglesChanged, [&] { ++toggles; });
     AudioEngine::TestSeam::clearLocate (engine);
@@ -482,7 +482,7 @@ TEST_F (TimelineMenu, RulerAndMarkerMenus)
     const auto plain = project->session().markers[0].id;
     EXPECT_FALSE (find (entries (menus().markerMenu (plain)), 5)->enabled);
     choose (menus().markerMenu (cycle), 7);
-    EXPECT_FALSE (project->findMarker (cycle)->isCycle());
+    EXPECT_FALSE (project->markers().findMarker (cycle)->isCycle());
 }
 
 TEST_F (TimelineMenu, ExportBarMenu)
@@ -513,7 +513,7 @@ TEST_F (TimelineMenu, ExportBarMenu)
     AdrCue cue;
     cue.in = 1000;
     cue.out = 2000;
-    project->setCurrentCue (project->addCue (cue));
+    project->setCurrentCue (project->cues().addCue (cue));
     const auto fromCue = menus().exportBarMenu();
     const auto steps = undoSteps();
     choose (fromCue, 3);
@@ -524,7 +524,7 @@ TEST_F (TimelineMenu, ExportBarMenu)
     EXPECT_EQ (project->settings().exportOut, -1);
     EXPECT_EQ (undoSteps(), steps);
 
-    project->removeCues ({ project->selection().currentCue });
+    project->cues().removeCues ({ project->selection().currentCue });
     choose (fromCue, 3);
     EXPECT_EQ (project->settings().exportIn, -1) << "the cue of the opening is gone";
 }
@@ -533,13 +533,13 @@ TEST_F (TimelineMenu, ChoicesAfterTheirObjectOrTheViewIsGoneDoNothing)
 {
     const auto trackId = track (0).id;
     const auto clipId = addClip (0, asset, 0, 48000).id;
-    const auto markerId = project->addMarker (100, "Uno");
+    const auto markerId = project->markers().addMarker (100, "Uno");
     const auto trackMenu = menus().trackMenu (trackId);
     const auto clipMenu = menus().clipMenu (clipId);
     const auto markerMenu = menus().markerMenu (markerId);
     const auto inputMenu = menus().inputMenu (trackId);
 
-    project->removeMarker (markerId);
+    project->markers().removeMarker (markerId);
     project->removeTrack (trackId);
     const auto steps = undoSteps();
     const auto tracks = project->session().tracks.size();

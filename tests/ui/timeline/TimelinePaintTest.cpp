@@ -109,7 +109,7 @@ TEST_F (TimelinePaint, CueBandsByStatusAndCurrent)
         cue.status = k;
         cue.in = (juce::int64) (48000 * (1.2 + 2.0 * k));
         cue.out = cue.in + 72000;
-        ids.push_back (project->addCue (cue));
+        ids.push_back (project->cues().addCue (cue));
     }
 
     for (const auto current : { 0, 2 })
@@ -199,7 +199,7 @@ TEST_F (TimelinePaint, AbFrameMarkerAtTheEdgeAndEmptyHint)
     for (const auto [offset, drawn] : { std::pair { 12, true }, std::pair { 14, false } })
     {
         fieldsOf (*project).session.markers.clear();
-        project->addMarker ((juce::int64) TimelineView::TestSeam::viewStart (*view) - offset * 480, "Scena");
+        project->markers().addMarker ((juce::int64) TimelineView::TestSeam::viewStart (*view) - offset * 480, "Scena");
         EXPECT_EQ (countPixels (snapshot(), { headerWidth, 29, 40, 12 }, amberText) > 0, drawn) << offset << " px left";
     }
     fieldsOf (*project).session.markers.clear();

@@ -15,14 +15,14 @@ bool MarkerCueGesture::begin (const juce::MouseEvent&)
 {
     if (mode() == Mode::marker)
     {
-        const auto* marker = project.findMarker (id);
+        const auto* marker = project.markers().findMarker (id);
         if (marker == nullptr)
             return false;
         engine.transport.locate (std::max<juce::int64> (0, marker->pos));
         return true;
     }
 
-    const auto* cue = project.findCue (id);
+    const auto* cue = project.cues().findCue (id);
     if (cue == nullptr)
         return false;
 
@@ -41,7 +41,7 @@ bool MarkerCueGesture::begin (const juce::MouseEvent&)
 void MarkerCueGesture::step (const juce::MouseEvent& e, int)
 {
     const auto isMarker = mode() == Mode::marker;
-    if (isMarker ? project.findMarker (id) == nullptr : project.findCue (id) == nullptr)
+    if (isMarker ? project.markers().findMarker (id) == nullptr : project.cues().findCue (id) == nullptr)
         return;
 
     if (beginUndoStep())
@@ -73,12 +73,12 @@ void MarkerCueGesture::step (const juce::MouseEvent& e, int)
 
 void MarkerCueGesture::stepMarker (juce::int64 at)
 {
-    project.findMarker (id)->pos = at;
+    project.markers().findMarker (id)->pos = at;
 }
 
 void MarkerCueGesture::stepCue (const juce::MouseEvent& e, juce::int64 at)
 {
-    auto& cue = *project.findCue (id);
+    auto& cue = *project.cues().findCue (id);
     const auto minimum = (juce::int64) (project.session().sampleRate * 0.1);
 
     if (mode() == Mode::cueIn)
@@ -115,9 +115,9 @@ void MarkerCueGesture::release (const juce::MouseEvent&)
         return;
 
     if (mode() == Mode::marker)
-        project.sortMarkers();
+        project.markers().sortMarkers();
     else
-        project.sortCues();
+        project.cues().sortCues();
     project.commit();
 }
 

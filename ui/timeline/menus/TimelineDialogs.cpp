@@ -53,7 +53,7 @@ void TimelineDialogs::renameMarker (int markerId)
         if (marker.id == markerId)
         {
             namePrompt (view, TRANS ("Rinomina marker"), {}, marker.name, [markerId] (TimelineContext& v, const juce::String& text) {
-                v.getProject().renameMarker (markerId, text);
+                v.getProject().markers().renameMarker (markerId, text);
             });
             return;
         }

@@ -275,8 +275,8 @@ void applyClip (TimelineContext& view, const Context& c, int result)
         case 5: if (clip != nullptr) project.setClipGain (id, clip->gainDb + 3.0f); break;
         case 6: if (clip != nullptr) project.setClipGain (id, clip->gainDb - 3.0f); break;
         case 7: project.setClipGain (id, 0.0f); break;
-        case 8: if (clip != nullptr && clip->cueId != 0) project.setActiveTake (clip->cueId, clip->takeNo); break;
-        case 9: if (clip != nullptr && clip->cueId != 0) project.deleteTake (clip->cueId, clip->takeNo); break;
+        case 8: if (clip != nullptr && clip->cueId != 0) project.cues().setActiveTake (clip->cueId, clip->takeNo); break;
+        case 9: if (clip != nullptr && clip->cueId != 0) project.cues().deleteTake (clip->cueId, clip->takeNo); break;
         case 10: handOver (view.getActions().timeStretch, false); break;
         case 11: handOver (view.getActions().timeStretch, true); break;
         case 12: if (view.getActions().joinClips) view.getActions().joinClips(); break;
@@ -309,13 +309,13 @@ void applyMarker (TimelineContext& view, const Context& c, int result)
 
     if (result == 1)
     {
-        project.addMarker (c.playhead, {});
+        project.markers().addMarker (c.playhead, {});
         return;
     }
     if (result == 4)
     {
         if (hasLoopRegion (engine))
-            project.addCycle (engine.transport.loopStart(), engine.transport.loopEnd(), {});
+            project.markers().addCycle (engine.transport.loopStart(), engine.transport.loopEnd(), {});
         return;
     }
 
@@ -325,14 +325,14 @@ void applyMarker (TimelineContext& view, const Context& c, int result)
 
     if (result >= 100 && result < 108)
     {
-        project.setMarkerColour (m, theme::trackColours[(size_t) (result - 100)]);
+        project.markers().setMarkerColour (m, theme::trackColours[(size_t) (result - 100)]);
         return;
     }
 
     switch (result)
     {
         case 2: view.dialogs().renameMarker (m); break;
-        case 3: project.removeMarker (m); break;
+        case 3: project.markers().removeMarker (m); break;
         case 5:
             if (marker->isCycle())
             {
@@ -344,8 +344,8 @@ void applyMarker (TimelineContext& view, const Context& c, int result)
                 view.requestRepaint();
             }
             break;
-        case 6: if (hasLoopRegion (engine)) project.setMarkerEnd (m, engine.transport.loopEnd()); break;
-        case 7: project.setMarkerEnd (m, -1); break;
+        case 6: if (hasLoopRegion (engine)) project.markers().setMarkerEnd (m, engine.transport.loopEnd()); break;
+        case 7: project.markers().setMarkerEnd (m, -1); break;
         default: break;
     }
 }
@@ -368,7 +368,7 @@ void applyExportBar (TimelineContext& view, const Context& c, int result)
             break;
         case 3:
         {
-            const auto* cue = project.findCue (c.cueId);
+            const auto* cue = project.cues().findCue (c.cueId);
             if (cue == nullptr)
                 return;
             project.setExportRange (cue->in, cue->out);
@@ -702,7 +702,7 @@ TimelineMenus::Menu TimelineMenus::exportBarMenu() const
     addIfSet (menu, actions.exportRange != nullptr, 1, TRANS ("Esporta l'intervallo..."), range);
     menu.addSeparator();
     menu.addItem (2, TRANS ("Imposta dalla regione di loop"), hasLoopRegion (engine));
-    menu.addItem (3, TRANS ("Imposta dal cue ZEV selezionato"), project.findCue (project.selection().currentCue) != nullptr);
+    menu.addItem (3, TRANS ("Imposta dal cue ZEV selezionato"), project.cues().findCue (project.selection().currentCue) != nullptr);
     menu.addItem (4, TRANS ("Cancella l'intervallo"), range);
     return result;
 }

@@ -23,11 +23,11 @@ struct TimelineLayers : test::TimelineFixture
         auto asset = loadWav ("layers", 48000 * 4, 1, test::sine (220.0, 48000.0, 0.5f));
         for (int i = 0; i < 4; ++i)
             addClip (i, asset, 48000 * (i + 1), 48000 * 3);
-        project->addMarker (48000 * 2, "uno");
+        project->markers().addMarker (48000 * 2, "uno");
         AdrCue cue;
         cue.in = 48000;
         cue.out = 48000 * 3;
-        project->addCue (cue);
+        project->cues().addCue (cue);
         project->commit();
     }
 
