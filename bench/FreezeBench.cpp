@@ -136,7 +136,7 @@ void freezeTenMinuteTrack (benchmark::State& state)
         bool finished = false;
         juce::String text;
         const auto started = juce::Time::getMillisecondCounterHiRes();
-        project.freezeTrack (trackId, folder, [&] (juce::String t)
+        project.renders().freezeTrack (trackId, folder, [&] (juce::String t)
         {
             text = t;
             finished = true;

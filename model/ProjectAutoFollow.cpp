@@ -175,4 +175,24 @@ bool Project::selectionHasAutomation() const
     return false;
 }
 
+bool Project::alignClipSync (juce::int64 id, juce::int64 target)
+{
+    int index = -1;
+    auto* clip = findClip (id, &index);
+    if (clip == nullptr || ! clip->syncPointInside()
+        || ! context.session.tracks[(size_t) index].isEditable())
+        return false;
+
+    const auto newStart = target - (clip->sync - clip->offset);
+    if (newStart < 0)
+        return false;
+
+    EditScope edit (*this);
+    edit.change();
+    const auto snapshot = captureAutoFollow();
+    findClip (id)->start = newStart;
+    followAutomation (snapshot);
+    return true;
+}
+
 } // namespace vesk

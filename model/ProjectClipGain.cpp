@@ -1,4 +1,4 @@
-#include "model/Project.h"
+#include "model/ProjectClipGain.h"
 
 #include "model/EditScope.h"
 
@@ -13,32 +13,32 @@ namespace
 constexpr float minEnvelopeDb = -60.0f, maxEnvelopeDb = 12.0f;
 } // namespace
 
-void Project::setClipGain (juce::int64 id, float gainDb)
+void ProjectClipGain::setClipGain (juce::int64 id, float gainDb)
 {
     int index = -1;
-    if (findClip (id, &index) == nullptr || ! context.session.tracks[(size_t) index].isEditable())
+    if (context.findClip (id, &index) == nullptr || ! context.session.tracks[(size_t) index].isEditable())
         return;
 
-    EditScope edit (*this);
+    EditScope edit (context.frame);
     edit.change();
-    findClip (id)->gainDb = gainDb;
+    context.findClip (id)->gainDb = gainDb;
 }
 
-void Project::setClipGainLive (juce::int64 id, float gainDb)
+void ProjectClipGain::setClipGainLive (juce::int64 id, float gainDb)
 {
     int index = -1;
-    auto* clip = findClip (id, &index);
+    auto* clip = context.findClip (id, &index);
     if (clip == nullptr || ! context.session.tracks[(size_t) index].isEditable())
         return;
 
     clip->gainDb = gainDb;
-    commit();
+    context.frame.commit();
 }
 
-void Project::normalizeClip (juce::int64 id)
+void ProjectClipGain::normalizeClip (juce::int64 id)
 {
     int index = -1;
-    auto* clip = findClip (id, &index);
+    auto* clip = context.findClip (id, &index);
     if (clip == nullptr || clip->asset == nullptr || clip->asset->missing || ! context.session.tracks[(size_t) index].isEditable())
         return;
 
@@ -57,21 +57,21 @@ void Project::normalizeClip (juce::int64 id)
     const auto ratio = std::pow (10.0, -0.05) / (double) peak;
     const auto gain = ratio > 0.0 ? std::max (-100.0, 20.0 * std::log10 (ratio)) : -100.0;
 
-    EditScope edit (*this);
+    EditScope edit (context.frame);
     edit.change();
-    findClip (id)->gainDb = (float) gain;
+    context.findClip (id)->gainDb = (float) gain;
 }
 
-int Project::addEnvelopePoint (juce::int64 id, juce::int64 position, float valueDb)
+int ProjectClipGain::addEnvelopePoint (juce::int64 id, juce::int64 position, float valueDb)
 {
     int index = -1;
-    auto* clip = findClip (id, &index);
+    auto* clip = context.findClip (id, &index);
     if (clip == nullptr || ! context.session.tracks[(size_t) index].isEditable() || clip->asset == nullptr)
         return -1;
 
-    EditScope edit (*this);
+    EditScope edit (context.frame);
     edit.change();
-    clip = findClip (id);
+    clip = context.findClip (id);
     auto& env = clip->env;
     const auto s = juce::jlimit (clip->offset, clip->offset + clip->length, position + clip->offset - clip->start);
 
@@ -90,9 +90,9 @@ int Project::addEnvelopePoint (juce::int64 id, juce::int64 position, float value
     return pointIndex;
 }
 
-void Project::moveEnvelopePoint (juce::int64 id, int index, juce::int64 position, float valueDb)
+void ProjectClipGain::moveEnvelopePoint (juce::int64 id, int index, juce::int64 position, float valueDb)
 {
-    auto* clip = findClip (id);
+    auto* clip = context.findClip (id);
     if (clip == nullptr || index < 0 || index >= (int) clip->env.size())
         return;
 
@@ -105,20 +105,20 @@ void Project::moveEnvelopePoint (juce::int64 id, int index, juce::int64 position
 
     env[i].time = juce::jlimit (lower, upper, position + clip->offset - clip->start);
     env[i].value = juce::jlimit (minEnvelopeDb, maxEnvelopeDb, valueDb);
-    commit();
+    context.frame.commit();
 }
 
-void Project::removeEnvelopePoint (juce::int64 id, int index)
+void ProjectClipGain::removeEnvelopePoint (juce::int64 id, int index)
 {
     int trackIdx = -1;
-    auto* clip = findClip (id, &trackIdx);
+    auto* clip = context.findClip (id, &trackIdx);
     if (clip == nullptr || ! context.session.tracks[(size_t) trackIdx].isEditable() || index < 0
         || index >= (int) clip->env.size())
         return;
 
-    EditScope edit (*this);
+    EditScope edit (context.frame);
     edit.change();
-    auto& env = findClip (id)->env;
+    auto& env = context.findClip (id)->env;
     env.erase (env.begin() + index);
 
     const bool flat = std::all_of (env.begin(), env.end(), [] (const EnvPoint& pt) { return std::abs (pt.value) < 0.05f; });
@@ -126,52 +126,32 @@ void Project::removeEnvelopePoint (juce::int64 id, int index)
         env.clear();
 }
 
-void Project::clearEnvelope (juce::int64 id)
+void ProjectClipGain::clearEnvelope (juce::int64 id)
 {
     int index = -1;
-    auto* clip = findClip (id, &index);
+    auto* clip = context.findClip (id, &index);
     if (clip == nullptr || clip->env.empty() || ! context.session.tracks[(size_t) index].isEditable())
         return;
 
-    EditScope edit (*this);
+    EditScope edit (context.frame);
     edit.change();
-    findClip (id)->env.clear();
+    context.findClip (id)->env.clear();
 }
 
-bool Project::setClipSyncPoint (juce::int64 id, juce::int64 position)
+bool ProjectClipGain::setClipSyncPoint (juce::int64 id, juce::int64 position)
 {
     int index = -1;
-    auto* clip = findClip (id, &index);
+    auto* clip = context.findClip (id, &index);
     if (clip == nullptr || ! context.session.tracks[(size_t) index].isEditable())
         return false;
 
     if (position >= 0 && (position < clip->start || position >= clip->end()))
         return false;
 
-    EditScope edit (*this);
+    EditScope edit (context.frame);
     edit.change();
-    clip = findClip (id);
+    clip = context.findClip (id);
     clip->sync = position < 0 ? -1 : position + clip->offset - clip->start;
-    return true;
-}
-
-bool Project::alignClipSync (juce::int64 id, juce::int64 target)
-{
-    int index = -1;
-    auto* clip = findClip (id, &index);
-    if (clip == nullptr || ! clip->syncPointInside()
-        || ! context.session.tracks[(size_t) index].isEditable())
-        return false;
-
-    const auto newStart = target - (clip->sync - clip->offset);
-    if (newStart < 0)
-        return false;
-
-    EditScope edit (*this);
-    edit.change();
-    const auto snapshot = captureAutoFollow();
-    findClip (id)->start = newStart;
-    followAutomation (snapshot);
     return true;
 }
 

@@ -1,6 +1,6 @@
 // Freeze, clip processing and join: renders of new files on the common render frame.
 
-#include "model/Project.h"
+#include "model/ProjectClipRenders.h"
 
 #include "dsp/AudioAnalysis.h"
 #include "media/AssetLoader.h"
@@ -53,11 +53,11 @@ void placeRender (Clip& clip, std::shared_ptr<Asset> asset, juce::int64 offset, 
 } // namespace
 
 //==============================================================================
-void Project::freezeTrack (int trackId, const juce::File& folder, std::function<void (juce::String)> done)
+void ProjectClipRenders::freezeTrack (int trackId, const juce::File& folder, std::function<void (juce::String)> done)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    const auto* track = findTrack (trackId);
+    const auto* track = context.findTrack (trackId);
     if (track == nullptr)
         return report (done, TRANS ("La traccia non c'e' piu'."));
     if (track->frozen != nullptr)
@@ -86,8 +86,8 @@ void Project::freezeTrack (int trackId, const juce::File& folder, std::function<
         if (t.id == trackId)
             t.live->delayMs = 0.0f;
 
-    runAsync ([this, copy, trackId, rate, length, folder, prefix, render = context.links.renderer,
-               formats = &context.formatManager, cache = cacheFolder(), done = std::move (done)] (const JobStamp&) mutable -> JobLauncher::Completion
+    context.runAsync ([this, copy, trackId, rate, length, folder, prefix, render = context.links.renderer,
+               formats = &context.formatManager, cache = context.cacheFolder(), done = std::move (done)] (const JobStamp&) mutable -> JobLauncher::Completion
     {
         juce::String error;
         std::shared_ptr<Asset> asset;
@@ -100,10 +100,10 @@ void Project::freezeTrack (int trackId, const juce::File& folder, std::function<
         else
         {
             const auto status = TRANS ("Freeze della traccia");
-            setJobStatus (*this, status, 0.0f);
+            setJobStatus (context, status, 0.0f);
             const auto progress = [this, &status] (double fraction)
             {
-                setJobStatus (*this, status, (float) fraction);
+                setJobStatus (context, status, (float) fraction);
                 return true;
             };
 
@@ -111,19 +111,19 @@ void Project::freezeTrack (int trackId, const juce::File& folder, std::function<
                 asset = loadAsset (*formats, file, rate, error, nullptr, cache);
             if (asset == nullptr)
                 file.deleteFile();   // made for this render: a partial file would only push the next one to "_2"
-            setJobStatus (*this, {}, -1.0f);
+            setJobStatus (context, {}, -1.0f);
         }
 
         return [this, trackId, asset, error, rate, done = std::move (done)] (JobFate fate)
         {
-            auto* t = fate != JobFate::otherSession ? findTrack (trackId) : nullptr;
+            auto* t = fate != JobFate::otherSession ? context.findTrack (trackId) : nullptr;
             if (asset == nullptr || t == nullptr)
                 return report (done, error.isNotEmpty() ? error : TRANS ("Freeze non riuscito."));
             if (const auto moved = rateChangedSince (rate); moved.isNotEmpty())
                 return report (done, moved);
 
             {
-                EditScope edit (*this);
+                EditScope edit (context.frame);
                 edit.change();
                 t->frozen = asset;
             }
@@ -132,21 +132,21 @@ void Project::freezeTrack (int trackId, const juce::File& folder, std::function<
     });
 }
 
-void Project::unfreezeTrack (int trackId)
+void ProjectClipRenders::unfreezeTrack (int trackId)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    auto* track = findTrack (trackId);
+    auto* track = context.findTrack (trackId);
     if (track == nullptr || track->frozen == nullptr)
         return;
 
-    EditScope edit (*this);
+    EditScope edit (context.frame);
     edit.change();
     track->frozen = nullptr;
 }
 
 //==============================================================================
-void Project::processClips (const std::vector<juce::int64>& clipIds, int kind, double value, const juce::File& folder,
+void ProjectClipRenders::processClips (const std::vector<juce::int64>& clipIds, int kind, double value, const juce::File& folder,
                             std::function<void (juce::String)> done)
 {
     JUCE_ASSERT_MESSAGE_THREAD
@@ -171,7 +171,7 @@ void Project::processClips (const std::vector<juce::int64>& clipIds, int kind, d
     for (const auto id : clipIds)
     {
         int index = -1;
-        const auto* clip = findClip (id, &index);
+        const auto* clip = context.findClip (id, &index);
         if (clip == nullptr || ! seen.insert (id).second || ! context.session.tracks[(size_t) index].isEditable()
             || clip->asset == nullptr || clip->asset->missing || clip->length <= 0)
             continue;
@@ -185,11 +185,11 @@ void Project::processClips (const std::vector<juce::int64>& clipIds, int kind, d
     if (kind == processPolarity)
     {
         {
-            EditScope edit (*this);
+            EditScope edit (context.frame);
             for (auto& job : clipJobs)
             {
                 edit.change();
-                auto& clip = *findClip (job.clipId);
+                auto& clip = *context.findClip (job.clipId);
                 clip.invert = ! clip.invert;
             }
         }
@@ -198,7 +198,7 @@ void Project::processClips (const std::vector<juce::int64>& clipIds, int kind, d
 
     const auto rate = context.session.sampleRate;
 
-    runAsync ([this, clipJobs = std::move (clipJobs), kind, value, rate, folder, cache = cacheFolder(),
+    context.runAsync ([this, clipJobs = std::move (clipJobs), kind, value, rate, folder, cache = context.cacheFolder(),
                done = std::move (done)] (const JobStamp&) mutable -> JobLauncher::Completion
     {
         const bool loudness = kind == processLoudness || kind == processSpeechLoudness;
@@ -208,7 +208,7 @@ void Project::processClips (const std::vector<juce::int64>& clipIds, int kind, d
 
         for (size_t i = 0; i < clipJobs.size(); ++i)
         {
-            setJobStatus (*this, status, (float) i / (float) clipJobs.size());
+            setJobStatus (context, status, (float) i / (float) clipJobs.size());
             const auto& job = clipJobs[i];
             Result result;
 
@@ -249,7 +249,7 @@ void Project::processClips (const std::vector<juce::int64>& clipIds, int kind, d
             results.push_back (std::move (result));
         }
 
-        setJobStatus (*this, {}, -1.0f);
+        setJobStatus (context, {}, -1.0f);
 
         return [this, clipJobs = std::move (clipJobs), results = std::move (results), kind, error, rate,
                 done = std::move (done)] (JobFate fate) mutable
@@ -257,11 +257,11 @@ void Project::processClips (const std::vector<juce::int64>& clipIds, int kind, d
             bool changed = false;
             if (fate != JobFate::otherSession)
             {
-                EditScope edit (*this);
+                EditScope edit (context.frame);
                 for (size_t i = 0; i < clipJobs.size(); ++i)
                 {
                     auto& result = results[i];
-                    auto* clip = result.ok ? findClip (clipJobs[i].clipId) : nullptr;
+                    auto* clip = result.ok ? context.findClip (clipJobs[i].clipId) : nullptr;
                     if (clip == nullptr)
                         continue;
 
@@ -292,7 +292,7 @@ void Project::processClips (const std::vector<juce::int64>& clipIds, int kind, d
 }
 
 //==============================================================================
-std::vector<Clip> Project::joinableClips (const Track& track, const std::set<juce::int64>& clipIds)
+std::vector<Clip> ProjectClipRenders::joinableClips (const Track& track, const std::set<juce::int64>& clipIds)
 {
     std::vector<Clip> clips;
     if (! track.isEditable())
@@ -306,13 +306,13 @@ std::vector<Clip> Project::joinableClips (const Track& track, const std::set<juc
     return clips;
 }
 
-int Project::countJoinableTracks (const std::set<juce::int64>& clipIds) const
+int ProjectClipRenders::countJoinableTracks (const std::set<juce::int64>& clipIds) const
 {
     return (int) std::count_if (context.session.tracks.begin(), context.session.tracks.end(),
                                 [&clipIds] (const Track& t) { return joinableClips (t, clipIds).size() >= 2; });
 }
 
-void Project::joinClips (const std::vector<juce::int64>& clipIds, const juce::File& folder,
+void ProjectClipRenders::joinClips (const std::vector<juce::int64>& clipIds, const juce::File& folder,
                          std::function<void (juce::String)> done)
 {
     JUCE_ASSERT_MESSAGE_THREAD
@@ -361,8 +361,8 @@ void Project::joinClips (const std::vector<juce::int64>& clipIds, const juce::Fi
 
     const auto rate = context.session.sampleRate;
 
-    runAsync ([this, groups = std::move (groups), rate, folder, mix = context.links.renderer,
-               cache = cacheFolder(), done = std::move (done)] (const JobStamp&) mutable -> JobLauncher::Completion
+    context.runAsync ([this, groups = std::move (groups), rate, folder, mix = context.links.renderer,
+               cache = context.cacheFolder(), done = std::move (done)] (const JobStamp&) mutable -> JobLauncher::Completion
     {
         std::vector<std::shared_ptr<Asset>> results;
         juce::String error;
@@ -401,10 +401,10 @@ void Project::joinClips (const std::vector<juce::int64>& clipIds, const juce::Fi
             bool joined = false;
             if (fate != JobFate::otherSession)
             {
-                EditScope edit (*this);
+                EditScope edit (context.frame);
                 for (size_t i = 0; i < groups.size(); ++i)
                 {
-                    auto* track = results[i] != nullptr ? findTrack (groups[i].trackId) : nullptr;
+                    auto* track = results[i] != nullptr ? context.findTrack (groups[i].trackId) : nullptr;
                     if (track == nullptr)
                         continue;
                     if (const auto moved = rateChangedSince (rate); moved.isNotEmpty())

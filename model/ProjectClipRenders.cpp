@@ -1,6 +1,6 @@
 // The stretch, range and warp renders of one clip, on the common render frame.
 
-#include "model/Project.h"
+#include "model/ProjectClipRenders.h"
 
 #include "dsp/Warp.h"
 #include "dsp/Wsola.h"
@@ -86,17 +86,17 @@ juce::AudioBuffer<float> varispeed (const Asset& asset, int offset, int length, 
 
 } // namespace
 
-juce::String Project::rateChangedSince (double launchRate) const
+juce::String ProjectClipRenders::rateChangedSince (double launchRate) const
 {
     return std::abs (context.session.sampleRate - launchRate) > 0.5
                ? TRANS ("La frequenza di campionamento e' cambiata durante l'elaborazione.")
                : juce::String();
 }
 
-juce::String Project::clipRenderRefusal (juce::int64 clipId)
+juce::String ProjectClipRenders::clipRenderRefusal (juce::int64 clipId)
 {
     int index = -1;
-    const auto* clip = findClip (clipId, &index);
+    const auto* clip = context.findClip (clipId, &index);
 
     if (clip == nullptr || clip->asset == nullptr || clip->length < 1)
         return TRANS ("Clip non valido.");
@@ -107,7 +107,7 @@ juce::String Project::clipRenderRefusal (juce::int64 clipId)
     return {};
 }
 
-void Project::runClipRender (juce::int64 clipId, const juce::String& refusal, const juce::String& suffix,
+void ProjectClipRenders::runClipRender (juce::int64 clipId, const juce::String& refusal, const juce::String& suffix,
                              const juce::File& folder, juce::int64 newStart,
                              std::function<juce::AudioBuffer<float> (const ClipSource&, juce::String& error)> render,
                              std::function<void (Clip&, const Asset&, const ClipSource&)> apply,
@@ -122,16 +122,16 @@ void Project::runClipRender (juce::int64 clipId, const juce::String& refusal, co
         return;
     }
 
-    const auto* launched = findClip (clipId);
+    const auto* launched = context.findClip (clipId);
     const ClipSource source { launched->asset, (int) launched->offset, (int) launched->length };
     // A range edit of an edited file goes on numbering ("voce_ed2") instead of adding "_ed"
     // again; the other suffixes say what was done (a ratio, a warp) and are kept each time.
     const auto name = suffix == rangeEditSuffix ? numberedRenderName (source.asset->name, suffix)
                                                 : RenderName { legalFileName (source.asset->name + suffix), 1 };
     const auto rate = context.session.sampleRate;
-    const auto cache = cacheFolder();
+    const auto cache = context.cacheFolder();
 
-    runAsync ([this, clipId, source, folder, name, rate, cache, newStart, render = std::move (render),
+    context.runAsync ([this, clipId, source, folder, name, rate, cache, newStart, render = std::move (render),
                apply = std::move (apply), done = std::move (done)] (const JobStamp&) mutable -> JobLauncher::Completion
     {
         juce::String error;
@@ -151,7 +151,7 @@ void Project::runClipRender (juce::int64 clipId, const juce::String& refusal, co
             };
 
             // Ids start again with every session: a clip of another one is not ours.
-            auto* clip = fate != JobFate::otherSession ? findClip (clipId) : nullptr;
+            auto* clip = fate != JobFate::otherSession ? context.findClip (clipId) : nullptr;
             if (asset == nullptr || clip == nullptr)
                 return finish (error.isNotEmpty() ? error : TRANS ("Il clip non c'e' piu'."));
 
@@ -160,9 +160,9 @@ void Project::runClipRender (juce::int64 clipId, const juce::String& refusal, co
                 return finish (moved);
 
             {
-                EditScope edit (*this);
+                EditScope edit (context.frame);
                 edit.change();
-                auto& c = *findClip (clipId);
+                auto& c = *context.findClip (clipId);
                 apply (c, *asset, source);
                 c.asset = asset;
                 c.offset = 0;
@@ -174,7 +174,7 @@ void Project::runClipRender (juce::int64 clipId, const juce::String& refusal, co
     });
 }
 
-void Project::stretchClip (juce::int64 clipId, double ratio, bool keepPitch, const juce::File& folder,
+void ProjectClipRenders::stretchClip (juce::int64 clipId, double ratio, bool keepPitch, const juce::File& folder,
                            std::function<void (juce::String)> done, juce::int64 newStart)
 {
     JUCE_ASSERT_MESSAGE_THREAD
@@ -202,7 +202,7 @@ void Project::stretchClip (juce::int64 clipId, double ratio, bool keepPitch, con
         std::move (done));
 }
 
-void Project::processRange (juce::int64 clipId, juce::int64 from, juce::int64 to, RangeOp op, double value,
+void ProjectClipRenders::processRange (juce::int64 clipId, juce::int64 from, juce::int64 to, RangeOp op, double value,
                             const juce::File& folder, std::function<void (juce::String)> done)
 {
     JUCE_ASSERT_MESSAGE_THREAD
@@ -210,7 +210,7 @@ void Project::processRange (juce::int64 clipId, juce::int64 from, juce::int64 to
     auto refusal = clipRenderRefusal (clipId);
     if (refusal.isEmpty())
     {
-        const auto length = findClip (clipId)->length;
+        const auto length = context.findClip (clipId)->length;
         from = juce::jlimit ((juce::int64) 0, length, from);
         to = juce::jlimit ((juce::int64) 0, length, to);
         if (to - from < 2)
@@ -293,7 +293,7 @@ void Project::processRange (juce::int64 clipId, juce::int64 from, juce::int64 to
         std::move (done));
 }
 
-void Project::warpClip (juce::int64 clipId, std::vector<warp::Anchor> anchors, const juce::File& folder,
+void ProjectClipRenders::warpClip (juce::int64 clipId, std::vector<warp::Anchor> anchors, const juce::File& folder,
                         std::function<void (juce::String)> done, juce::int64 newStart)
 {
     JUCE_ASSERT_MESSAGE_THREAD
@@ -302,7 +302,7 @@ void Project::warpClip (juce::int64 clipId, std::vector<warp::Anchor> anchors, c
     std::vector<warp::Anchor> map;
     if (refusal.isEmpty())
     {
-        map = warp::buildMap (std::move (anchors), findClip (clipId)->length, context.session.sampleRate);
+        map = warp::buildMap (std::move (anchors), context.findClip (clipId)->length, context.session.sampleRate);
         if (map.empty())
             refusal = TRANS ("Nessun punto di ancoraggio spostato.");
     }

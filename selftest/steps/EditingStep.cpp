@@ -129,7 +129,7 @@ void SelfTest::stepEnvelope()
     p.replaceTrackClips (0, { clipOf (77, assetOf ("dc", 2, 48000, 0.5f), 0, 48000) });
     const auto reference = renderSession (p.session(), 23000, 2000);
 
-    const int added = p.addEnvelopePoint (77, 24000, -20.0f);
+    const int added = p.clipGain().addEnvelopePoint (77, 24000, -20.0f);
     const auto* clip = p.findClip (77);
     expect (added == 1 && clip != nullptr && clip->env.size() == 3 && clip->env[0].value == 0.0f && clip->env[1].time == 24000
                 && clip->env[2].time == 48000,
@@ -138,7 +138,7 @@ void SelfTest::stepEnvelope()
     const auto ratio = reference.getSample (0, 1000) != 0.0f ? lowered.getSample (0, 1000) / reference.getSample (0, 1000) : 0.0f;
     expect (near (ratio, 0.1, 0.005), "inviluppo: il punto a -20 dB abbassa il suono di 20 dB (rapporto " + juce::String (ratio, 3) + ")");
 
-    p.moveEnvelopePoint (77, 1, 30000, -6.0f);
+    p.clipGain().moveEnvelopePoint (77, 1, 30000, -6.0f);
     clip = p.findClip (77);
     expect (clip != nullptr && clip->env.size() > 1 && clip->env[1].time == 30000 && near (clip->env[1].value, -6.0, 0.0001),
             "inviluppo: il punto si sposta");
@@ -146,7 +146,7 @@ void SelfTest::stepEnvelope()
     clip = p.findClip (77);
     expect (clip != nullptr && clip->env.empty(), "inviluppo: un solo undo annulla la creazione");
     p.redo();
-    p.removeEnvelopePoint (77, 1);
+    p.clipGain().removeEnvelopePoint (77, 1);
     clip = p.findClip (77);
     expect (clip != nullptr && clip->env.empty(), "inviluppo: tolto l'unico punto spostato torna piatto e sparisce");
 }
@@ -259,8 +259,8 @@ void SelfTest::stepLock()
     p.setSelectedClips ({ 1, 2 });
     p.splitAt (20000, false);
     expect (tracks[0].clips.size() == 1 && tracks[1].clips.size() == 2, "Lock: la lama salta la traccia bloccata");
-    p.setClipGain (1, 6.0f);
-    p.normalizeClip (1);
+    p.clipGain().setClipGain (1, 6.0f);
+    p.clipGain().normalizeClip (1);
     expect (p.findClip (1) != nullptr && std::abs (p.findClip (1)->gainDb) <= 0.000001f,
             "Lock: guadagno e normalizzazione non agiscono sulla traccia bloccata");
     p.setSelectedClips ({ 1 });

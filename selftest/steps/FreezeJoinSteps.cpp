@@ -72,7 +72,7 @@ void SelfTest::stepFreeze (std::function<void()> next)
     const auto folder = tempFolder().getChildFile ("selftest_freeze");
     folder.deleteRecursively();
     auto flag = alive;
-    p.freezeTrack (trackId, folder, [this, flag, next, folder, trackId, project = &p] (juce::String error)
+    p.renders().freezeTrack (trackId, folder, [this, flag, next, folder, trackId, project = &p] (juce::String error)
     {
         if (! flag->load())
             return;
@@ -102,7 +102,7 @@ void SelfTest::stepFreeze (std::function<void()> next)
         expect (ok && saved.loadFileAsString().contains ("frozenFile"), "Freeze: il file e' registrato nella sessione");
         saved.deleteFile();
 
-        project->unfreezeTrack (trackId);
+        project->renders().unfreezeTrack (trackId);
         expect (! frozen() && ! project->isTrackLocked (trackId), "Scongela: la traccia torna in tempo reale");
 
         folder.deleteRecursively();
@@ -146,11 +146,11 @@ void SelfTest::stepJoin (std::function<void()> next)
     second.gainDb = -6.0f;
     p.replaceTrackClips (0, { makeClip (1, tone, 0, 0, 48000), second });
     p.setSelectedClips ({ 1, 2 });
-    expect (p.countJoinableTracks (p.selection().clips) == 1 && p.countJoinableTracks ({ 1 }) == 0,
+    expect (p.renders().countJoinableTracks (p.selection().clips) == 1 && p.renders().countJoinableTracks ({ 1 }) == 0,
             "JOIN: servono almeno due clip della stessa traccia");
 
     auto flag = alive;
-    p.joinClips ({ 1, 2 }, folder, [this, flag, next, folder, trackId, project = &p] (juce::String error)
+    p.renders().joinClips ({ 1, 2 }, folder, [this, flag, next, folder, trackId, project = &p] (juce::String error)
     {
         if (! flag->load())
             return;

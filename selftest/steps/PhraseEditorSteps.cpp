@@ -85,7 +85,7 @@ void SelfTest::stepPhraseAlign (std::function<void()> next)
 
     const auto folder = tempFolder ("velmora-warp-test2");
     folder.deleteRecursively();
-    p.warpClip (9302, r->anchors, folder, [this, flag = alive, folder, next] (juce::String error)
+    p.renders().warpClip (9302, r->anchors, folder, [this, flag = alive, folder, next] (juce::String error)
     {
         if (! flag->load())
             return;
@@ -144,8 +144,8 @@ void SelfTest::stepSampleEditor (std::function<void()> next)
     const auto folder = tempFolder ("velmora-editor-test");
     folder.deleteRecursively();
 
-    using Op = Project::RangeOp;
-    editorProject->processRange (88, 5000, 10000, Op::Gain, -6.0, folder, [this, flag = alive, folder, next, wave] (juce::String error)
+    using Op = ProjectClipRenders::RangeOp;
+    editorProject->renders().processRange (88, 5000, 10000, Op::Gain, -6.0, folder, [this, flag = alive, folder, next, wave] (juce::String error)
     {
         if (! flag->load())
             return;
@@ -164,7 +164,7 @@ void SelfTest::stepSampleEditor (std::function<void()> next)
         expect (c != nullptr && c->offset == 4000 && c->asset == wave && c->asset->file == juce::File(),
                 "editor: l'undo ripristina il file originale");
 
-        p.processRange (88, 5000, 6000, Op::Silence, 0.0, folder, [this, flag, folder, next] (juce::String silenceError)
+        p.renders().processRange (88, 5000, 6000, Op::Silence, 0.0, folder, [this, flag, folder, next] (juce::String silenceError)
         {
             if (! flag->load())
                 return;
@@ -174,7 +174,7 @@ void SelfTest::stepSampleEditor (std::function<void()> next)
                 loudest = s->asset->buffer.getMagnitude (0, 5000, 1000);
             expect (silenceError.isEmpty() && loudest == 0.0f && sampleOf (s, 2000) == 0.5f, "editor: silenzio sulla selezione");
 
-            editorProject->processRange (88, 0, 20000, Op::FadeOut, 0.0, folder, [this, flag, folder, next] (juce::String fadeError)
+            editorProject->renders().processRange (88, 0, 20000, Op::FadeOut, 0.0, folder, [this, flag, folder, next] (juce::String fadeError)
             {
                 if (! flag->load())
                     return;
@@ -184,7 +184,7 @@ void SelfTest::stepSampleEditor (std::function<void()> next)
                             && std::abs (sampleOf (d, 19999)) < 0.01f,
                         "editor: dissolvenza in calando sulla selezione");
 
-                editorProject->processRange (88, 3, 3, Op::Gain, 0.0, folder, [this, flag, folder, next] (juce::String emptyError)
+                editorProject->renders().processRange (88, 3, 3, Op::Gain, 0.0, folder, [this, flag, folder, next] (juce::String emptyError)
                 {
                     if (! flag->load())
                         return;

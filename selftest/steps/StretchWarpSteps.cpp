@@ -121,7 +121,7 @@ void SelfTest::stepStretch (std::function<void()> next)
 
     const auto folder = tempFolder ("velmora-stretch-test");
     folder.deleteRecursively();
-    stretchProject->stretchClip (9100, 1.5, true, folder, [this, flag = alive, folder, next] (juce::String error)
+    stretchProject->renders().stretchClip (9100, 1.5, true, folder, [this, flag = alive, folder, next] (juce::String error)
     {
         if (! flag->load())
             return;
@@ -171,7 +171,7 @@ void SelfTest::stepWarp (std::function<void()> next)
 
     const auto folder = tempFolder ("velmora-warp-test");
     folder.deleteRecursively();
-    warpProject->warpClip (9200, { { 96000, 120000 } }, folder, [this, flag = alive, folder, next] (juce::String error)
+    warpProject->renders().warpClip (9200, { { 96000, 120000 } }, folder, [this, flag = alive, folder, next] (juce::String error)
     {
         if (! flag->load())
             return;
@@ -187,7 +187,7 @@ void SelfTest::stepWarp (std::function<void()> next)
         c = p.findClip (9200);
         expect (c != nullptr && c->length == 288000 && c->sync == 144000, "warp: l'undo ripristina clip e punto di sincronia");
 
-        const bool set = p.setClipSyncPoint (9200, 192000);
+        const bool set = p.clipGain().setClipSyncPoint (9200, 192000);
         c = p.findClip (9200);
         expect (set && c != nullptr && c->sync == 144000, "sincronia: il punto si imposta alla posizione sulla timeline");
 
@@ -196,7 +196,7 @@ void SelfTest::stepWarp (std::function<void()> next)
         expect (moved && c != nullptr && c->start == 144000, "sincronia: il clip si sposta per portare il punto dove richiesto");
         expect (! p.alignClipSync (9200, 1000), "sincronia: non si porta il clip prima dell'inizio della timeline");
 
-        const bool removed = p.setClipSyncPoint (9200, -1);
+        const bool removed = p.clipGain().setClipSyncPoint (9200, -1);
         c = p.findClip (9200);
         expect (removed && c != nullptr && (c->sync < c->offset || c->sync > c->offset + c->length), "sincronia: il punto si toglie");
 

@@ -128,12 +128,12 @@ void SelfTest::stepVersionsTools (std::function<void()> next)
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("selftest_dop");
     folder.deleteRecursively();
 
-    processingProject->processClips ({ 1 }, Project::processPolarity, 0.0, {}, [] (juce::String) {});
+    processingProject->renders().processClips ({ 1 }, ProjectClipRenders::processPolarity, 0.0, {}, [] (juce::String) {});
     const auto* inverted = processingProject->findClip (1);
     expect (inverted != nullptr && inverted->invert, "DOP: inverti fase");
 
     auto flag = alive;
-    processingProject->processClips ({ 1 }, Project::processReverse, 0.0, folder, [this, flag, folder, next] (juce::String error)
+    processingProject->renders().processClips ({ 1 }, ProjectClipRenders::processReverse, 0.0, folder, [this, flag, folder, next] (juce::String error)
     {
         if (! flag->load())
             return;
@@ -142,7 +142,7 @@ void SelfTest::stepVersionsTools (std::function<void()> next)
                               && within (c->asset->buffer.getSample (0, 0), 0.7, 0.001) && c->fadeIn == 7 && c->fadeOut == 100;
         expect (reversed, "DOP: reverse (il primo campione e' l'ultimo di prima, le dissolvenze si scambiano) " + error);
 
-        processingProject->processClips ({ 1 }, Project::processRemoveDc, 0.0, folder, [this, flag, folder, next] (juce::String dcError)
+        processingProject->renders().processClips ({ 1 }, ProjectClipRenders::processRemoveDc, 0.0, folder, [this, flag, folder, next] (juce::String dcError)
         {
             if (! flag->load())
                 return;
@@ -162,7 +162,7 @@ void SelfTest::stepVersionsTools (std::function<void()> next)
             processingProject->replaceTrackClips (1, { makeClip (9, quiet, 0, 0, 144000) });
             const auto before = measureBufferLoudness (quiet->buffer, 0, 144000, rate, false);
 
-            processingProject->processClips ({ 9 }, Project::processLoudness, -23.0, folder,
+            processingProject->renders().processClips ({ 9 }, ProjectClipRenders::processLoudness, -23.0, folder,
                                              [this, flag, folder, next, before] (juce::String loudnessError)
             {
                 if (! flag->load())

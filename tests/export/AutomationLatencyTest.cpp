@@ -122,7 +122,7 @@ TEST_F (AutomationBehindLatency, TheStepLandsOnItsSampleInPlaybackExportAndFreez
     // Frozen, the track plays its render without the insert: the same mix.
     juce::String error = test::runLauncher (p, [this] (auto done)
     {
-        p.freezeTrack (trackId, test::scratchFolder().getChildFile ("Elaborati"), done);
+        p.renders().freezeTrack (trackId, test::scratchFolder().getChildFile ("Elaborati"), done);
     });
     ASSERT_EQ (error, "");
     ASSERT_NE (p.findTrack (trackId)->frozen, nullptr);

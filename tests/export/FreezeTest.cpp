@@ -72,7 +72,7 @@ struct Freeze : ::testing::Test
         return clips.back();
     }
 
-    juce::String freeze() { return test::runLauncher (p, [this] (auto done) { p.freezeTrack (trackId, out, done); }); }
+    juce::String freeze() { return test::runLauncher (p, [this] (auto done) { p.renders().freezeTrack (trackId, out, done); }); }
 
     // The whole session mixed down as the program does it, read back.
     juce::AudioBuffer<float> mixdown (const juce::String& name)
@@ -192,13 +192,13 @@ TEST_F (Freeze, UnfreezeIsOneUndoStepThatKeepsTheFile)
 
     const auto steps = p.undoSteps().size();
     const auto published = fixture.published.size();
-    p.unfreezeTrack (trackId);
+    p.renders().unfreezeTrack (trackId);
     EXPECT_EQ (track().frozen, nullptr);
     EXPECT_EQ (p.undoSteps().size(), steps + 1);
     EXPECT_GT (fixture.published.size(), published);
     EXPECT_TRUE (file.existsAsFile());
 
-    p.unfreezeTrack (trackId);   // not frozen: nothing
+    p.renders().unfreezeTrack (trackId);   // not frozen: nothing
     EXPECT_EQ (p.undoSteps().size(), steps + 1);
 
     p.undo();
@@ -266,7 +266,7 @@ TEST_F (Freeze, RefusalsChangeNothing)
 
         juce::String text;
         int calls = 0;
-        p.freezeTrack (id, out, [&] (juce::String t) { text = t; ++calls; });
+        p.renders().freezeTrack (id, out, [&] (juce::String t) { text = t; ++calls; });
 
         EXPECT_EQ (calls, 1) << c.name;
         EXPECT_EQ (text, c.text) << c.name;
@@ -289,7 +289,7 @@ TEST_F (Freeze, TrackGoneOrSessionReplacedWhileRendering)
 
         const auto text = test::runLauncher (p, [&] (auto done)
         {
-            p.freezeTrack (id, out, done);
+            p.renders().freezeTrack (id, out, done);
             if (newSession)
                 p.newSession (true);
             else

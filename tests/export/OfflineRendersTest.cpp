@@ -323,10 +323,10 @@ TEST (OfflineRenders, AnExportAndAFreezeAtOnceGiveTheirSamplesAlone)
     const auto frozenOut = folder.getChildFile ("Elaborati");
     const auto freeze = [&]
     {
-        const auto error = runLauncher (p, [&] (auto done) { p.freezeTrack (voiceId, frozenOut, done); });
+        const auto error = runLauncher (p, [&] (auto done) { p.renders().freezeTrack (voiceId, frozenOut, done); });
         EXPECT_EQ (error, "");
         auto asset = p.findTrack (voiceId)->frozen;
-        p.unfreezeTrack (voiceId);
+        p.renders().unfreezeTrack (voiceId);
         return asset != nullptr ? asset->buffer : juce::AudioBuffer<float>();
     };
     const auto exportTo = [&] (const juce::File& file, const std::function<bool (double)>& progress)

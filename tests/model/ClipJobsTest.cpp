@@ -71,12 +71,12 @@ struct ClipJobs : ::testing::Test
 
     juce::String process (std::vector<juce::int64> ids, int kind, double value = 0.0)
     {
-        return test::runLauncher (p, [&] (auto done) { p.processClips (ids, kind, value, out, done); });
+        return test::runLauncher (p, [&] (auto done) { p.renders().processClips (ids, kind, value, out, done); });
     }
 
     juce::String join (std::vector<juce::int64> ids)
     {
-        return test::runLauncher (p, [&] (auto done) { p.joinClips (ids, out, done); });
+        return test::runLauncher (p, [&] (auto done) { p.renders().joinClips (ids, out, done); });
     }
 
     juce::AudioBuffer<float> readBack (const juce::String& fileName)
@@ -132,7 +132,7 @@ TEST_F (ClipJobs, ReverseWritesTheClipBackwardsAndSwapsItsFades)
     c.fadeOut = 9600;  // 200 ms
     addClip (1, 2, asset, 0, 20000);
 
-    EXPECT_EQ (process ({ 1 }, Project::processReverse), "");
+    EXPECT_EQ (process ({ 1 }, ProjectClipRenders::processReverse), "");
     EXPECT_EQ (p.undoSteps().size(), 1u);
 
     const auto reversed = readBack ("take_rev.wav");
@@ -155,7 +155,7 @@ TEST_F (ClipJobs, ReverseWritesTheClipBackwardsAndSwapsItsFades)
     EXPECT_EQ (r.fadeOut, 480);
 
     // Another clip of the same file takes the next name.
-    EXPECT_EQ (process ({ 2 }, Project::processReverse), "");
+    EXPECT_EQ (process ({ 2 }, ProjectClipRenders::processReverse), "");
     EXPECT_EQ (clip (2).asset->file.getFileName(), "take_rev2.wav");
     EXPECT_EQ (p.undoSteps().size(), 2u);
 }
@@ -170,7 +170,7 @@ TEST_F (ClipJobs, ReversedClipRendersAsTheOriginalBackwards)
     c.sync = offset + 5000;
 
     const auto before = render (start, (int) length);
-    ASSERT_EQ (process ({ 1 }, Project::processReverse), "");
+    ASSERT_EQ (process ({ 1 }, ProjectClipRenders::processReverse), "");
     const auto after = render (start, (int) length);
 
     EXPECT_LE (largestDifference (after, 0, before, 0, (int) length, true), 1e-6f);
@@ -192,7 +192,7 @@ TEST_F (ClipJobs, DcRemovalLeavesEachChannelWithoutItsMean)
     c.env = { { 4000, 0.0f }, { 14000, -10.0f } };
     c.sync = 9000;
 
-    EXPECT_EQ (process ({ 1 }, Project::processRemoveDc), "");
+    EXPECT_EQ (process ({ 1 }, ProjectClipRenders::processRemoveDc), "");
     const auto cleaned = readBack ("hum_dc.wav");
     ASSERT_EQ (cleaned.getNumChannels(), 2);
     ASSERT_EQ (cleaned.getNumSamples(), 20000);
@@ -214,12 +214,12 @@ TEST_F (ClipJobs, PolarityTogglesInPlace)
     addClip (1, 2, load ("b", noise (4), 24000), 0, 24000);
     const auto original = render (0, 24000);
 
-    EXPECT_EQ (process ({ 1, 2 }, Project::processPolarity), "");
+    EXPECT_EQ (process ({ 1, 2 }, ProjectClipRenders::processPolarity), "");
     EXPECT_TRUE (clip (1).invert);
     EXPECT_TRUE (clip (2).invert);
     EXPECT_EQ (p.undoSteps().size(), 1u);
 
-    EXPECT_EQ (process ({ 1, 2 }, Project::processPolarity), "");
+    EXPECT_EQ (process ({ 1, 2 }, ProjectClipRenders::processPolarity), "");
     EXPECT_FALSE (clip (1).invert);
     EXPECT_EQ (p.undoSteps().size(), 2u);
 
@@ -247,7 +247,7 @@ TEST_F (ClipJobs, LoudnessMatchSetsTheGainThatReachesTheTarget)
         ids.push_back (id);
     }
 
-    EXPECT_EQ (process (ids, Project::processLoudness, -23.0), "");
+    EXPECT_EQ (process (ids, ProjectClipRenders::processLoudness, -23.0), "");
     EXPECT_EQ (p.undoSteps().size(), 1u);
     EXPECT_FALSE (out.exists());
 
@@ -269,7 +269,7 @@ TEST_F (ClipJobs, SpeechOnlyLoudnessIgnoresQuietStretches)
 
     // The loud half alone, as the reference.
     addClip (0, 1, load ("loud", loud, half), 0, half);
-    ASSERT_EQ (process ({ 1 }, Project::processLoudness, -23.0), "");
+    ASSERT_EQ (process ({ 1 }, ProjectClipRenders::processLoudness, -23.0), "");
     const auto reference = clip (1).gainDb;
 
     struct Case
@@ -285,8 +285,8 @@ TEST_F (ClipJobs, SpeechOnlyLoudnessIgnoresQuietStretches)
         addClip (0, 2, load (name, halves, 2 * half), 2 * half, 2 * half);
         addClip (0, 3, clip (2).asset, 6 * half, 2 * half);
 
-        ASSERT_EQ (process ({ 2 }, Project::processSpeechLoudness, -23.0), "");
-        ASSERT_EQ (process ({ 3 }, Project::processLoudness, -23.0), "");
+        ASSERT_EQ (process ({ 2 }, ProjectClipRenders::processSpeechLoudness, -23.0), "");
+        ASSERT_EQ (process ({ 3 }, ProjectClipRenders::processLoudness, -23.0), "");
         EXPECT_NEAR (clip (2).gainDb, reference, 0.1) << c.quietRmsDb;
         EXPECT_EQ (std::abs (clip (3).gainDb - reference) > 1.0f, c.wholeClipDiffers)
             << c.quietRmsDb << ": " << clip (3).gainDb << " against " << reference;
@@ -303,12 +303,12 @@ TEST_F (ClipJobs, ProcessingFailuresAndRefusals)
     const auto silence = "Un clip e' troppo silenzioso per misurarne il loudness.";
 
     // Alone, the silent clip changes nothing.
-    EXPECT_EQ (process ({ 1 }, Project::processLoudness, -23.0), silence);
+    EXPECT_EQ (process ({ 1 }, ProjectClipRenders::processLoudness, -23.0), silence);
     EXPECT_EQ (p.undoSteps().size(), 0u);
     EXPECT_EQ (clip (1).gainDb, 0.0f);
 
     // Beside a clip that matched: that clip changes, and the failure is still told.
-    EXPECT_EQ (process ({ 1, 2 }, Project::processLoudness, -23.0), silence);
+    EXPECT_EQ (process ({ 1, 2 }, ProjectClipRenders::processLoudness, -23.0), silence);
     EXPECT_EQ (p.undoSteps().size(), 1u);
     EXPECT_EQ (clip (1).gainDb, 0.0f);
     EXPECT_NEAR (clip (2).gainDb, 7.0f, 0.1f);
@@ -323,7 +323,7 @@ TEST_F (ClipJobs, ProcessingFailuresAndRefusals)
     for (const int kind : { 0, 2, 3 })
     {
         juce::String text;
-        p.processClips ({ 3, 4, 99 }, kind, -23.0, out, [&] (juce::String t) { text = t; });
+        p.renders().processClips ({ 3, 4, 99 }, kind, -23.0, out, [&] (juce::String t) { text = t; });
         EXPECT_EQ (text, "Seleziona almeno un clip (non su una traccia bloccata).") << kind;
     }
     EXPECT_EQ (p.undoSteps().size(), 1u);
@@ -331,7 +331,7 @@ TEST_F (ClipJobs, ProcessingFailuresAndRefusals)
     // A clip deleted while it is reversed keeps the file on disk.
     const auto text = test::runLauncher (p, [&] (auto done)
     {
-        p.processClips ({ 2 }, Project::processReverse, 0.0, out, done);
+        p.renders().processClips ({ 2 }, ProjectClipRenders::processReverse, 0.0, out, done);
         p.deleteClip (2);
     });
     EXPECT_EQ (text, "Elaborazione non riuscita.");
@@ -349,7 +349,7 @@ TEST_F (ClipJobs, ProcessingReportsItsStatus)
 
     juce::StringArray seen;
     int calls = 0;
-    p.processClips (ids, Project::processLoudness, -23.0, out, [&] (juce::String) { ++calls; });
+    p.renders().processClips (ids, ProjectClipRenders::processLoudness, -23.0, out, [&] (juce::String) { ++calls; });
     ASSERT_TRUE (test::runMessageLoopUntil ([&]
     {
         if (const auto status = p.getJobStatus(); status.isNotEmpty())
@@ -475,7 +475,7 @@ TEST_F (ClipJobs, JoinOverTwoTracksIsOneUndoStep)
     }
     p.setSelectedClips ({ 1, 3, 5 });
 
-    EXPECT_EQ (p.countJoinableTracks ({ 1, 2, 3, 4, 5 }), 2);
+    EXPECT_EQ (p.renders().countJoinableTracks ({ 1, 2, 3, 4, 5 }), 2);
     ASSERT_EQ (join ({ 1, 2, 3, 4, 5 }), "");
     EXPECT_EQ (p.undoSteps().size(), 1u);
     EXPECT_EQ (filesWritten(), 2);
@@ -515,9 +515,9 @@ TEST_F (ClipJobs, JoinRefusalsAndFailures)
     fieldsOf (p).session.tracks[1].locked = true;
 
     juce::String text;
-    p.joinClips ({ 1, 2, 3, 4 }, out, [&] (juce::String t) { text = t; });
+    p.renders().joinClips ({ 1, 2, 3, 4 }, out, [&] (juce::String t) { text = t; });
     EXPECT_EQ (text, "Seleziona almeno due clip sulla stessa traccia (i clip silenziati non si uniscono).");
-    EXPECT_EQ (p.countJoinableTracks ({ 1, 2, 3, 4 }), 0);
+    EXPECT_EQ (p.renders().countJoinableTracks ({ 1, 2, 3, 4 }), 0);
     EXPECT_EQ (p.getPendingJobs(), 0);
     EXPECT_EQ (p.undoSteps().size(), 0u);
 
@@ -530,7 +530,7 @@ TEST_F (ClipJobs, JoinRefusalsAndFailures)
     fieldsOf (p).session.tracks[1].clips[1].start = 3000;
     const auto replaced = test::runLauncher (p, [&] (auto done)
     {
-        p.joinClips ({ 3, 4 }, out, done);
+        p.renders().joinClips ({ 3, 4 }, out, done);
         p.newSession (true);
     });
     EXPECT_EQ (replaced, "Unione non riuscita.");

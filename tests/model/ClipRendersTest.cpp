@@ -85,7 +85,7 @@ TEST_F (ClipRenders, StretchKeepingPitchRescalesTheClip)
     c.fadeOut = 300;
     c.env = { { 0, -6.0f }, { 24000, 0.0f }, { 96000, -3.0f } };
 
-    EXPECT_EQ (run ([&] (auto done) { p.stretchClip (1, 1.5, true, out, done, -1); }), "");
+    EXPECT_EQ (run ([&] (auto done) { p.renders().stretchClip (1, 1.5, true, out, done, -1); }), "");
     EXPECT_EQ (p.undoSteps().size(), 1u);
 
     const auto audio = readBack ("take_x150.wav");
@@ -109,7 +109,7 @@ TEST_F (ClipRenders, StretchKeepingPitchRescalesTheClip)
 
     // Another clip of the same file takes the next name; newStart moves it.
     addClip (2, "take", test::sine (440.0, rate, 0.25f));
-    EXPECT_EQ (run ([&] (auto done) { p.stretchClip (2, 1.5, true, out, done, 777); }), "");
+    EXPECT_EQ (run ([&] (auto done) { p.renders().stretchClip (2, 1.5, true, out, done, 777); }), "");
     EXPECT_EQ (clip (2).asset->file.getFileName(), "take_x150_2.wav");
     EXPECT_EQ (clip (2).start, 777);
     EXPECT_EQ (p.undoSteps().size(), 2u);
@@ -117,13 +117,13 @@ TEST_F (ClipRenders, StretchKeepingPitchRescalesTheClip)
 
 TEST_F (ClipRenders, TapeStretchChangesPitchAndRatioIsLimited)
 {
-    EXPECT_EQ (run ([&] (auto done) { p.stretchClip (1, 2.0, false, out, done, -1); }), "");
+    EXPECT_EQ (run ([&] (auto done) { p.renders().stretchClip (1, 2.0, false, out, done, -1); }), "");
     const auto slow = readBack ("take_x200.wav");
     ASSERT_EQ (slow.getNumSamples(), 192000);
     EXPECT_NEAR (test::peakFrequency (slow.getReadPointer (0, 1000), 190000, rate), 220.0, 1.0);
 
     addClip (2, "voice", test::sine (440.0, rate, 0.25f));
-    EXPECT_EQ (run ([&] (auto done) { p.stretchClip (2, 10.0, true, out, done, -1); }), "");
+    EXPECT_EQ (run ([&] (auto done) { p.renders().stretchClip (2, 10.0, true, out, done, -1); }), "");
     EXPECT_EQ (clip (2).asset->file.getFileName(), "voice_x400.wav");
     EXPECT_EQ (clip (2).length, 4 * clipLength);
 }
@@ -134,7 +134,7 @@ TEST_F (ClipRenders, RangeOperationsChangeOnlyTheRange)
     {
         const char* name;
         test::Signal signal;
-        Project::RangeOp op;
+        ProjectClipRenders::RangeOp op;
         double value;
         juce::int64 from, to;
         std::function<float (juce::int64 j)> factor;   // expected gain of range sample j
@@ -147,16 +147,16 @@ TEST_F (ClipRenders, RangeOperationsChangeOnlyTheRange)
     const auto flat = [] (int, juce::int64 i) { return 0.3f + 0.1f * (float) std::sin ((double) i * 0.01); };
 
     const Case cases[] = {
-        { "fade in over 4", flat, Project::RangeOp::FadeIn, 0.0, 30000, 30004, [] (auto j) { return (float) j / 4.0f; } },
-        { "fade out over 4", flat, Project::RangeOp::FadeOut, 0.0, 30000, 30004, [] (auto j) { return 1.0f - (float) j / 4.0f; } },
-        { "normalise 0.1 to -1 dBFS", withPeak (0.05f, 0.1f), Project::RangeOp::Normalize, -1.0, 20000, 21000,
+        { "fade in over 4", flat, ProjectClipRenders::RangeOp::FadeIn, 0.0, 30000, 30004, [] (auto j) { return (float) j / 4.0f; } },
+        { "fade out over 4", flat, ProjectClipRenders::RangeOp::FadeOut, 0.0, 30000, 30004, [] (auto j) { return 1.0f - (float) j / 4.0f; } },
+        { "normalise 0.1 to -1 dBFS", withPeak (0.05f, 0.1f), ProjectClipRenders::RangeOp::Normalize, -1.0, 20000, 21000,
           [] (auto) { return 8.912509f; } },
-        { "normalise 0.0005 stops at x100", withPeak (0.0002f, 0.0005f), Project::RangeOp::Normalize, -1.0, 20000, 21000,
+        { "normalise 0.0005 stops at x100", withPeak (0.0002f, 0.0005f), ProjectClipRenders::RangeOp::Normalize, -1.0, 20000, 21000,
           [] (auto) { return 100.0f; } },
-        { "gain -6 dB", flat, Project::RangeOp::Gain, -6.0, 100, 5000, [] (auto) { return 0.5011872f; } },
-        { "gain -100 dB silences", flat, Project::RangeOp::Gain, -100.0, 100, 5000, [] (auto) { return 0.0f; } },
-        { "silence", flat, Project::RangeOp::Silence, 0.0, 100, 5000, [] (auto) { return 0.0f; } },
-        { "invert", flat, Project::RangeOp::Invert, 0.0, 100, 5000, [] (auto) { return -1.0f; } },
+        { "gain -6 dB", flat, ProjectClipRenders::RangeOp::Gain, -6.0, 100, 5000, [] (auto) { return 0.5011872f; } },
+        { "gain -100 dB silences", flat, ProjectClipRenders::RangeOp::Gain, -100.0, 100, 5000, [] (auto) { return 0.0f; } },
+        { "silence", flat, ProjectClipRenders::RangeOp::Silence, 0.0, 100, 5000, [] (auto) { return 0.0f; } },
+        { "invert", flat, ProjectClipRenders::RangeOp::Invert, 0.0, 100, 5000, [] (auto) { return -1.0f; } },
     };
 
     int id = 10;
@@ -171,7 +171,7 @@ TEST_F (ClipRenders, RangeOperationsChangeOnlyTheRange)
         added.env = { { 1000, -3.0f }, { 50000, 0.0f } };
         const auto source = added.asset;
 
-        ASSERT_EQ (run ([&] (auto done) { p.processRange (id, c.from, c.to, c.op, c.value, out, done); }), "");
+        ASSERT_EQ (run ([&] (auto done) { p.renders().processRange (id, c.from, c.to, c.op, c.value, out, done); }), "");
 
         const auto result = readBack (name + "_ed.wav");
         ASSERT_EQ (result.getNumSamples(), clipLength - 2000);
@@ -205,12 +205,12 @@ TEST_F (ClipRenders, ReverseAndDcRemovalOfARange)
     const auto ramp = [] (int, juce::int64 i) { return 0.25f + (float) (i % 1000) * 0.0001f; };
     addClip (2, "ramp", ramp);
 
-    ASSERT_EQ (run ([&] (auto done) { p.processRange (2, 100, 200, Project::RangeOp::Reverse, 0.0, out, done); }), "");
+    ASSERT_EQ (run ([&] (auto done) { p.renders().processRange (2, 100, 200, ProjectClipRenders::RangeOp::Reverse, 0.0, out, done); }), "");
     const auto reversed = readBack ("ramp_ed.wav");
     for (int j = 0; j < 100; ++j)
         EXPECT_EQ (reversed.getSample (0, 100 + j), ramp (0, 199 - j)) << j;
 
-    ASSERT_EQ (run ([&] (auto done) { p.processRange (2, 0, 1000, Project::RangeOp::RemoveDc, 0.0, out, done); }), "");
+    ASSERT_EQ (run ([&] (auto done) { p.renders().processRange (2, 0, 1000, ProjectClipRenders::RangeOp::RemoveDc, 0.0, out, done); }), "");
     const auto centred = readBack ("ramp_ed2.wav");
     double sum = 0.0;
     for (int j = 0; j < 1000; ++j)
@@ -224,7 +224,7 @@ TEST_F (ClipRenders, RangeEditsAreNumberedNotStacked)
     // Edits of an edited clip: one "_ed" and the next number.
     for (const auto* expected : { "take_ed.wav", "take_ed2.wav", "take_ed3.wav", "take_ed4.wav" })
     {
-        ASSERT_EQ (run ([&] (auto done) { p.processRange (1, 0, 100, Project::RangeOp::Invert, 0.0, out, done); }), "");
+        ASSERT_EQ (run ([&] (auto done) { p.renders().processRange (1, 0, 100, ProjectClipRenders::RangeOp::Invert, 0.0, out, done); }), "");
         EXPECT_EQ (clip().asset->file.getFileName(), expected);
     }
 
@@ -250,7 +250,7 @@ TEST_F (ClipRenders, RangeEditsAreNumberedNotStacked)
         if (juce::String (c.existing).isNotEmpty())
             ASSERT_TRUE (out.getChildFile (c.existing).replaceWithText ("taken"));
         addClip (id, c.source, test::sine (440.0, rate, 0.25f));
-        ASSERT_EQ (run ([&] (auto done) { p.processRange (id, 0, 100, Project::RangeOp::Invert, 0.0, out, done); }), "");
+        ASSERT_EQ (run ([&] (auto done) { p.renders().processRange (id, 0, 100, ProjectClipRenders::RangeOp::Invert, 0.0, out, done); }), "");
         EXPECT_EQ (clip (id).asset->file.getFileName(), c.expected);
         EXPECT_EQ (readBack (c.expected).getNumSamples(), clipLength);
         if (juce::String (c.existing).isNotEmpty())
@@ -268,7 +268,7 @@ TEST_F (ClipRenders, WarpMovesSyncAndEnvelopeThroughTheMap)
     c.env = { { 0, -6.0f }, { 24000, -3.0f }, { 72000, 0.0f } };
 
     // 0.5 s moves to 0.6 s: everything after it moves by 4,800.
-    EXPECT_EQ (run ([&] (auto done) { p.warpClip (1, { { 24000, 28800 } }, out, done, -1); }), "");
+    EXPECT_EQ (run ([&] (auto done) { p.renders().warpClip (1, { { 24000, 28800 } }, out, done, -1); }), "");
     const auto audio = readBack ("take_warp.wav");
     ASSERT_EQ (audio.getNumSamples(), clipLength + 4800);
 
@@ -296,17 +296,17 @@ TEST_F (ClipRenders, RefusalsAndFailuresChangeNothing)
         juce::String expected;
     };
 
-    const auto stretch = [] (Project& pr, auto done) { pr.stretchClip (1, 1.5, true, {}, done, -1); };
+    const auto stretch = [] (Project& pr, auto done) { pr.renders().stretchClip (1, 1.5, true, {}, done, -1); };
 
     const Case cases[] = {
         { "range of one sample", nullptr,
-          [] (Project& pr, auto done) { pr.processRange (1, 1000, 1001, Project::RangeOp::Gain, 3.0, {}, done); },
+          [] (Project& pr, auto done) { pr.renders().processRange (1, 1000, 1001, ProjectClipRenders::RangeOp::Gain, 3.0, {}, done); },
           "Seleziona prima una porzione di audio." },
         { "range past the clip's end", nullptr,
-          [] (Project& pr, auto done) { pr.processRange (1, 200000, 300000, Project::RangeOp::Gain, 3.0, {}, done); },
+          [] (Project& pr, auto done) { pr.renders().processRange (1, 200000, 300000, ProjectClipRenders::RangeOp::Gain, 3.0, {}, done); },
           "Seleziona prima una porzione di audio." },
         { "anchors within 60 ms of the ends", nullptr,
-          [] (Project& pr, auto done) { pr.warpClip (1, { { 2000, 9000 }, { 94000, 90000 } }, {}, done, -1); },
+          [] (Project& pr, auto done) { pr.renders().warpClip (1, { { 2000, 9000 }, { 94000, 90000 } }, {}, done, -1); },
           "Nessun punto di ancoraggio spostato." },
         { "locked track", [] (ClipRenders& f) { fieldsOf (f.p).session.tracks[0].locked = true; }, stretch,
           "La traccia e' bloccata: sbloccala per modificare i suoi clip." },
@@ -314,7 +314,7 @@ TEST_F (ClipRenders, RefusalsAndFailuresChangeNothing)
           "La traccia e' bloccata: sbloccala per modificare i suoi clip." },
         { "missing file", [] (ClipRenders& f) { f.clip().asset->missing = true; }, stretch,
           "Il file di questo clip non e' stato trovato: ricollegalo con File > Ricollega i media." },
-        { "unknown clip", nullptr, [] (Project& pr, auto done) { pr.stretchClip (99, 1.5, true, {}, done, -1); },
+        { "unknown clip", nullptr, [] (Project& pr, auto done) { pr.renders().stretchClip (99, 1.5, true, {}, done, -1); },
           "Clip non valido." },
     };
 
@@ -347,7 +347,7 @@ TEST_F (ClipRenders, JobFailuresAndVanishedClipsPlaceNothing)
     // Normalising silence fails in the job and writes no file.
     addClip (2, "quiet", [] (int, juce::int64) { return 0.0f; });
     auto before = sessionText();
-    EXPECT_EQ (run ([&] (auto done) { p.processRange (2, 0, 5000, Project::RangeOp::Normalize, -1.0, out, done); }),
+    EXPECT_EQ (run ([&] (auto done) { p.renders().processRange (2, 0, 5000, ProjectClipRenders::RangeOp::Normalize, -1.0, out, done); }),
                "La selezione e' silenzio: non c'e' nulla da normalizzare.");
     EXPECT_FALSE (out.getChildFile ("quiet_ed.wav").exists());
     EXPECT_TRUE (p.undoSteps().empty());
@@ -356,7 +356,7 @@ TEST_F (ClipRenders, JobFailuresAndVanishedClipsPlaceNothing)
     // The clip deleted while its stretch runs: only the deletion is in the session.
     int calls = 0;
     juce::String text;
-    p.stretchClip (1, 1.5, true, out, [&] (juce::String t) { ++calls; text = t; }, -1);
+    p.renders().stretchClip (1, 1.5, true, out, [&] (juce::String t) { ++calls; text = t; }, -1);
     p.deleteClip (1);
     before = sessionText();
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return calls > 0 && p.getPendingJobs() == 0; }, 30000));
@@ -372,7 +372,7 @@ TEST_F (ClipRenders, JobFailuresAndVanishedClipsPlaceNothing)
     p.setSampleRate (44100.0);
     while (p.getRunningJobs() > 0)
         juce::Thread::sleep (5);
-    p.stretchClip (2, 1.5, true, out, [&] (juce::String t) { ++calls; text = t; }, -1);
+    p.renders().stretchClip (2, 1.5, true, out, [&] (juce::String t) { ++calls; text = t; }, -1);
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return calls > 0 && p.getPendingJobs() == 0; }, 30000));
     EXPECT_EQ (text, "La frequenza di campionamento e' cambiata durante l'elaborazione.");
     EXPECT_EQ (p.findClip (2)->asset->name, "quiet");
@@ -380,7 +380,7 @@ TEST_F (ClipRenders, JobFailuresAndVanishedClipsPlaceNothing)
 
     // Another session opened meanwhile: its clip 2 is not the one rendered.
     calls = 0;
-    p.stretchClip (2, 2.0, false, out, [&] (juce::String t) { ++calls; text = t; }, -1);
+    p.renders().stretchClip (2, 2.0, false, out, [&] (juce::String t) { ++calls; text = t; }, -1);
     p.newSession (true);
     fieldsOf (p).session.tracks[0].clips.push_back (test::makeClip (2, test::makeAsset ("other", 1000), 0, 1000));
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return calls > 0 && p.getPendingJobs() == 0; }, 30000));
@@ -395,9 +395,9 @@ TEST_F (ClipRenders, AFullDiskLeavesNoPartialRenderBehind)
 {
     using Launch = std::function<void (Project&, const juce::File&, std::function<void (juce::String)>)>;
     const Launch rangeEdit = [] (Project& pr, const juce::File& folder, auto done) {
-        pr.processRange (1, 0, clipLength, Project::RangeOp::Invert, 0.0, folder, done);
+        pr.renders().processRange (1, 0, clipLength, ProjectClipRenders::RangeOp::Invert, 0.0, folder, done);
     };
-    const Launch stretch = [] (Project& pr, const juce::File& folder, auto done) { pr.stretchClip (1, 1.5, true, folder, done, -1); };
+    const Launch stretch = [] (Project& pr, const juce::File& folder, auto done) { pr.renders().stretchClip (1, 1.5, true, folder, done, -1); };
 
     struct Case { const char* name; juce::int64 room; Launch launch; const char* file; };
     const Case cases[] = {

@@ -50,7 +50,7 @@ TEST (ProjectClipGain, NormaliseBringsThePeakInsideTheClipToMinusOne)
     buffer.setSample (0, 1000, 0.95f);            // louder, but before the clip's offset
     buffer.setSample (0, 2000 + sec, 0.95f);      // and just after its end
 
-    fx.project().normalizeClip (1);
+    fx.project().clipGain().normalizeClip (1);
     EXPECT_NEAR (fx.clip().gainDb, 5.0206f, 0.001f);
     EXPECT_NEAR (0.5f * juce::Decibels::decibelsToGain (fx.clip().gainDb), juce::Decibels::decibelsToGain (-1.0f), 1e-5f);
     EXPECT_EQ (fx.project().undoSteps().size(), 1u);
@@ -58,15 +58,15 @@ TEST (ProjectClipGain, NormaliseBringsThePeakInsideTheClipToMinusOne)
     // Silent within the clip, missing or locked: left alone.
     buffer.clear();
     fx.clip().gainDb = 3.0f;
-    fx.project().normalizeClip (1);
+    fx.project().clipGain().normalizeClip (1);
     EXPECT_EQ (fx.clip().gainDb, 3.0f);
 
     buffer.setSample (0, 2000 + 10, 0.5f);
     fx.asset->missing = true;
-    fx.project().normalizeClip (1);
+    fx.project().clipGain().normalizeClip (1);
     fx.asset->missing = false;
     fieldsOf (fx.project()).session.tracks[0].locked = true;
-    fx.project().normalizeClip (1);
+    fx.project().clipGain().normalizeClip (1);
     EXPECT_EQ (fx.clip().gainDb, 3.0f);
     EXPECT_EQ (fx.project().undoSteps().size(), 1u);
 }
@@ -76,19 +76,19 @@ TEST (ProjectClipGain, GainIsStoredUnclampedLiveWithoutUndo)
     GainFixture fx;
     auto& p = fx.project();
 
-    p.setClipGain (1, 40.0f);
+    p.clipGain().setClipGain (1, 40.0f);
     EXPECT_EQ (fx.clip().gainDb, 40.0f);
     EXPECT_EQ (p.undoSteps().size(), 1u);
 
-    p.setClipGainLive (1, -7.5f);
+    p.clipGain().setClipGainLive (1, -7.5f);
     EXPECT_EQ (fx.clip().gainDb, -7.5f);
     EXPECT_EQ (p.undoSteps().size(), 1u) << "the live gain makes no undo step";
     ASSERT_FALSE (fx.f.published.empty());
     EXPECT_EQ (fx.f.published.back()->tracks[0].clips[0].gainDb, -7.5f) << "published at once";
 
     fieldsOf (p).session.tracks[0].locked = true;
-    p.setClipGain (1, 1.0f);
-    p.setClipGainLive (1, 1.0f);
+    p.clipGain().setClipGain (1, 1.0f);
+    p.clipGain().setClipGainLive (1, 1.0f);
     EXPECT_EQ (fx.clip().gainDb, -7.5f);
 }
 
@@ -97,7 +97,7 @@ TEST (ProjectClipGain, FirstEnvelopePointAddsTheClipEdges)
     GainFixture fx;
     auto& p = fx.project();
 
-    EXPECT_EQ (p.addEnvelopePoint (1, 10000 + 24000, -20.0f), 1);
+    EXPECT_EQ (p.clipGain().addEnvelopePoint (1, 10000 + 24000, -20.0f), 1);
     EXPECT_EQ (pointsOf (fx.clip()), (Points { { 2000, 0.0f }, { 26000, -20.0f }, { 50000, 0.0f } }))
         << "times are source positions";
 
@@ -111,14 +111,14 @@ TEST (ProjectClipGain, FirstEnvelopePointAddsTheClipEdges)
     };
     for (auto& c : cases)
     {
-        EXPECT_EQ (p.addEnvelopePoint (1, c.position, c.db), c.index) << c.name;
+        EXPECT_EQ (p.clipGain().addEnvelopePoint (1, c.position, c.db), c.index) << c.name;
         EXPECT_EQ (pointsOf (fx.clip()), c.expected) << c.name;
     }
     EXPECT_EQ (p.undoSteps().size(), 4u);
 
     fieldsOf (p).session.tracks[0].locked = true;
-    EXPECT_EQ (p.addEnvelopePoint (1, 10000 + 100, 0.0f), -1);
-    EXPECT_EQ (p.addEnvelopePoint (99, 10000 + 100, 0.0f), -1);
+    EXPECT_EQ (p.clipGain().addEnvelopePoint (1, 10000 + 100, 0.0f), -1);
+    EXPECT_EQ (p.clipGain().addEnvelopePoint (99, 10000 + 100, 0.0f), -1);
     EXPECT_EQ (p.undoSteps().size(), 4u);
 }
 
@@ -126,8 +126,8 @@ TEST (ProjectClipGain, DraggedPointStopsBeforeItsNeighbours)
 {
     GainFixture fx;
     auto& p = fx.project();
-    p.addEnvelopePoint (1, 10000 + 10000, -10.0f);
-    p.addEnvelopePoint (1, 10000 + 20000, -20.0f);   // points at 2000, 12000, 22000, 50000
+    p.clipGain().addEnvelopePoint (1, 10000 + 10000, -10.0f);
+    p.clipGain().addEnvelopePoint (1, 10000 + 20000, -20.0f);   // points at 2000, 12000, 22000, 50000
     const auto undoSteps = p.undoSteps().size();
 
     struct Case { int index; juce::int64 position; float db; juce::int64 time; float value; };
@@ -140,14 +140,14 @@ TEST (ProjectClipGain, DraggedPointStopsBeforeItsNeighbours)
     };
     for (auto& c : cases)
     {
-        p.moveEnvelopePoint (1, c.index, c.position, c.db);
+        p.clipGain().moveEnvelopePoint (1, c.index, c.position, c.db);
         EXPECT_EQ (fx.clip().env[(size_t) c.index].time, c.time) << "point " << c.index << " to " << c.position;
         EXPECT_EQ (fx.clip().env[(size_t) c.index].value, c.value) << "point " << c.index << " to " << c.position;
     }
     EXPECT_EQ (p.undoSteps().size(), undoSteps) << "drag steps make no undo step";
 
-    p.moveEnvelopePoint (1, 4, 10000, 0.0f);
-    p.moveEnvelopePoint (1, -1, 10000, 0.0f);
+    p.clipGain().moveEnvelopePoint (1, 4, 10000, 0.0f);
+    p.clipGain().moveEnvelopePoint (1, -1, 10000, 0.0f);
     EXPECT_EQ (fx.clip().env.size(), 4u);
 }
 
@@ -155,26 +155,26 @@ TEST (ProjectClipGain, RemovingBackToFlatClearsTheEnvelope)
 {
     GainFixture fx;
     auto& p = fx.project();
-    p.addEnvelopePoint (1, 10000 + 10000, -10.0f);
-    p.addEnvelopePoint (1, 10000 + 20000, 0.04f);
+    p.clipGain().addEnvelopePoint (1, 10000 + 10000, -10.0f);
+    p.clipGain().addEnvelopePoint (1, 10000 + 20000, 0.04f);
 
-    p.removeEnvelopePoint (1, 2);
+    p.clipGain().removeEnvelopePoint (1, 2);
     EXPECT_EQ (fx.clip().env.size(), 3u) << "a -10 dB point remains";
-    p.removeEnvelopePoint (1, 1);
+    p.clipGain().removeEnvelopePoint (1, 1);
     EXPECT_TRUE (fx.clip().env.empty()) << "only points within 0.05 dB of 0 were left";
 
-    p.addEnvelopePoint (1, 10000 + 10000, -10.0f);
-    p.addEnvelopePoint (1, 10000 + 20000, 0.05f);
-    p.removeEnvelopePoint (1, 1);
+    p.clipGain().addEnvelopePoint (1, 10000 + 10000, -10.0f);
+    p.clipGain().addEnvelopePoint (1, 10000 + 20000, 0.05f);
+    p.clipGain().removeEnvelopePoint (1, 1);
     EXPECT_EQ (fx.clip().env.size(), 3u) << "0.05 dB is not flat";
 
     const auto steps = p.undoSteps().size();
-    p.removeEnvelopePoint (1, 3);
+    p.clipGain().removeEnvelopePoint (1, 3);
     EXPECT_EQ (p.undoSteps().size(), steps) << "index out of range";
 
-    p.clearEnvelope (1);
+    p.clipGain().clearEnvelope (1);
     EXPECT_TRUE (fx.clip().env.empty());
-    p.clearEnvelope (1);
+    p.clipGain().clearEnvelope (1);
     EXPECT_EQ (p.undoSteps().size(), steps + 1) << "an empty envelope is not cleared again";
 
     p.undo();
@@ -185,7 +185,7 @@ TEST (ProjectClipGain, EnvelopeStaysOnTheAudioThroughSplitsAndMoves)
 {
     GainFixture fx;
     auto& p = fx.project();
-    p.addEnvelopePoint (1, 10000 + 10000, -10.0f);
+    p.clipGain().addEnvelopePoint (1, 10000 + 10000, -10.0f);
     const auto before = pointsOf (fx.clip());
 
     const auto right = p.splitClip (1, 10000 + 30000);
@@ -214,7 +214,7 @@ TEST (ProjectClipGain, SyncPointInsideTheClipAndAlignment)
     };
     for (auto& c : cases)
     {
-        EXPECT_EQ (p.setClipSyncPoint (1, c.position), c.done) << c.name;
+        EXPECT_EQ (p.clipGain().setClipSyncPoint (1, c.position), c.done) << c.name;
         EXPECT_EQ (fx.clip().sync, c.sync) << c.name;
     }
 
@@ -236,7 +236,7 @@ TEST (ProjectClipGain, SyncPointInsideTheClipAndAlignment)
     EXPECT_FALSE (p.alignClipSync (1, 50000));
 
     fieldsOf (p).session.tracks[0].locked = true;
-    EXPECT_FALSE (p.setClipSyncPoint (1, 10));
-    EXPECT_FALSE (p.setClipSyncPoint (77, 10));
+    EXPECT_FALSE (p.clipGain().setClipSyncPoint (1, 10));
+    EXPECT_FALSE (p.clipGain().setClipSyncPoint (77, 10));
     EXPECT_EQ (p.undoSteps().size(), steps);
 }

@@ -90,7 +90,7 @@ TEST (GuideAlignmentRepaced, ASlowerTakeWithOtherPausesLandsEachSentenceOnItsGui
         // The caller's part: the warp render, through the project's jobs, at newStart.
         int calls = 0;
         juce::String error;
-        p.warpClip (take, r.anchors, scene.s.folder.getChildFile ("Elaborati"), [&] (juce::String e) { ++calls; error = e; },
+        p.renders().warpClip (take, r.anchors, scene.s.folder.getChildFile ("Elaborati"), [&] (juce::String e) { ++calls; error = e; },
                     r.newStart);
         ASSERT_TRUE (test::runMessageLoopUntil ([&] { return calls > 0 && p.getPendingJobs() == 0; }, 30000));
         EXPECT_EQ (error, "");

@@ -282,7 +282,7 @@ TEST (GuideAlignment, FitModeAsksForAStretchThatLandsTheSpeechOnTheGuide)
     // The caller's part: the stretch render with that ratio, placed at newStart.
     int calls = 0;
     juce::String error;
-    p.stretchClip (scene.take, r.stretch, true, scene.s.folder.getChildFile ("Elaborati"),
+    p.renders().stretchClip (scene.take, r.stretch, true, scene.s.folder.getChildFile ("Elaborati"),
                    [&] (juce::String e) { ++calls; error = e; }, r.newStart);
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return calls > 0 && p.getPendingJobs() == 0; }, 30000));
     EXPECT_EQ (error, "");
@@ -351,7 +351,7 @@ TEST (GuideAlignment, PhraseModeGivesAnchorsThatPutEachPhraseOnTheGuide)
     // The caller's part: the warp render with those anchors, at newStart.
     int calls = 0;
     juce::String error;
-    p.warpClip (take, r.anchors, s.folder.getChildFile ("Elaborati"), [&] (juce::String e) { ++calls; error = e; }, r.newStart);
+    p.renders().warpClip (take, r.anchors, s.folder.getChildFile ("Elaborati"), [&] (juce::String e) { ++calls; error = e; }, r.newStart);
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return calls > 0 && p.getPendingJobs() == 0; }, 30000));
     EXPECT_EQ (error, "");
 

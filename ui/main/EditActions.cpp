@@ -209,12 +209,12 @@ void EditActions::processSelected (int operation)
     }
     const auto folder = project.mediaFolder ("Elaborati");
 
-    const int kind = operation == 21 ? Project::processPolarity
-                   : operation == 22 ? Project::processReverse
-                   : operation == 23 ? Project::processRemoveDc : -1;
+    const int kind = operation == 21 ? ProjectClipRenders::processPolarity
+                   : operation == 22 ? ProjectClipRenders::processReverse
+                   : operation == 23 ? ProjectClipRenders::processRemoveDc : -1;
     if (kind >= 0)
     {
-        project.processClips (ids, kind, 0.0, folder, renderCallback());
+        project.renders().processClips (ids, kind, 0.0, folder, renderCallback());
         return;
     }
     if (operation != 24)
@@ -229,8 +229,8 @@ void EditActions::processSelected (int operation)
 
     showForm (request, [ids = std::move (ids), folder] (EditActions& edits, const dialogs::FormValues& values) {
         const auto target = juce::jlimit (-60.0, 0.0, values.number ("lufs"));
-        const int loudnessKind = values.index ("mode") == 1 ? Project::processSpeechLoudness : Project::processLoudness;
-        edits.project.processClips (ids, loudnessKind, target, folder, edits.renderCallback());
+        const int loudnessKind = values.index ("mode") == 1 ? ProjectClipRenders::processSpeechLoudness : ProjectClipRenders::processLoudness;
+        edits.project.renders().processClips (ids, loudnessKind, target, folder, edits.renderCallback());
     });
 }
 
@@ -261,7 +261,7 @@ void EditActions::timeStretchSelected (bool fitToCue)
                              + TRANS (" e' troppo diversa dal take (oltre 4 volte)."));
                 continue;
             }
-            project.stretchClip (id, ratio, true, folder, renderCallback(), -1);
+            project.renders().stretchClip (id, ratio, true, folder, renderCallback(), -1);
             ++started;
         }
         if (started == 0)
@@ -287,7 +287,7 @@ void EditActions::timeStretchSelected (bool fitToCue)
         if (std::abs (percent - 100.0) <= 0.05)
             return;
         for (const auto id : ids)
-            edits.project.stretchClip (id, percent / 100.0, values.index ("mode") == 0, folder, edits.renderCallback(), -1);
+            edits.project.renders().stretchClip (id, percent / 100.0, values.index ("mode") == 0, folder, edits.renderCallback(), -1);
     });
 }
 
@@ -342,7 +342,7 @@ void EditActions::alignSelectedToGuide()
                   << " (" << r.note << (r.moved ? TRANS (", somiglianza ") + juce::String (r.similarity, 2) : juce::String())
                   << ")\n";
             if (r.moved && r.stretch != 1.0)
-                project.stretchClip (r.clipId, r.stretch, true, folder, edits.renderCallback(), r.newStart);
+                project.renders().stretchClip (r.clipId, r.stretch, true, folder, edits.renderCallback(), r.newStart);
             aligned += r.moved ? 1 : 0;
         }
 
@@ -379,7 +379,7 @@ void EditActions::alignPhrasesSelected()
 
             if (! r.anchors.empty())
             {
-                project.warpClip (r.clipId, r.anchors, folder, edits.renderCallback(), r.newStart);
+                project.renders().warpClip (r.clipId, r.anchors, folder, edits.renderCallback(), r.newStart);
                 ++aligned;
             }
             else if (auto* clip = project.findClip (r.clipId); clip != nullptr && clip->start != r.newStart)
@@ -400,12 +400,12 @@ void EditActions::alignPhrasesSelected()
 void EditActions::joinSelected()
 {
     const auto ids = project.selection().clips;
-    if (project.countJoinableTracks (ids) == 0)
+    if (project.renders().countJoinableTracks (ids) == 0)
     {
         ui.warn (TRANS ("Seleziona almeno due clip sulla stessa traccia (i clip silenziati non si uniscono)."));
         return;
     }
-    project.joinClips ({ ids.begin(), ids.end() }, project.mediaFolder ("Elaborati"), renderCallback());
+    project.renders().joinClips ({ ids.begin(), ids.end() }, project.mediaFolder ("Elaborati"), renderCallback());
 }
 
 void EditActions::freezeTracks (const std::vector<int>& trackIds)
@@ -421,20 +421,20 @@ void EditActions::freezeTracks (const std::vector<int>& trackIds)
         if (track == nullptr)
             continue;
         if (track->frozen != nullptr)
-            project.unfreezeTrack (id);
+            project.renders().unfreezeTrack (id);
         else
-            project.freezeTrack (id, folder, renderCallback());
+            project.renders().freezeTrack (id, folder, renderCallback());
     }
 }
 
 void EditActions::stretchClip (juce::int64 clipId, double ratio, juce::int64 newStart)
 {
-    project.stretchClip (clipId, ratio, true, project.mediaFolder ("Elaborati"), renderCallback(), newStart);
+    project.renders().stretchClip (clipId, ratio, true, project.mediaFolder ("Elaborati"), renderCallback(), newStart);
 }
 
 void EditActions::warpClip (juce::int64 clipId, std::vector<warp::Anchor> anchors)
 {
-    project.warpClip (clipId, std::move (anchors), project.mediaFolder ("Elaborati"), renderCallback(), -1);
+    project.renders().warpClip (clipId, std::move (anchors), project.mediaFolder ("Elaborati"), renderCallback(), -1);
 }
 
 //==============================================================================
@@ -472,14 +472,14 @@ juce::int64 singleSelectedClip (const Project& p)
 
 void EditActions::setSyncPoint()
 {
-    if (const auto id = singleSelectedClip (project); id != 0 && ! project.setClipSyncPoint (id, currentPosition (engine)))
+    if (const auto id = singleSelectedClip (project); id != 0 && ! project.clipGain().setClipSyncPoint (id, currentPosition (engine)))
         ui.warn (TRANS ("Metti la testina dentro il clip, su una traccia non bloccata."));
 }
 
 void EditActions::removeSyncPoint()
 {
     if (const auto id = singleSelectedClip (project); id != 0)
-        project.setClipSyncPoint (id, -1);
+        project.clipGain().setClipSyncPoint (id, -1);
 }
 
 void EditActions::moveSyncPointToCue()
@@ -535,7 +535,7 @@ void EditActions::clearClipGainEnvelopes()
 {
     const std::vector<juce::int64> ids (project.selection().clips.begin(), project.selection().clips.end());
     for (const auto id : ids)
-        project.clearEnvelope (id);
+        project.clipGain().clearEnvelope (id);
 }
 
 } // namespace vesk

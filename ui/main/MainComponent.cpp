@@ -696,7 +696,7 @@ commands::Status MainComponent::commandStatus() const
     s.mtcChasing = midiWindows->mtcChasing();
     s.surfaceListening = midiWindows->surfaceListening();
     s.hasMarkers = ! p.session().markers.empty();
-    s.joinableTracks = p.countJoinableTracks (p.selection().clips);
+    s.joinableTracks = p.renders().countJoinableTracks (p.selection().clips);
     s.englishInterface = getLanguage() == "en";
     return s;
 }

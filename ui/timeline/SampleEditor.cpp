@@ -165,22 +165,22 @@ void SampleEditor::buttonClicked (ButtonId id)
             splitAtAttacks();
             break;
         case gainButton:
-            applyRange (Project::RangeOp::Gain, gainEditor.getText().replaceCharacter (',', '.').getDoubleValue());
+            applyRange (ProjectClipRenders::RangeOp::Gain, gainEditor.getText().replaceCharacter (',', '.').getDoubleValue());
             break;
-        case normaliseButton: applyRange (Project::RangeOp::Normalize, -1.0); break;
-        case fadeInButton:    applyRange (Project::RangeOp::FadeIn, 0.0); break;
-        case fadeOutButton:   applyRange (Project::RangeOp::FadeOut, 0.0); break;
-        case silenceButton:   applyRange (Project::RangeOp::Silence, 0.0); break;
-        case reverseButton:   applyRange (Project::RangeOp::Reverse, 0.0); break;
-        case invertButton:    applyRange (Project::RangeOp::Invert, 0.0); break;
-        case removeDcButton:  applyRange (Project::RangeOp::RemoveDc, 0.0); break;
+        case normaliseButton: applyRange (ProjectClipRenders::RangeOp::Normalize, -1.0); break;
+        case fadeInButton:    applyRange (ProjectClipRenders::RangeOp::FadeIn, 0.0); break;
+        case fadeOutButton:   applyRange (ProjectClipRenders::RangeOp::FadeOut, 0.0); break;
+        case silenceButton:   applyRange (ProjectClipRenders::RangeOp::Silence, 0.0); break;
+        case reverseButton:   applyRange (ProjectClipRenders::RangeOp::Reverse, 0.0); break;
+        case invertButton:    applyRange (ProjectClipRenders::RangeOp::Invert, 0.0); break;
+        case removeDcButton:  applyRange (ProjectClipRenders::RangeOp::RemoveDc, 0.0); break;
         case numButtons:
         default:
             break;
     }
 }
 
-bool SampleEditor::applyRange (Project::RangeOp operation, double value)
+bool SampleEditor::applyRange (ProjectClipRenders::RangeOp operation, double value)
 {
     if (editedClip() == nullptr)
     {
@@ -196,7 +196,7 @@ bool SampleEditor::applyRange (Project::RangeOp operation, double value)
         return false;
     }
 
-    project.processRange (clipId, std::min (selectionStart, selectionEnd), std::max (selectionStart, selectionEnd),
+    project.renders().processRange (clipId, std::min (selectionStart, selectionEnd), std::max (selectionStart, selectionEnd),
                           operation, value, project.mediaFolder ("Elaborati"),
                           [weak = juce::WeakReference<SampleEditor> (this)] (const juce::String& error) {
                               if (weak != nullptr && error.isNotEmpty() && weak->status != nullptr)

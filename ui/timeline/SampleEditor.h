@@ -54,7 +54,7 @@ public:
 
     /** Applies one range operation to the selection: true when it went to the project (its
         outcome arrives later), false (with a message) when there is no usable selection. */
-    bool applyRange (Project::RangeOp operation, double value);
+    bool applyRange (ProjectClipRenders::RangeOp operation, double value);
 
     /** The display area in local coordinates. */
     juce::Rectangle<int> displayArea() const;

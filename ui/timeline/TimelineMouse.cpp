@@ -554,7 +554,7 @@ void TimelineView::mouseDoubleClick (const juce::MouseEvent& e)
     if (const auto* clip = clipOf (project, h); clip != nullptr && gainHandleBounds (h.trackIndex, *clip).contains (p.toFloat()))
     {
         if (! project.isTrackLocked (h.trackId))
-            project.setClipGain (clip->id, 0.0f);
+            project.clipGain().setClipGain (clip->id, 0.0f);
         return;
     }
 
@@ -649,8 +649,8 @@ void TimelineView::showDemoState (int which)
             showTool (Tool::clipEnvelope);
             selectClipAlone (clipId);
             envelopeClipId = clipId;
-            project.addEnvelopePoint (clipId, start + length / 3, -18.0f);
-            project.addEnvelopePoint (clipId, start + length * 2 / 3, 0.0f);
+            project.clipGain().addEnvelopePoint (clipId, start + length / 3, -18.0f);
+            project.clipGain().addEnvelopePoint (clipId, start + length * 2 / 3, 0.0f);
         }
     }
 

@@ -184,7 +184,7 @@ TEST_F (Packages, CollectCopiesEachFileOnceUnderFreeNamesAndRepointsTheClips)
     const auto first = place (t2, folder.getChildFile ("a/take.wav"), 0);
     const auto second = place (t2, folder.getChildFile ("b/take.wav"), 48000);
     ASSERT_TRUE (target.getChildFile ("take.wav").replaceWithText ("already here"));
-    p.setClipGain (p.findTrack (t1)->clips[0].id, 3.0f);   // the step undone later
+    p.clipGain().setClipGain (p.findTrack (t1)->clips[0].id, 3.0f);   // the step undone later
     const auto steps = p.undoSteps().size();
     fieldsOf (p).modified = false;
 

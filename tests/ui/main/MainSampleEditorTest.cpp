@@ -151,7 +151,7 @@ TEST_F (MainSampleEditor, DoubleClickCommandAndRefusalOpenOneWindowAtATime)
 
     // The editor's messages reach the window's warning box.
     const auto boxes = seam.boxes.size();
-    dynamic_cast<SampleEditor*> (slot->getContentComponent())->applyRange (Project::RangeOp::Gain, 2.0);
+    dynamic_cast<SampleEditor*> (slot->getContentComponent())->applyRange (ProjectClipRenders::RangeOp::Gain, 2.0);
     ASSERT_TRUE (runMessageLoopUntil ([&] { return seam.boxes.size() > boxes; }, 30000));
     EXPECT_EQ (seam.boxes.back().message, "Seleziona prima una porzione di audio.");
 
@@ -182,7 +182,7 @@ TEST_F (MainSampleEditor, AnotherSessionClosesTheWindowAndItsClipIdTouchesNothin
 
     const auto boxes = seam.boxes.size();
     ASSERT_TRUE (slot.isOpen()) << "the session's change message has not been delivered yet";
-    EXPECT_FALSE (editor->applyRange (Project::RangeOp::Gain, 6.0));
+    EXPECT_FALSE (editor->applyRange (ProjectClipRenders::RangeOp::Gain, 6.0));
     ASSERT_TRUE (runMessageLoopUntil ([&] { return seam.boxes.size() > boxes; }, 30000));
     EXPECT_EQ (seam.boxes.back().message, "Il clip non c'e' piu'.");
     EXPECT_TRUE (runMessageLoopUntil ([&] { return ! slot.isOpen(); }, 30000)) << "the window goes with its session";

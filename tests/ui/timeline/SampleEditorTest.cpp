@@ -172,7 +172,7 @@ TEST_F (SampleEditorTest, SelectionsTooSmallAndSilenceAreRefused)
     OnDesktop shown (*editor);
 
     // No selection at all.
-    EXPECT_FALSE (editor->applyRange (Project::RangeOp::Gain, 3.0));
+    EXPECT_FALSE (editor->applyRange (ProjectClipRenders::RangeOp::Gain, 3.0));
     EXPECT_EQ (messages.joinIntoString ("|"), "Seleziona prima una porzione di audio.");
 
     // At a third of a sample a pixel, 3 px is one sample: refused; 6 px is two: rendered.
@@ -187,7 +187,7 @@ TEST_F (SampleEditorTest, SelectionsTooSmallAndSilenceAreRefused)
     drag (108.0f, 114.0f);
     ASSERT_EQ (std::abs (editor->getSelectionEnd() - editor->getSelectionStart()), 2);
     messages.clear();
-    EXPECT_TRUE (editor->applyRange (Project::RangeOp::Silence, 0.0));
+    EXPECT_TRUE (editor->applyRange (ProjectClipRenders::RangeOp::Silence, 0.0));
     ASSERT_TRUE (runMessageLoopUntil ([&] { return clip()->asset != source; }, 30000));
     EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("|");
     project().undo();

@@ -83,14 +83,14 @@ bool PointGesture::beginEnvelope (const juce::MouseEvent& e)
     {
         const auto u = juce::jlimit (0.0f, 1.0f, (p.y - (top + 3.0f)) / std::max (span, 1.0f));
         const auto db = envelopeTopDb - envelopeSpanDb * std::pow (u, 1.0f / envelopeCurve);
-        pointA = project.addEnvelopePoint (clipId, view.sampleAtX (p.x), db);
+        pointA = project.clipGain().addEnvelopePoint (clipId, view.sampleAtX (p.x), db);
         pressMadeUndoStep();
         return true;
     }
 
     if (e.mods.isAltDown())
     {
-        project.removeEnvelopePoint (clipId, pointA);
+        project.clipGain().removeEnvelopePoint (clipId, pointA);
         pointA = -1;
         return false;
     }
@@ -150,7 +150,7 @@ void PointGesture::step (const juce::MouseEvent& e, int)
             beginUndoStep();
             const auto change = (float) (downPos.y - p.y) * (e.mods.isShiftDown() ? 0.04f : 0.2f);
             for (auto& start : gains)
-                project.setClipGainLive (start.clipId, roundToTenth (juce::jlimit (-40.0f, 18.0f, start.gainAtDown + change)));
+                project.clipGain().setClipGainLive (start.clipId, roundToTenth (juce::jlimit (-40.0f, 18.0f, start.gainAtDown + change)));
             return;
         }
         case Mode::envelopePoint:
@@ -188,7 +188,7 @@ void PointGesture::stepEnvelope (juce::Point<int> p)
     const auto y = juce::jlimit (bandTop, bandTop + span, (float) p.y);
     const auto u = juce::jlimit (0.0f, 1.0f, (y - bandTop) / std::max (span, 1.0f));
     const auto db = 12.0f - 72.0f * std::pow (u, 1.8181818f);
-    project.moveEnvelopePoint (clip->id, pointA, view.sampleAtX (p.x), db);
+    project.clipGain().moveEnvelopePoint (clip->id, pointA, view.sampleAtX (p.x), db);
 }
 
 void PointGesture::stepSegment (juce::Point<int> p)

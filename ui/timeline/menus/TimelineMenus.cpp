@@ -271,10 +271,10 @@ void applyClip (TimelineContext& view, const Context& c, int result)
         case 1: project.splitAt (view.playhead(), false); break;
         case 2: project.duplicateSelectedClips(); break;
         case 3: askAndDeleteSelection (project, false); break;
-        case 4: project.normalizeClip (id); break;
-        case 5: if (clip != nullptr) project.setClipGain (id, clip->gainDb + 3.0f); break;
-        case 6: if (clip != nullptr) project.setClipGain (id, clip->gainDb - 3.0f); break;
-        case 7: project.setClipGain (id, 0.0f); break;
+        case 4: project.clipGain().normalizeClip (id); break;
+        case 5: if (clip != nullptr) project.clipGain().setClipGain (id, clip->gainDb + 3.0f); break;
+        case 6: if (clip != nullptr) project.clipGain().setClipGain (id, clip->gainDb - 3.0f); break;
+        case 7: project.clipGain().setClipGain (id, 0.0f); break;
         case 8: if (clip != nullptr && clip->cueId != 0) project.cues().setActiveTake (clip->cueId, clip->takeNo); break;
         case 9: if (clip != nullptr && clip->cueId != 0) project.cues().deleteTake (clip->cueId, clip->takeNo); break;
         case 10: handOver (view.getActions().timeStretch, false); break;
@@ -290,9 +290,9 @@ void applyClip (TimelineContext& view, const Context& c, int result)
         case 20: if (view.getActions().stripSilence) view.getActions().stripSilence(); break;
         case 21: case 22: case 23: case 24: handOver (view.getActions().processClips, result); break;
         case 25: if (view.getActions().crossfade) view.getActions().crossfade(); break;
-        case 30: if (clip != nullptr) project.clearEnvelope (id); break;
-        case 31: if (clip != nullptr) project.setClipSyncPoint (id, view.playhead()); break;
-        case 32: if (clip != nullptr) project.setClipSyncPoint (id, -1); break;
+        case 30: if (clip != nullptr) project.clipGain().clearEnvelope (id); break;
+        case 31: if (clip != nullptr) project.clipGain().setClipSyncPoint (id, view.playhead()); break;
+        case 32: if (clip != nullptr) project.clipGain().setClipSyncPoint (id, -1); break;
         case 40: handOver (view.getActions().separateStems); break;
         case 41: handOver (view.getActions().splitVoices); break;
         case 50: handOver (view.getActions().exportClips); break;
@@ -629,7 +629,7 @@ TimelineMenus::Menu TimelineMenus::clipMenu (juce::int64 clipId) const
     addIfSet (menu, actions.exportOriginals != nullptr, 51,
               several ? TRANS ("Esporta i file originali...") : TRANS ("Esporta file originale..."));
     addIfSet (menu, actions.joinClips != nullptr, 12, TRANS ("Unisci i clip selezionati (JOIN)"),
-              project.countJoinableTracks (project.selection().clips) > 0);
+              project.renders().countJoinableTracks (project.selection().clips) > 0);
 
     const bool lanes = track != nullptr && track->lanes;
     menu.addItem (17, lanes && track->soloLane >= 0 ? TRANS ("Solo Lane: ascolta tutte le corsie")
