@@ -67,8 +67,6 @@ void Project::setTakeFades (int inMs, int outMs)
 
 void Project::setEditMode (int mode) { context.selection.editMode = mode; }
 
-void Project::endAutomationWrite() { context.autoWriteTrack = -1; }
-
 void Project::markRestoredFrom (const juce::File& file)
 {
     context.currentFile = file;

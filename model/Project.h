@@ -9,10 +9,12 @@
 #include "model/LevelTrackCurve.h"
 #include "model/ProjectClipGain.h"
 #include "model/ProjectClipRenders.h"
+#include "model/ProjectAutomation.h"
 #include "model/ProjectContext.h"
 #include "model/ProjectCues.h"
 #include "model/ProjectLinks.h"
 #include "model/ProjectMarkers.h"
+#include "model/ProjectPresets.h"
 #include "model/Revisions.h"
 #include "model/Session.h"
 #include "model/SessionCopy.h"
@@ -109,11 +111,6 @@ public:
     /** The id the next automation point will get. */
     int getNextPointId() const noexcept { return context.nextPointId; }
 
-    const std::vector<ViewPreset>& getViewPresets() const noexcept { return context.viewPresets; }
-    const std::vector<VisConfig>& getVisConfigs() const noexcept { return context.visConfigs; }
-    const std::vector<Snapshot>& getSnapshots() const noexcept { return context.snapshots; }
-    /** True while undoSnapshotRecall has values to put back. */
-    bool canUndoSnapshotRecall() const noexcept { return context.recallUndoValid; }
     /** The video the loaded session names but that was not found, or empty. */
     const juce::String& getMissingVideoPath() const noexcept { return context.missingVideoPath; }
     double getMissingVideoOffset() const noexcept { return context.missingVideoOffset; }
@@ -135,6 +132,10 @@ public:
     const ProjectClipGain& clipGain() const noexcept { return clipGainPart; }
     ProjectClipRenders& renders() noexcept { return renderPart; }
     const ProjectClipRenders& renders() const noexcept { return renderPart; }
+    ProjectPresets& presets() noexcept { return presetPart; }
+    const ProjectPresets& presets() const noexcept { return presetPart; }
+    ProjectAutomation& automation() noexcept { return automationPart; }
+    const ProjectAutomation& automation() const noexcept { return automationPart; }
 
     //==============================================================================
     // Job state (any thread)
@@ -176,8 +177,6 @@ public:
     void setSnapZero (bool on);
     void setAutoFadeMs (int ms);
     void setTakeFades (int inMs, int outMs);
-    /** Ends the touch write of automation begun by writeAutomation. */
-    void endAutomationWrite();
     /** Makes file the current file of a restored copy and marks the session modified, with
         a change message. */
     void markRestoredFrom (const juce::File& file);
@@ -227,9 +226,6 @@ public:
         self-test's sessions): no undo step, published; the clip id counter moves past
         their ids. Nothing for an index outside the tracks. */
     void replaceTrackClips (size_t trackIndex, std::vector<Clip> clips);
-    /** Replaces one automation lane (0..3) of a track with points built elsewhere, sorted
-        by time: no undo step, published; the point id counter moves past their ids. */
-    void replaceAutomationLane (int trackId, int lane, std::vector<AutoPoint> points);
     void removeTrack (int id);
     void moveTrack (int from, int to);
     void duplicateTrack (int id);
@@ -267,20 +263,6 @@ public:
     int splitVoices (const std::vector<VoiceSet>& sets, bool muteOriginals);
     int addStemTracks (const std::vector<stems::ClipResult>& results, bool twoStems, bool muteOriginals);
 
-    // Volume automation written from analyses. Each writes the volume lanes as one undo
-    // step, switches an Off track to Read and shows its volume lane; undoing the step
-    // switches such a track Off again, redoing it back to Read.
-    /** Lowers the M&E and effects tracks (the track fallbackTrackId when there are none)
-        wherever the dialogue speaks: the points of the ducking curve, fader plus curve,
-        replace the lane's points inside the curve's span. Returns the tracks written; 0
-        (no speech, no target) leaves no undo step. */
-    int writeDucking (const DuckingParams& params, int fallbackTrackId);
-    /** Writes each track's levelling curve as fader plus gain over from..to (-1: the
-        session's start, its end); with a range, points at its ends keep the old lane's
-        values there. Values are held within -80..+12 dB; clippedPoints (may be null)
-        receives how many the limit changed. Returns the tracks written. */
-    int writeVolumeCurve (const std::vector<level::TrackCurve>& curves, juce::int64 from, juce::int64 to,
-                          int* clippedPoints);
 
     // Automation that follows moved clips: pushUndo, captureAutoFollow, move clips,
     // followAutomation, commit. Nothing here pushes an undo step or publishes.
@@ -423,13 +405,6 @@ public:
         undo step. */
     ReconformStats reconform (const vesk::reconform::Plan& plan, bool apply);
 
-    // Automation: add, remove, clear and move work on the lane the track's strip shows
-    // (autoParam); the touch write names its lane.
-    int addAutomationPoint (int trackId, juce::int64 time, float value);
-    void removeAutomationPoint (int trackId, int pointId);
-    void clearAutomation (int trackId);
-    void moveAutomationPoint (int trackId, int pointId, juce::int64 time, float value);
-    void writeAutomation (int trackId, int lane, juce::int64 time, float value);
 
     // Time code of the session (tcFormat, tcStart)
     const TimecodeFormat& timecodeFormat() const;
@@ -450,35 +425,12 @@ public:
     int getRunningJobs() const;
 
     //==============================================================================
-    // Mixer snapshots, visibility configurations and track presets, with the small track
-    // operations that go with them. Snapshots, presets, mutes and solos write the live
-    // strips with one atomic store a value: no undo step, nothing published.
+    // Small track operations. Mutes and solos write the live strips with one atomic store
+    // a value: no undo step, nothing published.
 
-    /** Stores every track's and bus's strip values; returns the new snapshot's id. */
-    int storeSnapshot (const juce::String& name);
-    /** Writes a snapshot into the strips after keeping the present values for one undo. */
-    bool recallSnapshot (int id);
-    /** Puts back the values from before the last recall, once. */
-    bool undoSnapshotRecall();
-    void removeSnapshot (int id);
-
-    /** Stores the tracks' hidden flags by position; returns the configuration's index. */
-    int storeVisConfig (const juce::String& name);
-    /** One undo step setting the hidden flags by position. */
-    void applyVisConfig (int index);
-    /** Removes a configuration, the others keeping their order; an index out of range does nothing. */
-    void removeVisConfig (int index);
-    /** Appends a view preset (zoom and track height). */
-    void addViewPreset (const ViewPreset& preset);
-    /** Removes a view preset, the others keeping their order; an index out of range does nothing. */
-    void removeViewPreset (int index);
     void showAllTracks();
     void hideEmptyTracks();
 
-    /** The track's strip settings as a preset object, or void for an unknown track. */
-    juce::var trackPresetToVar (int trackId) const;
-    /** Writes a preset into the strips of the listed tracks; returns how many changed. */
-    int applyTrackPreset (const std::vector<int>& trackIds, const juce::var& preset);
 
     bool isTrackLocked (int trackId) const;
     bool anyMute() const;
@@ -635,6 +587,8 @@ private:
     ProjectCues cuePart { context };
     ProjectClipGain clipGainPart { context };
     ProjectClipRenders renderPart { context };
+    ProjectPresets presetPart { context };
+    ProjectAutomation automationPart { context };
 
     /** The per-session settings, writable by the model's own code. */
     SessionSettings& storedSettings() noexcept { return context.settings; }

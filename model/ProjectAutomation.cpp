@@ -1,6 +1,7 @@
+#include "model/ProjectAutomation.h"
+
 #include "model/Automation.h"
 #include "model/EditScope.h"
-#include "model/Project.h"
 
 #include <algorithm>
 
@@ -15,14 +16,14 @@ int shownLane (const Track& track)
 }
 } // namespace
 
-int Project::addAutomationPoint (int trackId, juce::int64 time, float value)
+int ProjectAutomation::addAutomationPoint (int trackId, juce::int64 time, float value)
 {
-    if (findTrack (trackId) == nullptr)
+    if (context.findTrack (trackId) == nullptr)
         return 0;
 
-    EditScope edit (*this);
+    EditScope edit (context.frame);
     edit.change();
-    auto& track = *findTrack (trackId);
+    auto& track = *context.findTrack (trackId);
     const auto laneIndex = shownLane (track);
 
     AutoPoint point;
@@ -41,34 +42,34 @@ int Project::addAutomationPoint (int trackId, juce::int64 time, float value)
     return point.id;
 }
 
-void Project::removeAutomationPoint (int trackId, int pointId)
+void ProjectAutomation::removeAutomationPoint (int trackId, int pointId)
 {
-    if (findTrack (trackId) == nullptr)
+    if (context.findTrack (trackId) == nullptr)
         return;
 
-    EditScope edit (*this);
+    EditScope edit (context.frame);
     edit.change();
-    auto& track = *findTrack (trackId);
+    auto& track = *context.findTrack (trackId);
     auto& lane = automationLane (track, shownLane (track));
     lane.erase (std::remove_if (lane.begin(), lane.end(), [pointId] (const AutoPoint& p) { return p.id == pointId; }),
                 lane.end());
 }
 
-void Project::clearAutomation (int trackId)
+void ProjectAutomation::clearAutomation (int trackId)
 {
-    auto* track = findTrack (trackId);
+    auto* track = context.findTrack (trackId);
     if (track == nullptr || automationLane (*track, shownLane (*track)).empty())
         return;
 
-    EditScope edit (*this);
+    EditScope edit (context.frame);
     edit.change();
-    track = findTrack (trackId);
+    track = context.findTrack (trackId);
     automationLane (*track, shownLane (*track)).clear();
 }
 
-void Project::moveAutomationPoint (int trackId, int pointId, juce::int64 time, float value)
+void ProjectAutomation::moveAutomationPoint (int trackId, int pointId, juce::int64 time, float value)
 {
-    auto* track = findTrack (trackId);
+    auto* track = context.findTrack (trackId);
     if (track == nullptr)
         return;
 
@@ -83,12 +84,12 @@ void Project::moveAutomationPoint (int trackId, int pointId, juce::int64 time, f
         }
 
     sortLane (lane);
-    commit();
+    context.frame.commit();
 }
 
-void Project::writeAutomation (int trackId, int lane, juce::int64 now, float value)
+void ProjectAutomation::writeAutomation (int trackId, int lane, juce::int64 now, float value)
 {
-    if (findTrack (trackId) == nullptr)
+    if (context.findTrack (trackId) == nullptr)
         return;
 
     lane = juce::jlimit (0, 3, lane);
@@ -100,12 +101,12 @@ void Project::writeAutomation (int trackId, int lane, juce::int64 now, float val
     }
     else
     {
-        pushUndo();
+        context.frame.pushUndo();
         context.autoWriteTrack = trackId;
         context.autoWriteLane = lane;
     }
 
-    auto& points = automationLane (*findTrack (trackId), lane);
+    auto& points = automationLane (*context.findTrack (trackId), lane);
     auto swept = [from, now] (const AutoPoint& p)
     {
         if (now > from)
@@ -124,7 +125,22 @@ void Project::writeAutomation (int trackId, int lane, juce::int64 now, float val
     sortLane (points);
 
     context.autoWriteTime = now;
-    commit();
+    context.frame.commit();
+}
+
+void ProjectAutomation::endAutomationWrite() { context.autoWriteTrack = -1; }
+
+void ProjectAutomation::replaceAutomationLane (int trackId, int lane, std::vector<AutoPoint> points)
+{
+    auto* track = context.findTrack (trackId);
+    if (track == nullptr)
+        return;
+
+    for (auto& point : points)
+        context.nextPointId = std::max (context.nextPointId, point.id + 1);
+    sortLane (points);
+    automationLane (*track, lane) = std::move (points);
+    context.frame.publish();
 }
 
 } // namespace vesk

@@ -15,17 +15,4 @@ void Project::replaceTrackClips (size_t trackIndex, std::vector<Clip> clips)
     publish();
 }
 
-void Project::replaceAutomationLane (int trackId, int lane, std::vector<AutoPoint> points)
-{
-    auto* track = findTrack (trackId);
-    if (track == nullptr)
-        return;
-
-    for (auto& point : points)
-        context.nextPointId = std::max (context.nextPointId, point.id + 1);
-    sortLane (points);
-    automationLane (*track, lane) = std::move (points);
-    publish();
-}
-
 } // namespace vesk

@@ -5,67 +5,6 @@
 namespace vesk
 {
 
-int Project::storeVisConfig (const juce::String& name)
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-
-    VisConfig config;
-    config.name = name.trim().isNotEmpty() ? name.trim()
-                                           : "Configurazione " + juce::String ((int) context.visConfigs.size() + 1);
-    for (auto& track : context.session.tracks)
-        config.hidden.push_back (track.hidden);
-
-    context.visConfigs.push_back (std::move (config));
-    commitViewState();
-    return (int) context.visConfigs.size() - 1;
-}
-
-// Flags go by position: after tracks were moved or inserted, whichever tracks now stand at
-// the stored positions take them; tracks beyond the stored count are shown.
-void Project::applyVisConfig (int index)
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-
-    if (index < 0 || index >= (int) context.visConfigs.size())
-        return;
-
-    EditScope edit (*this);
-    edit.change();
-    const auto& flags = context.visConfigs[(size_t) index].hidden;
-    for (size_t i = 0; i < context.session.tracks.size(); ++i)
-        context.session.tracks[i].hidden = i < flags.size() && flags[i];
-}
-
-void Project::removeVisConfig (int index)
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-
-    if (index < 0 || index >= (int) context.visConfigs.size())
-        return;
-
-    context.visConfigs.erase (context.visConfigs.begin() + index);
-    commitViewState();
-}
-
-void Project::addViewPreset (const ViewPreset& preset)
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-
-    context.viewPresets.push_back (preset);
-    commitViewState();
-}
-
-void Project::removeViewPreset (int index)
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-
-    if (index < 0 || index >= (int) context.viewPresets.size())
-        return;
-
-    context.viewPresets.erase (context.viewPresets.begin() + index);
-    commitViewState();
-}
-
 void Project::showAllTracks()
 {
     JUCE_ASSERT_MESSAGE_THREAD
@@ -115,6 +54,35 @@ void Project::setTracksIcon (const std::vector<int>& trackIds, int icon, const j
             track->icon = icon;
             track->image = picture;
         }
+}
+
+//==============================================================================
+bool Project::anyMute() const
+{
+    return std::any_of (context.session.tracks.begin(), context.session.tracks.end(), [] (const Track& t) { return t.live->mute.load(); });
+}
+
+bool Project::anySolo() const
+{
+    return std::any_of (context.session.tracks.begin(), context.session.tracks.end(), [] (const Track& t) { return t.live->solo.load(); });
+}
+
+void Project::clearMutes()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    for (auto& track : context.session.tracks)
+        track.live->mute.store (false);
+    markModified();
+}
+
+void Project::clearSolos()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    for (auto& track : context.session.tracks)
+        track.live->solo.store (false);
+    markModified();
 }
 
 } // namespace vesk

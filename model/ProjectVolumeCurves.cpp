@@ -1,6 +1,6 @@
 #include "model/Automation.h"
 #include "model/EditScope.h"
-#include "model/Project.h"
+#include "model/ProjectAutomation.h"
 #include "model/TrackRole.h"
 
 #include <algorithm>
@@ -29,7 +29,7 @@ void removePointsIn (std::vector<AutoPoint>& lane, juce::int64 lo, juce::int64 h
 }
 } // namespace
 
-int Project::writeDucking (const DuckingParams& params, int fallbackTrackId)
+int ProjectAutomation::writeDucking (const DuckingParams& params, int fallbackTrackId)
 {
     const auto rate = context.session.sampleRate;
     const auto curve = duckingCurve (speechActivity (context.session.tracks, rate, params), rate, params);
@@ -43,16 +43,16 @@ int Project::writeDucking (const DuckingParams& params, int fallbackTrackId)
         if (role == roleMusicEffects || role == roleEffects)
             targets.push_back (track.id);
     }
-    if (targets.empty() && findTrack (fallbackTrackId) != nullptr)
+    if (targets.empty() && context.findTrack (fallbackTrackId) != nullptr)
         targets.push_back (fallbackTrackId);
     if (targets.empty())
         return 0;
 
-    EditScope edit (*this);
+    EditScope edit (context.frame);
     edit.change();
     for (auto id : targets)
     {
-        auto& track = *findTrack (id);
+        auto& track = *context.findTrack (id);
         const auto fader = track.live->volumeDb.load();
         auto& lane = track.volAuto;
         removePointsIn (lane, curve.front().time, curve.back().time);
@@ -71,11 +71,11 @@ int Project::writeDucking (const DuckingParams& params, int fallbackTrackId)
     return (int) targets.size();
 }
 
-int Project::writeVolumeCurve (const std::vector<level::TrackCurve>& curves, juce::int64 from, juce::int64 to,
+int ProjectAutomation::writeVolumeCurve (const std::vector<level::TrackCurve>& curves, juce::int64 from, juce::int64 to,
                                int* clippedPoints)
 {
     int clipped = 0, written = 0;
-    EditScope edit (*this);
+    EditScope edit (context.frame);
 
     const bool ranged = from >= 0 || to >= 0;
     const auto lo = std::max<juce::int64> (from, 0);
@@ -83,11 +83,11 @@ int Project::writeVolumeCurve (const std::vector<level::TrackCurve>& curves, juc
 
     for (auto& curve : curves)
     {
-        if (findTrack (curve.trackId) == nullptr || curve.points.empty())
+        if (context.findTrack (curve.trackId) == nullptr || curve.points.empty())
             continue;
 
         edit.change();
-        auto& track = *findTrack (curve.trackId);
+        auto& track = *context.findTrack (curve.trackId);
         const auto fader = track.live->volumeDb.load();
         auto& lane = track.volAuto;
 

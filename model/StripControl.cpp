@@ -101,7 +101,7 @@ void StripControl::set (TrackLive& strip, int stripId, const StripField& field, 
     const bool inGesture = std::find (gestures.begin(), gestures.end(), std::make_pair (stripId, &field)) != gestures.end();
     if (lane >= 0 && inGesture && stripId >= 0 && strip.autoMode.load() == writeMode && transport != nullptr
         && transport->isPlaying())
-        project.writeAutomation (stripId, lane, transport->nextPosition(), (float) field.member.get (strip));
+        project.automation().writeAutomation (stripId, lane, transport->nextPosition(), (float) field.member.get (strip));
 
     changed (stripId, marking);
 }
@@ -111,7 +111,7 @@ void StripControl::end (TrackLive&, int stripId, const StripField& field)
     JUCE_ASSERT_MESSAGE_THREAD
     gestures.erase (std::remove (gestures.begin(), gestures.end(), std::make_pair (stripId, &field)), gestures.end());
     if (laneOf (field) >= 0)
-        project.endAutomationWrite();
+        project.automation().endAutomationWrite();
 }
 
 void StripControl::begin (int stripId, const StripField& field)

@@ -36,7 +36,7 @@ juce::Array<juce::File> list (const juce::File& presetFolder)
 
 juce::String write (const Project& project, int trackId, const juce::String& name, const juce::File& presetFolder)
 {
-    const auto preset = project.trackPresetToVar (trackId);
+    const auto preset = project.presets().trackPresetToVar (trackId);
     auto* object = preset.getDynamicObject();
     if (object == nullptr)
         return TRANS ("Impossibile scrivere il file.");

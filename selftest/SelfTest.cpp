@@ -389,8 +389,8 @@ void SelfTest::furnishAndSave()
     if (! tracks.empty())
     {
         const auto first = tracks.front().id;
-        p.addAutomationPoint (first, 48000, -12.0f);
-        p.addAutomationPoint (first, 96000, -3.0f);
+        p.automation().addAutomationPoint (first, 48000, -12.0f);
+        p.automation().addAutomationPoint (first, 96000, -3.0f);
     }
     p.markers().addMarker (144000, "Scena 1");
     p.markers().addMarker (432000, "Scena 2");
@@ -427,9 +427,9 @@ void SelfTest::furnishAndSave()
     {
         auto& t4 = tracks[3];
         t4.live->view.autoParam.store (1);
-        p.addAutomationPoint (t4.id, 4800, -0.5f);
+        p.automation().addAutomationPoint (t4.id, 4800, -0.5f);
         t4.live->view.autoParam.store (2);
-        p.addAutomationPoint (t4.id, 4800, -9.0f);
+        p.automation().addAutomationPoint (t4.id, 4800, -9.0f);
         t4.live->trim.store (7.5f);
         t4.live->trackType.store (3);
         t4.live->comp.on.store (true);

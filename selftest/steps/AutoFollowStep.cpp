@@ -85,8 +85,8 @@ void SelfTest::stepAutoFollow()
     {
         const auto& first = a->session().tracks[0];
         a->replaceTrackClips (0, { steps::clipOf (1, t, 48000, 48000) });
-        a->replaceAutomationLane (first.id, laneVolume, { { 1, 0, 0.0f }, { 2, 40000, 0.0f }, { 3, 60000, -12.0f }, { 4, 84000, -12.0f }, { 5, 100000, 0.0f } });
-        a->replaceAutomationLane (first.id, laneSendA, { { 6, 150000, -20.0f }, { 7, 400000, -20.0f } });
+        a->automation().replaceAutomationLane (first.id, laneVolume, { { 1, 0, 0.0f }, { 2, 40000, 0.0f }, { 3, 60000, -12.0f }, { 4, 84000, -12.0f }, { 5, 100000, 0.0f } });
+        a->automation().replaceAutomationLane (first.id, laneSendA, { { 6, 150000, -20.0f }, { 7, 400000, -20.0f } });
     }
     // Undo replaces the session's tracks: lanes are looked up afresh after every edit.
     const auto aTrack = [&a] (size_t i) -> const Track& { return a->session().tracks[i]; };
@@ -123,7 +123,7 @@ void SelfTest::stepAutoFollow()
         take.cueId = 1;
         take.takeNo = 1;
         b.replaceTrackClips (0, { take });
-        b.replaceAutomationLane (b.session().tracks[0].id, laneSendA,
+        b.automation().replaceAutomationLane (b.session().tracks[0].id, laneSendA,
                                  { { 1, 22888, -80.0f }, { 2, 29532, 0.0f }, { 3, 194175, 0.0f }, { 4, 203773, -59.39f } });
         const auto before = b.captureAutoFollow();
         b.dragClip (7, 0, 134995);
@@ -139,7 +139,7 @@ void SelfTest::stepAutoFollow()
         Project c (formatManager, rate);
         const auto& first = c.session().tracks[0];
         c.replaceTrackClips (0, { steps::clipOf (1, t, 48000, 48000), steps::clipOf (2, t, 192000, 48000) });
-        c.replaceAutomationLane (first.id, laneVolume, { { 1, 0, 0.0f }, { 2, 60000, -10.0f }, { 3, 84000, -10.0f }, { 4, 100000, 0.0f },
+        c.automation().replaceAutomationLane (first.id, laneVolume, { { 1, 0, 0.0f }, { 2, 60000, -10.0f }, { 3, 84000, -10.0f }, { 4, 100000, 0.0f },
             { 5, 200000, -6.0f }, { 6, 230000, -6.0f }, { 7, 245000, 0.0f } });
         const auto lane = [&c] () -> const std::vector<AutoPoint>& { return c.session().tracks[0].volAuto; };
 
@@ -177,7 +177,7 @@ void SelfTest::stepAutoFollow()
         d.addTrack();
         const auto& first = d.session().tracks[0];
         d.replaceTrackClips (0, { steps::clipOf (1, t, 100000, 48000), steps::clipOf (2, t, 400000, 48000) });
-        d.replaceAutomationLane (first.id, laneVolume, { { 1, 0, 0.0f }, { 2, 110000, -12.0f }, { 3, 140000, -12.0f }, { 4, 300000, 0.0f },
+        d.automation().replaceAutomationLane (first.id, laneVolume, { { 1, 0, 0.0f }, { 2, 110000, -12.0f }, { 3, 140000, -12.0f }, { 4, 300000, 0.0f },
             { 5, 420000, -6.0f }, { 6, 440000, -6.0f } });
         const auto track = [&d] () -> const Track& { return d.session().tracks[0]; };
 
@@ -230,7 +230,7 @@ void SelfTest::stepAutoFollow()
         Project e (formatManager, rate);
         e.addTrack();
         e.replaceTrackClips (0, { steps::clipOf (1, t, 100000, 48000) });
-        e.replaceAutomationLane (e.session().tracks[0].id, laneVolume,
+        e.automation().replaceAutomationLane (e.session().tracks[0].id, laneVolume,
                                  { { 1, 0, 0.0f }, { 2, 110000, -12.0f }, { 3, 140000, -12.0f }, { 4, 200000, 0.0f } });
         const auto lane = [&e] () -> const std::vector<AutoPoint>& { return e.session().tracks[0].volAuto; };
         const auto s10 = v (lane(), 10000), s80 = v (lane(), 80000), s120 = v (lane(), 120000), s170 = v (lane(), 170000);

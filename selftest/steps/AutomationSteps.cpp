@@ -45,7 +45,7 @@ void SelfTest::stepAutomationLanes()
     };
     const auto two = [] (float v) { return juce::String (v, 2); };
 
-    p->replaceAutomationLane (trackId, lanePan, { { 1, 0, -1.0f }, { 2, 24000, 1.0f } });
+    p->automation().replaceAutomationLane (trackId, lanePan, { { 1, 0, -1.0f }, { 2, 24000, 1.0f } });
     strip.autoMode.store (1);
     renderAll();
     expect (left[10] > 0.49f && right[10] < 0.12f && right[26000] > 0.49f && left[26000] < 0.01f,
@@ -58,8 +58,8 @@ void SelfTest::stepAutomationLanes()
     renderAll();
     expect (within (left[10], 0.5, 1.0e-4) && within (right[10], 0.5, 1.0e-4), "automazione pan spenta: vale il controllo");
 
-    p->replaceAutomationLane (trackId, lanePan, {});
-    p->replaceAutomationLane (trackId, laneSendA, { { 3, 0, -80.0f }, { 4, 6000, 0.0f } });
+    p->automation().replaceAutomationLane (trackId, lanePan, {});
+    p->automation().replaceAutomationLane (trackId, laneSendA, { { 3, 0, -80.0f }, { 4, 6000, 0.0f } });
     strip.autoMode.store (1);
     renderAll();
     expect (within (left[100], 0.5, 0.02) && within (left[12000], 1.0, 0.02),
@@ -68,17 +68,17 @@ void SelfTest::stepAutomationLanes()
     strip.autoMode.store (0);
 
     strip.view.autoParam.store (lanePan);
-    p->addAutomationPoint (trackId, 1000, 0.5f);
-    const auto id = p->addAutomationPoint (trackId, 2000, 3.0f);
+    p->automation().addAutomationPoint (trackId, 1000, 0.5f);
+    const auto id = p->automation().addAutomationPoint (trackId, 2000, 3.0f);
     const auto edited = [&p] () -> const Track& { return p->session().tracks[0]; };
     expect (edited().panAuto.size() == 2 && within (edited().panAuto[1].value, 1.0, 1.0e-5) && edited().volAuto.empty(),
             "automazione: i punti vanno nella curva scelta e sono limitati al suo intervallo");
 
-    p->removeAutomationPoint (trackId, id);
+    p->automation().removeAutomationPoint (trackId, id);
     expect (edited().panAuto.size() == 1, "automazione: elimina un punto della curva scelta");
 
-    p->writeAutomation (trackId, laneSendB, 500, -12.0f);
-    p->endAutomationWrite();
+    p->automation().writeAutomation (trackId, laneSendB, 500, -12.0f);
+    p->automation().endAutomationWrite();
     expect (edited().sendBAuto.size() == 1 && edited().panAuto.size() == 1,
             "automazione: la scrittura touch di un send non tocca le altre curve");
 }
@@ -93,8 +93,8 @@ void SelfTest::stepAutomationVolume()
     const auto trackId = session.tracks[0].id;
     auto& strip = *session.tracks[0].live;
 
-    p->addAutomationPoint (trackId, 0, -20.0f);
-    p->addAutomationPoint (trackId, 96000, 0.0f);
+    p->automation().addAutomationPoint (trackId, 0, -20.0f);
+    p->automation().addAutomationPoint (trackId, 96000, 0.0f);
     const auto lane = [&p] () -> const std::vector<AutoPoint>& { return p->session().tracks[0].volAuto; };
 
     // The sound at position - 1, after two blocks of 2048.
@@ -120,18 +120,18 @@ void SelfTest::stepAutomationVolume()
     strip.autoMode.store (1);
     const auto n = lane().size();
 
-    p->writeAutomation (trackId, laneVolume, 10000, -6.0f);
-    p->writeAutomation (trackId, laneVolume, 20000, -8.0f);
-    p->writeAutomation (trackId, laneVolume, 30000, -10.0f);
-    p->endAutomationWrite();
+    p->automation().writeAutomation (trackId, laneVolume, 10000, -6.0f);
+    p->automation().writeAutomation (trackId, laneVolume, 20000, -8.0f);
+    p->automation().writeAutomation (trackId, laneVolume, 30000, -10.0f);
+    p->automation().endAutomationWrite();
     expect (lane().size() == n + 3 && timesInOrder (lane()), "automazione: scrittura touch, punti ordinati");
 
     p->undo();
     expect (lane().size() == n, "automazione: un solo undo per tutto il touch");
 
-    p->removeAutomationPoint (trackId, lane().empty() ? -1 : lane().front().id);
+    p->automation().removeAutomationPoint (trackId, lane().empty() ? -1 : lane().front().id);
     expect (lane().size() == n - 1, "automazione: elimina punto");
 
-    p->clearAutomation (trackId);
+    p->automation().clearAutomation (trackId);
     expect (lane().empty(), "automazione: cancella tutto");
 }

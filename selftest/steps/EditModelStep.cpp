@@ -51,7 +51,7 @@ void SelfTest::stepTimeEdit()
     cue.in = 62000;
     cue.out = 80000;
     p.cues().addCue (cue);
-    p.addAutomationPoint (tracks[0].id, 70000, -3.0f);
+    p.automation().addAutomationPoint (tracks[0].id, 70000, -3.0f);
 
     const auto markerAt = [&p] { return p.session().markers.empty() ? (juce::int64) -1 : p.session().markers.front().pos; };
     const auto cueIn = [&p] { return p.session().adrCues.empty() ? (juce::int64) -1 : p.session().adrCues.front().in; };
@@ -197,16 +197,16 @@ void SelfTest::stepViews()
     Project p (formatManager, testSampleRate);
     const auto ids = trackIds (p);
     p.setTracksHidden ({ ids[1] }, true);
-    const int first = p.storeVisConfig ("Solo dialoghi");
+    const int first = p.presets().storeVisConfig ("Solo dialoghi");
     p.setTracksHidden ({ ids[1] }, false);
     p.setTracksHidden ({ ids[2], ids[3] }, true);
-    p.storeVisConfig ("Altre");
-    p.applyVisConfig (first);
+    p.presets().storeVisConfig ("Altre");
+    p.presets().applyVisConfig (first);
 
     const auto& t = p.session().tracks;
     expect (! t[0].hidden && t[1].hidden && ! t[2].hidden && ! t[3].hidden, "visibilita': la configurazione ripristina quali tracce si vedono");
 
-    p.addViewPreset ({ "Dettaglio", 12.5, 180 });
+    p.presets().addViewPreset ({ "Dettaglio", 12.5, 180 });
     const auto file = tempFile ("selftest-views.qly");
     juce::String error;
     p.save (file, error);
@@ -221,8 +221,8 @@ void SelfTest::stepViews()
         bool ok = false;
         if (auto q = weak.lock())
         {
-            const auto& presets = q->getViewPresets();
-            const auto& configs = q->getVisConfigs();
+            const auto& presets = q->presets().getViewPresets();
+            const auto& configs = q->presets().getVisConfigs();
             ok = loadError.isEmpty() && presets.size() == 1 && presets[0].name == "Dettaglio" && presets[0].h == 180
                  && std::abs (presets[0].spp - 12.5) <= 1.0e-9 && configs.size() == 2 && configs[0].name == "Solo dialoghi"
                  && configs[0].hidden.size() > 1 && configs[0].hidden[1];

@@ -233,11 +233,11 @@ void SelfTest::stepLeveler()
         return strip;
     };
     const auto firstId = p->getNextPointId();
-    p->replaceAutomationLane (trackId, laneVolume, { { firstId, 48000, -3.0f }, { firstId + 1, 624000, -4.0f } });
+    p->automation().replaceAutomationLane (trackId, laneVolume, { { firstId, 48000, -3.0f }, { firstId + 1, 624000, -4.0f } });
     liveStrip().volumeDb.store (-6.0f);
 
     int clipped = -1;
-    p->writeVolumeCurve (first.tracks, -1, -1, &clipped);
+    p->automation().writeVolumeCurve (first.tracks, -1, -1, &clipped);
     float n = 0.0f;
     for (auto& point : entry.points)
         n = juce::jmax (n, std::abs (laneValue (lane(), point.position) - (point.gainDb - 6.0f)));
@@ -247,7 +247,7 @@ void SelfTest::stepLeveler()
     p->undo();
     expect (lane().size() == 2 && lane().front().time == 48000, "livellatore: un solo passo di undo ripristina i punti di prima");
 
-    p->writeVolumeCurve (first.tracks, 240000, 480000, nullptr);
+    p->automation().writeVolumeCurve (first.tracks, 240000, 480000, nullptr);
     const auto hasPointAt = [&] (juce::int64 time)
     {
         return std::any_of (lane().begin(), lane().end(), [time] (const AutoPoint& a) { return a.time == time; });
@@ -256,15 +256,15 @@ void SelfTest::stepLeveler()
 
     p->undo();
     liveStrip().volumeDb.store (11.0f);
-    p->replaceAutomationLane (trackId, laneVolume, {});
+    p->automation().replaceAutomationLane (trackId, laneVolume, {});
     clipped = 0;
-    p->writeVolumeCurve (first.tracks, -1, -1, &clipped);
+    p->automation().writeVolumeCurve (first.tracks, -1, -1, &clipped);
     expect (clipped > 0, "livellatore: punti oltre +12 dB segnalati (" + juce::String (clipped) + ")");
 
     // A mix that plays the automation comes out even.
     p->undo();
     liveStrip().volumeDb.store (-6.0f);
-    p->writeVolumeCurve (first.tracks, -1, -1, nullptr);
+    p->automation().writeVolumeCurve (first.tracks, -1, -1, nullptr);
     const auto mixFile = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("selftest_livella.wav");
     const auto result = exportAudio (session, rate, ExportOptions(), mixFile, "prova", [] (double) { return true; });
     expect (result.ok && mixFile.existsAsFile(), "livellatore: mix esportato con l'automazione " + oneLine (result.message));

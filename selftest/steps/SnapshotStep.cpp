@@ -23,28 +23,28 @@ void SelfTest::stepSnapshots()
     tracks[0].live->pan.store (-0.5f);
     tracks[1].live->mute.store (true);
     master.volumeDb.store (-2.0f);
-    const auto first = p.storeSnapshot ("Scena 1");
+    const auto first = p.presets().storeSnapshot ("Scena 1");
 
     tracks[0].live->volumeDb.store (0.0f);
     tracks[1].live->mute.store (false);
     tracks[1].live->solo.store (true);
     master.volumeDb.store (0.0f);
-    const auto second = p.storeSnapshot ("Scena 2");
+    const auto second = p.presets().storeSnapshot ("Scena 2");
 
-    p.recallSnapshot (first);
+    p.presets().recallSnapshot (first);
     expect (tracks[0].live->volumeDb.load() == -6.0f && tracks[0].live->pan.load() == -0.5f && tracks[1].live->mute.load()
                 && ! tracks[1].live->solo.load() && master.volumeDb.load() == -2.0f,
             "snapshot: richiamo ripristina livelli, pan, mute, solo e master");
 
-    const bool undone = p.undoSnapshotRecall();
+    const bool undone = p.presets().undoSnapshotRecall();
     const bool valuesBack = tracks[0].live->volumeDb.load() == 0.0f && tracks[1].live->solo.load();
-    expect (undone && valuesBack && ! p.undoSnapshotRecall(), "snapshot: annulla l'ultimo richiamo (una volta sola)");
+    expect (undone && valuesBack && ! p.presets().undoSnapshotRecall(), "snapshot: annulla l'ultimo richiamo (una volta sola)");
 
-    p.recallSnapshot (second);
+    p.presets().recallSnapshot (second);
     expect (tracks[0].live->volumeDb.load() == 0.0f && tracks[1].live->solo.load(), "snapshot: se ne possono avere piu' d'uno");
 
     const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("selftest-snap.qly");
-    p.recallSnapshot (first);
+    p.presets().recallSnapshot (first);
     juce::String error;
     if (! p.save (file, error))
     {
@@ -69,8 +69,8 @@ void SelfTest::stepSnapshots()
 void SelfTest::snapshotReloadChecks (Project& q, const juce::String& error)
 {
     auto& tracks = q.session().tracks;
-    const bool reloaded = error.isEmpty() && q.getSnapshots().size() == 2 && q.getSnapshots()[0].name == "Scena 1"
-                          && q.getSnapshots()[0].strips.size() == tracks.size();
+    const bool reloaded = error.isEmpty() && q.presets().getSnapshots().size() == 2 && q.presets().getSnapshots()[0].name == "Scena 1"
+                          && q.presets().getSnapshots()[0].strips.size() == tracks.size();
     expect (reloaded, "snapshot: salvati e ricaricati con la sessione " + error);
     if (! reloaded || tracks.size() < 2)
     {
@@ -80,16 +80,16 @@ void SelfTest::snapshotReloadChecks (Project& q, const juce::String& error)
     }
 
     tracks[0].live->volumeDb.store (5.0f);
-    q.recallSnapshot (q.getSnapshots()[0].id);
+    q.presets().recallSnapshot (q.presets().getSnapshots()[0].id);
     expect (tracks[0].live->volumeDb.load() == -6.0f, "snapshot: dopo la ricarica il richiamo funziona sulle stesse tracce");
 
     tracks[0].live->comp.ratio.store (6.0f);
     tracks[0].live->eq.bands[1].gain.store (4.5f);
     tracks[0].live->trackType.store (1);
-    const auto preset = q.trackPresetToVar (tracks[0].id);
+    const auto preset = q.presets().trackPresetToVar (tracks[0].id);
     tracks[1].live->comp.ratio.store (2.0f);
     const auto parsed = juce::JSON::parse (juce::JSON::toString (preset, false, 15));
-    const auto changed = q.applyTrackPreset ({ tracks[1].id }, parsed);
+    const auto changed = q.presets().applyTrackPreset ({ tracks[1].id }, parsed);
     const auto& other = *tracks[1].live;
     expect (changed == 1 && other.comp.ratio.load() == 6.0f && std::abs (other.eq.bands[1].gain.load() - 4.5f) < 1.0e-4f
                 && other.volumeDb.load() == -6.0f && other.trackType.load() == 1,

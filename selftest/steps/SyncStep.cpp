@@ -93,7 +93,7 @@ void SelfTest::stepSync()
                                                      return (i / 24000) % 3 == 1 ? 0.0f : v;
                                                  }),
                                                  192000, 0, 288000) });
-            p->replaceAutomationLane (p->session().tracks[3].id, 0,
+            p->automation().replaceAutomationLane (p->session().tracks[3].id, 0,
                                       { { 1, 0, 0.0f }, { 2, late + 48000, -10.0f }, { 3, late + 96000, -10.0f }, { 4, 1440000, 0.0f } });
         }
 
@@ -216,7 +216,7 @@ void SelfTest::stepSync()
                             && curve[3].time > zones[0].second;
         expect (shaped, "ducking: curva scende prima del parlato e risale dopo (" + juce::String ((int) curve.size()) + " punti)");
 
-        const auto written = p->writeDucking (params, -1);
+        const auto written = p->automation().writeDucking (params, -1);
         expect (written == 2 || written == 3, "ducking: applicato alle tracce M&E ed Effetti (" + juce::String (written) + ")");
 
         const auto* me = trackNamed (*p, "M&E");

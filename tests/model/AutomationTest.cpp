@@ -31,7 +31,7 @@ TEST (Automation, ValuesAreLimitedToTheShownLane)
     for (auto& c : cases)
     {
         live.view.autoParam = c.lane;
-        const auto pointId = p.addAutomationPoint (id, c.time, c.value);
+        const auto pointId = p.automation().addAutomationPoint (id, c.time, c.value);
         ASSERT_GT (pointId, 0);
         bool found = false;
         for (auto& pt : automationLane (p.session().tracks[0], c.lane))
@@ -44,7 +44,7 @@ TEST (Automation, ValuesAreLimitedToTheShownLane)
         EXPECT_TRUE (found);
     }
 
-    EXPECT_EQ (p.addAutomationPoint (999, 0, 0.0f), 0) << "unknown track";
+    EXPECT_EQ (p.automation().addAutomationPoint (999, 0, 0.0f), 0) << "unknown track";
 }
 
 TEST (Automation, FirstPointSwitchesReadingOnAndUndoKeepsTheMode)
@@ -54,13 +54,13 @@ TEST (Automation, FirstPointSwitchesReadingOnAndUndoKeepsTheMode)
     auto& track = fieldsOf (p).session.tracks[1];
     ASSERT_EQ (track.live->autoMode.load(), 0);
 
-    p.addAutomationPoint (track.id, sec, -6.0f);
+    p.automation().addAutomationPoint (track.id, sec, -6.0f);
     EXPECT_EQ (p.session().tracks[1].live->autoMode.load(), 1);
     EXPECT_TRUE (p.isModified());
     EXPECT_FALSE (fixture.published.empty());
 
     fieldsOf (p).session.tracks[1].live->autoMode = 2;
-    p.addAutomationPoint (track.id, 2 * sec, -3.0f);
+    p.automation().addAutomationPoint (track.id, 2 * sec, -3.0f);
     EXPECT_EQ (p.session().tracks[1].live->autoMode.load(), 2) << "only mode 0 is switched";
 
     p.undo();
@@ -114,33 +114,33 @@ TEST (Automation, RemoveClearAndMove)
     auto& p = *fixture.project;
     const int id = p.session().tracks[0].id;
 
-    const auto a = p.addAutomationPoint (id, 100, -1.0f);
-    const auto b = p.addAutomationPoint (id, 200, -2.0f);
+    const auto a = p.automation().addAutomationPoint (id, 100, -1.0f);
+    const auto b = p.automation().addAutomationPoint (id, 200, -2.0f);
     fieldsOf (p).session.tracks[0].live->view.autoParam = lanePan;
-    p.addAutomationPoint (id, 50, 0.5f);
+    p.automation().addAutomationPoint (id, 50, 0.5f);
     fieldsOf (p).session.tracks[0].live->view.autoParam = laneVolume;
 
     // moving past the next point re-sorts; a time below 1 becomes 0; no undo step
     const auto undoDepth = p.undoSteps().size();
-    p.moveAutomationPoint (id, b, -5, 40.0f);
+    p.automation().moveAutomationPoint (id, b, -5, 40.0f);
     EXPECT_EQ (lanePoints (p.session().tracks[0].volAuto), (std::vector<std::pair<juce::int64, float>> { { 0, 12.0f }, { 100, -1.0f } }));
     EXPECT_EQ (p.undoSteps().size(), undoDepth);
-    p.moveAutomationPoint (id, 424242, 10, 0.0f);   // unknown point: nothing moves
+    p.automation().moveAutomationPoint (id, 424242, 10, 0.0f);   // unknown point: nothing moves
     EXPECT_EQ (p.session().tracks[0].volAuto.size(), 2u);
 
-    p.removeAutomationPoint (id, a);
+    p.automation().removeAutomationPoint (id, a);
     EXPECT_EQ (p.session().tracks[0].volAuto.size(), 1u);
     EXPECT_EQ (p.undoSteps().size(), undoDepth + 1);
-    p.removeAutomationPoint (id, 424242);
+    p.automation().removeAutomationPoint (id, 424242);
     EXPECT_EQ (p.undoSteps().size(), undoDepth + 2) << "an undo step even for an unknown point";
-    p.removeAutomationPoint (999, a);
+    p.automation().removeAutomationPoint (999, a);
     EXPECT_EQ (p.undoSteps().size(), undoDepth + 2) << "no undo step for an unknown track";
 
-    p.clearAutomation (id);
+    p.automation().clearAutomation (id);
     EXPECT_TRUE (p.session().tracks[0].volAuto.empty());
     EXPECT_EQ (p.session().tracks[0].panAuto.size(), 1u) << "other lanes stay";
     const auto depth = p.undoSteps().size();
-    p.clearAutomation (id);
+    p.automation().clearAutomation (id);
     EXPECT_EQ (p.undoSteps().size(), depth) << "clearing an empty lane leaves no undo step";
 }
 
@@ -159,7 +159,7 @@ TEST (Automation, TouchWriteReplacesTheSweptStretchInOneUndoStep)
     const auto depth = p.undoSteps().size();
 
     for (juce::int64 t = sec; t <= 3 * sec; t += sec / 2)
-        p.writeAutomation (id, laneVolume, t, -6.0f);
+        p.automation().writeAutomation (id, laneVolume, t, -6.0f);
 
     EXPECT_EQ (p.undoSteps().size(), depth + 1) << "one gesture, one undo step";
     const auto& vol = p.session().tracks[0].volAuto;
@@ -173,15 +173,15 @@ TEST (Automation, TouchWriteReplacesTheSweptStretchInOneUndoStep)
 
     // a jump back inside the gesture removes the points from the new time up to, not
     // including, the last one written
-    p.writeAutomation (id, laneVolume, 2 * sec, 3.0f);
+    p.automation().writeAutomation (id, laneVolume, 2 * sec, 3.0f);
     EXPECT_EQ (p.undoSteps().size(), depth + 1);
     std::vector<std::pair<juce::int64, float>> expected { { sec / 2, -30.0f }, { sec, -6.0f }, { 3 * sec / 2, -6.0f },
                                                           { 2 * sec, 3.0f }, { 3 * sec, -6.0f }, { 4 * sec, -5.0f } };
     EXPECT_EQ (lanePoints (p.session().tracks[0].volAuto), expected);
 
     // a send touch starts a new gesture and leaves the other lanes alone
-    p.writeAutomation (id, laneSendA, sec, -20.0f);
-    p.writeAutomation (id, laneSendA, 2 * sec, 5.0f);
+    p.automation().writeAutomation (id, laneSendA, sec, -20.0f);
+    p.automation().writeAutomation (id, laneSendA, 2 * sec, 5.0f);
     EXPECT_EQ (p.undoSteps().size(), depth + 2);
     EXPECT_EQ (lanePoints (p.session().tracks[0].sendAAuto),
                (std::vector<std::pair<juce::int64, float>> { { sec, -20.0f }, { 2 * sec, 0.0f } }));
@@ -189,7 +189,7 @@ TEST (Automation, TouchWriteReplacesTheSweptStretchInOneUndoStep)
     EXPECT_EQ (lanePoints (p.session().tracks[0].sendBAuto), sendBBefore);
 
     fieldsOf (p).autoWriteTrack = -1;   // release
-    p.writeAutomation (id, laneSendA, 3 * sec, -1.0f);
+    p.automation().writeAutomation (id, laneSendA, 3 * sec, -1.0f);
     EXPECT_EQ (p.undoSteps().size(), depth + 3) << "after a release the next write is a new gesture";
 
     p.undo();

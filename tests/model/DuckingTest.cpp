@@ -77,7 +77,7 @@ TEST (Ducking, SpeechFromTwoToThreeSecondsDucksTheBackgroundUnderItsFader)
         auto& p = scene.project();
         ASSERT_EQ (p.findTrack (scene.background)->live->autoMode.load(), 0);
 
-        EXPECT_EQ (p.writeDucking (DuckingParams(), -1), 1) << "fader " << c.fader;
+        EXPECT_EQ (p.automation().writeDucking (DuckingParams(), -1), 1) << "fader " << c.fader;
         const std::vector<std::pair<juce::int64, float>> expected {
             { 84000, c.fader }, { 91200, c.ducked }, { 148800, c.ducked }, { 172800, c.fader }
         };
@@ -129,7 +129,7 @@ TEST (Ducking, StretchesAndZones)
 TEST (Ducking, SpeechFromTheStartClampsTheFirstTwoPoints)
 {
     Scene scene ({ { 0.0, 1.0 } });
-    EXPECT_EQ (scene.project().writeDucking (DuckingParams(), -1), 1);
+    EXPECT_EQ (scene.project().automation().writeDucking (DuckingParams(), -1), 1);
     const auto& lane = scene.lane (scene.background);
     ASSERT_EQ (lane.size(), 4u);
     EXPECT_EQ (lane[0].time, 0);
@@ -149,7 +149,7 @@ TEST (Ducking, PointsInsideTheSpanAreReplacedAndOneUndoRestoresTheLanes)
     p.publish();
     const auto original = lanePoints (before);
 
-    ASSERT_EQ (p.writeDucking (DuckingParams(), -1), 1);
+    ASSERT_EQ (p.automation().writeDucking (DuckingParams(), -1), 1);
     const std::vector<std::pair<juce::int64, float>> expected {
         { 10000, -3.0f }, { 84000, 0.0f }, { 91200, -12.0f }, { 148800, -12.0f }, { 172800, 0.0f }, { 200000, -3.0f }
     };
@@ -201,7 +201,7 @@ TEST (Ducking, NothingToWriteLeavesNoUndoStep)
         const int fallback = c.fallback == 0 ? scene.dialogue : c.fallback;
         const auto revision = fieldsOf (p).editCount;
 
-        EXPECT_EQ (p.writeDucking (params, fallback), c.written) << c.name;
+        EXPECT_EQ (p.automation().writeDucking (params, fallback), c.written) << c.name;
         EXPECT_EQ (p.undoSteps().size(), (size_t) c.written) << c.name;
         if (c.written == 0)
         {

@@ -24,14 +24,14 @@ TEST (ProjectMaterial, ClipsAndPointsPutInKeepTheirIdsFromLaterOnes)
     EXPECT_EQ (p.session().tracks[1].clips.size(), 2u);
 
     const auto trackId = p.session().tracks[0].id;
-    p.replaceAutomationLane (trackId, lanePan, { { 9, 24000, 1.0f }, { 8, 0, -1.0f } });
+    p.automation().replaceAutomationLane (trackId, lanePan, { { 9, 24000, 1.0f }, { 8, 0, -1.0f } });
     const auto& pan = p.session().tracks[0].panAuto;
     ASSERT_EQ (pan.size(), 2u);
     EXPECT_EQ (pan[0].time, 0) << "sorted by time";
     EXPECT_TRUE (p.session().tracks[0].volAuto.empty());
 
     fieldsOf (p).session.tracks[0].live->view.autoParam.store (lanePan);
-    const auto added = p.addAutomationPoint (trackId, 12000, 0.0f);
+    const auto added = p.automation().addAutomationPoint (trackId, 12000, 0.0f);
     EXPECT_GT (added, 9);
 
     // Neither replacement was an undo step: one undo takes back the point, the next one

@@ -50,7 +50,7 @@ TEST (TrackPresets, TextRoundTripCopiesTheStripToAnotherTrack)
     test::setStripFields (from, StripList::all, 1);
     test::setStripFields (to, StripList::all, 2);
 
-    const auto preset = p.trackPresetToVar (p.session().tracks[0].id);
+    const auto preset = p.presets().trackPresetToVar (p.session().tracks[0].id);
     EXPECT_EQ (keysOf (preset).joinIntoString (","),
                "name,volumeDb,pan,trim,delayMs,invert,outBus,trackType,sendA,sendB,limiter,ceiling,comp,eq");
     EXPECT_EQ (keysOf (preset["comp"]).joinIntoString (","), "on,thr,ratio,atk,rel,knee,makeup");
@@ -58,11 +58,11 @@ TEST (TrackPresets, TextRoundTripCopiesTheStripToAnotherTrack)
     EXPECT_EQ (preset["eq"]["bands"].size(), 4);
     EXPECT_EQ (keysOf (preset["eq"]["bands"][0]).joinIntoString (","), "type,freq,gain,q,on");
     EXPECT_EQ (preset["name"].toString(), p.session().tracks[0].name);
-    EXPECT_TRUE (p.trackPresetToVar (999).isVoid());
+    EXPECT_TRUE (p.presets().trackPresetToVar (999).isVoid());
 
     const auto reread = juce::JSON::parse (juce::JSON::toString (preset, false, 15));
     fieldsOf (p).modified = false;
-    EXPECT_EQ (p.applyTrackPreset ({ p.session().tracks[1].id }, reread), 1);
+    EXPECT_EQ (p.presets().applyTrackPreset ({ p.session().tracks[1].id }, reread), 1);
     EXPECT_TRUE (p.isModified());
 
     EXPECT_EQ (test::differingStripFields (to, StripList::preset, 1), "");
@@ -77,7 +77,7 @@ TEST (TrackPresets, MissingKeysTakeDefaultsAndValuesAreLimited)
     auto& s = *p.session().tracks[0].live;
     setUnusual (s);
 
-    EXPECT_EQ (p.applyTrackPreset ({ p.session().tracks[0].id }, parse (R"({"pan": 5, "trim": -40, "delayMs": 900, "outBus": 7})")), 1);
+    EXPECT_EQ (p.presets().applyTrackPreset ({ p.session().tracks[0].id }, parse (R"({"pan": 5, "trim": -40, "delayMs": 900, "outBus": 7})")), 1);
     EXPECT_EQ (s.pan.load(), 1.0f);
     EXPECT_EQ (s.trim.load(), -24.0f);
     EXPECT_EQ (s.delayMs.load(), 500.0f);
@@ -97,7 +97,7 @@ TEST (TrackPresets, MissingKeysTakeDefaultsAndValuesAreLimited)
 
     // Sub-objects: comp keys default only inside a present comp; bands only from an array,
     // the first four entries by position, bands without an entry keep their settings.
-    p.applyTrackPreset ({ p.session().tracks[0].id },
+    p.presets().applyTrackPreset ({ p.session().tracks[0].id },
                         parse (R"({"comp": {"on": true, "ratio": 50, "atk": 0},
                                    "eq": {"on": 1, "bands": [{"type": 9, "freq": 5, "q": 100}, {"gain": -30}]}})"));
     EXPECT_TRUE (s.comp.on.load());
@@ -117,7 +117,7 @@ TEST (TrackPresets, MissingKeysTakeDefaultsAndValuesAreLimited)
     EXPECT_EQ (s.eq.bands[3].type.load(), (int) TrackEq::lowPass) << "no entry: band kept";
     EXPECT_FALSE (s.eq.bands[3].on.load());
 
-    p.applyTrackPreset ({ p.session().tracks[0].id }, parse (R"({"eq": {"bands": 3}})"));
+    p.presets().applyTrackPreset ({ p.session().tracks[0].id }, parse (R"({"eq": {"bands": 3}})"));
     EXPECT_FALSE (s.eq.enabled.load()) << "bands that are not an array switch only the EQ";
     EXPECT_EQ (s.eq.bands[0].type.load(), 4);
 }
@@ -132,16 +132,16 @@ TEST (TrackPresets, RefusalsAndCounts)
 
     for (auto* json : { "[1, 2]", "\"volumeDb\"", "12", "not json" })
     {
-        EXPECT_EQ (p.applyTrackPreset ({ id }, parse (json)), 0) << json;
+        EXPECT_EQ (p.presets().applyTrackPreset ({ id }, parse (json)), 0) << json;
         EXPECT_EQ (s.volumeDb.load(), -6.0f) << json;
     }
-    EXPECT_EQ (p.applyTrackPreset ({ id }, {}), 0);
+    EXPECT_EQ (p.presets().applyTrackPreset ({ id }, {}), 0);
     EXPECT_FALSE (p.isModified());
 
     const auto preset = parse (R"({"volumeDb": -3})");
-    EXPECT_EQ (p.applyTrackPreset ({ id, 999, p.session().tracks[2].id }, preset), 2);
+    EXPECT_EQ (p.presets().applyTrackPreset ({ id, 999, p.session().tracks[2].id }, preset), 2);
     EXPECT_EQ (p.session().tracks[2].live->volumeDb.load(), -3.0f);
-    EXPECT_EQ (p.applyTrackPreset ({}, preset), 0);
+    EXPECT_EQ (p.presets().applyTrackPreset ({}, preset), 0);
 }
 
 // A preset must never put an infinite or undefined gain into the audio path.
@@ -172,7 +172,7 @@ TEST (TrackPresets, LevelsAreAlwaysFiniteAndWithinTheControls)
         auto* o = new juce::DynamicObject();
         for (auto* key : { "volumeDb", "sendA", "sendB", "ceiling", "pan", "trim", "delayMs" })
             o->setProperty (key, c.value);
-        ASSERT_EQ (p.applyTrackPreset ({ id }, juce::var (o)), 1);
+        ASSERT_EQ (p.presets().applyTrackPreset ({ id }, juce::var (o)), 1);
 
         const auto what = juce::String (c.value).toStdString();
         EXPECT_EQ (s.volumeDb.load(), c.volume) << what;

@@ -62,7 +62,7 @@ TEST (Snapshots, RecallRestoresEveryStripAndItsUndoWorksOnce)
     const auto publishes = fixture.published.size();
 
     setAll (fieldsOf (p).session, 2, 1);
-    const auto id = p.storeSnapshot ("  Scena 1 ");
+    const auto id = p.presets().storeSnapshot ("  Scena 1 ");
     EXPECT_EQ (id, 1);
     EXPECT_EQ (fieldsOf (p).snapshots.back().name, "Scena 1");
     EXPECT_TRUE (p.isModified());
@@ -71,18 +71,18 @@ TEST (Snapshots, RecallRestoresEveryStripAndItsUndoWorksOnce)
     const auto late = p.createTrack();
     setStrip (*p.findTrack (late)->live, 60);
 
-    ASSERT_TRUE (p.recallSnapshot (id));
+    ASSERT_TRUE (p.presets().recallSnapshot (id));
     expectAll (fieldsOf (p).session, 2, 1);
     expectStrip (*p.findTrack (late)->live, 60, "track added after the snapshot keeps its values");
 
     setStrip (*p.findTrack (late)->live, 70);
     const auto later = p.createTrack();
     setStrip (*p.findTrack (later)->live, 80);
-    ASSERT_TRUE (p.undoSnapshotRecall());
+    ASSERT_TRUE (p.presets().undoSnapshotRecall());
     expectAll (fieldsOf (p).session, 2, 30);
     expectStrip (*p.findTrack (late)->live, 60, "the undo holds every track present at the recall");
     expectStrip (*p.findTrack (later)->live, 80, "a track added after the recall keeps its values");
-    EXPECT_FALSE (p.undoSnapshotRecall()) << "one recall is undone once";
+    EXPECT_FALSE (p.presets().undoSnapshotRecall()) << "one recall is undone once";
     expectAll (fieldsOf (p).session, 2, 30);
 
     EXPECT_TRUE (p.undoSteps().empty());
@@ -94,13 +94,13 @@ TEST (Snapshots, UnknownIdLeavesTheRecallUndoAsItWas)
     test::PublishingProject fixture;
     auto& p = *fixture.project;
     setAll (fieldsOf (p).session, 4, 1);
-    const auto id = p.storeSnapshot ({});
+    const auto id = p.presets().storeSnapshot ({});
     setAll (fieldsOf (p).session, 4, 30);
-    ASSERT_TRUE (p.recallSnapshot (id));
+    ASSERT_TRUE (p.presets().recallSnapshot (id));
 
-    EXPECT_FALSE (p.recallSnapshot (id + 1));
+    EXPECT_FALSE (p.presets().recallSnapshot (id + 1));
     expectAll (fieldsOf (p).session, 4, 1);
-    ASSERT_TRUE (p.undoSnapshotRecall()) << "the failed recall kept the earlier undo";
+    ASSERT_TRUE (p.presets().undoSnapshotRecall()) << "the failed recall kept the earlier undo";
     expectAll (fieldsOf (p).session, 4, 30);
 }
 
@@ -109,22 +109,22 @@ TEST (Snapshots, IdsFollowTheLastOneAndUnnamedOnesAreNumbered)
     test::PublishingProject fixture;
     auto& p = *fixture.project;
 
-    EXPECT_EQ (p.storeSnapshot ({}), 1);
-    EXPECT_EQ (p.storeSnapshot ("Dialoghi"), 2);
-    EXPECT_EQ (p.storeSnapshot (" \t"), 3);
-    EXPECT_EQ (p.getSnapshots()[0].name, "Snapshot 1");
-    EXPECT_EQ (p.getSnapshots()[2].name, "Snapshot 3");
+    EXPECT_EQ (p.presets().storeSnapshot ({}), 1);
+    EXPECT_EQ (p.presets().storeSnapshot ("Dialoghi"), 2);
+    EXPECT_EQ (p.presets().storeSnapshot (" \t"), 3);
+    EXPECT_EQ (p.presets().getSnapshots()[0].name, "Snapshot 1");
+    EXPECT_EQ (p.presets().getSnapshots()[2].name, "Snapshot 3");
 
     fieldsOf (p).modified = false;
-    p.removeSnapshot (3);
+    p.presets().removeSnapshot (3);
     EXPECT_TRUE (p.isModified());
-    EXPECT_EQ (p.storeSnapshot ({}), 3) << "an id removed from the end is given again";
+    EXPECT_EQ (p.presets().storeSnapshot ({}), 3) << "an id removed from the end is given again";
     EXPECT_EQ (fieldsOf (p).snapshots.back().name, "Snapshot 3");
 
-    p.removeSnapshot (1);
-    EXPECT_EQ (p.storeSnapshot ({}), 4);
-    p.removeSnapshot (99);
-    EXPECT_EQ (p.getSnapshots().size(), 3u);
+    p.presets().removeSnapshot (1);
+    EXPECT_EQ (p.presets().storeSnapshot ({}), 4);
+    p.presets().removeSnapshot (99);
+    EXPECT_EQ (p.presets().getSnapshots().size(), 3u);
     EXPECT_EQ (fieldsOf (p).snapshots.front().strips.size(), 4u) << "one entry per track";
 }
 

@@ -28,20 +28,20 @@ TEST (VisConfigs, StoredByPositionAndAppliedInOneUndoStep)
         p.createTrack();
 
     fieldsOf (p).session.tracks[1].hidden = true;
-    EXPECT_EQ (p.storeVisConfig ({}), 0);
+    EXPECT_EQ (p.presets().storeVisConfig ({}), 0);
     fieldsOf (p).session.tracks[1].hidden = false;
     fieldsOf (p).session.tracks[0].hidden = fieldsOf (p).session.tracks[2].hidden = true;
-    EXPECT_EQ (p.storeVisConfig ("  Altre "), 1);
-    EXPECT_EQ (p.getVisConfigs()[0].name, "Configurazione 1");
-    EXPECT_EQ (p.getVisConfigs()[1].name, "Altre");
-    EXPECT_EQ (p.getVisConfigs()[0].hidden, (std::vector<bool> { false, true, false }));
+    EXPECT_EQ (p.presets().storeVisConfig ("  Altre "), 1);
+    EXPECT_EQ (p.presets().getVisConfigs()[0].name, "Configurazione 1");
+    EXPECT_EQ (p.presets().getVisConfigs()[1].name, "Altre");
+    EXPECT_EQ (p.presets().getVisConfigs()[0].hidden, (std::vector<bool> { false, true, false }));
     EXPECT_TRUE (p.undoSteps().empty());
 
     p.createTrack();
     fieldsOf (p).session.tracks[3].hidden = true;
     const auto publishes = fixture.published.size();
 
-    p.applyVisConfig (0);
+    p.presets().applyVisConfig (0);
     EXPECT_EQ (hiddenFlags (p), (std::vector<bool> { false, true, false, false }))
         << "a track beyond the stored flags is shown";
     EXPECT_EQ (p.undoSteps().size(), 1u);
@@ -49,12 +49,12 @@ TEST (VisConfigs, StoredByPositionAndAppliedInOneUndoStep)
 
     // By position: after the first track moves to the end, the flags stay where they were.
     std::rotate (fieldsOf (p).session.tracks.begin(), fieldsOf (p).session.tracks.begin() + 1, fieldsOf (p).session.tracks.end());
-    p.applyVisConfig (1);
+    p.presets().applyVisConfig (1);
     EXPECT_EQ (hiddenFlags (p), (std::vector<bool> { true, false, true, false }));
 
     for (auto bad : { -1, 2 })
     {
-        p.applyVisConfig (bad);
+        p.presets().applyVisConfig (bad);
         EXPECT_EQ (p.undoSteps().size(), 2u) << "index " << bad;
     }
 }

@@ -225,8 +225,8 @@ TEST (SessionFile, ConditionalKeysTakeTheirPlaceWhenSet)
     test::setSetting (p, &SessionSettings::directorMix, true);
     fieldsOf (p).viewPresets.push_back ({ "Vicino", 120.0, 64 });
     fieldsOf (p).session.tracks[1].hidden = true;
-    p.storeVisConfig ("Dialoghi");
-    p.storeSnapshot ("Scena");
+    p.presets().storeVisConfig ("Dialoghi");
+    p.presets().storeSnapshot ("Scena");
     fieldsOf (p).missingVideoPath = "/film/manca.mov";
     fieldsOf (p).missingVideoOffset = 1.5;
 
@@ -509,8 +509,8 @@ TEST (SessionFile, WrittenTopLevelReadsBack)
     fieldsOf (p).session.tracks[1].live->volumeDb.store (-7.5f);
     fieldsOf (p).session.tracks[2].live->outBus.store (3);
     fieldsOf (p).session.groups[1]->volumeDb.store (-2.25f);
-    p.storeSnapshot ("Tutto");
-    p.storeVisConfig ({});
+    p.presets().storeSnapshot ("Tutto");
+    p.presets().storeVisConfig ({});
     fieldsOf (p).viewPresets.push_back ({ "Largo", 2048.0, 48 });
     test::setSetting (p, &SessionSettings::notes, "Note\nsu due righe");
     test::setSetting (p, &SessionSettings::directorMix, true);
@@ -570,16 +570,16 @@ TEST (SessionFile, WrittenTopLevelReadsBack)
     EXPECT_EQ (q.settings().notes, p.settings().notes);
     EXPECT_TRUE (q.settings().directorMix);
 
-    ASSERT_EQ (q.getViewPresets().size(), 1u);
-    EXPECT_EQ (q.getViewPresets()[0].name, "Largo");
-    EXPECT_EQ (q.getViewPresets()[0].spp, 2048.0);
-    EXPECT_EQ (q.getViewPresets()[0].h, 48);
-    ASSERT_EQ (q.getVisConfigs().size(), 1u);
-    EXPECT_EQ (q.getVisConfigs()[0].name, "Configurazione 1");
-    EXPECT_EQ (q.getVisConfigs()[0].hidden, (std::vector<bool> { false, false, true }));
+    ASSERT_EQ (q.presets().getViewPresets().size(), 1u);
+    EXPECT_EQ (q.presets().getViewPresets()[0].name, "Largo");
+    EXPECT_EQ (q.presets().getViewPresets()[0].spp, 2048.0);
+    EXPECT_EQ (q.presets().getViewPresets()[0].h, 48);
+    ASSERT_EQ (q.presets().getVisConfigs().size(), 1u);
+    EXPECT_EQ (q.presets().getVisConfigs()[0].name, "Configurazione 1");
+    EXPECT_EQ (q.presets().getVisConfigs()[0].hidden, (std::vector<bool> { false, false, true }));
 
-    ASSERT_EQ (q.getSnapshots().size(), 1u);
-    const auto& snap = q.getSnapshots()[0];
+    ASSERT_EQ (q.presets().getSnapshots().size(), 1u);
+    const auto& snap = q.presets().getSnapshots()[0];
     EXPECT_EQ (snap.id, 1);
     EXPECT_EQ (snap.name, "Tutto");
     ASSERT_EQ (snap.strips.size(), 3u);
@@ -591,7 +591,7 @@ TEST (SessionFile, WrittenTopLevelReadsBack)
 
     // A recall on the loaded project reaches the strips of the loaded tracks.
     fieldsOf (q).session.tracks[1].live->volumeDb.store (5.0f);
-    ASSERT_TRUE (q.recallSnapshot (1));
+    ASSERT_TRUE (q.presets().recallSnapshot (1));
     EXPECT_EQ (q.session().tracks[1].live->volumeDb.load(), -7.5f);
 }
 

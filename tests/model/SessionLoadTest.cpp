@@ -150,12 +150,12 @@ TEST_F (SessionLoad, AppliesFreshIdsSettingsAndACleanState)
     EXPECT_EQ (fieldsOf (p).nextMarkerId, 4);
     EXPECT_EQ (fieldsOf (p).nextCueId, 10);
 
-    ASSERT_EQ (p.getViewPresets().size(), 1u);
-    EXPECT_EQ (p.getViewPresets()[0].name, "Largo");
-    EXPECT_EQ (p.getViewPresets()[0].spp, 480.0);
-    EXPECT_EQ (p.getViewPresets()[0].h, 96);
-    ASSERT_EQ (p.getVisConfigs().size(), 1u);
-    EXPECT_EQ (p.getVisConfigs()[0].hidden, (std::vector<bool> { false, true, false, true }));
+    ASSERT_EQ (p.presets().getViewPresets().size(), 1u);
+    EXPECT_EQ (p.presets().getViewPresets()[0].name, "Largo");
+    EXPECT_EQ (p.presets().getViewPresets()[0].spp, 480.0);
+    EXPECT_EQ (p.presets().getViewPresets()[0].h, 96);
+    ASSERT_EQ (p.presets().getVisConfigs().size(), 1u);
+    EXPECT_EQ (p.presets().getVisConfigs()[0].hidden, (std::vector<bool> { false, true, false, true }));
 
     EXPECT_TRUE (p.undoSteps().empty());
     EXPECT_TRUE (p.selection().clips.empty());

@@ -144,12 +144,12 @@ void buildFullSession (Project& p, const juce::File& folder)
 
     p.markers().addMarker (1000, "Inizio");
     p.markers().addCycle (20000, 40000, "Scena 2");
-    p.storeSnapshot ("Mix A");
+    p.presets().storeSnapshot ("Mix A");
     s.tracks[1].live->volumeDb = -20.0f;
-    p.storeSnapshot ("Mix B");
+    p.presets().storeSnapshot ("Mix B");
     fieldsOf (p).viewPresets.push_back ({ "Vicino", 120.0, 64 });
     fieldsOf (p).viewPresets.push_back ({ "Lontano", 4096.0, 48 });
-    p.storeVisConfig ("Solo voci");
+    p.presets().storeVisConfig ("Solo voci");
     test::setSetting (p, &SessionSettings::notes, "Revisione 2");
     test::setSetting (p, &SessionSettings::directorMix, true);
     test::setSetting (p, &SessionSettings::adrPreRoll, 2.5);
@@ -340,13 +340,13 @@ TEST (SessionRoundTrip, SavedSessionReadsBackEqual)
     EXPECT_TRUE (q.session().groups[2]->mute.load());
     EXPECT_EQ (q.settings().notes, "Revisione 2");
     EXPECT_EQ (q.settings().adrPreRoll, 2.5);
-    ASSERT_EQ (q.getSnapshots().size(), 2u);
-    EXPECT_EQ (q.getSnapshots()[0].strips.at (2).vol, p.getSnapshots()[0].strips.at (2).vol);
-    EXPECT_EQ (q.getSnapshots()[1].strips.at (2).vol, -20.0f);
-    ASSERT_EQ (q.getViewPresets().size(), 2u);
-    EXPECT_EQ (q.getViewPresets()[1].spp, 4096.0);
-    ASSERT_EQ (q.getVisConfigs().size(), 1u);
-    EXPECT_EQ (q.getVisConfigs()[0].hidden, (std::vector<bool> { false, true, false }));
+    ASSERT_EQ (q.presets().getSnapshots().size(), 2u);
+    EXPECT_EQ (q.presets().getSnapshots()[0].strips.at (2).vol, p.presets().getSnapshots()[0].strips.at (2).vol);
+    EXPECT_EQ (q.presets().getSnapshots()[1].strips.at (2).vol, -20.0f);
+    ASSERT_EQ (q.presets().getViewPresets().size(), 2u);
+    EXPECT_EQ (q.presets().getViewPresets()[1].spp, 4096.0);
+    ASSERT_EQ (q.presets().getVisConfigs().size(), 1u);
+    EXPECT_EQ (q.presets().getVisConfigs()[0].hidden, (std::vector<bool> { false, true, false }));
 
     EXPECT_EQ (withLf (sessionFileText (q.toVar())), withLf (file.loadFileAsString()));
 }

@@ -195,7 +195,7 @@ TEST (StripControl, AStripChangedInTheModelRaisesItsRevisionAtTheEditsEnd)
     struct Case { const char* what; std::function<void()> edit; bool raises; };
     const Case cases[] = {
         { "role preset, then marked", [&] { applyRolePreset (*t.live, 2); f.project.markModified(); }, true },
-        { "automation mode by the first point", [&] { f.project.addAutomationPoint (t.id, 100, -6.0f); }, true },
+        { "automation mode by the first point", [&] { f.project.automation().addAutomationPoint (t.id, 100, -6.0f); }, true },
         { "a marker added", [&] { f.project.markers().addMarker (4800, "uno"); }, false },
     };
     for (const auto& c : cases)

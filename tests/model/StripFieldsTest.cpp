@@ -49,15 +49,15 @@ TEST (StripFields, EveryListCarriesEachOfItsFieldsAndNoOther)
 
         { "preset", StripList::preset, [] (Project& p)
           {
-              const auto text = juce::JSON::toString (p.trackPresetToVar (p.session().tracks[0].id), false, 15);
-              p.applyTrackPreset ({ p.session().tracks[1].id }, juce::JSON::parse (text));
+              const auto text = juce::JSON::toString (p.presets().trackPresetToVar (p.session().tracks[0].id), false, 15);
+              p.presets().applyTrackPreset ({ p.session().tracks[1].id }, juce::JSON::parse (text));
               return p.session().tracks[1].live;
           }, false },
 
         // Stored, saved with the session, read back and recalled over other values.
         { "snapshot", StripList::snapshot, [] (Project& p)
           {
-              p.storeSnapshot ("A");
+              p.presets().storeSnapshot ("A");
               const auto r = saveAndRead (p, "snapshot.qly");
               fieldsOf (p).session = *r.session;
               int id = 1;
@@ -65,7 +65,7 @@ TEST (StripFields, EveryListCarriesEachOfItsFieldsAndNoOther)
                   t.id = id++;   // as a load numbers them
               p.applyLoadedSettings (r);
               test::setStripFields (*p.session().tracks[0].live, StripList::all, held);
-              p.recallSnapshot (fieldsOf (p).snapshots.front().id);
+              p.presets().recallSnapshot (fieldsOf (p).snapshots.front().id);
               return p.session().tracks[0].live;
           }, false },
 

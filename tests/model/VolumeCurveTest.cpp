@@ -57,7 +57,7 @@ TEST (VolumeCurve, WrittenAsFaderPlusGainAndTheTrackReads)
     t.track (t.first).live->view.autoParam = lanePan;
 
     int clipped = -1;
-    EXPECT_EQ (p.writeVolumeCurve ({ curveFor (t.first, { { 0, 0.0f }, { 4800, 3.5f }, { 9600, -20.0f } }) }, -1, -1,
+    EXPECT_EQ (p.automation().writeVolumeCurve ({ curveFor (t.first, { { 0, 0.0f }, { 4800, 3.5f }, { 9600, -20.0f } }) }, -1, -1,
                                    &clipped),
                1);
     EXPECT_EQ (lanePoints (t.track (t.first).volAuto), (Points { { 0, -4.0f }, { 4800, -0.5f }, { 9600, -24.0f } }));
@@ -81,12 +81,12 @@ TEST (VolumeCurve, ARangeKeepsTheLaneOutsideAndItsValuesAtBothEnds)
 
     const auto curve = curveFor (t.first, { { 0, 1.0f }, { 20000, 1.0f }, { 30000, -1.0f }, { 40000, 3.0f },
                                             { 50000, 0.0f }, { 100000, 5.0f } });
-    EXPECT_EQ (p.writeVolumeCurve ({ curve }, 20000, 50000, nullptr), 1);
+    EXPECT_EQ (p.automation().writeVolumeCurve ({ curve }, 20000, 50000, nullptr), 1);
     expectPoints (t.track (t.first).volAuto, { { 0, -10.0f }, { 20000, -8.0f }, { 30000, -3.0f }, { 40000, 1.0f },
                                                { 50000, -5.0f }, { 60000, -4.0f }, { 120000, 2.0f } });
 
     // An empty lane holds the fader at the range's ends.
-    EXPECT_EQ (p.writeVolumeCurve ({ curveFor (t.second, { { 30000, 6.0f } }) }, 20000, 50000, nullptr), 1);
+    EXPECT_EQ (p.automation().writeVolumeCurve ({ curveFor (t.second, { { 30000, 6.0f } }) }, 20000, 50000, nullptr), 1);
     EXPECT_EQ (lanePoints (t.track (t.second).volAuto), (Points { { 20000, 0.0f }, { 30000, 6.0f }, { 50000, 0.0f } }));
 }
 
@@ -109,7 +109,7 @@ TEST (VolumeCurve, TheLanesLimitIsCountedAndOneUndoRestoresEveryLane)
         curveFor (4242, { { 0, 1.0f } }),   // a track no longer there
         curveFor (t.first, {}),             // nothing to write
     };
-    EXPECT_EQ (p.writeVolumeCurve (curves, -1, -1, &clipped), 2);
+    EXPECT_EQ (p.automation().writeVolumeCurve (curves, -1, -1, &clipped), 2);
     EXPECT_EQ (lanePoints (t.track (t.first).volAuto), (Points { { 0, 12.0f }, { 4800, 11.0f } }));
     EXPECT_EQ (lanePoints (t.track (t.second).volAuto), (Points { { 0, -80.0f }, { 4800, -73.0f } }));
     EXPECT_EQ (clipped, 2);
@@ -130,7 +130,7 @@ TEST (VolumeCurve, UndoTakesBackTheSwitchToReadAndRedoMakesIt)
     const std::vector<level::TrackCurve> curves { curveFor (t.first, { { 0, -3.0f }, { 4800, 2.0f } }),
                                                   curveFor (t.second, { { 0, 1.0f } }) };
 
-    ASSERT_EQ (p.writeVolumeCurve (curves, -1, -1, nullptr), 2);
+    ASSERT_EQ (p.automation().writeVolumeCurve (curves, -1, -1, nullptr), 2);
     ASSERT_EQ (firstMode.load(), 1);
     ASSERT_EQ (secondMode.load(), 2) << "only Off is switched";
 
@@ -164,8 +164,8 @@ TEST (VolumeCurve, NothingToWriteChangesNothing)
     Tracks t;
     auto& p = t.project();
     int clipped = 5;
-    EXPECT_EQ (p.writeVolumeCurve ({}, -1, -1, &clipped), 0);
-    EXPECT_EQ (p.writeVolumeCurve ({ curveFor (999, { { 0, 1.0f } }) }, -1, -1, &clipped), 0);
+    EXPECT_EQ (p.automation().writeVolumeCurve ({}, -1, -1, &clipped), 0);
+    EXPECT_EQ (p.automation().writeVolumeCurve ({ curveFor (999, { { 0, 1.0f } }) }, -1, -1, &clipped), 0);
     EXPECT_EQ (clipped, 0);
     EXPECT_TRUE (p.undoSteps().empty());
     EXPECT_EQ (t.track (t.first).live->autoMode.load(), 0);

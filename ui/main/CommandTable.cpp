@@ -423,7 +423,7 @@ const std::vector<Command>& table()
         { C::toolAutomation, "Strumenti", "Automazione", { { 'u', 0 } },
           selectTool<5>, toolTicked<5> },
         { C::clearShownAutomation, "Traccia", "Cancella l'automazione mostrata (volume, pan o send) della traccia selezionata", {},
-          [] (Main& m) { m.project.clearAutomation (m.project.selection().currentTrack); } },
+          [] (Main& m) { m.project.automation().clearAutomation (m.project.selection().currentTrack); } },
         { C::quickHelp, "Aiuto", "Guida rapida e scorciatoie...", { { '?', 0 } },
           [] (Main& m) { m.dialogs.showQuickHelp(); } },
         { C::collectMedia, "File", "Raccogli i media nella cartella del progetto...", {} },

@@ -43,31 +43,31 @@ juce::PopupMenu PresetMenus::buildViewMenu()
     juce::PopupMenu menu;
     add (menu, TRANS ("Salva zoom e altezza delle tracce come preset..."), true, [] (PresetMenus& m) { m.saveViewPreset(); });
 
-    const auto& presets = project.getViewPresets();
+    const auto& presets = project.presets().getViewPresets();
     juce::PopupMenu removePresets;
     for (int i = 0; i < (int) presets.size(); ++i)
     {
         add (menu, presets[(size_t) i].name, true, [i] (PresetMenus& m) {
-            if (i < (int) m.project.getViewPresets().size())
+            if (i < (int) m.project.presets().getViewPresets().size())
             {
-                const auto preset = m.project.getViewPresets()[(size_t) i];
+                const auto preset = m.project.presets().getViewPresets()[(size_t) i];
                 m.timeline.setAllTrackHeights (preset.h);
                 m.timeline.setSamplesPerPixel (preset.spp);
             }
         });
-        add (removePresets, presets[(size_t) i].name, true, [i] (PresetMenus& m) { m.project.removeViewPreset (i); });
+        add (removePresets, presets[(size_t) i].name, true, [i] (PresetMenus& m) { m.project.presets().removeViewPreset (i); });
     }
     menu.addSubMenu (TRANS ("Elimina un preset di vista"), removePresets, ! presets.empty());
     menu.addSeparator();
 
     add (menu, TRANS ("Salva le tracce visibili come configurazione..."), true, [] (PresetMenus& m) { m.saveVisConfig(); });
 
-    const auto& configs = project.getVisConfigs();
+    const auto& configs = project.presets().getVisConfigs();
     juce::PopupMenu removeConfigs;
     for (int i = 0; i < (int) configs.size(); ++i)
     {
-        add (menu, configs[(size_t) i].name, true, [i] (PresetMenus& m) { m.project.applyVisConfig (i); });
-        add (removeConfigs, configs[(size_t) i].name, true, [i] (PresetMenus& m) { m.project.removeVisConfig (i); });
+        add (menu, configs[(size_t) i].name, true, [i] (PresetMenus& m) { m.project.presets().applyVisConfig (i); });
+        add (removeConfigs, configs[(size_t) i].name, true, [i] (PresetMenus& m) { m.project.presets().removeVisConfig (i); });
     }
     menu.addSubMenu (TRANS ("Elimina una configurazione"), removeConfigs, ! configs.empty());
     return menu;
@@ -75,20 +75,20 @@ juce::PopupMenu PresetMenus::buildViewMenu()
 
 void PresetMenus::saveViewPreset()
 {
-    askName (TRANS ("Nuovo preset di vista"), TRANS ("Vista ") + juce::String ((int) project.getViewPresets().size() + 1),
+    askName (TRANS ("Nuovo preset di vista"), TRANS ("Vista ") + juce::String ((int) project.presets().getViewPresets().size() + 1),
              [this] (const juce::String& name) {
                  if (name.isNotEmpty())
-                     project.addViewPreset ({ name, timeline.getSamplesPerPixel(), timeline.averageTrackHeight() });
+                     project.presets().addViewPreset ({ name, timeline.getSamplesPerPixel(), timeline.averageTrackHeight() });
              });
 }
 
 void PresetMenus::saveVisConfig()
 {
     askName (TRANS ("Nuova configurazione di visibilita'"),
-             TRANS ("Configurazione ") + juce::String ((int) project.getVisConfigs().size() + 1),
+             TRANS ("Configurazione ") + juce::String ((int) project.presets().getVisConfigs().size() + 1),
              [this] (const juce::String& name) {
                  if (name.isNotEmpty())
-                     project.storeVisConfig (name);
+                     project.presets().storeVisConfig (name);
              });
 }
 
@@ -97,26 +97,26 @@ juce::PopupMenu PresetMenus::buildSnapshotMenu()
 {
     juce::PopupMenu menu;
     add (menu, TRANS ("Salva lo stato attuale del mixer..."), true, [] (PresetMenus& m) {
-        m.askName (TRANS ("Nuovo snapshot del mixer"), "Snapshot " + juce::String ((int) m.project.getSnapshots().size() + 1),
-                   [&m] (const juce::String& name) { m.project.storeSnapshot (name); });
+        m.askName (TRANS ("Nuovo snapshot del mixer"), "Snapshot " + juce::String ((int) m.project.presets().getSnapshots().size() + 1),
+                   [&m] (const juce::String& name) { m.project.presets().storeSnapshot (name); });
     });
 
-    const auto& snapshots = project.getSnapshots();
+    const auto& snapshots = project.presets().getSnapshots();
     if (! snapshots.empty())
         menu.addSeparator();
     juce::PopupMenu removeSnapshots;
     for (const auto& snapshot : snapshots)
     {
         add (menu, snapshot.name, true, [id = snapshot.id] (PresetMenus& m) {
-            m.project.recallSnapshot (id);
+            m.project.presets().recallSnapshot (id);
             m.repaintViews();
         });
-        add (removeSnapshots, snapshot.name, true, [id = snapshot.id] (PresetMenus& m) { m.project.removeSnapshot (id); });
+        add (removeSnapshots, snapshot.name, true, [id = snapshot.id] (PresetMenus& m) { m.project.presets().removeSnapshot (id); });
     }
     menu.addSeparator();
 
-    add (menu, TRANS ("Annulla l'ultimo richiamo"), project.canUndoSnapshotRecall(), [] (PresetMenus& m) {
-        m.project.undoSnapshotRecall();
+    add (menu, TRANS ("Annulla l'ultimo richiamo"), project.presets().canUndoSnapshotRecall(), [] (PresetMenus& m) {
+        m.project.presets().undoSnapshotRecall();
         m.repaintViews();
     });
     menu.addSubMenu (TRANS ("Elimina uno snapshot"), removeSnapshots, ! snapshots.empty());
@@ -177,7 +177,7 @@ void PresetMenus::applyTrackPreset (const juce::File& file)
             if (fate == JobFate::otherSession)
                 return;   // chosen for the tracks of a session that has gone
 
-            if (weak->project.applyTrackPreset (targets, *preset) == 0)
+            if (weak->project.presets().applyTrackPreset (targets, *preset) == 0)
                 weak->ui.warn (TRANS ("Seleziona una traccia a cui applicare il preset."));
             weak->repaintViews();
         };

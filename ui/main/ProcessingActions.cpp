@@ -67,7 +67,7 @@ void ProcessingActions::autoDuckDialog()
         if (weak == nullptr)
             return;
         auto& self = *weak;
-        const auto count = self.project.writeDucking (duckingParams (values), self.project.selection().currentTrack);
+        const auto count = self.project.automation().writeDucking (duckingParams (values), self.project.selection().currentTrack);
         self.ui.repaintTimeline();
         if (count <= 0)
         {
@@ -196,7 +196,7 @@ void ProcessingActions::finishLevelling (const level::Outcome& outcome, juce::in
     }
 
     int clipped = 0;
-    project.writeVolumeCurve (outcome.tracks, from, to, &clipped);
+    project.automation().writeVolumeCurve (outcome.tracks, from, to, &clipped);
     ui.repaintTimeline();
     ui.tell (juce::MessageBoxIconType::InfoIcon, TRANS ("Livello del volume"), level::summary (outcome.tracks, clipped));
 }

@@ -84,7 +84,7 @@ void TimelineView::mouseDown (const juce::MouseEvent& e)
         auto& menus = *contextMenus;
         int pointTrack = -1, pointId = 0;
         if (automationPointAt (p, pointTrack, pointId))
-            project.removeAutomationPoint (tracks[(size_t) pointTrack].id, pointId);
+            project.automation().removeAutomationPoint (tracks[(size_t) pointTrack].id, pointId);
         else if (h.kind == HitKind::groupHeader)
             menus.show (menus.groupMenu (h.groupId));
         else if (p.x < headerWidth && p.y < rulerBottom)

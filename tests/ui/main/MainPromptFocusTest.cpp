@@ -93,11 +93,11 @@ TEST (PromptFocus, TextTypedWithoutAClickIsWhatEachPromptStores)
     };
     const Case cases[] = {
         { "view preset", [&] { chooseFromMenu (main, viewMenu, "Preset di vista e visibilita' delle tracce", "Salva zoom e altezza delle tracce come preset..."); },
-          "Largo", [&] { return p.getViewPresets().empty() ? juce::String() : fieldsOf (p).viewPresets.back().name; } },
+          "Largo", [&] { return p.presets().getViewPresets().empty() ? juce::String() : fieldsOf (p).viewPresets.back().name; } },
         { "visibility configuration", [&] { chooseFromMenu (main, viewMenu, "Preset di vista e visibilita' delle tracce", "Salva le tracce visibili come configurazione..."); },
-          "Tutte", [&] { return p.getVisConfigs().empty() ? juce::String() : fieldsOf (p).visConfigs.back().name; } },
+          "Tutte", [&] { return p.presets().getVisConfigs().empty() ? juce::String() : fieldsOf (p).visConfigs.back().name; } },
         { "mixer snapshot", [&] { chooseFromMenu (main, trackMenu, "Snapshot del mixer", "Salva lo stato attuale del mixer..."); },
-          "Finale", [&] { return p.getSnapshots().empty() ? juce::String() : fieldsOf (p).snapshots.back().name; } },
+          "Finale", [&] { return p.presets().getSnapshots().empty() ? juce::String() : fieldsOf (p).snapshots.back().name; } },
         { "track preset", [&] { chooseFromMenu (main, trackMenu, "Preset di traccia", "Salva la traccia selezionata come preset..."); },
           "Voce", [] {
               const auto files = trackpresets::folder().findChildFiles (juce::File::findFiles, false, "*.trkpreset");

@@ -436,19 +436,19 @@ TEST (MainSession, NewSessionInheritsNoMixViewsOrRangeOfTheOldOne)
         p.findTrack (track)->live->cueDb = -12.0f;
         p.setExportRange (48000, 96000);
         test::setSetting (p, &SessionSettings::directorMix, true);
-        p.storeSnapshot ("Scena");
-        p.recallSnapshot (fieldsOf (p).snapshots.back().id);
-        p.storeVisConfig ("Solo dialoghi");
-        p.addViewPreset ({ "Vicino", 40.0, 120 });
+        p.presets().storeSnapshot ("Scena");
+        p.presets().recallSnapshot (fieldsOf (p).snapshots.back().id);
+        p.presets().storeVisConfig ("Solo dialoghi");
+        p.presets().addViewPreset ({ "Vicino", 40.0, 120 });
         fieldsOf (p).modified = false;
     };
     auto expectNone = [&p, &engine] (const char* what) {
         SCOPED_TRACE (what);
-        EXPECT_TRUE (p.getSnapshots().empty());
-        EXPECT_FALSE (p.canUndoSnapshotRecall());
-        EXPECT_FALSE (p.undoSnapshotRecall());
-        EXPECT_TRUE (p.getVisConfigs().empty());
-        EXPECT_TRUE (p.getViewPresets().empty());
+        EXPECT_TRUE (p.presets().getSnapshots().empty());
+        EXPECT_FALSE (p.presets().canUndoSnapshotRecall());
+        EXPECT_FALSE (p.presets().undoSnapshotRecall());
+        EXPECT_TRUE (p.presets().getVisConfigs().empty());
+        EXPECT_TRUE (p.presets().getViewPresets().empty());
         EXPECT_EQ (p.settings().exportIn, -1);
         EXPECT_EQ (p.settings().exportOut, -1);
         EXPECT_FALSE (p.settings().directorMix);

@@ -159,17 +159,17 @@ TEST (PresetMenus, ViewPresetsStoreRecallAndDelete)
     EXPECT_EQ (answers.lastPrompt().text, "Vista 1");
     EXPECT_EQ (answers.lastPrompt().editorName, "n");
     EXPECT_EQ (answers.lastPrompt().editorLabel, "Nome");
-    ASSERT_EQ (p.getViewPresets().size(), 1u);
-    EXPECT_EQ (p.getViewPresets()[0].name, "Largo");
-    EXPECT_DOUBLE_EQ (p.getViewPresets()[0].spp, timeline.getSamplesPerPixel());
-    EXPECT_EQ (p.getViewPresets()[0].h, timeline.averageTrackHeight());
-    EXPECT_EQ (p.getViewPresets()[0].h, 90);
+    ASSERT_EQ (p.presets().getViewPresets().size(), 1u);
+    EXPECT_EQ (p.presets().getViewPresets()[0].name, "Largo");
+    EXPECT_DOUBLE_EQ (p.presets().getViewPresets()[0].spp, timeline.getSamplesPerPixel());
+    EXPECT_EQ (p.presets().getViewPresets()[0].h, timeline.averageTrackHeight());
+    EXPECT_EQ (p.presets().getViewPresets()[0].h, 90);
 
     timeline.setAllTrackHeights (60);
     timeline.setSamplesPerPixel (1200.0);
     answers.next = { "Stretto" };
     choose (main, submenu (main, viewMenu, viewTitle), "Salva zoom e altezza delle tracce come preset...", viewMenu);
-    ASSERT_EQ (p.getViewPresets().size(), 2u);
+    ASSERT_EQ (p.presets().getViewPresets().size(), 2u);
 
     // With two presets the prompt proposes "Vista 3"; blank and empty answers store nothing.
     for (const auto* blank : { "", "   " })
@@ -177,14 +177,14 @@ TEST (PresetMenus, ViewPresetsStoreRecallAndDelete)
         answers.next = { blank };
         choose (main, submenu (main, viewMenu, viewTitle), "Salva zoom e altezza delle tracce come preset...", viewMenu);
         EXPECT_EQ (answers.lastPrompt().text, "Vista 3");
-        EXPECT_EQ (p.getViewPresets().size(), 2u) << "answer \"" << blank << "\"";
+        EXPECT_EQ (p.presets().getViewPresets().size(), 2u) << "answer \"" << blank << "\"";
     }
 
     // Choosing a preset sets every track's height, then the zoom.
     choose (main, submenu (main, viewMenu, viewTitle), "Largo", viewMenu);
     for (auto id : tracks)
         EXPECT_EQ (heightOf (p, id), 90);
-    EXPECT_DOUBLE_EQ (timeline.getSamplesPerPixel(), p.getViewPresets()[0].spp);
+    EXPECT_DOUBLE_EQ (timeline.getSamplesPerPixel(), p.presets().getViewPresets()[0].spp);
     EXPECT_EQ (timeline.averageTrackHeight(), 90);
 
     // Deleting asks nothing, keeps the order of the rest and marks the session.
@@ -197,9 +197,9 @@ TEST (PresetMenus, ViewPresetsStoreRecallAndDelete)
                                           "Elimina un preset di vista> / | / Salva le tracce visibili come configurazione... / "
                                           "(Elimina una configurazione>)");
     choose (main, submenuOf (builtWithThree, "Elimina un preset di vista"), "Stretto", viewMenu);
-    ASSERT_EQ (p.getViewPresets().size(), 2u);
-    EXPECT_EQ (p.getViewPresets()[0].name, "Largo");
-    EXPECT_EQ (p.getViewPresets()[1].name, "Medio");
+    ASSERT_EQ (p.presets().getViewPresets().size(), 2u);
+    EXPECT_EQ (p.presets().getViewPresets()[0].name, "Largo");
+    EXPECT_EQ (p.presets().getViewPresets()[1].name, "Medio");
     EXPECT_TRUE (p.isModified());
     EXPECT_EQ (answers.seam.questions.size(), before);
 
@@ -209,7 +209,7 @@ TEST (PresetMenus, ViewPresetsStoreRecallAndDelete)
     for (auto id : tracks)
         EXPECT_EQ (heightOf (p, id), 70);
     choose (main, submenuOf (builtWithThree, "Elimina un preset di vista"), "Medio", viewMenu);
-    EXPECT_EQ (p.getViewPresets().size(), 2u);
+    EXPECT_EQ (p.presets().getViewPresets().size(), 2u);
 }
 
 TEST (PresetMenus, VisibilityConfigurations)
@@ -226,20 +226,20 @@ TEST (PresetMenus, VisibilityConfigurations)
     choose (main, submenu (main, viewMenu, viewTitle), "Salva le tracce visibili come configurazione...", viewMenu);
     EXPECT_EQ (answers.lastPrompt().title, "Nuova configurazione di visibilita'");
     EXPECT_EQ (answers.lastPrompt().text, "Configurazione 1");
-    ASSERT_EQ (p.getVisConfigs().size(), 1u);
+    ASSERT_EQ (p.presets().getVisConfigs().size(), 1u);
 
     for (const auto* blank : { "", "  " })
     {
         answers.next = { blank };
         choose (main, submenu (main, viewMenu, viewTitle), "Salva le tracce visibili come configurazione...", viewMenu);
         EXPECT_EQ (answers.lastPrompt().text, "Configurazione 2");
-        EXPECT_EQ (p.getVisConfigs().size(), 1u) << "answer \"" << blank << "\"";
+        EXPECT_EQ (p.presets().getVisConfigs().size(), 1u) << "answer \"" << blank << "\"";
     }
 
     p.showAllTracks();
     answers.next = { "Tutte" };
     choose (main, submenu (main, viewMenu, viewTitle), "Salva le tracce visibili come configurazione...", viewMenu);
-    ASSERT_EQ (p.getVisConfigs().size(), 2u);
+    ASSERT_EQ (p.presets().getVisConfigs().size(), 2u);
 
     choose (main, submenu (main, viewMenu, viewTitle), "Configurazione 1", viewMenu);
     EXPECT_TRUE (p.findTrack (tracks[1])->hidden);
@@ -249,8 +249,8 @@ TEST (PresetMenus, VisibilityConfigurations)
 
     clearModified (p);
     choose (main, submenuOf (submenu (main, viewMenu, viewTitle), "Elimina una configurazione"), "Configurazione 1", viewMenu);
-    ASSERT_EQ (p.getVisConfigs().size(), 1u);
-    EXPECT_EQ (p.getVisConfigs()[0].name, "Tutte");
+    ASSERT_EQ (p.presets().getVisConfigs().size(), 1u);
+    EXPECT_EQ (p.presets().getVisConfigs()[0].name, "Tutte");
     EXPECT_TRUE (p.isModified());
 }
 
@@ -274,8 +274,8 @@ TEST (PresetMenus, SnapshotsRecallRepaintTheMixerAndUndoOnce)
     choose (main, snapshotMenu(), "Salva lo stato attuale del mixer...", trackMenu);
     EXPECT_EQ (answers.lastPrompt().title, "Nuovo snapshot del mixer");
     EXPECT_EQ (answers.lastPrompt().text, "Snapshot 1");
-    ASSERT_EQ (p.getSnapshots().size(), 1u);
-    EXPECT_EQ (p.getSnapshots()[0].name, "Snapshot 1");
+    ASSERT_EQ (p.presets().getSnapshots().size(), 1u);
+    EXPECT_EQ (p.presets().getSnapshots()[0].name, "Snapshot 1");
 
     answers.next = { "Finale" };
     choose (main, snapshotMenu(), "Salva lo stato attuale del mixer...", trackMenu);
@@ -304,8 +304,8 @@ TEST (PresetMenus, SnapshotsRecallRepaintTheMixerAndUndoOnce)
     EXPECT_FALSE (findItem (snapshotMenu(), "Annulla l'ultimo richiamo")->isEnabled);
 
     choose (main, submenuOf (snapshotMenu(), "Elimina uno snapshot"), "Snapshot 1", trackMenu);
-    ASSERT_EQ (p.getSnapshots().size(), 1u);
-    EXPECT_EQ (p.getSnapshots()[0].name, "Finale");
+    ASSERT_EQ (p.presets().getSnapshots().size(), 1u);
+    EXPECT_EQ (p.presets().getSnapshots()[0].name, "Finale");
 }
 
 TEST (PresetMenus, TrackPresetFilesSaveApplyAndDelete)

@@ -338,8 +338,8 @@ TEST_F (TimelineGeometry, AutomationValuesAndY)
 TEST_F (TimelineGeometry, AutomationPointsAndSegmentsUnderThePointer)
 {
     const auto id = track (1).id;
-    project->addAutomationPoint (id, 48000, 0.0f);
-    project->addAutomationPoint (id, 96000, -20.0f);
+    project->automation().addAutomationPoint (id, 48000, 0.0f);
+    project->automation().addAutomationPoint (id, 96000, -20.0f);
     const auto& lane = automationLane (track (1), laneVolume);
     ASSERT_EQ (lane.size(), 2u);
 

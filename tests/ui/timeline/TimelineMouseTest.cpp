@@ -37,7 +37,7 @@ TEST_F (TimelineMouse, RightClickSelectsAnUnselectedClipAloneAndRemovesAutomatio
 
     // With Lama active a right click on a point of the shown curve removes it and opens nothing.
     view->setTool (Tool::blade);
-    const auto id = project->addAutomationPoint (track (1).id, 4 * second, -6.0f);
+    const auto id = project->automation().addAutomationPoint (track (1).id, 4 * second, -6.0f);
     const auto undoDepth = project->undoSteps().size();
     const juce::Point<int> point (xAt (4.0), juce::roundToInt (view->automationValueToY (1, 0, -6.0f)));
     press (point, right);

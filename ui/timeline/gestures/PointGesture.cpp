@@ -123,7 +123,7 @@ bool PointGesture::beginAutomation()
     {
         const auto time = snapped (sampleAt (downPos.x));
         const auto value = view.automationYToValue (trackIndex, shownLane, (float) downPos.y);
-        pointA = project.addAutomationPoint (trackId, time, value);
+        pointA = project.automation().addAutomationPoint (trackId, time, value);
         pressMadeUndoStep();
     }
     return true;
@@ -165,7 +165,7 @@ void PointGesture::step (const juce::MouseEvent& e, int)
                 return;
             beginUndoStep();
             const auto lane = project.session().tracks[(size_t) index].live->view.autoParam.load();
-            project.moveAutomationPoint (trackId, pointA, snapped (sampleAt (p.x)), view.automationYToValue (index, lane, (float) p.y));
+            project.automation().moveAutomationPoint (trackId, pointA, snapped (sampleAt (p.x)), view.automationYToValue (index, lane, (float) p.y));
             return;
         }
     }
@@ -199,7 +199,7 @@ void PointGesture::stepSegment (juce::Point<int> p)
     const auto dy = (float) (p.y - downPos.y);
     const auto moveEnd = [&] (int pointId, juce::int64 time, float value) {
         const auto y0 = view.automationValueToY (index, lane, value);
-        project.moveAutomationPoint (trackId, pointId, time, view.automationYToValue (index, lane, y0 + dy));
+        project.automation().moveAutomationPoint (trackId, pointId, time, view.automationYToValue (index, lane, y0 + dy));
     };
     moveEnd (pointA, timeA, valueA);
     moveEnd (pointB, timeB, valueB);

@@ -143,7 +143,7 @@ void applyTrack (TimelineContext& view, const Context& c, int result)
     {
         case 1: view.dialogs().renameTrack (id); break;
         case 2: project.removeTrack (id); break;
-        case 6: project.clearAutomation (id); break;
+        case 6: project.automation().clearAutomation (id); break;
         case 13: project.setTracksLocked (c.targets, ! project.isTrackLocked (id)); break;
         case 14: project.setTracksHidden (c.targets, true); view.updateScrollBars(); break;
         case 15: if (view.getActions().freezeTracks) view.getActions().freezeTracks (c.targets); break;
