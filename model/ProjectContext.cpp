@@ -35,12 +35,14 @@ void ProjectContext::runAsync (JobLauncher::Work work)
     jobs->launch ([this, work = std::move (work)] (const JobStamp& stamp) -> JobLauncher::Completion
     {
         auto completion = work (stamp);
+        // The completion may end the project (a caller's next step can drop it), so
+        // nothing here touches the context after it.
         return [this, completion = std::move (completion)] (JobFate fate)
         {
             --pendingJobs;
+            frame.announceChange();   // delivered later, after the completion's change
             if (completion)
                 completion (fate);
-            frame.announceChange();
         };
     });
 }
