@@ -6,6 +6,11 @@
 // - stillToScreen: from a still request on a paused player to its frame on screen, in
 //   milliseconds (mean, median, longest); with the argument 2000, each locate comes after
 //   the picture has rested 2 s, with 0 right after the last still;
+// - locateInTakes: the locates of a dubbing pass: to each of 5 cue starts across the film,
+//   then 3 takes of it, each at least 1 s of playing (until the picture has moved on) and
+//   a locate back to the cue's start; the median from the locate to its frame on screen
+//   for the first locates (freshMedianMs), the returns (returnMedianMs) and all 20
+//   (medianMs);
 // - playInStep: 8 s of playing while the clock is moved 30 times a second as the viewer
 //   does: the mean delay of the picture behind the clock after the first 2 s, the oldest
 //   frame shown in frame periods and the share of the frames shown;
@@ -194,6 +199,72 @@ void stillToScreen (benchmark::State& state)
     state.counters["longestMs"] = 1000.0 * longest;
     std::sort (times.begin(), times.end());
     state.counters["medianMs"] = times.empty() ? 0.0 : 1000.0 * times[times.size() / 2];
+}
+
+void locateInTakes (benchmark::State& state)
+{
+    if (! film().made)
+    {
+        state.SkipWithError ("ffmpeg could not make the film");
+        return;
+    }
+
+    vesk::FfmpegFramePlayer player;
+    player.setSize (1280, 720);
+    if (! loadFilm (player))
+    {
+        state.SkipWithError ("the film did not load");
+        return;
+    }
+
+    const auto locate = [&player] (double pts)
+    {
+        const auto start = now();
+        player.seek (pts);
+        while (player.shownPts != pts && now() - start < 30.0)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        return now() - start;
+    };
+    const auto rest = [] (double seconds)
+    {
+        const auto until = now() + seconds;
+        while (now() < until)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    };
+    const auto median = [] (std::vector<double> times)
+    {
+        std::sort (times.begin(), times.end());
+        return times.empty() ? 0.0 : 1000.0 * times[times.size() / 2];
+    };
+
+    std::vector<double> fresh, returns;
+    for (auto _ : state)
+    {
+        for (int cue = 0; cue < 5; ++cue)
+        {
+            const auto start = (double) (13 + cue * 47) / fps;   // frames inside their GOPs
+            rest (1.0);
+            fresh.push_back (locate (start));
+            for (int take = 0; take < 3; ++take)
+            {
+                rest (0.5);
+                player.play();
+                const auto played = now();
+                while ((player.shownPts < start + 0.5 || now() - played < 1.0) && now() - played < 30.0)
+                    juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+                player.pause();
+                rest (0.3);
+                returns.push_back (locate (start));
+            }
+        }
+    }
+
+    auto all = fresh;
+    all.insert (all.end(), returns.begin(), returns.end());
+    state.counters["freshMedianMs"] = median (fresh);
+    state.counters["returnMedianMs"] = median (returns);
+    state.counters["medianMs"] = median (all);
+    state.counters["longestMs"] = all.empty() ? 0.0 : 1000.0 * *std::max_element (all.begin(), all.end());
 }
 
 // The viewer's way of playing: the clock moved to the wall clock 30 times a second, the
@@ -414,5 +485,6 @@ void pictureWhileRecording (benchmark::State& state)
 
 BENCHMARK (decodeWholeFilm)->Unit (benchmark::kSecond)->Iterations (3)->UseRealTime();
 BENCHMARK (stillToScreen)->Unit (benchmark::kMillisecond)->Iterations (20)->UseRealTime()->Arg (2000)->Arg (0);
+BENCHMARK (locateInTakes)->Unit (benchmark::kSecond)->Iterations (1)->UseRealTime();
 BENCHMARK (pictureWhileRecording)->Unit (benchmark::kSecond)->Iterations (1)->UseRealTime();
 BENCHMARK (playInStep)->Unit (benchmark::kSecond)->Iterations (1)->Repetitions (5)->UseRealTime();
