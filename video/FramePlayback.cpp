@@ -342,12 +342,24 @@ void FramePlayback::keepStill (juce::int64 frame, const juce::Image& image)
     if (image.getWidth() != outputWidth || image.getHeight() != outputHeight)
         return;   // drawn scaled until a frame of the new size comes: not kept
 
-    keptStills.erase (std::remove_if (keptStills.begin(), keptStills.end(),
-                                      [frame] (const KeptStill& kept) { return kept.frame == frame; }),
-                      keptStills.end());
+    const auto kept = std::find_if (keptStills.begin(), keptStills.end(),
+                                    [frame] (const KeptStill& still) { return still.frame == frame; });
+    if (kept != keptStills.end())
+    {
+        const auto same = kept->image == image;
+        auto keeping = std::move (*kept);
+        keptStills.erase (kept);
+        if (same)
+        {
+            keptStills.push_back (std::move (keeping));   // shown from here: the newest again
+            return;
+        }
+    }
     if (keptStills.size() >= maxKeptStills)
         keptStills.erase (keptStills.begin());
-    keptStills.push_back ({ frame, image });
+
+    // A copy: the decoder writes its own images again once nothing else holds them.
+    keptStills.push_back ({ frame, image.createCopy() });
 }
 
 bool FramePlayback::showKeptStill (juce::int64 frame)
@@ -358,9 +370,6 @@ bool FramePlayback::showKeptStill (juce::int64 frame)
         return false;
 
     const auto image = kept->image;
-    keptStills.erase (kept);
-    keptStills.push_back ({ frame, image });   // the newest again
-
     dropQueued();
     decoder->request (false, -1.0, 0);   // only ends a still in flight
     const juce::ScopedLock sl (queueLock);

@@ -287,8 +287,9 @@ private:
     void forgetPicture();
     juce::int64 frameOfTime (double seconds) const;
 
-    /** Keeps a frame of the output size that was shown paused (a still, or the picture
-        playing stopped on): a locate back to it shows it again without a decode. */
+    /** Keeps a copy of a frame of the output size that was shown paused (a still, or the
+        picture playing stopped on): a locate back to it shows it again without a decode.
+        The least recently shown goes first. */
     void keepStill (juce::int64 frame, const juce::Image& image);
 
     /** Shows the kept picture of that frame through the queue, ending the still decode in
