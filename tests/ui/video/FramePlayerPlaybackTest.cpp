@@ -198,14 +198,15 @@ TEST_F (FramePlayerPlayback, PictureFollowsTheClock)
             << "sample " << i << ", frame " << frames[i];
     }
 
-    // The next seek asks for one still, the frame of the clock.
+    // The next seek shows the frame of the clock: one still, or none when that frame is
+    // the picture playing stopped on (kept).
     test::OpenCounter opens (film.file);
     const auto position = player.getPosition();
     const auto frame = juce::jmin (FfmpegFramePlayer::frameAt (position, film.fps), film.lastFrame());
     const auto reference = test::referenceFrames (film, { frame }, film.output()).at (frame);
     const auto referenceOpens = opens.count();
     EXPECT_EQ (test::seekStill (player, film, position, frame, reference), "");
-    EXPECT_EQ (opens.count() - referenceOpens, 1);
+    EXPECT_EQ (opens.count() - referenceOpens, frame == FfmpegFramePlayer::frameAt (pts, film.fps) ? 0 : 1);
 }
 
 TEST_F (FramePlayerPlayback, SmallMovesKeepTheRunningDecode)
