@@ -6,6 +6,11 @@
 // - stillToScreen: from a still request on a paused player to its frame on screen, in
 //   milliseconds (mean, median, longest); with the argument 2000, each locate comes after
 //   the picture has rested 2 s, with 0 right after the last still;
+// - locateInTakes: the locates of a dubbing pass: to each of 5 cue starts across the film,
+//   then 3 takes of it, each at least 1 s of playing (until the picture has moved on) and
+//   a locate back to the cue's start; the median from the locate to its frame on screen
+//   for the first locates (freshMedianMs), the returns (returnMedianMs) and all 20
+//   (medianMs);
 // - playInStep: 8 s of playing while the clock is moved 30 times a second as the viewer
 //   does: the mean delay of the picture behind the clock after the first 2 s, the oldest
 //   frame shown in frame periods and the share of the frames shown;
@@ -78,6 +83,48 @@ bool loadFilm (vesk::FfmpegFramePlayer& player)
     return loaded;
 }
 
+/** A 1280 x 720 player with the bench's film loaded; false (the benchmark skipped with the
+    reason) when the film could not be made or loaded. */
+bool playerReady (benchmark::State& state, vesk::FfmpegFramePlayer& player)
+{
+    if (! film().made)
+    {
+        state.SkipWithError ("ffmpeg could not make the film");
+        return false;
+    }
+    player.setSize (1280, 720);
+    if (! loadFilm (player))
+    {
+        state.SkipWithError ("the film did not load");
+        return false;
+    }
+    return true;
+}
+
+/** Runs the message loop for that long. */
+void runLoopFor (double seconds)
+{
+    const auto until = now() + seconds;
+    while (now() < until)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+}
+
+/** Locates a paused player to a frame's time; seconds until that frame is on screen. */
+double locateTo (vesk::FfmpegFramePlayer& player, double pts)
+{
+    const auto start = now();
+    player.seek (pts);
+    while (player.shownPts != pts && now() - start < 30.0)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    return now() - start;
+}
+
+double medianMs (std::vector<double> seconds)
+{
+    std::sort (seconds.begin(), seconds.end());
+    return seconds.empty() ? 0.0 : 1000.0 * seconds[seconds.size() / 2];
+}
+
 void decodeWholeFilm (benchmark::State& state)
 {
     if (! film().made)
@@ -143,20 +190,9 @@ void decodeWholeFilm (benchmark::State& state)
 // Stills all over the film: at key frames and up to 49 frames after one.
 void stillToScreen (benchmark::State& state)
 {
-    if (! film().made)
-    {
-        state.SkipWithError ("ffmpeg could not make the film");
-        return;
-    }
-
     vesk::FfmpegFramePlayer player;
-    player.setSize (1280, 720);
-
-    if (! loadFilm (player))
-    {
-        state.SkipWithError ("the film did not load");
+    if (! playerReady (state, player))
         return;
-    }
 
     const auto frames = (juce::int64) (filmSeconds * fps);
     juce::int64 n = 0, stills = 0;
@@ -170,20 +206,12 @@ void stillToScreen (benchmark::State& state)
         if (state.range (0) > 0)
         {
             state.PauseTiming();
-            const auto resume = now() + state.range (0) * 0.001;
-            while (now() < resume)
-                juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+            runLoopFor (state.range (0) * 0.001);
             state.ResumeTiming();
         }
 
         n = (n + 37) % frames;
-        const auto pts = (double) n / fps;
-        const auto start = now();
-        player.seek (pts);
-        while (player.shownPts != pts && now() - start < 30.0)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
-
-        const auto took = now() - start;
+        const auto took = locateTo (player, (double) n / fps);
         times.push_back (took);
         total += took;
         longest = juce::jmax (longest, took);
@@ -192,20 +220,49 @@ void stillToScreen (benchmark::State& state)
 
     state.counters["meanMs"] = stills > 0 ? 1000.0 * total / (double) stills : 0.0;
     state.counters["longestMs"] = 1000.0 * longest;
-    std::sort (times.begin(), times.end());
-    state.counters["medianMs"] = times.empty() ? 0.0 : 1000.0 * times[times.size() / 2];
+    state.counters["medianMs"] = medianMs (times);
+}
+
+void locateInTakes (benchmark::State& state)
+{
+    vesk::FfmpegFramePlayer player;
+    if (! playerReady (state, player))
+        return;
+
+    std::vector<double> fresh, returns;
+    for (auto _ : state)
+    {
+        for (int cue = 0; cue < 5; ++cue)
+        {
+            const auto start = (double) (13 + cue * 47) / fps;   // frames inside their GOPs
+            runLoopFor (1.0);
+            fresh.push_back (locateTo (player, start));
+            for (int take = 0; take < 3; ++take)
+            {
+                runLoopFor (0.5);
+                player.play();
+                const auto played = now();
+                while ((player.shownPts < start + 0.5 || now() - played < 1.0) && now() - played < 30.0)
+                    juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+                player.pause();
+                runLoopFor (0.3);
+                returns.push_back (locateTo (player, start));
+            }
+        }
+    }
+
+    auto all = fresh;
+    all.insert (all.end(), returns.begin(), returns.end());
+    state.counters["freshMedianMs"] = medianMs (fresh);
+    state.counters["returnMedianMs"] = medianMs (returns);
+    state.counters["medianMs"] = medianMs (all);
+    state.counters["longestMs"] = all.empty() ? 0.0 : 1000.0 * *std::max_element (all.begin(), all.end());
 }
 
 // The viewer's way of playing: the clock moved to the wall clock 30 times a second, the
 // player's timer at 60 Hz.
 void playInStep (benchmark::State& state)
 {
-    if (! film().made)
-    {
-        state.SkipWithError ("ffmpeg could not make the film");
-        return;
-    }
-
     constexpr double playSeconds = 8.0;
     double lagSum = 0.0;
     juce::int64 lagTicks = 0;
@@ -215,12 +272,8 @@ void playInStep (benchmark::State& state)
     for (auto _ : state)
     {
         vesk::FfmpegFramePlayer player;
-        player.setSize (1280, 720);
-        if (! loadFilm (player))
-        {
-            state.SkipWithError ("the film did not load");
+        if (! playerReady (state, player))
             return;
-        }
 
         const auto start = now();
         auto nextSeek = start;
@@ -414,5 +467,6 @@ void pictureWhileRecording (benchmark::State& state)
 
 BENCHMARK (decodeWholeFilm)->Unit (benchmark::kSecond)->Iterations (3)->UseRealTime();
 BENCHMARK (stillToScreen)->Unit (benchmark::kMillisecond)->Iterations (20)->UseRealTime()->Arg (2000)->Arg (0);
+BENCHMARK (locateInTakes)->Unit (benchmark::kSecond)->Iterations (1)->UseRealTime();
 BENCHMARK (pictureWhileRecording)->Unit (benchmark::kSecond)->Iterations (1)->UseRealTime();
 BENCHMARK (playInStep)->Unit (benchmark::kSecond)->Iterations (1)->Repetitions (5)->UseRealTime();

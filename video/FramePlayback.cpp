@@ -2,6 +2,7 @@
 
 #include "video/VideoTools.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vesk
@@ -68,6 +69,7 @@ void FramePlayback::applyShownSize()
         return;
 
     // The picture on screen stays, drawn scaled, until the first frame of the new size.
+    keptStills.clear();
     const auto hardware = decoder == nullptr || decoder->hardwareAllowed();
     decoder.reset();
     dropQueued();
@@ -174,6 +176,7 @@ void FramePlayback::close()
     decoder.reset();
     dropQueued();
     forgetPicture();
+    keptStills.clear();
     loaded = false;
     lastStillFrame = -1;
     playRequestStart = -1.0;
@@ -281,6 +284,8 @@ void FramePlayback::pause()
     playRequestStart = -1.0;
     basePosition = juce::jmin (position, duration);
     publishClock();
+    if (currentFrame.isValid())
+        keepStill (frameAt (shownPts, frameRate), currentFrame);
 
     if (decoder != nullptr)
     {
@@ -327,8 +332,49 @@ void FramePlayback::seek (double seconds)
     if (frame != lastStillFrame)
     {
         lastStillFrame = frame;
-        requestDecode (false, target);
+        if (! showKeptStill (frame))
+            requestDecode (false, target);
     }
+}
+
+void FramePlayback::keepStill (juce::int64 frame, const juce::Image& image)
+{
+    if (image.getWidth() != outputWidth || image.getHeight() != outputHeight)
+        return;   // drawn scaled until a frame of the new size comes: not kept
+
+    const auto kept = std::find_if (keptStills.begin(), keptStills.end(),
+                                    [frame] (const KeptStill& still) { return still.frame == frame; });
+    if (kept != keptStills.end())
+    {
+        const auto same = kept->image == image;
+        auto keeping = std::move (*kept);
+        keptStills.erase (kept);
+        if (same)
+        {
+            keptStills.push_back (std::move (keeping));   // shown from here: the newest again
+            return;
+        }
+    }
+    if (keptStills.size() >= maxKeptStills)
+        keptStills.erase (keptStills.begin());
+
+    // A copy: the decoder writes its own images again once nothing else holds them.
+    keptStills.push_back ({ frame, image.createCopy() });
+}
+
+bool FramePlayback::showKeptStill (juce::int64 frame)
+{
+    const auto kept = std::find_if (keptStills.begin(), keptStills.end(),
+                                    [frame] (const KeptStill& still) { return still.frame == frame; });
+    if (kept == keptStills.end() || decoder == nullptr)
+        return false;
+
+    const auto image = kept->image;
+    dropQueued();
+    decoder->request (false, -1.0, 0);   // only ends a still in flight
+    const juce::ScopedLock sl (queueLock);
+    queue.push_back (Frame { image, (double) frame / frameRate, now() });
+    return true;
 }
 
 //==============================================================================
@@ -349,7 +395,7 @@ bool FramePlayback::advance()
 
     const auto clock = getPosition();
     const auto t = now();
-    bool took = false;
+    bool took = false, still = false;
     double newest = -1.0, firstDecoded = 0.0;
 
     {
@@ -385,11 +431,15 @@ bool FramePlayback::advance()
             shownDecodeTime = frame.decodeTime;
             queue.clear();
             took = true;
+            still = true;
         }
 
         newest = newestDecoded;
         firstDecoded = firstDecodedAt;
     }
+
+    if (still)
+        keepStill (frameAt (shownPts, frameRate), currentFrame);
 
     // The time from a request to its first frame out of ffmpeg, shown or come too late,
     // is how far ahead of the clock the next request starts. A busy machine can take many

@@ -286,6 +286,15 @@ private:
 
     void forgetPicture();
     juce::int64 frameOfTime (double seconds) const;
+
+    /** Keeps a copy of a frame of the output size that was shown paused (a still, or the
+        picture playing stopped on): a locate back to it shows it again without a decode.
+        The least recently shown goes first. */
+    void keepStill (juce::int64 frame, const juce::Image& image);
+
+    /** Shows the kept picture of that frame through the queue, ending the still decode in
+        flight; false when none is kept. */
+    bool showKeptStill (juce::int64 frame);
     static double now();
 
     /** A shown size that has held long enough takes effect: a new decoder of that size
@@ -312,6 +321,16 @@ private:
     bool awaitingFirstFrame = false;
     juce::Image currentFrame;
     double shownDecodeTime = 0.0;
+
+    // Pictures shown paused, newest last: a return to a cue's start or to where playing
+    // began costs no decode. Cleared with the output size.
+    struct KeptStill
+    {
+        juce::int64 frame = -1;
+        juce::Image image;
+    };
+    std::vector<KeptStill> keptStills;
+    static constexpr size_t maxKeptStills = 12;
 
     juce::CriticalSection queueLock;
     std::deque<Frame> queue;

@@ -408,7 +408,12 @@ FramePlayback::Decoder::Outcome FramePlayback::Decoder::runDecode (bool continuo
     std::unique_ptr<PipeProcess> process;
     switch (takeWaiting (continuous, withHardware, first, generation, process))
     {
-        case Taken::told:           break;
+        case Taken::told:
+            // The next locate may come before this still is out: an ffmpeg for it loads
+            // meanwhile, in a session of its own beside this one.
+            if (! continuous)
+                prepareWaiting (false);
+            break;
         case Taken::requestChanged: return Outcome::notStarted;
         case Taken::none:
             process = std::make_unique<PipeProcess>();

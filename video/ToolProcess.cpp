@@ -63,6 +63,34 @@ int spawnInOwnSession (pid_t& pid, char* const* argv, int out, int err)
     ::execve (argv[0], argv, environ);
     ::_exit (127);
 }
+
+// Starts argv with standard input from /dev/null, output and error to `out` and `err`
+// (or /dev/null when -1). Returns 0, or posix_spawn's error.
+int spawn (pid_t& pid, char* const* argv, int out, int err)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0);
+
+    if (out >= 0)
+        posix_spawn_file_actions_adddup2 (&actions, out, 1);
+    else
+        posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
+
+    if (err >= 0)
+        posix_spawn_file_actions_adddup2 (&actions, err, 2);
+    else
+        posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
+
+    // The child gets 0, 1 and 2 only: a descriptor another part of the program left
+    // inheritable (another child's pipe, a file stream) would otherwise stay open as
+    // long as this child runs, and a reader waiting for that pipe's end would wait too.
+    posix_spawn_file_actions_addclosefrom_np (&actions, 3);
+
+    const auto result = ::posix_spawn (&pid, argv[0], &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy (&actions);
+    return result;
+}
 } // namespace
 
 ToolProcess::~ToolProcess()
@@ -84,25 +112,6 @@ bool ToolProcess::start (const juce::StringArray& argv, bool captureStdOut, bool
     if (capture && pipeBytes > 0)
         enlargePipe (fds[0], pipeBytes);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0);
-
-    if (captureStdOut)
-        posix_spawn_file_actions_adddup2 (&actions, fds[1], 1);
-    else
-        posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
-
-    if (captureStdErr)
-        posix_spawn_file_actions_adddup2 (&actions, fds[1], 2);
-    else
-        posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
-
-    // The child gets 0, 1 and 2 only: a descriptor another part of the program left
-    // inheritable (another child's pipe, a file stream) would otherwise stay open as
-    // long as this child runs, and a reader waiting for that pipe's end would wait too.
-    posix_spawn_file_actions_addclosefrom_np (&actions, 3);
-
     std::vector<std::string> storage;
     for (auto& a : argv)
         storage.push_back (a.toStdString());
@@ -111,12 +120,9 @@ bool ToolProcess::start (const juce::StringArray& argv, bool captureStdOut, bool
         args.push_back (s.data());
     args.push_back (nullptr);
 
-    int result = 0;
-    if (ownSession)
-        result = spawnInOwnSession (pid, args.data(), captureStdOut ? fds[1] : -1, captureStdErr ? fds[1] : -1);
-    else
-        result = ::posix_spawn (&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy (&actions);
+    const auto result = ownSession
+                            ? spawnInOwnSession (pid, args.data(), captureStdOut ? fds[1] : -1, captureStdErr ? fds[1] : -1)
+                            : spawn (pid, args.data(), captureStdOut ? fds[1] : -1, captureStdErr ? fds[1] : -1);
 
     if (capture)
         ::close (fds[1]);

@@ -198,14 +198,15 @@ TEST_F (FramePlayerPlayback, PictureFollowsTheClock)
             << "sample " << i << ", frame " << frames[i];
     }
 
-    // The next seek asks for one still, the frame of the clock.
+    // The next seek shows the frame of the clock: one still, or none when that frame is
+    // the picture playing stopped on (kept).
     test::OpenCounter opens (film.file);
     const auto position = player.getPosition();
     const auto frame = juce::jmin (FfmpegFramePlayer::frameAt (position, film.fps), film.lastFrame());
     const auto reference = test::referenceFrames (film, { frame }, film.output()).at (frame);
     const auto referenceOpens = opens.count();
     EXPECT_EQ (test::seekStill (player, film, position, frame, reference), "");
-    EXPECT_EQ (opens.count() - referenceOpens, 1);
+    EXPECT_EQ (opens.count() - referenceOpens, frame == FfmpegFramePlayer::frameAt (pts, film.fps) ? 0 : 1);
 }
 
 TEST_F (FramePlayerPlayback, SmallMovesKeepTheRunningDecode)
@@ -289,6 +290,21 @@ struct SlowStartingFfmpeg
     } lists;
     juce::TemporaryFile script { ".sh" };
 };
+
+// Loads the film into a player of its size that decodes with the stand-in, and shows the
+// still at 0.
+::testing::AssertionResult showsTheStillAtZero (FfmpegFramePlayer& player, const test::Film& film,
+                                                const SlowStartingFfmpeg& standIn)
+{
+    player.setSize (film.output().x, film.output().y);
+    player.setFfmpeg (standIn.path());
+    if (! test::loadFilm (player, film.file).wasOk())
+        return ::testing::AssertionFailure() << "the film did not load";
+    player.seek (0.0);
+    if (! test::runMessageLoopUntil ([&] { return player.picture().isValid(); }, 30000))
+        return ::testing::AssertionFailure() << "no still at 0";
+    return ::testing::AssertionSuccess();
+}
 } // namespace
 
 TEST (FramePlayerSlowStart, ADecodeAwaitingItsFirstFrameIsNotRestarted)
@@ -301,11 +317,7 @@ TEST (FramePlayerSlowStart, ADecodeAwaitingItsFirstFrameIsNotRestarted)
     const auto started = [&standIn] { return standIn.started(); };
 
     FfmpegFramePlayer player;
-    player.setSize (film.output().x, film.output().y);
-    player.setFfmpeg (standIn.path());
-    ASSERT_TRUE (test::loadFilm (player, film.file).wasOk());
-    player.seek (0.0);
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return player.picture().isValid(); }, 30000)) << "the still at 0";
+    ASSERT_TRUE (showsTheStillAtZero (player, film, standIn));
     const auto before = started();
 
     // Until its first frame comes (shown, or too late on a busy machine) the decode is not
@@ -349,11 +361,7 @@ TEST (FramePlayerSlowStart, ADecodeThatGainsOnTheClockIsNotRestarted)
     SlowStartingFfmpeg standIn ("-readrate 3");
 
     FfmpegFramePlayer player;
-    player.setSize (film.output().x, film.output().y);
-    player.setFfmpeg (standIn.path());
-    ASSERT_TRUE (test::loadFilm (player, film.file).wasOk());
-    player.seek (0.0);
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return player.picture().isValid(); }, 30000)) << "the still at 0";
+    ASSERT_TRUE (showsTheStillAtZero (player, film, standIn));
     const auto before = standIn.started();
 
     player.play();

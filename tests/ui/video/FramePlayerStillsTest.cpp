@@ -58,3 +58,51 @@ TEST (FramePlayerStills, EveryTimeShowsItsOwnFrame)
         }
     }
 }
+
+TEST (FramePlayerStills, AReturnToAPictureShownPausedNeedsNoDecode)
+{
+    const auto& film = test::film (FilmKind::sd2997);
+    ASSERT_TRUE (film.file.existsAsFile());
+    const auto size = film.output();
+    const auto references = test::referenceFrames (film, { 10, 60, 100 }, size);
+
+    FfmpegFramePlayer player;
+    player.setSize (size.x, size.y);
+    ASSERT_TRUE (test::loadFilm (player, film.file).wasOk());
+    test::OpenCounter opens (film.file);
+
+    // A cue's start, elsewhere, and back: the picture is there at the first advance after
+    // the locate, and no ffmpeg reads the film for it.
+    ASSERT_EQ (test::seekStill (player, film, film.frameStart (10), 10, references.at (10)), "");
+    ASSERT_EQ (test::seekStill (player, film, film.frameStart (60), 60, references.at (60)), "");
+    auto before = opens.count();
+    player.seek (film.frameStart (10) + 0.2 / film.fps);
+    EXPECT_TRUE (player.advance()) << "the kept picture at once";
+    EXPECT_EQ (test::seekStill (player, film, film.frameStart (10), 10, references.at (10)), "");
+    EXPECT_EQ (opens.count() - before, 0) << "no decode for a picture kept";
+
+    // Where playing stopped: the picture on screen then is kept as well.
+    player.play();
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return player.framesShown > 3; }, 60000)) << "frames while playing";
+    player.pause();
+    const auto stoppedOn = FramePlayback::frameAt (player.shownPts, film.fps);
+    const auto stoppedPicture = test::referenceFrames (film, { stoppedOn }, size);
+    ASSERT_EQ (test::seekStill (player, film, film.frameStart (100), 100, references.at (100)), "");
+    before = opens.count();
+    player.seek (film.frameStart (stoppedOn));
+    EXPECT_TRUE (player.advance()) << "the picture playing stopped on, at once";
+    EXPECT_EQ (test::seekStill (player, film, film.frameStart (stoppedOn), stoppedOn, stoppedPicture.at (stoppedOn)), "");
+    EXPECT_EQ (opens.count() - before, 0);
+
+    // Frames of another size are decoded afresh, never shown from pictures of the old size.
+    const juce::Point<int> smaller { size.x / 2 & ~1, size.y / 2 & ~1 };
+    const auto small = test::referenceFrames (film, { 10, 100 }, smaller);
+    player.setSize (smaller.x, smaller.y);
+    ASSERT_EQ (test::seekStill (player, film, film.frameStart (100) + 0.01, 100, small.at (100)), "")
+        << "the smaller size takes effect";
+    before = opens.count();
+    player.seek (film.frameStart (10));
+    EXPECT_FALSE (player.advance()) << "a picture of the old size was shown";
+    EXPECT_EQ (test::seekStill (player, film, film.frameStart (10), 10, small.at (10)), "");
+    EXPECT_EQ (opens.count() - before, 1);
+}
