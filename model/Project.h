@@ -218,7 +218,7 @@ public:
 
     // Tracks
     /** Appends a new default track; no undo step, nothing published, no change message. */
-    int createTrack();
+    int createTrack() { return context.createTrack(); }
     int addTrack();
     int createCurrentTrack();
     int addRoleTrack (const juce::String& name, int role, juce::Colour colour, int outBus);
@@ -334,7 +334,7 @@ public:
                       double marginSeconds, bool removeSilence);
     /** Where a cut asked at position lands: the nearest sign change of the first channel
         within 5 ms when snapZero is on, kept more than 16 samples inside the clip. */
-    juce::int64 snapToZeroCrossing (const Clip& clip, juce::int64 position) const;
+    juce::int64 snapToZeroCrossing (const Clip& clip, juce::int64 position) const { return context.snapToZeroCrossing (clip, position); }
     /** Gives a new take its fades from takeFadeInMs / takeFadeOutMs, else autoFadeMs. */
     void applyDefaultFades (Clip& clip) const;
     bool crossfadeClips (juce::int64 a, juce::int64 b, double seconds, int shape);
@@ -407,7 +407,7 @@ public:
 
 
     // Time code of the session (tcFormat, tcStart)
-    const TimecodeFormat& timecodeFormat() const;
+    const TimecodeFormat& timecodeFormat() const { return context.timecodeFormat(); }
     juce::String formatTimecode (double seconds) const;
     bool parseTimecode (const juce::String& text, double& seconds) const;
 
@@ -432,7 +432,7 @@ public:
     void hideEmptyTracks();
 
 
-    bool isTrackLocked (int trackId) const;
+    bool isTrackLocked (int trackId) const { return context.isTrackLocked (trackId); }
     bool anyMute() const;
     bool anySolo() const;
     void clearMutes();
@@ -606,9 +606,6 @@ private:
     ViewState captureViewState() const;
     void restoreViewState (const ViewState&);
     void startThumbnails (std::shared_ptr<VideoAsset> video);
-    /** Gives a track, its clips (those of its versions too) and its automation points the
-        next ids of this project. */
-    void giveFreshIds (Track& track);
 
     /** The rate change's message-thread part: the reloaded files (null where one failed)
         by full path; returns the files kept on placeholders. */

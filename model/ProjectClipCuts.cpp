@@ -10,8 +10,7 @@ namespace vesk
 
 namespace
 {
-// No piece made by a cut is this long or shorter.
-constexpr juce::int64 edgeGuard = 16;
+constexpr juce::int64 edgeGuard = cutEdgeGuard;
 
 juce::int64 msToSamples (int ms, double rate) { return (juce::int64) ((double) ms * rate / 1000.0); }
 
@@ -78,43 +77,6 @@ juce::int64 cutClip (Project& project, Track& track, juce::int64 id, juce::int64
     return rightId;
 }
 } // namespace
-
-juce::int64 Project::snapToZeroCrossing (const Clip& clip, juce::int64 p) const
-{
-    if (! context.selection.snapZero || clip.asset == nullptr || clip.asset->missing)
-        return p;
-
-    const auto& buffer = clip.asset->buffer;
-    const auto sourceLength = (juce::int64) buffer.getNumSamples();
-    const auto s = p + clip.offset - clip.start;
-    const auto w = (juce::int64) (context.sampleRate * 0.005);
-
-    if (s <= 0 || buffer.getNumChannels() == 0 || s + w + 2 >= sourceLength)
-        return p;
-
-    const auto* data = buffer.getReadPointer (0);
-    auto best = p;
-    auto bestDistance = w + 1;
-
-    for (auto i = -w; i <= w; ++i)
-    {
-        const auto at = s + i;
-        if (at < 0 || at + 1 >= sourceLength)
-            continue;
-
-        const auto x = data[at], next = data[at + 1];
-        const bool crossing = (x <= 0.0f && next > 0.0f) || (x >= 0.0f && next < 0.0f);
-        if (crossing && std::abs (i) < bestDistance)
-        {
-            best = p + i;
-            bestDistance = std::abs (i);
-        }
-    }
-
-    // Strictly inside the cut guard, so that no piece is 16 samples or shorter.
-    const auto lower = clip.start + edgeGuard + 1, upper = clip.end() - edgeGuard - 1;
-    return lower <= upper ? juce::jlimit (lower, upper, best) : p;
-}
 
 void Project::applyDefaultFades (Clip& clip) const { context.applyDefaultFades (clip); }
 

@@ -1,6 +1,9 @@
 #include "model/ProjectContext.h"
 
+#include "model/TrackColours.h"
+
 #include <algorithm>
+#include <cmath>
 
 namespace vesk
 {
@@ -131,6 +134,78 @@ TrackGroup* ProjectContext::findGroup (int id)
         if (g.id == id)
             return &g;
     return nullptr;
+}
+
+int ProjectContext::createTrack()
+{
+    Track track;
+    track.id = nextTrackId++;
+    track.name = "Audio " + juce::String ((int) session.tracks.size() + 1);
+    track.colour = theme::trackColours[(size_t) ((track.id - 1) % 8)];
+    track.live->limiter.store (false);
+    session.tracks.push_back (std::move (track));
+    return session.tracks.back().id;
+}
+
+bool ProjectContext::isTrackLocked (int trackId) const
+{
+    const auto* track = findTrack (trackId);
+    return track != nullptr && (track->locked || track->frozen != nullptr);
+}
+
+void ProjectContext::giveFreshIds (Track& track)
+{
+    track.id = nextTrackId++;
+    for (auto& clip : track.clips)
+        clip.id = nextClipId++;
+    for (auto& version : track.versions)
+        for (auto& clip : version.clips)
+            clip.id = nextClipId++;
+    for (auto* lane : { &track.volAuto, &track.panAuto, &track.sendAAuto, &track.sendBAuto })
+        for (auto& point : *lane)
+            point.id = nextPointId++;
+}
+
+const TimecodeFormat& ProjectContext::timecodeFormat() const
+{
+    return timecodeFormats[(size_t) juce::jlimit (0, 7, settings.tcFormat)];
+}
+
+juce::int64 ProjectContext::snapToZeroCrossing (const Clip& clip, juce::int64 p) const
+{
+    if (! selection.snapZero || clip.asset == nullptr || clip.asset->missing)
+        return p;
+
+    const auto& buffer = clip.asset->buffer;
+    const auto sourceLength = (juce::int64) buffer.getNumSamples();
+    const auto s = p + clip.offset - clip.start;
+    const auto w = (juce::int64) (sampleRate * 0.005);
+
+    if (s <= 0 || buffer.getNumChannels() == 0 || s + w + 2 >= sourceLength)
+        return p;
+
+    const auto* data = buffer.getReadPointer (0);
+    auto best = p;
+    auto bestDistance = w + 1;
+
+    for (auto i = -w; i <= w; ++i)
+    {
+        const auto at = s + i;
+        if (at < 0 || at + 1 >= sourceLength)
+            continue;
+
+        const auto x = data[at], next = data[at + 1];
+        const bool crossing = (x <= 0.0f && next > 0.0f) || (x >= 0.0f && next < 0.0f);
+        if (crossing && std::abs (i) < bestDistance)
+        {
+            best = p + i;
+            bestDistance = std::abs (i);
+        }
+    }
+
+    // Strictly inside the cut guard, so that no piece is 16 samples or shorter.
+    const auto lower = clip.start + cutEdgeGuard + 1, upper = clip.end() - cutEdgeGuard - 1;
+    return lower <= upper ? juce::jlimit (lower, upper, best) : p;
 }
 
 } // namespace vesk

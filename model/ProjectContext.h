@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/JobLauncher.h"
+#include "dsp/Timecode.h"
 #include "model/EditMode.h"
 #include "model/EditScope.h"
 #include "model/ProjectLinks.h"
@@ -19,6 +20,9 @@
 
 namespace vesk
 {
+
+/** No piece made by a cut is this long or shorter. */
+inline constexpr juce::int64 cutEdgeGuard = 16;
 
 /** The user's selection and editing defaults, as the project hands them out read-only. */
 struct ProjectSelectionState
@@ -150,6 +154,20 @@ public:
     /** Where the decoded audio of the session's media is cached (see
         Project::cacheFolderFor): that of the current file. */
     juce::File cacheFolder() const;
+
+    // Shared by the parts
+    /** Appends a new default track; no undo step, nothing published, no change message. */
+    int createTrack();
+    /** Locked or frozen: no edit may change the track's clips. False for no such track. */
+    bool isTrackLocked (int trackId) const;
+    /** Gives a track, its clips (those of its versions too) and its automation points the
+        next ids of this context. */
+    void giveFreshIds (Track& track);
+    /** The session's time-code format (settings.tcFormat, limited to the known ones). */
+    const TimecodeFormat& timecodeFormat() const;
+    /** Where a cut asked at position lands: the nearest sign change of the first channel
+        within 5 ms when snapZero is on, kept more than 16 samples inside the clip. */
+    juce::int64 snapToZeroCrossing (const Clip& clip, juce::int64 position) const;
 
     // Finders over the session
     int trackIndex (int id) const;

@@ -13,25 +13,7 @@ namespace
 {
 constexpr int maxLoadAttempt = 3;
 constexpr int thumbnailHeight = 56;
-
-void renumberPoints (std::vector<AutoPoint>& lane, int& nextPointId)
-{
-    for (auto& point : lane)
-        point.id = nextPointId++;
-}
 } // namespace
-
-void Project::giveFreshIds (Track& track)
-{
-    track.id = context.nextTrackId++;
-    for (auto& clip : track.clips)
-        clip.id = context.nextClipId++;
-    for (auto& version : track.versions)
-        for (auto& clip : version.clips)
-            clip.id = context.nextClipId++;
-    for (auto* lane : { &track.volAuto, &track.panAuto, &track.sendAAuto, &track.sendBAuto })
-        renumberPoints (*lane, context.nextPointId);
-}
 
 void Project::loadSession (const juce::File& file, std::function<void (juce::String)> onDone, int attempt)
 {
@@ -79,7 +61,7 @@ void Project::loadSession (const juce::File& file, std::function<void (juce::Str
                 context.nextClipId = 1;
                 context.nextPointId = 1;
                 for (auto& track : context.session.tracks)
-                    giveFreshIds (track);
+                    context.giveFreshIds (track);
 
                 context.nextMarkerId = 1;
                 for (auto& marker : context.session.markers)

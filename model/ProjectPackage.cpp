@@ -393,7 +393,7 @@ void Project::mergeTracksFrom (Project& other)
         {
             auto track = source;   // shares the live strip, which from now on is this track's
             track.group = 0;
-            giveFreshIds (track);   // point ids too: the other project counted its own
+            context.giveFreshIds (track);   // point ids too: the other project counted its own
 
             if (firstId == 0)
                 firstId = track.id;

@@ -5,11 +5,6 @@
 namespace vesk
 {
 
-const TimecodeFormat& Project::timecodeFormat() const
-{
-    return timecodeFormats[(size_t) juce::jlimit (0, 7, context.settings.tcFormat)];
-}
-
 juce::String Project::formatTimecode (double seconds) const
 {
     const auto& format = timecodeFormat();

@@ -24,12 +24,6 @@ void Project::hideEmptyTracks()
     commitViewState();
 }
 
-bool Project::isTrackLocked (int trackId) const
-{
-    const auto* track = findTrack (trackId);
-    return track != nullptr && (track->locked || track->frozen != nullptr);
-}
-
 void Project::setTrackColour (int trackId, juce::Colour colour)
 {
     JUCE_ASSERT_MESSAGE_THREAD

@@ -9,17 +9,6 @@
 namespace vesk
 {
 
-int Project::createTrack()
-{
-    Track track;
-    track.id = context.nextTrackId++;
-    track.name = "Audio " + juce::String ((int) context.session.tracks.size() + 1);
-    track.colour = theme::trackColours[(size_t) ((track.id - 1) % 8)];
-    track.live->limiter.store (false);
-    context.session.tracks.push_back (std::move (track));
-    return context.session.tracks.back().id;
-}
-
 int Project::addTrack()
 {
     EditScope edit (*this);
