@@ -50,7 +50,7 @@ void dragStep (benchmark::State& state)
     Project p (formats, 48000.0, ProjectLinks { &listener, nullptr, nullptr });
     fillSession (p);
 
-    const auto snapshot = p.captureAutoFollow();
+    const auto snapshot = p.clips().captureAutoFollow();
     auto& clip = fieldsOf (p).session.tracks[10].clips[100];
     const auto from = clip.start;
     int step = 0;
@@ -59,7 +59,7 @@ void dragStep (benchmark::State& state)
     {
         const auto to = from + (juce::int64) (step++ % 1000) * 480;
         clip.start = to;
-        p.moveAutomationWithClips (snapshot, { { clip.id, 10, from, from + clip.length, 10, to } });
+        p.clips().moveAutomationWithClips (snapshot, { { clip.id, 10, from, from + clip.length, 10, to } });
         p.commit();
     }
 }

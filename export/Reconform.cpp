@@ -372,7 +372,7 @@ Plan toPlan (const Match& m, double start, double rate, bool addMarkers)
     return plan;
 }
 
-juce::String report (const Match& m, const Project::ReconformStats& r)
+juce::String report (const Match& m, const ProjectTimeEdits::ReconformStats& r)
 {
     double moved = 0.0;
     for (const auto& p : m.pieces)
@@ -490,7 +490,7 @@ juce::String finish (Project& project, const Prepared& prepared, bool addMarkers
     }
 
     const auto& m = prepared.match;
-    const auto result = project.reconform (toPlan (m, project.settings().tcStart, project.getSampleRate(), addMarkers), apply);
+    const auto result = project.timeEdits().reconform (toPlan (m, project.settings().tcStart, project.getSampleRate(), addMarkers), apply);
 
     if (text.isNotEmpty())
         text << "\n";

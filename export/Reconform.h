@@ -52,7 +52,7 @@ inline constexpr juce::int64 maxOverlaps = 20000000;
 Plan toPlan (const Match& m, double timecodeStartSeconds, double sampleRate, bool addMarkers);
 
 /** The summary of a match and of what applying it did (or would do). */
-juce::String report (const Match& m, const Project::ReconformStats& result);
+juce::String report (const Match& m, const ProjectTimeEdits::ReconformStats& result);
 
 /** What reading and matching the two lists gave: the text so far, and whether the match
     may be applied (both lists read whole, every record time inside the session, material

@@ -9,12 +9,14 @@
 #include "model/LevelTrackCurve.h"
 #include "model/ProjectClipGain.h"
 #include "model/ProjectClipRenders.h"
+#include "model/ProjectClips.h"
 #include "model/ProjectAutomation.h"
 #include "model/ProjectContext.h"
 #include "model/ProjectCues.h"
 #include "model/ProjectLinks.h"
 #include "model/ProjectMarkers.h"
 #include "model/ProjectPresets.h"
+#include "model/ProjectTimeEdits.h"
 #include "model/Revisions.h"
 #include "model/Session.h"
 #include "model/SessionCopy.h"
@@ -136,6 +138,10 @@ public:
     const ProjectPresets& presets() const noexcept { return presetPart; }
     ProjectAutomation& automation() noexcept { return automationPart; }
     const ProjectAutomation& automation() const noexcept { return automationPart; }
+    ProjectClips& clips() noexcept { return clipPart; }
+    const ProjectClips& clips() const noexcept { return clipPart; }
+    ProjectTimeEdits& timeEdits() noexcept { return timeEditPart; }
+    const ProjectTimeEdits& timeEdits() const noexcept { return timeEditPart; }
 
     //==============================================================================
     // Job state (any thread)
@@ -222,10 +228,6 @@ public:
     int addTrack();
     int createCurrentTrack();
     int addRoleTrack (const juce::String& name, int role, juce::Colour colour, int outBus);
-    /** Replaces the clips of the track at index with material built elsewhere (the
-        self-test's sessions): no undo step, published; the clip id counter moves past
-        their ids. Nothing for an index outside the tracks. */
-    void replaceTrackClips (size_t trackIndex, std::vector<Clip> clips);
     void removeTrack (int id);
     void moveTrack (int from, int to);
     void duplicateTrack (int id);
@@ -245,14 +247,7 @@ public:
     void setGroupMuteSolo (int groupId, bool solo, bool on);
 
     // Batch renaming; each returns how many items changed
-    int renameClips (const std::vector<std::pair<juce::int64, juce::String>>& names);
     int renameTracks (const std::vector<std::pair<int, juce::String>>& names);
-
-    /** The logical editor's action on the listed clips; returns how many it selected or
-        changed. Select replaces the clip selection (no undo step); every other action
-        touches only clips on editable tracks, as one undo step, and none at all when no
-        listed clip is on one. value is the dB, ms or stars of the action. */
-    int applyClipAction (const std::vector<juce::int64>& clipIds, ClipAction action, double value);
 
     // Tracks from analyses
     struct VoiceSet
@@ -262,89 +257,6 @@ public:
     };
     int splitVoices (const std::vector<VoiceSet>& sets, bool muteOriginals);
     int addStemTracks (const std::vector<stems::ClipResult>& results, bool twoStems, bool muteOriginals);
-
-
-    // Automation that follows moved clips: pushUndo, captureAutoFollow, move clips,
-    // followAutomation, commit. Nothing here pushes an undo step or publishes.
-    struct AutoFollow
-    {
-        struct ClipSpan
-        {
-            juce::int64 id = 0;
-            int track = 0;
-            juce::int64 start = 0, end = 0;
-            bool muted = false;
-        };
-
-        std::vector<std::array<std::vector<AutoPoint>, 4>> trackLanes;   // volume, pan, send A, send B
-        std::vector<ClipSpan> clipSpans;
-    };
-
-    struct ClipMove
-    {
-        juce::int64 clipId = 0;
-        int fromTrack = 0;
-        juce::int64 fromStart = 0, fromEnd = 0;
-        int toTrack = 0;
-        juce::int64 toStart = 0;
-    };
-
-    AutoFollow captureAutoFollow() const;
-    void followAutomation (const AutoFollow& snapshot);
-    /** Moves the clip so that its sync point falls on target. */
-    bool alignClipSync (juce::int64 id, juce::int64 target);
-    void moveAutomationWithClips (const AutoFollow& snapshot, const std::vector<ClipMove>& moves);
-    bool selectionHasAutomation() const;
-
-    // Deleting and duplicating clips
-    /** Deletes the selected clips, closing their gaps when ripple is set or the edit mode
-        ripples; withAutomation also removes the automation under them (the command asks
-        first when selectionHasAutomation()). One undo step. */
-    void deleteSelection (bool ripple, bool withAutomation);
-    void deleteSelectedClips (bool withAutomation);
-    void rippleDeleteSelectedClips (bool withAutomation);
-    void deleteClip (juce::int64 id);
-    void duplicateSelectedClips();
-    void shuffleOverlaps();
-
-    // Clip editing and clip level. Every changing operation is one undo step that ends
-    // in commit(); a refused one changes nothing and leaves no undo step. Only clips on
-    // editable tracks (not locked, not frozen) are changed. Positions are timeline samples.
-
-    /** The fields of a clip that the info line edits; absent ones stay as they are. */
-    struct ClipEdit
-    {
-        std::optional<juce::int64> start, length, offset, fadeIn, fadeOut;
-        std::optional<float> gainDb;
-        std::optional<bool> muted, invert;
-    };
-
-    /** Moves a clip during a drag: no undo step, nothing published (the timeline ends the gesture). */
-    void dragClip (juce::int64 id, int targetTrackIndex, juce::int64 start);
-    void nudgeSelectedClips (juce::int64 delta);
-    bool applyClipEdit (juce::int64 id, const ClipEdit& edit);
-    /** Returns the id of the new right piece, or 0 when nothing was cut. */
-    juce::int64 splitClip (juce::int64 id, juce::int64 position);
-    void splitAt (juce::int64 position, bool ignoreSelection);
-    void trimClipsAt (bool trimStart, juce::int64 position);
-    /** Returns the number of cuts made. */
-    int sliceClip (juce::int64 id, std::vector<juce::int64> positions);
-    /** Returns the number of clips cut. */
-    int stripSilence (const std::vector<juce::int64>& ids, float thresholdDb, double minPauseSeconds,
-                      double marginSeconds, bool removeSilence);
-    /** Where a cut asked at position lands: the nearest sign change of the first channel
-        within 5 ms when snapZero is on, kept more than 16 samples inside the clip. */
-    juce::int64 snapToZeroCrossing (const Clip& clip, juce::int64 position) const { return context.snapToZeroCrossing (clip, position); }
-    /** Gives a new take its fades from takeFadeInMs / takeFadeOutMs, else autoFadeMs. */
-    void applyDefaultFades (Clip& clip) const;
-    bool crossfadeClips (juce::int64 a, juce::int64 b, double seconds, int shape);
-    void toggleClipMute (juce::int64 id);
-    /** Selects every clip; only a change message. */
-    void selectAllClips();
-
-
-
-    int deleteMutedClips (int trackId);
 
     // Characters of the cue list
     int addCharacterTracks (const std::vector<AdrCue>& cues);
@@ -364,47 +276,6 @@ public:
     void toggleSoloLane (int trackId, int lane);
     /** Shows or hides the lanes of the tracks: view state, nothing published. */
     void setTracksLanes (const std::vector<int>& trackIds, bool on);
-
-    // Time editing. The range commands work on the tracks of the range selection that are
-    // not locked, frozen or hidden, and do nothing when the range is empty.
-    void splitRange();
-    void deleteRange (bool closeGap);
-    void cropToRange();
-    /** Plays the chosen take over [from, to) and mutes every other clip there. */
-    void compRange (int trackId, juce::int64 clipId, juce::int64 from, juce::int64 to);
-    /** Insert and remove time across every track, cue, marker and the export range.
-        Return an empty string, or the error (nothing changed). */
-    juce::String insertTime (juce::int64 position, juce::int64 duration);
-    juce::String removeTime (juce::int64 from, juce::int64 to);
-
-    // ReConform
-    struct ReconformStats
-    {
-        int clipsTouched = 0;
-        int clipPieces = 0;
-        int clipsRemoved = 0;
-        int cuesMoved = 0;
-        int cuesOutOfCut = 0;
-        int markersMoved = 0;
-        int markersAdded = 0;
-        double removedSeconds = 0.0;
-
-        /** A cue whose in and out points lie in stretches the cut treats apart (another
-            shift, or material that left the cut): marked "Da rifare", not stretched. */
-        struct CueAcrossCut
-        {
-            int id = 0, number = 0;
-            juce::String character;
-        };
-        std::vector<CueAcrossCut> cuesAcrossCut;
-    };
-
-    /** Moves clips, cues and markers to a new cut. A cue keeps its length and goes with
-        its in point; one that spans a cut is marked "Da rifare" and listed. With apply
-        false it only counts and changes nothing (no ids used); with apply true it is one
-        undo step. */
-    ReconformStats reconform (const vesk::reconform::Plan& plan, bool apply);
-
 
     // Time code of the session (tcFormat, tcStart)
     const TimecodeFormat& timecodeFormat() const { return context.timecodeFormat(); }
@@ -589,6 +460,8 @@ private:
     ProjectClipRenders renderPart { context };
     ProjectPresets presetPart { context };
     ProjectAutomation automationPart { context };
+    ProjectClips clipPart { context };
+    ProjectTimeEdits timeEditPart { context };
 
     /** The per-session settings, writable by the model's own code. */
     SessionSettings& storedSettings() noexcept { return context.settings; }

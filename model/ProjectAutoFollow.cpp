@@ -1,12 +1,12 @@
 #include "model/Automation.h"
-#include "model/Project.h"
+#include "model/ProjectClips.h"
 
 #include <unordered_map>
 
 namespace vesk
 {
 
-Project::AutoFollow Project::captureAutoFollow() const
+ProjectClips::AutoFollow ProjectClips::captureAutoFollow() const
 {
     AutoFollow snapshot;
     snapshot.trackLanes.reserve (context.session.tracks.size());
@@ -21,7 +21,7 @@ Project::AutoFollow Project::captureAutoFollow() const
     return snapshot;
 }
 
-void Project::followAutomation (const AutoFollow& snapshot)
+void ProjectClips::followAutomation (const AutoFollow& snapshot)
 {
     // Where every clip is now, first match in track order.
     std::unordered_map<juce::int64, std::pair<int, const Clip*>> now;
@@ -47,7 +47,7 @@ void Project::followAutomation (const AutoFollow& snapshot)
         moveAutomationWithClips (snapshot, moves);
 }
 
-void Project::moveAutomationWithClips (const AutoFollow& snapshot, const std::vector<ClipMove>& moves)
+void ProjectClips::moveAutomationWithClips (const AutoFollow& snapshot, const std::vector<ClipMove>& moves)
 {
     const int count = (int) std::min (context.session.tracks.size(), snapshot.trackLanes.size());
     const auto second = (juce::int64) context.session.sampleRate;
@@ -152,7 +152,7 @@ void Project::moveAutomationWithClips (const AutoFollow& snapshot, const std::ve
     }
 }
 
-bool Project::selectionHasAutomation() const
+bool ProjectClips::selectionHasAutomation() const
 {
     const auto second = (juce::int64) context.session.sampleRate;
 
@@ -175,10 +175,10 @@ bool Project::selectionHasAutomation() const
     return false;
 }
 
-bool Project::alignClipSync (juce::int64 id, juce::int64 target)
+bool ProjectClips::alignClipSync (juce::int64 id, juce::int64 target)
 {
     int index = -1;
-    auto* clip = findClip (id, &index);
+    auto* clip = context.findClip (id, &index);
     if (clip == nullptr || ! clip->syncPointInside()
         || ! context.session.tracks[(size_t) index].isEditable())
         return false;
@@ -187,10 +187,10 @@ bool Project::alignClipSync (juce::int64 id, juce::int64 target)
     if (newStart < 0)
         return false;
 
-    EditScope edit (*this);
+    EditScope edit (context.frame);
     edit.change();
     const auto snapshot = captureAutoFollow();
-    findClip (id)->start = newStart;
+    context.findClip (id)->start = newStart;
     followAutomation (snapshot);
     return true;
 }

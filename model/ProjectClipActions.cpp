@@ -1,12 +1,12 @@
 #include "model/EditScope.h"
-#include "model/Project.h"
+#include "model/ProjectClips.h"
 
 #include <cmath>
 
 namespace vesk
 {
 
-int Project::applyClipAction (const std::vector<juce::int64>& clipIds, ClipAction action, double value)
+int ProjectClips::applyClipAction (const std::vector<juce::int64>& clipIds, ClipAction action, double value)
 {
     if (clipIds.empty() || action < 0 || action >= numClipActions)
         return 0;
@@ -14,7 +14,7 @@ int Project::applyClipAction (const std::vector<juce::int64>& clipIds, ClipActio
     if (action == actionSelect)
     {
         context.selection.clips = std::set<juce::int64> (clipIds.begin(), clipIds.end());
-        sendChangeMessage();
+        context.frame.announceChange();
         return (int) clipIds.size();
     }
 
@@ -22,13 +22,13 @@ int Project::applyClipAction (const std::vector<juce::int64>& clipIds, ClipActio
     for (const auto id : clipIds)
     {
         int index = -1;
-        if (findClip (id, &index) != nullptr && context.session.tracks[(size_t) index].isEditable())
+        if (context.findClip (id, &index) != nullptr && context.session.tracks[(size_t) index].isEditable())
             kept.push_back (id);
     }
     if (kept.empty())
         return 0;
 
-    EditScope edit (*this);
+    EditScope edit (context.frame);
     edit.change();
 
     if (action == actionDelete)
@@ -49,7 +49,7 @@ int Project::applyClipAction (const std::vector<juce::int64>& clipIds, ClipActio
     int count = 0;
     for (const auto id : kept)
     {
-        auto* clip = findClip (id);
+        auto* clip = context.findClip (id);
         if (clip == nullptr)
             continue;
         switch (action)

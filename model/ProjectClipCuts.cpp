@@ -1,6 +1,6 @@
 #include "dsp/AudioAnalysis.h"
 #include "model/EditScope.h"
-#include "model/Project.h"
+#include "model/ProjectClips.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,27 +18,27 @@ bool cuts (const Clip& c, juce::int64 p) { return c.start + edgeGuard < p && p <
 
 /** True when a selected clip on any track is cut at p: the position commands then work on
     selected clips only. */
-bool selectionIsCut (const Project& project, juce::int64 p)
+bool selectionIsCut (const ProjectContext& context, juce::int64 p)
 {
-    for (auto& track : project.session().tracks)
+    for (auto& track : context.session.tracks)
         for (auto& c : track.clips)
-            if (project.selection().clips.count (c.id) != 0 && cuts (c, p))
+            if (context.selection.clips.count (c.id) != 0 && cuts (c, p))
                 return true;
     return false;
 }
 
 /** The clips on editable tracks cut at p (selected ones only when asked), in track and
     clip order, as (track index, clip id). */
-std::vector<std::pair<size_t, juce::int64>> clipsCutAt (const Project& project, juce::int64 p, bool onlySelected)
+std::vector<std::pair<size_t, juce::int64>> clipsCutAt (const ProjectContext& context, juce::int64 p, bool onlySelected)
 {
     std::vector<std::pair<size_t, juce::int64>> found;
-    for (size_t t = 0; t < project.session().tracks.size(); ++t)
+    for (size_t t = 0; t < context.session.tracks.size(); ++t)
     {
-        auto& track = project.session().tracks[t];
+        auto& track = context.session.tracks[t];
         if (! track.isEditable())
             continue;
         for (auto& c : track.clips)
-            if (cuts (c, p) && (! onlySelected || project.selection().clips.count (c.id) != 0))
+            if (cuts (c, p) && (! onlySelected || context.selection.clips.count (c.id) != 0))
                 found.emplace_back (t, c.id);
     }
     return found;
@@ -53,11 +53,11 @@ Clip* clipIn (Track& track, juce::int64 id)
 }
 
 /** Cuts a clip in two at p (snapped), appending the right piece; returns its id. */
-juce::int64 cutClip (Project& project, Track& track, juce::int64 id, juce::int64 p, juce::int64& nextClipId)
+juce::int64 cutClip (const ProjectContext& context, Track& track, juce::int64 id, juce::int64 p, juce::int64& nextClipId)
 {
     auto& clip = *clipIn (track, id);
-    const auto fade = msToSamples (project.selection().autoFadeMs, project.getSampleRate());
-    const auto c = project.snapToZeroCrossing (clip, p);
+    const auto fade = msToSamples (context.selection.autoFadeMs, context.sampleRate);
+    const auto c = context.snapToZeroCrossing (clip, p);
     const auto k = c - clip.start;
 
     auto right = clip;
@@ -78,47 +78,47 @@ juce::int64 cutClip (Project& project, Track& track, juce::int64 id, juce::int64
 }
 } // namespace
 
-void Project::applyDefaultFades (Clip& clip) const { context.applyDefaultFades (clip); }
+void ProjectClips::applyDefaultFades (Clip& clip) const { context.applyDefaultFades (clip); }
 
-juce::int64 Project::splitClip (juce::int64 id, juce::int64 position)
+juce::int64 ProjectClips::splitClip (juce::int64 id, juce::int64 position)
 {
     int index = -1;
-    auto* clip = findClip (id, &index);
+    auto* clip = context.findClip (id, &index);
     if (clip == nullptr || ! context.session.tracks[(size_t) index].isEditable() || ! cuts (*clip, position))
         return 0;
 
-    EditScope edit (*this);
+    EditScope edit (context.frame);
     edit.change();
-    const auto rightId = cutClip (*this, context.session.tracks[(size_t) index], id, position, context.nextClipId);
+    const auto rightId = cutClip (context, context.session.tracks[(size_t) index], id, position, context.nextClipId);
     context.selection.clips = { rightId };
     return rightId;
 }
 
-void Project::splitAt (juce::int64 position, bool ignoreSelection)
+void ProjectClips::splitAt (juce::int64 position, bool ignoreSelection)
 {
-    const bool onlySelected = ! ignoreSelection && selectionIsCut (*this, position);
-    const auto targets = clipsCutAt (*this, position, onlySelected);
+    const bool onlySelected = ! ignoreSelection && selectionIsCut (context, position);
+    const auto targets = clipsCutAt (context, position, onlySelected);
     if (targets.empty())
         return;
 
-    EditScope edit (*this);
+    EditScope edit (context.frame);
     edit.change();
     for (auto& [track, id] : targets)
     {
-        const auto rightId = cutClip (*this, context.session.tracks[track], id, position, context.nextClipId);
+        const auto rightId = cutClip (context, context.session.tracks[track], id, position, context.nextClipId);
         if (context.selection.clips.count (id) != 0)
             context.selection.clips.insert (rightId);
     }
 }
 
-void Project::trimClipsAt (bool trimStart, juce::int64 position)
+void ProjectClips::trimClipsAt (bool trimStart, juce::int64 position)
 {
-    const bool onlySelected = selectionIsCut (*this, position);
-    const auto targets = clipsCutAt (*this, position, onlySelected);
+    const bool onlySelected = selectionIsCut (context, position);
+    const auto targets = clipsCutAt (context, position, onlySelected);
     if (targets.empty())
         return;
 
-    EditScope edit (*this);
+    EditScope edit (context.frame);
     edit.change();
     for (auto& [track, id] : targets)
     {
@@ -143,10 +143,10 @@ void Project::trimClipsAt (bool trimStart, juce::int64 position)
     }
 }
 
-int Project::sliceClip (juce::int64 id, std::vector<juce::int64> positions)
+int ProjectClips::sliceClip (juce::int64 id, std::vector<juce::int64> positions)
 {
     int index = -1;
-    auto* clip = findClip (id, &index);
+    auto* clip = context.findClip (id, &index);
     if (clip == nullptr || ! context.session.tracks[(size_t) index].isEditable())
         return 0;
 
@@ -163,12 +163,12 @@ int Project::sliceClip (juce::int64 id, std::vector<juce::int64> positions)
     if (accepted.empty())
         return 0;
 
-    EditScope edit (*this);
+    EditScope edit (context.frame);
     edit.change();
     const auto fade = msToSamples (context.selection.autoFadeMs, context.sampleRate);
     auto autoFade = [fade] (juce::int64 length) { return fade <= 0 ? (juce::int64) 0 : std::min (length / 2, fade); };
 
-    const auto original = *findClip (id);
+    const auto original = *context.findClip (id);
     std::vector<juce::int64> bounds { original.start };
     bounds.insert (bounds.end(), accepted.begin(), accepted.end());
     bounds.push_back (original.end());
@@ -201,7 +201,7 @@ int Project::sliceClip (juce::int64 id, std::vector<juce::int64> positions)
     return (int) accepted.size();
 }
 
-int Project::stripSilence (const std::vector<juce::int64>& ids, float thresholdDb, double minPauseSeconds,
+int ProjectClips::stripSilence (const std::vector<juce::int64>& ids, float thresholdDb, double minPauseSeconds,
                            double marginSeconds, bool removeSilence)
 {
     struct Noted
@@ -217,7 +217,7 @@ int Project::stripSilence (const std::vector<juce::int64>& ids, float thresholdD
     for (auto id : ids)
     {
         int index = -1;
-        auto* clip = findClip (id, &index);
+        auto* clip = context.findClip (id, &index);
         if (clip == nullptr || ! seen.insert (id).second || ! context.session.tracks[(size_t) index].isEditable()
             || clip->muted || clip->asset == nullptr || clip->asset->missing)
             continue;
@@ -237,7 +237,7 @@ int Project::stripSilence (const std::vector<juce::int64>& ids, float thresholdD
     if (noted.empty())
         return 0;
 
-    EditScope edit (*this);
+    EditScope edit (context.frame);
     edit.change();
     context.selection.clips.clear();
     const auto shortFade = msToSamples (4, context.sampleRate);

@@ -1,4 +1,4 @@
-#include "model/Project.h"
+#include "model/ProjectClips.h"
 
 #include "model/EditScope.h"
 
@@ -13,12 +13,42 @@ namespace
 constexpr juce::int64 minClipLength = 16;
 
 bool hasPresentAudio (const Clip& c) { return c.asset != nullptr && ! c.asset->missing; }
+
+/** The clip with the edit's fields set (start and offset kept at 0 or later, fades within
+    the length), or nothing when the result would be too short or run past its audio. */
+std::optional<Clip> editedClip (const Clip& clip, const ProjectClips::ClipEdit& edit)
+{
+    auto changed = clip;
+    if (edit.start)
+        changed.start = std::max ((juce::int64) 0, *edit.start);
+    if (edit.offset)
+        changed.offset = std::max ((juce::int64) 0, *edit.offset);
+    if (edit.length)
+        changed.length = *edit.length;
+
+    if (changed.length < minClipLength || changed.offset + changed.length > changed.asset->getLength())
+        return std::nullopt;
+
+    if (edit.gainDb)
+        changed.gainDb = juce::jlimit (-60.0f, 24.0f, *edit.gainDb);
+
+    changed.fadeIn = edit.fadeIn ? juce::jlimit ((juce::int64) 0, changed.length, *edit.fadeIn) : changed.fadeIn;
+    changed.fadeIn = std::min (changed.fadeIn, changed.length);
+    changed.fadeOut = edit.fadeOut ? juce::jlimit ((juce::int64) 0, changed.length, *edit.fadeOut) : changed.fadeOut;
+    changed.fadeOut = std::min (changed.fadeOut, changed.length);
+
+    if (edit.muted)
+        changed.muted = *edit.muted;
+    if (edit.invert)
+        changed.invert = *edit.invert;
+    return changed;
+}
 } // namespace
 
-void Project::dragClip (juce::int64 id, int targetTrackIndex, juce::int64 start)
+void ProjectClips::dragClip (juce::int64 id, int targetTrackIndex, juce::int64 start)
 {
     int from = -1;
-    auto* clip = findClip (id, &from);
+    auto* clip = context.findClip (id, &from);
     if (clip == nullptr || ! context.session.tracks[(size_t) from].isEditable())
         return;
 
@@ -38,7 +68,7 @@ void Project::dragClip (juce::int64 id, int targetTrackIndex, juce::int64 start)
     context.session.tracks[(size_t) to].clips.push_back (std::move (moved));
 }
 
-void Project::nudgeSelectedClips (juce::int64 delta)
+void ProjectClips::nudgeSelectedClips (juce::int64 delta)
 {
     auto earliest = std::numeric_limits<juce::int64>::max();
     for (auto& track : context.session.tracks)
@@ -54,7 +84,7 @@ void Project::nudgeSelectedClips (juce::int64 delta)
     if (delta == 0)
         return;
 
-    EditScope edit (*this);
+    EditScope edit (context.frame);
     edit.change();
     const auto snapshot = captureAutoFollow();
 
@@ -69,50 +99,41 @@ void Project::nudgeSelectedClips (juce::int64 delta)
         shuffleOverlaps();
 }
 
-bool Project::applyClipEdit (juce::int64 id, const ClipEdit& edit)
+bool ProjectClips::applyClipEdit (juce::int64 id, const ClipEdit& edit)
 {
     int index = -1;
-    auto* clip = findClip (id, &index);
+    auto* clip = context.findClip (id, &index);
     if (clip == nullptr || ! context.session.tracks[(size_t) index].isEditable() || clip->asset == nullptr)
         return false;
 
-    auto changed = *clip;
-    if (edit.start)
-        changed.start = std::max ((juce::int64) 0, *edit.start);
-    if (edit.offset)
-        changed.offset = std::max ((juce::int64) 0, *edit.offset);
-    if (edit.length)
-        changed.length = *edit.length;
-
-    if (changed.length < minClipLength || changed.offset + changed.length > changed.asset->getLength())
+    auto changed = editedClip (*clip, edit);
+    if (! changed)
         return false;
 
-    if (edit.gainDb)
-        changed.gainDb = juce::jlimit (-60.0f, 24.0f, *edit.gainDb);
-
-    changed.fadeIn = edit.fadeIn ? juce::jlimit ((juce::int64) 0, changed.length, *edit.fadeIn) : changed.fadeIn;
-    changed.fadeIn = std::min (changed.fadeIn, changed.length);
-    changed.fadeOut = edit.fadeOut ? juce::jlimit ((juce::int64) 0, changed.length, *edit.fadeOut) : changed.fadeOut;
-    changed.fadeOut = std::min (changed.fadeOut, changed.length);
-
-    if (edit.muted)
-        changed.muted = *edit.muted;
-    if (edit.invert)
-        changed.invert = *edit.invert;
-
-    EditScope scope (*this);   // `edit` is the parameter
+    EditScope scope (context.frame);   // `edit` is the parameter
     scope.change();
     const auto snapshot = captureAutoFollow();
-    *findClip (id) = std::move (changed);
+    *context.findClip (id) = std::move (*changed);
     followAutomation (snapshot);
     return true;
 }
 
-bool Project::crossfadeClips (juce::int64 a, juce::int64 b, double seconds, int shape)
+void ProjectClips::dragClipEdit (juce::int64 id, const ClipEdit& edit)
+{
+    int index = -1;
+    auto* clip = context.findClip (id, &index);
+    if (clip == nullptr || ! context.session.tracks[(size_t) index].isEditable() || clip->asset == nullptr)
+        return;
+
+    if (auto changed = editedClip (*clip, edit))
+        *clip = std::move (*changed);
+}
+
+bool ProjectClips::crossfadeClips (juce::int64 a, juce::int64 b, double seconds, int shape)
 {
     int trackA = -1, trackB = -1;
-    auto* clipA = findClip (a, &trackA);
-    auto* clipB = findClip (b, &trackB);
+    auto* clipA = context.findClip (a, &trackA);
+    auto* clipB = context.findClip (b, &trackB);
     if (clipA == nullptr || clipB == nullptr || a == b || trackA != trackB
         || ! context.session.tracks[(size_t) trackA].isEditable() || ! hasPresentAudio (*clipA) || ! hasPresentAudio (*clipB))
         return false;
@@ -135,10 +156,10 @@ bool Project::crossfadeClips (juce::int64 a, juce::int64 b, double seconds, int 
 
     const auto earlyId = early.id, lateId = late.id;
 
-    EditScope edit (*this);
+    EditScope edit (context.frame);
     edit.change();
-    auto& e = *findClip (earlyId);
-    auto& l = *findClip (lateId);
+    auto& e = *context.findClip (earlyId);
+    auto& l = *context.findClip (lateId);
     e.length = earlyEnd - e.start;
     l.offset -= l.start - lateStart;
     l.length += l.start - lateStart;
@@ -147,16 +168,16 @@ bool Project::crossfadeClips (juce::int64 a, juce::int64 b, double seconds, int 
     return true;
 }
 
-void Project::toggleClipMute (juce::int64 id)
+void ProjectClips::toggleClipMute (juce::int64 id)
 {
     int index = -1;
-    auto* clip = findClip (id, &index);
+    auto* clip = context.findClip (id, &index);
     if (clip == nullptr || ! context.session.tracks[(size_t) index].isEditable())
         return;
 
-    EditScope edit (*this);
+    EditScope edit (context.frame);
     edit.change();
-    clip = findClip (id);
+    clip = context.findClip (id);
     clip->muted = ! clip->muted;
 
     if (clip->cueId != 0 && ! clip->muted)
@@ -168,13 +189,41 @@ void Project::toggleClipMute (juce::int64 id)
             }
 }
 
-void Project::selectAllClips()
+void ProjectClips::selectAllClips()
 {
     context.selection.clips.clear();
     for (auto& track : context.session.tracks)
         for (auto& c : track.clips)
             context.selection.clips.insert (c.id);
-    sendChangeMessage();
+    context.frame.announceChange();
+}
+
+int ProjectClips::renameClips (const std::vector<std::pair<juce::int64, juce::String>>& names)
+{
+    auto shownName = [] (const Clip& c)
+    {
+        if (c.name.isNotEmpty())
+            return c.name;
+        return c.asset != nullptr ? c.asset->name : juce::String();
+    };
+
+    std::vector<std::pair<juce::int64, juce::String>> counted;
+    for (auto& [id, name] : names)
+    {
+        int index = -1;
+        auto* clip = context.findClip (id, &index);
+        if (clip != nullptr && context.session.tracks[(size_t) index].isEditable() && shownName (*clip) != name)
+            counted.emplace_back (id, name);
+    }
+
+    if (counted.empty())
+        return 0;
+
+    EditScope edit (context.frame);
+    edit.change();
+    for (auto& [id, name] : counted)
+        context.findClip (id)->name = name;
+    return (int) counted.size();
 }
 
 } // namespace vesk

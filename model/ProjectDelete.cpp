@@ -1,13 +1,13 @@
 #include "model/Automation.h"
 #include "model/EditScope.h"
-#include "model/Project.h"
+#include "model/ProjectClips.h"
 
 #include <algorithm>
 
 namespace vesk
 {
 
-void Project::deleteSelection (bool ripple, bool withAutomation)
+void ProjectClips::deleteSelection (bool ripple, bool withAutomation)
 {
     if (ripple || context.selection.editMode != editNormal)
         rippleDeleteSelectedClips (withAutomation);
@@ -15,7 +15,7 @@ void Project::deleteSelection (bool ripple, bool withAutomation)
         deleteSelectedClips (withAutomation);
 }
 
-void Project::deleteSelectedClips (bool withAutomation)
+void ProjectClips::deleteSelectedClips (bool withAutomation)
 {
     if (context.selection.clips.empty())
         return;
@@ -26,7 +26,7 @@ void Project::deleteSelectedClips (bool withAutomation)
         return;
     }
 
-    EditScope edit (*this);
+    EditScope edit (context.frame);
     edit.change();
     if (withAutomation)
         context.session.removeAutomationUnderClips (context.selection.clips, context.session.sampleRate, context.nextPointId);
@@ -40,12 +40,12 @@ void Project::deleteSelectedClips (bool withAutomation)
     context.selection.clips.clear();
 }
 
-void Project::rippleDeleteSelectedClips (bool withAutomation)
+void ProjectClips::rippleDeleteSelectedClips (bool withAutomation)
 {
     if (context.selection.clips.empty())
         return;
 
-    EditScope edit (*this);
+    EditScope edit (context.frame);
     edit.change();
     if (withAutomation)
         context.session.removeAutomationUnderClips (context.selection.clips, context.session.sampleRate, context.nextPointId);
@@ -77,13 +77,13 @@ void Project::rippleDeleteSelectedClips (bool withAutomation)
     context.selection.clips.clear();
 }
 
-void Project::deleteClip (juce::int64 id)
+void ProjectClips::deleteClip (juce::int64 id)
 {
     int index = -1;
-    if (findClip (id, &index) == nullptr || ! context.session.tracks[(size_t) index].isEditable())
+    if (context.findClip (id, &index) == nullptr || ! context.session.tracks[(size_t) index].isEditable())
         return;
 
-    EditScope edit (*this);
+    EditScope edit (context.frame);
     edit.change();
     const auto snapshot = captureAutoFollow();
     auto& clips = context.session.tracks[(size_t) index].clips;
@@ -103,12 +103,12 @@ void Project::deleteClip (juce::int64 id)
     context.selection.clips.erase (id);
 }
 
-void Project::duplicateSelectedClips()
+void ProjectClips::duplicateSelectedClips()
 {
     if (context.selection.clips.empty())
         return;
 
-    EditScope edit (*this);
+    EditScope edit (context.frame);
     edit.change();
 
     juce::int64 spanStart = std::numeric_limits<juce::int64>::max();
@@ -147,7 +147,7 @@ void Project::duplicateSelectedClips()
     context.selection.clips = copies;
 }
 
-void Project::shuffleOverlaps()
+void ProjectClips::shuffleOverlaps()
 {
     const auto snapshot = captureAutoFollow();
     bool moved = false;
@@ -178,13 +178,13 @@ void Project::shuffleOverlaps()
     if (moved)
     {
         followAutomation (snapshot);
-        commit();
+        context.frame.commit();
     }
 }
 
-int Project::deleteMutedClips (int trackId)
+int ProjectClips::deleteMutedClips (int trackId)
 {
-    auto* track = findTrack (trackId);
+    auto* track = context.findTrack (trackId);
     if (track == nullptr || track->locked || track->frozen != nullptr)
         return 0;
 
@@ -192,9 +192,9 @@ int Project::deleteMutedClips (int trackId)
     if (muted == 0)
         return 0;
 
-    EditScope edit (*this);
+    EditScope edit (context.frame);
     edit.change();
-    auto& clips = findTrack (trackId)->clips;
+    auto& clips = context.findTrack (trackId)->clips;
     clips.erase (std::remove_if (clips.begin(), clips.end(), [] (const Clip& c) { return c.muted; }), clips.end());
     return (int) muted;
 }

@@ -1,10 +1,10 @@
 #include "model/Automation.h"
-#include "model/Project.h"
+#include "model/ProjectClips.h"
 
 namespace vesk
 {
 
-void Project::replaceTrackClips (size_t trackIndex, std::vector<Clip> clips)
+void ProjectClips::replaceTrackClips (size_t trackIndex, std::vector<Clip> clips)
 {
     if (trackIndex >= context.session.tracks.size())
         return;
@@ -12,7 +12,7 @@ void Project::replaceTrackClips (size_t trackIndex, std::vector<Clip> clips)
     for (auto& clip : clips)
         context.nextClipId = std::max (context.nextClipId, clip.id + 1);
     context.session.tracks[trackIndex].clips = std::move (clips);
-    publish();
+    context.frame.publish();
 }
 
 } // namespace vesk

@@ -1,5 +1,5 @@
 #include "model/EditScope.h"
-#include "model/Project.h"
+#include "model/ProjectTimeEdits.h"
 #include "model/ReconformPlan.h"
 
 #include <algorithm>
@@ -148,7 +148,7 @@ juce::int64 movedEnd (const PlanLookup& plan, juce::int64 end, juce::int64 d, ju
 /** Cuts one clip at the plan's boundaries and places its pieces. Returns false when the
     clip stays as it is; otherwise `out` holds the pieces that remain (ids not yet given). */
 bool reconformClip (const PlanLookup& plan, const Clip& clip, double rate, std::vector<Clip>& out,
-                    Project::ReconformStats& stats)
+                    ProjectTimeEdits::ReconformStats& stats)
 {
     const auto s = clip.start, e = clip.end();
 
@@ -206,7 +206,7 @@ bool reconformClip (const PlanLookup& plan, const Clip& clip, double rate, std::
 }
 } // namespace
 
-Project::ReconformStats Project::reconform (const vesk::reconform::Plan& plan, bool apply)
+ProjectTimeEdits::ReconformStats ProjectTimeEdits::reconform (const vesk::reconform::Plan& plan, bool apply)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
@@ -302,7 +302,7 @@ Project::ReconformStats Project::reconform (const vesk::reconform::Plan& plan, b
     if (! apply)
         return stats;
 
-    EditScope edit (*this);
+    EditScope edit (context.frame);
     edit.change();
     context.session = std::move (work);
     context.nextClipId = clipId;

@@ -1,6 +1,6 @@
 #include "model/Automation.h"
 #include "model/EditScope.h"
-#include "model/Project.h"
+#include "model/ProjectTimeEdits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,23 +31,23 @@ void removePoints (std::vector<AutoPoint>& lane, juce::int64 from, juce::int64 t
                 lane.end());
 }
 
-bool rangeIsSet (const Project& p)
+bool rangeIsSet (const ProjectContext& context)
 {
-    const auto& range = p.selection();
+    const auto& range = context.selection;
     return range.rangeStart < range.rangeEnd && range.rangeFirstTrack >= 0 && range.rangeFirstTrack <= range.rangeLastTrack;
 }
 
 /** The indices of the tracks a range command works on, or nothing when the range is empty. */
-std::vector<size_t> rangeTracks (const Project& p)
+std::vector<size_t> rangeTracks (const ProjectContext& context)
 {
     std::vector<size_t> found;
-    if (! rangeIsSet (p))
+    if (! rangeIsSet (context))
         return found;
 
-    const auto last = std::min (p.selection().rangeLastTrack, (int) p.session().tracks.size() - 1);
-    for (int i = p.selection().rangeFirstTrack; i <= last; ++i)
+    const auto last = std::min (context.selection.rangeLastTrack, (int) context.session.tracks.size() - 1);
+    for (int i = context.selection.rangeFirstTrack; i <= last; ++i)
     {
-        auto& t = p.session().tracks[(size_t) i];
+        auto& t = context.session.tracks[(size_t) i];
         if (t.isEditable() && ! t.hidden)
             found.push_back ((size_t) i);
     }
@@ -57,19 +57,19 @@ std::vector<size_t> rangeTracks (const Project& p)
 /** A range command's common start: one undo step, the selection cleared, each range track
     split at both ends of the range and handed to perTrack. Nothing when no range is set. */
 template <typename PerTrack>
-void editRangeTracks (Project& p, Session& session, juce::int64& nextClipId, PerTrack&& perTrack)
+void editRangeTracks (ProjectContext& context, Session& session, juce::int64& nextClipId, PerTrack&& perTrack)
 {
-    if (! rangeIsSet (p))
+    if (! rangeIsSet (context))
         return;
 
-    EditScope edit (p);
+    EditScope edit (context.frame);
     edit.change();
-    p.setSelectedClips ({});
-    for (auto i : rangeTracks (p))
+    context.selection.clips.clear();
+    for (auto i : rangeTracks (context))
     {
         auto& t = session.tracks[i];
-        t.splitAt (p.selection().rangeStart, nextClipId);
-        t.splitAt (p.selection().rangeEnd, nextClipId);
+        t.splitAt (context.selection.rangeStart, nextClipId);
+        t.splitAt (context.selection.rangeEnd, nextClipId);
         perTrack (t);
     }
 }
@@ -87,9 +87,9 @@ juce::String timeEditRefusal (const Session& s, bool valid)
 //==============================================================================
 // The range commands
 
-void Project::splitRange()
+void ProjectTimeEdits::splitRange()
 {
-    editRangeTracks (*this, context.session, context.nextClipId, [this] (Track& t)
+    editRangeTracks (context, context.session, context.nextClipId, [this] (Track& t)
     {
         for (auto& c : t.clips)
             if (inside (c, context.selection.rangeStart, context.selection.rangeEnd))
@@ -97,11 +97,11 @@ void Project::splitRange()
     });
 }
 
-void Project::deleteRange (bool closeGap)
+void ProjectTimeEdits::deleteRange (bool closeGap)
 {
     const auto s = context.selection.rangeStart, e = context.selection.rangeEnd, g = e - s;
 
-    editRangeTracks (*this, context.session, context.nextClipId, [&] (Track& t)
+    editRangeTracks (context, context.session, context.nextClipId, [&] (Track& t)
     {
         removeClipsInside (t, s, e);
 
@@ -135,9 +135,9 @@ void Project::deleteRange (bool closeGap)
     });
 }
 
-void Project::cropToRange()
+void ProjectTimeEdits::cropToRange()
 {
-    editRangeTracks (*this, context.session, context.nextClipId, [this] (Track& t)
+    editRangeTracks (context, context.session, context.nextClipId, [this] (Track& t)
     {
         auto& clips = t.clips;
         clips.erase (std::remove_if (clips.begin(), clips.end(),
@@ -148,11 +148,11 @@ void Project::cropToRange()
     });
 }
 
-void Project::compRange (int trackId, juce::int64 clipId, juce::int64 from, juce::int64 to)
+void ProjectTimeEdits::compRange (int trackId, juce::int64 clipId, juce::int64 from, juce::int64 to)
 {
     constexpr juce::int64 shortest = 64;
 
-    auto* t = findTrack (trackId);
+    auto* t = context.findTrack (trackId);
     if (t == nullptr || to - from < shortest || t->locked || t->frozen != nullptr)
         return;
 
@@ -171,9 +171,9 @@ void Project::compRange (int trackId, juce::int64 clipId, juce::int64 from, juce
     const auto asset = picked->asset;
     const auto alignment = picked->start - picked->offset;
 
-    EditScope edit (*this);
+    EditScope edit (context.frame);
     edit.change();
-    t = findTrack (trackId);
+    t = context.findTrack (trackId);
     t->splitAt (from, context.nextClipId);
     t->splitAt (to, context.nextClipId);
 
@@ -205,7 +205,7 @@ namespace
 {
 // Moves the times the whole session holds outside its tracks: cue in and out points,
 // marker positions and cycle ends, and the export range.
-void mapSessionTimes (Project& p, Session& session, const std::function<void (juce::int64&)>& map)
+void mapSessionTimes (ProjectContext& context, Session& session, const std::function<void (juce::int64&)>& map)
 {
     for (auto& cue : session.adrCues)
     {
@@ -220,17 +220,15 @@ void mapSessionTimes (Project& p, Session& session, const std::function<void (ju
             map (m.end);
     }
 
-    if (p.settings().exportIn >= 0)
+    if (context.settings.exportIn >= 0)
     {
-        auto in = p.settings().exportIn, out = p.settings().exportOut;
-        map (in);
-        map (out);
-        p.setExportRange (in, out);
+        map (context.settings.exportIn);
+        map (context.settings.exportOut);
     }
 }
 } // namespace
 
-juce::String Project::insertTime (juce::int64 p, juce::int64 d)
+juce::String ProjectTimeEdits::insertTime (juce::int64 p, juce::int64 d)
 {
     const auto refusal = timeEditRefusal (context.session, d > 0 && p >= 0);
     if (refusal.isNotEmpty())
@@ -238,7 +236,7 @@ juce::String Project::insertTime (juce::int64 p, juce::int64 d)
 
     auto shift = [p, d] (juce::int64& t) { if (t >= p) t += d; };
 
-    EditScope edit (*this);
+    EditScope edit (context.frame);
     edit.change();
     context.selection.clips.clear();
     context.selection.rangeStart = context.selection.rangeEnd = -1;
@@ -254,11 +252,11 @@ juce::String Project::insertTime (juce::int64 p, juce::int64 d)
                 shift (point.time);
     }
 
-    mapSessionTimes (*this, context.session, shift);
+    mapSessionTimes (context, context.session, shift);
     return {};
 }
 
-juce::String Project::removeTime (juce::int64 a, juce::int64 b)
+juce::String ProjectTimeEdits::removeTime (juce::int64 a, juce::int64 b)
 {
     const auto refusal = timeEditRefusal (context.session, a < b && a >= 0);
     if (refusal.isNotEmpty())
@@ -267,7 +265,7 @@ juce::String Project::removeTime (juce::int64 a, juce::int64 b)
     const auto g = b - a;
     auto map = [a, b, g] (juce::int64& t) { t = t < a ? t : (t < b ? a : t - g); };
 
-    EditScope edit (*this);
+    EditScope edit (context.frame);
     edit.change();
     context.selection.clips.clear();
     context.selection.rangeStart = context.selection.rangeEnd = -1;
@@ -291,7 +289,7 @@ juce::String Project::removeTime (juce::int64 a, juce::int64 b)
         }
     }
 
-    mapSessionTimes (*this, context.session, map);
+    mapSessionTimes (context, context.session, map);
 
     // A cycle that lay wholly in the removed time has no length left: a plain marker.
     for (auto& m : context.session.markers)

@@ -258,34 +258,6 @@ void Project::setGroupMuteSolo (int groupId, bool solo, bool on)
 }
 
 //==============================================================================
-int Project::renameClips (const std::vector<std::pair<juce::int64, juce::String>>& names)
-{
-    auto shownName = [] (const Clip& c)
-    {
-        if (c.name.isNotEmpty())
-            return c.name;
-        return c.asset != nullptr ? c.asset->name : juce::String();
-    };
-
-    std::vector<std::pair<juce::int64, juce::String>> counted;
-    for (auto& [id, name] : names)
-    {
-        int index = -1;
-        auto* clip = findClip (id, &index);
-        if (clip != nullptr && context.session.tracks[(size_t) index].isEditable() && shownName (*clip) != name)
-            counted.emplace_back (id, name);
-    }
-
-    if (counted.empty())
-        return 0;
-
-    EditScope edit (*this);
-    edit.change();
-    for (auto& [id, name] : counted)
-        findClip (id)->name = name;
-    return (int) counted.size();
-}
-
 int Project::renameTracks (const std::vector<std::pair<int, juce::String>>& names)
 {
     std::vector<std::pair<int, juce::String>> counted;

@@ -37,7 +37,7 @@ AttackSliceReport sliceAtAttacks (Project& project, std::vector<juce::int64> ids
         for (auto& p : positions)
             p += start;
 
-        if (const auto cuts = project.sliceClip (id, std::move (positions)); cuts > 0)
+        if (const auto cuts = project.clips().sliceClip (id, std::move (positions)); cuts > 0)
         {
             ++report.clipsSplit;
             report.cuts += cuts;

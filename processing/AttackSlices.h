@@ -24,7 +24,7 @@ struct AttackSliceReport
 };
 
 /** Cuts each clip of ids (in ascending id order) at its attack points with
-    Project::sliceClip, one undo step a clip that was cut. Clips that are gone, whose audio
+    ProjectClips::sliceClip, one undo step a clip that was cut. Clips that are gone, whose audio
     is missing, that lie on locked or frozen tracks or whose only attacks fall within 16
     samples of an edge stay whole. Each cut selects the pieces of its clip, so the pieces
     of the last clip cut stay selected. Message thread. */

@@ -379,17 +379,20 @@ void alignClipsToGuide (std::vector<AlignResult>& results, Project& project, con
     });
 
     // A call that changes no start leaves no undo step.
-    const auto snapshot = project.captureAutoFollow();
+    const auto snapshot = project.clips().captureAutoFollow();
     EditScope edit (project);
     for (auto& [id, position] : placed)
-        if (auto* clip = project.findClip (id); clip != nullptr && clip->start != position)
+    {
+        int trackIndex = -1;
+        if (const auto* clip = project.findClip (id, &trackIndex); clip != nullptr && clip->start != position)
         {
             edit.change();
-            clip->start = position;
+            project.clips().dragClip (id, trackIndex, position);
         }
+    }
 
     if (edit.hasChanged())
-        project.followAutomation (snapshot);
+        project.clips().followAutomation (snapshot);
 }
 
 void alignPhrasesToGuide (std::vector<PhraseAlignResult>& results, Project& project,

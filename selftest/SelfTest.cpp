@@ -358,7 +358,7 @@ void SelfTest::ownChecks (const juce::StringArray& importErrors)
     p.setSelectedClips ({});
     const auto clipsBefore = tracks.empty() ? 0 : tracks.front().clips.size();
     const auto lengthBefore = firstLength;
-    p.splitAt (splitPosition, false);
+    p.clips().splitAt (splitPosition, false);
     const auto clipsAfter = tracks.empty() ? 0 : tracks.front().clips.size();
     expect (clipsAfter == clipsBefore + 1, "split alla testina");
 
@@ -413,7 +413,7 @@ void SelfTest::furnishAndSave()
             auto& clip = clips.front();
             clip.env = { { clip.offset, 0.0f }, { clip.offset + 1000, -12.5f }, { clip.offset + clip.length, 3.0f } };
             clip.sync = clip.offset + 777;
-            p.replaceTrackClips (0, std::move (clips));
+            p.clips().replaceTrackClips (0, std::move (clips));
         }
     }
 

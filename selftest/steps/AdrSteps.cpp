@@ -341,7 +341,7 @@ void SelfTest::stepAdrImport()
         clip.muted = n != 3;
         takeClips.push_back (clip);
     }
-    p.replaceTrackClips (0, takeClips);
+    p.clips().replaceTrackClips (0, takeClips);
     expect (p.cues().countTakes (cueId) == 3 && p.cues().nextTakeNumber (cueId) == 4, "ZEV: conteggio e numerazione dei take");
 
     const auto onlyPlaying = [&p] (int take)
@@ -443,11 +443,11 @@ void SelfTest::stepAdrPlayback()
     const auto cueId = p->cues().addCue (cue);
 
     const auto constant = [] (float value) { return makeAsset ("c", 2, 48000, [value] (int, int) { return value; }); };
-    p->replaceTrackClips (0, { makeClip (1, constant (1.0f), 0, 0, 48000) });
+    p->clips().replaceTrackClips (0, { makeClip (1, constant (1.0f), 0, 0, 48000) });
     auto take = makeClip (2, constant (0.5f), 0, 0, 48000);
     take.cueId = cueId;
     take.takeNo = 1;
-    p->replaceTrackClips (1, { take });
+    p->clips().replaceTrackClips (1, { take });
 
     const auto k = recordingPeak (p->session(), false);
     const auto l = recordingPeak (p->session(), true);

@@ -84,17 +84,17 @@ void SelfTest::stepAutoFollow()
     a->addTrack();
     {
         const auto& first = a->session().tracks[0];
-        a->replaceTrackClips (0, { steps::clipOf (1, t, 48000, 48000) });
+        a->clips().replaceTrackClips (0, { steps::clipOf (1, t, 48000, 48000) });
         a->automation().replaceAutomationLane (first.id, laneVolume, { { 1, 0, 0.0f }, { 2, 40000, 0.0f }, { 3, 60000, -12.0f }, { 4, 84000, -12.0f }, { 5, 100000, 0.0f } });
         a->automation().replaceAutomationLane (first.id, laneSendA, { { 6, 150000, -20.0f }, { 7, 400000, -20.0f } });
     }
     // Undo replaces the session's tracks: lanes are looked up afresh after every edit.
     const auto aTrack = [&a] (size_t i) -> const Track& { return a->session().tracks[i]; };
     const auto r60 = v (aTrack (0).volAuto, 60000), r72 = v (aTrack (0).volAuto, 72000), r96 = v (aTrack (0).volAuto, 96000);
-    const auto captured = a->captureAutoFollow();
+    const auto captured = a->clips().captureAutoFollow();
 
-    a->dragClip (1, 0, 248000);
-    a->moveAutomationWithClips (captured, { { 1, 0, 48000, 96000, 0, 248000 } });
+    a->clips().dragClip (1, 0, 248000);
+    a->clips().moveAutomationWithClips (captured, { { 1, 0, 48000, 96000, 0, 248000 } });
     {
         const auto& lane = aTrack (0).volAuto;
         expect (inTimeOrder (lane) && near (v (lane, 260000), r60) && near (v (lane, 272000), r72) && near (v (lane, 296000), r96),
@@ -105,14 +105,14 @@ void SelfTest::stepAutoFollow()
         expect (aTrack (0).sendAAuto.size() == 2, "automazione: le curve senza punti vicino al clip restano com'erano");
     }
 
-    a->dragClip (1, 1, 48000);
-    a->moveAutomationWithClips (captured, { { 1, 0, 48000, 96000, 1, 48000 } });
+    a->clips().dragClip (1, 1, 48000);
+    a->clips().moveAutomationWithClips (captured, { { 1, 0, 48000, 96000, 1, 48000 } });
     expect (near (v (aTrack (1).volAuto, 60000), r60) && near (v (aTrack (1).volAuto, 72000), r72)
                 && near (v (aTrack (0).volAuto, 20000), 0.0f) && near (v (aTrack (0).volAuto, 110000), 0.0f),
             "automazione: il clip portato su un'altra traccia si porta dietro la sua curva");
 
-    a->dragClip (1, 0, 48000);
-    a->moveAutomationWithClips (captured, { { 1, 0, 48000, 96000, 0, 48000 } });
+    a->clips().dragClip (1, 0, 48000);
+    a->clips().moveAutomationWithClips (captured, { { 1, 0, 48000, 96000, 0, 48000 } });
     expect (aTrack (0).volAuto.size() == captured.trackLanes[0][0].size() && aTrack (1).volAuto.empty(),
             "automazione: riportando il clip dove era la curva torna identica");
 
@@ -122,12 +122,12 @@ void SelfTest::stepAutoFollow()
         auto take = steps::clipOf (7, t, 38995, 154235);
         take.cueId = 1;
         take.takeNo = 1;
-        b.replaceTrackClips (0, { take });
+        b.clips().replaceTrackClips (0, { take });
         b.automation().replaceAutomationLane (b.session().tracks[0].id, laneSendA,
                                  { { 1, 22888, -80.0f }, { 2, 29532, 0.0f }, { 3, 194175, 0.0f }, { 4, 203773, -59.39f } });
-        const auto before = b.captureAutoFollow();
-        b.dragClip (7, 0, 134995);
-        b.moveAutomationWithClips (before, { { 7, 0, 38995, 193230, 0, 134995 } });
+        const auto before = b.clips().captureAutoFollow();
+        b.clips().dragClip (7, 0, 134995);
+        b.clips().moveAutomationWithClips (before, { { 7, 0, 38995, 193230, 0, 134995 } });
         const auto& lane = b.session().tracks[0].sendAAuto;
         expect (near (v (lane, 125532), 0.0f) && near (v (lane, 118888), -80.0f) && near (v (lane, 299773), -59.39f)
                     && near (v (lane, 10000), -80.0f),
@@ -138,34 +138,34 @@ void SelfTest::stepAutoFollow()
     {
         Project c (formatManager, rate);
         const auto& first = c.session().tracks[0];
-        c.replaceTrackClips (0, { steps::clipOf (1, t, 48000, 48000), steps::clipOf (2, t, 192000, 48000) });
+        c.clips().replaceTrackClips (0, { steps::clipOf (1, t, 48000, 48000), steps::clipOf (2, t, 192000, 48000) });
         c.automation().replaceAutomationLane (first.id, laneVolume, { { 1, 0, 0.0f }, { 2, 60000, -10.0f }, { 3, 84000, -10.0f }, { 4, 100000, 0.0f },
             { 5, 200000, -6.0f }, { 6, 230000, -6.0f }, { 7, 245000, 0.0f } });
         const auto lane = [&c] () -> const std::vector<AutoPoint>& { return c.session().tracks[0].volAuto; };
 
         c.setSelectedClips ({ 1 });
-        c.nudgeSelectedClips (48000);
+        c.clips().nudgeSelectedClips (48000);
         expect (startsAt (c, 1, 96000) && near (v (lane(), 108000), -10.0f) && near (v (lane(), 132000), -10.0f)
                     && near (v (lane(), 288000), 0.0f),
                 "automazione: spostando il clip da tastiera la curva lo segue");
         c.undo();
         expect (startsAt (c, 1, 48000) && near (v (lane(), 60000), -10.0f), "automazione: un solo undo per clip e curva (tastiera)");
 
-        Project::ClipEdit edit;
+        ProjectClips::ClipEdit edit;
         edit.start = 24000;
-        c.applyClipEdit (1, edit);
+        c.clips().applyClipEdit (1, edit);
         expect (startsAt (c, 1, 24000) && near (v (lane(), 36000), -10.0f), "automazione: segue anche il nuovo inizio scritto nella Info Line");
         c.undo();
 
         c.setEditMode (editShuffle);
         c.pushUndo();
-        c.dragClip (1, 0, 180000);
-        c.shuffleOverlaps();
+        c.clips().dragClip (1, 0, 180000);
+        c.clips().shuffleOverlaps();
         expect (startsAt (c, 2, 228000) && near (v (lane(), 266000), -6.0f), "automazione: in Shuffle i clip spinti si portano dietro la curva");
         c.undo();
 
         c.setSelectedClips ({ 1 });
-        c.deleteSelectedClips (false);
+        c.clips().deleteSelectedClips (false);
         expect (startsAt (c, 2, 144000) && near (v (lane(), 182000), -6.0f),
                 "automazione: eliminando in Shuffle/Ripple la curva dei clip che scorrono li segue");
     }
@@ -176,13 +176,13 @@ void SelfTest::stepAutoFollow()
         Project d (formatManager, rate);
         d.addTrack();
         const auto& first = d.session().tracks[0];
-        d.replaceTrackClips (0, { steps::clipOf (1, t, 100000, 48000), steps::clipOf (2, t, 400000, 48000) });
+        d.clips().replaceTrackClips (0, { steps::clipOf (1, t, 100000, 48000), steps::clipOf (2, t, 400000, 48000) });
         d.automation().replaceAutomationLane (first.id, laneVolume, { { 1, 0, 0.0f }, { 2, 110000, -12.0f }, { 3, 140000, -12.0f }, { 4, 300000, 0.0f },
             { 5, 420000, -6.0f }, { 6, 440000, -6.0f } });
         const auto track = [&d] () -> const Track& { return d.session().tracks[0]; };
 
         d.setSelectedClips ({ 2 });
-        expect (d.selectionHasAutomation(), "elimina take: il clip con punti di automazione e' riconosciuto");
+        expect (d.clips().selectionHasAutomation(), "elimina take: il clip con punti di automazione e' riconosciuto");
 
         int calls = 0, answer = 1;
         {
@@ -220,7 +220,7 @@ void SelfTest::stepAutoFollow()
 
         // Without anyone to ask, the model's delete keeps the automation.
         d.setSelectedClips ({ 2 });
-        d.deleteSelectedClips (false);
+        d.clips().deleteSelectedClips (false);
         expect (calls == 0 && track().clips.size() == 1 && track().volAuto.size() == 6,
                 "elimina take: senza finestra di domanda l'automazione resta com'era");
     }
@@ -229,14 +229,14 @@ void SelfTest::stepAutoFollow()
     {
         Project e (formatManager, rate);
         e.addTrack();
-        e.replaceTrackClips (0, { steps::clipOf (1, t, 100000, 48000) });
+        e.clips().replaceTrackClips (0, { steps::clipOf (1, t, 100000, 48000) });
         e.automation().replaceAutomationLane (e.session().tracks[0].id, laneVolume,
                                  { { 1, 0, 0.0f }, { 2, 110000, -12.0f }, { 3, 140000, -12.0f }, { 4, 200000, 0.0f } });
         const auto lane = [&e] () -> const std::vector<AutoPoint>& { return e.session().tracks[0].volAuto; };
         const auto s10 = v (lane(), 10000), s80 = v (lane(), 80000), s120 = v (lane(), 120000), s170 = v (lane(), 170000);
 
         e.setRange (20000, 60000, 0, 0);
-        e.deleteRange (true);
+        e.timeEdits().deleteRange (true);
         expect (startsAt (e, 1, 60000) && near (v (lane(), 10000), s10, 0.02f) && near (v (lane(), 40000), s80, 0.02f)
                     && near (v (lane(), 80000), s120) && near (v (lane(), 130000), s170),
                 "automazione: Elimina intervallo con ripple toglie il tempo anche dalla curva");
@@ -244,7 +244,7 @@ void SelfTest::stepAutoFollow()
         expect (startsAt (e, 1, 100000) && near (v (lane(), 120000), s120) && lane().size() == 4, "automazione: Elimina intervallo, un solo undo");
 
         e.setRange (20000, 60000, 0, 0);
-        e.deleteRange (false);
+        e.timeEdits().deleteRange (false);
         expect (lane().size() == 4 && near (v (lane(), 120000), s120), "automazione: Elimina intervallo senza ripple non tocca la curva");
     }
 

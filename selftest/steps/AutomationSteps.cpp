@@ -28,7 +28,7 @@ void SelfTest::stepAutomationLanes()
     auto p = makeStepProject();
     const auto& session = p->session();
     const auto dc = makeAsset ("dc", 2, 30000, [] (int, int) { return 0.5f; });
-    p->replaceTrackClips (0, { makeClip (9950, dc, 0, 0, 30000) });
+    p->clips().replaceTrackClips (0, { makeClip (9950, dc, 0, 0, 30000) });
     session.master->limiter.store (false);
     auto& strip = *session.tracks[0].live;
     const auto trackId = session.tracks[0].id;
@@ -88,7 +88,7 @@ void SelfTest::stepAutomationVolume()
     auto p = makeStepProject();
     const auto& session = p->session();
     const auto dc = makeAsset ("dc", 2, 240000, [] (int, int) { return 0.5f; });
-    p->replaceTrackClips (0, { makeClip (8000, dc, 0, 0, 240000) });
+    p->clips().replaceTrackClips (0, { makeClip (8000, dc, 0, 0, 240000) });
     session.master->limiter.store (false);
     const auto trackId = session.tracks[0].id;
     auto& strip = *session.tracks[0].live;

@@ -101,7 +101,7 @@ void SelfTest::stepBoothScript()
     // The actor's headphones, the talkback and the beeps, through the engine's callback.
     auto p = makeStepProject();
     const auto tone = makeAsset ("tono", 2, 96000, [] (int, int i) { return 0.4f * (float) std::sin (0.05 * i); });
-    p->replaceTrackClips (0, { makeClip (1, tone, 0, 0, 96000) });
+    p->clips().replaceTrackClips (0, { makeClip (1, tone, 0, 0, 96000) });
     auto& first = *p->session().tracks[0].live;
     first.eq.enabled.store (false);
     first.comp.on.store (false);

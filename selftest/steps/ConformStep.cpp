@@ -90,8 +90,8 @@ void SelfTest::stepConform()
     const auto ramp = makeAsset ("lungo", 1, 1440000, [] (int, int i) { return (float) i / 1000000.0f; });
     auto first = makeClip (1, ramp, 240000, 240000, 960000);
     first.fadeIn = 480;
-    p->replaceTrackClips (0, { first });
-    p->replaceTrackClips (1, { makeClip (2, ramp, 1488000, 0, 48000) });
+    p->clips().replaceTrackClips (0, { first });
+    p->clips().replaceTrackClips (1, { makeClip (2, ramp, 1488000, 0, 48000) });
     std::vector<AdrCue> cues (3);
     const juce::int64 cueTimes[3][2] { { 48000, 96000 }, { 576000, 672000 }, { 1200000, 1296000 } };
     for (int i = 0; i < 3; ++i)
@@ -112,14 +112,14 @@ void SelfTest::stepConform()
         return clips;
     };
 
-    const auto preview = p->reconform (plan, false);
+    const auto preview = p->timeEdits().reconform (plan, false);
     {
         const auto clips = firstClips();
         expect (clips.size() == 1 && clips[0].start == 240000 && preview.clipPieces == 3 && preview.cuesOutOfCut == 1,
                 "ReConform: l'anteprima calcola il rapporto senza cambiare nulla");
     }
 
-    const auto applied = p->reconform (plan, true);
+    const auto applied = p->timeEdits().reconform (plan, true);
     const auto clips = firstClips();
     const auto is = [&clips] (size_t i, juce::int64 start, juce::int64 length, juce::int64 offset)
     {

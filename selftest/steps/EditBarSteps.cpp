@@ -33,11 +33,11 @@ void SelfTest::stepEditBar()
     {
         auto p = makeStepProject();
         const auto s = sineAsset (96000, 0.1);
-        p->replaceTrackClips (0, { makeClip (1, s, 0, 0, 96000) });
+        p->clips().replaceTrackClips (0, { makeClip (1, s, 0, 0, 96000) });
         const auto clips = [&p] () -> const std::vector<Clip>& { return p->session().tracks[0].clips; };
 
         p->setSnapZero (true);
-        p->splitClip (1, 20003);
+        p->clips().splitClip (1, 20003);
         const juce::int64 c = trackClipCount (*p) == 2 ? clips()[1].start : -1;
         expect (c > 0 && std::llabs (c - 20003) <= 240 && std::abs (s->buffer.getSample (0, (int) std::max<juce::int64> (0, c))) < 0.07f,
                 "Snap to Zero: il taglio cade su un passaggio per lo zero (campione " + juce::String (c) + ")");
@@ -45,40 +45,40 @@ void SelfTest::stepEditBar()
         p->undo();
         p->setSnapZero (false);
         p->setAutoFadeMs (10);
-        p->splitClip (1, 20003);
+        p->clips().splitClip (1, 20003);
         expect (trackClipCount (*p) == 2 && clips()[0].fadeOut == 480 && clips()[1].fadeIn == 480,
                 "Dissolvenze automatiche: ai bordi del taglio (10 ms)");
 
         p->undo();
         p->setAutoFadeMs (0);
-        Project::ClipEdit edit;
+        ProjectClips::ClipEdit edit;
         edit.length = 48000;
         edit.gainDb = -3.0f;
         edit.fadeIn = 240;
         edit.muted = true;
         edit.invert = true;
-        const bool applied = p->applyClipEdit (1, edit);
+        const bool applied = p->clips().applyClipEdit (1, edit);
         const auto* clip = p->findClip (1);
         expect (applied && clip != nullptr && std::abs (clip->gainDb + 3.0f) < 1.0e-6f && clip->length == 48000
                     && clip->fadeIn == 240 && clip->muted && clip->invert,
                 "Info Line: guadagno, lunghezza, fade, mute e fase");
 
-        Project::ClipEdit tooLong;
+        ProjectClips::ClipEdit tooLong;
         tooLong.length = 500000;
-        const bool refused = ! p->applyClipEdit (1, tooLong);
+        const bool refused = ! p->clips().applyClipEdit (1, tooLong);
         clip = p->findClip (1);
         expect (refused && clip != nullptr && clip->length == 48000, "Info Line: una lunghezza oltre il file non e' ammessa");
 
-        Project::ClipEdit moved;
+        ProjectClips::ClipEdit moved;
         moved.start = 12345;
-        p->applyClipEdit (1, moved);
+        p->clips().applyClipEdit (1, moved);
         clip = p->findClip (1);
         expect (clip != nullptr && clip->start == 12345, "Info Line: inizio");
 
         const auto trackId = p->session().tracks[0].id;
         p->setTracksLocked ({ trackId }, true);
         moved.start = 20000;
-        const bool onLocked = p->applyClipEdit (1, moved);
+        const bool onLocked = p->clips().applyClipEdit (1, moved);
         p->setTracksLocked ({ trackId }, false);
         expect (! onLocked, "Info Line: non agisce su una traccia bloccata");
     }
@@ -116,9 +116,9 @@ void SelfTest::stepEditBar()
     };
     {
         auto p = makeStepProject();
-        p->replaceTrackClips (0, { makeClip (1, s1, 0, 0, 24000), makeClip (2, s2, 24000, 24000, 24000) });
+        p->clips().replaceTrackClips (0, { makeClip (1, s1, 0, 0, 24000), makeClip (2, s2, 24000, 24000, 24000) });
 
-        expect (p->crossfadeClips (1, 2, 0.02, 1), "Crossfade: creato fra due clip vicini");
+        expect (p->clips().crossfadeClips (1, 2, 0.02, 1), "Crossfade: creato fra due clip vicini");
         Session copy = p->session();
         copy.computeCrossfades();
         const auto* a = p->findClip (1);
@@ -126,7 +126,7 @@ void SelfTest::stepEditBar()
         expect (a != nullptr && b != nullptr && a->end() - b->start == 960 && b->xfadeIn == 960 && b->xfadeLinear,
                 "Crossfade: sovrapposizione di 20 ms a cavallo del taglio, forma lineare");
 
-        expect (p->crossfadeClips (1, 2, 0.02, 2), "Crossfade: la forma si puo' cambiare");
+        expect (p->clips().crossfadeClips (1, 2, 0.02, 2), "Crossfade: la forma si puo' cambiare");
         copy = p->session();
         copy.computeCrossfades();
         b = clip2 (copy);
@@ -135,8 +135,8 @@ void SelfTest::stepEditBar()
 
     {
         auto p = makeStepProject();
-        p->replaceTrackClips (0, { makeClip (1, s1, 0, 0, 24000), makeClip (2, s2, 24000, 100, 24000) });
-        expect (! p->crossfadeClips (1, 2, 0.5, 0), "Crossfade: senza audio oltre il bordo non si crea");
+        p->clips().replaceTrackClips (0, { makeClip (1, s1, 0, 0, 24000), makeClip (2, s2, 24000, 100, 24000) });
+        expect (! p->clips().crossfadeClips (1, 2, 0.5, 0), "Crossfade: senza audio oltre il bordo non si crea");
     }
 }
 
@@ -163,7 +163,7 @@ void SelfTest::stepCueMerge()
     auto take = makeClip (1, makeAsset ("t", 2, 48000, [] (int, int) { return 0.0f; }), 96000, 0, 48000);
     take.cueId = a;
     take.takeNo = 1;
-    p->replaceTrackClips (0, { take });
+    p->clips().replaceTrackClips (0, { take });
     const auto cueCount = [&p] { return p->session().adrCues.size(); };
     const auto takeCue = [&p] { return p->session().tracks[0].clips.empty() ? -1 : p->session().tracks[0].clips.front().cueId; };
 

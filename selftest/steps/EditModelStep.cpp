@@ -44,8 +44,8 @@ void SelfTest::stepTimeEdit()
 
     p.addTrack();
     auto& tracks = p.session().tracks;
-    p.replaceTrackClips (0, { clipOf (1, asset, 0, 48000), clipOf (2, asset, 60000, 30000) });
-    p.replaceTrackClips (1, { clipOf (3, asset, 20000, 20000) });
+    p.clips().replaceTrackClips (0, { clipOf (1, asset, 0, 48000), clipOf (2, asset, 60000, 30000) });
+    p.clips().replaceTrackClips (1, { clipOf (3, asset, 20000, 20000) });
     p.markers().addMarker (50000, "M");
     AdrCue cue;
     cue.in = 62000;
@@ -58,7 +58,7 @@ void SelfTest::stepTimeEdit()
     const auto cueOut = [&p] { return p.session().adrCues.empty() ? (juce::int64) -1 : p.session().adrCues.front().out; };
     const auto pointAt = [&p] { return p.session().tracks[0].volAuto.empty() ? (juce::int64) -1 : p.session().tracks[0].volAuto.front().time; };
 
-    expect (p.insertTime (24000, 10000).isEmpty(), "inserisci silenzio: eseguito");
+    expect (p.timeEdits().insertTime (24000, 10000).isEmpty(), "inserisci silenzio: eseguito");
     {
         const auto a = sortedByStart (p.session().tracks[0].clips);
         expect (a.size() == 3 && a[0].start == 0 && a[0].length == 24000 && a[1].start == 34000 && a[1].offset == 24000 && a[2].start == 70000,
@@ -72,7 +72,7 @@ void SelfTest::stepTimeEdit()
     expect (p.session().tracks[0].clips.size() == 2 && markerAt() == 50000 && cueIn() == 62000,
             "inserisci silenzio: un solo undo ripristina tutto");
 
-    expect (p.removeTime (10000, 30000).isEmpty(), "rimuovi tempo: eseguito");
+    expect (p.timeEdits().removeTime (10000, 30000).isEmpty(), "rimuovi tempo: eseguito");
     {
         const auto a = sortedByStart (p.session().tracks[0].clips);
         expect (a.size() == 3 && a[0].length == 10000 && a[1].start == 10000 && a[1].length == 18000 && a[2].start == 40000,
@@ -83,7 +83,7 @@ void SelfTest::stepTimeEdit()
     // Refused values change nothing.
     const auto before = p.session().tracks[0].clips;
     const auto markerBefore = markerAt();
-    const bool refused = p.removeTime (500, 400).isNotEmpty() && p.insertTime (0, 0).isNotEmpty();
+    const bool refused = p.timeEdits().removeTime (500, 400).isNotEmpty() && p.timeEdits().insertTime (0, 0).isNotEmpty();
     expect (refused && sameClips (before, p.session().tracks[0].clips) && markerAt() == markerBefore, "tempo: valori non validi rifiutati");
 }
 

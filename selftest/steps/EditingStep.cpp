@@ -47,12 +47,12 @@ void SelfTest::stepEditing()
     // The asset is only read: the local clips point at it.
     Project p (formatManager, testSampleRate);
     auto& tracks = p.session().tracks;
-    p.replaceTrackClips (0, { clipOf (1000, asset, 0, 480000), clipOf (1001, asset, 576000, 384000) });
-    p.replaceTrackClips (1, { clipOf (1002, asset, 0, 720000) });
+    p.clips().replaceTrackClips (0, { clipOf (1000, asset, 0, 480000), clipOf (1001, asset, 576000, 384000) });
+    p.clips().replaceTrackClips (1, { clipOf (1002, asset, 0, 720000) });
     p.renameTrack (tracks[0].id, "A");
     p.renameTrack (tracks[1].id, "B");
 
-    p.splitClip (1000, 192000);
+    p.clips().splitClip (1000, 192000);
     {
         const auto& c = tracks[0].clips;
         expect (c.size() == 3 && c[0].length == 192000 && c[2].start == 192000 && c[2].offset == 192000 && c[2].length == 288000
@@ -61,7 +61,7 @@ void SelfTest::stepEditing()
     }
 
     p.setSelectedClips ({ 1000 });
-    p.rippleDeleteSelectedClips (false);
+    p.clips().rippleDeleteSelectedClips (false);
     {
         const auto* c1001 = p.findClip (1001);
         bool otherAtZero = false;
@@ -72,12 +72,12 @@ void SelfTest::stepEditing()
     }
 
     p.setSelectedClips ({});
-    p.trimClipsAt (true, 96000);
+    p.clips().trimClipsAt (true, 96000);
     {
         const auto& b = tracks[1].clips.front();
         expect (b.start == 96000 && b.offset == 96000 && b.length == 624000 && tracks[0].clips.size() == 2, "taglia in: inizio dei clip alla testina");
     }
-    p.trimClipsAt (false, 336000);
+    p.clips().trimClipsAt (false, 336000);
     expect (tracks[1].clips.front().length == 240000 && tracks[1].clips.front().end() == 336000, "taglia out: fine dei clip alla testina");
 
     p.moveTrack (0, 1);
@@ -126,7 +126,7 @@ void SelfTest::stepEnvelope()
 
     Project p (formatManager, testSampleRate);
     auto& tracks = p.session().tracks;
-    p.replaceTrackClips (0, { clipOf (77, assetOf ("dc", 2, 48000, 0.5f), 0, 48000) });
+    p.clips().replaceTrackClips (0, { clipOf (77, assetOf ("dc", 2, 48000, 0.5f), 0, 48000) });
     const auto reference = renderSession (p.session(), 23000, 2000);
 
     const int added = p.clipGain().addEnvelopePoint (77, 24000, -20.0f);
@@ -179,13 +179,13 @@ void SelfTest::stepHitpoints()
     auto clip = clipOf (55, asset, 1000, 144000);
     clip.fadeIn = 200;
     clip.fadeOut = 300;
-    p.replaceTrackClips (0, { clip });
+    p.clips().replaceTrackClips (0, { clip });
     const auto& track = p.session().tracks[0];
 
     std::vector<juce::int64> cuts;
     for (auto a : attacks)
         cuts.push_back (a + 1000);
-    const int made = p.sliceClip (55, cuts);
+    const int made = p.clips().sliceClip (55, cuts);
     juce::int64 total = 0;
     for (auto& c : track.clips)
         total += c.length;
@@ -210,7 +210,7 @@ void SelfTest::stepLogicalEditor()
     c2.gainDb = -3.0f;
     auto c3 = clipOf (3, alfa, 120000, 24000);
     c3.muted = true;
-    p.replaceTrackClips (0, { clipOf (1, alfa, 0, 12000), c2, c3 });
+    p.clips().replaceTrackClips (0, { clipOf (1, alfa, 0, 12000), c2, c3 });
 
     using Ids = std::vector<juce::int64>;
     const auto find = [&p] (std::vector<LogicalCondition> conditions) { return findClipsMatching (p, conditions); };
@@ -222,16 +222,16 @@ void SelfTest::stepLogicalEditor()
     expect (find ({ { fieldTrackName, opEquals, "Dialoghi" } }).size() == 3 && find ({}).size() == 3,
             "logica: per traccia, e senza condizioni tutti i clip");
 
-    const int added = p.applyClipAction (find ({ { fieldFileName, opContains, "alfa" } }), actionAddGain, -3.0);
+    const int added = p.clips().applyClipAction (find ({ { fieldFileName, opContains, "alfa" } }), actionAddGain, -3.0);
     expect (added == 2 && near (gainOf (1), -3.0, 0.00001) && near (gainOf (2), -3.0, 0.00001), "logica: aggiunge il guadagno ai clip trovati");
     p.undo();
     expect (near (gainOf (1), 0.0, 0.00001), "logica: un solo undo");
 
-    const int deleted = p.applyClipAction (find ({ { fieldDuration, opLess, "0.4" } }), actionDelete, 0.0);
+    const int deleted = p.clips().applyClipAction (find ({ { fieldDuration, opLess, "0.4" } }), actionDelete, 0.0);
     expect (deleted == 1 && p.findClip (1) == nullptr && p.session().tracks[0].clips.size() == 2, "logica: elimina i clip trovati");
 
     p.setTracksLocked ({ p.session().tracks[0].id }, true);
-    const int mutedCount = p.applyClipAction ({ 2 }, actionMute, 0.0);
+    const int mutedCount = p.clips().applyClipAction ({ 2 }, actionMute, 0.0);
     expect (mutedCount == 0 && p.findClip (2) != nullptr && ! p.findClip (2)->muted, "logica: una traccia bloccata non si tocca");
 }
 
@@ -240,8 +240,8 @@ void SelfTest::stepLock()
     Project p (formatManager, testSampleRate);
     const auto x = assetOf ("x", 2, 48000, 0.0f);
     auto& tracks = p.session().tracks;
-    p.replaceTrackClips (0, { clipOf (1, x, 1000, 40000) });
-    p.replaceTrackClips (1, { clipOf (2, x, 1000, 40000) });
+    p.clips().replaceTrackClips (0, { clipOf (1, x, 1000, 40000) });
+    p.clips().replaceTrackClips (1, { clipOf (2, x, 1000, 40000) });
     const int first = tracks[0].id, second = tracks[1].id;
     p.setTracksLocked ({ first }, true);
 
@@ -249,26 +249,26 @@ void SelfTest::stepLock()
     const auto startOf = [&p] (juce::int64 id) { const auto* c = p.findClip (id); return c != nullptr ? c->start : (juce::int64) -1; };
 
     expect (p.isTrackLocked (first) && ! p.isTrackLocked (second), "Lock: la traccia si blocca");
-    p.dragClip (1, 0, 5000);
-    p.dragClip (2, 1, 5000);
+    p.clips().dragClip (1, 0, 5000);
+    p.clips().dragClip (2, 1, 5000);
     expect (startOf (1) == 1000 && startOf (2) == 5000, "Lock: il clip della traccia bloccata non si sposta, l'altro si'");
-    p.dragClip (2, 0, 7000);
+    p.clips().dragClip (2, 0, 7000);
     p.findClip (2, &trackOf2);
     expect (trackOf2 == 1, "Lock: nessun clip si sposta su una traccia bloccata");
 
     p.setSelectedClips ({ 1, 2 });
-    p.splitAt (20000, false);
+    p.clips().splitAt (20000, false);
     expect (tracks[0].clips.size() == 1 && tracks[1].clips.size() == 2, "Lock: la lama salta la traccia bloccata");
     p.clipGain().setClipGain (1, 6.0f);
     p.clipGain().normalizeClip (1);
     expect (p.findClip (1) != nullptr && std::abs (p.findClip (1)->gainDb) <= 0.000001f,
             "Lock: guadagno e normalizzazione non agiscono sulla traccia bloccata");
     p.setSelectedClips ({ 1 });
-    p.deleteSelectedClips (false);
+    p.clips().deleteSelectedClips (false);
     expect (p.findClip (1) != nullptr, "Lock: Elimina non cancella i clip di una traccia bloccata");
-    p.duplicateSelectedClips();
+    p.clips().duplicateSelectedClips();
     expect (tracks[0].clips.size() == 1, "Lock: Duplica non copia i clip di una traccia bloccata");
-    p.rippleDeleteSelectedClips (false);
+    p.clips().rippleDeleteSelectedClips (false);
     expect (p.findClip (1) != nullptr, "Lock: Ripple delete salta la traccia bloccata");
 
     p.setTracksLocked ({ second }, true);
@@ -276,7 +276,7 @@ void SelfTest::stepLock()
     expect (p.isTrackLocked (first) && p.isTrackLocked (second), "Lock: l'undo non sblocca ne' blocca le tracce");
     p.redo();
     p.setTracksLocked ({ first, second }, false);
-    p.dragClip (1, 0, 3000);
+    p.clips().dragClip (1, 0, 3000);
     expect (startOf (1) == 3000, "Lock: sbloccata, il clip si sposta di nuovo");
 
     p.setTracksHidden ({ second }, true);

@@ -69,7 +69,7 @@ void SelfTest::stepDelivery()
         const auto a = amplitudes[i];
         const auto tone = makeAsset ("t", 2, 96000, [a] (int, int j)
                                      { return a * (float) std::sin (twoPi * 1000.0 * j / rate); });
-        p->replaceTrackClips (i, { makeClip (9000 + (juce::int64) i, tone, 0, 0, 96000) });
+        p->clips().replaceTrackClips (i, { makeClip (9000 + (juce::int64) i, tone, 0, 0, 96000) });
     }
     session.master->limiter.store (false);
 
@@ -169,7 +169,7 @@ void SelfTest::stepExport()
                                  { return (float) (std::sin (twoPi * 997.0 * i / rate) * std::pow (10.0, -1.5)); });
     auto p = makeStepProject();
     const auto& session = p->session();
-    p->replaceTrackClips (0, { makeClip (7000, tone, 0, 0, 384000) });
+    p->clips().replaceTrackClips (0, { makeClip (7000, tone, 0, 0, 384000) });
     session.master->limiter.store (false);
 
     const auto folder = tempFolder().getChildFile ("velmora_export_test");
@@ -214,7 +214,7 @@ void SelfTest::stepExport()
     const auto reference = peakOf (file ("ref.wav"));
 
     // The selected clip, muted: its export ignores the mute and spans the clip.
-    p->toggleClipMute (7000);
+    p->clips().toggleClipMute (7000);
     p->setSelectedClips ({ 7000 });
     {
         Session clips;
@@ -249,7 +249,7 @@ void SelfTest::stepExport()
         juce::String name;
         expect (! sessionForSelectedClips (*p, clips, options, name), "esporta clip: senza selezione non c'e' nulla da esportare");
     }
-    p->toggleClipMute (7000);
+    p->clips().toggleClipMute (7000);
 
     ExportOptions limit;
     limit.norm = 2;
@@ -290,7 +290,7 @@ void SelfTest::stepExport()
     // Stems: only the two tracks that hold clips.
     auto quieter = makeClip (7001, tone, 0, 0, 384000);
     quieter.gainDb = -6.0f;
-    p->replaceTrackClips (1, { quieter });
+    p->clips().replaceTrackClips (1, { quieter });
     ExportOptions stems;
     stems.stems = true;
     const auto rStems = exportTo (session, stems, folder.getChildFile ("stems"));

@@ -56,7 +56,7 @@ void SelfTest::stepFreeze (std::function<void()> next)
     renderStepProject = std::make_unique<Project> (formatManager, rate, ProjectLinks { nullptr, nullptr, &projectRenderer() });
     auto& p = *renderStepProject;
     const auto& session = p.session();
-    p.replaceTrackClips (0, { makeClip (1, sine, 0, 0, 96000) });
+    p.clips().replaceTrackClips (0, { makeClip (1, sine, 0, 0, 96000) });
     const auto trackId = session.tracks.front().id;
     auto& strip = *session.tracks.front().live;
     strip.trim.store (6.0f);
@@ -144,7 +144,7 @@ void SelfTest::stepJoin (std::function<void()> next)
     const auto trackId = p.addTrack();
     auto second = makeClip (2, tone, 144000, 0, 48000);
     second.gainDb = -6.0f;
-    p.replaceTrackClips (0, { makeClip (1, tone, 0, 0, 48000), second });
+    p.clips().replaceTrackClips (0, { makeClip (1, tone, 0, 0, 48000), second });
     p.setSelectedClips ({ 1, 2 });
     expect (p.renders().countJoinableTracks (p.selection().clips) == 1 && p.renders().countJoinableTracks ({ 1 }) == 0,
             "JOIN: servono almeno due clip della stessa traccia");

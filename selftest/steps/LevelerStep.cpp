@@ -121,7 +121,7 @@ void SelfTest::stepLeveler()
                 return (float) std::sin (twoPi * 1000.0 * j / rate) * ph.level;
         return 0.0f;
     });
-    p->replaceTrackClips (dialogue, { makeClip (7001, speech, 0, 0, levelLength) });
+    p->clips().replaceTrackClips (dialogue, { makeClip (7001, speech, 0, 0, levelLength) });
 
     const auto analyse = [&] (bool lowerPauses)
     {

@@ -28,8 +28,8 @@ void SelfTest::stepAudition()
     auto active = makeClip (9801, impulse (0.5f), 0, 0, 3000);
     active.cueId = 1;
     active.takeNo = 2;
-    p->replaceTrackClips (0, { muted, active });
-    p->replaceTrackClips (1, { makeClip (9802, impulse (0.25f), 0, 0, 3000) });
+    p->clips().replaceTrackClips (0, { muted, active });
+    p->clips().replaceTrackClips (1, { makeClip (9802, impulse (0.25f), 0, 0, 3000) });
     session.master->limiter.store (false);
 
     StepRender r (session, rate);
@@ -54,7 +54,7 @@ void SelfTest::stepAux()
     auto p = makeStepProject();
     const auto& session = p->session();
     const auto impulse = makeAsset ("impulso", 2, 6000, [] (int, int i) { return i == 1000 ? 1.0f : 0.0f; });
-    p->replaceTrackClips (0, { makeClip (6000, impulse, 0, 0, 6000) });
+    p->clips().replaceTrackClips (0, { makeClip (6000, impulse, 0, 0, 6000) });
     session.master->limiter.store (false);
     auto& track = *session.tracks[0].live;
     auto& ret = *session.aux[0];
@@ -109,7 +109,7 @@ void SelfTest::stepCrossfade()
     const auto d1 = dc();
     const auto a = makeClip (9000, d1, 0, 0, 3000);
     const auto b = makeClip (9001, d1, 2000, 2000, 3000);
-    p->replaceTrackClips (0, { a, b });
+    p->clips().replaceTrackClips (0, { a, b });
 
     const auto level = [&session] (juce::int64 position)
     {
@@ -126,14 +126,14 @@ void SelfTest::stepCrossfade()
     auto other = b;
     other.asset = dc();
     other.offset = 0;
-    p->replaceTrackClips (0, { a, other });
+    p->clips().replaceTrackClips (0, { a, other });
     const auto m = level (2500);
     expect (within (m, 0.35355338, 0.01) || within (m, 0.7071, 0.01),
             "crossfade: materiali diversi, potenza costante (" + juce::String (m, 3) + ")");
 
     auto apart = b;
     apart.start = 3000;
-    p->replaceTrackClips (0, { a, apart });
+    p->clips().replaceTrackClips (0, { a, apart });
     Session copy = session;
     copy.computeCrossfades();
     const auto& placed = copy.tracks[0].clips;
@@ -145,8 +145,8 @@ void SelfTest::stepDirectorMix()
     auto p = makeStepProject();
     const auto& session = p->session();
     const auto x = makeAsset ("x", 2, 48000, [] (int, int) { return 0.5f; });
-    p->replaceTrackClips (0, { makeClip (1, x, 0, 0, 48000) });
-    p->replaceTrackClips (1, { makeClip (2, x, 0, 0, 48000) });
+    p->clips().replaceTrackClips (0, { makeClip (1, x, 0, 0, 48000) });
+    p->clips().replaceTrackClips (1, { makeClip (2, x, 0, 0, 48000) });
     auto& first = *session.tracks[0].live;
     auto& second = *session.tracks[1].live;
     first.cueDb.store (0.0f);

@@ -59,7 +59,7 @@ void SelfTest::stepPackage (std::function<void()> next)
 
     packageSource = makeStepProject();
     auto& source = *packageSource;
-    source.replaceTrackClips (0, { makeClip (1, asset, 4800, 0, 24000) });
+    source.clips().replaceTrackClips (0, { makeClip (1, asset, 4800, 0, 24000) });
     source.renameTrack (source.session().tracks.front().id, "Dialoghi uno");
     auto settings = source.settings();
     settings.notes = "Nota per il regista: rifare le scene 3 e 4.";
@@ -138,7 +138,7 @@ void SelfTest::stepPool()
     const auto& session = p->session();
     const auto a = makeAsset ("a", 1, 4800, [] (int, int) { return 0.0f; });
     const auto b = makeAsset ("b", 1, 4800, [] (int, int) { return 0.0f; });
-    p->replaceTrackClips (0, { makeClip (1, a, 0, 0, 4800), makeClip (2, a, 5000, 0, 4800), makeClip (3, b, 10000, 0, 4800) });
+    p->clips().replaceTrackClips (0, { makeClip (1, a, 0, 0, 4800), makeClip (2, a, 5000, 0, 4800), makeClip (3, b, 10000, 0, 4800) });
 
     const auto entries = PoolComponent::scanSession (session);
     expect (entries.size() == 2 && entries[0].asset == a && entries[0].clipCount == 2 && entries[0].clipIds.size() == 2

@@ -68,8 +68,8 @@ void SelfTest::stepPhraseAlign (std::function<void()> next)
 
     const auto guide = noisePhrases ("guida", 240000, { { 1.0, 1.5 }, { 3.0, 3.6 } });
     const auto take = noisePhrases ("take", 264000, { { 1.2, 1.7 }, { 3.4, 4.0 } });
-    p.replaceTrackClips (0, { makeClip (9301, guide, 0, 0, guide->buffer.getNumSamples()) });
-    p.replaceTrackClips (1, { makeClip (9302, take, 0, 0, take->buffer.getNumSamples()) });
+    p.clips().replaceTrackClips (0, { makeClip (9301, guide, 0, 0, guide->buffer.getNumSamples()) });
+    p.clips().replaceTrackClips (1, { makeClip (9302, take, 0, 0, take->buffer.getNumSamples()) });
 
     std::vector<PhraseAlignResult> results;
     alignPhrasesToGuide (results, p, { 9302 }, 1.5, 0.3);
@@ -139,7 +139,7 @@ void SelfTest::stepSampleEditor (std::function<void()> next)
     auto clip = makeClip (88, wave, 1000, 4000, 20000);
     clip.env = { { 4000, 0.0f }, { 24000, -6.0f } };
     clip.sync = 10000;
-    editorProject->replaceTrackClips (0, { clip });
+    editorProject->clips().replaceTrackClips (0, { clip });
 
     const auto folder = tempFolder ("velmora-editor-test");
     folder.deleteRecursively();

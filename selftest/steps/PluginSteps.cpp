@@ -41,8 +41,8 @@ void SelfTest::stepPdc()
     first.gainDb = -12.0f;
     auto second = makeClip (5001, impulse, 0, 0, 6000);
     second.gainDb = -12.0f;
-    p->replaceTrackClips (0, { first });
-    p->replaceTrackClips (1, { second });
+    p->clips().replaceTrackClips (0, { first });
+    p->clips().replaceTrackClips (1, { second });
     session.master->limiter.store (false);
 
     auto chain = std::make_shared<InsertChain>();

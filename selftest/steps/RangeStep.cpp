@@ -45,22 +45,22 @@ void SelfTest::stepRangeTools()
     Project p (formatManager, testSampleRate);
     auto& tracks = p.session().tracks;
     const auto a = testAsset (1.0f);
-    p.replaceTrackClips (0, { clipOf (1, a, 0, rangeAssetLength) });
-    p.replaceTrackClips (1, { clipOf (2, testAsset (0.5f), 0, rangeAssetLength) });
+    p.clips().replaceTrackClips (0, { clipOf (1, a, 0, rangeAssetLength) });
+    p.clips().replaceTrackClips (1, { clipOf (2, testAsset (0.5f), 0, rangeAssetLength) });
 
     p.setRange (96000, 192000, 0, 1);
-    p.splitRange();
+    p.timeEdits().splitRange();
     expect (tracks[0].clips.size() == 3 && tracks[1].clips.size() == 3, "Range: dividi crea tre pezzi su ognuna delle tracce del range");
     p.undo();
 
-    p.deleteRange (false);
+    p.timeEdits().deleteRange (false);
     {
         const auto& c = tracks[0].clips;
         expect (c.size() == 2 && c[0].end() == 96000 && c[1].start == 192000, "Range: elimina lascia il vuoto (due pezzi, buco di 2 s)");
     }
     p.undo();
 
-    p.deleteRange (true);
+    p.timeEdits().deleteRange (true);
     {
         const auto& c = tracks[0].clips;
         expect (c.size() == 2 && std::max (c[0].end(), c[1].end()) == 384000 && c[1].start == 96000,
@@ -69,7 +69,7 @@ void SelfTest::stepRangeTools()
     p.undo();
 
     p.setRange (144000, 240000, 0, 0);
-    p.cropToRange();
+    p.timeEdits().cropToRange();
     expect (tracks[0].clips.size() == 1 && tracks[0].clips[0].start == 144000 && tracks[0].clips[0].length == 96000
                 && tracks[1].clips.size() == 1,
             "Range: tieni solo il range (solo sulla traccia scelta)");
@@ -77,37 +77,37 @@ void SelfTest::stepRangeTools()
 
     p.setTracksLocked ({ tracks[0].id }, true);
     p.setRange (96000, 192000, 0, 1);
-    p.deleteRange (false);
+    p.timeEdits().deleteRange (false);
     expect (tracks[0].clips.size() == 1 && tracks[1].clips.size() == 2, "Range: le tracce bloccate non si toccano");
     p.setTracksLocked ({ tracks[0].id }, false);
     p.undo();
     p.undo();
 
-    p.toggleClipMute (1);
+    p.clips().toggleClipMute (1);
     expect (clipWithId (p, 1) != nullptr && clipWithId (p, 1)->muted, "Mute: il clic silenzia il clip");
-    p.toggleClipMute (1);
+    p.clips().toggleClipMute (1);
     expect (clipWithId (p, 1) != nullptr && ! clipWithId (p, 1)->muted, "Mute: un secondo clic lo riattiva");
-    p.deleteClip (2);
+    p.clips().deleteClip (2);
     expect (clipWithId (p, 2) == nullptr, "Gomma: elimina il clip");
     p.undo();
     expect (clipWithId (p, 2) != nullptr, "Gomma: si annulla");
 
-    p.replaceTrackClips (2, { clipOf (11, a, 0, 48000), clipOf (12, a, 96000, 48000), clipOf (13, a, 192000, 48000) });
+    p.clips().replaceTrackClips (2, { clipOf (11, a, 0, 48000), clipOf (12, a, 96000, 48000), clipOf (13, a, 192000, 48000) });
     p.setEditMode (editRipple);
     p.setSelectedClips ({ 12 });
-    p.deleteSelectedClips (false);
+    p.clips().deleteSelectedClips (false);
     expect (tracks[2].clips.size() == 2 && clipWithId (p, 13) != nullptr && clipWithId (p, 13)->start == 144000,
             "Ripple: Elimina chiude il vuoto");
     p.undo();
     p.setEditMode (editNormal);
     p.setSelectedClips ({ 12 });
-    p.deleteSelectedClips (false);
+    p.clips().deleteSelectedClips (false);
     expect (clipWithId (p, 13) != nullptr && clipWithId (p, 13)->start == 192000, "Normale: Elimina lascia il vuoto");
     p.undo();
 
     p.setEditMode (editShuffle);
-    p.dragClip (11, 2, 72000);
-    p.shuffleOverlaps();
+    p.clips().dragClip (11, 2, 72000);
+    p.clips().shuffleOverlaps();
     {
         std::vector<juce::int64> starts;
         for (auto& c : tracks[2].clips)
@@ -124,7 +124,7 @@ void SelfTest::stepRangeTools()
     const auto t1 = testAsset (1.0f, true);
     const auto t2 = testAsset (0.5f, true);
     const auto& compTrack = q.session().tracks[0];
-    q.replaceTrackClips (0, { clipOf (21, t1, 0, rangeAssetLength), clipOf (22, t2, 0, rangeAssetLength, true) });
+    q.clips().replaceTrackClips (0, { clipOf (21, t1, 0, rangeAssetLength), clipOf (22, t2, 0, rangeAssetLength, true) });
     const auto uncompedPeak = [&q]
     {
         Session before;
@@ -134,7 +134,7 @@ void SelfTest::stepRangeTools()
         const auto b = renderSession (before, 144000, 64);
         return b.getMagnitude (0, 0, b.getNumSamples());
     }();
-    q.compRange (compTrack.id, 22, 144000, 288000);
+    q.timeEdits().compRange (compTrack.id, 22, 144000, 288000);
     int inside = 0, outside = 0, mutedInside = 0;
     for (auto& c : compTrack.clips)
     {
@@ -183,15 +183,15 @@ void SelfTest::stepRename()
     asset->buffer.clear();
     asset->buildOverview();
     auto& tracks = p.session().tracks;
-    p.replaceTrackClips (0, { clipOf (1, asset, 0, 4800) });
+    p.clips().replaceTrackClips (0, { clipOf (1, asset, 0, 4800) });
 
-    const int changed = p.renameClips ({ { 1, "Battuta 1" } });
+    const int changed = p.clips().renameClips ({ { 1, "Battuta 1" } });
     const auto* c = clipWithId (p, 1);
     expect (changed == 1 && c != nullptr && c->name == "Battuta 1" && asset->name == "file", "rinomina: il clip prende il nome, il file no");
     p.undo();
     c = clipWithId (p, 1);
     expect (c != nullptr && c->name.isEmpty(), "rinomina: un solo undo");
-    expect (p.renameClips ({ { 1, "file" } }) == 0, "rinomina: lo stesso nome non cambia nulla");
+    expect (p.clips().renameClips ({ { 1, "file" } }) == 0, "rinomina: lo stesso nome non cambia nulla");
 }
 
 void SelfTest::stepReference()
@@ -204,8 +204,8 @@ void SelfTest::stepReference()
         juce::FloatVectorOperations::fill (asset->buffer.getWritePointer (ch), 0.5f, 48000);
     asset->buildOverview();
     auto& tracks = p.session().tracks;
-    p.replaceTrackClips (0, { clipOf (1, asset, 0, 48000) });
-    p.replaceTrackClips (1, { clipOf (2, asset, 0, 48000) });
+    p.clips().replaceTrackClips (0, { clipOf (1, asset, 0, 48000) });
+    p.clips().replaceTrackClips (1, { clipOf (2, asset, 0, 48000) });
     p.setTracksReference ({ tracks[1].id }, true);
     tracks[0].live->volumeDb.store (-6.0f);
 

@@ -158,7 +158,7 @@ void SelfTest::stepSecondCard()
     clip.length = 96000;
     auto& tracks = p.session().tracks;
     auto& strip = *tracks[0].live;
-    p.replaceTrackClips (0, { clip });
+    p.clips().replaceTrackClips (0, { clip });
     strip.volumeDb.store (0.0f);
     strip.eq.enabled.store (false);
     strip.comp.on.store (false);

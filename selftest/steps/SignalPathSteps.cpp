@@ -123,8 +123,8 @@ void SelfTest::stepGroups()
     const auto impulse = makeAsset ("impulso", 2, 6000, [] (int, int i) { return i == 1000 ? 1.0f : 0.0f; });
     const auto& first = session.tracks[0];
     const auto& second = session.tracks[1];
-    p->replaceTrackClips (0, { makeClip (7000, impulse, 0, 0, 6000) });
-    p->replaceTrackClips (1, { makeClip (7001, impulse, 0, 0, 6000) });
+    p->clips().replaceTrackClips (0, { makeClip (7000, impulse, 0, 0, 6000) });
+    p->clips().replaceTrackClips (1, { makeClip (7001, impulse, 0, 0, 6000) });
     session.master->limiter.store (false);
     second.live->mute.store (true);
     first.live->outBus.store (1);
@@ -223,7 +223,7 @@ void SelfTest::stepEq()
     const auto& session = p->session();
     const auto tone = makeAsset ("sin1k", 2, 24000,
                                  [] (int, int i) { return (float) (std::sin (twoPi * 1000.0 * i / rate) * 0.25); });
-    p->replaceTrackClips (0, { makeClip (9500, tone, 0, 0, 24000) });
+    p->clips().replaceTrackClips (0, { makeClip (9500, tone, 0, 0, 24000) });
     session.master->limiter.store (false);
     auto& eq = session.tracks[0].live->eq;
     eq.enabled.store (true);

@@ -284,7 +284,7 @@ void SelfTest::stepStems()
         });
         auto clip = makeClip (1, asset, 5000, 48000, 288000);
         clip.name = "Scena 1";
-        p->replaceTrackClips (0, { clip });
+        p->clips().replaceTrackClips (0, { clip });
 
         stems::Request request;
         request.clips.push_back ({ 1, "Scena 1", asset, 48000, 288000 });
@@ -323,7 +323,7 @@ void SelfTest::stepStems()
         auto clip = makeClip (1, x(), 1000, 0, 40000);
         clip.fadeIn = 100;
         clip.name = "Guida";
-        p->replaceTrackClips (0, { clip });
+        p->clips().replaceTrackClips (0, { clip });
         const auto n = p->session().tracks.size();
 
         stems::ClipResult entry;

@@ -117,7 +117,7 @@ void SelfTest::stepStretch (std::function<void()> next)
     stretchProject = makeStepProject();
     auto clip = makeClip (9100, assetOf ("sine", source), 24000, 0, 48000);
     clip.fadeIn = 4800;
-    stretchProject->replaceTrackClips (0, { clip });
+    stretchProject->clips().replaceTrackClips (0, { clip });
 
     const auto folder = tempFolder ("velmora-stretch-test");
     folder.deleteRecursively();
@@ -167,7 +167,7 @@ void SelfTest::stepWarp (std::function<void()> next)
     warpProject = makeStepProject();
     auto clip = makeClip (9200, assetOf ("parole", source), 48000, 0, length);
     clip.sync = 144000;
-    warpProject->replaceTrackClips (0, { clip });
+    warpProject->clips().replaceTrackClips (0, { clip });
 
     const auto folder = tempFolder ("velmora-warp-test");
     folder.deleteRecursively();
@@ -191,10 +191,10 @@ void SelfTest::stepWarp (std::function<void()> next)
         c = p.findClip (9200);
         expect (set && c != nullptr && c->sync == 144000, "sincronia: il punto si imposta alla posizione sulla timeline");
 
-        const bool moved = p.alignClipSync (9200, 288000);
+        const bool moved = p.clips().alignClipSync (9200, 288000);
         c = p.findClip (9200);
         expect (moved && c != nullptr && c->start == 144000, "sincronia: il clip si sposta per portare il punto dove richiesto");
-        expect (! p.alignClipSync (9200, 1000), "sincronia: non si porta il clip prima dell'inizio della timeline");
+        expect (! p.clips().alignClipSync (9200, 1000), "sincronia: non si porta il clip prima dell'inizio della timeline");
 
         const bool removed = p.clipGain().setClipSyncPoint (9200, -1);
         c = p.findClip (9200);

@@ -67,7 +67,7 @@ void toneClip (Project& p, size_t track, juce::int64 id, double start, double se
     auto asset = makeAsset ("t", 1, length, [amplitude] (int, int i) { return amplitude * std::sin (0.1f * (float) i); });
     auto clips = p.session().tracks[track].clips;
     clips.push_back (makeClip (id, asset, (juce::int64) (start * rate), 0, length));
-    p.replaceTrackClips (track, clips);
+    p.clips().replaceTrackClips (track, clips);
 }
 } // namespace
 
@@ -84,10 +84,10 @@ void SelfTest::stepSync()
         if (laidOut)
         {
             constexpr juce::int64 late = 192000 + 6576;
-            p->replaceTrackClips (0, { makeClip (100, voiceAsset (6.0, 1, 0.5f), 192000, 0, 288000) });
-            p->replaceTrackClips (3, { makeClip (101, voiceAsset (6.0, 2, 0.4f), late, 0, 288000) });
+            p->clips().replaceTrackClips (0, { makeClip (100, voiceAsset (6.0, 1, 0.5f), 192000, 0, 288000) });
+            p->clips().replaceTrackClips (3, { makeClip (101, voiceAsset (6.0, 2, 0.4f), late, 0, 288000) });
             juce::Random white (9);
-            p->replaceTrackClips (2, { makeClip (102, makeAsset ("altro", 1, 288000, [&white] (int, int i)
+            p->clips().replaceTrackClips (2, { makeClip (102, makeAsset ("altro", 1, 288000, [&white] (int, int i)
                                                  {
                                                      const auto v = 0.4f * (2.0f * white.nextFloat() - 1.0f);
                                                      return (i / 24000) % 3 == 1 ? 0.0f : v;
@@ -150,7 +150,7 @@ void SelfTest::stepSync()
                     c.length = 316800;
                     c.start = 192000;
                 }
-            p->replaceTrackClips (3, clips);
+            p->clips().replaceTrackClips (3, clips);
         }
         results = align (*p, 101, 0.3, true);
         const auto ratio = results.size() == 1 ? results[0].stretch : 0.0;

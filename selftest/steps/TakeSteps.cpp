@@ -215,7 +215,7 @@ void SelfTest::stepTakeApproval()
         clip.muted = n != 3;
         takes.push_back (clip);
     }
-    p->replaceTrackClips (0, takes);
+    p->clips().replaceTrackClips (0, takes);
     p->cues().editCue (g, [] (AdrCue& c) { c.activeTake = 3; });
 
     const auto clip = [&p] (juce::int64 id) { return clipWithId (*p, id); };
@@ -288,7 +288,7 @@ void SelfTest::stepTakeApproval()
     const auto n = p->session().tracks.size();
     p->pushUndo();
     p->createCurrentTrack();
-    p->dragClip (1, (int) n, 4800);
+    p->clips().dragClip (1, (int) n, 4800);
     p->commit();
     int where = -1;
     clipWithId (*p, 1, &where);
@@ -308,7 +308,7 @@ void SelfTest::stepTakeApproval()
     auto plain = makeClip (1, silent, 0, 0, 48000);
     auto muted = makeClip (2, silent, 48000, 0, 48000);
     muted.muted = true;
-    q->replaceTrackClips (0, { plain, muted });
-    const auto removed = q->deleteMutedClips (q->session().tracks[0].id);
+    q->clips().replaceTrackClips (0, { plain, muted });
+    const auto removed = q->clips().deleteMutedClips (q->session().tracks[0].id);
     expect (removed == 1 && q->session().tracks[0].clips.size() == 1, "Clean up lanes: elimina i clip silenziati");
 }

@@ -27,7 +27,7 @@ void SelfTest::stepTrackDelay()
     auto p = makeStepProject();
     const auto& session = p->session();
     const auto dc = makeAsset ("dc", 2, 48000, [] (int, int) { return 0.5f; });
-    p->replaceTrackClips (0, { makeClip (1, dc, 1000, 0, 40000) });
+    p->clips().replaceTrackClips (0, { makeClip (1, dc, 1000, 0, 40000) });
     session.tracks[0].live->delayMs.store (10.0f);
 
     StepRender r (session, rate, StepRender::Source::session);
@@ -55,7 +55,7 @@ void SelfTest::stepTrackLimiter()
     {
         return (float) (1.5 * std::sin (juce::MathConstants<double>::twoPi * 1000.0 * i / rate));
     });
-    p->replaceTrackClips (0, { makeClip (9900, sine, 0, 0, 48000) });
+    p->clips().replaceTrackClips (0, { makeClip (9900, sine, 0, 0, 48000) });
     session.master->limiter.store (false);
     strip.limiter.store (true);
     strip.ceiling.store (-6.0f);
@@ -77,8 +77,8 @@ void SelfTest::stepTrackLimiter()
             "limiter di traccia: la latenza entra nel PDC (" + juce::String (latency) + " campioni)");
 
     const auto impulse = asset (6000, [] (int i) { return i == 1000 ? 0.1f : 0.0f; });
-    p->replaceTrackClips (0, { makeClip (9901, impulse, 0, 0, 6000) });
-    p->replaceTrackClips (1, { makeClip (9902, impulse, 0, 0, 6000) });
+    p->clips().replaceTrackClips (0, { makeClip (9901, impulse, 0, 0, 6000) });
+    p->clips().replaceTrackClips (1, { makeClip (9902, impulse, 0, 0, 6000) });
     strip.ceiling.store (0.0f);
 
     // 3 ms of look-ahead at 48 kHz is 144 samples; the limiter delays by one less.
@@ -119,7 +119,7 @@ void SelfTest::stepTrackMeters()
     auto p = makeStepProject();
     const auto& session = p->session();
     const auto dc = makeAsset ("dc", 2, 8192, [] (int, int) { return 0.25f; });
-    p->replaceTrackClips (0, { makeClip (9990, dc, 0, 0, 8192) });
+    p->clips().replaceTrackClips (0, { makeClip (9990, dc, 0, 0, 8192) });
     session.master->limiter.store (false);
 
     const auto measure = [&] (float& meter)

@@ -173,7 +173,7 @@ void SelfTest::stepPlayback()
     clip.asset = asset;
     clip.length = 24000;
     auto& tracks = p.session().tracks;
-    p.replaceTrackClips (0, { clip });
+    p.clips().replaceTrackClips (0, { clip });
 
     // Plays a copy of the session, with the video given, through a fresh engine; the
     // playing flag and the position.

@@ -35,13 +35,13 @@ void SelfTest::stepVersionsTools (std::function<void()> next)
     {
         auto p = makeStepProject();
         const auto h = firstTrack (*p).id;
-        p->replaceTrackClips (0, { makeClip (1, half, 0, 0, 48000) });
+        p->clips().replaceTrackClips (0, { makeClip (1, half, 0, 0, 48000) });
 
         const auto v = p->newVersion (h, "Passaggio 2", false);
         expect (v == 2 && firstTrack (*p).clips.empty() && firstTrack (*p).versions.size() == 2,
                 "Versioni: la nuova versione parte vuota e la prima si conserva");
 
-        p->replaceTrackClips (0, { makeClip (50, half, 24000, 0, 48000) });
+        p->clips().replaceTrackClips (0, { makeClip (50, half, 24000, 0, 48000) });
         p->selectVersion (h, 1);
         const auto& clips = firstTrack (*p).clips;
         expect (clips.size() == 1 && clips[0].id == 1, "Versioni: tornando alla prima i suoi clip ci sono ancora");
@@ -74,7 +74,7 @@ void SelfTest::stepVersionsTools (std::function<void()> next)
     // B. The solo lane of two overlapping clips.
     {
         auto p = makeStepProject();
-        p->replaceTrackClips (0, { makeClip (1, half, 0, 0, 48000), makeClip (2, sineAsset (1000, 0.25f, 0.0f), 0, 0, 48000) });
+        p->clips().replaceTrackClips (0, { makeClip (1, half, 0, 0, 48000), makeClip (2, sineAsset (1000, 0.25f, 0.0f), 0, 0, 48000) });
         const auto peak = [&p] (int lane)
         {
             const auto& track = p->session().tracks.front();
@@ -99,9 +99,9 @@ void SelfTest::stepVersionsTools (std::function<void()> next)
             return (i < 24000 || (i >= 96000 && i < 120000)) ? 0.4f * std::sin (0.1f * (float) i) : 0.0f;
         });
         const auto clip = makeClip (1, s, 0, 0, 144000);
-        p->replaceTrackClips (0, { clip });
+        p->clips().replaceTrackClips (0, { clip });
 
-        const auto removed = p->stripSilence ({ 1 }, -40.0f, 0.3, 0.05, true);
+        const auto removed = p->clips().stripSilence ({ 1 }, -40.0f, 0.3, 0.05, true);
         auto zones = firstTrack (*p).clips;
         std::sort (zones.begin(), zones.end(), [] (const Clip& a, const Clip& b) { return a.start < b.start; });
         expect (removed == 1 && zones.size() == 2, "Strip Silence: i silenzi lunghi si tolgono, restano due zone con suono");
@@ -112,8 +112,8 @@ void SelfTest::stepVersionsTools (std::function<void()> next)
         p->undo();
         expect (firstTrack (*p).clips.size() == 1, "Strip Silence: si annulla");
 
-        p->replaceTrackClips (0, { clip });
-        const auto split = p->stripSilence ({ 1 }, -40.0f, 0.3, 0.05, false);
+        p->clips().replaceTrackClips (0, { clip });
+        const auto split = p->clips().stripSilence ({ 1 }, -40.0f, 0.3, 0.05, false);
         expect (split == 1 && firstTrack (*p).clips.size() == 4,
                 "Detect Silence: divide ai bordi (suono, pausa, suono, pausa) senza togliere nulla");
     }
@@ -123,7 +123,7 @@ void SelfTest::stepVersionsTools (std::function<void()> next)
     auto ramp = makeClip (1, makeAsset ("ramp", 2, 4800, [] (int, int i) { return 0.2f + 0.5f * (float) i / 4800.0f; }), 0, 0, 4800);
     ramp.fadeIn = 100;
     ramp.fadeOut = 7;
-    processingProject->replaceTrackClips (0, { ramp });
+    processingProject->clips().replaceTrackClips (0, { ramp });
 
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("selftest_dop");
     folder.deleteRecursively();
@@ -159,7 +159,7 @@ void SelfTest::stepVersionsTools (std::function<void()> next)
             expect (dcError.isEmpty() && std::abs (mean) <= 1.0e-4, "DOP: rimuovi DC offset (media a zero)");
 
             const auto quiet = makeAsset ("t", 2, 144000, [] (int, int i) { return 0.05f * std::sin (0.12f * (float) i); });
-            processingProject->replaceTrackClips (1, { makeClip (9, quiet, 0, 0, 144000) });
+            processingProject->clips().replaceTrackClips (1, { makeClip (9, quiet, 0, 0, 144000) });
             const auto before = measureBufferLoudness (quiet->buffer, 0, 144000, rate, false);
 
             processingProject->renders().processClips ({ 9 }, ProjectClipRenders::processLoudness, -23.0, folder,

@@ -113,7 +113,7 @@ void SelfTest::stepVoices()
     const auto tracksBefore = p->session().tracks.size();
     const auto n = (juce::int64) s1.size();
     const auto voice = makeAsset ("v", 2, (int) n, [&s1] (int, int i) { return s1[(size_t) i]; });
-    p->replaceTrackClips (0, { makeClip (5001, voice, 48000, 24000, n - 48000) });
+    p->clips().replaceTrackClips (0, { makeClip (5001, voice, 48000, 24000, n - 48000) });
 
     const auto segments = voices::split (voice->buffer, 24000, n - 48000, rate, voiceParams);
     const auto r = p->splitVoices ({ { 5001, segments } }, true);
@@ -143,7 +143,7 @@ void SelfTest::stepVoices()
     entry.clipId = 5001;
     entry.stems = { voice, voice, voice };
     entry.voices = voices::split (voice->buffer, 0, n, rate, voiceParams);
-    p->replaceTrackClips (0, { makeClip (5001, voice, 48000, 0, n) });
+    p->clips().replaceTrackClips (0, { makeClip (5001, voice, 48000, 0, n) });
     const auto q = p->addStemTracks ({ entry }, false, false);
     expect (q == 4 && p->session().tracks.size() == tracksBefore + 4,
             "voci: nella separazione nascono Dialoghi maschile e femminile, Musica ed Effetti (" + juce::String (q) + " tracce)");

@@ -47,7 +47,7 @@ struct Fixture
     {
         auto& p = *f.project;
         p.pushUndo();
-        const auto snapshot = p.captureAutoFollow();
+        const auto snapshot = p.clips().captureAutoFollow();
         int index = -1;
         auto clip = *p.findClip (id, &index);
         if (toTrack >= 0 && toTrack != index)
@@ -61,7 +61,7 @@ struct Fixture
         {
             p.findClip (id)->start = newStart;
         }
-        p.followAutomation (snapshot);
+        p.clips().followAutomation (snapshot);
         p.commit();
     }
 
@@ -105,7 +105,7 @@ TEST (AutoFollow, MovingWithoutCurveNearbyChangesNothing)
     Fixture fx;
     auto& p = *fx.f.project;
     fieldsOf (p).session.tracks[1].panAuto = lane ({ { 0, 0.5f } });
-    const auto before = p.captureAutoFollow();
+    const auto before = p.clips().captureAutoFollow();
 
     fx.moveClip (2, 40 * sec);   // no point within its handles
     for (size_t t = 0; t < p.session().tracks.size(); ++t)
@@ -119,16 +119,16 @@ TEST (AutoFollow, DraggedAwayAndBackInOneDragLeavesEveryLane)
     Fixture fx;
     auto& p = *fx.f.project;
     fieldsOf (p).session.tracks[2].volAuto = lane ({ { 5 * sec, -3.0f }, { 25 * sec, -6.0f } });
-    const auto snapshot = p.captureAutoFollow();
+    const auto snapshot = p.clips().captureAutoFollow();
 
     // a drag: every step rebuilds from the snapshot
     for (juce::int64 start : { 12 * sec, 20 * sec, 3 * sec })
     {
         p.findClip (1)->start = start;
-        p.moveAutomationWithClips (snapshot, { { 1, 0, 10 * sec, 12 * sec, 2, start } });
+        p.clips().moveAutomationWithClips (snapshot, { { 1, 0, 10 * sec, 12 * sec, 2, start } });
     }
     p.findClip (1)->start = 10 * sec;
-    p.moveAutomationWithClips (snapshot, { { 1, 0, 10 * sec, 12 * sec, 0, 10 * sec } });
+    p.clips().moveAutomationWithClips (snapshot, { { 1, 0, 10 * sec, 12 * sec, 0, 10 * sec } });
 
     for (size_t t = 0; t < p.session().tracks.size(); ++t)
         for (int l = 0; l < 4; ++l)
@@ -192,12 +192,12 @@ TEST (AutoFollow, TrimmedClipLeavesTheAutomation)
     const auto before = curveOf (p.session().tracks[0].volAuto);
 
     p.pushUndo();
-    const auto snapshot = p.captureAutoFollow();
+    const auto snapshot = p.clips().captureAutoFollow();
     auto* clip = p.findClip (1);
     clip->start += sec / 2;
     clip->offset += sec / 2;
     clip->length -= sec / 2;
-    p.followAutomation (snapshot);
+    p.clips().followAutomation (snapshot);
     p.commit();
     EXPECT_EQ (curveOf (p.session().tracks[0].volAuto), before);
 }
@@ -211,9 +211,9 @@ TEST (AutoFollow, RegionReachingZeroGetsNoPinBefore)
     fieldsOf (p).session.tracks[0].volAuto = lane ({ { 0, -5.0f }, { 3 * sec, -12.0f }, { 5 * sec, -5.0f } });
     fieldsOf (p).session.tracks[1].volAuto = lane ({ { 0, 6.0f } });
 
-    const auto snapshot = p.captureAutoFollow();
+    const auto snapshot = p.clips().captureAutoFollow();
     fieldsOf (p).session.tracks[0].clips[0].start = 0;
-    p.moveAutomationWithClips (snapshot, { { 1, 0, 3 * sec, 4 * sec, 1, 0 } });
+    p.clips().moveAutomationWithClips (snapshot, { { 1, 0, 3 * sec, 4 * sec, 1, 0 } });
 
     const auto& dst = p.session().tracks[1].volAuto;
     ASSERT_FALSE (dst.empty());

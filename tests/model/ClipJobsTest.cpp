@@ -332,7 +332,7 @@ TEST_F (ClipJobs, ProcessingFailuresAndRefusals)
     const auto text = test::runLauncher (p, [&] (auto done)
     {
         p.renders().processClips ({ 2 }, ProjectClipRenders::processReverse, 0.0, out, done);
-        p.deleteClip (2);
+        p.clips().deleteClip (2);
     });
     EXPECT_EQ (text, "Elaborazione non riuscita.");
     EXPECT_TRUE (out.getChildFile ("speech_rev.wav").existsAsFile());

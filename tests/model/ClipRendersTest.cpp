@@ -357,7 +357,7 @@ TEST_F (ClipRenders, JobFailuresAndVanishedClipsPlaceNothing)
     int calls = 0;
     juce::String text;
     p.renders().stretchClip (1, 1.5, true, out, [&] (juce::String t) { ++calls; text = t; }, -1);
-    p.deleteClip (1);
+    p.clips().deleteClip (1);
     before = sessionText();
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return calls > 0 && p.getPendingJobs() == 0; }, 30000));
     EXPECT_EQ (text, "Il clip non c'e' piu'.");

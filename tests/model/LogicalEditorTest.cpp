@@ -155,17 +155,17 @@ TEST (LogicalEditor, ActionsChangeTheClipsOfEditableTracksInOneUndoStep)
         if (c.action == actionSetFades)
         {
             t.clip (3).length = 60 * second / 1000;
-            EXPECT_EQ (t.project().applyClipAction (c.ids, c.action, c.value), c.count);
+            EXPECT_EQ (t.project().clips().applyClipAction (c.ids, c.action, c.value), c.count);
             EXPECT_EQ (t.clip (3).fadeIn, 30 * second / 1000);
             EXPECT_EQ (t.clip (3).fadeOut, 30 * second / 1000);
-            EXPECT_EQ (t.project().applyClipAction (c.ids, c.action, -1.0), c.count);
+            EXPECT_EQ (t.project().clips().applyClipAction (c.ids, c.action, -1.0), c.count);
             EXPECT_EQ (t.clip (3).fadeIn, 0);
             EXPECT_EQ (t.clip (3).fadeOut, 0);
             EXPECT_EQ (t.project().undoSteps().size(), 2u);
             continue;
         }
         const auto before = t.project().session().tracks;
-        EXPECT_EQ (t.project().applyClipAction (c.ids, c.action, c.value), c.count);
+        EXPECT_EQ (t.project().clips().applyClipAction (c.ids, c.action, c.value), c.count);
         EXPECT_TRUE (c.took (t));
         EXPECT_EQ (t.project().undoSteps().size(), 1u);
         EXPECT_TRUE (t.project().isModified());
@@ -196,15 +196,15 @@ TEST (LogicalEditor, LockedClipsAreOnlySelectedAndNothingFoundChangesNothing)
 
     for (int action = actionMute; action < numClipActions; ++action)
     {
-        EXPECT_EQ (p.applyClipAction ({ 4 }, (ClipAction) action, 5.0), 0) << action;
+        EXPECT_EQ (p.clips().applyClipAction ({ 4 }, (ClipAction) action, 5.0), 0) << action;
         EXPECT_NE (p.findClip (4), nullptr) << action;
         EXPECT_TRUE (t.clip (4).muted) << action;
         EXPECT_EQ (t.clip (4).gainDb, 0.0f) << action;
         EXPECT_EQ (t.clip (4).rating, 3) << action;
         EXPECT_FALSE (t.clip (4).rejected) << action;
     }
-    EXPECT_EQ (p.applyClipAction ({}, actionMute, 0.0), 0);
-    EXPECT_EQ (p.applyClipAction ({ 99 }, actionMute, 0.0), 0) << "no such clip";
+    EXPECT_EQ (p.clips().applyClipAction ({}, actionMute, 0.0), 0);
+    EXPECT_EQ (p.clips().applyClipAction ({ 99 }, actionMute, 0.0), 0) << "no such clip";
     EXPECT_TRUE (p.undoSteps().empty());
     EXPECT_FALSE (p.isModified());
     EXPECT_EQ (t.fixture.published.size(), published);
@@ -212,7 +212,7 @@ TEST (LogicalEditor, LockedClipsAreOnlySelectedAndNothingFoundChangesNothing)
     // Select takes locked clips too, replaces the selection, and is no edit.
     p.setSelectedClips ({ 1 });
     ChangeCounter changes (p);
-    EXPECT_EQ (p.applyClipAction ({ 4, 2 }, actionSelect, 0.0), 2);
+    EXPECT_EQ (p.clips().applyClipAction ({ 4, 2 }, actionSelect, 0.0), 2);
     EXPECT_EQ (p.selection().clips, (std::set<juce::int64> { 2, 4 }));
     EXPECT_TRUE (p.undoSteps().empty());
     EXPECT_EQ (t.fixture.published.size(), published);
@@ -244,13 +244,13 @@ TEST (LogicalEditor, ValuesThatAreNoNumberCountAsZero)
     for (const auto& c : cases)
     {
         ClipsFixture t;
-        EXPECT_EQ (t.project().applyClipAction ({ 3 }, c.action, c.value), 1) << c.name;
+        EXPECT_EQ (t.project().clips().applyClipAction ({ 3 }, c.action, c.value), 1) << c.name;
         EXPECT_EQ (t.clip (3).gainDb, c.gain) << c.name;
     }
 
     ClipsFixture t;
-    t.project().applyClipAction ({ 3 }, actionSetFades, nan);
+    t.project().clips().applyClipAction ({ 3 }, actionSetFades, nan);
     EXPECT_EQ (t.clip (3).fadeIn, 0) << "fades of NaN ms";
-    t.project().applyClipAction ({ 1 }, actionRate, nan);
+    t.project().clips().applyClipAction ({ 1 }, actionRate, nan);
     EXPECT_EQ (t.clip (1).rating, 0) << "NaN stars";
 }

@@ -188,13 +188,13 @@ TEST (ProjectClipGain, EnvelopeStaysOnTheAudioThroughSplitsAndMoves)
     p.clipGain().addEnvelopePoint (1, 10000 + 10000, -10.0f);
     const auto before = pointsOf (fx.clip());
 
-    const auto right = p.splitClip (1, 10000 + 30000);
+    const auto right = p.clips().splitClip (1, 10000 + 30000);
     ASSERT_NE (right, 0);
     EXPECT_EQ (pointsOf (fx.clip()), before);
     EXPECT_EQ (pointsOf (*p.findClip (right)), before) << "both pieces carry the whole list";
 
     p.setSelectedClips ({ 1 });
-    p.nudgeSelectedClips (5000);
+    p.clips().nudgeSelectedClips (5000);
     EXPECT_EQ (pointsOf (fx.clip()), before) << "moving keeps source positions";
 }
 
@@ -218,22 +218,22 @@ TEST (ProjectClipGain, SyncPointInsideTheClipAndAlignment)
         EXPECT_EQ (fx.clip().sync, c.sync) << c.name;
     }
 
-    EXPECT_FALSE (p.alignClipSync (1, 24000 - 1)) << "would start before 0";
+    EXPECT_FALSE (p.clips().alignClipSync (1, 24000 - 1)) << "would start before 0";
     EXPECT_EQ (fx.clip().start, 10000);
 
-    EXPECT_TRUE (p.alignClipSync (1, 100000));
+    EXPECT_TRUE (p.clips().alignClipSync (1, 100000));
     EXPECT_EQ (fx.clip().start, 100000 - 24000);
     EXPECT_EQ (fx.clip().sync, 26000) << "the sync point stays on its audio";
 
-    EXPECT_TRUE (p.alignClipSync (1, 24000)) << "exactly at 0";
+    EXPECT_TRUE (p.clips().alignClipSync (1, 24000)) << "exactly at 0";
     EXPECT_EQ (fx.clip().start, 0);
 
     // Trimmed away: the sync point no longer lies in the clip.
-    Project::ClipEdit edit;
+    ProjectClips::ClipEdit edit;
     edit.length = 1000;
-    ASSERT_TRUE (p.applyClipEdit (1, edit));
+    ASSERT_TRUE (p.clips().applyClipEdit (1, edit));
     const auto steps = p.undoSteps().size();
-    EXPECT_FALSE (p.alignClipSync (1, 50000));
+    EXPECT_FALSE (p.clips().alignClipSync (1, 50000));
 
     fieldsOf (p).session.tracks[0].locked = true;
     EXPECT_FALSE (p.clipGain().setClipSyncPoint (1, 10));

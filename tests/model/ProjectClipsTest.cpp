@@ -67,7 +67,7 @@ TEST (ProjectClips, SplitNeedsMoreThanSixteenSamplesOnEachSide)
     {
         OneClip fx;
         auto& p = fx.project();
-        const auto rightId = p.splitClip (1, c.position);
+        const auto rightId = p.clips().splitClip (1, c.position);
 
         EXPECT_EQ (fx.clips().size(), c.splits ? 2u : 1u) << "at " << c.position;
         EXPECT_EQ (p.undoSteps().size(), c.splits ? 1u : 0u) << "at " << c.position;
@@ -129,7 +129,7 @@ TEST (ProjectClips, SnapToZeroLandsOnTheNearestSignChange)
 
         fieldsOf (p).session.tracks[0].clips.push_back (test::makeClip (1, asset, start, sec, offset));
         fieldsOf (p).nextClipId = 10;
-        p.splitClip (1, c.position);
+        p.clips().splitClip (1, c.position);
 
         auto& clips = fieldsOf (p).session.tracks[0].clips;
         ASSERT_EQ (clips.size(), 2u) << c.name;
@@ -139,7 +139,7 @@ TEST (ProjectClips, SnapToZeroLandsOnTheNearestSignChange)
         // Off, the cut stays where asked.
         p.undo();
         p.setSnapZero (false);
-        p.splitClip (1, c.position);
+        p.clips().splitClip (1, c.position);
         EXPECT_EQ (p.session().tracks[0].clips[1].start, c.position) << c.name;
     }
 }
@@ -159,7 +159,7 @@ TEST (ProjectClips, SplitGivesTheCutAutomaticFadesAndKeepsTheOuterOnes)
         OneClip fx;
         auto& p = fx.project();
         p.setAutoFadeMs (c.autoFadeMs);
-        p.splitClip (1, 1000 + c.cutIn);
+        p.clips().splitClip (1, 1000 + c.cutIn);
 
         auto& left = fx.clips()[0];
         auto& right = fx.clips()[1];
@@ -173,7 +173,7 @@ TEST (ProjectClips, SplitGivesTheCutAutomaticFadesAndKeepsTheOuterOnes)
     // Outer fades longer than the piece they end up on are limited to it.
     OneClip fx;
     fx.clips()[0].fadeIn = sec;
-    fx.project().splitClip (1, 1000 + 600);
+    fx.project().clips().splitClip (1, 1000 + 600);
     EXPECT_EQ (fx.clips()[0].fadeIn, 600);
 }
 
@@ -214,7 +214,7 @@ TEST (ProjectClips, SplitAtCutsSelectedClipsWhenOneIsUnderTheHead)
         setUp (f);
         auto& p = *f.project;
         p.setSelectedClips (c.selected);
-        p.splitAt (sec / 2, c.ignoreSelection);
+        p.clips().splitAt (sec / 2, c.ignoreSelection);
 
         for (size_t t = 0; t < 3; ++t)
             EXPECT_EQ (p.session().tracks[t].clips.size(), c.clipCounts[t]) << c.name << ", track " << t;
@@ -224,7 +224,7 @@ TEST (ProjectClips, SplitAtCutsSelectedClipsWhenOneIsUnderTheHead)
     // Nothing under the head: no undo step.
     test::PublishingProject f;
     setUp (f);
-    f.project->splitAt (10 * sec, false);
+    f.project->clips().splitAt (10 * sec, false);
     EXPECT_TRUE (f.project->undoSteps().empty());
 }
 
@@ -234,7 +234,7 @@ TEST (ProjectClips, TrimAtThePositionKeepsTheOtherSideInPlace)
     {
         OneClip fx;
         auto& p = fx.project();
-        p.trimClipsAt (trimStart, 1000 + 3000);
+        p.clips().trimClipsAt (trimStart, 1000 + 3000);
 
         ASSERT_EQ (fx.clips().size(), 1u);
         auto& c = fx.clips()[0];
@@ -255,7 +255,7 @@ TEST (ProjectClips, TrimAtThePositionKeepsTheOtherSideInPlace)
         }
         EXPECT_EQ (p.undoSteps().size(), 1u);
 
-        p.trimClipsAt (trimStart, 1000 + 10);
+        p.clips().trimClipsAt (trimStart, 1000 + 10);
         EXPECT_EQ (p.undoSteps().size(), 1u) << "too close to the edge: nothing";
     }
 }
@@ -267,7 +267,7 @@ TEST (ProjectClips, SliceCutsAtAcceptedPositionsOnly)
     p.setAutoFadeMs (10);
 
     // Unsorted; one 10 samples after another cut and one outside the clip are skipped.
-    const int made = p.sliceClip (1, { 1000 + 30000, 1000 + 10000, 1000 + 10010, 1000 + 20000, 60 * sec });
+    const int made = p.clips().sliceClip (1, { 1000 + 30000, 1000 + 10000, 1000 + 10010, 1000 + 20000, 60 * sec });
     EXPECT_EQ (made, 3);
 
     auto& clips = fx.clips();
@@ -287,7 +287,7 @@ TEST (ProjectClips, SliceCutsAtAcceptedPositionsOnly)
     EXPECT_EQ (total, sec);
     EXPECT_EQ (clips[3].start, 1000 + 30000);
 
-    EXPECT_EQ (p.sliceClip (1, { 5 }), 0);
+    EXPECT_EQ (p.clips().sliceClip (1, { 5 }), 0);
     EXPECT_EQ (p.undoSteps().size(), 1u);
 }
 
@@ -311,7 +311,7 @@ TEST (ProjectClips, StripSilenceCutsToneSilenceTone)
         fieldsOf (p).session.tracks[0].clips.push_back (clip);
         fieldsOf (p).nextClipId = 10;
 
-        EXPECT_EQ (p.stripSilence ({ 1 }, -40.0f, 0.2, 0.0, removeSilence), 1);
+        EXPECT_EQ (p.clips().stripSilence ({ 1 }, -40.0f, 0.2, 0.0, removeSilence), 1);
 
         auto clips = p.session().tracks[0].clips;
         std::sort (clips.begin(), clips.end(), [] (auto& a, auto& b) { return a.start < b.start; });
@@ -355,13 +355,13 @@ TEST (ProjectClips, StripSilenceLeavesClipsWithNothingToCut)
     fieldsOf (p).session.tracks[1].clips.push_back (test::makeClip (4, silent, 0, sec));
     fieldsOf (p).session.tracks[1].locked = true;
 
-    EXPECT_EQ (p.stripSilence ({ 1 }, -40.0f, 0.2, 0.0, true), 0) << "sound throughout";
-    EXPECT_EQ (p.stripSilence ({ 2 }, -40.0f, 0.2, 0.0, false), 0) << "silence kept: nothing to split";
-    EXPECT_EQ (p.stripSilence ({ 3, 4, 99 }, -40.0f, 0.2, 0.0, true), 0) << "muted, locked, unknown";
+    EXPECT_EQ (p.clips().stripSilence ({ 1 }, -40.0f, 0.2, 0.0, true), 0) << "sound throughout";
+    EXPECT_EQ (p.clips().stripSilence ({ 2 }, -40.0f, 0.2, 0.0, false), 0) << "silence kept: nothing to split";
+    EXPECT_EQ (p.clips().stripSilence ({ 3, 4, 99 }, -40.0f, 0.2, 0.0, true), 0) << "muted, locked, unknown";
     EXPECT_TRUE (p.undoSteps().empty());
     EXPECT_EQ (clips.size(), 3u);
 
-    EXPECT_EQ (p.stripSilence ({ 2, 2 }, -40.0f, 0.2, 0.0, true), 1) << "a silent clip disappears";
+    EXPECT_EQ (p.clips().stripSilence ({ 2, 2 }, -40.0f, 0.2, 0.0, true), 1) << "a silent clip disappears";
     EXPECT_EQ (clips.size(), 2u);
 }
 
@@ -396,7 +396,7 @@ TEST (ProjectClips, CrossfadeOverlapsTheClipsAroundTheCut)
         const auto lateEnd = clips[0].end();
         const auto lateSourceEnd = clips[0].offset + clips[0].length;
 
-        EXPECT_EQ (p.crossfadeClips (2, 1, c.seconds, 7), c.applied) << c.name;
+        EXPECT_EQ (p.clips().crossfadeClips (2, 1, c.seconds, 7), c.applied) << c.name;
         EXPECT_EQ (p.undoSteps().size(), c.applied ? 1u : 0u) << c.name;
 
         const auto& late = clips[0];
@@ -419,14 +419,14 @@ TEST (ProjectClips, CrossfadeOverlapsTheClipsAroundTheCut)
     fieldsOf (p).session.tracks[0].clips.push_back (test::makeClip (1, a, 0, sec));
     fieldsOf (p).session.tracks[0].clips.push_back (test::makeClip (2, a, sec, sec, sec));
     fieldsOf (p).session.tracks[1].clips.push_back (test::makeClip (3, a, sec, sec, sec));
-    EXPECT_FALSE (p.crossfadeClips (1, 3, 0.02, 0));
-    EXPECT_FALSE (p.crossfadeClips (1, 1, 0.02, 0));
+    EXPECT_FALSE (p.clips().crossfadeClips (1, 3, 0.02, 0));
+    EXPECT_FALSE (p.clips().crossfadeClips (1, 1, 0.02, 0));
     fieldsOf (p).session.tracks[0].locked = true;
-    EXPECT_FALSE (p.crossfadeClips (1, 2, 0.02, 0));
+    EXPECT_FALSE (p.clips().crossfadeClips (1, 2, 0.02, 0));
     fieldsOf (p).session.tracks[0].locked = false;
     a->missing = true;
     a->length = 3 * sec;
-    EXPECT_FALSE (p.crossfadeClips (1, 2, 0.02, 0));
+    EXPECT_FALSE (p.clips().crossfadeClips (1, 2, 0.02, 0));
     EXPECT_TRUE (p.undoSteps().empty());
 }
 
@@ -435,11 +435,11 @@ TEST (ProjectClips, ApplyClipEditChecksBeforeTheUndoStep)
     struct Case
     {
         const char* name;
-        Project::ClipEdit edit;
+        ProjectClips::ClipEdit edit;
         bool applied;
     };
 
-    auto edit = [] (auto fill) { Project::ClipEdit e; fill (e); return e; };
+    auto edit = [] (auto fill) { ProjectClips::ClipEdit e; fill (e); return e; };
     const Case cases[] = {
         { "length 15", edit ([] (auto& e) { e.length = 15; }), false },
         { "length 16", edit ([] (auto& e) { e.length = 16; }), true },
@@ -451,7 +451,7 @@ TEST (ProjectClips, ApplyClipEditChecksBeforeTheUndoStep)
     {
         OneClip fx;
         auto& p = fx.project();
-        EXPECT_EQ (p.applyClipEdit (1, c.edit), c.applied) << c.name;
+        EXPECT_EQ (p.clips().applyClipEdit (1, c.edit), c.applied) << c.name;
         EXPECT_EQ (p.undoSteps().size(), c.applied ? 1u : 0u) << c.name;
         EXPECT_EQ (fx.f.published.size(), c.applied ? 1u : 0u) << c.name;
         EXPECT_EQ (fx.clips()[0].length, c.applied ? *c.edit.length : sec) << c.name;
@@ -460,7 +460,7 @@ TEST (ProjectClips, ApplyClipEditChecksBeforeTheUndoStep)
     // Clamping of the other fields.
     OneClip fx;
     auto& p = fx.project();
-    Project::ClipEdit e;
+    ProjectClips::ClipEdit e;
     e.start = -500;
     e.length = 1000;
     e.fadeIn = 5000;
@@ -468,7 +468,7 @@ TEST (ProjectClips, ApplyClipEditChecksBeforeTheUndoStep)
     e.gainDb = 40.0f;
     e.muted = true;
     e.invert = true;
-    ASSERT_TRUE (p.applyClipEdit (1, e));
+    ASSERT_TRUE (p.clips().applyClipEdit (1, e));
     const auto& c = fx.clips()[0];
     EXPECT_EQ (c.start, 0);
     EXPECT_EQ (c.fadeIn, 1000);
@@ -477,20 +477,20 @@ TEST (ProjectClips, ApplyClipEditChecksBeforeTheUndoStep)
     EXPECT_TRUE (c.muted && c.invert);
 
     // A shorter length pulls the untouched fades in with it.
-    Project::ClipEdit shorter;
+    ProjectClips::ClipEdit shorter;
     shorter.length = 150;
     fx.clips()[0].fadeOut = 900;
-    ASSERT_TRUE (p.applyClipEdit (1, shorter));
+    ASSERT_TRUE (p.clips().applyClipEdit (1, shorter));
     EXPECT_EQ (fx.clips()[0].fadeIn, 150);
     EXPECT_EQ (fx.clips()[0].fadeOut, 150);
 
     // No asset, locked track, unknown id.
     fx.clips()[0].asset = nullptr;
-    EXPECT_FALSE (p.applyClipEdit (1, shorter));
+    EXPECT_FALSE (p.clips().applyClipEdit (1, shorter));
     fx.clips()[0].asset = fx.asset;
     fieldsOf (p).session.tracks[0].locked = true;
-    EXPECT_FALSE (p.applyClipEdit (1, shorter));
-    EXPECT_FALSE (p.applyClipEdit (77, shorter));
+    EXPECT_FALSE (p.clips().applyClipEdit (1, shorter));
+    EXPECT_FALSE (p.clips().applyClipEdit (77, shorter));
     EXPECT_EQ (p.undoSteps().size(), 2u);
 }
 
@@ -507,7 +507,7 @@ TEST (ProjectClips, NudgeStopsAtTheTimelineStartAndCarriesAutomation)
     fieldsOf (p).session.tracks[0].volAuto = { { 1, 1000 + sec / 2, -12.0f } };
     p.setSelectedClips ({ 1, 3, 4 });
 
-    p.nudgeSelectedClips (-5000);
+    p.clips().nudgeSelectedClips (-5000);
     EXPECT_EQ (clipById (p, 1)->start, 0) << "the earliest editable clip stops at 0";
     EXPECT_EQ (clipById (p, 3)->start, 3 * sec - 1000);
     EXPECT_EQ (clipById (p, 2)->start, 5 * sec) << "not selected";
@@ -516,7 +516,7 @@ TEST (ProjectClips, NudgeStopsAtTheTimelineStartAndCarriesAutomation)
     EXPECT_TRUE (std::any_of (lane.begin(), lane.end(), [] (const AutoPoint& pt) { return pt.time == sec / 2 && pt.value == -12.0f; }))
         << "the point under the clip moved with it";
 
-    p.nudgeSelectedClips (-10);
+    p.clips().nudgeSelectedClips (-10);
     EXPECT_EQ (p.undoSteps().size(), 1u) << "already at 0: nothing to do";
 }
 
@@ -530,19 +530,19 @@ TEST (ProjectClips, DragMovesBetweenEditableTracksOnly)
     fieldsOf (p).session.tracks[2].clips.push_back (test::makeClip (3, a, 0, sec));
     fieldsOf (p).session.tracks[2].locked = true;
 
-    p.dragClip (1, 2, 7000);
+    p.clips().dragClip (1, 2, 7000);
     EXPECT_EQ (p.session().tracks[0].clips.size(), 1u) << "a locked target keeps the clip on its track";
     EXPECT_EQ (clipById (p, 1)->start, 7000);
 
-    p.dragClip (1, 99, -40);
+    p.clips().dragClip (1, 99, -40);
     ASSERT_EQ (p.session().tracks[3].clips.size(), 1u) << "index limited to the last track";
     EXPECT_EQ (p.session().tracks[3].clips[0].start, 0);
 
-    p.dragClip (1, 1, 2000);
+    p.clips().dragClip (1, 1, 2000);
     ASSERT_EQ (p.session().tracks[1].clips.size(), 2u);
     EXPECT_EQ (fieldsOf (p).session.tracks[1].clips.back().id, 1) << "appended to the target's list";
 
-    p.dragClip (3, 0, 9000);
+    p.clips().dragClip (3, 0, 9000);
     EXPECT_EQ (clipById (p, 3)->start, 0) << "a clip on a locked track does not move";
 
     EXPECT_TRUE (p.undoSteps().empty());
@@ -563,17 +563,17 @@ TEST (ProjectClips, MuteToggleMakesAnUnmutedTakeActive)
     take.muted = true;
     fieldsOf (p).session.tracks[0].clips.push_back (take);
 
-    p.toggleClipMute (1);
+    p.clips().toggleClipMute (1);
     EXPECT_FALSE (clipById (p, 1)->muted);
     EXPECT_EQ (p.session().adrCues[0].activeTake, 2);
 
-    p.toggleClipMute (1);
+    p.clips().toggleClipMute (1);
     EXPECT_TRUE (clipById (p, 1)->muted);
     EXPECT_EQ (p.session().adrCues[0].activeTake, 2) << "muting leaves the active take";
     EXPECT_EQ (p.undoSteps().size(), 2u);
 
     fieldsOf (p).session.tracks[0].frozen = test::makeAsset ("frozen", sec);
-    p.toggleClipMute (1);
+    p.clips().toggleClipMute (1);
     EXPECT_TRUE (clipById (p, 1)->muted) << "frozen track";
 }
 
@@ -587,7 +587,7 @@ TEST (ProjectClips, SelectAllIsNotAnEdit)
     fieldsOf (p).session.tracks[1].locked = true;
     fieldsOf (p).session.tracks[1].hidden = true;
 
-    p.selectAllClips();
+    p.clips().selectAllClips();
     EXPECT_EQ (p.selection().clips, (std::set<juce::int64> { 1, 2 }));
     EXPECT_FALSE (p.isModified());
     EXPECT_TRUE (f.published.empty());
@@ -615,7 +615,7 @@ TEST (ProjectClips, DefaultFadesOfNewTakes)
         Clip clip;
         clip.length = c.length;
         clip.fadeIn = clip.fadeOut = 7;
-        p.applyDefaultFades (clip);
+        p.clips().applyDefaultFades (clip);
         EXPECT_EQ (clip.fadeIn, c.fadeIn) << c.takeIn << "/" << c.takeOut << "/" << c.autoMs;
         EXPECT_EQ (clip.fadeOut, c.fadeOut) << c.takeIn << "/" << c.takeOut << "/" << c.autoMs;
     }

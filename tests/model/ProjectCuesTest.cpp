@@ -317,16 +317,16 @@ TEST (ProjectCues, DeletingMutedClipsOfATrack)
     TakeFixture fx (3);
     auto& p = *fx.f.project;
     auto& t = fieldsOf (p).session.tracks[1];   // takes 1 and 3, take 1 muted
-    EXPECT_EQ (p.deleteMutedClips (t.id), 1);
-    EXPECT_EQ (p.deleteMutedClips (t.id), 0);
+    EXPECT_EQ (p.clips().deleteMutedClips (t.id), 1);
+    EXPECT_EQ (p.clips().deleteMutedClips (t.id), 0);
 
     auto& other = fieldsOf (p).session.tracks[0];   // take 2, muted
     other.locked = true;
-    EXPECT_EQ (p.deleteMutedClips (other.id), 0);
+    EXPECT_EQ (p.clips().deleteMutedClips (other.id), 0);
     other.locked = false;
     other.frozen = test::makeAsset ("f", 10);
-    EXPECT_EQ (p.deleteMutedClips (other.id), 0);
-    EXPECT_EQ (p.deleteMutedClips (999), 0);
+    EXPECT_EQ (p.clips().deleteMutedClips (other.id), 0);
+    EXPECT_EQ (p.clips().deleteMutedClips (999), 0);
     EXPECT_EQ (other.clips.size(), 1u);
 }
 

@@ -46,9 +46,9 @@ TEST (ProjectDelete, AutomationUnderTheClipsGoesOnlyWhenAsked)
         DeleteFixture fx;
         auto& p = *fx.f.project;
         p.setSelectedClips ({ 2 });
-        ASSERT_TRUE (p.selectionHasAutomation());
+        ASSERT_TRUE (p.clips().selectionHasAutomation());
 
-        p.deleteSelection (false, c.withAutomation);
+        p.clips().deleteSelection (false, c.withAutomation);
 
         auto& t = fieldsOf (p).session.tracks[0];
         EXPECT_EQ (t.clips.size(), 3u) << "with automation " << c.withAutomation;
@@ -73,7 +73,7 @@ TEST (ProjectDelete, ClipsGoAndAutomationStays)
     DeleteFixture fx;
     auto& p = *fx.f.project;
     p.setSelectedClips ({ 2 });
-    p.deleteSelection (false, false);
+    p.clips().deleteSelection (false, false);
     EXPECT_EQ (p.session().tracks[0].clips.size(), 3u);
     EXPECT_EQ (p.session().tracks[0].volAuto.size(), 3u);
     EXPECT_TRUE (p.selection().clips.empty());
@@ -87,7 +87,7 @@ TEST (ProjectDelete, RippleClosesEachGap)
     auto a = p.session().tracks[0].clips[0].asset;
     fieldsOf (p).session.tracks[0].clips.push_back (test::makeClip (9, a, 2 * sec + sec / 2, sec));   // starts inside clip 2
     p.setSelectedClips ({ 2, 4 });
-    p.rippleDeleteSelectedClips (false);
+    p.clips().rippleDeleteSelectedClips (false);
 
     // clip 1 at 0 stays, clip 3 (between the gaps) moves by the first gap, clip 9 stays
     auto& t = fieldsOf (p).session.tracks[0];
@@ -101,7 +101,7 @@ TEST (ProjectDelete, RippleClosesEachGap)
     fieldsOf (q).session.tracks[0].clips.push_back (test::makeClip (5, a, 9 * sec, sec));
     q.setSelectedClips ({ 2, 3 });
     q.setEditMode (editRipple);
-    q.deleteSelection (false, false);
+    q.clips().deleteSelection (false, false);
     EXPECT_EQ (q.findClip (4)->start, 4 * sec) << "after both gaps: moved by both lengths";
     EXPECT_EQ (q.findClip (5)->start, 7 * sec);
 }
@@ -111,24 +111,24 @@ TEST (ProjectDelete, EraserAndLockedTracks)
     DeleteFixture fx;
     auto& p = *fx.f.project;
     p.setSelectedClips ({ 2, 3 });
-    p.deleteClip (2);
+    p.clips().deleteClip (2);
     EXPECT_EQ (startsOf (p.session().tracks[0]), (std::vector<juce::int64> { 0, 4 * sec, 6 * sec }));
     EXPECT_EQ (p.selection().clips, std::set<juce::int64> { 3 });
 
     p.setEditMode (editShuffle);
-    p.deleteClip (3);
+    p.clips().deleteClip (3);
     EXPECT_EQ (startsOf (p.session().tracks[0]), (std::vector<juce::int64> { 0, 5 * sec }));
 
     fieldsOf (p).session.tracks[0].locked = true;
     const auto depth = p.undoSteps().size();
-    p.deleteClip (1);
-    p.deleteClip (424242);
+    p.clips().deleteClip (1);
+    p.clips().deleteClip (424242);
     EXPECT_EQ (p.undoSteps().size(), depth);
     EXPECT_EQ (p.session().tracks[0].clips.size(), 2u);
 
     p.setSelectedClips ({ 1 });
     p.setEditMode (editNormal);
-    p.deleteSelectedClips (false);
+    p.clips().deleteSelectedClips (false);
     EXPECT_EQ (p.session().tracks[0].clips.size(), 2u) << "clips of a locked track stay";
     EXPECT_TRUE (p.selection().clips.empty());
 }
@@ -147,7 +147,7 @@ TEST (ProjectDelete, DuplicatePlacesCopiesOneSpanLaterAndSelectsThem)
     fieldsOf (p).nextClipId = 50;
     p.setSelectedClips ({ 1, 2 });
 
-    p.duplicateSelectedClips();
+    p.clips().duplicateSelectedClips();
     const auto span = 3 * sec + sec / 2 - sec;
     ASSERT_EQ (p.session().tracks[0].clips.size(), 2u);
     ASSERT_EQ (p.session().tracks[2].clips.size(), 2u);
@@ -177,10 +177,10 @@ TEST (ProjectDelete, ShufflePushesTheChainWithItsAutomation)
 
     // a nudge of clip 1 by 2 s into clip 2, then the shuffle
     p.pushUndo();
-    const auto snapshot = p.captureAutoFollow();
+    const auto snapshot = p.clips().captureAutoFollow();
     p.findClip (1)->start = 2 * sec;
-    p.followAutomation (snapshot);
-    p.shuffleOverlaps();
+    p.clips().followAutomation (snapshot);
+    p.clips().shuffleOverlaps();
     p.commit();
 
     EXPECT_EQ (p.findClip (1)->start, 2 * sec);

@@ -17,9 +17,9 @@ TEST (ProjectMaterial, ClipsAndPointsPutInKeepTheirIdsFromLaterOnes)
     Project p (formats, 48000.0);
     const auto asset = test::makeAsset ("a", 96000);
 
-    p.replaceTrackClips (1, { test::makeClip (41, asset, 0, 96000) });
+    p.clips().replaceTrackClips (1, { test::makeClip (41, asset, 0, 96000) });
     ASSERT_EQ (p.session().tracks[1].clips.size(), 1u);
-    const auto right = p.splitClip (41, 48000);
+    const auto right = p.clips().splitClip (41, 48000);
     EXPECT_GT (right, 41);
     EXPECT_EQ (p.session().tracks[1].clips.size(), 2u);
 
@@ -42,6 +42,6 @@ TEST (ProjectMaterial, ClipsAndPointsPutInKeepTheirIdsFromLaterOnes)
     p.undo();
     EXPECT_EQ (p.session().tracks[1].clips.size(), 1u);
 
-    p.replaceTrackClips (99, {});   // outside the tracks: nothing
+    p.clips().replaceTrackClips (99, {});   // outside the tracks: nothing
     EXPECT_EQ (p.session().tracks.size(), 4u);
 }

@@ -33,7 +33,7 @@ struct ReconformFixture
     std::shared_ptr<Asset> asset;
 };
 
-void expectStats (const Project::ReconformStats& s, int touched, int pieces, int removed, const char* what)
+void expectStats (const ProjectTimeEdits::ReconformStats& s, int touched, int pieces, int removed, const char* what)
 {
     EXPECT_EQ (s.clipsTouched, touched) << what;
     EXPECT_EQ (s.clipPieces, pieces) << what;
@@ -51,7 +51,7 @@ TEST (Reconform, AMovedPieceTakesItsClipAlongWhole)
     const auto before = test::renderClone (p.session(), 0, (int) (4 * sec));
 
     const Plan plan { { { 0, 10 * sec, sec } }, {}, {}, false };
-    const auto stats = p.reconform (plan, true);
+    const auto stats = p.timeEdits().reconform (plan, true);
     expectStats (stats, 1, 1, 0, "moved clip");
 
     ASSERT_EQ (fx.clips().size(), 1u);
@@ -91,7 +91,7 @@ TEST (Reconform, PieceBoundariesCutClipsWithShortInnerFades)
         const auto original = clip;
 
         const Plan plan { { { 0, c.boundary, 0 }, { c.boundary, 10 * sec, c.boundary + c.secondShift } }, {}, {}, false };
-        const auto stats = p.reconform (plan, true);
+        const auto stats = p.timeEdits().reconform (plan, true);
         expectStats (stats, c.touched, c.touched * 2, 0, c.name);
 
         if (c.touched == 0)
@@ -128,8 +128,8 @@ TEST (Reconform, RemovedMaterialIsDropped)
     fx.add (3, 7 * sec, sec);   // in a stretch the plan does not name: stays
 
     const Plan plan { { { 0, sec, 0 }, { 2 * sec, 4 * sec, sec } }, { { sec, 2 * sec }, { 5 * sec, 6 * sec } }, {}, false };
-    const auto preview = p.reconform (plan, false);
-    const auto stats = p.reconform (plan, true);
+    const auto preview = p.timeEdits().reconform (plan, false);
+    const auto stats = p.timeEdits().reconform (plan, true);
     expectStats (stats, 2, 2, 1, "removed middle and whole");
     EXPECT_DOUBLE_EQ (stats.removedSeconds, 1.5);
     EXPECT_EQ (preview.clipsTouched, stats.clipsTouched);
@@ -170,12 +170,12 @@ TEST (Reconform, CuesAndMarkersFollowTheCut)
     Plan plan { { { 0, 10 * sec, 0 }, { 10 * sec, 20 * sec, 21 * sec } }, { { 20 * sec, 25 * sec } },
                 { { 40 * sec, 40 * sec + 12 * sec + sec / 2 }, { 60 * sec, 63 * sec } }, true };
 
-    const auto preview = p.reconform (plan, false);
+    const auto preview = p.timeEdits().reconform (plan, false);
     EXPECT_EQ (fieldsOf (p).nextMarkerId, 50) << "a preview uses no ids";
     EXPECT_EQ (p.session().markers.size(), 3u);
     EXPECT_TRUE (p.undoSteps().empty());
 
-    const auto stats = p.reconform (plan, true);
+    const auto stats = p.timeEdits().reconform (plan, true);
     EXPECT_EQ (stats.cuesMoved, 1);
     EXPECT_EQ (stats.cuesOutOfCut, 2);
     EXPECT_EQ (stats.markersMoved, 1);
@@ -212,7 +212,7 @@ TEST (Reconform, CuesAndMarkersFollowTheCut)
     EXPECT_EQ (fieldsOf (p).nextMarkerId, 52);
 
     plan.addMarkers = false;
-    p.reconform (plan, true);
+    p.timeEdits().reconform (plan, true);
     EXPECT_EQ (cues[0].notes, "[Fuori dal nuovo montaggio]") << "the note is added once";
     EXPECT_EQ (cues[1].notes, "rumore [Fuori dal nuovo montaggio]");
     EXPECT_EQ (p.session().markers.size(), 5u);
@@ -263,7 +263,7 @@ TEST (Reconform, ACueAcrossACutKeepsItsLengthAndIsToRedo)
         }
         const auto before = p.session().adrCues;
 
-        const auto stats = p.reconform (plan, apply);
+        const auto stats = p.timeEdits().reconform (plan, apply);
         std::vector<int> expectedAcross;
         for (size_t i = 0; i < std::size (cases); ++i)
             if (cases[i].acrossCut)
@@ -313,7 +313,7 @@ TEST (Reconform, PreviewChangesNothingAndOneUndoRestoresAll)
 
     const Plan plan { { { 0, sec, 0 }, { 2 * sec, 8 * sec, 3 * sec } }, { { sec, 2 * sec } }, { { 0, sec } }, true };
     const auto published = fx.f.published.size();
-    const auto preview = p.reconform (plan, false);
+    const auto preview = p.timeEdits().reconform (plan, false);
     EXPECT_EQ (fx.clips().size(), 2u);
     EXPECT_EQ (fx.clips()[0].length, 4 * sec);
     EXPECT_EQ (p.session().adrCues[0].in, 2 * sec);
@@ -325,7 +325,7 @@ TEST (Reconform, PreviewChangesNothingAndOneUndoRestoresAll)
     EXPECT_FALSE (p.isModified());
 
     p.setSelectedClips ({ 2 });
-    const auto stats = p.reconform (plan, true);
+    const auto stats = p.timeEdits().reconform (plan, true);
     EXPECT_EQ (stats.clipsTouched, preview.clipsTouched);
     EXPECT_EQ (stats.clipPieces, preview.clipPieces);
     EXPECT_EQ (stats.cuesMoved, preview.cuesMoved);

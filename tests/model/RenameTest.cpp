@@ -74,10 +74,10 @@ TEST (Rename, ClipsTracksAndMarkers)
     fieldsOf (p).session.tracks[1].locked = true;
     fieldsOf (p).session.tracks[2].frozen = test::makeAsset ("frozen", 10);
 
-    EXPECT_EQ (p.renameClips ({ { 12, "X" }, { 13, "Y" }, { 999, "Z" }, { 11, "Sorgente" } }), 0)
+    EXPECT_EQ (p.clips().renameClips ({ { 12, "X" }, { 13, "Y" }, { 999, "Z" }, { 11, "Sorgente" } }), 0)
         << "locked, frozen, unknown, and a name equal to the shown one";
     EXPECT_TRUE (p.undoSteps().empty());
-    EXPECT_EQ (p.renameClips ({ { 11, "Nuovo" }, { 12, "X" } }), 1);
+    EXPECT_EQ (p.clips().renameClips ({ { 11, "Nuovo" }, { 12, "X" } }), 1);
     EXPECT_EQ (p.findClip (11)->name, "Nuovo");
     EXPECT_EQ (p.undoSteps().size(), 1u);
 

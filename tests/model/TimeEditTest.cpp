@@ -87,7 +87,7 @@ TEST (TimeEdit, InsertTimeSplitsAndMovesEverythingAfterThePosition)
     p.setRange (p.selection().rangeStart, p.selection().rangeEnd, p.selection().rangeFirstTrack, 0); p.setRange (p.selection().rangeStart, p.selection().rangeEnd, 0, p.selection().rangeLastTrack);
     p.setSelectedClips ({ 1 });
 
-    EXPECT_EQ (p.insertTime (10 * sec, 2 * sec), juce::String());
+    EXPECT_EQ (p.timeEdits().insertTime (10 * sec, 2 * sec), juce::String());
 
     auto& t = fx.track (0);
     ASSERT_EQ (t.clips.size(), 2u);
@@ -151,7 +151,7 @@ TEST (TimeEdit, RemoveTimeMapsEverythingOntoTheGap)
     inside.out = 11 * sec + sec / 2;
     fieldsOf (p).session.adrCues.push_back (inside);
 
-    EXPECT_EQ (p.removeTime (10 * sec, 12 * sec), juce::String());
+    EXPECT_EQ (p.timeEdits().removeTime (10 * sec, 12 * sec), juce::String());
 
     auto& t = fx.track (0);
     ASSERT_EQ (t.clips.size(), 1u) << "the part inside the removed time is gone";
@@ -190,7 +190,7 @@ TEST (TimeEdit, RefusalsChangeNothing)
                 fieldsOf (p).session.tracks[3].frozen = fx.asset;
             const auto published = fx.f.published.size();
 
-            const auto error = insert ? p.insertTime (c.a, c.b - c.a) : p.removeTime (c.a, c.b);
+            const auto error = insert ? p.timeEdits().insertTime (c.a, c.b - c.a) : p.timeEdits().removeTime (c.a, c.b);
             EXPECT_EQ (error, juce::String (c.error)) << c.name << (insert ? " insert" : " remove");
             EXPECT_TRUE (p.undoSteps().empty()) << c.name;
             EXPECT_EQ (fx.f.published.size(), published) << c.name;
@@ -249,7 +249,7 @@ TEST (TimeEdit, DeleteRangeClosesTheGapAndJoinsTheCurve)
         p.setRange (p.selection().rangeStart, p.selection().rangeEnd, p.selection().rangeFirstTrack, 2);
         fieldsOf (p).session.tracks[1].hidden = true;
 
-        p.deleteRange (closeGap);
+        p.timeEdits().deleteRange (closeGap);
 
         std::vector<std::pair<juce::int64, juce::int64>> spans;
         for (auto& c : t.clips)
@@ -295,7 +295,7 @@ TEST (TimeEdit, RangeSplitAndCropSelectTheMaterialInside)
         p.setRange (p.selection().rangeStart, 10 * sec, p.selection().rangeFirstTrack, p.selection().rangeLastTrack);
         p.setRange (p.selection().rangeStart, p.selection().rangeEnd, p.selection().rangeFirstTrack, 0); p.setRange (p.selection().rangeStart, p.selection().rangeEnd, 0, p.selection().rangeLastTrack);
 
-        crop ? p.cropToRange() : p.splitRange();
+        crop ? p.timeEdits().cropToRange() : p.timeEdits().splitRange();
 
         std::set<juce::int64> inside;
         for (auto& c : fieldsOf (p).session.tracks[0].clips)
@@ -314,7 +314,7 @@ TEST (TimeEdit, RangeSplitAndCropSelectTheMaterialInside)
     p.setRange (p.selection().rangeStart, 2 * sec, p.selection().rangeFirstTrack, p.selection().rangeLastTrack);
     p.setRange (p.selection().rangeStart, p.selection().rangeEnd, 0, p.selection().rangeLastTrack);
     p.setRange (p.selection().rangeStart, p.selection().rangeEnd, p.selection().rangeFirstTrack, 0);
-    p.cropToRange();
+    p.timeEdits().cropToRange();
     EXPECT_TRUE (p.undoSteps().empty()) << "an empty range does nothing";
 }
 
@@ -338,14 +338,14 @@ TEST (TimeEdit, CompPlaysTheChosenTakeOverTheRange)
     };
     const auto soloA = only (0), soloB = only (1);
 
-    p.compRange (1, 1, sec, sec + 63);
+    p.timeEdits().compRange (1, 1, sec, sec + 63);
     EXPECT_TRUE (p.undoSteps().empty()) << "under 64 samples nothing happens";
     fieldsOf (p).session.tracks[0].locked = true;
-    p.compRange (1, 1, sec, 2 * sec);
+    p.timeEdits().compRange (1, 1, sec, 2 * sec);
     EXPECT_TRUE (p.undoSteps().empty()) << "a locked track";
     fieldsOf (p).session.tracks[0].locked = false;
 
-    p.compRange (1, 1, sec, 2 * sec);
+    p.timeEdits().compRange (1, 1, sec, 2 * sec);
     EXPECT_EQ (p.undoSteps().size(), 1u);
 
     for (auto& c : fieldsOf (p).session.tracks[0].clips)

@@ -224,9 +224,9 @@ TEST (GuideAlignmentDubbing, APhraseResultWithoutAnchorsMovesTheClipAndItsAutoma
     EXPECT_LE (std::abs (r.newStart - home), ms (2));
 
     // The caller's part: the move is a clip edit, one undo step that carries the automation.
-    Project::ClipEdit edit;
+    ProjectClips::ClipEdit edit;
     edit.start = r.newStart;
-    ASSERT_TRUE (s.p.applyClipEdit (take, edit));
+    ASSERT_TRUE (s.p.clips().applyClipEdit (take, edit));
     EXPECT_EQ (s.p.undoSteps().size(), 1u);
     EXPECT_TRUE (std::any_of (lane.begin(), lane.end(), [&] (const AutoPoint& q)
                               { return q.time == r.newStart + ms (400) && q.value == -12.0f; }));

@@ -13,9 +13,9 @@ void askAndDeleteSelection (Project& project, bool ripple)
     if (project.selection().clips.empty())
         return;
 
-    if (! project.selectionHasAutomation())
+    if (! project.clips().selectionHasAutomation())
     {
-        project.deleteSelection (ripple, false);
+        project.clips().deleteSelection (ripple, false);
         return;
     }
 
@@ -28,7 +28,7 @@ void askAndDeleteSelection (Project& project, bool ripple)
     // The answer comes later, perhaps after the project has gone.
     dialogs::ask (question, nullptr, [weak = juce::WeakReference<Project> (&project), ripple] (int index) {
         if (weak != nullptr && (index == 0 || index == 1))
-            weak->deleteSelection (ripple, index == 0);
+            weak->clips().deleteSelection (ripple, index == 0);
     });
 }
 

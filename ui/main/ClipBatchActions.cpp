@@ -48,7 +48,7 @@ void ClipBatchActions::logicalEditorDialog()
             conditions.push_back ({ values.index ("field2") - 1, values.index ("op2"), values.text ("value2") });
 
         const auto found = findClipsMatching (self.project, conditions);
-        const auto count = self.project.applyClipAction (found, (ClipAction) values.index ("action"), values.number ("actionValue"));
+        const auto count = self.project.clips().applyClipAction (found, (ClipAction) values.index ("action"), values.number ("actionValue"));
         self.ui.repaintTimeline();
         self.ui.tell (juce::MessageBoxIconType::InfoIcon, TRANS ("Editor logico"),
                       counted ((int) found.size(), TRANS (" clip trovato, "), TRANS (" clip trovati, "))
@@ -155,7 +155,7 @@ void ClipBatchActions::rename (int what, const juce::String& pattern, const juce
                 names.emplace_back (clip->id, newName());
             }
         }
-        changed = project.renameClips (names);
+        changed = project.clips().renameClips (names);
     }
     else if (what == 1)
     {

@@ -125,8 +125,8 @@ void EditActions::timeEditDialog (bool remove)
     showForm (request, [remove, rate] (EditActions& edits, const dialogs::FormValues& values) {
         const auto position = (juce::int64) std::llround (values.number ("from") * rate);
         const auto duration = (juce::int64) std::llround (values.number ("len") * rate);
-        const auto error = remove ? edits.project.removeTime (position, position + duration)
-                                  : edits.project.insertTime (position, duration);
+        const auto error = remove ? edits.project.timeEdits().removeTime (position, position + duration)
+                                  : edits.project.timeEdits().insertTime (position, duration);
         if (error.isNotEmpty())
             edits.ui.warn (error);
         edits.ui.repaintTimeline();
@@ -166,7 +166,7 @@ void EditActions::crossfadeDialog()
 
     showForm (request, [a = onTrack[0].second, b = onTrack[1].second] (EditActions& edits, const dialogs::FormValues& values) {
         const auto seconds = juce::jlimit (1.0, 2000.0, values.number ("len")) / 1000.0;
-        if (! edits.project.crossfadeClips (a, b, seconds, values.index ("shape")))
+        if (! edits.project.clips().crossfadeClips (a, b, seconds, values.index ("shape")))
             edits.ui.warn (TRANS ("Non si puo' creare il crossfade: manca audio oltre il bordo di uno dei due clip, o la traccia e' bloccata."));
     });
 }
@@ -194,7 +194,7 @@ void EditActions::silenceDialog()
         const auto threshold = (float) juce::jlimit (-90.0, -5.0, values.number ("thr"));
         const auto minimumPause = juce::jlimit (0.05, 10.0, values.number ("min") / 1000.0);
         const auto margin = juce::jlimit (0.0, 2.0, values.number ("pad") / 1000.0);
-        if (edits.project.stripSilence (ids, threshold, minimumPause, margin, values.index ("mode") == 0) == 0)
+        if (edits.project.clips().stripSilence (ids, threshold, minimumPause, margin, values.index ("mode") == 0) == 0)
             edits.ui.warn (TRANS ("Non ho trovato silenzi da togliere con queste impostazioni (prova una soglia piu' alta o una pausa piu' breve)."));
     });
 }
@@ -382,12 +382,16 @@ void EditActions::alignPhrasesSelected()
                 project.renders().warpClip (r.clipId, r.anchors, folder, edits.renderCallback(), r.newStart);
                 ++aligned;
             }
-            else if (auto* clip = project.findClip (r.clipId); clip != nullptr && clip->start != r.newStart)
+            else
             {
-                project.pushUndo();
-                clip->start = r.newStart;
-                project.commit();
-                ++aligned;
+                int trackIndex = -1;
+                if (const auto* clip = project.findClip (r.clipId, &trackIndex); clip != nullptr && clip->start != r.newStart)
+                {
+                    project.pushUndo();
+                    project.clips().dragClip (r.clipId, trackIndex, r.newStart);
+                    project.commit();
+                    ++aligned;
+                }
             }
         }
 
@@ -451,7 +455,7 @@ juce::int64 EditActions::oneSecond (const Project& p)
 
 void EditActions::nudgeClips (int frames, int seconds)
 {
-    project.nudgeSelectedClips (frames * oneFrame (project) + seconds * oneSecond (project));
+    project.clips().nudgeSelectedClips (frames * oneFrame (project) + seconds * oneSecond (project));
 }
 
 void EditActions::moveCurrentTrack (int step)
@@ -497,7 +501,7 @@ void EditActions::moveSyncPointToCue()
 
     const auto* cue = clip->cueId != 0 ? project.cues().findCue (clip->cueId) : nullptr;
     const auto target = cue != nullptr ? cue->in : currentPosition (engine);
-    if (! project.alignClipSync (id, target))
+    if (! project.clips().alignClipSync (id, target))
         ui.warn (TRANS ("Non si puo' spostare il clip li' (traccia bloccata o prima dell'inizio)."));
 }
 

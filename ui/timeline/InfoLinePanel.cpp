@@ -137,7 +137,7 @@ void InfoLinePanel::commit (int field)
     if (field < numFields && text == fieldText (field, *clip))
         return;
 
-    Project::ClipEdit edit;
+    ProjectClips::ClipEdit edit;
     bool parsed = true;
     double seconds = 0.0;
     switch (field)
@@ -161,7 +161,7 @@ void InfoLinePanel::commit (int field)
     }
 
     // Refused or not, the field shows what the clip holds now, even while it has the focus.
-    if (! parsed || ! project.applyClipEdit (id, edit))
+    if (! parsed || ! project.clips().applyClipEdit (id, edit))
         return fill (field);
     fill (field);
 }

@@ -246,7 +246,7 @@ void SampleEditor::splitAtAttacks()
     auto positions = attackPoints;
     for (auto& p : positions)
         p += clip->start;
-    project.sliceClip (clipId, std::move (positions));
+    project.clips().sliceClip (clipId, std::move (positions));
 }
 
 //==============================================================================

@@ -376,9 +376,9 @@ bool TimelineView::toolMouseDown (const juce::MouseEvent& e, const Hit& h)
             auto at = t;
             snapSample (t, at);
             if (e.mods.isShiftDown())
-                project.splitAt (at, true);
+                project.clips().splitAt (at, true);
             else if (overClip)
-                project.splitClip (clip->id, at);
+                project.clips().splitClip (clip->id, at);
             return true;
         }
 
@@ -440,13 +440,13 @@ bool TimelineView::toolMouseDown (const juce::MouseEvent& e, const Hit& h)
             if (! overClip)
                 return false;
             selectClipAlone (clip->id);
-            project.toggleClipMute (clip->id);
+            project.clips().toggleClipMute (clip->id);
             return true;
 
         case Tool::erase:
             if (! overClip)
                 return false;
-            project.deleteClip (clip->id);
+            project.clips().deleteClip (clip->id);
             return true;
 
         case Tool::comp:

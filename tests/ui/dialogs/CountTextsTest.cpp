@@ -75,7 +75,7 @@ juce::String reconformReport (int count)
         m.removed.push_back ({ 10.0 * n + 5.0, 10.0 * n + 6.0 });
         m.added.push_back ({ 10.0 * n + 6.0, 10.0 * n + 7.0 });
     }
-    Project::ReconformStats r;
+    ProjectTimeEdits::ReconformStats r;
     r.clipPieces = r.clipsRemoved = count;
     return reconform::report (m, r);
 }

@@ -466,7 +466,7 @@ TEST_F (SampleEditorTest, ADeletedClipShowsItIsGoneUntilAnUndoBringsItBack)
     auto image = paintedComponent (*editor, juce::Colours::black);
     EXPECT_EQ (areaPixelsNear (image, corner, colours.bgDeep, 2), 400);
 
-    project().deleteClip (id);
+    project().clips().deleteClip (id);
     ASSERT_TRUE (runPostedMessageChain());
     image = paintedComponent (*editor, juce::Colours::black);
     EXPECT_EQ (areaPixelsNear (image, corner, colours.panel, 2), 400) << "no display drawn";

@@ -39,7 +39,7 @@ void ClipEdgeGesture::step (const juce::MouseEvent& e, int)
     if (grabbed == clips.end())
         return;
 
-    auto* clip = project.findClip (clipId);
+    const auto* clip = project.findClip (clipId);
     if (clip == nullptr)
         return;
 
@@ -47,13 +47,14 @@ void ClipEdgeGesture::step (const juce::MouseEvent& e, int)
     const auto x = e.getPosition().x;
     const auto delta = (juce::int64) std::llround ((x - downPos.x) * view.samplesPerPixel);
     const auto s0 = grabbed->start, o0 = grabbed->offset, e0 = grabbed->start + grabbed->length;
+    ProjectClips::ClipEdit edit;
 
     switch (mode())
     {
         case Mode::slip:
         {
             const auto room = std::max<juce::int64> (0, (clip->asset != nullptr ? clip->asset->getLength() : 0) - clip->length);
-            clip->offset = juce::jlimit<juce::int64> (0, room, o0 - delta);
+            edit.offset = juce::jlimit<juce::int64> (0, room, o0 - delta);
             break;
         }
 
@@ -62,9 +63,9 @@ void ClipEdgeGesture::step (const juce::MouseEvent& e, int)
             const auto lower = std::max<juce::int64> (0, s0 - o0);
             auto n = snapped (s0 + delta);
             n = n >= lower ? std::min (e0 - shortestTrim, n) : lower;
-            clip->start = n;
-            clip->offset = n - (s0 - o0);
-            clip->length = e0 - n;
+            edit.start = n;
+            edit.offset = n - (s0 - o0);
+            edit.length = e0 - n;
             break;
         }
 
@@ -73,21 +74,21 @@ void ClipEdgeGesture::step (const juce::MouseEvent& e, int)
             auto n = std::max (snapped (e0 + delta), s0 + shortestTrim);
             if (clip->asset != nullptr)
                 n = std::min (n, s0 - o0 + clip->asset->getLength());
-            clip->length = n - s0;
+            edit.length = n - s0;
             break;
         }
 
         case Mode::fadeIn:
         {
             const auto m = view.sampleAtX (x) - clip->start;
-            clip->fadeIn = m < 0 ? 0 : std::min (m, clip->length - clip->fadeOut);
+            edit.fadeIn = m < 0 ? 0 : std::min (m, clip->length - clip->fadeOut);
             break;
         }
 
         case Mode::fadeOut:
         {
             const auto m = clip->start + clip->length - view.sampleAtX (x);
-            clip->fadeOut = m < 0 ? 0 : std::min (m, clip->length - clip->fadeIn);
+            edit.fadeOut = m < 0 ? 0 : std::min (m, clip->length - clip->fadeIn);
             break;
         }
 
@@ -95,11 +96,13 @@ void ClipEdgeGesture::step (const juce::MouseEvent& e, int)
             return;
     }
 
+    // A trim keeps the fades the clip had at the grab, within its new length.
     if (mode() == Mode::trimStart || mode() == Mode::trimEnd)
     {
-        clip->fadeIn = std::min (grabbed->fadeIn, clip->length);
-        clip->fadeOut = std::min (grabbed->fadeOut, clip->length);
+        edit.fadeIn = grabbed->fadeIn;
+        edit.fadeOut = grabbed->fadeOut;
     }
+    project.clips().dragClipEdit (clipId, edit);
     project.commit();
 }
 

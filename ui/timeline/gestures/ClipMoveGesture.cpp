@@ -32,7 +32,7 @@ ClipMoveGesture::ClipMoveGesture (TimelineContext& v, juce::Point<int> down, juc
 bool ClipMoveGesture::begin (const juce::MouseEvent&)
 {
     clips = captureClipOriginals (project, grabbed);
-    autoFollow = project.captureAutoFollow();
+    autoFollow = project.clips().captureAutoFollow();
     view.buildSnapPoints (true);
     return true;
 }
@@ -113,16 +113,16 @@ void ClipMoveGesture::step (const juce::MouseEvent& e, int)
         view.requestRepaint();
     }
 
-    std::vector<Project::ClipMove> moves;
+    std::vector<ProjectClips::ClipMove> moves;
     moves.reserve (clips.size());
     for (auto& o : clips)
     {
-        project.dragClip (o.clipId, o.trackIndex + k, o.start + d);
+        project.clips().dragClip (o.clipId, o.trackIndex + k, o.start + d);
         int now = -1;
         if (const auto* moved = project.findClip (o.clipId, &now))
             moves.push_back ({ o.clipId, o.trackIndex, o.start, o.start + o.length, now, moved->start });
     }
-    project.moveAutomationWithClips (autoFollow, moves);
+    project.clips().moveAutomationWithClips (autoFollow, moves);
     project.commit();
 }
 
@@ -138,7 +138,7 @@ void ClipMoveGesture::release (const juce::MouseEvent&)
         view.requestRepaint();
     }
     if (project.selection().editMode == editShuffle)
-        project.shuffleOverlaps();
+        project.clips().shuffleOverlaps();
 }
 
 void ClipMoveGesture::moveToNewTrack()
@@ -146,7 +146,7 @@ void ClipMoveGesture::moveToNewTrack()
     project.createCurrentTrack();
     const auto last = (int) project.session().tracks.size() - 1;
 
-    std::vector<Project::ClipMove> moves;
+    std::vector<ProjectClips::ClipMove> moves;
     for (auto& original : clips)
     {
         const auto* clip = project.findClip (original.clipId);
@@ -154,14 +154,14 @@ void ClipMoveGesture::moveToNewTrack()
             continue;
 
         const auto start = clip->start;
-        project.dragClip (original.clipId, last, start);
+        project.clips().dragClip (original.clipId, last, start);
         moves.push_back ({ original.clipId, original.trackIndex, original.start, original.start + original.length, last, start });
     }
 
     // The snapshot was taken before the new track existed: at that time it had no lanes.
     auto snapshot = autoFollow;
     snapshot.trackLanes.resize (project.session().tracks.size());
-    project.moveAutomationWithClips (snapshot, moves);
+    project.clips().moveAutomationWithClips (snapshot, moves);
     project.commit();
 }
 

@@ -43,7 +43,7 @@ private:
 
     juce::int64 grabbed;
     std::vector<ClipOriginal> clips;
-    Project::AutoFollow autoFollow;
+    ProjectClips::AutoFollow autoFollow;
     bool newTrackHint = false;
 };
 

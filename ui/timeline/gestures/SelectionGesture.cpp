@@ -60,7 +60,7 @@ void SelectionGesture::release (const juce::MouseEvent&)
     if (mode() == Mode::comp)
     {
         if (trackId != 0 && compEnd - compStart >= shortest)
-            project.compRange (trackId, take, compStart, compEnd);
+            project.timeEdits().compRange (trackId, take, compStart, compEnd);
         return;
     }
 

@@ -268,8 +268,8 @@ void applyClip (TimelineContext& view, const Context& c, int result)
 
     switch (result)
     {
-        case 1: project.splitAt (view.playhead(), false); break;
-        case 2: project.duplicateSelectedClips(); break;
+        case 1: project.clips().splitAt (view.playhead(), false); break;
+        case 2: project.clips().duplicateSelectedClips(); break;
         case 3: askAndDeleteSelection (project, false); break;
         case 4: project.clipGain().normalizeClip (id); break;
         case 5: if (clip != nullptr) project.clipGain().setClipGain (id, clip->gainDb + 3.0f); break;
