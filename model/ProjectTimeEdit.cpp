@@ -64,7 +64,7 @@ void editRangeTracks (Project& p, Session& session, juce::int64& nextClipId, Per
 
     EditScope edit (p);
     edit.change();
-    p.setSelectedClips ({});
+    p.selector().setSelectedClips ({});
     for (auto i : rangeTracks (p))
     {
         auto& t = session.tracks[i];
@@ -225,7 +225,7 @@ void mapSessionTimes (Project& p, Session& session, const std::function<void (ju
         auto in = p.settings().exportIn, out = p.settings().exportOut;
         map (in);
         map (out);
-        p.setExportRange (in, out);
+        p.selector().setExportRange (in, out);
     }
 }
 } // namespace
